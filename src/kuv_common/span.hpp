@@ -1,0 +1,68 @@
+// Positions, hygiene contexts and spans: the coordinates every token, node and
+// diagnostic carries. Positions live in one registry-wide 32-bit space in
+// which every loaded file owns its own range.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+namespace kuv_common {
+
+// Offset into the source registry's single position space.
+struct BytePosition {
+  uint32_t value = 0;
+
+  constexpr BytePosition() = default;
+  constexpr explicit BytePosition(uint32_t v) : value(v) {}
+  constexpr auto operator<=>(const BytePosition&) const = default;
+  constexpr BytePosition operator+(uint32_t n) const { return BytePosition(value + n); }
+  constexpr BytePosition operator-(uint32_t n) const { return BytePosition(value - n); }
+};
+
+// Identifies the hygiene scope an identifier belongs to; 0 is the empty context.
+struct HygieneContext {
+  uint32_t value = 0;
+
+  constexpr HygieneContext() = default;
+  constexpr explicit HygieneContext(uint32_t v) : value(v) {}
+  constexpr auto operator<=>(const HygieneContext&) const = default;
+  static constexpr HygieneContext empty() { return HygieneContext(); }
+};
+
+// A fresh mark is applied to contexts to keep equal names from different
+// scopes or passes apart. Creation is thread-safe.
+struct HygieneMark {
+  uint32_t value = 0;
+
+  constexpr HygieneMark() = default;
+  constexpr explicit HygieneMark(uint32_t v) : value(v) {}
+  constexpr auto operator<=>(const HygieneMark&) const = default;
+  static constexpr HygieneMark root() { return HygieneMark(); }
+  static HygieneMark fresh();
+};
+
+// A range of the position space. Constructors order the ends, so a span is
+// never reversed.
+struct SourceSpan {
+  BytePosition lo;
+  BytePosition hi;
+  HygieneContext ctxt;
+
+  constexpr SourceSpan() = default;
+  constexpr SourceSpan(BytePosition a, BytePosition b, HygieneContext c = HygieneContext())
+      : lo(std::min(a, b)), hi(std::max(a, b)), ctxt(c) {}
+
+  static constexpr SourceSpan dummy() { return SourceSpan(); }
+  constexpr bool is_dummy() const { return lo.value == 0 && hi.value == 0; }
+  constexpr SourceSpan with_lo(BytePosition p) const { return SourceSpan(p, hi, ctxt); }
+  constexpr SourceSpan with_hi(BytePosition p) const { return SourceSpan(lo, p, ctxt); }
+  constexpr SourceSpan with_ctxt(HygieneContext c) const { return SourceSpan(lo, hi, c); }
+  // The smallest span covering both; keeps this span's context.
+  constexpr SourceSpan to(SourceSpan other) const {
+    return SourceSpan(std::min(lo, other.lo), std::max(hi, other.hi), ctxt);
+  }
+  constexpr bool contains(SourceSpan other) const { return lo <= other.lo && other.hi <= hi; }
+  constexpr bool operator==(const SourceSpan&) const = default;
+};
+
+}  // namespace kuv_common

@@ -1,0 +1,39 @@
+#include "kuv_common/interned_str.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+using kuv_common::InternedStr;
+
+TEST(InternedStr, EqualTextsShareOneEntry) {
+  InternedStr a("someName"), b(std::string("some") + "Name");
+  EXPECT_EQ(a.entry(), b.entry());
+  EXPECT_EQ(a.view(), "someName");
+  EXPECT_NE(InternedStr("x").entry(), InternedStr("y").entry());
+  EXPECT_EQ(InternedStr("return").entry(), InternedStr(std::string("return")).entry());
+  EXPECT_TRUE(InternedStr().empty());
+  EXPECT_EQ(InternedStr().entry(), InternedStr("").entry());
+}
+
+TEST(InternedStr, ConcurrentInterningGivesPointerEqualHandles) {
+  constexpr int kThreads = 8, kWords = 2000;
+  std::vector<std::vector<const InternedStr::Entry*>> seen(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &seen] {
+      seen[t].resize(kWords);
+      for (int i = 0; i < kWords; ++i) {
+        // Each thread starts at a different word and half walk backwards.
+        int w = (t % 2 ? kWords - 1 - i : i + t * 251) % kWords;
+        seen[t][w] = InternedStr("word" + std::to_string(w)).entry();
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int w = 0; w < kWords; ++w) {
+    for (int t = 1; t < kThreads; ++t) ASSERT_EQ(seen[0][w], seen[t][w]) << w;
+    EXPECT_EQ(seen[0][w]->size, ("word" + std::to_string(w)).size());
+  }
+}
