@@ -1,0 +1,78 @@
+#include "kuv_common/big_int.hpp"
+
+#include <boost/multiprecision/cpp_int.hpp>
+
+namespace kuv_common {
+
+namespace mp = boost::multiprecision;
+
+struct BigIntValue::Impl {
+  mp::cpp_int value;
+};
+
+BigIntValue::BigIntValue() : impl_(std::make_unique<Impl>()) {}
+BigIntValue::BigIntValue(int64_t value) : impl_(std::make_unique<Impl>(Impl{value})) {}
+BigIntValue::BigIntValue(const BigIntValue& other) : impl_(std::make_unique<Impl>(*other.impl_)) {}
+BigIntValue::BigIntValue(BigIntValue&& other) noexcept : impl_(std::move(other.impl_)) {}
+BigIntValue& BigIntValue::operator=(const BigIntValue& other) {
+  if (this != &other) impl_ = std::make_unique<Impl>(*other.impl_);
+  return *this;
+}
+BigIntValue& BigIntValue::operator=(BigIntValue&& other) noexcept {
+  impl_ = std::move(other.impl_);
+  return *this;
+}
+BigIntValue::~BigIntValue() = default;
+
+std::optional<BigIntValue> BigIntValue::parse(std::string_view digits, unsigned radix) {
+  BigIntValue result;
+  mp::cpp_int& v = result.impl_->value;
+  for (char c : digits) {
+    unsigned d;
+    if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'z') d = static_cast<unsigned>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'Z') d = static_cast<unsigned>(c - 'A' + 10);
+    else return std::nullopt;
+    if (d >= radix) return std::nullopt;
+    v *= radix;
+    v += d;
+  }
+  return result;
+}
+
+bool BigIntValue::is_negative() const { return impl_ && impl_->value.sign() < 0; }
+bool BigIntValue::is_zero() const { return !impl_ || impl_->value.is_zero(); }
+
+BigIntValue BigIntValue::negated() const {
+  BigIntValue result(*this);
+  result.impl_->value = -result.impl_->value;
+  return result;
+}
+
+std::vector<uint32_t> BigIntValue::to_u32_digits() const {
+  std::vector<uint32_t> out;
+  if (is_zero()) return out;
+  mp::cpp_int magnitude = mp::abs(impl_->value);
+  while (!magnitude.is_zero()) {
+    out.push_back(static_cast<uint32_t>(magnitude & 0xffffffffu));
+    magnitude >>= 32;
+  }
+  return out;
+}
+
+std::string BigIntValue::to_string() const { return impl_ ? impl_->value.str() : "0"; }
+
+double BigIntValue::to_double() const {
+  return impl_ ? impl_->value.convert_to<double>() : 0.0;
+}
+
+bool BigIntValue::operator==(const BigIntValue& other) const { return compare(other) == 0; }
+
+int BigIntValue::compare(const BigIntValue& other) const {
+  static const mp::cpp_int zero;
+  const mp::cpp_int& a = impl_ ? impl_->value : zero;
+  const mp::cpp_int& b = other.impl_ ? other.impl_->value : zero;
+  return a.compare(b);
+}
+
+}  // namespace kuv_common
