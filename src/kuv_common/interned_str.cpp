@@ -110,4 +110,6 @@ InternedStr::InternedStr() : entry_(well_known().find("")) {}
 
 InternedStr::InternedStr(std::string_view text) : entry_(intern(text)) {}
 
+bool InternedStr::is_well_known() const { return well_known().find(view()) == entry_; }
+
 }  // namespace kuv_common
