@@ -65,8 +65,10 @@ class WellKnown {
 };
 
 const WellKnown& well_known() {
-  static const WellKnown table;
-  return table;
+  // Never destroyed, like the entries it points to, so that they stay
+  // reachable until the process ends.
+  static const WellKnown* table = new WellKnown();
+  return *table;
 }
 
 // The dynamic table is split into shards, each with its own lock, so that
