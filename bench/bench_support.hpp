@@ -18,7 +18,9 @@ inline double peak_rss_mib() {
 }
 
 inline void report_peak_memory(benchmark::State& state) {
-  state.counters["peak_rss_MiB"] = benchmark::Counter(peak_rss_mib());
+  // Every thread reports the same process figure: average, do not sum.
+  state.counters["peak_rss_MiB"] =
+      benchmark::Counter(peak_rss_mib(), benchmark::Counter::kAvgThreads);
 }
 
 }  // namespace kuv_bench

@@ -1,6 +1,7 @@
-// Interning throughput: words that the table has not seen (insertion) and
-// words it already holds (lookup, the common case while lexing), in bytes of
-// identifier text per second.
+// Interning throughput: words the table already holds (lookup, the common
+// case while lexing) and words it has not seen (insertion), in bytes of
+// identifier text per second. Insertion runs last: it leaves millions of
+// entries behind, which would slow the lookups measured after it.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -42,25 +43,6 @@ int64_t total_bytes(const std::vector<std::string>& words) {
   return bytes;
 }
 
-// Every iteration interns a batch of words never seen before. The table keeps
-// every entry for the life of the process, so the iteration count is fixed to
-// bound the memory this takes.
-void BM_InternNewWords(benchmark::State& state) {
-  static std::atomic<uint64_t> next_prefix{1};
-  int64_t bytes = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto words = make_batch(next_prefix.fetch_add(1));
-    state.ResumeTiming();
-    for (const auto& w : words) benchmark::DoNotOptimize(InternedStr(w).entry());
-    bytes += total_bytes(words);
-  }
-  state.SetBytesProcessed(bytes);
-  state.SetItemsProcessed(state.iterations() * kBatch);
-  kuv_bench::report_peak_memory(state);
-}
-BENCHMARK(BM_InternNewWords)->Iterations(200)->UseRealTime();
-
 // Every iteration interns a batch that is already in the table; with several
 // threads this also measures contention on the table's locks.
 void BM_InternRepeatedWords(benchmark::State& state) {
@@ -91,5 +73,24 @@ void BM_InternWellKnownWords(benchmark::State& state) {
   kuv_bench::report_peak_memory(state);
 }
 BENCHMARK(BM_InternWellKnownWords)->ThreadRange(1, 8)->UseRealTime();
+
+// Every iteration interns a batch of words never seen before. The table keeps
+// every entry for the life of the process, so the iteration count is fixed to
+// bound the memory this takes.
+void BM_InternNewWords(benchmark::State& state) {
+  static std::atomic<uint64_t> next_prefix{1};
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto words = make_batch(next_prefix.fetch_add(1));
+    state.ResumeTiming();
+    for (const auto& w : words) benchmark::DoNotOptimize(InternedStr(w).entry());
+    bytes += total_bytes(words);
+  }
+  state.SetBytesProcessed(bytes);
+  state.SetItemsProcessed(state.iterations() * kBatch);
+  kuv_bench::report_peak_memory(state);
+}
+BENCHMARK(BM_InternNewWords)->Iterations(100)->UseRealTime();
 
 }  // namespace
