@@ -15,7 +15,7 @@ set -euo pipefail
 refresh=0
 if [[ ${1:-} == --refresh ]]; then refresh=1; fi
 
-cache_root=${KUV_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/kuv}
+cache_root=$("$(dirname "${BASH_SOURCE[0]}")/cache_dir.sh")
 apt_dir=$cache_root/apt
 src_root=$cache_root/jemalloc
 mkdir -p "$apt_dir/etc/sources.list.d" "$apt_dir/state/lists/partial" \

@@ -37,7 +37,7 @@ fi
 
 # Node-API headers: the host's own (/usr/include/node) when it ships them,
 # otherwise the headers-only npm package, kept in the cache folder.
-cache_root=${KUV_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/kuv}
+cache_root=$("$root/scripts/cache_dir.sh")
 if [[ ! -f /usr/include/node/node_api.h ]]; then
   headers=$cache_root/node-api-headers
   if [[ ! -f $headers/node_modules/node-api-headers/include/node_api.h ]]; then
