@@ -12,6 +12,11 @@ std::vector<ExportEntry>& table() {
   return entries;
 }
 
+bool& registration_failed() {
+  static bool failed = false;
+  return failed;
+}
+
 napi_value refuse_construction(napi_env env, napi_callback_info) {
   throw_error(env, nullptr, no_constructor_message);
   return nullptr;
@@ -38,11 +43,21 @@ napi_status create_entry(napi_env env, napi_value exports, const ExportEntry& en
 
 }  // namespace
 
-void register_export(const ExportEntry& entry) { table().push_back(entry); }
+void register_export(const ExportEntry& entry) noexcept {
+  try {
+    table().push_back(entry);
+  } catch (...) {
+    registration_failed() = true;
+  }
+}
 
 std::span<const ExportEntry> registered_exports() { return table(); }
 
 napi_status create_exports(napi_env env, napi_value exports) {
+  if (registration_failed()) {
+    throw_error(env, "GenericFailure", "failed to record the module's exports");
+    return napi_generic_failure;
+  }
   for (const ExportEntry& entry : registered_exports()) {
     napi_status status = create_entry(env, exports, entry);
     if (status != napi_ok) {

@@ -5,7 +5,7 @@
 // exports object in the order in which they were registered.
 #pragma once
 
-#define NAPI_VERSION 9
+// NAPI_VERSION (the Node-API level we build against) comes from the build.
 #include <node_api.h>
 
 #include <exception>
@@ -31,7 +31,9 @@ inline constexpr const char* no_constructor_message =
     "Class contains no `constructor`, can not new it!";
 
 // Appends an entry; called from static registrars while the module loads.
-void register_export(const ExportEntry& entry);
+// It never throws (an exception there would end the host process): a failure
+// is remembered and reported by create_exports.
+void register_export(const ExportEntry& entry) noexcept;
 
 // The entries in registration order.
 std::span<const ExportEntry> registered_exports();
