@@ -1,0 +1,67 @@
+#include "kuv_binding_node/registry.hpp"
+
+#include <string>
+#include <vector>
+
+namespace kuv_binding_node {
+namespace {
+
+// Built on first use, so registrars in any translation unit may run first.
+std::vector<ExportEntry>& table() {
+  static std::vector<ExportEntry> entries;
+  return entries;
+}
+
+napi_value refuse_construction(napi_env env, napi_callback_info) {
+  throw_error(env, nullptr, no_constructor_message);
+  return nullptr;
+}
+
+napi_status create_entry(napi_env env, napi_value exports, const ExportEntry& entry) {
+  napi_value value = nullptr;
+  napi_status status = napi_ok;
+  switch (entry.kind) {
+    case ExportKind::function:
+      status =
+          napi_create_function(env, entry.name, NAPI_AUTO_LENGTH, entry.callback, nullptr, &value);
+      break;
+    case ExportKind::task_class:
+      status = napi_define_class(env, entry.name, NAPI_AUTO_LENGTH, &refuse_construction, nullptr,
+                                 0, nullptr, &value);
+      break;
+  }
+  if (status == napi_ok) {
+    status = napi_set_named_property(env, exports, entry.name, value);
+  }
+  return status;
+}
+
+}  // namespace
+
+void register_export(const ExportEntry& entry) { table().push_back(entry); }
+
+std::span<const ExportEntry> registered_exports() { return table(); }
+
+napi_status create_exports(napi_env env, napi_value exports) {
+  for (const ExportEntry& entry : registered_exports()) {
+    napi_status status = create_entry(env, exports, entry);
+    if (status != napi_ok) {
+      std::string message = "failed to register `";
+      message += entry.name;
+      message += '`';
+      throw_error(env, "GenericFailure", message.c_str());
+      return status;
+    }
+  }
+  return napi_ok;
+}
+
+void throw_error(napi_env env, const char* code, const char* message) {
+  bool pending = false;
+  if (napi_is_exception_pending(env, &pending) == napi_ok && pending) {
+    return;
+  }
+  napi_throw_error(env, code, message);
+}
+
+}  // namespace kuv_binding_node
