@@ -65,8 +65,10 @@ class WellKnown {
 };
 
 const WellKnown& well_known() {
-  static const WellKnown table;
-  return table;
+  // Never destroyed, like the entries it points to, so that they stay
+  // reachable until the process ends.
+  static const WellKnown* table = new WellKnown();
+  return *table;
 }
 
 // The dynamic table is split into shards, each with its own lock, so that
@@ -107,5 +109,7 @@ const InternedStr::Entry* intern(std::string_view text) {
 InternedStr::InternedStr() : entry_(well_known().find("")) {}
 
 InternedStr::InternedStr(std::string_view text) : entry_(intern(text)) {}
+
+bool InternedStr::is_well_known() const { return well_known().find(view()) == entry_; }
 
 }  // namespace kuv_common
