@@ -1,5 +1,7 @@
 #include "kuv_binding_node/task.hpp"
 
+#include "kuv_common/failure.hpp"
+
 #include <pthread.h>
 
 #include <exception>
@@ -21,10 +23,9 @@ namespace {
 TaskOutcome run_guarded(TaskWork& fn) {
   try {
     return fn();
-  } catch (const std::exception& e) {
-    return TaskOutcome::failure(Status::GenericFailure, std::string("failed to handle: ") + e.what());
   } catch (...) {
-    return TaskOutcome::failure(Status::GenericFailure, "failed to handle with unknown panic message");
+    return TaskOutcome::failure(Status::GenericFailure,
+                                kuv_common::report_internal_failure(std::current_exception()));
   }
 }
 

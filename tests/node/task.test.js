@@ -74,3 +74,27 @@ test('many tasks in flight, some aborted, all settle exactly once', async () => 
     }
   });
 });
+
+test('KUV_DEBUG=1 reports an internal failure with a backtrace and still rejects', () => {
+  const { spawnSync } = require('node:child_process');
+  const script = `
+    const probe = require(${JSON.stringify(probePath)});
+    probe.probeTask(0, 'throw', 'broken invariant').then(
+      () => { process.exitCode = 3; },
+      (e) => { process.stderr.write('rejected: ' + e.code + ': ' + e.message); });
+  `;
+  const run = (value) => {
+    const env = { ...process.env, KUV_DEBUG: value };
+    return spawnSync(process.execPath, ['-e', script], { env, encoding: 'utf8' });
+  };
+  const debug = run('1');
+  assert.equal(debug.status, 0);
+  assert.match(debug.stdout, /^Panic: .*broken invariant.*\nBacktrace: [^]*\n$/);
+  assert.match(debug.stdout, /\n {2}0: /);
+  assert.match(debug.stderr, /rejected: GenericFailure: failed to handle: broken invariant$/);
+
+  const plain = run('true');
+  assert.equal(plain.stdout, '');
+  assert.match(plain.stderr, /internal failure: broken invariant/);
+  assert.match(plain.stderr, /rejected: GenericFailure: failed to handle: broken invariant$/);
+});

@@ -230,18 +230,4 @@ void ReportEmitter::emit(const Diagnostic& diagnostic) {
   writer_.write(renderer_.render(diagnostic, *registry_, skip_filename_));
 }
 
-std::string internal_failure_message(std::exception_ptr failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& e) {
-    return std::string("failed to handle: ") + e.what();
-  } catch (const std::string& s) {
-    return "failed to handle: " + s;
-  } catch (const char* s) {
-    return std::string("failed to handle: ") + s;
-  } catch (...) {
-    return "failed to handle with unknown panic message";
-  }
-}
-
 }  // namespace kuv::util

@@ -13,6 +13,7 @@
 
 #include "kuv_common/diagnostics.hpp"
 #include "kuv_common/error.hpp"
+#include "kuv_common/failure.hpp"
 #include "kuv_common/source_registry.hpp"
 
 namespace kuv::util {
@@ -97,9 +98,6 @@ class ReportEmitter final : public kuv_common::Emitter {
   bool skip_filename_;
 };
 
-// The message of an internal failure caught at a request boundary.
-std::string internal_failure_message(std::exception_ptr failure);
-
 // Runs `op(handler)` under a fresh handler that renders into a buffer.
 // If any error was emitted, the result is an error whose message is the
 // rendered reports, with the operation's own error (if any) as its cause.
@@ -117,7 +115,7 @@ auto run_with_diagnostics(std::shared_ptr<const kuv_common::SourceRegistry> regi
     try {
       return op(handler);
     } catch (...) {
-      return std::unexpected(kuv::Error(internal_failure_message(std::current_exception())));
+      return std::unexpected(kuv::Error(kuv_common::report_internal_failure(std::current_exception())));
     }
   }();
   if (handler.has_errors()) {
