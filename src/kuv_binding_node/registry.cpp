@@ -1,6 +1,8 @@
 #include "kuv_binding_node/registry.hpp"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kuv_binding_node {
@@ -53,12 +55,30 @@ void register_export(const ExportEntry& entry) noexcept {
 
 std::span<const ExportEntry> registered_exports() { return table(); }
 
+// The order in which the host sees the exports, whatever order the
+// translation units' registrars ran in. Names not listed follow in
+// registration order.
+constexpr std::string_view kExportOrder[] = {
+    "BundleKotlinTask", "bundleKotlin", "BundleSwiftTask", "bundleSwift", "ParseTask",      "parse",
+    "KotlinTask",       "toKotlin",     "SwiftTask",       "toSwift",     "getTargetTriple",
+};
+
+static size_t export_rank(std::string_view name) {
+  for (size_t i = 0; i < std::size(kExportOrder); ++i)
+    if (kExportOrder[i] == name) return i;
+  return std::size(kExportOrder);
+}
+
 napi_status create_exports(napi_env env, napi_value exports) {
   if (registration_failed()) {
     throw_error(env, "GenericFailure", "failed to record the module's exports");
     return napi_generic_failure;
   }
-  for (const ExportEntry& entry : registered_exports()) {
+  std::vector<ExportEntry> ordered(registered_exports().begin(), registered_exports().end());
+  std::stable_sort(ordered.begin(), ordered.end(), [](const ExportEntry& a, const ExportEntry& b) {
+    return export_rank(a.name) < export_rank(b.name);
+  });
+  for (const ExportEntry& entry : ordered) {
     napi_status status = create_entry(env, exports, entry);
     if (status != napi_ok) {
       std::string message = "failed to register `";

@@ -13,6 +13,7 @@ test('the test add-on carries the shipped exports and the probes', () => {
     'getTargetTriple',
     'probeAllocate',
     'probeJemallocBytes',
+    'probeTask',
     'probeThrow',
   ]);
 });

@@ -12,6 +12,10 @@
 #include <vector>
 
 #include "kuv_binding_node/registry.hpp"
+#include "kuv_binding_node/task.hpp"
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -90,7 +94,48 @@ napi_value probe_jemalloc_bytes(napi_env env, napi_callback_info) {
   return result;
 }
 
+// Recurses `depth` times with a kilobyte of stack each: far more than a
+// worker pool thread's default stack holds for large depths.
+size_t deep(size_t depth) {
+  volatile char frame[1024];
+  frame[0] = 1;
+  if (depth == 0) return 0;
+  size_t below = deep(depth - 1);
+  // Reading the frame after the call keeps it alive across the call.
+  return below + static_cast<size_t>(frame[0]);
+}
+
+// probeTask(ms, what, arg, signal): work that sleeps `ms` milliseconds, then
+// succeeds with `arg`, fails with status `what`, throws, or recurses.
+napi_value probe_task(napi_env env, napi_callback_info info) {
+  size_t argc = 4;
+  napi_value argv[4] = {nullptr, nullptr, nullptr, nullptr};
+  napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr);
+  int32_t ms = 0;
+  napi_get_value_int32(env, argv[0], &ms);
+  auto what = kuv_binding_node::arg_string(env, argv[1], "what");
+  if (!what) return nullptr;
+  auto arg = kuv_binding_node::arg_string(env, argv[2], "arg");
+  if (!arg) return nullptr;
+  auto signal = kuv_binding_node::arg_signal(env, argv[3]);
+  if (!signal) return nullptr;
+  using kuv_binding_node::Status;
+  using kuv_binding_node::TaskOutcome;
+  return kuv_binding_node::queue_task(
+      env, "probeTask",
+      [ms, what = *what, arg = *arg]() -> TaskOutcome {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        if (what == "ok") return TaskOutcome::success(arg);
+        if (what == "invalid") return TaskOutcome::failure(Status::InvalidArg, arg);
+        if (what == "throw") throw std::runtime_error(arg);
+        if (what == "deep") return TaskOutcome::success(std::to_string(deep(std::stoul(arg))));
+        return TaskOutcome::failure(Status::GenericFailure, arg);
+      },
+      *signal);
+}
+
 KUV_EXPORT_TASK_CLASS("ProbeTask");
+KUV_EXPORT_FUNCTION("probeTask", probe_task);
 KUV_EXPORT_FUNCTION("probeJemallocBytes", probe_jemalloc_bytes);
 KUV_EXPORT_FUNCTION("probeThrow", probe_throw);
 KUV_EXPORT_FUNCTION("probeAllocate", probe_allocate);
