@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kuv_ast/number_text.hpp"
+
 #define KUV_AST_HELPER_MEMBERS_Expr                                                              \
   /* The innermost expression under any number of enclosing parentheses. */                     \
   static const Expr& unwrap_parens(const Expr& expr);                                            \
@@ -32,3 +34,9 @@
   /* Whether the text can name something in generated code; on failure the usable */            \
   /* replacement (see ident_text.hpp). */                                                         \
   static std::expected<void, std::string> verify_symbol(std::string_view text);
+
+// Number has no other hand-written members, so its hook is defined here.
+#define KUV_AST_MEMBERS_Number                                                      \
+  /* The value's display text: "NaN", "Infinity", "-Infinity", otherwise the */    \
+  /* shortest round-trip digits in positional notation (1e21 in full, -0 as -0). */ \
+  std::string display() const { return number_display(value); }

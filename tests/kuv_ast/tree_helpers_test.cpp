@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,22 @@ TEST(IdentTest, VerifySymbolIsReachableFromIdent) {
   auto r = Ident::verify_symbol("c-lass");
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "_class");
+}
+
+}  // namespace
+}  // namespace kuv_ast
+
+namespace kuv_ast {
+namespace {
+
+TEST(NumberNodeTest, DisplayUsesTheValueNotTheRawText) {
+  Number n{kuv_common::SourceSpan(), 1e21, kuv_common::SharedStr("1e21")};
+  EXPECT_EQ(n.display(), "1000000000000000000000");
+  n.value = -std::numeric_limits<double>::infinity();
+  EXPECT_EQ(n.display(), "-Infinity");
+  n.value = 0x10;
+  n.raw = kuv_common::SharedStr("0x10");
+  EXPECT_EQ(n.display(), "16");
 }
 
 }  // namespace
