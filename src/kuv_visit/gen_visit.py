@@ -388,6 +388,15 @@ HEADER = """\
 #pragma once
 """
 
+# Moving unions in and out of by-value operations makes g++ 12 report
+# variant storage as maybe uninitialized once everything is inlined; the
+# values are always constructed, so the warning is silenced for these walks.
+QUIET_BEGIN = """\
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+"""
+QUIET_END = "#pragma GCC diagnostic pop\n"
+
 
 def emit_interface(g: Gen, mode: str) -> str:
     e = Emitter(g, mode)
@@ -452,6 +461,9 @@ def emit_interface(g: Gen, mode: str) -> str:
         out.append("};\n")
 
     out.append("}  // namespace kuv_visit\n")
+    if mode == "fold":
+        out.insert(out.index("namespace kuv_visit {\n"), QUIET_BEGIN)
+        out.append(QUIET_END)
     return "\n".join(out)
 
 
@@ -552,6 +564,8 @@ def emit_combinators(g: Gen) -> str:
     out.append("};\n")
 
     out.append("}  // namespace kuv_visit\n")
+    out.insert(out.index("namespace kuv_visit {\n"), QUIET_BEGIN)
+    out.append(QUIET_END)
     return "\n".join(out)
 
 
