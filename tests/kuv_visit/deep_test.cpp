@@ -1,5 +1,6 @@
 // Deep trees: a long left-nested chain of binary expressions walks on an
-// ordinary 8 MB thread stack through every interface's default walk.
+// ordinary 8 MB thread stack through every interface's default walk, and
+// passes that override the expression operation walk ten thousand levels.
 #include <gtest/gtest.h>
 #include <pthread.h>
 
@@ -12,16 +13,16 @@ namespace kuv_visit_test {
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-// Sanitized frames are several times larger; the parser's nesting limit is
-// far below these depths either way.
+// Sanitizer instrumentation makes each level's frame about a kilobyte, so the
+// sanitized run checks the depth the parser can produce on a larger stack.
 constexpr size_t kDefaultWalkDepth = 10'000;
-constexpr size_t kOverrideDepth = 2'000;
+constexpr size_t kOverrideDepth = 10'000;
+constexpr size_t kStack = 32u << 20;
 #else
 constexpr size_t kDefaultWalkDepth = 100'000;
 constexpr size_t kOverrideDepth = 10'000;
+constexpr size_t kStack = 8u << 20;
 #endif
-
-constexpr size_t kEightMb = 8u << 20;
 
 // Runs `body` on a fresh thread whose stack is `bytes` large.
 void on_stack(size_t bytes, const std::function<void()>& body) {
@@ -80,9 +81,9 @@ size_t left_depth(const Expr& e) {
   return depth;
 }
 
-TEST(DeepTrees, DefaultWalksOfALongLeftNestedChainFitAnEightMegabyteStack) {
+TEST(DeepTrees, DefaultWalksOfALongLeftNestedChainFitAnOrdinaryThreadStack) {
   size_t read = 0, mut = 0, fold = 0, depth_after = 0;
-  on_stack(kEightMb, [&] {
+  on_stack(kStack, [&] {
     TreeBuilder b;
     Expr e = left_chain(b, kDefaultWalkDepth);
     CountIdents r;
@@ -104,7 +105,7 @@ TEST(DeepTrees, DefaultWalksOfALongLeftNestedChainFitAnEightMegabyteStack) {
 
 TEST(DeepTrees, ExpressionOverridesWalkTheParsersDepthWithRoomToSpare) {
   size_t mut = 0, fold = 0, depth_after = 0;
-  on_stack(kEightMb, [&] {
+  on_stack(kStack, [&] {
     TreeBuilder b;
     Expr e = left_chain(b, kOverrideDepth);
     ExprOverrideMut m;
