@@ -356,12 +356,18 @@ class Emitter:
                      f"void fold_in_place_{op.base}({vparam}, {nparam}) {{"]
             lines += ["  " + s for s in stmts]
             lines.append("}")
+            # The by-value call stays out of line so that its temporaries do
+            # not widen the frames of the recursive in-place walks.
+            lines.append("template <class V>")
+            lines.append(f"[[gnu::noinline]] void fold_by_value_{op.base}(V& v, {op.cpp}& slot) {{")
+            lines.append(f"  slot = v.{name}(std::move(slot));")
+            lines.append("}")
             lines.append("template <class V>")
             lines.append(f"void fold_slot_{op.base}(V& v, {op.cpp}& slot) {{")
             lines.append(f"  if constexpr (keeps_default_{op.base}<V>) {{")
             lines.append(f"    fold_in_place_{op.base}(v, slot);")
             lines.append("  } else {")
-            lines.append(f"    slot = v.{name}(std::move(slot));")
+            lines.append(f"    fold_by_value_{op.base}(v, slot);")
             lines.append("  }")
             lines.append("}")
             lines.append("}  // namespace detail")

@@ -56,7 +56,14 @@ class TreeBuilder {
   Expr id(std::string_view name) { return Expr(ident(name)); }
   Number number(double v) { return Number{sp(), v, std::nullopt}; }
   Expr num(double v) { return Expr(Lit(number(v))); }
-  Str str(std::string_view v) { return Str{sp(), InternedStr(v), SharedStr("\"" + std::string(v) + "\"")}; }
+  Str str(std::string_view v) {
+    std::string raw;
+    raw.reserve(v.size() + 2);
+    raw.push_back('"');
+    raw.append(v);
+    raw.push_back('"');
+    return Str{sp(), InternedStr(v), SharedStr(raw)};
+  }
 
   Expr bin(Expr l, Expr r, BinaryOp op = BinaryOp::Add) {
     return Expr(BinExpr{.span = sp(), .op = op, .left = bx(std::move(l)), .right = bx(std::move(r))});
