@@ -35,6 +35,43 @@ const Str* as_str_lit(const Expr& e) {
 
 bool truthy(double n) { return n != 0 && !std::isnan(n); }
 
+// ECMAScript Number::toString in radix 10: the shortest round-trip digits,
+// positional from 1e-6 up to below 1e21 and with an exponent outside that
+// range ("1e+21", "1.5e-7"); negative zero is "0".
+std::string js_number_text(double v) {
+  if (std::isnan(v)) return "NaN";
+  if (v == 0) return "0";
+  if (std::isinf(v)) return v < 0 ? "-Infinity" : "Infinity";
+  ShortestDigits d = shortest_digits(v);
+  const int k = d.count;
+  const int n = d.point;
+  std::string out;
+  if (d.negative) out.push_back('-');
+  std::string_view digits(d.digits, d.count);
+  if (k <= n && n <= 21) {
+    out.append(digits);
+    out.append(static_cast<size_t>(n - k), '0');
+  } else if (0 < n && n <= 21) {
+    out.append(digits.substr(0, static_cast<size_t>(n)));
+    out.push_back('.');
+    out.append(digits.substr(static_cast<size_t>(n)));
+  } else if (-6 < n && n <= 0) {
+    out.append("0.");
+    out.append(static_cast<size_t>(-n), '0');
+    out.append(digits);
+  } else {
+    out.push_back(digits[0]);
+    if (k > 1) {
+      out.push_back('.');
+      out.append(digits.substr(1));
+    }
+    out.push_back('e');
+    out.push_back(n - 1 >= 0 ? '+' : '-');
+    out.append(std::to_string(n - 1 >= 0 ? n - 1 : -(n - 1)));
+  }
+  return out;
+}
+
 using BoolResult = std::pair<Purity, BoolValue>;
 using NumResult = std::pair<Purity, NumValue>;
 
@@ -364,10 +401,7 @@ class Analyzer {
           case Lit::Kind::Null:
             return StrValue::known(value::Text::borrowed("null"));
           case Lit::Kind::Num: {
-            double v = as<Number>(lit)->value;
-            // ToString of negative zero is "0".
-            if (v == 0) return StrValue::known(value::Text::borrowed("0"));
-            return StrValue::known(value::Text::owned(number_display(v)));
+            return StrValue::known(value::Text::owned(js_number_text(as<Number>(lit)->value)));
           }
           default:
             return StrValue();
