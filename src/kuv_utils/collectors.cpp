@@ -48,7 +48,8 @@ std::optional<VarDecl> StmtExt::extract_var_ids_as_var() const {
   decl.decls.reserve(ids.size());
   for (Ident& id : ids) {
     kuv_common::SourceSpan span = id.span;
-    decl.decls.push_back(VarDeclarator{span, Pat(BindingIdent::from(std::move(id))), std::nullopt, false});
+    decl.decls.push_back(
+        VarDeclarator{span, Pat(BindingIdent::from(std::move(id))), std::nullopt, false});
   }
   return decl;
 }

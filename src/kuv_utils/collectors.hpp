@@ -36,7 +36,8 @@ class BindingCollector : public kuv_visit::VisitSkipAllTypes<BindingCollector<I>
   bool in_binding_position = false;
 
   BindingCollector() = default;
-  explicit BindingCollector(std::optional<kuv_common::HygieneContext> filter) : context_filter(filter) {}
+  explicit BindingCollector(std::optional<kuv_common::HygieneContext> filter)
+      : context_filter(filter) {}
 
   void add(const kuv_ast::Ident& id) {
     if (!context_filter || *context_filter == id.span.ctxt) found.insert(ident::from_ident<I>(id));

@@ -46,10 +46,12 @@ struct ExprCtx {
   // `value` standing in for the replaced expressions: the value alone when
   // none of them has effects, else a sequence (with `span`) of their effects
   // followed by the value.
-  Expr preserve_effects(kuv_common::SourceSpan span, Box<Expr> value, std::vector<Box<Expr>> replaced) const;
+  Expr preserve_effects(kuv_common::SourceSpan span, Box<Expr> value,
+                        std::vector<Box<Expr>> replaced) const;
   Expr preserve_effects(kuv_common::SourceSpan span, Box<Expr> value) const;
   Expr preserve_effects(kuv_common::SourceSpan span, Box<Expr> value, Box<Expr> replaced) const;
-  Expr preserve_effects(kuv_common::SourceSpan span, Box<Expr> value, Box<Expr> first, Box<Expr> second) const;
+  Expr preserve_effects(kuv_common::SourceSpan span, Box<Expr> value, Box<Expr> first,
+                        Box<Expr> second) const;
 };
 
 // The analyses of one expression. A light view: build it where needed,

@@ -99,7 +99,9 @@ class Analyzer {
   Purity whole(const Expr& e) const {
     return ExprExt(e).may_have_side_effects(ctx_) ? Purity::MayHaveEffects : Purity::Pure;
   }
-  bool global(const Expr& e, std::string_view name) const { return ExprExt(e).is_global_ref_to(ctx_, name); }
+  bool global(const Expr& e, std::string_view name) const {
+    return ExprExt(e).is_global_ref_to(ctx_, name);
+  }
 
   BoolResult cast_to_bool(const Expr& e, int depth) const {
     if (depth > kMaxDepth) return {Purity::MayHaveEffects, BoolValue()};
@@ -136,7 +138,8 @@ class Analyzer {
 
       case Expr::Kind::Assign: {
         const auto* a = as<AssignExpr>(e);
-        if (a->op == AssignOp::Assign) return {Purity::MayHaveEffects, cast_to_bool(*a->right, depth + 1).second};
+        if (a->op == AssignOp::Assign)
+          return {Purity::MayHaveEffects, cast_to_bool(*a->right, depth + 1).second};
         return {whole(e), BoolValue()};
       }
 
@@ -188,13 +191,15 @@ class Analyzer {
       case BinaryOp::Sub: {
         auto [pl, l] = cast_to_number(*b.left, depth + 1);
         auto [pr, r] = cast_to_number(*b.right, depth + 1);
-        if (l.is_known() && r.is_known()) return {pl + pr, BoolValue::known(truthy(l.get() - r.get()))};
+        if (l.is_known() && r.is_known())
+          return {pl + pr, BoolValue::known(truthy(l.get() - r.get()))};
         return {pl + pr, BoolValue()};
       }
       case BinaryOp::Div: {
         NumValue l = as_pure_number(*b.left, depth + 1);
         NumValue r = as_pure_number(*b.right, depth + 1);
-        if (l.is_known() && r.is_known()) return {Purity::Pure, BoolValue::known(truthy(l.get() / r.get()))};
+        if (l.is_known() && r.is_known())
+          return {Purity::Pure, BoolValue::known(truthy(l.get() / r.get()))};
         return {whole(e), BoolValue()};
       }
       case BinaryOp::BitAnd:
@@ -263,7 +268,8 @@ class Analyzer {
             return {Purity::MayHaveEffects, NumValue()};
           case UnaryOp::Bang: {
             auto [p, v] = cast_to_bool(*u->arg, depth + 1);
-            if (p.is_pure() && v.is_known()) return {Purity::Pure, NumValue::known(v.get() ? 0.0 : 1.0)};
+            if (p.is_pure() && v.is_known())
+              return {Purity::Pure, NumValue::known(v.get() ? 0.0 : 1.0)};
             return {Purity::MayHaveEffects, NumValue()};
           }
           case UnaryOp::Void:
@@ -279,7 +285,8 @@ class Analyzer {
       }
       case Expr::Kind::Ident:
         if (global(e, "Infinity")) return {Purity::Pure, NumValue::known(kInf)};
-        if (global(e, "undefined") || global(e, "NaN")) return {Purity::Pure, NumValue::known(kNaN)};
+        if (global(e, "undefined") || global(e, "NaN"))
+          return {Purity::Pure, NumValue::known(kNaN)};
         return {Purity::Pure, NumValue()};
       case Expr::Kind::Lit: {
         const Lit& lit = *as<Lit>(e);
@@ -315,7 +322,9 @@ class Analyzer {
   // Symbol.toPrimitive or Symbol.toStringTag) and no member named toString,
   // valueOf or __proto__.
   static bool plain_object_text(const ObjectLit& obj) {
-    auto bad_name = [](std::string_view n) { return n == "toString" || n == "valueOf" || n == "__proto__"; };
+    auto bad_name = [](std::string_view n) {
+      return n == "toString" || n == "valueOf" || n == "__proto__";
+    };
     auto bad_key = [&](const PropName& k) {
       if (const auto* id = as<Ident>(k)) return bad_name(id->sym.view());
       if (const auto* s = as<Str>(k)) return bad_name(s->value.view());
@@ -371,13 +380,15 @@ class Analyzer {
         return StrValue::known(value::Text::owned(std::move(out)));
       }
       case Expr::Kind::Object:
-        if (!plain_object_text(*as<ObjectLit>(e)) || ExprExt(e).may_have_side_effects(ctx_)) return StrValue();
+        if (!plain_object_text(*as<ObjectLit>(e)) || ExprExt(e).may_have_side_effects(ctx_))
+          return StrValue();
         return StrValue::known(value::Text::borrowed("[object Object]"));
       case Expr::Kind::Unary: {
         const auto* u = as<UnaryExpr>(e);
         if (u->op == UnaryOp::Bang) {
           auto [p, v] = cast_to_bool(*u->arg, depth + 1);
-          if (p.is_pure() && v.is_known()) return StrValue::known(value::Text::borrowed(v.get() ? "false" : "true"));
+          if (p.is_pure() && v.is_known())
+            return StrValue::known(value::Text::borrowed(v.get() ? "false" : "true"));
           return StrValue();
         }
         if (u->op == UnaryOp::Void) {
@@ -388,7 +399,8 @@ class Analyzer {
       }
       case Expr::Kind::Ident:
         for (std::string_view name : {"Infinity", "undefined", "NaN"}) {
-          if (global(e, name)) return StrValue::known(value::Text::borrowed(as<Ident>(e)->sym.view()));
+          if (global(e, name))
+            return StrValue::known(value::Text::borrowed(as<Ident>(e)->sym.view()));
         }
         return StrValue();
       case Expr::Kind::Lit: {
@@ -413,7 +425,8 @@ class Analyzer {
   }
 
   TypeValue numeric_type(const Expr& operand, int depth) const {
-    return numeric_only(get_type(operand, depth + 1)) ? TypeValue::known(Type::Number) : TypeValue();
+    return numeric_only(get_type(operand, depth + 1)) ? TypeValue::known(Type::Number)
+                                                      : TypeValue();
   }
   TypeValue numeric_type(const Expr& l, const Expr& r, int depth) const {
     if (!numeric_only(get_type(l, depth + 1))) return TypeValue();
@@ -533,7 +546,8 @@ class Analyzer {
         const auto* prop = as<Ident>(m->prop);
         if (prop == nullptr || prop->sym.view() != "length") return TypeValue();
         const Expr& obj = *m->obj;
-        if (as_str_lit(obj) != nullptr || obj.kind() == Expr::Kind::Array) return TypeValue::known(Type::Number);
+        if (as_str_lit(obj) != nullptr || obj.kind() == Expr::Kind::Array)
+          return TypeValue::known(Type::Number);
         if (const auto* id = as<Ident>(obj); id != nullptr && id->sym.view() == "arguments") {
           return TypeValue::known(Type::Number);
         }
@@ -591,11 +605,13 @@ bool is_str_at(const Expr& e, int depth) {
       return as<UnaryExpr>(e)->op == UnaryOp::TypeOf;
     case Expr::Kind::Bin: {
       const auto* b = as<BinExpr>(e);
-      return b->op == BinaryOp::Add && (is_str_at(*b->left, depth + 1) || is_str_at(*b->right, depth + 1));
+      return b->op == BinaryOp::Add &&
+             (is_str_at(*b->left, depth + 1) || is_str_at(*b->right, depth + 1));
     }
     case Expr::Kind::Assign: {
       const auto* a = as<AssignExpr>(e);
-      return (a->op == AssignOp::Assign || a->op == AssignOp::AddAssign) && is_str_at(*a->right, depth + 1);
+      return (a->op == AssignOp::Assign || a->op == AssignOp::AddAssign) &&
+             is_str_at(*a->right, depth + 1);
     }
     case Expr::Kind::Cond: {
       const auto* c = as<CondExpr>(e);
@@ -625,9 +641,13 @@ std::pair<Purity, NumValue> ExprExt::cast_to_number(const ExprCtx& ctx) const {
   return Analyzer(ctx).cast_to_number(*e_, 0);
 }
 
-NumValue ExprExt::as_pure_number(const ExprCtx& ctx) const { return Analyzer(ctx).as_pure_number(*e_, 0); }
+NumValue ExprExt::as_pure_number(const ExprCtx& ctx) const {
+  return Analyzer(ctx).as_pure_number(*e_, 0);
+}
 
-StrValue ExprExt::as_pure_string(const ExprCtx& ctx) const { return Analyzer(ctx).as_pure_string(*e_, 0); }
+StrValue ExprExt::as_pure_string(const ExprCtx& ctx) const {
+  return Analyzer(ctx).as_pure_string(*e_, 0);
+}
 
 TypeValue ExprExt::get_type(const ExprCtx& ctx) const { return Analyzer(ctx).get_type(*e_, 0); }
 

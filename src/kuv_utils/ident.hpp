@@ -22,7 +22,9 @@ struct IdentLike<kuv_ast::IdentKey> {
 // marked optional.
 template <>
 struct IdentLike<kuv_ast::Ident> {
-  static kuv_ast::Ident from_ident(const kuv_ast::Ident& i) { return kuv_ast::Ident::new_(i.sym, i.span); }
+  static kuv_ast::Ident from_ident(const kuv_ast::Ident& i) {
+    return kuv_ast::Ident::new_(i.sym, i.span);
+  }
 };
 
 template <class I>

@@ -53,8 +53,8 @@ char32_t decode(const unsigned char* p, size_t len) {
     case 3:
       return (char32_t(p[0] & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
     case 4:
-      return (char32_t(p[0] & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) | (char32_t(p[2] & 0x3F) << 6) |
-             (p[3] & 0x3F);
+      return (char32_t(p[0] & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) |
+             (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
     default:
       return p[0];
   }
@@ -126,7 +126,8 @@ double parse_radix(std::string_view digits, int radix) {
     bits.insert(0, pad, '0');
     hex.reserve(bits.size() / 4);
     for (size_t i = 0; i < bits.size(); i += 4) {
-      int v = (bits[i] - '0') * 8 + (bits[i + 1] - '0') * 4 + (bits[i + 2] - '0') * 2 + (bits[i + 3] - '0');
+      int v = (bits[i] - '0') * 8 + (bits[i + 1] - '0') * 4 + (bits[i + 2] - '0') * 2 +
+              (bits[i + 3] - '0');
       hex.push_back("0123456789abcdef"[v]);
     }
     text = hex;

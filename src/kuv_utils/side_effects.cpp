@@ -27,15 +27,31 @@ T* as_mut(V& v) {
 
 // Globals whose read has no effect.
 constexpr std::array<std::string_view, 15> kPureGlobals = {
-    "NaN",     "Math",    "Array",   "Error",    "Object",   "Number",   "String",   "BigInt",
-    "RegExp",  "Promise", "Boolean", "Infinity", "Function", "document", "undefined"};
+    "NaN",    "Math",    "Array",   "Error",    "Object",   "Number",   "String",   "BigInt",
+    "RegExp", "Promise", "Boolean", "Infinity", "Function", "document", "undefined"};
 
 // Methods of a string value that read it and nothing else.
-constexpr std::array<std::string_view, 21> kPureStringMethods = {
-    "trim",       "slice",      "split",         "charAt",            "concat",           "substr",
-    "indexOf",    "trimEnd",    "endsWith",      "includes",          "toString",         "substring",
-    "trimStart",  "charCodeAt", "startsWith",    "lastIndexOf",       "toLowerCase",      "toUpperCase",
-    "localeCompare", "toLocaleLowerCase", "toLocaleUpperCase"};
+constexpr std::array<std::string_view, 21> kPureStringMethods = {"trim",
+                                                                 "slice",
+                                                                 "split",
+                                                                 "charAt",
+                                                                 "concat",
+                                                                 "substr",
+                                                                 "indexOf",
+                                                                 "trimEnd",
+                                                                 "endsWith",
+                                                                 "includes",
+                                                                 "toString",
+                                                                 "substring",
+                                                                 "trimStart",
+                                                                 "charCodeAt",
+                                                                 "startsWith",
+                                                                 "lastIndexOf",
+                                                                 "toLowerCase",
+                                                                 "toUpperCase",
+                                                                 "localeCompare",
+                                                                 "toLocaleLowerCase",
+                                                                 "toLocaleUpperCase"};
 
 template <size_t N>
 bool contains(const std::array<std::string_view, N>& set, std::string_view s) {
@@ -119,8 +135,10 @@ bool member_read_is_plain(const Expr& obj) {
         if (const auto* sh = as<Ident>(prop)) {
           if (sh->sym.view() == "__proto__") return false;
         } else if (const auto* kv = as<KeyValueProp>(prop)) {
-          if (const auto* k = as<Ident>(kv->key); k != nullptr && k->sym.view() == "__proto__") return false;
-          if (const auto* k = as<Str>(kv->key); k != nullptr && k->value.view() == "__proto__") return false;
+          if (const auto* k = as<Ident>(kv->key); k != nullptr && k->sym.view() == "__proto__")
+            return false;
+          if (const auto* k = as<Str>(kv->key); k != nullptr && k->value.view() == "__proto__")
+            return false;
           if (kv->key.kind() == PropName::Kind::Computed) return false;
         } else {
           return false;  // getter, setter, method, assignment shorthand
@@ -583,7 +601,8 @@ bool ExprExt::is_pure_callee(const ExprCtx& ctx) const {
     const auto* prop = as<Ident>(m->prop);
     if (prop == nullptr) return false;
     if (const auto* obj = as<Ident>(*m->obj); obj != nullptr && obj->sym.view() == "Math") {
-      return obj->span.ctxt == ctx.unresolved_context || obj->span.ctxt == kuv_common::HygieneContext::empty();
+      return obj->span.ctxt == ctx.unresolved_context ||
+             obj->span.ctxt == kuv_common::HygieneContext::empty();
     }
     if (const auto* lit = as<Lit>(*m->obj); lit != nullptr && lit->kind() == Lit::Kind::Str) {
       return contains(kPureStringMethods, prop->sym.view());
@@ -594,7 +613,9 @@ bool ExprExt::is_pure_callee(const ExprCtx& ctx) const {
 
 bool ExprExt::may_have_side_effects(const ExprCtx& ctx) const { return EffectScan(ctx).run(*e_); }
 
-bool class_has_side_effect(const ExprCtx& ctx, const Class& cls) { return EffectScan(ctx).run_class(cls); }
+bool class_has_side_effect(const ExprCtx& ctx, const Class& cls) {
+  return EffectScan(ctx).run_class(cls);
+}
 
 void ExprCtx::extract_side_effects_to(std::vector<Box<Expr>>& to, Expr expr) const {
   Extractor(*this, to).run(Box<Expr>(std::move(expr)));
@@ -617,7 +638,8 @@ Expr ExprCtx::preserve_effects(kuv_common::SourceSpan span, Box<Expr> value) con
   return preserve_effects(span, std::move(value), std::vector<Box<Expr>>{});
 }
 
-Expr ExprCtx::preserve_effects(kuv_common::SourceSpan span, Box<Expr> value, Box<Expr> replaced) const {
+Expr ExprCtx::preserve_effects(kuv_common::SourceSpan span, Box<Expr> value,
+                               Box<Expr> replaced) const {
   std::vector<Box<Expr>> list;
   list.push_back(std::move(replaced));
   return preserve_effects(span, std::move(value), std::move(list));

@@ -28,7 +28,8 @@ bool is_module_prologue(const ModuleItem& item) {
   if (es == nullptr) return false;
   if (is_str_lit(*es->expr)) return true;
   if (const auto* call = std::get_if<CallExpr>(&es->expr->base())) {
-    return call->callee.kind() == Callee::Kind::Super || call->callee.kind() == Callee::Kind::Import;
+    return call->callee.kind() == Callee::Kind::Super ||
+           call->callee.kind() == Callee::Kind::Import;
   }
   return false;
 }
@@ -38,8 +39,8 @@ bool is_module_prologue(const ModuleItem& item) {
 void prepend_stmts(std::vector<ModuleItem>& list, std::vector<ModuleItem> items) {
   size_t at = 0;
   while (at < list.size() && is_module_prologue(list[at])) ++at;
-  list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(items.begin()),
-              std::make_move_iterator(items.end()));
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(at),
+              std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
 }
 
 void prepend_stmts(std::vector<ModuleItem>& list, std::vector<Stmt> items) {

@@ -78,9 +78,15 @@ struct StmtLike<kuv_ast::Stmt> {
 
 template <>
 struct StmtLike<kuv_ast::ModuleItem> {
-  static const kuv_ast::Stmt* as_stmt(const kuv_ast::ModuleItem& m) { return std::get_if<kuv_ast::Stmt>(&m.base()); }
-  static kuv_ast::Stmt* as_stmt_mut(kuv_ast::ModuleItem& m) { return std::get_if<kuv_ast::Stmt>(&m.base()); }
-  static kuv_ast::ModuleItem from_stmt(kuv_ast::Stmt s) { return kuv_ast::ModuleItem(std::move(s)); }
+  static const kuv_ast::Stmt* as_stmt(const kuv_ast::ModuleItem& m) {
+    return std::get_if<kuv_ast::Stmt>(&m.base());
+  }
+  static kuv_ast::Stmt* as_stmt_mut(kuv_ast::ModuleItem& m) {
+    return std::get_if<kuv_ast::Stmt>(&m.base());
+  }
+  static kuv_ast::ModuleItem from_stmt(kuv_ast::Stmt s) {
+    return kuv_ast::ModuleItem(std::move(s));
+  }
 };
 
 namespace parallel {

@@ -65,37 +65,25 @@ class Value {
   // Three-valued logic over truth values (only for Value<bool>).
   // A known false decides `and_`, a known true decides `or_`, whichever side
   // it stands on.
-  constexpr Value and_(const Value& b) const
-    requires std::is_same_v<T, bool>
-  {
+  constexpr Value and_(const Value& b) const requires std::is_same_v<T, bool> {
     if (is(false) || b.is(false)) return known(false);
     if (is(true)) return b;
     return Value();
   }
-  constexpr Value or_(const Value& b) const
-    requires std::is_same_v<T, bool>
-  {
+  constexpr Value or_(const Value& b) const requires std::is_same_v<T, bool> {
     if (is(true) || b.is(true)) return known(true);
     if (is(false)) return b;
     return Value();
   }
-  constexpr Value not_() const
-    requires std::is_same_v<T, bool>
-  {
+  constexpr Value not_() const requires std::is_same_v<T, bool> {
     return v_.has_value() ? known(!*v_) : Value();
   }
-  constexpr Value operator!() const
-    requires std::is_same_v<T, bool>
-  {
-    return not_();
-  }
+  constexpr Value operator!() const requires std::is_same_v<T, bool> { return not_(); }
 
   // For a type answer: whether `+` turns a value of this type into a number
   // (undefined, null, boolean and number do; strings, symbols, objects and
   // unknown types may not).
-  constexpr bool casted_to_number_on_add() const
-    requires std::is_same_v<T, Type>
-  {
+  constexpr bool casted_to_number_on_add() const requires std::is_same_v<T, Type> {
     if (!v_) return false;
     switch (*v_) {
       case Type::Undefined:

@@ -27,7 +27,9 @@ std::vector<std::string> names_of(const std::vector<Ident>& ids) {
   return out;
 }
 
-Module module_of(std::vector<ModuleItem> items) { return Module{sp(), std::move(items), std::nullopt}; }
+Module module_of(std::vector<ModuleItem> items) {
+  return Module{sp(), std::move(items), std::nullopt};
+}
 template <class... S>
 Module module_of_stmts(S... s) {
   std::vector<ModuleItem> items;
@@ -35,7 +37,8 @@ Module module_of_stmts(S... s) {
   return module_of(std::move(items));
 }
 
-std::set<std::string> collect(const Module& m, std::optional<HygieneContext> filter = std::nullopt) {
+std::set<std::string> collect(const Module& m,
+                              std::optional<HygieneContext> filter = std::nullopt) {
   BindingCollector<IdentKey> c(filter);
   kuv_visit::visit_with(m, c);
   return names_of(c.found);
@@ -49,7 +52,8 @@ Stmt sample_function() {
   params.push_back(param(bind("a")));
   params.push_back(param(object_pat({short_pat("b"), kv_pat(key("c"), array_pat({bind("d")}))})));
   params.push_back(param(rest(bind("e"))));
-  Stmt f = fn_decl("f", std::move(params), stmts(var1(VarDeclKind::Var, "g"), var1(VarDeclKind::Let, "h")));
+  Stmt f = fn_decl("f", std::move(params),
+                   stmts(var1(VarDeclKind::Var, "g"), var1(VarDeclKind::Let, "h")));
   auto& fd = std::get<FnDecl>(std::get<Decl>(f.base()).base());
   fd.ident.span.ctxt = other;
   auto& obj = std::get<ObjectPat>(fd.function->params[1].pat.base());
@@ -71,13 +75,20 @@ TEST(BindingCollector, ByConstruct) {
     std::set<std::string> found;
   };
   const Case cases[] = {
-      {"x = y", [] { return module_of_stmts(expr_stmt(assign(AssignOp::Assign, loc("x"), loc("y")))); }, {}},
+      {"x = y",
+       [] { return module_of_stmts(expr_stmt(assign(AssignOp::Assign, loc("x"), loc("y")))); },
+       {}},
       {"obj.prop = 1",
-       [] { return module_of_stmts(expr_stmt(assign(AssignOp::Assign, member(loc("obj"), "prop"), num(1)))); }, {}},
+       [] {
+         return module_of_stmts(
+             expr_stmt(assign(AssignOp::Assign, member(loc("obj"), "prop"), num(1))));
+       },
+       {}},
       {"[a, b] = c (assignment pattern)",
        [] {
-         return module_of_stmts(expr_stmt(Expr(AssignExpr{
-             sp(), AssignOp::Assign, PatOrExpr(bx(array_pat({bind("a"), bind("b")}))), bx(loc("c"))})));
+         return module_of_stmts(expr_stmt(
+             Expr(AssignExpr{sp(), AssignOp::Assign,
+                             PatOrExpr(bx(array_pat({bind("a"), bind("b")}))), bx(loc("c"))})));
        },
        {}},
       {"catch (err) {}", [] { return module_of_stmts(try_catch({}, bind("err"), {})); }, {"err"}},
@@ -88,7 +99,8 @@ TEST(BindingCollector, ByConstruct) {
          specs.push_back(ImportSpecifier(
              ImportNamedSpecifier{sp(), ident("b"), ModuleExportName(ident("a")), false}));
          std::vector<ModuleItem> items;
-         items.emplace_back(ModuleDecl(ImportDecl{sp(), std::move(specs), bx(str_node("m")), false, std::nullopt}));
+         items.emplace_back(ModuleDecl(
+             ImportDecl{sp(), std::move(specs), bx(str_node("m")), false, std::nullopt}));
          return module_of(std::move(items));
        },
        {"d", "b"}},
@@ -97,7 +109,8 @@ TEST(BindingCollector, ByConstruct) {
          std::vector<ImportSpecifier> specs;
          specs.push_back(ImportSpecifier(ImportStarAsSpecifier{sp(), ident("ns")}));
          std::vector<ModuleItem> items;
-         items.emplace_back(ModuleDecl(ImportDecl{sp(), std::move(specs), bx(str_node("m")), false, std::nullopt}));
+         items.emplace_back(ModuleDecl(
+             ImportDecl{sp(), std::move(specs), bx(str_node("m")), false, std::nullopt}));
          return module_of(std::move(items));
        },
        {"ns"}},
@@ -112,7 +125,8 @@ TEST(BindingCollector, ByConstruct) {
        [] {
          std::vector<VarDeclarator> ds;
          ds.push_back(declarator(
-             object_pat({kv_pat(computed_key(loc("k")), bind("v")), short_pat("w", loc("z"))}), loc("o")));
+             object_pat({kv_pat(computed_key(loc("k")), bind("v")), short_pat("w", loc("z"))}),
+             loc("o")));
          return module_of_stmts(var_decl(VarDeclKind::Var, std::move(ds)));
        },
        {"v", "w"}},
@@ -121,7 +135,9 @@ TEST(BindingCollector, ByConstruct) {
          std::vector<Pat> ps;
          ps.push_back(bind("p"));
          ps.push_back(array_pat({bind("q")}));
-         return module_of_stmts(var1(VarDeclKind::Const, "x", arrow_block(std::move(ps), stmts(var1(VarDeclKind::Let, "r")))));
+         return module_of_stmts(
+             var1(VarDeclKind::Const, "x",
+                  arrow_block(std::move(ps), stmts(var1(VarDeclKind::Let, "r")))));
        },
        {"x", "p", "q", "r"}},
       {"class C { m(a) {} }",
@@ -135,19 +151,24 @@ TEST(BindingCollector, ByConstruct) {
        {"C", "a"}},
       {"({ set s(v) {} })",
        [] {
-         return module_of_stmts(expr_stmt(object(PropOrSpread(
-             bx(Prop(SetterProp{sp(), key("s"), bx(bind("v")), block()}))))));
+         return module_of_stmts(expr_stmt(
+             object(PropOrSpread(bx(Prop(SetterProp{sp(), key("s"), bx(bind("v")), block()}))))));
        },
        {"v"}},
       {"constructor(private x, y)",
        [] {
          std::vector<ParamOrTsParamProp> ps;
-         ps.push_back(ParamOrTsParamProp(TsParamProp{sp(), {}, Accessibility::Private, false, false,
-                                                     TsParamPropParam(BindingIdent{ident("x"), std::nullopt})}));
+         ps.push_back(ParamOrTsParamProp(
+             TsParamProp{sp(),
+                         {},
+                         Accessibility::Private,
+                         false,
+                         false,
+                         TsParamPropParam(BindingIdent{ident("x"), std::nullopt})}));
          ps.push_back(ParamOrTsParamProp(param(bind("y"))));
          std::vector<ClassMember> ms;
-         ms.push_back(ClassMember(Constructor{sp(), key("constructor"), std::move(ps), std::nullopt, block(),
-                                              std::nullopt, false}));
+         ms.push_back(ClassMember(Constructor{sp(), key("constructor"), std::move(ps), std::nullopt,
+                                              block(), std::nullopt, false}));
          return module_of_stmts(class_decl("C", std::move(ms)));
        },
        {"C", "x", "y"}},
@@ -155,7 +176,8 @@ TEST(BindingCollector, ByConstruct) {
        [] {
          std::vector<VarDeclarator> ds;
          Pat p = Pat(BindingIdent{
-             ident("a"), bx(TsTypeAnn{sp(), bx(TsType(TsTypeRef{sp(), TsEntityName(ident("T")), std::nullopt}))})});
+             ident("a"), bx(TsTypeAnn{sp(), bx(TsType(TsTypeRef{sp(), TsEntityName(ident("T")),
+                                                                std::nullopt}))})});
          ds.push_back(declarator(std::move(p)));
          return module_of_stmts(var_decl(VarDeclKind::Var, std::move(ds)));
        },
@@ -179,7 +201,8 @@ TEST(FindPatIds, IdentifiersInSourceOrder) {
   std::vector<std::optional<Pat>> elems;
   elems.push_back(bind("a"));
   elems.push_back(std::nullopt);
-  elems.push_back(object_pat({kv_pat(key("b"), bind("c")), short_pat("d", num(1)), rest_pat_prop(bind("e"))}));
+  elems.push_back(
+      object_pat({kv_pat(key("b"), bind("c")), short_pat("d", num(1)), rest_pat_prop(bind("e"))}));
   elems.push_back(rest(bind("f")));
   Pat p = array_pat(std::move(elems));
   std::vector<IdentKey> keys = kuv_utils::find_pat_ids(p);
@@ -193,7 +216,9 @@ TEST(FindPatIds, IdentifiersInSourceOrder) {
   std::vector<std::optional<Pat>> more;
   more.push_back(with_default(bind("x"), loc("y")));
   more.push_back(object_pat({kv_pat(computed_key(loc("k")), bind("x"))}));
-  more.push_back(Pat(BindingIdent{ident("t"), bx(TsTypeAnn{sp(), bx(TsType(TsTypeRef{sp(), TsEntityName(ident("T")), std::nullopt}))})}));
+  more.push_back(Pat(BindingIdent{
+      ident("t"),
+      bx(TsTypeAnn{sp(), bx(TsType(TsTypeRef{sp(), TsEntityName(ident("T")), std::nullopt}))})}));
   more.push_back(Pat(bx(loc("expr"))));
   std::vector<Ident> ids = kuv_utils::find_pat_ids<Ident>(array_pat(std::move(more)));
   EXPECT_EQ(names_of(ids), (std::vector<std::string>{"x", "x", "t"}));
@@ -215,9 +240,11 @@ TEST(Hoister, CollectsVarAndFunctionNamesUpToFunctionBoundaries) {
   };
   const Case cases[] = {
       {"let a = function () { var b; }",
-       [] { return var1(VarDeclKind::Let, "a", fn_expr({}, stmts(var1(VarDeclKind::Var, "b")))); }, {}},
+       [] { return var1(VarDeclKind::Let, "a", fn_expr({}, stmts(var1(VarDeclKind::Var, "b")))); },
+       {}},
       {"var a = function () { var b; }",
-       [] { return var1(VarDeclKind::Var, "a", fn_expr({}, stmts(var1(VarDeclKind::Var, "b")))); }, {"a"}},
+       [] { return var1(VarDeclKind::Var, "a", fn_expr({}, stmts(var1(VarDeclKind::Var, "b")))); },
+       {"a"}},
       {"function f(p) { var q; }",
        [] {
          std::vector<Param> ps;
@@ -226,7 +253,10 @@ TEST(Hoister, CollectsVarAndFunctionNamesUpToFunctionBoundaries) {
        },
        {"f"}},
       {"if (x) { var a; function g() {} }",
-       [] { return if_stmt(loc("x"), block_stmt(stmts(var1(VarDeclKind::Var, "a"), fn_decl("g", {}, {})))); },
+       [] {
+         return if_stmt(loc("x"),
+                        block_stmt(stmts(var1(VarDeclKind::Var, "a"), fn_decl("g", {}, {}))));
+       },
        {"a", "g"}},
       {"var [a, {b}] = x",
        [] {
@@ -236,17 +266,24 @@ TEST(Hoister, CollectsVarAndFunctionNamesUpToFunctionBoundaries) {
        },
        {"a", "b"}},
       {"try { var t } catch (e) { var c } ",
-       [] { return try_catch(stmts(var1(VarDeclKind::Var, "t")), bind("e"), stmts(var1(VarDeclKind::Var, "c"))); },
+       [] {
+         return try_catch(stmts(var1(VarDeclKind::Var, "t")), bind("e"),
+                          stmts(var1(VarDeclKind::Var, "c")));
+       },
        {"t", "c"}},
       {"var a = (p) => { var b; }",
        [] {
          std::vector<Pat> ps;
          ps.push_back(bind("p"));
-         return var1(VarDeclKind::Var, "a", arrow_block(std::move(ps), stmts(var1(VarDeclKind::Var, "b"))));
+         return var1(VarDeclKind::Var, "a",
+                     arrow_block(std::move(ps), stmts(var1(VarDeclKind::Var, "b"))));
        },
        {"a"}},
       {"x = function () { var q; }",
-       [] { return expr_stmt(assign(AssignOp::Assign, loc("x"), fn_expr({}, stmts(var1(VarDeclKind::Var, "q"))))); },
+       [] {
+         return expr_stmt(
+             assign(AssignOp::Assign, loc("x"), fn_expr({}, stmts(var1(VarDeclKind::Var, "q")))));
+       },
        {}},
       {"class C { m(a) { var v } set s(w) {} static { var s } constructor(k) {} }",
        [] {
@@ -260,8 +297,8 @@ TEST(Hoister, CollectsVarAndFunctionNamesUpToFunctionBoundaries) {
          ms.push_back(static_block(stmts(var1(VarDeclKind::Var, "s"))));
          std::vector<ParamOrTsParamProp> cps;
          cps.push_back(ParamOrTsParamProp(param(bind("k"))));
-         ms.push_back(ClassMember(Constructor{sp(), key("constructor"), std::move(cps), std::nullopt, block(),
-                                              std::nullopt, false}));
+         ms.push_back(ClassMember(Constructor{sp(), key("constructor"), std::move(cps),
+                                              std::nullopt, block(), std::nullopt, false}));
          return class_decl("C", std::move(ms));
        },
        {}},
@@ -279,7 +316,12 @@ TEST(Hoister, CollectsVarAndFunctionNamesUpToFunctionBoundaries) {
          return for_stmt(var_decl_node(VarDeclKind::Var, std::move(ds)), {});
        },
        {"i", "j"}},
-      {"class D {} / let l / const k", [] { return block_stmt(stmts(class_decl("D"), var1(VarDeclKind::Let, "l"), var1(VarDeclKind::Const, "k", num(1)))); }, {}},
+      {"class D {} / let l / const k",
+       [] {
+         return block_stmt(stmts(class_decl("D"), var1(VarDeclKind::Let, "l"),
+                                 var1(VarDeclKind::Const, "k", num(1))));
+       },
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -348,34 +390,56 @@ TEST(TopLevelAwait, OnlyAwaitsOutsideFunctions) {
   const Case cases[] = {
       {"await x;", [] { return module_of_stmts(expr_stmt(await_(loc("x")))); }, true},
       {"no await", [] { return module_of_stmts(expr_stmt(loc("x"))); }, false},
-      {"inside a function", [] { return module_of_stmts(fn_decl("f", {}, stmts(expr_stmt(await_(loc("x")))))); },
+      {"inside a function",
+       [] { return module_of_stmts(fn_decl("f", {}, stmts(expr_stmt(await_(loc("x")))))); }, false},
+      {"inside an arrow", [] { return module_of_stmts(expr_stmt(arrow({}, await_(loc("x"))))); },
        false},
-      {"inside an arrow", [] { return module_of_stmts(expr_stmt(arrow({}, await_(loc("x"))))); }, false},
       {"inside a method body",
-       [=] { return module_of_stmts(class_decl("C", one_member(class_method(key("m"), {}, stmts(expr_stmt(await_(loc("x"))))))));
+       [=] {
+         return module_of_stmts(class_decl(
+             "C", one_member(class_method(key("m"), {}, stmts(expr_stmt(await_(loc("x"))))))));
        },
        false},
       {"inside a class property value",
-       [=] { return module_of_stmts(class_decl("C", one_member(class_prop(key("p"), await_(loc("x")))))); }, false},
+       [=] {
+         return module_of_stmts(
+             class_decl("C", one_member(class_prop(key("p"), await_(loc("x"))))));
+       },
+       false},
       {"in a class member's computed key",
-       [=] { return module_of_stmts(class_decl("C", one_member(class_prop(computed_key(await_(loc("x"))))))); },
+       [=] {
+         return module_of_stmts(
+             class_decl("C", one_member(class_prop(computed_key(await_(loc("x")))))));
+       },
        true},
       {"inside an object-literal method body",
-       [] { return module_of_stmts(expr_stmt(object(method(key("m"), stmts(expr_stmt(await_(loc("x")))))))); },
+       [] {
+         return module_of_stmts(
+             expr_stmt(object(method(key("m"), stmts(expr_stmt(await_(loc("x"))))))));
+       },
        false},
       {"an object-literal property value evaluated at top level",
-       [] { return module_of_stmts(var1(VarDeclKind::Const, "o", object(kv("a", await_(loc("x")))))); }, true},
+       [] {
+         return module_of_stmts(var1(VarDeclKind::Const, "o", object(kv("a", await_(loc("x"))))));
+       },
+       true},
       {"an object-literal computed key",
-       [] { return module_of_stmts(var1(VarDeclKind::Const, "o", object(kv(computed_key(await_(loc("k"))), num(1))))); },
+       [] {
+         return module_of_stmts(
+             var1(VarDeclKind::Const, "o", object(kv(computed_key(await_(loc("k"))), num(1)))));
+       },
        true},
       {"for await",
        [] {
-         return module_of_stmts(Stmt(ForOfStmt{sp(), sp(), VarDeclOrPat(bx(bind("x"))), bx(loc("y")),
-                                               bx(block_stmt())}));
+         return module_of_stmts(Stmt(
+             ForOfStmt{sp(), sp(), VarDeclOrPat(bx(bind("x"))), bx(loc("y")), bx(block_stmt())}));
        },
        true},
       {"nested in a block and an if",
-       [] { return module_of_stmts(if_stmt(loc("c"), block_stmt(stmts(expr_stmt(await_(loc("x"))))))); }, true},
+       [] {
+         return module_of_stmts(if_stmt(loc("c"), block_stmt(stmts(expr_stmt(await_(loc("x")))))));
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -392,7 +456,8 @@ TEST(LiteralCost, ByShape) {
   };
   const Case cases[] = {
       {"{a: 1, b: 'x'}", [] { return object(kv("a", num(1)), kv("b", str("x"))); }, true, 8},
-      {"{a: 1, 1.5: 2}", [] { return object(kv("a", num(1)), kv(num_key(1.5), num(2))); }, false, 0},
+      {"{a: 1, 1.5: 2}", [] { return object(kv("a", num(1)), kv(num_key(1.5), num(2))); }, false,
+       0},
       {"{1: 1}", [] { return object(kv(num_key(1), num(1))); }, true, 6},
       {"{'ab': null}", [] { return object(kv(str_key("ab"), null())); }, true, 5},
       {"{a: x}", [] { return object(kv("a", loc("x"))); }, false, 0},
@@ -402,8 +467,9 @@ TEST(LiteralCost, ByShape) {
       {"{m() {}}", [] { return object(method(key("m"))); }, false, 0},
       {"{...o}", [] { return object(obj_spread(object())); }, false, 0},
       {"{a: {b: 1}}", [] { return object(kv("a", object(kv("b", num(1))))); }, true, 8},
-      {"[1, 'a', null, , true]", [] { return array(el(num(1)), el(str("a")), el(null()), hole(), el(boolean(true))); },
-       true, 0},
+      {"[1, 'a', null, , true]",
+       [] { return array(el(num(1)), el(str("a")), el(null()), hole(), el(boolean(true))); }, true,
+       0},
       {"[x]", [] { return array(el(loc("x"))); }, false, 0},
       {"[...[1]]", [] { return array(spread_el(array(el(num(1))))); }, true, 0},
       {"regex", [] { return regex(); }, false, 0},
@@ -455,10 +521,11 @@ TEST(DropSpan, ClearsEveryPosition) {
   auto make = [] {
     std::vector<Param> ps;
     ps.push_back(param(with_default(bind("a"), call(glob("f"), args(spread(loc("xs")))))));
-    Stmt s = fn_decl("g", std::move(ps),
-                     stmts(expr_stmt(object(kv("k", array(el(num(1)), hole())), obj_spread(loc("o")))),
-                           Stmt(ForOfStmt{sp(5, 6), sp(7, 8), VarDeclOrPat(bx(bind("x"))), bx(loc("y")),
-                                          bx(block_stmt())})));
+    Stmt s =
+        fn_decl("g", std::move(ps),
+                stmts(expr_stmt(object(kv("k", array(el(num(1)), hole())), obj_spread(loc("o")))),
+                      Stmt(ForOfStmt{sp(5, 6), sp(7, 8), VarDeclOrPat(bx(bind("x"))), bx(loc("y")),
+                                     bx(block_stmt())})));
     return Module{sp(1, 99), {ModuleItem(std::move(s))}, std::nullopt};
   };
   for (bool keep : {false, true}) {

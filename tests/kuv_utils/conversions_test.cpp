@@ -48,17 +48,23 @@ TEST(TypeAnswers, CombinationAndStringTests) {
     bool may_be_str;
   };
   const Case cases[] = {
-      {TypeValue::known(Type::Undefined), true, false}, {TypeValue::known(Type::Null), true, false},
-      {TypeValue::known(Type::Boolean), true, false},   {TypeValue::known(Type::Number), true, false},
-      {TypeValue::known(Type::String), false, true},    {TypeValue::known(Type::Symbol), false, true},
-      {TypeValue::known(Type::Object), false, true},    {TypeValue(), false, true},
+      {TypeValue::known(Type::Undefined), true, false},
+      {TypeValue::known(Type::Null), true, false},
+      {TypeValue::known(Type::Boolean), true, false},
+      {TypeValue::known(Type::Number), true, false},
+      {TypeValue::known(Type::String), false, true},
+      {TypeValue::known(Type::Symbol), false, true},
+      {TypeValue::known(Type::Object), false, true},
+      {TypeValue(), false, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.t.casted_to_number_on_add(), c.number_on_add);
     EXPECT_EQ(kuv_utils::may_be_str(c.t), c.may_be_str);
   }
-  EXPECT_TRUE(kuv_utils::and_(TypeValue::known(Type::Number), TypeValue::known(Type::Number)).is(Type::Number));
-  EXPECT_TRUE(kuv_utils::and_(TypeValue::known(Type::Number), TypeValue::known(Type::String)).is_unknown());
+  EXPECT_TRUE(kuv_utils::and_(TypeValue::known(Type::Number), TypeValue::known(Type::Number))
+                  .is(Type::Number));
+  EXPECT_TRUE(
+      kuv_utils::and_(TypeValue::known(Type::Number), TypeValue::known(Type::String)).is_unknown());
   EXPECT_TRUE(kuv_utils::and_(TypeValue(), TypeValue::known(Type::String)).is_unknown());
 }
 
@@ -82,9 +88,15 @@ TEST(NumFromStr, FollowsStringToNumber) {
       {"   ", NumCase::Num, 0},
       {"  12\n", NumCase::Num, 12},
       {"\t\r\f 7 ", NumCase::Num, 7},
-      {"\xC2\xA0" "5\xE2\x80\xA8", NumCase::Num, 5},    // no-break space, line separator
-      {"\xEF\xBB\xBF" "3", NumCase::Num, 3},             // byte-order mark is white space
-      {"\xC2\x85" "1", NumCase::IsNaN},                  // U+0085 is not
+      {"\xC2\xA0"
+       "5\xE2\x80\xA8",
+       NumCase::Num, 5},  // no-break space, line separator
+      {"\xEF\xBB\xBF"
+       "3",
+       NumCase::Num, 3},  // byte-order mark is white space
+      {"\xC2\x85"
+       "1",
+       NumCase::IsNaN},  // U+0085 is not
       {"1e3", NumCase::Num, 1000},
       {".5", NumCase::Num, 0.5},
       {"5.", NumCase::Num, 5},
@@ -152,7 +164,8 @@ TEST(NumFromStr, RoundsLongInputsCorrectly) {
   // 2^53 + 1 rounds to even: 2^53.
   EXPECT_EQ(kuv_utils::num_from_str("9007199254740993").get(), 9007199254740992.0);
   EXPECT_EQ(kuv_utils::num_from_str("0x20000000000001").get(), 9007199254740992.0);
-  EXPECT_EQ(kuv_utils::num_from_str("0b" + std::string("1") + std::string(52, '0') + "1").get(), 9007199254740992.0);
+  EXPECT_EQ(kuv_utils::num_from_str("0b" + std::string("1") + std::string(52, '0') + "1").get(),
+            9007199254740992.0);
   EXPECT_EQ(kuv_utils::num_from_str("0x20000000000003").get(), 9007199254740996.0);
   EXPECT_TRUE(std::signbit(kuv_utils::num_from_str("-0").get()));
 }

@@ -78,7 +78,11 @@ TEST(CastToBool, ByKindOfExpression) {
       {"x += 1", [] { return assign(AssignOp::AddAssign, loc("x"), num(1)); }, 'M', '?'},
       {"(f(), 1)", [] { return seq(f_call(), num(1)); }, 'M', 'T'},
       {"(x, '')", [] { return seq(loc("x"), str("")); }, 'P', 'F'},
-      {"empty sequence", [] { return Expr(SeqExpr{sp(), {}}); }, 'P', '?'},
+      {"empty sequence",
+       [] {
+         return Expr(SeqExpr{sp(), {}});
+       },
+       'P', '?'},
       {"''", [] { return str(""); }, 'P', 'F'},
       {"'a'", [] { return str("a"); }, 'P', 'T'},
       {"true", [] { return boolean(true); }, 'P', 'T'},
@@ -119,7 +123,8 @@ struct NumCase {
 
 TEST(CastToNumber, ByKindOfExpression) {
   const NumCase cases[] = {
-      {"-Infinity", [] { return unary(UnaryOp::Minus, glob("Infinity")); }, 'P', NumCase::Num, -kInf},
+      {"-Infinity", [] { return unary(UnaryOp::Minus, glob("Infinity")); }, 'P', NumCase::Num,
+       -kInf},
       {"-local Infinity", [] { return unary(UnaryOp::Minus, loc("Infinity")); }, 'M', NumCase::Unk},
       {"-1", [] { return unary(UnaryOp::Minus, num(1)); }, 'M', NumCase::Unk},
       {"!0", [] { return unary(UnaryOp::Bang, num(0)); }, 'P', NumCase::Num, 1},
@@ -151,7 +156,11 @@ TEST(CastToNumber, ByKindOfExpression) {
       {"{a: f()}", [] { return object(kv("a", f_call())); }, 'M', NumCase::Unk},
       {"template", [] { return tpl({}); }, 'M', NumCase::Unk},
       {"(f(), 2)", [] { return seq(f_call(), num(2)); }, 'M', NumCase::Num, 2},
-      {"empty sequence", [] { return Expr(SeqExpr{sp(), {}}); }, 'M', NumCase::Unk},
+      {"empty sequence",
+       [] {
+         return Expr(SeqExpr{sp(), {}});
+       },
+       'M', NumCase::Unk},
       {"JSX text", [] { return jsx_text(); }, 'M', NumCase::Unk},
       {"call", [] { return f_call(); }, 'M', NumCase::Unk},
   };
@@ -173,7 +182,8 @@ TEST(CastToNumber, ByKindOfExpression) {
         EXPECT_EQ(v.get(), c.value);
         break;
     }
-    EXPECT_EQ(ExprExt(e).as_pure_number(ctx()).is_known(), c.purity == 'P' && c.kind != NumCase::Unk);
+    EXPECT_EQ(ExprExt(e).as_pure_number(ctx()).is_known(),
+              c.purity == 'P' && c.kind != NumCase::Unk);
   }
 }
 
@@ -186,7 +196,10 @@ struct StrCase {
 TEST(AsPureString, ByKindOfExpression) {
   const StrCase cases[] = {
       {"[1, [2, 3], null, undefined]",
-       [] { return array(el(num(1)), el(array(el(num(2)), el(num(3)))), el(null()), el(glob("undefined"))); },
+       [] {
+         return array(el(num(1)), el(array(el(num(2)), el(num(3)))), el(null()),
+                      el(glob("undefined")));
+       },
        "1,2,3,,"},
       {"[]", [] { return array(); }, ""},
       {"[, ,]", [] { return array(hole(), hole()); }, ","},
@@ -285,7 +298,8 @@ TEST(GetType, ByKindOfExpression) {
       {"x++", [] { return update(loc("x")); }, std::nullopt},
       {"x == 1", [] { return bin(BinaryOp::EqEq, loc("x"), num(1)); }, Type::Boolean},
       {"x in y", [] { return bin(BinaryOp::In, loc("x"), loc("y")); }, Type::Boolean},
-      {"x instanceof y", [] { return bin(BinaryOp::InstanceOf, loc("x"), loc("y")); }, Type::Boolean},
+      {"x instanceof y", [] { return bin(BinaryOp::InstanceOf, loc("x"), loc("y")); },
+       Type::Boolean},
       {"1 - 2", [] { return bin(BinaryOp::Sub, num(1), num(2)); }, Type::Number},
       {"x - 1", [] { return bin(BinaryOp::Sub, loc("x"), num(1)); }, std::nullopt},
       {"1n * 2n", [] { return bin(BinaryOp::Mul, bigint(1), bigint(2)); }, std::nullopt},
@@ -294,10 +308,12 @@ TEST(GetType, ByKindOfExpression) {
       {"1 << x", [] { return bin(BinaryOp::LShift, num(1), loc("x")); }, std::nullopt},
       {"x & 1", [] { return bin(BinaryOp::BitAnd, loc("x"), num(1)); }, std::nullopt},
       {"x >>> y", [] { return bin(BinaryOp::ZeroFillRShift, loc("x"), loc("y")); }, Type::Number},
-      {"typeof x + 1", [] { return bin(BinaryOp::Add, unary(UnaryOp::TypeOf, loc("x")), num(1)); }, Type::String},
+      {"typeof x + 1", [] { return bin(BinaryOp::Add, unary(UnaryOp::TypeOf, loc("x")), num(1)); },
+       Type::String},
       {"x + 'a'", [] { return bin(BinaryOp::Add, loc("x"), str("a")); }, Type::String},
       {"1 + null", [] { return bin(BinaryOp::Add, num(1), null()); }, Type::Number},
-      {"true + undefined", [] { return bin(BinaryOp::Add, boolean(true), glob("undefined")); }, Type::Number},
+      {"true + undefined", [] { return bin(BinaryOp::Add, boolean(true), glob("undefined")); },
+       Type::Number},
       {"1 + {}", [] { return bin(BinaryOp::Add, num(1), object()); }, std::nullopt},
       {"x + 1", [] { return bin(BinaryOp::Add, loc("x"), num(1)); }, std::nullopt},
       {"1n + 1n", [] { return bin(BinaryOp::Add, bigint(1), bigint(1)); }, std::nullopt},
@@ -308,7 +324,8 @@ TEST(GetType, ByKindOfExpression) {
       {"x += 'a'", [] { return assign(AssignOp::AddAssign, loc("x"), str("a")); }, Type::String},
       {"x += 1", [] { return assign(AssignOp::AddAssign, loc("x"), num(1)); }, std::nullopt},
       {"x -= 1", [] { return assign(AssignOp::SubAssign, loc("x"), num(1)); }, std::nullopt},
-      {"x >>>= 1", [] { return assign(AssignOp::ZeroFillRShiftAssign, loc("x"), num(1)); }, Type::Number},
+      {"x >>>= 1", [] { return assign(AssignOp::ZeroFillRShiftAssign, loc("x"), num(1)); },
+       Type::Number},
       {"x ||= 1", [] { return assign(AssignOp::OrAssign, loc("x"), num(1)); }, std::nullopt},
       {"'ab'.length", [] { return member(str("ab"), "length"); }, Type::Number},
       {"arguments.length", [] { return member(loc("arguments"), "length"); }, Type::Number},
@@ -319,7 +336,11 @@ TEST(GetType, ByKindOfExpression) {
       {"x ? 1 : 2", [] { return cond(loc("x"), num(1), num(2)); }, Type::Number},
       {"x ? 1 : 'a'", [] { return cond(loc("x"), num(1), str("a")); }, std::nullopt},
       {"(x, 'a')", [] { return seq(loc("x"), str("a")); }, Type::String},
-      {"empty sequence", [] { return Expr(SeqExpr{sp(), {}}); }, std::nullopt},
+      {"empty sequence",
+       [] {
+         return Expr(SeqExpr{sp(), {}});
+       },
+       std::nullopt},
       {"Infinity", [] { return glob("Infinity"); }, Type::Number},
       {"NaN", [] { return glob("NaN"); }, Type::Number},
       {"local Infinity", [] { return loc("Infinity"); }, std::nullopt},
@@ -365,7 +386,11 @@ TEST(IsStr, ByKindOfExpression) {
       {"x ? 'a' : 'b'", [] { return cond(loc("x"), str("a"), str("b")); }, true},
       {"x ? 'a' : 1", [] { return cond(loc("x"), str("a"), num(1)); }, false},
       {"(1, 'a')", [] { return seq(num(1), str("a")); }, true},
-      {"empty sequence", [] { return Expr(SeqExpr{sp(), {}}); }, false},
+      {"empty sequence",
+       [] {
+         return Expr(SeqExpr{sp(), {}});
+       },
+       false},
       {"x", [] { return loc("x"); }, false},
       {"call", [] { return f_call(); }, false},
       {"1", [] { return num(1); }, false},

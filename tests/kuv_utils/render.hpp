@@ -73,9 +73,10 @@ inline std::string render(const Expr& e) {
     }
     case Expr::Kind::Call: {
       const auto& c = std::get<CallExpr>(e.base());
-      std::string callee = c.callee.kind() == Callee::Kind::Super    ? "super"
-                           : c.callee.kind() == Callee::Kind::Import ? "import"
-                                                                     : render(*std::get<Box<Expr>>(c.callee.base()));
+      std::string callee = c.callee.kind() == Callee::Kind::Super ? "super"
+                           : c.callee.kind() == Callee::Kind::Import
+                               ? "import"
+                               : render(*std::get<Box<Expr>>(c.callee.base()));
       return callee + "(" + render_args(c.args) + ")";
     }
     case Expr::Kind::New: {
@@ -84,7 +85,8 @@ inline std::string render(const Expr& e) {
     }
     case Expr::Kind::Member: {
       const auto& m = std::get<MemberExpr>(e.base());
-      if (const auto* id = std::get_if<Ident>(&m.prop.base())) return render(*m.obj) + "." + id->sym.str();
+      if (const auto* id = std::get_if<Ident>(&m.prop.base()))
+        return render(*m.obj) + "." + id->sym.str();
       if (const auto* c = std::get_if<ComputedPropName>(&m.prop.base())) {
         return render(*m.obj) + "[" + render(*c->expr) + "]";
       }
@@ -92,7 +94,8 @@ inline std::string render(const Expr& e) {
     }
     case Expr::Kind::OptChain: {
       const auto& o = std::get<OptChainExpr>(e.base());
-      if (const auto* c = std::get_if<OptCall>(&o.base.base())) return render(*c->callee) + "?.(" + render_args(c->args) + ")";
+      if (const auto* c = std::get_if<OptCall>(&o.base.base()))
+        return render(*c->callee) + "?.(" + render_args(c->args) + ")";
       const auto& m = std::get<MemberExpr>(o.base.base());
       return render(*m.obj) + "?." + std::get<Ident>(m.prop.base()).sym.str();
     }

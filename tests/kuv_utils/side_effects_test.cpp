@@ -65,20 +65,24 @@ TEST(MayHaveSideEffects, ByKindOfExpression) {
       {"f()", [] { return f_call(); }, true},
       {"Math.random()", [] { return call(math_random()); }, false},
       {"Math.random(f())", [] { return call(math_random(), args(arg(f_call()))); }, true},
-      {"Math.max(...xs)", [] { return call(member(glob("Math"), "max"), args(spread(loc("xs")))); }, true},
-      {"Math with the empty context", [] { return call(member(Expr(ident("Math", HygieneContext())), "abs")); },
-       false},
+      {"Math.max(...xs)", [] { return call(member(glob("Math"), "max"), args(spread(loc("xs")))); },
+       true},
+      {"Math with the empty context",
+       [] { return call(member(Expr(ident("Math", HygieneContext())), "abs")); }, false},
       {"local Math", [] { return call(member(loc("Math"), "abs")); }, true},
       {"'a'.trim()", [] { return call(member(str("a"), "trim")); }, false},
       {"'a'.foo()", [] { return call(member(str("a"), "foo")); }, true},
       {"x.trim()", [] { return call(member(loc("x"), "trim")); }, true},
       {"Date()", [] { return call(glob("Date")); }, false},
       {"local Date()", [] { return call(loc("Date")); }, true},
-      {"(function (a) {})(1)", [] { return call(fn_expr({param(bind("a"))}), args(arg(num(1)))); }, false},
+      {"(function (a) {})(1)", [] { return call(fn_expr({param(bind("a"))}), args(arg(num(1)))); },
+       false},
       {"(function (a = 1) {})()",
        [] { return call(fn_expr({param(with_default(bind("a"), num(1)))})); }, true},
-      {"(function ({a}) {})()", [] { return call(fn_expr({param(object_pat({short_pat("a")}))})); }, true},
-      {"(function () { x; })()", [] { return call(fn_expr({}, stmts(expr_stmt(loc("x"))))); }, true},
+      {"(function ({a}) {})()", [] { return call(fn_expr({param(object_pat({short_pat("a")}))})); },
+       true},
+      {"(function () { x; })()", [] { return call(fn_expr({}, stmts(expr_stmt(loc("x"))))); },
+       true},
       {"parenthesized function called", [] { return call(paren(fn_expr({}))); }, true},
       {"super()", [] { return super_call(); }, true},
       {"import('m')", [] { return import_call(str("m")); }, true},
@@ -96,21 +100,22 @@ TEST(MayHaveSideEffects, ByKindOfExpression) {
       {"({get a() {}}).a", [] { return member(object(getter(key("a"))), "a"); }, true},
       {"({m() {}}).m", [] { return member(object(method(key("m"))), "m"); }, true},
       {"({...x}).a", [] { return member(object(obj_spread(loc("x"))), "a"); }, true},
-      {"({[k]: 1}).a", [] { return member(object(kv(computed_key(loc("k")), num(1))), "a"); }, true},
+      {"({[k]: 1}).a", [] { return member(object(kv(computed_key(loc("k")), num(1))), "a"); },
+       true},
       {"({__proto__: p}).a", [] { return member(object(kv("__proto__", loc("p"))), "a"); }, true},
-      {"({'__proto__': p}).a", [] { return member(object(kv(str_key("__proto__"), loc("p"))), "a"); }, true},
+      {"({'__proto__': p}).a",
+       [] { return member(object(kv(str_key("__proto__"), loc("p"))), "a"); }, true},
       {"({a: 1})[k]", [] { return computed_member(object(kv("a", num(1))), loc("k")); }, false},
       {"({a: 1})[f()]", [] { return computed_member(object(kv("a", num(1))), f_call()); }, true},
       {"(function () {}).name", [] { return member(fn_expr({}), "name"); }, false},
       {"(class {}).x", [] { return member(class_expr(class_node()), "x"); }, false},
       {"(class { static get x() {} }).x",
        [] {
-         return member(class_expr(class_with(
-                           [] {
-                             std::vector<ClassMember> m;
-                             m.push_back(class_method(key("x"), {}, {}, MethodKind::Getter, true));
-                             return m;
-                           }())),
+         return member(class_expr(class_with([] {
+                         std::vector<ClassMember> m;
+                         m.push_back(class_method(key("x"), {}, {}, MethodKind::Getter, true));
+                         return m;
+                       }())),
                        "x");
        },
        true},
@@ -160,17 +165,27 @@ TEST(ClassHasSideEffect, ByMember) {
       {"extends X (local)", [] { return class_node({}, loc("X")); }, false},
       {"extends f()", [] { return class_node({}, f_call()); }, true},
       {"method with plain key", [=] { return class_node(members(class_method(key("m")))); }, false},
-      {"method with computed key f()", [=] { return class_node(members(class_method(computed_key(f_call())))); },
+      {"method with computed key f()",
+       [=] { return class_node(members(class_method(computed_key(f_call())))); }, true},
+      {"property x = f()", [=] { return class_node(members(class_prop(key("x"), f_call()))); },
        true},
-      {"property x = f()", [=] { return class_node(members(class_prop(key("x"), f_call()))); }, true},
-      {"static property x = 1", [=] { return class_node(members(class_prop(key("x"), num(1), true))); }, false},
-      {"property with computed key f()", [=] { return class_node(members(class_prop(computed_key(f_call())))); },
-       true},
+      {"static property x = 1",
+       [=] { return class_node(members(class_prop(key("x"), num(1), true))); }, false},
+      {"property with computed key f()",
+       [=] { return class_node(members(class_prop(computed_key(f_call())))); }, true},
       {"private property #p = f()",
        [=] {
-         return class_node(members(ClassMember(PrivateProp{sp(), PrivateName{sp(), ident("p")}, bx(f_call()),
-                                                           std::nullopt, false, {}, std::nullopt, false, false,
-                                                           false, false})));
+         return class_node(members(ClassMember(PrivateProp{sp(),
+                                                           PrivateName{sp(), ident("p")},
+                                                           bx(f_call()),
+                                                           std::nullopt,
+                                                           false,
+                                                           {},
+                                                           std::nullopt,
+                                                           false,
+                                                           false,
+                                                           false,
+                                                           false})));
        },
        true},
       {"static block with a statement",
@@ -186,7 +201,8 @@ TEST(ClassHasSideEffect, ByMember) {
       {"decorated property",
        [=] {
          Class c = class_node(members(class_prop(key("x"))));
-         std::get<ClassProp>(c.body[0].base()).decorators.push_back(Decorator{sp(), bx(loc("dec"))});
+         std::get<ClassProp>(c.body[0].base())
+             .decorators.push_back(Decorator{sp(), bx(loc("dec"))});
          return c;
        },
        true},
@@ -217,13 +233,15 @@ TEST(ExtractSideEffects, KeepsEffectsInEvaluationOrder) {
   const ExtractCase cases[] = {
       {"a = 1, b + f(), [g(), ...h], 5 with global b and h",
        [] {
-         return seq(assign(AssignOp::Assign, loc("a"), num(1)), bin(BinaryOp::Add, glob("b"), f_call()),
+         return seq(assign(AssignOp::Assign, loc("a"), num(1)),
+                    bin(BinaryOp::Add, glob("b"), f_call()),
                     array(el(call(glob("g"))), spread_el(glob("h"))), num(5));
        },
        {"a = 1", "b", "f()", "g()", "[...h]"}},
       {"the same with local b and h",
        [] {
-         return seq(assign(AssignOp::Assign, loc("a"), num(1)), bin(BinaryOp::Add, loc("b"), f_call()),
+         return seq(assign(AssignOp::Assign, loc("a"), num(1)),
+                    bin(BinaryOp::Add, loc("b"), f_call()),
                     array(el(call(glob("g"))), spread_el(loc("h"))), num(5));
        },
        {"a = 1", "f()", "g()", "[...h]"}},
@@ -231,15 +249,23 @@ TEST(ExtractSideEffects, KeepsEffectsInEvaluationOrder) {
       {"new Date() with an empty list", [] { return new_(glob("Date"), args()); }, {}},
       {"new Date(1)", [] { return new_(glob("Date"), args(arg(num(1)))); }, {"new Date(1)"}},
       {"new of a local Date", [] { return new_(loc("Date")); }, {"new Date()"}},
-      {"{a: 1, b: f(), ...c}", [] { return object(kv("a", num(1)), kv("b", f_call()), obj_spread(loc("c"))); },
+      {"{a: 1, b: f(), ...c}",
+       [] { return object(kv("a", num(1)), kv("b", f_call()), obj_spread(loc("c"))); },
        {"{b: f(), ...c}"}},
       {"{a: 1, b: f(), [k()]: 2}",
-       [] { return object(kv("a", num(1)), kv("b", f_call()), kv(computed_key(call(glob("k"))), num(2))); },
+       [] {
+         return object(kv("a", num(1)), kv("b", f_call()),
+                       kv(computed_key(call(glob("k"))), num(2)));
+       },
        {"f()", "k()"}},
-      {"{[k()]: f()}", [] { return object(kv(computed_key(call(glob("k"))), f_call())); }, {"k()", "f()"}},
-      {"{m() {}, [k()]() {}}", [] { return object(method(key("m")), method(computed_key(call(glob("k"))))); },
+      {"{[k()]: f()}",
+       [] { return object(kv(computed_key(call(glob("k"))), f_call())); },
+       {"k()", "f()"}},
+      {"{m() {}, [k()]() {}}",
+       [] { return object(method(key("m")), method(computed_key(call(glob("k"))))); },
        {"k()"}},
-      {"{a = f()} kept whole", [] { return object(kv("x", f_call()), assign_prop("a", f_call())); },
+      {"{a = f()} kept whole",
+       [] { return object(kv("x", f_call()), assign_prop("a", f_call())); },
        {"{x: f(), <prop>}"}},
       {"invalid kept whole", [] { return invalid(); }, {"<invalid>"}},
       {"delete x.y", [] { return unary(UnaryOp::Delete, member(loc("x"), "y")); }, {"delete x.y"}},
@@ -255,11 +281,14 @@ TEST(ExtractSideEffects, KeepsEffectsInEvaluationOrder) {
       {"f?.()", [] { return opt_call(loc("f")); }, {"f?.()"}},
       {"a?.b", [] { return opt_member(loc("a"), "b"); }, {"a?.b"}},
       {"class {}", [] { return class_expr(class_node()); }, {}},
-      {"class with a static block", [] { return class_expr(class_node([] {
-                                        std::vector<ClassMember> m;
-                                        m.push_back(static_block(stmts(expr_stmt(f_call()))));
-                                        return m;
-                                      }())); },
+      {"class with a static block",
+       [] {
+         return class_expr(class_node([] {
+           std::vector<ClassMember> m;
+           m.push_back(static_block(stmts(expr_stmt(f_call()))));
+           return m;
+         }()));
+       },
        {"class {}"}},
       {"(f())", [] { return paren(f_call()); }, {"f()"}},
       {"f() as const", [] { return as_const(f_call()); }, {"f()"}},

@@ -114,7 +114,8 @@ TEST(PrependStmts, AcceptsStatements) {
 
 TEST(PrependStmt, InsertsAfterStringDirectivesOnly) {
   {
-    std::vector<Stmt> list = stmts(expr_stmt(str("a")), expr_stmt(super_call()), expr_stmt(loc("z")));
+    std::vector<Stmt> list =
+        stmts(expr_stmt(str("a")), expr_stmt(super_call()), expr_stmt(loc("z")));
     kuv_utils::prepend_stmt(list, expr_stmt(loc("X")));
     EXPECT_EQ(labels(list), (std::vector<std::string>{"\"a\"", "X", "super()", "z"}));
   }
@@ -151,9 +152,19 @@ TEST(IsValidIdent, Table) {
     bool valid;
   };
   const Case cases[] = {
-      {"", false},     {"foo", true},    {"_a$1", true},  {"$", true},         {"\xC3\xA9t\xC3\xA9", true},
-      {"1a", false},   {"a-b", false},   {"a b", false},  {"class", false},    {"return", false},
-      {"let", false},  {"yield", false}, {"undefined", true},
+      {"", false},
+      {"foo", true},
+      {"_a$1", true},
+      {"$", true},
+      {"\xC3\xA9t\xC3\xA9", true},
+      {"1a", false},
+      {"a-b", false},
+      {"a b", false},
+      {"class", false},
+      {"return", false},
+      {"let", false},
+      {"yield", false},
+      {"undefined", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
