@@ -358,3 +358,59 @@ TEST(SideEffects, DeepChainsUseNoRecursion) {
 
 }  // namespace
 }  // namespace kuv_utils_test
+
+namespace kuv_utils_test {
+namespace {
+
+// Shapes the parser never produces but passes may build: every analysis
+// answers conservatively and extraction keeps them whole; nothing stops.
+TEST(OddShapes, AnsweredConservativelyEverywhere) {
+  struct Case {
+    const char* name;
+    Make make;
+    bool kept_whole;  // extraction appends the expression itself
+  };
+  const Case cases[] = {
+      {"empty sequence",
+       [] {
+         return Expr(SeqExpr{sp(), {}});
+       },
+       false},
+      {"JSX text", [] { return jsx_text(); }, false},
+      {"invalid", [] { return invalid(); }, true},
+      {"object with an assignment shorthand", [] { return object(assign_prop("a", num(1))); },
+       true},
+      {"JSX empty expression", [] { return Expr(JSXEmptyExpr{sp()}); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Expr e = c.make();
+    ExprExt x(e);
+    // Nothing usable on its own; the object literal is still an object.
+    EXPECT_TRUE(x.as_pure_bool(ctx()).is_unknown());
+    EXPECT_TRUE(x.as_pure_number(ctx()).is_unknown());
+    EXPECT_TRUE(x.as_pure_string(ctx()).is_unknown());
+    if (e.kind() == Expr::Kind::Object) {
+      EXPECT_TRUE(x.may_have_side_effects(ctx()));
+      EXPECT_TRUE(x.get_type(ctx()).is(kuv_utils::Type::Object));
+    } else {
+      EXPECT_TRUE(x.cast_to_bool(ctx()).second.is_unknown());
+      EXPECT_TRUE(x.get_type(ctx()).is_unknown());
+    }
+    EXPECT_FALSE(x.is_str());
+    // As operands, too.
+    Expr neg = unary(UnaryOp::Bang, c.make());
+    EXPECT_TRUE(ExprExt(neg).as_pure_bool(ctx()).is_unknown());
+    Expr sum = bin(BinaryOp::Add, c.make(), num(1));
+    EXPECT_TRUE(ExprExt(sum).get_type(ctx()).is_unknown());
+    std::vector<Box<Expr>> out;
+    ctx().extract_side_effects_to(out, c.make());
+    EXPECT_EQ(out.size(), c.kept_whole ? 1u : 0u);
+    if (c.kept_whole) {
+      EXPECT_TRUE(out[0]->eq_ignore_span(c.make()));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kuv_utils_test
