@@ -1,5 +1,9 @@
 #include "kuv_common/big_int.hpp"
 
+// g++ 12 reports a false -Wrestrict inside the library's string conversion
+// once it is inlined at -O3; the warning is not ours to fix.
+#pragma GCC diagnostic ignored "-Wrestrict"
+
 #include <boost/multiprecision/cpp_int.hpp>
 
 namespace kuv_common {

@@ -1,0 +1,311 @@
+#include "kuv_common/source_registry.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+
+namespace kuv_common {
+
+bool is_reserved_file_name(std::string_view name) { return !name.empty() && name.back() == '>'; }
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence at `i`, or 0 when the bytes there
+// do not form one.
+size_t utf8_sequence_length(std::string_view s, size_t i) {
+  auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char b0 = byte(i);
+  if (b0 < 0x80) return 1;
+  size_t len;
+  unsigned char lo = 0x80, hi = 0xBF;  // bounds of the second byte
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    len = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    len = 3;
+    if (b0 == 0xE0) lo = 0xA0;       // no overlong forms
+    if (b0 == 0xED) hi = 0x9F;       // no surrogates
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    len = 4;
+    if (b0 == 0xF0) lo = 0x90;       // no overlong forms
+    if (b0 == 0xF4) hi = 0x8F;       // nothing above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (s.size() - i < len) return 0;
+  if (byte(i + 1) < lo || byte(i + 1) > hi) return 0;
+  for (size_t k = 2; k < len; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+  }
+  return len;
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    size_t len = utf8_sequence_length(bytes, i);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// SourceFileEntry
+
+SourceFileEntry::SourceFileEntry(FileName name, SharedStr text, BytePosition start)
+    : name_(std::move(name)), text_(std::move(text)), start_(start) {
+  std::string_view s = text_.view();
+  line_starts_.push_back(0);
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == '\n') {
+      line_starts_.push_back(static_cast<uint32_t>(i + 1));
+      ++i;
+    } else if (c == '\r') {
+      size_t next = (i + 1 < s.size() && s[i + 1] == '\n') ? i + 2 : i + 1;
+      line_starts_.push_back(static_cast<uint32_t>(next));
+      i = next;
+    } else if (c < 0x80) {
+      ++i;
+    } else {
+      size_t len = utf8_sequence_length(s, i);
+      if (len == 0) {
+        // A stray byte counts as one character of one unit, as the
+        // replacement character it stands for would.
+        ++i;
+        continue;
+      }
+      multibyte_.push_back(Wide{static_cast<uint32_t>(i), static_cast<uint8_t>(len),
+                                static_cast<uint8_t>(len == 4 ? 2 : 1)});
+      // U+2028 and U+2029 are E2 80 A8 and E2 80 A9.
+      if (len == 3 && c == 0xE2 && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+          (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9)) {
+        line_starts_.push_back(static_cast<uint32_t>(i + 3));
+      }
+      i += len;
+    }
+  }
+}
+
+uint32_t SourceFileEntry::line_of_offset(uint32_t offset) const {
+  // The last line start that is <= offset.
+  auto it = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
+  return static_cast<uint32_t>(it - line_starts_.begin() - 1);
+}
+
+std::string_view SourceFileEntry::line_text(uint32_t line) const {
+  if (line >= line_starts_.size()) return {};
+  std::string_view s = text_.view();
+  size_t begin = line_starts_[line];
+  size_t end = line + 1 < line_starts_.size() ? line_starts_[line + 1] : s.size();
+  std::string_view text = s.substr(begin, end - begin);
+  // Strip the terminator that ended this line.
+  if (text.ends_with("\r\n")) {
+    text.remove_suffix(2);
+  } else if (text.ends_with('\n') || text.ends_with('\r')) {
+    text.remove_suffix(1);
+  } else if (text.ends_with("\xE2\x80\xA8") || text.ends_with("\xE2\x80\xA9")) {
+    text.remove_suffix(3);
+  }
+  return text;
+}
+
+uint32_t SourceFileEntry::byte_column(uint32_t offset) const {
+  offset = std::min<uint32_t>(offset, static_cast<uint32_t>(text_.size()));
+  return offset - line_starts_[line_of_offset(offset)];
+}
+
+uint32_t SourceFileEntry::utf16_units_between(uint32_t from, uint32_t to) const {
+  uint32_t units = to - from;
+  if (multibyte_.empty()) return units;
+  auto first = std::lower_bound(multibyte_.begin(), multibyte_.end(), from,
+                                [](const Wide& w, uint32_t off) { return w.offset < off; });
+  for (auto it = first; it != multibyte_.end() && it->offset < to; ++it) {
+    uint32_t bytes_in_range = std::min<uint32_t>(it->bytes, to - it->offset);
+    // The character counts whole once it starts before `to`.
+    units = units - bytes_in_range + it->units;
+  }
+  return units;
+}
+
+uint32_t SourceFileEntry::utf16_column(uint32_t offset) const {
+  offset = std::min<uint32_t>(offset, static_cast<uint32_t>(text_.size()));
+  return utf16_units_between(line_starts_[line_of_offset(offset)], offset);
+}
+
+std::optional<std::string_view> SourceFileEntry::slice(SourceSpan span) const {
+  if (!contains(span.lo) || !contains(span.hi)) return std::nullopt;
+  uint32_t lo = offset_of(span.lo), hi = offset_of(span.hi);
+  return text().substr(lo, hi - lo);
+}
+
+// ---------------------------------------------------------------------------
+// FileLoader
+
+bool FileLoader::file_exists(std::string_view path) const {
+  struct stat st;
+  return ::stat(std::string(path).c_str(), &st) == 0;
+}
+
+std::optional<std::string> FileLoader::abs_path(std::string_view path) const {
+  if (path.starts_with('/')) return std::string(path);
+  std::string buffer(256, '\0');
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE || buffer.size() > (1u << 20)) return std::nullopt;
+    buffer.resize(buffer.size() * 2);
+  }
+  buffer.resize(std::strlen(buffer.c_str()));
+  if (!buffer.ends_with('/')) buffer += '/';
+  buffer.append(path);
+  return buffer;
+}
+
+namespace {
+
+std::string os_error_text(int err) {
+  char buf[256];
+  // The GNU variant may return a static text instead of filling buf.
+  const char* text = ::strerror_r(err, buf, sizeof buf);
+  return std::string(text) + " (os error " + std::to_string(err) + ")";
+}
+
+}  // namespace
+
+kuv::Result<std::string> FileLoader::read_file(std::string_view path) const {
+  int fd = ::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return kuv::fail(os_error_text(errno));
+  std::string text;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    text.reserve(static_cast<size_t>(st.st_size));
+  }
+  char buf[65536];
+  while (true) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      return kuv::fail(os_error_text(err));
+    }
+    if (n == 0) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  if (!is_valid_utf8(text)) return kuv::fail("stream did not contain valid UTF-8");
+  return text;
+}
+
+// ---------------------------------------------------------------------------
+// SourceRegistry
+
+SourceRegistry::SourceRegistry(std::shared_ptr<const FileLoader> loader, uint32_t space_end)
+    : loader_(loader ? std::move(loader) : std::make_shared<const FileLoader>()),
+      space_end_(std::min(space_end, kReservedStart)),
+      next_start_(1) {}
+
+std::shared_ptr<SourceRegistry> SourceRegistry::create(std::shared_ptr<const FileLoader> loader,
+                                                       uint32_t space_end) {
+  return std::make_shared<SourceRegistry>(std::move(loader), space_end);
+}
+
+SourceRegistry::~SourceRegistry() {
+  for (auto& chunk : chunks_) delete[] chunk.load(std::memory_order_acquire);
+}
+
+SourceFile& SourceRegistry::slot(size_t index) const {
+  // Chunk k covers indices [64 * (2^k - 1), 64 * (2^(k+1) - 1)).
+  size_t k = static_cast<size_t>(std::bit_width(index / kFirstChunk + 1)) - 1;
+  size_t base = kFirstChunk * ((size_t{1} << k) - 1);
+  return chunks_[k].load(std::memory_order_acquire)[index - base];
+}
+
+kuv::Result<SourceFile> SourceRegistry::add_file(FileName name, SharedStr text) {
+  if (name.is_real() && is_reserved_file_name(name.text())) {
+    return kuv::fail("cannot register \"" + name.text() +
+                     "\": file names ending with \">\" are reserved for synthetic sources");
+  }
+  std::lock_guard lock(add_mutex_);
+  uint64_t start = next_start_;
+  uint64_t end = start + text.size();  // the end-of-input position, owned too
+  if (end >= space_end_) {
+    return kuv::fail("cannot register \"" + name.text() + "\" (" + std::to_string(text.size()) +
+                     " bytes): the source position space is exhausted");
+  }
+  size_t index = count_.load(std::memory_order_relaxed);
+  size_t k = static_cast<size_t>(std::bit_width(index / kFirstChunk + 1)) - 1;
+  if (k >= kChunks) return kuv::fail("too many source files");
+  if (chunks_[k].load(std::memory_order_relaxed) == nullptr) {
+    chunks_[k].store(new SourceFile[kFirstChunk << k], std::memory_order_release);
+  }
+  auto entry = std::make_shared<const SourceFileEntry>(std::move(name), std::move(text),
+                                                       BytePosition(static_cast<uint32_t>(start)));
+  slot(index) = entry;
+  // One position of gap: the end position of this file is never the start
+  // of the next one.
+  next_start_ = end + 1;
+  count_.store(index + 1, std::memory_order_release);
+  return SourceFile(std::move(entry));
+}
+
+kuv::Result<SourceFile> SourceRegistry::load_file(std::string_view path) {
+  auto text = loader_->read_file(path);
+  if (!text) return kuv::fail(std::move(text.error()));
+  return add_file(FileName::real(std::string(path)), std::string_view(*text));
+}
+
+SourceFile SourceRegistry::lookup_file(BytePosition pos) const {
+  size_t n = count_.load(std::memory_order_acquire);
+  if (pos.value == 0 || n == 0) return nullptr;
+  // The last file that starts at or before the position.
+  size_t lo = 0, hi = n;
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    if (slot(mid)->start_pos() <= pos) lo = mid + 1;
+    else hi = mid;
+  }
+  if (lo == 0) return nullptr;
+  const SourceFile& file = slot(lo - 1);
+  return file->contains(pos) ? file : nullptr;
+}
+
+std::optional<SourceLocation> SourceRegistry::lookup(BytePosition pos) const {
+  SourceFile file = lookup_file(pos);
+  if (!file) return std::nullopt;
+  uint32_t offset = file->offset_of(pos);
+  uint32_t line = file->line_of_offset(offset);
+  uint32_t line_start = file->line_starts()[line];
+  SourceLocation loc;
+  loc.line = line;
+  loc.column = offset - line_start;
+  loc.column_utf16 = file->utf16_column(offset);
+  loc.file = std::move(file);
+  return loc;
+}
+
+std::optional<std::string_view> SourceRegistry::span_to_snippet(SourceSpan span) const {
+  SourceFile file = lookup_file(span.lo);
+  if (!file) return std::nullopt;
+  return file->slice(span);
+}
+
+std::vector<SourceFile> SourceRegistry::files() const {
+  size_t n = count_.load(std::memory_order_acquire);
+  std::vector<SourceFile> out;
+  out.reserve(n);
+  for (size_t i = 0; i < n; ++i) out.push_back(slot(i));
+  return out;
+}
+
+BytePosition SourceRegistry::next_start() const {
+  std::lock_guard lock(add_mutex_);
+  return BytePosition(static_cast<uint32_t>(std::min<uint64_t>(next_start_, UINT32_MAX)));
+}
+
+}  // namespace kuv_common

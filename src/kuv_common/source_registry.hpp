@@ -1,0 +1,197 @@
+// The registry of loaded source files. Every file added to a registry gets
+// its own range of one 32-bit position space, so a BytePosition alone names
+// a file and an offset in it; tokens, nodes, diagnostics and source maps all
+// carry such positions. The registry is shared by all requests of a compiler
+// instance and is internally synchronized: files may be added from many
+// threads at once, and position lookups take no lock.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kuv_common/error.hpp"
+#include "kuv_common/shared_str.hpp"
+#include "kuv_common/span.hpp"
+
+namespace kuv_common {
+
+// The name under which a file is registered. Real files are named by their
+// path exactly as given. Synthetic sources (the anonymous text of a parse
+// request, helper texts) have names that end with ">" or a custom name;
+// a real path ending with ">" is refused so that the two never look alike.
+class FileName {
+ public:
+  enum class Kind : uint8_t { Real, Anon, Custom };
+
+  static FileName real(std::string path) { return FileName(Kind::Real, std::move(path)); }
+  static FileName anon() { return FileName(Kind::Anon, "<anon>"); }
+  static FileName custom(std::string name) { return FileName(Kind::Custom, std::move(name)); }
+
+  Kind kind() const { return kind_; }
+  bool is_real() const { return kind_ == Kind::Real; }
+  // The display form: the path of a real file, "<anon>", or the custom name.
+  const std::string& text() const { return text_; }
+
+  bool operator==(const FileName&) const = default;
+
+ private:
+  FileName(Kind kind, std::string text) : kind_(kind), text_(std::move(text)) {}
+  Kind kind_;
+  std::string text_;
+};
+
+// True when a real file may not carry this name (it ends with ">").
+bool is_reserved_file_name(std::string_view name);
+
+// One registered file: its name, its text (shared, never copied again), the
+// range of positions it owns and the offsets at which its lines start.
+//
+// The file owns the positions start_pos() ..= end_pos(); end_pos() is
+// start_pos() plus the text's length, the position of the end of the input.
+// Lines are counted from 0 (line()) and columns from 0; the one-based line
+// number is line() + 1. A line ends at LF, CR, CRLF (one break), U+2028 or
+// U+2029.
+class SourceFileEntry {
+ public:
+  SourceFileEntry(FileName name, SharedStr text, BytePosition start);
+
+  const FileName& name() const { return name_; }
+  const SharedStr& src() const { return text_; }
+  std::string_view text() const { return text_.view(); }
+  BytePosition start_pos() const { return start_; }
+  BytePosition end_pos() const { return BytePosition(start_.value + static_cast<uint32_t>(text_.size())); }
+  bool contains(BytePosition pos) const { return start_ <= pos && pos <= end_pos(); }
+
+  // Byte offset of a position of this file from the start of its text.
+  // The position must belong to the file.
+  uint32_t offset_of(BytePosition pos) const { return pos.value - start_.value; }
+  BytePosition pos_at(uint32_t offset) const { return BytePosition(start_.value + offset); }
+
+  // Offsets of line starts; the first is 0. Computed once, at construction.
+  const std::vector<uint32_t>& line_starts() const { return line_starts_; }
+  size_t line_count() const { return line_starts_.size(); }
+  // Zero-based line of a byte offset (clamped to the text).
+  uint32_t line_of_offset(uint32_t offset) const;
+  // The text of a zero-based line without its terminator; empty when out of range.
+  std::string_view line_text(uint32_t line) const;
+  // Columns of a byte offset: bytes from the start of its line, and UTF-16
+  // code units of the characters that start before it on that line.
+  uint32_t byte_column(uint32_t offset) const;
+  uint32_t utf16_column(uint32_t offset) const;
+  bool is_ascii() const { return multibyte_.empty(); }
+
+  // The text between two positions of this file; none when the span does
+  // not lie within it.
+  std::optional<std::string_view> slice(SourceSpan span) const;
+
+ private:
+  // A character of two or more bytes: where it starts, its length in bytes
+  // and in UTF-16 units. Kept so that UTF-16 columns need no rescan.
+  struct Wide {
+    uint32_t offset;
+    uint8_t bytes;
+    uint8_t units;
+  };
+  uint32_t utf16_units_between(uint32_t from, uint32_t to) const;
+
+  FileName name_;
+  SharedStr text_;
+  BytePosition start_;
+  std::vector<uint32_t> line_starts_;
+  std::vector<Wide> multibyte_;
+};
+
+using SourceFile = std::shared_ptr<const SourceFileEntry>;
+
+// A position resolved to its file.
+struct SourceLocation {
+  SourceFile file;
+  uint32_t line = 0;          // zero-based
+  uint32_t column = 0;        // zero-based, in bytes
+  uint32_t column_utf16 = 0;  // zero-based, in UTF-16 code units
+  uint32_t line_number() const { return line + 1; }
+};
+
+// How a registry reads files from disk. The default reads the bytes as they
+// are and requires UTF-8; the driver installs one that preprocesses.
+class FileLoader {
+ public:
+  virtual ~FileLoader() = default;
+  // True when the file system reports the path (a directory counts).
+  virtual bool file_exists(std::string_view path) const;
+  // An absolute path is returned as it is; a relative one is joined to the
+  // current directory (none when that is unknown). Not normalized.
+  virtual std::optional<std::string> abs_path(std::string_view path) const;
+  // The file's text. A failure's message is the system's description.
+  virtual kuv::Result<std::string> read_file(std::string_view path) const;
+};
+
+class SourceRegistry {
+ public:
+  // Positions from here up are reserved and never denote source text.
+  static constexpr uint32_t kReservedStart = 0xFFFEFFFFu;
+
+  // `space_end` bounds the position space: every position of every file is
+  // below it. Smaller bounds exist for testing the exhaustion path.
+  explicit SourceRegistry(std::shared_ptr<const FileLoader> loader = nullptr,
+                          uint32_t space_end = kReservedStart);
+  static std::shared_ptr<SourceRegistry> create(std::shared_ptr<const FileLoader> loader = nullptr,
+                                                uint32_t space_end = kReservedStart);
+
+  SourceRegistry(const SourceRegistry&) = delete;
+  SourceRegistry& operator=(const SourceRegistry&) = delete;
+  ~SourceRegistry();
+
+  // Registers a text under a name and gives it the next free range. Fails
+  // when the text no longer fits in the position space, or when a real file
+  // name is reserved.
+  kuv::Result<SourceFile> add_file(FileName name, SharedStr text);
+  kuv::Result<SourceFile> add_file(FileName name, std::string_view text) {
+    return add_file(std::move(name), SharedStr(text));
+  }
+  // Reads a file through the loader and registers it under its path as given.
+  kuv::Result<SourceFile> load_file(std::string_view path);
+
+  const FileLoader& loader() const { return *loader_; }
+
+  // The file that owns a position; none for the dummy position, for gaps
+  // between files and for positions past the last file.
+  SourceFile lookup_file(BytePosition pos) const;
+  std::optional<SourceLocation> lookup(BytePosition pos) const;
+  // The source text of a span that lies within one file. The view stays
+  // valid while the registry lives: files are never removed.
+  std::optional<std::string_view> span_to_snippet(SourceSpan span) const;
+
+  size_t file_count() const { return count_.load(std::memory_order_acquire); }
+  // A snapshot of the files registered so far, in position order.
+  std::vector<SourceFile> files() const;
+  // The first position that the next file would get.
+  BytePosition next_start() const;
+
+ private:
+  // Entries live in chunks that never move, the k-th holding 64 << k slots,
+  // so readers can binary-search the published prefix without a lock.
+  static constexpr size_t kFirstChunk = 64;
+  static constexpr size_t kChunks = 27;
+  SourceFile& slot(size_t index) const;
+
+  std::shared_ptr<const FileLoader> loader_;
+  uint32_t space_end_;
+  mutable std::mutex add_mutex_;  // serializes position assignment and publication
+  uint64_t next_start_;   // guarded by add_mutex_
+  std::atomic<size_t> count_{0};
+  mutable std::array<std::atomic<SourceFile*>, kChunks> chunks_{};
+};
+
+// Whether a byte sequence is well-formed UTF-8 (no overlong forms, no
+// surrogates, nothing above U+10FFFF).
+bool is_valid_utf8(std::string_view bytes);
+
+}  // namespace kuv_common

@@ -1,0 +1,307 @@
+#include "kuv_common/source_registry.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using kuv_common::BytePosition;
+using kuv_common::FileLoader;
+using kuv_common::FileName;
+using kuv_common::SourceFile;
+using kuv_common::SourceRegistry;
+using kuv_common::SourceSpan;
+
+SourceFile add(SourceRegistry& registry, std::string name, std::string_view text) {
+  auto file = registry.add_file(FileName::real(std::move(name)), text);
+  EXPECT_TRUE(file.has_value()) << (file ? "" : file.error().render());
+  return file ? *file : nullptr;
+}
+
+TEST(SourceRegistry, FilesGetDisjointRangesStartingAtOne) {
+  SourceRegistry registry;
+  SourceFile a = add(registry, "a.kuv", "abc");
+  SourceFile empty = add(registry, "empty.kuv", "");
+  SourceFile c = add(registry, "c.kuv", "xy");
+  EXPECT_EQ(a->start_pos(), BytePosition(1));
+  EXPECT_EQ(a->end_pos(), BytePosition(4));
+  // One position of gap: a file's end-of-input position is its alone.
+  EXPECT_EQ(empty->start_pos(), BytePosition(5));
+  EXPECT_EQ(empty->end_pos(), BytePosition(5));
+  EXPECT_EQ(c->start_pos(), BytePosition(6));
+  EXPECT_EQ(registry.next_start(), BytePosition(9));
+
+  struct Case {
+    uint32_t pos;
+    const SourceFile* owner;  // null: no file
+  };
+  const Case cases[] = {{0, nullptr}, {1, &a}, {3, &a}, {4, &a},  {5, &empty},
+                        {6, &c},      {8, &c}, {9, nullptr}, {1000, nullptr}};
+  for (const auto& k : cases) {
+    SourceFile found = registry.lookup_file(BytePosition(k.pos));
+    if (k.owner) {
+      EXPECT_EQ(found, *k.owner) << k.pos;
+    } else {
+      EXPECT_EQ(found, nullptr) << k.pos;
+    }
+  }
+  EXPECT_EQ(registry.file_count(), 3u);
+  EXPECT_EQ(registry.files(), (std::vector<SourceFile>{a, empty, c}));
+}
+
+// "ab\n" "c\r\n" "d\r" "e<LS>" "f<PS>" then é (2 bytes), 中 (3 bytes),
+// 😀 (4 bytes, two UTF-16 units) and x.
+constexpr std::string_view kMixed =
+    "ab\n"
+    "c\r\n"
+    "d\r"
+    "e\xE2\x80\xA8"
+    "f\xE2\x80\xA9"
+    "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80x";
+
+TEST(SourceRegistry, LineAndColumnLookups) {
+  SourceRegistry registry;
+  add(registry, "pad.kuv", "0123456789");  // so the file does not start at 1
+  SourceFile file = add(registry, "mixed.kuv", kMixed);
+  ASSERT_EQ(file->text().size(), 26u);
+  EXPECT_EQ(file->line_starts(), (std::vector<uint32_t>{0, 3, 6, 8, 12, 16}));
+
+  struct Case {
+    uint32_t offset;
+    uint32_t line, column, column_utf16;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0},   {2, 0, 2, 2},                  // LF ends line 0
+      {3, 1, 0, 0},   {4, 1, 1, 1},  {5, 1, 2, 2},   // CRLF is one break
+      {6, 2, 0, 0},   {7, 2, 1, 1},                  // lone CR
+      {8, 3, 0, 0},   {9, 3, 1, 1},                  // U+2028
+      {12, 4, 0, 0},  {13, 4, 1, 1},                 // U+2029
+      {16, 5, 0, 0},  {18, 5, 2, 1},  {21, 5, 5, 2}, // é and 中 are one unit each
+      {25, 5, 9, 4},  {26, 5, 10, 5},                // 😀 is two units; end of input
+  };
+  for (const auto& c : cases) {
+    auto loc = registry.lookup(file->pos_at(c.offset));
+    ASSERT_TRUE(loc.has_value()) << c.offset;
+    EXPECT_EQ(loc->file, file) << c.offset;
+    EXPECT_EQ(loc->line, c.line) << c.offset;
+    EXPECT_EQ(loc->line_number(), c.line + 1) << c.offset;
+    EXPECT_EQ(loc->column, c.column) << c.offset;
+    EXPECT_EQ(loc->column_utf16, c.column_utf16) << c.offset;
+  }
+}
+
+TEST(SourceFileEntry, LineTextsExcludeTheirTerminators) {
+  SourceRegistry registry;
+  SourceFile file = add(registry, "mixed.kuv", kMixed);
+  const std::string_view lines[] = {"ab", "c", "d", "e", "f", "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80x"};
+  ASSERT_EQ(file->line_count(), std::size(lines));
+  for (uint32_t i = 0; i < std::size(lines); ++i) EXPECT_EQ(file->line_text(i), lines[i]) << i;
+  EXPECT_EQ(file->line_text(99), "");
+
+  // A trailing break opens one more, empty line; CR LF CR is two breaks.
+  SourceFile tail = add(registry, "tail.kuv", "x\r\n\r");
+  EXPECT_EQ(tail->line_starts(), (std::vector<uint32_t>{0, 3, 4}));
+  EXPECT_EQ(registry.lookup(tail->end_pos())->line, 2u);
+}
+
+TEST(SourceFileEntry, MalformedUtf8CountsOneUnitPerStrayByte) {
+  SourceRegistry registry;
+  // A lone continuation byte, a truncated 3-byte lead, then an encoded
+  // surrogate (never valid): each stray byte is one column.
+  SourceFile file = add(registry, "bad.kuv", "\x80" "a\xE4\xB8" "b\xED\xA0\x80" "c");
+  EXPECT_EQ(file->line_count(), 1u);
+  EXPECT_EQ(file->utf16_column(1), 1u);
+  EXPECT_EQ(file->utf16_column(5), 5u);
+  EXPECT_EQ(file->utf16_column(9), 9u);
+  EXPECT_FALSE(kuv_common::is_valid_utf8(file->text()));
+}
+
+TEST(SourceRegistry, SnippetsStayInsideOneFile) {
+  SourceRegistry registry;
+  SourceFile a = add(registry, "a.kuv", "let x = 1;");
+  SourceFile b = add(registry, "b.kuv", "foo");
+  EXPECT_EQ(registry.span_to_snippet(SourceSpan(a->pos_at(4), a->pos_at(5))), "x");
+  EXPECT_EQ(registry.span_to_snippet(SourceSpan(a->start_pos(), a->end_pos())), "let x = 1;");
+  EXPECT_EQ(registry.span_to_snippet(SourceSpan(b->pos_at(3), b->pos_at(3))), "");
+  EXPECT_EQ(registry.span_to_snippet(SourceSpan(a->pos_at(4), b->pos_at(1))), std::nullopt);
+  EXPECT_EQ(registry.span_to_snippet(SourceSpan()), std::nullopt);
+  EXPECT_EQ(registry.span_to_snippet(SourceSpan(BytePosition(500), BytePosition(501))), std::nullopt);
+}
+
+TEST(SourceRegistry, FullPositionSpaceFailsInsteadOfWrapping) {
+  // Every position must stay below 20.
+  SourceRegistry registry(nullptr, 20);
+  SourceFile a = add(registry, "a.kuv", std::string(10, 'a'));  // owns 1 ..= 11
+  ASSERT_NE(a, nullptr);
+  auto too_big = registry.add_file(FileName::real("b.kuv"), std::string(8, 'b'));  // would end at 20
+  ASSERT_FALSE(too_big.has_value());
+  EXPECT_NE(too_big.error().message().find("b.kuv"), std::string::npos) << too_big.error().message();
+  EXPECT_NE(too_big.error().message().find("position space"), std::string::npos) << too_big.error().message();
+  // The failure assigned nothing: a file that fits still gets the next range.
+  EXPECT_EQ(registry.file_count(), 1u);
+  SourceFile c = add(registry, "c.kuv", std::string(7, 'c'));  // 12 ..= 19
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->start_pos(), BytePosition(12));
+  EXPECT_EQ(c->end_pos(), BytePosition(19));
+  EXPECT_FALSE(registry.add_file(FileName::anon(), "").has_value());
+
+  // A bound above the reserved positions is lowered to them.
+  SourceRegistry wide(nullptr, UINT32_MAX);
+  SourceFile w = add(wide, "w.kuv", "w");
+  EXPECT_LT(w->end_pos().value, SourceRegistry::kReservedStart);
+}
+
+TEST(SourceRegistry, ConcurrentAddsGetDisjointRanges) {
+  auto registry = SourceRegistry::create();
+  constexpr int kThreads = 8, kFiles = 300;
+  std::vector<std::vector<SourceFile>> added(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kFiles; ++i) {
+        std::string text((t * 7 + i) % 13, static_cast<char>('a' + t));
+        auto file = registry->add_file(FileName::real(std::to_string(t).append("/").append(std::to_string(i))), text);
+        ASSERT_TRUE(file.has_value());
+        added[t].push_back(*file);
+        // Lookups run while other threads keep adding.
+        ASSERT_EQ(registry->lookup_file((*file)->end_pos()), *file);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+
+  std::vector<SourceFile> all = registry->files();
+  ASSERT_EQ(all.size(), size_t{kThreads * kFiles});
+  EXPECT_EQ(all.front()->start_pos(), BytePosition(1));
+  for (size_t i = 1; i < all.size(); ++i) {
+    EXPECT_EQ(all[i]->start_pos().value, all[i - 1]->end_pos().value + 1) << i;
+  }
+  for (int t = 0; t < kThreads; ++t) {
+    for (const SourceFile& f : added[t]) {
+      EXPECT_TRUE(std::find(all.begin(), all.end(), f) != all.end());
+      EXPECT_EQ(registry->lookup_file(f->start_pos()), f);
+      EXPECT_EQ(registry->lookup_file(f->end_pos()), f);
+      EXPECT_EQ(f->text(), std::string(f->text().size(), static_cast<char>('a' + t)));
+    }
+  }
+}
+
+TEST(SourceRegistry, NamesEndingWithAngleBracketAreForSyntheticSources) {
+  SourceRegistry registry;
+  auto refused = registry.add_file(FileName::real("weird>"), "x");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_NE(refused.error().message().find("weird>"), std::string::npos);
+
+  auto anon = registry.add_file(FileName::anon(), "x");
+  ASSERT_TRUE(anon.has_value());
+  EXPECT_EQ((*anon)->name().text(), "<anon>");
+  EXPECT_FALSE((*anon)->name().is_real());
+  auto custom = registry.add_file(FileName::custom("$name"), "y");
+  ASSERT_TRUE(custom.has_value());
+  EXPECT_EQ((*custom)->name().kind(), FileName::Kind::Custom);
+  EXPECT_NE((*anon)->name(), FileName::real("<anon-ish"));
+}
+
+class PrefixLoader : public FileLoader {
+ public:
+  kuv::Result<std::string> read_file(std::string_view path) const override {
+    if (path == "missing.kuv") return kuv::fail("no such file here");
+    return std::string("// loaded ").append(path);
+  }
+};
+
+TEST(SourceRegistry, LoadsThroughTheInstalledLoader) {
+  SourceRegistry registry(std::make_shared<PrefixLoader>());
+  auto file = registry.load_file("dir/x.kuv");
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ((*file)->name(), FileName::real("dir/x.kuv"));
+  EXPECT_EQ((*file)->text(), "// loaded dir/x.kuv");
+
+  auto missing = registry.load_file("missing.kuv");
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().render(), "no such file here");
+  EXPECT_EQ(registry.file_count(), 1u);
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kuv_registry_XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  std::string write(const std::string& name, std::string_view bytes) const {
+    std::string p = path_ + "/" + name;
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p;
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+TEST(FileLoader, DefaultLoaderReadsUtf8FilesAndReportsFailures) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  std::string good = dir.write("good.kuv", "const \xC3\xA9 = 1;\n");
+  std::string bad = dir.write("bad.kuv", "const x = '\xFF';\n");
+
+  SourceRegistry registry;
+  auto file = registry.load_file(good);
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ((*file)->text(), "const \xC3\xA9 = 1;\n");
+  EXPECT_EQ((*file)->name().text(), good);
+
+  auto not_utf8 = registry.load_file(bad);
+  ASSERT_FALSE(not_utf8.has_value());
+  EXPECT_EQ(not_utf8.error().message(), "stream did not contain valid UTF-8");
+
+  auto missing = registry.load_file(dir.path() + "/nope.kuv");
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_NE(missing.error().message().find("No such file or directory"), std::string::npos)
+      << missing.error().message();
+
+  const FileLoader& loader = registry.loader();
+  EXPECT_TRUE(loader.file_exists(good));
+  EXPECT_TRUE(loader.file_exists(dir.path()));
+  EXPECT_FALSE(loader.file_exists(dir.path() + "/nope.kuv"));
+  EXPECT_EQ(loader.abs_path("/abs/x.kuv"), "/abs/x.kuv");
+  auto rel = loader.abs_path("rel/x.kuv");
+  ASSERT_TRUE(rel.has_value());
+  EXPECT_EQ(*rel, (std::filesystem::current_path() / "rel/x.kuv").string());
+}
+
+TEST(Utf8, Validation) {
+  struct Case {
+    std::string_view bytes;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"plain", true},
+      {"\xC3\xA9", true},
+      {"\xF0\x9F\x98\x80", true},
+      {"\xF4\x8F\xBF\xBF", true},       // U+10FFFF
+      {"\xC0\xAF", false},              // overlong
+      {"\xE0\x80\xAF", false},          // overlong
+      {"\xED\xA0\x80", false},          // surrogate
+      {"\xF4\x90\x80\x80", false},      // above U+10FFFF
+      {"\xE4\xB8", false},              // truncated
+      {"\x80", false},                  // lone continuation
+      {"a\xFF", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kuv_common::is_valid_utf8(c.bytes), c.valid) << testing::PrintToString(std::string(c.bytes));
+}
+
+}  // namespace
