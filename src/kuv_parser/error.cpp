@@ -413,6 +413,30 @@ std::string Error::debug() const {
   return out;
 }
 
+kuv_common::DiagnosticBuilder Error::into_diagnostic(kuv_common::DiagnosticHandler& handler) && {
+  // Take the box: the error is consumed, and wrapped errors are moved out of
+  // it rather than copied.
+  std::unique_ptr<Inner> box = std::move(box_);
+  const SyntaxError& kind = box->kind;
+  if (kind.kind() == SyntaxError::WithLabel && kind.label() != nullptr) {
+    auto* label = const_cast<SyntaxError::Label*>(kind.label());
+    SourceSpan span = label->span;
+    std::string note(label->note);
+    kuv_common::DiagnosticBuilder builder = std::move(label->inner).into_diagnostic(handler);
+    builder.span_label(span, std::move(note));
+    return builder;
+  }
+  kuv_common::DiagnosticBuilder builder = handler.struct_span_err(box->span, kind.msg().str());
+  if (const auto* d = kind.data<SyntaxError::Span>()) {
+    if (kind.kind() == SyntaxError::ExpectedSemiForExprStmt) {
+      builder.span_label(d->span, "This is the expression part of an expression statement");
+    } else if (kind.kind() == SyntaxError::MultipleDefault) {
+      builder.span_label(d->span, "previous default case is declared at here");
+    }
+  }
+  return builder;
+}
+
 void RecordedErrors::release_module_errors() {
   if (module_errors_.empty()) return;
   errors_.reserve(errors_.size() + module_errors_.size());

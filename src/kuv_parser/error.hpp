@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "kuv_common/diagnostics.hpp"
 #include "kuv_common/interned_str.hpp"
 #include "kuv_common/span.hpp"
 
@@ -23,7 +24,9 @@ using kuv_common::InternedStr;
 using kuv_common::SourceSpan;
 
 // Every syntax error kind, in tag order, with its fixed message. An empty
-// message marks a kind whose message is framed around its data.
+// message marks a kind whose message is framed around its data. The last kind
+// is the guard against unbounded recursion on deeply nested input; it comes
+// after all others so that their tags stay fixed.
 #define KUV_SYNTAX_ERROR_KINDS(X) \
   X(Eof, "Unexpected eof") \
   X(DeclNotAllowed, "Declaration is not allowed") \
@@ -226,7 +229,8 @@ using kuv_common::SourceSpan;
   X(KUVParameterType, "A type annotation is required on a value parameter.") \
   X(KUVConstructor, "Constructor implementation is missing.") \
   X(KUVGetterType, "A type annotation is required on a getter.") \
-  X(KUVReturnType, "A type annotation is required on a return.")
+  X(KUVReturnType, "A type annotation is required on a return.") \
+  X(NestingTooDeep, "Nesting is too deep")
 
 class Error;
 
@@ -237,7 +241,7 @@ class SyntaxError {
     KUV_SYNTAX_ERROR_KINDS(KUV_SYNTAX_ERROR_ENUM)
 #undef KUV_SYNTAX_ERROR_ENUM
   };
-  static constexpr size_t kind_count = size_t(KUVReturnType) + 1;
+  static constexpr size_t kind_count = size_t(NestingTooDeep) + 1;
 
   // Data shapes. Several kinds share one shape; which fields a kind has is
   // fixed by the factory that builds it.
@@ -410,6 +414,12 @@ class Error {
   bool operator==(const Error& other) const {
     return box_->span == other.box_->span && box_->kind == other.box_->kind;
   }
+
+  // Consumes the error into an error-level diagnostic on `handler`, not yet
+  // emitted: the catalogue message on the error's span, with the labels some
+  // kinds carry. A wrapper contributes its note as a label on its own span,
+  // after the labels of what it wraps.
+  kuv_common::DiagnosticBuilder into_diagnostic(kuv_common::DiagnosticHandler& handler) &&;
 
  private:
   struct Inner {

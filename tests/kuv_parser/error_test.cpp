@@ -198,6 +198,7 @@ const FixedCase kFixed[] = {
     {SyntaxError::KUVConstructor, 199, "KUVConstructor", "Constructor implementation is missing."},
     {SyntaxError::KUVGetterType, 200, "KUVGetterType", "A type annotation is required on a getter."},
     {SyntaxError::KUVReturnType, 201, "KUVReturnType", "A type annotation is required on a return."},
+    {SyntaxError::NestingTooDeep, 202, "NestingTooDeep", "Nesting is too deep"},
 };
 
 TEST(SyntaxErrorCatalogue, FixedKindsHaveTheirTagNameAndMessage) {
@@ -213,7 +214,8 @@ TEST(SyntaxErrorCatalogue, FixedKindsHaveTheirTagNameAndMessage) {
     tags.insert(c.tag);
   }
   EXPECT_EQ(tags.size(), std::size(kFixed));
-  EXPECT_EQ(SyntaxError::kind_count, 202u);
+  // The catalogue's kinds, then the nesting guard.
+  EXPECT_EQ(SyntaxError::kind_count, 203u);
 }
 
 struct FramedCase {
@@ -396,6 +398,67 @@ TEST(RecordedErrorsQueue, TakingLeavesQueuedErrorsUnreported) {
   ASSERT_EQ(taken.size(), 1u);
   EXPECT_EQ(taken[0].kind().kind(), SyntaxError::TS1005);
   EXPECT_TRUE(r.take().empty());
+}
+
+using kuv_common::Diagnostic;
+using kuv_common::DiagnosticHandler;
+using kuv_common::Level;
+using kuv_common::SpanLabel;
+
+TEST(ErrorDiagnostic, CarriesMessageSpanAndKindLabels) {
+  struct Case {
+    const char* label;
+    Error error;
+    std::string message;
+    std::vector<SpanLabel> labels;
+  };
+  Case cases[] = {
+      {"plain", Error(sp(4, 9), SyntaxError::TS1110), "type expected", {}},
+      {"framed", Error(sp(1, 2), SyntaxError::expected(";", "<eof>")), "Expected ';', got '<eof>'", {}},
+      {"expression statement", Error(sp(10, 11), SyntaxError::expected_semi_for_expr_stmt(sp(0, 9))),
+       "Expected ';', '}' or <eof>",
+       {{sp(0, 9), "This is the expression part of an expression statement"}}},
+      {"second default", Error(sp(30, 38), SyntaxError::multiple_default(sp(12, 20))),
+       "A switch block cannot have multiple defaults", {{sp(12, 20), "previous default case is declared at here"}}},
+  };
+  for (auto& c : cases) {
+    DiagnosticHandler handler;
+    SourceSpan span = c.error.span();
+    auto builder = std::move(c.error).into_diagnostic(handler);
+    // Not emitted until the caller says so.
+    EXPECT_TRUE(handler.diagnostics().empty()) << c.label;
+    const Diagnostic& d = builder.diagnostic();
+    EXPECT_EQ(d.level, Level::Error) << c.label;
+    EXPECT_EQ(d.message, c.message) << c.label;
+    EXPECT_EQ(d.span, span) << c.label;
+    EXPECT_EQ(d.labels, c.labels) << c.label;
+    builder.emit();
+    EXPECT_EQ(handler.error_count(), 1u) << c.label;
+  }
+}
+
+TEST(ErrorDiagnostic, WrappersUseTheInnerSpanAndAddTheirNotesInnermostFirst) {
+  Error innermost(sp(10, 11), SyntaxError::TS1109);
+  Error middle(sp(5, 20), SyntaxError::with_label(innermost, sp(8, 12), "inner note"));
+  Error outer(sp(0, 30), SyntaxError::with_label(middle, sp(2, 25), "outer note"));
+  DiagnosticHandler handler;
+  auto builder = std::move(outer).into_diagnostic(handler);
+  const Diagnostic& d = builder.diagnostic();
+  EXPECT_EQ(d.message, "Expression expected");
+  EXPECT_EQ(d.span, sp(10, 11));
+  std::vector<SpanLabel> expected = {{sp(8, 12), "inner note"}, {sp(2, 25), "outer note"}};
+  EXPECT_EQ(d.labels, expected);
+  builder.cancel();
+  EXPECT_FALSE(handler.has_errors());
+
+  // A wrapped kind's own labels come before the wrapper's.
+  Error wrapped(sp(50, 51), SyntaxError::with_label(Error(sp(40, 41), SyntaxError::multiple_default(sp(20, 21))),
+                                                    sp(30, 31), "note"));
+  auto b2 = std::move(wrapped).into_diagnostic(handler);
+  std::vector<SpanLabel> expected2 = {{sp(20, 21), "previous default case is declared at here"}, {sp(30, 31), "note"}};
+  EXPECT_EQ(b2.diagnostic().labels, expected2);
+  EXPECT_EQ(b2.diagnostic().span, sp(40, 41));
+  b2.cancel();
 }
 
 }  // namespace
