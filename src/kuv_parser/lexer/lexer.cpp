@@ -229,23 +229,21 @@ PResult<void> Lexer::skip_space(bool skip_comments) {
 std::optional<TokenAndSpan> Lexer::next() {
   BytePosition start = cur_pos();
   auto res = read_next_token(start);
-  std::optional<Token> token;
-  if (!res) {
-    token.emplace(Token::error(std::move(res.error())));
-  } else if (!*res) {
-    return std::nullopt;
-  } else {
-    token.emplace(std::move(**res));
-  }
+  if (res && !*res) return std::nullopt;
+  // The token is moved once, into the record handed out.
+  std::optional<TokenAndSpan> out(std::in_place, res ? std::move(**res) : Token::error(std::move(res.error())),
+                                  false, SourceSpan());
   if (comment_buffer_ && comment_buffer_->has_pending_leading()) {
     for (auto& c : comment_buffer_->take_pending_leading()) {
       comment_buffer_->push(BufferedComment{std::move(c), start, BufferedCommentKind::Leading});
     }
   }
-  state.update(start, *token);
+  state.update(start, out->token);
   state.prev_end = cur_pos();
   state.prev_had_line_break = state.had_line_break;
-  return TokenAndSpan{std::move(*token), state.had_line_break, SourceSpan(start, cur_pos())};
+  out->had_line_break = state.had_line_break;
+  out->span = SourceSpan(start, cur_pos());
+  return out;
 }
 
 PResult<std::optional<Token>> Lexer::read_next_token(BytePosition& start) {
