@@ -25,11 +25,21 @@ namespace kuv_parser::test {
 // is not the dummy span.
 inline constexpr uint32_t kFileStart = 100;
 
+// Built by appending: GCC 12 warns falsely (-Wrestrict) on `"@" + string`.
 inline std::string rel_span(SourceSpan s) {
-  return "@" + std::to_string(s.lo.value - kFileStart) + ".." + std::to_string(s.hi.value - kFileStart);
+  std::string out("@");
+  out.append(std::to_string(s.lo.value - kFileStart));
+  out.append("..");
+  out.append(std::to_string(s.hi.value - kFileStart));
+  return out;
 }
 
-inline std::string error_line(const Error& e) { return e.kind().debug() + " " + rel_span(e.span()); }
+inline std::string error_line(const Error& e) {
+  std::string out = e.kind().debug();
+  out.push_back(' ');
+  out.append(rel_span(e.span()));
+  return out;
+}
 
 inline std::string errors_text(const std::vector<Error>& errors) {
   std::string out;

@@ -11,6 +11,13 @@
 namespace kuv_parser::test {
 namespace {
 
+// "!" and the error's line: how the tables below write an expected failure.
+std::string failed(const Error& e) {
+  std::string out("!");
+  out.append(error_line(e));
+  return out;
+}
+
 // ---- Token tests and their messages ------------------------------------------
 
 TEST(CoreTokens, ExpectNamesTheTokenAndWhatWasFound) {
@@ -384,10 +391,10 @@ TEST(CoreIdent, ParseIdentRules) {
     Source src(c.src);
     Parser p = src.parser(c.syntax, c.ctx);
     auto r = p.parse_ident(c.incl_yield, c.incl_await);
-    std::string got = r ? std::string(r->sym.view()) : "!" + error_line(r.error());
+    std::string got = r ? std::string(r->sym.view()) : failed(r.error());
     EXPECT_EQ(got, c.result);
     if (r) {
-      EXPECT_EQ(rel_span(r->span), "@0.." + std::to_string(std::string_view(c.src).size()));
+      EXPECT_EQ(r->span, SourceSpan(src.pos(0), src.pos(std::string_view(c.src).size())));
     }
     EXPECT_EQ(take_errors_text(p), c.recorded);
   }
@@ -407,7 +414,7 @@ TEST(CoreIdent, IdentNameAcceptsEveryWord) {
     Source src(c.src);
     Parser p = src.parser(Syntax::type_script(), module_ctx());
     auto r = p.parse_ident_name();
-    EXPECT_EQ(r ? std::string(r->sym.view()) : "!" + error_line(r.error()), c.result);
+    EXPECT_EQ(r ? std::string(r->sym.view()) : failed(r.error()), c.result);
     EXPECT_EQ(take_errors_text(p), "");
   }
 }
@@ -430,7 +437,7 @@ TEST(CoreIdent, PrivateNames) {
     Source src(c.src);
     Parser p = src.parser();
     auto r = p.parse_private_name();
-    std::string got = r ? std::string(r->id.sym.view()) + " " + rel_span(r->span) : "!" + error_line(r.error());
+    std::string got = r ? std::string(r->id.sym.view()) + " " + rel_span(r->span) : failed(r.error());
     EXPECT_EQ(got, c.result);
   }
 }
@@ -454,7 +461,8 @@ TEST(CoreIdent, ModuleExportNames) {
     auto r = p.parse_module_export_name();
     std::string got;
     if (!r) {
-      got = "!" + std::string(r.error().msg().view());
+      got = "!";
+      got.append(r.error().msg().view());
     } else if (const auto* id = std::get_if<kuv_ast::Ident>(&r->base())) {
       got = "ident " + std::string(id->sym.view());
     } else {
