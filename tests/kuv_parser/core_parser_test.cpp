@@ -597,3 +597,43 @@ TEST(CoreAssignTarget, DeepWrapperChainsDoNotRecurse) {
 
 }  // namespace
 }  // namespace kuv_parser::test
+
+namespace kuv_parser::test {
+namespace {
+
+// ---- Item lists ------------------------------------------------------------------
+
+TEST(CoreBlockBody, EndTokenAndEndOfInput) {
+  {
+    // The end token closes the list and is left for the caller.
+    Source src("}");
+    Parser p = src.parser();
+    auto r = p.parse_block_body<kuv_ast::Stmt>(false, false, Token::punct(TokenKind::RBrace));
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->empty());
+    EXPECT_TRUE(p.is(TokenKind::RBrace));
+    EXPECT_EQ(take_errors_text(p), "");
+  }
+  {
+    // A missing end token is recorded, and what was read is returned.
+    Source src("  ");
+    Parser p = src.parser();
+    auto r = p.parse_block_body<kuv_ast::Stmt>(false, false, Token::punct(TokenKind::RBrace));
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->empty());
+    auto errors = p.input().iter().take_errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].msg().view(), "Expected '}', got '<eof>'");
+  }
+  {
+    // A lexing error where an item would start fails the list.
+    Source src("/*");
+    Parser p = src.parser();
+    auto r = p.parse_block_body<kuv_ast::ModuleItem>(true, true, std::nullopt);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind().kind(), SyntaxError::UnterminatedBlockComment);
+  }
+}
+
+}  // namespace
+}  // namespace kuv_parser::test
