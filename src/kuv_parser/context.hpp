@@ -61,6 +61,10 @@ struct Context {
   // (shorthand properties, references, bindings). Note that `await` follows
   // `module` here while `is_reserved` follows `strict`.
   bool is_reserved_word(std::string_view text) const;
+
+  // "implements", "interface", "package", "private", "protected", "public":
+  // the identifier words reserved in strict code.
+  static bool is_strict_mode_reserved(std::string_view text);
 };
 
 static_assert(sizeof(Context) == 26, "one byte per context flag");

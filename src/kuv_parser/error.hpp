@@ -24,9 +24,10 @@ using kuv_common::InternedStr;
 using kuv_common::SourceSpan;
 
 // Every syntax error kind, in tag order, with its fixed message. An empty
-// message marks a kind whose message is framed around its data. The last kind
-// is the guard against unbounded recursion on deeply nested input; it comes
-// after all others so that their tags stay fixed.
+// message marks a kind whose message is framed around its data. The last two
+// kinds are the system's own: the guard against unbounded recursion on deeply
+// nested input, and a form the grammars do not handle. They come after all
+// others so that the other tags stay fixed.
 #define KUV_SYNTAX_ERROR_KINDS(X) \
   X(Eof, "Unexpected eof") \
   X(DeclNotAllowed, "Declaration is not allowed") \
@@ -230,7 +231,8 @@ using kuv_common::SourceSpan;
   X(KUVConstructor, "Constructor implementation is missing.") \
   X(KUVGetterType, "A type annotation is required on a getter.") \
   X(KUVReturnType, "A type annotation is required on a return.") \
-  X(NestingTooDeep, "Nesting is too deep")
+  X(NestingTooDeep, "Nesting is too deep") \
+  X(UnsupportedSyntax, "Unsupported syntax")
 
 class Error;
 
@@ -241,7 +243,7 @@ class SyntaxError {
     KUV_SYNTAX_ERROR_KINDS(KUV_SYNTAX_ERROR_ENUM)
 #undef KUV_SYNTAX_ERROR_ENUM
   };
-  static constexpr size_t kind_count = size_t(NestingTooDeep) + 1;
+  static constexpr size_t kind_count = size_t(UnsupportedSyntax) + 1;
 
   // Data shapes. Several kinds share one shape; which fields a kind has is
   // fixed by the factory that builds it.

@@ -41,12 +41,40 @@ std::string_view Keyword::text() const { return kKeywordTexts[value_]; }
 InternedStr Keyword::into_js_word(Keyword keyword) { return keyword_words()[keyword.value()]; }
 
 std::optional<Keyword> Keyword::from_text(std::string_view text) {
-  // Keywords are 2 to 10 lower-case letters; reject the common case cheaply.
-  if (text.size() < 2 || text.size() > 10 || text[0] < 'a' || text[0] > 'y') return std::nullopt;
-  for (int i = 0; i < kCount; ++i) {
-    if (kKeywordTexts[i] == text) return Keyword(static_cast<Value>(i));
+  // Keywords grouped by length; the first letter is compared before the
+  // rest, so most words are rejected after one or two byte tests.
+  struct Candidate {
+    std::string_view text;
+    Value value;
+  };
+  static constexpr Candidate k2[] = {{"do", Do}, {"if", If}, {"in", In}};
+  static constexpr Candidate k3[] = {{"for", For}, {"try", Try}, {"var", Var}, {"let", Let}, {"new", New}};
+  static constexpr Candidate k4[] = {{"case", Case}, {"else", Else}, {"this", This}, {"with", With}, {"void", Void}};
+  static constexpr Candidate k5[] = {{"await", Await}, {"break", Break}, {"catch", Catch},
+                                     {"throw", Throw}, {"const", Const}, {"while", While},
+                                     {"super", Super}, {"class", Class}, {"yield", Yield}};
+  static constexpr Candidate k6[] = {{"return", Return}, {"switch", Switch}, {"export", Export},
+                                     {"import", Import}, {"typeof", TypeOf}, {"delete", Delete}};
+  static constexpr Candidate k7[] = {{"default", Default}, {"finally", Finally}, {"extends", Extends}};
+  static constexpr Candidate k8[] = {{"continue", Continue}, {"debugger", Debugger}, {"function", Function}};
+  static constexpr Candidate k10[] = {{"instanceof", InstanceOf}};
+  auto find = [&](const auto& table) -> std::optional<Keyword> {
+    for (const Candidate& c : table) {
+      if (c.text[0] == text[0] && c.text == text) return Keyword(c.value);
+    }
+    return std::nullopt;
+  };
+  switch (text.size()) {
+    case 2: return find(k2);
+    case 3: return find(k3);
+    case 4: return find(k4);
+    case 5: return find(k5);
+    case 6: return find(k6);
+    case 7: return find(k7);
+    case 8: return find(k8);
+    case 10: return find(k10);
+    default: return std::nullopt;
   }
-  return std::nullopt;
 }
 
 Word Word::null() {

@@ -199,6 +199,7 @@ const FixedCase kFixed[] = {
     {SyntaxError::KUVGetterType, 200, "KUVGetterType", "A type annotation is required on a getter."},
     {SyntaxError::KUVReturnType, 201, "KUVReturnType", "A type annotation is required on a return."},
     {SyntaxError::NestingTooDeep, 202, "NestingTooDeep", "Nesting is too deep"},
+    {SyntaxError::UnsupportedSyntax, 203, "UnsupportedSyntax", "Unsupported syntax"},
 };
 
 TEST(SyntaxErrorCatalogue, FixedKindsHaveTheirTagNameAndMessage) {
@@ -214,8 +215,8 @@ TEST(SyntaxErrorCatalogue, FixedKindsHaveTheirTagNameAndMessage) {
     tags.insert(c.tag);
   }
   EXPECT_EQ(tags.size(), std::size(kFixed));
-  // The catalogue's kinds, then the nesting guard.
-  EXPECT_EQ(SyntaxError::kind_count, 203u);
+  // The catalogue's kinds, then the system's own two.
+  EXPECT_EQ(SyntaxError::kind_count, 204u);
 }
 
 struct FramedCase {

@@ -19,7 +19,7 @@
 #include <variant>
 #include <vector>
 
-#include "kuv_ast/operators.hpp"
+#include "kuv_ast/es_version.hpp"
 #include "kuv_common/big_int.hpp"
 #include "kuv_common/comment_store.hpp"
 #include "kuv_common/span.hpp"
@@ -72,8 +72,17 @@ class Lexer {
   void set_token_context(TokenContexts contexts) { state.context = std::move(contexts); }
   // The next `next()` reads a regular-expression literal from `pos`.
   void set_regex_request(std::optional<BytePosition> pos) { state.regex_request = pos; }
-  // The shared error lists (recorded and module-mode).
-  const RecordedErrors& recorded_errors() const { return shared_->errors; }
+  // The recoverable-error lists this lexer records into (shared by copies).
+  const RecordedErrors& recorded_errors() const { return *errors_; }
+  std::shared_ptr<RecordedErrors> recorded_errors_handle() const { return errors_; }
+  // Makes this lexer record into `errors` from now on (a speculative copy
+  // may get fresh lists, merged into the parent's when the attempt is kept).
+  void set_recorded_errors(std::shared_ptr<RecordedErrors> errors) { errors_ = std::move(errors); }
+  // When false, reaching the end of the input keeps the buffered comments
+  // instead of handing them to the comment store: a speculative copy must
+  // never deliver. Set back to true, the next `next()` at the end of the
+  // input (or `flush_comments`) delivers them.
+  void set_comment_delivery(bool deliver) { deliver_comments_ = deliver; }
 
   // ---- Character access ---------------------------------------------------
   std::optional<char32_t> cur() const { return input_.cur(); }
@@ -113,10 +122,10 @@ class Lexer {
   PResult<Token> read_token_dot();
   PResult<Token> read_token_question_mark();
   PResult<Token> read_token_colon();
-  PResult<std::optional<Token>> read_token_logical(char c);
+  PResult<Token> read_token_logical(char c);
   PResult<Token> read_token_mul_mod(char c);
   PResult<Token> read_slash();
-  PResult<std::optional<Token>> read_token_lt_gt();
+  PResult<Token> read_token_lt_gt();
   PResult<Token> read_token_number_sign();
 
   // White space (and comments when `skip_comments`).
@@ -124,6 +133,11 @@ class Lexer {
   // Skips `start_skip` characters, then the rest of the line as a comment.
   void skip_line_comment(uint32_t start_skip);
   PResult<void> skip_block_comment();
+  // Delivers the buffered comments when the input has been read to its end
+  // (the token loop does so by itself; an entry point may call it once the
+  // parse is over, in case its last read happened under a speculative
+  // context).
+  void flush_comments();
 
   // ---- Strings, escapes, templates, regular expressions, words -------------
   PResult<Token> read_str_lit();
@@ -171,7 +185,6 @@ class Lexer {
 
  private:
   struct Shared {
-    RecordedErrors errors;
     SharedStrTable strs;
     AtomCache atoms;
     std::string text_buffer;
@@ -179,7 +192,7 @@ class Lexer {
 
   PResult<std::optional<Token>> read_next_token(BytePosition& start);
   PResult<Token> read_token_eq_bang(char c);
-  PResult<std::optional<Token>> read_token_plus_minus(char c);
+  PResult<Token> read_token_plus_minus(char c);
   // A merge-conflict marker of `skip` more characters at the cursor.
   PResult<void> skip_merge_conflict_marker(BytePosition marker_start, uint32_t skip);
   void push_comment(SourceComment comment, bool for_next_token);
@@ -188,10 +201,15 @@ class Lexer {
   // character is `=`, leaving no trace.
   PResult<bool> keyword_followed_by_assign();
 
+  // Set by a reader that skipped a marker or HTML-like comment line: its
+  // token is a placeholder and `read_token` reads on.
+  bool restart_ = false;
   kuv_common::CommentStore* comment_sink_ = nullptr;
   std::optional<CommentsBuffer> comment_buffer_;
   SourceInput input_;
   std::shared_ptr<Shared> shared_;
+  std::shared_ptr<RecordedErrors> errors_;
+  bool deliver_comments_ = true;
   BytePosition start_pos_;
   Context ctx_;
   Syntax syntax_;

@@ -1,0 +1,163 @@
+// Box<T>: the tree's owning pointer to exactly one child. It has value
+// semantics: copying a box copies the child deeply, moving it is a pointer
+// swap. A box is never empty except after it has been moved from; a
+// moved-from box may only be assigned to or destroyed.
+//
+// Destruction never recurses once per level of a chain of boxes: a box
+// destroyed while another box's child is being destroyed hands its pointer to
+// a per-thread work list that the outermost destruction drains, so a
+// left-nested chain of 100,000 binary expressions is released in a loop.
+#pragma once
+
+#include <cstddef>
+#include <utility>
+
+namespace kuv_ast {
+
+namespace detail {
+
+// A small stack of trivially copyable entries: a few live inline, more spill
+// to the heap, which is released once the stack is empty again. The type is
+// trivially destructible so that it can sit in thread-local storage that
+// outlives ordinary destructors at thread and process exit.
+template <class Entry, size_t N>
+struct DeferStack {
+  Entry inline_items[N];
+  Entry* heap = nullptr;
+  size_t size = 0;
+  size_t cap = 0;
+
+  bool empty() const { return size == 0; }
+  void push(const Entry& e) {
+    if (size < N) {
+      inline_items[size++] = e;
+      return;
+    }
+    size_t i = size - N;
+    if (i == cap) grow();
+    heap[i] = e;
+    ++size;
+  }
+  Entry pop() {
+    --size;
+    return size < N ? inline_items[size] : heap[size - N];
+  }
+  void clear() {
+    size = 0;
+    release();
+  }
+  void release() {
+    if (heap != nullptr && size <= N) {
+      delete[] heap;
+      heap = nullptr;
+      cap = 0;
+    }
+  }
+
+ private:
+  void grow() {
+    size_t ncap = cap == 0 ? N * 4 : cap * 2;
+    Entry* n = new Entry[ncap];
+    for (size_t i = 0; i < cap; ++i) n[i] = heap[i];
+    delete[] heap;
+    heap = n;
+    cap = ncap;
+  }
+};
+
+struct DropEntry {
+  void* ptr;
+  void (*drop)(void*) noexcept;
+};
+
+struct DropState {
+  bool draining;
+  DeferStack<DropEntry, 32> pending;
+};
+
+inline thread_local constinit DropState tl_drop{};
+
+template <class T>
+void delete_as(void* p) noexcept {
+  delete static_cast<T*>(p);
+}
+
+template <class T>
+void drop_boxed(T* p) noexcept {
+  DropState& st = tl_drop;
+  if (st.draining) {
+    st.pending.push(DropEntry{p, &delete_as<T>});
+    return;
+  }
+  st.draining = true;
+  delete p;
+  while (!st.pending.empty()) {
+    DropEntry e = st.pending.pop();
+    e.drop(e.ptr);
+  }
+  st.pending.release();
+  st.draining = false;
+}
+
+}  // namespace detail
+
+template <class T>
+class Box {
+ public:
+  using element_type = T;
+
+  // A default box holds a default-constructed child (a placeholder).
+  Box() : ptr_(new T()) {}
+  explicit Box(T value) : ptr_(new T(std::move(value))) {}
+  Box(const Box& other) : ptr_(other.ptr_ != nullptr ? new T(*other.ptr_) : nullptr) {}
+  Box(Box&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
+  Box& operator=(const Box& other) {
+    if (this != &other) {
+      Box copy(other);
+      swap(copy);
+    }
+    return *this;
+  }
+  Box& operator=(Box&& other) noexcept {
+    if (this != &other) {
+      T* old = std::exchange(ptr_, std::exchange(other.ptr_, nullptr));
+      if (old != nullptr) detail::drop_boxed(old);
+    }
+    return *this;
+  }
+  // Replaces the child, keeping the box's allocation.
+  Box& operator=(T value) {
+    if (ptr_ != nullptr) {
+      *ptr_ = std::move(value);
+    } else {
+      ptr_ = new T(std::move(value));
+    }
+    return *this;
+  }
+  ~Box() {
+    if (ptr_ != nullptr) detail::drop_boxed(ptr_);
+  }
+
+  template <class... Args>
+  static Box make(Args&&... args) {
+    return Box(FromPtr{}, new T(std::forward<Args>(args)...));
+  }
+
+  T& operator*() { return *ptr_; }
+  const T& operator*() const { return *ptr_; }
+  T* operator->() { return ptr_; }
+  const T* operator->() const { return ptr_; }
+  T* get() { return ptr_; }
+  const T* get() const { return ptr_; }
+
+  // Moves the child out; the box keeps a moved-from child.
+  T take() { return std::move(*ptr_); }
+  void swap(Box& other) noexcept { std::swap(ptr_, other.ptr_); }
+
+ private:
+  struct FromPtr {};
+  Box(FromPtr, T* p) : ptr_(p) {}
+  T* ptr_;
+};
+
+}  // namespace kuv_ast

@@ -1,0 +1,619 @@
+#!/usr/bin/env python3
+"""Writes the syntax tree's C++ from ast.schema.
+
+Usage: gen_ast.py <output directory>
+Writes nodes.hpp (structs and unions), nodes.cpp (copy, destruction hooks,
+spans, equality) and json.cpp (the JSON writer) into the directory, each only
+when its text changed, so unchanged outputs do not trigger rebuilds.
+"""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import ast_schema  # noqa: E402
+
+SCALAR_CPP = {
+    "SourceSpan": "kuv_common::SourceSpan",
+    "InternedStr": "kuv_common::InternedStr",
+    "SharedStr": "kuv_common::SharedStr",
+    "bool": "bool",
+    "f64": "double",
+    "BigIntValue": "kuv_common::BigIntValue",
+}
+SCALAR_INIT = {"bool": " = false", "f64": " = 0.0"}
+
+
+def elem_cpp(model, name):
+    if name in SCALAR_CPP:
+        return SCALAR_CPP[name]
+    return name
+
+
+def field_cpp(model, t):
+    e = elem_cpp(model, t.name)
+    return {
+        "node": e, "scalar": e, "box": f"Box<{e}>", "opt": f"std::optional<{e}>",
+        "opt_box": f"std::optional<Box<{e}>>", "list": f"std::vector<{e}>",
+        "list_opt": f"std::vector<std::optional<{e}>>", "list_box": f"std::vector<Box<{e}>>",
+        "opt_list": f"std::optional<std::vector<{e}>>",
+    }[t.kind]
+
+
+def payload_cpp(model, t):
+    e = elem_cpp(model, t.name)
+    return f"Box<{e}>" if t.kind == "box" else e
+
+
+def check_structure(model):
+    """Every cycle of the type graph must pass through a union (the deep
+    operations bound their recursion there), and default construction must
+    terminate."""
+    recs = {r.name: r for r in model.records}
+    # records only, edges through any node-typed field
+    graph = {r.name: [f.type.name for f in r.fields if f.type.is_node and f.type.name in recs]
+             for r in model.records}
+    state = {}
+
+    def visit(n, stack):
+        state[n] = 1
+        for m in graph[n]:
+            if state.get(m) == 1:
+                raise SystemExit(f"record cycle without a union: {' -> '.join(stack + [m])}")
+            if m not in state:
+                visit(m, stack + [m])
+        state[n] = 2
+    for n in graph:
+        if n not in state:
+            visit(n, [n])
+    # default construction: records build node and box fields; unions their default
+    dgraph = {}
+    for r in model.records:
+        dgraph[r.name] = [f.type.name for f in r.fields if f.type.is_node and f.type.kind in ("node", "box")]
+    for u in model.unions:
+        dgraph[u.name] = [u.variants[u.default].type.name]
+    state = {}
+
+    def dvisit(n, stack):
+        state[n] = 1
+        for m in dgraph[n]:
+            if state.get(m) == 1:
+                raise SystemExit(f"default construction does not end: {' -> '.join(stack + [m])}")
+            if m not in state:
+                dvisit(m, stack + [m])
+        state[n] = 2
+    for n in dgraph:
+        if n not in state:
+            dvisit(n, [n])
+
+
+def topo_order(model):
+    """Definition order: a type held by value (or in an optional, or as a
+    variant payload) is defined before its holder."""
+    deps = {}
+    for r in model.records:
+        deps[r.name] = [f.type.name for f in r.fields
+                        if f.type.is_node and f.type.kind in ("node", "opt")]
+    for u in model.unions:
+        deps[u.name] = [v.type.name for v in u.variants if v.type.kind == "node"]
+    order, state = [], {}
+    decl_index = {}
+    for i, d in enumerate(model.unions + model.records):
+        decl_index[d.name] = i
+    schema_order = [d.name for d in sorted(model.unions + model.records,
+                                           key=lambda d: _schema_pos(model, d.name))]
+
+    def visit(n, stack):
+        if state.get(n) == 2:
+            return
+        if state.get(n) == 1:
+            raise SystemExit(f"types hold each other by value: {' -> '.join(stack + [n])}")
+        state[n] = 1
+        for m in deps[n]:
+            visit(m, stack + [n])
+        state[n] = 2
+        order.append(n)
+    for n in schema_order:
+        visit(n, [])
+    return order
+
+
+def _schema_pos(model, name):
+    return list(model.by_name).index(name)
+
+
+# ----------------------------------------------------------------- header
+
+def gen_header(model):
+    out = []
+    w = out.append
+    w("// Generated from src/kuv_ast/schema/ast.schema by gen_ast.py; do not edit.")
+    w("#pragma once")
+    w("")
+    w("#include <cstddef>")
+    w("#include <cstdint>")
+    w("#include <optional>")
+    w("#include <string>")
+    w("#include <utility>")
+    w("#include <variant>")
+    w("#include <vector>")
+    w("")
+    w('#include "kuv_ast/box.hpp"')
+    w('#include "kuv_ast/ident_key.hpp"')
+    w('#include "kuv_ast/node_extras.hpp"')
+    w('#include "kuv_ast/operators.hpp"')
+    w('#include "kuv_common/big_int.hpp"')
+    w('#include "kuv_common/interned_str.hpp"')
+    w('#include "kuv_common/shared_str.hpp"')
+    w('#include "kuv_common/span.hpp"')
+    w("")
+    w("namespace kuv_ast {")
+    w("")
+    for d in model.unions + model.records:
+        pass
+    for name in model.by_name:
+        if model.is_node(name):
+            w(f"struct {name};")
+    w("")
+    w("// Structural equality that ignores spans (identifiers still compare their")
+    w("// hygiene contexts unless the thread's EQ_IGNORE_SPAN_IGNORE_CTXT switch is")
+    w("// on). operator== of every node compares spans too.")
+    for name in model.by_name:
+        if model.is_node(name):
+            w(f"bool eq_ignore_span(const {name}& a, const {name}& b);")
+    w("")
+    for name in topo_order(model):
+        d = model.by_name[name]
+        if isinstance(d, ast_schema.Record):
+            gen_record_decl(model, d, w)
+        else:
+            gen_union_decl(model, d, w)
+    # Free functions shared by every node type.
+    w("// Span of any node: its own span field, or the span it computes.")
+    for name in model.by_name:
+        d = model.by_name[name]
+        if isinstance(d, ast_schema.Record):
+            if d.has_span_field:
+                w(f"inline kuv_common::SourceSpan span_of(const {name}& n) {{ return n.span; }}")
+            else:
+                w(f"inline kuv_common::SourceSpan span_of(const {name}& n) {{ return n.span(); }}")
+        elif isinstance(d, ast_schema.Union):
+            w(f"inline kuv_common::SourceSpan span_of(const {name}& n) {{ return n.span(); }}")
+    w("")
+    w("// The JSON form of every node type, appended to `out`.")
+    for name in model.by_name:
+        d = model.by_name[name]
+        if model.is_node(name) and _has_json(model, d):
+            w(f"void serialize(const {name}& node, std::string& out);")
+    w("")
+    # counts
+    for u in model.unions:
+        w(f"static_assert(std::variant_size_v<{u.name}::Base> == {len(u.variants)});")
+    w("")
+    w("}  // namespace kuv_ast")
+    w("")
+    return "\n".join(out)
+
+
+def _has_json(model, d):
+    if isinstance(d, ast_schema.Record):
+        return d.json
+    return d.name != "Program"
+
+
+def gen_record_decl(model, r, w):
+    w(f"struct {r.name} {{")
+    for f in r.fields:
+        init = ""
+        if f.type.kind == "scalar":
+            init = SCALAR_INIT.get(f.type.name, "")
+            if model.is_enum(f.type.name):
+                init = "{}"
+        w(f"  {field_cpp(model, f.type)} {f.cpp_name}{init};")
+    if not r.has_span_field:
+        w("")
+        w("  // This node has no span field; its span is computed from its parts.")
+        w("  kuv_common::SourceSpan span() const;")
+    w("")
+    w(f"  bool eq_ignore_span(const {r.name}& other) const {{ return kuv_ast::eq_ignore_span(*this, other); }}")
+    w(f"  bool operator==(const {r.name}& other) const;")
+    w(f"#ifdef KUV_AST_MEMBERS_{r.name}")
+    w(f"  KUV_AST_MEMBERS_{r.name}")
+    w("#endif")
+    w("};")
+    w("")
+
+
+def gen_union_decl(model, u, w):
+    alts = ", ".join(payload_cpp(model, v.type) for v in u.variants)
+    w(f"struct {u.name} : std::variant<{alts}> {{")
+    w(f"  using Base = std::variant<{alts}>;")
+    w(f"  static constexpr size_t variant_count = {len(u.variants)};")
+    w(f"  static constexpr size_t default_index = {u.default};")
+    w("  enum class Kind : uint8_t {")
+    for v in u.variants:
+        w(f"    {v.name},")
+    w("  };")
+    w("")
+    w(f"  // A default value holds the {u.variants[u.default].name} variant.")
+    w(f"  {u.name}() : Base(std::in_place_index<{u.default}>) {{}}")
+    w(f"  {u.name}(const {u.name}& other);")
+    w(f"  {u.name}({u.name}&& other) noexcept = default;")
+    w(f"  {u.name}& operator=(const {u.name}& other);")
+    w(f"  {u.name}& operator=({u.name}&& other) noexcept = default;")
+    w(f"  ~{u.name}() = default;")
+    w("  template <size_t I, class... Args>")
+    w(f"  explicit {u.name}(std::in_place_index_t<I> i, Args&&... args) : Base(i, std::forward<Args>(args)...) {{}}")
+    w("")
+    w("  // Conversions: each moves (or copies) the node into its variant.")
+    for i, v in enumerate(u.variants):
+        p = payload_cpp(model, v.type)
+        if v.type.kind == "box":
+            w(f"  {u.name}({p} v) : Base(std::in_place_index<{i}>, std::move(v)) {{}}")
+            w(f"  {u.name}({v.type.name}&& v);  // boxes the node")
+        else:
+            w(f"  {u.name}(const {p}& v) : Base(std::in_place_index<{i}>, v) {{}}")
+            w(f"  {u.name}({p}&& v) : Base(std::in_place_index<{i}>, std::move(v)) {{}}")
+    w("")
+    w("  Kind kind() const noexcept { return static_cast<Kind>(index()); }")
+    w("  Base& base() noexcept { return *this; }")
+    w("  const Base& base() const noexcept { return *this; }")
+    w("  kuv_common::SourceSpan span() const;")
+    w(f"  bool eq_ignore_span(const {u.name}& other) const {{ return kuv_ast::eq_ignore_span(*this, other); }}")
+    w(f"  bool operator==(const {u.name}& other) const;")
+    w("")
+    w("  // Copies the value of `other` into this, which holds the default variant.")
+    w(f"  void copy_from_(const {u.name}& other);")
+    w(f"#ifdef KUV_AST_MEMBERS_{u.name}")
+    w(f"  KUV_AST_MEMBERS_{u.name}")
+    w("#endif")
+    w("};")
+    w("")
+
+
+# ----------------------------------------------------------------- nodes.cpp
+
+def span_expr_of(model, t, access):
+    """C++ expression giving the span of a child of type t reached by access."""
+    if t.kind == "scalar" and t.name == "SourceSpan":
+        return access
+    if t.kind == "box":
+        access = f"(*{access})"
+    d = model.by_name[t.name]
+    if isinstance(d, ast_schema.Record) and d.has_span_field:
+        return f"{access}.span"
+    return f"{access}.span()"
+
+
+def gen_nodes_cpp(model):
+    out = []
+    w = out.append
+    w("// Generated from src/kuv_ast/schema/ast.schema by gen_ast.py; do not edit.")
+    w('#include "kuv_ast/ast.hpp"')
+    w("")
+    w("#include <bit>")
+    w("#include <cmath>")
+    w("")
+    w('#include "kuv_ast/deep.hpp"')
+    w("")
+    w("namespace kuv_ast {")
+    w("")
+    w("using kuv_common::SourceSpan;")
+    w("")
+    # union copy machinery and spans
+    for u in model.unions:
+        n = u.name
+        w(f"{n}::{n}(const {n}& other) : Base(std::in_place_index<{u.default}>) {{ detail::copy_union(*this, other); }}")
+        w("")
+        w(f"{n}& {n}::operator=(const {n}& other) {{")
+        w("  if (this != &other) {")
+        w(f"    {n} copy(other);")
+        w("    *this = std::move(copy);")
+        w("  }")
+        w("  return *this;")
+        w("}")
+        w("")
+        w(f"void {n}::copy_from_(const {n}& other) {{")
+        w("  const Base& o = other;")
+        w("  switch (o.index()) {")
+        for i, v in enumerate(u.variants):
+            w(f"    case {i}: Base::emplace<{i}>(*std::get_if<{i}>(&o)); break;")
+        w("    default: break;  // a valueless source copies as the default")
+        w("  }")
+        w("}")
+        w("")
+        w(f"SourceSpan {n}::span() const {{")
+        w("  const Base& b = *this;")
+        w("  switch (b.index()) {")
+        for i, v in enumerate(u.variants):
+            w(f"    case {i}: return {span_expr_of(model, v.type, f'(*std::get_if<{i}>(&b))')};")
+        w("    default: return SourceSpan();")
+        w("  }")
+        w("}")
+        w("")
+    for u in model.unions:
+        for i, v in enumerate(u.variants):
+            if v.type.kind == "box":
+                p = payload_cpp(model, v.type)
+                w(f"{u.name}::{u.name}({v.type.name}&& v) : Base(std::in_place_index<{i}>, {p}(std::move(v))) {{}}")
+    w("")
+    for r in model.records:
+        if r.has_span_field or r.span_rule[0] == "custom":
+            continue
+        rule = r.span_rule
+        w(f"SourceSpan {r.name}::span() const {{")
+        if rule[0] == "field":
+            f = r.field(rule[1])
+            w(f"  return {span_expr_of(model, f.type, f.cpp_name)};")
+        else:
+            fa, fb = r.field(rule[1]), r.field(rule[2])
+            if fa.type.kind == "opt":
+                w(f"  SourceSpan b = {span_expr_of(model, fb.type, fb.cpp_name)};")
+                w(f"  if (!{fa.cpp_name}) return b;")
+                w(f"  SourceSpan a = *{fa.cpp_name};")
+            else:
+                w(f"  SourceSpan a = {span_expr_of(model, fa.type, fa.cpp_name)};")
+                w(f"  SourceSpan b = {span_expr_of(model, fb.type, fb.cpp_name)};")
+            if rule[0] == "cover":
+                w("  return a.to(b);")
+            else:
+                w("  return SourceSpan(a.lo, b.hi, a.ctxt);")
+        w("}")
+        w("")
+    # equality
+    w("namespace {")
+    w("")
+    w("template <bool IgnoreSpan>")
+    w("struct Eq {")
+    for name in model.by_name:
+        if model.is_node(name):
+            w(f"  static bool eq(const {name}& a, const {name}& b);")
+    w("")
+    w("  static bool f64(double a, double b) {")
+    w("    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b) || (std::isnan(a) && std::isnan(b));")
+    w("  }")
+    w("  template <class T>")
+    w("  static bool node(const T& a, const T& b) { return eq(a, b); }")
+    w("  template <class T>")
+    w("  static bool node(const Box<T>& a, const Box<T>& b) { return eq(*a, *b); }")
+    w("  template <class T>")
+    w("  static bool node(const std::optional<T>& a, const std::optional<T>& b) {")
+    w("    return a.has_value() == b.has_value() && (!a || node(*a, *b));")
+    w("  }")
+    w("  template <class T>")
+    w("  static bool node(const std::vector<T>& a, const std::vector<T>& b) {")
+    w("    if (a.size() != b.size()) return false;")
+    w("    for (size_t i = 0; i < a.size(); ++i)")
+    w("      if (!node(a[i], b[i])) return false;")
+    w("    return true;")
+    w("  }")
+    w("};")
+    w("")
+    for name in model.by_name:
+        d = model.by_name[name]
+        if isinstance(d, ast_schema.Record):
+            gen_record_eq(model, d, w)
+        elif isinstance(d, ast_schema.Union):
+            gen_union_eq(model, d, w)
+    w("}  // namespace")
+    w("")
+    for name in model.by_name:
+        if model.is_node(name):
+            w(f"bool eq_ignore_span(const {name}& a, const {name}& b) {{ return Eq<true>::eq(a, b); }}")
+            w(f"bool {name}::operator==(const {name}& other) const {{ return Eq<false>::eq(*this, other); }}")
+    w("")
+    w("}  // namespace kuv_ast")
+    w("")
+    return "\n".join(out)
+
+
+def eq_field(model, f, a, b):
+    t = f.type
+    if t.is_node:
+        return f"node({a}, {b})"
+    if t.name == "SourceSpan":
+        if t.kind == "opt":
+            return f"(IgnoreSpan ? {a}.has_value() == {b}.has_value() : {a} == {b})"
+        return f"(IgnoreSpan || {a} == {b})"
+    if t.name == "f64":
+        return f"f64({a}, {b})"
+    return f"{a} == {b}"
+
+
+def gen_record_eq(model, r, w):
+    w("template <bool IgnoreSpan>")
+    w(f"bool Eq<IgnoreSpan>::eq(const {r.name}& a, const {r.name}& b) {{")
+    if r.name == "Ident":
+        w("  if (a.sym != b.sym || a.optional != b.optional) return false;")
+        w("  if (!IgnoreSpan) return a.span == b.span;")
+        w("  return a.span.ctxt == b.span.ctxt || EQ_IGNORE_SPAN_IGNORE_CTXT();")
+        w("}")
+        w("")
+        return
+    conds = [eq_field(model, f, f"a.{f.cpp_name}", f"b.{f.cpp_name}") for f in r.fields]
+    if not conds:
+        conds = ["true"]
+    w("  return " + "\n      && ".join(conds) + ";")
+    w("}")
+    w("")
+
+
+def gen_union_eq(model, u, w):
+    w("template <bool IgnoreSpan>")
+    w(f"bool Eq<IgnoreSpan>::eq(const {u.name}& a, const {u.name}& b) {{")
+    w("  return detail::eq_union(a, b, [](const void* x, const void* y) -> bool {")
+    w(f"    const {u.name}::Base& p = *static_cast<const {u.name}*>(x);")
+    w(f"    const {u.name}::Base& q = *static_cast<const {u.name}*>(y);")
+    w("    if (p.index() != q.index()) return false;")
+    w("    switch (p.index()) {")
+    for i, v in enumerate(u.variants):
+        w(f"      case {i}: return node(*std::get_if<{i}>(&p), *std::get_if<{i}>(&q));")
+    w("      default: return true;")
+    w("    }")
+    w("  });")
+    w("}")
+    w("")
+
+
+# ----------------------------------------------------------------- json.cpp
+
+def json_str_literal(s):
+    body = s.replace("\\", "\\\\").replace('"', '\\"').replace("??", "?\\?")
+    return '"' + body + '"'
+
+
+def gen_json_cpp(model):
+    out = []
+    w = out.append
+    w("// Generated from src/kuv_ast/schema/ast.schema by gen_ast.py; do not edit.")
+    w('#include "kuv_ast/ast.hpp"')
+    w('#include "kuv_ast/json_writer.hpp"')
+    w("")
+    w("namespace kuv_ast {")
+    w("namespace {")
+    w("")
+    w("using detail::JsonWriter;")
+    w("")
+    for e in model.enums:
+        toks = ", ".join(json_str_literal(t) for t in e.json)
+        w(f"constexpr std::string_view k{e.name}Json[] = {{{toks}}};")
+        w(f"static_assert(std::size(k{e.name}Json) == {e.name}::count);")
+    w("")
+    w("struct Json {")
+    for name in model.by_name:
+        d = model.by_name[name]
+        if model.is_node(name) and _has_json(model, d):
+            w(f"  static void write(JsonWriter& w, const {name}& n);")
+            if isinstance(d, ast_schema.Record):
+                w("  template <bool Lead>")
+                w(f"  static void fields(JsonWriter& w, const {name}& n);")
+    for e in model.enums:
+        w(f"  static void write(JsonWriter& w, {e.name} v) {{ w.raw(v.index() < {e.name}::count ? k{e.name}Json[v.index()] : std::string_view(\"null\")); }}")
+    w("  static void write(JsonWriter& w, const kuv_common::SourceSpan& s) { w.span(s); }")
+    w("  static void write(JsonWriter& w, const kuv_common::InternedStr& s) { w.string(s.view()); }")
+    w("  static void write(JsonWriter& w, const kuv_common::SharedStr& s) { w.string(s.view()); }")
+    w("  static void write(JsonWriter& w, bool b) { w.raw(b ? std::string_view(\"true\") : std::string_view(\"false\")); }")
+    w("  static void write(JsonWriter& w, double d) { w.number(d); }")
+    w("  static void write(JsonWriter& w, const kuv_common::BigIntValue& v) { w.big_int(v); }")
+    w("  template <class T>")
+    w("  static void write(JsonWriter& w, const Box<T>& b) { write(w, *b); }")
+    w("  template <class T>")
+    w("  static void write(JsonWriter& w, const std::optional<T>& o) {")
+    w("    if (o) write(w, *o); else w.raw(\"null\");")
+    w("  }")
+    w("  template <class T>")
+    w("  static void write(JsonWriter& w, const std::vector<T>& v) {")
+    w("    w.put('[');")
+    w("    for (size_t i = 0; i < v.size(); ++i) {")
+    w("      if (i) w.put(',');")
+    w("      write(w, v[i]);")
+    w("    }")
+    w("    w.put(']');")
+    w("  }")
+    w("};")
+    w("")
+    for name in model.by_name:
+        d = model.by_name[name]
+        if not (model.is_node(name) and _has_json(model, d)):
+            continue
+        if isinstance(d, ast_schema.Record):
+            gen_record_json(model, d, w)
+        else:
+            gen_union_json(model, d, w)
+    w("}  // namespace")
+    w("")
+    for name in model.by_name:
+        d = model.by_name[name]
+        if model.is_node(name) and _has_json(model, d):
+            w(f"void serialize(const {name}& node, std::string& out) {{")
+            w("  JsonWriter w(out);")
+            w("  Json::write(w, node);")
+            w("  w.finish();")
+            w("}")
+    w("")
+    w("}  // namespace kuv_ast")
+    w("")
+    return "\n".join(out)
+
+
+def gen_record_json(model, r, w):
+    w("template <bool Lead>")
+    w(f"void Json::fields(JsonWriter& w, const {r.name}& n) {{")
+    if not r.fields:
+        w("  (void)w; (void)n;")
+    for i, f in enumerate(r.fields):
+        access = f"n.{f.cpp_name}"
+        if f.flatten:
+            target = f"*{access}" if f.type.kind == "box" else access
+            if i == 0:
+                w(f"  fields<Lead>(w, {target});")
+            else:
+                w(f"  fields<true>(w, {target});")
+            continue
+        key = json_str_literal(f.key) + ":"
+        if i == 0:
+            w(f"  w.raw(Lead ? std::string_view({json_str_literal(',' + key)}) : std::string_view({json_str_literal(key)}));")
+        else:
+            w(f"  w.raw({json_str_literal(',' + key)});")
+        w(f"  write(w, {access});")
+    w("}")
+    w("")
+    w(f"void Json::write(JsonWriter& w, const {r.name}& n) {{")
+    if r.tag is not None:
+        head = json_str_literal('{"type":' + json_str_literal(r.tag))
+        w(f"  w.raw({head});")
+        w("  fields<true>(w, n);")
+    else:
+        w("  w.put('{');")
+        w("  fields<false>(w, n);")
+    w("  w.put('}');")
+    w("}")
+    w("")
+
+
+def gen_union_json(model, u, w):
+    w(f"void Json::write(JsonWriter& w, const {u.name}& n) {{")
+    w("  if (w.must_defer()) {")
+    w(f"    w.defer(&n, [](JsonWriter& w2, const void* p) {{ write(w2, *static_cast<const {u.name}*>(p)); }});")
+    w("    return;")
+    w("  }")
+    w("  JsonWriter::Level level(w);")
+    w(f"  const {u.name}::Base& b = n;")
+    w("  switch (b.index()) {")
+    for i, v in enumerate(u.variants):
+        w(f"    case {i}: write(w, *std::get_if<{i}>(&b)); break;")
+    w("    default: w.raw(\"null\"); break;")
+    w("  }")
+    w("}")
+    w("")
+
+
+def write_if_changed(path, text):
+    try:
+        with open(path, encoding="utf-8") as fh:
+            if fh.read() == text:
+                return
+    except OSError:
+        pass
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding="utf-8") as fh:
+        fh.write(text)
+    os.replace(tmp, path)
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    outdir = sys.argv[1]
+    os.makedirs(outdir, exist_ok=True)
+    model = ast_schema.load()
+    check_structure(model)
+    write_if_changed(os.path.join(outdir, "nodes.hpp"), gen_header(model))
+    write_if_changed(os.path.join(outdir, "nodes.cpp"), gen_nodes_cpp(model))
+    write_if_changed(os.path.join(outdir, "json.cpp"), gen_json_cpp(model))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,81 @@
+// The reserved-word tests of the parse context.
+#include "kuv_parser/context.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "kuv_parser/token.hpp"
+
+namespace kuv_parser {
+
+namespace {
+
+// Reserved in strict code only, as identifier words.
+constexpr std::array<std::string_view, 6> kStrictReserved = {
+    "implements", "interface", "package", "private", "protected", "public",
+};
+
+// Reserved whatever the context (sorted for binary search).
+constexpr std::array<std::string_view, 36> kAlwaysReserved = {
+    "break",  "case",   "catch",      "class", "const",  "continue", "debugger", "default", "delete",
+    "do",     "else",   "enum",       "export", "extends", "false",  "finally",  "for",     "function",
+    "if",     "import", "in",         "instanceof", "new", "null",   "return",   "super",   "switch",
+    "this",   "throw",  "true",       "try",   "typeof", "var",      "void",     "while",   "with",
+};
+
+static_assert(std::is_sorted(kAlwaysReserved.begin(), kAlwaysReserved.end()));
+
+bool is_always_reserved(std::string_view text) {
+  size_t lo = 0, hi = kAlwaysReserved.size();
+  while (lo < hi) {
+    size_t mid = (lo + hi) / 2;
+    if (kAlwaysReserved[mid] < text) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo < kAlwaysReserved.size() && kAlwaysReserved[lo] == text;
+}
+
+}  // namespace
+
+bool Context::is_strict_mode_reserved(std::string_view text) {
+  for (std::string_view w : kStrictReserved) {
+    if (w == text) return true;
+  }
+  return false;
+}
+
+bool Context::is_reserved(const Word& word) const {
+  switch (word.kind()) {
+    case Word::Kind::Null:
+    case Word::Kind::True:
+    case Word::Kind::False:
+      return true;
+    case Word::Kind::Keyword:
+      switch (word.as_keyword()) {
+        case Keyword::Let: return strict;
+        case Keyword::Await: return in_async || strict;
+        case Keyword::Yield: return in_generator || strict;
+        default: return true;
+      }
+    case Word::Kind::Ident: {
+      std::string_view text = word.text();
+      if (text == "enum") return true;
+      return strict && is_strict_mode_reserved(text);
+    }
+  }
+  return false;
+}
+
+bool Context::is_reserved_word(std::string_view text) const {
+  if (is_always_reserved(text)) return true;
+  if (text == "let") return strict;
+  if (text == "yield") return in_generator || strict;
+  if (text == "await") return in_async || module;
+  return strict && is_strict_mode_reserved(text);
+}
+
+}  // namespace kuv_parser
