@@ -5,6 +5,8 @@
 // in node_members.cpp.
 #pragma once
 
+#include "kuv_ast/helper_members.hpp"
+
 #define KUV_AST_MEMBERS_Ident                                                      \
   /* An identifier with the given name and span, not marked optional. */          \
   static Ident new_(kuv_common::InternedStr name, kuv_common::SourceSpan where) {  \
@@ -12,7 +14,8 @@
   }                                                                                \
   /* The binding key: the name and the hygiene context of the span. */            \
   IdentKey to_id() const { return IdentKey(sym, span.ctxt); }                      \
-  std::string_view as_ref() const { return sym.view(); }
+  std::string_view as_ref() const { return sym.view(); }                          \
+  KUV_AST_HELPER_MEMBERS_Ident
 
 #define KUV_AST_MEMBERS_BindingIdent                                        \
   /* A binding of the identifier without type annotation. */                \
@@ -30,7 +33,8 @@
   /* The plain expression of an optional chain's base: a member base as */  \
   /* the member expression, a call base as a call with an expression */      \
   /* callee. */                                                              \
-  static Expr from(OptChainBase base);
+  static Expr from(OptChainBase base);                                       \
+  KUV_AST_HELPER_MEMBERS_Expr
 
 #define KUV_AST_MEMBERS_Stmt \
   /* The placeholder statement: an empty statement with the empty span. */ \
@@ -39,3 +43,5 @@
 #define KUV_AST_MEMBERS_Pat \
   /* The placeholder pattern: the invalid pattern with the empty span. */ \
   static Pat dummy() { return Pat(); }
+
+#define KUV_AST_MEMBERS_PatOrExpr KUV_AST_HELPER_MEMBERS_PatOrExpr
