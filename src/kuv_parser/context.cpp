@@ -1,11 +1,11 @@
-// The reserved-word tests of the parse context.
+// The reserved-word tests of the parse context over texts (the test over
+// word tokens lives with the token types).
 #include "kuv_parser/context.hpp"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 
-#include "kuv_parser/token.hpp"
 
 namespace kuv_parser {
 
@@ -44,28 +44,6 @@ bool is_always_reserved(std::string_view text) {
 bool Context::is_strict_mode_reserved(std::string_view text) {
   for (std::string_view w : kStrictReserved) {
     if (w == text) return true;
-  }
-  return false;
-}
-
-bool Context::is_reserved(const Word& word) const {
-  switch (word.kind()) {
-    case Word::Kind::Null:
-    case Word::Kind::True:
-    case Word::Kind::False:
-      return true;
-    case Word::Kind::Keyword:
-      switch (word.as_keyword()) {
-        case Keyword::Let: return strict;
-        case Keyword::Await: return in_async || strict;
-        case Keyword::Yield: return in_generator || strict;
-        default: return true;
-      }
-    case Word::Kind::Ident: {
-      std::string_view text = word.text();
-      if (text == "enum") return true;
-      return strict && is_strict_mode_reserved(text);
-    }
   }
   return false;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <variant>
 #include <vector>
@@ -95,6 +96,25 @@ TEST(DecimalConversion, RoundsCorrectly) {
   };
   for (const auto& c : cases) {
     EXPECT_TRUE(same_double(decimal_to_f64(c.text), c.want)) << c.text.substr(0, 60);
+  }
+}
+
+// The short-text path must agree with the C library's correctly rounding
+// conversion on every text it takes; random texts near its limits (19
+// significant digits, powers of ten up to 22, values near 2^53) probe it.
+TEST(DecimalConversion, ShortTextsAgreeWithTheLibraryConversion) {
+  std::mt19937_64 rng(12345);
+  auto digits = [&](int n) {
+    std::string d;
+    for (int i = 0; i < n; ++i) d += char('0' + rng() % 10);
+    return d;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = digits(1 + int(rng() % 20));
+    if (rng() % 2) text += "." + digits(int(rng() % 12));
+    if (rng() % 2) text += std::string(rng() % 2 ? "e" : "E") + (rng() % 2 ? "-" : "+") + std::to_string(rng() % 40);
+    double want = std::strtod(text.c_str(), nullptr);
+    ASSERT_TRUE(same_double(decimal_to_f64(text), want)) << text;
   }
 }
 
@@ -453,6 +473,25 @@ TEST(NumberReader, SeparatorErrorsSpanFromTheRunStartThroughTheSeparator) {
   EXPECT_EQ(kinds(d.recorded), (std::vector<SyntaxError::Kind>{K::NumericSeparatorIsAllowedOnlyBetweenTwoDigits}));
   EXPECT_EQ(d.raw, "0b1_");
   EXPECT_EQ(d.value, 1);
+}
+
+// Arbitrary text after a digit: the reader ends with a literal or an error,
+// never reads past the input, and always moves forward.
+TEST(NumberReader, ArbitraryInputNeverBreaksTheReader) {
+  std::mt19937_64 rng(777);
+  const std::string alphabet = "0123456789_.eE+-nxXoObB$a\\ \xC3\xA9\xFF";
+  for (int i = 0; i < 20000; ++i) {
+    std::string text(1, char('0' + rng() % 10));
+    size_t n = rng() % 12;
+    for (size_t k = 0; k < n; ++k) text += alphabet[rng() % alphabet.size()];
+    for (bool strict : {true, false}) {
+      Lexed l = lex_number(text, {Syntax::type_script(), kuv_ast::EsVersion::Es2022, strict});
+      ASSERT_LE(l.end, text.size()) << text;
+      ASSERT_GT(l.end, 0u) << text;
+      ASSERT_TRUE(l.ok != l.error.has_value()) << text;
+      if (l.ok) ASSERT_EQ(l.raw, text.substr(0, l.end)) << text;
+    }
+  }
 }
 
 TEST(NumberReader, EqualRawTextsShareOneString) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "kuv_parser/lexer/char_class.hpp"
@@ -270,9 +271,10 @@ PResult<double> Lexer::make_legacy_octal(BytePosition start, double value) {
 PResult<std::variant<Lexer::NumberLit, Lexer::BigIntLit>> Lexer::read_number(bool starts_with_dot) {
   using Result = std::variant<NumberLit, BigIntLit>;
   const BytePosition start = cur_pos();
-  std::string conv;  // the text finally converted: digits, `.`, digits, `e`, sign, exponent
+  // The integer digits without separators; a view of the source unless
+  // separators had to be taken out.
   std::string storage;
-  double value = 0;
+  std::string_view int_digits;
 
   if (!starts_with_dot) {
     const bool first_zero = cur() == U'0';
@@ -282,18 +284,17 @@ PResult<std::variant<Lexer::NumberLit, Lexer::BigIntLit>> Lexer::read_number(boo
       return true;
     });
     if (run.digits == 0) return std::unexpected(error(run.start, SyntaxError::expected_digit(10)));
-    std::string_view digits = run_digits(*this, run, storage);
+    int_digits = run_digits(*this, run, storage);
 
     // The suffix comes before the legacy rules: `017n` is seventeen.
     if (cur() == U'n') {
       bump();
-      return Result(BigIntLit{big_int_of(digits, 10), str_table().intern(input().slice(start, cur_pos()))});
+      return Result(BigIntLit{big_int_of(int_digits, 10), str_table().intern(input().slice(start, cur_pos()))});
     }
 
-    value = decimal_to_f64(digits);
     if (first_zero) {
-      const BytePosition int_end = cur_pos();
-      const std::string_view int_raw = input().slice(start, int_end);
+      const double value = decimal_to_f64(int_digits);
+      const std::string_view int_raw = input().slice(start, cur_pos());
       if (value == 0 && int_raw.size() > 1) {  // `00`, `0_0`, `0_`
         auto v = make_legacy_octal(start, 0.0);
         if (!v) return std::unexpected(std::move(v.error()));
@@ -304,29 +305,36 @@ PResult<std::variant<Lexer::NumberLit, Lexer::BigIntLit>> Lexer::read_number(boo
         if (had_8_or_9) {
           emit_strict_mode_error(start, SyntaxError::LegacyDecimal);
         } else {
-          auto v = make_legacy_octal(start, radix_digits_to_f64(digits, 8));
+          auto v = make_legacy_octal(start, radix_digits_to_f64(int_digits, 8));
           if (!v) return std::unexpected(std::move(v.error()));
           return Result(NumberLit{*v, str_table().intern(int_raw)});
         }
       }
     }
-    conv.assign(digits);
   }
+
+  // A plain integer converts its digits directly; otherwise the conversion
+  // text gathers digits, `.`, fraction digits, `e`, sign and exponent, and is
+  // converted once at the end.
+  if (cur() != U'.' && cur() != U'e' && cur() != U'E') {
+    if (auto r = ensure_not_ident(); !r) return std::unexpected(std::move(r.error()));
+    return Result(NumberLit{decimal_to_f64(int_digits), str_table().intern(input().slice(start, cur_pos()))});
+  }
+  std::string conv(int_digits);
 
   if (cur() == U'.') {
     bump();
     conv += '.';
     DigitRun frac = read_digit_run(*this, 10, [](unsigned) { return true; });
     if (frac.digits > 0) conv += run_digits(*this, frac, storage);
-    value = decimal_to_f64(conv);
   }
 
+  std::optional<double> value;
   if (auto c = cur(); c == U'e' || c == U'E') {
     bump();
     if (!cur()) {
       return std::unexpected(error_span(SourceSpan(cur_pos(), cur_pos()), SyntaxError::NumLitTerminatedWithExp));
     }
-    conv += 'e';
     bool negative = false;
     if (auto s = cur(); s == U'+' || s == U'-') {
       negative = *s == U'-';
@@ -339,16 +347,19 @@ PResult<std::variant<Lexer::NumberLit, Lexer::BigIntLit>> Lexer::read_number(boo
     });
     if (exp.digits == 0) return std::unexpected(error(exp.start, SyntaxError::expected_digit(10)));
     if (std::isinf(exponent)) {
-      value = !negative && value != 0 ? std::numeric_limits<double>::infinity() : 0.0;
+      // Whether the digits so far are nonzero decides between the two limits.
+      bool nonzero = conv.find_first_of("123456789") != std::string::npos;
+      value = !negative && nonzero ? std::numeric_limits<double>::infinity() : 0.0;
     } else {
+      conv += 'e';
       conv += negative ? '-' : '+';
       append_plain_integer(conv, exponent);
-      value = decimal_to_f64(conv);
     }
   }
 
   if (auto r = ensure_not_ident(); !r) return std::unexpected(std::move(r.error()));
-  return Result(NumberLit{value, str_table().intern(input().slice(start, cur_pos()))});
+  if (!value) value = decimal_to_f64(conv);
+  return Result(NumberLit{*value, str_table().intern(input().slice(start, cur_pos()))});
 }
 
 PResult<Token> Lexer::read_token_zero() {

@@ -24,6 +24,8 @@ void Buffer::bump_inner() {
 }
 
 TokenAndSpan Buffer::bump() {
+  // Filled on demand like every other access to the current token.
+  if (!cur_) bump_inner();
   if (!cur_) {
     // Grammars consume only a token they have examined; getting here is a
     // bug in the grammar, never a property of the input.

@@ -42,7 +42,8 @@ class Buffer {
     return cur_ ? &*cur_ : nullptr;
   }
 
-  // Consumes the current token, which the caller has examined.
+  // Consumes the current token, which the caller has examined. There must be
+  // one: consuming at the end of the input is a grammar bug.
   TokenAndSpan bump();
 
   // The token after the current one; null at the end of the input. Reading
@@ -67,6 +68,15 @@ class Buffer {
   // Overwrites the current token (its span is the previous token's span, no
   // line break before it); used to insert a token the source left out.
   void store(Token token);
+
+  // Forgets the current and the peeked token without consuming them: the
+  // previous span stays, and the next `cur()` asks the lexer again. Used to
+  // re-read a `/` or `/=` as a regular-expression literal (the lexer goes
+  // back to the requested position itself).
+  void drop_cur() {
+    cur_.reset();
+    next_.reset();
+  }
 
   // Whether a token is waiting in the lookahead slot.
   bool has_peeked() const { return next_.has_value(); }
