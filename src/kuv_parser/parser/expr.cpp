@@ -3,6 +3,7 @@
 // TypeScript generic arrow `<T>(x) => x`. Every other grammar reads its
 // expressions through `parse_expr` and `parse_assignment_expr`.
 #include "kuv_parser/parser/expr_util.hpp"
+#include "kuv_parser/parser/pat.hpp"
 
 namespace kuv_parser {
 
@@ -11,15 +12,6 @@ using kuv_ast::Expr;
 using parser::expr_detail::boxed;
 using parser::expr_detail::get;
 using parser::expr_detail::is_ident_named;
-
-namespace {
-
-// The role in which the target of `=` becomes a pattern: the whole target of
-// an assignment (the third role of the pattern grammar's enumeration).
-// TODO(expr): use the named enumerator once the pattern grammar declares it.
-constexpr auto kAssignmentPatternRole = static_cast<parser::expr::PatternRole>(2);
-
-}  // namespace
 
 PResult<Box<Expr>> Parser::parse_expr() {
   KUV_TRY(auto first, parse_assignment_expr());
@@ -182,7 +174,7 @@ PResult<Box<Expr>> Parser::finish_assignment_expr(BytePosition start, Box<Expr> 
 
   kuv_ast::PatOrExpr target;
   if (op == kuv_ast::AssignOp::Assign) {
-    KUV_TRY(auto pat, reparse_expr_as_pat(kAssignmentPatternRole, std::move(left)));
+    KUV_TRY(auto pat, reparse_expr_as_pat(parser::expr::PatternRole::AssignmentPattern, std::move(left)));
     target = kuv_ast::PatOrExpr(Box<kuv_ast::Pat>(std::move(pat)));
   } else {
     const bool ts = syntax().typescript();

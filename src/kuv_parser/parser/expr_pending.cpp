@@ -1,7 +1,6 @@
 // Grammar operations that the expression grammar calls but whose grammar files
-// are not written yet (object literals, patterns and parameters, parentheses
-// and arrow parameter lists, functions and classes, TypeScript types, JSX),
-// defined here so that the parser links. None pretends to parse what it
+// are not written yet (functions and classes, decorators, TypeScript types,
+// JSX), defined here so that the parser links. None pretends to parse what it
 // cannot: each refuses with a fatal `Unexpected` at the current token naming
 // what is missing. `parse_decorators` answers the one case that needs no
 // decorator grammar (no `@` here: an empty list, nothing consumed).
@@ -23,24 +22,6 @@ PResult<T> not_yet(Parser& p, std::string_view what) {
 
 }  // namespace
 
-// ---- Objects, patterns, parentheses (object.cpp, pat.cpp, paren.cpp) --------
-
-PResult<Box<Expr>> Parser::parse_object() {
-  return not_yet<Box<Expr>>(*this, "an expression (object literals are not parsed yet)");
-}
-
-PResult<Box<Expr>> Parser::parse_paren_expr_or_arrow_fn(bool, std::optional<SourceSpan>) {
-  return not_yet<Box<Expr>>(*this, "an expression (parenthesized expressions are not parsed yet)");
-}
-
-PResult<kuv_ast::BindingIdent> Parser::parse_binding_ident() {
-  return not_yet<kuv_ast::BindingIdent>(*this, "a binding (patterns are not parsed yet)");
-}
-
-PResult<kuv_ast::Pat> Parser::reparse_expr_as_pat(parser::expr::PatternRole, Box<Expr>) {
-  return not_yet<kuv_ast::Pat>(*this, "an assignment (patterns are not parsed yet)");
-}
-
 // ---- Functions, classes, decorators (statement grammar) ---------------------
 
 PResult<Box<Expr>> Parser::parse_fn(std::optional<BytePosition>, std::optional<BytePosition>,
@@ -61,10 +42,6 @@ PResult<std::pair<std::optional<kuv_ast::Ident>, Box<kuv_ast::Class>>> Parser::p
 PResult<std::vector<kuv_ast::Decorator>> Parser::parse_decorators(bool) {
   if (!syntax().decorators() || !is(TokenKind::At)) return std::vector<kuv_ast::Decorator>();
   return not_yet<std::vector<kuv_ast::Decorator>>(*this, "an expression (decorators are not parsed yet)");
-}
-
-PResult<kuv_ast::BlockStmtOrExpr> Parser::parse_fn_body_arrow(bool, bool) {
-  return not_yet<kuv_ast::BlockStmtOrExpr>(*this, "a body (function bodies are not parsed yet)");
 }
 
 // ---- TypeScript types ---------------------------------------------------------
