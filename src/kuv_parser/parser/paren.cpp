@@ -78,8 +78,8 @@ void report_assign_props(Parser& p, const Items& items) {
 // The `?` after an item in a parenthesized list: an optional mark when `,`,
 // `:`, `)` or `=` follows, else (without a spread) the start of a
 // conditional. Gives whether the item is optional; may replace `arg`.
-PResult<bool> parse_item_question(Parser& p, BytePosition start, BytePosition pat_start,
-                                  const std::optional<SourceSpan>& spread, Box<Expr>& arg) {
+PResult<bool> parse_item_question(Parser& p, BytePosition start, const std::optional<SourceSpan>& spread,
+                                  Box<Expr>& arg) {
   if (!p.is(TokenKind::QuestionMark)) return false;
   const Token* next = p.input().peek();
   const bool marks_optional =
@@ -94,7 +94,6 @@ PResult<bool> parse_item_question(Parser& p, BytePosition start, BytePosition pa
       const BytePosition lo = spread ? spread->lo : arg->span().lo;
       return fail(SourceSpan(lo, arg->span().hi), SyntaxError::TsBindingPatCannotBeOptional);
     }
-    (void)pat_start;
     return true;
   }
   if (spread) return false;
@@ -301,7 +300,7 @@ PResult<std::pair<std::vector<PatOrExprOrSpread>, std::optional<SourceSpan>>> Pa
 
     bool optional = false;
     if (ts) {
-      KUV_TRY(const bool marked, parse_item_question(*this, start, pat_start, spread, arg));
+      KUV_TRY(const bool marked, parse_item_question(*this, start, spread, arg));
       optional = marked;
     }
 
