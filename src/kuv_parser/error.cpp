@@ -272,7 +272,7 @@ SyntaxError::Message SyntaxError::msg() const {
     }
     case Expected: {
       const ExpectedToken* e = k->data<ExpectedToken>();
-      return frame({"Expected '", e ? e->token : std::string_view(), "', got '",
+      return frame({"Expected '", e ? std::string_view(e->token) : std::string_view(), "', got '",
                     e ? std::string_view(e->found) : std::string_view(), "'"});
     }
     case DuplicateLabel:

@@ -283,9 +283,10 @@ class SyntaxError {
     bool operator==(const Candidates&) const = default;
   };
   struct ExpectedToken {  // Expected
-    // The expected token's debug text. Expected tokens are always fixed
-    // tokens (punctuators, keywords), whose texts are static.
-    std::string_view token;
+    // The expected token's debug text. Held as a copy: token texts are
+    // built on demand, and the short texts of punctuators and keywords fit
+    // without an allocation.
+    std::string token;
     std::string found;
     bool operator==(const ExpectedToken&) const = default;
   };
@@ -321,7 +322,7 @@ class SyntaxError {
   // `token` is the expected token's debug text; `found` the current token's
   // debug text or "<eof>".
   static SyntaxError expected(std::string_view token, std::string found) {
-    return {Expected, ExpectedToken{token, std::move(found)}};
+    return {Expected, ExpectedToken{std::string(token), std::move(found)}};
   }
   static SyntaxError expected_semi_for_expr_stmt(SourceSpan expr) { return {ExpectedSemiForExprStmt, Span{expr}}; }
   static SyntaxError multiple_default(SourceSpan previous) { return {MultipleDefault, Span{previous}}; }

@@ -6,6 +6,9 @@
 // the rendering subtracts), so expectations read against the source.
 #pragma once
 
+#include <pthread.h>
+
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,11 +28,21 @@ namespace kuv_parser::test {
 // is not the dummy span.
 inline constexpr uint32_t kFileStart = 100;
 
+// Built by appending: GCC 12 warns falsely (-Wrestrict) on `"@" + string`.
 inline std::string rel_span(SourceSpan s) {
-  return "@" + std::to_string(s.lo.value - kFileStart) + ".." + std::to_string(s.hi.value - kFileStart);
+  std::string out("@");
+  out.append(std::to_string(s.lo.value - kFileStart));
+  out.append("..");
+  out.append(std::to_string(s.hi.value - kFileStart));
+  return out;
 }
 
-inline std::string error_line(const Error& e) { return e.kind().debug() + " " + rel_span(e.span()); }
+inline std::string error_line(const Error& e) {
+  std::string out = e.kind().debug();
+  out.push_back(' ');
+  out.append(rel_span(e.span()));
+  return out;
+}
 
 inline std::string errors_text(const std::vector<Error>& errors) {
   std::string out;
@@ -89,6 +102,25 @@ std::string outcome(const PResult<T>& result, const std::vector<Error>& recorded
   }
   out += "\n" + errors_text(recorded);
   return out;
+}
+
+// Runs `fn` on a thread with a stack of `bytes`, as the driver runs parses:
+// tests that nest to the parser's limit use it, so that they measure the
+// limit and not the test runner's stack. Returns false if no such thread
+// could be made.
+inline bool run_on_large_stack(const std::function<void()>& fn, size_t bytes = size_t(256) << 20) {
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return false;
+  pthread_attr_setstacksize(&attr, bytes);
+  pthread_t thread;
+  auto body = [](void* arg) -> void* {
+    (*static_cast<const std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  const bool made = pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&fn)) == 0;
+  pthread_attr_destroy(&attr);
+  if (made) pthread_join(thread, nullptr);
+  return made;
 }
 
 }  // namespace kuv_parser::test

@@ -11,6 +11,13 @@
 namespace kuv_parser::test {
 namespace {
 
+// "!" and the error's line: how the tables below write an expected failure.
+std::string failed(const Error& e) {
+  std::string out("!");
+  out.append(error_line(e));
+  return out;
+}
+
 // ---- Token tests and their messages ------------------------------------------
 
 TEST(CoreTokens, ExpectNamesTheTokenAndWhatWasFound) {
@@ -384,10 +391,10 @@ TEST(CoreIdent, ParseIdentRules) {
     Source src(c.src);
     Parser p = src.parser(c.syntax, c.ctx);
     auto r = p.parse_ident(c.incl_yield, c.incl_await);
-    std::string got = r ? std::string(r->sym.view()) : "!" + error_line(r.error());
+    std::string got = r ? std::string(r->sym.view()) : failed(r.error());
     EXPECT_EQ(got, c.result);
     if (r) {
-      EXPECT_EQ(rel_span(r->span), "@0.." + std::to_string(std::string_view(c.src).size()));
+      EXPECT_EQ(r->span, SourceSpan(src.pos(0), src.pos(std::string_view(c.src).size())));
     }
     EXPECT_EQ(take_errors_text(p), c.recorded);
   }
@@ -407,7 +414,7 @@ TEST(CoreIdent, IdentNameAcceptsEveryWord) {
     Source src(c.src);
     Parser p = src.parser(Syntax::type_script(), module_ctx());
     auto r = p.parse_ident_name();
-    EXPECT_EQ(r ? std::string(r->sym.view()) : "!" + error_line(r.error()), c.result);
+    EXPECT_EQ(r ? std::string(r->sym.view()) : failed(r.error()), c.result);
     EXPECT_EQ(take_errors_text(p), "");
   }
 }
@@ -430,7 +437,7 @@ TEST(CoreIdent, PrivateNames) {
     Source src(c.src);
     Parser p = src.parser();
     auto r = p.parse_private_name();
-    std::string got = r ? std::string(r->id.sym.view()) + " " + rel_span(r->span) : "!" + error_line(r.error());
+    std::string got = r ? std::string(r->id.sym.view()) + " " + rel_span(r->span) : failed(r.error());
     EXPECT_EQ(got, c.result);
   }
 }
@@ -454,7 +461,8 @@ TEST(CoreIdent, ModuleExportNames) {
     auto r = p.parse_module_export_name();
     std::string got;
     if (!r) {
-      got = "!" + std::string(r.error().msg().view());
+      got = "!";
+      got.append(r.error().msg().view());
     } else if (const auto* id = std::get_if<kuv_ast::Ident>(&r->base())) {
       got = "ident " + std::string(id->sym.view());
     } else {
@@ -585,6 +593,46 @@ TEST(CoreAssignTarget, DeepWrapperChainsDoNotRecurse) {
   kuv_ast::Expr e = ident_expr("a");
   for (int i = 0; i < 200000; ++i) e = paren_of(std::move(e));
   EXPECT_TRUE(ExprExt::is_valid_simple_assignment_target(e, false));
+}
+
+}  // namespace
+}  // namespace kuv_parser::test
+
+namespace kuv_parser::test {
+namespace {
+
+// ---- Item lists ------------------------------------------------------------------
+
+TEST(CoreBlockBody, EndTokenAndEndOfInput) {
+  {
+    // The end token closes the list and is left for the caller.
+    Source src("}");
+    Parser p = src.parser();
+    auto r = p.parse_block_body<kuv_ast::Stmt>(false, false, Token::punct(TokenKind::RBrace));
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->empty());
+    EXPECT_TRUE(p.is(TokenKind::RBrace));
+    EXPECT_EQ(take_errors_text(p), "");
+  }
+  {
+    // A missing end token is recorded, and what was read is returned.
+    Source src("  ");
+    Parser p = src.parser();
+    auto r = p.parse_block_body<kuv_ast::Stmt>(false, false, Token::punct(TokenKind::RBrace));
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->empty());
+    auto errors = p.input().iter().take_errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].msg().view(), "Expected '}', got '<eof>'");
+  }
+  {
+    // A lexing error where an item would start fails the list.
+    Source src("/*");
+    Parser p = src.parser();
+    auto r = p.parse_block_body<kuv_ast::ModuleItem>(true, true, std::nullopt);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind().kind(), SyntaxError::UnterminatedBlockComment);
+  }
 }
 
 }  // namespace

@@ -317,7 +317,24 @@ TEST(CoreNesting, LimitIsReportedAtTheCurrentToken) {
   EXPECT_EQ(p.nesting_depth(), 0u);
 }
 
-TEST(CoreNesting, AtLeastAThousandLevelsParse) { EXPECT_GE(kMaxNestingDepth, 1000u); }
+TEST(CoreNesting, AtLeastAThousandLevelsParse) {
+  EXPECT_GE(kMaxNestingDepth, 1000u);
+  // Every level of the limit is usable, also from inside an attempt that is
+  // kept, on a thread with the stack a parse runs on.
+  bool ran = false;
+  ASSERT_TRUE(run_on_large_stack([&] {
+    Source src("x");
+    Parser p = src.parser(Syntax::type_script());
+    auto r = p.try_parse_ts([](Parser& q) -> PResult<std::optional<int>> {
+      auto n = nest(q, kMaxNestingDepth);
+      if (!n) return std::unexpected(std::move(n.error()));
+      return std::optional<int>(*n);
+    });
+    EXPECT_EQ(r, std::optional<int>(0));
+    ran = true;
+  }));
+  EXPECT_TRUE(ran);
+}
 
 TEST(CoreNesting, DepthCarriesIntoAndOutOfAttempts) {
   Source src("x");

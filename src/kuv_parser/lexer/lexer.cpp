@@ -618,15 +618,14 @@ PResult<Token> Lexer::read_token_lt_gt() {
 // ---- JSX ---------------------------------------------------------------------
 // The JSX readers are not built yet. They are reached only when a caller turns
 // on the jsx option, which nothing in the system does; until then each one
-// refuses the character it stands on (consuming it, so the reader always
-// advances) instead of guessing at a token.
+// reports unsupported syntax on the character it stands on, consuming that
+// character so that the lexer always advances.
 
 namespace {
 PResult<Token> jsx_not_supported(Lexer& lx) {
   const BytePosition pos = lx.cur_pos();
-  char32_t c = lx.cur().value_or(0);
   lx.bump();
-  return std::unexpected(lx.error_span(SourceSpan(pos, pos), SyntaxError::unexpected_char(c)));
+  return std::unexpected(lx.error_span(SourceSpan(pos, lx.cur_pos()), SyntaxError::UnsupportedSyntax));
 }
 }  // namespace
 

@@ -189,8 +189,11 @@ class Parser {
   template <class F>
   auto ts_in_no_context(F&& op);
 
-  // A copy sharing the text, the string tables and the error lists with this
-  // parser; the comment lists are its own from here on.
+  // A plain copy: it shares the text, the string tables, the recorded-error
+  // lists and the trailing-comma table with this parser; its comment lists
+  // are its own from here on. Grammars that speculate use `speculate` or
+  // `try_parse_ts`, which also give the copy error lists of its own, keep it
+  // from delivering comments and undo its trailing-comma writes.
   Parser clone() const { return *this; }
 
   // ======================================================================
