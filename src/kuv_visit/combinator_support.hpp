@@ -124,6 +124,7 @@ class OptionalState {
     return enabled && pass.changed();
   }
   const PassError* error() const { return pass_error(pass); }
+  std::string_view name() const { return pass_name(pass); }
 
   bool enabled;
   P pass;
@@ -145,6 +146,8 @@ class PassHolder {
     return pass.changed();
   }
   const PassError* error() const { return pass_error(pass); }
+  // An adapted pass keeps its own name in messages.
+  std::string_view name() const { return pass_name(pass); }
 
   P pass;
 };
@@ -165,6 +168,7 @@ class RepeatState {
   }
   // Runs made by the last operation.
   size_t runs() const { return runs_; }
+  std::string_view name() const { return pass_name(pass); }
 
   P pass;
 

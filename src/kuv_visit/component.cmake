@@ -7,8 +7,9 @@ set(_kuv_visit_gen_headers
   ${_kuv_visit_gen_dir}/fold_gen.hpp
   ${_kuv_visit_gen_dir}/skip_gen.hpp
   ${_kuv_visit_gen_dir}/combinators_gen.hpp)
-file(GLOB _kuv_visit_schema_files CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/src/kuv_ast/schema/*.py)
+set(_kuv_visit_schema_files
+  ${PROJECT_SOURCE_DIR}/src/kuv_ast/schema/ast.schema
+  ${PROJECT_SOURCE_DIR}/src/kuv_ast/schema/ast_schema.py)
 add_custom_command(
   OUTPUT ${_kuv_visit_gen_headers}
   COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/gen_visit.py ${_kuv_visit_gen_dir}

@@ -265,7 +265,7 @@ class Emitter:
     def send(self, base: str, expr: str) -> str:
         op = self.opname(base)
         if self.mode == "fold":
-            return f"{expr} = v.{op}(std::move({expr}));"
+            return f"detail::fold_slot_{base}(v, {expr});"
         return f"v.{op}({expr});"
 
     def deref(self, ty: Ty, expr: str) -> str:
@@ -350,8 +350,31 @@ class Emitter:
         stmts = self.body(op)
         vparam = "V& v" if stmts else "V&"
         if self.mode == "fold":
-            lines = [f"template <class V>", f"{op.cpp} {name}({vparam}, {op.cpp} n) {{"]
+            # The walk itself runs in place; the by-value operation wraps it.
+            nparam = f"{op.cpp}& n" if stmts else f"{op.cpp}&"
+            lines = ["namespace detail {", "template <class V>",
+                     f"void fold_in_place_{op.base}({vparam}, {nparam}) {{"]
             lines += ["  " + s for s in stmts]
+            lines.append("}")
+            # The by-value call stays out of line so that its temporaries do
+            # not widen the frames of the recursive in-place walks.
+            lines.append("template <class V>")
+            lines.append(f"[[gnu::noinline]] void fold_by_value_{op.base}(V& v, {op.cpp}& slot) {{")
+            lines.append(f"  slot = v.{name}(std::move(slot));")
+            lines.append("}")
+            lines.append("template <class V>")
+            lines.append(f"void fold_slot_{op.base}(V& v, {op.cpp}& slot) {{")
+            lines.append(f"  if constexpr (keeps_default_{op.base}<V>) {{")
+            lines.append(f"    fold_in_place_{op.base}(v, slot);")
+            lines.append("  } else {")
+            lines.append(f"    fold_by_value_{op.base}(v, slot);")
+            lines.append("  }")
+            lines.append("}")
+            lines.append("}  // namespace detail")
+            lines.append("")
+            lines.append("template <class V>")
+            lines.append(f"{op.cpp} {name}(V& v, {op.cpp} n) {{")
+            lines.append(f"  detail::fold_in_place_{op.base}(v, n);")
             lines.append("  return n;")
             lines.append("}")
             return "\n".join(lines)
@@ -364,7 +387,11 @@ class Emitter:
     def free_decl(self, op: Op) -> str:
         name = self.opname(op.base)
         if self.mode == "fold":
-            return f"template <class V> {op.cpp} {name}(V& v, {op.cpp} n);"
+            return (f"template <class V> {op.cpp} {name}(V& v, {op.cpp} n);\n"
+                    f"namespace detail {{\n"
+                    f"template <class V> void fold_in_place_{op.base}(V& v, {op.cpp}& n);\n"
+                    f"template <class V> void fold_slot_{op.base}(V& v, {op.cpp}& slot);\n"
+                    f"}}  // namespace detail")
         return f"template <class V> void {name}(V& v, {self.param(op.cpp)});"
 
     def member(self, op: Op) -> str:
@@ -388,13 +415,22 @@ HEADER = """\
 #pragma once
 """
 
+# Moving unions in and out of by-value operations makes g++ 12 report
+# variant storage as maybe uninitialized once everything is inlined; the
+# values are always constructed, so the warning is silenced for these walks.
+QUIET_BEGIN = """\
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+"""
+QUIET_END = "#pragma GCC diagnostic pop\n"
+
 
 def emit_interface(g: Gen, mode: str) -> str:
     e = Emitter(g, mode)
     cls = CLASS_NAME[mode]
     w = WITH_NAME[mode]
     out = [HEADER]
-    out.append("#include <optional>\n#include <utility>\n#include <variant>\n#include <vector>\n")
+    out.append("#include <optional>\n#include <type_traits>\n#include <utility>\n#include <variant>\n#include <vector>\n")
     out.append(f'#include "{g.m.ast_header}"\n')
     out.append("namespace kuv_visit {\n")
     out.append("// Default walks, declared first so the interface's defaults can name them.")
@@ -416,6 +452,16 @@ def emit_interface(g: Gen, mode: str) -> str:
     for op in e.ops():
         out.append(e.member(op))
     out.append("};\n")
+    if mode == "fold":
+        out.append("namespace detail {")
+        out.append("// Whether V leaves an operation at its default. The default of a by-value\n"
+                   "// operation only moves the node through the in-place walk, so a child whose\n"
+                   "// operation V keeps is folded where it lies: no moves, and deep trees need\n"
+                   "// no more stack than the in-place walks.")
+        for op in e.ops():
+            out.append(f"template <class V>\nconcept keeps_default_{op.base} = requires {{\n"
+                       f"  requires std::is_same_v<decltype(&V::{e.opname(op.base)}), {op.cpp} (Fold<V>::*)({op.cpp})>;\n}};")
+        out.append("}  // namespace detail\n")
     for op in e.ops():
         out.append(e.free_walk(op))
         out.append("")
@@ -452,6 +498,9 @@ def emit_interface(g: Gen, mode: str) -> str:
         out.append("};\n")
 
     out.append("}  // namespace kuv_visit\n")
+    if mode == "fold":
+        out.insert(out.index("namespace kuv_visit {\n"), QUIET_BEGIN)
+        out.append(QUIET_END)
     return "\n".join(out)
 
 
@@ -552,6 +601,8 @@ def emit_combinators(g: Gen) -> str:
     out.append("};\n")
 
     out.append("}  // namespace kuv_visit\n")
+    out.insert(out.index("namespace kuv_visit {\n"), QUIET_BEGIN)
+    out.append(QUIET_END)
     return "\n".join(out)
 
 

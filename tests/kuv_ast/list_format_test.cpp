@@ -98,3 +98,18 @@ TEST(EsVersionTest, OrderDefaultAndLatest) {
 
 }  // namespace
 }  // namespace kuv_ast
+
+#include "kuv_ast/target_language.hpp"
+
+namespace kuv_ast {
+namespace {
+
+TEST(TargetLanguageTest, OneByteWithKotlinFirst) {
+  static_assert(sizeof(TargetLanguage) == 1);
+  EXPECT_EQ(static_cast<int>(TargetLanguage::Kotlin), 0);
+  EXPECT_EQ(static_cast<int>(TargetLanguage::Swift), 1);
+  EXPECT_EQ(TargetLanguage{}, TargetLanguage::Kotlin);
+}
+
+}  // namespace
+}  // namespace kuv_ast
