@@ -61,9 +61,11 @@ TEST(StmtShape, StatementKinds) {
       {"for (let in o) {}", Mode::Script, {Kind::ForIn}},
       {"try {} catch {} finally {}", Mode::Module, {Kind::Try}},
       {"a: b: c;", Mode::Module, {Kind::Labeled}},
+      // A word on the next line does not make `interface` a declaration.
+      {"interface\nFoo", Mode::Script, {Kind::Expr, Kind::Expr}},
   };
   for (const auto& c : cases) {
-    Parsed parsed = parse(c.source, c.mode, c.mode == Mode::Script ? es() : ts());
+    Parsed parsed = parse(c.source, c.mode);
     ASSERT_TRUE(parsed.ok()) << c.source << "\n" << parsed.errors();
     EXPECT_EQ(kinds(parsed), c.expected) << c.source;
   }

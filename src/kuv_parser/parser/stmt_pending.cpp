@@ -1,11 +1,11 @@
 // Operations that the statement dispatch hands statements to but whose
 // grammar files are not written yet (imports and exports, enum and interface
 // declarations, the TypeScript contextual declarations), defined here so that
-// the parser links. None pretends to parse what it cannot: each refuses with a fatal `Unexpected` at the current
-// token naming what is missing. `parse_ts_expr_stmt` answers "no
-// declaration" only where no contextual declaration word is followed, on the
-// same line, by another token, which is exactly where the real operation
-// answers the same.
+// the parser links. None pretends to parse what it cannot: each refuses with
+// a fatal `Unexpected` at the current token naming what is missing.
+// `parse_ts_expr_stmt` answers "no declaration" only where no contextual
+// declaration word is followed, on the same line, by another token, which is
+// exactly where the real operation answers the same.
 //
 // Whoever lands the real operation deletes its definition from this file.
 #include <array>
