@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
+#include <vector>
 
 namespace kuv_common {
 namespace {
@@ -31,65 +31,123 @@ constexpr std::string_view kWellKnown[] = {
 
 size_t hash_text(std::string_view text) { return std::hash<std::string_view>{}(text); }
 
-const InternedStr::Entry* make_entry(std::string_view text, size_t hash) {
-  // Entry header and bytes in one block; never freed.
-  auto* block = new char[sizeof(InternedStr::Entry) + text.size() + 1];
-  char* bytes = block + sizeof(InternedStr::Entry);
-  std::memcpy(bytes, text.data(), text.size());
-  bytes[text.size()] = '\0';
-  auto* entry = new (block) InternedStr::Entry{hash, static_cast<uint32_t>(text.size()), bytes};
-  return entry;
-}
+using Entry = InternedStr::Entry;
 
-struct TextHash {
-  size_t operator()(std::string_view s) const noexcept { return hash_text(s); }
+// Entry headers and their bytes are carved from large blocks that are never
+// freed: an interned string lives until the process ends.
+class Arena {
+ public:
+  const Entry* make(std::string_view text, size_t hash) {
+    size_t bytes = (sizeof(Entry) + text.size() + 1 + 7) & ~size_t{7};
+    char* block;
+    if (bytes > kBlockSize / 4) {
+      block = new char[bytes];
+      blocks_.push_back(block);
+    } else {
+      if (used_ + bytes > kBlockSize || blocks_.empty()) {
+        blocks_.push_back(new char[kBlockSize]);
+        current_ = blocks_.back();
+        used_ = 0;
+      }
+      block = current_ + used_;
+      used_ += bytes;
+    }
+    char* data = block + sizeof(Entry);
+    std::memcpy(data, text.data(), text.size());
+    data[text.size()] = '\0';
+    return new (block) Entry{hash, static_cast<uint32_t>(text.size()), data};
+  }
+
+ private:
+  static constexpr size_t kBlockSize = 64 * 1024;
+  std::vector<char*> blocks_;  // keeps every block reachable
+  char* current_ = nullptr;
+  size_t used_ = 0;
 };
 
+// Open addressing with linear probing over entry pointers; the stored hash
+// is compared before the text, so a probe rarely touches the bytes.
+class ProbeTable {
+ public:
+  const Entry* find(std::string_view text, size_t hash) const {
+    if (slots_.empty()) return nullptr;
+    size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Entry* e = slots_[i];
+      if (!e) return nullptr;
+      if (e->hash == hash && e->size == text.size() && std::memcmp(e->data, text.data(), text.size()) == 0) {
+        return e;
+      }
+    }
+  }
+  void insert(const Entry* entry) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    place(entry);
+    ++count_;
+  }
+
+ private:
+  void place(const Entry* entry) {
+    size_t mask = slots_.size() - 1;
+    size_t i = entry->hash & mask;
+    while (slots_[i]) i = (i + 1) & mask;
+    slots_[i] = entry;
+  }
+  void grow() {
+    std::vector<const Entry*> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : old.size() * 2, nullptr);
+    for (const Entry* e : old)
+      if (e) place(e);
+  }
+  std::vector<const Entry*> slots_;
+  size_t count_ = 0;
+};
+
+// Filled once, read without a lock ever after.
 class WellKnown {
  public:
   WellKnown() {
     for (auto word : kWellKnown) {
-      if (!map_.contains(word)) {
-        auto* entry = make_entry(word, hash_text(word));
-        map_.emplace(std::string_view(entry->data, entry->size), entry);
-      }
+      size_t hash = hash_text(word);
+      if (!table_.find(word, hash)) table_.insert(arena_.make(word, hash));
     }
   }
-  const InternedStr::Entry* find(std::string_view text) const {
-    auto it = map_.find(text);
-    return it == map_.end() ? nullptr : it->second;
-  }
+  const Entry* find(std::string_view text, size_t hash) const { return table_.find(text, hash); }
 
  private:
-  std::unordered_map<std::string_view, const InternedStr::Entry*, TextHash> map_;
+  Arena arena_;
+  ProbeTable table_;
 };
 
 const WellKnown& well_known() {
-  static const WellKnown table;
-  return table;
+  // Never destroyed, like the entries it points to, so that they stay
+  // reachable until the process ends.
+  static const WellKnown* table = new WellKnown();
+  return *table;
 }
 
 // The dynamic table is split into shards, each with its own lock, so that
 // threads interning different words rarely wait on one another.
 class Shards {
  public:
-  const InternedStr::Entry* intern(std::string_view text, size_t hash) {
-    Shard& shard = shards_[(hash >> 7) % kCount];
+  const Entry* intern(std::string_view text, size_t hash) {
+    // The top bits pick the shard; the table probes from the low bits.
+    Shard& shard = shards_[hash >> (sizeof(size_t) * 8 - kShardBits)];
     std::lock_guard lock(shard.mutex);
-    auto it = shard.map.find(text);
-    if (it != shard.map.end()) return it->second;
-    auto* entry = make_entry(text, hash);
-    shard.map.emplace(std::string_view(entry->data, entry->size), entry);
+    if (const Entry* found = shard.table.find(text, hash)) return found;
+    const Entry* entry = shard.arena.make(text, hash);
+    shard.table.insert(entry);
     return entry;
   }
 
  private:
-  static constexpr size_t kCount = 64;
+  static constexpr unsigned kShardBits = 6;
   struct Shard {
     std::mutex mutex;
-    std::unordered_map<std::string_view, const InternedStr::Entry*, TextHash> map;
+    Arena arena;
+    ProbeTable table;
   };
-  std::array<Shard, kCount> shards_;
+  std::array<Shard, size_t{1} << kShardBits> shards_;
 };
 
 Shards& shards() {
@@ -97,15 +155,18 @@ Shards& shards() {
   return *table;
 }
 
-const InternedStr::Entry* intern(std::string_view text) {
-  if (auto* entry = well_known().find(text)) return entry;
-  return shards().intern(text, hash_text(text));
+const Entry* intern(std::string_view text) {
+  size_t hash = hash_text(text);
+  if (auto* entry = well_known().find(text, hash)) return entry;
+  return shards().intern(text, hash);
 }
 
 }  // namespace
 
-InternedStr::InternedStr() : entry_(well_known().find("")) {}
+InternedStr::InternedStr() : entry_(well_known().find("", hash_text(""))) {}
 
 InternedStr::InternedStr(std::string_view text) : entry_(intern(text)) {}
+
+bool InternedStr::is_well_known() const { return well_known().find(view(), entry_->hash) == entry_; }
 
 }  // namespace kuv_common

@@ -26,6 +26,9 @@ class InternedStr {
   bool empty() const { return entry_->size == 0; }
   std::string str() const { return std::string(view()); }
   size_t hash() const { return entry_->hash; }
+  // True when the text is one of the well-known words, whose entries come
+  // from the static table that is read without a lock.
+  bool is_well_known() const;
 
   bool operator==(const InternedStr& other) const { return entry_ == other.entry_; }
   bool operator==(std::string_view text) const { return view() == text; }

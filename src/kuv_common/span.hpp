@@ -19,6 +19,8 @@ struct BytePosition {
   constexpr BytePosition operator-(uint32_t n) const { return BytePosition(value - n); }
 };
 
+struct HygieneMark;
+
 // Identifies the hygiene scope an identifier belongs to; 0 is the empty context.
 struct HygieneContext {
   uint32_t value = 0;
@@ -27,6 +29,15 @@ struct HygieneContext {
   constexpr explicit HygieneContext(uint32_t v) : value(v) {}
   constexpr auto operator<=>(const HygieneContext&) const = default;
   static constexpr HygieneContext empty() { return HygieneContext(); }
+
+  // These read the thread's current hygiene globals (hygiene.hpp).
+  // The context with one more mark applied; the same pair always gives the
+  // same context.
+  HygieneContext apply_mark(HygieneMark mark) const;
+  // The mark applied last; the root mark for the empty context.
+  HygieneMark outer() const;
+  // The context before its outermost mark was applied; empty stays empty.
+  HygieneContext remove_mark() const;
 };
 
 // A fresh mark is applied to contexts to keep equal names from different
@@ -38,7 +49,12 @@ struct HygieneMark {
   constexpr explicit HygieneMark(uint32_t v) : value(v) {}
   constexpr auto operator<=>(const HygieneMark&) const = default;
   static constexpr HygieneMark root() { return HygieneMark(); }
-  static HygieneMark fresh();
+  // A new mark whose parent is the given one (the root mark by default),
+  // made in the thread's current hygiene globals (hygiene.hpp).
+  static HygieneMark fresh(HygieneMark parent = root());
+  HygieneMark parent() const;
+  // Every mark descends from the root mark and from itself.
+  bool is_descendant_of(HygieneMark ancestor) const;
 };
 
 // A range of the position space. Constructors order the ends, so a span is

@@ -37,3 +37,29 @@ TEST(InternedStr, ConcurrentInterningGivesPointerEqualHandles) {
     EXPECT_EQ(seen[0][w]->size, ("word" + std::to_string(w)).size());
   }
 }
+
+TEST(InternedStr, WellKnownWordsComeFromTheStaticTable) {
+  struct Case {
+    const char* text;
+    bool well_known;
+  };
+  const Case cases[] = {{"", true},         {"return", true}, {"constructor", true}, {"use strict", true},
+                        {"Promise", true},  {"someName", false}, {"Return", false},   {"returns", false}};
+  for (const auto& c : cases) {
+    InternedStr s(c.text);
+    EXPECT_EQ(s.is_well_known(), c.well_known) << c.text;
+    EXPECT_EQ(s.entry(), InternedStr(std::string(c.text)).entry()) << c.text;
+  }
+  // Interning a well-known word from many threads never makes a second
+  // entry: every thread gets the static one.
+  const InternedStr::Entry* expected = InternedStr("typeof").entry();
+  std::vector<std::thread> threads;
+  std::vector<const InternedStr::Entry*> seen(8);
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([t, &seen] {
+      for (int i = 0; i < 1000; ++i) seen[t] = InternedStr(std::string("type") + "of").entry();
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (const auto* e : seen) EXPECT_EQ(e, expected);
+}

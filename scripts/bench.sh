@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the release benchmarks and runs each one (kuv_bench_*). Arguments go
+# to every benchmark, e.g. --benchmark_filter=Repeated.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+"$root/scripts/build.sh" -DKUV_BUILD_BENCH=ON
+
+shopt -s nullglob
+benches=("$root"/build/bench/kuv_bench_*)
+if ((${#benches[@]} == 0)); then
+  echo "bench: no benchmarks built" >&2
+  exit 1
+fi
+for bench in "${benches[@]}"; do
+  [[ -x $bench ]] || continue
+  printf '\n== %s\n' "$(basename "$bench")"
+  "$bench" "$@"
+done

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Installs what the build needs from Debian's packages and prepares the
+# add-on's allocator. Safe to run again: when everything is present it only
+# checks, and takes well under a second.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+packages=(
+  cmake ninja-build g++ make python3
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libboost-dev libicu-dev
+  # Fetching and unpacking the allocator's source package.
+  dpkg-dev bzip2 xz-utils
+)
+
+missing=()
+for pkg in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+  if [[ $status != "install ok installed" ]]; then missing+=("$pkg"); fi
+done
+# Node itself: any installed node will do (the machine may bring a newer one
+# than Debian's), so only a missing one is installed.
+if ! command -v node >/dev/null; then missing+=(nodejs); fi
+if ! command -v npm >/dev/null; then missing+=(npm); fi
+
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}" >&2
+  if [[ $(id -u) != 0 ]]; then
+    echo "setup: run as root to install packages" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+fi
+
+# Node-API headers: the host's own (/usr/include/node) when it ships them,
+# otherwise the headers-only npm package, kept in the cache folder.
+cache_root=$("$root/scripts/cache_dir.sh")
+if [[ ! -f /usr/include/node/node_api.h ]]; then
+  headers=$cache_root/node-api-headers
+  if [[ ! -f $headers/node_modules/node-api-headers/include/node_api.h ]]; then
+    echo "setup: fetching Node-API headers" >&2
+    mkdir -p "$headers"
+    npm install --prefix "$headers" --no-save --no-audit --no-fund node-api-headers >&2
+  fi
+fi
+
+"$root/scripts/jemalloc.sh" >/dev/null

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The project's test command: the release build with its C++ suites and the
+# node suites against the built add-on, then the C++ suites again under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+jobs=$(nproc)
+((jobs > 16)) && jobs=16
+
+step() { printf '\n== %s\n' "$*"; }
+
+step "release build"
+"$root/scripts/build.sh" -DKUV_WERROR=ON
+
+step "release C++ tests"
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+step "node tests"
+node --test tests/node/
+
+step "sanitizer build"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKUV_SANITIZE=ON -DKUV_WERROR=ON >/dev/null
+cmake --build build-asan -j"$jobs"
+
+step "sanitizer C++ tests"
+ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1} \
+UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
+  ctest --test-dir build-asan --output-on-failure -j"$jobs"

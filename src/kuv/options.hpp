@@ -1,0 +1,166 @@
+// Request options: the records that each request reads from the JSON text
+// the host passes, and the reader that fills them.
+//
+// The reader is written by hand rather than over a general JSON library
+// because its failure messages and positions are part of the interface:
+// build tools match on them, and they must name the record and field type
+// that was expected.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "kuv_common/interned_str.hpp"
+
+namespace kuv {
+
+// A field of a record: its JSON key and where it is stored.
+template <auto Member>
+struct OptionField {
+  std::string_view key;
+};
+
+struct ParseOptions {
+  bool comments = false;
+  std::optional<std::string> filename;
+  bool allow_import_without_specifiers = false;
+  bool no_color = false;
+
+  static constexpr std::string_view kName = "struct ParseOptions";
+  static constexpr auto fields() {
+    return std::tuple{OptionField<&ParseOptions::comments>{"comments"},
+                      OptionField<&ParseOptions::filename>{"filename"},
+                      OptionField<&ParseOptions::allow_import_without_specifiers>{
+                          "allowImportWithoutSpecifiers"},
+                      OptionField<&ParseOptions::no_color>{"noColor"}};
+  }
+};
+
+// The input records of the two targets have the same keys; they are distinct
+// types because failures name the record that was expected.
+template <typename Tag>
+struct InputOptions {
+  bool comments = false;
+  std::string root;
+  std::string filename;
+  std::optional<std::string> file_content;
+  std::optional<std::string> file_append_content;
+  std::optional<std::string> plugin_id;
+
+  static constexpr std::string_view kName = Tag::kInputName;
+  static constexpr auto fields() {
+    return std::tuple{OptionField<&InputOptions::comments>{"comments"},
+                      OptionField<&InputOptions::root>{"root"},
+                      OptionField<&InputOptions::filename>{"filename"},
+                      OptionField<&InputOptions::file_content>{"fileContent"},
+                      OptionField<&InputOptions::file_append_content>{"fileAppendContent"},
+                      OptionField<&InputOptions::plugin_id>{"pluginId"}};
+  }
+};
+
+struct KotlinTag {
+  static constexpr std::string_view kInputName = "struct InputKotlinOptions";
+};
+struct SwiftTag {
+  static constexpr std::string_view kInputName = "struct InputSwiftOptions";
+};
+
+using InputKotlinOptions = InputOptions<KotlinTag>;
+using InputSwiftOptions = InputOptions<SwiftTag>;
+
+struct OutputKotlinOptions {
+  std::string out_dir;
+  std::string package;
+  std::vector<kuv_common::InternedStr> imports;
+  std::string source_map;
+  bool inline_sources_content = false;
+  std::string extname;
+  bool log_filename = false;
+  bool no_color = false;
+  bool is_plugin = false;
+
+  static constexpr std::string_view kName = "struct OutputKotlinOptions";
+  static constexpr auto fields() {
+    return std::tuple{OptionField<&OutputKotlinOptions::out_dir>{"outDir"},
+                      OptionField<&OutputKotlinOptions::package>{"package"},
+                      OptionField<&OutputKotlinOptions::imports>{"imports"},
+                      OptionField<&OutputKotlinOptions::source_map>{"sourceMap"},
+                      OptionField<&OutputKotlinOptions::inline_sources_content>{
+                          "inlineSourcesContent"},
+                      OptionField<&OutputKotlinOptions::extname>{"extname"},
+                      OptionField<&OutputKotlinOptions::log_filename>{"logFilename"},
+                      OptionField<&OutputKotlinOptions::no_color>{"noColor"},
+                      OptionField<&OutputKotlinOptions::is_plugin>{"isPlugin"}};
+  }
+};
+
+struct OutputSwiftOptions {
+  std::string out_dir;
+  std::string package;
+  std::vector<kuv_common::InternedStr> imports;
+  std::string source_map;
+  bool inline_sources_content = false;
+  std::string extname;
+  bool no_color = false;
+  bool is_plugin = false;
+
+  static constexpr std::string_view kName = "struct OutputSwiftOptions";
+  static constexpr auto fields() {
+    return std::tuple{OptionField<&OutputSwiftOptions::out_dir>{"outDir"},
+                      OptionField<&OutputSwiftOptions::package>{"package"},
+                      OptionField<&OutputSwiftOptions::imports>{"imports"},
+                      OptionField<&OutputSwiftOptions::source_map>{"sourceMap"},
+                      OptionField<&OutputSwiftOptions::inline_sources_content>{
+                          "inlineSourcesContent"},
+                      OptionField<&OutputSwiftOptions::extname>{"extname"},
+                      OptionField<&OutputSwiftOptions::no_color>{"noColor"},
+                      OptionField<&OutputSwiftOptions::is_plugin>{"isPlugin"}};
+  }
+};
+
+struct KotlinOptions {
+  InputKotlinOptions input;
+  OutputKotlinOptions output;
+
+  static constexpr std::string_view kName = "struct KotlinOptions";
+  static constexpr auto fields() {
+    return std::tuple{OptionField<&KotlinOptions::input>{"input"},
+                      OptionField<&KotlinOptions::output>{"output"}};
+  }
+};
+
+struct SwiftOptions {
+  InputSwiftOptions input;
+  OutputSwiftOptions output;
+
+  static constexpr std::string_view kName = "struct SwiftOptions";
+  static constexpr auto fields() {
+    return std::tuple{OptionField<&SwiftOptions::input>{"input"},
+                      OptionField<&SwiftOptions::output>{"output"}};
+  }
+};
+
+// A failure to read options: the message already ends with
+// " at line L column C".
+struct OptionsError {
+  std::string message;
+};
+
+std::expected<ParseOptions, OptionsError> read_parse_options(std::string_view text);
+std::expected<KotlinOptions, OptionsError> read_kotlin_options(std::string_view text);
+std::expected<SwiftOptions, OptionsError> read_swift_options(std::string_view text);
+
+// Decodes bytes as UTF-8, replacing every ill-formed sequence with U+FFFD,
+// so that the options reader always sees valid UTF-8.
+std::string decode_utf8_lossy(std::string_view bytes);
+
+// Values nested deeper than this fail the read instead of exhausting the
+// worker's stack.
+inline constexpr int kMaxOptionsDepth = 256;
+
+}  // namespace kuv

@@ -1,0 +1,101 @@
+// Every allocation of the add-on's own C++ code goes to its private,
+// prefixed jemalloc, without touching the host process's malloc. These
+// definitions replace the global operators for the add-on only: libstdc++ is
+// linked in statically and no symbol but the module entry is exported, so
+// the host's operators and ours never meet, and no pointer crosses sides.
+#include <jemalloc/jemalloc.h>
+
+#include <cstddef>
+#include <new>
+
+namespace {
+
+// jemalloc's *allocx functions do not accept a size of zero; C++ asks for a
+// unique pointer, so zero-byte requests take one byte (and are freed as one).
+inline std::size_t request_size(std::size_t size) { return size == 0 ? 1 : size; }
+
+void* allocate(std::size_t size, int flags) {
+  size = request_size(size);
+  for (;;) {
+    if (void* p = kuvje_mallocx(size, flags)) {
+      return p;
+    }
+    std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) {
+      throw std::bad_alloc();
+    }
+    handler();
+  }
+}
+
+void* allocate_nothrow(std::size_t size, int flags) noexcept {
+  try {
+    return allocate(size, flags);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+inline int align_flags(std::align_val_t alignment) {
+  return MALLOCX_ALIGN(static_cast<std::size_t>(alignment));
+}
+
+inline void release(void* p, int flags) noexcept {
+  if (p != nullptr) {
+    kuvje_dallocx(p, flags);
+  }
+}
+
+inline void release_sized(void* p, std::size_t size, int flags) noexcept {
+  if (p != nullptr) {
+    kuvje_sdallocx(p, request_size(size), flags);
+  }
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size, 0); }
+void* operator new[](std::size_t size) { return allocate(size, 0); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return allocate_nothrow(size, 0);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return allocate_nothrow(size, 0);
+}
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  return allocate(size, align_flags(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+  return allocate(size, align_flags(alignment));
+}
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  return allocate_nothrow(size, align_flags(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  return allocate_nothrow(size, align_flags(alignment));
+}
+
+void operator delete(void* p) noexcept { release(p, 0); }
+void operator delete[](void* p) noexcept { release(p, 0); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { release(p, 0); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p, 0); }
+void operator delete(void* p, std::size_t size) noexcept { release_sized(p, size, 0); }
+void operator delete[](void* p, std::size_t size) noexcept { release_sized(p, size, 0); }
+void operator delete(void* p, std::align_val_t alignment) noexcept {
+  release(p, align_flags(alignment));
+}
+void operator delete[](void* p, std::align_val_t alignment) noexcept {
+  release(p, align_flags(alignment));
+}
+void operator delete(void* p, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  release(p, align_flags(alignment));
+}
+void operator delete[](void* p, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  release(p, align_flags(alignment));
+}
+void operator delete(void* p, std::size_t size, std::align_val_t alignment) noexcept {
+  release_sized(p, size, align_flags(alignment));
+}
+void operator delete[](void* p, std::size_t size, std::align_val_t alignment) noexcept {
+  release_sized(p, size, align_flags(alignment));
+}

@@ -1,0 +1,248 @@
+#include "kuv_binding_node/task.hpp"
+
+#include "kuv_common/failure.hpp"
+
+#include <pthread.h>
+
+#include <exception>
+#include <new>
+
+namespace kuv_binding_node {
+
+std::string_view status_name(Status status) {
+  switch (status) {
+    case Status::InvalidArg: return "InvalidArg";
+    case Status::GenericFailure: return "GenericFailure";
+    case Status::Cancelled: return "Cancelled";
+  }
+  return "GenericFailure";
+}
+
+namespace {
+
+TaskOutcome run_guarded(TaskWork& fn) {
+  try {
+    return fn();
+  } catch (...) {
+    return TaskOutcome::failure(Status::GenericFailure,
+                                kuv_common::report_internal_failure(std::current_exception()));
+  }
+}
+
+struct StackCall {
+  TaskWork* fn;
+  TaskOutcome outcome;
+};
+
+void* stack_entry(void* arg) {
+  auto* call = static_cast<StackCall*>(arg);
+  call->outcome = run_guarded(*call->fn);
+  return nullptr;
+}
+
+// One request: created on the host's thread, its work run on a worker, its
+// completion back on the host's thread. `settled` is touched only on the
+// host's thread.
+struct Task {
+  napi_env env = nullptr;
+  napi_async_work work = nullptr;
+  napi_deferred deferred = nullptr;
+  napi_ref signal = nullptr;
+  napi_ref listener = nullptr;
+  TaskWork compute;
+  TaskOutcome outcome;
+  bool settled = false;
+};
+
+napi_value make_error(napi_env env, Status status, std::string_view message) {
+  napi_value code = nullptr, text = nullptr, error = nullptr;
+  std::string_view name = status_name(status);
+  napi_create_string_utf8(env, name.data(), name.size(), &code);
+  // Counted text: a message holding NUL characters arrives whole.
+  napi_create_string_utf8(env, message.data(), message.size(), &text);
+  napi_create_error(env, code, text, &error);
+  return error;
+}
+
+void settle(Task& task, const TaskOutcome& outcome) {
+  if (task.settled) return;
+  task.settled = true;
+  if (outcome.ok) {
+    napi_value text = nullptr;
+    if (napi_create_string_utf8(task.env, outcome.text.data(), outcome.text.size(), &text) == napi_ok) {
+      napi_resolve_deferred(task.env, task.deferred, text);
+      return;
+    }
+    napi_reject_deferred(task.env, task.deferred,
+                         make_error(task.env, Status::GenericFailure, "failed to create the result string"));
+    return;
+  }
+  napi_reject_deferred(task.env, task.deferred, make_error(task.env, outcome.status, outcome.text));
+}
+
+void call_signal_method(napi_env env, napi_value signal, const char* method, napi_value listener) {
+  napi_value fn = nullptr, event = nullptr, ignored = nullptr;
+  if (napi_get_named_property(env, signal, method, &fn) != napi_ok) return;
+  napi_create_string_utf8(env, "abort", NAPI_AUTO_LENGTH, &event);
+  napi_value args[2] = {event, listener};
+  napi_call_function(env, signal, fn, 2, args, &ignored);
+}
+
+// Drops the listener and every reference; the task is gone afterwards.
+void release(Task* task) {
+  napi_env env = task->env;
+  if (task->signal && task->listener) {
+    napi_value signal = nullptr, listener = nullptr;
+    napi_get_reference_value(env, task->signal, &signal);
+    napi_get_reference_value(env, task->listener, &listener);
+    if (signal && listener) call_signal_method(env, signal, "removeEventListener", listener);
+    // A throwing removeEventListener must not leak into the host.
+    bool pending = false;
+    if (napi_is_exception_pending(env, &pending) == napi_ok && pending) {
+      napi_value ignored;
+      napi_get_and_clear_last_exception(env, &ignored);
+    }
+  }
+  if (task->signal) napi_delete_reference(env, task->signal);
+  if (task->listener) napi_delete_reference(env, task->listener);
+  if (task->work) napi_delete_async_work(env, task->work);
+  delete task;
+}
+
+void execute(napi_env, void* data) {
+  auto* task = static_cast<Task*>(data);
+  task->outcome = run_with_stack(kWorkStackSize, task->compute);
+}
+
+void complete(napi_env, napi_status status, void* data) {
+  auto* task = static_cast<Task*>(data);
+  if (status == napi_cancelled) {
+    settle(*task, TaskOutcome::failure(Status::Cancelled, "AbortError"));
+  } else {
+    settle(*task, task->outcome);
+  }
+  release(task);
+}
+
+napi_value on_abort(napi_env env, napi_callback_info info) {
+  void* data = nullptr;
+  napi_get_cb_info(env, info, nullptr, nullptr, nullptr, &data);
+  auto* task = static_cast<Task*>(data);
+  if (!task || task->settled) return nullptr;
+  settle(*task, TaskOutcome::failure(Status::Cancelled, "AbortError"));
+  // Work that has not started is dropped; work already running finishes and
+  // its outcome is discarded. Either way `complete` releases the task.
+  napi_cancel_async_work(env, task->work);
+  return nullptr;
+}
+
+bool signal_aborted(napi_env env, napi_value signal) {
+  napi_value aborted = nullptr;
+  bool value = false;
+  if (napi_get_named_property(env, signal, "aborted", &aborted) != napi_ok) return false;
+  napi_get_value_bool(env, aborted, &value);
+  return value;
+}
+
+}  // namespace
+
+TaskOutcome run_with_stack(size_t size, TaskWork& fn) {
+  StackCall call{&fn, {}};
+  pthread_attr_t attr;
+  pthread_t thread;
+  bool started = false;
+  if (pthread_attr_init(&attr) == 0) {
+    if (pthread_attr_setstacksize(&attr, size) == 0 && pthread_create(&thread, &attr, stack_entry, &call) == 0) {
+      started = true;
+    }
+    pthread_attr_destroy(&attr);
+  }
+  if (!started) return run_guarded(fn);  // no thread to be had: run here
+  pthread_join(thread, nullptr);
+  return std::move(call.outcome);
+}
+
+napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value signal) {
+  napi_value promise = nullptr;
+  auto* task = new Task;
+  task->env = env;
+  task->compute = std::move(work);
+  if (napi_create_promise(env, &task->deferred, &promise) != napi_ok) {
+    delete task;
+    throw_error(env, "GenericFailure", "failed to create a promise");
+    return nullptr;
+  }
+  if (signal && signal_aborted(env, signal)) {
+    settle(*task, TaskOutcome::failure(Status::Cancelled, "AbortError"));
+    delete task;
+    return promise;
+  }
+  napi_value resource_name = nullptr;
+  napi_create_string_utf8(env, name, NAPI_AUTO_LENGTH, &resource_name);
+  if (napi_create_async_work(env, nullptr, resource_name, execute, complete, task, &task->work) != napi_ok) {
+    settle(*task, TaskOutcome::failure(Status::GenericFailure, "failed to create the async work"));
+    delete task;
+    return promise;
+  }
+  if (signal) {
+    napi_value listener = nullptr;
+    if (napi_create_function(env, "onAbort", NAPI_AUTO_LENGTH, on_abort, task, &listener) == napi_ok) {
+      napi_create_reference(env, signal, 1, &task->signal);
+      napi_create_reference(env, listener, 1, &task->listener);
+      call_signal_method(env, signal, "addEventListener", listener);
+    }
+  }
+  if (napi_queue_async_work(env, task->work) != napi_ok) {
+    settle(*task, TaskOutcome::failure(Status::GenericFailure, "failed to queue the async work"));
+    release(task);
+  }
+  return promise;
+}
+
+std::optional<std::string> arg_string(napi_env env, napi_value value, const char* name) {
+  napi_valuetype type = napi_undefined;
+  if (!value || napi_typeof(env, value, &type) != napi_ok || type != napi_string) {
+    std::string message = std::string("Failed to convert argument `") + name + "`: expected a string";
+    throw_error(env, "InvalidArg", message.c_str());
+    return std::nullopt;
+  }
+  size_t length = 0;
+  napi_get_value_string_utf8(env, value, nullptr, 0, &length);
+  std::string text(length, '\0');
+  napi_get_value_string_utf8(env, value, text.data(), length + 1, &length);
+  text.resize(length);
+  return text;
+}
+
+std::optional<std::string> arg_buffer(napi_env env, napi_value value, const char* name) {
+  bool is_buffer = false;
+  if (!value || napi_is_buffer(env, value, &is_buffer) != napi_ok || !is_buffer) {
+    std::string message = std::string("Failed to convert argument `") + name + "`: expected a Buffer";
+    throw_error(env, "InvalidArg", message.c_str());
+    return std::nullopt;
+  }
+  void* data = nullptr;
+  size_t length = 0;
+  napi_get_buffer_info(env, value, &data, &length);
+  return std::string(static_cast<const char*>(data), length);
+}
+
+std::optional<napi_value> arg_signal(napi_env env, napi_value value) {
+  napi_valuetype type = napi_undefined;
+  if (!value || napi_typeof(env, value, &type) != napi_ok || type == napi_undefined || type == napi_null) {
+    return napi_value(nullptr);
+  }
+  napi_value global = nullptr, constructor = nullptr;
+  bool is_signal = false;
+  if (type == napi_object && napi_get_global(env, &global) == napi_ok &&
+      napi_get_named_property(env, global, "AbortSignal", &constructor) == napi_ok) {
+    napi_instanceof(env, value, constructor, &is_signal);
+  }
+  if (!is_signal) {
+    throw_error(env, "InvalidArg", "Failed to convert argument `signal`: expected an AbortSignal");
+    return std::nullopt;
+  }
+  return value;
+}
+
+}  // namespace kuv_binding_node

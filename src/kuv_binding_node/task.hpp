@@ -1,0 +1,58 @@
+// Asynchronous requests: a task's work runs on one of the host's worker
+// threads and answers through a promise; an optional AbortSignal rejects the
+// promise early. Each task settles its promise exactly once and releases its
+// references exactly once, whichever of abort and completion comes first.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kuv_binding_node/registry.hpp"
+
+namespace kuv_binding_node {
+
+// The `code` of a rejection.
+enum class Status { InvalidArg, GenericFailure, Cancelled };
+std::string_view status_name(Status status);
+
+struct TaskError {
+  Status status;
+  std::string message;
+};
+
+// What a task's work produces: the text the promise resolves with, or the
+// error it is rejected with.
+struct TaskOutcome {
+  bool ok = false;
+  std::string text;  // the result, or the error message
+  Status status = Status::GenericFailure;
+
+  static TaskOutcome success(std::string text) { return {true, std::move(text), Status::GenericFailure}; }
+  static TaskOutcome failure(Status status, std::string message) { return {false, std::move(message), status}; }
+};
+
+using TaskWork = std::move_only_function<TaskOutcome()>;
+
+// Queues `work` on the host's worker pool and returns its promise. `signal`
+// is null when no AbortSignal was given. Returns null with a JavaScript
+// error pending when the promise or the work cannot be created.
+napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value signal);
+
+// Request work runs on a stack of this size, deep enough for the parser's
+// nesting limit whatever the worker pool's own stack size is.
+inline constexpr size_t kWorkStackSize = 256u << 20;
+
+// Runs `fn` to completion on a thread with a stack of `size` bytes. An
+// exception escaping `fn` becomes a failed outcome.
+TaskOutcome run_with_stack(size_t size, TaskWork& fn);
+
+// Argument conversion for the call entries. Each throws a JavaScript error
+// and returns none when the value is not of the expected type.
+std::optional<std::string> arg_string(napi_env env, napi_value value, const char* name);
+std::optional<std::string> arg_buffer(napi_env env, napi_value value, const char* name);
+// An AbortSignal, or null for an absent, `undefined` or `null` value.
+std::optional<napi_value> arg_signal(napi_env env, napi_value value);
+
+}  // namespace kuv_binding_node

@@ -1,0 +1,63 @@
+#include "kuv_bundler/file_loader.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+
+#include "kuv_common/env.hpp"
+#include "kuv_common/source_registry.hpp"
+#include "kuv_preprocessor/preprocessor.hpp"
+
+namespace kuv_bundler {
+namespace {
+
+// The process's current directory at the first use, never refreshed.
+const std::optional<std::string>& current_dir() {
+  static const std::optional<std::string> dir = []() -> std::optional<std::string> {
+    std::string buf(PATH_MAX, '\0');
+    if (!::getcwd(buf.data(), buf.size())) return std::nullopt;
+    buf.resize(std::char_traits<char>::length(buf.data()));
+    return buf;
+  }();
+  return dir;
+}
+
+}  // namespace
+
+bool PreprocessorRealFileLoader::file_exists(std::string_view path) const {
+  struct stat st;
+  return ::stat(std::string(path).c_str(), &st) == 0;
+}
+
+std::optional<std::string> PreprocessorRealFileLoader::abs_path(std::string_view path) const {
+  if (path.starts_with('/')) return std::string(path);
+  const auto& dir = current_dir();
+  if (!dir) return std::nullopt;
+  std::string joined = *dir;
+  if (!joined.ends_with('/')) joined += '/';
+  joined += path;
+  return joined;
+}
+
+kuv::Result<std::string> PreprocessorRealFileLoader::read_file(std::string_view path) const {
+  std::string platform;
+  if (platform_) {
+    platform = *platform_;
+  } else if (auto value = kuv_common::env::get("KUV_PLATFORM"); value && kuv_common::is_valid_utf8(*value)) {
+    platform = *value;
+  }
+  kuv_preprocessor::Defines defines;
+  if (!platform.empty()) {
+    defines.emplace("APP", "true");
+    defines.emplace(platform, "true");
+  }
+  auto text = kuv_preprocessor::process_filepath(path, std::move(defines));
+  if (!text) {
+    if (auto* io = std::get_if<kuv_preprocessor::IoError>(&text.error().kind)) return kuv::fail(io->description);
+    return kuv::fail(text.error().to_string());
+  }
+  return std::move(*text);
+}
+
+}  // namespace kuv_bundler

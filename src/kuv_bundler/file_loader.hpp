@@ -1,0 +1,29 @@
+// The file loader of every shared compiler instance: files read through a
+// source registry pass the preprocessor with the defines of the instance's
+// platform, so the parser only ever sees preprocessed text.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "kuv_common/source_registry.hpp"
+
+namespace kuv_bundler {
+
+class PreprocessorRealFileLoader final : public kuv_common::FileLoader {
+ public:
+  // Without a platform, each read takes it from KUV_PLATFORM.
+  explicit PreprocessorRealFileLoader(std::optional<std::string> platform = std::nullopt)
+      : platform_(std::move(platform)) {}
+
+  bool file_exists(std::string_view path) const override;
+  std::optional<std::string> abs_path(std::string_view path) const override;
+  kuv::Result<std::string> read_file(std::string_view path) const override;
+
+  const std::optional<std::string>& platform() const { return platform_; }
+
+ private:
+  std::optional<std::string> platform_;
+};
+
+}  // namespace kuv_bundler

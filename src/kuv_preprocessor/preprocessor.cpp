@@ -1,0 +1,262 @@
+#include "kuv_preprocessor/preprocessor.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <streambuf>
+
+#include "kuv_common/source_registry.hpp"
+
+namespace kuv_preprocessor {
+namespace {
+
+// Code points with the Unicode White_Space property.
+bool is_white_space(uint32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+// Decodes the character at `i` of well-formed UTF-8 text; sets its length.
+uint32_t decode_at(std::string_view s, size_t i, size_t& len) {
+  auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
+  unsigned char c = b(0);
+  if (c < 0x80 || i + 1 >= s.size()) return len = 1, c;
+  if (c < 0xE0) return len = 2, ((c & 0x1Fu) << 6) | (b(1) & 0x3Fu);
+  if (c < 0xF0 && i + 2 < s.size()) return len = 3, ((c & 0x0Fu) << 12) | ((b(1) & 0x3Fu) << 6) | (b(2) & 0x3Fu);
+  if (i + 3 < s.size())
+    return len = 4, ((c & 0x07u) << 18) | ((b(1) & 0x3Fu) << 12) | ((b(2) & 0x3Fu) << 6) | (b(3) & 0x3Fu);
+  return len = 1, c;
+}
+
+std::string_view trim_start(std::string_view s) {
+  size_t i = 0, len = 0;
+  while (i < s.size() && is_white_space(decode_at(s, i, len))) i += len;
+  return s.substr(i);
+}
+
+std::string_view trim_end(std::string_view s) {
+  // Walk forward, remembering where the last non-space character ended.
+  size_t i = 0, len = 0, end = 0;
+  while (i < s.size()) {
+    uint32_t c = decode_at(s, i, len);
+    i += len;
+    if (!is_white_space(c)) end = i;
+  }
+  return s.substr(0, end);
+}
+
+std::string_view trim(std::string_view s) { return trim_end(trim_start(s)); }
+
+std::string_view strip_terminator(std::string_view line) {
+  if (line.ends_with("\r\n")) line.remove_suffix(2);
+  else if (line.ends_with('\n')) line.remove_suffix(1);
+  return line;
+}
+
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          char buf[12];
+          std::snprintf(buf, sizeof buf, "\\u{%x}", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+// Reads a file descriptor through a fixed buffer.
+class FdBuf : public std::streambuf {
+ public:
+  explicit FdBuf(int fd) : fd_(fd) {}
+  ~FdBuf() override { ::close(fd_); }
+  int error() const { return error_; }
+
+ protected:
+  int_type underflow() override {
+    ssize_t n;
+    do {
+      n = ::read(fd_, buffer_.data(), buffer_.size());
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) error_ = errno;
+    if (n <= 0) return traits_type::eof();
+    setg(buffer_.data(), buffer_.data(), buffer_.data() + n);
+    return traits_type::to_int_type(buffer_[0]);
+  }
+
+ private:
+  int fd_;
+  int error_ = 0;
+  std::array<char, 8192> buffer_;
+};
+
+// The system's description of an error number.
+std::string os_error(int err) {
+  char buf[256];
+  return std::string(::strerror_r(err, buf, sizeof buf));
+}
+
+bool has_vue_extension(std::string_view path) {
+  size_t slash = path.rfind('/');
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  return name.substr(dot + 1) == "vue";
+}
+
+}  // namespace
+
+std::string Error::to_string() const {
+  return std::visit(
+      [](const auto& v) -> std::string {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, InvalidCommand>) {
+          return "InvalidCommand { command_name: " + quoted(v.command_name) + " }";
+        } else if constexpr (std::is_same_v<T, TooManyParameters>) {
+          return "TooManyParameters { command: " + quoted(v.command) + " }";
+        } else if constexpr (std::is_same_v<T, IoError>) {
+          return "IoError(" + v.description + ")";
+        } else if constexpr (std::is_same_v<T, FromUtf8Error>) {
+          return "FromUtf8Error(" + v.description + ")";
+        } else {
+          return "FileError { filename: " + quoted(v.filename) + ", line: " + std::to_string(v.line) +
+                 ", error: " + v.error->to_string() + " }";
+        }
+      },
+      kind);
+}
+
+bool is_defined(std::string_view condition, const Context& context) {
+  if (condition.find("||") != std::string_view::npos) {
+    size_t start = 0;
+    for (;;) {
+      size_t sep = condition.find("||", start);
+      std::string_view piece = trim(condition.substr(start, sep == std::string_view::npos ? sep : sep - start));
+      if (is_defined(piece, context)) return true;
+      if (sep == std::string_view::npos) return false;
+      start = sep + 2;
+    }
+  }
+  return context.defines.find(condition) != context.defines.end();
+}
+
+Result<std::string> process_ifdef(std::string_view argument, Context& context) {
+  if (context.skip_depth > 0) ++context.skip_depth;
+  else if (!is_defined(argument, context)) context.skip_depth = 1;
+  return std::string();
+}
+
+Result<std::string> process_ifndef(std::string_view argument, Context& context) {
+  if (context.skip_depth > 0) ++context.skip_depth;
+  else if (is_defined(argument, context)) context.skip_depth = 1;
+  return std::string();
+}
+
+Result<std::string> process_endif(std::string_view argument, Context& context) {
+  if (!argument.empty()) return std::unexpected(Error{TooManyParameters{"endif"}});
+  if (context.skip_depth > 0) --context.skip_depth;
+  return std::string();
+}
+
+Result<std::string> process_line(std::string_view line, Context& context) {
+  line = strip_terminator(line);
+  std::string_view rest = trim_start(line);
+  if (rest.starts_with("//")) {
+    rest = trim_start(rest.substr(2));
+    if (rest.starts_with('#')) {
+      rest = trim_start(rest.substr(1));
+      size_t space = rest.find(' ');
+      std::string_view command = rest.substr(0, space);
+      std::string_view argument = space == std::string_view::npos ? std::string_view() : trim(rest.substr(space + 1));
+      using Handler = Result<std::string> (*)(std::string_view, Context&);
+      static constexpr std::pair<std::string_view, Handler> kCommands[] = {
+          {"ifdef", process_ifdef}, {"ifndef", process_ifndef}, {"endif", process_endif}};
+      for (const auto& [name, handler] : kCommands) {
+        if (command == name) {
+          auto r = handler(argument, context);
+          if (!r) return r;
+          return std::string("\n");
+        }
+      }
+    }
+  }
+  if (context.skip_depth > 0) return std::string("\n");
+  std::string out(line);
+  out += '\n';
+  return out;
+}
+
+std::string process_vue_line(std::string_view line, bool& in_script) {
+  line = strip_terminator(line);
+  std::string_view lead = trim_start(line);
+  if (in_script) {
+    if (!lead.starts_with("</script")) return std::string(line) + "\n";
+    in_script = false;
+  } else if (lead.starts_with("<script")) {
+    in_script = true;
+  }
+  if (line.find("<slot") != std::string_view::npos) return "// " + std::string(line) + "\n";
+  return "\n";
+}
+
+Result<std::string> process_buf(std::istream& input, std::string_view filename, Defines defines, bool vue) {
+  Context context{std::move(defines), 0};
+  bool in_script = false;
+  std::string result, line;
+  uint64_t index = 0;
+  while (std::getline(input, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!kuv_common::is_valid_utf8(line)) {
+      return std::unexpected(Error{IoError{"stream did not contain valid UTF-8"}});
+    }
+    std::string vue_line;
+    std::string_view text = line;
+    if (vue) {
+      vue_line = process_vue_line(line, in_script);
+      text = std::string_view(vue_line).substr(0, vue_line.size() - 1);
+    }
+    auto out = process_line(text, context);
+    if (!out) {
+      return std::unexpected(
+          Error{FileError{std::string(filename), index, std::make_shared<const Error>(std::move(out.error()))}});
+    }
+    result += *out;
+    ++index;
+  }
+  if (input.bad()) return std::unexpected(Error{IoError{"read failed"}});
+  return result;
+}
+
+Result<std::string> process_filepath(std::string_view path, Defines defines) {
+  std::string p(path);
+  int fd;
+  do {
+    fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    return std::unexpected(Error{IoError{os_error(errno)}});
+  }
+  FdBuf buffer(fd);
+  std::istream input(&buffer);
+  auto result = process_buf(input, path, std::move(defines), has_vue_extension(path));
+  if (buffer.error() != 0) {
+    return std::unexpected(Error{IoError{os_error(buffer.error())}});
+  }
+  return result;
+}
+
+}  // namespace kuv_preprocessor

@@ -1,0 +1,120 @@
+#include "kuv_common/source_map.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+using kuv_common::BytePosition;
+using kuv_common::FileName;
+using kuv_common::SourceFile;
+using kuv_common::SourceMapConfig;
+using kuv_common::SourceMapPosition;
+using kuv_common::SourceRegistry;
+
+TEST(SourceMap, VlqDigits) {
+  struct Case {
+    int64_t value;
+    const char* text;
+  };
+  const Case cases[] = {{0, "A"},   {1, "C"},    {-1, "D"},  {4, "I"},    {-4, "J"},
+                        {15, "e"},  {16, "gB"},  {-16, "hB"}, {1000, "w+B"}, {-1000, "x+B"}};
+  for (const auto& c : cases) {
+    std::string out;
+    kuv_common::append_vlq(out, c.value);
+    EXPECT_EQ(out, c.text) << c.value;
+  }
+}
+
+TEST(SourceMap, JsonStrings) {
+  struct Case {
+    std::string_view text;
+    const char* json;
+  };
+  const Case cases[] = {
+      {"plain", "\"plain\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"l1\nl2\r\t", "\"l1\\nl2\\r\\t\""},
+      {std::string_view("\x01\x1f", 2), "\"\\u0001\\u001f\""},
+      {"\xC3\xA9\xF0\x9F\x98\x80", "\"\xC3\xA9\xF0\x9F\x98\x80\""},  // kept as UTF-8
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    kuv_common::append_json_string(out, c.text);
+    EXPECT_EQ(out, c.json);
+  }
+}
+
+class TestConfig : public SourceMapConfig {
+ public:
+  std::string file_name_to_source(const FileName& name) const override { return std::string("src/").append(name.text()); }
+  std::optional<std::string> name_for_bytepos(BytePosition pos) const override {
+    auto it = names.find(pos.value);
+    if (it == names.end()) return std::nullopt;
+    return it->second;
+  }
+  bool inline_sources_content(const FileName& name) const override { return name.text() == inline_name; }
+  std::map<uint32_t, std::string> names;
+  std::string inline_name;
+};
+
+TEST(SourceMap, MappingsSourcesNamesAndContent) {
+  SourceRegistry registry;
+  SourceFile a = *registry.add_file(FileName::real("a.kuv"), "let x = 1;\nfoo(x);");
+  SourceFile b = *registry.add_file(FileName::real("b.kuv"), "\xC3\xA9\xF0\x9F\x98\x80z");
+  TestConfig config;
+  config.names.emplace(a->pos_at(4).value, "x");
+  config.inline_name = "a.kuv";
+
+  std::vector<SourceMapPosition> positions = {
+      {a->pos_at(0), 0, 0},
+      {a->pos_at(4), 0, 4},
+      {BytePosition(0), 0, 7},  // the dummy position maps nothing
+      {a->pos_at(11), 1, 2},    // "foo": source line 1, column 0
+      {b->pos_at(6), 2, 0},     // "z": after é and 😀, UTF-16 column 3
+  };
+  auto map = kuv_common::build_source_map(registry, positions, config);
+  ASSERT_TRUE(map.has_value()) << map.error().render();
+  EXPECT_EQ(*map,
+            "{\"version\":3,\"sources\":[\"src/a.kuv\",\"src/b.kuv\"],"
+            "\"sourcesContent\":[\"let x = 1;\\nfoo(x);\",null],"
+            "\"names\":[\"x\"],"
+            "\"mappings\":\"AAAA,IAAIA;EACJ;ACDG\"}");
+
+  // Without embedded texts the key is absent; without positions nothing maps.
+  config.inline_name.clear();
+  auto plain = kuv_common::build_source_map(registry, {{a->pos_at(0), 0, 0}}, config);
+  ASSERT_TRUE(plain.has_value());
+  EXPECT_EQ(*plain, "{\"version\":3,\"sources\":[\"src/a.kuv\"],\"names\":[],\"mappings\":\"AAAA\"}");
+  auto empty = kuv_common::build_source_map(registry, {}, SourceMapConfig());
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_EQ(*empty, "{\"version\":3,\"sources\":[],\"names\":[],\"mappings\":\"\"}");
+}
+
+TEST(SourceMap, OutputOrderAndBlankOutputLines) {
+  SourceRegistry registry;
+  SourceFile a = *registry.add_file(FileName::real("a.kuv"), "abcdef");
+  // Recorded out of output order; line 1 of the output has no mapping.
+  std::vector<SourceMapPosition> positions = {
+      {a->pos_at(3), 2, 5},
+      {a->pos_at(1), 0, 1},
+  };
+  auto map = kuv_common::build_source_map(registry, positions, SourceMapConfig());
+  ASSERT_TRUE(map.has_value());
+  EXPECT_EQ(*map, "{\"version\":3,\"sources\":[\"a.kuv\"],\"names\":[],\"mappings\":\"CAAC;;KAAE\"}");
+}
+
+TEST(SourceMap, EmbeddedTextThatIsNotUtf8FailsTheMap) {
+  SourceRegistry registry;
+  SourceFile bad = *registry.add_file(FileName::real("bad.kuv"), "x = '\xFF'");
+  TestConfig config;
+  config.inline_name = "bad.kuv";
+  auto map = kuv_common::build_source_map(registry, {{bad->pos_at(0), 0, 0}}, config);
+  ASSERT_FALSE(map.has_value());
+  EXPECT_EQ(map.error().message(), "source map is not utf-8");
+  EXPECT_EQ(map.error().causes().size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+#include "kuv_preprocessor/preprocessor.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+using namespace kuv_preprocessor;
+
+Defines android() { return {{"APP", "true"}, {"APP-ANDROID", "true"}}; }
+
+std::string run(std::string_view text, Defines defines, bool vue = false) {
+  std::istringstream in{std::string(text)};
+  auto r = process_buf(in, "f.kuv", std::move(defines), vue);
+  return r ? *r : "ERR " + r.error().to_string();
+}
+
+TEST(Preprocessor, LinesAndTerminators) {
+  EXPECT_EQ(run("a\r\nb", {}), "a\nb\n");
+  EXPECT_EQ(run("", {}), "");
+  EXPECT_EQ(run("\n", {}), "\n");
+  EXPECT_EQ(run("a\rb\n", {}), "a\rb\n");  // a lone CR stays inside its line
+}
+
+TEST(Preprocessor, Conditions) {
+  struct Case {
+    std::string_view name, in, out;
+  } cases[] = {
+      {"failed ifdef blanks its block", "// #ifdef APP-IOS\nios\n// #endif\nall\n", "\n\n\nall\n"},
+      {"alternatives with spaces", "// #ifdef APP-IOS || APP-ANDROID\nboth\n// #endif\n", "\nboth\n\n"},
+      {"empty alternative pieces", "//#ifdef ||APP\nx\n//#endif\n", "\nx\n\n"},
+      {"ifndef inside a failed block keeps counting",
+       "// #ifdef APP-IOS\n// #ifndef APP\na\n// #endif\nb\n// #endif\nc\n", "\n\n\n\n\n\nc\n"},
+      {"ifndef of a defined name", "// #ifndef APP\nx\n// #endif\ny\n", "\n\n\ny\n"},
+      {"white space around the markers", "  //   #   ifdef APP\nx\n\t// #endif   \n", "\nx\n\n"},
+      {"third slash is ordinary", "/// #ifdef NOPE\nx\n", "/// #ifdef NOPE\nx\n"},
+      {"capitals are ordinary", "// #IFDEF NOPE\nx\n", "// #IFDEF NOPE\nx\n"},
+      {"tab separator is ordinary", "// #ifdef\tNOPE\nx\n", "// #ifdef\tNOPE\nx\n"},
+      {"two words are one name", "// #ifdef APP APP-ANDROID\nx\n// #endif\n", "\n\n\n"},
+      {"trailing comment is part of the name", "// #ifdef APP // note\nx\n// #endif\n", "\n\n\n"},
+      {"surplus endif", "// #endif\nx\n", "\nx\n"},
+      {"never closed", "// #ifdef NOPE\nx\ny", "\n\n\n"},
+      {"ordinary lines in skipped blocks", "// #ifdef NOPE\n// #other\n// #endif\n", "\n\n\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run(c.in, android()), c.out) << c.name;
+  EXPECT_EQ(run("// #ifdef APP\na\n// #endif\n// #ifndef APP\nb\n// #endif\n", {}), "\n\n\n\nb\n\n");
+}
+
+TEST(Preprocessor, EndifWithArgumentFailsTheFile) {
+  EXPECT_EQ(run("a\nb\nc\nd\n// #endif APP\n", android()),
+            "ERR FileError { filename: \"f.kuv\", line: 4, error: TooManyParameters { command: \"endif\" } }");
+  EXPECT_EQ(run("// #ifdef NOPE\n// #endif x\n", android()).substr(0, 35), "ERR FileError { filename: \"f.kuv\", ");
+  EXPECT_EQ(run("// #endif   \n", android()), "\n");
+  EXPECT_EQ(run("ok\n\xff\n", {}), "ERR IoError(stream did not contain valid UTF-8)");
+}
+
+TEST(Preprocessor, VueKeepsTheScriptBlock) {
+  std::string_view in =
+      "<template>\n  <slot name=\"a\"/>\n  <div/>\n</template>\n<script lang=\"ts\">\nconst a = 1\n"
+      "// #ifdef APP-IOS\nios()\n// #endif\n</script>\n<style>\n// #ifdef APP\n</style>\n";
+  EXPECT_EQ(run(in, android(), true),
+            "\n//   <slot name=\"a\"/>\n\n\n\nconst a = 1\n\n\n\n\n\n\n\n");
+  // A script opened and closed on one line leaves the flag set.
+  EXPECT_EQ(run("<script>x</script>\nkept\n</script>\nnot\n", {}, true), "\nkept\n\n\n");
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+'use strict';
+// Loading the add-on: in a plain node process, in a worker thread, and the
+// set of names it puts on its exports.
+const assert = require('node:assert/strict');
+const { spawnSync } = require('node:child_process');
+const { test } = require('node:test');
+const { Worker } = require('node:worker_threads');
+const { root, addonPath } = require('./helpers');
+
+// Everything the shipped add-on registers; a name added to the export table
+// must be added here, and nothing else may appear.
+const EXPECTED_EXPORTS = ['getTargetTriple'];
+
+test('the package loads in a plain node process', () => {
+  const script = `process.stdout.write(require(${JSON.stringify(root)}).getTargetTriple())`;
+  const env = { ...process.env, KUV_BINDING_PATH: addonPath };
+  delete env.NODE_OPTIONS;
+  const result = spawnSync(process.execPath, ['-e', script], { env, encoding: 'utf8' });
+  assert.equal(result.stderr, '');
+  assert.equal(result.status, 0);
+  assert.match(result.stdout, /^[a-z0-9_]+-[a-z0-9_]+-[a-z0-9_]+(-[a-z0-9_]+)?$/);
+});
+
+test('the exports are exactly the registered entries', () => {
+  const binding = require(addonPath);
+  assert.deepEqual(Object.keys(binding).sort(), [...EXPECTED_EXPORTS].sort());
+  for (const name of EXPECTED_EXPORTS) {
+    assert.equal(typeof binding[name], 'function', name);
+    assert.equal(binding[name].name, name);
+  }
+});
+
+test('the add-on loads and answers in a worker thread', async () => {
+  const source = `
+    const { parentPort, workerData } = require('node:worker_threads');
+    parentPort.postMessage(require(workerData).getTargetTriple());
+  `;
+  const worker = new Worker(source, { eval: true, workerData: addonPath });
+  const message = await new Promise((resolve, reject) => {
+    worker.once('message', resolve);
+    worker.once('error', reject);
+  });
+  await worker.terminate();
+  assert.equal(message, require(addonPath).getTargetTriple());
+});

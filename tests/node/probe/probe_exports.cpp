@@ -1,0 +1,143 @@
+// Extra exports of the test add-on, which is the real add-on plus this file:
+// they exercise the export table's mechanisms (task classes, the exception
+// guard, allocation through the add-on's operators) before the shipped
+// add-on registers anything of that kind.
+#include <jemalloc/jemalloc.h>
+
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "kuv_binding_node/registry.hpp"
+#include "kuv_binding_node/task.hpp"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+napi_value make_string(napi_env env, const std::string& text) {
+  napi_value result = nullptr;
+  napi_create_string_utf8(env, text.data(), text.size(), &result);
+  return result;
+}
+
+// Throws a C++ exception with the text of its first argument.
+napi_value probe_throw(napi_env env, napi_callback_info info) {
+  size_t argc = 1;
+  napi_value argv[1] = {nullptr};
+  napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr);
+  char buffer[256] = {};
+  size_t length = 0;
+  if (argc < 1 ||
+      napi_get_value_string_utf8(env, argv[0], buffer, sizeof buffer, &length) != napi_ok) {
+    throw std::invalid_argument("probeThrow expects a string");
+  }
+  throw std::runtime_error(std::string(buffer, length));
+}
+
+// Allocates through every form of operator new and frees through the
+// matching delete, checking contents and alignment; returns a checksum
+// string so that the work cannot be optimized away.
+napi_value probe_allocate(napi_env env, napi_callback_info) {
+  size_t sum = 0;
+  std::vector<std::unique_ptr<std::string>> strings;
+  for (int i = 0; i < 2000; ++i) {
+    strings.push_back(std::make_unique<std::string>(static_cast<size_t>(i % 300), 'x'));
+  }
+  for (const auto& s : strings) sum += s->size();
+
+  struct alignas(256) Wide {
+    unsigned char bytes[256];
+  };
+  auto wide = std::make_unique<Wide[]>(7);
+  if (reinterpret_cast<std::uintptr_t>(wide.get()) % 256 != 0) {
+    throw std::runtime_error("over-aligned allocation is misaligned");
+  }
+  void* raw = ::operator new(0);
+  ::operator delete(raw, static_cast<size_t>(0));
+  void* aligned = ::operator new (100, std::align_val_t{64}, std::nothrow);
+  if (aligned == nullptr || reinterpret_cast<std::uintptr_t>(aligned) % 64 != 0) {
+    throw std::runtime_error("aligned nothrow allocation failed");
+  }
+  ::operator delete (aligned, std::align_val_t{64}, std::nothrow);
+  int* array = new int[1000]();
+  for (int i = 0; i < 1000; ++i) array[i] = i;
+  for (int i = 0; i < 1000; ++i) sum += static_cast<size_t>(array[i]);
+  delete[] array;
+  return make_string(env, std::to_string(sum));
+}
+
+uint64_t jemalloc_thread_allocated() {
+  uint64_t bytes = 0;
+  size_t length = sizeof bytes;
+  if (kuvje_mallctl("thread.allocated", &bytes, &length, nullptr, 0) != 0) {
+    throw std::runtime_error("jemalloc has no per-thread statistics");
+  }
+  return bytes;
+}
+
+// How many bytes the add-on's jemalloc handed out while this thread called
+// the global operator new for one MiB (and a few small blocks): at least a
+// MiB when the operators are routed to it, nothing when they are not.
+napi_value probe_jemalloc_bytes(napi_env env, napi_callback_info) {
+  const uint64_t before = jemalloc_thread_allocated();
+  void* volatile block = ::operator new (size_t{1} << 20);
+  auto text = std::make_unique<std::string>(100, 'y');
+  const uint64_t after = jemalloc_thread_allocated();
+  ::operator delete (block, size_t{1} << 20);
+  napi_value result = nullptr;
+  napi_create_double(env, static_cast<double>(after - before), &result);
+  return result;
+}
+
+// Recurses `depth` times with a kilobyte of stack each: far more than a
+// worker pool thread's default stack holds for large depths.
+size_t deep(size_t depth) {
+  volatile char frame[1024];
+  frame[0] = 1;
+  if (depth == 0) return 0;
+  size_t below = deep(depth - 1);
+  // Reading the frame after the call keeps it alive across the call.
+  return below + static_cast<size_t>(frame[0]);
+}
+
+// probeTask(ms, what, arg, signal): work that sleeps `ms` milliseconds, then
+// succeeds with `arg`, fails with status `what`, throws, or recurses.
+napi_value probe_task(napi_env env, napi_callback_info info) {
+  size_t argc = 4;
+  napi_value argv[4] = {nullptr, nullptr, nullptr, nullptr};
+  napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr);
+  int32_t ms = 0;
+  napi_get_value_int32(env, argv[0], &ms);
+  auto what = kuv_binding_node::arg_string(env, argv[1], "what");
+  if (!what) return nullptr;
+  auto arg = kuv_binding_node::arg_string(env, argv[2], "arg");
+  if (!arg) return nullptr;
+  auto signal = kuv_binding_node::arg_signal(env, argv[3]);
+  if (!signal) return nullptr;
+  using kuv_binding_node::Status;
+  using kuv_binding_node::TaskOutcome;
+  return kuv_binding_node::queue_task(
+      env, "probeTask",
+      [ms, what = *what, arg = *arg]() -> TaskOutcome {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        if (what == "ok") return TaskOutcome::success(arg);
+        if (what == "invalid") return TaskOutcome::failure(Status::InvalidArg, arg);
+        if (what == "throw") throw std::runtime_error(arg);
+        if (what == "deep") return TaskOutcome::success(std::to_string(deep(std::stoul(arg))));
+        return TaskOutcome::failure(Status::GenericFailure, arg);
+      },
+      *signal);
+}
+
+KUV_EXPORT_TASK_CLASS("ProbeTask");
+KUV_EXPORT_FUNCTION("probeTask", probe_task);
+KUV_EXPORT_FUNCTION("probeJemallocBytes", probe_jemalloc_bytes);
+KUV_EXPORT_FUNCTION("probeThrow", probe_throw);
+KUV_EXPORT_FUNCTION("probeAllocate", probe_allocate);
+
+}  // namespace

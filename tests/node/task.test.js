@@ -1,0 +1,100 @@
+'use strict';
+// The promise machinery shared by every request, through the test add-on's
+// probeTask(ms, what, arg, signal).
+const assert = require('node:assert/strict');
+const { test } = require('node:test');
+const { probePath } = require('./helpers');
+
+const probe = require(probePath);
+
+async function rejection(promise) {
+  try {
+    await promise;
+  } catch (error) {
+    return { code: error.code, message: error.message };
+  }
+  assert.fail('the promise resolved');
+}
+
+test('results and failures reach the promise with their code', async () => {
+  assert.equal(await probe.probeTask(0, 'ok', 'done'), 'done');
+  assert.deepEqual(await rejection(probe.probeTask(0, 'invalid', 'bad options')),
+    { code: 'InvalidArg', message: 'bad options' });
+  assert.deepEqual(await rejection(probe.probeTask(0, 'fail', 'a\u0000b')),
+    { code: 'GenericFailure', message: 'a\u0000b' });
+  assert.deepEqual(await rejection(probe.probeTask(0, 'throw', 'boom')),
+    { code: 'GenericFailure', message: 'failed to handle: boom' });
+});
+
+test('work runs on a stack deep enough for the parser', async () => {
+  // 100,000 frames of a kilobyte: about 100 MB of stack.
+  assert.equal(await probe.probeTask(0, 'deep', '100000'), '100000');
+});
+
+test('argument conversion fails synchronously', () => {
+  assert.throws(() => probe.probeTask(0, 1, 'x'), /expected a string/);
+  assert.throws(() => probe.probeTask(0, 'ok', 'x', {}), /expected an AbortSignal/);
+  assert.equal(typeof probe.probeTask(0, 'ok', 'x', null).then, 'function');
+});
+
+test('abort before and during the work rejects at once', async () => {
+  const aborted = AbortSignal.abort();
+  assert.deepEqual(await rejection(probe.probeTask(0, 'ok', 'x', aborted)),
+    { code: 'Cancelled', message: 'AbortError' });
+
+  const controller = new AbortController();
+  const started = Date.now();
+  const pending = probe.probeTask(300, 'ok', 'late', controller.signal);
+  setTimeout(() => controller.abort(), 20);
+  assert.deepEqual(await rejection(pending), { code: 'Cancelled', message: 'AbortError' });
+  assert.ok(Date.now() - started < 250, 'the rejection waited for the work');
+
+  // An abort after completion changes nothing.
+  const done = new AbortController();
+  assert.equal(await probe.probeTask(0, 'ok', 'kept', done.signal), 'kept');
+  done.abort();
+});
+
+test('many tasks in flight, some aborted, all settle exactly once', async () => {
+  const controllers = [];
+  const promises = [];
+  for (let i = 0; i < 400; i++) {
+    const c = new AbortController();
+    controllers.push(c);
+    promises.push(probe.probeTask(i % 3, 'ok', String(i), c.signal));
+  }
+  for (let i = 0; i < 400; i += 2) controllers[i].abort();
+  const results = await Promise.allSettled(promises);
+  results.forEach((r, i) => {
+    if (i % 2 === 0) {
+      assert.equal(r.status, 'rejected');
+      assert.equal(r.reason.code, 'Cancelled');
+    } else {
+      assert.deepEqual(r, { status: 'fulfilled', value: String(i) });
+    }
+  });
+});
+
+test('KUV_DEBUG=1 reports an internal failure with a backtrace and still rejects', () => {
+  const { spawnSync } = require('node:child_process');
+  const script = `
+    const probe = require(${JSON.stringify(probePath)});
+    probe.probeTask(0, 'throw', 'broken invariant').then(
+      () => { process.exitCode = 3; },
+      (e) => { process.stderr.write('rejected: ' + e.code + ': ' + e.message); });
+  `;
+  const run = (value) => {
+    const env = { ...process.env, KUV_DEBUG: value };
+    return spawnSync(process.execPath, ['-e', script], { env, encoding: 'utf8' });
+  };
+  const debug = run('1');
+  assert.equal(debug.status, 0);
+  assert.match(debug.stdout, /^Panic: .*broken invariant.*\nBacktrace: [^]*\n$/);
+  assert.match(debug.stdout, /\n {2}0: /);
+  assert.match(debug.stderr, /rejected: GenericFailure: failed to handle: broken invariant$/);
+
+  const plain = run('true');
+  assert.equal(plain.stdout, '');
+  assert.match(plain.stderr, /internal failure: broken invariant/);
+  assert.match(plain.stderr, /rejected: GenericFailure: failed to handle: broken invariant$/);
+});
