@@ -213,6 +213,20 @@ std::optional<Box<kuv_ast::TsTypeAnn>> try_return_annotation(Parser& self) {
   });
 }
 
+// The "use strict" statement of a body's directive prologue (the leading
+// string-literal statements), if there is one.
+const kuv_ast::Stmt* use_strict_directive(const kuv_ast::BlockStmt& block) {
+  for (const kuv_ast::Stmt& stmt : block.stmts) {
+    const auto* expr_stmt = std::get_if<kuv_ast::ExprStmt>(&stmt.base());
+    if (expr_stmt == nullptr) return nullptr;
+    const auto* lit = expr_detail::get<Expr::Kind::Lit>(*expr_stmt->expr);
+    const auto* str = lit != nullptr ? std::get_if<kuv_ast::Str>(&lit->base()) : nullptr;
+    if (str == nullptr) return nullptr;
+    if (str->raw && (str->raw->view() == "\"use strict\"" || str->raw->view() == "'use strict'")) return &stmt;
+  }
+  return nullptr;
+}
+
 // Parser state of the code around a function body, put back when the body
 // ends: labels and the pending arrow start are not visible inside it.
 class FreshFnState {
@@ -250,8 +264,14 @@ PResult<kuv_ast::BlockStmtOrExpr> Parser::parse_fn_body_arrow(bool is_async, boo
 
   if (is(TokenKind::LBrace)) {
     if (syntax().typescript() && ctx().in_declare) emit_err(input_.cur_span(), SyntaxError::TS1183);
-    (void)is_simple_parameter_list;  // the directive check belongs to the block's statement list
     KUV_TRY(kuv_ast::BlockStmt block, parse_block(true));
+    // A body cannot turn strict after parameters whose defaults or patterns
+    // were already read as sloppy code.
+    if (!is_simple_parameter_list) {
+      if (const kuv_ast::Stmt* directive = use_strict_directive(block)) {
+        emit_err(directive->span(), SyntaxError::IllegalLanguageModeDirective);
+      }
+    }
     return kuv_ast::BlockStmtOrExpr(std::move(block));
   }
   KUV_TRY(auto expr, parse_assignment_expr());
