@@ -1,0 +1,339 @@
+// Statement lists and statement dispatch: the item loop of every module,
+// script, block and function body with its directive prologue, the choice of
+// the grammar for each statement by its first tokens, expression statements
+// with their terminator, `break`, `continue`, `debugger` and blocks.
+#include <algorithm>
+#include <type_traits>
+#include <utility>
+
+#include "kuv_parser/parser/class_and_fn.hpp"
+#include "kuv_parser/parser/stmt_util.hpp"
+
+namespace kuv_parser {
+
+using kuv_ast::Box;
+using kuv_ast::Expr;
+using kuv_ast::ModuleItem;
+using kuv_ast::Stmt;
+using namespace parser::stmt_detail;
+
+namespace {
+
+bool is_directive(const Stmt& stmt) { return is_use_strict(stmt); }
+
+bool is_directive(const ModuleItem& item) {
+  const auto* stmt = std::get_if<Stmt>(&item.base());
+  return stmt != nullptr && is_use_strict(*stmt);
+}
+
+// `import(` and `import.` begin expressions, not declarations.
+bool import_starts_expr(Parser& p) {
+  const Token* next = p.input().peek();
+  return next != nullptr && (next->is(TokenKind::LParen) || next->is(TokenKind::Dot));
+}
+
+}  // namespace
+
+// ---- Statement lists -----------------------------------------------------------
+
+template <class Item>
+PResult<std::vector<Item>> Parser::parse_block_body(bool allow_directives, bool top_level,
+                                                    std::optional<Token> end) {
+  // A "use strict" directive lasts until this body ends; the guard puts the
+  // context of the enclosing code back on every exit.
+  WithCtx guard(*this, ctx());
+  const Context saved = guard.saved();
+  ItemCollector<Item> items;
+  bool prologue = allow_directives;
+  for (;;) {
+    const Token* token = input_.cur_token();
+    if (token == nullptr) {
+      if (end) {
+        emit_err(input_.prev_span(), SyntaxError::expected(token_kind_text(end->kind()), "<eof>"));
+      }
+      break;
+    }
+    if (token->is(TokenKind::Error)) {
+      TokenAndSpan bad = input_.bump();
+      return std::unexpected(std::move(bad.token.get_if<tok::LexError>()->error));
+    }
+    if (end && *token == *end) break;
+    KUV_TRY(Item item, parse_stmt_like<Item>(true, top_level));
+    if (prologue) {
+      // Only the first item can be the directive.
+      prologue = false;
+      if (is_directive(item)) {
+        Context strict = saved;
+        strict.strict = true;
+        set_ctx(strict);
+      }
+    }
+    items.push(std::move(item));
+  }
+  if (end && input_.cur_token() != nullptr) input_.bump();
+  return std::move(items).finish();
+}
+
+template <class Item>
+PResult<Item> Parser::parse_stmt_like(bool include_decl, bool top_level) {
+  const BytePosition start = cur_pos();
+  KUV_TRY(auto decorators, parse_decorators(true));
+  if constexpr (std::is_same_v<Item, ModuleItem>) {
+    if (is_keyword(Keyword::Import)) {
+      KUV_TRY(kuv_ast::ModuleDecl decl, parse_import());
+      return ModuleItem(std::move(decl));
+    }
+    if (is_keyword(Keyword::Export)) {
+      KUV_TRY(kuv_ast::ModuleDecl decl, parse_export(std::move(decorators)));
+      return ModuleItem(std::move(decl));
+    }
+    KUV_TRY(Stmt stmt, parse_stmt_internal(start, include_decl, top_level, std::move(decorators)));
+    return ModuleItem(std::move(stmt));
+  } else {
+    if (is_keyword(Keyword::Import) || is_keyword(Keyword::Export)) {
+      // Only the expression forms of `import` stand outside the module's top
+      // level.
+      if (is_keyword(Keyword::Import) && import_starts_expr(*this)) {
+        KUV_TRY(Box<Expr> expr, parse_expr());
+        eat(TokenKind::Semi);
+        return Stmt(kuv_ast::ExprStmt{span(start), std::move(expr)});
+      }
+      return fail(input_.cur_span(), SyntaxError::ImportExportInScript);
+    }
+    return parse_stmt_internal(start, include_decl, top_level, std::move(decorators));
+  }
+}
+
+template PResult<std::vector<ModuleItem>> Parser::parse_block_body<ModuleItem>(bool, bool, std::optional<Token>);
+template PResult<std::vector<Stmt>> Parser::parse_block_body<Stmt>(bool, bool, std::optional<Token>);
+template PResult<ModuleItem> Parser::parse_stmt_like<ModuleItem>(bool, bool);
+template PResult<Stmt> Parser::parse_stmt_like<Stmt>(bool, bool);
+
+PResult<kuv_ast::BlockStmt> Parser::parse_block(bool allow_directives) {
+  KUV_TRY(DepthGuard depth, enter_nesting());
+  const BytePosition start = cur_pos();
+  KUV_TRY_VOID(expect(TokenKind::LBrace));
+  KUV_TRY(auto stmts, parse_block_body<Stmt>(allow_directives, false, Token::punct(TokenKind::RBrace)));
+  return kuv_ast::BlockStmt{span(start), std::move(stmts)};
+}
+
+// ---- Dispatch --------------------------------------------------------------------
+
+namespace {
+
+PResult<Stmt> parse_break_continue(Parser& p, BytePosition start) {
+  const bool is_break = p.is_keyword(Keyword::Break);
+  p.bump();
+  std::optional<kuv_ast::Ident> label;
+  if (!eat_terminator(p)) {
+    const Context ctx = p.ctx();
+    KUV_TRY(kuv_ast::Ident id, p.parse_ident(!ctx.in_generator, !ctx.in_async));
+    label = std::move(id);
+    KUV_TRY_VOID(expect_terminator(p));
+  }
+  const SourceSpan sp = p.span(start);
+  const Context ctx = p.ctx();
+  const auto& labels = p.state().labels;
+  const bool label_known = !label || std::find(labels.begin(), labels.end(), label->sym) != labels.end();
+  if (is_break) {
+    if (!label_known) {
+      p.emit_err(sp, SyntaxError::TS1116);
+    } else if (!ctx.break_allowed) {
+      p.emit_err(sp, SyntaxError::TS1105);
+    }
+    return Stmt(kuv_ast::BreakStmt{sp, std::move(label)});
+  }
+  if (!ctx.continue_allowed) {
+    p.emit_err(sp, SyntaxError::TS1115);
+  } else if (!label_known) {
+    p.emit_err(sp, SyntaxError::TS1107);
+  }
+  return Stmt(kuv_ast::ContinueStmt{sp, std::move(label)});
+}
+
+// A `catch` or `finally` with no `try`: reported, read and dropped, so the
+// statements after it still parse.
+Stmt recover_stray_handler(Parser& p) {
+  const SourceSpan keyword = p.input().cur_span();
+  p.emit_err(keyword, SyntaxError::TS1005);
+  if (p.is_keyword(Keyword::Catch)) {
+    auto handler = p.parse_catch_clause();
+    (void)handler;
+  }
+  auto finalizer = p.parse_finally_block();
+  (void)finalizer;
+  return invalid_stmt(keyword);
+}
+
+// Whether the current word is `word` with a word after it on the same line.
+bool word_then_word_on_line(Parser& p, std::string_view word) {
+  if (!p.is_ident_text(word)) return false;
+  const Token* next = p.input().peek();
+  return next != nullptr && next->is_word() && !p.input().has_linebreak_between_cur_and_peeked();
+}
+
+}  // namespace
+
+PResult<Stmt> Parser::parse_stmt_internal(BytePosition start, bool include_decl, bool top_level,
+                                          std::vector<kuv_ast::Decorator> decorators) {
+  const bool ts = syntax().typescript();
+
+  if (top_level && is_keyword(Keyword::Await)) {
+    const SourceSpan await_span = input_.cur_span();
+    if (target() < kuv_ast::EsVersion::Es2017) emit_err(await_span, SyntaxError::TopLevelAwait);
+    if (!ctx().can_be_module) emit_err(await_span, SyntaxError::TopLevelAwaitInScript);
+    KUV_TRY(Box<Expr> awaited, parse_await_expr());
+    Box<Expr> expr;
+    {
+      WithCtx guard = include_in_expr(true);
+      KUV_TRY(Box<Expr> full, parse_bin_op_recursively(std::move(awaited), 0));
+      expr = std::move(full);
+    }
+    eat(TokenKind::Semi);
+    return Stmt(kuv_ast::ExprStmt{span(start), std::move(expr)});
+  }
+
+  if (ts && is_keyword(Keyword::Const)) {
+    const Token* next = input_.peek();
+    if (next != nullptr && next->word() != nullptr && next->word()->is_ident("enum")) {
+      input_.bump();
+      input_.bump();
+      KUV_TRY(auto decl, parse_ts_enum_decl(start, true));
+      return Stmt(kuv_ast::Decl(std::move(decl)));
+    }
+  }
+
+  KUV_TRY(const Token* token, cur_required());
+
+  if (token->is(TokenKind::LBrace)) {
+    KUV_TRY(kuv_ast::BlockStmt block, parse_block(false));
+    return Stmt(std::move(block));
+  }
+  if (ts && word_then_word_on_line(*this, "enum")) {
+    const BytePosition enum_start = cur_pos();
+    input_.bump();
+    KUV_TRY(auto decl, parse_ts_enum_decl(enum_start, false));
+    return Stmt(kuv_ast::Decl(std::move(decl)));
+  }
+  if (ts && word_then_word_on_line(*this, "interface")) {
+    const BytePosition interface_start = cur_pos();
+    input_.bump();
+    KUV_TRY(auto decl, parse_ts_interface_decl(interface_start));
+    return Stmt(kuv_ast::Decl(std::move(decl)));
+  }
+
+  if (const Word* word = token->word(); word != nullptr && word->is_keyword()) {
+    switch (word->as_keyword().value()) {
+      case Keyword::Break:
+      case Keyword::Continue: return parse_break_continue(*this, start);
+      case Keyword::Debugger: {
+        input_.bump();
+        KUV_TRY_VOID(expect_terminator(*this));
+        return Stmt(kuv_ast::DebuggerStmt{span(start)});
+      }
+      case Keyword::Catch:
+      case Keyword::Finally: return recover_stray_handler(*this);
+      case Keyword::Do: return parse_do_stmt();
+      case Keyword::For: return parse_for_stmt();
+      case Keyword::If: return parse_if_stmt();
+      case Keyword::Return: return parse_return_stmt();
+      case Keyword::Switch: return parse_switch_stmt();
+      case Keyword::Throw: return parse_throw_stmt();
+      case Keyword::Try: return parse_try_stmt();
+      case Keyword::While: return parse_while_stmt();
+      case Keyword::With: return parse_with_stmt();
+      case Keyword::Function: {
+        if (!include_decl) emit_err(input_.cur_span(), SyntaxError::DeclNotAllowed);
+        KUV_TRY(kuv_ast::Decl decl, parser::class_and_fn::parse_fn_decl(*this, std::move(decorators)));
+        return Stmt(std::move(decl));
+      }
+      case Keyword::Class: {
+        if (!include_decl) emit_err(input_.cur_span(), SyntaxError::DeclNotAllowed);
+        KUV_TRY(kuv_ast::Decl decl,
+                parser::class_and_fn::parse_class_decl(*this, start, start, std::move(decorators), false));
+        return Stmt(std::move(decl));
+      }
+      case Keyword::Var: {
+        KUV_TRY(Box<kuv_ast::VarDecl> decl, parse_var_stmt(false));
+        return Stmt(kuv_ast::Decl(std::move(decl)));
+      }
+      case Keyword::Let: {
+        const Token* next = include_decl ? input_.peek() : nullptr;
+        if (next != nullptr && next->follows_keyword_let()) {
+          KUV_TRY(Box<kuv_ast::VarDecl> decl, parse_var_stmt(false));
+          return Stmt(kuv_ast::Decl(std::move(decl)));
+        }
+        break;
+      }
+      case Keyword::Const: {
+        if (include_decl) {
+          KUV_TRY(Box<kuv_ast::VarDecl> decl, parse_var_stmt(false));
+          return Stmt(kuv_ast::Decl(std::move(decl)));
+        }
+        break;
+      }
+      default: break;
+    }
+  }
+
+  // ---- Expression path ----
+  if (eat(TokenKind::Semi)) return Stmt(kuv_ast::EmptyStmt{span(start)});
+
+  if (is_ident_text("async")) {
+    const Token* next = input_.peek();
+    if (next != nullptr && next->is_keyword(Keyword::Function) && !input_.has_linebreak_between_cur_and_peeked()) {
+      KUV_TRY(kuv_ast::Decl decl, parse_async_fn_decl(std::move(decorators)));
+      return Stmt(std::move(decl));
+    }
+  }
+
+  Box<Expr> expr;
+  {
+    WithCtx guard = include_in_expr(true);
+    KUV_TRY(Box<Expr> parsed, parse_expr());
+    expr = std::move(parsed);
+  }
+
+  if (const auto* ident = parser::expr_detail::get<Expr::Kind::Ident>(*expr)) {
+    if (eat(TokenKind::Colon)) return parse_labelled_stmt(*ident);
+    const std::string_view name = ident->sym.view();
+    if (name == "interface" && (input_.cur_token() == nullptr || input_.had_line_break_before_cur())) {
+      emit_strict_mode_err(ident->span, SyntaxError::invalid_ident_in_strict(ident->sym));
+      eat(TokenKind::Semi);
+      return Stmt(kuv_ast::ExprStmt{span(start), std::move(expr)});
+    }
+    if (ts) {
+      // The contextual declaration words (`type`, `abstract`, `declare`,
+      // `global`, ...) are decided by the type grammar.
+      KUV_TRY(std::optional<kuv_ast::Decl> decl, parse_ts_expr_stmt(std::move(decorators), *ident));
+      if (decl) return Stmt(std::move(*decl));
+    }
+    if (name == "interface" || name == "enum") {
+      emit_strict_mode_err(ident->span, SyntaxError::invalid_ident_in_strict(ident->sym));
+    }
+    if (ts && (name == "static" || name == "abstract" || name == "public") && is_ident_text("interface")) {
+      input_.bump();
+      emit_err(ident->span, SyntaxError::TS2427);
+      KUV_TRY(auto decl, parse_ts_interface_decl(start));
+      return Stmt(kuv_ast::Decl(std::move(decl)));
+    }
+  }
+
+  if (!eat_terminator(*this)) {
+    const Token* next = input_.cur_token();
+    if (next != nullptr && next->is(TokenKind::BinOp)) {
+      emit_err(input_.cur_span(), SyntaxError::TS1005);
+      WithCtx guard = include_in_expr(true);
+      KUV_TRY(Box<Expr> joined, parse_bin_op_recursively(std::move(expr), 0));
+      expr = std::move(joined);
+    } else if (next != nullptr && next->is(TokenKind::Error)) {
+      TokenAndSpan bad = input_.bump();
+      return std::unexpected(std::move(bad.token.get_if<tok::LexError>()->error));
+    } else {
+      return fail(input_.cur_span(), SyntaxError::expected_semi_for_expr_stmt(expr->span()));
+    }
+  }
+  return Stmt(kuv_ast::ExprStmt{span(start), std::move(expr)});
+}
+
+}  // namespace kuv_parser
