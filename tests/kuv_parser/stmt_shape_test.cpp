@@ -61,6 +61,7 @@ TEST(StmtShape, StatementKinds) {
       {"for (let in o) {}", Mode::Script, {Kind::ForIn}},
       {"try {} catch {} finally {}", Mode::Module, {Kind::Try}},
       {"a: b: c;", Mode::Module, {Kind::Labeled}},
+      {"import.meta;\n{ import.meta }", Mode::Module, {Kind::Expr, Kind::Block}},
       // A word on the next line does not make `interface` a declaration.
       {"interface\nFoo", Mode::Script, {Kind::Expr, Kind::Expr}},
   };
