@@ -183,6 +183,31 @@ TEST(StmtErrors, ListsAndDispatch) {
   for (const auto& c : kLists) run(c);
 }
 
+// ---- Function and class declarations in statement positions -----------------------
+
+const ErrorCase kDecls[] = {
+    {"function as if body", "if (x) function f() {}", M, true, "DeclNotAllowed: Declaration is not allowed @7..15\n"},
+    {"class as if body", "if (x) class C {}", M, true, "DeclNotAllowed: Declaration is not allowed @7..12\n"},
+    {"async function as if body", "if (x) async function f() {}", M, true, ""},
+    {"function in block", "{ function f() {} class C {} }", M, true, ""},
+    {"labelled generator in module", "a: function* f() {}", M, true,
+     "LabelledFunctionInStrict: Function cannot be labelled in strict mode @3..19\n"
+     "LabelledGeneratorOrAsync: Generator or async function cannot be labelled @3..19\n"},
+    {"labelled function in sloppy script", "a: function f() {}", S, false, ""},
+    {"labelled async function", "a: async function f() {}", S, false, ""},
+    {"use strict ends with the function body", "function f() { \"use strict\"; const x; }\nconst y;", S, true,
+     "ConstDeclarationsRequireInitialization: 'const' declarations must be initialized @35..36\n"},
+    {"labels stop at function bodies", "a: { function f() { break a; } }", M, true,
+     "TS1116: A 'break' statement can only jump to a label of an enclosing statement @20..28\n"},
+    {"loops stop at function bodies", "while (x) { function f() { continue; } }", M, true,
+     "TS1115: A 'continue' statement can only jump to a label of an enclosing iteration statement @27..36\n"},
+    {"return inside function", "function f() { return; }", M, true, ""},
+};
+
+TEST(StmtErrors, DeclarationsInStatementPositions) {
+  for (const auto& c : kDecls) run(c);
+}
+
 TEST(StmtErrors, TopLevelAwaitNeedsModernTarget) {
   Parsed old = parse("await x;", Mode::Module, ts(), kuv_ast::EsVersion::Es2016);
   EXPECT_EQ(old.errors(),

@@ -61,6 +61,7 @@ TEST(StmtShape, StatementKinds) {
       {"for (let in o) {}", Mode::Script, {Kind::ForIn}},
       {"try {} catch {} finally {}", Mode::Module, {Kind::Try}},
       {"a: b: c;", Mode::Module, {Kind::Labeled}},
+      {"import.meta;\n{ import.meta }", Mode::Module, {Kind::Expr, Kind::Block}},
       // A word on the next line does not make `interface` a declaration.
       {"interface\nFoo", Mode::Script, {Kind::Expr, Kind::Expr}},
   };
@@ -272,6 +273,42 @@ TEST(StmtShape, EveryPrefixOfASampleEndsWithinTheText) {
         EXPECT_LE(parsed.fatal->span().hi.value, kFileStart + len) << len;
       }
       for (const Error& e : parsed.recorded) EXPECT_LE(e.span().hi.value, kFileStart + len) << len;
+    }
+  }
+}
+
+// Random statement-shaped token soup: every parse ends (no loop in the
+// recoveries spins without consuming), and every error points into the text.
+TEST(StmtShape, RandomTokenSoupEndsWithinTheText) {
+  static const char* const kVocabulary[] = {
+      "if", "else", "for", "await", "(", ")", "{", "}", ";", "let", "const", "var", "x", "y", "=", "1", ",",
+      "of", "in", "while", "do", "switch", "case", "default", ":", "try", "catch", "finally", "throw", "return",
+      "break", "continue", "lbl:", "with", "[", "]", "\n", "debugger", "!", "+", "function", "f", "class", "C",
+      "'use strict'", "import", "export", "interface", "enum", "async",
+  };
+  constexpr size_t kWords = sizeof(kVocabulary) / sizeof(kVocabulary[0]);
+  uint64_t seed = 0x9e3779b97f4a7c15ull;
+  auto next = [&seed] {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const size_t length = 1 + next() % 40;
+    for (size_t i = 0; i < length; ++i) {
+      text += kVocabulary[next() % kWords];
+      text += ' ';
+    }
+    for (Mode mode : {Mode::Module, Mode::Script}) {
+      Parsed parsed = parse(text, mode);
+      const uint32_t end = kFileStart + static_cast<uint32_t>(text.size());
+      if (!parsed.ok()) {
+        EXPECT_LE(parsed.fatal->span().lo.value, parsed.fatal->span().hi.value) << text;
+        EXPECT_LE(parsed.fatal->span().hi.value, end) << text;
+      }
+      for (const Error& e : parsed.recorded) EXPECT_LE(e.span().hi.value, end) << text;
     }
   }
 }

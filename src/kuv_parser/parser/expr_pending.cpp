@@ -1,9 +1,7 @@
 // Grammar operations that the expression grammar calls but whose grammar files
-// are not written yet (functions and classes, decorators, TypeScript types,
-// JSX), defined here so that the parser links. None pretends to parse what it
-// cannot: each refuses with a fatal `Unexpected` at the current token naming
-// what is missing. `parse_decorators` answers the one case that needs no
-// decorator grammar (no `@` here: an empty list, nothing consumed).
+// are not written yet (TypeScript types, JSX), defined here so that the
+// parser links. None pretends to parse what it cannot: each refuses with a
+// fatal `Unexpected` at the current token naming what is missing.
 //
 // Whoever lands the real operation deletes its definition from this file.
 #include "kuv_parser/parser/expr_util.hpp"
@@ -21,28 +19,6 @@ PResult<T> not_yet(Parser& p, std::string_view what) {
 }
 
 }  // namespace
-
-// ---- Functions, classes, decorators (statement grammar) ---------------------
-
-PResult<Box<Expr>> Parser::parse_fn(std::optional<BytePosition>, std::optional<BytePosition>,
-                                    std::vector<kuv_ast::Decorator>) {
-  return not_yet<Box<Expr>>(*this, "an expression (function expressions are not parsed yet)");
-}
-
-PResult<Box<Expr>> Parser::parse_async_fn_expr() {
-  return not_yet<Box<Expr>>(*this, "an expression (function expressions are not parsed yet)");
-}
-
-PResult<std::pair<std::optional<kuv_ast::Ident>, Box<kuv_ast::Class>>> Parser::parse_class_inner(
-    BytePosition, std::vector<kuv_ast::Decorator>, bool) {
-  return not_yet<std::pair<std::optional<kuv_ast::Ident>, Box<kuv_ast::Class>>>(
-      *this, "an expression (class expressions are not parsed yet)");
-}
-
-PResult<std::vector<kuv_ast::Decorator>> Parser::parse_decorators(bool) {
-  if (!syntax().decorators() || !is(TokenKind::At)) return std::vector<kuv_ast::Decorator>();
-  return not_yet<std::vector<kuv_ast::Decorator>>(*this, "an expression (decorators are not parsed yet)");
-}
 
 // ---- TypeScript types ---------------------------------------------------------
 

@@ -115,12 +115,14 @@ PResult<kuv_ast::ModuleExportName> Parser::parse_module_export_name() {
   if ((*token)->is_word()) {
     auto id = parse_ident_name();
     if (!id) return std::unexpected(std::move(id.error()));
-    return kuv_ast::ModuleExportName(std::move(*id));
+    // Built in place: moving a finished name into the result makes GCC warn
+    // (falsely) about the other alternative.
+    return PResult<kuv_ast::ModuleExportName>(std::in_place, std::move(*id));
   }
   if ((*token)->is(TokenKind::Str)) {
     auto lit = parse_lit();
     if (!lit) return std::unexpected(std::move(lit.error()));
-    return kuv_ast::ModuleExportName(std::move(std::get<kuv_ast::Str>(*lit)));
+    return PResult<kuv_ast::ModuleExportName>(std::in_place, std::move(std::get<kuv_ast::Str>(*lit)));
   }
   return std::unexpected(unexpected("identifier or string"));
 }

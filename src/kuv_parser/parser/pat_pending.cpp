@@ -1,8 +1,7 @@
-// Statement and type operations that object literals, parameter lists and
+// Type operations that object literals, parameter lists and
 // arrows call but whose grammar files are not written yet, defined here so
 // that the parser links. None pretends to parse what it cannot:
 //
-//  - a function body is read as a block with the function's context;
 //  - a type annotation is refused at the current token;
 //  - a modifier word is answered only where the answer does not depend on
 //    the type grammar's look-ahead: when the current token is not one of the
@@ -30,23 +29,6 @@ bool is_one_of(Parser& p, const std::vector<std::string_view>& words) {
 
 }  // namespace
 
-// ---- Statement grammar --------------------------------------------------------
-
-PResult<std::optional<kuv_ast::BlockStmt>> Parser::parse_fn_body_block(bool is_async, bool is_generator,
-                                                                       bool is_simple_parameter_list) {
-  (void)is_simple_parameter_list;
-  Context c = ctx();
-  c.in_async = is_async;
-  c.in_generator = is_generator;
-  c.continue_allowed = false;
-  c.break_allowed = false;
-  c.in_function = true;
-  c.in_non_arrow_function = true;
-  WithCtx guard(*this, c);
-  KUV_TRY(kuv_ast::BlockStmt block, parse_block(true));
-  return std::optional<kuv_ast::BlockStmt>(std::move(block));
-}
-
 // ---- Type grammar ---------------------------------------------------------------
 
 PResult<kuv_ast::Box<kuv_ast::TsTypeAnn>> Parser::parse_ts_type_ann(bool, BytePosition) {
@@ -60,12 +42,6 @@ PResult<kuv_ast::Box<kuv_ast::TsTypeAnn>> Parser::parse_ts_type_or_type_predicat
 PResult<std::optional<std::string_view>> Parser::parse_ts_modifier(const std::vector<std::string_view>& allowed,
                                                                    bool) {
   if (!syntax().typescript() || !is_one_of(*this, allowed)) return std::optional<std::string_view>();
-  return std::unexpected(unexpected("a modifier (modifiers are not parsed yet)"));
-}
-
-PResult<std::optional<kuv_ast::Accessibility>> Parser::parse_access_modifier() {
-  static const std::vector<std::string_view> kWords = {"public", "protected", "private", "in", "out"};
-  if (!syntax().typescript() || !is_one_of(*this, kWords)) return std::optional<kuv_ast::Accessibility>();
   return std::unexpected(unexpected("a modifier (modifiers are not parsed yet)"));
 }
 

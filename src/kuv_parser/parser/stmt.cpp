@@ -78,6 +78,13 @@ template <class Item>
 PResult<Item> Parser::parse_stmt_like(bool include_decl, bool top_level) {
   const BytePosition start = cur_pos();
   KUV_TRY(auto decorators, parse_decorators(true));
+  // `import(` and `import.` begin expression statements wherever they stand;
+  // only a `;` that is literally there ends them.
+  if (is_keyword(Keyword::Import) && import_starts_expr(*this)) {
+    KUV_TRY(Box<Expr> expr, parse_expr());
+    eat(TokenKind::Semi);
+    return Item(Stmt(kuv_ast::ExprStmt{span(start), std::move(expr)}));
+  }
   if constexpr (std::is_same_v<Item, ModuleItem>) {
     if (is_keyword(Keyword::Import)) {
       KUV_TRY(kuv_ast::ModuleDecl decl, parse_import());
@@ -90,14 +97,9 @@ PResult<Item> Parser::parse_stmt_like(bool include_decl, bool top_level) {
     KUV_TRY(Stmt stmt, parse_stmt_internal(start, include_decl, top_level, std::move(decorators)));
     return ModuleItem(std::move(stmt));
   } else {
+    // Declarations of imports and exports stand only at the module's top
+    // level.
     if (is_keyword(Keyword::Import) || is_keyword(Keyword::Export)) {
-      // Only the expression forms of `import` stand outside the module's top
-      // level.
-      if (is_keyword(Keyword::Import) && import_starts_expr(*this)) {
-        KUV_TRY(Box<Expr> expr, parse_expr());
-        eat(TokenKind::Semi);
-        return Stmt(kuv_ast::ExprStmt{span(start), std::move(expr)});
-      }
       return fail(input_.cur_span(), SyntaxError::ImportExportInScript);
     }
     return parse_stmt_internal(start, include_decl, top_level, std::move(decorators));
