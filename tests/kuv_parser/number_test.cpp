@@ -489,7 +489,9 @@ TEST(NumberReader, ArbitraryInputNeverBreaksTheReader) {
       ASSERT_LE(l.end, text.size()) << text;
       ASSERT_GT(l.end, 0u) << text;
       ASSERT_TRUE(l.ok != l.error.has_value()) << text;
-      if (l.ok) ASSERT_EQ(l.raw, text.substr(0, l.end)) << text;
+      if (l.ok) {
+        ASSERT_EQ(l.raw, text.substr(0, l.end)) << text;
+      }
     }
   }
 }
