@@ -1,5 +1,5 @@
 // Grammar operations that the expression grammar calls but whose grammar files
-// are not written yet (TypeScript types, JSX), defined here so that the
+// are not written yet (TypeScript types), defined here so that the
 // parser links. None pretends to parse what it cannot: each refuses with a
 // fatal `Unexpected` at the current token naming what is missing.
 //
@@ -40,16 +40,6 @@ PResult<Box<kuv_ast::TsTypeParamInstantiation>> Parser::parse_ts_type_args() {
 
 PResult<Box<kuv_ast::TsTypeParamDecl>> Parser::parse_ts_type_params(bool, bool) {
   return not_yet<Box<kuv_ast::TsTypeParamDecl>>(*this, "type parameters (types are not parsed yet)");
-}
-
-// ---- JSX ------------------------------------------------------------------------
-
-PResult<Box<Expr>> Parser::parse_jsx_element() {
-  return not_yet<Box<Expr>>(*this, "an expression (JSX is not parsed yet)");
-}
-
-PResult<kuv_ast::JSXText> Parser::parse_jsx_text() {
-  return not_yet<kuv_ast::JSXText>(*this, "JSX text (JSX is not parsed yet)");
 }
 
 }  // namespace kuv_parser
