@@ -173,6 +173,10 @@ PResult<JSXOpeningElementOrFragment> Parser::parse_jsx_opening_element_at(BytePo
       (void)bad;
     }
     if (token->is_bin_op(BinOpToken::Div) || token->is(TokenKind::JSXTagEnd)) break;
+    // In a forced element the tag ends with a `>` operator; read as an
+    // attribute name it would fail every forced tag that is not
+    // self-closing.
+    if (ctx().forced_jsx && token->is_bin_op(BinOpToken::Gt)) break;
 
     if (token->is(TokenKind::LBrace)) {
       // `{...props}`
