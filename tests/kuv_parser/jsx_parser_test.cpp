@@ -249,6 +249,18 @@ TEST(JsxElements, ForcedElementFromOrdinaryTokens) {
   EXPECT_TRUE(plain.ctx().forced_jsx);
 }
 
+// Every proper prefix of a complete element is incomplete: each one fails
+// with an error (and none crashes or hangs), under both syntaxes.
+TEST(JsxElements, EveryTruncationFails) {
+  const std::string full = "<a.b c:d=\"x&amp;\r\n\" {...e} f={<g/>}>t&lt;\r\n{h}{...i}<><j k='l'/></></a.b>";
+  for (Syntax syntax : {es_jsx(), ts_jsx()}) {
+    ASSERT_TRUE(run_expr(full, syntax).ok) << run_expr(full, syntax).fatal;
+    for (size_t n = 0; n < full.size(); ++n) {
+      EXPECT_FALSE(run_expr(full.substr(0, n), syntax).ok) << full.substr(0, n);
+    }
+  }
+}
+
 TEST(JsxElements, QualifiedNames) {
   ExprRun r = run_expr("<a.b.c/>", es_jsx());
   ASSERT_TRUE(r.ok) << r.fatal;
