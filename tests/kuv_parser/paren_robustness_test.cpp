@@ -54,26 +54,34 @@ const DepthCase kDepthCases[] = {
     {"parameter defaults", [](size_t n) { return repeat("(a = ", n) + "1" + repeat(") => a", n); }},
 };
 
+// On a thread with the stack that the driver gives parses, so that the tests
+// measure the nesting limit and not the test runner's stack.
 TEST(ParenRobustness, DeepNestingFailsWithASyntaxError) {
-  for (const DepthCase& c : kDepthCases) {
-    SCOPED_TRACE(c.name);
-    const Outcome shallow = parse_as_expr(c.make(100));
-    EXPECT_TRUE(shallow.ok) << shallow.fatal;
-    const Outcome deep = parse_as_expr(c.make(20000));
-    ASSERT_FALSE(deep.ok);
-    EXPECT_EQ(deep.fatal, "Nesting is too deep");
-  }
+  const bool ran = run_on_large_stack([] {
+    for (const DepthCase& c : kDepthCases) {
+      SCOPED_TRACE(c.name);
+      const Outcome shallow = parse_as_expr(c.make(100));
+      EXPECT_TRUE(shallow.ok) << shallow.fatal;
+      const Outcome deep = parse_as_expr(c.make(20000));
+      EXPECT_FALSE(deep.ok);
+      EXPECT_EQ(deep.fatal, "Nesting is too deep");
+    }
+  });
+  ASSERT_TRUE(ran);
 }
 
 TEST(ParenRobustness, DeepBindingPatternsFailWithASyntaxError) {
-  for (const std::string& text : {repeat("[", 20000) + "a" + repeat("]", 20000),
-                                  repeat("{ a: ", 20000) + "b" + repeat(" }", 20000)}) {
-    Source src(text);
-    Parser p = src.parser();
-    auto pat = p.parse_binding_element();
-    ASSERT_FALSE(pat.has_value());
-    EXPECT_EQ(pat.error().msg().view(), "Nesting is too deep");
-  }
+  const bool ran = run_on_large_stack([] {
+    for (const std::string& text : {repeat("[", 20000) + "a" + repeat("]", 20000),
+                                    repeat("{ a: ", 20000) + "b" + repeat(" }", 20000)}) {
+      Source src(text);
+      Parser p = src.parser();
+      auto pat = p.parse_binding_element();
+      ASSERT_FALSE(pat.has_value());
+      EXPECT_EQ(pat.error().msg().view(), "Nesting is too deep");
+    }
+  });
+  ASSERT_TRUE(ran);
 }
 
 // Every prefix of the sample, under both syntaxes: the parse ends, and a

@@ -128,6 +128,10 @@ const ErrorCase kFor[] = {
     {"empty let before of", "for (let of xs) {}", M, true, "TS1123: Variable declaration list cannot be empty @8..8\n"},
     {"empty const before in", "for (const in o) {}", M, true,
      "TS1123: Variable declaration list cannot be empty @10..10\n"},
+    {"annotated binding before of", "for (const x: number of xs) {}", M, true,
+     "TS2483: The left-hand side of a 'for...of' statement cannot use a type annotation @11..12\n"},
+    {"annotated binding before in", "for (const k: string in o) {}", M, true,
+     "TS2483: The left-hand side of a 'for...of' statement cannot use a type annotation @11..12\n"},
     {"classic with declarations", "for (let i = 0, j = 1; i < j; i++) {}", M, true, ""},
 };
 

@@ -128,6 +128,27 @@ TEST(StmtShape, ModuleTopLevelInEndsVarInitializer) {
   EXPECT_EQ((*init->decls[0].init)->kind(), kuv_ast::Expr::Kind::Bin);
 }
 
+TEST(StmtShape, TypeAnnotationsLandOnThePatterns) {
+  Parsed parsed = parse("let x: number;\nlet {a}: T = v;\ntry {} catch (e: Error) {}");
+  ASSERT_TRUE(parsed.ok()) << parsed.errors();
+  EXPECT_EQ(parsed.errors(), "");
+  const auto& first = *std::get<kuv_ast::Box<kuv_ast::VarDecl>>(as<kuv_ast::Decl>(*parsed.stmts().at(0)).base());
+  const auto& x = std::get<kuv_ast::BindingIdent>(first.decls.at(0).name.base());
+  ASSERT_TRUE(x.type_ann.has_value());
+  EXPECT_EQ(rel((*x.type_ann)->span), (Rel{5, 13}));
+  const auto& second = *std::get<kuv_ast::Box<kuv_ast::VarDecl>>(as<kuv_ast::Decl>(*parsed.stmts().at(1)).base());
+  const auto& obj = std::get<kuv_ast::ObjectPat>(second.decls.at(0).name.base());
+  EXPECT_TRUE(obj.type_ann.has_value());
+  const auto& handler = as<kuv_ast::Box<kuv_ast::TryStmt>>(*parsed.stmts().at(2))->handler;
+  ASSERT_TRUE(handler.has_value() && handler->param.has_value());
+  const auto& e = std::get<kuv_ast::BindingIdent>(handler->param->base());
+  ASSERT_TRUE(e.type_ann.has_value());
+  // From the colon to the end of the type.
+  const std::string text = "let x: number;\nlet {a}: T = v;\ntry {} catch (e: Error) {}";
+  const auto colon = static_cast<uint32_t>(text.find(": Error"));
+  EXPECT_EQ(rel((*e.type_ann)->span), (Rel{colon, colon + 7}));
+}
+
 // ---- else-if chains ------------------------------------------------------------------------
 
 TEST(StmtShape, ElseIfChainNestsAlternatives) {

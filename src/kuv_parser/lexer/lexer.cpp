@@ -275,7 +275,12 @@ PResult<std::optional<Token>> Lexer::read_next_token(BytePosition& start) {
   cur_ctx = state.context.current();
 
   if (syntax_.jsx() && !ctx_.in_property_name && !ctx_.in_type) {
-    if (cur_ctx && cur_ctx->kind == TokenContext::JSXExpr) return read_jsx_token();
+    if (cur_ctx && cur_ctx->kind == TokenContext::JSXExpr) {
+      auto r = read_jsx_token();
+      // A skipped marker line before an ordinary token is not part of it.
+      start = state.start;
+      return r;
+    }
     if (cur_ctx && (cur_ctx->kind == TokenContext::JSXOpeningTag || cur_ctx->kind == TokenContext::JSXClosingTag)) {
       char32_t c = *cur();
       if (is_ident_start(c)) return read_jsx_word();
@@ -614,23 +619,5 @@ PResult<Token> Lexer::read_token_lt_gt() {
   }
   return std::move(*token);
 }
-
-// ---- JSX ---------------------------------------------------------------------
-// The JSX readers are not built yet. They are reached only when a caller turns
-// on the jsx option, which nothing in the system does; until then each one
-// reports unsupported syntax on the character it stands on, consuming that
-// character so that the lexer always advances.
-
-namespace {
-PResult<Token> jsx_not_supported(Lexer& lx) {
-  const BytePosition pos = lx.cur_pos();
-  lx.bump();
-  return std::unexpected(lx.error_span(SourceSpan(pos, lx.cur_pos()), SyntaxError::UnsupportedSyntax));
-}
-}  // namespace
-
-PResult<Token> Lexer::read_jsx_token() { return jsx_not_supported(*this); }
-PResult<Token> Lexer::read_jsx_word() { return jsx_not_supported(*this); }
-PResult<Token> Lexer::read_jsx_str(char32_t) { return jsx_not_supported(*this); }
 
 }  // namespace kuv_parser

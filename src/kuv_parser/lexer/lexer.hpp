@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -175,10 +176,20 @@ class Lexer {
   PResult<void> ensure_not_ident();
   PResult<double> make_legacy_octal(BytePosition start, double value);
 
-  // ---- JSX (not built yet; only reachable with the jsx option) -------------
+  // ---- JSX (jsx.cpp; only reachable with the jsx option) -------------------
+  // The next token among JSX children: text, a tag start, or the ordinary
+  // token at a `<` or `{`.
   PResult<Token> read_jsx_token();
+  // At a character that can start an identifier: a tag or attribute name.
   PResult<Token> read_jsx_word();
+  // At the opening quote of an attribute value.
   PResult<Token> read_jsx_str(char32_t quote);
+  // At `&`: the character a reference stands for and its source text, or
+  // `&` itself (with the text "&") when no reference is there.
+  PResult<std::pair<char32_t, std::string_view>> read_jsx_entity();
+  // At a line terminator: consumes it (CR LF as one) and returns its text,
+  // "\n" for CR LF when `normalize_crlf`.
+  std::string_view read_jsx_new_line(bool normalize_crlf);
 
   // Public so that the readers in other files reach it directly.
   lexer::state::State state;

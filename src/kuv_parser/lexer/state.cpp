@@ -190,8 +190,9 @@ void State::update(BytePosition start, const Token& token) {
       return;
     case TokenKind::BinOp:
       if (jsx && token.is_bin_op(BinOpToken::Div) && prev && prev->kind == TokenClass::JSXTagStart) {
-        context.pop();
-        context.pop();
+        // The bottom entry is never popped (see the tag end below).
+        if (context.len() > 1) context.pop();
+        if (context.len() > 1) context.pop();
         context.push(TokenContext{TokenContext::JSXClosingTag, false, {}});
         expr_allowed = false;
         return;
@@ -232,14 +233,17 @@ void State::update(BytePosition start, const Token& token) {
       expr_allowed = false;
       return;
     case TokenKind::JSXTagEnd: {
-      std::optional<TokenContext> out = context.pop();
-      if (!out) {
+      // A closing tag with no element open (`</a>` at the top) would pop the
+      // bottom entry and leave later braces and parentheses an empty stack;
+      // the bottom entry stays instead, as with a one-entry stack.
+      if (context.len() <= 1) {
         expr_allowed = true;
         return;
       }
+      std::optional<TokenContext> out = context.pop();
       if (out->kind == TokenContext::JSXClosingTag ||
           (out->kind == TokenContext::JSXOpeningTag && prev && prev->is_bin_op(BinOpToken::Div))) {
-        context.pop();
+        if (context.len() > 1) context.pop();
         expr_allowed = context.current_is(TokenContext::JSXExpr);
         return;
       }

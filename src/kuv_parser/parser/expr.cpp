@@ -30,6 +30,7 @@ PResult<Box<Expr>> Parser::parse_expr() {
 PResult<Box<Expr>> Parser::parse_assignment_expr() {
   if (syntax().typescript() && syntax().jsx() && is(TokenKind::JSXTagStart)) {
     auto attempt = speculate([](Parser& p) -> PResult<std::optional<Box<Expr>>> {
+      parser::expr_detail::ignore_errors_in_attempt(p);
       KUV_TRY(auto expr, p.parse_assignment_expr_base());
       return std::optional<Box<Expr>>(std::move(expr));
     });
@@ -56,6 +57,7 @@ PResult<Box<Expr>> Parser::parse_assignment_expr_base() {
       no_colon.expect_colon_for_conditional = false;
       WithCtx guard(*this, no_colon);
       auto arrow = speculate([](Parser& p) -> PResult<std::optional<Box<Expr>>> {
+        parser::expr_detail::ignore_errors_in_attempt(p);
         if (p.is(TokenKind::JSXTagStart)) {
           TokenContexts contexts = p.input().iter().token_context();
           if (contexts.current_is(TokenContext::JSXOpeningTag)) {

@@ -52,6 +52,9 @@ PResult<Box<Expr>> Parser::parse_bin_expr() {
     // A missing left operand in front of a binary operator is reported and
     // replaced, so that the operator and its right side still parse.
     Error dropped = std::move(left.error());
+    // At the end of the input no operator can follow: the operand's own error
+    // says more than a bare end-of-input would.
+    if (input_.cur_token() == nullptr) return std::unexpected(std::move(dropped));
     KUV_TRY(const Token* token, cur_required());
     const bool is_operator = token->is(TokenKind::BinOp) || token->is_keyword(Keyword::InstanceOf) ||
                              (include_in && token->is_keyword(Keyword::In));
@@ -72,7 +75,9 @@ PResult<Box<Expr>> Parser::parse_bin_op_recursively(Box<Expr> left, uint8_t min_
   for (;;) {
     KUV_TRY(auto step, parse_bin_op_recursively_inner(*this, std::move(left), min_prec));
     Box<Expr> expr = std::move(step.first);
-    if (is_logical_or_and(*expr) && is_nullish(*get<Expr::Kind::Bin>(*expr)->left)) {
+    // Only a node built in this step is examined, so that each mix is
+    // reported once.
+    if (step.second && is_logical_or_and(*expr) && is_nullish(*get<Expr::Kind::Bin>(*expr)->left)) {
       emit_err(expr->span(), SyntaxError::NullishCoalescingWithLogicalOp);
     }
     if (!step.second) return expr;

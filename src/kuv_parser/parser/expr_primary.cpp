@@ -20,16 +20,6 @@ bool is_literal_token(const Token& token) {
          (word->kind() == Word::Kind::Null || word->kind() == Word::Kind::True || word->kind() == Word::Kind::False);
 }
 
-// Names that strict code refuses as identifier references.
-bool is_strict_reserved_reference(std::string_view name) {
-  static constexpr std::string_view kNames[] = {"implements", "interface", "let",    "package", "private",
-                                                "protected",  "public",    "static", "yield"};
-  for (std::string_view n : kNames) {
-    if (n == name) return true;
-  }
-  return false;
-}
-
 // Records the flag errors of a regular-expression literal: unknown flag
 // characters once, and the first known flag that repeats once.
 void check_regex_flags(Parser& p, std::string_view flags, SourceSpan span) {
@@ -73,7 +63,8 @@ static PResult<Box<Expr>> parse_array_lit(Parser& p) {
       KUV_TRY(auto elem, p.parse_expr_or_spread());
       elems.emplace_back(std::move(elem));
     }
-    if (p.is(TokenKind::RBracket)) break;
+    // At the end of the input the closing `]` is what is missing.
+    if (p.input().cur_token() == nullptr || p.is(TokenKind::RBracket)) break;
     if (p.is(TokenKind::Comma)) {
       const SourceSpan comma = p.input().cur_span();
       p.bump();
@@ -131,7 +122,10 @@ static PResult<Box<Expr>> parse_primary_fallback(Parser& p, BytePosition start, 
     const Context c = p.ctx();
     KUV_TRY(kuv_ast::Ident ident, p.parse_ident(!c.in_generator, !c.in_async));
     const std::string_view name = ident.sym.view();
-    if ((name == "await" && c.module && !c.in_declare) || is_strict_reserved_reference(name)) {
+    // `parse_ident` has already reported the strict-mode words (`let`,
+    // `yield`, `static`, `implements`, ...); only `await` in module code is
+    // left to report here, so that no word is reported twice.
+    if (name == "await" && c.module && !c.in_declare) {
       p.emit_strict_mode_err(ident.span, SyntaxError::invalid_ident_in_strict(ident.sym));
     }
 
@@ -224,6 +218,7 @@ PResult<Box<Expr>> Parser::parse_primary_expr() {
     }
     if (arrow_allowed && syntax().typescript() && next != nullptr && next->is_bin_op(BinOpToken::Lt)) {
       auto arrow = try_parse_ts([start](Parser& p) -> PResult<std::optional<Box<Expr>>> {
+        parser::expr_detail::ignore_errors_in_attempt(p);
         p.bump();
         KUV_TRY(auto generic, p.try_parse_ts_generic_async_arrow_fn(start));
         if (!generic) return std::optional<Box<Expr>>();

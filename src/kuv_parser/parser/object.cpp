@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "kuv_parser/parser/class_and_fn.hpp"
 #include "kuv_parser/parser/expr_util.hpp"
 #include "kuv_parser/parser/pat.hpp"
 
@@ -78,67 +79,30 @@ enum class FnKind { Method, Getter, Setter };
 
 // The signature and body of an object-literal method, getter or setter, with
 // the accessor checks run as soon as the parameter list is read.
-// TODO(expr2): goes through `Parser::parse_fn_args_body` once the function
-// grammar defines it; this follows the same steps.
 PResult<Box<kuv_ast::Function>> parse_method_function(Parser& p, BytePosition start, bool is_async,
                                                       bool is_generator, FnKind kind, SourceSpan key_span) {
-  KUV_TRY(auto depth, p.enter_nesting());
   Context c = p.ctx();
   c.direct_super_allowed = true;
   c.in_class_field = false;
-  c.in_async = is_async;
-  c.in_generator = is_generator;
   WithCtx guard(p, c);
-
-  kuv_ast::Function fn;
-  fn.is_async = is_async;
-  fn.is_generator = is_generator;
-  if (p.syntax().typescript() && (p.is_bin_op(BinOpToken::Lt) || p.is(TokenKind::JSXTagStart))) {
-    KUV_TRY(auto type_params, p.parse_ts_type_params(false, true));
-    fn.type_params = std::move(type_params);
-  }
-  KUV_TRY_VOID(p.expect(TokenKind::LParen));
-  {
-    Context pc = p.ctx();
-    pc.in_parameters = true;
-    pc.in_function = false;
-    WithCtx params_guard(p, pc);
-    KUV_TRY(auto params, p.parse_formal_params());
-    fn.params = std::move(params);
-  }
-  if (kind == FnKind::Getter) {
-    if (count_value_params(fn.params) != 0) p.emit_err(key_span, SyntaxError::GetterParam);
-  } else if (kind == FnKind::Setter) {
-    if (count_value_params(fn.params) != 1) p.emit_err(key_span, SyntaxError::SetterParam);
-    if (!fn.params.empty() && fn.params.front().pat.kind() == Pat::Kind::Rest) {
-      p.emit_err(fn.params.front().span, SyntaxError::RestPatInSetter);
+  auto parse_params = [kind, key_span](Parser& q) -> PResult<std::vector<kuv_ast::Param>> {
+    KUV_TRY(auto params, q.parse_formal_params());
+    if (kind == FnKind::Getter) {
+      if (count_value_params(params) != 0) q.emit_err(key_span, SyntaxError::GetterParam);
+    } else if (kind == FnKind::Setter) {
+      if (count_value_params(params) != 1) q.emit_err(key_span, SyntaxError::SetterParam);
+      if (!params.empty() && params.front().pat.kind() == Pat::Kind::Rest) {
+        q.emit_err(params.front().span, SyntaxError::RestPatInSetter);
+      }
+      if (q.syntax().typescript() && q.target() == kuv_ast::EsVersion::Es3) q.emit_err(key_span, SyntaxError::TS1056);
     }
-    if (p.syntax().typescript() && p.target() == kuv_ast::EsVersion::Es3) {
-      p.emit_err(key_span, SyntaxError::TS1056);
-    }
-  }
-  KUV_TRY_VOID(p.expect(TokenKind::RParen));
-  if (p.syntax().typescript() && p.is(TokenKind::Colon)) {
-    KUV_TRY(auto return_type, p.parse_ts_type_or_type_predicate_ann(TokenKind::Colon));
-    fn.return_type = std::move(return_type);
-  }
-  bool simple = true;
-  for (const kuv_ast::Param& param : fn.params) {
-    if (param.pat.kind() != Pat::Kind::Ident) simple = false;
-  }
-  KUV_TRY(auto body, p.parse_fn_body_block(is_async, is_generator, simple));
-  fn.body = std::move(body);
-  fn.span = p.span(start);
-  if (p.syntax().typescript() && !fn.body) {
-    for (const kuv_ast::Param& param : fn.params) {
-      if (param.pat.kind() == Pat::Kind::Assign) p.emit_err(param.pat.span(), SyntaxError::TS2371);
-    }
-  }
-  if (auto error = parser::check_return_annotation(p.syntax(), fn)) return std::unexpected(std::move(*error));
+    return params;
+  };
+  KUV_TRY(auto fn, p.parse_fn_args_body({}, start, parse_params, is_async, is_generator));
   if (kind == FnKind::Getter && p.syntax().typescript() && p.target() == kuv_ast::EsVersion::Es3) {
     p.emit_err(key_span, SyntaxError::TS1056);
   }
-  return Box<kuv_ast::Function>(std::move(fn));
+  return fn;
 }
 
 PResult<kuv_ast::PropOrSpread> method_prop(Parser& p, BytePosition start, kuv_ast::PropName key, bool is_async,

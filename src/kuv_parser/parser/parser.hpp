@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "kuv_ast/ast.hpp"
@@ -47,6 +48,14 @@ struct PatOrExprOrSpread;
 // The role in which an expression becomes a pattern.
 enum class PatternRole : uint8_t;
 }  // namespace parser::expr
+
+// What the JSX grammar returns where an element and a fragment may stand.
+using JSXElementOrFragment = std::variant<kuv_ast::JSXFragment, kuv_ast::Box<kuv_ast::JSXElement>>;
+using JSXOpeningElementOrFragment = std::variant<kuv_ast::JSXOpeningFragment, kuv_ast::JSXOpeningElement>;
+using JSXClosingElementOrFragment = std::variant<kuv_ast::JSXClosingFragment, kuv_ast::JSXClosingElement>;
+
+// The text by which JSX tags are matched: `a`, `a:b`, `a.b.c`.
+InternedStr get_qualified_jsx_name(const kuv_ast::JSXElementName& name);
 
 // How deeply the grammar may nest before it refuses the input. Every nesting
 // construct counts one level; 1,000 levels of any one kind parse.
@@ -358,7 +367,16 @@ class Parser {
   PResult<kuv_ast::ModuleDecl> parse_ts_import_equals_decl(BytePosition start);
 
   // ---- JSX (jsx.cpp) ------------------------------------------------------
+  // At a JSX tag start or a `<`: the element or fragment as an expression.
   PResult<kuv_ast::Box<kuv_ast::Expr>> parse_jsx_element();
+  PResult<JSXElementOrFragment> parse_jsx_element_at(BytePosition start);
+  // After the `<`; after the `</`.
+  PResult<JSXOpeningElementOrFragment> parse_jsx_opening_element_at(BytePosition start);
+  PResult<JSXClosingElementOrFragment> parse_jsx_closing_element_at(BytePosition start);
+  PResult<kuv_ast::JSXElementName> parse_jsx_element_name();
+  PResult<kuv_ast::JSXAttrName> parse_jsx_namespaced_name();
+  PResult<kuv_ast::Ident> parse_jsx_ident();
+  PResult<kuv_ast::JSXExprContainer> parse_jsx_expr_container();
   PResult<kuv_ast::JSXText> parse_jsx_text();
 
  private:

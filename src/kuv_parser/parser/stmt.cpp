@@ -174,65 +174,158 @@ bool word_then_word_on_line(Parser& p, std::string_view word) {
   return next != nullptr && next->is_word() && !p.input().has_linebreak_between_cur_and_peeked();
 }
 
+// The statement kinds below each get a function of their own, so the frame
+// of the dispatch, which sits on the stack once per level of nested
+// statements, stays small.
+
+[[gnu::noinline]] PResult<Stmt> parse_top_level_await(Parser& p, BytePosition start) {
+  const SourceSpan await_span = p.input().cur_span();
+  if (p.target() < kuv_ast::EsVersion::Es2017) p.emit_err(await_span, SyntaxError::TopLevelAwait);
+  if (!p.ctx().can_be_module) p.emit_err(await_span, SyntaxError::TopLevelAwaitInScript);
+  KUV_TRY(Box<Expr> awaited, p.parse_await_expr());
+  Box<Expr> expr;
+  {
+    WithCtx guard = p.include_in_expr(true);
+    KUV_TRY(Box<Expr> full, p.parse_bin_op_recursively(std::move(awaited), 0));
+    expr = std::move(full);
+  }
+  p.eat(TokenKind::Semi);
+  return Stmt(kuv_ast::ExprStmt{p.span(start), std::move(expr)});
+}
+
+// `enum` (`is_enum`) or `interface` at the current word, which is consumed;
+// `start` is where the declaration begins.
+[[gnu::noinline]] PResult<Stmt> parse_ts_type_decl(Parser& p, BytePosition start, bool is_enum, bool is_const) {
+  if (is_enum) {
+    KUV_TRY(auto decl, p.parse_ts_enum_decl(start, is_const));
+    return Stmt(kuv_ast::Decl(std::move(decl)));
+  }
+  KUV_TRY(auto decl, p.parse_ts_interface_decl(start));
+  return Stmt(kuv_ast::Decl(std::move(decl)));
+}
+
+[[gnu::noinline]] PResult<Stmt> parse_block_stmt(Parser& p) {
+  KUV_TRY(kuv_ast::BlockStmt block, p.parse_block(false));
+  return Stmt(std::move(block));
+}
+
+[[gnu::noinline]] PResult<Stmt> parse_debugger_stmt(Parser& p, BytePosition start) {
+  p.bump();
+  KUV_TRY_VOID(expect_terminator(p));
+  return Stmt(kuv_ast::DebuggerStmt{p.span(start)});
+}
+
+[[gnu::noinline]] PResult<Stmt> parse_fn_or_class_decl(Parser& p, BytePosition start, bool include_decl,
+                                                       std::vector<kuv_ast::Decorator> decorators) {
+  const bool is_fn = p.is_keyword(Keyword::Function);
+  if (!include_decl) p.emit_err(p.input().cur_span(), SyntaxError::DeclNotAllowed);
+  if (is_fn) {
+    KUV_TRY(kuv_ast::Decl decl, parser::class_and_fn::parse_fn_decl(p, std::move(decorators)));
+    return Stmt(std::move(decl));
+  }
+  KUV_TRY(kuv_ast::Decl decl, parser::class_and_fn::parse_class_decl(p, start, start, std::move(decorators), false));
+  return Stmt(std::move(decl));
+}
+
+[[gnu::noinline]] PResult<Stmt> parse_var_decl_stmt(Parser& p) {
+  KUV_TRY(Box<kuv_ast::VarDecl> decl, p.parse_var_stmt(false));
+  return Stmt(kuv_ast::Decl(std::move(decl)));
+}
+
+[[gnu::noinline]] PResult<Stmt> parse_async_fn_decl_stmt(Parser& p, std::vector<kuv_ast::Decorator> decorators) {
+  KUV_TRY(kuv_ast::Decl decl, p.parse_async_fn_decl(std::move(decorators)));
+  return Stmt(std::move(decl));
+}
+
+// Where no keyword decided the statement: an expression statement, a label,
+// or a TypeScript declaration introduced by a contextual word.
+[[gnu::noinline]] PResult<Stmt> parse_expr_or_labelled_stmt(Parser& p, BytePosition start,
+                                                            std::vector<kuv_ast::Decorator> decorators) {
+  const bool ts = p.syntax().typescript();
+  Box<Expr> expr;
+  {
+    WithCtx guard = p.include_in_expr(true);
+    KUV_TRY(Box<Expr> parsed, p.parse_expr());
+    expr = std::move(parsed);
+  }
+  Buffer& input = p.input();
+
+  if (const auto* ident = parser::expr_detail::get<Expr::Kind::Ident>(*expr)) {
+    if (p.eat(TokenKind::Colon)) return p.parse_labelled_stmt(*ident);
+    const std::string_view name = ident->sym.view();
+    if (name == "interface" && (input.cur_token() == nullptr || input.had_line_break_before_cur())) {
+      p.emit_strict_mode_err(ident->span, SyntaxError::invalid_ident_in_strict(ident->sym));
+      p.eat(TokenKind::Semi);
+      return Stmt(kuv_ast::ExprStmt{p.span(start), std::move(expr)});
+    }
+    if (ts) {
+      // The contextual declaration words (`type`, `abstract`, `declare`,
+      // `global`, ...) are decided by the type grammar.
+      KUV_TRY(std::optional<kuv_ast::Decl> decl, p.parse_ts_expr_stmt(std::move(decorators), *ident));
+      if (decl) return Stmt(std::move(*decl));
+    }
+    if (name == "interface" || name == "enum") {
+      p.emit_strict_mode_err(ident->span, SyntaxError::invalid_ident_in_strict(ident->sym));
+    }
+    if (ts && (name == "static" || name == "abstract" || name == "public") && p.is_ident_text("interface")) {
+      input.bump();
+      p.emit_err(ident->span, SyntaxError::TS2427);
+      KUV_TRY(auto decl, p.parse_ts_interface_decl(start));
+      return Stmt(kuv_ast::Decl(std::move(decl)));
+    }
+  }
+
+  if (!eat_terminator(p)) {
+    const Token* next = input.cur_token();
+    if (next != nullptr && next->is(TokenKind::BinOp)) {
+      p.emit_err(input.cur_span(), SyntaxError::TS1005);
+      WithCtx guard = p.include_in_expr(true);
+      KUV_TRY(Box<Expr> joined, p.parse_bin_op_recursively(std::move(expr), 0));
+      expr = std::move(joined);
+    } else if (next != nullptr && next->is(TokenKind::Error)) {
+      TokenAndSpan bad = input.bump();
+      return std::unexpected(std::move(bad.token.get_if<tok::LexError>()->error));
+    } else {
+      return fail(input.cur_span(), SyntaxError::expected_semi_for_expr_stmt(expr->span()));
+    }
+  }
+  return Stmt(kuv_ast::ExprStmt{p.span(start), std::move(expr)});
+}
+
 }  // namespace
 
 PResult<Stmt> Parser::parse_stmt_internal(BytePosition start, bool include_decl, bool top_level,
                                           std::vector<kuv_ast::Decorator> decorators) {
   const bool ts = syntax().typescript();
 
-  if (top_level && is_keyword(Keyword::Await)) {
-    const SourceSpan await_span = input_.cur_span();
-    if (target() < kuv_ast::EsVersion::Es2017) emit_err(await_span, SyntaxError::TopLevelAwait);
-    if (!ctx().can_be_module) emit_err(await_span, SyntaxError::TopLevelAwaitInScript);
-    KUV_TRY(Box<Expr> awaited, parse_await_expr());
-    Box<Expr> expr;
-    {
-      WithCtx guard = include_in_expr(true);
-      KUV_TRY(Box<Expr> full, parse_bin_op_recursively(std::move(awaited), 0));
-      expr = std::move(full);
-    }
-    eat(TokenKind::Semi);
-    return Stmt(kuv_ast::ExprStmt{span(start), std::move(expr)});
-  }
+  if (top_level && is_keyword(Keyword::Await)) return parse_top_level_await(*this, start);
 
   if (ts && is_keyword(Keyword::Const)) {
     const Token* next = input_.peek();
     if (next != nullptr && next->word() != nullptr && next->word()->is_ident("enum")) {
       input_.bump();
       input_.bump();
-      KUV_TRY(auto decl, parse_ts_enum_decl(start, true));
-      return Stmt(kuv_ast::Decl(std::move(decl)));
+      return parse_ts_type_decl(*this, start, true, true);
     }
   }
 
-  KUV_TRY(const Token* token, cur_required());
+  auto required = cur_required();
+  if (!required) return std::unexpected(std::move(required.error()));
+  const Token* token = *required;
 
-  if (token->is(TokenKind::LBrace)) {
-    KUV_TRY(kuv_ast::BlockStmt block, parse_block(false));
-    return Stmt(std::move(block));
-  }
-  if (ts && word_then_word_on_line(*this, "enum")) {
-    const BytePosition enum_start = cur_pos();
+  if (token->is(TokenKind::LBrace)) return parse_block_stmt(*this);
+  const bool is_enum = ts && word_then_word_on_line(*this, "enum");
+  if (ts && (is_enum || word_then_word_on_line(*this, "interface"))) {
+    const BytePosition decl_start = cur_pos();
     input_.bump();
-    KUV_TRY(auto decl, parse_ts_enum_decl(enum_start, false));
-    return Stmt(kuv_ast::Decl(std::move(decl)));
-  }
-  if (ts && word_then_word_on_line(*this, "interface")) {
-    const BytePosition interface_start = cur_pos();
-    input_.bump();
-    KUV_TRY(auto decl, parse_ts_interface_decl(interface_start));
-    return Stmt(kuv_ast::Decl(std::move(decl)));
+    return parse_ts_type_decl(*this, decl_start, is_enum, false);
   }
 
   if (const Word* word = token->word(); word != nullptr && word->is_keyword()) {
     switch (word->as_keyword().value()) {
       case Keyword::Break:
       case Keyword::Continue: return parse_break_continue(*this, start);
-      case Keyword::Debugger: {
-        input_.bump();
-        KUV_TRY_VOID(expect_terminator(*this));
-        return Stmt(kuv_ast::DebuggerStmt{span(start)});
-      }
+      case Keyword::Debugger: return parse_debugger_stmt(*this, start);
       case Keyword::Catch:
       case Keyword::Finally: return recover_stray_handler(*this);
       case Keyword::Do: return parse_do_stmt();
@@ -244,98 +337,30 @@ PResult<Stmt> Parser::parse_stmt_internal(BytePosition start, bool include_decl,
       case Keyword::Try: return parse_try_stmt();
       case Keyword::While: return parse_while_stmt();
       case Keyword::With: return parse_with_stmt();
-      case Keyword::Function: {
-        if (!include_decl) emit_err(input_.cur_span(), SyntaxError::DeclNotAllowed);
-        KUV_TRY(kuv_ast::Decl decl, parser::class_and_fn::parse_fn_decl(*this, std::move(decorators)));
-        return Stmt(std::move(decl));
-      }
-      case Keyword::Class: {
-        if (!include_decl) emit_err(input_.cur_span(), SyntaxError::DeclNotAllowed);
-        KUV_TRY(kuv_ast::Decl decl,
-                parser::class_and_fn::parse_class_decl(*this, start, start, std::move(decorators), false));
-        return Stmt(std::move(decl));
-      }
-      case Keyword::Var: {
-        KUV_TRY(Box<kuv_ast::VarDecl> decl, parse_var_stmt(false));
-        return Stmt(kuv_ast::Decl(std::move(decl)));
-      }
+      case Keyword::Function:
+      case Keyword::Class: return parse_fn_or_class_decl(*this, start, include_decl, std::move(decorators));
+      case Keyword::Var: return parse_var_decl_stmt(*this);
       case Keyword::Let: {
         const Token* next = include_decl ? input_.peek() : nullptr;
-        if (next != nullptr && next->follows_keyword_let()) {
-          KUV_TRY(Box<kuv_ast::VarDecl> decl, parse_var_stmt(false));
-          return Stmt(kuv_ast::Decl(std::move(decl)));
-        }
+        if (next != nullptr && next->follows_keyword_let()) return parse_var_decl_stmt(*this);
         break;
       }
-      case Keyword::Const: {
-        if (include_decl) {
-          KUV_TRY(Box<kuv_ast::VarDecl> decl, parse_var_stmt(false));
-          return Stmt(kuv_ast::Decl(std::move(decl)));
-        }
+      case Keyword::Const:
+        if (include_decl) return parse_var_decl_stmt(*this);
         break;
-      }
       default: break;
     }
   }
 
   // ---- Expression path ----
   if (eat(TokenKind::Semi)) return Stmt(kuv_ast::EmptyStmt{span(start)});
-
   if (is_ident_text("async")) {
     const Token* next = input_.peek();
     if (next != nullptr && next->is_keyword(Keyword::Function) && !input_.has_linebreak_between_cur_and_peeked()) {
-      KUV_TRY(kuv_ast::Decl decl, parse_async_fn_decl(std::move(decorators)));
-      return Stmt(std::move(decl));
+      return parse_async_fn_decl_stmt(*this, std::move(decorators));
     }
   }
-
-  Box<Expr> expr;
-  {
-    WithCtx guard = include_in_expr(true);
-    KUV_TRY(Box<Expr> parsed, parse_expr());
-    expr = std::move(parsed);
-  }
-
-  if (const auto* ident = parser::expr_detail::get<Expr::Kind::Ident>(*expr)) {
-    if (eat(TokenKind::Colon)) return parse_labelled_stmt(*ident);
-    const std::string_view name = ident->sym.view();
-    if (name == "interface" && (input_.cur_token() == nullptr || input_.had_line_break_before_cur())) {
-      emit_strict_mode_err(ident->span, SyntaxError::invalid_ident_in_strict(ident->sym));
-      eat(TokenKind::Semi);
-      return Stmt(kuv_ast::ExprStmt{span(start), std::move(expr)});
-    }
-    if (ts) {
-      // The contextual declaration words (`type`, `abstract`, `declare`,
-      // `global`, ...) are decided by the type grammar.
-      KUV_TRY(std::optional<kuv_ast::Decl> decl, parse_ts_expr_stmt(std::move(decorators), *ident));
-      if (decl) return Stmt(std::move(*decl));
-    }
-    if (name == "interface" || name == "enum") {
-      emit_strict_mode_err(ident->span, SyntaxError::invalid_ident_in_strict(ident->sym));
-    }
-    if (ts && (name == "static" || name == "abstract" || name == "public") && is_ident_text("interface")) {
-      input_.bump();
-      emit_err(ident->span, SyntaxError::TS2427);
-      KUV_TRY(auto decl, parse_ts_interface_decl(start));
-      return Stmt(kuv_ast::Decl(std::move(decl)));
-    }
-  }
-
-  if (!eat_terminator(*this)) {
-    const Token* next = input_.cur_token();
-    if (next != nullptr && next->is(TokenKind::BinOp)) {
-      emit_err(input_.cur_span(), SyntaxError::TS1005);
-      WithCtx guard = include_in_expr(true);
-      KUV_TRY(Box<Expr> joined, parse_bin_op_recursively(std::move(expr), 0));
-      expr = std::move(joined);
-    } else if (next != nullptr && next->is(TokenKind::Error)) {
-      TokenAndSpan bad = input_.bump();
-      return std::unexpected(std::move(bad.token.get_if<tok::LexError>()->error));
-    } else {
-      return fail(input_.cur_span(), SyntaxError::expected_semi_for_expr_stmt(expr->span()));
-    }
-  }
-  return Stmt(kuv_ast::ExprStmt{span(start), std::move(expr)});
+  return parse_expr_or_labelled_stmt(*this, start, std::move(decorators));
 }
 
 }  // namespace kuv_parser
