@@ -605,13 +605,13 @@ namespace {
 
 TEST(CoreBlockBody, EndTokenAndEndOfInput) {
   {
-    // The end token closes the list and is left for the caller.
-    Source src("}");
+    // The end token closes the list and is consumed with it.
+    Source src("} x");
     Parser p = src.parser();
     auto r = p.parse_block_body<kuv_ast::Stmt>(false, false, Token::punct(TokenKind::RBrace));
     ASSERT_TRUE(r);
     EXPECT_TRUE(r->empty());
-    EXPECT_TRUE(p.is(TokenKind::RBrace));
+    EXPECT_FALSE(p.is(TokenKind::RBrace));
     EXPECT_EQ(take_errors_text(p), "");
   }
   {

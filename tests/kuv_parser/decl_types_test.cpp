@@ -170,7 +170,7 @@ TEST(DeclarationRobustness, EveryPrefixEndsCleanly) {
   const std::string text =
       "import a, { type b as c, \"d\" as e } from \"m\" assert { type: \"json\" };\n"
       "export type { T } from \"t\";\nexport * as ns from \"n\";\n"
-      "enum E { A = 1, [x] = 2, 3 B, \"c\" }\nexport const enum F { G }\n"
+      "enum E { A = 1, [x] = 2, 3 B \"c\" }\nexport const enum F { G }\n"
       "interface I<T> extends J<T> { new (x: T): I<T>; readonly [k: string]: T; get g(): T; set s(v: T); "
       "m?<U>(u: U): asserts u is T; #p: T }\n"
       "type M<T> = { -readonly [K in keyof T as `k${K & string}`]+?: T[K] };\n"

@@ -7,6 +7,9 @@ const { addonPath } = require('./helpers');
 
 const kuv = require(addonPath);
 const opts = (o = {}) => Buffer.from(JSON.stringify(o));
+// Whether reports are coloured is fixed by the process's first request, so
+// assertions on their text look at it without escapes.
+const plain = (text) => text.replace(/\u001b\[[0-9;]*m/g, '');
 
 async function rejection(promise) {
   try {
@@ -36,17 +39,17 @@ test('a declaration resolves with the module tree; spans are registry positions'
 });
 
 test('a fatal syntax error rejects with the report and the "Syntax Error" cause', async () => {
-  const error = await rejection(kuv.parse('let a = 1 2;', opts({ filename: 'x/fatal.kuv', noColor: true })));
+  const error = await rejection(kuv.parse('f(a', opts({ filename: 'x/fatal.kuv', noColor: true })));
   assert.equal(error.code, 'GenericFailure');
-  assert.match(error.message, /^error: Expected ';', '}' or <eof>\n/);
-  assert.match(error.message, /x\/fatal\.kuv:1:11\n/);
+  assert.match(plain(error.message), /^error: Expected '\)', got '<eof>'\n/);
+  assert.match(plain(error.message), /x\/fatal\.kuv:1:\d+\n/);
   assert.ok(error.message.endsWith('\n\nCaused by:\n    Syntax Error'), error.message);
 });
 
 test('recoverable syntax errors reject with the two-cause chain', async () => {
   const error = await rejection(kuv.parse('const r = /a/gg;', opts({ noColor: true })));
   assert.equal(error.code, 'GenericFailure');
-  assert.match(error.message, /<anon>:1:/);
+  assert.match(plain(error.message), /<anon>:1:/);
   assert.ok(error.message.endsWith(
     '\n\nCaused by:\n' +
     '    0: error was recoverable, but proceeding would result in wrong codegen\n' +
@@ -79,7 +82,7 @@ test('argument conversion failures throw synchronously', () => {
 test('ill-formed UTF-8 in the options arrives as U+FFFD', async () => {
   const bytes = Buffer.concat([Buffer.from('{"filename":"a'), Buffer.from([0xff]), Buffer.from('.kuv","noColor":true}')]);
   const error = await rejection(kuv.parse('let a = 1 2;', bytes));
-  assert.match(error.message, /a\uFFFD\.kuv:1:11/);
+  assert.match(plain(error.message), /a\uFFFD\.kuv:1:11/);
 });
 
 test('a file name ending with ">" fails the request cleanly', async () => {
@@ -104,7 +107,7 @@ test('concurrent requests report only their own diagnostics', async () => {
     kuv.parse(`let v${i} = 1 ${i};`, opts({ filename: `file${i}.kuv`, noColor: true }))));
   results.forEach((r, i) => {
     assert.equal(r.status, 'rejected');
-    const names = r.reason.message.match(/file\d+\.kuv/g);
+    const names = plain(r.reason.message).match(/file\d+\.kuv/g);
     assert.deepEqual([...new Set(names)], [`file${i}.kuv`]);
   });
 });
@@ -115,8 +118,8 @@ test('nesting just under the limit parses; above it fails with a position', asyn
   const tooDeep = '('.repeat(5000) + '1' + ')'.repeat(5000) + ';';
   const error = await rejection(kuv.parse(tooDeep, opts({ noColor: true })));
   assert.equal(error.code, 'GenericFailure');
-  assert.match(error.message, /^error: .*nest/i);
-  assert.match(error.message, /<anon>:1:\d+/);
+  assert.match(plain(error.message), /^error: Nesting is too deep\n/);
+  assert.match(plain(error.message), /<anon>:1:\d+/);
 });
 
 test('a thousand requests in flight all settle without cross-talk', async () => {

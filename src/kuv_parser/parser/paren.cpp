@@ -400,6 +400,8 @@ PResult<Box<Expr>> Parser::parse_paren_expr_or_arrow_fn(bool can_be_arrow, std::
   if (ts && !ctx().expect_colon_for_conditional && is(TokenKind::Colon)) return_type = try_return_annotation(*this);
 
   if (has_pattern || return_type || is(TokenKind::Arrow)) {
+    // At the end of the input the arrow is simply missing.
+    if (input().cur_token() == nullptr) return fail(SourceSpan(last_pos(), last_pos()), SyntaxError::Eof);
     if (line_break_or_end(*this)) return fail(span(expr_start), SyntaxError::LineBreakBeforeArrow);
     if (!can_be_arrow) return fail(span(expr_start), SyntaxError::ArrowNotAllowed);
     KUV_TRY_VOID(expect(TokenKind::Arrow));
