@@ -17,3 +17,6 @@ for bench in "${benches[@]}"; do
   printf '\n== %s\n' "$(basename "$bench")"
   "$bench" "$@"
 done
+
+printf '\n== parse from Node\n'
+node "$root/bench/node_parse_bench.js"

@@ -9,8 +9,10 @@ const probe = require(probePath);
 
 test('the test add-on carries the shipped exports and the probes', () => {
   assert.deepEqual(Object.keys(probe).sort(), [
+    'ParseTask',
     'ProbeTask',
     'getTargetTriple',
+    'parse',
     'probeAllocate',
     'probeJemallocBytes',
     'probeTask',

@@ -9,7 +9,7 @@ const { root, addonPath } = require('./helpers');
 
 // Everything the shipped add-on registers; a name added to the export table
 // must be added here, and nothing else may appear.
-const EXPECTED_EXPORTS = ['getTargetTriple'];
+const EXPECTED_EXPORTS = ['ParseTask', 'parse', 'getTargetTriple'];
 
 test('the package loads in a plain node process', () => {
   const script = `process.stdout.write(require(${JSON.stringify(root)}).getTargetTriple())`;
@@ -23,7 +23,8 @@ test('the package loads in a plain node process', () => {
 
 test('the exports are exactly the registered entries', () => {
   const binding = require(addonPath);
-  assert.deepEqual(Object.keys(binding).sort(), [...EXPECTED_EXPORTS].sort());
+  // In the fixed order of the export table, whatever the link order.
+  assert.deepEqual(Object.keys(binding), EXPECTED_EXPORTS);
   for (const name of EXPECTED_EXPORTS) {
     assert.equal(typeof binding[name], 'function', name);
     assert.equal(binding[name].name, name);

@@ -1,0 +1,40 @@
+// Character classes of the lexer. ASCII is decided by one table lookup;
+// other characters consult the Unicode properties.
+#pragma once
+
+#include <cstdint>
+
+namespace kuv_parser::lexer {
+
+namespace detail {
+enum : uint8_t {
+  kIdStart = 1,
+  kIdPart = 2,
+  kSpace = 4,      // TAB, VT, FF, SPACE
+  kLineTerm = 8,   // LF, CR
+};
+extern const uint8_t kAsciiClass[128];
+bool unicode_id_start(char32_t c);
+bool unicode_id_continue(char32_t c);
+bool unicode_white_space(char32_t c);
+}  // namespace detail
+
+// `$`, `_`, ASCII letters, or ID_Start above U+007F.
+inline bool is_ident_start(char32_t c) {
+  if (c < 128) return detail::kAsciiClass[c] & detail::kIdStart;
+  return detail::unicode_id_start(c);
+}
+// `$`, `_`, ASCII letters and digits, ZWNJ, ZWJ, or ID_Continue above U+007F.
+inline bool is_ident_part(char32_t c) {
+  if (c < 128) return detail::kAsciiClass[c] & detail::kIdPart;
+  return c == 0x200C || c == 0x200D || detail::unicode_id_continue(c);
+}
+inline bool is_line_terminator(char32_t c) { return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029; }
+// White space that is not a line terminator.
+inline bool is_white_space(char32_t c) {
+  if (c < 128) return detail::kAsciiClass[c] & detail::kSpace;
+  if (c == 0x2028 || c == 0x2029) return false;
+  return c == 0xA0 || c == 0xFEFF || detail::unicode_white_space(c);
+}
+
+}  // namespace kuv_parser::lexer

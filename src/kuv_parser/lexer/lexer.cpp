@@ -1,0 +1,623 @@
+#include "kuv_parser/lexer/lexer.hpp"
+
+#include <cstring>
+
+#include "kuv_parser/lexer/char_class.hpp"
+
+namespace kuv_parser {
+
+using lexer::is_ident_start;
+using lexer::is_line_terminator;
+using lexer::is_white_space;
+
+namespace {
+using AO = kuv_ast::AssignOp;
+
+// Position of the first line terminator in `s` (LF, CR, U+2028, U+2029 as
+// E2 80 A8 / E2 80 A9), or s.size().
+size_t find_line_terminator(std::string_view s) {
+  const char* p = s.data();
+  const char* end = p + s.size();
+  while (p < end) {
+    unsigned char b = static_cast<unsigned char>(*p);
+    if (b == '\n' || b == '\r') return p - s.data();
+    if (b == 0xE2 && end - p >= 3 && static_cast<unsigned char>(p[1]) == 0x80 &&
+        (static_cast<unsigned char>(p[2]) == 0xA8 || static_cast<unsigned char>(p[2]) == 0xA9)) {
+      return p - s.data();
+    }
+    ++p;
+  }
+  return s.size();
+}
+}  // namespace
+
+Lexer::Lexer(Syntax syntax, kuv_ast::EsVersion target, SourceInput input, kuv_common::CommentStore* comments)
+    : comment_sink_(comments),
+      input_(input),
+      shared_(std::make_shared<Shared>()),
+      errors_(std::make_shared<RecordedErrors>()),
+      start_pos_(input.cur_pos()),
+      syntax_(syntax),
+      target_(target) {
+  if (comment_sink_) comment_buffer_.emplace();
+  shared_->text_buffer.reserve(256);
+  state = lexer::state::State(start_pos_, syntax_);
+}
+
+// ---- Errors ----------------------------------------------------------------
+
+Error Lexer::error(BytePosition start, SyntaxError kind) const { return Error(span_from(start), std::move(kind)); }
+
+Error Lexer::error_span(SourceSpan span, SyntaxError kind) const { return Error(span, std::move(kind)); }
+
+void Lexer::emit_error(BytePosition start, SyntaxError kind) { emit_error_span(span_from(start), std::move(kind)); }
+
+void Lexer::emit_error_span(SourceSpan span, SyntaxError kind) {
+  if (ctx_.ignore_errors) return;
+  errors_->add(Error(span, std::move(kind)));
+}
+
+void Lexer::emit_strict_mode_error(BytePosition start, SyntaxError kind) {
+  emit_strict_mode_error_span(span_from(start), std::move(kind));
+}
+
+void Lexer::emit_strict_mode_error_span(SourceSpan span, SyntaxError kind) {
+  if (ctx_.strict) {
+    emit_error_span(span, std::move(kind));
+    return;
+  }
+  add_module_mode_error(Error(span, std::move(kind)));
+}
+
+void Lexer::emit_module_mode_error(BytePosition start, SyntaxError kind) {
+  emit_module_mode_error_span(span_from(start), std::move(kind));
+}
+
+void Lexer::emit_module_mode_error_span(SourceSpan span, SyntaxError kind) {
+  add_module_mode_error(Error(span, std::move(kind)));
+}
+
+void Lexer::add_error(Error error) { errors_->add(std::move(error)); }
+
+void Lexer::add_module_mode_error(Error error) { errors_->add_module_mode(std::move(error), ctx_.module); }
+
+std::vector<Error> Lexer::take_errors() { return errors_->take(); }
+
+void Lexer::set_ctx(Context ctx) {
+  if (ctx.module && !errors_->module_errors().empty()) errors_->release_module_errors();
+  ctx_ = ctx;
+}
+
+// ---- Comments ----------------------------------------------------------------
+
+void Lexer::push_comment(SourceComment comment, bool for_next_token) {
+  if (for_next_token) {
+    comment_buffer_->push_pending_leading(std::move(comment));
+  } else {
+    comment_buffer_->push(BufferedComment{std::move(comment), state.prev_end, BufferedCommentKind::Trailing});
+  }
+}
+
+void Lexer::deliver_comments() {
+  if (!comment_buffer_ || !comment_sink_) return;
+  // A copy working on a speculative parse never delivers: if it is abandoned
+  // its comments are lost with it, and if it is kept it delivers once the
+  // parser switches delivery back on.
+  if (!deliver_comments_) return;
+  const BytePosition last = state.prev_end;
+  const BufferedCommentKind pending_kind =
+      last == start_pos_ ? BufferedCommentKind::Leading : BufferedCommentKind::Trailing;
+  for (auto& c : comment_buffer_->take_pending_leading()) {
+    comment_buffer_->push(BufferedComment{std::move(c), last, pending_kind});
+  }
+  for (auto& bc : comment_buffer_->take_comments()) {
+    if (bc.kind == BufferedCommentKind::Leading) {
+      comment_sink_->add_leading(bc.pos, std::move(bc.comment));
+    } else {
+      comment_sink_->add_trailing(bc.pos, std::move(bc.comment));
+    }
+  }
+}
+
+void Lexer::flush_comments() {
+  if (input_.at_end()) deliver_comments();
+}
+
+void Lexer::skip_line_comment(uint32_t start_skip) {
+  const BytePosition begin = cur_pos();
+  for (uint32_t i = 0; i < start_skip; ++i) bump();
+  const BytePosition text_start = cur_pos();
+  const bool for_next = state.had_line_break || (state.prev_token_class && state.prev_token_class->kind == TokenClass::BinOp);
+  size_t n = find_line_terminator(input_.rest());
+  input_.bump_bytes(static_cast<uint32_t>(n));
+  if (!input_.at_end()) state.had_line_break = true;
+  const BytePosition end = cur_pos();
+  if (comment_buffer_) {
+    SourceComment c{kuv_common::CommentKind::Line, SourceSpan(begin, end), str_table().intern(input_.slice(text_start, end))};
+    push_comment(std::move(c), for_next);
+  }
+}
+
+PResult<void> Lexer::skip_block_comment() {
+  const BytePosition begin = cur_pos();
+  input_.bump_bytes(2);
+  const BytePosition text_start = cur_pos();
+  bool was_star = false;
+  if (input_.byte_at(0) == '*') {
+    input_.bump_bytes(1);
+    was_star = true;
+  }
+  bool for_next = state.had_line_break;
+  if (!for_next) {
+    const auto& prev = state.prev_token_class;
+    bool can_trail = prev && (prev->kind == TokenClass::LBrace || prev->kind == TokenClass::Semi ||
+                              (prev->kind == TokenClass::Other && prev->can_have_trailing_comment));
+    for_next = !can_trail;
+  }
+  for (;;) {
+    int b = input_.byte_at(0);
+    if (b < 0) return std::unexpected(error(begin, SyntaxError::UnterminatedBlockComment));
+    if (was_star && b == '/') {
+      input_.bump_bytes(1);
+      break;
+    }
+    if (b < 0x80) {
+      if (b == '\n' || b == '\r') state.had_line_break = true;
+      was_star = b == '*';
+      input_.bump_bytes(1);
+    } else {
+      char32_t c = *input_.cur();
+      if (c == 0x2028 || c == 0x2029) state.had_line_break = true;
+      was_star = false;
+      input_.bump();
+    }
+  }
+  const BytePosition end = cur_pos();
+  if (auto r = skip_space(false); !r) return r;
+  if (input_.byte_at(0) == ';') for_next = false;
+  if (comment_buffer_) {
+    SourceComment c{kuv_common::CommentKind::Block, SourceSpan(begin, end),
+                    str_table().intern(input_.slice(text_start, end - 2))};
+    push_comment(std::move(c), for_next);
+  }
+  return {};
+}
+
+PResult<void> Lexer::skip_space(bool skip_comments) {
+  for (;;) {
+    int b = input_.byte_at(0);
+    if (b < 0) return {};
+    if (b == ' ' || b == '\t' || b == 0x0B || b == 0x0C) {
+      input_.bump_bytes(1);
+      continue;
+    }
+    if (b == '\n' || b == '\r') {
+      input_.bump_bytes(1);
+      state.had_line_break = true;
+      continue;
+    }
+    if (b == '/') {
+      if (!skip_comments) return {};
+      int b1 = input_.byte_at(1);
+      if (b1 == '/') {
+        skip_line_comment(2);
+        continue;
+      }
+      if (b1 == '*') {
+        if (auto r = skip_block_comment(); !r) return r;
+        continue;
+      }
+      return {};
+    }
+    if (b < 0x80) return {};
+    char32_t c = *input_.cur();
+    if (is_line_terminator(c)) {
+      input_.bump();
+      state.had_line_break = true;
+      continue;
+    }
+    if (is_white_space(c)) {
+      input_.bump();
+      continue;
+    }
+    return {};
+  }
+}
+
+// ---- The token loop ------------------------------------------------------------
+
+std::optional<TokenAndSpan> Lexer::next() {
+  BytePosition start = cur_pos();
+  auto res = read_next_token(start);
+  if (res && !*res) return std::nullopt;
+  // The token is moved once, into the record handed out.
+  std::optional<TokenAndSpan> out(std::in_place, res ? std::move(**res) : Token::error(std::move(res.error())),
+                                  false, SourceSpan());
+  if (comment_buffer_ && comment_buffer_->has_pending_leading()) {
+    for (auto& c : comment_buffer_->take_pending_leading()) {
+      comment_buffer_->push(BufferedComment{std::move(c), start, BufferedCommentKind::Leading});
+    }
+  }
+  state.update(start, out->token);
+  state.prev_end = cur_pos();
+  state.prev_had_line_break = state.had_line_break;
+  out->had_line_break = state.had_line_break;
+  out->span = SourceSpan(start, cur_pos());
+  return out;
+}
+
+PResult<std::optional<Token>> Lexer::read_next_token(BytePosition& start) {
+  if (state.regex_request) return read_regex_literal(*state.regex_request);
+
+  if (state.at_first_token && input_.byte_at(0) == '#' && input_.byte_at(1) == '!') {
+    input_.bump_bytes(2);
+    size_t n = find_line_terminator(input_.rest());
+    std::string_view text = input_.rest().substr(0, n);
+    input_.bump_bytes(static_cast<uint32_t>(n));
+    return Token(tok::Shebang{str_table().intern(text)});
+  }
+
+  state.had_line_break = state.at_first_token;
+  state.at_first_token = false;
+
+  const TokenContext* cur_ctx = state.context.current();
+  if (!cur_ctx || !cur_ctx->preserve_space()) {
+    if (auto r = skip_space(true); !r) return std::unexpected(std::move(r.error()));
+    start = cur_pos();
+  }
+
+  if (input_.at_end()) {
+    deliver_comments();
+    return std::optional<Token>();
+  }
+
+  state.start = start;
+  cur_ctx = state.context.current();
+
+  if (syntax_.jsx() && !ctx_.in_property_name && !ctx_.in_type) {
+    if (cur_ctx && cur_ctx->kind == TokenContext::JSXExpr) {
+      auto r = read_jsx_token();
+      // A skipped marker line before an ordinary token is not part of it.
+      start = state.start;
+      return r;
+    }
+    if (cur_ctx && (cur_ctx->kind == TokenContext::JSXOpeningTag || cur_ctx->kind == TokenContext::JSXClosingTag)) {
+      char32_t c = *cur();
+      if (is_ident_start(c)) return read_jsx_word();
+      if (c == '>') {
+        bump();
+        return Token(tok::JSXTagEnd{});
+      }
+      if (cur_ctx->kind == TokenContext::JSXOpeningTag && (c == '"' || c == '\'')) return read_jsx_str(c);
+    }
+    if (input_.byte_at(0) == '<' && state.expr_allowed && input_.byte_at(1) != '!') {
+      const bool lb = state.had_line_break;
+      const BytePosition lt = cur_pos();
+      bump();
+      if (lb && is_str("<<<<<< ")) {
+        if (auto r = skip_merge_conflict_marker(lt, 6); !r) return std::unexpected(std::move(r.error()));
+        state.start = cur_pos();
+        auto r = read_token();
+        start = state.start;
+        return r;
+      }
+      return Token(tok::JSXTagStart{});
+    }
+  }
+
+  if (cur_ctx && cur_ctx->kind == TokenContext::Tpl) return read_template_token(cur_ctx->tpl_start);
+
+  if (syntax_.typescript() && ctx_.in_type) {
+    int b = input_.byte_at(0);
+    if (b == '<' || b == '>') {
+      input_.bump_bytes(1);
+      return Token::bin(b == '<' ? BinOpToken::Lt : BinOpToken::Gt);
+    }
+  }
+
+  auto r = read_token();
+  // A skipped marker or HTML-like comment line is not part of the token.
+  start = state.start;
+  return r;
+}
+
+// ---- Token dispatch -------------------------------------------------------------
+
+PResult<std::optional<Token>> Lexer::read_token() {
+  // Merge-conflict markers and HTML-like comments skip a line and then read
+  // the token after it; a loop rather than recursion keeps the stack flat
+  // however many such lines follow one another.
+  for (;;) {
+    int b = input_.byte_at(0);
+    if (b < 0) return std::optional<Token>();
+    PResult<Token> r = Token(tok::Semi{});
+    switch (b) {
+      case '(': input_.bump_bytes(1); return Token(tok::LParen{});
+      case ')': input_.bump_bytes(1); return Token(tok::RParen{});
+      case '[': input_.bump_bytes(1); return Token(tok::LBracket{});
+      case ']': input_.bump_bytes(1); return Token(tok::RBracket{});
+      case '{': input_.bump_bytes(1); return Token(tok::LBrace{});
+      case '}': input_.bump_bytes(1); return Token(tok::RBrace{});
+      case ';': input_.bump_bytes(1); return Token(tok::Semi{});
+      case ',': input_.bump_bytes(1); return Token(tok::Comma{});
+      case '@': input_.bump_bytes(1); return Token(tok::At{});
+      case '`': input_.bump_bytes(1); return Token(tok::BackQuote{});
+      case '~': input_.bump_bytes(1); return Token(tok::Tilde{});
+      case '!':
+      case '=': {
+        r = read_token_eq_bang(static_cast<char>(b));
+        break;
+      }
+      case '"':
+      case '\'':
+        return read_str_lit();
+      case '#':
+        return read_token_number_sign();
+      case '%':
+      case '*':
+        return read_token_mul_mod(static_cast<char>(b));
+      case '&':
+      case '|':
+        r = read_token_logical(static_cast<char>(b));
+        break;
+      case '+':
+      case '-':
+        r = read_token_plus_minus(static_cast<char>(b));
+        break;
+      case '.':
+        return read_token_dot();
+      case '/':
+        return read_slash();
+      case '0':
+        return read_token_zero();
+      case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9': {
+        auto n = read_number(false);
+        if (!n) return std::unexpected(std::move(n.error()));
+        if (auto* f = std::get_if<NumberLit>(&*n)) return Token(tok::Num{f->value, std::move(f->raw)});
+        auto& big = std::get<BigIntLit>(*n);
+        return Token(tok::BigInt{std::move(big.value), std::move(big.raw)});
+      }
+      case ':':
+        return read_token_colon();
+      case '<':
+      case '>':
+        r = read_token_lt_gt();
+        break;
+      case '?':
+        return read_token_question_mark();
+      case '^':
+        input_.bump_bytes(1);
+        if (input_.byte_at(0) == '=') {
+          input_.bump_bytes(1);
+          return Token::assign(AO::BitXorAssign);
+        }
+        return Token::bin(BinOpToken::BitXor);
+      default: {
+        if (b == '\\') return read_word();
+        char32_t c = *cur();
+        if (is_ident_start(c)) return read_word();
+        const BytePosition pos = cur_pos();
+        bump();
+        return std::unexpected(error_span(SourceSpan(pos, pos), SyntaxError::unexpected_char(c)));
+      }
+    }
+    if (restart_) {
+      // The handler skipped a marker or an HTML-like comment line; its
+      // result is a placeholder.
+      restart_ = false;
+      state.start = cur_pos();
+      continue;
+    }
+    if (!r) return std::unexpected(std::move(r.error()));
+    return std::move(*r);
+  }
+}
+
+PResult<Token> Lexer::read_token_eq_bang(char c) {
+  const BytePosition start = cur_pos();
+  input_.bump_bytes(1);
+  if (c == '!') {
+    if (input_.byte_at(0) == '=') {
+      input_.bump_bytes(1);
+      if (input_.byte_at(0) == '=') {
+        input_.bump_bytes(1);
+        return Token::bin(BinOpToken::NotEqEq);
+      }
+      return Token::bin(BinOpToken::NotEq);
+    }
+    return Token(tok::Bang{});
+  }
+  if (input_.byte_at(0) == '>') {
+    input_.bump_bytes(1);
+    return Token(tok::Arrow{});
+  }
+  if (input_.byte_at(0) == '=') {
+    input_.bump_bytes(1);
+    if (input_.byte_at(0) == '=') {
+      input_.bump_bytes(1);
+      if (state.had_line_break && is_str("====")) {
+        if (auto r = skip_merge_conflict_marker(start, 4); !r) return std::unexpected(std::move(r.error()));
+        restart_ = true;
+        return Token(tok::Semi{});  // discarded: the caller reads on
+      }
+      return Token::bin(BinOpToken::EqEqEq);
+    }
+    return Token::bin(BinOpToken::EqEq);
+  }
+  return Token::assign(AO::Assign);
+}
+
+PResult<void> Lexer::skip_merge_conflict_marker(BytePosition marker_start, uint32_t skip) {
+  emit_error_span(SourceSpan(marker_start, marker_start + 7), SyntaxError::TS1185);
+  skip_line_comment(skip);
+  return skip_space(true);
+}
+
+PResult<Token> Lexer::read_token_plus_minus(char c) {
+  const BytePosition start = cur_pos();
+  input_.bump_bytes(1);
+  if (input_.byte_at(0) == c) {
+    input_.bump_bytes(1);
+    if (c == '-' && state.had_line_break && input_.byte_at(0) == '>') {
+      // `-->` at the start of a line: an HTML-like closing comment.
+      input_.bump_bytes(1);
+      emit_module_mode_error(start, SyntaxError::LegacyCommentInModule);
+      skip_line_comment(0);
+      if (auto r = skip_space(true); !r) return std::unexpected(std::move(r.error()));
+      restart_ = true;
+      return Token(tok::Semi{});
+    }
+    return c == '+' ? Token(tok::PlusPlus{}) : Token(tok::MinusMinus{});
+  }
+  if (input_.byte_at(0) == '=') {
+    input_.bump_bytes(1);
+    return Token::assign(c == '+' ? AO::AddAssign : AO::SubAssign);
+  }
+  return Token::bin(c == '+' ? BinOpToken::Add : BinOpToken::Sub);
+}
+
+PResult<Token> Lexer::read_token_mul_mod(char c) {
+  input_.bump_bytes(1);
+  if (c == '%') {
+    if (input_.byte_at(0) == '=') {
+      input_.bump_bytes(1);
+      return Token::assign(AO::ModAssign);
+    }
+    return Token::bin(BinOpToken::Mod);
+  }
+  bool exp = false;
+  if (input_.byte_at(0) == '*') {
+    input_.bump_bytes(1);
+    exp = true;
+  }
+  if (input_.byte_at(0) == '=') {
+    input_.bump_bytes(1);
+    return Token::assign(exp ? AO::ExpAssign : AO::MulAssign);
+  }
+  return Token::bin(exp ? BinOpToken::Exp : BinOpToken::Mul);
+}
+
+PResult<Token> Lexer::read_token_logical(char c) {
+  const BytePosition start = cur_pos();
+  const bool is_and = c == '&';
+  input_.bump_bytes(1);
+  if (input_.byte_at(0) == '=') {
+    input_.bump_bytes(1);
+    return Token::assign(is_and ? AO::BitAndAssign : AO::BitOrAssign);
+  }
+  if (input_.byte_at(0) == c) {
+    input_.bump_bytes(1);
+    if (input_.byte_at(0) == '=') {
+      input_.bump_bytes(1);
+      return Token::assign(is_and ? AO::AndAssign : AO::OrAssign);
+    }
+    if (!is_and && state.had_line_break && is_str("||||| ")) {
+      const SourceSpan marker(start, start + 7);
+      if (auto r = skip_merge_conflict_marker(start, 5); !r) return std::unexpected(std::move(r.error()));
+      return std::unexpected(error_span(marker, SyntaxError::TS1185));
+    }
+    return Token::bin(is_and ? BinOpToken::LogicalAnd : BinOpToken::LogicalOr);
+  }
+  return Token::bin(is_and ? BinOpToken::BitAnd : BinOpToken::BitOr);
+}
+
+PResult<Token> Lexer::read_token_dot() {
+  int b1 = input_.byte_at(1);
+  if (b1 >= '0' && b1 <= '9') {
+    auto n = read_number(true);
+    if (!n) return std::unexpected(std::move(n.error()));
+    if (auto* f = std::get_if<NumberLit>(&*n)) return Token(tok::Num{f->value, std::move(f->raw)});
+    auto& big = std::get<BigIntLit>(*n);
+    return Token(tok::BigInt{std::move(big.value), std::move(big.raw)});
+  }
+  input_.bump_bytes(1);
+  if (input_.byte_at(0) == '.' && input_.byte_at(1) == '.') {
+    input_.bump_bytes(2);
+    return Token(tok::DotDotDot{});
+  }
+  return Token(tok::Dot{});
+}
+
+PResult<Token> Lexer::read_slash() {
+  input_.bump_bytes(1);
+  if (input_.byte_at(0) == '=') {
+    input_.bump_bytes(1);
+    return Token::assign(AO::DivAssign);
+  }
+  return Token::bin(BinOpToken::Div);
+}
+
+PResult<Token> Lexer::read_token_colon() {
+  input_.bump_bytes(1);
+  if (syntax_.function_bind() && input_.byte_at(0) == ':') {
+    input_.bump_bytes(1);
+    return Token(tok::ColonColon{});
+  }
+  return Token(tok::Colon{});
+}
+
+PResult<Token> Lexer::read_token_question_mark() {
+  if (input_.byte_at(1) == '?') {
+    input_.bump_bytes(2);
+    if (input_.byte_at(0) == '=') {
+      input_.bump_bytes(1);
+      return Token::assign(AO::NullishAssign);
+    }
+    return Token::bin(BinOpToken::NullishCoalescing);
+  }
+  input_.bump_bytes(1);
+  return Token(tok::QuestionMark{});
+}
+
+PResult<Token> Lexer::read_token_number_sign() {
+  input_.bump_bytes(1);
+  return Token(tok::Hash{});
+}
+
+PResult<Token> Lexer::read_token_lt_gt() {
+  const bool lb = state.had_line_break;
+  const BytePosition start = cur_pos();
+  const int c = input_.byte_at(0);
+  input_.bump_bytes(1);
+  if (c == '<' && is_str("!--")) {
+    // `<!--`: an HTML-like opening comment runs to the end of the line.
+    skip_line_comment(3);
+    if (auto r = skip_space(true); !r) return std::unexpected(std::move(r.error()));
+    emit_module_mode_error(start, SyntaxError::LegacyCommentInModule);
+    restart_ = true;
+    return Token(tok::Semi{});
+  }
+  bool shift = false, zero_fill = false;
+  if (input_.byte_at(0) == c) {
+    input_.bump_bytes(1);
+    shift = true;
+    if (c == '>' && input_.byte_at(0) == '>') {
+      input_.bump_bytes(1);
+      zero_fill = true;
+    }
+  }
+  std::optional<Token> token;
+  if (input_.byte_at(0) == '=') {
+    input_.bump_bytes(1);
+    if (!shift) {
+      token = Token::bin(c == '<' ? BinOpToken::LtEq : BinOpToken::GtEq);
+    } else if (c == '<') {
+      token = Token::assign(AO::LShiftAssign);
+    } else {
+      token = Token::assign(zero_fill ? AO::ZeroFillRShiftAssign : AO::RShiftAssign);
+    }
+  } else if (!shift) {
+    token = Token::bin(c == '<' ? BinOpToken::Lt : BinOpToken::Gt);
+  } else if (c == '<') {
+    token = Token::bin(BinOpToken::LShift);
+  } else {
+    token = Token::bin(zero_fill ? BinOpToken::ZeroFillRShift : BinOpToken::RShift);
+  }
+  if (lb && shift && ((c == '<' && is_str("<<<<< ")) || (zero_fill && is_str(">>>> ")))) {
+    if (auto r = skip_merge_conflict_marker(start, 5); !r) return std::unexpected(std::move(r.error()));
+    restart_ = true;
+  }
+  return std::move(*token);
+}
+
+}  // namespace kuv_parser

@@ -1,0 +1,230 @@
+// The lexer: turns the text of one source file into the tokens the parser
+// reads, one `next()` call per token. It skips white space and comments
+// (buffering comments for delivery to the comment store at the end of the
+// input), reads punctuators, operators, strings, templates, words and numbers,
+// and reads a regular-expression literal only when the parser asks for one.
+//
+// A lexer is copied together with the parser for speculative parsing. A copy
+// shares the recorded errors, the string tables and the scratch buffer with
+// the lexer it came from (one shared block), and has its own cursor, state,
+// context and comment lists; copying costs one reference count, the token
+// context stack and a few words.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "kuv_ast/es_version.hpp"
+#include "kuv_common/big_int.hpp"
+#include "kuv_common/comment_store.hpp"
+#include "kuv_common/span.hpp"
+#include "kuv_parser/context.hpp"
+#include "kuv_parser/error.hpp"
+#include "kuv_parser/lexer/comments_buffer.hpp"
+#include "kuv_parser/lexer/input.hpp"
+#include "kuv_parser/lexer/shared_str_table.hpp"
+#include "kuv_parser/lexer/state.hpp"
+#include "kuv_parser/syntax.hpp"
+#include "kuv_parser/token.hpp"
+
+namespace kuv_parser {
+
+namespace lexer {
+// A code value produced by the escape readers; always a Unicode scalar value.
+using Char = char32_t;
+// The characters one escape stands for (at most a dozen, for a kept surrogate
+// escape such as `\u{D800}`).
+using CharIter = std::u32string;
+namespace util {
+// The optional accumulator of raw text passed to the escape and digit
+// readers: nullptr collects nothing.
+using Raw = std::string*;
+}  // namespace util
+}  // namespace lexer
+
+class Lexer {
+ public:
+  Lexer(Syntax syntax, kuv_ast::EsVersion target, SourceInput input,
+        kuv_common::CommentStore* comments = nullptr);
+
+  // The next token; none at the end of the input (where the buffered comments
+  // are delivered, once).
+  std::optional<TokenAndSpan> next();
+
+  // ---- Steering by the parser -------------------------------------------
+  // Stores the context; a context with `module` set releases the queued
+  // module-mode errors first.
+  void set_ctx(Context ctx);
+  const Context& ctx() const { return ctx_; }
+  Syntax syntax() const { return syntax_; }
+  kuv_ast::EsVersion target() const { return target_; }
+  void add_error(Error error);
+  void add_module_mode_error(Error error);
+  std::vector<Error> take_errors();
+  BytePosition start_pos() const { return start_pos_; }
+  void set_expr_allowed(bool allow) { state.expr_allowed = allow; }
+  const TokenContexts& token_context() const { return state.context; }
+  void set_token_context(TokenContexts contexts) { state.context = std::move(contexts); }
+  // The next `next()` reads a regular-expression literal from `pos`.
+  void set_regex_request(std::optional<BytePosition> pos) { state.regex_request = pos; }
+  // The recoverable-error lists this lexer records into (shared by copies).
+  const RecordedErrors& recorded_errors() const { return *errors_; }
+  std::shared_ptr<RecordedErrors> recorded_errors_handle() const { return errors_; }
+  // Makes this lexer record into `errors` from now on (a speculative copy
+  // may get fresh lists, merged into the parent's when the attempt is kept).
+  void set_recorded_errors(std::shared_ptr<RecordedErrors> errors) { errors_ = std::move(errors); }
+  // When false, reaching the end of the input keeps the buffered comments
+  // instead of handing them to the comment store: a speculative copy must
+  // never deliver. Set back to true, the next `next()` at the end of the
+  // input (or `flush_comments`) delivers them.
+  void set_comment_delivery(bool deliver) { deliver_comments_ = deliver; }
+
+  // ---- Character access ---------------------------------------------------
+  std::optional<char32_t> cur() const { return input_.cur(); }
+  std::optional<char32_t> peek() const { return input_.peek(); }
+  std::optional<char32_t> peek_ahead() const { return input_.peek_ahead(); }
+  void bump() { input_.bump(); }
+  bool is_str(std::string_view text) const { return input_.is_str(text); }
+  BytePosition cur_pos() const { return input_.cur_pos(); }
+  SourceInput& input() { return input_; }
+  const SourceInput& input() const { return input_; }
+
+  // ---- Shared tables --------------------------------------------------------
+  SharedStrTable& str_table() { return shared_->strs; }
+  AtomCache& atoms() { return shared_->atoms; }
+  // Scratch text reused by the readers; one reader uses it at a time.
+  std::string& text_buffer() { return shared_->text_buffer; }
+
+  // ---- Errors ---------------------------------------------------------------
+  // Fatal errors, returned to the caller.
+  Error error(BytePosition start, SyntaxError kind) const;
+  Error error_span(SourceSpan span, SyntaxError kind) const;
+  // Recoverable errors, recorded (dropped under `ignore_errors`).
+  void emit_error(BytePosition start, SyntaxError kind);
+  void emit_error_span(SourceSpan span, SyntaxError kind);
+  // Errors in strict code only: recorded now in strict code, else queued
+  // until module code is known.
+  void emit_strict_mode_error(BytePosition start, SyntaxError kind);
+  void emit_strict_mode_error_span(SourceSpan span, SyntaxError kind);
+  void emit_module_mode_error(BytePosition start, SyntaxError kind);
+  void emit_module_mode_error_span(SourceSpan span, SyntaxError kind);
+  // The span from `start` to the current position.
+  SourceSpan span_from(BytePosition start) const { return SourceSpan(start, cur_pos()); }
+
+  // ---- Token readers ----------------------------------------------------------
+  // One token at the cursor; none at the end of the input.
+  PResult<std::optional<Token>> read_token();
+  PResult<Token> read_token_dot();
+  PResult<Token> read_token_question_mark();
+  PResult<Token> read_token_colon();
+  PResult<Token> read_token_logical(char c);
+  PResult<Token> read_token_mul_mod(char c);
+  PResult<Token> read_slash();
+  PResult<Token> read_token_lt_gt();
+  PResult<Token> read_token_number_sign();
+
+  // White space (and comments when `skip_comments`).
+  PResult<void> skip_space(bool skip_comments);
+  // Skips `start_skip` characters, then the rest of the line as a comment.
+  void skip_line_comment(uint32_t start_skip);
+  PResult<void> skip_block_comment();
+  // Delivers the buffered comments when the input has been read to its end
+  // (the token loop does so by itself; an entry point may call it once the
+  // parse is over, in case its last read happened under a speculative
+  // context).
+  void flush_comments();
+
+  // ---- Strings, escapes, templates, regular expressions, words -------------
+  PResult<Token> read_str_lit();
+  // At `\`: none for a line continuation, else the characters it stands for.
+  PResult<std::optional<lexer::CharIter>> read_escaped_char(lexer::util::Raw raw, bool in_template);
+  // At the `u` of `\u` (the backslash consumed).
+  PResult<lexer::CharIter> read_unicode_escape(lexer::util::Raw raw);
+  PResult<Token> read_template_token(BytePosition tpl_start);
+  PResult<Token> read_regex_literal(BytePosition start);
+  PResult<Token> read_word();
+  // Reads an identifier's text (escapes decoded) into the text buffer; the
+  // result views the buffer and is valid until the buffer's next use.
+  struct WordText {
+    std::string_view text;
+    bool had_escape;
+  };
+  PResult<WordText> read_word_text();
+
+  // ---- Numeric literals (number.cpp) ----------------------------------------
+  struct NumberLit {
+    double value;
+    SharedStr raw;
+  };
+  struct BigIntLit {
+    BigIntValue value;
+    SharedStr raw;
+  };
+  // At a decimal digit, or at a `.` followed by one (`starts_with_dot`).
+  PResult<std::variant<NumberLit, BigIntLit>> read_number(bool starts_with_dot);
+  // At a `0`: a prefixed, legacy or decimal literal.
+  PResult<Token> read_token_zero();
+  // Up to `len` digits of `radix` (0: any number); none when fewer than
+  // `len` digits (or no digit) were read. Fails on 32-bit overflow.
+  PResult<std::optional<uint32_t>> read_int_u32(uint32_t radix, uint8_t len, lexer::util::Raw raw);
+  PResult<void> ensure_not_ident();
+  PResult<double> make_legacy_octal(BytePosition start, double value);
+
+  // ---- JSX (jsx.cpp; only reachable with the jsx option) -------------------
+  // The next token among JSX children: text, a tag start, or the ordinary
+  // token at a `<` or `{`.
+  PResult<Token> read_jsx_token();
+  // At a character that can start an identifier: a tag or attribute name.
+  PResult<Token> read_jsx_word();
+  // At the opening quote of an attribute value.
+  PResult<Token> read_jsx_str(char32_t quote);
+  // At `&`: the character a reference stands for and its source text, or
+  // `&` itself (with the text "&") when no reference is there.
+  PResult<std::pair<char32_t, std::string_view>> read_jsx_entity();
+  // At a line terminator: consumes it (CR LF as one) and returns its text,
+  // "\n" for CR LF when `normalize_crlf`.
+  std::string_view read_jsx_new_line(bool normalize_crlf);
+
+  // Public so that the readers in other files reach it directly.
+  lexer::state::State state;
+
+ private:
+  struct Shared {
+    SharedStrTable strs;
+    AtomCache atoms;
+    std::string text_buffer;
+  };
+
+  PResult<std::optional<Token>> read_next_token(BytePosition& start);
+  PResult<Token> read_token_eq_bang(char c);
+  PResult<Token> read_token_plus_minus(char c);
+  // A merge-conflict marker of `skip` more characters at the cursor.
+  PResult<void> skip_merge_conflict_marker(BytePosition marker_start, uint32_t skip);
+  void push_comment(SourceComment comment, bool for_next_token);
+  void deliver_comments();
+  // After a keyword inside parentheses: whether the next significant
+  // character is `=`, leaving no trace.
+  PResult<bool> keyword_followed_by_assign();
+
+  // Set by a reader that skipped a marker or HTML-like comment line: its
+  // token is a placeholder and `read_token` reads on.
+  bool restart_ = false;
+  kuv_common::CommentStore* comment_sink_ = nullptr;
+  std::optional<CommentsBuffer> comment_buffer_;
+  SourceInput input_;
+  std::shared_ptr<Shared> shared_;
+  std::shared_ptr<RecordedErrors> errors_;
+  bool deliver_comments_ = true;
+  BytePosition start_pos_;
+  Context ctx_;
+  Syntax syntax_;
+  kuv_ast::EsVersion target_;
+};
+
+}  // namespace kuv_parser

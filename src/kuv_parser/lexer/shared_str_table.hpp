@@ -1,0 +1,115 @@
+// Per-lexer tables that make each distinct text once: `SharedStrTable` for
+// raw texts (one `SharedStr` per text), and `AtomCache`, which remembers the
+// interned form of every identifier and string value already seen so that the
+// process-wide interner (and its lock) is consulted once per distinct text.
+// Both are open-addressing tables keyed by a view of the stored text, so a
+// lookup of a text already present allocates nothing.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "kuv_common/interned_str.hpp"
+#include "kuv_common/shared_str.hpp"
+
+namespace kuv_parser {
+
+namespace lexer::detail {
+
+inline uint64_t hash_text(std::string_view s) {
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  uint64_t h = s.size() * kMul;
+  const char* p = s.data();
+  size_t n = s.size();
+  while (n >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * kMul;
+    h ^= h >> 29;
+    p += 8;
+    n -= 8;
+  }
+  if (n) {
+    uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    h = (h ^ w) * kMul;
+    h ^= h >> 29;
+  }
+  return h ^ (h >> 32);
+}
+
+// `V` must expose `view()` returning a view of bytes that live as long as
+// the value (and do not move with it).
+template <typename V>
+class TextTable {
+ public:
+  template <typename Make>
+  const V& intern(std::string_view text, Make&& make) {
+    if (slots_.empty()) grow(64);
+    uint64_t h = hash_text(text);
+    size_t mask = slots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (!s.used) {
+        if ((count_ + 1) * 4 > slots_.size() * 3) {
+          grow(slots_.size() * 2);
+          return intern(text, make);
+        }
+        s.used = true;
+        s.hash = h;
+        s.value = make(text);
+        ++count_;
+        return s.value;
+      }
+      if (s.hash == h && s.value.view() == text) return s.value;
+    }
+  }
+  size_t size() const { return count_; }
+
+ private:
+  struct Slot {
+    uint64_t hash = 0;
+    bool used = false;
+    V value{};
+  };
+  void grow(size_t capacity) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(capacity, Slot{});
+    size_t mask = capacity - 1;
+    for (auto& s : old) {
+      if (!s.used) continue;
+      size_t i = s.hash & mask;
+      while (slots_[i].used) i = (i + 1) & mask;
+      slots_[i] = std::move(s);
+    }
+  }
+  std::vector<Slot> slots_;
+  size_t count_ = 0;
+};
+
+}  // namespace lexer::detail
+
+class SharedStrTable {
+ public:
+  kuv_common::SharedStr intern(std::string_view text) {
+    return table_.intern(text, [](std::string_view t) { return kuv_common::SharedStr(t); });
+  }
+  size_t size() const { return table_.size(); }
+
+ private:
+  lexer::detail::TextTable<kuv_common::SharedStr> table_;
+};
+
+class AtomCache {
+ public:
+  kuv_common::InternedStr intern(std::string_view text) {
+    return table_.intern(text, [](std::string_view t) { return kuv_common::InternedStr(t); });
+  }
+
+ private:
+  lexer::detail::TextTable<kuv_common::InternedStr> table_;
+};
+
+}  // namespace kuv_parser

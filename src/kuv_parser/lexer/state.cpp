@@ -1,0 +1,260 @@
+#include "kuv_parser/lexer/state.hpp"
+
+namespace kuv_parser {
+
+TokenClass TokenClass::of(const Token& token) {
+  TokenClass c;
+  switch (token.kind()) {
+    case TokenKind::Template: c.kind = Template; return c;
+    case TokenKind::Dot: c.kind = Dot; return c;
+    case TokenKind::Colon: c.kind = Colon; return c;
+    case TokenKind::LBrace: c.kind = LBrace; return c;
+    case TokenKind::RParen: c.kind = RParen; return c;
+    case TokenKind::Semi: c.kind = Semi; return c;
+    case TokenKind::BinOp:
+      c.kind = BinOp;
+      c.op = token.get_if<tok::BinOp>()->op;
+      return c;
+    case TokenKind::JSXName: c.kind = JSXName; return c;
+    case TokenKind::JSXText: c.kind = JSXText; return c;
+    case TokenKind::JSXTagStart: c.kind = JSXTagStart; return c;
+    case TokenKind::JSXTagEnd: c.kind = JSXTagEnd; return c;
+    case TokenKind::Arrow: c.kind = Arrow; return c;
+    case TokenKind::Word: {
+      const Word& w = *token.word();
+      if (w.is_keyword()) {
+        c.kind = Keyword;
+        c.keyword = w.as_keyword();
+        return c;
+      }
+      c.kind = Other;
+      c.before_expr = false;
+      c.can_have_trailing_comment = w.is_ident();
+      return c;
+    }
+    default:
+      break;
+  }
+  c.kind = Other;
+  c.before_expr = Token::before_expr(token);
+  switch (token.kind()) {
+    case TokenKind::RBrace: case TokenKind::DollarLBrace: case TokenKind::Str: case TokenKind::Regex:
+    case TokenKind::Num: case TokenKind::BigInt:
+      c.can_have_trailing_comment = true;
+      break;
+    default:
+      c.can_have_trailing_comment = false;
+  }
+  return c;
+}
+
+bool TokenClass::precedes_expr() const {
+  switch (kind) {
+    case Template: case Dot: case RParen: case JSXName: case JSXTagStart: case JSXTagEnd:
+      return false;
+    case Colon: case LBrace: case Semi: case BinOp: case JSXText: case Arrow:
+      return true;
+    case Keyword:
+      return keyword_before_expr(keyword);
+    case Other:
+      return before_expr;
+  }
+  return false;
+}
+
+bool TokenContexts::is_brace_block(const std::optional<TokenClass>& prev, bool had_line_break,
+                                   bool expr_allowed) const {
+  if (prev && prev->kind == TokenClass::Colon) {
+    if (current_is(TokenContext::BraceStmt)) return true;
+    if (current_is(TokenContext::BraceExpr)) return false;
+    // Otherwise fall through to the general rule below.
+  } else {
+    if (!prev) return true;
+    switch (prev->kind) {
+      case TokenClass::LBrace: {
+        if (stack_.empty()) return false;
+        if (stack_.back().kind == TokenContext::BraceExpr && stack_.size() >= 2 &&
+            stack_[stack_.size() - 2].kind == TokenContext::JSXOpeningTag) {
+          return true;
+        }
+        return stack_.back().kind == TokenContext::BraceStmt;
+      }
+      case TokenClass::RParen: case TokenClass::Semi: case TokenClass::Arrow:
+        return true;
+      case TokenClass::BinOp:
+        if (prev->op == BinOpToken::Lt || prev->op == BinOpToken::Gt) return true;
+        break;
+      case TokenClass::Keyword:
+        if (prev->keyword == Keyword::Else) return true;
+        if (prev->keyword == Keyword::Return || prev->keyword == Keyword::Yield) return had_line_break;
+        break;
+      default:
+        break;
+    }
+  }
+  if (!expr_allowed) return true;
+  return prev && prev->kind == TokenClass::Other && !prev->before_expr && had_line_break;
+}
+
+namespace lexer::state {
+
+State::State(BytePosition start_pos, Syntax syn) : prev_end(start_pos), syntax(syn) {
+  context.push(TokenContext{TokenContext::BraceStmt, false, {}});
+}
+
+void State::update(BytePosition start, const Token& token) {
+  const std::optional<TokenClass> prev = prev_token_class;
+  const bool lb = had_line_break;
+  const bool plb = prev_had_line_break;
+  const bool allowed = expr_allowed;
+  prev_token_class = TokenClass::of(token);
+
+  const Word* word = token.word();
+  const bool jsx = syntax.jsx();
+
+  // A keyword after `.` is a property name.
+  if (word && word->is_keyword() && prev && prev->kind == TokenClass::Dot) {
+    expr_allowed = false;
+    return;
+  }
+
+  switch (token.kind()) {
+    case TokenKind::RParen:
+    case TokenKind::RBrace: {
+      if (context.len() <= 1) {
+        // With one entry nothing is popped. An empty stack (only reachable
+        // through an unmatched JSX closing tag) behaves the same way.
+        expr_allowed = true;
+        return;
+      }
+      TokenContext out = *context.pop();
+      if (out.kind == TokenContext::BraceStmt && context.current() &&
+          (context.current()->kind == TokenContext::FnExpr || context.current()->kind == TokenContext::ClassExpr)) {
+        context.pop();
+        expr_allowed = false;
+        return;
+      }
+      if (out.kind == TokenContext::TplQuasi) {
+        expr_allowed = !context.current_is(TokenContext::Tpl);
+        return;
+      }
+      expr_allowed = out.kind == TokenContext::BraceStmt || out.kind == TokenContext::ParenStmt ||
+                     out.kind == TokenContext::JSXOpeningTag || out.kind == TokenContext::JSXClosingTag;
+      return;
+    }
+    default:
+      break;
+  }
+
+  if (word && word->is_keyword(Keyword::Function)) {
+    if (allowed && !context.is_brace_block(prev, lb, true)) context.push(TokenContext{TokenContext::FnExpr, false, {}});
+    expr_allowed = false;
+    return;
+  }
+  if (word && word->is_keyword(Keyword::Class)) {
+    if (allowed && !context.is_brace_block(prev, lb, true)) context.push(TokenContext{TokenContext::ClassExpr, false, {}});
+    expr_allowed = false;
+    return;
+  }
+  if (token.is(TokenKind::Colon) &&
+      (context.current_is(TokenContext::FnExpr) || context.current_is(TokenContext::ClassExpr))) {
+    context.pop();
+    expr_allowed = true;
+    return;
+  }
+  if (word && word->is_ident()) {
+    if (word->text() == "of" && context.current_is(TokenContext::ParenStmt) && context.current()->is_for_loop) {
+      // The `(` of the loop head always came before.
+      expr_allowed = prev ? !prev->precedes_expr() : false;
+      return;
+    }
+    expr_allowed = prev && prev->kind == TokenClass::Keyword &&
+                   (prev->keyword == Keyword::Let || prev->keyword == Keyword::Const || prev->keyword == Keyword::Var) &&
+                   plb;
+    return;
+  }
+
+  switch (token.kind()) {
+    case TokenKind::LBrace:
+      if (jsx && context.current_is(TokenContext::JSXOpeningTag)) {
+        context.push(TokenContext{TokenContext::BraceExpr, false, {}});
+      } else if (jsx && context.current_is(TokenContext::JSXExpr)) {
+        context.push(TokenContext{TokenContext::TplQuasi, false, {}});
+      } else {
+        context.push(TokenContext{context.is_brace_block(prev, lb, allowed) ? TokenContext::BraceStmt
+                                                                             : TokenContext::BraceExpr,
+                                  false,
+                                  {}});
+      }
+      expr_allowed = true;
+      return;
+    case TokenKind::BinOp:
+      if (jsx && token.is_bin_op(BinOpToken::Div) && prev && prev->kind == TokenClass::JSXTagStart) {
+        // The bottom entry is never popped (see the tag end below).
+        if (context.len() > 1) context.pop();
+        if (context.len() > 1) context.pop();
+        context.push(TokenContext{TokenContext::JSXClosingTag, false, {}});
+        expr_allowed = false;
+        return;
+      }
+      expr_allowed = true;
+      return;
+    case TokenKind::DollarLBrace:
+      context.push(TokenContext{TokenContext::TplQuasi, false, {}});
+      expr_allowed = true;
+      return;
+    case TokenKind::LParen: {
+      if (prev && prev->is_keyword(Keyword::For)) {
+        context.push(TokenContext::paren_stmt(true));
+      } else if (prev && (prev->is_keyword(Keyword::If) || prev->is_keyword(Keyword::While) ||
+                          prev->is_keyword(Keyword::With))) {
+        context.push(TokenContext::paren_stmt(false));
+      } else {
+        context.push(TokenContext{TokenContext::ParenExpr, false, {}});
+      }
+      expr_allowed = true;
+      return;
+    }
+    case TokenKind::PlusPlus:
+    case TokenKind::MinusMinus:
+      expr_allowed = allowed;
+      return;
+    case TokenKind::BackQuote:
+      if (context.current_is(TokenContext::Tpl)) {
+        context.pop();
+      } else {
+        context.push(TokenContext::tpl(start));
+      }
+      expr_allowed = false;
+      return;
+    case TokenKind::JSXTagStart:
+      context.push(TokenContext{TokenContext::JSXExpr, false, {}});
+      context.push(TokenContext{TokenContext::JSXOpeningTag, false, {}});
+      expr_allowed = false;
+      return;
+    case TokenKind::JSXTagEnd: {
+      // A closing tag with no element open (`</a>` at the top) would pop the
+      // bottom entry and leave later braces and parentheses an empty stack;
+      // the bottom entry stays instead, as with a one-entry stack.
+      if (context.len() <= 1) {
+        expr_allowed = true;
+        return;
+      }
+      std::optional<TokenContext> out = context.pop();
+      if (out->kind == TokenContext::JSXClosingTag ||
+          (out->kind == TokenContext::JSXOpeningTag && prev && prev->is_bin_op(BinOpToken::Div))) {
+        if (context.len() > 1) context.pop();
+        expr_allowed = context.current_is(TokenContext::JSXExpr);
+        return;
+      }
+      expr_allowed = true;
+      return;
+    }
+    default:
+      expr_allowed = Token::before_expr(token);
+      return;
+  }
+}
+
+}  // namespace lexer::state
+}  // namespace kuv_parser

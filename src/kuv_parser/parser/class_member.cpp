@@ -1,0 +1,656 @@
+// Class members: the member prefix (decorators, `declare`, accessibility,
+// `static`), the modifier list, and the choice between static blocks, index
+// signatures, methods, constructors, accessors and properties, with the
+// contextual words that are names rather than modifiers.
+#include "kuv_parser/parser/class_member.hpp"
+
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "kuv_parser/parser/class_and_fn.hpp"
+
+namespace kuv_parser {
+
+using kuv_ast::Box;
+using kuv_ast::ClassMember;
+using kuv_ast::Expr;
+using kuv_ast::Ident;
+
+namespace parser::class_member {
+
+namespace {
+
+// A member's key: `#name` or a public property name.
+using MemberKey = std::variant<kuv_ast::PrivateName, kuv_ast::PropName>;
+
+SourceSpan key_span(const MemberKey& key) {
+  if (const auto* name = std::get_if<kuv_ast::PrivateName>(&key)) return name->span;
+  return std::get<kuv_ast::PropName>(key).span();
+}
+
+const Ident* public_ident_key(const MemberKey& key) {
+  const auto* name = std::get_if<kuv_ast::PropName>(&key);
+  return name != nullptr ? std::get_if<Ident>(&name->base()) : nullptr;
+}
+
+Ident* public_ident_key(MemberKey& key) {
+  auto* name = std::get_if<kuv_ast::PropName>(&key);
+  return name != nullptr ? std::get_if<Ident>(&name->base()) : nullptr;
+}
+
+bool is_public_ident_key(const MemberKey& key, std::string_view text) {
+  const Ident* id = public_ident_key(key);
+  return id != nullptr && id->sym.view() == text;
+}
+
+// The identifier `constructor` or the string "constructor".
+bool is_constructor_key(const MemberKey& key) {
+  const auto* name = std::get_if<kuv_ast::PropName>(&key);
+  if (name == nullptr) return false;
+  if (const auto* id = std::get_if<Ident>(&name->base())) return id->sym.view() == "constructor";
+  if (const auto* str = std::get_if<kuv_ast::Str>(&name->base())) return str->value.view() == "constructor";
+  return false;
+}
+
+MemberKey ident_key(std::string_view text, SourceSpan span) {
+  return MemberKey(kuv_ast::PropName(Ident::new_(InternedStr(text), span)));
+}
+
+bool is_method_start(Parser& p) {
+  return p.is(TokenKind::LParen) ||
+         (p.syntax().typescript() && (p.is_bin_op(BinOpToken::Lt) || p.is(TokenKind::JSXTagStart)));
+}
+
+bool is_class_property(Parser& p, bool asi) {
+  if (p.syntax().typescript() && (p.is(TokenKind::Bang) || p.is(TokenKind::Colon))) return true;
+  const Token* token = p.input().cur_token();
+  if (token != nullptr && (token->is_assign_op(kuv_ast::AssignOp::Assign) || token->is(TokenKind::RBrace))) {
+    return true;
+  }
+  if (asi) return token == nullptr || token->is(TokenKind::Semi) || p.input().had_line_break_before_cur();
+  return token != nullptr && token->is(TokenKind::Semi);
+}
+
+PResult<MemberKey> parse_class_prop_name(Parser& p) {
+  if (p.is(TokenKind::Hash)) {
+    KUV_TRY(kuv_ast::PrivateName name, p.parse_private_name());
+    if (name.id.sym.view() == "constructor") p.emit_err(name.span, SyntaxError::PrivateConstructor);
+    return MemberKey(std::move(name));
+  }
+  KUV_TRY(kuv_ast::PropName name, p.parse_prop_name());
+  return MemberKey(std::move(name));
+}
+
+bool is_this_param(const kuv_ast::Param& param) {
+  const auto* id = std::get_if<kuv_ast::BindingIdent>(&param.pat.base());
+  return id != nullptr && id->id.sym.view() == "this";
+}
+
+size_t count_value_params(const std::vector<kuv_ast::Param>& params) {
+  size_t n = 0;
+  for (const kuv_ast::Param& param : params) {
+    if (!is_this_param(param)) ++n;
+  }
+  return n;
+}
+
+// What the member parser hands to `make_method`.
+struct MethodPrefix {
+  std::vector<kuv_ast::Decorator> decorators;
+  MemberKey key;
+  BytePosition start;
+  bool is_static = false;
+  std::optional<kuv_ast::Accessibility> accessibility;
+  bool is_abstract = false;
+  bool is_optional = false;
+  bool is_override = false;
+  kuv_ast::MethodKind kind = kuv_ast::MethodKind::Method;
+  bool is_async = false;
+  bool is_generator = false;
+  // The `get` or `set` word of an accessor.
+  SourceSpan accessor_span;
+};
+
+PResult<ClassMember> make_method(Parser& p, MethodPrefix prefix) {
+  const bool ts = p.syntax().typescript();
+  Box<kuv_ast::Function> fn = Box<kuv_ast::Function>(kuv_ast::Function{});
+  {
+    Context method_ctx = p.ctx();
+    method_ctx.direct_super_allowed = true;
+    WithCtx guard(p, method_ctx);
+    const kuv_ast::MethodKind kind = prefix.kind;
+    const SourceSpan accessor = prefix.accessor_span;
+    auto read_params = [kind, accessor](Parser& q) -> PResult<std::vector<kuv_ast::Param>> {
+      KUV_TRY(std::vector<kuv_ast::Param> params, q.parse_formal_params());
+      if (kind == kuv_ast::MethodKind::Getter) {
+        if (count_value_params(params) != 0) q.emit_err(accessor, SyntaxError::GetterParam);
+      } else if (kind == kuv_ast::MethodKind::Setter) {
+        if (count_value_params(params) != 1) q.emit_err(accessor, SyntaxError::SetterParam);
+        if (!params.empty() && params.front().pat.kind() == kuv_ast::Pat::Kind::Rest) {
+          q.emit_err(params.front().pat.span(), SyntaxError::RestPatInSetter);
+        }
+      }
+      return params;
+    };
+    KUV_TRY(Box<kuv_ast::Function> parsed, p.parse_fn_args_body(std::move(prefix.decorators), prefix.start,
+                                                                  read_params, prefix.is_async, prefix.is_generator));
+    fn = std::move(parsed);
+  }
+  // The return rule ran inside the signature-and-body routine; the getter
+  // rule comes after it.
+  if (prefix.kind == kuv_ast::MethodKind::Getter && !fn->return_type && ts) {
+    return fail(p.span(prefix.start), SyntaxError::KUVGetterType);
+  }
+  const SourceSpan span = p.span(prefix.start);
+  if (auto* name = std::get_if<kuv_ast::PrivateName>(&prefix.key)) {
+    return ClassMember(kuv_ast::PrivateMethod{span, std::move(*name), std::move(fn), prefix.kind, prefix.is_static,
+                                              prefix.accessibility, prefix.is_abstract, prefix.is_optional,
+                                              prefix.is_override});
+  }
+  if (prefix.is_abstract && fn->body) p.emit_err(span, SyntaxError::TS1245);
+  return ClassMember(kuv_ast::ClassMethod{span, std::get<kuv_ast::PropName>(std::move(prefix.key)), std::move(fn),
+                                          prefix.kind, prefix.is_static, prefix.accessibility, prefix.is_abstract,
+                                          prefix.is_optional, prefix.is_override});
+}
+
+// What the member parser hands to `make_property`.
+struct PropertyPrefix {
+  BytePosition start;
+  std::vector<kuv_ast::Decorator> decorators;
+  std::optional<kuv_ast::Accessibility> accessibility;
+  bool is_static = false;
+  bool is_optional = false;
+  bool readonly = false;
+  bool declare = false;
+  bool is_abstract = false;
+  bool is_override = false;
+};
+
+PResult<ClassMember> make_property(Parser& p, PropertyPrefix prefix, MemberKey key) {
+  const bool ts = p.syntax().typescript();
+  const bool is_private = std::holds_alternative<kuv_ast::PrivateName>(key);
+  if (!is_private && is_constructor_key(key)) return fail(key_span(key), SyntaxError::PropertyNamedConstructor);
+  if (is_private) {
+    if (prefix.declare) p.emit_err(key_span(key), SyntaxError::private_name_modifier(InternedStr("declare")));
+    if (prefix.is_abstract) p.emit_err(key_span(key), SyntaxError::private_name_modifier(InternedStr("abstract")));
+  }
+  // The dialect has no definite-assignment marks.
+  if (ts && !prefix.is_optional && p.is(TokenKind::Bang)) return fail(p.bump().span, SyntaxError::KUVDefinite);
+
+  std::optional<Box<kuv_ast::TsTypeAnn>> type_ann;
+  if (p.is(TokenKind::Colon)) {
+    KUV_TRY(auto ann, p.parse_ts_type_ann(true, p.cur_pos()));
+    type_ann = std::move(ann);
+  }
+
+  std::optional<Box<Expr>> value;
+  {
+    Context field_ctx = p.ctx();
+    field_ctx.include_in = true;
+    field_ctx.in_class_field = true;
+    WithCtx guard(p, field_ctx);
+    const Token* token = p.input().cur_token();
+    if (token != nullptr && token->is_assign_op(kuv_ast::AssignOp::Assign)) {
+      p.bump();
+      KUV_TRY(Box<Expr> init, p.parse_assignment_expr());
+      value = std::move(init);
+    }
+    if (!p.eat(TokenKind::Semi)) {
+      token = p.input().cur_token();
+      if (token != nullptr && !token->is(TokenKind::RBrace) && !p.input().had_line_break_before_cur()) {
+        p.emit_err(p.input().cur_span(), SyntaxError::TS1005);
+      }
+    }
+  }
+  const SourceSpan span = p.span(prefix.start);
+  if (auto* name = std::get_if<kuv_ast::PrivateName>(&key)) {
+    kuv_ast::PrivateProp prop;
+    prop.span = span;
+    prop.key = std::move(*name);
+    prop.value = std::move(value);
+    prop.type_ann = std::move(type_ann);
+    prop.is_static = prefix.is_static;
+    prop.decorators = std::move(prefix.decorators);
+    prop.accessibility = prefix.accessibility;
+    prop.is_optional = prefix.is_optional;
+    prop.is_override = prefix.is_override;
+    prop.readonly = prefix.readonly;
+    prop.definite = false;
+    return ClassMember(std::move(prop));
+  }
+  if (prefix.is_abstract && value) p.emit_err(span, SyntaxError::TS1267);
+  kuv_ast::ClassProp prop;
+  prop.span = span;
+  prop.key = std::get<kuv_ast::PropName>(std::move(key));
+  prop.value = std::move(value);
+  prop.type_ann = std::move(type_ann);
+  prop.is_static = prefix.is_static;
+  prop.decorators = std::move(prefix.decorators);
+  prop.accessibility = prefix.accessibility;
+  prop.is_abstract = prefix.is_abstract;
+  prop.is_optional = prefix.is_optional;
+  prop.is_override = prefix.is_override;
+  prop.readonly = prefix.readonly;
+  prop.declare = prefix.declare;
+  prop.definite = false;
+  return ClassMember(std::move(prop));
+}
+
+// A property named by a contextual word (`declare`, `static`): a following
+// `?` makes it optional under TypeScript.
+PResult<ClassMember> make_word_property(Parser& p, PropertyPrefix prefix, MemberKey key) {
+  if (p.syntax().typescript() && p.eat(TokenKind::QuestionMark)) {
+    prefix.is_optional = true;
+    if (Ident* id = public_ident_key(key)) id->optional = true;
+  }
+  return make_property(p, std::move(prefix), std::move(key));
+}
+
+// `[name: T]: U` at the current `[`, or none when the bracket opens a
+// computed key.
+// TODO(class): the type grammar's index-signature reader replaces this once
+// the parser declares it.
+PResult<std::optional<kuv_ast::TsIndexSignature>> try_parse_index_signature(Parser& p, BytePosition start,
+                                                                            bool readonly, bool is_static) {
+  if (!p.is(TokenKind::LBracket)) return std::optional<kuv_ast::TsIndexSignature>();
+  bool is_signature = false;
+  {
+    parser::Speculation look(p);
+    Parser& q = look.parser();
+    Context quiet = q.ctx();
+    quiet.ignore_errors = true;
+    q.set_ctx(quiet);
+    q.bump();
+    const Token* token = q.input().cur_token();
+    const Word* word = token != nullptr ? token->word() : nullptr;
+    if (word != nullptr && !q.ctx().is_reserved_word(word->text())) {
+      q.bump();
+      is_signature = q.is(TokenKind::Colon) || q.is(TokenKind::Comma);
+    }
+  }
+  if (!is_signature) return std::optional<kuv_ast::TsIndexSignature>();
+
+  p.bump();
+  const BytePosition name_start = p.cur_pos();
+  KUV_TRY(Ident name, p.parse_ident_name());
+  const BytePosition separator = p.cur_pos();
+  if (p.is(TokenKind::Comma)) {
+    p.bump();
+    p.emit_err(name.span, SyntaxError::TS1096);
+  } else {
+    KUV_TRY_VOID(p.expect(TokenKind::Colon));
+  }
+  KUV_TRY(Box<kuv_ast::TsTypeAnn> param_ann, p.parse_ts_type_ann(false, separator));
+  name.span = p.span(name_start);
+  kuv_ast::BindingIdent param{std::move(name), std::move(param_ann)};
+  KUV_TRY_VOID(p.expect(TokenKind::RBracket));
+  kuv_ast::TsIndexSignature sig;
+  sig.params.emplace_back(std::move(param));
+  {
+    PResult<std::optional<Box<kuv_ast::TsTypeAnn>>> type_ann = p.try_parse_ts_type_ann();
+    if (!type_ann) return std::unexpected(std::move(type_ann.error()));
+    sig.type_ann = std::move(*type_ann);
+  }
+  // The separator of a type member: `,` or `;`, or nothing before `}`, a line
+  // break or the end of the input.
+  if (!p.eat(TokenKind::Comma) && !p.eat(TokenKind::Semi)) {
+    const Token* token = p.input().cur_token();
+    if (token != nullptr && !token->is(TokenKind::RBrace) && !p.input().had_line_break_before_cur()) {
+      return fail(p.input().cur_span(), SyntaxError::expected(";", p.input().dump_cur()));
+    }
+  }
+  sig.readonly = readonly;
+  sig.is_static = is_static;
+  sig.span = p.span(start);
+  return std::optional<kuv_ast::TsIndexSignature>(std::move(sig));
+}
+
+// Everything the member prefix read.
+struct Prefix {
+  BytePosition start;
+  std::vector<kuv_ast::Decorator> decorators;
+  std::optional<SourceSpan> declare_token;
+  std::optional<kuv_ast::Accessibility> accessibility;
+  std::optional<SourceSpan> static_token;
+};
+
+bool is_simple_ctor_params(const std::vector<kuv_ast::ParamOrTsParamProp>& params) {
+  for (const kuv_ast::ParamOrTsParamProp& param : params) {
+    const auto* plain = std::get_if<kuv_ast::Param>(&param.base());
+    if (plain != nullptr && plain->pat.kind() != kuv_ast::Pat::Kind::Ident) return false;
+  }
+  return true;
+}
+
+struct ConstructorPrefix {
+  BytePosition start;
+  std::optional<kuv_ast::Accessibility> accessibility;
+  bool is_optional = false;
+  bool is_override = false;
+  bool is_abstract = false;
+  // The `static` word, whether the prefix or the modifier list read it.
+  std::optional<SourceSpan> static_span;
+  std::optional<SourceSpan> modifier_span;
+};
+
+PResult<ClassMember> parse_constructor(Parser& p, const ConstructorPrefix& prefix, MemberKey key) {
+  const bool ts = p.syntax().typescript();
+  if (ts && prefix.is_override) {
+    p.emit_err(p.span(prefix.start), SyntaxError::ts1089(InternedStr("override")));
+  }
+  if (ts && p.is_bin_op(BinOpToken::Lt)) {
+    const BytePosition lt_start = p.cur_pos();
+    const Token* after = p.input().peek();
+    if (after != nullptr && after->is_bin_op(BinOpToken::Gt)) {
+      p.bump();
+      const BytePosition gt_start = p.cur_pos();
+      p.bump();
+      p.emit_err(p.span(lt_start), SyntaxError::TS1098);
+      p.emit_err(p.span(gt_start), SyntaxError::TS1092);
+    } else {
+      KUV_TRY(auto type_params, p.try_parse_ts_type_params(false, true));
+      if (type_params) {
+        for (const kuv_ast::TsTypeParam& param : (*type_params)->params) p.emit_err(param.span, SyntaxError::TS1092);
+      }
+    }
+  }
+  KUV_TRY_VOID(p.expect(TokenKind::LParen));
+  KUV_TRY(std::vector<kuv_ast::ParamOrTsParamProp> params, p.parse_constructor_params());
+  KUV_TRY_VOID(p.expect(TokenKind::RParen));
+  if (ts && p.is(TokenKind::Colon)) {
+    KUV_TRY(Box<kuv_ast::TsTypeAnn> ann, p.parse_ts_type_ann(true, p.cur_pos()));
+    p.emit_err(ann->type_ann->span(), SyntaxError::TS1093);
+  }
+  KUV_TRY(std::optional<kuv_ast::BlockStmt> body, p.parse_fn_body_block(false, false, is_simple_ctor_params(params)));
+  if (!body) return fail(key_span(key), SyntaxError::KUVConstructor);
+  if (prefix.static_span) p.emit_err(*prefix.static_span, SyntaxError::ts1089(InternedStr("static")));
+  if (prefix.modifier_span && prefix.is_abstract) p.emit_err(*prefix.modifier_span, SyntaxError::TS1242);
+  kuv_ast::Constructor ctor;
+  ctor.span = p.span(prefix.start);
+  ctor.key = std::get<kuv_ast::PropName>(std::move(key));
+  ctor.params = std::move(params);
+  ctor.body = std::move(body);
+  ctor.accessibility = prefix.accessibility;
+  ctor.is_optional = prefix.is_optional;
+  return ClassMember(std::move(ctor));
+}
+
+PResult<ClassMember> parse_class_member_with_is_static(Parser& p, Prefix prefix) {
+  static const std::vector<std::string_view> kModifiers = {"abstract", "readonly", "override", "static"};
+  static const std::vector<std::string_view> kAsyncModifiers = {"override"};
+  const bool ts = p.syntax().typescript();
+  const BytePosition start = prefix.start;
+
+  bool is_static = prefix.static_token.has_value();
+  std::optional<SourceSpan> static_span = prefix.static_token;
+  bool is_abstract = false;
+  bool is_override = false;
+  std::optional<SourceSpan> readonly;
+  std::optional<SourceSpan> modifier_span;
+  const bool declare = prefix.declare_token.has_value();
+
+  for (;;) {
+    KUV_TRY(std::optional<std::string_view> word, p.parse_ts_modifier(kModifiers, true));
+    if (!word) break;
+    const SourceSpan ws = p.input().prev_span();
+    modifier_span = ws;
+    if (*word == "abstract") {
+      if (is_abstract) {
+        p.emit_err(ws, SyntaxError::ts1030(InternedStr("abstract")));
+      } else if (is_override) {
+        p.emit_err(ws, SyntaxError::ts1029(InternedStr("abstract"), InternedStr("override")));
+      } else {
+        is_abstract = true;
+      }
+    } else if (*word == "override") {
+      if (is_override) {
+        p.emit_err(ws, SyntaxError::ts1030(InternedStr("override")));
+      } else if (readonly) {
+        p.emit_err(ws, SyntaxError::ts1029(InternedStr("override"), InternedStr("readonly")));
+      } else if (declare) {
+        p.emit_err(ws, SyntaxError::ts1243(InternedStr("override"), InternedStr("declare")));
+      } else {
+        is_override = true;
+      }
+    } else if (*word == "readonly") {
+      if (readonly) {
+        p.emit_err(ws, SyntaxError::ts1030(InternedStr("readonly")));
+      } else {
+        readonly = ws;
+      }
+    } else if (*word == "static") {
+      if (is_override) p.emit_err(ws, SyntaxError::ts1029(InternedStr("static"), InternedStr("override")));
+      is_static = true;
+      if (!static_span) static_span = ws;
+    }
+  }
+
+  // `static {` after the modifiers: a static block.
+  if (is_static && p.is(TokenKind::LBrace)) {
+    if (prefix.declare_token) p.emit_err(*prefix.declare_token, SyntaxError::TS1184);
+    if (prefix.accessibility) p.emit_err(p.input().cur_span(), SyntaxError::TS1184);
+    return p.parse_static_block(start);
+  }
+  if (p.is_ident_text("static")) {
+    const Token* after = p.input().peek();
+    if (after != nullptr && after->is(TokenKind::LBrace)) {
+      if (modifier_span) p.emit_err(*modifier_span, SyntaxError::TS1184);
+      if (prefix.static_token) p.emit_err(*prefix.static_token, SyntaxError::TS1184);
+      p.bump();
+      return p.parse_static_block(start);
+    }
+  }
+
+  if (!prefix.accessibility && ts && !is_abstract && !is_override) {
+    KUV_TRY(auto signature, try_parse_index_signature(p, start, readonly.has_value(), is_static));
+    if (signature) return ClassMember(std::move(*signature));
+  }
+
+  // Methods are static whenever a `static` word was read, in the prefix or
+  // among the modifiers (`abstract static m()` is a static method).
+  auto method_prefix = [&](MemberKey key) {
+    MethodPrefix m;
+    m.decorators = std::move(prefix.decorators);
+    m.key = std::move(key);
+    m.start = start;
+    m.is_static = is_static;
+    m.accessibility = prefix.accessibility;
+    m.is_abstract = is_abstract;
+    m.is_override = is_override;
+    return m;
+  };
+
+  if (p.is_bin_op(BinOpToken::Mul)) {
+    p.bump();
+    KUV_TRY(MemberKey key, parse_class_prop_name(p));
+    if (readonly) p.emit_err(p.span(start), SyntaxError::ReadOnlyMethod);
+    if (is_constructor_key(key)) p.emit_err(p.span(start), SyntaxError::GeneratorConstructor);
+    MethodPrefix m = method_prefix(std::move(key));
+    m.is_generator = true;
+    return make_method(p, std::move(m));
+  }
+
+  MemberKey key = ident_key("readonly", readonly.value_or(SourceSpan()));
+  if (readonly && (p.is(TokenKind::Bang) || p.is(TokenKind::Colon))) {
+    // `readonly: T` after `readonly`: the second word is the name.
+  } else {
+    KUV_TRY(MemberKey parsed, parse_class_prop_name(p));
+    key = std::move(parsed);
+  }
+
+  bool is_optional = false;
+  if (ts && p.eat(TokenKind::QuestionMark)) {
+    is_optional = true;
+    if (Ident* id = public_ident_key(key)) id->optional = true;
+  }
+
+  if (is_method_start(p)) {
+    if (prefix.declare_token) p.emit_err(*prefix.declare_token, SyntaxError::TS1031);
+    if (readonly) return fail(p.span(start), SyntaxError::ReadOnlyMethod);
+    if (is_constructor_key(key)) {
+      ConstructorPrefix c;
+      c.start = start;
+      c.accessibility = prefix.accessibility;
+      c.is_optional = is_optional;
+      c.is_override = is_override;
+      c.is_abstract = is_abstract;
+      c.static_span = static_span;
+      c.modifier_span = modifier_span;
+      return parse_constructor(p, c, std::move(key));
+    }
+    MethodPrefix m = method_prefix(std::move(key));
+    m.is_optional = is_optional;
+    return make_method(p, std::move(m));
+  }
+
+  const bool is_accessor =
+      (is_public_ident_key(key, "get") || is_public_ident_key(key, "set")) && !is_class_property(p, false) &&
+      !(p.input().had_line_break_before_cur() && p.is_bin_op(BinOpToken::Mul));
+
+  if (!is_accessor && is_class_property(p, true)) {
+    PropertyPrefix prop;
+    prop.start = start;
+    prop.decorators = std::move(prefix.decorators);
+    prop.accessibility = prefix.accessibility;
+    prop.is_static = is_static;
+    prop.is_optional = is_optional;
+    prop.readonly = readonly.has_value();
+    prop.declare = declare;
+    prop.is_abstract = is_abstract;
+    prop.is_override = is_override;
+    return make_property(p, std::move(prop), std::move(key));
+  }
+
+  if (is_public_ident_key(key, "async") && !p.input().had_line_break_before_cur()) {
+    if (ts) {
+      KUV_TRY(std::optional<std::string_view> word, p.parse_ts_modifier(kAsyncModifiers, false));
+      if (word) {
+        p.emit_err(p.input().prev_span(), SyntaxError::ts1029(InternedStr("override"), InternedStr("async")));
+        is_override = true;
+      }
+    }
+    const bool is_generator = p.eat_bin_op(BinOpToken::Mul);
+    KUV_TRY(MemberKey method_key, parse_class_prop_name(p));
+    if (is_constructor_key(method_key)) return fail(key_span(method_key), SyntaxError::AsyncConstructor);
+    if (readonly) return fail(p.span(start), SyntaxError::ReadOnlyMethod);
+    if (ts && p.eat(TokenKind::QuestionMark)) is_optional = true;
+    MethodPrefix m = method_prefix(std::move(method_key));
+    m.is_override = is_override;
+    m.is_optional = is_optional;
+    m.is_async = true;
+    m.is_generator = is_generator;
+    return make_method(p, std::move(m));
+  }
+
+  if (is_accessor) {
+    const SourceSpan accessor_span = key_span(key);
+    const bool is_getter = is_public_ident_key(key, "get");
+    KUV_TRY(MemberKey accessor_key, parse_class_prop_name(p));
+    if (readonly) p.emit_err(accessor_span, SyntaxError::GetterSetterCannotBeReadonly);
+    if (is_constructor_key(accessor_key)) p.emit_err(accessor_span, SyntaxError::ConstructorAccessor);
+    MethodPrefix m = method_prefix(std::move(accessor_key));
+    m.is_optional = is_optional;
+    m.kind = is_getter ? kuv_ast::MethodKind::Getter : kuv_ast::MethodKind::Setter;
+    m.accessor_span = accessor_span;
+    return make_method(p, std::move(m));
+  }
+
+  return std::unexpected(p.unexpected("* for generator, private key, identifier or async"));
+}
+
+}  // namespace
+
+PResult<ClassMember> parse_class_member(Parser& p) {
+  const bool ts = p.syntax().typescript();
+  Prefix prefix;
+  prefix.start = p.cur_pos();
+  KUV_TRY(auto decorators, p.parse_decorators(false));
+  prefix.decorators = std::move(decorators);
+  const BytePosition start = prefix.start;
+
+  bool declare_read = false;
+  if (ts) {
+    bool declare_first = false;
+    if (p.is_ident_text("declare")) {
+      p.bump();
+      declare_read = declare_first = true;
+    }
+    KUV_TRY(auto accessibility, p.parse_access_modifier());
+    prefix.accessibility = accessibility;
+    if (!declare_first && p.is_ident_text("declare")) {
+      p.bump();
+      declare_read = true;
+    }
+  }
+
+  if (declare_read) {
+    // `declare` may be the member's name.
+    MemberKey key = ident_key("declare", p.span(start));
+    if (is_method_start(p)) {
+      MethodPrefix m;
+      m.decorators = std::move(prefix.decorators);
+      m.key = std::move(key);
+      m.start = start;
+      m.accessibility = prefix.accessibility;
+      return make_method(p, std::move(m));
+    }
+    if (is_class_property(p, true) || (ts && p.is(TokenKind::QuestionMark))) {
+      PropertyPrefix prop;
+      prop.start = start;
+      prop.decorators = std::move(prefix.decorators);
+      prop.accessibility = prefix.accessibility;
+      return make_word_property(p, std::move(prop), std::move(key));
+    }
+    prefix.declare_token = p.span(start);
+  }
+
+  if (p.is_ident_text("static")) {
+    const BytePosition static_start = p.cur_pos();
+    p.bump();
+    const SourceSpan static_token = p.span(static_start);
+    bool is_property = false;
+    if (is_method_start(p)) {
+      // `static()`: a method named `static`, which is not static.
+      MethodPrefix m;
+      m.decorators = std::move(prefix.decorators);
+      m.key = ident_key("static", static_token);
+      m.start = start;
+      m.accessibility = prefix.accessibility;
+      return make_method(p, std::move(m));
+    }
+    if (is_class_property(p, true)) {
+      is_property = !p.is(TokenKind::LBrace);
+    } else if (ts && p.is(TokenKind::QuestionMark)) {
+      is_property = true;
+    }
+    if (is_property) {
+      PropertyPrefix prop;
+      prop.start = start;
+      prop.decorators = std::move(prefix.decorators);
+      prop.accessibility = prefix.accessibility;
+      prop.declare = prefix.declare_token.has_value();
+      return make_word_property(p, std::move(prop), ident_key("static", static_token));
+    }
+    prefix.static_token = static_token;
+  }
+
+  return parse_class_member_with_is_static(p, std::move(prefix));
+}
+
+}  // namespace parser::class_member
+
+PResult<std::optional<kuv_ast::Accessibility>> Parser::parse_access_modifier() {
+  static const std::vector<std::string_view> kWords = {"public", "protected", "private", "in", "out"};
+  KUV_TRY(std::optional<std::string_view> word, parse_ts_modifier(kWords, false));
+  if (!word) return std::optional<kuv_ast::Accessibility>();
+  if (*word == "public") return std::optional<kuv_ast::Accessibility>(kuv_ast::Accessibility::Public);
+  if (*word == "protected") return std::optional<kuv_ast::Accessibility>(kuv_ast::Accessibility::Protected);
+  if (*word == "private") return std::optional<kuv_ast::Accessibility>(kuv_ast::Accessibility::Private);
+  emit_err(input_.prev_span(), SyntaxError::ts1274(InternedStr(*word)));
+  return std::optional<kuv_ast::Accessibility>();
+}
+
+}  // namespace kuv_parser

@@ -1,0 +1,222 @@
+// The upper layer of the expression grammar: comma sequences, assignment
+// expressions with their target checks, conditionals, `yield`, and the
+// TypeScript generic arrow `<T>(x) => x`. Every other grammar reads its
+// expressions through `parse_expr` and `parse_assignment_expr`.
+#include "kuv_parser/parser/expr_util.hpp"
+#include "kuv_parser/parser/pat.hpp"
+
+namespace kuv_parser {
+
+using kuv_ast::Box;
+using kuv_ast::Expr;
+using parser::expr_detail::boxed;
+using parser::expr_detail::get;
+using parser::expr_detail::is_ident_named;
+
+PResult<Box<Expr>> Parser::parse_expr() {
+  KUV_TRY(auto first, parse_assignment_expr());
+  if (!is(TokenKind::Comma)) return first;
+
+  const BytePosition start = first->span().lo;
+  std::vector<Box<Expr>> exprs;
+  exprs.push_back(std::move(first));
+  while (eat(TokenKind::Comma)) {
+    KUV_TRY(auto next, parse_assignment_expr());
+    exprs.push_back(std::move(next));
+  }
+  return boxed(kuv_ast::SeqExpr{span(start), std::move(exprs)});
+}
+
+PResult<Box<Expr>> Parser::parse_assignment_expr() {
+  if (syntax().typescript() && syntax().jsx() && is(TokenKind::JSXTagStart)) {
+    auto attempt = speculate([](Parser& p) -> PResult<std::optional<Box<Expr>>> {
+      parser::expr_detail::ignore_errors_in_attempt(p);
+      KUV_TRY(auto expr, p.parse_assignment_expr_base());
+      return std::optional<Box<Expr>>(std::move(expr));
+    });
+    if (attempt) return std::move(*attempt);
+    // The lexer pushed two JSX contexts for the tag start; they go with it.
+    TokenContexts contexts = input_.iter().token_context();
+    contexts.pop();
+    contexts.pop();
+    input_.iter().set_token_context(std::move(contexts));
+  }
+  return parse_assignment_expr_base();
+}
+
+PResult<Box<Expr>> Parser::parse_assignment_expr_base() {
+  const Context outer = ctx();
+
+  // `<T>(x) => x`: tried only where a `<` (or a JSX tag start) is followed by
+  // a word, the one shape in which a type-parameter list can begin.
+  if (syntax().typescript() && (is_bin_op(BinOpToken::Lt) || is(TokenKind::JSXTagStart))) {
+    const Token* next = input_.peek();
+    if (next != nullptr && (next->is_word() || next->is(TokenKind::JSXName))) {
+      KUV_TRY(auto depth, enter_nesting());
+      Context no_colon = ctx();
+      no_colon.expect_colon_for_conditional = false;
+      WithCtx guard(*this, no_colon);
+      auto arrow = speculate([](Parser& p) -> PResult<std::optional<Box<Expr>>> {
+        parser::expr_detail::ignore_errors_in_attempt(p);
+        if (p.is(TokenKind::JSXTagStart)) {
+          TokenContexts contexts = p.input().iter().token_context();
+          if (contexts.current_is(TokenContext::JSXOpeningTag)) {
+            contexts.pop();
+            contexts.pop();
+            p.input().iter().set_token_context(std::move(contexts));
+          }
+        }
+        Box<kuv_ast::TsTypeParamDecl> params;
+        {
+          WithCtx type_guard = p.in_type();
+          KUV_TRY(params, p.ts_in_no_context([](Parser& q) { return q.parse_ts_type_params(false, false); }));
+        }
+        KUV_TRY(auto expr, p.parse_assignment_expr_base());
+        auto* arrow_expr = get<Expr::Kind::Arrow>(*expr);
+        if (arrow_expr == nullptr) return std::unexpected(p.unexpected("("));
+        arrow_expr->span = SourceSpan(params->span.lo, arrow_expr->span.hi);
+        arrow_expr->type_params = std::move(params);
+        return std::optional<Box<Expr>>(std::move(expr));
+      });
+      if (arrow) return std::move(*arrow);
+    }
+  }
+
+  if (outer.in_generator && is_keyword(Keyword::Yield)) {
+    const BytePosition start = cur_pos();
+    bump();
+    if (outer.in_parameters && !outer.in_function) {
+      return fail(span(start), SyntaxError::YieldParamInGen);
+    }
+    bool has_arg = false;
+    bool delegate = false;
+    const Token* token = input_.cur_token();
+    if (token == nullptr || is(TokenKind::Semi) || is(TokenKind::RBrace) || input_.had_line_break_before_cur()) {
+      has_arg = false;
+    } else if (token->is_bin_op(BinOpToken::Mul)) {
+      bump();
+      delegate = true;
+      has_arg = true;
+    } else if (token->is_bin_op(BinOpToken::Div) || token->is_assign_op(kuv_ast::AssignOp::DivAssign)) {
+      has_arg = true;
+    } else if (token->is(TokenKind::Error)) {
+      auto failed = cur_required();
+      return std::unexpected(std::move(failed.error()));
+    } else {
+      has_arg = token->starts_expr();
+    }
+    if (!has_arg) return boxed(kuv_ast::YieldExpr{span(start), std::nullopt, false});
+
+    const SourceSpan label = span(start);
+    KUV_TRY(auto depth, enter_nesting());
+    auto arg = parse_assignment_expr();
+    if (!arg) {
+      Error inner = std::move(arg.error());
+      const SourceSpan at = inner.span();
+      return fail(at, SyntaxError::with_label(std::move(inner), label, "Tried to parse an argument of yield"));
+    }
+    return boxed(kuv_ast::YieldExpr{span(start), std::move(*arg), delegate});
+  }
+
+  KUV_TRY(const Token* token, cur_required());
+  const BytePosition start = cur_pos();
+  const Word* word = token->word();
+  if (token->is(TokenKind::LParen) || (word != nullptr && (word->is_ident() || word->is_keyword(Keyword::Yield)))) {
+    state_.potential_arrow_start = start;
+  } else {
+    state_.potential_arrow_start.reset();
+  }
+
+  KUV_TRY(auto cond, parse_bin_expr());
+  if (cond->kind() == Expr::Kind::Arrow) return cond;
+
+  if (is(TokenKind::QuestionMark)) {
+    KUV_TRY(auto depth, enter_nesting());
+    bump();
+    Box<Expr> cons;
+    {
+      Context c = ctx();
+      c.include_in = true;
+      c.in_conditional = true;
+      c.expect_colon_for_conditional = true;
+      WithCtx guard(*this, c);
+      KUV_TRY(cons, parse_assignment_expr());
+    }
+    KUV_TRY_VOID(expect(TokenKind::Colon));
+    Box<Expr> alt;
+    {
+      Context c = ctx();
+      c.in_conditional = true;
+      c.expect_colon_for_conditional = false;
+      WithCtx guard(*this, c);
+      KUV_TRY(alt, parse_assignment_expr());
+    }
+    const SourceSpan cond_span(start, alt->span().hi);
+    cond = boxed(kuv_ast::CondExpr{cond_span, std::move(cond), std::move(cons), std::move(alt)});
+  }
+
+  switch (cond->kind()) {
+    case Expr::Kind::Arrow:
+    case Expr::Kind::Unary:
+    case Expr::Kind::Update:
+    case Expr::Kind::Bin:
+    case Expr::Kind::Cond:
+      return cond;
+    default:
+      return finish_assignment_expr(start, std::move(cond));
+  }
+}
+
+PResult<Box<Expr>> Parser::finish_assignment_expr(BytePosition start, Box<Expr> left) {
+  const Token* token = input_.cur_token();
+  if (token == nullptr) return left;
+  const auto* assign = token->get_if<tok::AssignOp>();
+  if (assign == nullptr) return left;
+  const kuv_ast::AssignOp op = assign->op;
+
+  kuv_ast::PatOrExpr target;
+  if (op == kuv_ast::AssignOp::Assign) {
+    KUV_TRY(auto pat, reparse_expr_as_pat(parser::expr::PatternRole::AssignmentPattern, std::move(left)));
+    target = kuv_ast::PatOrExpr(Box<kuv_ast::Pat>(std::move(pat)));
+  } else {
+    const bool ts = syntax().typescript();
+    if (!ExprExt::is_valid_simple_assignment_target(*left, ctx().strict)) {
+      emit_err(left->span(), ts ? SyntaxError::TS2406 : SyntaxError::NotSimpleAssign);
+    }
+    if (ts && (is_ident_named(*left, "eval") || is_ident_named(*left, "arguments"))) {
+      emit_strict_mode_err(left->span(), SyntaxError::TS1100);
+    }
+    target = kuv_ast::PatOrExpr(std::move(left));
+  }
+
+  bump();
+  KUV_TRY(auto depth, enter_nesting());
+  KUV_TRY(auto right, parse_assignment_expr());
+  return boxed(kuv_ast::AssignExpr{span(start), op, std::move(target), std::move(right)});
+}
+
+void Parser::check_assign_target(const Expr& expr, bool deny_call) {
+  const bool valid = ExprExt::is_valid_simple_assignment_target(expr, ctx().strict);
+  if (!valid) emit_err(expr.span(), SyntaxError::TS2406);
+
+  if (!syntax().typescript() || syntax().skip_recoverable_errors()) return;
+  if (is_ident_named(expr, "eval") || is_ident_named(expr, "arguments")) {
+    emit_strict_mode_err(expr.span(), SyntaxError::TS1100);
+    return;
+  }
+  if (valid) return;
+  const Expr& inner = parser::expr_detail::unwrap_parens(expr);
+  switch (inner.kind()) {
+    case Expr::Kind::Bin:
+    case Expr::Kind::Lit:
+      return;
+    case Expr::Kind::Call:
+      if (!deny_call) return;
+      break;
+    default:
+      break;
+  }
+  emit_err(expr.span(), SyntaxError::TS2406);
+}
+
+}  // namespace kuv_parser

@@ -1,0 +1,484 @@
+// Left-hand-side expressions: `new` and `new.target`, the callees `super` and
+// `import`, member accesses, calls, optional chains, the TypeScript non-null
+// operator, type arguments on calls and instantiation expressions, and the
+// tagged templates that follow an expression.
+//
+// A chain of suffixes (`a.b.c(...)[d]...`) is read in a loop, one suffix per
+// round, so that long chains cost no stack. Each link spans from the start of
+// the whole chain.
+#include "kuv_parser/parser/expr_util.hpp"
+
+namespace kuv_parser {
+
+using kuv_ast::Box;
+using kuv_ast::Callee;
+using kuv_ast::Expr;
+using kuv_ast::TsTypeParamInstantiation;
+using parser::expr_detail::boxed;
+using parser::expr_detail::get;
+
+namespace {
+
+using TypeArgs = Box<TsTypeParamInstantiation>;
+
+enum class CalleeKind { Super, Import, Expr };
+
+CalleeKind kind_of(const Callee& callee) {
+  switch (callee.index()) {
+    case 0: return CalleeKind::Super;
+    case 1: return CalleeKind::Import;
+    default: return CalleeKind::Expr;
+  }
+}
+
+Box<Expr>& expr_of(Callee& callee) { return std::get<Box<Expr>>(callee); }
+
+// Type arguments in front of something that is not a call: kept unless the
+// token after `>` shows that `<` and `>` were comparison operators.
+std::optional<TypeArgs> try_instantiation_type_args(Parser& p) {
+  return p.try_parse_ts([](Parser& q) -> PResult<std::optional<TypeArgs>> {
+    parser::expr_detail::ignore_errors_in_attempt(q);
+    KUV_TRY(auto args, q.parse_ts_type_args());
+    const Token* next = q.input().cur_token();
+    if (next == nullptr) return std::optional<TypeArgs>(std::move(args));
+    if (next->is_bin_op(BinOpToken::Lt) || next->is_bin_op(BinOpToken::Gt) ||
+        next->is_bin_op(BinOpToken::RShift) || next->is_bin_op(BinOpToken::Add) ||
+        next->is_bin_op(BinOpToken::Sub) || next->is(TokenKind::LParen) || next->is(TokenKind::BackQuote)) {
+      return std::optional<TypeArgs>();
+    }
+    if (q.input().had_line_break_before_cur() || next->is(TokenKind::BinOp)) {
+      return std::optional<TypeArgs>(std::move(args));
+    }
+    KUV_TRY(bool starts, q.is_start_of_expr());
+    if (!starts) return std::optional<TypeArgs>(std::move(args));
+    return std::optional<TypeArgs>();
+  });
+}
+
+// Type arguments that are kept only when a call's `(` follows them.
+std::optional<TypeArgs> try_call_type_args(Parser& p) {
+  return p.try_parse_ts([](Parser& q) -> PResult<std::optional<TypeArgs>> {
+    parser::expr_detail::ignore_errors_in_attempt(q);
+    KUV_TRY(auto args, q.parse_ts_type_args());
+    if (!q.is(TokenKind::LParen)) return std::optional<TypeArgs>();
+    return std::optional<TypeArgs>(std::move(args));
+  });
+}
+
+// Whether `expr` is an optional chain or a member chain built on one.
+const Expr* optional_chain_below(const Expr& expr) {
+  const Expr* cur = &expr;
+  for (;;) {
+    if (cur->kind() == Expr::Kind::OptChain) return cur;
+    const auto* member = get<Expr::Kind::Member>(*cur);
+    if (member == nullptr) return nullptr;
+    cur = &*member->obj;
+  }
+}
+
+// What a speculative `<...>` after an expression callee turned out to be.
+struct TypeArgsSuffix {
+  std::optional<Box<kuv_ast::ArrowExpr>> arrow;
+  std::optional<TypeArgs> type_args;
+  std::optional<std::vector<kuv_ast::ExprOrSpread>> call_args;  // absent: a template follows
+};
+
+PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition start, Callee callee, bool no_call,
+                                                        bool no_computed_member);
+
+PResult<Box<Expr>> parse_subscripts_of(Parser& p, Callee callee, bool no_call, bool no_computed_member) {
+  const BytePosition start = callee.span().lo;
+  for (;;) {
+    KUV_TRY(auto step, parse_one_subscript(p, start, std::move(callee), no_call, no_computed_member));
+    if (!step.second) return std::move(step.first);
+    callee = Callee(std::move(step.first));
+  }
+}
+
+bool super_access_allowed(Parser& p) {
+  return p.ctx().direct_super_allowed || p.syntax().allow_super_outside_method();
+}
+
+PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition start, Callee callee, bool no_call,
+                                                        bool no_computed_member) {
+  using Result = std::pair<Box<Expr>, bool>;
+  Buffer& in = p.input();
+  const bool ts = p.syntax().typescript();
+  const CalleeKind kind = kind_of(callee);
+
+  if (const Token* token = in.cur_token(); token != nullptr && token->is(TokenKind::Error)) {
+    auto failed = p.cur_required();
+    return std::unexpected(std::move(failed.error()));
+  }
+
+  if (ts) {
+    // `e!`
+    if (!in.had_line_break_before_cur() && p.is(TokenKind::Bang)) {
+      in.iter().set_expr_allowed(false);
+      p.bump();
+      if (kind == CalleeKind::Super) {
+        return fail(in.cur_span(), SyntaxError::ts_non_null_assertion_not_allowed(InternedStr("super")));
+      }
+      if (kind == CalleeKind::Import) {
+        return fail(in.cur_span(), SyntaxError::ts_non_null_assertion_not_allowed(InternedStr("import")));
+      }
+      return Result(boxed(kuv_ast::TsNonNullExpr{p.span(start), std::move(expr_of(callee))}), true);
+    }
+
+    // `f<T>(...)`, `f<T>` followed by a template, `async <T>(...) => ...`.
+    if (kind == CalleeKind::Expr && p.is_bin_op(BinOpToken::Lt)) {
+      const Expr& callee_expr = *expr_of(callee);
+      const bool maybe_async_arrow = !no_call && p.state().potential_arrow_start == start &&
+                                     parser::expr_detail::is_ident_named(callee_expr, "async");
+      auto suffix = p.try_parse_ts([&](Parser& q) -> PResult<std::optional<TypeArgsSuffix>> {
+        parser::expr_detail::ignore_errors_in_attempt(q);
+        if (maybe_async_arrow) {
+          KUV_TRY(auto arrow, q.try_parse_ts_generic_async_arrow_fn(start));
+          if (arrow) return std::optional<TypeArgsSuffix>(TypeArgsSuffix{std::move(*arrow), {}, {}});
+        }
+        KUV_TRY(auto type_args, q.parse_ts_type_args());
+        if (!no_call && q.is(TokenKind::LParen)) {
+          KUV_TRY(auto args, q.parse_args(false));
+          return std::optional<TypeArgsSuffix>(TypeArgsSuffix{std::nullopt, std::move(type_args), std::move(args)});
+        }
+        if (q.is(TokenKind::BackQuote)) {
+          // The template itself is read after the attempt, so that a refusal
+          // of tagged templates reaches the caller.
+          return std::optional<TypeArgsSuffix>(TypeArgsSuffix{std::nullopt, std::move(type_args), std::nullopt});
+        }
+        return std::unexpected(q.unexpected("("));
+      });
+      if (suffix) {
+        if (suffix->arrow) return Result(boxed(std::move(**suffix->arrow)), true);
+        if (suffix->call_args) {
+          kuv_ast::CallExpr call{p.span(start), std::move(callee), std::move(*suffix->call_args),
+                                 std::move(suffix->type_args)};
+          return Result(boxed(std::move(call)), true);
+        }
+        Context c = p.ctx();
+        c.expect_colon_for_conditional = false;
+        WithCtx guard(p, c);
+        KUV_TRY(auto tagged, p.parse_tagged_tpl(std::move(expr_of(callee)), std::move(suffix->type_args)));
+        return Result(boxed(std::move(tagged)), true);
+      }
+    }
+  }
+
+  // Type arguments of an instantiation expression, used only when no further
+  // member or call follows.
+  std::optional<TypeArgs> pending;
+  if (ts && p.is_bin_op(BinOpToken::Lt)) pending = try_instantiation_type_args(p);
+
+  if (kind == CalleeKind::Import && !p.is(TokenKind::Dot) && !p.is(TokenKind::LParen)) {
+    return std::unexpected(p.unexpected("`.` or `(`"));
+  }
+
+  std::optional<SourceSpan> question_dot;
+  if (p.is(TokenKind::QuestionMark)) {
+    const Token* next = in.peek();
+    if (next != nullptr && next->is(TokenKind::Dot)) {
+      question_dot = in.cur_span();
+      p.bump();
+    }
+  }
+
+  // `[e]` and `?.[e]`
+  if (!no_computed_member) {
+    bool computed = false;
+    if (question_dot) {
+      const Token* next = in.peek();
+      if (p.is(TokenKind::Dot) && next != nullptr && next->is(TokenKind::LBracket)) {
+        p.bump();
+        computed = true;
+      }
+    } else {
+      computed = p.is(TokenKind::LBracket);
+    }
+    if (computed) {
+      const BytePosition bracket = p.cur_pos();
+      p.bump();
+      Box<Expr> prop;
+      {
+        KUV_TRY(auto depth, p.enter_nesting());
+        WithCtx guard = p.include_in_expr(true);
+        KUV_TRY(prop, p.parse_expr());
+      }
+      KUV_TRY_VOID(p.expect(TokenKind::RBracket));
+      const SourceSpan member_span = p.span(start);
+      kuv_ast::ComputedPropName computed_name{p.span(bracket), std::move(prop)};
+      std::optional<TypeArgs> post;
+      if (ts && p.is_bin_op(BinOpToken::Lt)) post = try_instantiation_type_args(p);
+
+      if (kind == CalleeKind::Super) {
+        if (!super_access_allowed(p)) return fail(in.cur_span(), SyntaxError::InvalidSuper);
+        if (question_dot) {
+          return fail(in.cur_span(), no_call ? SyntaxError::InvalidSuperCall : SyntaxError::InvalidSuper);
+        }
+        kuv_ast::SuperPropExpr node{member_span, std::get<kuv_ast::Super>(callee),
+                                    kuv_ast::SuperProp(std::move(computed_name))};
+        return Result(boxed(std::move(node)), true);
+      }
+      kuv_ast::MemberExpr member{member_span, std::move(expr_of(callee)), kuv_ast::MemberProp(std::move(computed_name))};
+      Box<Expr> result = question_dot
+                             ? boxed(kuv_ast::OptChainExpr{member_span, *question_dot,
+                                                           kuv_ast::OptChainBase(std::move(member))})
+                             : boxed(std::move(member));
+      if (post) result = boxed(kuv_ast::TsInstantiation{p.span(start), std::move(result), std::move(*post)});
+      return Result(std::move(result), true);
+    }
+  }
+
+  // `(args)` and `?.(args)`
+  bool call = false;
+  if (question_dot) {
+    const Token* next = in.peek();
+    if (p.is(TokenKind::Dot) && next != nullptr &&
+        (next->is(TokenKind::LParen) || (ts && next->is_bin_op(BinOpToken::Lt)))) {
+      p.bump();
+      call = true;
+    }
+  } else {
+    call = !no_call && p.is(TokenKind::LParen);
+  }
+  if (call) {
+    std::optional<TypeArgs> type_args;
+    if (ts && p.is_bin_op(BinOpToken::Lt)) {
+      KUV_TRY(type_args, p.parse_ts_type_args());
+    }
+    KUV_TRY(auto args, p.parse_args(kind == CalleeKind::Import));
+    if (question_dot) {
+      if (kind != CalleeKind::Expr) return fail(in.cur_span(), SyntaxError::SuperCallOptional);
+      const SourceSpan call_span = p.span(start);
+      kuv_ast::OptCall opt_call{call_span, std::move(expr_of(callee)), std::move(args), std::move(type_args)};
+      return Result(boxed(kuv_ast::OptChainExpr{call_span, *question_dot, kuv_ast::OptChainBase(std::move(opt_call))}),
+                    true);
+    }
+    return Result(boxed(kuv_ast::CallExpr{p.span(start), std::move(callee), std::move(args), std::nullopt}), true);
+  }
+
+  // `.name`, `.#name`, `?.name`
+  if (p.is(TokenKind::Dot)) {
+    p.bump();
+    if (kind == CalleeKind::Import) {
+      if (!p.is_ident_text("meta")) return std::unexpected(p.unexpected("meta"));
+      p.bump();
+      const SourceSpan meta_span = p.span(start);
+      if (!p.ctx().can_be_module) p.emit_err(meta_span, SyntaxError::ImportMetaInScript);
+      if (ts && p.is_bin_op(BinOpToken::Lt)) (void)try_instantiation_type_args(p);
+      return Result(boxed(kuv_ast::MetaPropExpr{meta_span, kuv_ast::MetaPropKind::ImportMeta}), true);
+    }
+
+    const bool private_name = p.is(TokenKind::Hash);
+    kuv_ast::MemberProp prop;
+    if (private_name) {
+      KUV_TRY(auto name, p.parse_private_name());
+      prop = kuv_ast::MemberProp(std::move(name));
+    } else {
+      KUV_TRY(auto name, p.parse_ident_name());
+      prop = kuv_ast::MemberProp(std::move(name));
+    }
+    const SourceSpan member_span = p.span(start);
+    std::optional<TypeArgs> post;
+    if (ts && p.is_bin_op(BinOpToken::Lt)) post = try_instantiation_type_args(p);
+
+    if (kind == CalleeKind::Super) {
+      if (!super_access_allowed(p)) return fail(in.cur_span(), SyntaxError::InvalidSuper);
+      if (question_dot) {
+        return fail(in.cur_span(), no_call ? SyntaxError::InvalidSuperCall : SyntaxError::InvalidSuper);
+      }
+      if (private_name) return fail(in.cur_span(), SyntaxError::InvalidSuperCall);
+      kuv_ast::SuperPropExpr node{member_span, std::get<kuv_ast::Super>(callee),
+                                  kuv_ast::SuperProp(std::move(std::get<kuv_ast::Ident>(prop)))};
+      return Result(boxed(std::move(node)), true);
+    }
+    kuv_ast::MemberExpr member{member_span, std::move(expr_of(callee)), std::move(prop)};
+    Box<Expr> result = question_dot ? boxed(kuv_ast::OptChainExpr{member_span, *question_dot,
+                                                                  kuv_ast::OptChainBase(std::move(member))})
+                                    : boxed(std::move(member));
+    if (post) result = boxed(kuv_ast::TsInstantiation{p.span(start), std::move(result), std::move(*post)});
+    return Result(std::move(result), true);
+  }
+
+  switch (kind) {
+    case CalleeKind::Super:
+      return fail(in.cur_span(), no_call ? SyntaxError::InvalidSuperCall : SyntaxError::InvalidSuper);
+    case CalleeKind::Import:
+      return fail(in.cur_span(), SyntaxError::InvalidImport);
+    case CalleeKind::Expr:
+      break;
+  }
+  Box<Expr> expr = std::move(expr_of(callee));
+  if (pending) expr = boxed(kuv_ast::TsInstantiation{p.span(start), std::move(expr), std::move(*pending)});
+  if (p.is(TokenKind::BackQuote)) {
+    Context c = p.ctx();
+    c.expect_colon_for_conditional = false;
+    WithCtx guard(p, c);
+    KUV_TRY(auto tagged, p.parse_tagged_tpl(std::move(expr), std::nullopt));
+    return Result(boxed(std::move(tagged)), true);
+  }
+  return Result(std::move(expr), false);
+}
+
+}  // namespace
+
+PResult<Box<Expr>> Parser::parse_subscripts(Box<Expr> callee, bool no_call, bool no_computed_member) {
+  return parse_subscripts_of(*this, Callee(std::move(callee)), no_call, no_computed_member);
+}
+
+PResult<std::pair<Box<Expr>, bool>> Parser::parse_subscript(BytePosition start, Box<Expr> callee, bool no_call,
+                                                            bool no_computed_member) {
+  return parse_one_subscript(*this, start, Callee(std::move(callee)), no_call, no_computed_member);
+}
+
+PResult<Box<Expr>> Parser::parse_lhs_expr() {
+  const BytePosition start = cur_pos();
+
+  if (syntax().jsx()) {
+    const Token* token = input_.cur_token();
+    if (token != nullptr) {
+      bool tag = token->is(TokenKind::JSXTagStart);
+      if (token->is_bin_op(BinOpToken::Lt)) {
+        const Token* next = input_.peek();
+        tag = next == nullptr || !next->is(TokenKind::Bang);
+      }
+      if (tag) return parse_jsx_element();
+      if (token->is(TokenKind::JSXText)) {
+        KUV_TRY(auto text, parse_jsx_text());
+        return boxed(kuv_ast::Lit(std::move(text)));
+      }
+    }
+  }
+
+  if (is_keyword(Keyword::Super)) {
+    const SourceSpan keyword = input_.cur_span();
+    bump();
+    return parse_subscripts_of(*this, Callee(kuv_ast::Super{keyword}), false, false);
+  }
+  if (is_keyword(Keyword::Import)) {
+    const SourceSpan keyword = input_.cur_span();
+    bump();
+    return parse_subscripts_of(*this, Callee(kuv_ast::Import{keyword}), false, false);
+  }
+
+  KUV_TRY(auto callee, parse_member_expr_or_new_expr());
+  if (callee->kind() == Expr::Kind::Arrow) return callee;
+
+  std::optional<TypeArgs> type_args;
+  if (syntax().typescript() && is_bin_op(BinOpToken::Lt)) type_args = try_call_type_args(*this);
+
+  if (const auto* new_expr = get<Expr::Kind::New>(*callee); new_expr != nullptr && !new_expr->args) return callee;
+
+  if (is(TokenKind::LParen)) {
+    const bool dynamic_import = parser::expr_detail::is_ident_named(*callee, "import");
+    Callee call_callee = dynamic_import ? Callee(kuv_ast::Import{callee->span()}) : Callee(std::move(callee));
+    KUV_TRY(auto args, parse_args(dynamic_import));
+    kuv_ast::CallExpr call{span(start), std::move(call_callee), std::move(args), std::move(type_args)};
+    return parse_subscripts_of(*this, Callee(boxed(std::move(call))), false, false);
+  }
+  return callee;
+}
+
+PResult<Box<Expr>> Parser::parse_member_expr_or_new_expr() {
+  const BytePosition start = cur_pos();
+
+  if (is_keyword(Keyword::New)) {
+    KUV_TRY(auto depth, enter_nesting());
+    bump();
+    if (eat(TokenKind::Dot)) {
+      if (!is_ident_text("target")) return std::unexpected(unexpected("target"));
+      bump();
+      const SourceSpan meta_span = span(start);
+      const Context c = ctx();
+      if (!c.in_class && !c.in_parameters && !c.in_non_arrow_function) {
+        emit_err(meta_span, SyntaxError::InvalidNewTarget);
+      }
+      return parse_subscripts_of(*this, Callee(boxed(kuv_ast::MetaPropExpr{meta_span, kuv_ast::MetaPropKind::NewTarget})),
+                                 true, false);
+    }
+
+    KUV_TRY(auto callee, parse_member_expr_or_new_expr());
+    if (callee->kind() == Expr::Kind::Arrow) return callee;
+    if (const Expr* chain = optional_chain_below(*callee)) {
+      return fail(chain->span(), SyntaxError::OptChainCannotFollowConstructorCall);
+    }
+
+    std::optional<TypeArgs> type_args;
+    if (syntax().typescript() && is_bin_op(BinOpToken::Lt)) type_args = try_call_type_args(*this);
+
+    if (!is(TokenKind::LParen)) {
+      const SourceSpan new_span(start, callee->span().hi);
+      return boxed(kuv_ast::NewExpr{new_span, std::move(callee), std::nullopt, std::nullopt});
+    }
+    KUV_TRY(auto args, parse_args(false));
+    kuv_ast::NewExpr node{span(start), std::move(callee), std::move(args), std::move(type_args)};
+    return parse_subscripts_of(*this, Callee(boxed(std::move(node))), true, false);
+  }
+
+  if (is_keyword(Keyword::Super)) {
+    const SourceSpan keyword = input_.cur_span();
+    bump();
+    return parse_subscripts_of(*this, Callee(kuv_ast::Super{keyword}), true, false);
+  }
+  if (is_keyword(Keyword::Import)) {
+    const SourceSpan keyword = input_.cur_span();
+    bump();
+    return parse_subscripts_of(*this, Callee(kuv_ast::Import{keyword}), true, false);
+  }
+
+  KUV_TRY(auto obj, parse_primary_expr());
+  if (obj->kind() == Expr::Kind::Arrow) return obj;
+  if (syntax().typescript() && is_bin_op(BinOpToken::Lt)) {
+    if (auto type_args = try_instantiation_type_args(*this)) {
+      obj = boxed(kuv_ast::TsInstantiation{span(start), std::move(obj), std::move(*type_args)});
+    }
+  }
+  return parse_subscripts_of(*this, Callee(std::move(obj)), true, false);
+}
+
+PResult<std::vector<kuv_ast::ExprOrSpread>> Parser::parse_args(bool is_dynamic_import) {
+  KUV_TRY(auto depth, enter_nesting());
+  Context c = ctx();
+  c.expect_colon_for_conditional = false;
+  WithCtx guard(*this, c);
+
+  const BytePosition args_start = cur_pos();
+  KUV_TRY_VOID(expect(TokenKind::LParen));
+  std::vector<kuv_ast::ExprOrSpread> args;
+  bool first = true;
+  while (input_.cur_token() != nullptr && !is(TokenKind::RParen)) {
+    if (!first) {
+      KUV_TRY_VOID(expect(TokenKind::Comma));
+      if (is(TokenKind::RParen)) {
+        if (is_dynamic_import && !syntax().import_assertions()) {
+          return fail(span(args_start), SyntaxError::TrailingCommaInsideImport);
+        }
+        break;
+      }
+    }
+    first = false;
+    WithCtx in = include_in_expr(true);
+    KUV_TRY(auto arg, parse_expr_or_spread());
+    args.push_back(std::move(arg));
+  }
+  KUV_TRY_VOID(expect(TokenKind::RParen));
+  return args;
+}
+
+PResult<kuv_ast::ExprOrSpread> Parser::parse_expr_or_spread() {
+  if (is(TokenKind::DotDotDot)) {
+    const SourceSpan dots = input_.cur_span();
+    bump();
+    WithCtx in = include_in_expr(true);
+    auto expr = parse_assignment_expr();
+    if (!expr) {
+      Error inner = std::move(expr.error());
+      const SourceSpan at = inner.span();
+      return fail(at, SyntaxError::with_label(std::move(inner), dots, "An expression should follow '...'"));
+    }
+    return kuv_ast::ExprOrSpread{dots, std::move(*expr)};
+  }
+  KUV_TRY(auto expr, parse_assignment_expr());
+  return kuv_ast::ExprOrSpread{std::nullopt, std::move(expr)};
+}
+
+}  // namespace kuv_parser

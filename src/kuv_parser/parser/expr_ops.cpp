@@ -1,0 +1,335 @@
+// Operator expressions: binary operators by precedence climbing, the postfix
+// TypeScript forms `as`, `as const` and `satisfies`, unary and update
+// operators, `await`, the prefix type assertion `<T>x`, and the test whether
+// a token can begin an expression.
+//
+// A chain of operators of one precedence (`a + b + c + ...`) is built in the
+// loop of `parse_bin_op_recursively`: a right operand recurses only into
+// operators of higher precedence, so the depth of that recursion is bounded by
+// the number of precedence levels. The exception is `**`, which groups to the
+// right; each `**` and each prefix operator therefore takes one level of the
+// nesting limit.
+#include "kuv_parser/parser/expr_util.hpp"
+
+namespace kuv_parser {
+
+using kuv_ast::BinaryOp;
+using kuv_ast::Box;
+using kuv_ast::Expr;
+using parser::expr_detail::boxed;
+using parser::expr_detail::get;
+
+namespace {
+
+// The precedence of "in" and the relational operators: `as` binds tighter
+// than these and looser than shift and additive operators.
+constexpr uint8_t kRelationalPrecedence = 7;
+
+bool is_logical_or_and(const Expr& expr) {
+  const auto* bin = get<Expr::Kind::Bin>(expr);
+  return bin != nullptr && (bin->op == BinaryOp::LogicalOr || bin->op == BinaryOp::LogicalAnd);
+}
+
+bool is_nullish(const Expr& expr) {
+  const auto* bin = get<Expr::Kind::Bin>(expr);
+  return bin != nullptr && bin->op == BinaryOp::NullishCoalescing;
+}
+
+// What `UnaryInExp` shows of the left operand.
+std::string describe_unary_operand(const Expr& expr) {
+  if (const auto* unary = get<Expr::Kind::Unary>(expr)) {
+    return std::string("unary '") + std::string(unary->op.as_str()) + "' expression";
+  }
+  return "await expression";
+}
+
+}  // namespace
+
+PResult<Box<Expr>> Parser::parse_bin_expr() {
+  const bool include_in = ctx().include_in;
+  auto left = parse_unary_expr();
+  if (!left) {
+    // A missing left operand in front of a binary operator is reported and
+    // replaced, so that the operator and its right side still parse.
+    Error dropped = std::move(left.error());
+    // At the end of the input no operator can follow: the operand's own error
+    // says more than a bare end-of-input would.
+    if (input_.cur_token() == nullptr) return std::unexpected(std::move(dropped));
+    KUV_TRY(const Token* token, cur_required());
+    const bool is_operator = token->is(TokenKind::BinOp) || token->is_keyword(Keyword::InstanceOf) ||
+                             (include_in && token->is_keyword(Keyword::In));
+    if (!is_operator) return std::unexpected(std::move(dropped));
+    emit_err(input_.cur_span(), SyntaxError::TS1109);
+    left = boxed(kuv_ast::Invalid{dropped.span()});
+  }
+  if ((*left)->kind() == Expr::Kind::Arrow) return std::move(*left);
+  return parse_bin_op_recursively(std::move(*left), 0);
+}
+
+// One step of the climb: the expression built so far and, when an operator was
+// taken, the precedence to continue with.
+static PResult<std::pair<Box<Expr>, std::optional<uint8_t>>> parse_bin_op_recursively_inner(
+    Parser& p, Box<Expr> left, uint8_t min_prec);
+
+PResult<Box<Expr>> Parser::parse_bin_op_recursively(Box<Expr> left, uint8_t min_prec) {
+  for (;;) {
+    KUV_TRY(auto step, parse_bin_op_recursively_inner(*this, std::move(left), min_prec));
+    Box<Expr> expr = std::move(step.first);
+    // Only a node built in this step is examined, so that each mix is
+    // reported once.
+    if (step.second && is_logical_or_and(*expr) && is_nullish(*get<Expr::Kind::Bin>(*expr)->left)) {
+      emit_err(expr->span(), SyntaxError::NullishCoalescingWithLogicalOp);
+    }
+    if (!step.second) return expr;
+    left = std::move(expr);
+    min_prec = *step.second;
+  }
+}
+
+static PResult<std::pair<Box<Expr>, std::optional<uint8_t>>> parse_bin_op_recursively_inner(
+    Parser& p, Box<Expr> left, uint8_t min_prec) {
+  using Result = std::pair<Box<Expr>, std::optional<uint8_t>>;
+  Buffer& in = p.input();
+  const bool ts = p.syntax().typescript();
+
+  // Postfix type operators, as many as are written (`x as T as U`).
+  while (ts && !in.had_line_break_before_cur()) {
+    const BytePosition start = left->span().lo;
+    if (min_prec < kRelationalPrecedence && p.is_ident_text("as")) {
+      const Token* next = in.peek();
+      if (next != nullptr && next->is_keyword(Keyword::Const)) {
+        p.bump();
+        p.bump();
+        left = boxed(kuv_ast::TsConstAssertion{p.span(start), std::move(left)});
+      } else {
+        KUV_TRY(auto type, p.next_then_parse_ts_type());
+        left = boxed(kuv_ast::TsAsExpr{p.span(start), std::move(left), std::move(type)});
+      }
+      continue;
+    }
+    if (p.is_ident_text("satisfies")) {
+      KUV_TRY(auto type, p.next_then_parse_ts_type());
+      left = boxed(kuv_ast::TsSatisfiesExpr{p.span(start), std::move(left), std::move(type)});
+      continue;
+    }
+    break;
+  }
+
+  const Token* token = in.cur_token();
+  if (token == nullptr) return Result(std::move(left), std::nullopt);
+  if (token->is(TokenKind::Error)) {
+    auto failed = p.cur_required();
+    return std::unexpected(std::move(failed.error()));
+  }
+
+  BinaryOp op;
+  if (const auto* bin = token->get_if<tok::BinOp>()) {
+    op = to_binary_op(bin->op);
+  } else if (token->is_keyword(Keyword::InstanceOf)) {
+    op = BinaryOp::InstanceOf;
+  } else if (token->is_keyword(Keyword::In) && p.ctx().include_in) {
+    op = BinaryOp::In;
+  } else {
+    return Result(std::move(left), std::nullopt);
+  }
+  const uint8_t prec = op.precedence();
+  if (prec <= min_prec) return Result(std::move(left), std::nullopt);
+
+  const SourceSpan op_span = in.cur_span();
+  p.bump();
+
+  if (op == BinaryOp::Exp &&
+      (left->kind() == Expr::Kind::Unary || left->kind() == Expr::Kind::Await)) {
+    return fail(op_span, SyntaxError::unary_in_exp(describe_unary_operand(*left), left->span()));
+  }
+
+  Box<Expr> right;
+  if (op == BinaryOp::Exp) {
+    // Right-associative: each `**` nests one level deeper.
+    KUV_TRY(auto depth, p.enter_nesting());
+    KUV_TRY(auto operand, p.parse_unary_expr());
+    KUV_TRY(right, p.parse_bin_op_recursively(std::move(operand), static_cast<uint8_t>(prec - 1)));
+  } else {
+    KUV_TRY(auto operand, p.parse_unary_expr());
+    KUV_TRY(right, p.parse_bin_op_recursively(std::move(operand), prec));
+  }
+
+  if (op == BinaryOp::NullishCoalescing) {
+    if (is_logical_or_and(*left)) p.emit_err(left->span(), SyntaxError::NullishCoalescingWithLogicalOp);
+    if (is_logical_or_and(*right)) p.emit_err(right->span(), SyntaxError::NullishCoalescingWithLogicalOp);
+  }
+
+  const SourceSpan span(left->span().lo, right->span().hi);
+  return Result(boxed(kuv_ast::BinExpr{span, op, std::move(left), std::move(right)}), min_prec);
+}
+
+PResult<Box<Expr>> Parser::parse_unary_expr() {
+  const BytePosition start = cur_pos();
+  const Token* token = input_.cur_token();
+  if (token == nullptr || token->is(TokenKind::Error)) return parse_lhs_expr();
+
+  // `<T>x` and `<const>x`: with JSX off, `<` in operand position can only
+  // open a type assertion.
+  if (syntax().typescript() && !syntax().jsx() && token->is_bin_op(BinOpToken::Lt)) {
+    KUV_TRY(auto depth, enter_nesting());
+    bump();
+    if (eat_keyword(Keyword::Const)) {
+      KUV_TRY_VOID(expect_bin_op(BinOpToken::Gt));
+      KUV_TRY(auto operand, parse_unary_expr());
+      return boxed(kuv_ast::TsConstAssertion{span(start), std::move(operand)});
+    }
+    Box<kuv_ast::TsType> type;
+    {
+      WithCtx guard = in_type();
+      KUV_TRY(type, parse_ts_type());
+    }
+    KUV_TRY_VOID(expect_bin_op(BinOpToken::Gt));
+    KUV_TRY(auto operand, parse_unary_expr());
+    return boxed(kuv_ast::TsTypeAssertion{span(start), std::move(operand), std::move(type)});
+  }
+
+  if (token->is(TokenKind::PlusPlus) || token->is(TokenKind::MinusMinus)) {
+    const kuv_ast::UpdateOp op =
+        token->is(TokenKind::PlusPlus) ? kuv_ast::UpdateOp::PlusPlus : kuv_ast::UpdateOp::MinusMinus;
+    KUV_TRY(auto depth, enter_nesting());
+    bump();
+    KUV_TRY(auto operand, parse_unary_expr());
+    check_assign_target(*operand, false);
+    return boxed(kuv_ast::UpdateExpr{span(start), op, true, std::move(operand)});
+  }
+
+  std::optional<kuv_ast::UnaryOp> unary;
+  if (token->is(TokenKind::Bang)) {
+    unary = kuv_ast::UnaryOp::Bang;
+  } else if (token->is(TokenKind::Tilde)) {
+    unary = kuv_ast::UnaryOp::Tilde;
+  } else if (token->is_bin_op(BinOpToken::Add)) {
+    unary = kuv_ast::UnaryOp::Plus;
+  } else if (token->is_bin_op(BinOpToken::Sub)) {
+    unary = kuv_ast::UnaryOp::Minus;
+  } else if (token->is_keyword(Keyword::TypeOf)) {
+    unary = kuv_ast::UnaryOp::TypeOf;
+  } else if (token->is_keyword(Keyword::Void)) {
+    unary = kuv_ast::UnaryOp::Void;
+  } else if (token->is_keyword(Keyword::Delete)) {
+    unary = kuv_ast::UnaryOp::Delete;
+  }
+  if (unary) {
+    KUV_TRY(auto depth, enter_nesting());
+    bump();
+    const BytePosition operand_start = cur_pos();
+    auto operand = parse_unary_expr();
+    if (!operand) {
+      // The operator stays; its missing operand is reported and replaced.
+      emit_error(std::move(operand.error()));
+      const BytePosition at(operand_start.value > 0 ? operand_start.value - 1 : 0);
+      operand = boxed(kuv_ast::Invalid{SourceSpan(at, at)});
+    }
+    if (*unary == kuv_ast::UnaryOp::Delete) {
+      const Expr& arg = **operand;
+      if (arg.kind() == Expr::Kind::Ident) emit_strict_mode_err(arg.span(), SyntaxError::TS1102);
+      if (syntax().typescript()) {
+        const Expr& inner = parser::expr_detail::unwrap_parens(arg);
+        bool property = inner.kind() == Expr::Kind::Member;
+        if (const auto* chain = get<Expr::Kind::OptChain>(inner)) {
+          property = chain->base.index() == 0;  // a member access, not a call
+        }
+        if (!property) emit_err(inner.span(), SyntaxError::TS2703);
+      }
+    }
+    return boxed(kuv_ast::UnaryExpr{span(start), *unary, std::move(*operand)});
+  }
+
+  if (token->is_keyword(Keyword::Await)) return parse_await_expr();
+
+  KUV_TRY(auto expr, parse_lhs_expr());
+  if (expr->kind() == Expr::Kind::Arrow) return expr;
+  if ((is(TokenKind::PlusPlus) || is(TokenKind::MinusMinus)) && !input_.had_line_break_before_cur()) {
+    const kuv_ast::UpdateOp op =
+        is(TokenKind::PlusPlus) ? kuv_ast::UpdateOp::PlusPlus : kuv_ast::UpdateOp::MinusMinus;
+    check_assign_target(*expr, false);
+    bump();
+    const SourceSpan update_span(expr->span().lo, last_pos());
+    return boxed(kuv_ast::UpdateExpr{update_span, op, false, std::move(expr)});
+  }
+  return expr;
+}
+
+PResult<Box<Expr>> Parser::parse_await_expr() {
+  const BytePosition start = cur_pos();
+  bump();
+  if (is_bin_op(BinOpToken::Mul)) return fail(input_.cur_span(), SyntaxError::AwaitStar);
+
+  const SourceSpan await_span = span(start);
+  const Context c = ctx();
+  const Token* token = input_.cur_token();
+  const bool nothing_follows = token == nullptr || is(TokenKind::RParen) || is(TokenKind::RBracket) ||
+                               is(TokenKind::RBrace) || is(TokenKind::Semi) ||
+                               input_.had_line_break_before_cur();
+  const bool as_identifier = !c.in_async && (nothing_follows || is(TokenKind::Comma));
+  if (as_identifier) {
+    if (c.module) emit_err(await_span, SyntaxError::InvalidIdentInAsync);
+    return boxed(kuv_ast::Ident{await_span, InternedStr("await"), false});
+  }
+
+  if (c.in_function && !c.in_async) emit_err(input_.cur_span(), SyntaxError::AwaitInFunction);
+  if (c.in_parameters && !c.in_function) emit_err(await_span, SyntaxError::AwaitParamInAsync);
+  KUV_TRY(auto depth, enter_nesting());
+  KUV_TRY(auto operand, parse_unary_expr());
+  return boxed(kuv_ast::AwaitExpr{span(start), std::move(operand)});
+}
+
+PResult<bool> Parser::is_start_of_expr() {
+  const Token* token = input_.cur_token();
+  if (token == nullptr) return false;
+  if (token->is(TokenKind::Error)) {
+    auto failed = cur_required();
+    return std::unexpected(std::move(failed.error()));
+  }
+  switch (token->kind()) {
+    case TokenKind::Word: {
+      const Word& word = *token->word();
+      switch (word.kind()) {
+        case Word::Kind::Null:
+        case Word::Kind::True:
+        case Word::Kind::False:
+          return true;
+        case Word::Kind::Ident:
+          return !ctx().is_reserved_word(word.text());
+        case Word::Kind::Keyword:
+          break;
+      }
+      switch (word.as_keyword()) {
+        case Keyword::This: case Keyword::Super: case Keyword::Function: case Keyword::Class:
+        case Keyword::New: case Keyword::TypeOf: case Keyword::Void: case Keyword::Delete:
+        case Keyword::Await: case Keyword::Yield:
+          return true;
+        case Keyword::Let:
+          return !ctx().is_reserved_word("let");
+        case Keyword::Import: {
+          const Token* next = input_.peek();
+          return next != nullptr &&
+                 (next->is(TokenKind::LParen) || next->is(TokenKind::Dot) || next->is_bin_op(BinOpToken::Lt));
+        }
+        default:
+          return false;
+      }
+    }
+    case TokenKind::Num: case TokenKind::BigInt: case TokenKind::Str: case TokenKind::Regex:
+    case TokenKind::BackQuote: case TokenKind::LParen: case TokenKind::LBracket: case TokenKind::LBrace:
+    case TokenKind::Bang: case TokenKind::Tilde: case TokenKind::PlusPlus: case TokenKind::MinusMinus:
+      return true;
+    case TokenKind::BinOp: {
+      const BinOpToken op = token->get_if<tok::BinOp>()->op;
+      return op == BinOpToken::Add || op == BinOpToken::Sub || op == BinOpToken::Lt;
+    }
+    case TokenKind::Hash: {
+      const Token* next = input_.peek();
+      return next != nullptr && next->is_word();
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace kuv_parser

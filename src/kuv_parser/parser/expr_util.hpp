@@ -1,0 +1,76 @@
+// Small helpers shared by the expression grammar files: failure propagation
+// for `PResult`, boxing, and typed access to expression variants.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "kuv_parser/parser/parser.hpp"
+
+#define KUV_EXPR_CONCAT_INNER(a, b) a##b
+#define KUV_EXPR_CONCAT(a, b) KUV_EXPR_CONCAT_INNER(a, b)
+
+// `KUV_TRY(auto x, parse_foo());` declares x from a successful result and
+// returns the failure from the enclosing function otherwise.
+#define KUV_TRY(decl, expr)                                                          \
+  auto KUV_EXPR_CONCAT(kuv_try_, __LINE__) = (expr);                                \
+  if (!KUV_EXPR_CONCAT(kuv_try_, __LINE__))                                          \
+    return std::unexpected(std::move(KUV_EXPR_CONCAT(kuv_try_, __LINE__).error())); \
+  decl = std::move(*KUV_EXPR_CONCAT(kuv_try_, __LINE__))
+
+// For results whose value is not needed (`PResult<void>` and the like).
+#define KUV_TRY_VOID(expr)                                                           \
+  do {                                                                               \
+    auto kuv_try_void_ = (expr);                                                     \
+    if (!kuv_try_void_) return std::unexpected(std::move(kuv_try_void_.error()));    \
+  } while (false)
+
+namespace kuv_parser::parser::expr_detail {
+
+using kuv_ast::Box;
+using kuv_ast::Expr;
+
+template <class Node>
+Box<Expr> boxed(Node node) {
+  return Box<Expr>(Expr(std::move(node)));
+}
+
+template <Expr::Kind K>
+auto* get(Expr& expr) {
+  return std::get_if<static_cast<size_t>(K)>(&expr.base());
+}
+
+template <Expr::Kind K>
+const auto* get(const Expr& expr) {
+  return std::get_if<static_cast<size_t>(K)>(&expr.base());
+}
+
+inline bool is_ident_named(const Expr& expr, std::string_view name) {
+  const auto* id = get<Expr::Kind::Ident>(expr);
+  return id != nullptr && id->sym == name;
+}
+
+// The expression inside any number of parentheses.
+inline const Expr& unwrap_parens(const Expr& expr) {
+  const Expr* cur = &expr;
+  while (const auto* paren = get<Expr::Kind::Paren>(*cur)) cur = &*paren->expr;
+  return *cur;
+}
+
+// Marks a speculative copy so that the recoverable errors met inside the
+// attempt are dropped: a kept attempt brings back its tree, not its errors.
+inline void ignore_errors_in_attempt(Parser& copy) {
+  Context c = copy.ctx();
+  c.ignore_errors = true;
+  copy.set_ctx(c);
+}
+
+// The error of a failed result, moved out.
+template <class T>
+Error take_error(PResult<T>& result) {
+  return std::move(result.error());
+}
+
+}  // namespace kuv_parser::parser::expr_detail

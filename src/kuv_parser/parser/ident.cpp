@@ -1,0 +1,130 @@
+// Identifiers, identifier names, private names and module export names, and
+// the reserved-word tests behind them.
+#include <array>
+#include <string_view>
+
+#include "kuv_parser/parser/parser.hpp"
+
+namespace kuv_parser {
+
+namespace {
+
+kuv_ast::Ident make_ident(InternedStr sym, SourceSpan span) {
+  kuv_ast::Ident ident;
+  ident.span = span;
+  ident.sym = std::move(sym);
+  ident.optional = false;
+  return ident;
+}
+
+}  // namespace
+
+// ---- Identifiers ------------------------------------------------------------------
+
+PResult<kuv_ast::Ident> Parser::parse_ident_name() {
+  auto token = cur_required();
+  if (!token) return std::unexpected(std::move(token.error()));
+  BytePosition start = cur_pos();
+  InternedStr sym;
+  if (const Word* word = (*token)->word()) {
+    sym = word->cow();
+  } else if (const auto* name = (*token)->get_if<tok::JSXName>(); name && ctx().in_type) {
+    sym = name->name;
+  } else {
+    return fail(input_.cur_span(), SyntaxError::ExpectedIdent);
+  }
+  input_.bump();
+  return make_ident(std::move(sym), span(start));
+}
+
+PResult<kuv_ast::Ident> Parser::parse_ident(bool incl_yield, bool incl_await) {
+  auto token = cur_required();
+  if (!token) return std::unexpected(std::move(token.error()));
+  BytePosition start = cur_pos();
+  if (!(*token)->is_word()) return fail(input_.cur_span(), SyntaxError::ExpectedIdent);
+
+  TokenAndSpan consumed = input_.bump();
+  const Word& word = *consumed.token.word();
+  const SourceSpan word_span = consumed.span;
+  const Context ctx = this->ctx();
+
+  if (word.is_keyword(Keyword::Let) || word.is_keyword(Keyword::Yield)) {
+    emit_strict_mode_err(word_span, SyntaxError::invalid_ident_in_strict(word.cow()));
+  }
+
+  switch (word.kind()) {
+    case Word::Kind::Ident: {
+      std::string_view text = word.text();
+      if (Context::is_strict_mode_reserved(text) || text == "static") {
+        emit_strict_mode_err(word_span, SyntaxError::invalid_ident_in_strict(word.cow()));
+      } else if (text == "enum") {
+        // `enum` is reserved in every mode.
+        emit_err(word_span, SyntaxError::invalid_ident_in_strict(word.cow()));
+      }
+      if (text == "arguments" && ctx.in_class_field) {
+        emit_err(word_span, SyntaxError::ArgumentsInClassField);
+      }
+      return make_ident(word.cow(), span(start));
+    }
+    case Word::Kind::Keyword:
+      switch (word.as_keyword()) {
+        case Keyword::Await:
+          if (ctx.in_declare) break;
+          if (ctx.in_async || ctx.module) return fail(word_span, SyntaxError::InvalidIdentInAsync);
+          if (incl_await) break;
+          return fail(word_span, SyntaxError::ExpectedIdent);
+        case Keyword::Let:
+          break;
+        case Keyword::This:
+          // A `this` parameter.
+          if (syntax().typescript()) break;
+          return fail(word_span, SyntaxError::ExpectedIdent);
+        case Keyword::Yield:
+          if (incl_yield) break;
+          return fail(word_span, SyntaxError::ExpectedIdent);
+        default:
+          return fail(word_span, SyntaxError::ExpectedIdent);
+      }
+      return make_ident(word.cow(), span(start));
+    case Word::Kind::Null:
+    case Word::Kind::True:
+    case Word::Kind::False:
+      break;
+  }
+  return fail(word_span, SyntaxError::ExpectedIdent);
+}
+
+PResult<kuv_ast::PrivateName> Parser::parse_private_name() {
+  if (auto token = cur_required(); !token) return std::unexpected(std::move(token.error()));
+  BytePosition start = cur_pos();
+  TokenAndSpan hash = input_.bump();
+  // Nothing, not even a comment, may stand between `#` and the name.
+  if (input_.cur_pos() != last_pos()) return fail(hash.span, SyntaxError::SpaceBetweenHashAndIdent);
+  auto id = parse_ident_name();
+  if (!id) return std::unexpected(std::move(id.error()));
+  kuv_ast::PrivateName name;
+  name.span = span(start);
+  name.id = std::move(*id);
+  return name;
+}
+
+PResult<kuv_ast::ModuleExportName> Parser::parse_module_export_name() {
+  if (!input_.cur_token()) return std::unexpected(unexpected("identifier or string"));
+  auto token = cur_required();
+  if (!token) return std::unexpected(std::move(token.error()));
+  if ((*token)->is_word()) {
+    auto id = parse_ident_name();
+    if (!id) return std::unexpected(std::move(id.error()));
+    // Built in place: moving a finished name into the result makes GCC warn
+    // (falsely) about the other alternative.
+    return PResult<kuv_ast::ModuleExportName>(std::in_place, std::move(*id));
+  }
+  if ((*token)->is(TokenKind::Str)) {
+    auto lit = parse_lit();
+    if (!lit) return std::unexpected(std::move(lit.error()));
+    return PResult<kuv_ast::ModuleExportName>(std::in_place, std::move(std::get<kuv_ast::Str>(*lit)));
+  }
+  return std::unexpected(unexpected("identifier or string"));
+}
+
+}  // namespace kuv_parser

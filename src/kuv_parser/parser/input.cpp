@@ -1,0 +1,78 @@
+#include "kuv_parser/parser/input.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+namespace kuv_parser {
+
+Buffer::Buffer(Lexer lexer)
+    : lexer_(std::move(lexer)),
+      prev_span_(lexer_.start_pos(), lexer_.start_pos()) {}
+
+void Buffer::bump_inner() {
+  if (cur_) {
+    prev_span_ = cur_->span;
+    cur_.reset();
+  }
+  if (next_) {
+    cur_ = std::move(next_);
+    next_.reset();
+  } else {
+    cur_ = lexer_.next();
+  }
+}
+
+TokenAndSpan Buffer::bump() {
+  // Filled on demand like every other access to the current token.
+  if (!cur_) bump_inner();
+  if (!cur_) {
+    // Grammars consume only a token they have examined; getting here is a
+    // bug in the grammar, never a property of the input.
+    std::fputs("Current token is `None`. Parser should not call bump() without knowing current token\n",
+               stderr);
+    std::abort();
+  }
+  TokenAndSpan token = std::move(*cur_);
+  cur_.reset();
+  prev_span_ = token.span;
+  return token;
+}
+
+const Token* Buffer::peek() {
+  // At the end of the input nothing follows.
+  if (!cur()) return nullptr;
+  if (!next_) next_ = lexer_.next();
+  return next_ ? &next_->token : nullptr;
+}
+
+bool Buffer::has_linebreak_between_cur_and_peeked() {
+  if (!peek()) return true;
+  return next_->had_line_break;
+}
+
+bool Buffer::had_line_break_before_cur() {
+  const TokenAndSpan* t = cur();
+  return t && t->had_line_break;
+}
+
+std::string Buffer::dump_cur() {
+  const TokenAndSpan* t = cur();
+  return t ? t->token.debug_text() : std::string("<eof>");
+}
+
+BytePosition Buffer::cur_pos() {
+  const TokenAndSpan* t = cur();
+  return t ? t->span.lo : prev_span_.hi;
+}
+
+SourceSpan Buffer::cur_span() {
+  const TokenAndSpan* t = cur();
+  return t ? t->span : prev_span_;
+}
+
+void Buffer::store(Token token) {
+  cur_ = TokenAndSpan{std::move(token), false, prev_span_};
+}
+
+}  // namespace kuv_parser

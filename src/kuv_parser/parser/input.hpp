@@ -1,0 +1,96 @@
+// The parser's token buffer: the current token, filled on demand, one token
+// of lookahead, and the span of the last consumed token. The lexer sits
+// inside it and runs only when a token is actually needed.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "kuv_common/span.hpp"
+#include "kuv_parser/context.hpp"
+#include "kuv_parser/lexer/lexer.hpp"
+#include "kuv_parser/token.hpp"
+
+namespace kuv_parser {
+
+// The parser's token source. The lexer is its only implementation and is
+// called directly.
+using Tokens = Lexer;
+
+class Buffer {
+ public:
+  explicit Buffer(Lexer lexer);
+
+  Lexer& iter() { return lexer_; }
+  const Lexer& iter() const { return lexer_; }
+
+  // Moves the current token out (its span becomes the previous span) and
+  // makes the peeked token, or else the lexer's next token, current.
+  void bump_inner();
+
+  // The current token; null at the end of the input.
+  const TokenAndSpan* cur() {
+    if (!cur_) bump_inner();
+    return cur_ ? &*cur_ : nullptr;
+  }
+  const Token* cur_token() {
+    const TokenAndSpan* t = cur();
+    return t ? &t->token : nullptr;
+  }
+  TokenAndSpan* cur_mut() {
+    cur();
+    return cur_ ? &*cur_ : nullptr;
+  }
+
+  // Consumes the current token, which the caller has examined. There must be
+  // one: consuming at the end of the input is a grammar bug.
+  TokenAndSpan bump();
+
+  // The token after the current one; null at the end of the input. Reading
+  // it moves the lexer past it at once.
+  const Token* peek();
+  bool has_linebreak_between_cur_and_peeked();
+  bool had_line_break_before_cur();
+
+  // The found text of `Expected` and `Unexpected`: "<eof>" at the end of the
+  // input, else the current token's debug text.
+  std::string dump_cur();
+
+  // Start of the current token, or the end of the last consumed one at the
+  // end of the input.
+  BytePosition cur_pos();
+  BytePosition last_pos() const { return prev_span_.hi; }
+  SourceSpan cur_span();
+  SourceSpan prev_span() const { return prev_span_; }
+  // A node's span: from `start` to the end of the last consumed token.
+  SourceSpan span(BytePosition start) const { return SourceSpan(start, last_pos()); }
+
+  // Overwrites the current token (its span is the previous token's span, no
+  // line break before it); used to insert a token the source left out.
+  void store(Token token);
+
+  // Forgets the current and the peeked token without consuming them: the
+  // previous span stays, and the next `cur()` asks the lexer again. Used to
+  // re-read a `/` or `/=` as a regular-expression literal (the lexer goes
+  // back to the requested position itself).
+  void drop_cur() {
+    cur_.reset();
+    next_.reset();
+  }
+
+  // Whether a token is waiting in the lookahead slot.
+  bool has_peeked() const { return next_.has_value(); }
+
+  Context ctx() const { return lexer_.ctx(); }
+  void set_ctx(Context ctx) { lexer_.set_ctx(ctx); }
+  Syntax syntax() const { return lexer_.syntax(); }
+  kuv_ast::EsVersion target() const { return lexer_.target(); }
+
+ private:
+  Lexer lexer_;
+  SourceSpan prev_span_;
+  std::optional<TokenAndSpan> cur_;
+  std::optional<TokenAndSpan> next_;
+};
+
+}  // namespace kuv_parser

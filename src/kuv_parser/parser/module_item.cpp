@@ -1,0 +1,542 @@
+// Imports and exports: every static `import` form (side-effect, default,
+// namespace and named imports with renaming, string names, the `type`
+// modifier and assertions) and every `export` form (exported declarations,
+// `export default`, export lists, re-exports, `export =`, `export as
+// namespace`), with the source clause they share.
+//
+// The first static import or export turns the rest of the file into module
+// code; nothing undoes that.
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "kuv_parser/parser/class_and_fn.hpp"
+#include "kuv_parser/parser/stmt_util.hpp"
+
+namespace kuv_parser {
+
+using kuv_ast::Box;
+using kuv_ast::Expr;
+using kuv_ast::Ident;
+using kuv_ast::ModuleDecl;
+using kuv_ast::ModuleExportName;
+using kuv_ast::ObjectLit;
+using kuv_ast::Str;
+using parser::stmt_detail::expect_terminator;
+
+namespace {
+
+namespace cf = parser::class_and_fn;
+
+using Asserts = std::optional<Box<ObjectLit>>;
+
+// The source of an import or export and its assertions.
+struct FromClause {
+  Box<Str> src;
+  Asserts asserts;
+};
+
+void enter_module_code(Parser& p) {
+  Context ctx = p.ctx();
+  if (ctx.module && ctx.strict) return;
+  ctx.module = true;
+  ctx.strict = true;
+  p.set_ctx(ctx);
+}
+
+// The lexing error of an error token at the current position, if it is one.
+std::optional<Error> lexing_error_here(Parser& p) {
+  const Token* token = p.input().cur_token();
+  if (token == nullptr || !token->is(TokenKind::Error)) return std::nullopt;
+  auto failed = p.cur_required();
+  return std::move(failed.error());
+}
+
+// Eats the punctuation `kind` or fails: with the lexing error of an error
+// token, else with `Expected`.
+PResult<void> expect_punct(Parser& p, TokenKind kind) {
+  if (auto error = lexing_error_here(p)) return std::unexpected(std::move(*error));
+  return p.expect(kind);
+}
+
+// Fails like `expect_punct` unless the current token is `kind`, which stays
+// current.
+PResult<void> expect_punct_kept(Parser& p, TokenKind kind) {
+  if (p.is(kind)) return {};
+  if (auto error = lexing_error_here(p)) return std::unexpected(std::move(*error));
+  return fail(p.input().cur_span(), SyntaxError::expected(Parser::token_kind_text(kind), p.input().dump_cur()));
+}
+
+// Eats the contextual word `text` (a static string) or fails like
+// `expect_punct`.
+PResult<void> expect_word(Parser& p, std::string_view text) {
+  if (p.eat_ident_text(text)) return {};
+  if (auto error = lexing_error_here(p)) return std::unexpected(std::move(*error));
+  return fail(p.input().cur_span(), SyntaxError::expected(text, p.input().dump_cur()));
+}
+
+bool next_is(Parser& p, TokenKind kind) {
+  const Token* next = p.input().peek();
+  return next != nullptr && next->is(kind);
+}
+
+bool next_is_keyword(Parser& p, Keyword kw) {
+  const Token* next = p.input().peek();
+  return next != nullptr && next->is_keyword(kw);
+}
+
+bool next_is_ident_text(Parser& p, std::string_view text) {
+  const Token* next = p.input().peek();
+  const Word* word = next != nullptr ? next->word() : nullptr;
+  return word != nullptr && word->is_ident(text);
+}
+
+bool is_unreserved_word(Parser& p, const Token* token) {
+  const Word* word = token != nullptr ? token->word() : nullptr;
+  return word != nullptr && !p.ctx().is_reserved_word(word->text());
+}
+
+// `async function` with no line break between the two words.
+bool at_async_function(Parser& p) {
+  return p.is_ident_text("async") && next_is_keyword(p, Keyword::Function) &&
+         !p.input().has_linebreak_between_cur_and_peeked();
+}
+
+// The module specifier: a string literal.
+PResult<Box<Str>> parse_source(Parser& p) {
+  KUV_TRY(const Token* token, p.cur_required());
+  if (!token->is(TokenKind::Str)) return std::unexpected(p.unexpected("a string literal"));
+  KUV_TRY(kuv_ast::Lit lit, p.parse_lit());
+  return Box<Str>(std::move(std::get<Str>(lit)));
+}
+
+// `assert { ... }` on the line of the source.
+PResult<Asserts> parse_asserts(Parser& p) {
+  if (!p.syntax().typescript() && !p.syntax().import_assertions()) return Asserts();
+  if (!p.is_ident_text("assert") || p.input().had_line_break_before_cur()) return Asserts();
+  p.bump();
+  // The object grammar starts at its `{`.
+  KUV_TRY_VOID(expect_punct_kept(p, TokenKind::LBrace));
+  KUV_TRY(Box<Expr> object, p.parse_object());
+  auto* lit = parser::expr_detail::get<Expr::Kind::Object>(*object);
+  if (lit == nullptr) return std::unexpected(p.unexpected("an object literal"));
+  return Asserts(Box<ObjectLit>(std::move(*lit)));
+}
+
+// `from "source"`, the optional assertions and the end of the statement.
+// TODO(decl): becomes `Parser::parse_from_clause_and_semi` once the parser
+// declares it with the assertions in its result.
+PResult<FromClause> parse_from_clause(Parser& p) {
+  KUV_TRY_VOID(expect_word(p, "from"));
+  KUV_TRY(Box<Str> src, parse_source(p));
+  KUV_TRY(Asserts asserts, parse_asserts(p));
+  KUV_TRY_VOID(expect_terminator(p));
+  return FromClause{std::move(src), std::move(asserts)};
+}
+
+// ---- Imports ---------------------------------------------------------------------
+
+// The local name of a default or namespace import, judged as outside async
+// and generator code; an annotation read with it is dropped.
+// TODO(decl): becomes `Parser::parse_imported_binding` once declared.
+PResult<Ident> parse_imported_binding(Parser& p) {
+  Context ctx = p.ctx();
+  ctx.in_async = false;
+  ctx.in_generator = false;
+  WithCtx guard(p, ctx);
+  KUV_TRY(kuv_ast::BindingIdent binding, p.parse_binding_ident());
+  return std::move(binding.id);
+}
+
+PResult<Ident> parse_local_binding(Parser& p) {
+  KUV_TRY(kuv_ast::BindingIdent binding, p.parse_binding_ident());
+  return std::move(binding.id);
+}
+
+kuv_ast::ImportSpecifier named_import(SourceSpan span, Ident local, std::optional<ModuleExportName> imported,
+                                      bool is_type_only) {
+  return kuv_ast::ImportSpecifier(
+      kuv_ast::ImportNamedSpecifier{span, std::move(local), std::move(imported), is_type_only});
+}
+
+// One entry of `import { ... }`. `type_only` tells whether the whole
+// declaration is `import type`.
+PResult<kuv_ast::ImportSpecifier> parse_import_specifier(Parser& p, bool type_only) {
+  const BytePosition start = p.cur_pos();
+  KUV_TRY(ModuleExportName orig, p.parse_module_export_name());
+
+  if (auto* str = std::get_if<Str>(&orig)) {
+    if (!p.eat_ident_text("as")) return fail(str->span, SyntaxError::import_binding_is_string(str->value));
+    KUV_TRY(Ident local, parse_local_binding(p));
+    return named_import(p.span(start), std::move(local), std::move(orig), false);
+  }
+
+  Ident name = std::move(std::get<Ident>(orig));
+  bool is_type_only = false;
+  if (p.syntax().typescript() && name.sym.view() == "type" && p.is_word()) {
+    const SourceSpan type_span = name.span;
+    const SourceSpan up_to_type(start, type_span.hi);
+    KUV_TRY(Ident second, p.parse_ident_name());
+    if (second.sym.view() != "as") {
+      // `type a` or `type a as b`
+      if (type_only) p.emit_err(type_span, SyntaxError::TS2206);
+      name = std::move(second);
+      is_type_only = true;
+    } else if (!p.is_word()) {
+      // `type as`: the type named `as`.
+      if (p.ctx().is_reserved_word("as")) return fail(second.span, SyntaxError::ReservedWordInImport);
+      if (type_only) p.emit_err(type_span, SyntaxError::TS2206);
+      return named_import(p.span(start), std::move(second), std::nullopt, true);
+    } else {
+      KUV_TRY(Ident third, parse_local_binding(p));
+      if (third.sym.view() == "as" && p.is_word()) {
+        // `type as as local`: the type `as` under another name.
+        KUV_TRY(Ident local, parse_local_binding(p));
+        if (type_only) p.emit_err(type_span, SyntaxError::TS2206);
+        return named_import(up_to_type, std::move(local), ModuleExportName(std::move(second)), true);
+      }
+      if (third.sym.view() == "as") {
+        // `type as as`: the value `type` under the name `as`.
+        const SourceSpan span(start, third.span.hi);
+        return named_import(span, std::move(third), ModuleExportName(std::move(name)), false);
+      }
+      // `type as local`: the value `type` under another name.
+      return named_import(up_to_type, std::move(third), ModuleExportName(std::move(name)), false);
+    }
+  }
+
+  if (p.eat_ident_text("as")) {
+    KUV_TRY(Ident local, parse_local_binding(p));
+    return named_import(p.span(start), std::move(local), ModuleExportName(std::move(name)), is_type_only);
+  }
+  if (p.ctx().is_reserved_word(name.sym.view())) return fail(name.span, SyntaxError::ReservedWordInImport);
+  return named_import(p.span(start), std::move(name), std::nullopt, is_type_only);
+}
+
+// ---- Exports ---------------------------------------------------------------------
+
+// One entry of `export { ... }`. `type_only` tells whether the whole
+// declaration is `export type`.
+// TODO(decl): becomes `Parser::parse_named_export_specifier` once declared.
+PResult<kuv_ast::ExportNamedSpecifier> parse_named_export_specifier(Parser& p, bool type_only) {
+  const BytePosition start = p.cur_pos();
+  KUV_TRY(ModuleExportName orig, p.parse_module_export_name());
+  bool is_type_only = false;
+
+  const auto* first = std::get_if<Ident>(&orig);
+  if (first != nullptr && p.syntax().typescript() && first->sym.view() == "type" && p.is_word()) {
+    const SourceSpan type_span = first->span;
+    const SourceSpan up_to_type(start, type_span.hi);
+    KUV_TRY(Ident second, p.parse_ident_name());
+    if (second.sym.view() != "as") {
+      // `type a` or `type a as b`
+      if (type_only) p.emit_err(type_span, SyntaxError::TS2207);
+      orig = ModuleExportName(std::move(second));
+      is_type_only = true;
+    } else if (!p.is_word()) {
+      // `type as`: the type named `as`.
+      if (type_only) p.emit_err(type_span, SyntaxError::TS2207);
+      return kuv_ast::ExportNamedSpecifier{p.span(start), ModuleExportName(std::move(second)), std::nullopt, true};
+    } else {
+      KUV_TRY(Ident third, p.parse_ident_name());
+      if (third.sym.view() == "as" && p.is_word()) {
+        // `type as as b`: the type `as` exported as `b`.
+        KUV_TRY(Ident exported, p.parse_ident_name());
+        if (type_only) p.emit_err(type_span, SyntaxError::TS2207);
+        return kuv_ast::ExportNamedSpecifier{up_to_type, ModuleExportName(std::move(second)),
+                                             ModuleExportName(std::move(exported)), true};
+      }
+      // `type as as` and `type as b`: the value `type` under another name.
+      return kuv_ast::ExportNamedSpecifier{up_to_type, std::move(orig), ModuleExportName(std::move(third)),
+                                           false};
+    }
+  }
+
+  std::optional<ModuleExportName> exported;
+  if (p.eat_ident_text("as")) {
+    KUV_TRY(ModuleExportName name, p.parse_module_export_name());
+    exported = std::move(name);
+  }
+  return kuv_ast::ExportNamedSpecifier{p.span(start), std::move(orig), std::move(exported), is_type_only};
+}
+
+ModuleDecl export_decl(SourceSpan span, kuv_ast::Decl decl) {
+  return ModuleDecl(kuv_ast::ExportDecl{span, std::move(decl)});
+}
+
+// The TypeScript declarations that a word after `export` may begin.
+bool may_start_ts_export_decl(const Word& word) {
+  const std::string_view text = word.text();
+  return word.is_ident() && (text == "abstract" || text == "enum" || text == "interface" || text == "type");
+}
+
+}  // namespace
+
+// ---- Imports ---------------------------------------------------------------------
+
+PResult<ModuleDecl> Parser::parse_import() {
+  const BytePosition start = cur_pos();
+  // TODO(decl): `import(` and `import.` are expression statements; the item
+  // loop routes them to the expression grammar until this operation may
+  // return a whole module item.
+  enter_module_code(*this);
+  KUV_TRY(const Token* keyword, cur_required());
+  (void)keyword;
+  KUV_TRY_VOID(expect_keyword(Keyword::Import));
+
+  const bool ts = syntax().typescript();
+  if (ts && is_unreserved_word(*this, input_.cur_token())) {
+    const Token* next = input_.peek();
+    if (next != nullptr && next->is_assign_op(kuv_ast::AssignOp::Assign)) return parse_ts_import_equals_decl(start);
+  }
+
+  kuv_ast::ImportDecl decl;
+  if (is(TokenKind::Str)) {
+    KUV_TRY(Box<Str> src, parse_source(*this));
+    KUV_TRY(Asserts asserts, parse_asserts(*this));
+    KUV_TRY_VOID(expect_terminator(*this));
+    decl.span = span(start);
+    decl.src = std::move(src);
+    decl.asserts = std::move(asserts);
+    return ModuleDecl(std::move(decl));
+  }
+
+  if (ts && is_ident_text("type")) {
+    const Token* next = input_.peek();
+    const Word* next_word = next != nullptr ? next->word() : nullptr;
+    const bool names_type_itself =
+        next != nullptr && (next->is(TokenKind::Comma) || (next_word != nullptr && next_word->is_ident("from")));
+    if (!names_type_itself) {
+      bump();
+      decl.type_only = true;
+    }
+  }
+
+  if (is_unreserved_word(*this, input_.cur_token())) {
+    KUV_TRY(Ident local, parse_imported_binding(*this));
+    if (!is_ident_text("from")) KUV_TRY_VOID(expect_punct(*this, TokenKind::Comma));
+    const SourceSpan local_span = local.span;
+    decl.specifiers.emplace_back(kuv_ast::ImportDefaultSpecifier{local_span, std::move(local)});
+  }
+
+  const BytePosition specifier_start = cur_pos();
+  if (is_bin_op(BinOpToken::Mul)) {
+    bump();
+    KUV_TRY_VOID(expect_word(*this, "as"));
+    KUV_TRY(Ident local, parse_imported_binding(*this));
+    decl.specifiers.emplace_back(kuv_ast::ImportStarAsSpecifier{span(specifier_start), std::move(local)});
+  } else if (eat(TokenKind::LBrace)) {
+    while (input_.cur_token() != nullptr && !is(TokenKind::RBrace)) {
+      KUV_TRY(kuv_ast::ImportSpecifier specifier, parse_import_specifier(*this, decl.type_only));
+      decl.specifiers.push_back(std::move(specifier));
+      if (is(TokenKind::RBrace)) break;
+      KUV_TRY_VOID(expect_punct(*this, TokenKind::Comma));
+    }
+    KUV_TRY_VOID(expect_punct(*this, TokenKind::RBrace));
+  }
+
+  KUV_TRY(FromClause from, parse_from_clause(*this));
+  decl.span = span(start);
+  decl.src = std::move(from.src);
+  decl.asserts = std::move(from.asserts);
+  return ModuleDecl(std::move(decl));
+}
+
+// ---- Exports ---------------------------------------------------------------------
+
+PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorators) {
+  enter_module_code(*this);
+  const BytePosition start = cur_pos();
+  KUV_TRY_VOID(expect_keyword(Keyword::Export));
+  KUV_TRY(const Token* first, cur_required());
+  const bool ts = syntax().typescript();
+
+  // Enums, interfaces, type aliases and abstract classes, tried on a copy.
+  if (ts) {
+    if (const Word* word = first->word(); word != nullptr && may_start_ts_export_decl(*word)) {
+      const InternedStr text = word->cow();
+      if (auto decl = try_parse_ts_export_decl(decorators, text)) return export_decl(span(start), std::move(*decl));
+    }
+
+    if (eat_keyword(Keyword::Import)) {
+      if (is_ident_text("type")) {
+        const Token* next = input_.peek();
+        if (is_unreserved_word(*this, next)) bump();
+      }
+      return parse_ts_import_equals_decl(start);
+    }
+    if (const Token* token = input_.cur_token(); token != nullptr && token->is_assign_op(kuv_ast::AssignOp::Assign)) {
+      bump();
+      KUV_TRY(Box<Expr> expr, parse_expr());
+      KUV_TRY_VOID(expect_terminator(*this));
+      return ModuleDecl(kuv_ast::TsExportAssignment{span(start), std::move(expr)});
+    }
+    if (eat_ident_text("as")) {
+      KUV_TRY_VOID(expect_word(*this, "namespace"));
+      KUV_TRY(Ident id, parse_ident(false, false));
+      KUV_TRY_VOID(expect_terminator(*this));
+      return ModuleDecl(kuv_ast::TsNamespaceExportDecl{span(start), std::move(id)});
+    }
+  }
+
+  const BytePosition namespace_start = cur_pos();
+  bool type_only = false;
+  SourceSpan type_only_span;
+  if (ts && is_ident_text("type")) {
+    bump();
+    type_only = true;
+    type_only_span = span(start);
+  }
+
+  std::optional<Ident> default_name;
+  if (!type_only && is_keyword(Keyword::Default)) {
+    const SourceSpan default_span = input_.cur_span();
+    bump();
+    if (ts && is_ident_text("abstract")) {
+      if (next_is_keyword(*this, Keyword::Class) && !input_.has_linebreak_between_cur_and_peeked()) {
+        const BytePosition class_start = cur_pos();
+        bump();
+        KUV_TRY(kuv_ast::ExportDefaultDecl decl,
+                cf::parse_default_class(*this, start, class_start, std::move(decorators), true));
+        return ModuleDecl(std::move(decl));
+      }
+      if (next_is_ident_text(*this, "interface")) {
+        emit_err(input_.cur_span(), SyntaxError::TS1242);
+        bump();
+      }
+    }
+    if (ts && is_ident_text("interface")) {
+      const BytePosition interface_start = cur_pos();
+      bump();
+      KUV_TRY(Box<kuv_ast::TsInterfaceDecl> decl, parse_ts_interface_decl(interface_start));
+      return ModuleDecl(kuv_ast::ExportDefaultDecl{span(start), kuv_ast::DefaultDecl(std::move(decl))});
+    }
+    if (is_keyword(Keyword::Class)) {
+      KUV_TRY(kuv_ast::ExportDefaultDecl decl,
+              cf::parse_default_class(*this, start, cur_pos(), std::move(decorators), false));
+      return ModuleDecl(std::move(decl));
+    }
+    if (at_async_function(*this)) {
+      KUV_TRY(kuv_ast::ExportDefaultDecl decl, cf::parse_default_async_fn(*this, start, std::move(decorators)));
+      return ModuleDecl(std::move(decl));
+    }
+    if (is_keyword(Keyword::Function)) {
+      KUV_TRY(kuv_ast::ExportDefaultDecl decl, cf::parse_default_fn(*this, start, std::move(decorators)));
+      return ModuleDecl(std::move(decl));
+    }
+    const bool default_from =
+        !ts && syntax().export_default_from() &&
+        (is_ident_text("from") ||
+         (is(TokenKind::Comma) && (next_is(*this, TokenKind::LBrace) || [&] {
+            const Token* next = input_.peek();
+            return next != nullptr && next->is_bin_op(BinOpToken::Mul);
+          }())));
+    if (!default_from) {
+      Box<Expr> expr;
+      {
+        WithCtx guard = include_in_expr(true);
+        KUV_TRY(Box<Expr> parsed, parse_assignment_expr());
+        expr = std::move(parsed);
+      }
+      KUV_TRY_VOID(expect_terminator(*this));
+      return ModuleDecl(kuv_ast::ExportDefaultExpr{span(start), std::move(expr)});
+    }
+    default_name = Ident{default_span, InternedStr("default"), false};
+  }
+
+  if (!type_only && !default_name) {
+    std::optional<kuv_ast::Decl> decl;
+    if (is_keyword(Keyword::Class)) {
+      KUV_TRY(kuv_ast::Decl parsed, cf::parse_class_decl(*this, start, cur_pos(), std::move(decorators), false));
+      decl = std::move(parsed);
+    } else if (at_async_function(*this)) {
+      KUV_TRY(kuv_ast::Decl parsed, parse_async_fn_decl(std::move(decorators)));
+      decl = std::move(parsed);
+    } else if (is_keyword(Keyword::Function)) {
+      KUV_TRY(kuv_ast::Decl parsed, cf::parse_fn_decl(*this, std::move(decorators)));
+      decl = std::move(parsed);
+    } else if (ts && is_keyword(Keyword::Const) && next_is_ident_text(*this, "enum")) {
+      const BytePosition const_start = cur_pos();
+      bump();
+      KUV_TRY(const Token* enum_word, cur_required());
+      (void)enum_word;
+      bump();
+      KUV_TRY(Box<kuv_ast::TsEnumDecl> parsed, parse_ts_enum_decl(const_start, true));
+      decl = kuv_ast::Decl(std::move(parsed));
+    } else if (is_keyword(Keyword::Var) || is_keyword(Keyword::Const) ||
+               (is_keyword(Keyword::Let) && input_.peek() != nullptr && input_.peek()->follows_keyword_let())) {
+      KUV_TRY(Box<kuv_ast::VarDecl> parsed, parse_var_stmt(false));
+      decl = kuv_ast::Decl(std::move(parsed));
+    }
+    if (decl) return export_decl(span(start), std::move(*decl));
+  }
+
+  // ---- Export lists ----
+  if (!default_name && !ts && syntax().export_default_from() && is_word()) {
+    const Context ctx = this->ctx();
+    KUV_TRY(Ident name, parse_ident(!ctx.in_generator, !ctx.in_async));
+    default_name = std::move(name);
+  }
+  if (ts && type_only && !is(TokenKind::LBrace)) emit_err(type_only_span, SyntaxError::TS1383);
+
+  if (!default_name && is_bin_op(BinOpToken::Mul) && !next_is_ident_text(*this, "as")) {
+    bump();
+    KUV_TRY(FromClause from, parse_from_clause(*this));
+    return ModuleDecl(kuv_ast::ExportAll{span(start), std::move(from.src), std::move(from.asserts)});
+  }
+
+  std::vector<kuv_ast::ExportSpecifier> specifiers;
+  bool has_namespace = false;
+  if (default_name) {
+    specifiers.emplace_back(kuv_ast::ExportDefaultSpecifier{*default_name});
+    if (is(TokenKind::Comma)) {
+      const Token* next = input_.peek();
+      if (next != nullptr && next->is_bin_op(BinOpToken::Mul)) {
+        bump();
+        has_namespace = true;
+      }
+    }
+  } else {
+    has_namespace = is_bin_op(BinOpToken::Mul);
+  }
+  if (has_namespace) {
+    bump();
+    KUV_TRY_VOID(expect_word(*this, "as"));
+    KUV_TRY(ModuleExportName name, parse_module_export_name());
+    specifiers.emplace_back(kuv_ast::ExportNamespaceSpecifier{span(namespace_start), std::move(name)});
+  }
+  if (default_name || has_namespace) {
+    if (is_ident_text("from")) {
+      KUV_TRY(FromClause from, parse_from_clause(*this));
+      return ModuleDecl(kuv_ast::NamedExport{span(start), std::move(specifiers), std::move(from.src), type_only,
+                                             std::move(from.asserts)});
+    }
+    if (ts || !syntax().export_default_from()) KUV_TRY_VOID(expect_word(*this, "from"));
+    KUV_TRY_VOID(expect_punct(*this, TokenKind::Comma));
+  }
+
+  KUV_TRY_VOID(expect_punct(*this, TokenKind::LBrace));
+  std::optional<SourceSpan> string_orig;
+  while (input_.cur_token() != nullptr && !is(TokenKind::RBrace)) {
+    KUV_TRY(kuv_ast::ExportNamedSpecifier specifier, parse_named_export_specifier(*this, type_only));
+    if (const auto* str = std::get_if<Str>(&specifier.orig)) string_orig = str->span;
+    specifiers.emplace_back(std::move(specifier));
+    if (is(TokenKind::RBrace)) break;
+    KUV_TRY_VOID(expect_punct(*this, TokenKind::Comma));
+  }
+  KUV_TRY_VOID(expect_punct(*this, TokenKind::RBrace));
+
+  if (is_ident_text("from")) {
+    KUV_TRY(FromClause from, parse_from_clause(*this));
+    return ModuleDecl(kuv_ast::NamedExport{span(start), std::move(specifiers), std::move(from.src), type_only,
+                                           std::move(from.asserts)});
+  }
+  eat(TokenKind::Semi);
+  if (default_name || has_namespace) return fail(span(start), SyntaxError::ExportDefaultWithOutFrom);
+  if (string_orig) return fail(*string_orig, SyntaxError::ExportBindingIsString);
+  return ModuleDecl(kuv_ast::NamedExport{span(start), std::move(specifiers), std::nullopt, type_only, std::nullopt});
+}
+
+}  // namespace kuv_parser

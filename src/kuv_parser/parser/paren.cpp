@@ -1,0 +1,464 @@
+// A `(` in expression position opens either a parenthesized expression or the
+// parameter list of an arrow function, and the grammar learns which only at
+// the `)` (or later, at a return annotation and its `=>`). The items are read
+// once in a form that can still become either, and converted when the
+// decision is made; only the two speculative return-annotation attempts
+// convert a copy, because the list must stay usable if they are abandoned.
+#include <utility>
+#include <vector>
+
+#include "kuv_parser/parser/expr_util.hpp"
+#include "kuv_parser/parser/pat.hpp"
+
+namespace kuv_parser {
+
+namespace expr_detail = parser::expr_detail;
+using kuv_ast::Box;
+using kuv_ast::Expr;
+using kuv_ast::Pat;
+using parser::expr::PatOrExprOrSpread;
+using parser::expr::PatternRole;
+
+namespace {
+
+using Items = std::vector<PatOrExprOrSpread>;
+
+bool all_ident_params(const std::vector<Pat>& params) {
+  for (const Pat& param : params) {
+    if (param.kind() != Pat::Kind::Ident) return false;
+  }
+  return true;
+}
+
+bool is_ident_ref(Parser& p, const Token* t) {
+  const Word* word = t != nullptr ? t->word() : nullptr;
+  return word != nullptr && !p.ctx().is_reserved_word(word->text());
+}
+
+// Whether the current token is a line away from the previous one, or missing.
+bool line_break_or_end(Parser& p) {
+  return p.input().cur_token() == nullptr || p.input().had_line_break_before_cur();
+}
+
+kuv_ast::ArrowExpr make_arrow(SourceSpan span, std::vector<Pat> params, kuv_ast::BlockStmtOrExpr body, bool is_async,
+                              std::optional<Box<kuv_ast::TsTypeAnn>> return_type) {
+  kuv_ast::ArrowExpr arrow;
+  arrow.span = span;
+  arrow.params = std::move(params);
+  arrow.body = std::move(body);
+  arrow.is_async = is_async;
+  arrow.is_generator = false;
+  arrow.return_type = std::move(return_type);
+  return arrow;
+}
+
+// Reads `: T` as a return annotation, with `in_type` set.
+PResult<Box<kuv_ast::TsTypeAnn>> parse_return_ann(Parser& p) {
+  auto guard = p.in_type();
+  return p.parse_ts_type_or_type_predicate_ann(TokenKind::Colon);
+}
+
+// Records that `{ a = 1 }` stood in a parenthesized expression: the entry is
+// valid only in a pattern.
+void report_assign_props(Parser& p, const Items& items) {
+  for (const PatOrExprOrSpread& item : items) {
+    const kuv_ast::ExprOrSpread* e = item.expr();
+    if (e == nullptr) continue;
+    const auto* object = expr_detail::get<Expr::Kind::Object>(*e->expr);
+    if (object == nullptr) continue;
+    for (const kuv_ast::PropOrSpread& entry : object->props) {
+      const auto* prop = std::get_if<Box<kuv_ast::Prop>>(&entry.base());
+      if (prop != nullptr && (*prop)->kind() == kuv_ast::Prop::Kind::Assign) {
+        p.emit_err((*prop)->span(), SyntaxError::AssignProperty);
+      }
+    }
+  }
+}
+
+// The `?` after an item in a parenthesized list: an optional mark when `,`,
+// `:`, `)` or `=` follows, else (without a spread) the start of a
+// conditional. Gives whether the item is optional; may replace `arg`.
+PResult<bool> parse_item_question(Parser& p, BytePosition start, const std::optional<SourceSpan>& spread,
+                                  Box<Expr>& arg) {
+  if (!p.is(TokenKind::QuestionMark)) return false;
+  const Token* next = p.input().peek();
+  const bool marks_optional =
+      next != nullptr && (next->is(TokenKind::Comma) || next->is(TokenKind::Colon) || next->is(TokenKind::RParen) ||
+                          next->is_assign_op(kuv_ast::AssignOp::Assign));
+  if (marks_optional) {
+    const SourceSpan question = p.bump().span;
+    KUV_TRY(auto ignored, p.cur_required());
+    (void)ignored;
+    if (spread) p.emit_err(question, SyntaxError::TS1047);
+    if (arg->kind() != Expr::Kind::Ident) {
+      const BytePosition lo = spread ? spread->lo : arg->span().lo;
+      return fail(SourceSpan(lo, arg->span().hi), SyntaxError::TsBindingPatCannotBeOptional);
+    }
+    return true;
+  }
+  if (spread) return false;
+
+  p.bump();  // `?`
+  Box<Expr> cons;
+  {
+    Context c = p.ctx();
+    c.include_in = true;
+    c.in_conditional = true;
+    c.expect_colon_for_conditional = true;
+    WithCtx guard(p, c);
+    KUV_TRY(auto e, p.parse_assignment_expr());
+    cons = std::move(e);
+  }
+  KUV_TRY_VOID(p.expect(TokenKind::Colon));
+  Box<Expr> alt;
+  {
+    Context c = p.ctx();
+    c.in_conditional = true;
+    c.expect_colon_for_conditional = true;
+    WithCtx guard(p, c);
+    KUV_TRY(auto e, p.parse_assignment_expr());
+    alt = std::move(e);
+  }
+  kuv_ast::CondExpr cond;
+  cond.span = SourceSpan(start, alt->span().hi);
+  cond.test = std::move(arg);
+  cond.cons = std::move(cons);
+  cond.alt = std::move(alt);
+  arg = expr_detail::boxed(std::move(cond));
+  return false;
+}
+
+// An item that proved to be a pattern (`a?`, `a: T`, `...a: T`).
+PResult<Pat> finish_pattern_item(Parser& p, BytePosition pat_start, const std::optional<SourceSpan>& spread,
+                                 Box<Expr> arg, bool optional) {
+  KUV_TRY(Pat pat, p.reparse_expr_as_pat(PatternRole::BindingPattern, std::move(arg)));
+  if (optional) {
+    if (auto* id = std::get_if<kuv_ast::BindingIdent>(&pat.base())) id->id.optional = true;
+  }
+  if (spread) {
+    kuv_ast::RestPat rest;
+    rest.span = p.span(pat_start);
+    rest.dot3_token = *spread;
+    rest.arg = Box<Pat>(std::move(pat));
+    pat = Pat(std::move(rest));
+  }
+  if (p.is(TokenKind::Colon)) {
+    std::optional<Box<kuv_ast::TsTypeAnn>>* slot = nullptr;
+    switch (pat.kind()) {
+      case Pat::Kind::Ident: slot = &std::get<kuv_ast::BindingIdent>(pat).type_ann; break;
+      case Pat::Kind::Array: slot = &std::get<kuv_ast::ArrayPat>(pat).type_ann; break;
+      case Pat::Kind::Object: slot = &std::get<kuv_ast::ObjectPat>(pat).type_ann; break;
+      case Pat::Kind::Rest: slot = &std::get<kuv_ast::RestPat>(pat).type_ann; break;
+      case Pat::Kind::Assign: slot = &std::get<kuv_ast::AssignPat>(pat).type_ann; break;
+      default: break;
+    }
+    if (slot != nullptr) {
+      const BytePosition colon = p.cur_pos();
+      Box<kuv_ast::TsTypeAnn> ann;
+      {
+        auto guard = p.in_type();
+        KUV_TRY(auto a, p.parse_ts_type_ann(true, colon));
+        ann = std::move(a);
+      }
+      *slot = std::move(ann);
+      const SourceSpan widened = p.span(pat_start);
+      switch (pat.kind()) {
+        case Pat::Kind::Ident: std::get<kuv_ast::BindingIdent>(pat).id.span = widened; break;
+        case Pat::Kind::Array: std::get<kuv_ast::ArrayPat>(pat).span = widened; break;
+        case Pat::Kind::Object: std::get<kuv_ast::ObjectPat>(pat).span = widened; break;
+        case Pat::Kind::Rest: std::get<kuv_ast::RestPat>(pat).span = widened; break;
+        case Pat::Kind::Assign: std::get<kuv_ast::AssignPat>(pat).span = widened; break;
+        default: break;
+      }
+    }
+  }
+  const Token* t = p.input().cur_token();
+  if (t != nullptr && t->is_assign_op(kuv_ast::AssignOp::Assign)) {
+    p.bump();
+    KUV_TRY(auto dflt, p.parse_assignment_expr());
+    kuv_ast::AssignPat assign;
+    assign.span = p.span(pat_start);
+    assign.left = Box<Pat>(std::move(pat));
+    assign.right = std::move(dflt);
+    pat = Pat(std::move(assign));
+  }
+  return pat;
+}
+
+// The arrow inside a conditional's branch, `c ? (x): T => x : y`, tried on a
+// copy of the parser: the `:` after the `)` is either a return annotation or
+// the conditional's own colon.
+std::optional<Box<Expr>> try_arrow_in_conditional(Parser& self, BytePosition expr_start,
+                                                  std::optional<SourceSpan> async_span, const Items& items,
+                                                  const std::optional<SourceSpan>& trailing_comma) {
+  const bool wants_colon_after = self.ctx().expect_colon_for_conditional;
+  return self.speculate([&](Parser& p) -> PResult<std::optional<Box<Expr>>> {
+    KUV_TRY(auto return_type, parse_return_ann(p));
+    KUV_TRY_VOID(p.expect(TokenKind::Arrow));
+    KUV_TRY(auto params, p.parse_paren_items_as_params(Items(items), trailing_comma));
+    const bool simple = all_ident_params(params);
+    KUV_TRY(auto body, p.parse_fn_body_arrow(async_span.has_value(), simple));
+    if (wants_colon_after && !p.is(TokenKind::Colon)) return std::unexpected(p.unexpected("fail"));
+    return std::optional<Box<Expr>>(expr_detail::boxed(
+        make_arrow(p.span(expr_start), std::move(params), std::move(body), async_span.has_value(), std::move(return_type))));
+  });
+}
+
+// `(...): T =>`: the annotation counts only when `=>` follows it.
+std::optional<Box<kuv_ast::TsTypeAnn>> try_return_annotation(Parser& self) {
+  return self.speculate([](Parser& p) -> PResult<std::optional<Box<kuv_ast::TsTypeAnn>>> {
+    KUV_TRY(auto return_type, parse_return_ann(p));
+    if (!p.is(TokenKind::Arrow)) return std::unexpected(p.unexpected("fail"));
+    return std::optional<Box<kuv_ast::TsTypeAnn>>(std::move(return_type));
+  });
+}
+
+// The "use strict" statement of a body's directive prologue (the leading
+// string-literal statements), if there is one.
+const kuv_ast::Stmt* use_strict_directive(const kuv_ast::BlockStmt& block) {
+  for (const kuv_ast::Stmt& stmt : block.stmts) {
+    const auto* expr_stmt = std::get_if<kuv_ast::ExprStmt>(&stmt.base());
+    if (expr_stmt == nullptr) return nullptr;
+    const auto* lit = expr_detail::get<Expr::Kind::Lit>(*expr_stmt->expr);
+    const auto* str = lit != nullptr ? std::get_if<kuv_ast::Str>(&lit->base()) : nullptr;
+    if (str == nullptr) return nullptr;
+    if (str->raw && (str->raw->view() == "\"use strict\"" || str->raw->view() == "'use strict'")) return &stmt;
+  }
+  return nullptr;
+}
+
+// Parser state of the code around a function body, put back when the body
+// ends: labels and the pending arrow start are not visible inside it.
+class FreshFnState {
+ public:
+  explicit FreshFnState(parser::State& state)
+      : state_(state), labels_(std::move(state.labels)), arrow_start_(state.potential_arrow_start) {
+    state_.labels.clear();
+    state_.potential_arrow_start.reset();
+  }
+  ~FreshFnState() {
+    state_.labels = std::move(labels_);
+    state_.potential_arrow_start = arrow_start_;
+  }
+  FreshFnState(const FreshFnState&) = delete;
+  FreshFnState& operator=(const FreshFnState&) = delete;
+
+ private:
+  parser::State& state_;
+  std::vector<InternedStr> labels_;
+  std::optional<BytePosition> arrow_start_;
+};
+
+}  // namespace
+
+PResult<kuv_ast::BlockStmtOrExpr> Parser::parse_fn_body_arrow(bool is_async, bool is_simple_parameter_list) {
+  KUV_TRY(auto depth, enter_nesting());
+  Context c = ctx();
+  c.in_async = is_async;
+  c.in_generator = false;
+  c.continue_allowed = false;
+  c.break_allowed = false;
+  c.in_function = true;
+  WithCtx guard(*this, c);
+  FreshFnState fresh(state_);
+
+  if (is(TokenKind::LBrace)) {
+    if (syntax().typescript() && ctx().in_declare) emit_err(input_.cur_span(), SyntaxError::TS1183);
+    KUV_TRY(kuv_ast::BlockStmt block, parse_block(true));
+    // A body cannot turn strict after parameters whose defaults or patterns
+    // were already read as sloppy code.
+    if (!is_simple_parameter_list) {
+      if (const kuv_ast::Stmt* directive = use_strict_directive(block)) {
+        emit_err(directive->span(), SyntaxError::IllegalLanguageModeDirective);
+      }
+    }
+    return kuv_ast::BlockStmtOrExpr(std::move(block));
+  }
+  KUV_TRY(auto expr, parse_assignment_expr());
+  return kuv_ast::BlockStmtOrExpr(std::move(expr));
+}
+
+PResult<std::pair<std::vector<PatOrExprOrSpread>, std::optional<SourceSpan>>> Parser::parse_args_or_pats_inner() {
+  KUV_TRY_VOID(expect(TokenKind::LParen));
+  Items items;
+  std::optional<SourceSpan> trailing_comma;
+  const bool ts = syntax().typescript();
+
+  for (;;) {
+    const Token* cur = input_.cur_token();
+    if (cur == nullptr || cur->is(TokenKind::RParen)) break;
+
+    const BytePosition start = cur_pos();
+    state_.potential_arrow_start = start;
+    KUV_TRY(const bool has_modifier, eat_any_ts_modifier());
+    const BytePosition pat_start = cur_pos();
+
+    std::optional<SourceSpan> spread;
+    Box<Expr> arg;
+    const Token* t = input_.cur_token();
+    if (ts && (is_ident_ref(*this, t) || (t != nullptr && t->is(TokenKind::DotDotDot) &&
+                                          is_ident_ref(*this, input_.peek())))) {
+      if (is(TokenKind::DotDotDot)) spread = bump().span;
+      if (spread) {
+        auto in_guard = include_in_expr(true);
+        KUV_TRY(auto e, parse_bin_expr());
+        arg = std::move(e);
+      } else {
+        KUV_TRY(auto e, parse_bin_expr());
+        arg = std::move(e);
+        if (is(TokenKind::AssignOp)) {
+          KUV_TRY(auto assigned, finish_assignment_expr(start, std::move(arg)));
+          arg = std::move(assigned);
+        }
+      }
+    } else {
+      auto in_guard = include_in_expr(true);
+      KUV_TRY(kuv_ast::ExprOrSpread e, parse_expr_or_spread());
+      spread = e.spread;
+      arg = std::move(e.expr);
+    }
+
+    bool optional = false;
+    if (ts) {
+      KUV_TRY(const bool marked, parse_item_question(*this, start, spread, arg));
+      optional = marked;
+    }
+
+    if (optional || (ts && is(TokenKind::Colon))) {
+      KUV_TRY(Pat pat, finish_pattern_item(*this, pat_start, spread, std::move(arg), optional));
+      if (has_modifier) emit_err(span(start), SyntaxError::TS2369);
+      items.emplace_back(std::move(pat));
+    } else {
+      if (has_modifier) emit_err(span(start), SyntaxError::TS2369);
+      items.emplace_back(kuv_ast::ExprOrSpread{spread, std::move(arg)});
+    }
+
+    // A `=>` that the item left alone: the item was an identifier with a line
+    // break before the arrow. Reading the whole list so far as the arrow's
+    // head would silently build a different expression than the one written,
+    // so the break is reported and the arrow is built from that identifier
+    // alone, to keep the parse going. Any other item leaves the `=>` to the
+    // comma test below.
+    if (is(TokenKind::Arrow)) {
+      const kuv_ast::ExprOrSpread* last = items.back().expr();
+      if (last != nullptr && !last->spread && last->expr->kind() == Expr::Kind::Ident &&
+          input_.had_line_break_before_cur()) {
+        const SourceSpan arrow_token = bump().span;
+        emit_err(arrow_token, SyntaxError::LineBreakBeforeArrow);
+        kuv_ast::Ident id = std::move(*expr_detail::get<Expr::Kind::Ident>(*items.back().expr()->expr));
+        std::vector<Pat> params;
+        params.emplace_back(kuv_ast::BindingIdent::from(std::move(id)));
+        KUV_TRY(auto body, parse_fn_body_arrow(false, true));
+        items.back() = PatOrExprOrSpread(kuv_ast::ExprOrSpread{
+            std::nullopt, expr_detail::boxed(make_arrow(span(start), std::move(params), std::move(body), false,
+                                                        std::nullopt))});
+      }
+    }
+
+    if (!is(TokenKind::RParen)) {
+      if (!is(TokenKind::Comma)) {
+        if (auto required = cur_required(); !required) return std::unexpected(std::move(required.error()));
+        return fail(input_.cur_span(), SyntaxError::expected(",", input_.dump_cur()));
+      }
+      const SourceSpan comma = bump().span;
+      if (is(TokenKind::RParen)) trailing_comma = comma;
+    }
+  }
+  KUV_TRY_VOID(expect(TokenKind::RParen));
+  return std::pair(std::move(items), trailing_comma);
+}
+
+PResult<Box<Expr>> Parser::parse_paren_expr_or_arrow_fn(bool can_be_arrow, std::optional<SourceSpan> async_span) {
+  KUV_TRY(auto depth, enter_nesting());
+  const BytePosition expr_start = async_span ? async_span->lo : cur_pos();
+  const bool is_async = async_span.has_value();
+
+  Items items;
+  std::optional<SourceSpan> trailing_comma;
+  {
+    Context c = ctx();
+    c.expect_colon_for_conditional = false;
+    c.include_in = true;
+    WithCtx guard(*this, c);
+    KUV_TRY(auto list, parse_args_or_pats_inner());
+    items = std::move(list.first);
+    trailing_comma = list.second;
+  }
+  bool has_pattern = false;
+  for (const PatOrExprOrSpread& item : items) {
+    if (item.pat() != nullptr) has_pattern = true;
+  }
+
+  const bool ts = syntax().typescript();
+  if (ts && ctx().in_conditional && is(TokenKind::Colon)) {
+    if (auto arrow = try_arrow_in_conditional(*this, expr_start, async_span, items, trailing_comma)) {
+      return std::move(*arrow);
+    }
+  }
+
+  std::optional<Box<kuv_ast::TsTypeAnn>> return_type;
+  if (ts && !ctx().expect_colon_for_conditional && is(TokenKind::Colon)) return_type = try_return_annotation(*this);
+
+  if (has_pattern || return_type || is(TokenKind::Arrow)) {
+    // At the end of the input the arrow is simply missing.
+    if (input().cur_token() == nullptr) return fail(SourceSpan(last_pos(), last_pos()), SyntaxError::Eof);
+    if (line_break_or_end(*this)) return fail(span(expr_start), SyntaxError::LineBreakBeforeArrow);
+    if (!can_be_arrow) return fail(span(expr_start), SyntaxError::ArrowNotAllowed);
+    KUV_TRY_VOID(expect(TokenKind::Arrow));
+    KUV_TRY(auto params, parse_paren_items_as_params(std::move(items), trailing_comma));
+    const bool simple = all_ident_params(params);
+    KUV_TRY(auto body, parse_fn_body_arrow(is_async, simple));
+    const bool block_body = body.kind() == kuv_ast::BlockStmtOrExpr::Kind::BlockStmt;
+    Box<Expr> arrow =
+        expr_detail::boxed(make_arrow(span(expr_start), std::move(params), std::move(body), is_async,
+                                      std::move(return_type)));
+    if (block_body) {
+      KUV_TRY(const Token* next, [&]() -> PResult<const Token*> {
+        if (input_.cur_token() == nullptr) return nullptr;
+        return cur_required();
+      }());
+      if (next != nullptr && next->is(TokenKind::BinOp)) {
+        // `() => {} + 1`: a block-bodied arrow cannot be an operand.
+        emit_err(input_.cur_span(), SyntaxError::TS1005);
+        KUV_TRY(auto bin, parse_bin_op_recursively(std::move(arrow), 0));
+        if (!(is(TokenKind::Semi) || is(TokenKind::RBrace) || line_break_or_end(*this))) {
+          emit_err(input_.cur_span(), SyntaxError::TS1005);
+        }
+        return bin;
+      }
+    }
+    return arrow;
+  }
+
+  report_assign_props(*this, items);
+  std::vector<kuv_ast::ExprOrSpread> exprs;
+  exprs.reserve(items.size());
+  for (PatOrExprOrSpread& item : items) {
+    if (const Pat* pat = item.pat()) return fail(pat->span(), SyntaxError::InvalidExpr);
+    exprs.push_back(std::move(*item.expr()));
+  }
+
+  if (async_span) {
+    kuv_ast::CallExpr call;
+    call.span = span(expr_start);
+    call.callee = kuv_ast::Callee(expr_detail::boxed(kuv_ast::Ident::new_(InternedStr("async"), *async_span)));
+    call.args = std::move(exprs);
+    return expr_detail::boxed(std::move(call));
+  }
+
+  if (exprs.empty()) return fail(span(expr_start), SyntaxError::EmptyParenExpr);
+  for (const kuv_ast::ExprOrSpread& e : exprs) {
+    if (e.spread) return fail(e.expr->span(), SyntaxError::SpreadInParenExpr);
+  }
+  if (exprs.size() == 1) {
+    return expr_detail::boxed(kuv_ast::ParenExpr{span(expr_start), std::move(exprs.front().expr)});
+  }
+  std::vector<Box<Expr>> seq;
+  seq.reserve(exprs.size());
+  for (kuv_ast::ExprOrSpread& e : exprs) seq.push_back(std::move(e.expr));
+  const SourceSpan seq_span(seq.front()->span().lo, seq.back()->span().hi);
+  Box<Expr> sequence = expr_detail::boxed(kuv_ast::SeqExpr{seq_span, std::move(seq)});
+  return expr_detail::boxed(kuv_ast::ParenExpr{span(expr_start), std::move(sequence)});
+}
+
+}  // namespace kuv_parser

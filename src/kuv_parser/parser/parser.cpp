@@ -1,0 +1,182 @@
+// Construction, context guards, the nesting limit, token tests and error
+// recording: what every grammar operation builds on.
+#include "kuv_parser/parser/parser.hpp"
+
+#include <utility>
+
+namespace kuv_parser {
+
+Parser::Parser(Lexer lexer) : input_(std::move(lexer)) {}
+
+Parser Parser::new_from(Lexer lexer) {
+  Parser parser(std::move(lexer));
+  if (parser.syntax().declaration_file()) {
+    Context ctx = parser.ctx();
+    ctx.in_declare = true;
+    parser.set_ctx(ctx);
+  }
+  return parser;
+}
+
+// ---- Context guards ---------------------------------------------------------
+
+WithCtx::WithCtx(Parser& parser, Context ctx) : parser_(parser), saved_(parser.ctx()) {
+  parser_.set_ctx(ctx);
+}
+
+WithCtx::~WithCtx() { parser_.set_ctx(saved_); }
+
+WithCtx Parser::in_type() {
+  Context ctx = this->ctx();
+  ctx.in_type = true;
+  return WithCtx(*this, ctx);
+}
+
+WithCtx Parser::include_in_expr(bool value) {
+  Context ctx = this->ctx();
+  ctx.include_in = value;
+  return WithCtx(*this, ctx);
+}
+
+// ---- Nesting limit ------------------------------------------------------------
+
+Error Parser::nesting_too_deep() { return Error(input_.cur_span(), SyntaxError::NestingTooDeep); }
+
+PResult<DepthGuard> Parser::enter_nesting() {
+  if (depth_ >= kMaxNestingDepth) return std::unexpected(nesting_too_deep());
+  return DepthGuard(&depth_);
+}
+
+// ---- Token tests --------------------------------------------------------------
+
+PResult<const Token*> Parser::cur_required() {
+  const Token* token = input_.cur_token();
+  if (!token) return fail(SourceSpan(last_pos(), last_pos()), SyntaxError::Eof);
+  if (token->is(TokenKind::Error)) {
+    TokenAndSpan bad = input_.bump();
+    return std::unexpected(std::move(bad.token.get_if<tok::LexError>()->error));
+  }
+  return token;
+}
+
+bool Parser::is(TokenKind kind) {
+  const Token* token = input_.cur_token();
+  return token && kind != TokenKind::Error && token->is(kind);
+}
+
+bool Parser::is_keyword(Keyword kw) {
+  const Token* token = input_.cur_token();
+  return token && token->is_keyword(kw);
+}
+
+bool Parser::is_bin_op(BinOpToken op) {
+  const Token* token = input_.cur_token();
+  return token && token->is_bin_op(op);
+}
+
+bool Parser::is_ident_text(std::string_view text) {
+  const Token* token = input_.cur_token();
+  const Word* word = token ? token->word() : nullptr;
+  return word && word->is_ident(text);
+}
+
+bool Parser::is_word() {
+  const Token* token = input_.cur_token();
+  return token && token->is_word();
+}
+
+bool Parser::eat(TokenKind kind) {
+  if (!is(kind)) return false;
+  input_.bump();
+  return true;
+}
+
+bool Parser::eat_keyword(Keyword kw) {
+  if (!is_keyword(kw)) return false;
+  input_.bump();
+  return true;
+}
+
+bool Parser::eat_bin_op(BinOpToken op) {
+  if (!is_bin_op(op)) return false;
+  input_.bump();
+  return true;
+}
+
+bool Parser::eat_ident_text(std::string_view text) {
+  if (!is_ident_text(text)) return false;
+  input_.bump();
+  return true;
+}
+
+std::string_view Parser::token_kind_text(TokenKind kind) {
+  switch (kind) {
+    case TokenKind::Arrow: return "=>";
+    case TokenKind::Hash: return "#";
+    case TokenKind::At: return "@";
+    case TokenKind::Dot: return ".";
+    case TokenKind::DotDotDot: return "...";
+    case TokenKind::Bang: return "!";
+    case TokenKind::LParen: return "(";
+    case TokenKind::RParen: return ")";
+    case TokenKind::LBracket: return "[";
+    case TokenKind::RBracket: return "]";
+    case TokenKind::LBrace: return "{";
+    case TokenKind::RBrace: return "}";
+    case TokenKind::Semi: return ";";
+    case TokenKind::Comma: return ",";
+    case TokenKind::BackQuote: return "`";
+    case TokenKind::Colon: return ":";
+    case TokenKind::ColonColon: return "::";
+    case TokenKind::DollarLBrace: return "${";
+    case TokenKind::QuestionMark: return "?";
+    case TokenKind::PlusPlus: return "++";
+    case TokenKind::MinusMinus: return "--";
+    case TokenKind::Tilde: return "~";
+    case TokenKind::JSXTagStart: return "< (jsx tag start)";
+    case TokenKind::JSXTagEnd: return "> (jsx tag end)";
+    case TokenKind::Shebang: return "#!";
+    // Kinds with a payload have no fixed text; grammars never expect them by
+    // kind alone.
+    default: return "<token>";
+  }
+}
+
+PResult<void> Parser::expect(TokenKind kind) {
+  if (eat(kind)) return {};
+  return fail(input_.cur_span(), SyntaxError::expected(token_kind_text(kind), input_.dump_cur()));
+}
+
+PResult<void> Parser::expect_keyword(Keyword kw) {
+  if (eat_keyword(kw)) return {};
+  return fail(input_.cur_span(), SyntaxError::expected(kw.text(), input_.dump_cur()));
+}
+
+PResult<void> Parser::expect_bin_op(BinOpToken op) {
+  if (eat_bin_op(op)) return {};
+  return fail(input_.cur_span(), SyntaxError::expected(bin_op_text(op), input_.dump_cur()));
+}
+
+Error Parser::unexpected(std::string_view expected) {
+  std::string got = input_.dump_cur();
+  return Error(input_.cur_span(), SyntaxError::unexpected(std::move(got), expected));
+}
+
+// ---- Recording errors -----------------------------------------------------------
+
+void Parser::record(Error error) {
+  Context ctx = this->ctx();
+  if (ctx.ignore_errors || syntax().skip_recoverable_errors()) return;
+  input_.iter().add_error(std::move(error));
+}
+
+void Parser::emit_err(SourceSpan span, SyntaxError kind) { record(Error(span, std::move(kind))); }
+
+void Parser::emit_error(Error error) { record(std::move(error)); }
+
+void Parser::emit_strict_mode_err(SourceSpan span, SyntaxError kind) {
+  if (ctx().ignore_errors) return;
+  input_.iter().add_module_mode_error(Error(span, std::move(kind)));
+}
+
+}  // namespace kuv_parser

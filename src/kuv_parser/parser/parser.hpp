@@ -1,0 +1,485 @@
+// The parser: one recursive-descent parser over one lexer over the text of
+// one source file. Every grammar (expressions, patterns, objects, templates,
+// statements, classes and functions, TypeScript types, JSX) is a set of
+// operations on this one object, spread over the files of this directory by
+// grammar area; they read tokens through the same buffer, run under the same
+// context flags and report errors the same way.
+//
+// Error rules shared by every grammar:
+//  - a fatal error is returned up the call chain and ends the parse;
+//  - a recorded error goes through `emit_err` (or the strict-mode and lexer
+//    variants) and the parse goes on;
+//  - the context changes only through `WithCtx` guards, which put the
+//    previous context back on every exit path;
+//  - every grammar operation that nests (parentheses, brackets, braces,
+//    functions, classes, templates, unary chains, right-recursive operators,
+//    nested types) enters a `DepthGuard` first, so that input nested deeper
+//    than `kMaxNestingDepth` fails with a syntax error instead of exhausting
+//    the stack.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "kuv_ast/ast.hpp"
+#include "kuv_parser/context.hpp"
+#include "kuv_parser/error.hpp"
+#include "kuv_parser/lexer/lexer.hpp"
+#include "kuv_parser/parser/input.hpp"
+#include "kuv_parser/parser/state.hpp"
+#include "kuv_parser/syntax.hpp"
+#include "kuv_parser/token.hpp"
+
+namespace kuv_parser {
+
+namespace parser {
+class Speculation;
+}
+
+namespace parser::expr {
+// An item of a parenthesized list before the arrow-or-parentheses decision.
+struct PatOrExprOrSpread;
+// The role in which an expression becomes a pattern.
+enum class PatternRole : uint8_t;
+}  // namespace parser::expr
+
+// What the JSX grammar returns where an element and a fragment may stand.
+using JSXElementOrFragment = std::variant<kuv_ast::JSXFragment, kuv_ast::Box<kuv_ast::JSXElement>>;
+using JSXOpeningElementOrFragment = std::variant<kuv_ast::JSXOpeningFragment, kuv_ast::JSXOpeningElement>;
+using JSXClosingElementOrFragment = std::variant<kuv_ast::JSXClosingFragment, kuv_ast::JSXClosingElement>;
+
+// The text by which JSX tags are matched: `a`, `a:b`, `a.b.c`.
+InternedStr get_qualified_jsx_name(const kuv_ast::JSXElementName& name);
+
+// How deeply the grammar may nest before it refuses the input. Every nesting
+// construct counts one level; 1,000 levels of any one kind parse.
+inline constexpr uint32_t kMaxNestingDepth = 1024;
+
+class Parser;
+
+// Installs a context for its lifetime and puts the previous one back when it
+// ends, also when the guarded parse fails.
+class [[nodiscard]] WithCtx {
+ public:
+  WithCtx(Parser& parser, Context ctx);
+  ~WithCtx();
+  WithCtx(const WithCtx&) = delete;
+  WithCtx& operator=(const WithCtx&) = delete;
+
+  Parser& parser() { return parser_; }
+  Context saved() const { return saved_; }
+
+ private:
+  Parser& parser_;
+  Context saved_;
+};
+
+// One level of nesting, held while a nested construct is parsed.
+class [[nodiscard]] DepthGuard {
+ public:
+  DepthGuard(DepthGuard&& other) noexcept : depth_(std::exchange(other.depth_, nullptr)) {}
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+  DepthGuard& operator=(DepthGuard&&) = delete;
+  ~DepthGuard() {
+    if (depth_) --*depth_;
+  }
+
+ private:
+  friend class Parser;
+  explicit DepthGuard(uint32_t* depth) : depth_(depth) { ++*depth_; }
+  uint32_t* depth_;
+};
+
+class Parser {
+ public:
+  // Makes a parser over `lexer`; no token is read yet. A TypeScript
+  // declaration file starts in ambient code.
+  static Parser new_from(Lexer lexer);
+
+  // ---- Buffer, context, syntax --------------------------------------------
+  Buffer& input() { return input_; }
+  const Buffer& input() const { return input_; }
+  parser::State& state() { return state_; }
+  const parser::State& state() const { return state_; }
+
+  Context ctx() const { return input_.ctx(); }
+  // Prefer a `WithCtx` guard; this is for the entry points and speculation.
+  void set_ctx(Context ctx) { input_.set_ctx(ctx); }
+  Syntax syntax() const { return input_.syntax(); }
+  kuv_ast::EsVersion target() const { return input_.target(); }
+
+  WithCtx with_ctx(Context ctx) { return WithCtx(*this, ctx); }
+  // The current context with `in_type` set.
+  WithCtx in_type();
+  // The current context with `include_in` set to `value`.
+  WithCtx include_in_expr(bool value);
+
+  // Enters one level of nesting; fails at the current token once the limit is
+  // passed.
+  PResult<DepthGuard> enter_nesting();
+  uint32_t nesting_depth() const { return depth_; }
+
+  // ---- Positions ----------------------------------------------------------
+  BytePosition cur_pos() { return input_.cur_pos(); }
+  BytePosition last_pos() const { return input_.last_pos(); }
+  SourceSpan span(BytePosition start) const { return input_.span(start); }
+
+  // ---- Token tests --------------------------------------------------------
+  // The current token, which must exist: `Eof` at the end of the input; a
+  // lexing-error token is consumed and fails with the error it carries.
+  PResult<const Token*> cur_required();
+  // Whether the current token is T (false at the end and for error tokens).
+  bool is(TokenKind kind);
+  bool is_keyword(Keyword kw);
+  bool is_bin_op(BinOpToken op);
+  // An identifier word with exactly this text (contextual words).
+  bool is_ident_text(std::string_view text);
+  bool is_word();
+  bool eat(TokenKind kind);
+  bool eat_keyword(Keyword kw);
+  bool eat_bin_op(BinOpToken op);
+  bool eat_ident_text(std::string_view text);
+  // Eats T or fails with `Expected(T, found)` on the current span.
+  PResult<void> expect(TokenKind kind);
+  PResult<void> expect_keyword(Keyword kw);
+  PResult<void> expect_bin_op(BinOpToken op);
+  // Fails with `Unexpected { got, expected }` on the current span.
+  Error unexpected(std::string_view expected);
+  // Consumes the current token (which the caller has examined).
+  TokenAndSpan bump() { return input_.bump(); }
+
+  // The debug text of a payload-free token kind, as `Expected` shows it.
+  static std::string_view token_kind_text(TokenKind kind);
+
+  // ---- Errors -------------------------------------------------------------
+  // Records a recoverable error; dropped under `ignore_errors` and with
+  // TypeScript's `skip_recoverable_errors`.
+  void emit_err(SourceSpan span, SyntaxError kind);
+  void emit_error(Error error);
+  // Records an error that counts only in strict or module code; dropped under
+  // `ignore_errors` only.
+  void emit_strict_mode_err(SourceSpan span, SyntaxError kind);
+  // The error for nesting deeper than `kMaxNestingDepth`, at the current
+  // token.
+  Error nesting_too_deep();
+
+  // ---- Identifiers and names ----------------------------------------------
+  PResult<kuv_ast::Ident> parse_ident_name();
+  PResult<kuv_ast::Ident> parse_ident(bool incl_yield, bool incl_await);
+  PResult<kuv_ast::PrivateName> parse_private_name();
+  PResult<kuv_ast::ModuleExportName> parse_module_export_name();
+
+  // ---- Literals -----------------------------------------------------------
+  PResult<kuv_ast::Lit> parse_lit();
+
+  // ---- Speculation ----------------------------------------------------------
+  // Runs `attempt` (a callable `(Parser&) -> PResult<std::optional<T>>`) on a
+  // copy of the parser. A value keeps the copy (with its recorded errors and
+  // buffered comments); failure or no value leaves this parser exactly as it
+  // was. Under ECMAScript syntax nothing runs and the answer is none.
+  template <class F>
+  auto try_parse_ts(F&& attempt);
+  // The same speculation without the TypeScript test, for the grammars that
+  // speculate inline.
+  template <class F>
+  auto speculate(F&& attempt);
+  // `attempt`: `(Parser&) -> PResult<std::optional<bool>>`; yes keeps the copy.
+  template <class F>
+  bool try_parse_ts_bool(F&& attempt);
+  // Runs `op` (`(Parser&) -> PResult<T>`) with the token-context stack cut
+  // down to its bottom entry; the saved stack is put back whatever happens.
+  template <class F>
+  auto ts_in_no_context(F&& op);
+
+  // A plain copy: it shares the text, the string tables, the recorded-error
+  // lists and the trailing-comma table with this parser; its comment lists
+  // are its own from here on. Grammars that speculate use `speculate` or
+  // `try_parse_ts`, which also give the copy error lists of its own, keep it
+  // from delivering comments and undo its trailing-comma writes.
+  Parser clone() const { return *this; }
+
+  // ======================================================================
+  // Grammar operations defined by the grammar files. Each group names the
+  // file that defines it.
+  // ======================================================================
+
+  // ---- Expressions (expr.cpp, expr_ops.cpp) -----------------------------
+  PResult<kuv_ast::Box<kuv_ast::Expr>> parse_expr();
+  PResult<kuv_ast::Box<kuv_ast::Expr>> parse_assignment_expr();
+  PResult<kuv_ast::Box<kuv_ast::Expr>> parse_assignment_expr_base();
+  PResult<kuv_ast::Box<kuv_ast::Expr>> finish_assignment_expr(BytePosition start,
+                                                              kuv_ast::Box<kuv_ast::Expr> left);
+  void check_assign_target(const kuv_ast::Expr& expr, bool deny_call);
+  PResult<kuv_ast::Box<kuv_ast::Expr>> parse_cond_expr();
+  PResult<kuv_ast::Box<kuv_ast::Expr>> parse_bin_expr();
+  PResult<kuv_ast::Box<kuv_ast::Expr>> parse_bin_op_recursively(kuv_ast::Box<kuv_ast::Expr> left,
+                                                                uint8_t min_prec);
+  PResult<kuv_ast::Box<kuv_ast::Expr>> parse_unary_expr();
+  PResult<kuv_ast::Box<kuv_ast::Expr>> parse_await_expr();
+  PResult<bool> is_start_of_expr();
+  PResult<kuv_ast::Box<kuv_ast::Expr>> parse_primary_expr();
+  PResult<kuv_ast::Box<kuv_ast::Expr>> parse_lhs_expr();
+  PResult<kuv_ast::Box<kuv_ast::Expr>> parse_member_expr_or_new_expr();
+  PResult<kuv_ast::Box<kuv_ast::Expr>> parse_subscripts(kuv_ast::Box<kuv_ast::Expr> callee, bool no_call,
+                                                        bool no_computed_member);
+  // The new expression and whether a further suffix may follow.
+  PResult<std::pair<kuv_ast::Box<kuv_ast::Expr>, bool>> parse_subscript(BytePosition start,
+                                                                        kuv_ast::Box<kuv_ast::Expr> callee,
+                                                                        bool no_call,
+                                                                        bool no_computed_member);
+  PResult<std::vector<kuv_ast::ExprOrSpread>> parse_args(bool is_dynamic_import);
+  PResult<kuv_ast::ExprOrSpread> parse_expr_or_spread();
+  PResult<kuv_ast::Box<kuv_ast::Expr>> parse_paren_expr_or_arrow_fn(bool can_be_arrow,
+                                                                    std::optional<SourceSpan> async_span);
+  PResult<std::pair<std::vector<parser::expr::PatOrExprOrSpread>, std::optional<SourceSpan>>>
+  parse_args_or_pats_inner();
+
+  // ---- Templates (expr_tpl.cpp) -------------------------------------------
+  PResult<kuv_ast::Tpl> parse_tpl(bool tagged);
+  PResult<kuv_ast::TplElement> parse_tpl_element(bool tagged);
+  PResult<kuv_ast::TaggedTpl> parse_tagged_tpl(kuv_ast::Box<kuv_ast::Expr> tag,
+                                               std::optional<kuv_ast::Box<kuv_ast::TsTypeParamInstantiation>>
+                                                   type_params);
+
+  // ---- Objects and property names (object.cpp) ----------------------------
+  PResult<kuv_ast::Box<kuv_ast::Expr>> parse_object();
+  PResult<kuv_ast::PropOrSpread> parse_object_prop();
+  PResult<kuv_ast::PropName> parse_prop_name();
+
+  // ---- Patterns and parameters (pat.cpp) ------------------------------------
+  PResult<kuv_ast::BindingIdent> parse_binding_ident();
+  PResult<kuv_ast::Pat> parse_binding_pat_or_ident();
+  PResult<kuv_ast::Pat> parse_binding_element();
+  PResult<bool> eat_any_ts_modifier();
+  PResult<kuv_ast::Pat> parse_formal_param_pat();
+  PResult<std::vector<kuv_ast::Param>> parse_formal_params();
+  PResult<std::vector<kuv_ast::ParamOrTsParamProp>> parse_constructor_params();
+  bool pat_is_valid_argument_in_strict(const kuv_ast::Pat& pat);
+  PResult<kuv_ast::Pat> reparse_expr_as_pat(parser::expr::PatternRole role, kuv_ast::Box<kuv_ast::Expr> expr);
+  PResult<std::vector<kuv_ast::Pat>> parse_paren_items_as_params(
+      std::vector<parser::expr::PatOrExprOrSpread> items, const std::optional<SourceSpan>& trailing_comma);
+
+  // ---- Statements (stmt.cpp, stmt_*.cpp) --------------------------------------
+  // The item list of a module (`kuv_ast::ModuleItem`) or of a script or block
+  // (`kuv_ast::Stmt`), up to `end` (left unconsumed) or the end of the input.
+  template <class Item>
+  PResult<std::vector<Item>> parse_block_body(bool allow_directives, bool top_level,
+                                              std::optional<Token> end);
+  // One item of a block body (a statement, or in a module an import or export).
+  template <class Item>
+  PResult<Item> parse_stmt_like(bool include_decl, bool top_level);
+  PResult<kuv_ast::Stmt> parse_stmt_internal(BytePosition start, bool include_decl, bool top_level,
+                                             std::vector<kuv_ast::Decorator> decorators);
+  PResult<kuv_ast::BlockStmt> parse_block(bool allow_directives);
+  PResult<kuv_ast::Stmt> parse_if_stmt();
+  PResult<kuv_ast::Stmt> parse_return_stmt();
+  PResult<kuv_ast::Stmt> parse_switch_stmt();
+  PResult<kuv_ast::Stmt> parse_throw_stmt();
+  PResult<kuv_ast::Stmt> parse_try_stmt();
+  PResult<std::optional<kuv_ast::CatchClause>> parse_catch_clause();
+  PResult<std::optional<kuv_ast::BlockStmt>> parse_finally_block();
+  PResult<kuv_ast::Stmt> parse_do_stmt();
+  PResult<kuv_ast::Stmt> parse_while_stmt();
+  PResult<kuv_ast::Stmt> parse_with_stmt();
+  PResult<kuv_ast::Stmt> parse_labelled_stmt(kuv_ast::Ident label);
+  PResult<kuv_ast::Stmt> parse_for_stmt();
+  PResult<kuv_ast::Box<kuv_ast::VarDecl>> parse_var_stmt(bool for_loop);
+  PResult<kuv_ast::ModuleDecl> parse_import();
+  PResult<kuv_ast::ModuleDecl> parse_export(std::vector<kuv_ast::Decorator> decorators);
+  PResult<kuv_ast::Box<kuv_ast::Str>> parse_from_clause_and_semi();
+
+  // ---- Functions and classes (class_and_fn.cpp) -----------------------------
+  // The function-expression form; declarations and exports have their own.
+  PResult<kuv_ast::Box<kuv_ast::Expr>> parse_fn(std::optional<BytePosition> start_of_output,
+                                                std::optional<BytePosition> start_of_async,
+                                                std::vector<kuv_ast::Decorator> decorators);
+  PResult<kuv_ast::Box<kuv_ast::Expr>> parse_async_fn_expr();
+  PResult<kuv_ast::Decl> parse_async_fn_decl(std::vector<kuv_ast::Decorator> decorators);
+  PResult<std::optional<kuv_ast::Ident>> parse_maybe_opt_binding_ident(bool required);
+  // `parse_params` is the parameter-list routine, run with `in_parameters`
+  // set and `in_function` cleared.
+  template <class P>
+  PResult<kuv_ast::Box<kuv_ast::Function>> parse_fn_args_body(std::vector<kuv_ast::Decorator> decorators,
+                                                               BytePosition start, P&& parse_params,
+                                                               bool is_async, bool is_generator);
+  // Arrow form: a block or an expression body.
+  PResult<kuv_ast::BlockStmtOrExpr> parse_fn_body_arrow(bool is_async, bool is_simple_parameter_list);
+  // Block form: the body of a function, method or constructor.
+  PResult<std::optional<kuv_ast::BlockStmt>> parse_fn_body_block(bool is_async, bool is_generator,
+                                                                 bool is_simple_parameter_list);
+  PResult<std::pair<std::optional<kuv_ast::Ident>, kuv_ast::Box<kuv_ast::Class>>> parse_class_inner(
+      BytePosition class_start, std::vector<kuv_ast::Decorator> decorators, bool name_required);
+  PResult<std::vector<kuv_ast::ClassMember>> parse_class_body();
+  PResult<kuv_ast::ClassMember> parse_static_block(BytePosition start);
+  PResult<std::vector<kuv_ast::Decorator>> parse_decorators(bool allow_export);
+  PResult<std::optional<kuv_ast::Accessibility>> parse_access_modifier();
+
+  // ---- TypeScript (typescript*.cpp) --------------------------------------------
+  PResult<std::optional<kuv_ast::Box<kuv_ast::ArrowExpr>>> try_parse_ts_generic_async_arrow_fn(
+      BytePosition start);
+  PResult<kuv_ast::Box<kuv_ast::TsType>> parse_ts_type();
+  PResult<kuv_ast::Box<kuv_ast::TsType>> next_then_parse_ts_type();
+  PResult<kuv_ast::Box<kuv_ast::TsType>> parse_ts_non_conditional_type();
+  PResult<kuv_ast::Box<kuv_ast::TsType>> parse_ts_intersection_type_or_higher();
+  PResult<kuv_ast::Box<kuv_ast::TsType>> parse_ts_type_operator_or_higher();
+  PResult<kuv_ast::Box<kuv_ast::TsType>> parse_ts_non_array_type();
+  PResult<kuv_ast::Box<kuv_ast::TsTypeParamInstantiation>> parse_ts_type_args();
+  PResult<kuv_ast::Box<kuv_ast::TsTypeParamDecl>> parse_ts_type_params(bool permit_in_out, bool permit_const);
+  PResult<std::optional<kuv_ast::Box<kuv_ast::TsTypeParamDecl>>> try_parse_ts_type_params(bool permit_in_out,
+                                                                                          bool permit_const);
+  PResult<kuv_ast::Box<kuv_ast::TsTypeAnn>> parse_ts_type_ann(bool eat_colon, BytePosition start);
+  PResult<std::optional<kuv_ast::Box<kuv_ast::TsTypeAnn>>> try_parse_ts_type_ann();
+  // `return_token` is the token kind that introduces the annotation (`:` or
+  // `=>`).
+  PResult<kuv_ast::Box<kuv_ast::TsTypeAnn>> parse_ts_type_or_type_predicate_ann(TokenKind return_token);
+  PResult<std::optional<kuv_ast::Box<kuv_ast::TsTypeAnn>>> try_parse_ts_type_or_type_predicate_ann();
+  PResult<std::optional<kuv_ast::Box<kuv_ast::TsType>>> eat_then_parse_ts_type(TokenKind kind);
+  PResult<kuv_ast::Box<kuv_ast::TsType>> expect_then_parse_ts_type(TokenKind kind);
+  // The text of the consumed modifier (one of `allowed`), or none.
+  PResult<std::optional<std::string_view>> parse_ts_modifier(const std::vector<std::string_view>& allowed,
+                                                             bool stop_on_start_of_class_static_block);
+  PResult<std::vector<kuv_ast::TsExprWithTypeArgs>> parse_ts_delimited_list_inner();
+  PResult<kuv_ast::TsFnOrConstructorType> parse_ts_fn_or_constructor_type(bool is_fn_type);
+  PResult<std::vector<kuv_ast::TsTypeElement>> parse_ts_object_type_members();
+  PResult<void> parse_ts_type_member_semicolon();
+  PResult<kuv_ast::TsTypeRef> parse_ts_type_ref();
+  PResult<kuv_ast::TsEntityName> parse_ts_entity_name(bool allow_reserved_words);
+  PResult<kuv_ast::TsThisType> parse_ts_this_type_node();
+  PResult<kuv_ast::TsTypeQuery> parse_ts_type_query();
+  PResult<kuv_ast::TsImportType> parse_ts_import_type();
+  PResult<kuv_ast::TsMappedType> parse_ts_mapped_type();
+  PResult<std::vector<kuv_ast::TsFnParam>> parse_ts_binding_list_for_signature();
+  PResult<std::optional<kuv_ast::Decl>> parse_ts_expr_stmt(std::vector<kuv_ast::Decorator> decorators,
+                                                            kuv_ast::Ident expr);
+  PResult<std::optional<kuv_ast::Decl>> parse_ts_decl(BytePosition start, std::vector<kuv_ast::Decorator> decorators,
+                                                       InternedStr value, bool next);
+  std::optional<kuv_ast::Decl> try_parse_ts_export_decl(std::vector<kuv_ast::Decorator> decorators,
+                                                        InternedStr value);
+  PResult<kuv_ast::Box<kuv_ast::TsEnumDecl>> parse_ts_enum_decl(BytePosition start, bool is_const);
+  PResult<kuv_ast::Box<kuv_ast::TsInterfaceDecl>> parse_ts_interface_decl(BytePosition start);
+  PResult<kuv_ast::ModuleDecl> parse_ts_import_equals_decl(BytePosition start);
+
+  // ---- JSX (jsx.cpp) ------------------------------------------------------
+  // At a JSX tag start or a `<`: the element or fragment as an expression.
+  PResult<kuv_ast::Box<kuv_ast::Expr>> parse_jsx_element();
+  PResult<JSXElementOrFragment> parse_jsx_element_at(BytePosition start);
+  // After the `<`; after the `</`.
+  PResult<JSXOpeningElementOrFragment> parse_jsx_opening_element_at(BytePosition start);
+  PResult<JSXClosingElementOrFragment> parse_jsx_closing_element_at(BytePosition start);
+  PResult<kuv_ast::JSXElementName> parse_jsx_element_name();
+  PResult<kuv_ast::JSXAttrName> parse_jsx_namespaced_name();
+  PResult<kuv_ast::Ident> parse_jsx_ident();
+  PResult<kuv_ast::JSXExprContainer> parse_jsx_expr_container();
+  PResult<kuv_ast::JSXText> parse_jsx_text();
+
+ private:
+  explicit Parser(Lexer lexer);
+
+  // The recording step shared by `emit_err` and `emit_error`.
+  void record(Error error);
+
+  friend class parser::Speculation;
+
+  parser::State state_;
+  Buffer input_;
+  uint32_t depth_ = 0;
+  // This parser is the copy of a speculative attempt: its lexer keeps its
+  // comments instead of delivering them.
+  bool speculative_ = false;
+};
+
+// ---- Expression helpers --------------------------------------------------
+
+struct ExprExt {
+  // Whether `expr` may be the target of a simple assignment or update.
+  static bool is_valid_simple_assignment_target(const kuv_ast::Expr& expr, bool strict);
+};
+
+// ---- Speculation ---------------------------------------------------------
+
+namespace parser {
+
+// One speculative attempt: a copy of the parser that records errors into
+// lists of its own, delivers no comments, and shares the trailing-comma table
+// under a rollback mark. `commit` moves the copy into the parser; otherwise
+// the destructor drops it and undoes what it wrote to shared tables.
+class Speculation {
+ public:
+  explicit Speculation(Parser& parent);
+  ~Speculation();
+  Speculation(const Speculation&) = delete;
+  Speculation& operator=(const Speculation&) = delete;
+
+  Parser& parser() { return *copy_; }
+  void commit();
+
+ private:
+  Parser& parent_;
+  std::unique_ptr<Parser> copy_;
+  std::shared_ptr<RecordedErrors> parent_errors_;
+  Context parent_ctx_;
+  size_t trailing_commas_mark_;
+  bool committed_ = false;
+};
+
+template <class R>
+struct OptionalValue;
+template <class T>
+struct OptionalValue<PResult<std::optional<T>>> {
+  using type = T;
+};
+
+}  // namespace parser
+
+template <class F>
+auto Parser::speculate(F&& attempt) {
+  using R = std::invoke_result_t<F&, Parser&>;
+  using T = typename parser::OptionalValue<R>::type;
+  parser::Speculation spec(*this);
+  R result = attempt(spec.parser());
+  if (!result || !*result) return std::optional<T>();
+  std::optional<T> value(std::move(**result));
+  spec.commit();
+  return value;
+}
+
+template <class F>
+auto Parser::try_parse_ts(F&& attempt) {
+  using R = std::invoke_result_t<F&, Parser&>;
+  using T = typename parser::OptionalValue<R>::type;
+  if (!syntax().typescript()) return std::optional<T>();
+  return speculate(std::forward<F>(attempt));
+}
+
+template <class F>
+bool Parser::try_parse_ts_bool(F&& attempt) {
+  if (!syntax().typescript()) return false;
+  parser::Speculation spec(*this);
+  PResult<std::optional<bool>> result = attempt(spec.parser());
+  if (!result || !*result || !**result) return false;
+  spec.commit();
+  return true;
+}
+
+template <class F>
+auto Parser::ts_in_no_context(F&& op) {
+  Lexer& lexer = input_.iter();
+  TokenContexts saved = lexer.token_context();
+  std::vector<TokenContext> bottom;
+  // The lexer never leaves the stack empty while parsing; if it ever were,
+  // the operation runs on an empty stack and the empty stack comes back.
+  if (!saved.entries().empty()) bottom.push_back(saved.entries().front());
+  lexer.set_token_context(TokenContexts(std::move(bottom)));
+  auto result = op(*this);
+  input_.iter().set_token_context(std::move(saved));
+  return result;
+}
+
+}  // namespace kuv_parser

@@ -1,0 +1,366 @@
+// Statement lists and statement dispatch: the item loop of every module,
+// script, block and function body with its directive prologue, the choice of
+// the grammar for each statement by its first tokens, expression statements
+// with their terminator, `break`, `continue`, `debugger` and blocks.
+#include <algorithm>
+#include <type_traits>
+#include <utility>
+
+#include "kuv_parser/parser/class_and_fn.hpp"
+#include "kuv_parser/parser/stmt_util.hpp"
+
+namespace kuv_parser {
+
+using kuv_ast::Box;
+using kuv_ast::Expr;
+using kuv_ast::ModuleItem;
+using kuv_ast::Stmt;
+using namespace parser::stmt_detail;
+
+namespace {
+
+bool is_directive(const Stmt& stmt) { return is_use_strict(stmt); }
+
+bool is_directive(const ModuleItem& item) {
+  const auto* stmt = std::get_if<Stmt>(&item.base());
+  return stmt != nullptr && is_use_strict(*stmt);
+}
+
+// `import(` and `import.` begin expressions, not declarations.
+bool import_starts_expr(Parser& p) {
+  const Token* next = p.input().peek();
+  return next != nullptr && (next->is(TokenKind::LParen) || next->is(TokenKind::Dot));
+}
+
+}  // namespace
+
+// ---- Statement lists -----------------------------------------------------------
+
+template <class Item>
+PResult<std::vector<Item>> Parser::parse_block_body(bool allow_directives, bool top_level,
+                                                    std::optional<Token> end) {
+  // A "use strict" directive lasts until this body ends; the guard puts the
+  // context of the enclosing code back on every exit.
+  WithCtx guard(*this, ctx());
+  const Context saved = guard.saved();
+  ItemCollector<Item> items;
+  bool prologue = allow_directives;
+  for (;;) {
+    const Token* token = input_.cur_token();
+    if (token == nullptr) {
+      if (end) {
+        emit_err(input_.prev_span(), SyntaxError::expected(token_kind_text(end->kind()), "<eof>"));
+      }
+      break;
+    }
+    if (token->is(TokenKind::Error)) {
+      TokenAndSpan bad = input_.bump();
+      return std::unexpected(std::move(bad.token.get_if<tok::LexError>()->error));
+    }
+    if (end && *token == *end) break;
+    KUV_TRY(Item item, parse_stmt_like<Item>(true, top_level));
+    if (prologue) {
+      // Only the first item can be the directive.
+      prologue = false;
+      if (is_directive(item)) {
+        Context strict = saved;
+        strict.strict = true;
+        set_ctx(strict);
+      }
+    }
+    items.push(std::move(item));
+  }
+  if (end && input_.cur_token() != nullptr) input_.bump();
+  return std::move(items).finish();
+}
+
+template <class Item>
+PResult<Item> Parser::parse_stmt_like(bool include_decl, bool top_level) {
+  const BytePosition start = cur_pos();
+  KUV_TRY(auto decorators, parse_decorators(true));
+  // `import(` and `import.` begin expression statements wherever they stand;
+  // only a `;` that is literally there ends them.
+  if (is_keyword(Keyword::Import) && import_starts_expr(*this)) {
+    KUV_TRY(Box<Expr> expr, parse_expr());
+    eat(TokenKind::Semi);
+    return Item(Stmt(kuv_ast::ExprStmt{span(start), std::move(expr)}));
+  }
+  if constexpr (std::is_same_v<Item, ModuleItem>) {
+    if (is_keyword(Keyword::Import)) {
+      KUV_TRY(kuv_ast::ModuleDecl decl, parse_import());
+      return ModuleItem(std::move(decl));
+    }
+    if (is_keyword(Keyword::Export)) {
+      KUV_TRY(kuv_ast::ModuleDecl decl, parse_export(std::move(decorators)));
+      return ModuleItem(std::move(decl));
+    }
+    KUV_TRY(Stmt stmt, parse_stmt_internal(start, include_decl, top_level, std::move(decorators)));
+    return ModuleItem(std::move(stmt));
+  } else {
+    // Declarations of imports and exports stand only at the module's top
+    // level.
+    if (is_keyword(Keyword::Import) || is_keyword(Keyword::Export)) {
+      return fail(input_.cur_span(), SyntaxError::ImportExportInScript);
+    }
+    return parse_stmt_internal(start, include_decl, top_level, std::move(decorators));
+  }
+}
+
+template PResult<std::vector<ModuleItem>> Parser::parse_block_body<ModuleItem>(bool, bool, std::optional<Token>);
+template PResult<std::vector<Stmt>> Parser::parse_block_body<Stmt>(bool, bool, std::optional<Token>);
+template PResult<ModuleItem> Parser::parse_stmt_like<ModuleItem>(bool, bool);
+template PResult<Stmt> Parser::parse_stmt_like<Stmt>(bool, bool);
+
+PResult<kuv_ast::BlockStmt> Parser::parse_block(bool allow_directives) {
+  KUV_TRY(DepthGuard depth, enter_nesting());
+  const BytePosition start = cur_pos();
+  KUV_TRY_VOID(expect(TokenKind::LBrace));
+  KUV_TRY(auto stmts, parse_block_body<Stmt>(allow_directives, false, Token::punct(TokenKind::RBrace)));
+  return kuv_ast::BlockStmt{span(start), std::move(stmts)};
+}
+
+// ---- Dispatch --------------------------------------------------------------------
+
+namespace {
+
+PResult<Stmt> parse_break_continue(Parser& p, BytePosition start) {
+  const bool is_break = p.is_keyword(Keyword::Break);
+  p.bump();
+  std::optional<kuv_ast::Ident> label;
+  if (!eat_terminator(p)) {
+    const Context ctx = p.ctx();
+    KUV_TRY(kuv_ast::Ident id, p.parse_ident(!ctx.in_generator, !ctx.in_async));
+    label = std::move(id);
+    KUV_TRY_VOID(expect_terminator(p));
+  }
+  const SourceSpan sp = p.span(start);
+  const Context ctx = p.ctx();
+  const auto& labels = p.state().labels;
+  const bool label_known = !label || std::find(labels.begin(), labels.end(), label->sym) != labels.end();
+  if (is_break) {
+    if (!label_known) {
+      p.emit_err(sp, SyntaxError::TS1116);
+    } else if (!ctx.break_allowed) {
+      p.emit_err(sp, SyntaxError::TS1105);
+    }
+    return Stmt(kuv_ast::BreakStmt{sp, std::move(label)});
+  }
+  if (!ctx.continue_allowed) {
+    p.emit_err(sp, SyntaxError::TS1115);
+  } else if (!label_known) {
+    p.emit_err(sp, SyntaxError::TS1107);
+  }
+  return Stmt(kuv_ast::ContinueStmt{sp, std::move(label)});
+}
+
+// A `catch` or `finally` with no `try`: reported, read and dropped, so the
+// statements after it still parse.
+Stmt recover_stray_handler(Parser& p) {
+  const SourceSpan keyword = p.input().cur_span();
+  p.emit_err(keyword, SyntaxError::TS1005);
+  if (p.is_keyword(Keyword::Catch)) {
+    auto handler = p.parse_catch_clause();
+    (void)handler;
+  }
+  auto finalizer = p.parse_finally_block();
+  (void)finalizer;
+  return invalid_stmt(keyword);
+}
+
+// Whether the current word is `word` with a word after it on the same line.
+bool word_then_word_on_line(Parser& p, std::string_view word) {
+  if (!p.is_ident_text(word)) return false;
+  const Token* next = p.input().peek();
+  return next != nullptr && next->is_word() && !p.input().has_linebreak_between_cur_and_peeked();
+}
+
+// The statement kinds below each get a function of their own, so the frame
+// of the dispatch, which sits on the stack once per level of nested
+// statements, stays small.
+
+[[gnu::noinline]] PResult<Stmt> parse_top_level_await(Parser& p, BytePosition start) {
+  const SourceSpan await_span = p.input().cur_span();
+  if (p.target() < kuv_ast::EsVersion::Es2017) p.emit_err(await_span, SyntaxError::TopLevelAwait);
+  if (!p.ctx().can_be_module) p.emit_err(await_span, SyntaxError::TopLevelAwaitInScript);
+  KUV_TRY(Box<Expr> awaited, p.parse_await_expr());
+  Box<Expr> expr;
+  {
+    WithCtx guard = p.include_in_expr(true);
+    KUV_TRY(Box<Expr> full, p.parse_bin_op_recursively(std::move(awaited), 0));
+    expr = std::move(full);
+  }
+  p.eat(TokenKind::Semi);
+  return Stmt(kuv_ast::ExprStmt{p.span(start), std::move(expr)});
+}
+
+// `enum` (`is_enum`) or `interface` at the current word, which is consumed;
+// `start` is where the declaration begins.
+[[gnu::noinline]] PResult<Stmt> parse_ts_type_decl(Parser& p, BytePosition start, bool is_enum, bool is_const) {
+  if (is_enum) {
+    KUV_TRY(auto decl, p.parse_ts_enum_decl(start, is_const));
+    return Stmt(kuv_ast::Decl(std::move(decl)));
+  }
+  KUV_TRY(auto decl, p.parse_ts_interface_decl(start));
+  return Stmt(kuv_ast::Decl(std::move(decl)));
+}
+
+[[gnu::noinline]] PResult<Stmt> parse_block_stmt(Parser& p) {
+  KUV_TRY(kuv_ast::BlockStmt block, p.parse_block(false));
+  return Stmt(std::move(block));
+}
+
+[[gnu::noinline]] PResult<Stmt> parse_debugger_stmt(Parser& p, BytePosition start) {
+  p.bump();
+  KUV_TRY_VOID(expect_terminator(p));
+  return Stmt(kuv_ast::DebuggerStmt{p.span(start)});
+}
+
+[[gnu::noinline]] PResult<Stmt> parse_fn_or_class_decl(Parser& p, BytePosition start, bool include_decl,
+                                                       std::vector<kuv_ast::Decorator> decorators) {
+  const bool is_fn = p.is_keyword(Keyword::Function);
+  if (!include_decl) p.emit_err(p.input().cur_span(), SyntaxError::DeclNotAllowed);
+  if (is_fn) {
+    KUV_TRY(kuv_ast::Decl decl, parser::class_and_fn::parse_fn_decl(p, std::move(decorators)));
+    return Stmt(std::move(decl));
+  }
+  KUV_TRY(kuv_ast::Decl decl, parser::class_and_fn::parse_class_decl(p, start, start, std::move(decorators), false));
+  return Stmt(std::move(decl));
+}
+
+[[gnu::noinline]] PResult<Stmt> parse_var_decl_stmt(Parser& p) {
+  KUV_TRY(Box<kuv_ast::VarDecl> decl, p.parse_var_stmt(false));
+  return Stmt(kuv_ast::Decl(std::move(decl)));
+}
+
+[[gnu::noinline]] PResult<Stmt> parse_async_fn_decl_stmt(Parser& p, std::vector<kuv_ast::Decorator> decorators) {
+  KUV_TRY(kuv_ast::Decl decl, p.parse_async_fn_decl(std::move(decorators)));
+  return Stmt(std::move(decl));
+}
+
+// Where no keyword decided the statement: an expression statement, a label,
+// or a TypeScript declaration introduced by a contextual word.
+[[gnu::noinline]] PResult<Stmt> parse_expr_or_labelled_stmt(Parser& p, BytePosition start,
+                                                            std::vector<kuv_ast::Decorator> decorators) {
+  const bool ts = p.syntax().typescript();
+  Box<Expr> expr;
+  {
+    WithCtx guard = p.include_in_expr(true);
+    KUV_TRY(Box<Expr> parsed, p.parse_expr());
+    expr = std::move(parsed);
+  }
+  Buffer& input = p.input();
+
+  if (const auto* ident = parser::expr_detail::get<Expr::Kind::Ident>(*expr)) {
+    if (p.eat(TokenKind::Colon)) return p.parse_labelled_stmt(*ident);
+    const std::string_view name = ident->sym.view();
+    if (name == "interface" && (input.cur_token() == nullptr || input.had_line_break_before_cur())) {
+      p.emit_strict_mode_err(ident->span, SyntaxError::invalid_ident_in_strict(ident->sym));
+      p.eat(TokenKind::Semi);
+      return Stmt(kuv_ast::ExprStmt{p.span(start), std::move(expr)});
+    }
+    if (ts) {
+      // The contextual declaration words (`type`, `abstract`, `declare`,
+      // `global`, ...) are decided by the type grammar.
+      KUV_TRY(std::optional<kuv_ast::Decl> decl, p.parse_ts_expr_stmt(std::move(decorators), *ident));
+      if (decl) return Stmt(std::move(*decl));
+    }
+    if (name == "interface" || name == "enum") {
+      p.emit_strict_mode_err(ident->span, SyntaxError::invalid_ident_in_strict(ident->sym));
+    }
+    if (ts && (name == "static" || name == "abstract" || name == "public") && p.is_ident_text("interface")) {
+      input.bump();
+      p.emit_err(ident->span, SyntaxError::TS2427);
+      KUV_TRY(auto decl, p.parse_ts_interface_decl(start));
+      return Stmt(kuv_ast::Decl(std::move(decl)));
+    }
+  }
+
+  if (!eat_terminator(p)) {
+    const Token* next = input.cur_token();
+    if (next != nullptr && next->is(TokenKind::BinOp)) {
+      p.emit_err(input.cur_span(), SyntaxError::TS1005);
+      WithCtx guard = p.include_in_expr(true);
+      KUV_TRY(Box<Expr> joined, p.parse_bin_op_recursively(std::move(expr), 0));
+      expr = std::move(joined);
+    } else if (next != nullptr && next->is(TokenKind::Error)) {
+      TokenAndSpan bad = input.bump();
+      return std::unexpected(std::move(bad.token.get_if<tok::LexError>()->error));
+    } else {
+      return fail(input.cur_span(), SyntaxError::expected_semi_for_expr_stmt(expr->span()));
+    }
+  }
+  return Stmt(kuv_ast::ExprStmt{p.span(start), std::move(expr)});
+}
+
+}  // namespace
+
+PResult<Stmt> Parser::parse_stmt_internal(BytePosition start, bool include_decl, bool top_level,
+                                          std::vector<kuv_ast::Decorator> decorators) {
+  const bool ts = syntax().typescript();
+
+  if (top_level && is_keyword(Keyword::Await)) return parse_top_level_await(*this, start);
+
+  if (ts && is_keyword(Keyword::Const)) {
+    const Token* next = input_.peek();
+    if (next != nullptr && next->word() != nullptr && next->word()->is_ident("enum")) {
+      input_.bump();
+      input_.bump();
+      return parse_ts_type_decl(*this, start, true, true);
+    }
+  }
+
+  auto required = cur_required();
+  if (!required) return std::unexpected(std::move(required.error()));
+  const Token* token = *required;
+
+  if (token->is(TokenKind::LBrace)) return parse_block_stmt(*this);
+  const bool is_enum = ts && word_then_word_on_line(*this, "enum");
+  if (ts && (is_enum || word_then_word_on_line(*this, "interface"))) {
+    const BytePosition decl_start = cur_pos();
+    input_.bump();
+    return parse_ts_type_decl(*this, decl_start, is_enum, false);
+  }
+
+  if (const Word* word = token->word(); word != nullptr && word->is_keyword()) {
+    switch (word->as_keyword().value()) {
+      case Keyword::Break:
+      case Keyword::Continue: return parse_break_continue(*this, start);
+      case Keyword::Debugger: return parse_debugger_stmt(*this, start);
+      case Keyword::Catch:
+      case Keyword::Finally: return recover_stray_handler(*this);
+      case Keyword::Do: return parse_do_stmt();
+      case Keyword::For: return parse_for_stmt();
+      case Keyword::If: return parse_if_stmt();
+      case Keyword::Return: return parse_return_stmt();
+      case Keyword::Switch: return parse_switch_stmt();
+      case Keyword::Throw: return parse_throw_stmt();
+      case Keyword::Try: return parse_try_stmt();
+      case Keyword::While: return parse_while_stmt();
+      case Keyword::With: return parse_with_stmt();
+      case Keyword::Function:
+      case Keyword::Class: return parse_fn_or_class_decl(*this, start, include_decl, std::move(decorators));
+      case Keyword::Var: return parse_var_decl_stmt(*this);
+      case Keyword::Let: {
+        const Token* next = include_decl ? input_.peek() : nullptr;
+        if (next != nullptr && next->follows_keyword_let()) return parse_var_decl_stmt(*this);
+        break;
+      }
+      case Keyword::Const:
+        if (include_decl) return parse_var_decl_stmt(*this);
+        break;
+      default: break;
+    }
+  }
+
+  // ---- Expression path ----
+  if (eat(TokenKind::Semi)) return Stmt(kuv_ast::EmptyStmt{span(start)});
+  if (is_ident_text("async")) {
+    const Token* next = input_.peek();
+    if (next != nullptr && next->is_keyword(Keyword::Function) && !input_.has_linebreak_between_cur_and_peeked()) {
+      return parse_async_fn_decl_stmt(*this, std::move(decorators));
+    }
+  }
+  return parse_expr_or_labelled_stmt(*this, start, std::move(decorators));
+}
+
+}  // namespace kuv_parser

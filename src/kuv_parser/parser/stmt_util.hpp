@@ -1,0 +1,157 @@
+// Helpers shared by the statement grammar files: the statement terminator
+// rule, context tweaks for one sub-parse, and small tests on parsed nodes.
+#pragma once
+
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "kuv_parser/parser/expr_util.hpp"
+#include "kuv_parser/parser/parser.hpp"
+
+namespace kuv_parser::parser::stmt_detail {
+
+using kuv_ast::Box;
+using kuv_ast::Expr;
+using kuv_ast::Stmt;
+
+// The terminator of a statement: a `;` is consumed; a `}`, the end of the
+// input or a line break before the current token end the statement without
+// being consumed. Answers whether the rule was satisfied.
+inline bool eat_terminator(Parser& p) {
+  if (p.eat(TokenKind::Semi)) return true;
+  const Token* token = p.input().cur_token();
+  if (token == nullptr) return true;
+  if (token->is(TokenKind::RBrace)) return true;
+  return p.input().had_line_break_before_cur();
+}
+
+// The terminator where the statement requires it: anything else fails with
+// `Expected` naming ";".
+inline PResult<void> expect_terminator(Parser& p) {
+  if (eat_terminator(p)) return {};
+  return fail(p.input().cur_span(), SyntaxError::expected(";", p.input().dump_cur()));
+}
+
+// The current context with the loop flags set, for a loop body.
+inline Context loop_body_ctx(Context ctx) {
+  ctx.continue_allowed = true;
+  ctx.break_allowed = true;
+  return ctx;
+}
+
+// The current context with `include_in` set and `ignore_else_clause` clear:
+// how heads of statements are read.
+inline Context head_ctx(Context ctx) {
+  ctx.include_in = true;
+  ctx.ignore_else_clause = false;
+  return ctx;
+}
+
+// Whether the current token is the identifier word `of`.
+inline bool is_of_word(Parser& p) { return p.is_ident_text("of"); }
+
+// An expression statement holding an `Invalid` expression over `span`: what
+// the recoveries leave in place of a statement they could not read.
+inline Stmt invalid_stmt(SourceSpan span) {
+  return Stmt(kuv_ast::ExprStmt{span, Box<Expr>(Expr(kuv_ast::Invalid{span}))});
+}
+
+// The string literal of `stmt` when it is an expression statement holding
+// one.
+inline const kuv_ast::Str* str_lit_stmt(const Stmt& stmt) {
+  const auto* expr_stmt = std::get_if<kuv_ast::ExprStmt>(&stmt.base());
+  if (expr_stmt == nullptr) return nullptr;
+  const auto* lit = expr_detail::get<Expr::Kind::Lit>(*expr_stmt->expr);
+  if (lit == nullptr) return nullptr;
+  return std::get_if<kuv_ast::Str>(&lit->base());
+}
+
+// Whether `stmt` is a "use strict" directive: a string literal statement
+// whose raw text, quotes included, is exactly "use strict" in either quote
+// style. Escapes or a missing raw text do not count.
+inline bool is_use_strict(const Stmt& stmt) {
+  const kuv_ast::Str* str = str_lit_stmt(stmt);
+  if (str == nullptr || !str->raw) return false;
+  const std::string_view raw = str->raw->view();
+  return raw == "\"use strict\"" || raw == "'use strict'";
+}
+
+// The annotation slot of a pattern (identifier, array, rest, object and
+// assignment patterns have one); null for the other kinds.
+inline std::optional<Box<kuv_ast::TsTypeAnn>>* type_ann_slot(kuv_ast::Pat& pat) {
+  return std::visit(
+      [](auto& node) -> std::optional<Box<kuv_ast::TsTypeAnn>>* {
+        using T = std::decay_t<decltype(node)>;
+        if constexpr (std::is_same_v<T, kuv_ast::BindingIdent> || std::is_same_v<T, kuv_ast::ArrayPat> ||
+                      std::is_same_v<T, kuv_ast::RestPat> || std::is_same_v<T, kuv_ast::ObjectPat> ||
+                      std::is_same_v<T, kuv_ast::AssignPat>) {
+          return &node.type_ann;
+        } else {
+          return nullptr;
+        }
+      },
+      pat.base());
+}
+
+inline bool has_type_ann(const kuv_ast::Pat& pat) {
+  return std::visit(
+      [](const auto& node) {
+        using T = std::decay_t<decltype(node)>;
+        if constexpr (std::is_same_v<T, kuv_ast::BindingIdent> || std::is_same_v<T, kuv_ast::ArrayPat> ||
+                      std::is_same_v<T, kuv_ast::RestPat> || std::is_same_v<T, kuv_ast::ObjectPat> ||
+                      std::is_same_v<T, kuv_ast::AssignPat>) {
+          return node.type_ann.has_value();
+        } else {
+          return false;
+        }
+      },
+      pat.base());
+}
+
+inline bool is_ident_pat(const kuv_ast::Pat& pat) {
+  return std::holds_alternative<kuv_ast::BindingIdent>(pat.base());
+}
+
+// Items collected in chunks, so no item moves while the list grows; the
+// chunks are joined into one list at the end (a single chunk is handed over
+// as it is).
+template <class Item>
+class ItemCollector {
+ public:
+  ItemCollector() { chunks_.emplace_back().reserve(first_chunk()); }
+
+  void push(Item item) {
+    std::vector<Item>* last = &chunks_.back();
+    if (last->size() == last->capacity()) {
+      const size_t next = last->capacity() * 2;
+      last = &chunks_.emplace_back();
+      last->reserve(next);
+    }
+    last->push_back(std::move(item));
+  }
+
+  std::vector<Item> finish() && {
+    if (chunks_.size() == 1) return std::move(chunks_.front());
+    size_t total = 0;
+    for (const auto& chunk : chunks_) total += chunk.size();
+    std::vector<Item> out;
+    out.reserve(total);
+    for (auto& chunk : chunks_) {
+      for (Item& item : chunk) out.push_back(std::move(item));
+    }
+    return out;
+  }
+
+ private:
+  // About one KiB of items, at least a few.
+  static constexpr size_t first_chunk() {
+    constexpr size_t n = 1024 / sizeof(Item);
+    return n < 4 ? 4 : n;
+  }
+  std::vector<std::vector<Item>> chunks_;
+};
+
+}  // namespace kuv_parser::parser::stmt_detail

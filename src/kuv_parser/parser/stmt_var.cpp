@@ -1,0 +1,107 @@
+// Variable declarations (`var`, `let`, `const`) as statements and at the
+// start of a `for` head: declarators with binding patterns, type annotations
+// and initializers. Definite-assignment marks (`let x!: T`) are refused.
+#include <utility>
+
+#include "kuv_parser/parser/stmt_util.hpp"
+
+namespace kuv_parser {
+
+using kuv_ast::Box;
+using kuv_ast::Expr;
+using namespace parser::stmt_detail;
+
+namespace {
+
+// In a TypeScript `for` head, `let`/`const` right before `in x)` or `of x)`
+// is an empty declaration list rather than a binding named `in` or `of`. The
+// look-ahead runs on a copy; the parser itself does not move.
+bool empty_list_before_for_each(Parser& p) {
+  parser::Speculation attempt(p);
+  Parser& copy = attempt.parser();
+  Context ctx = copy.ctx();
+  ctx.ignore_errors = true;
+  copy.set_ctx(ctx);
+  copy.bump();
+  auto right = copy.parse_assignment_expr();
+  return right.has_value() && copy.is(TokenKind::RParen);
+}
+
+}  // namespace
+
+PResult<Box<kuv_ast::VarDecl>> Parser::parse_var_stmt(bool for_head) {
+  const BytePosition start = cur_pos();
+  const kuv_ast::VarDeclKind kind = is_keyword(Keyword::Var)   ? kuv_ast::VarDeclKind::Var
+                                    : is_keyword(Keyword::Let) ? kuv_ast::VarDeclKind::Let
+                                                               : kuv_ast::VarDeclKind::Const;
+  const SourceSpan keyword = input_.cur_span();
+  input_.bump();
+  const bool ts = syntax().typescript();
+
+  if (ts && for_head && (is_keyword(Keyword::In) || is_of_word(*this)) && empty_list_before_for_each(*this)) {
+    emit_err(SourceSpan(keyword.hi, keyword.hi), SyntaxError::TS1123);
+    return Box<kuv_ast::VarDecl>(kuv_ast::VarDecl{span(start), kind, false, {}});
+  }
+
+  std::vector<kuv_ast::VarDeclarator> decls;
+  for (;;) {
+    const Token* token = input_.cur_token();
+    if (token == nullptr || token->is(TokenKind::Semi)) {
+      const SourceSpan prev = input_.prev_span();
+      emit_err(prev == keyword ? SourceSpan(keyword.hi, keyword.hi) : prev, SyntaxError::TS1009);
+      break;
+    }
+    if (token->is(TokenKind::Error)) {
+      TokenAndSpan bad = input_.bump();
+      return std::unexpected(std::move(bad.token.get_if<tok::LexError>()->error));
+    }
+
+    // `in` ends the initializer of a `var` in a `for` head only where the
+    // enclosing code says so.
+    Context decl_ctx = ctx();
+    if (!(kind == kuv_ast::VarDeclKind::Var && for_head)) decl_ctx.include_in = true;
+    WithCtx guard(*this, decl_ctx);
+
+    const BytePosition decl_start = cur_pos();
+    KUV_TRY(kuv_ast::Pat name, parse_binding_pat_or_ident());
+    if (ts && is_ident_pat(name) && is(TokenKind::Bang)) {
+      const SourceSpan bang = input_.cur_span();
+      input_.bump();
+      return fail(bang, SyntaxError::KUVDefinite);
+    }
+    if (ts && is(TokenKind::Colon)) {
+      KUV_TRY(Box<kuv_ast::TsTypeAnn> ann, parse_ts_type_ann(true, cur_pos()));
+      if (auto* slot = type_ann_slot(name)) *slot = std::move(ann);
+    }
+
+    std::optional<Box<Expr>> init;
+    const Token* next = input_.cur_token();
+    if (for_head && (is_keyword(Keyword::In) || is_of_word(*this))) {
+      // The `for` statement reads the rest of the head.
+    } else if (next != nullptr && next->is_assign_op(kuv_ast::AssignOp::Assign)) {
+      input_.bump();
+      KUV_TRY(Box<Expr> value, parse_assignment_expr());
+      init = std::move(value);
+    } else if (!ctx().in_declare) {
+      if (kind == kuv_ast::VarDeclKind::Const && ctx().strict) {
+        emit_err(span(decl_start), SyntaxError::ConstDeclarationsRequireInitialization);
+      } else if (!is_ident_pat(name)) {
+        return fail(span(decl_start), SyntaxError::PatVarWithoutInit);
+      }
+    }
+    decls.push_back(kuv_ast::VarDeclarator{span(decl_start), std::move(name), std::move(init), false});
+    if (!eat(TokenKind::Comma)) break;
+  }
+
+  if (!for_head && !eat_terminator(*this)) {
+    // Recovery: report, read what follows as an expression and drop it, then
+    // skip to the end of the statement.
+    emit_err(input_.cur_span(), SyntaxError::TS1005);
+    auto dropped = parse_expr();
+    (void)dropped;
+    while (!eat_terminator(*this)) input_.bump();
+  }
+  return Box<kuv_ast::VarDecl>(kuv_ast::VarDecl{span(start), kind, false, std::move(decls)});
+}
+
+}  // namespace kuv_parser

@@ -1,0 +1,234 @@
+// The precedence chain of the type grammar, loosest first: conditional types,
+// function and constructor types, unions, intersections, the prefix
+// operators (`keyof`, `unique`, `readonly`, `infer`), then array and
+// indexed-access suffixes over a primary type.
+//
+// Each step that can nest without passing through brackets (a union member
+// is a whole chain again, operators stack, `infer` constraints recurse)
+// enters one nesting level, so arbitrarily deep input fails cleanly.
+#include <utility>
+#include <vector>
+
+#include "kuv_parser/parser/typescript_util.hpp"
+
+namespace kuv_parser {
+
+using kuv_ast::Box;
+using kuv_ast::TsType;
+using parser::ts::boxed_type;
+using parser::ts::is_lt;
+using parser::ts::is_unreserved_word;
+
+namespace {
+
+// Whether a `(` at the head of a type opens a function type's parameters
+// rather than a parenthesized type. Runs on a copy that is always dropped.
+// A lexing error met on the way, and a failing modifier, are real errors.
+PResult<bool> starts_fn_type_params(Parser& parent) {
+  parser::Speculation attempt(parent);
+  Parser& p = attempt.parser();
+  {
+    Context c = p.ctx();
+    c.ignore_errors = true;
+    p.set_ctx(c);
+  }
+  p.bump();  // (
+  const Token* t = p.input().cur_token();
+  if (t != nullptr && t->is(TokenKind::Error)) {
+    KUV_TRY(auto ignored, p.cur_required());
+    (void)ignored;
+  }
+  if (p.is(TokenKind::RParen) || p.is(TokenKind::DotDotDot)) return true;
+
+  KUV_TRY(const bool modifier, p.eat_any_ts_modifier());
+  (void)modifier;
+
+  t = p.input().cur_token();
+  if (t == nullptr) return false;
+  if (t->is(TokenKind::Error)) {
+    KUV_TRY(auto ignored, p.cur_required());
+    (void)ignored;
+  }
+  if (is_unreserved_word(p, t) || t->is_keyword(Keyword::This)) {
+    p.bump();
+  } else if (t->is(TokenKind::LBrace) || t->is(TokenKind::LBracket)) {
+    if (!p.parse_binding_pat_or_ident()) return false;
+  } else {
+    return false;
+  }
+
+  t = p.input().cur_token();
+  if (t == nullptr) return false;
+  if (t->is(TokenKind::Colon) || t->is(TokenKind::Comma) || t->is(TokenKind::QuestionMark) ||
+      parser::ts::is_plain_assign(t)) {
+    return true;
+  }
+  if (!t->is(TokenKind::RParen)) return false;
+  p.bump();
+  return p.is(TokenKind::Arrow);
+}
+
+// Members joined by `op` (`|` or `&`), with an optional leading `op`; one
+// member is returned as it is.
+template <class Node, class ParseMember>
+PResult<Box<TsType>> parse_joined(Parser& p, BinOpToken op, ParseMember parse_member) {
+  const BytePosition start = p.cur_pos();
+  p.eat_bin_op(op);
+  KUV_TRY(Box<TsType> first, parse_member(p));
+  if (!p.is_bin_op(op)) return first;
+  std::vector<Box<TsType>> types;
+  types.push_back(std::move(first));
+  while (p.eat_bin_op(op)) {
+    KUV_TRY(Box<TsType> next, parse_member(p));
+    types.push_back(std::move(next));
+  }
+  Node node;
+  node.span = p.span(start);
+  node.types = std::move(types);
+  return boxed_type(kuv_ast::TsUnionOrIntersectionType(std::move(node)));
+}
+
+// `infer U`, with the constraint `extends C` kept only where it cannot be
+// the `extends` of an enclosing conditional type.
+PResult<Box<TsType>> parse_infer_type(Parser& p) {
+  const BytePosition start = p.cur_pos();
+  p.bump();  // infer
+  KUV_TRY(kuv_ast::Ident name, p.parse_ident_name());
+  auto constraint = p.try_parse_ts([](Parser& q) -> PResult<std::optional<Box<TsType>>> {
+    KUV_TRY_VOID(q.expect_keyword(Keyword::Extends));
+    KUV_TRY(Box<TsType> type, q.parse_ts_non_conditional_type());
+    if (q.ctx().no_conditional_types || !q.is(TokenKind::QuestionMark)) {
+      return std::optional<Box<TsType>>(std::move(type));
+    }
+    return std::optional<Box<TsType>>();
+  });
+  kuv_ast::TsTypeParam param;
+  param.span = name.span;
+  param.name = std::move(name);
+  param.constraint = std::move(constraint);
+  kuv_ast::TsInferType infer;
+  infer.span = p.span(start);
+  infer.type_param = std::move(param);
+  return boxed_type(std::move(infer));
+}
+
+}  // namespace
+
+PResult<Box<TsType>> Parser::parse_ts_type() {
+  const BytePosition start = cur_pos();
+  Context c = ctx();
+  c.no_conditional_types = false;
+  WithCtx guard(*this, c);
+
+  KUV_TRY(Box<TsType> check, parse_ts_non_conditional_type());
+  if (input_.cur_token() == nullptr || input_.had_line_break_before_cur() || !is_keyword(Keyword::Extends)) {
+    return check;
+  }
+  bump();
+  Box<TsType> extends;
+  {
+    Context inner = ctx();
+    inner.no_conditional_types = true;
+    WithCtx extends_guard(*this, inner);
+    KUV_TRY(extends, parse_ts_non_conditional_type());
+  }
+  KUV_TRY_VOID(expect(TokenKind::QuestionMark));
+  KUV_TRY(Box<TsType> true_type, parse_ts_type());
+  KUV_TRY_VOID(expect(TokenKind::Colon));
+  KUV_TRY(Box<TsType> false_type, parse_ts_type());
+  return boxed_type(kuv_ast::TsConditionalType{span(start), std::move(check), std::move(extends),
+                                               std::move(true_type), std::move(false_type)});
+}
+
+PResult<Box<TsType>> Parser::parse_ts_non_conditional_type() {
+  KUV_TRY(auto depth, enter_nesting());
+  bool fn_type = is_lt(input_.cur_token());
+  if (!fn_type && is(TokenKind::LParen)) {
+    KUV_TRY(fn_type, starts_fn_type_params(*this));
+  }
+  if (fn_type) {
+    KUV_TRY(auto type, parse_ts_fn_or_constructor_type(true));
+    return boxed_type(std::move(type));
+  }
+  bool ctor_type = is_keyword(Keyword::New);
+  if (!ctor_type && is_ident_text("abstract")) {
+    const Token* next = input_.peek();
+    ctor_type = next != nullptr && next->is_keyword(Keyword::New);
+  }
+  if (ctor_type) {
+    KUV_TRY(auto type, parse_ts_fn_or_constructor_type(false));
+    return boxed_type(std::move(type));
+  }
+  return parse_joined<kuv_ast::TsUnionType>(
+      *this, BinOpToken::BitOr, [](Parser& p) { return p.parse_ts_intersection_type_or_higher(); });
+}
+
+PResult<kuv_ast::TsFnOrConstructorType> Parser::parse_ts_fn_or_constructor_type(bool is_fn_type) {
+  const BytePosition start = cur_pos();
+  bool is_abstract = false;
+  if (!is_fn_type) {
+    if (eat_ident_text("abstract")) is_abstract = true;
+    KUV_TRY_VOID(expect_keyword(Keyword::New));
+  }
+  std::optional<Box<kuv_ast::TsTypeParamDecl>> type_params;
+  if (is_lt(input_.cur_token())) {
+    KUV_TRY(type_params, parse_ts_type_params(false, true));
+  }
+  KUV_TRY_VOID(expect(TokenKind::LParen));
+  KUV_TRY(std::vector<kuv_ast::TsFnParam> params, parse_ts_binding_list_for_signature());
+  Box<kuv_ast::TsTypeAnn> type_ann;
+  {
+    auto guard = in_type();
+    KUV_TRY(type_ann, parse_ts_type_or_type_predicate_ann(TokenKind::Arrow));
+  }
+  if (is_fn_type) {
+    return kuv_ast::TsFnOrConstructorType(
+        kuv_ast::TsFnType{span(start), std::move(params), std::move(type_params), std::move(type_ann)});
+  }
+  return kuv_ast::TsFnOrConstructorType(kuv_ast::TsConstructorType{
+      span(start), std::move(params), std::move(type_params), std::move(type_ann), is_abstract});
+}
+
+PResult<Box<TsType>> Parser::parse_ts_intersection_type_or_higher() {
+  return parse_joined<kuv_ast::TsIntersectionType>(
+      *this, BinOpToken::BitAnd, [](Parser& p) { return p.parse_ts_type_operator_or_higher(); });
+}
+
+PResult<Box<TsType>> Parser::parse_ts_type_operator_or_higher() {
+  const Token* token = input_.cur_token();
+  const Word* word = token != nullptr ? token->word() : nullptr;
+  if (word != nullptr && word->is_ident()) {
+    const std::string_view text = word->text();
+    std::optional<kuv_ast::TsTypeOperatorOp> op;
+    if (text == "keyof") op = kuv_ast::TsTypeOperatorOp::KeyOf;
+    if (text == "unique") op = kuv_ast::TsTypeOperatorOp::Unique;
+    if (text == "readonly") op = kuv_ast::TsTypeOperatorOp::ReadOnly;
+    if (op) {
+      KUV_TRY(auto depth, enter_nesting());
+      const BytePosition start = cur_pos();
+      bump();
+      KUV_TRY(Box<TsType> operand, parse_ts_type_operator_or_higher());
+      return boxed_type(kuv_ast::TsTypeOperator{span(start), *op, std::move(operand)});
+    }
+    if (text == "infer") {
+      KUV_TRY(auto depth, enter_nesting());
+      return parse_infer_type(*this);
+    }
+  }
+
+  KUV_TRY(Box<TsType> type, parse_ts_non_array_type());
+  while (!input_.had_line_break_before_cur() && is(TokenKind::LBracket)) {
+    const BytePosition start = type->span().lo;
+    bump();
+    if (eat(TokenKind::RBracket)) {
+      type = boxed_type(kuv_ast::TsArrayType{span(start), std::move(type)});
+      continue;
+    }
+    KUV_TRY(Box<TsType> index, parse_ts_type());
+    KUV_TRY_VOID(expect(TokenKind::RBracket));
+    type = boxed_type(kuv_ast::TsIndexedAccessType{span(start), false, std::move(type), std::move(index)});
+  }
+  return type;
+}
+
+}  // namespace kuv_parser

@@ -1,0 +1,570 @@
+// The members of object types and interfaces (call, construct, index, getter,
+// setter, property and method signatures), mapped types, and the TypeScript
+// declarations the dialect keeps (enums, interfaces, type aliases, abstract
+// classes) or refuses (import-equals, ambient `declare`, `global` blocks).
+//
+// Namespace and module declarations are not part of the dialect: `namespace`
+// and `module` stay ordinary identifiers, so `namespace N {}` fails where
+// the expression statement `namespace` ought to end.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "kuv_ast/number_text.hpp"
+#include "kuv_parser/parser/class_and_fn.hpp"
+#include "kuv_parser/parser/stmt_util.hpp"
+#include "kuv_parser/parser/typescript_util.hpp"
+
+namespace kuv_parser {
+
+using kuv_ast::Box;
+using kuv_ast::Expr;
+using kuv_ast::Ident;
+using kuv_ast::TsType;
+using kuv_ast::TsTypeElement;
+using parser::expr_detail::boxed;
+using parser::stmt_detail::expect_terminator;
+using parser::ts::is_lt;
+using parser::ts::is_plain_assign;
+using parser::ts::is_unreserved_word;
+
+namespace {
+
+namespace cf = parser::class_and_fn;
+
+// The lexing error of an error token at the current position, if it is one.
+std::optional<Error> lexing_error_here(Parser& p) {
+  const Token* token = p.input().cur_token();
+  if (token == nullptr || !token->is(TokenKind::Error)) return std::nullopt;
+  auto failed = p.cur_required();
+  return std::move(failed.error());
+}
+
+// Eats `kind` or fails with `Expected` naming it (the lexing error of an
+// error token instead).
+PResult<void> expect_punct(Parser& p, TokenKind kind) {
+  if (auto error = lexing_error_here(p)) return std::unexpected(std::move(*error));
+  return p.expect(kind);
+}
+
+PResult<void> expect_word(Parser& p, std::string_view text) {
+  if (p.eat_ident_text(text)) return {};
+  if (auto error = lexing_error_here(p)) return std::unexpected(std::move(*error));
+  return fail(p.input().cur_span(), SyntaxError::expected(text, p.input().dump_cur()));
+}
+
+// ---- Member keys and signatures ---------------------------------------------------
+
+struct MemberKey {
+  bool computed = false;
+  Box<Expr> key;
+};
+
+// The key of a type member: `[expr]`, a string or numeric literal, `#name`
+// (recorded as not allowed) or any word.
+// TODO(decl): becomes `Parser::parse_ts_property_name` once declared.
+PResult<MemberKey> parse_property_name(Parser& p) {
+  if (p.eat(TokenKind::LBracket)) {
+    KUV_TRY(Box<Expr> key, p.parse_assignment_expr());
+    KUV_TRY_VOID(expect_punct(p, TokenKind::RBracket));
+    return MemberKey{true, std::move(key)};
+  }
+  Context ctx = p.ctx();
+  ctx.in_property_name = true;
+  WithCtx guard(p, ctx);
+  KUV_TRY(const Token* token, p.cur_required());
+  if (token->is(TokenKind::Str) || token->is(TokenKind::Num)) {
+    KUV_TRY(Box<Expr> key, p.parse_member_expr_or_new_expr());
+    return MemberKey{false, std::move(key)};
+  }
+  if (token->is(TokenKind::Hash)) {
+    KUV_TRY(kuv_ast::PrivateName name, p.parse_private_name());
+    p.emit_err(name.span, SyntaxError::PrivateNameInInterface);
+    return MemberKey{false, boxed(std::move(name))};
+  }
+  KUV_TRY(Ident name, p.parse_ident_name());
+  return MemberKey{false, boxed(std::move(name))};
+}
+
+enum class SignatureKind { Call, Construct };
+
+// `(params): R` with optional type parameters, after `new` for a construct
+// signature.
+// TODO(decl): becomes `Parser::parse_ts_signature_member` once declared.
+PResult<TsTypeElement> parse_signature_member(Parser& p, SignatureKind kind) {
+  const BytePosition start = p.cur_pos();
+  if (kind == SignatureKind::Construct) {
+    if (auto error = lexing_error_here(p)) return std::unexpected(std::move(*error));
+    KUV_TRY_VOID(p.expect_keyword(Keyword::New));
+  }
+  std::optional<Box<kuv_ast::TsTypeParamDecl>> type_params;
+  if (is_lt(p.input().cur_token())) {
+    KUV_TRY(auto params, p.parse_ts_type_params(false, true));
+    type_params = std::move(params);
+  }
+  KUV_TRY_VOID(expect_punct(p, TokenKind::LParen));
+  KUV_TRY(std::vector<kuv_ast::TsFnParam> params, p.parse_ts_binding_list_for_signature());
+  std::optional<Box<kuv_ast::TsTypeAnn>> type_ann;
+  if (p.is(TokenKind::Colon)) {
+    KUV_TRY(auto ann, p.parse_ts_type_or_type_predicate_ann(TokenKind::Colon));
+    type_ann = std::move(ann);
+  }
+  KUV_TRY_VOID(p.parse_ts_type_member_semicolon());
+  if (kind == SignatureKind::Call) {
+    return TsTypeElement(
+        kuv_ast::TsCallSignatureDecl{p.span(start), std::move(params), std::move(type_ann), std::move(type_params)});
+  }
+  return TsTypeElement(kuv_ast::TsConstructSignatureDecl{p.span(start), std::move(params), std::move(type_ann),
+                                                         std::move(type_params)});
+}
+
+// Whether `[` opens an index signature: a name that is not reserved, then
+// `:` or `,`. Read on a copy that is always dropped.
+bool index_signature_follows(Parser& p) {
+  if (!is_unreserved_word(p, p.input().peek())) return false;
+  parser::Speculation look(p);
+  Parser& copy = look.parser();
+  Context quiet = copy.ctx();
+  quiet.ignore_errors = true;
+  copy.set_ctx(quiet);
+  copy.bump();
+  copy.bump();
+  return copy.is(TokenKind::Colon) || copy.is(TokenKind::Comma);
+}
+
+// `[name: T]: U` at the current `[`; none when the bracket opens a computed
+// key instead. Class bodies read their index signatures the same way.
+// TODO(decl): becomes `Parser::try_parse_ts_index_signature` once declared.
+PResult<std::optional<kuv_ast::TsIndexSignature>> try_parse_index_signature(Parser& p, BytePosition start,
+                                                                            bool readonly, bool is_static) {
+  if (!p.is(TokenKind::LBracket) || !index_signature_follows(p)) {
+    return std::optional<kuv_ast::TsIndexSignature>();
+  }
+  p.bump();
+  const BytePosition name_start = p.cur_pos();
+  KUV_TRY(Ident name, p.parse_ident_name());
+  const BytePosition separator = p.cur_pos();
+  if (p.is(TokenKind::Comma)) {
+    p.bump();
+    p.emit_err(name.span, SyntaxError::TS1096);
+  } else {
+    KUV_TRY_VOID(expect_punct(p, TokenKind::Colon));
+  }
+  KUV_TRY(Box<kuv_ast::TsTypeAnn> param_ann, p.parse_ts_type_ann(false, separator));
+  name.span = p.span(name_start);
+  kuv_ast::BindingIdent param{std::move(name), std::move(param_ann)};
+  KUV_TRY_VOID(expect_punct(p, TokenKind::RBracket));
+  KUV_TRY(auto type_ann, p.try_parse_ts_type_ann());
+  KUV_TRY_VOID(p.parse_ts_type_member_semicolon());
+
+  kuv_ast::TsIndexSignature signature;
+  signature.params.emplace_back(std::move(param));
+  signature.type_ann = std::move(type_ann);
+  signature.readonly = readonly;
+  signature.is_static = is_static;
+  signature.span = p.span(start);
+  return std::optional<kuv_ast::TsIndexSignature>(std::move(signature));
+}
+
+const std::vector<std::string_view>& readonly_list() {
+  static const std::vector<std::string_view> list = {"readonly"};
+  return list;
+}
+
+// `get key(): T` or `set key(param)`, tried on a copy. A `readonly` before
+// the accessor (`outer_readonly`, already read) stays on the signature, whose
+// span then starts at it.
+std::optional<TsTypeElement> try_parse_accessor_signature(Parser& p, BytePosition start, bool outer_readonly) {
+  return p.try_parse_ts([start, outer_readonly](Parser& q) -> PResult<std::optional<TsTypeElement>> {
+    const BytePosition accessor_start = q.cur_pos();
+    KUV_TRY(auto inner_readonly, q.parse_ts_modifier(readonly_list(), false));
+    const bool readonly = outer_readonly || inner_readonly.has_value();
+    const BytePosition sig_start = outer_readonly ? start : accessor_start;
+    const bool getter = q.eat_ident_text("get");
+    if (!getter) KUV_TRY_VOID(expect_word(q, "set"));
+    KUV_TRY(MemberKey key, parse_property_name(q));
+    const bool optional = q.eat(TokenKind::QuestionMark);
+    KUV_TRY_VOID(expect_punct(q, TokenKind::LParen));
+    if (getter) {
+      KUV_TRY_VOID(expect_punct(q, TokenKind::RParen));
+      KUV_TRY(auto type_ann, q.try_parse_ts_type_ann());
+      KUV_TRY_VOID(q.parse_ts_type_member_semicolon());
+      return std::optional<TsTypeElement>(TsTypeElement(kuv_ast::TsGetterSignature{
+          q.span(sig_start), readonly, std::move(key.key), key.computed, optional, std::move(type_ann)}));
+    }
+    KUV_TRY(std::vector<kuv_ast::TsFnParam> params, q.parse_ts_binding_list_for_signature());
+    if (params.empty()) return fail(q.input().prev_span(), SyntaxError::SetterParamRequired);
+    KUV_TRY_VOID(q.parse_ts_type_member_semicolon());
+    return std::optional<TsTypeElement>(TsTypeElement(kuv_ast::TsSetterSignature{
+        q.span(sig_start), readonly, std::move(key.key), key.computed, optional, std::move(params.front())}));
+  });
+}
+
+// One member of an object type or interface body, with its separator.
+PResult<TsTypeElement> parse_type_member(Parser& p) {
+  const Token* token = p.input().cur_token();
+  if (token != nullptr && (token->is(TokenKind::LParen) || is_lt(token))) {
+    return parse_signature_member(p, SignatureKind::Call);
+  }
+  if (token != nullptr && token->is_keyword(Keyword::New)) {
+    const Token* next = p.input().peek();
+    if (next != nullptr && (next->is(TokenKind::LParen) || is_lt(next))) {
+      return parse_signature_member(p, SignatureKind::Construct);
+    }
+  }
+
+  const BytePosition start = p.cur_pos();
+  KUV_TRY(auto readonly_word, p.parse_ts_modifier(readonly_list(), false));
+  const bool readonly = readonly_word.has_value();
+
+  KUV_TRY(auto index, try_parse_index_signature(p, start, readonly, false));
+  if (index) return TsTypeElement(std::move(*index));
+
+  // The copy is made only where an accessor can start.
+  if (p.syntax().typescript() &&
+      (p.is_ident_text("get") || p.is_ident_text("set") || p.is_ident_text("readonly"))) {
+    if (auto accessor = try_parse_accessor_signature(p, start, readonly)) return std::move(*accessor);
+  }
+
+  KUV_TRY(MemberKey key, parse_property_name(p));
+  const bool optional = p.eat(TokenKind::QuestionMark);
+  if (!readonly && (p.is(TokenKind::LParen) || is_lt(p.input().cur_token()))) {
+    std::optional<Box<kuv_ast::TsTypeParamDecl>> type_params;
+    if (is_lt(p.input().cur_token())) {
+      KUV_TRY(auto params, p.parse_ts_type_params(false, true));
+      type_params = std::move(params);
+    }
+    KUV_TRY_VOID(expect_punct(p, TokenKind::LParen));
+    KUV_TRY(std::vector<kuv_ast::TsFnParam> params, p.parse_ts_binding_list_for_signature());
+    std::optional<Box<kuv_ast::TsTypeAnn>> type_ann;
+    if (p.is(TokenKind::Colon)) {
+      KUV_TRY(auto ann, p.parse_ts_type_or_type_predicate_ann(TokenKind::Colon));
+      type_ann = std::move(ann);
+    }
+    KUV_TRY_VOID(p.parse_ts_type_member_semicolon());
+    return TsTypeElement(kuv_ast::TsMethodSignature{p.span(start), false, std::move(key.key), key.computed, optional,
+                                                    std::move(params), std::move(type_ann),
+                                                    std::move(type_params)});
+  }
+
+  std::optional<Box<kuv_ast::TsTypeAnn>> type_ann;
+  if (p.is(TokenKind::Colon)) {
+    KUV_TRY(auto ann, p.parse_ts_type_ann(true, p.cur_pos()));
+    type_ann = std::move(ann);
+  }
+  KUV_TRY_VOID(p.parse_ts_type_member_semicolon());
+  return TsTypeElement(kuv_ast::TsPropertySignature{p.span(start), readonly, std::move(key.key), key.computed,
+                                                    optional, std::nullopt, {}, std::move(type_ann),
+                                                    std::nullopt});
+}
+
+// `+`, `-` or nothing before a mapped type's `readonly` or `?`.
+std::optional<kuv_ast::TruePlusMinus> eat_plus_minus(Parser& p) {
+  if (p.eat_bin_op(BinOpToken::Add)) return kuv_ast::TruePlusMinus::Plus;
+  if (p.eat_bin_op(BinOpToken::Sub)) return kuv_ast::TruePlusMinus::Minus;
+  return std::nullopt;
+}
+
+// ---- Declarations ---------------------------------------------------------------
+
+// `type Name<T> = Type`, after the word `type`.
+PResult<Box<kuv_ast::TsTypeAliasDecl>> parse_type_alias(Parser& p, BytePosition start) {
+  KUV_TRY(Ident id, p.parse_ident_name());
+  std::optional<Box<kuv_ast::TsTypeParamDecl>> type_params;
+  if (is_lt(p.input().cur_token())) {
+    KUV_TRY(auto params, p.parse_ts_type_params(true, false));
+    type_params = std::move(params);
+  }
+  KUV_TRY(Box<TsType> type_ann, p.expect_then_parse_ts_type(TokenKind::AssignOp));
+  KUV_TRY_VOID(expect_terminator(p));
+  return Box<kuv_ast::TsTypeAliasDecl>(
+      kuv_ast::TsTypeAliasDecl{p.span(start), false, std::move(id), std::move(type_params), std::move(type_ann)});
+}
+
+// Whether the declaration word is followed by a name: a word that is not
+// reserved. A lexing error there is the answer's failure.
+PResult<bool> name_follows(Parser& p) {
+  const Token* token = p.input().cur_token();
+  if (token == nullptr) return false;
+  if (token->is(TokenKind::Error)) {
+    KUV_TRY(auto ignored, p.cur_required());
+    (void)ignored;
+  }
+  return is_unreserved_word(p, token);
+}
+
+// The type names an interface may not take.
+bool is_reserved_interface_name(std::string_view name) {
+  static constexpr std::string_view kNames[] = {"any",    "number", "intrinsic", "boolean", "string",  "void",
+                                                "bigint", "object", "symbol",    "unknown", "never", "null"};
+  for (std::string_view reserved : kNames) {
+    if (reserved == name) return true;
+  }
+  return false;
+}
+
+// A numeric enum member name as the string member it becomes: the value's
+// shortest positional digits, and the source text in double quotes.
+kuv_ast::Str numeric_member_name(SourceSpan span, const tok::Num& num) {
+  std::string raw;
+  raw.reserve(num.raw.view().size() + 2);
+  raw.push_back('"');
+  raw.append(num.raw.view());
+  raw.push_back('"');
+  kuv_ast::Str name;
+  name.span = span;
+  name.value = InternedStr(kuv_ast::number_display(num.value));
+  name.raw = SharedStr(raw);
+  return name;
+}
+
+}  // namespace
+
+// ---- Object type members ------------------------------------------------------------
+
+PResult<std::vector<TsTypeElement>> Parser::parse_ts_object_type_members() {
+  KUV_TRY(DepthGuard depth, enter_nesting());
+  KUV_TRY_VOID(expect_punct(*this, TokenKind::LBrace));
+  std::vector<TsTypeElement> members;
+  while (!eat(TokenKind::RBrace)) {
+    KUV_TRY(TsTypeElement member, parse_type_member(*this));
+    members.push_back(std::move(member));
+  }
+  return members;
+}
+
+PResult<void> Parser::parse_ts_type_member_semicolon() {
+  if (eat(TokenKind::Comma) || eat(TokenKind::Semi)) return {};
+  const Token* token = input_.cur_token();
+  if (token == nullptr || token->is(TokenKind::RBrace) || input_.had_line_break_before_cur()) return {};
+  if (auto error = lexing_error_here(*this)) return std::unexpected(std::move(*error));
+  return fail(input_.cur_span(), SyntaxError::expected(";", input_.dump_cur()));
+}
+
+PResult<kuv_ast::TsMappedType> Parser::parse_ts_mapped_type() {
+  KUV_TRY(DepthGuard depth, enter_nesting());
+  const BytePosition start = cur_pos();
+  KUV_TRY_VOID(expect_punct(*this, TokenKind::LBrace));
+
+  std::optional<kuv_ast::TruePlusMinus> readonly = eat_plus_minus(*this);
+  if (readonly) {
+    KUV_TRY_VOID(expect_word(*this, "readonly"));
+  } else if (eat_ident_text("readonly")) {
+    readonly = kuv_ast::TruePlusMinus::True;
+  }
+
+  KUV_TRY_VOID(expect_punct(*this, TokenKind::LBracket));
+  const BytePosition param_start = cur_pos();
+  KUV_TRY(Ident name, parse_ident_name());
+  static const Token in_keyword(Word::keyword(Keyword::In));
+  KUV_TRY(Box<TsType> constraint, parser::ts::expect_then_type(*this, in_keyword, "in"));
+  kuv_ast::TsTypeParam type_param;
+  type_param.span = span(param_start);
+  type_param.name = std::move(name);
+  type_param.constraint = std::move(constraint);
+
+  std::optional<Box<TsType>> name_type;
+  if (eat_ident_text("as")) {
+    auto guard = in_type();
+    KUV_TRY(Box<TsType> type, parse_ts_type());
+    name_type = std::move(type);
+  }
+  KUV_TRY_VOID(expect_punct(*this, TokenKind::RBracket));
+
+  std::optional<kuv_ast::TruePlusMinus> optional = eat_plus_minus(*this);
+  if (optional) {
+    KUV_TRY_VOID(expect_punct(*this, TokenKind::QuestionMark));
+  } else if (eat(TokenKind::QuestionMark)) {
+    optional = kuv_ast::TruePlusMinus::True;
+  }
+
+  KUV_TRY(std::optional<Box<TsType>> type_ann, eat_then_parse_ts_type(TokenKind::Colon));
+
+  if (!eat(TokenKind::RBrace)) {
+    if (eat(TokenKind::Semi) || input_.cur_token() == nullptr || input_.had_line_break_before_cur()) {
+      KUV_TRY_VOID(expect_punct(*this, TokenKind::RBrace));
+    } else {
+      if (auto error = lexing_error_here(*this)) return std::unexpected(std::move(*error));
+      return fail(input_.cur_span(), SyntaxError::expected(";", input_.dump_cur()));
+    }
+  }
+  return kuv_ast::TsMappedType{span(start), readonly, std::move(type_param), std::move(name_type), optional,
+                               std::move(type_ann)};
+}
+
+// ---- Declarations -----------------------------------------------------------------
+
+PResult<std::optional<kuv_ast::Decl>> Parser::parse_ts_expr_stmt(std::vector<kuv_ast::Decorator> decorators,
+                                                                  Ident expr) {
+  const std::string_view word = expr.sym.view();
+  if (word == "declare") return fail(cf::span_for_refusal(*this), SyntaxError::KUVDeclare);
+  if (word == "global") return fail(cf::span_for_refusal(*this), SyntaxError::KUVGlobal);
+  return parse_ts_decl(expr.span.lo, std::move(decorators), expr.sym, false);
+}
+
+PResult<std::optional<kuv_ast::Decl>> Parser::parse_ts_decl(BytePosition start,
+                                                             std::vector<kuv_ast::Decorator> decorators,
+                                                             InternedStr value, bool next) {
+  using Result = std::optional<kuv_ast::Decl>;
+  const std::string_view word = value.view();
+  if (word == "abstract") {
+    if (next) {
+      bump();
+    } else if (!is_keyword(Keyword::Class) || input_.had_line_break_before_cur()) {
+      return Result();
+    }
+    KUV_TRY(kuv_ast::Decl decl, cf::parse_class_decl(*this, start, start, std::move(decorators), true));
+    return Result(std::move(decl));
+  }
+  if (word != "enum" && word != "interface" && word != "type") return Result();
+  if (next) {
+    bump();
+  } else {
+    KUV_TRY(const bool named, name_follows(*this));
+    if (!named) return Result();
+  }
+  if (word == "enum") {
+    KUV_TRY(Box<kuv_ast::TsEnumDecl> decl, parse_ts_enum_decl(start, false));
+    return Result(kuv_ast::Decl(std::move(decl)));
+  }
+  if (word == "interface") {
+    KUV_TRY(Box<kuv_ast::TsInterfaceDecl> decl, parse_ts_interface_decl(start));
+    return Result(kuv_ast::Decl(std::move(decl)));
+  }
+  KUV_TRY(Box<kuv_ast::TsTypeAliasDecl> decl, parse_type_alias(*this, start));
+  return Result(kuv_ast::Decl(std::move(decl)));
+}
+
+std::optional<kuv_ast::Decl> Parser::try_parse_ts_export_decl(std::vector<kuv_ast::Decorator> decorators,
+                                                               InternedStr value) {
+  if (!syntax().typescript()) return std::nullopt;
+  return try_parse_ts([&](Parser& p) -> PResult<std::optional<kuv_ast::Decl>> {
+    const BytePosition start = p.cur_pos();
+    return p.parse_ts_decl(start, std::move(decorators), value, true);
+  });
+}
+
+PResult<Box<kuv_ast::TsEnumDecl>> Parser::parse_ts_enum_decl(BytePosition start, bool is_const) {
+  KUV_TRY(DepthGuard depth, enter_nesting());
+  KUV_TRY(Ident id, parse_ident_name());
+  KUV_TRY_VOID(expect_punct(*this, TokenKind::LBrace));
+
+  std::vector<kuv_ast::TsEnumMember> members;
+  while (!is(TokenKind::RBrace)) {
+    const BytePosition member_start = cur_pos();
+    KUV_TRY(const Token* token, cur_required());
+
+    std::optional<kuv_ast::TsEnumMemberId> member_id;
+    if (token->is(TokenKind::LBracket)) {
+      bump();
+      KUV_TRY(Box<Expr> computed, parse_expr());
+      (void)computed;
+      emit_err(span(member_start), SyntaxError::TS1164);
+      KUV_TRY_VOID(expect_punct(*this, TokenKind::RBracket));
+      member_id.emplace(Ident{span(member_start), InternedStr(), false});
+    } else if (token->is(TokenKind::Str)) {
+      KUV_TRY(kuv_ast::Lit lit, parse_lit());
+      member_id.emplace(std::move(std::get<kuv_ast::Str>(lit)));
+    } else if (const auto* num = token->get_if<tok::Num>()) {
+      const tok::Num number = *num;
+      bump();
+      const SourceSpan number_span = span(member_start);
+      emit_err(number_span, SyntaxError::TS2452);
+      member_id.emplace(numeric_member_name(number_span, number));
+    } else {
+      KUV_TRY(Ident name, parse_ident_name());
+      member_id.emplace(std::move(name));
+    }
+
+    std::optional<Box<Expr>> init;
+    const Token* after = input_.cur_token();
+    if (is_plain_assign(after)) {
+      bump();
+      KUV_TRY(Box<Expr> value, parse_assignment_expr());
+      init = std::move(value);
+    } else if (after != nullptr && !after->is(TokenKind::Comma) && !after->is(TokenKind::RBrace)) {
+      // A member name followed by another token: the token is dropped and
+      // read as the missing comma.
+      if (auto error = lexing_error_here(*this)) return std::unexpected(std::move(*error));
+      const BytePosition dropped_at = cur_pos();
+      bump();
+      input_.store(Token::punct(TokenKind::Comma));
+      emit_err(SourceSpan(dropped_at, dropped_at), SyntaxError::TS1005);
+    }
+    members.push_back(kuv_ast::TsEnumMember{span(member_start), std::move(*member_id), std::move(init)});
+
+    if (eat(TokenKind::Comma)) continue;
+    if (is(TokenKind::RBrace)) break;
+    if (auto error = lexing_error_here(*this)) return std::unexpected(std::move(*error));
+    const Token* cur = input_.cur_token();
+    const SourceSpan at = cur != nullptr ? input_.cur_span() : input_.prev_span();
+    emit_err(at, SyntaxError::expected(",", cur != nullptr ? cur->debug_text() : std::string("EOF")));
+  }
+  bump();
+  return Box<kuv_ast::TsEnumDecl>(kuv_ast::TsEnumDecl{span(start), false, is_const, std::move(id), std::move(members)});
+}
+
+PResult<Box<kuv_ast::TsInterfaceDecl>> Parser::parse_ts_interface_decl(BytePosition start) {
+  KUV_TRY(Ident id, parse_ident_name());
+  if (is_reserved_interface_name(id.sym.view())) emit_err(id.span, SyntaxError::TS2427);
+
+  std::optional<Box<kuv_ast::TsTypeParamDecl>> type_params;
+  if (is_lt(input_.cur_token())) {
+    KUV_TRY(auto params, parse_ts_type_params(true, false));
+    type_params = std::move(params);
+  }
+
+  std::vector<kuv_ast::TsExprWithTypeArgs> extends;
+  if (eat_keyword(Keyword::Extends)) {
+    KUV_TRY(auto list, parse_ts_delimited_list_inner());
+    extends = std::move(list);
+  }
+  if (is_keyword(Keyword::Extends)) {
+    emit_err(input_.cur_span(), SyntaxError::TS1172);
+    while (input_.cur_token() != nullptr && !is(TokenKind::LBrace)) {
+      if (auto error = lexing_error_here(*this)) return std::unexpected(std::move(*error));
+      bump();
+    }
+  }
+
+  const BytePosition body_start = cur_pos();
+  std::vector<TsTypeElement> members;
+  {
+    auto guard = in_type();
+    KUV_TRY(auto parsed, parse_ts_object_type_members());
+    members = std::move(parsed);
+  }
+  return Box<kuv_ast::TsInterfaceDecl>(
+      kuv_ast::TsInterfaceDecl{span(start), std::move(id), false, std::move(type_params), std::move(extends),
+                               kuv_ast::TsInterfaceBody{span(body_start), std::move(members)}});
+}
+
+PResult<kuv_ast::ModuleDecl> Parser::parse_ts_import_equals_decl(BytePosition start) {
+  KUV_TRY(Ident name, parse_ident_name());
+  (void)name;
+  if (!is_plain_assign(input_.cur_token())) {
+    if (auto error = lexing_error_here(*this)) return std::unexpected(std::move(*error));
+    return fail(input_.cur_span(), SyntaxError::expected("=", input_.dump_cur()));
+  }
+  bump();
+
+  const Token* next = is_ident_text("require") ? input_.peek() : nullptr;
+  if (next != nullptr && next->is(TokenKind::LParen)) {
+    bump();
+    KUV_TRY_VOID(expect_punct(*this, TokenKind::LParen));
+    KUV_TRY(const Token* module, cur_required());
+    if (!module->is(TokenKind::Str)) return std::unexpected(unexpected("a string literal"));
+    KUV_TRY(kuv_ast::Lit lit, parse_lit());
+    (void)lit;
+    KUV_TRY_VOID(expect_punct(*this, TokenKind::RParen));
+  } else {
+    KUV_TRY(kuv_ast::TsEntityName entity, parse_ts_entity_name(false));
+    (void)entity;
+  }
+  KUV_TRY_VOID(expect_terminator(*this));
+  return fail(span(start), SyntaxError::KUVImportEqualDecl);
+}
+
+}  // namespace kuv_parser

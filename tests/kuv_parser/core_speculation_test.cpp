@@ -1,0 +1,355 @@
+// Speculative attempts, the token-context cut and the nesting limit.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "core_harness.hpp"
+
+namespace kuv_parser::test {
+namespace {
+
+// Everything about a parser that a failed attempt must leave as it was.
+struct Snapshot {
+  std::string cur;
+  bool has_peeked;
+  BytePosition last_pos;
+  Context ctx;
+  std::vector<TokenContext> token_contexts;
+  std::vector<InternedStr> labels;
+  std::optional<BytePosition> potential_arrow_start;
+  size_t trailing_commas;
+  std::string errors;
+  size_t module_errors;
+  uint32_t depth;
+
+  static Snapshot of(Parser& p) {
+    Lexer& lx = p.input().iter();
+    return Snapshot{p.input().dump_cur(),
+                    p.input().has_peeked(),
+                    p.last_pos(),
+                    p.ctx(),
+                    lx.token_context().entries(),
+                    p.state().labels,
+                    p.state().potential_arrow_start,
+                    p.state().trailing_commas.size(),
+                    errors_text(lx.recorded_errors().errors()),
+                    lx.recorded_errors().module_errors().size(),
+                    p.nesting_depth()};
+  }
+  bool operator==(const Snapshot&) const = default;
+};
+
+// An attempt that changes everything it can, then gives `outcome`.
+enum class Outcome { Fail, None, Value };
+
+PResult<std::optional<int>> busy_attempt(Parser& p, Outcome outcome, BytePosition comma_key) {
+  Context ctx = p.ctx();
+  ctx.in_type = true;
+  ctx.ignore_errors = true;
+  p.set_ctx(ctx);
+  ctx.ignore_errors = false;
+  p.set_ctx(ctx);
+  p.state().labels.push_back(InternedStr("lbl"));
+  p.state().potential_arrow_start = p.cur_pos();
+  p.state().trailing_commas.insert(comma_key, SourceSpan(comma_key, comma_key + 1));
+  p.emit_err(p.input().cur_span(), SyntaxError::TS1005);
+  p.emit_strict_mode_err(p.input().cur_span(), SyntaxError::LegacyOctal);
+  p.bump();
+  p.bump();
+  p.input().peek();
+  switch (outcome) {
+    case Outcome::Fail: return fail(SourceSpan(), SyntaxError::Eof);
+    case Outcome::None: return std::optional<int>();
+    case Outcome::Value: return std::optional<int>(7);
+  }
+  return std::optional<int>();
+}
+
+TEST(CoreSpeculation, FailedOrEmptyAttemptLeavesTheParserExactlyAsItWas) {
+  for (Outcome outcome : {Outcome::Fail, Outcome::None}) {
+    SCOPED_TRACE(outcome == Outcome::Fail ? "failure" : "no value");
+    Source src("a ( b c");
+    Parser p = src.parser(Syntax::type_script());
+    p.bump();
+    p.state().trailing_commas.insert(src.pos(50), SourceSpan(src.pos(50), src.pos(51)));
+    const Snapshot before = Snapshot::of(p);
+    auto r = p.try_parse_ts([&](Parser& q) { return busy_attempt(q, outcome, src.pos(50)); });
+    EXPECT_FALSE(r.has_value());
+    EXPECT_EQ(Snapshot::of(p), before);
+    // The overwritten trailing comma has its old span back.
+    EXPECT_EQ(p.state().trailing_commas.get(src.pos(50)), SourceSpan(src.pos(50), src.pos(51)));
+    // The parser reads on from where it was.
+    EXPECT_TRUE(p.eat(TokenKind::LParen));
+    EXPECT_TRUE(p.eat_ident_text("b"));
+  }
+}
+
+TEST(CoreSpeculation, KeptAttemptKeepsItsEffectsAndErrors) {
+  Source src("a ( b c");
+  Context start;
+  start.ignore_errors = false;
+  Parser p = src.parser(Syntax::type_script(), start);
+  auto r = p.try_parse_ts([&](Parser& q) { return busy_attempt(q, Outcome::Value, src.pos(60)); });
+  ASSERT_EQ(r, std::optional<int>(7));
+  EXPECT_TRUE(p.eat_ident_text("b"));
+  EXPECT_TRUE(p.ctx().in_type);
+  EXPECT_FALSE(p.ctx().ignore_errors);
+  ASSERT_EQ(p.state().labels.size(), 1u);
+  EXPECT_TRUE(p.state().trailing_commas.contains(src.pos(60)));
+  // The attempt's recorded error is the parser's now; its strict-mode error
+  // waits in the parser's queue (script code).
+  EXPECT_EQ(errors_text(p.input().iter().recorded_errors().errors()), "TS1005 @0..1\n");
+  EXPECT_EQ(p.input().iter().recorded_errors().module_errors().size(), 1u);
+}
+
+TEST(CoreSpeculation, IgnoreErrorsReturnsToItsEarlierValueOnCommit) {
+  for (bool earlier : {false, true}) {
+    Source src("a b");
+    Context start;
+    start.ignore_errors = earlier;
+    Parser p = src.parser(Syntax::type_script(), start);
+    auto r = p.try_parse_ts([&](Parser& q) -> PResult<std::optional<int>> {
+      Context ctx = q.ctx();
+      ctx.ignore_errors = !earlier;
+      q.set_ctx(ctx);
+      q.bump();
+      return std::optional<int>(1);
+    });
+    ASSERT_TRUE(r);
+    EXPECT_EQ(p.ctx().ignore_errors, earlier);
+  }
+}
+
+TEST(CoreSpeculation, EcmaScriptRunsNoAttempt) {
+  Source src("a b");
+  Parser p = src.parser(Syntax::ecma_script());
+  bool ran = false;
+  auto r = p.try_parse_ts([&](Parser&) -> PResult<std::optional<int>> {
+    ran = true;
+    return std::optional<int>(1);
+  });
+  EXPECT_FALSE(r.has_value());
+  EXPECT_FALSE(p.try_parse_ts_bool([&](Parser&) -> PResult<std::optional<bool>> {
+    ran = true;
+    return std::optional<bool>(true);
+  }));
+  EXPECT_FALSE(ran);
+  // The grammars' own inline speculation does not depend on the syntax.
+  auto s = p.speculate([](Parser& q) -> PResult<std::optional<int>> {
+    q.bump();
+    return std::optional<int>(2);
+  });
+  EXPECT_EQ(s, std::optional<int>(2));
+  EXPECT_TRUE(p.eat_ident_text("b"));
+}
+
+TEST(CoreSpeculation, BoolAttemptKeepsOnlyAYes) {
+  struct Case {
+    const char* name;
+    std::optional<bool> answer;
+    bool fails;
+    bool result;
+  };
+  const Case cases[] = {
+      {"yes", true, false, true},
+      {"no", false, false, false},
+      {"no answer", std::nullopt, false, false},
+      {"failure", std::nullopt, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Source src("public x");
+    Parser p = src.parser(Syntax::type_script());
+    bool got = p.try_parse_ts_bool([&](Parser& q) -> PResult<std::optional<bool>> {
+      q.bump();
+      if (c.fails) return fail(SourceSpan(), SyntaxError::Eof);
+      return c.answer;
+    });
+    EXPECT_EQ(got, c.result);
+    EXPECT_EQ(p.input().dump_cur(), c.result ? "x" : "public");
+  }
+}
+
+TEST(CoreSpeculation, AttemptStoppingOnALexingErrorLeavesNoTrace) {
+  Source src("a /* oops");
+  Parser p = src.parser(Syntax::type_script());
+  auto r = p.try_parse_ts([](Parser& q) -> PResult<std::optional<int>> {
+    q.bump();
+    auto t = q.cur_required();
+    if (!t) return std::unexpected(std::move(t.error()));
+    return std::optional<int>(1);
+  });
+  EXPECT_FALSE(r.has_value());
+  EXPECT_EQ(take_errors_text(p), "");
+  p.bump();
+  auto t = p.cur_required();
+  ASSERT_FALSE(t);
+  EXPECT_EQ(t.error().kind().kind(), SyntaxError::UnterminatedBlockComment);
+}
+
+TEST(CoreSpeculation, NestedAttemptsKeptInsideAnAbandonedOneLeaveNothing) {
+  Source src("a b c d");
+  Parser p = src.parser(Syntax::type_script());
+  const Snapshot before = Snapshot::of(p);
+  auto outer = p.try_parse_ts([&](Parser& q) -> PResult<std::optional<int>> {
+    auto inner = q.try_parse_ts([&](Parser& r) -> PResult<std::optional<int>> {
+      r.emit_err(r.input().cur_span(), SyntaxError::TS1009);
+      r.state().trailing_commas.insert(src.pos(70), SourceSpan());
+      r.bump();
+      return std::optional<int>(1);
+    });
+    EXPECT_EQ(inner, std::optional<int>(1));
+    // The kept inner attempt's error reached the outer copy's own list only.
+    EXPECT_EQ(q.input().iter().recorded_errors().errors().size(), 1u);
+    q.bump();
+    return fail(SourceSpan(), SyntaxError::Eof);
+  });
+  EXPECT_FALSE(outer.has_value());
+  EXPECT_EQ(Snapshot::of(p), before);
+  EXPECT_FALSE(p.state().trailing_commas.contains(src.pos(70)));
+}
+
+TEST(CoreSpeculation, NestedKeptAttemptsKeepErrorsInOrder) {
+  Source src("a b c");
+  Parser p = src.parser(Syntax::type_script());
+  p.emit_err(SourceSpan(src.pos(0), src.pos(1)), SyntaxError::TS1003);
+  auto outer = p.try_parse_ts([&](Parser& q) -> PResult<std::optional<int>> {
+    q.emit_err(SourceSpan(src.pos(2), src.pos(3)), SyntaxError::TS1005);
+    auto inner = q.try_parse_ts([&](Parser& r) -> PResult<std::optional<int>> {
+      r.emit_err(SourceSpan(src.pos(4), src.pos(5)), SyntaxError::TS1009);
+      return std::optional<int>(1);
+    });
+    EXPECT_TRUE(inner);
+    return std::optional<int>(2);
+  });
+  EXPECT_TRUE(outer);
+  EXPECT_EQ(take_errors_text(p), "TS1003 @0..1\nTS1005 @2..3\nTS1009 @4..5\n");
+}
+
+// Comments reach the store once, from the parser that reads to the end for
+// good: never from an abandoned copy.
+size_t comments_in(const kuv_common::CommentStore& store, BytePosition lo, BytePosition hi) {
+  size_t n = 0;
+  for (uint32_t pos = lo.value; pos <= hi.value; ++pos) {
+    n += store.get_leading(BytePosition(pos)).size() + store.get_trailing(BytePosition(pos)).size();
+  }
+  return n;
+}
+
+PResult<std::optional<int>> read_to_end(Parser& q, bool keep) {
+  while (q.input().cur_token()) q.bump();
+  if (!keep) return fail(SourceSpan(), SyntaxError::Eof);
+  return std::optional<int>(1);
+}
+
+TEST(CoreSpeculation, AbandonedCopyNeverDeliversComments) {
+  Source src("a /* one */ b // two\n");
+  kuv_common::CommentStore store;
+  Parser p = src.parser(Syntax::type_script(), {}, &store);
+  EXPECT_FALSE(p.try_parse_ts([](Parser& q) { return read_to_end(q, false); }));
+  EXPECT_EQ(comments_in(store, src.pos(0), src.pos(30)), 0u);
+  while (p.input().cur_token()) p.bump();
+  EXPECT_EQ(comments_in(store, src.pos(0), src.pos(30)), 2u);
+  // Asking again at the end delivers nothing more.
+  p.input().cur_token();
+  p.input().iter().flush_comments();
+  EXPECT_EQ(comments_in(store, src.pos(0), src.pos(30)), 2u);
+}
+
+TEST(CoreSpeculation, KeptCopyThatReachedTheEndDeliversOnce) {
+  Source src("a /* one */ b // two\n");
+  kuv_common::CommentStore store;
+  Parser p = src.parser(Syntax::type_script(), {}, &store);
+  EXPECT_TRUE(p.try_parse_ts([](Parser& q) { return read_to_end(q, true); }));
+  // The copy reached the end while speculative; the comments are still held.
+  EXPECT_EQ(comments_in(store, src.pos(0), src.pos(30)), 0u);
+  p.input().iter().flush_comments();
+  EXPECT_EQ(comments_in(store, src.pos(0), src.pos(30)), 2u);
+  p.input().cur_token();
+  p.input().iter().flush_comments();
+  EXPECT_EQ(comments_in(store, src.pos(0), src.pos(30)), 2u);
+}
+
+TEST(CoreSpeculation, TokenContextCutIsUndoneWhateverTheOutcome) {
+  for (bool succeed : {true, false}) {
+    SCOPED_TRACE(succeed ? "success" : "failure");
+    Source src("( { a");
+    Parser p = src.parser(Syntax::type_script());
+    p.bump();
+    p.bump();
+    const auto saved = p.input().iter().token_context().entries();
+    ASSERT_GE(saved.size(), 2u);
+    size_t seen = 0;
+    auto r = p.ts_in_no_context([&](Parser& q) -> PResult<int> {
+      seen = q.input().iter().token_context().len();
+      EXPECT_EQ(q.input().iter().token_context().entries().front(), saved.front());
+      q.input().iter().set_token_context(TokenContexts());
+      if (!succeed) return fail(SourceSpan(), SyntaxError::Eof);
+      return 3;
+    });
+    EXPECT_EQ(seen, 1u);
+    EXPECT_EQ(r.has_value(), succeed);
+    EXPECT_EQ(p.input().iter().token_context().entries(), saved);
+  }
+}
+
+// ---- Nesting limit -------------------------------------------------------------
+
+PResult<int> nest(Parser& p, uint32_t levels) {
+  if (levels == 0) return 0;
+  auto guard = p.enter_nesting();
+  if (!guard) return std::unexpected(std::move(guard.error()));
+  return nest(p, levels - 1);
+}
+
+TEST(CoreNesting, LimitIsReportedAtTheCurrentToken) {
+  Source src("x y");
+  Parser p = src.parser();
+  p.bump();
+  ASSERT_TRUE(nest(p, kMaxNestingDepth));
+  EXPECT_EQ(p.nesting_depth(), 0u);
+  auto r = nest(p, kMaxNestingDepth + 1);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(error_line(r.error()), "NestingTooDeep @2..3");
+  EXPECT_EQ(r.error().msg().view(), "Nesting is too deep");
+  // Every level was released on the way out.
+  EXPECT_EQ(p.nesting_depth(), 0u);
+}
+
+TEST(CoreNesting, AtLeastAThousandLevelsParse) {
+  EXPECT_GE(kMaxNestingDepth, 1000u);
+  // Every level of the limit is usable, also from inside an attempt that is
+  // kept, on a thread with the stack a parse runs on.
+  bool ran = false;
+  ASSERT_TRUE(run_on_large_stack([&] {
+    Source src("x");
+    Parser p = src.parser(Syntax::type_script());
+    auto r = p.try_parse_ts([](Parser& q) -> PResult<std::optional<int>> {
+      auto n = nest(q, kMaxNestingDepth);
+      if (!n) return std::unexpected(std::move(n.error()));
+      return std::optional<int>(*n);
+    });
+    EXPECT_EQ(r, std::optional<int>(0));
+    ran = true;
+  }));
+  EXPECT_TRUE(ran);
+}
+
+TEST(CoreNesting, DepthCarriesIntoAndOutOfAttempts) {
+  Source src("x");
+  Parser p = src.parser(Syntax::type_script());
+  auto outer = p.enter_nesting();
+  ASSERT_TRUE(outer);
+  auto r = p.try_parse_ts([](Parser& q) -> PResult<std::optional<uint32_t>> {
+    auto deep = nest(q, kMaxNestingDepth);
+    if (deep) return std::optional<uint32_t>(99);
+    return std::optional<uint32_t>(q.nesting_depth());
+  });
+  // One level was already in use, so the attempt hits the limit.
+  EXPECT_EQ(r, std::optional<uint32_t>(1u));
+  EXPECT_EQ(p.nesting_depth(), 1u);
+}
+
+}  // namespace
+}  // namespace kuv_parser::test

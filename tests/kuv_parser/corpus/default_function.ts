@@ -1,0 +1,2 @@
+export default async function start(): Promise<void> {}
+export = start;

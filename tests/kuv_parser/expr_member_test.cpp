@@ -1,0 +1,207 @@
+// Member, call, `new`, optional-chain and subscript expressions: the shapes of
+// the chains, their spans, type arguments, and the errors of `super`,
+// `import`, `new.target` and argument lists.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "expr_test_util.hpp"
+
+namespace kuv_parser::test {
+namespace {
+
+struct ShapeCase {
+  const char* text;
+  const char* shape;
+};
+
+class Chains : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(Chains, BuildTheExpectedTree) {
+  const ShapeCase& c = GetParam();
+  ExprRun run = run_expr(c.text);
+  KUV_SKIP_IF_PENDING(run);
+  ASSERT_TRUE(run.ok) << c.text << ": " << run.fatal;
+  EXPECT_EQ(shape(*run.expr), c.shape) << c.text;
+  EXPECT_EQ(run.recorded, "") << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MembersAndCalls, Chains,
+    ::testing::Values(ShapeCase{"a.b.c", "(. (. a b) c)"}, ShapeCase{"a[0][1]", "([] ([] a 0) 1)"},
+                      ShapeCase{"a.if.class", "(. (. a if) class)"}, ShapeCase{"a.#p", "(. a #p)"},
+                      ShapeCase{"f(a, ...b,)", "(call f a ...b)"}, ShapeCase{"f()()", "(call (call f))"},
+                      ShapeCase{"a.b(c)[d]", "([] (call (. a b) c) d)"},
+                      ShapeCase{"a[b, c]", "([] a (, b c))"}, ShapeCase{"x + async(a)", "(+ x (call async a))"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    OptionalChains, Chains,
+    ::testing::Values(ShapeCase{"a?.b", "(?. (. a b))"}, ShapeCase{"a?.b.c()", "(call (. (?. (. a b)) c))"},
+                      ShapeCase{"a?.b()", "(call (?. (. a b)))"}, ShapeCase{"a?.()", "(?. (call a))"},
+                      ShapeCase{"a?.[0]", "(?. ([] a 0))"}, ShapeCase{"a?.b?.c", "(?. (. (?. (. a b)) c))"},
+                      // `?.5` is a conditional with a number, not a chain.
+                      ShapeCase{"a ? .5 : b", "(? a .5 b)"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    New, Chains,
+    ::testing::Values(ShapeCase{"new C", "(new C)"}, ShapeCase{"new C()", "(new C ())"},
+                      ShapeCase{"new C(a, ...b)", "(new C (a ...b))"}, ShapeCase{"new C.d()", "(new (. C d) ())"},
+                      ShapeCase{"new C.d", "(new (. C d))"}, ShapeCase{"new C().d()", "(call (. (new C ()) d))"},
+                      ShapeCase{"new new C()()", "(new (new C ()) ())"}, ShapeCase{"new C()[0]", "([] (new C ()) 0)"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    SuperAndImport, Chains,
+    ::testing::Values(ShapeCase{"super()", "(call super)"}, ShapeCase{"super.m()", "(call (. super m))"},
+                      ShapeCase{"super[x]", "([] super x)"}, ShapeCase{"import('m')", "(call import 'm')"},
+                      ShapeCase{"import('m', o,)", "(call import 'm' o)"},
+                      ShapeCase{"import.meta.url", "(. import.meta url)"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    TypeScriptSuffixes, Chains,
+    ::testing::Values(ShapeCase{"a!.b", "(. (! a) b)"}, ShapeCase{"a!!", "(! (! a))"}, ShapeCase{"a\n!b", "a"},
+                      ShapeCase{"a!()", "(call (! a))"}, ShapeCase{"f<T>(x)", "(call<> f x)"},
+                      ShapeCase{"f<T>", "(inst f)"}, ShapeCase{"a < b > (c)", "(call<> a c)"},
+                      ShapeCase{"a < b > c", "(> (< a b) c)"}, ShapeCase{"a.b<T>()", "(call<> (. a b))"},
+                      ShapeCase{"new C<T>()", "(new<> C ())"}, ShapeCase{"a?.<T>()", "(?. (call<> a))"}));
+
+TEST(ChainSpans, EveryLinkStartsAtTheChainStart) {
+  ExprRun run = run_expr("a?.b.c(1)");
+  ASSERT_TRUE(run.ok) << run.fatal;
+  const auto& call = std::get<kuv_ast::CallExpr>(run.expr->base());
+  EXPECT_EQ(rel_span(call.span), "@0..9");
+  const auto& member = std::get<kuv_ast::MemberExpr>(std::get<kuv_ast::Box<kuv_ast::Expr>>(call.callee)->base());
+  EXPECT_EQ(rel_span(member.span), "@0..6");
+  const auto& chain = std::get<kuv_ast::OptChainExpr>(member.obj->base());
+  EXPECT_EQ(rel_span(chain.span), "@0..4");
+  // The question-dot token covers the `?` alone.
+  EXPECT_EQ(rel_span(chain.question_dot_token), "@1..2");
+}
+
+TEST(ChainSpans, ComputedPropertiesSpanTheirBrackets) {
+  ExprRun run = run_expr("a[ 0 ][1]");
+  ASSERT_TRUE(run.ok) << run.fatal;
+  const auto& outer = std::get<kuv_ast::MemberExpr>(run.expr->base());
+  EXPECT_EQ(rel_span(outer.span), "@0..9");
+  EXPECT_EQ(rel_span(std::get<kuv_ast::ComputedPropName>(outer.prop).span), "@6..9");
+  const auto& inner = std::get<kuv_ast::MemberExpr>(outer.obj->base());
+  EXPECT_EQ(rel_span(inner.span), "@0..6");
+  EXPECT_EQ(rel_span(std::get<kuv_ast::ComputedPropName>(inner.prop).span), "@1..6");
+}
+
+TEST(ChainSpans, NewWithoutArgumentsEndsAtTheCallee) {
+  ExprRun run = run_expr("new C.d");
+  ASSERT_TRUE(run.ok) << run.fatal;
+  const auto& node = std::get<kuv_ast::NewExpr>(run.expr->base());
+  EXPECT_EQ(rel_span(node.span), "@0..7");
+  EXPECT_FALSE(node.args.has_value());
+  ExprRun with_list = run_expr("new C()");
+  ASSERT_TRUE(with_list.ok);
+  const auto& listed = std::get<kuv_ast::NewExpr>(with_list.expr->base());
+  ASSERT_TRUE(listed.args.has_value());
+  EXPECT_TRUE(listed.args->empty());
+}
+
+TEST(ChainSpans, SpreadArgumentsKeepTheDotsSpan) {
+  ExprRun run = run_expr("f(a, ...b)");
+  ASSERT_TRUE(run.ok) << run.fatal;
+  const auto& call = std::get<kuv_ast::CallExpr>(run.expr->base());
+  ASSERT_EQ(call.args.size(), 2u);
+  EXPECT_FALSE(call.args[0].spread.has_value());
+  ASSERT_TRUE(call.args[1].spread.has_value());
+  EXPECT_EQ(rel_span(*call.args[1].spread), "@5..8");
+}
+
+struct ErrorCase {
+  const char* text;
+  const char* fatal;
+  const char* recorded;
+};
+
+class ChainErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ChainErrors, ReportExactly) {
+  const ErrorCase& c = GetParam();
+  ExprRun run = run_expr(c.text);
+  KUV_SKIP_IF_PENDING(run);
+  EXPECT_EQ(run.fatal, c.fatal) << c.text;
+  EXPECT_EQ(run.recorded, c.recorded) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TypeScript, ChainErrors,
+    ::testing::Values(
+        ErrorCase{"new a?.b()", "Constructor in/after an optional chaining is not allowed. @4..8", ""},
+        ErrorCase{"new a?.b.c", "Constructor in/after an optional chaining is not allowed. @4..8", ""},
+        // Deeper member chains on an optional chain are refused the same way.
+        ErrorCase{"new a?.b.c.d()", "Constructor in/after an optional chaining is not allowed. @4..8", ""},
+        ErrorCase{"super", "Invalid access to super @0..5", ""},
+        ErrorCase{"new super()", "Invalid `super()` @9..10", ""},
+        ErrorCase{"super?.()", "Super call cannot be optional @8..9", ""},
+        ErrorCase{"super?.x", "Invalid access to super @7..8", ""},
+        ErrorCase{"import", "Unexpected token `<eof>`. Expected `.` or `(` @0..6", ""},
+        ErrorCase{"new import(x)", "Import is not allowed here @10..11", ""},
+        ErrorCase{"import?.('m')", "Unexpected token `?`. Expected `.` or `(` @6..7", ""},
+        ErrorCase{"new.tar", "Unexpected token `tar`. Expected target @4..7", ""},
+        ErrorCase{"f(a", "Expected ')', got '<eof>' @2..3", ""}, ErrorCase{"f(a b)", "Expected ',', got 'b' @4..5", ""},
+        ErrorCase{"f(,)", "Expression expected @2..3", ""}, ErrorCase{"f(a,,b)", "Expression expected @4..5", ""},
+        ErrorCase{"a[0", "Expected ']', got '<eof>' @2..3", ""}, ErrorCase{"f(...)", "Expression expected @5..6", ""},
+        ErrorCase{"new.target", "",
+                  "'new.target' is only allowed in the body of a function declaration, function expression, or "
+                  "class. @0..10\n"}));
+
+TEST(ChainErrors, SpreadWithoutExpressionIsLabelledAtTheDots) {
+  ExprRun run = run_expr("f(...)");
+  ASSERT_FALSE(run.ok);
+  Source src("f(...)");
+  std::vector<Error> recorded;
+  auto result = parse_file_as_expr(*src.file, Syntax::type_script(), kuv_ast::EsVersion::latest(), nullptr, recorded);
+  ASSERT_FALSE(result);
+  const SyntaxError& kind = result.error().kind();
+  ASSERT_EQ(kind.kind(), SyntaxError::WithLabel);
+  EXPECT_EQ(rel_span(kind.label()->span), "@2..5");
+  EXPECT_EQ(kind.label()->note, "An expression should follow '...'");
+}
+
+TEST(ChainErrors, TrailingCommaInDynamicImportOnlyUnderPlainEcmaScript) {
+  ExprRun es = run_expr("import(x,)", Syntax::ecma_script());
+  EXPECT_EQ(es.fatal, "Trailing comma is disallowed inside import(...) arguments @6..9");
+  EcmaScriptFlags flags;
+  flags.import_assertions = true;
+  ExprRun with_assertions = run_expr("import(x,)", Syntax::ecma_script(flags));
+  ASSERT_TRUE(with_assertions.ok) << with_assertions.fatal;
+  EXPECT_EQ(shape(*with_assertions.expr), "(call import x)");
+}
+
+TEST(ChainErrors, SuperPropertyUnderEcmaScriptNeedsAMethodBody) {
+  ExprRun outside = run_expr("super.x", Syntax::ecma_script());
+  EXPECT_EQ(outside.fatal, "Invalid access to super @6..7");
+  Context method;
+  method.direct_super_allowed = true;
+  ExprRun inside = run_expr_in("super.x", method, Syntax::ecma_script());
+  ASSERT_TRUE(inside.ok) << inside.fatal;
+  EXPECT_EQ(shape(*inside.expr), "(. super x)");
+}
+
+TEST(MetaProperties, NewTargetIsAllowedInFunctionsParametersAndClasses) {
+  for (bool Context::*flag : {&Context::in_non_arrow_function, &Context::in_parameters, &Context::in_class}) {
+    Context ctx;
+    ctx.*flag = true;
+    ExprRun run = run_expr_in("new.target.name", ctx);
+    ASSERT_TRUE(run.ok) << run.fatal;
+    EXPECT_EQ(shape(*run.expr), "(. new.target name)");
+    EXPECT_EQ(run.recorded, "");
+  }
+}
+
+TEST(MetaProperties, ImportMetaOutsideModuleCodeIsRecorded) {
+  ExprRun script = run_expr_in("import.meta", Context{});
+  ASSERT_TRUE(script.ok) << script.fatal;
+  EXPECT_EQ(shape(*script.expr), "import.meta");
+  EXPECT_EQ(script.recorded, "'import.meta' cannot be used outside of module code. @0..11\n");
+  ExprRun module = run_expr_in("import.meta", module_ctx());
+  ASSERT_TRUE(module.ok);
+  EXPECT_EQ(module.recorded, "");
+}
+
+}  // namespace
+}  // namespace kuv_parser::test

@@ -1,0 +1,4 @@
+class A {
+  abstract static m(): void
+  abstract static x: number
+}

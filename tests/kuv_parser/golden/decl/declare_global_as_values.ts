@@ -1,0 +1,1 @@
+declare = 5; let global = 1;

@@ -1,0 +1,1 @@
+export enum E { A B }

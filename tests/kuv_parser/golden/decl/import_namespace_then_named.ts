@@ -1,0 +1,1 @@
+import * as ns, { a } from "m";

@@ -1,0 +1,1 @@
+import { type as as x, "a-b" as ab } from "m";

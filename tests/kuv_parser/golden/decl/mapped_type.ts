@@ -1,0 +1,1 @@
+type M = { -readonly [K in T as N]+?: V };

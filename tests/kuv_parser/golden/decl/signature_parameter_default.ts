@@ -1,0 +1,1 @@
+type F = { m(a: number = 1): void };

@@ -1,0 +1,1 @@
+type T = { a: string b: number };

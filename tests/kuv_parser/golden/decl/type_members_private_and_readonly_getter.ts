@@ -1,0 +1,1 @@
+interface I { #x: T; readonly get y(): U }

@@ -1,0 +1,1 @@
+super.x + new.target

@@ -1,0 +1,1 @@
+{ async *[k]() {}, get 'a'() { return {} }, set 1(v) {} }

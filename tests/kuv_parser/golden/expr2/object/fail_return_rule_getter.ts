@@ -1,0 +1,2 @@
+// @pending statements
+x = { get a() { return 1 } }

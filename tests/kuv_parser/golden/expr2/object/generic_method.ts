@@ -1,0 +1,2 @@
+// @pending types
+{ m<T>(x: T): T { return x } }

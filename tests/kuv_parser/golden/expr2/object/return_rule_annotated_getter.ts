@@ -1,0 +1,2 @@
+// @pending types
+x = { get a(): number { return 1 } }

@@ -1,0 +1,2 @@
+// @pending types
+x = { m() { return x as T } }

@@ -1,0 +1,3 @@
+// @es
+// @pending statements
+x = { m() { return 1 } }

@@ -1,0 +1,2 @@
+// @pending statements
+x = { m() { if (c) { return 1 } } }

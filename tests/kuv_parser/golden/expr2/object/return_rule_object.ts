@@ -1,0 +1,2 @@
+// @pending statements
+x = { m() { return { x: 1 } } }

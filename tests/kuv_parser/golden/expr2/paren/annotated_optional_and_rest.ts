@@ -1,0 +1,2 @@
+// @pending types
+(x?: number, ...y: string[]) => x

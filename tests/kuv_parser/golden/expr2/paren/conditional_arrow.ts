@@ -1,0 +1,2 @@
+// @pending types
+c ? (x): number => x : y

@@ -1,0 +1,2 @@
+// @pending types
+c ? y : (x): number => x

@@ -1,0 +1,2 @@
+// @pending types
+f(c ? a : (v): T => v)

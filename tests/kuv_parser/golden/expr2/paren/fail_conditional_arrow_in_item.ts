@@ -1,0 +1,2 @@
+// @pending types
+(c ? a : (v): T => v)

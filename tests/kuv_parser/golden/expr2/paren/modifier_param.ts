@@ -1,0 +1,2 @@
+// @pending modifiers
+(public x) => x

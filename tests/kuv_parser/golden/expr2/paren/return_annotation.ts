@@ -1,0 +1,2 @@
+// @pending types
+(x: number): string => ""

@@ -1,0 +1,1 @@
+(a, b) => { 'use strict'; a }

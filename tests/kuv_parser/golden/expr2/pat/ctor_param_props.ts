@@ -1,0 +1,3 @@
+// @pending modifiers
+// @ctor
+public a: number, readonly b: string, private c: number = 1)

@@ -1,0 +1,3 @@
+// @pending modifiers
+// @ctor
+public [a])

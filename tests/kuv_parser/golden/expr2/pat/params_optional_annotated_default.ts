@@ -1,0 +1,3 @@
+// @pending types
+// @params
+a?: number = 1)

@@ -1,0 +1,3 @@
+// @pending modifiers
+// @params
+public)

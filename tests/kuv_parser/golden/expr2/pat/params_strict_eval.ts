@@ -1,0 +1,3 @@
+// @module
+// @params
+eval, { arguments })

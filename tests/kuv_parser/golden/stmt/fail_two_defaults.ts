@@ -1,0 +1,5 @@
+switch (x) {
+  default:
+  case 1:
+  default:
+}

@@ -1,0 +1,2 @@
+outer: for (;;) { inner: while (x) { continue outer; } break outer; }
+{ ; debugger; }

@@ -1,0 +1,4 @@
+var a = 1, b;
+let [c, d] = e;
+const { f } = g;
+let h

@@ -1,0 +1,1 @@
+let c: T extends [infer U extends string] ? U : never;

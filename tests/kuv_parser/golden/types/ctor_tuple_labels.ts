@@ -1,0 +1,1 @@
+let n: abstract new (...a: [x: A, y?: B]) => this;

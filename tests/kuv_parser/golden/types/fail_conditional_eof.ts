@@ -1,0 +1,1 @@
+type C = A extends B ? C

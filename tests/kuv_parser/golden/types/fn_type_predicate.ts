@@ -1,0 +1,1 @@
+let f: <T>(x: T) => x is string;

@@ -1,0 +1,1 @@
+let q: typeof import("m") | import("m").A<B>;

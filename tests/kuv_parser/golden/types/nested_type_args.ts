@@ -1,0 +1,1 @@
+let v: Array<Array<number>>;

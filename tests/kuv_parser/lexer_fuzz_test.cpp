@@ -1,0 +1,142 @@
+// Robustness: random and truncated inputs, under every lexer mode, never
+// crash, hang or read outside the text, and every token stays within it.
+// (Run also in the sanitizer build, where an out-of-bounds read fails.)
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+
+#include "lexer_test_util.hpp"
+
+namespace kuv_parser::test {
+namespace {
+
+constexpr uint32_t kBase = 1000;
+
+// A text full of the constructs the lexer treats specially.
+const std::string kSample =
+    "#!/bin/x\n"
+    "let a = `x${b}y${`n${c}`}z` + 'q\\'\\u{1F600}\\uD83D\\uDE00\\x41\\0\\12' // c\n"
+    "/* block */ if (x) { return /re[/]\\/g/gi } else f(default = 1, this == 2)\n"
+    "<<<<<<< HEAD\n=======\n>>>>>>> x\n||||||| y\n--> z\n<!-- w\n"
+    "x >>>= 0x1F_ff + 1_000.5e-3 + 10n + .5 + 0b12 + 0o7 + 08 + 017 ?? y?.z ... a **= b\n"
+    "\u00e9t\u00e9 \\u0061b \u2028 \u00a0 \ufeff \u20ac \xff\xc3 \"unterminated\n"
+    "class C<T> { #p = 1; @dec m(): Array<Array<T>> {} } `tail \\1 \\u{110000}";
+
+void check_lexes_cleanly(std::string_view src, const Context& ctx, Syntax syntax, std::mt19937& rng) {
+  // A private copy, so that the sanitizer sees any read past its end.
+  std::unique_ptr<char[]> owned(new char[src.size() ? src.size() : 1]);
+  std::copy(src.begin(), src.end(), owned.get());
+  std::string_view text(owned.get(), src.size());
+
+  kuv_common::CommentStore store;
+  std::optional<Lexer> lx;
+  lx.emplace(syntax, kuv_ast::EsVersion::latest(), SourceInput(text, BytePosition(kBase)), &store);
+  lx->set_ctx(ctx);
+  const BytePosition end(kBase + static_cast<uint32_t>(text.size()));
+  BytePosition last_end(kBase);
+  size_t tokens = 0;
+  for (;;) {
+    const bool allowed = lx->state.expr_allowed;
+    auto t = lx->next();
+    if (!t) break;
+    ASSERT_LE(++tokens, text.size() + 2) << "lexer does not advance";
+    ASSERT_LE(t->span.lo, t->span.hi);
+    ASSERT_GE(t->span.lo, last_end);
+    ASSERT_LE(t->span.hi, end);
+    last_end = t->span.hi;
+    // Act as the parser would now and then: re-read a slash as a regular
+    // expression, or continue on a copy of the lexer.
+    if (allowed && (t->token.is_bin_op(BinOpToken::Div) || t->token.is_assign_op(kuv_ast::AssignOp::DivAssign)) &&
+        rng() % 2) {
+      lx->set_regex_request(t->span.lo);
+      auto r = lx->next();
+      lx->set_regex_request(std::nullopt);
+      if (!r) break;
+      ASSERT_LE(r->span.hi, end);
+      last_end = r->span.hi;
+    }
+    if (rng() % 16 == 0) {
+      Lexer copy = *lx;
+      copy.set_comment_delivery(false);
+      for (int i = 0; i < 3 && copy.next(); ++i) {
+      }
+      lx.emplace(std::move(copy));
+      lx->set_comment_delivery(true);
+    }
+  }
+  EXPECT_FALSE(lx->next());
+  for (uint32_t p = kBase; p <= end.value; ++p) {
+    for (const auto& c : store.get_leading(BytePosition(p))) EXPECT_LE(c.span.hi, end);
+    for (const auto& c : store.get_trailing(BytePosition(p))) EXPECT_LE(c.span.hi, end);
+  }
+}
+
+struct Mode {
+  Context ctx;
+  Syntax syntax;
+};
+
+std::vector<Mode> modes() {
+  std::vector<Mode> out;
+  Context plain;
+  Context strict;
+  strict.strict = strict.module = true;
+  Context in_type;
+  in_type.in_type = true;
+  Context ignoring;
+  ignoring.ignore_errors = true;
+  for (const Context& c : {plain, strict, in_type, ignoring}) {
+    out.push_back({c, Syntax::type_script()});
+  }
+  out.push_back({plain, Syntax::type_script({.jsx = true})});
+  out.push_back({plain, Syntax::ecma_script({.jsx = true, .function_bind = true})});
+  return out;
+}
+
+TEST(LexerFuzz, EveryPrefixOfARichSample) {
+  std::mt19937 rng(1);
+  for (const Mode& m : modes()) {
+    for (size_t n = 0; n <= kSample.size(); ++n) {
+      check_lexes_cleanly(std::string_view(kSample).substr(0, n), m.ctx, m.syntax, rng);
+      if (::testing::Test::HasFatalFailure()) FAIL() << "prefix of length " << n;
+    }
+  }
+}
+
+TEST(LexerFuzz, RandomBytes) {
+  std::mt19937 rng(7);
+  // Mostly characters that mean something to the lexer, some arbitrary bytes.
+  const std::string alphabet = "`'\"\\/*${}()[]<>=!|&?.:;,#@+-%^~_0123456789abenuxoBEX \n\r\t";
+  for (int round = 0; round < 3000; ++round) {
+    std::string s;
+    size_t len = rng() % 64;
+    for (size_t i = 0; i < len; ++i) {
+      if (rng() % 8 == 0) {
+        s.push_back(static_cast<char>(rng() % 256));
+      } else {
+        s.push_back(alphabet[rng() % alphabet.size()]);
+      }
+    }
+    const auto ms = modes();
+    const Mode& m = ms[round % ms.size()];
+    check_lexes_cleanly(s, m.ctx, m.syntax, rng);
+    if (::testing::Test::HasFatalFailure()) FAIL() << "input: " << s;
+  }
+}
+
+TEST(LexerFuzz, DeepRunsOfMarkerLinesDoNotRecurse) {
+  // Each line is skipped and the next one read; the stack stays flat.
+  std::string s;
+  for (int i = 0; i < 200000; ++i) s += "\n<!-- x";
+  s += "\nend";
+  Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(), SourceInput(s, BytePosition(0)), nullptr);
+  auto t = lx.next();
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->token.debug_text(), "end");
+  EXPECT_FALSE(lx.next());
+}
+
+}  // namespace
+}  // namespace kuv_parser::test

@@ -1,0 +1,225 @@
+// Statement sources and the errors they give: fatal errors that end the parse
+// and recorded ones that let it go on, with messages and spans as users see
+// them.
+#include <gtest/gtest.h>
+
+#include "stmt_test_util.hpp"
+
+namespace kuv_parser::stmt_test {
+namespace {
+
+struct ErrorCase {
+  const char* name;
+  const char* source;
+  Mode mode;
+  bool typescript;
+  // `Parsed::errors()`: "fatal: ..." first if the parse failed, then the
+  // recorded errors.
+  const char* expected;
+};
+
+void run(const ErrorCase& c) {
+  Parsed parsed = parse(c.source, c.mode, c.typescript ? ts() : es());
+  EXPECT_EQ(parsed.errors(), c.expected) << c.name << "\n  source: " << c.source;
+}
+
+constexpr Mode M = Mode::Module;
+constexpr Mode S = Mode::Script;
+
+// ---- Statement terminators and line breaks -------------------------------------
+
+const ErrorCase kTerminators[] = {
+    {"same line", "a b", M, true, "fatal: ExpectedSemiForExprStmt: Expected ';', '}' or <eof> @2..3\n"},
+    {"line break ends statement", "a\nb", M, true, ""},
+    {"brace ends statement", "{ a }", M, true, ""},
+    {"throw then line break", "throw\nx;", M, true, "fatal: LineBreakInThrow: LineBreak cannot follow 'throw' @6..7\n"},
+    {"throw at end", "throw", M, true, "fatal: LineBreakInThrow: LineBreak cannot follow 'throw' @0..5\n"},
+    {"throw needs terminator", "throw a b", M, true, "fatal: Expected: Expected ';', got 'b' @8..9\n"},
+    {"debugger needs terminator", "debugger x", M, true, "fatal: Expected: Expected ';', got 'x' @9..10\n"},
+    {"return then line break", "return\nx", S, false,
+     "ReturnNotAllowed: Return statement is not allowed here @0..6\n"},
+    {"do-while needs no terminator", "do x; while (y) z", M, true, ""},
+};
+
+TEST(StmtErrors, Terminators) {
+  for (const auto& c : kTerminators) run(c);
+}
+
+// ---- Control flow --------------------------------------------------------------
+
+const ErrorCase kControl[] = {
+    {"two defaults", "switch (x) { default: default: }", M, true,
+     "fatal: MultipleDefault: A switch block cannot have multiple defaults @29..30\n"},
+    {"case and default", "switch (x) { case 1: let y = 1; default: }", M, true, ""},
+    {"junk in switch", "switch (x) { foo }", M, true, "fatal: Expected: Expected '}', got 'foo' @13..16\n"},
+    {"return at module top", "return;", M, true, "ReturnNotAllowed: Return statement is not allowed here @0..7\n"},
+    {"return at script top", "return;", S, true, "ReturnNotAllowed: Return statement is not allowed here @0..7\n"},
+    {"return with fatal error", "return a b", M, true,
+     "fatal: Expected: Expected ';', got 'b' @9..10\nReturnNotAllowed: Return statement is not allowed here @0..8\n"},
+    {"return inside with", "with (a) return;", S, false, ""},
+    {"with in typescript module", "with (a) {}", M, true,
+     "TS2410: The 'with' statement is not supported. All symbols in a 'with' block will have type 'any'. @0..4\n"
+     "WithInStrict: With statement are not allowed in strict mode @0..4\n"},
+    {"with in sloppy script", "with (a) {}", S, false, ""},
+    {"if without close paren", "if (a b", M, true, "TS1005: Expected a semicolon @6..7\n"},
+    {"if at end after test", "if (a", M, true, "TS1005: Expected a semicolon @4..5\n"},
+    {"try alone", "try {}", M, true, "TS1005: Expected a semicolon @6..6\n"},
+    {"try catch", "try {} catch {}", M, true, ""},
+    {"stray catch", "catch (e) {}", M, true, "TS1005: Expected a semicolon @0..5\n"},
+    {"stray finally", "finally {} a;", M, true, "TS1005: Expected a semicolon @0..7\n"},
+    {"block at end", "{ a; ", M, true, "Expected: Expected '}', got '<eof>' @3..4\n"},
+    {"missing open paren", "while x", M, true, "fatal: Expected: Expected '(', got 'x' @6..7\n"},
+    {"missing while", "do x; until (y)", M, true, "fatal: Expected: Expected 'while', got 'until' @6..11\n"},
+};
+
+TEST(StmtErrors, ControlFlow) {
+  for (const auto& c : kControl) run(c);
+}
+
+// ---- Labels, break and continue -------------------------------------------------
+
+const ErrorCase kJumps[] = {
+    {"duplicate label", "a: a: ;", M, true, "DuplicateLabel: Label a is already declared @3..4\n"},
+    {"same label in sequence", "a: ; a: ;", M, true, ""},
+    {"break outside loop", "break;", M, true,
+     "TS1105: A 'break' statement can only be used within an enclosing iteration or switch statement @0..6\n"},
+    {"break unknown label", "break foo;", M, true,
+     "TS1116: A 'break' statement can only jump to a label of an enclosing statement @0..10\n"},
+    {"break unknown label in loop", "while (x) break foo;", M, true,
+     "TS1116: A 'break' statement can only jump to a label of an enclosing statement @10..20\n"},
+    {"continue outside loop", "continue;", M, true,
+     "TS1115: A 'continue' statement can only jump to a label of an enclosing iteration statement @0..9\n"},
+    {"continue unknown label", "for (;;) { continue foo; }", M, true,
+     "TS1107: Jump target cannot cross function boundary @11..24\n"},
+    {"break to enclosing label", "a: { break a; }", M, true, ""},
+    {"continue to enclosing label", "a: while (x) { continue a; }", M, true, ""},
+    {"break in switch", "switch (x) { case 1: break; }", M, true, ""},
+    {"label gone after statement", "a: ; break a;", M, true,
+     "TS1116: A 'break' statement can only jump to a label of an enclosing statement @5..13\n"},
+    {"break label on next line", "while (x) { break\nfoo; }", M, true, ""},
+};
+
+TEST(StmtErrors, LabelsBreakContinue) {
+  for (const auto& c : kJumps) run(c);
+}
+
+// ---- For statements --------------------------------------------------------------
+
+const ErrorCase kFor[] = {
+    {"for await in", "for await (x in o) {}", M, true,
+     "fatal: AwaitForStmt: for await syntax is valid only for for-of statement @4..9\n"},
+    {"for await classic", "for await (;;) {}", M, true,
+     "fatal: AwaitForStmt: for await syntax is valid only for for-of statement @4..9\n"},
+    {"for await of", "for await (x of xs) {}", M, true, ""},
+    {"two bindings before in", "for (var a, b in o) {}", M, true,
+     "TooManyVarInForInHead: Expected one variable binding @12..13\n"},
+    {"initializer before of", "for (let a = 1 of o) {}", S, false,
+     "VarInitializerInForInHead: Unexpected initializer in for in/of loop @9..10\n"},
+    {"initializer before in, sloppy", "for (var a = 1 in o) {}", S, false, ""},
+    {"initializer before in, module", "for (var a = 1 in o) {}", M, false,
+     "VarInitializerInForInHead: Unexpected initializer in for in/of loop @9..10\n"},
+    {"missing semicolon in head", "for (a b) {}", M, true, "fatal: Expected: Expected ';', got 'b' @7..8\n"},
+    {"missing semicolon after decl", "for (let a = 1 b) {}", M, true, "fatal: Expected: Expected ';', got 'b' @15..16\n"},
+    {"let at end of head", "for (let", M, true, "fatal: Eof: Unexpected eof @8..8\n"},
+    {"destructuring left of in", "for ([a, b] in o) {}", M, true,
+     "TS2491: The left-hand side of a 'for...in' statement cannot be a destructuring pattern @5..11\n"},
+    {"destructuring left of of", "for ([a, b] of o) {}", M, true, ""},
+    {"destructuring left of in, plain", "for ([a, b] in o) {}", M, false, ""},
+    {"empty let before of", "for (let of xs) {}", M, true, "TS1123: Variable declaration list cannot be empty @8..8\n"},
+    {"empty const before in", "for (const in o) {}", M, true,
+     "TS1123: Variable declaration list cannot be empty @10..10\n"},
+    {"annotated binding before of", "for (const x: number of xs) {}", M, true,
+     "TS2483: The left-hand side of a 'for...of' statement cannot use a type annotation @11..12\n"},
+    {"annotated binding before in", "for (const k: string in o) {}", M, true,
+     "TS2483: The left-hand side of a 'for...of' statement cannot use a type annotation @11..12\n"},
+    {"classic with declarations", "for (let i = 0, j = 1; i < j; i++) {}", M, true, ""},
+};
+
+TEST(StmtErrors, ForStatements) {
+  for (const auto& c : kFor) run(c);
+}
+
+// ---- Variable declarations -------------------------------------------------------
+
+const ErrorCase kVars[] = {
+    {"let pattern without init", "let [a];", M, true,
+     "fatal: PatVarWithoutInit: Destructuring bindings require initializers @4..7\n"},
+    {"const without init, module", "const x;", M, true,
+     "ConstDeclarationsRequireInitialization: 'const' declarations must be initialized @6..7\n"},
+    {"const without init, script", "const x;", S, true, ""},
+    {"const pattern without init", "const [a];", M, true,
+     "ConstDeclarationsRequireInitialization: 'const' declarations must be initialized @6..9\n"},
+    {"definite mark", "let x!: number = 1;", M, true,
+     "fatal: KUVDefinite: Definite Assignment Assertions is not supported. @5..6\n"},
+    {"bang after pattern is no mark", "let [x]!: T = v;", M, true,
+     "fatal: PatVarWithoutInit: Destructuring bindings require initializers @4..7\n"},
+    {"trailing comma", "var a,;", M, true, "TS1009: Trailing comma is not allowed @5..6\n"},
+    {"no declarator", "var;", M, true, "TS1009: Trailing comma is not allowed @3..3\n"},
+    {"no declarator at end", "let x, ", S, true, "TS1009: Trailing comma is not allowed @5..6\n"},
+    {"junk after declaration", "let a = 1 b", M, true, "TS1005: Expected a semicolon @10..11\n"},
+    {"junk skipped to line end", "let a = 1 b c d\nlet e = 2;", M, true, "TS1005: Expected a semicolon @10..11\n"},
+    {"let as identifier", "let = 1;", S, false, ""},
+};
+
+TEST(StmtErrors, VariableDeclarations) {
+  for (const auto& c : kVars) run(c);
+}
+
+// ---- Statement lists, directives and dispatch ------------------------------------
+
+const ErrorCase kLists[] = {
+    {"import in block of module", "{ import x from 'm'; }", M, true,
+     "fatal: ImportExportInScript: 'import', and 'export' cannot be used outside of module code @2..8\n"},
+    {"export in block of module", "{ export const a = 1; }", M, true,
+     "fatal: ImportExportInScript: 'import', and 'export' cannot be used outside of module code @2..8\n"},
+    {"top-level await", "await x", M, true, ""},
+    {"top-level await then statement", "await x y", M, true, ""},
+    {"use strict directive", "\"use strict\"; const x;", S, true,
+     "ConstDeclarationsRequireInitialization: 'const' declarations must be initialized @20..21\n"},
+    {"use strict without semicolon", "'use strict'\nconst x;", S, true,
+     "ConstDeclarationsRequireInitialization: 'const' declarations must be initialized @19..20\n"},
+    {"use strict not first", "a; \"use strict\"; const x;", S, true, ""},
+    {"use strict with escape", "\"use\\u0020strict\"; const x;", S, true, ""},
+    {"use strict in plain block", "{ \"use strict\"; } const x;", S, true, ""},
+};
+
+TEST(StmtErrors, ListsAndDispatch) {
+  for (const auto& c : kLists) run(c);
+}
+
+// ---- Function and class declarations in statement positions -----------------------
+
+const ErrorCase kDecls[] = {
+    {"function as if body", "if (x) function f() {}", M, true, "DeclNotAllowed: Declaration is not allowed @7..15\n"},
+    {"class as if body", "if (x) class C {}", M, true, "DeclNotAllowed: Declaration is not allowed @7..12\n"},
+    {"async function as if body", "if (x) async function f() {}", M, true, ""},
+    {"function in block", "{ function f() {} class C {} }", M, true, ""},
+    {"labelled generator in module", "a: function* f() {}", M, true,
+     "LabelledFunctionInStrict: Function cannot be labelled in strict mode @3..19\n"
+     "LabelledGeneratorOrAsync: Generator or async function cannot be labelled @3..19\n"},
+    {"labelled function in sloppy script", "a: function f() {}", S, false, ""},
+    {"labelled async function", "a: async function f() {}", S, false, ""},
+    {"use strict ends with the function body", "function f() { \"use strict\"; const x; }\nconst y;", S, true,
+     "ConstDeclarationsRequireInitialization: 'const' declarations must be initialized @35..36\n"},
+    {"labels stop at function bodies", "a: { function f() { break a; } }", M, true,
+     "TS1116: A 'break' statement can only jump to a label of an enclosing statement @20..28\n"},
+    {"loops stop at function bodies", "while (x) { function f() { continue; } }", M, true,
+     "TS1115: A 'continue' statement can only jump to a label of an enclosing iteration statement @27..36\n"},
+    {"return inside function", "function f() { return; }", M, true, ""},
+};
+
+TEST(StmtErrors, DeclarationsInStatementPositions) {
+  for (const auto& c : kDecls) run(c);
+}
+
+TEST(StmtErrors, TopLevelAwaitNeedsModernTarget) {
+  Parsed old = parse("await x;", Mode::Module, ts(), kuv_ast::EsVersion::Es2016);
+  EXPECT_EQ(old.errors(),
+            "TopLevelAwait: top level await requires target to es2017 or higher and topLevelAwait:true for "
+            "ecmascript @0..5\n");
+  Parsed modern = parse("await x;", Mode::Module, ts(), kuv_ast::EsVersion::Es2017);
+  EXPECT_EQ(modern.errors(), "");
+}
+
+}  // namespace
+}  // namespace kuv_parser::stmt_test

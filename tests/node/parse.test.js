@@ -1,0 +1,160 @@
+'use strict';
+// The `parse` request end to end through the shipped add-on.
+const assert = require('node:assert/strict');
+const { spawnSync } = require('node:child_process');
+const { test } = require('node:test');
+const { addonPath } = require('./helpers');
+
+const kuv = require(addonPath);
+const opts = (o = {}) => Buffer.from(JSON.stringify(o));
+// Whether reports are coloured is fixed by the process's first request, so
+// assertions on their text look at it without escapes.
+const plain = (text) => text.replace(/\u001b\[[0-9;]*m/g, '');
+
+async function rejection(promise) {
+  try {
+    await promise;
+  } catch (error) {
+    return error;
+  }
+  assert.fail('the promise resolved');
+}
+
+test('a declaration resolves with the module tree; spans are registry positions', async () => {
+  const tree = JSON.parse(await kuv.parse('const a: number = 1;', opts()));
+  assert.equal(tree.type, 'Module');
+  const start = tree.span.start;
+  assert.ok(start >= 1);
+  assert.equal(tree.span.end - start, 20);
+  assert.equal(tree.package, null);
+  const [decl] = tree.body;
+  assert.equal(decl.type, 'VariableDeclaration');
+  assert.equal(decl.kind, 'const');
+  assert.deepEqual(decl.span, { start, end: start + 20, ctxt: 0 });
+  assert.equal(decl.declarations[0].id.value, 'a');
+  assert.equal(decl.declarations[0].init.value, 1);
+  // Each request registers its own file: a second parse starts later.
+  const again = JSON.parse(await kuv.parse('const a: number = 1;', opts()));
+  assert.ok(again.span.start > tree.span.end);
+});
+
+test('a fatal syntax error rejects with the report and the "Syntax Error" cause', async () => {
+  const error = await rejection(kuv.parse('f(a', opts({ filename: 'x/fatal.kuv', noColor: true })));
+  assert.equal(error.code, 'GenericFailure');
+  assert.match(plain(error.message), /^error: Expected '\)', got '<eof>'\n/);
+  assert.match(plain(error.message), /x\/fatal\.kuv:1:\d+\n/);
+  assert.ok(error.message.endsWith('\n\nCaused by:\n    Syntax Error'), error.message);
+});
+
+test('recoverable syntax errors reject with the two-cause chain', async () => {
+  const error = await rejection(kuv.parse('const r = /a/gg;', opts({ noColor: true })));
+  assert.equal(error.code, 'GenericFailure');
+  assert.match(plain(error.message), /<anon>:1:/);
+  assert.ok(error.message.endsWith(
+    '\n\nCaused by:\n' +
+    '    0: error was recoverable, but proceeding would result in wrong codegen\n' +
+    '    1: Syntax Error'), error.message);
+});
+
+test('options that cannot be read reject with InvalidArg', async () => {
+  for (const [text, message] of [
+    ['not json', 'expected ident at line 1 column 2'],
+    ['', 'EOF while parsing a value at line 1 column 0'],
+    ['{"comments": 1}', 'invalid type: integer `1`, expected a boolean at line 1 column 14'],
+  ]) {
+    const error = await rejection(kuv.parse('1;', Buffer.from(text)));
+    assert.equal(error.code, 'InvalidArg');
+    assert.equal(error.message, message);
+  }
+  const deep = '{"x":' + '['.repeat(100000) + ']'.repeat(100000) + '}';
+  const error = await rejection(kuv.parse('1;', Buffer.from(deep)));
+  assert.equal(error.code, 'InvalidArg');
+  assert.match(error.message, /^recursion limit exceeded at line 1 column \d+$/);
+});
+
+test('argument conversion failures throw synchronously', () => {
+  assert.throws(() => kuv.parse('1;'), /Buffer/);
+  assert.throws(() => kuv.parse(1, opts()), /string/);
+  assert.throws(() => kuv.parse('1;', opts(), {}), /AbortSignal/);
+  assert.throws(() => new kuv.ParseTask(), { message: 'Class contains no `constructor`, can not new it!' });
+});
+
+test('ill-formed UTF-8 in the options arrives as U+FFFD', async () => {
+  const bytes = Buffer.concat([Buffer.from('{"filename":"a'), Buffer.from([0xff]), Buffer.from('.kuv","noColor":true}')]);
+  const error = await rejection(kuv.parse('let a = 1 2;', bytes));
+  assert.match(plain(error.message), /a\uFFFD\.kuv:1:11/);
+});
+
+test('a file name ending with ">" fails the request cleanly', async () => {
+  const error = await rejection(kuv.parse('1;', opts({ filename: 'weird>' })));
+  assert.equal(error.code, 'GenericFailure');
+  assert.match(error.message, /reserved/);
+});
+
+test('abort before the call and while queued rejects with AbortError', async () => {
+  const error = await rejection(kuv.parse('1;', opts(), AbortSignal.abort()));
+  assert.equal(error.code, 'Cancelled');
+  assert.equal(error.message, 'AbortError');
+  const controller = new AbortController();
+  const pending = kuv.parse('1;'.repeat(200000), opts(), controller.signal);
+  controller.abort();
+  const late = await rejection(pending);
+  assert.equal(late.code, 'Cancelled');
+});
+
+test('concurrent requests report only their own diagnostics', async () => {
+  const results = await Promise.allSettled(Array.from({ length: 40 }, (_, i) =>
+    kuv.parse(`let v${i} = 1 ${i};`, opts({ filename: `file${i}.kuv`, noColor: true }))));
+  results.forEach((r, i) => {
+    assert.equal(r.status, 'rejected');
+    const names = plain(r.reason.message).match(/file\d+\.kuv/g);
+    assert.deepEqual([...new Set(names)], [`file${i}.kuv`]);
+  });
+});
+
+test('nesting just under the limit parses; above it fails with a position', async () => {
+  const ok = '(' .repeat(900) + '1' + ')'.repeat(900) + ';';
+  assert.equal(JSON.parse(await kuv.parse(ok, opts())).type, 'Module');
+  const tooDeep = '('.repeat(5000) + '1' + ')'.repeat(5000) + ';';
+  const error = await rejection(kuv.parse(tooDeep, opts({ noColor: true })));
+  assert.equal(error.code, 'GenericFailure');
+  assert.match(plain(error.message), /^error: Nesting is too deep\n/);
+  assert.match(plain(error.message), /<anon>:1:\d+/);
+});
+
+test('a thousand requests in flight all settle without cross-talk', async () => {
+  const calls = Array.from({ length: 1000 }, (_, i) =>
+    i % 2 ? kuv.parse(`const n${i}: number = ${i};`, opts())
+          : kuv.parse(`const n${i} = ;`, opts({ noColor: true })));
+  const results = await Promise.allSettled(calls);
+  results.forEach((r, i) => {
+    if (i % 2) {
+      assert.equal(r.status, 'fulfilled');
+      assert.equal(JSON.parse(r.value).body[0].declarations[0].id.value, `n${i}`);
+    } else {
+      assert.equal(r.status, 'rejected');
+      assert.match(r.reason.message, /Caused by:/);
+    }
+  });
+});
+
+test('the first request with noColor fixes plain reports for the process', () => {
+  const script = `
+    const kuv = require(${JSON.stringify(addonPath)});
+    const o = (x) => Buffer.from(JSON.stringify(x));
+    (async () => {
+      const first = await kuv.parse('let a = 1 2;', o(${'{ noColor: true }'})).catch((e) => e.message);
+      const second = await kuv.parse('let a = 1 2;', o({})).catch((e) => e.message);
+      process.stdout.write(JSON.stringify([first, second]));
+    })();`;
+  const env = { ...process.env };
+  delete env.NO_COLOR;
+  const run = spawnSync(process.execPath, ['-e', script], { env, encoding: 'utf8' });
+  const [first, second] = JSON.parse(run.stdout);
+  assert.ok(!first.includes('\u001b['));
+  assert.ok(!second.includes('\u001b['));
+
+  const colored = spawnSync(process.execPath, ['-e', script.replace('{ noColor: true }', '{}')], { env, encoding: 'utf8' });
+  const [plainless] = JSON.parse(colored.stdout);
+  assert.ok(plainless.includes('\u001b['), 'without noColor, reports carry ANSI colour');
+});
