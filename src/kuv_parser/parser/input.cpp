@@ -1,5 +1,7 @@
 #include "kuv_parser/parser/input.hpp"
 
+#include "kuv_common/failure.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -29,9 +31,8 @@ TokenAndSpan Buffer::bump() {
   if (!cur_) {
     // Grammars consume only a token they have examined; getting here is a
     // bug in the grammar, never a property of the input.
-    std::fputs("Current token is `None`. Parser should not call bump() without knowing current token\n",
-               stderr);
-    std::abort();
+    kuv_common::internal_failure(
+        "Current token is `None`. Parser should not call bump() without knowing current token");
   }
   TokenAndSpan token = std::move(*cur_);
   cur_.reset();

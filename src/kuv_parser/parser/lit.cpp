@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "kuv_common/failure.hpp"
 #include "kuv_parser/parser/parser.hpp"
 
 namespace kuv_parser {
@@ -20,8 +21,8 @@ PResult<kuv_ast::Lit> Parser::parse_lit() {
                  word->kind() == Word::Kind::False;
   }
   if (!is_literal) {
-    std::fprintf(stderr, "parse_lit should not be called for %s\n", cur.debug_text().c_str());
-    std::abort();
+    // A grammar bug, never a property of the input: fail the request, not the host.
+    kuv_common::internal_failure("parse_lit should not be called for " + cur.debug_text());
   }
 
   TokenAndSpan consumed = input_.bump();
