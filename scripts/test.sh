@@ -27,6 +27,10 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build-asan -j"$jobs"
 
 step "sanitizer C++ tests"
+# Sanitized frames are several times larger, and some suites parse input
+# nested to the parser's limit on the main thread: give it room (requests
+# themselves run on their own large stacks).
+ulimit -s 1048576 2>/dev/null || ulimit -s unlimited
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1} \
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
