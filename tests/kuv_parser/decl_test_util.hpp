@@ -3,12 +3,12 @@
 // whole shapes (names, renamings, flags, member kinds) at a glance.
 //
 // Item lines:
-//   import [type] [<spec>, ...] from <src> [assert]
-//     spec: default x | * as x | [type ]x | [type ]<imported> as x
+//   import [type] [<specifier>, ...] from <src> [assert]
+//     specifier: default x | * as x | [type ]x | [type ]<imported> as x
 //   export decl <kind> <name> | export default <class|fn|interface> <name|->
 //   export default expr | export all from <src> [assert]
-//   export [type] [<spec>, ...] [from <src>] [assert]
-//     spec: default x | * as <name> | [type ]<orig>[ as <exported>]
+//   export [type] [<specifier>, ...] [from <src>] [assert]
+//     specifier: default x | * as <name> | [type ]<orig>[ as <exported>]
 //   export = | export as namespace x
 //   enum [const ]E {A, B = init, "c"}
 //   interface I[<n>] [extends n] {<member>; ...}

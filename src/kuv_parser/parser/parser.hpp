@@ -442,11 +442,11 @@ template <class F>
 auto Parser::speculate(F&& attempt) {
   using R = std::invoke_result_t<F&, Parser&>;
   using T = typename parser::OptionalValue<R>::type;
-  parser::Speculation spec(*this);
-  R result = attempt(spec.parser());
+  parser::Speculation scope(*this);
+  R result = attempt(scope.parser());
   if (!result || !*result) return std::optional<T>();
   std::optional<T> value(std::move(**result));
-  spec.commit();
+  scope.commit();
   return value;
 }
 
@@ -461,10 +461,10 @@ auto Parser::try_parse_ts(F&& attempt) {
 template <class F>
 bool Parser::try_parse_ts_bool(F&& attempt) {
   if (!syntax().typescript()) return false;
-  parser::Speculation spec(*this);
-  PResult<std::optional<bool>> result = attempt(spec.parser());
+  parser::Speculation scope(*this);
+  PResult<std::optional<bool>> result = attempt(scope.parser());
   if (!result || !*result || !**result) return false;
-  spec.commit();
+  scope.commit();
   return true;
 }
 
