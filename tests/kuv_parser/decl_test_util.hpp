@@ -150,13 +150,13 @@ inline std::string import_text(const kuv_ast::ImportDecl& decl) {
   std::string out = decl.type_only ? "import type [" : "import [";
   for (size_t i = 0; i < decl.specifiers.size(); ++i) {
     if (i) out += ", ";
-    const auto& spec = decl.specifiers[i];
-    if (const auto* d = std::get_if<kuv_ast::ImportDefaultSpecifier>(&spec.base())) {
+    const auto& specifier = decl.specifiers[i];
+    if (const auto* d = std::get_if<kuv_ast::ImportDefaultSpecifier>(&specifier.base())) {
       out += "default " + std::string(d->local.sym.view());
-    } else if (const auto* ns = std::get_if<kuv_ast::ImportStarAsSpecifier>(&spec.base())) {
+    } else if (const auto* ns = std::get_if<kuv_ast::ImportStarAsSpecifier>(&specifier.base())) {
       out += "* as " + std::string(ns->local.sym.view());
     } else {
-      const auto& named = std::get<kuv_ast::ImportNamedSpecifier>(spec.base());
+      const auto& named = std::get<kuv_ast::ImportNamedSpecifier>(specifier.base());
       if (named.is_type_only) out += "type ";
       if (named.imported) out += name_text(*named.imported) + " as ";
       out += std::string(named.local.sym.view());
@@ -169,13 +169,13 @@ inline std::string export_specifiers_text(const std::vector<kuv_ast::ExportSpeci
   std::string out = "[";
   for (size_t i = 0; i < specifiers.size(); ++i) {
     if (i) out += ", ";
-    const auto& spec = specifiers[i];
-    if (const auto* d = std::get_if<kuv_ast::ExportDefaultSpecifier>(&spec.base())) {
+    const auto& specifier = specifiers[i];
+    if (const auto* d = std::get_if<kuv_ast::ExportDefaultSpecifier>(&specifier.base())) {
       out += "default " + std::string(d->exported.sym.view());
-    } else if (const auto* ns = std::get_if<kuv_ast::ExportNamespaceSpecifier>(&spec.base())) {
+    } else if (const auto* ns = std::get_if<kuv_ast::ExportNamespaceSpecifier>(&specifier.base())) {
       out += "* as " + name_text(ns->name);
     } else {
-      const auto& named = std::get<kuv_ast::ExportNamedSpecifier>(spec.base());
+      const auto& named = std::get<kuv_ast::ExportNamedSpecifier>(specifier.base());
       if (named.is_type_only) out += "type ";
       out += name_text(named.orig);
       if (named.exported) out += " as " + name_text(*named.exported);

@@ -99,8 +99,8 @@ inline Expr call(Expr callee, std::vector<ExprOrSpread> a = {}) {
   return Expr(CallExpr{sp(), Callee(bx(std::move(callee))), std::move(a), std::nullopt});
 }
 inline Expr super_call() { return Expr(CallExpr{sp(), Callee(Super{sp()}), {}, std::nullopt}); }
-inline Expr import_call(Expr spec) {
-  return Expr(CallExpr{sp(), Callee(Import{sp()}), args(arg(std::move(spec))), std::nullopt});
+inline Expr import_call(Expr source) {
+  return Expr(CallExpr{sp(), Callee(Import{sp()}), args(arg(std::move(source))), std::nullopt});
 }
 inline Expr new_(Expr callee, std::optional<std::vector<ExprOrSpread>> a = std::nullopt) {
   return Expr(NewExpr{sp(), bx(std::move(callee)), std::move(a), std::nullopt});
