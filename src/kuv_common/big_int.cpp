@@ -16,10 +16,14 @@ struct BigIntValue::Impl {
 
 BigIntValue::BigIntValue() : impl_(std::make_unique<Impl>()) {}
 BigIntValue::BigIntValue(int64_t value) : impl_(std::make_unique<Impl>(Impl{value})) {}
-BigIntValue::BigIntValue(const BigIntValue& other) : impl_(std::make_unique<Impl>(*other.impl_)) {}
+// A moved-from value has no Impl and reads as zero everywhere, copies
+// included: a tree node whose value was moved out can still be copied.
+BigIntValue::BigIntValue(const BigIntValue& other)
+    : impl_(other.impl_ ? std::make_unique<Impl>(*other.impl_) : std::make_unique<Impl>()) {}
 BigIntValue::BigIntValue(BigIntValue&& other) noexcept : impl_(std::move(other.impl_)) {}
 BigIntValue& BigIntValue::operator=(const BigIntValue& other) {
-  if (this != &other) impl_ = std::make_unique<Impl>(*other.impl_);
+  if (this != &other)
+    impl_ = other.impl_ ? std::make_unique<Impl>(*other.impl_) : std::make_unique<Impl>();
   return *this;
 }
 BigIntValue& BigIntValue::operator=(BigIntValue&& other) noexcept {
@@ -33,10 +37,14 @@ std::optional<BigIntValue> BigIntValue::parse(std::string_view digits, unsigned 
   mp::cpp_int& v = result.impl_->value;
   for (char c : digits) {
     unsigned d;
-    if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
-    else if (c >= 'a' && c <= 'z') d = static_cast<unsigned>(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'Z') d = static_cast<unsigned>(c - 'A' + 10);
-    else return std::nullopt;
+    if (c >= '0' && c <= '9')
+      d = static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'z')
+      d = static_cast<unsigned>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'Z')
+      d = static_cast<unsigned>(c - 'A' + 10);
+    else
+      return std::nullopt;
     if (d >= radix) return std::nullopt;
     v *= radix;
     v += d;
@@ -66,9 +74,7 @@ std::vector<uint32_t> BigIntValue::to_u32_digits() const {
 
 std::string BigIntValue::to_string() const { return impl_ ? impl_->value.str() : "0"; }
 
-double BigIntValue::to_double() const {
-  return impl_ ? impl_->value.convert_to<double>() : 0.0;
-}
+double BigIntValue::to_double() const { return impl_ ? impl_->value.convert_to<double>() : 0.0; }
 
 bool BigIntValue::operator==(const BigIntValue& other) const { return compare(other) == 0; }
 

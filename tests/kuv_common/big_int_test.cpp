@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using kuv_common::BigIntValue;
 
 TEST(BigIntValue, ParsesEachRadixAndSplitsIntoU32Digits) {
@@ -16,7 +18,9 @@ TEST(BigIntValue, ParsesEachRadixAndSplitsIntoU32Digits) {
       {"100000000", 16, "4294967296", {0, 1}},
       {"777", 8, "511", {511}},
       {"1010", 2, "10", {10}},
-      {"123456789012345678901234567890", 10, "123456789012345678901234567890",
+      {"123456789012345678901234567890",
+       10,
+       "123456789012345678901234567890",
        {0x4E3F0AD2u, 0xC373E0EEu, 0x8EE90FF6u, 0x1u}},
   };
   for (const auto& c : cases) {
@@ -39,4 +43,30 @@ TEST(BigIntValue, SignCopyAndCompare) {
   EXPECT_EQ(copy, n);
   EXPECT_LT(n.compare(v), 0);
   EXPECT_EQ(BigIntValue(7).to_double(), 7.0);
+}
+
+TEST(BigIntValue, MovedFromValueReadsAsZeroAndStillCopies) {
+  auto source = *BigIntValue::parse("123456789012345678901234567890", 10);
+  BigIntValue taken = std::move(source);
+  EXPECT_EQ(taken.to_string(), "123456789012345678901234567890");
+
+  // Everything a tree does with a literal's value must survive the husk
+  // left behind by the move: copy, copy-assign, negate, compare, print.
+  BigIntValue copy(source);
+  EXPECT_TRUE(copy.is_zero());
+  EXPECT_EQ(copy.to_string(), "0");
+  BigIntValue assigned(5);
+  assigned = source;
+  EXPECT_TRUE(assigned.is_zero());
+  EXPECT_EQ(source.negated().to_string(), "0");
+  EXPECT_EQ(source, BigIntValue());
+  EXPECT_TRUE(source.to_u32_digits().empty());
+  EXPECT_EQ(source.to_double(), 0.0);
+
+  // A copy of the husk is an ordinary value again.
+  copy = copy.negated();
+  EXPECT_FALSE(copy.is_negative());
+  BigIntValue grown = *BigIntValue::parse("7", 10);
+  copy = grown;
+  EXPECT_EQ(copy.to_string(), "7");
 }
