@@ -17,7 +17,8 @@ constexpr uint32_t kDepth = 100000;
 Expr left_chain(uint32_t depth, uint32_t ctxt = 0) {
   Expr e(id("a", 0, 1, ctxt));
   for (uint32_t i = 1; i <= depth; ++i) {
-    e = Expr(BinExpr{sp(0, 4 * i + 1), BinaryOp::Add, bx(std::move(e)), ident_expr("a", 4 * i, 4 * i + 1, ctxt)});
+    e = Expr(BinExpr{sp(0, 4 * i + 1), BinaryOp::Add, bx(std::move(e)),
+                     ident_expr("a", 4 * i, 4 * i + 1, ctxt)});
   }
   return e;
 }
@@ -37,7 +38,8 @@ std::string span_json(uint32_t lo, uint32_t hi) {
 }
 
 std::string ident_json(const char* name, uint32_t lo, uint32_t hi) {
-  return "{\"type\":\"Identifier\",\"span\":" + span_json(lo, hi) + ",\"value\":\"" + name + "\",\"optional\":false}";
+  return "{\"type\":\"Identifier\",\"span\":" + span_json(lo, hi) + ",\"value\":\"" + name +
+         "\",\"optional\":false}";
 }
 
 TEST(DeepTree, LeftNestedBinaryChain) {
@@ -45,10 +47,12 @@ TEST(DeepTree, LeftNestedBinaryChain) {
 
   std::string expected;
   for (uint32_t i = kDepth; i >= 1; --i) {
-    expected += "{\"type\":\"BinaryExpression\",\"span\":" + span_json(0, 4 * i + 1) + ",\"operator\":\"+\",\"left\":";
+    expected += "{\"type\":\"BinaryExpression\",\"span\":" + span_json(0, 4 * i + 1) +
+                ",\"operator\":\"+\",\"left\":";
   }
   expected += ident_json("a", 0, 1);
-  for (uint32_t i = 1; i <= kDepth; ++i) expected += ",\"right\":" + ident_json("a", 4 * i, 4 * i + 1) + "}";
+  for (uint32_t i = 1; i <= kDepth; ++i)
+    expected += ",\"right\":" + ident_json("a", 4 * i, 4 * i + 1) + "}";
   EXPECT_TRUE(json(chain) == expected) << "JSON of the chain differs";
 
   Expr copy = chain;
@@ -77,11 +81,13 @@ TEST(DeepTree, NestedUnaryInsideAModule) {
   Module m{sp(0, kDepth + 2), {}, std::nullopt};
   m.body.push_back(ModuleItem(Stmt(ExprStmt{sp(0, kDepth + 2), bx(unary_chain(kDepth))})));
 
-  std::string expected = "{\"type\":\"Module\",\"span\":" + span_json(0, kDepth + 2) +
-                         ",\"body\":[{\"type\":\"ExpressionStatement\",\"span\":" + span_json(0, kDepth + 2) +
-                         ",\"expression\":";
+  std::string expected =
+      "{\"type\":\"Module\",\"span\":" + span_json(0, kDepth + 2) +
+      ",\"body\":[{\"type\":\"ExpressionStatement\",\"span\":" + span_json(0, kDepth + 2) +
+      ",\"expression\":";
   for (uint32_t i = 0; i < kDepth; ++i) {
-    expected += "{\"type\":\"UnaryExpression\",\"span\":" + span_json(i, kDepth + 1) + ",\"operator\":\"-\",\"argument\":";
+    expected += "{\"type\":\"UnaryExpression\",\"span\":" + span_json(i, kDepth + 1) +
+                ",\"operator\":\"-\",\"argument\":";
   }
   expected += ident_json("x", kDepth, kDepth + 1);
   expected.append(kDepth, '}');
@@ -97,7 +103,8 @@ TEST(DeepTree, NestedUnaryInsideAModule) {
 TEST(DeepTree, LongQualifiedTypeName) {
   TsEntityName name(id("n0", 0, 2));
   for (uint32_t i = 1; i <= kDepth; ++i) {
-    name = TsEntityName(Box<TsQualifiedName>(TsQualifiedName{std::move(name), id("n", 3 * i, 3 * i + 1)}));
+    name = TsEntityName(
+        Box<TsQualifiedName>(TsQualifiedName{std::move(name), id("n", 3 * i, 3 * i + 1)}));
   }
   const TsQualifiedName& top = *std::get<Box<TsQualifiedName>>(name.base());
   EXPECT_EQ(top.span(), sp(0, 3 * kDepth + 1));
@@ -107,8 +114,75 @@ TEST(DeepTree, LongQualifiedTypeName) {
   serialize(copy, out);
   EXPECT_EQ(out.compare(0, 28, "{\"type\":\"TsQualifiedName\",\"l"), 0);
   size_t count = 0;
-  for (size_t p = out.find("TsQualifiedName"); p != std::string::npos; p = out.find("TsQualifiedName", p + 1)) ++count;
+  for (size_t p = out.find("TsQualifiedName"); p != std::string::npos;
+       p = out.find("TsQualifiedName", p + 1))
+    ++count;
   EXPECT_EQ(count, kDepth);
+}
+
+// Several deep operands side by side: the writer leaves holes at sibling
+// positions of one object and inside each other's text, and the copy and the
+// comparison defer siblings too. Each operand is a unary chain whose depth
+// differs, so a hole spliced into the wrong place changes the text.
+TEST(DeepTree, DeepSiblingsKeepTheirPlaces) {
+  auto chain = [](const char* name, uint32_t depth, uint32_t at) {
+    Expr e(id(name, at + depth, at + depth + 1));
+    for (uint32_t i = 0; i < depth; ++i)
+      e = Expr(UnaryExpr{sp(at + depth - 1 - i, at + depth + 1), UnaryOp::Bang, bx(std::move(e))});
+    return e;
+  };
+  auto chain_json = [](const char* name, uint32_t depth, uint32_t at) {
+    std::string out;
+    for (uint32_t i = 0; i < depth; ++i) {
+      out += "{\"type\":\"UnaryExpression\",\"span\":" + span_json(at + i, at + depth + 1) +
+             ",\"operator\":\"!\",\"argument\":";
+    }
+    out += ident_json(name, at + depth, at + depth + 1);
+    out.append(depth, '}');
+    return out;
+  };
+  const char* names[] = {"p", "q", "r", "s", "t", "u"};
+  const uint32_t depths[] = {2500, 1001, 4321, 999, 3000, 1000};
+  SeqExpr seq{sp(0, 100000), {}};
+  std::string expected =
+      "{\"type\":\"SequenceExpression\",\"span\":" + span_json(0, 100000) + ",\"expressions\":[";
+  for (int k = 0; k < 3; ++k) {
+    const uint32_t at = 20000 * static_cast<uint32_t>(k);
+    const int l = 2 * k, r = 2 * k + 1;
+    const uint32_t right_at = at + depths[l] + 2;
+    seq.exprs.push_back(bx(Expr(BinExpr{sp(at, right_at + depths[r] + 1), BinaryOp::Add,
+                                        bx(chain(names[l], depths[l], at)),
+                                        bx(chain(names[r], depths[r], right_at))})));
+    if (k) expected += ",";
+    expected +=
+        "{\"type\":\"BinaryExpression\",\"span\":" + span_json(at, right_at + depths[r] + 1) +
+        ",\"operator\":\"+\",\"left\":" + chain_json(names[l], depths[l], at) +
+        ",\"right\":" + chain_json(names[r], depths[r], right_at) + "}";
+  }
+  expected += "]}";
+  // Nested once more, so that the holes also sit below a deferred level.
+  Expr outer(std::move(seq));
+  for (int i = 0; i < 1500; ++i) outer = Expr(ParenExpr{sp(0, 100000), bx(std::move(outer))});
+  std::string wrapped;
+  for (int i = 0; i < 1500; ++i)
+    wrapped +=
+        "{\"type\":\"ParenthesisExpression\",\"span\":" + span_json(0, 100000) + ",\"expression\":";
+  expected = wrapped + expected + std::string(1500, '}');
+
+  EXPECT_TRUE(json(outer) == expected) << "holes spliced out of place";
+  Expr copy = outer;
+  EXPECT_TRUE(copy == outer);
+  EXPECT_TRUE(json(copy) == expected);
+
+  // A change at the bottom of the last operand is still seen.
+  Expr* e = &Expr::unwrap_parens(copy);
+  BinExpr& last = std::get<BinExpr>(std::get<SeqExpr>(e->base()).exprs[2]->base());
+  Expr* bottom = last.right.get();
+  while (bottom->kind() == Expr::Kind::Unary)
+    bottom = std::get<UnaryExpr>(bottom->base()).arg.get();
+  std::get<Ident>(bottom->base()).sym = InternedStr("changed");
+  EXPECT_FALSE(copy == outer);
+  EXPECT_FALSE(eq_ignore_span(copy, outer));
 }
 
 TEST(DeepTree, ChainsAssignedOverEachOther) {
