@@ -57,7 +57,11 @@ inline std::string render(const Expr& e) {
     case Expr::Kind::Assign: {
       const auto& a = std::get<AssignExpr>(e.base());
       const Expr* t = a.left.as_expr();
-      return (t ? render(*t) : "<pat>") + " " + std::string(a.op.as_str()) + " " + render(*a.right);
+      std::string target = t ? render(*t) : "<pat>";
+      if (const auto* p = std::get_if<Box<Pat>>(&a.left.base())) {
+        if (const auto* id = std::get_if<BindingIdent>(&(*p)->base())) target = id->id.sym.str();
+      }
+      return target + " " + std::string(a.op.as_str()) + " " + render(*a.right);
     }
     case Expr::Kind::Paren:
       return "(" + render(*std::get<ParenExpr>(e.base()).expr) + ")";
