@@ -42,7 +42,8 @@ class Gen {
         return Expr(CallExpr{sp(), Callee(Box<Expr>(id(seed + 1))), std::move(args), std::nullopt});
       }
       default:
-        return Expr(MemberExpr{sp(), Box<Expr>(expr(depth - 1, seed + 4)), MemberProp(ident(seed + 2))});
+        return Expr(
+            MemberExpr{sp(), Box<Expr>(expr(depth - 1, seed + 4)), MemberProp(ident(seed + 2))});
     }
   }
   Stmt stmt(int i) {
@@ -58,8 +59,8 @@ class Gen {
       case 2: {
         std::vector<Stmt> inner;
         inner.push_back(Stmt(ReturnStmt{sp(), Box<Expr>(expr(2, i + 1))}));
-        return Stmt(IfStmt{sp(), Box<Expr>(expr(2, i)), Box<Stmt>(Stmt(BlockStmt{sp(), std::move(inner)})),
-                           std::nullopt});
+        return Stmt(IfStmt{sp(), Box<Expr>(expr(2, i)),
+                           Box<Stmt>(Stmt(BlockStmt{sp(), std::move(inner)})), std::nullopt});
       }
       default:
         return Stmt(ReturnStmt{sp(), Box<Expr>(expr(3, i))});
@@ -72,16 +73,19 @@ class Gen {
       for (int s = 0; s < stmts_per_function; ++s) body.push_back(stmt(f * 31 + s));
       std::vector<Param> params;
       params.push_back(Param{sp(), {}, Pat(BindingIdent{ident(f), std::nullopt})});
-      Function fn{std::move(params), {}, sp(), BlockStmt{sp(), std::move(body)}, false, false,
-                  std::nullopt, std::nullopt};
-      items.push_back(ModuleItem(Stmt(Decl(FnDecl{ident(f + 5), false, Box<Function>(std::move(fn))}))));
+      Function fn{
+          std::move(params), {},          sp(), BlockStmt{sp(), std::move(body)}, false, false,
+          std::nullopt,      std::nullopt};
+      items.push_back(
+          ModuleItem(Stmt(Decl(FnDecl{ident(f + 5), false, Box<Function>(std::move(fn))}))));
     }
     return Module{sp(), std::move(items), std::nullopt};
   }
 
  private:
   uint32_t pos_ = 0;
-  InternedStr names_[16] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p"};
+  InternedStr names_[16] = {"a", "b", "c", "d", "e", "f", "g", "h",
+                            "i", "j", "k", "l", "m", "n", "o", "p"};
 };
 
 // The counting visitors.
@@ -208,10 +212,15 @@ const Module& tree() {
     Hand h;
     h.module(built);
     if (c.nodes != h.nodes) {
-      std::fprintf(stderr, "visitor counted %zu nodes, hand-written traversal %zu\n", c.nodes, h.nodes);
+      std::fprintf(stderr, "visitor counted %zu nodes, hand-written traversal %zu\n", c.nodes,
+                   h.nodes);
       std::abort();
     }
-    return built;
+    // A copy lays the nodes out in walk order, as the in-place and by-value
+    // benchmarks see them after their own copies; the built tree has its
+    // nodes scattered among the builder's temporaries, which would make the
+    // read-only walks measure cache misses rather than the walk.
+    return Module(built);
   }();
   return m;
 }
