@@ -283,6 +283,39 @@ TEST(TypeErrors, DeepNestingFailsCleanly) {
   }
 }
 
+// Conditional types nest through their branches without any bracket, so a
+// long chain must count as nesting: beyond the limit it fails with the
+// nesting error instead of exhausting the stack, and a chain of a few
+// hundred links still parses.
+TEST(TypeErrors, ConditionalChainsCountAsNesting) {
+  struct Case {
+    const char* name;
+    const char* link;
+    const char* tail;
+  };
+  for (const Case& c : {Case{"false branch", "A extends B ? C : ", "D"}, Case{"true branch", "A extends B ? ", "C"},
+                        Case{"extends operand", "A extends (B extends C ? ", "D"}}) {
+    SCOPED_TRACE(c.name);
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += c.link;
+    deep += c.tail;
+    TypeRun run = run_type(deep);
+    ASSERT_FALSE(run.ok);
+    EXPECT_NE(run.fatal.find("Nesting is too deep"), std::string::npos) << run.fatal;
+  }
+
+  std::string chain;
+  std::string shape = "D";
+  for (int i = 0; i < 300; ++i) {
+    chain += "A extends B ? C : ";
+    shape = "(? A B C " + shape + ")";
+  }
+  chain += "D";
+  TypeRun run = run_type(chain);
+  ASSERT_TRUE(run.ok) << run.fatal;
+  EXPECT_EQ(run.shape, shape);
+}
+
 TEST(TypeErrors, EveryPrefixOfARichTypeEndsWithoutCrashing) {
   const std::string text =
       "<T extends keyof U = never>(a: T, ...b: [x?: A, ...y: B[]]) => asserts a is "

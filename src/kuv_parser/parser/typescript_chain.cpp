@@ -125,6 +125,9 @@ PResult<Box<TsType>> Parser::parse_ts_type() {
     return check;
   }
   bump();
+  // The branches are whole types again, so a chain of conditional types
+  // (`A extends B ? C : D extends E ? ...`) nests one level per link.
+  KUV_TRY(auto depth, enter_nesting());
   Box<TsType> extends;
   {
     Context inner = ctx();
