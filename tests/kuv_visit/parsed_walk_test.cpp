@@ -173,5 +173,49 @@ TEST(ParsedTrees, DoNothingPassesLeaveTheTreeEqualToItsCopy) {
   }
 }
 
+// Renames identifier expressions; its expression and statement-list
+// operations take their nodes by value.
+struct RenameFold : kuv_visit::Fold<RenameFold> {
+  Expr fold_expr(Expr e) {
+    e = kuv_visit::fold_expr(*this, std::move(e));
+    if (auto* id = std::get_if<Ident>(&e.base()))
+      id->sym = kuv_common::InternedStr(id->sym.str() + "2");
+    return e;
+  }
+  std::vector<Stmt> fold_stmts(std::vector<Stmt> stmts) {
+    return kuv_visit::fold_stmts(*this, std::move(stmts));
+  }
+};
+
+// Folding moves nodes and never reallocates: lists keep their storage and an
+// optional boxed child keeps its box, even where the folder's operations take
+// their nodes by value.
+TEST(ParsedTrees, FoldingKeepsListStorageAndOptionalBoxes) {
+  std::optional<Module> parsed = parse_module("function f(): void { a; b; c; }\nlet x = y;\n",
+                                              kuv_parser::Syntax::type_script());
+  ASSERT_TRUE(parsed.has_value());
+  auto fn_body = [](Module& m) -> std::vector<Stmt>& {
+    auto& fn = std::get<FnDecl>(std::get<Decl>(std::get<Stmt>(m.body.at(0).base()).base()).base());
+    return fn.function->body->stmts;
+  };
+  auto init = [](Module& m) -> Box<Expr>& {
+    auto& var =
+        std::get<Box<VarDecl>>(std::get<Decl>(std::get<Stmt>(m.body.at(1).base()).base()).base());
+    return *var->decls.at(0).init;
+  };
+  const ModuleItem* items = parsed->body.data();
+  const Stmt* body = fn_body(*parsed).data();
+  const Expr* init_box = init(*parsed).get();
+
+  RenameFold fold;
+  Module folded = kuv_visit::fold_with(std::move(*parsed), fold);
+  EXPECT_EQ(folded.body.data(), items);
+  EXPECT_EQ(fn_body(folded).data(), body);
+  EXPECT_EQ(init(folded).get(), init_box);
+  EXPECT_EQ(std::get<Ident>(init(folded)->base()).sym.view(), "y2");
+  const auto& last = std::get<ExprStmt>(fn_body(folded).at(2).base());
+  EXPECT_EQ(std::get<Ident>(last.expr->base()).sym.view(), "c2");
+}
+
 }  // namespace
 }  // namespace kuv_visit_test
