@@ -1,19 +1,23 @@
 #include "kuv_binding_node/task.hpp"
 
-#include "kuv_common/failure.hpp"
-
 #include <pthread.h>
 
+#include <algorithm>
 #include <exception>
 #include <new>
+
+#include "kuv_common/failure.hpp"
 
 namespace kuv_binding_node {
 
 std::string_view status_name(Status status) {
   switch (status) {
-    case Status::InvalidArg: return "InvalidArg";
-    case Status::GenericFailure: return "GenericFailure";
-    case Status::Cancelled: return "Cancelled";
+    case Status::InvalidArg:
+      return "InvalidArg";
+    case Status::GenericFailure:
+      return "GenericFailure";
+    case Status::Cancelled:
+      return "Cancelled";
   }
   return "GenericFailure";
 }
@@ -40,6 +44,16 @@ void* stack_entry(void* arg) {
   return nullptr;
 }
 
+struct Task;
+
+// What the abort listener knows of its task. The listener is a JavaScript
+// function that may outlive the task (nothing forces the signal to drop it),
+// so it holds this cell, which the task clears when it is released and the
+// listener's finalizer frees.
+struct ListenerCell {
+  Task* task = nullptr;
+};
+
 // One request: created on the host's thread, its work run on a worker, its
 // completion back on the host's thread. `settled` is touched only on the
 // host's thread.
@@ -49,17 +63,45 @@ struct Task {
   napi_deferred deferred = nullptr;
   napi_ref signal = nullptr;
   napi_ref listener = nullptr;
+  ListenerCell* cell = nullptr;  // owned by the listener function
   TaskWork compute;
   TaskOutcome outcome;
   bool settled = false;
 };
 
+// A JavaScript string of the text, or null when the host cannot make one (a
+// text longer than its longest string); the failure leaves nothing pending.
+napi_value make_string(napi_env env, std::string_view text) {
+  napi_value value = nullptr;
+  // Counted text: a text holding NUL characters arrives whole.
+  if (napi_create_string_utf8(env, text.data(), text.size(), &value) == napi_ok) return value;
+  bool pending = false;
+  if (napi_is_exception_pending(env, &pending) == napi_ok && pending) {
+    napi_value ignored;
+    napi_get_and_clear_last_exception(env, &ignored);
+  }
+  return nullptr;
+}
+
+// How much of a message too long for the host is delivered.
+constexpr size_t kTruncatedMessageBytes = 1u << 20;
+
 napi_value make_error(napi_env env, Status status, std::string_view message) {
-  napi_value code = nullptr, text = nullptr, error = nullptr;
+  napi_value error = nullptr;
   std::string_view name = status_name(status);
-  napi_create_string_utf8(env, name.data(), name.size(), &code);
-  // Counted text: a message holding NUL characters arrives whole.
-  napi_create_string_utf8(env, message.data(), message.size(), &text);
+  napi_value code = make_string(env, name);
+  napi_value text = make_string(env, message);
+  if (!text) {
+    // Deliver the start of it rather than leave the promise unsettled; never
+    // cut a UTF-8 sequence.
+    size_t cut = std::min(message.size(), kTruncatedMessageBytes);
+    while (cut > 0 && cut < message.size() &&
+           (static_cast<unsigned char>(message[cut]) & 0xC0) == 0x80)
+      --cut;
+    std::string shortened(message.substr(0, cut));
+    shortened += "\n\n... (message cut: " + std::to_string(message.size()) + " bytes in all)";
+    text = make_string(env, shortened);
+  }
   napi_create_error(env, code, text, &error);
   return error;
 }
@@ -68,13 +110,14 @@ void settle(Task& task, const TaskOutcome& outcome) {
   if (task.settled) return;
   task.settled = true;
   if (outcome.ok) {
-    napi_value text = nullptr;
-    if (napi_create_string_utf8(task.env, outcome.text.data(), outcome.text.size(), &text) == napi_ok) {
+    if (napi_value text = make_string(task.env, outcome.text)) {
       napi_resolve_deferred(task.env, task.deferred, text);
       return;
     }
+    std::string message = "the result (" + std::to_string(outcome.text.size()) +
+                          " bytes) is too long for a JavaScript string";
     napi_reject_deferred(task.env, task.deferred,
-                         make_error(task.env, Status::GenericFailure, "failed to create the result string"));
+                         make_error(task.env, Status::GenericFailure, message));
     return;
   }
   napi_reject_deferred(task.env, task.deferred, make_error(task.env, outcome.status, outcome.text));
@@ -103,6 +146,7 @@ void release(Task* task) {
       napi_get_and_clear_last_exception(env, &ignored);
     }
   }
+  if (task->cell) task->cell->task = nullptr;
   if (task->signal) napi_delete_reference(env, task->signal);
   if (task->listener) napi_delete_reference(env, task->listener);
   if (task->work) napi_delete_async_work(env, task->work);
@@ -127,7 +171,8 @@ void complete(napi_env, napi_status status, void* data) {
 napi_value on_abort(napi_env env, napi_callback_info info) {
   void* data = nullptr;
   napi_get_cb_info(env, info, nullptr, nullptr, nullptr, &data);
-  auto* task = static_cast<Task*>(data);
+  auto* cell = static_cast<ListenerCell*>(data);
+  Task* task = cell ? cell->task : nullptr;
   if (!task || task->settled) return nullptr;
   settle(*task, TaskOutcome::failure(Status::Cancelled, "AbortError"));
   // Work that has not started is dropped; work already running finishes and
@@ -135,6 +180,8 @@ napi_value on_abort(napi_env env, napi_callback_info info) {
   napi_cancel_async_work(env, task->work);
   return nullptr;
 }
+
+void free_cell(napi_env, void* data, void*) { delete static_cast<ListenerCell*>(data); }
 
 bool signal_aborted(napi_env env, napi_value signal) {
   napi_value aborted = nullptr;
@@ -152,7 +199,8 @@ TaskOutcome run_with_stack(size_t size, TaskWork& fn) {
   pthread_t thread;
   bool started = false;
   if (pthread_attr_init(&attr) == 0) {
-    if (pthread_attr_setstacksize(&attr, size) == 0 && pthread_create(&thread, &attr, stack_entry, &call) == 0) {
+    if (pthread_attr_setstacksize(&attr, size) == 0 &&
+        pthread_create(&thread, &attr, stack_entry, &call) == 0) {
       started = true;
     }
     pthread_attr_destroy(&attr);
@@ -179,17 +227,24 @@ napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value 
   }
   napi_value resource_name = nullptr;
   napi_create_string_utf8(env, name, NAPI_AUTO_LENGTH, &resource_name);
-  if (napi_create_async_work(env, nullptr, resource_name, execute, complete, task, &task->work) != napi_ok) {
+  if (napi_create_async_work(env, nullptr, resource_name, execute, complete, task, &task->work) !=
+      napi_ok) {
     settle(*task, TaskOutcome::failure(Status::GenericFailure, "failed to create the async work"));
     delete task;
     return promise;
   }
   if (signal) {
+    auto* cell = new ListenerCell{task};
     napi_value listener = nullptr;
-    if (napi_create_function(env, "onAbort", NAPI_AUTO_LENGTH, on_abort, task, &listener) == napi_ok) {
+    if (napi_create_function(env, "onAbort", NAPI_AUTO_LENGTH, on_abort, cell, &listener) ==
+            napi_ok &&
+        napi_add_finalizer(env, listener, cell, free_cell, nullptr, nullptr) == napi_ok) {
+      task->cell = cell;
       napi_create_reference(env, signal, 1, &task->signal);
       napi_create_reference(env, listener, 1, &task->listener);
       call_signal_method(env, signal, "addEventListener", listener);
+    } else {
+      delete cell;  // no listener holds it
     }
   }
   if (napi_queue_async_work(env, task->work) != napi_ok) {
@@ -202,7 +257,8 @@ napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value 
 std::optional<std::string> arg_string(napi_env env, napi_value value, const char* name) {
   napi_valuetype type = napi_undefined;
   if (!value || napi_typeof(env, value, &type) != napi_ok || type != napi_string) {
-    std::string message = std::string("Failed to convert argument `") + name + "`: expected a string";
+    std::string message =
+        std::string("Failed to convert argument `") + name + "`: expected a string";
     throw_error(env, "InvalidArg", message.c_str());
     return std::nullopt;
   }
@@ -217,7 +273,8 @@ std::optional<std::string> arg_string(napi_env env, napi_value value, const char
 std::optional<std::string> arg_buffer(napi_env env, napi_value value, const char* name) {
   bool is_buffer = false;
   if (!value || napi_is_buffer(env, value, &is_buffer) != napi_ok || !is_buffer) {
-    std::string message = std::string("Failed to convert argument `") + name + "`: expected a Buffer";
+    std::string message =
+        std::string("Failed to convert argument `") + name + "`: expected a Buffer";
     throw_error(env, "InvalidArg", message.c_str());
     return std::nullopt;
   }
@@ -229,7 +286,8 @@ std::optional<std::string> arg_buffer(napi_env env, napi_value value, const char
 
 std::optional<napi_value> arg_signal(napi_env env, napi_value value) {
   napi_valuetype type = napi_undefined;
-  if (!value || napi_typeof(env, value, &type) != napi_ok || type == napi_undefined || type == napi_null) {
+  if (!value || napi_typeof(env, value, &type) != napi_ok || type == napi_undefined ||
+      type == napi_null) {
     return napi_value(nullptr);
   }
   napi_value global = nullptr, constructor = nullptr;

@@ -26,6 +26,18 @@ test('results and failures reach the promise with their code', async () => {
     { code: 'GenericFailure', message: 'failed to handle: boom' });
 });
 
+test('an outcome too long for a JavaScript string still settles the promise', async () => {
+  const failed = await rejection(probe.probeTask(0, 'huge-fail', 'report: '));
+  assert.equal(failed.code, 'GenericFailure');
+  assert.ok(failed.message.startsWith('report: xxx'));
+  assert.ok(failed.message.length <= (1 << 20) + 100, `${failed.message.length} characters`);
+  assert.match(failed.message, /\n\n\.\.\. \(message cut: \d+ bytes in all\)$/);
+
+  const resolved = await rejection(probe.probeTask(0, 'huge-ok', ''));
+  assert.equal(resolved.code, 'GenericFailure');
+  assert.match(resolved.message, /^the result \(\d+ bytes\) is too long for a JavaScript string$/);
+});
+
 test('work runs on a stack deep enough for the parser', async () => {
   // 100,000 frames of a kilobyte: about 100 MB of stack.
   assert.equal(await probe.probeTask(0, 'deep', '100000'), '100000');

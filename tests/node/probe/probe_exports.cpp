@@ -4,18 +4,17 @@
 // add-on registers anything of that kind.
 #include <jemalloc/jemalloc.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kuv_binding_node/registry.hpp"
 #include "kuv_binding_node/task.hpp"
-
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -106,7 +105,8 @@ size_t deep(size_t depth) {
 }
 
 // probeTask(ms, what, arg, signal): work that sleeps `ms` milliseconds, then
-// succeeds with `arg`, fails with status `what`, throws, or recurses.
+// succeeds with `arg`, fails with status `what`, throws, recurses, or answers
+// with a text too long for a JavaScript string.
 napi_value probe_task(napi_env env, napi_callback_info info) {
   size_t argc = 4;
   napi_value argv[4] = {nullptr, nullptr, nullptr, nullptr};
@@ -129,6 +129,13 @@ napi_value probe_task(napi_env env, napi_callback_info info) {
         if (what == "invalid") return TaskOutcome::failure(Status::InvalidArg, arg);
         if (what == "throw") throw std::runtime_error(arg);
         if (what == "deep") return TaskOutcome::success(std::to_string(deep(std::stoul(arg))));
+        if (what == "huge-ok" || what == "huge-fail") {
+          // Longer than the longest string the host can make: `arg`, then
+          // filler.
+          std::string text = arg + std::string((size_t{1} << 29) + 64, 'x');
+          if (what == "huge-ok") return TaskOutcome::success(std::move(text));
+          return TaskOutcome::failure(Status::GenericFailure, std::move(text));
+        }
         return TaskOutcome::failure(Status::GenericFailure, arg);
       },
       *signal);
