@@ -2,6 +2,7 @@
 // The `parse` request end to end through the shipped add-on.
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
+const { setMaxListeners } = require('node:events');
 const { test } = require('node:test');
 const { addonPath } = require('./helpers');
 
@@ -112,14 +113,120 @@ test('concurrent requests report only their own diagnostics', async () => {
   });
 });
 
-test('nesting just under the limit parses; above it fails with a position', async () => {
-  const ok = '(' .repeat(900) + '1' + ')'.repeat(900) + ';';
-  assert.equal(JSON.parse(await kuv.parse(ok, opts())).type, 'Module');
-  const tooDeep = '('.repeat(5000) + '1' + ')'.repeat(5000) + ';';
-  const error = await rejection(kuv.parse(tooDeep, opts({ noColor: true })));
+test('every kind of nesting parses up to its limit and fails just above it', async () => {
+  // The deepest input of each kind that still parses must parse on the
+  // request's stack (an overflow would end the process); one level more is
+  // the limit's syntax error, with a position.
+  const forms = {
+    parens: (n) => '('.repeat(n) + '1' + ')'.repeat(n) + ';',
+    arrays: (n) => '['.repeat(n) + ']'.repeat(n) + ';',
+    objects: (n) => 'x = ' + '{a:'.repeat(n) + '1' + '}'.repeat(n) + ';',
+    blocks: (n) => '{'.repeat(n) + '}'.repeat(n),
+    arrows: (n) => 'x => '.repeat(n) + 'x;',
+    functions: (n) => 'function f() {'.repeat(n) + '}'.repeat(n),
+    types: (n) => 'let x: ' + 'A<'.repeat(n) + 'B' + '>'.repeat(n) + ';',
+    classes: (n) => 'class A { m(): void {'.repeat(n) + '}}'.repeat(n),
+    templates: (n) => 'x = ' + '`${'.repeat(n) + '1' + '}`'.repeat(n) + ';',
+  };
+  const parses = async (src) => {
+    try {
+      await kuv.parse(src, opts({ noColor: true }));
+      return true;
+    } catch (error) {
+      assert.equal(error.code, 'GenericFailure');
+      assert.match(plain(error.message), /^error: Nesting is too deep\n --> <anon>:1:\d+\n/);
+      return false;
+    }
+  };
+  for (const [name, make] of Object.entries(forms)) {
+    let lo = 1, hi = 4096;
+    assert.ok(await parses(make(lo)), name);
+    assert.ok(!(await parses(make(hi))), name);
+    while (hi - lo > 1) {
+      const mid = (lo + hi) >> 1;
+      if (await parses(make(mid))) lo = mid; else hi = mid;
+    }
+    assert.ok(lo >= 300, `${name} nests only ${lo} deep`);
+  }
+});
+
+test('a deep left-leaning chain parses without a depth failure', async () => {
+  // Chains built in a loop have no nesting limit; their trees are as deep as
+  // they are long, and writing and dropping them must not overflow.
+  for (const src of ['x' + '+1'.repeat(100000) + ';', 'a' + '.b'.repeat(100000) + ';']) {
+    const tree = JSON.parse(await kuv.parse(src, opts()));
+    assert.equal(tree.body.length, 1);
+  }
+});
+
+test('repeated labels: the reports are bounded and the request settles', async () => {
+  // Each repeated label is reported once per equal enclosing label, so the
+  // number of reports grows with the square of the input.
+  const started = Date.now();
+  const error = await rejection(kuv.parse('l: '.repeat(1000) + 'c;', opts({ noColor: true })));
   assert.equal(error.code, 'GenericFailure');
-  assert.match(plain(error.message), /^error: Nesting is too deep\n/);
-  assert.match(plain(error.message), /<anon>:1:\d+/);
+  const text = plain(error.message);
+  assert.ok(text.startsWith('error: Label l is already declared\n'), text.slice(0, 200));
+  assert.ok(/\n\n\.\.\. and \d+ more reports, not shown\n\nCaused by:\n {4}0: error was recoverable/.test(text),
+    text.slice(-300));
+  assert.ok(error.message.length < 20 << 20, `${error.message.length} characters`);
+  assert.ok(Date.now() - started < 20000);
+});
+
+test('reports come in the order they were made', async () => {
+  // A recoverable error, then a fatal one: both reports, and the fatal
+  // error's chain.
+  const error = await rejection(kuv.parse('const r = /a/gg;\nf(a', opts({ noColor: true })));
+  const text = plain(error.message);
+  const first = text.indexOf('<anon>:1:'), second = text.indexOf('<anon>:2:');
+  assert.ok(first > 0 && second > first, text);
+  assert.equal((text.match(/^error: /gm) || []).length, 2);
+  assert.ok(text.endsWith('\n\nCaused by:\n    Syntax Error'), text);
+});
+
+test('abort after the work started rejects at once; the late outcome is dropped', async () => {
+  const source = 'const a: number = 1 + 2 * 3;\n'.repeat(50000);
+  const started = Date.now();
+  await kuv.parse(source, opts());
+  const full = Date.now() - started;
+
+  const controller = new AbortController();
+  const t0 = Date.now();
+  const pending = kuv.parse(source, opts(), controller.signal);
+  setTimeout(() => controller.abort(), Math.min(20, full / 4));
+  const error = await rejection(pending);
+  assert.deepEqual([error.code, error.message], ['Cancelled', 'AbortError']);
+  assert.ok(Date.now() - t0 < full, `rejected after ${Date.now() - t0} ms, a parse takes ${full} ms`);
+  // The dropped outcome arrives later and changes nothing; the add-on keeps
+  // answering.
+  await new Promise((resolve) => setTimeout(resolve, full * 2));
+  assert.equal(JSON.parse(await kuv.parse('1;', opts())).type, 'Module');
+});
+
+test('one signal shared by many requests aborts every one still pending', async () => {
+  const controller = new AbortController();
+  setMaxListeners(100, controller.signal);
+  const done = await kuv.parse('1;', opts(), controller.signal);
+  assert.equal(JSON.parse(done).type, 'Module');
+  const pending = Array.from({ length: 50 }, (_, i) =>
+    kuv.parse(`let v${i}: number = ${i};\n`.repeat(20000), opts(), controller.signal));
+  controller.abort();
+  for (const result of await Promise.allSettled(pending)) {
+    assert.equal(result.status, 'rejected');
+    assert.equal(result.reason.code, 'Cancelled');
+  }
+});
+
+test('a signal that keeps its listener after completion does no harm', async () => {
+  const controller = new AbortController();
+  // The add-on cannot take its listener off this signal.
+  controller.signal.removeEventListener = () => {};
+  assert.equal(JSON.parse(await kuv.parse('1;', opts(), controller.signal)).type, 'Module');
+  await rejection(kuv.parse('(', opts(), controller.signal));
+  globalThis.gc?.();
+  controller.abort();
+  await new Promise((resolve) => setImmediate(resolve));
+  assert.equal(JSON.parse(await kuv.parse('2;', opts())).type, 'Module');
 });
 
 test('a thousand requests in flight all settle without cross-talk', async () => {

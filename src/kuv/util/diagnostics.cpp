@@ -21,7 +21,8 @@ const Theme& Theme::plain() {
   return t;
 }
 const Theme& Theme::ascii_colored() {
-  static const Theme t{"|", "^", "...", "\x1b[31;1m", "\x1b[33;1m", "\x1b[36m", "\x1b[35m", "\x1b[2m", "\x1b[0m"};
+  static const Theme t{"|",        "^",        "...",     "\x1b[31;1m", "\x1b[33;1m",
+                       "\x1b[36m", "\x1b[35m", "\x1b[2m", "\x1b[0m"};
   return t;
 }
 const Theme& Theme::unicode_colored() {
@@ -55,8 +56,10 @@ size_t display_width(std::string_view line, size_t bytes) {
   size_t width = 0;
   for (size_t i = 0; i < bytes && i < line.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(line[i]);
-    if (c == '\t') width += 4;
-    else if ((c & 0xC0) != 0x80) width += 1;
+    if (c == '\t')
+      width += 4;
+    else if ((c & 0xC0) != 0x80)
+      width += 1;
   }
   return width;
 }
@@ -65,8 +68,10 @@ std::string expand_tabs(std::string_view line) {
   std::string out;
   out.reserve(line.size());
   for (char c : line) {
-    if (c == '\t') out += "    ";
-    else out += c;
+    if (c == '\t')
+      out += "    ";
+    else
+      out += c;
   }
   return out;
 }
@@ -78,7 +83,8 @@ std::vector<std::string> wrap(std::string_view text, size_t width) {
   size_t start = 0;
   while (start <= text.size()) {
     size_t nl = text.find('\n', start);
-    std::string_view para = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+    std::string_view para =
+        text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
     while (display_width(para, para.size()) > width) {
       size_t cut = para.rfind(' ', width);
       if (cut == std::string_view::npos || cut == 0) cut = width;
@@ -110,15 +116,19 @@ std::string ReportRenderer::render(const Diagnostic& diagnostic, const SourceReg
   std::string out;
   std::string_view level = kuv_common::level_name(diagnostic.level);
   std::string_view style = level_style(t, diagnostic.level);
-  auto lines = wrap(diagnostic.message, width_ > level.size() + 2 ? width_ - level.size() - 2 : width_);
-  out.append(style).append(level).append(":").append(t.reset).append(" ").append(lines[0]).append("\n");
-  for (size_t i = 1; i < lines.size(); ++i) out.append(level.size() + 2, ' ').append(lines[i]).append("\n");
+  auto lines =
+      wrap(diagnostic.message, width_ > level.size() + 2 ? width_ - level.size() - 2 : width_);
+  out.append(style).append(level).append(":").append(t.reset).append(" ").append(lines[0]).append(
+      "\n");
+  for (size_t i = 1; i < lines.size(); ++i)
+    out.append(level.size() + 2, ' ').append(lines[i]).append("\n");
 
   // Labels grouped by file; the primary span is marked even without a label.
   std::vector<kuv_common::SpanLabel> labels = diagnostic.labels;
   if (!diagnostic.span.is_dummy()) {
-    bool labelled = std::any_of(labels.begin(), labels.end(),
-                                [&](const auto& l) { return l.span.lo == diagnostic.span.lo && l.span.hi == diagnostic.span.hi; });
+    bool labelled = std::any_of(labels.begin(), labels.end(), [&](const auto& l) {
+      return l.span.lo == diagnostic.span.lo && l.span.hi == diagnostic.span.hi;
+    });
     if (!labelled) labels.insert(labels.begin(), kuv_common::SpanLabel{diagnostic.span, ""});
   }
   std::vector<std::pair<kuv_common::SourceFile, std::vector<Mark>>> files;
@@ -128,16 +138,25 @@ std::string ReportRenderer::render(const Diagnostic& diagnostic, const SourceReg
     if (!file || !file->contains(label.span.hi)) continue;
     uint32_t lo = file->offset_of(label.span.lo), hi = file->offset_of(label.span.hi);
     uint32_t last = file->line_of_offset(hi > lo ? hi - 1 : lo);
-    Mark mark{lo, hi, file->line_of_offset(lo), last, label.message,
+    Mark mark{lo,
+              hi,
+              file->line_of_offset(lo),
+              last,
+              label.message,
               label.span.lo == diagnostic.span.lo && label.span.hi == diagnostic.span.hi};
-    auto it = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.first == file; });
-    if (it == files.end()) files.emplace_back(file, std::vector<Mark>{mark});
-    else it->second.push_back(mark);
+    auto it =
+        std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.first == file; });
+    if (it == files.end())
+      files.emplace_back(file, std::vector<Mark>{mark});
+    else
+      it->second.push_back(mark);
   }
   // The primary span's file first.
   std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
-    bool pa = std::any_of(a.second.begin(), a.second.end(), [](const Mark& m) { return m.primary; });
-    bool pb = std::any_of(b.second.begin(), b.second.end(), [](const Mark& m) { return m.primary; });
+    bool pa =
+        std::any_of(a.second.begin(), a.second.end(), [](const Mark& m) { return m.primary; });
+    bool pb =
+        std::any_of(b.second.begin(), b.second.end(), [](const Mark& m) { return m.primary; });
     return pa && !pb;
   });
 
@@ -156,10 +175,14 @@ std::string ReportRenderer::render(const Diagnostic& diagnostic, const SourceReg
     for (const auto& m : marks)
       if (m.primary) primary = &m;
     std::string_view first_line_text = file->line_text(primary->first_line);
-    size_t column = display_width(first_line_text, primary->lo - file->line_starts()[primary->first_line]) + 1;
+    size_t column =
+        display_width(first_line_text, primary->lo - file->line_starts()[primary->first_line]) + 1;
     out.append(gutter, ' ').append(t.gutter_style).append("-->").append(t.reset).append(" ");
     if (!skip_filename) out.append(file->name().text()).append(":");
-    out.append(std::to_string(primary->first_line + 1)).append(":").append(std::to_string(column)).append("\n");
+    out.append(std::to_string(primary->first_line + 1))
+        .append(":")
+        .append(std::to_string(column))
+        .append("\n");
 
     // Each marked line with one line of context around it.
     std::set<uint32_t> shown;
@@ -174,12 +197,20 @@ std::string ReportRenderer::render(const Diagnostic& diagnostic, const SourceReg
     std::optional<uint32_t> previous;
     for (uint32_t line : shown) {
       if (previous && line > *previous + 1) {
-        out.append(gutter + 1, ' ').append(t.gutter_style).append(t.ellipsis).append(t.reset).append("\n");
+        out.append(gutter + 1, ' ')
+            .append(t.gutter_style)
+            .append(t.ellipsis)
+            .append(t.reset)
+            .append("\n");
       }
       previous = line;
       std::string_view text = file->line_text(line);
       std::string number = std::to_string(line + 1);
-      out.append(gutter - number.size(), ' ').append(t.gutter_style).append(number).append(" ").append(t.bar);
+      out.append(gutter - number.size(), ' ')
+          .append(t.gutter_style)
+          .append(number)
+          .append(" ")
+          .append(t.bar);
       out.append(t.reset);
       if (!text.empty()) out.append(" ").append(expand_tabs(text));
       out.append("\n");
@@ -199,7 +230,10 @@ std::string ReportRenderer::render(const Diagnostic& diagnostic, const SourceReg
     }
   }
   for (const auto& child : diagnostic.children) {
-    out.append(gutter + 1, ' ').append("= ").append(level_style(t, child.level)).append(kuv_common::level_name(child.level));
+    out.append(gutter + 1, ' ')
+        .append("= ")
+        .append(level_style(t, child.level))
+        .append(kuv_common::level_name(child.level));
     out.append(t.reset).append(": ").append(child.message).append("\n");
   }
   out.append("\n");
@@ -215,7 +249,8 @@ bool color_enabled() {
 }
 
 ReportRenderer to_report_renderer(ColorChoice color) {
-  if (color == ColorChoice::Auto) color = color_enabled() ? ColorChoice::Always : ColorChoice::Never;
+  if (color == ColorChoice::Auto)
+    color = color_enabled() ? ColorChoice::Always : ColorChoice::Never;
   if (color == ColorChoice::Never) return ReportRenderer(Theme::plain());
   // The default theme looks at the terminals each time a renderer is made.
   if (::isatty(1) && ::isatty(2)) {
@@ -227,7 +262,13 @@ ReportRenderer to_report_renderer(ColorChoice color) {
 }
 
 void ReportEmitter::emit(const Diagnostic& diagnostic) {
-  writer_.write(renderer_.render(diagnostic, *registry_, skip_filename_));
+  if (rendered_bytes_.load() >= kMaxRenderedBytes) {
+    omitted_.fetch_add(1);
+    return;
+  }
+  std::string report = renderer_.render(diagnostic, *registry_, skip_filename_);
+  rendered_bytes_.fetch_add(report.size());
+  writer_.write(report);
 }
 
 }  // namespace kuv::util

@@ -4,6 +4,7 @@
 // the work turned into ordinary errors.
 #pragma once
 
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -68,8 +69,8 @@ class ReportRenderer {
   // One report: the message, the file with line and column of the primary
   // span, and the source lines around each labelled span with the spans
   // marked. Ends with a blank line.
-  std::string render(const kuv_common::Diagnostic& diagnostic, const kuv_common::SourceRegistry& registry,
-                     bool skip_filename) const;
+  std::string render(const kuv_common::Diagnostic& diagnostic,
+                     const kuv_common::SourceRegistry& registry, bool skip_filename) const;
 
  private:
   const Theme* theme_;
@@ -82,20 +83,34 @@ bool color_enabled();
 
 ReportRenderer to_report_renderer(ColorChoice color);
 
+// Once this much report text has been rendered for one request, further
+// diagnostics are counted instead of drawn. Some inputs produce a number of
+// diagnostics that grows with the square of their size (every repeated label
+// is reported once per equal enclosing label), and each report repeats its
+// source line: drawn in full, a few kilobytes of such input would take
+// minutes and exceed the longest string the host can hold.
+inline constexpr size_t kMaxRenderedBytes = 16u << 20;
+
 // Renders each emitted diagnostic into a writer.
 class ReportEmitter final : public kuv_common::Emitter {
  public:
   ReportEmitter(std::shared_ptr<const kuv_common::SourceRegistry> registry, LockedWriter writer,
                 ReportRenderer renderer, bool skip_filename)
-      : registry_(std::move(registry)), writer_(std::move(writer)), renderer_(renderer),
+      : registry_(std::move(registry)),
+        writer_(std::move(writer)),
+        renderer_(renderer),
         skip_filename_(skip_filename) {}
   void emit(const kuv_common::Diagnostic& diagnostic) override;
+  // Diagnostics not drawn because the rendered text reached its limit.
+  size_t omitted() const { return omitted_.load(); }
 
  private:
   std::shared_ptr<const kuv_common::SourceRegistry> registry_;
   LockedWriter writer_;
   ReportRenderer renderer_;
   bool skip_filename_;
+  std::atomic<size_t> rendered_bytes_{0};
+  std::atomic<size_t> omitted_{0};
 };
 
 // Runs `op(handler)` under a fresh handler that renders into a buffer.
@@ -103,25 +118,31 @@ class ReportEmitter final : public kuv_common::Emitter {
 // rendered reports, with the operation's own error (if any) as its cause.
 // `op` returns kuv::Result<T>.
 template <typename Op>
-auto run_with_diagnostics(std::shared_ptr<const kuv_common::SourceRegistry> registry, HandlerOpts opts, Op&& op)
+auto run_with_diagnostics(std::shared_ptr<const kuv_common::SourceRegistry> registry,
+                          HandlerOpts opts, Op&& op)
     -> std::invoke_result_t<Op, kuv_common::DiagnosticHandler&> {
   using R = std::invoke_result_t<Op, kuv_common::DiagnosticHandler&>;
   LockedWriter writer;
   auto emitter = std::make_shared<ReportEmitter>(registry, writer, to_report_renderer(opts.color),
                                                  opts.skip_filename);
-  kuv_common::DiagnosticHandler handler(emitter, kuv_common::HandlerFlags{.can_emit_warnings = true});
+  kuv_common::DiagnosticHandler handler(emitter,
+                                        kuv_common::HandlerFlags{.can_emit_warnings = true});
   R result = [&]() -> R {
     kuv_common::HandlerScope scope(handler);
     try {
       return op(handler);
     } catch (...) {
-      return std::unexpected(kuv::Error(kuv_common::report_internal_failure(std::current_exception())));
+      return std::unexpected(
+          kuv::Error(kuv_common::report_internal_failure(std::current_exception())));
     }
   }();
   if (handler.has_errors()) {
     std::string reports = writer.take();
     // Reports are separated by blank lines; the last needs none.
     while (!reports.empty() && reports.back() == '\n') reports.pop_back();
+    if (size_t omitted = emitter->omitted()) {
+      reports += "\n\n... and " + std::to_string(omitted) + " more reports, not shown";
+    }
     if (result) return std::unexpected(kuv::Error(std::move(reports)));
     return std::unexpected(kuv::Error::with_cause(std::move(reports), std::move(result.error())));
   }
