@@ -3,6 +3,7 @@
 // leaving the tree equal to its copy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "kuv_ast/ast.hpp"
 #include "kuv_parser/parse.hpp"
+#include "kuv_visit/skip.hpp"
 #include "kuv_visit/visit.hpp"
 
 namespace kuv_visit_test {
@@ -215,6 +217,48 @@ TEST(ParsedTrees, FoldingKeepsListStorageAndOptionalBoxes) {
   EXPECT_EQ(std::get<Ident>(init(folded)->base()).sym.view(), "y2");
   const auto& last = std::get<ExprStmt>(fn_body(folded).at(2).base());
   EXPECT_EQ(std::get<Ident>(last.expr->base()).sym.view(), "c2");
+}
+
+template <template <class> class Base>
+struct SkipNames : Base<SkipNames<Base>> {
+  std::vector<std::string> names;
+  void visit_ident(const Ident& i) { names.push_back(i.sym.str()); }
+};
+
+// On a parsed module, passes taking either skip set see no name written in a
+// type position (all spelled T_...), but every expression beside the types.
+TEST(ParsedTrees, SkipSetsLeaveEveryTypePositionUnvisited) {
+  std::optional<Module> m = parse_module(
+      "interface T_I { a: T_a; m(p: T_p): T_r; }\n"
+      "type T_Alias<T_P> = T_x | T_y[] | { k: T_k };\n"
+      "enum E { A = init1, B = init2 + 1 }\n"
+      "function f<T_F extends T_c = T_d>(p: T_pt, ...r: T_rt[]): T_ret { return (val as T_as)!; }\n"
+      "class C<T_CP> extends Base<T_sa> implements Impl<T_ia> {\n"
+      "  [k: string]: T_idx;\n"
+      "  prop: T_pp = pinit;\n"
+      "  constructor(private cp: T_cp) { super(); }\n"
+      "}\n"
+      "let s: T_s = sat satisfies T_sat;\n"
+      "let g = gen<T_g>(arg) as const;\n"
+      "let h = <T_angle>angle;\n",
+      kuv_parser::Syntax::type_script());
+  ASSERT_TRUE(m.has_value());
+  const std::vector<std::string> beside_types{"init1", "init2", "val", "Base", "Impl",
+                                              "pinit", "sat",   "gen", "arg"};
+  auto check = [&](const std::vector<std::string>& names) {
+    for (const std::string& n : names)
+      EXPECT_NE(n.rfind("T_", 0), 0u) << n << " is in a type position";
+    for (const std::string& n : beside_types) {
+      EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n << " was not visited";
+    }
+  };
+  SkipNames<kuv_visit::VisitSkipTypeEntries> entries;
+  kuv_visit::visit_with(*m, entries);
+  check(entries.names);
+  SkipNames<kuv_visit::VisitSkipAllTypes> all;
+  kuv_visit::visit_with(*m, all);
+  check(all.names);
+  EXPECT_EQ(entries.names, all.names);
 }
 
 }  // namespace
