@@ -378,6 +378,8 @@ TEST(SourceCases, TopLevelAwait) {
       {"const g = async (): Promise<void> => { await x; };", false},
       {"class C { async m(): Promise<void> { await x; } }", false},
       {"class C { [await k](): void {} }", true},
+      {"const o = { a: await x };", true},  // the value is evaluated at top level
+      {"const o = { [await k]: 1 };", true},
       {"x;", false},
   };
   for (const auto& c : cases) {
