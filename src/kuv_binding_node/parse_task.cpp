@@ -1,6 +1,8 @@
 // `parse(src, options, signal)`: parses the host's text as a module and
 // resolves with the tree's JSON form, or rejects with the rendered
 // diagnostics.
+#include <algorithm>
+
 #include "kuv/options.hpp"
 #include "kuv/util/diagnostics.hpp"
 #include "kuv_binding_node/compilers.hpp"
@@ -11,12 +13,14 @@
 namespace kuv_binding_node {
 namespace {
 
-TaskOutcome compute_parse(kuv::Compiler& compiler, const std::string& src, const std::string& options_text) {
+TaskOutcome compute_parse(kuv::Compiler& compiler, const std::string& src,
+                          const std::string& options_text) {
   auto options = kuv::read_parse_options(options_text);
   if (!options) return TaskOutcome::failure(Status::InvalidArg, options.error().message);
   if (options->no_color) kuv_common::env::set("NO_COLOR", "1");
 
-  auto name = options->filename ? kuv_common::FileName::real(*options->filename) : kuv_common::FileName::anon();
+  auto name = options->filename ? kuv_common::FileName::real(*options->filename)
+                                : kuv_common::FileName::anon();
   auto file = compiler.source_registry()->add_file(std::move(name), kuv_common::SharedStr(src));
   if (!file) return TaskOutcome::failure(Status::GenericFailure, file.error().render());
 
@@ -24,11 +28,18 @@ TaskOutcome compute_parse(kuv::Compiler& compiler, const std::string& src, const
   kuv_parser::TypeScriptFlags flags;
   flags.decorators = true;
   flags.allow_import_without_specifiers = options->allow_import_without_specifiers;
-  auto module = kuv::util::run_with_diagnostics(
-      compiler.source_registry(), kuv::util::HandlerOpts{},
-      [&](kuv_common::DiagnosticHandler& handler) { return compiler.parse(**file, handler, comments, flags); });
+  auto module =
+      kuv::util::run_with_diagnostics(compiler.source_registry(), kuv::util::HandlerOpts{},
+                                      [&](kuv_common::DiagnosticHandler& handler) {
+                                        return compiler.parse(**file, handler, comments, flags);
+                                      });
   if (!module) return TaskOutcome::failure(Status::GenericFailure, module.error().render());
-  return TaskOutcome::success(kuv_ast::to_json(*module));
+  // The tree's JSON is typically fifteen to twenty-five times the size of
+  // its source: room made up front saves the copies of a growing buffer.
+  std::string json;
+  json.reserve(std::min<size_t>(src.size(), size_t{64} << 20) * 20 + 256);
+  kuv_ast::serialize(*module, json);
+  return TaskOutcome::success(std::move(json));
 }
 
 napi_value parse(napi_env env, napi_callback_info info) {
