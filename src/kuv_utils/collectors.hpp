@@ -23,11 +23,12 @@ namespace kuv_utils {
 
 // Collects the key of every identifier the visited nodes declare: names of
 // function and class declarations, identifiers bound by the patterns of
-// variable declarators, of function, arrow, method, setter and constructor
-// parameters (parameter properties included) and of catch clauses, and the
-// local names of imports; at any depth. Assignment targets and names used
-// in expressions are not declarations. With a context filter, only
-// identifiers of that hygiene context are collected.
+// variable declarators and of function, arrow, method, setter and plain
+// constructor parameters, and the local names of imports; at any depth.
+// Assignment targets and names used in expressions are not declarations;
+// neither are catch-clause parameters (scoped to their clause) nor a
+// constructor's parameter properties (they declare members). With a context
+// filter, only identifiers of that hygiene context are collected.
 template <class I>
 class BindingCollector : public kuv_visit::VisitSkipAllTypes<BindingCollector<I>> {
  public:
@@ -53,12 +54,6 @@ class BindingCollector : public kuv_visit::VisitSkipAllTypes<BindingCollector<I>
     this->visit_decorators(p.decorators);
     binding(p.pat);
   }
-  void visit_ts_param_prop(const kuv_ast::TsParamProp& p) {
-    this->visit_decorators(p.decorators);
-    bool old = std::exchange(in_binding_position, true);
-    this->visit_ts_param_prop_param(p.param);
-    in_binding_position = old;
-  }
   void visit_setter_prop(const kuv_ast::SetterProp& s) {
     this->visit_prop_name(s.key);
     binding(*s.param);
@@ -68,10 +63,6 @@ class BindingCollector : public kuv_visit::VisitSkipAllTypes<BindingCollector<I>
     for (const kuv_ast::Pat& p : a.params) binding(p);
     this->visit_block_stmt_or_expr(a.body);
   }
-  void visit_catch_clause(const kuv_ast::CatchClause& c) {
-    if (c.param) binding(*c.param);
-    this->visit_block_stmt(c.body);
-  }
   void visit_var_declarator(const kuv_ast::VarDeclarator& d) {
     binding(d.name);
     this->visit_opt_expr(d.init);
@@ -79,11 +70,6 @@ class BindingCollector : public kuv_visit::VisitSkipAllTypes<BindingCollector<I>
 
   void visit_pat(const kuv_ast::Pat& p) {
     kuv_visit::visit_pat(*this, p);
-    if (!in_binding_position) return;
-    if (const auto* id = std::get_if<kuv_ast::BindingIdent>(&p.base())) add(id->id);
-  }
-  void visit_ts_param_prop_param(const kuv_ast::TsParamPropParam& p) {
-    kuv_visit::visit_ts_param_prop_param(*this, p);
     if (!in_binding_position) return;
     if (const auto* id = std::get_if<kuv_ast::BindingIdent>(&p.base())) add(id->id);
   }

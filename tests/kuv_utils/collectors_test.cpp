@@ -91,7 +91,7 @@ TEST(BindingCollector, ByConstruct) {
                              PatOrExpr(bx(array_pat({bind("a"), bind("b")}))), bx(loc("c"))})));
        },
        {}},
-      {"catch (err) {}", [] { return module_of_stmts(try_catch({}, bind("err"), {})); }, {"err"}},
+      {"catch (err) {}", [] { return module_of_stmts(try_catch({}, bind("err"), {})); }, {}},
       {"import d, {a as b} from 'm'",
        [] {
          std::vector<ImportSpecifier> specs;
@@ -171,7 +171,7 @@ TEST(BindingCollector, ByConstruct) {
                                               block(), std::nullopt, false}));
          return module_of_stmts(class_decl("C", std::move(ms)));
        },
-       {"C", "x", "y"}},
+       {"C", "y"}},
       {"var a: T (annotation holds no bindings)",
        [] {
          std::vector<VarDeclarator> ds;
