@@ -29,19 +29,35 @@ struct Head {
 };
 
 template <typename T>
-struct IsRecord : std::bool_constant<requires { T::fields(); }> {};
+    struct IsRecord : std::bool_constant < requires {
+  T::fields();
+} > {};
 
 std::string quote_json(std::string_view s) {
   std::string out = "\"";
   for (unsigned char c : s) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
       default:
         if (c < 0x20) {
           char buf[8];
@@ -56,14 +72,45 @@ std::string quote_json(std::string_view s) {
   return out;
 }
 
-// Shortest text that reads back to the same double, always with a fraction
-// or an exponent so that it reads as a floating-point number.
+// The shortest digits that read back to the same double, written in plain
+// decimal notation (1e20 is 100000000000000000000.0, 1.5e-7 is 0.00000015,
+// 2^64 is 18446744073709552000.0), always with a fraction so that it reads
+// as a floating-point number.
 std::string float_text(double v) {
   char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  std::string s(buf, end);
-  if (s.find_first_of(".e") == std::string::npos) s += ".0";
-  return s;
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  std::string_view sci(buf, ec == std::errc() ? end : buf);
+  std::string out;
+  if (!sci.empty() && sci.front() == '-') {
+    out += '-';
+    sci.remove_prefix(1);
+  }
+  size_t e = sci.find('e');
+  if (e == std::string_view::npos) return out + "0.0";
+  std::string digits;
+  for (char c : sci.substr(0, e)) {
+    if (c != '.') digits += c;
+  }
+  int exponent = 0;
+  std::string_view exp_text = sci.substr(e + 1);
+  if (!exp_text.empty() && exp_text.front() == '+') exp_text.remove_prefix(1);
+  std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exponent);
+  // Digits before the decimal point.
+  long point = 1L + exponent;
+  if (point <= 0) {
+    out += "0.";
+    out.append(static_cast<size_t>(-point), '0');
+    out += digits;
+  } else if (static_cast<size_t>(point) >= digits.size()) {
+    out += digits;
+    out.append(static_cast<size_t>(point) - digits.size(), '0');
+    out += ".0";
+  } else {
+    out += digits.substr(0, static_cast<size_t>(point));
+    out += '.';
+    out += digits.substr(static_cast<size_t>(point));
+  }
+  return out;
 }
 
 void append_utf8(std::string& out, uint32_t cp) {
@@ -108,19 +155,38 @@ class Reader {
   }
 
   // A failure at the byte under the cursor (consumed with it).
-  std::unexpected<Fail> at_byte(std::string msg) const { return std::unexpected(Fail{std::move(msg), pos_ + 1}); }
-  std::unexpected<Fail> at_eof(std::string msg) const { return std::unexpected(Fail{std::move(msg), t_.size()}); }
+  std::unexpected<Fail> at_byte(std::string msg) const {
+    return std::unexpected(Fail{std::move(msg), pos_ + 1});
+  }
+  std::unexpected<Fail> at_eof(std::string msg) const {
+    return std::unexpected(Fail{std::move(msg), t_.size()});
+  }
 
-  std::unexpected<Fail> mismatch(const Head& found, std::string_view wanted, size_t consumed) const {
+  std::unexpected<Fail> mismatch(const Head& found, std::string_view wanted,
+                                 size_t consumed) const {
     std::string msg = "invalid type: ";
     switch (found.kind) {
-      case Head::Null: msg += "null"; break;
-      case Head::Bool: msg += found.boolean ? "boolean `true`" : "boolean `false`"; break;
-      case Head::Integer: msg += "integer `" + found.text + "`"; break;
-      case Head::Float: msg += "floating point `" + found.text + "`"; break;
-      case Head::String: msg += "string " + quote_json(found.text); break;
-      case Head::Array: msg += "sequence"; break;
-      case Head::Object: msg += "map"; break;
+      case Head::Null:
+        msg += "null";
+        break;
+      case Head::Bool:
+        msg += found.boolean ? "boolean `true`" : "boolean `false`";
+        break;
+      case Head::Integer:
+        msg += "integer `" + found.text + "`";
+        break;
+      case Head::Float:
+        msg += "floating point `" + found.text + "`";
+        break;
+      case Head::String:
+        msg += "string " + quote_json(found.text);
+        break;
+      case Head::Array:
+        msg += "sequence";
+        break;
+      case Head::Object:
+        msg += "map";
+        break;
     }
     msg += ", expected ";
     msg += wanted;
@@ -132,18 +198,24 @@ class Reader {
     skip_ws();
     int c = peek();
     switch (c) {
-      case -1: return at_eof("EOF while parsing a value");
-      case 'n': return read_ident("null", Head{Head::Null, false, {}});
-      case 't': return read_ident("true", Head{Head::Bool, true, {}});
-      case 'f': return read_ident("false", Head{Head::Bool, false, {}});
+      case -1:
+        return at_eof("EOF while parsing a value");
+      case 'n':
+        return read_ident("null", Head{Head::Null, false, {}});
+      case 't':
+        return read_ident("true", Head{Head::Bool, true, {}});
+      case 'f':
+        return read_ident("false", Head{Head::Bool, false, {}});
       case '"': {
         ++pos_;
         Head h{Head::String, false, {}};
         if (auto r = read_string_body(h.text); !r) return std::unexpected(r.error());
         return h;
       }
-      case '[': return Head{Head::Array, false, {}};
-      case '{': return Head{Head::Object, false, {}};
+      case '[':
+        return Head{Head::Array, false, {}};
+      case '{':
+        return Head{Head::Object, false, {}};
       default:
         if (c == '-' || (c >= '0' && c <= '9')) return read_number();
         return at_byte("expected value");
@@ -206,11 +278,13 @@ class Reader {
       if (negative) {
         int64_t v;
         auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-        if (ec == std::errc() && p == text.data() + text.size()) return Head{Head::Integer, false, std::to_string(v)};
+        if (ec == std::errc() && p == text.data() + text.size())
+          return Head{Head::Integer, false, std::to_string(v)};
       } else {
         uint64_t v;
         auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-        if (ec == std::errc() && p == text.data() + text.size()) return Head{Head::Integer, false, std::to_string(v)};
+        if (ec == std::errc() && p == text.data() + text.size())
+          return Head{Head::Integer, false, std::to_string(v)};
       }
       // Too large for a 64-bit integer: read as a floating-point number.
     }
@@ -225,7 +299,8 @@ class Reader {
       size_t e = text.find_first_of("eE");
       if (e != std::string_view::npos) {
         std::string_view exp_digits = text.substr(e + 1);
-        if (!exp_digits.empty() && (exp_digits[0] == '+' || exp_digits[0] == '-')) exp_digits.remove_prefix(1);
+        if (!exp_digits.empty() && (exp_digits[0] == '+' || exp_digits[0] == '-'))
+          exp_digits.remove_prefix(1);
         long ev = 0;
         for (char ch : exp_digits) ev = std::min<long>(ev * 10 + (ch - '0'), 1L << 40);
         magnitude += exponent_sign * ev;
@@ -245,10 +320,14 @@ class Reader {
       int c = peek();
       if (c == -1) return at_eof("EOF while parsing a string");
       int d;
-      if (c >= '0' && c <= '9') d = c - '0';
-      else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-      else return at_byte("invalid escape");
+      if (c >= '0' && c <= '9')
+        d = c - '0';
+      else if (c >= 'a' && c <= 'f')
+        d = c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F')
+        d = c - 'A' + 10;
+      else
+        return at_byte("invalid escape");
       v = v * 16 + static_cast<uint32_t>(d);
       ++pos_;
     }
@@ -273,25 +352,43 @@ class Reader {
         ++pos_;
         return true;
       }
-      if (c < 0x20) return at_byte("control character (\\u0000-\\u001F) found while parsing a string");
+      if (c < 0x20)
+        return at_byte("control character (\\u0000-\\u001F) found while parsing a string");
       ++pos_;  // the backslash
       int e = peek();
       if (e == -1) return at_eof("EOF while parsing a string");
       switch (e) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case '"':
+          out += '"';
+          break;
+        case '\\':
+          out += '\\';
+          break;
+        case '/':
+          out += '/';
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
         case 'u': {
           ++pos_;
           auto cp = read_hex4();
           if (!cp) return std::unexpected(cp.error());
           uint32_t code = *cp;
-          if (code >= 0xDC00 && code <= 0xDFFF) return std::unexpected(Fail{"lone leading surrogate in hex escape", pos_});
+          if (code >= 0xDC00 && code <= 0xDFFF)
+            return std::unexpected(Fail{"lone leading surrogate in hex escape", pos_});
           if (code >= 0xD800 && code <= 0xDBFF) {
             if (peek() != '\\' || pos_ + 1 >= t_.size() || t_[pos_ + 1] != 'u') {
               if (peek() == -1) return at_eof("unexpected end of hex escape");
@@ -300,7 +397,8 @@ class Reader {
             pos_ += 2;
             auto low = read_hex4();
             if (!low) return std::unexpected(low.error());
-            if (*low < 0xDC00 || *low > 0xDFFF) return std::unexpected(Fail{"lone leading surrogate in hex escape", pos_});
+            if (*low < 0xDC00 || *low > 0xDFFF)
+              return std::unexpected(Fail{"lone leading surrogate in hex escape", pos_});
             code = 0x10000 + ((code - 0xD800) << 10) + (*low - 0xDC00);
           }
           append_utf8(out, code);
@@ -444,8 +542,7 @@ class Reader {
   }
 
   template <typename R>
-    requires IsRecord<R>::value
-  Read<bool> read_field(R& out, int depth) {
+  requires IsRecord<R>::value Read<bool> read_field(R& out, int depth) {
     return read_record(out, depth + 1);
   }
 
@@ -459,7 +556,8 @@ class Reader {
   Read<bool> read_record(R& out, int depth) {
     auto head = read_head();
     if (!head) return std::unexpected(head.error());
-    if (head->kind != Head::Array && head->kind != Head::Object) return mismatch_here(*head, R::kName);
+    if (head->kind != Head::Array && head->kind != Head::Object)
+      return mismatch_here(*head, R::kName);
     if (auto r = enter(depth); !r) return r;
     ++pos_;
     constexpr auto fields = R::fields();
@@ -594,14 +692,22 @@ std::string decode_utf8_lossy(std::string_view bytes) {
     // overlong forms, surrogates and code points above U+10FFFF.
     size_t len = 0;
     unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) len = 2;
-    else if (c == 0xE0) len = 3, lo = 0xA0;
-    else if (c >= 0xE1 && c <= 0xEC) len = 3;
-    else if (c == 0xED) len = 3, hi = 0x9F;
-    else if (c >= 0xEE && c <= 0xEF) len = 3;
-    else if (c == 0xF0) len = 4, lo = 0x90;
-    else if (c >= 0xF1 && c <= 0xF3) len = 4;
-    else if (c == 0xF4) len = 4, hi = 0x8F;
+    if (c >= 0xC2 && c <= 0xDF)
+      len = 2;
+    else if (c == 0xE0)
+      len = 3, lo = 0xA0;
+    else if (c >= 0xE1 && c <= 0xEC)
+      len = 3;
+    else if (c == 0xED)
+      len = 3, hi = 0x9F;
+    else if (c >= 0xEE && c <= 0xEF)
+      len = 3;
+    else if (c == 0xF0)
+      len = 4, lo = 0x90;
+    else if (c >= 0xF1 && c <= 0xF3)
+      len = 4;
+    else if (c == 0xF4)
+      len = 4, hi = 0x8F;
     if (len == 0) {
       out += kReplacement;
       ++i;

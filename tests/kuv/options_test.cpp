@@ -52,7 +52,8 @@ TEST(Options, DefaultsAndFields) {
   EXPECT_TRUE(full->output.log_filename);
   EXPECT_TRUE(full->output.no_color && full->output.is_plugin);
 
-  auto parse = read_parse_options(R"({"filename":"x.kuv","comments":true,"allowImportWithoutSpecifiers":true})");
+  auto parse = read_parse_options(
+      R"({"filename":"x.kuv","comments":true,"allowImportWithoutSpecifiers":true})");
   ASSERT_TRUE(parse);
   EXPECT_EQ(parse->filename, "x.kuv");
   EXPECT_TRUE(parse->comments && parse->allow_import_without_specifiers);
@@ -83,7 +84,8 @@ TEST(Options, PositionalForm) {
   EXPECT_FALSE(r->input.plugin_id);
   EXPECT_EQ(kotlin(R"({"input":[true,"/r","f",null,null,null,1]})"),
             "trailing characters at line 1 column 40");
-  EXPECT_EQ(kotlin(R"({"input":[true,"/r","f",null,null,null,]})"), "trailing comma at line 1 column 40");
+  EXPECT_EQ(kotlin(R"({"input":[true,"/r","f",null,null,null,]})"),
+            "trailing comma at line 1 column 40");
   EXPECT_EQ(kotlin(R"([[], {"outDir":"o"}])"), "ok");
 }
 
@@ -99,14 +101,35 @@ TEST(Options, FailureMessagesAndPositions) {
       {"\xEF\xBB\xBF{}", "expected value at line 1 column 1"},
       {R"({"input":{"comments":null}})",
        "invalid type: null, expected a boolean at line 1 column 25"},
-      {R"({"output":null})", "invalid type: null, expected struct OutputKotlinOptions at line 1 column 14"},
+      {R"({"output":null})",
+       "invalid type: null, expected struct OutputKotlinOptions at line 1 column 14"},
       {R"({"output":{"imports":["a",1]}})",
        "invalid type: integer `1`, expected an Atom at line 1 column 27"},
-      {R"({"output":{"imports":null}})", "invalid type: null, expected a sequence at line 1 column 25"},
-      {R"({"output":{"imports":{}}})", "invalid type: map, expected a sequence at line 1 column 21"},
-      {R"({"input":{"root":1.5}})", "invalid type: floating point `1.5`, expected a string at line 1 column 20"},
-      {R"({"input":{"root":-7}})", "invalid type: integer `-7`, expected a string at line 1 column 19"},
-      {R"({"input":{"root":[1]}})", "invalid type: sequence, expected a string at line 1 column 17"},
+      {R"({"output":{"imports":null}})",
+       "invalid type: null, expected a sequence at line 1 column 25"},
+      {R"({"output":{"imports":{}}})",
+       "invalid type: map, expected a sequence at line 1 column 21"},
+      {R"({"input":{"root":1.5}})",
+       "invalid type: floating point `1.5`, expected a string at line 1 column 20"},
+      {R"({"input":{"root":-7}})",
+       "invalid type: integer `-7`, expected a string at line 1 column 19"},
+      {R"({"input":{"root":-2.5e3}})",
+       "invalid type: floating point `-2500.0`, expected a string at line 1 column 23"},
+      {R"({"input":{"root":1e20}})",
+       "invalid type: floating point `100000000000000000000.0`, expected a string at line 1 column "
+       "21"},
+      {R"({"input":{"root":15e-8}})",
+       "invalid type: floating point `0.00000015`, expected a string at line 1 column 22"},
+      {R"({"input":{"root":1e-400}})",
+       "invalid type: floating point `0.0`, expected a string at line 1 column 23"},
+      // Beyond a 64-bit integer the number is read as a floating-point one.
+      {R"({"input":{"root":18446744073709551616}})",
+       "invalid type: floating point `18446744073709552000.0`, expected a string at line 1 column "
+       "37"},
+      {R"({"input":{"root":18446744073709551615}})",
+       "invalid type: integer `18446744073709551615`, expected a string at line 1 column 37"},
+      {R"({"input":{"root":[1]}})",
+       "invalid type: sequence, expected a string at line 1 column 17"},
       {R"({"input":{"root":"a","root":"b"}})", "duplicate field `root` at line 1 column 27"},
       {R"({"input":{})", "EOF while parsing an object at line 1 column 11"},
       {R"({"input":{},)", "EOF while parsing a value at line 1 column 12"},
@@ -125,11 +148,13 @@ TEST(Options, FailureMessagesAndPositions) {
       {R"({"x":01})", "invalid number at line 1 column 7"},
       {R"({"x":-})", "invalid number at line 1 column 7"},
       {R"({"x":1e400})", "number out of range at line 1 column 10"},
-      {"{\"x\":\"a\tb\"}", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 8"},
+      {"{\"x\":\"a\tb\"}",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 8"},
       {R"({"x":"\uDC00"})", "lone leading surrogate in hex escape at line 1 column 12"},
       {R"({"x":"\uD800\u0041"})", "lone leading surrogate in hex escape at line 1 column 18"},
       {R"({"x":"\uD800x"})", "unexpected end of hex escape at line 1 column 13"},
-      {"{\n\"input\":\n{\"root\":true}}", "invalid type: boolean `true`, expected a string at line 3 column 12"},
+      {"{\n\"input\":\n{\"root\":true}}",
+       "invalid type: boolean `true`, expected a string at line 3 column 12"},
   };
   for (const auto& c : cases) EXPECT_EQ(kotlin(c.text), c.message) << c.text;
 
