@@ -240,6 +240,8 @@ test('a thousand requests in flight all settle without cross-talk', async () => 
       assert.equal(JSON.parse(r.value).body[0].declarations[0].id.value, `n${i}`);
     } else {
       assert.equal(r.status, 'rejected');
+      // Only its own source line appears in its report.
+      assert.deepEqual(plain(r.reason.message).match(/const n\d+/g), [`const n${i}`]);
       assert.match(r.reason.message, /Caused by:/);
     }
   });
