@@ -116,12 +116,30 @@ inline bool is_ident_pat(const kuv_ast::Pat& pat) {
 }
 
 // Items collected in chunks, so no item moves while the list grows; the
-// chunks are joined into one list at the end (a single chunk is handed over
-// as it is).
+// chunks are joined into one list of exactly the right size at the end.
+// Most bodies are short blocks, so the first chunk is taken from a small
+// per-thread pool of spare chunks and given back at the end, and the tree
+// does not keep a kilobyte of unused room per block.
 template <class Item>
 class ItemCollector {
  public:
-  ItemCollector() { chunks_.emplace_back().reserve(first_chunk()); }
+  ItemCollector() {
+    std::vector<std::vector<Item>>& pool = spare_chunks();
+    if (pool.empty()) {
+      chunks_.emplace_back().reserve(first_chunk());
+    } else {
+      chunks_.push_back(std::move(pool.back()));
+      pool.pop_back();
+    }
+  }
+
+  ItemCollector(const ItemCollector&) = delete;
+  ItemCollector& operator=(const ItemCollector&) = delete;
+
+  // A collector dropped by a failed parse gives its first chunk back too.
+  ~ItemCollector() {
+    if (!chunks_.empty()) recycle(std::move(chunks_.front()));
+  }
 
   void push(Item item) {
     std::vector<Item>* last = &chunks_.back();
@@ -134,7 +152,6 @@ class ItemCollector {
   }
 
   std::vector<Item> finish() && {
-    if (chunks_.size() == 1) return std::move(chunks_.front());
     size_t total = 0;
     for (const auto& chunk : chunks_) total += chunk.size();
     std::vector<Item> out;
@@ -151,6 +168,22 @@ class ItemCollector {
     constexpr size_t n = 1024 / sizeof(Item);
     return n < 4 ? 4 : n;
   }
+
+  // Spare first chunks, emptied, with their room kept. Bounded by the
+  // nesting of bodies being collected at once, plus a few.
+  static std::vector<std::vector<Item>>& spare_chunks() {
+    thread_local std::vector<std::vector<Item>> pool;
+    return pool;
+  }
+
+  static void recycle(std::vector<Item> chunk) {
+    std::vector<std::vector<Item>>& pool = spare_chunks();
+    if (chunk.capacity() != first_chunk() || pool.size() >= kMaxSpare) return;
+    chunk.clear();
+    pool.push_back(std::move(chunk));
+  }
+
+  static constexpr size_t kMaxSpare = 64;
   std::vector<std::vector<Item>> chunks_;
 };
 
