@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "kuv_parser/parser/expr_util.hpp"
 #include "stmt_test_util.hpp"
 
 namespace kuv_parser::stmt_test {
@@ -231,6 +232,34 @@ struct DeepCase {
   std::string open;
   std::string close;
 };
+
+// Bodies end as lists of exactly their statements, in source order, however
+// they were collected: short blocks keep no spare room (a file of many small
+// blocks would otherwise hold a kilobyte per block), and a body longer than
+// the collector's first chunk keeps every statement.
+TEST(StmtShape, BodiesAreExactlySized) {
+  std::string text = "{ a; } { } if (x) { b; c; }\n{";
+  for (int i = 0; i < 100; ++i) text += "s" + std::to_string(i) + ";";
+  text += "}";
+  Parsed parsed = parse(text);
+  ASSERT_TRUE(parsed.ok()) << parsed.errors();
+  const auto stmts = parsed.stmts();
+  ASSERT_EQ(stmts.size(), 4u);
+  const auto& one = as<kuv_ast::BlockStmt>(*stmts[0]).stmts;
+  EXPECT_EQ(one.size(), 1u);
+  EXPECT_EQ(one.capacity(), 1u);
+  EXPECT_EQ(as<kuv_ast::BlockStmt>(*stmts[1]).stmts.capacity(), 0u);
+  const auto& cons = as<kuv_ast::BlockStmt>(*as<kuv_ast::IfStmt>(*stmts[2]).cons).stmts;
+  EXPECT_EQ(cons.size(), 2u);
+  EXPECT_EQ(cons.capacity(), 2u);
+  const auto& long_body = as<kuv_ast::BlockStmt>(*stmts[3]).stmts;
+  ASSERT_EQ(long_body.size(), 100u);
+  EXPECT_EQ(long_body.capacity(), 100u);
+  for (size_t i = 0; i < long_body.size(); ++i) {
+    const auto& expr = as<kuv_ast::ExprStmt>(long_body[i]).expr;
+    EXPECT_TRUE(parser::expr_detail::is_ident_named(*expr, "s" + std::to_string(i))) << i;
+  }
+}
 
 TEST(StmtShape, ThousandLevelsParse) {
   const DeepCase cases[] = {
