@@ -294,6 +294,74 @@ TEST(CoreSpeculation, TokenContextCutIsUndoneWhateverTheOutcome) {
   }
 }
 
+// ---- Remembered failures ---------------------------------------------------------
+
+TEST(CoreSpeculation, FailedAttemptIsNotRunAgainInTheSameState) {
+  using Site = parser::FailedAttempts::Site;
+  Source src("a b c");
+  Parser p = src.parser(Syntax::type_script());
+  int runs = 0;
+  auto failing = [&](Parser& q) -> PResult<std::optional<int>> {
+    ++runs;
+    q.bump();
+    return std::optional<int>();
+  };
+
+  // The outer attempt fails too, yet what it learnt about the inner one
+  // stays: the table is shared and never rolled back.
+  auto outer = p.speculate([&](Parser& q) -> PResult<std::optional<int>> {
+    EXPECT_FALSE(q.speculate_once(Site::GenericArrow, failing).has_value());
+    return std::optional<int>();
+  });
+  EXPECT_FALSE(outer.has_value());
+  EXPECT_EQ(runs, 1);
+  EXPECT_FALSE(p.speculate_once(Site::GenericArrow, failing).has_value());
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(p.state().failed_attempts.size(), 1u);
+  // The parser is where it was.
+  EXPECT_EQ(p.input().dump_cur(), "a");
+
+  // Another site, another context, another depth or another token each run
+  // the attempt again.
+  EXPECT_FALSE(p.speculate_once(Site::ArrowInConditional, failing).has_value());
+  EXPECT_EQ(runs, 2);
+  {
+    WithCtx guard = p.in_type();
+    EXPECT_FALSE(p.speculate_once(Site::GenericArrow, failing).has_value());
+  }
+  EXPECT_EQ(runs, 3);
+  {
+    auto level = p.enter_nesting();
+    ASSERT_TRUE(level);
+    EXPECT_FALSE(p.speculate_once(Site::GenericArrow, failing).has_value());
+  }
+  EXPECT_EQ(runs, 4);
+  p.bump();
+  EXPECT_FALSE(p.speculate_once(Site::GenericArrow, failing).has_value());
+  EXPECT_EQ(runs, 5);
+}
+
+TEST(CoreSpeculation, SucceedingAttemptIsNotRemembered) {
+  using Site = parser::FailedAttempts::Site;
+  Source src("a b c");
+  Parser p = src.parser(Syntax::type_script());
+  auto r = p.speculate_once(Site::GenericArrow, [](Parser& q) -> PResult<std::optional<int>> {
+    q.bump();
+    return std::optional<int>(3);
+  });
+  EXPECT_EQ(r, std::optional<int>(3));
+  EXPECT_EQ(p.input().dump_cur(), "b");
+  EXPECT_EQ(p.state().failed_attempts.size(), 0u);
+  // A fatal error is a failure like no value.
+  auto f = p.speculate_once(Site::GenericArrow, [](Parser& q) -> PResult<std::optional<int>> {
+    q.bump();
+    return fail(SourceSpan(), SyntaxError::Eof);
+  });
+  EXPECT_FALSE(f.has_value());
+  EXPECT_EQ(p.input().dump_cur(), "b");
+  EXPECT_EQ(p.state().failed_attempts.size(), 1u);
+}
+
 // ---- Nesting limit -------------------------------------------------------------
 
 PResult<int> nest(Parser& p, uint32_t levels) {

@@ -29,8 +29,8 @@ PResult<Box<Expr>> Parser::parse_expr() {
 
 PResult<Box<Expr>> Parser::parse_assignment_expr() {
   if (syntax().typescript() && syntax().jsx() && is(TokenKind::JSXTagStart)) {
-    auto attempt = speculate([](Parser& p) -> PResult<std::optional<Box<Expr>>> {
-      parser::expr_detail::ignore_errors_in_attempt(p);
+    auto attempt = speculate_once(parser::FailedAttempts::Site::JsxTagStart,
+                                  [](Parser& p) -> PResult<std::optional<Box<Expr>>> {
       KUV_TRY(auto expr, p.parse_assignment_expr_base());
       return std::optional<Box<Expr>>(std::move(expr));
     });
@@ -56,8 +56,8 @@ PResult<Box<Expr>> Parser::parse_assignment_expr_base() {
       Context no_colon = ctx();
       no_colon.expect_colon_for_conditional = false;
       WithCtx guard(*this, no_colon);
-      auto arrow = speculate([](Parser& p) -> PResult<std::optional<Box<Expr>>> {
-        parser::expr_detail::ignore_errors_in_attempt(p);
+      auto arrow = speculate_once(parser::FailedAttempts::Site::GenericArrow,
+                                  [](Parser& p) -> PResult<std::optional<Box<Expr>>> {
         if (p.is(TokenKind::JSXTagStart)) {
           TokenContexts contexts = p.input().iter().token_context();
           if (contexts.current_is(TokenContext::JSXOpeningTag)) {

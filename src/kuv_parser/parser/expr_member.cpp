@@ -37,7 +37,6 @@ Box<Expr>& expr_of(Callee& callee) { return std::get<Box<Expr>>(callee); }
 // token after `>` shows that `<` and `>` were comparison operators.
 std::optional<TypeArgs> try_instantiation_type_args(Parser& p) {
   return p.try_parse_ts([](Parser& q) -> PResult<std::optional<TypeArgs>> {
-    parser::expr_detail::ignore_errors_in_attempt(q);
     KUV_TRY(auto args, q.parse_ts_type_args());
     const Token* next = q.input().cur_token();
     if (next == nullptr) return std::optional<TypeArgs>(std::move(args));
@@ -58,7 +57,6 @@ std::optional<TypeArgs> try_instantiation_type_args(Parser& p) {
 // Type arguments that are kept only when a call's `(` follows them.
 std::optional<TypeArgs> try_call_type_args(Parser& p) {
   return p.try_parse_ts([](Parser& q) -> PResult<std::optional<TypeArgs>> {
-    parser::expr_detail::ignore_errors_in_attempt(q);
     KUV_TRY(auto args, q.parse_ts_type_args());
     if (!q.is(TokenKind::LParen)) return std::optional<TypeArgs>();
     return std::optional<TypeArgs>(std::move(args));
@@ -131,7 +129,6 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
       const bool maybe_async_arrow = !no_call && p.state().potential_arrow_start == start &&
                                      parser::expr_detail::is_ident_named(callee_expr, "async");
       auto suffix = p.try_parse_ts([&](Parser& q) -> PResult<std::optional<TypeArgsSuffix>> {
-        parser::expr_detail::ignore_errors_in_attempt(q);
         if (maybe_async_arrow) {
           KUV_TRY(auto arrow, q.try_parse_ts_generic_async_arrow_fn(start));
           if (arrow) return std::optional<TypeArgsSuffix>(TypeArgsSuffix{std::move(*arrow), {}, {}});

@@ -217,8 +217,8 @@ PResult<Box<Expr>> Parser::parse_primary_expr() {
       return parse_async_fn_expr();
     }
     if (arrow_allowed && syntax().typescript() && next != nullptr && next->is_bin_op(BinOpToken::Lt)) {
-      auto arrow = try_parse_ts([start](Parser& p) -> PResult<std::optional<Box<Expr>>> {
-        parser::expr_detail::ignore_errors_in_attempt(p);
+      auto arrow = speculate_once(parser::FailedAttempts::Site::GenericAsyncArrow,
+                                  [start](Parser& p) -> PResult<std::optional<Box<Expr>>> {
         p.bump();
         KUV_TRY(auto generic, p.try_parse_ts_generic_async_arrow_fn(start));
         if (!generic) return std::optional<Box<Expr>>();

@@ -59,14 +59,6 @@ inline const Expr& unwrap_parens(const Expr& expr) {
   return *cur;
 }
 
-// Marks a speculative copy so that the recoverable errors met inside the
-// attempt are dropped: a kept attempt brings back its tree, not its errors.
-inline void ignore_errors_in_attempt(Parser& copy) {
-  Context c = copy.ctx();
-  c.ignore_errors = true;
-  copy.set_ctx(c);
-}
-
 // The error of a failed result, moved out.
 template <class T>
 Error take_error(PResult<T>& result) {

@@ -192,7 +192,8 @@ std::optional<Box<Expr>> try_arrow_in_conditional(Parser& self, BytePosition exp
                                                   std::optional<SourceSpan> async_span, const Items& items,
                                                   const std::optional<SourceSpan>& trailing_comma) {
   const bool wants_colon_after = self.ctx().expect_colon_for_conditional;
-  return self.speculate([&](Parser& p) -> PResult<std::optional<Box<Expr>>> {
+  const auto site = parser::FailedAttempts::Site::ArrowInConditional;
+  return self.speculate_once(site, [&](Parser& p) -> PResult<std::optional<Box<Expr>>> {
     KUV_TRY(auto return_type, parse_return_ann(p));
     KUV_TRY_VOID(p.expect(TokenKind::Arrow));
     KUV_TRY(auto params, p.parse_paren_items_as_params(Items(items), trailing_comma));
@@ -400,8 +401,6 @@ PResult<Box<Expr>> Parser::parse_paren_expr_or_arrow_fn(bool can_be_arrow, std::
   if (ts && !ctx().expect_colon_for_conditional && is(TokenKind::Colon)) return_type = try_return_annotation(*this);
 
   if (has_pattern || return_type || is(TokenKind::Arrow)) {
-    // At the end of the input the arrow is simply missing.
-    if (input().cur_token() == nullptr) return fail(SourceSpan(last_pos(), last_pos()), SyntaxError::Eof);
     if (line_break_or_end(*this)) return fail(span(expr_start), SyntaxError::LineBreakBeforeArrow);
     if (!can_be_arrow) return fail(span(expr_start), SyntaxError::ArrowNotAllowed);
     KUV_TRY_VOID(expect(TokenKind::Arrow));

@@ -190,6 +190,13 @@ class Parser {
   // speculate inline.
   template <class F>
   auto speculate(F&& attempt);
+  // `speculate` for an attempt that may read a whole nested construct: an
+  // attempt at `site` that failed before at this token, in the same context,
+  // depth and token contexts, is not run again (its answer is none), and a
+  // failure is remembered. This keeps nested attempts that are reread after
+  // an enclosing attempt fails from costing twice per level.
+  template <class F>
+  auto speculate_once(parser::FailedAttempts::Site site, F&& attempt);
   // `attempt`: `(Parser&) -> PResult<std::optional<bool>>`; yes keeps the copy.
   template <class F>
   bool try_parse_ts_bool(F&& attempt);
@@ -447,6 +454,20 @@ auto Parser::speculate(F&& attempt) {
   if (!result || !*result) return std::optional<T>();
   std::optional<T> value(std::move(**result));
   scope.commit();
+  return value;
+}
+
+template <class F>
+auto Parser::speculate_once(parser::FailedAttempts::Site site, F&& attempt) {
+  using R = std::invoke_result_t<F&, Parser&>;
+  using T = typename parser::OptionalValue<R>::type;
+  parser::FailedAttempts::Key key{site, cur_pos().value, depth_, ctx(), input_.iter().token_context().entries()};
+  if (state_.failed_attempts.contains(key)) return std::optional<T>();
+  // A kept attempt replaces this parser; the table is shared, so a handle to
+  // it is taken first.
+  parser::FailedAttempts failed = state_.failed_attempts;
+  std::optional<T> value = speculate(std::forward<F>(attempt));
+  if (!value) failed.insert(std::move(key));
   return value;
 }
 

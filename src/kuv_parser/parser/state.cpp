@@ -40,4 +40,22 @@ void TrailingCommas::close_attempt(size_t mark, bool keep) {
   if (--table_->open_attempts == 0) table_->journal.clear();
 }
 
+bool FailedAttempts::contains(const Key& key) const {
+  auto it = table_->keys.find(bucket(key));
+  if (it == table_->keys.end()) return false;
+  for (const Key& known : it->second) {
+    if (known == key) return true;
+  }
+  return false;
+}
+
+void FailedAttempts::insert(Key key) {
+  std::vector<Key>& known = table_->keys[bucket(key)];
+  for (const Key& k : known) {
+    if (k == key) return;
+  }
+  known.push_back(std::move(key));
+  ++table_->count;
+}
+
 }  // namespace kuv_parser::parser

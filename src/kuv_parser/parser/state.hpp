@@ -13,6 +13,8 @@
 
 #include "kuv_common/interned_str.hpp"
 #include "kuv_common/span.hpp"
+#include "kuv_parser/context.hpp"
+#include "kuv_parser/lexer/state.hpp"
 
 namespace kuv_parser::parser {
 
@@ -56,11 +58,59 @@ class TrailingCommas {
   std::shared_ptr<Table> table_;
 };
 
+// The speculative attempts that have failed, by the place where they were
+// made and everything their outcome depends on besides the text: the
+// context, the nesting depth and the token-context stack. An attempt can
+// read the rest of a nested construct, and when it fails the same text is
+// read again another way; nested attempts of the same kind inside it would
+// run again on every such reread, doubling the work per level. Asking here
+// first runs each of them once. A failure stays a fact whatever happens to
+// the attempt that found it, so the table is shared by every copy of the
+// parser and never rolled back.
+class FailedAttempts {
+ public:
+  // Which attempt; one site per grammar rule that speculates over nested
+  // input.
+  enum class Site : uint8_t {
+    GenericArrow,
+    GenericAsyncArrow,
+    GenericAsyncArrowHead,
+    ArrowInConditional,
+    JsxTagStart,
+  };
+
+  struct Key {
+    Site site;
+    uint32_t pos;
+    uint32_t depth;
+    Context ctx;
+    std::vector<TokenContext> token_contexts;
+    bool operator==(const Key&) const = default;
+  };
+
+  FailedAttempts() : table_(std::make_shared<Table>()) {}
+
+  bool contains(const Key& key) const;
+  void insert(Key key);
+  size_t size() const { return table_->count; }
+
+ private:
+  struct Table {
+    std::unordered_map<uint64_t, std::vector<Key>> keys;
+    size_t count = 0;
+  };
+  static uint64_t bucket(const Key& key) {
+    return (uint64_t{key.pos} << 8) | static_cast<uint8_t>(key.site);
+  }
+  std::shared_ptr<Table> table_;
+};
+
 struct State {
   // Innermost last.
   std::vector<InternedStr> labels;
   std::optional<BytePosition> potential_arrow_start;
   TrailingCommas trailing_commas;
+  FailedAttempts failed_attempts;
 };
 
 }  // namespace kuv_parser::parser

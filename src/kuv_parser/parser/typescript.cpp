@@ -395,9 +395,13 @@ PResult<std::vector<kuv_ast::TsExprWithTypeArgs>> Parser::parse_ts_delimited_lis
 
 PResult<std::optional<Box<kuv_ast::ArrowExpr>>> Parser::try_parse_ts_generic_async_arrow_fn(BytePosition start) {
   using Result = std::optional<Box<kuv_ast::ArrowExpr>>;
+  if (!syntax().typescript()) return Result();
   if (!is_lt(input_.cur_token()) && !is(TokenKind::JSXTagStart)) return Result();
 
-  auto head = try_parse_ts([](Parser& p) -> PResult<std::optional<ArrowHead>> {
+  // The parameter defaults may hold further generic async arrows; a head that
+  // failed once is not read again when the text around it is reread.
+  const auto site = parser::FailedAttempts::Site::GenericAsyncArrowHead;
+  auto head = speculate_once(site, [](Parser& p) -> PResult<std::optional<ArrowHead>> {
     KUV_TRY(auto type_params, p.parse_ts_type_params(false, false));
     KUV_TRY_VOID(p.expect(TokenKind::LParen));
     KUV_TRY(std::vector<kuv_ast::Param> params, p.parse_formal_params());

@@ -1,0 +1,131 @@
+// Speculative attempts of the expression grammar: the errors of a kept
+// attempt, and the cost of attempts over nested input.
+//
+// An attempt may read a whole nested
+// construct and, when it fails, the same text is read again another way. The
+// nested attempts inside it must not run again on every reread, or each level
+// of nesting doubles the work and a few hundred bytes stall the parser.
+//
+// Every text below nests 60 levels: read twice per level, that is 2^60
+// passes. Each must parse in well under a second; the bound is generous so
+// that a loaded machine does not fail the test, while the old doubling would
+// never finish.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "expr_test_util.hpp"
+
+namespace kuv_parser::test {
+namespace {
+
+std::string nest(std::string_view open, std::string_view inner, std::string_view close,
+                 size_t levels) {
+  std::string out;
+  for (size_t i = 0; i < levels; ++i) out += open;
+  out += inner;
+  for (size_t i = 0; i < levels; ++i) out += close;
+  return out;
+}
+
+struct NestedCase {
+  const char* name;
+  std::string text;
+  kuv_ast::Expr::Kind top;
+};
+
+class NestedAttempts : public ::testing::TestWithParam<NestedCase> {};
+
+TEST_P(NestedAttempts, ParseInTimeProportionalToTheInput) {
+  const NestedCase& c = GetParam();
+  const auto started = std::chrono::steady_clock::now();
+  ExprRun run = run_expr(c.text);
+  const auto elapsed = std::chrono::steady_clock::now() - started;
+  ASSERT_TRUE(run.ok) << run.fatal;
+  EXPECT_EQ(run.recorded, "");
+  EXPECT_EQ(run.expr->kind(), c.top);
+  EXPECT_LT(elapsed, std::chrono::seconds(10));
+}
+
+constexpr size_t kLevels = 60;
+using K = kuv_ast::Expr::Kind;
+
+INSTANTIATE_TEST_SUITE_P(
+    Speculation, NestedAttempts,
+    ::testing::Values(
+        // Each `<T>(` is first tried as a generic arrow, then read as a type
+        // assertion of a parenthesized expression.
+        NestedCase{"generic_arrow_or_assertion", nest("<T>(", "a", ")", kLevels),
+                   K::TsTypeAssertion},
+        NestedCase{"generic_arrow_in_defaults", nest("<T>(a = ", "a", ")", kLevels),
+                   K::TsTypeAssertion},
+        NestedCase{"generic_arrow_in_objects", nest("({a: <T>(", "a", ")})", kLevels), K::Paren},
+        // `async <T>(` is tried as a generic async arrow, then read as a call
+        // with type arguments.
+        NestedCase{"generic_async_arrow_or_call", nest("async <T>(a = ", "a", ")", kLevels),
+                   K::Call},
+        // `(x): T =>` in a conditional branch is tried as an annotated arrow,
+        // which fails only at the end, where the branch's `:` is missing.
+        NestedCase{"arrow_in_conditional", nest("c ? (x): T => ", "x", "", kLevels), K::Cond},
+        NestedCase{"arrow_in_conditional_parenthesized", nest("c ? (x): T => (", "x", ")", kLevels),
+                   K::Cond}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Skipping a known failure must not change what is built: arrows found inside
+// an attempt that is abandoned are found again on the reread.
+TEST(NestedAttempts, ArrowsInsideAnAbandonedAttemptAreBuiltOnTheReread) {
+  struct Case {
+    const char* text;
+    const char* shape;
+  };
+  const Case cases[] = {
+      {"<T>(<U>(b) => b, c)", "(<> (paren (, (=> b b) c)))"},
+      {"<T>(<U>(b) => b)", "(<> (paren (=> b b)))"},
+      {"<T>(<U>(<V>(b)))", "(<> (paren (<> (paren (<> (paren b))))))"},
+      {"c ? (x): T => (y): U => y : z", "(? c (=> x (=> y y)) z)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ExprRun run = run_expr(c.text);
+    ASSERT_TRUE(run.ok) << run.fatal;
+    EXPECT_EQ(run.recorded, "");
+    EXPECT_EQ(shape(*run.expr), c.shape);
+  }
+}
+
+// A kept attempt keeps the errors recorded while it ran: an arrow, a call
+// with type arguments or an annotated arrow in a conditional that holds an
+// invalid piece is reported, not accepted silently.
+TEST(KeptAttempts, ReportTheErrorsRecordedInside) {
+  struct Case {
+    const char* text;
+    const char* shape;
+    const char* recorded;
+  };
+  const char* const kNotAssignable =
+      "The left-hand side of an assignment expression must be a variable or a property access.";
+  const Case cases[] = {
+      {"f<T>(/x/gg)", "(call<> f /x/gg)", "Duplicated regular expression flag 'g'. @5..10"},
+      {"<T>(x) => /x/gg", "(=> x /x/gg)", "Duplicated regular expression flag 'g'. @10..15"},
+      {"async <T>(x) => /x/gg", "(async=> x /x/gg)",
+       "Duplicated regular expression flag 'g'. @16..21"},
+      {"<T>(a + b) => 1", "(=> <pat> 1)", "Not a pattern @4..9"},
+      {"<T>(<U>(b) => b) => 1", "(=> <pat> 1)", "Not a pattern @4..15"},
+      {"<T>(x) => 1 += 2", "(=> x (+= 1 2))", "@10..11"},
+      {"async <T>(a) => { 1 += 2 }", "(async=> a)", "@18..19"},
+      {"c ? (x): T => 1 += 2 : y", "(? c (=> x (+= 1 2)) y)", "@14..15"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ExprRun run = run_expr(c.text);
+    ASSERT_TRUE(run.ok) << run.fatal;
+    EXPECT_EQ(shape(*run.expr), c.shape);
+    std::string want = c.recorded;
+    if (want.starts_with("@")) want = std::string(kNotAssignable) + " " + want;
+    EXPECT_EQ(run.recorded, want + "\n");
+  }
+}
+
+}  // namespace
+}  // namespace kuv_parser::test
