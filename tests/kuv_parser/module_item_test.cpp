@@ -97,8 +97,23 @@ const Case kExportCases[] = {
     {"declare", "export declare const x: number", "fatal: Expected: Expected '{', got 'declare' @7..14\n"},
     {"namespace", "export namespace N {}", "fatal: Expected: Expected '{', got 'namespace' @7..16\n"},
     {"module", "export module M {}", "fatal: Expected: Expected '{', got 'module' @7..13\n"},
+    // A declaration that fails inside reports its own error, as it does
+    // without `export`, not a missing `{` at the word.
     {"interface_failing_inside", "export interface I { a: string b: number }",
-     "fatal: Expected: Expected '{', got 'interface' @7..16\n"},
+     "fatal: Expected: Expected ';', got 'b' @31..32\n"},
+    {"enum_failing_inside", "export enum E { A = }", "fatal: TS1109: Expression expected @20..21\n"},
+    {"type_alias_failing_inside", "export type T = ;",
+     "fatal: Unexpected: Unexpected token `;`. Expected an identifier, void, yield, null, await, break, a string "
+     "literal, a numeric literal, true, false, `, -, import, this, typeof, {, [, ( @16..17\n"},
+    {"type_alias_without_equals", "export type T number",
+     "fatal: Unexpected: Unexpected token `number`. Expected = @14..20\n"},
+    {"abstract_class_return_rule", "export abstract class C { m() { return 1 } }",
+     "fatal: KUVReturnType: A type annotation is required on a return. @26..42\n"},
+    {"abstract_class_definite", "export abstract class C { x!: number }",
+     "fatal: KUVDefinite: Definite Assignment Assertions is not supported. @27..28\n"},
+    // Without a name after the word, the other export forms decide.
+    {"abstract_line_break_class", "export abstract\nclass C {}", "export decl abstract class C\n"},
+    {"type_list_after_word", "export type {}", "export type []\n"},
     // Defaults.
     {"default_function", "export default function () {}", "export default fn -\n"},
     {"default_class", "export default class {}", "export default class -\n"},

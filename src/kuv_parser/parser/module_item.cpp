@@ -272,6 +272,20 @@ bool may_start_ts_export_decl(const Word& word) {
   return word.is_ident() && (text == "abstract" || text == "enum" || text == "interface" || text == "type");
 }
 
+// Whether the declaration word at the current token is certainly followed by
+// its declaration: `abstract class` on one line, or `enum`, `interface` or
+// `type` and a name. No other export form can start that way, so the
+// declaration is parsed for real and its own errors are the ones reported
+// (an attempt that failed would leave only a confusing "Expected '{'" at
+// the word).
+bool ts_export_decl_certain(Parser& p, std::string_view word) {
+  const Token* next = p.input().peek();
+  if (word == "abstract") {
+    return next != nullptr && next->is_keyword(Keyword::Class) && !p.input().has_linebreak_between_cur_and_peeked();
+  }
+  return is_unreserved_word(p, next);
+}
+
 }  // namespace
 
 // ---- Imports ---------------------------------------------------------------------
@@ -357,6 +371,14 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
   if (ts) {
     if (const Word* word = first->word(); word != nullptr && may_start_ts_export_decl(*word)) {
       const InternedStr text = word->cow();
+      if (ts_export_decl_certain(*this, text.view())) {
+        const BytePosition decl_start = cur_pos();
+        KUV_TRY(std::optional<kuv_ast::Decl> decl, parse_ts_decl(decl_start, std::move(decorators), text, true));
+        if (decl) return export_decl(span(start), std::move(*decl));
+        // Not reached: with the word consumed for it, the grammar always
+        // yields a declaration or an error.
+        return fail(input_.cur_span(), SyntaxError::expected("{", input_.dump_cur()));
+      }
       if (auto decl = try_parse_ts_export_decl(decorators, text)) return export_decl(span(start), std::move(*decl));
     }
 
