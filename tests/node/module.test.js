@@ -44,3 +44,43 @@ test('the add-on loads and answers in a worker thread', async () => {
   await worker.terminate();
   assert.equal(message, require(addonPath).getTargetTriple());
 });
+
+test('worker threads that used the add-on exit without harm to the process', () => {
+  // Each worker parses (finished, pending and aborted requests) and is then
+  // ended or left to exit; the host unloads the add-on with the last of
+  // them, and the process must carry on.
+  const script = `
+    const { Worker } = require('node:worker_threads');
+    const addon = ${JSON.stringify(addonPath)};
+    const body = (terminate) => \`
+      const kuv = require(\${JSON.stringify(addon)});
+      const { parentPort } = require('node:worker_threads');
+      const c = new AbortController();
+      kuv.parse('1;', Buffer.from('{}')).then((r) => {
+        for (let i = 0; i < 8; i++) {
+          kuv.parse('let a: number = 1;\\\\n'.repeat(20000), Buffer.from('{}'), i % 2 ? c.signal : undefined)
+            .catch(() => {});
+        }
+        if (\${terminate}) c.abort();
+        parentPort.postMessage(JSON.parse(r).type);
+      });
+    \`;
+    (async () => {
+      for (let round = 0; round < 4; round++) {
+        const terminate = round % 2 === 0;
+        const worker = new Worker(body(terminate), { eval: true });
+        const type = await new Promise((resolve) => worker.once('message', resolve));
+        if (type !== 'Module') throw new Error(type);
+        if (terminate) await worker.terminate();
+        else await new Promise((resolve) => worker.once('exit', resolve));
+      }
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      const kuv = require(addon);
+      process.stdout.write(JSON.parse(await kuv.parse('2;', Buffer.from('{}'))).type);
+    })();
+  `;
+  const result = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8', timeout: 120000 });
+  assert.equal(result.signal, null, result.stderr);
+  assert.equal(result.status, 0, result.stderr);
+  assert.equal(result.stdout, 'Module');
+});
