@@ -183,6 +183,11 @@ napi_value on_abort(napi_env env, napi_callback_info info) {
 
 void free_cell(napi_env, void* data, void*) { delete static_cast<ListenerCell*>(data); }
 
+bool exception_pending(napi_env env) {
+  bool pending = false;
+  return napi_is_exception_pending(env, &pending) == napi_ok && pending;
+}
+
 bool signal_aborted(napi_env env, napi_value signal) {
   napi_value aborted = nullptr;
   bool value = false;
@@ -211,6 +216,10 @@ TaskOutcome run_with_stack(size_t size, TaskWork& fn) {
 }
 
 napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value signal) {
+  // A signal whose state cannot be read (its getter throws) fails the call
+  // with that exception, before anything is queued.
+  bool aborted = signal && signal_aborted(env, signal);
+  if (exception_pending(env)) return nullptr;
   napi_value promise = nullptr;
   auto* task = new Task;
   task->env = env;
@@ -220,7 +229,7 @@ napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value 
     throw_error(env, "GenericFailure", "failed to create a promise");
     return nullptr;
   }
-  if (signal && signal_aborted(env, signal)) {
+  if (aborted) {
     settle(*task, TaskOutcome::failure(Status::Cancelled, "AbortError"));
     delete task;
     return promise;
@@ -243,6 +252,15 @@ napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value 
       napi_create_reference(env, signal, 1, &task->signal);
       napi_create_reference(env, listener, 1, &task->listener);
       call_signal_method(env, signal, "addEventListener", listener);
+      if (exception_pending(env)) {
+        // The signal refused the listener: the call fails with its
+        // exception and nothing runs. The listener was never added, so it
+        // is not taken off again.
+        napi_delete_reference(env, task->listener);
+        task->listener = nullptr;
+        release(task);
+        return nullptr;
+      }
     } else {
       delete cell;  // no listener holds it
     }

@@ -217,6 +217,16 @@ test('one signal shared by many requests aborts every one still pending', async 
   }
 });
 
+test('a signal that cannot be read or listened to fails the call synchronously', async () => {
+  // Passes the AbortSignal check, but its state getter throws.
+  const unreadable = Object.create(AbortSignal.prototype);
+  assert.throws(() => kuv.parse('1;', opts(), unreadable), { code: 'ERR_INVALID_THIS' });
+  const refusing = new AbortController().signal;
+  refusing.addEventListener = () => { throw new Error('no listeners here'); };
+  assert.throws(() => kuv.parse('1;', opts(), refusing), { message: 'no listeners here' });
+  assert.equal(JSON.parse(await kuv.parse('1;', opts())).type, 'Module');
+});
+
 test('a signal that keeps its listener after completion does no harm', async () => {
   const controller = new AbortController();
   // The add-on cannot take its listener off this signal.
