@@ -4,6 +4,7 @@
 // being grown under concurrent readers, and values can be lost.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@ namespace {
 
 TEST(Environment, ConcurrentReadsAndWrites) {
   const bool colour = kuv::util::color_enabled();
+  const auto no_color = kuv_common::env::get("NO_COLOR");
   std::vector<std::thread> threads;
   std::vector<int> mismatches(8, 0);
   for (int t = 0; t < 8; ++t) {
@@ -36,6 +38,13 @@ TEST(Environment, ConcurrentReadsAndWrites) {
   for (int t = 0; t < 8; ++t) EXPECT_EQ(mismatches[t], 0) << t;
   // The colour decision was taken once and is not re-read.
   EXPECT_EQ(kuv::util::color_enabled(), colour);
+  // Other tests of this program draw reports with the default theme, which
+  // reads NO_COLOR.
+  if (no_color) {
+    kuv_common::env::set("NO_COLOR", *no_color);
+  } else {
+    ::unsetenv("NO_COLOR");
+  }
 }
 
 }  // namespace
