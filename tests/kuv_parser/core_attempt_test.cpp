@@ -321,8 +321,8 @@ TEST(CoreSpeculation, FailedAttemptIsNotRunAgainInTheSameState) {
   // The parser is where it was.
   EXPECT_EQ(p.input().dump_cur(), "a");
 
-  // Another site, another context, another depth or another token each run
-  // the attempt again.
+  // Another site, another context or another token each run the attempt
+  // again.
   EXPECT_FALSE(p.speculate_once(Site::ArrowInConditional, failing).has_value());
   EXPECT_EQ(runs, 2);
   {
@@ -330,15 +330,47 @@ TEST(CoreSpeculation, FailedAttemptIsNotRunAgainInTheSameState) {
     EXPECT_FALSE(p.speculate_once(Site::GenericArrow, failing).has_value());
   }
   EXPECT_EQ(runs, 3);
-  {
-    auto level = p.enter_nesting();
-    ASSERT_TRUE(level);
-    EXPECT_FALSE(p.speculate_once(Site::GenericArrow, failing).has_value());
-  }
-  EXPECT_EQ(runs, 4);
   p.bump();
   EXPECT_FALSE(p.speculate_once(Site::GenericArrow, failing).has_value());
-  EXPECT_EQ(runs, 5);
+  EXPECT_EQ(runs, 4);
+}
+
+PResult<int> nest(Parser& p, uint32_t levels);
+
+// The depth matters only through the nesting limit: a failure found at one
+// depth holds at another unless one of the two runs would meet the limit.
+TEST(CoreSpeculation, RememberedFailureDependsOnTheDepthOnlyNearTheLimit) {
+  using Site = parser::FailedAttempts::Site;
+  Source src("a b c");
+  Parser p = src.parser(Syntax::type_script());
+  int runs = 0;
+  // Nests five levels below its start, then fails.
+  auto nesting = [&](Parser& q) -> PResult<std::optional<int>> {
+    ++runs;
+    auto n = nest(q, 5);
+    if (!n) return std::unexpected(std::move(n.error()));
+    return std::optional<int>();
+  };
+  EXPECT_FALSE(p.speculate_once(Site::GenericArrow, nesting).has_value());
+  EXPECT_EQ(runs, 1);
+  {
+    // Ten levels deeper, still far from the limit: the same failure.
+    std::vector<DepthGuard> levels;
+    for (int i = 0; i < 10; ++i) levels.push_back(*p.enter_nesting());
+    EXPECT_FALSE(p.speculate_once(Site::GenericArrow, nesting).has_value());
+    EXPECT_EQ(runs, 1);
+  }
+  {
+    // Three levels below the limit the attempt would meet it: it runs.
+    std::vector<DepthGuard> levels;
+    for (uint32_t i = 0; i + 3 < kMaxNestingDepth; ++i) levels.push_back(*p.enter_nesting());
+    EXPECT_FALSE(p.speculate_once(Site::GenericArrow, nesting).has_value());
+    EXPECT_EQ(runs, 2);
+    // and its own failure, which met the limit, holds at that depth only.
+    EXPECT_FALSE(p.speculate_once(Site::GenericArrow, nesting).has_value());
+    EXPECT_EQ(runs, 2);
+  }
+  EXPECT_EQ(p.nesting_depth(), 0u);
 }
 
 TEST(CoreSpeculation, SucceedingAttemptIsNotRemembered) {

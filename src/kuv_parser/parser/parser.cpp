@@ -43,6 +43,7 @@ WithCtx Parser::include_in_expr(bool value) {
 Error Parser::nesting_too_deep() { return Error(input_.cur_span(), SyntaxError::NestingTooDeep); }
 
 PResult<DepthGuard> Parser::enter_nesting() {
+  state_.failed_attempts.note_depth(depth_ + 1);
   if (depth_ >= kMaxNestingDepth) return std::unexpected(nesting_too_deep());
   return DepthGuard(&depth_);
 }

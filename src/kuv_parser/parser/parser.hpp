@@ -18,6 +18,7 @@
 //    the stack.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -461,13 +462,22 @@ template <class F>
 auto Parser::speculate_once(parser::FailedAttempts::Site site, F&& attempt) {
   using R = std::invoke_result_t<F&, Parser&>;
   using T = typename parser::OptionalValue<R>::type;
-  parser::FailedAttempts::Key key{site, cur_pos().value, depth_, ctx(), input_.iter().token_context().entries()};
-  if (state_.failed_attempts.contains(key)) return std::optional<T>();
+  parser::FailedAttempts::Key key{site, cur_pos().value, ctx(), input_.iter().token_context().entries()};
+  const uint32_t depth = depth_;
   // A kept attempt replaces this parser; the table is shared, so a handle to
   // it is taken first.
   parser::FailedAttempts failed = state_.failed_attempts;
+  if (std::optional<uint32_t> extent = failed.find(key, depth, kMaxNestingDepth)) {
+    // The attempt that is skipped would have nested as deep as before.
+    failed.note_depth(depth + *extent);
+    return std::optional<T>();
+  }
+  const uint32_t outer_deepest = failed.deepest();
+  failed.set_deepest(depth);
   std::optional<T> value = speculate(std::forward<F>(attempt));
-  if (!value) failed.insert(std::move(key));
+  const uint32_t reached = failed.deepest();
+  failed.set_deepest(std::max(outer_deepest, reached));
+  if (!value) failed.insert(std::move(key), depth, reached - depth);
   return value;
 }
 

@@ -40,21 +40,25 @@ void TrailingCommas::close_attempt(size_t mark, bool keep) {
   if (--table_->open_attempts == 0) table_->journal.clear();
 }
 
-bool FailedAttempts::contains(const Key& key) const {
+std::optional<uint32_t> FailedAttempts::find(const Key& key, uint32_t depth, uint32_t limit) const {
   auto it = table_->keys.find(bucket(key));
-  if (it == table_->keys.end()) return false;
-  for (const Key& known : it->second) {
-    if (known == key) return true;
+  if (it == table_->keys.end()) return std::nullopt;
+  for (const Entry& known : it->second) {
+    if (!(known.key == key)) continue;
+    // The same depth runs the same; another one too while neither run meets
+    // the limit.
+    const bool within = uint64_t{known.depth} + known.extent <= limit && uint64_t{depth} + known.extent <= limit;
+    if (known.depth == depth || within) return known.extent;
   }
-  return false;
+  return std::nullopt;
 }
 
-void FailedAttempts::insert(Key key) {
-  std::vector<Key>& known = table_->keys[bucket(key)];
-  for (const Key& k : known) {
-    if (k == key) return;
+void FailedAttempts::insert(Key key, uint32_t depth, uint32_t extent) {
+  std::vector<Entry>& known = table_->keys[bucket(key)];
+  for (const Entry& e : known) {
+    if (e.key == key && e.depth == depth) return;
   }
-  known.push_back(std::move(key));
+  known.push_back(Entry{std::move(key), depth, extent});
   ++table_->count;
 }
 

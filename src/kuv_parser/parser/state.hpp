@@ -60,7 +60,10 @@ class TrailingCommas {
 
 // The speculative attempts that have failed, by the place where they were
 // made and everything their outcome depends on besides the text: the
-// context, the nesting depth and the token-context stack. An attempt can
+// context, the token-context stack and the nesting depth. The depth counts
+// only through the nesting limit: an attempt that nested `extent` levels
+// below its start without reaching the limit runs the same at any depth
+// where it still would not reach it. An attempt can
 // read the rest of a nested construct, and when it fails the same text is
 // read again another way; nested attempts of the same kind inside it would
 // run again on every such reread, doubling the work per level. Asking here
@@ -82,7 +85,6 @@ class FailedAttempts {
   struct Key {
     Site site;
     uint32_t pos;
-    uint32_t depth;
     Context ctx;
     std::vector<TokenContext> token_contexts;
     bool operator==(const Key&) const = default;
@@ -90,14 +92,30 @@ class FailedAttempts {
 
   FailedAttempts() : table_(std::make_shared<Table>()) {}
 
-  bool contains(const Key& key) const;
-  void insert(Key key);
+  // The extent of a failure of `key` that holds at `depth` under nesting
+  // limit `limit`, or none.
+  std::optional<uint32_t> find(const Key& key, uint32_t depth, uint32_t limit) const;
+  void insert(Key key, uint32_t depth, uint32_t extent);
   size_t size() const { return table_->count; }
 
+  // The deepest nesting level asked for since the innermost running attempt
+  // started (the level refused by the limit included).
+  uint32_t deepest() const { return table_->deepest; }
+  void set_deepest(uint32_t depth) { table_->deepest = depth; }
+  void note_depth(uint32_t depth) {
+    if (depth > table_->deepest) table_->deepest = depth;
+  }
+
  private:
+  struct Entry {
+    Key key;
+    uint32_t depth;
+    uint32_t extent;
+  };
   struct Table {
-    std::unordered_map<uint64_t, std::vector<Key>> keys;
+    std::unordered_map<uint64_t, std::vector<Entry>> keys;
     size_t count = 0;
+    uint32_t deepest = 0;
   };
   static uint64_t bucket(const Key& key) {
     return (uint64_t{key.pos} << 8) | static_cast<uint8_t>(key.site);
