@@ -20,41 +20,54 @@ Ident id(const char* name, uint32_t at) { return Ident{sp(at, at + 1), InternedS
 Box<Expr> ident(const char* name, uint32_t at) { return Box<Expr>(Expr(id(name, at))); }
 
 Box<TsTypeAnn> annotation(TsKeywordTypeKind kind, uint32_t at) {
-  return Box<TsTypeAnn>(TsTypeAnn{sp(at, at + 8), Box<TsType>(TsKeywordType{sp(at + 2, at + 8), kind})});
+  return Box<TsTypeAnn>(
+      TsTypeAnn{sp(at, at + 8), Box<TsType>(TsKeywordType{sp(at + 2, at + 8), kind})});
 }
 
 Box<Expr> expression(uint32_t at) {
   // this.items.push(`item ${i}` + 1.5 * count, "text \"quoted\"")
-  MemberExpr push{sp(at, at + 15), Box<Expr>(Expr(MemberExpr{sp(at, at + 10), Box<Expr>(Expr(ThisExpr{sp(at, at + 4)})),
-                                                              MemberProp(id("items", at + 5))})),
-                  MemberProp(id("push", at + 11))};
+  MemberExpr push{
+      sp(at, at + 15),
+      Box<Expr>(Expr(MemberExpr{sp(at, at + 10), Box<Expr>(Expr(ThisExpr{sp(at, at + 4)})),
+                                MemberProp(id("items", at + 5))})),
+      MemberProp(id("push", at + 11))};
   Tpl tpl{sp(at + 16, at + 28), {}, {}};
   tpl.exprs.push_back(ident("i", at + 24));
-  tpl.quasis.push_back(TplElement{sp(at + 17, at + 22), false, SharedStr("item "), SharedStr("item ")});
+  tpl.quasis.push_back(
+      TplElement{sp(at + 17, at + 22), false, SharedStr("item "), SharedStr("item ")});
   tpl.quasis.push_back(TplElement{sp(at + 26, at + 27), true, SharedStr(""), SharedStr("")});
   Expr product(BinExpr{sp(at + 31, at + 42), BinaryOp::Mul,
-                       Box<Expr>(Expr(Lit(Number{sp(at + 31, at + 34), 1.5, SharedStr("1.5")}))), ident("count", at + 37)});
-  Expr sum(BinExpr{sp(at + 16, at + 42), BinaryOp::Add, Box<Expr>(Expr(std::move(tpl))), Box<Expr>(std::move(product))});
+                       Box<Expr>(Expr(Lit(Number{sp(at + 31, at + 34), 1.5, SharedStr("1.5")}))),
+                       ident("count", at + 37)});
+  Expr sum(BinExpr{sp(at + 16, at + 42), BinaryOp::Add, Box<Expr>(Expr(std::move(tpl))),
+                   Box<Expr>(std::move(product))});
   CallExpr call{sp(at, at + 60), Callee(Box<Expr>(Expr(std::move(push)))), {}, std::nullopt};
   call.args.push_back(ExprOrSpread{std::nullopt, Box<Expr>(std::move(sum))});
-  call.args.push_back(ExprOrSpread{std::nullopt, Box<Expr>(Expr(Lit(Str{sp(at + 44, at + 59), InternedStr("text \"quoted\""),
-                                                                          SharedStr("\"text \\\"quoted\\\"\"")})))});
+  call.args.push_back(ExprOrSpread{
+      std::nullopt, Box<Expr>(Expr(Lit(Str{sp(at + 44, at + 59), InternedStr("text \"quoted\""),
+                                           SharedStr("\"text \\\"quoted\\\"\"")})))});
   return Box<Expr>(Expr(std::move(call)));
 }
 
 Function method_body(uint32_t at, int statements) {
   Function fn;
   fn.span = sp(at, at + 100 * statements);
-  Param p{sp(at + 1, at + 12), {}, Pat(BindingIdent{id("count", at + 1), annotation(TsKeywordTypeKind::TsNumberKeyword, at + 6)})};
+  Param p{sp(at + 1, at + 12),
+          {},
+          Pat(BindingIdent{id("count", at + 1),
+                           annotation(TsKeywordTypeKind::TsNumberKeyword, at + 6)})};
   fn.params.push_back(std::move(p));
   fn.return_type = annotation(TsKeywordTypeKind::TsVoidKeyword, at + 13);
   BlockStmt body{sp(at + 20, at + 100 * statements), {}};
   for (int i = 0; i < statements; ++i) {
     const uint32_t s = at + 30 + 100 * static_cast<uint32_t>(i);
     if (i % 3 == 2) {
-      IfStmt branch{sp(s, s + 90), Box<Expr>(Expr(BinExpr{sp(s + 4, s + 12), BinaryOp::Gt, ident("count", s + 4),
-                                                          Box<Expr>(Expr(Lit(Number{sp(s + 12, s + 13), 0, SharedStr("0")})))})),
-                    Box<Stmt>(Stmt(ExprStmt{sp(s + 15, s + 80), expression(s + 15)})), std::nullopt};
+      IfStmt branch{
+          sp(s, s + 90),
+          Box<Expr>(
+              Expr(BinExpr{sp(s + 4, s + 12), BinaryOp::Gt, ident("count", s + 4),
+                           Box<Expr>(Expr(Lit(Number{sp(s + 12, s + 13), 0, SharedStr("0")})))})),
+          Box<Stmt>(Stmt(ExprStmt{sp(s + 15, s + 80), expression(s + 15)})), std::nullopt};
       body.stmts.push_back(Stmt(std::move(branch)));
     } else {
       body.stmts.push_back(Stmt(ExprStmt{sp(s, s + 62), expression(s)}));
@@ -71,12 +84,13 @@ Module big_module(int classes) {
     Class cls;
     cls.span = sp(at, at + 5000);
     for (int k = 0; k < 5; ++k) {
-      cls.body.push_back(ClassMember(ClassMethod{sp(at, at + 1000), PropName(id("method", at)),
-                                                 Box<Function>(method_body(at, 8)), MethodKind::Method, false,
-                                                 Accessibility::Public, false, false, false}));
+      cls.body.push_back(ClassMember(ClassMethod{
+          sp(at, at + 1000), PropName(id("method", at)), Box<Function>(method_body(at, 8)),
+          MethodKind::Method, false, Accessibility::Public, false, false, false}));
       at += 1000;
     }
-    m.body.push_back(ModuleItem(Stmt(Decl(ClassDecl{id("Component", at), false, Box<Class>(std::move(cls))}))));
+    m.body.push_back(
+        ModuleItem(Stmt(Decl(ClassDecl{id("Component", at), false, Box<Class>(std::move(cls))}))));
   }
   m.span = sp(0, at);
   return m;
@@ -93,7 +107,8 @@ void BM_ModuleToJson(benchmark::State& state) {
     bytes += out.size();
   }
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
-  state.counters["MB/s"] = benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsRate);
+  state.counters["MB/s"] =
+      benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsRate);
   state.counters["json_bytes"] = static_cast<double>(out.size());
 }
 BENCHMARK(BM_ModuleToJson)->Arg(200)->Unit(benchmark::kMillisecond);

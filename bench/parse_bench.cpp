@@ -38,7 +38,8 @@ void append_chunk(std::string& out, size_t n) {
   out += "  default: fallback();\n";
   out += "}\n";
   out += "try { risky" + k + "(); } catch (e) { report(e); } finally { cleanup(); }\n";
-  out += "outer" + k + ": for (;;) { inner: while (x) { if (y) continue outer" + k + "; break inner; } break; }\n";
+  out += "outer" + k + ": for (;;) { inner: while (x) { if (y) continue outer" + k +
+         "; break inner; } break; }\n";
   out += "if (ready) { start(); } else { wait(); }\n";
   out += "result" + k + " = cond ? left.value : right.value;\n";
 }
@@ -65,7 +66,8 @@ void BM_ParseStatements(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(module->body.data());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
   kuv_bench::report_peak_memory(state);
 }
 

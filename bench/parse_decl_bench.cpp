@@ -64,7 +64,8 @@ void BM_ParseDeclarations(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(module->body.data());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
   kuv_bench::report_peak_memory(state);
 }
 

@@ -57,7 +57,8 @@ void BM_ParseExpr(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(result);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
   kuv_bench::report_peak_memory(state);
 }
 

@@ -8,7 +8,8 @@
 namespace kuv {
 
 Result<kuv_ast::Module> Compiler::parse(const kuv_common::SourceFileEntry& file,
-                                        kuv_common::DiagnosticHandler& handler, kuv_common::CommentStore* comments,
+                                        kuv_common::DiagnosticHandler& handler,
+                                        kuv_common::CommentStore* comments,
                                         kuv_parser::TypeScriptFlags flags) {
   kuv_common::HygieneScope hygiene(globals_);
   std::vector<kuv_parser::Error> recovered;
@@ -20,8 +21,9 @@ Result<kuv_ast::Module> Compiler::parse(const kuv_common::SourceFileEntry& file,
     return fail("Syntax Error");
   }
   if (!recovered.empty()) {
-    return fail(Error::with_cause("error was recoverable, but proceeding would result in wrong codegen",
-                                  Error("Syntax Error")));
+    return fail(
+        Error::with_cause("error was recoverable, but proceeding would result in wrong codegen",
+                          Error("Syntax Error")));
   }
   return std::move(*module);
 }

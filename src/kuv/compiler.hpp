@@ -25,14 +25,18 @@ class Compiler {
 
   kuv_common::HygieneGlobals& globals() { return globals_; }
   kuv_common::CommentStore& comments() { return comments_; }
-  const std::shared_ptr<kuv_common::SourceRegistry>& source_registry() const { return source_registry_; }
+  const std::shared_ptr<kuv_common::SourceRegistry>& source_registry() const {
+    return source_registry_;
+  }
 
   // Parses a registered file as a TypeScript-syntax module. Every syntax
   // error is emitted on `handler`; a fatal one fails with "Syntax Error",
   // recoverable ones with "error was recoverable, but proceeding would
   // result in wrong codegen" caused by "Syntax Error".
-  Result<kuv_ast::Module> parse(const kuv_common::SourceFileEntry& file, kuv_common::DiagnosticHandler& handler,
-                                kuv_common::CommentStore* comments, kuv_parser::TypeScriptFlags flags);
+  Result<kuv_ast::Module> parse(const kuv_common::SourceFileEntry& file,
+                                kuv_common::DiagnosticHandler& handler,
+                                kuv_common::CommentStore* comments,
+                                kuv_parser::TypeScriptFlags flags);
 
  private:
   kuv_common::HygieneGlobals globals_;

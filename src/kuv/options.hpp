@@ -33,11 +33,11 @@ struct ParseOptions {
 
   static constexpr std::string_view kName = "struct ParseOptions";
   static constexpr auto fields() {
-    return std::tuple{OptionField<&ParseOptions::comments>{"comments"},
-                      OptionField<&ParseOptions::filename>{"filename"},
-                      OptionField<&ParseOptions::allow_import_without_specifiers>{
-                          "allowImportWithoutSpecifiers"},
-                      OptionField<&ParseOptions::no_color>{"noColor"}};
+    return std::tuple{
+        OptionField<&ParseOptions::comments>{"comments"},
+        OptionField<&ParseOptions::filename>{"filename"},
+        OptionField<&ParseOptions::allow_import_without_specifiers>{"allowImportWithoutSpecifiers"},
+        OptionField<&ParseOptions::no_color>{"noColor"}};
   }
 };
 
@@ -86,16 +86,16 @@ struct OutputKotlinOptions {
 
   static constexpr std::string_view kName = "struct OutputKotlinOptions";
   static constexpr auto fields() {
-    return std::tuple{OptionField<&OutputKotlinOptions::out_dir>{"outDir"},
-                      OptionField<&OutputKotlinOptions::package>{"package"},
-                      OptionField<&OutputKotlinOptions::imports>{"imports"},
-                      OptionField<&OutputKotlinOptions::source_map>{"sourceMap"},
-                      OptionField<&OutputKotlinOptions::inline_sources_content>{
-                          "inlineSourcesContent"},
-                      OptionField<&OutputKotlinOptions::extname>{"extname"},
-                      OptionField<&OutputKotlinOptions::log_filename>{"logFilename"},
-                      OptionField<&OutputKotlinOptions::no_color>{"noColor"},
-                      OptionField<&OutputKotlinOptions::is_plugin>{"isPlugin"}};
+    return std::tuple{
+        OptionField<&OutputKotlinOptions::out_dir>{"outDir"},
+        OptionField<&OutputKotlinOptions::package>{"package"},
+        OptionField<&OutputKotlinOptions::imports>{"imports"},
+        OptionField<&OutputKotlinOptions::source_map>{"sourceMap"},
+        OptionField<&OutputKotlinOptions::inline_sources_content>{"inlineSourcesContent"},
+        OptionField<&OutputKotlinOptions::extname>{"extname"},
+        OptionField<&OutputKotlinOptions::log_filename>{"logFilename"},
+        OptionField<&OutputKotlinOptions::no_color>{"noColor"},
+        OptionField<&OutputKotlinOptions::is_plugin>{"isPlugin"}};
   }
 };
 
@@ -111,15 +111,15 @@ struct OutputSwiftOptions {
 
   static constexpr std::string_view kName = "struct OutputSwiftOptions";
   static constexpr auto fields() {
-    return std::tuple{OptionField<&OutputSwiftOptions::out_dir>{"outDir"},
-                      OptionField<&OutputSwiftOptions::package>{"package"},
-                      OptionField<&OutputSwiftOptions::imports>{"imports"},
-                      OptionField<&OutputSwiftOptions::source_map>{"sourceMap"},
-                      OptionField<&OutputSwiftOptions::inline_sources_content>{
-                          "inlineSourcesContent"},
-                      OptionField<&OutputSwiftOptions::extname>{"extname"},
-                      OptionField<&OutputSwiftOptions::no_color>{"noColor"},
-                      OptionField<&OutputSwiftOptions::is_plugin>{"isPlugin"}};
+    return std::tuple{
+        OptionField<&OutputSwiftOptions::out_dir>{"outDir"},
+        OptionField<&OutputSwiftOptions::package>{"package"},
+        OptionField<&OutputSwiftOptions::imports>{"imports"},
+        OptionField<&OutputSwiftOptions::source_map>{"sourceMap"},
+        OptionField<&OutputSwiftOptions::inline_sources_content>{"inlineSourcesContent"},
+        OptionField<&OutputSwiftOptions::extname>{"extname"},
+        OptionField<&OutputSwiftOptions::no_color>{"noColor"},
+        OptionField<&OutputSwiftOptions::is_plugin>{"isPlugin"}};
   }
 };
 

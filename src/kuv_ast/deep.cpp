@@ -8,7 +8,9 @@ thread_local bool tl_ignore_ctxt = false;
 
 bool EQ_IGNORE_SPAN_IGNORE_CTXT() noexcept { return tl_ignore_ctxt; }
 
-EqIgnoreCtxtScope::EqIgnoreCtxtScope(bool on) noexcept : previous_(tl_ignore_ctxt) { tl_ignore_ctxt = on; }
+EqIgnoreCtxtScope::EqIgnoreCtxtScope(bool on) noexcept : previous_(tl_ignore_ctxt) {
+  tl_ignore_ctxt = on;
+}
 
 EqIgnoreCtxtScope::~EqIgnoreCtxtScope() { tl_ignore_ctxt = previous_; }
 

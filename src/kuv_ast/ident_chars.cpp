@@ -23,7 +23,9 @@ bool in_ranges(const CodePointRange (&ranges)[N], char32_t c) {
   return it != std::end(ranges) && it->lo <= c;
 }
 
-constexpr bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool is_ascii_letter(char32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 }  // namespace
 

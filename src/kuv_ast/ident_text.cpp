@@ -8,10 +8,11 @@ namespace {
 
 // Keywords and literal words, searched in order.
 constexpr std::string_view kReservedWords[] = {
-    "break",   "case",       "catch",  "class",  "const", "continue", "debugger", "default", "delete", "do",
-    "else",    "enum",       "export", "extends", "false", "finally",  "for",      "function", "if",    "import",
-    "in",      "instanceof", "new",    "null",   "package", "return", "super",    "switch",  "this",   "throw",
-    "true",    "try",        "typeof", "var",    "void",  "while",    "with",
+    "break",   "case",     "catch", "class",  "const",  "continue",   "debugger", "default",
+    "delete",  "do",       "else",  "enum",   "export", "extends",    "false",    "finally",
+    "for",     "function", "if",    "import", "in",     "instanceof", "new",      "null",
+    "package", "return",   "super", "switch", "this",   "throw",      "true",     "try",
+    "typeof",  "var",      "void",  "while",  "with",
 };
 static_assert(std::size(kReservedWords) == 37);
 

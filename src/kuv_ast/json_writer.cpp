@@ -26,13 +26,27 @@ void JsonWriter::string(std::string_view text) {
     out_.append(text.data() + run, i - run);
     run = i + 1;
     switch (c) {
-      case '"': out_.append("\\\""); break;
-      case '\\': out_.append("\\\\"); break;
-      case 0x08: out_.append("\\b"); break;
-      case 0x09: out_.append("\\t"); break;
-      case 0x0A: out_.append("\\n"); break;
-      case 0x0C: out_.append("\\f"); break;
-      case 0x0D: out_.append("\\r"); break;
+      case '"':
+        out_.append("\\\"");
+        break;
+      case '\\':
+        out_.append("\\\\");
+        break;
+      case 0x08:
+        out_.append("\\b");
+        break;
+      case 0x09:
+        out_.append("\\t");
+        break;
+      case 0x0A:
+        out_.append("\\n");
+        break;
+      case 0x0C:
+        out_.append("\\f");
+        break;
+      case 0x0D:
+        out_.append("\\r");
+        break;
       default: {
         const char esc[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
         out_.append(esc, 6);
@@ -116,7 +130,9 @@ void JsonWriter::big_int(const kuv_common::BigIntValue& value) {
   out_.append("]]");
 }
 
-void JsonWriter::defer(const void* node, DeferFn write) { holes_.push_back(Hole{out_.size(), node, write}); }
+void JsonWriter::defer(const void* node, DeferFn write) {
+  holes_.push_back(Hole{out_.size(), node, write});
+}
 
 void JsonWriter::finish() {
   if (holes_.empty()) return;

@@ -63,7 +63,7 @@ class JsonWriter {
     size_t pos;  // where the hole's text belongs in its parent region
     const void* node;
     DeferFn write;
-    size_t begin = 0, end = 0;             // the hole's own region
+    size_t begin = 0, end = 0;               // the hole's own region
     size_t first_child = 0, last_child = 0;  // holes inside that region
   };
 

@@ -34,7 +34,7 @@ struct ListFormat {
     CurlyBrackets = Braces,
     Parenthesis = 0x400,  // ( )
     RoundBrackets = Parenthesis,
-    AngleBrackets = 0x800,   // < >
+    AngleBrackets = 0x800,    // < >
     SquareBrackets = 0x1000,  // [ ]
     SkipIfAbsent = 0x2000,
     SkipIfEmpty = 0x4000,
@@ -98,7 +98,8 @@ struct ListFormat {
 // the format decides: a multi-line list gets one unless it opts out, and a
 // list that keeps the source's lines always gets one (even when empty).
 constexpr bool should_write_closing_line_terminator(ListFormat format) {
-  if (format.contains(ListFormat::MultiLine)) return !format.contains(ListFormat::NoTrailingNewLine);
+  if (format.contains(ListFormat::MultiLine))
+    return !format.contains(ListFormat::NoTrailingNewLine);
   return format.contains(ListFormat::PreserveLines);
 }
 
@@ -108,11 +109,13 @@ constexpr bool should_write_closing_line_terminator(ListFormat format) {
 // lines; today none of them changes the answer.
 struct SourceMapperExt {
   template <class Registry, class Children>
-  static constexpr bool should_write_closing_line_terminator(const Registry&, const Children&, ListFormat format) {
+  static constexpr bool should_write_closing_line_terminator(const Registry&, const Children&,
+                                                             ListFormat format) {
     return kuv_ast::should_write_closing_line_terminator(format);
   }
   template <class Registry, class Children>
-  static constexpr bool should_write_closing_line_terminator(const Registry&, kuv_common::SourceSpan,
+  static constexpr bool should_write_closing_line_terminator(const Registry&,
+                                                             kuv_common::SourceSpan,
                                                              const Children&, ListFormat format) {
     return kuv_ast::should_write_closing_line_terminator(format);
   }

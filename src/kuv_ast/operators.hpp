@@ -24,13 +24,13 @@ constexpr std::string_view table_text(const std::string_view (&table)[N], uint8_
 }
 }  // namespace detail
 
-#define KUV_AST_ENUM_COMMON(Type)                                        \
-  Value value;                                                           \
-  constexpr Type() : value(Value(0)) {}                                  \
-  constexpr Type(Value v) : value(v) {}                                  \
-  constexpr operator Value() const { return value; }                    \
+#define KUV_AST_ENUM_COMMON(Type)                                         \
+  Value value;                                                            \
+  constexpr Type() : value(Value(0)) {}                                   \
+  constexpr Type(Value v) : value(v) {}                                   \
+  constexpr operator Value() const { return value; }                      \
   constexpr uint8_t index() const { return static_cast<uint8_t>(value); } \
-  constexpr bool operator==(const Type&) const = default;               \
+  constexpr bool operator==(const Type&) const = default;                 \
   constexpr bool operator==(Value v) const { return value == v; }
 
 // Binary operators, in the order the precedence and text tables use.
@@ -66,11 +66,11 @@ struct BinaryOp {
   KUV_AST_ENUM_COMMON(BinaryOp)
 
   static constexpr std::string_view texts[count] = {
-      "==", "!=", "===", "!==", "<",  "<=", ">",  ">=",         "<<", ">>", ">>>", "+", "-",
-      "*",  "/",  "%",   "|",   "^",  "&",  "||", "&&",         "in", "instanceof", "**", "??"};
+      "==", "!=", "===", "!==", "<", "<=", ">",  ">=", "<<", ">>",         ">>>", "+", "-",
+      "*",  "/",  "%",   "|",   "^", "&",  "||", "&&", "in", "instanceof", "**",  "??"};
   // Binding strength: higher binds tighter. `??` shares the lowest level with
   // `||`; exponentiation is the strongest.
-  static constexpr uint8_t precedences[count] = {6, 6, 6, 6, 7, 7, 7,  7, 8, 8, 8, 9, 9,
+  static constexpr uint8_t precedences[count] = {6,  6,  6,  6, 7, 7, 7, 7, 8, 8, 8,  9, 9,
                                                  10, 10, 10, 3, 4, 5, 1, 2, 7, 7, 11, 1};
 
   constexpr std::string_view as_str() const { return detail::table_text(texts, index()); }
@@ -103,8 +103,9 @@ struct AssignOp {
   static constexpr uint8_t count = 16;
   KUV_AST_ENUM_COMMON(AssignOp)
 
-  static constexpr std::string_view texts[count] = {"=",   "+=", "-=", "*=", "/=",  "%=",  "<<=", ">>=",
-                                                    ">>>=", "|=", "^=", "&=", "**=", "&&=", "||=", "?\?="};
+  static constexpr std::string_view texts[count] = {
+      "=",    "+=", "-=", "*=", "/=",  "%=",  "<<=", ">>=",
+      ">>>=", "|=", "^=", "&=", "**=", "&&=", "||=", "?\?="};
   constexpr std::string_view as_str() const { return detail::table_text(texts, index()); }
 };
 
@@ -202,9 +203,9 @@ struct TsKeywordTypeKind {
   static constexpr uint8_t count = 13;
   KUV_AST_ENUM_COMMON(TsKeywordTypeKind)
 
-  static constexpr std::string_view texts[count] = {"any",    "unknown", "number", "object",    "boolean",
-                                                    "bigint", "string",  "symbol", "void",      "undefined",
-                                                    "null",   "never",   "intrinsic"};
+  static constexpr std::string_view texts[count] = {
+      "any",    "unknown", "number",    "object", "boolean", "bigint",   "string",
+      "symbol", "void",    "undefined", "null",   "never",   "intrinsic"};
   constexpr std::string_view as_str() const { return detail::table_text(texts, index()); }
 };
 

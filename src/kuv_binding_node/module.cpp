@@ -11,7 +11,8 @@ namespace kuv_binding_node {
 // report of internal failures to "Panic: ..." with a backtrace on stdout.
 void init() {
   auto debug = kuv_common::env::get("KUV_DEBUG");
-  if (debug && kuv_common::is_valid_utf8(*debug) && *debug == "1") kuv_common::install_debug_failure_hook();
+  if (debug && kuv_common::is_valid_utf8(*debug) && *debug == "1")
+    kuv_common::install_debug_failure_hook();
 }
 
 }  // namespace kuv_binding_node

@@ -59,8 +59,9 @@ std::span<const ExportEntry> registered_exports() { return table(); }
 // translation units' registrars ran in. Names not listed follow in
 // registration order.
 constexpr std::string_view kExportOrder[] = {
-    "BundleKotlinTask", "bundleKotlin", "BundleSwiftTask", "bundleSwift", "ParseTask",      "parse",
-    "KotlinTask",       "toKotlin",     "SwiftTask",       "toSwift",     "getTargetTriple",
+    "BundleKotlinTask", "bundleKotlin", "BundleSwiftTask", "bundleSwift",
+    "ParseTask",        "parse",        "KotlinTask",      "toKotlin",
+    "SwiftTask",        "toSwift",      "getTargetTriple",
 };
 
 static size_t export_rank(std::string_view name) {

@@ -29,8 +29,12 @@ struct TaskOutcome {
   std::string text;  // the result, or the error message
   Status status = Status::GenericFailure;
 
-  static TaskOutcome success(std::string text) { return {true, std::move(text), Status::GenericFailure}; }
-  static TaskOutcome failure(Status status, std::string message) { return {false, std::move(message), status}; }
+  static TaskOutcome success(std::string text) {
+    return {true, std::move(text), Status::GenericFailure};
+  }
+  static TaskOutcome failure(Status status, std::string message) {
+    return {false, std::move(message), status};
+  }
 };
 
 using TaskWork = std::move_only_function<TaskOutcome()>;

@@ -44,7 +44,8 @@ kuv::Result<std::string> PreprocessorRealFileLoader::read_file(std::string_view 
   std::string platform;
   if (platform_) {
     platform = *platform_;
-  } else if (auto value = kuv_common::env::get("KUV_PLATFORM"); value && kuv_common::is_valid_utf8(*value)) {
+  } else if (auto value = kuv_common::env::get("KUV_PLATFORM");
+             value && kuv_common::is_valid_utf8(*value)) {
     platform = *value;
   }
   kuv_preprocessor::Defines defines;
@@ -54,7 +55,8 @@ kuv::Result<std::string> PreprocessorRealFileLoader::read_file(std::string_view 
   }
   auto text = kuv_preprocessor::process_filepath(path, std::move(defines));
   if (!text) {
-    if (auto* io = std::get_if<kuv_preprocessor::IoError>(&text.error().kind)) return kuv::fail(io->description);
+    if (auto* io = std::get_if<kuv_preprocessor::IoError>(&text.error().kind))
+      return kuv::fail(io->description);
     return kuv::fail(text.error().to_string());
   }
   return std::move(*text);

@@ -12,7 +12,8 @@ void CommentStore::Side::add(BytePosition pos, Comments comments) {
   if (list.empty()) {
     list = std::move(comments);
   } else {
-    list.insert(list.end(), std::make_move_iterator(comments.begin()), std::make_move_iterator(comments.end()));
+    list.insert(list.end(), std::make_move_iterator(comments.begin()),
+                std::make_move_iterator(comments.end()));
   }
 }
 
@@ -46,7 +47,9 @@ void CommentStore::add_leading(BytePosition pos, SourceComment comment) {
   leading_.add(pos, std::move(one));
 }
 
-void CommentStore::add_leading_comments(BytePosition pos, Comments comments) { leading_.add(pos, std::move(comments)); }
+void CommentStore::add_leading_comments(BytePosition pos, Comments comments) {
+  leading_.add(pos, std::move(comments));
+}
 
 void CommentStore::add_trailing(BytePosition pos, SourceComment comment) {
   Comments one;
@@ -71,7 +74,8 @@ void CommentStore::move_leading(BytePosition from, BytePosition to) {
   if (moved.empty()) return;
   // The moved comments go first: they stood before the target's own.
   Comments rest = leading_.take(to);
-  moved.insert(moved.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
+  moved.insert(moved.end(), std::make_move_iterator(rest.begin()),
+               std::make_move_iterator(rest.end()));
   leading_.add(to, std::move(moved));
 }
 

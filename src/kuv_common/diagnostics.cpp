@@ -4,12 +4,18 @@ namespace kuv_common {
 
 std::string_view level_name(Level level) {
   switch (level) {
-    case Level::Bug: return "error: internal compiler error";
-    case Level::Fatal: return "error";
-    case Level::Error: return "error";
-    case Level::Warning: return "warning";
-    case Level::Note: return "note";
-    case Level::Help: return "help";
+    case Level::Bug:
+      return "error: internal compiler error";
+    case Level::Fatal:
+      return "error";
+    case Level::Error:
+      return "error";
+    case Level::Warning:
+      return "warning";
+    case Level::Note:
+      return "note";
+    case Level::Help:
+      return "help";
   }
   return "error";
 }
@@ -79,7 +85,9 @@ thread_local DiagnosticHandler* current_handler = nullptr;
 
 DiagnosticHandler* DiagnosticHandler::current() { return current_handler; }
 
-HandlerScope::HandlerScope(DiagnosticHandler& handler) : previous_(current_handler) { current_handler = &handler; }
+HandlerScope::HandlerScope(DiagnosticHandler& handler) : previous_(current_handler) {
+  current_handler = &handler;
+}
 
 HandlerScope::~HandlerScope() { current_handler = previous_; }
 

@@ -20,8 +20,8 @@
 namespace kuv_common {
 
 enum class Level : uint8_t {
-  Bug,      // an internal error reported as a diagnostic
-  Fatal,    // an error after which nothing further is attempted
+  Bug,    // an internal error reported as a diagnostic
+  Fatal,  // an error after which nothing further is attempted
   Error,
   Warning,
   Note,
@@ -84,7 +84,8 @@ class DiagnosticBuilder {
   DiagnosticBuilder(DiagnosticHandler& handler, Diagnostic diagnostic)
       : handler_(&handler), diagnostic_(std::move(diagnostic)) {}
   DiagnosticBuilder(DiagnosticBuilder&& other) noexcept
-      : handler_(std::exchange(other.handler_, nullptr)), diagnostic_(std::move(other.diagnostic_)) {}
+      : handler_(std::exchange(other.handler_, nullptr)),
+        diagnostic_(std::move(other.diagnostic_)) {}
   DiagnosticBuilder& operator=(DiagnosticBuilder&&) = delete;
   DiagnosticBuilder(const DiagnosticBuilder&) = delete;
   ~DiagnosticBuilder();
@@ -114,11 +115,15 @@ class DiagnosticHandler {
   DiagnosticHandler(const DiagnosticHandler&) = delete;
   DiagnosticHandler& operator=(const DiagnosticHandler&) = delete;
 
-  DiagnosticBuilder struct_err(std::string message) { return build(Level::Error, SourceSpan(), std::move(message)); }
+  DiagnosticBuilder struct_err(std::string message) {
+    return build(Level::Error, SourceSpan(), std::move(message));
+  }
   DiagnosticBuilder struct_span_err(SourceSpan span, std::string message) {
     return build(Level::Error, span, std::move(message));
   }
-  DiagnosticBuilder struct_warn(std::string message) { return build(Level::Warning, SourceSpan(), std::move(message)); }
+  DiagnosticBuilder struct_warn(std::string message) {
+    return build(Level::Warning, SourceSpan(), std::move(message));
+  }
   DiagnosticBuilder struct_span_warn(SourceSpan span, std::string message) {
     return build(Level::Warning, span, std::move(message));
   }
@@ -127,8 +132,12 @@ class DiagnosticHandler {
   // Records the diagnostic and passes it to the emitter at once.
   void emit(Diagnostic diagnostic);
   // Shorthands that emit at once.
-  void span_err(SourceSpan span, std::string message) { struct_span_err(span, std::move(message)).emit(); }
-  void span_warn(SourceSpan span, std::string message) { struct_span_warn(span, std::move(message)).emit(); }
+  void span_err(SourceSpan span, std::string message) {
+    struct_span_err(span, std::move(message)).emit();
+  }
+  void span_warn(SourceSpan span, std::string message) {
+    struct_span_warn(span, std::move(message)).emit();
+  }
 
   bool has_errors() const { return error_count_.load(std::memory_order_acquire) != 0; }
   size_t error_count() const { return error_count_.load(std::memory_order_acquire); }

@@ -10,9 +10,13 @@ Error Error::with_cause(std::string message, Error cause) {
   return Error(std::move(message), std::move(causes));
 }
 
-Error Error::context(std::string message) && { return with_cause(std::move(message), std::move(*this)); }
+Error Error::context(std::string message) && {
+  return with_cause(std::move(message), std::move(*this));
+}
 
-Error Error::context(std::string message) const& { return with_cause(std::move(message), Error(*this)); }
+Error Error::context(std::string message) const& {
+  return with_cause(std::move(message), Error(*this));
+}
 
 std::vector<std::string_view> Error::chain() const {
   std::vector<std::string_view> out;

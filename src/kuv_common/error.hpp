@@ -52,7 +52,9 @@ template <class T>
 using Result = std::expected<T, Error>;
 
 // Shorthand for returning a failure: `return kuv::fail("...")`.
-inline std::unexpected<Error> fail(std::string message) { return std::unexpected(Error(std::move(message))); }
+inline std::unexpected<Error> fail(std::string message) {
+  return std::unexpected(Error(std::move(message)));
+}
 inline std::unexpected<Error> fail(Error error) { return std::unexpected(std::move(error)); }
 
 }  // namespace kuv

@@ -43,7 +43,9 @@ void write_all(int fd, const std::string& text) {
 }  // namespace
 
 InternalFailure::InternalFailure(const std::string& message, std::source_location where)
-    : std::runtime_error(message), location_(format_location(where)), backtrace_(capture_backtrace()) {}
+    : std::runtime_error(message),
+      location_(format_location(where)),
+      backtrace_(capture_backtrace()) {}
 
 void internal_failure(const std::string& message, std::source_location where) {
   throw InternalFailure(message, where);
@@ -96,8 +98,9 @@ std::string report_internal_failure(std::exception_ptr failure) {
   static std::mutex report_lock;
   std::lock_guard guard(report_lock);
   if (debug_hook.load()) {
-    std::string info = "FailureInfo { message: " + (has_text ? quoted(message) : std::string("None")) +
-                       ", location: " + (location.empty() ? std::string("None") : quoted(location)) + " }";
+    std::string info =
+        "FailureInfo { message: " + (has_text ? quoted(message) : std::string("None")) +
+        ", location: " + (location.empty() ? std::string("None") : quoted(location)) + " }";
     write_all(1, "Panic: " + info + "\nBacktrace: \n" + backtrace + "\n");
   } else {
     write_all(2, "kuv: internal failure: " + (has_text ? message : std::string("(no message)")) +

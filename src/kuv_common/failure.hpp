@@ -39,7 +39,7 @@ std::string report_internal_failure(std::exception_ptr failure);
 
 }  // namespace kuv_common
 
-#define KUV_ASSERT(cond)                                                  \
-  do {                                                                    \
+#define KUV_ASSERT(cond)                                                     \
+  do {                                                                       \
     if (!(cond)) ::kuv_common::internal_failure("assertion failed: " #cond); \
   } while (false)

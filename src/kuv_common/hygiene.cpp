@@ -14,7 +14,9 @@ HygieneGlobals& default_globals() {
   return *globals;
 }
 
-uint64_t key(HygieneContext ctxt, HygieneMark mark) { return (uint64_t{ctxt.value} << 32) | mark.value; }
+uint64_t key(HygieneContext ctxt, HygieneMark mark) {
+  return (uint64_t{ctxt.value} << 32) | mark.value;
+}
 
 }  // namespace
 
@@ -23,7 +25,9 @@ HygieneGlobals::HygieneGlobals() {
   contexts_.push_back(ContextData{HygieneMark::root(), HygieneContext::empty()});
 }
 
-HygieneGlobals& HygieneGlobals::current() { return current_globals ? *current_globals : default_globals(); }
+HygieneGlobals& HygieneGlobals::current() {
+  return current_globals ? *current_globals : default_globals();
+}
 
 HygieneMark HygieneGlobals::fresh_mark(HygieneMark parent) {
   std::unique_lock lock(mutex_);
@@ -35,7 +39,8 @@ HygieneMark HygieneGlobals::fresh_mark(HygieneMark parent) {
 
 HygieneMark HygieneGlobals::parent_of(HygieneMark mark) const {
   std::shared_lock lock(mutex_);
-  return mark.value < mark_parents_.size() ? HygieneMark(mark_parents_[mark.value]) : HygieneMark::root();
+  return mark.value < mark_parents_.size() ? HygieneMark(mark_parents_[mark.value])
+                                           : HygieneMark::root();
 }
 
 bool HygieneGlobals::is_descendant_of(HygieneMark mark, HygieneMark ancestor) const {
@@ -86,13 +91,17 @@ size_t HygieneGlobals::context_count() const {
   return contexts_.size();
 }
 
-HygieneScope::HygieneScope(HygieneGlobals& globals) : previous_(current_globals) { current_globals = &globals; }
+HygieneScope::HygieneScope(HygieneGlobals& globals) : previous_(current_globals) {
+  current_globals = &globals;
+}
 
 HygieneScope::~HygieneScope() { current_globals = previous_; }
 
 // The value types delegate to the current table.
 
-HygieneMark HygieneMark::fresh(HygieneMark parent) { return HygieneGlobals::current().fresh_mark(parent); }
+HygieneMark HygieneMark::fresh(HygieneMark parent) {
+  return HygieneGlobals::current().fresh_mark(parent);
+}
 
 HygieneMark HygieneMark::parent() const { return HygieneGlobals::current().parent_of(*this); }
 
@@ -106,6 +115,8 @@ HygieneContext HygieneContext::apply_mark(HygieneMark mark) const {
 
 HygieneMark HygieneContext::outer() const { return HygieneGlobals::current().outer_mark(*this); }
 
-HygieneContext HygieneContext::remove_mark() const { return HygieneGlobals::current().parent_of(*this); }
+HygieneContext HygieneContext::remove_mark() const {
+  return HygieneGlobals::current().parent_of(*this);
+}
 
 }  // namespace kuv_common

@@ -12,21 +12,21 @@ namespace {
 // Words that every parse meets; they are interned at start-up into a table
 // that is never written again, so looking them up takes no lock.
 constexpr std::string_view kWellKnown[] = {
-    "",           "break",     "case",      "catch",      "class",     "const",      "continue",
-    "debugger",   "default",   "delete",    "do",         "else",      "export",     "extends",
-    "finally",    "for",       "function",  "if",         "import",    "in",         "instanceof",
-    "new",        "return",    "super",     "switch",     "this",      "throw",      "try",
-    "typeof",     "var",       "void",      "while",      "with",      "null",       "true",
-    "false",      "let",       "static",    "yield",      "await",     "async",      "of",
-    "get",        "set",       "as",        "from",       "type",      "interface",  "enum",
-    "implements", "package",   "private",   "protected",  "public",    "readonly",   "abstract",
-    "declare",    "namespace", "module",    "global",     "keyof",     "unique",     "infer",
-    "is",         "asserts",   "satisfies", "override",   "accessor",  "constructor", "any",
-    "unknown",    "number",    "string",    "boolean",    "bigint",    "symbol",     "object",
-    "never",      "undefined", "require",   "arguments",  "eval",      "target",     "meta",
-    "NaN",        "Infinity",  "length",    "prototype",  "console",   "log",        "default",
-    "use strict", "Array",     "Object",    "String",     "Number",    "Boolean",    "Math",
-    "Symbol",     "Date",      "JSON",      "Promise",    "Error",     "Map",        "Set",
+    "",           "break",     "case",      "catch",     "class",    "const",       "continue",
+    "debugger",   "default",   "delete",    "do",        "else",     "export",      "extends",
+    "finally",    "for",       "function",  "if",        "import",   "in",          "instanceof",
+    "new",        "return",    "super",     "switch",    "this",     "throw",       "try",
+    "typeof",     "var",       "void",      "while",     "with",     "null",        "true",
+    "false",      "let",       "static",    "yield",     "await",    "async",       "of",
+    "get",        "set",       "as",        "from",      "type",     "interface",   "enum",
+    "implements", "package",   "private",   "protected", "public",   "readonly",    "abstract",
+    "declare",    "namespace", "module",    "global",    "keyof",    "unique",      "infer",
+    "is",         "asserts",   "satisfies", "override",  "accessor", "constructor", "any",
+    "unknown",    "number",    "string",    "boolean",   "bigint",   "symbol",      "object",
+    "never",      "undefined", "require",   "arguments", "eval",     "target",      "meta",
+    "NaN",        "Infinity",  "length",    "prototype", "console",  "log",         "default",
+    "use strict", "Array",     "Object",    "String",    "Number",   "Boolean",     "Math",
+    "Symbol",     "Date",      "JSON",      "Promise",   "Error",    "Map",         "Set",
 };
 
 size_t hash_text(std::string_view text) { return std::hash<std::string_view>{}(text); }
@@ -75,7 +75,8 @@ class ProbeTable {
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
       const Entry* e = slots_[i];
       if (!e) return nullptr;
-      if (e->hash == hash && e->size == text.size() && std::memcmp(e->data, text.data(), text.size()) == 0) {
+      if (e->hash == hash && e->size == text.size() &&
+          std::memcmp(e->data, text.data(), text.size()) == 0) {
         return e;
       }
     }
@@ -167,6 +168,8 @@ InternedStr::InternedStr() : entry_(well_known().find("", hash_text(""))) {}
 
 InternedStr::InternedStr(std::string_view text) : entry_(intern(text)) {}
 
-bool InternedStr::is_well_known() const { return well_known().find(view(), entry_->hash) == entry_; }
+bool InternedStr::is_well_known() const {
+  return well_known().find(view(), entry_->hash) == entry_;
+}
 
 }  // namespace kuv_common

@@ -34,7 +34,9 @@ class SharedStr {
   }
   ~SharedStr() { release(); }
 
-  std::string_view view() const { return rep_ ? std::string_view(rep_->data(), rep_->size) : std::string_view(); }
+  std::string_view view() const {
+    return rep_ ? std::string_view(rep_->data(), rep_->size) : std::string_view();
+  }
   const char* data() const { return view().data(); }
   size_t size() const { return rep_ ? rep_->size : 0; }
   bool empty() const { return size() == 0; }

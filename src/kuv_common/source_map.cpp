@@ -6,9 +6,11 @@
 namespace kuv_common {
 
 void append_vlq(std::string& out, int64_t value) {
-  static constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static constexpr char kBase64[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   // The sign goes into the lowest bit.
-  uint64_t v = value < 0 ? ((static_cast<uint64_t>(-(value + 1)) + 1) << 1) | 1 : static_cast<uint64_t>(value) << 1;
+  uint64_t v = value < 0 ? ((static_cast<uint64_t>(-(value + 1)) + 1) << 1) | 1
+                         : static_cast<uint64_t>(value) << 1;
   do {
     unsigned digit = v & 0x1F;
     v >>= 5;
@@ -23,13 +25,27 @@ void append_json_string(std::string& out, std::string_view text) {
   for (char ch : text) {
     unsigned char c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
       default:
         if (c < 0x20) {
           out += "\\u00";
@@ -69,7 +85,8 @@ class IndexedTexts {
 
 }  // namespace
 
-kuv::Result<std::string> build_source_map(const SourceRegistry& registry, const std::vector<SourceMapPosition>& positions,
+kuv::Result<std::string> build_source_map(const SourceRegistry& registry,
+                                          const std::vector<SourceMapPosition>& positions,
                                           const SourceMapConfig& config) {
   IndexedTexts sources, names;
   std::vector<std::optional<SourceFile>> contents;  // per source: the file whose text is embedded
@@ -93,7 +110,9 @@ kuv::Result<std::string> build_source_map(const SourceRegistry& registry, const 
       }
     }
     uint32_t offset = file->offset_of(p.pos);
-    Mapping m{p.line, p.column, source, file->line_of_offset(offset), file->utf16_column(offset), std::nullopt};
+    Mapping m{
+        p.line,      p.column, source, file->line_of_offset(offset), file->utf16_column(offset),
+        std::nullopt};
     if (auto name = config.name_for_bytepos(p.pos)) m.name = names.index_of(std::move(*name));
     mappings.push_back(m);
   }
@@ -111,8 +130,10 @@ kuv::Result<std::string> build_source_map(const SourceRegistry& registry, const 
     out += ",\"sourcesContent\":[";
     for (size_t i = 0; i < contents.size(); ++i) {
       if (i) out += ',';
-      if (contents[i]) append_json_string(out, (*contents[i])->text());
-      else out += "null";
+      if (contents[i])
+        append_json_string(out, (*contents[i])->text());
+      else
+        out += "null";
     }
     out += ']';
   }
@@ -151,7 +172,8 @@ kuv::Result<std::string> build_source_map(const SourceRegistry& registry, const 
   }
   out += "\"}";
   if (!is_valid_utf8(out)) {
-    return kuv::fail(kuv::Error("source map is not utf-8", {"invalid utf-8 sequence in the serialized map"}));
+    return kuv::fail(
+        kuv::Error("source map is not utf-8", {"invalid utf-8 sequence in the serialized map"}));
   }
   return out;
 }

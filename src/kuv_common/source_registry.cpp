@@ -27,12 +27,12 @@ size_t utf8_sequence_length(std::string_view s, size_t i) {
     len = 2;
   } else if (b0 >= 0xE0 && b0 <= 0xEF) {
     len = 3;
-    if (b0 == 0xE0) lo = 0xA0;       // no overlong forms
-    if (b0 == 0xED) hi = 0x9F;       // no surrogates
+    if (b0 == 0xE0) lo = 0xA0;  // no overlong forms
+    if (b0 == 0xED) hi = 0x9F;  // no surrogates
   } else if (b0 >= 0xF0 && b0 <= 0xF4) {
     len = 4;
-    if (b0 == 0xF0) lo = 0x90;       // no overlong forms
-    if (b0 == 0xF4) hi = 0x8F;       // nothing above U+10FFFF
+    if (b0 == 0xF0) lo = 0x90;  // no overlong forms
+    if (b0 == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
   } else {
     return 0;
   }
@@ -85,7 +85,8 @@ SourceFileEntry::SourceFileEntry(FileName name, SharedStr text, BytePosition sta
                                 static_cast<uint8_t>(len == 4 ? 2 : 1)});
       // U+2028 and U+2029 are E2 80 A8 and E2 80 A9.
       if (len == 3 && c == 0xE2 && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
-          (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9)) {
+          (static_cast<unsigned char>(s[i + 2]) == 0xA8 ||
+           static_cast<unsigned char>(s[i + 2]) == 0xA9)) {
         line_starts_.push_back(static_cast<uint32_t>(i + 3));
       }
       i += len;
@@ -267,8 +268,10 @@ SourceFile SourceRegistry::lookup_file(BytePosition pos) const {
   size_t lo = 0, hi = n;
   while (lo < hi) {
     size_t mid = lo + (hi - lo) / 2;
-    if (slot(mid)->start_pos() <= pos) lo = mid + 1;
-    else hi = mid;
+    if (slot(mid)->start_pos() <= pos)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   if (lo == 0) return nullptr;
   const SourceFile& file = slot(lo - 1);

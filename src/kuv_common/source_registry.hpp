@@ -66,7 +66,9 @@ class SourceFileEntry {
   const SharedStr& src() const { return text_; }
   std::string_view text() const { return text_.view(); }
   BytePosition start_pos() const { return start_; }
-  BytePosition end_pos() const { return BytePosition(start_.value + static_cast<uint32_t>(text_.size())); }
+  BytePosition end_pos() const {
+    return BytePosition(start_.value + static_cast<uint32_t>(text_.size()));
+  }
   bool contains(BytePosition pos) const { return start_ <= pos && pos <= end_pos(); }
 
   // Byte offset of a position of this file from the start of its text.
@@ -185,7 +187,7 @@ class SourceRegistry {
   std::shared_ptr<const FileLoader> loader_;
   uint32_t space_end_;
   mutable std::mutex add_mutex_;  // serializes position assignment and publication
-  uint64_t next_start_;   // guarded by add_mutex_
+  uint64_t next_start_;           // guarded by add_mutex_
   std::atomic<size_t> count_{0};
   mutable std::array<std::atomic<SourceFile*>, kChunks> chunks_{};
 };

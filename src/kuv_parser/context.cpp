@@ -6,7 +6,6 @@
 #include <array>
 #include <string_view>
 
-
 namespace kuv_parser {
 
 namespace {
@@ -18,10 +17,11 @@ constexpr std::array<std::string_view, 6> kStrictReserved = {
 
 // Reserved whatever the context (sorted for binary search).
 constexpr std::array<std::string_view, 36> kAlwaysReserved = {
-    "break",  "case",   "catch",      "class", "const",  "continue", "debugger", "default", "delete",
-    "do",     "else",   "enum",       "export", "extends", "false",  "finally",  "for",     "function",
-    "if",     "import", "in",         "instanceof", "new", "null",   "return",   "super",   "switch",
-    "this",   "throw",  "true",       "try",   "typeof", "var",      "void",     "while",   "with",
+    "break",  "case",     "catch",  "class",  "const",  "continue",   "debugger", "default",
+    "delete", "do",       "else",   "enum",   "export", "extends",    "false",    "finally",
+    "for",    "function", "if",     "import", "in",     "instanceof", "new",      "null",
+    "return", "super",    "switch", "this",   "throw",  "true",       "try",      "typeof",
+    "var",    "void",     "while",  "with",
 };
 
 static_assert(std::is_sorted(kAlwaysReserved.begin(), kAlwaysReserved.end()));

@@ -47,8 +47,17 @@ bool is_unprintable(char32_t c) {
   if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
   if (c > 0x10FFFF) return true;
   switch (c) {
-    case 0xA0: case 0xAD: case 0x61C: case 0x6DD: case 0x70F: case 0x1680: case 0x180E:
-    case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
+    case 0xA0:
+    case 0xAD:
+    case 0x61C:
+    case 0x6DD:
+    case 0x70F:
+    case 0x1680:
+    case 0x180E:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF:
       return true;
     default:
       break;
@@ -59,20 +68,32 @@ bool is_unprintable(char32_t c) {
   if (c >= 0x2060 && c <= 0x206F) return true;
   if (c >= 0xD800 && c <= 0xF8FF) return true;  // surrogates and private use
   if (c >= 0xFFF9 && c <= 0xFFFB) return true;
-  if ((c & 0xFFFE) == 0xFFFE) return true;      // non-characters of every plane
-  if (c >= 0xF0000) return true;                // supplementary private use
+  if ((c & 0xFFFE) == 0xFFFE) return true;  // non-characters of every plane
+  if (c >= 0xF0000) return true;            // supplementary private use
   return false;
 }
 
 void append_quoted_char(std::string& out, char32_t c) {
   out += '\'';
   switch (c) {
-    case U'\'': out += "\\'"; break;
-    case U'\\': out += "\\\\"; break;
-    case U'\t': out += "\\t"; break;
-    case U'\r': out += "\\r"; break;
-    case U'\n': out += "\\n"; break;
-    case 0: out += "\\0"; break;
+    case U'\'':
+      out += "\\'";
+      break;
+    case U'\\':
+      out += "\\\\";
+      break;
+    case U'\t':
+      out += "\\t";
+      break;
+    case U'\r':
+      out += "\\r";
+      break;
+    case U'\n':
+      out += "\\n";
+      break;
+    case 0:
+      out += "\\0";
+      break;
     default:
       if (is_unprintable(c)) {
         char buf[16];
@@ -89,12 +110,24 @@ void append_quoted_str(std::string& out, std::string_view s) {
   out += '"';
   for (char ch : s) {
     switch (ch) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
       default:
         if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) {
           char buf[16];
@@ -121,10 +154,14 @@ std::string span_debug(SourceSpan s) {
 
 std::string_view radix_word(uint8_t radix) {
   switch (radix) {
-    case 2: return "a binary";
-    case 8: return "an octal";
-    case 16: return "a hexadecimal";
-    default: return "a decimal";
+    case 2:
+      return "a binary";
+    case 8:
+      return "an octal";
+    case 16:
+      return "a hexadecimal";
+    default:
+      return "a decimal";
   }
 }
 
@@ -152,18 +189,30 @@ bool is_record_kind(SyntaxError::Kind k) {
 // Field names of the record kinds, in field order.
 std::vector<std::string_view> field_names(SyntaxError::Kind k) {
   switch (k) {
-    case SyntaxError::ExpectedDigit: return {"radix"};
-    case SyntaxError::EscapeInReservedWord: return {"word"};
-    case SyntaxError::UnexpectedChar: return {"c"};
-    case SyntaxError::BadCharacterEscapeSequence: return {"expected"};
-    case SyntaxError::UnaryInExp: return {"left", "left_span"};
-    case SyntaxError::Unexpected: return {"got", "expected"};
-    case SyntaxError::UnexpectedTokenWithSuggestions: return {"candidate_list"};
-    case SyntaxError::ExpectedSemiForExprStmt: return {"expr"};
-    case SyntaxError::MultipleDefault: return {"previous"};
-    case SyntaxError::JSXExpectedClosingTag: return {"tag"};
-    case SyntaxError::WithLabel: return {"inner", "span", "note"};
-    default: return {};
+    case SyntaxError::ExpectedDigit:
+      return {"radix"};
+    case SyntaxError::EscapeInReservedWord:
+      return {"word"};
+    case SyntaxError::UnexpectedChar:
+      return {"c"};
+    case SyntaxError::BadCharacterEscapeSequence:
+      return {"expected"};
+    case SyntaxError::UnaryInExp:
+      return {"left", "left_span"};
+    case SyntaxError::Unexpected:
+      return {"got", "expected"};
+    case SyntaxError::UnexpectedTokenWithSuggestions:
+      return {"candidate_list"};
+    case SyntaxError::ExpectedSemiForExprStmt:
+      return {"expr"};
+    case SyntaxError::MultipleDefault:
+      return {"previous"};
+    case SyntaxError::JSXExpectedClosingTag:
+      return {"tag"};
+    case SyntaxError::WithLabel:
+      return {"inner", "span", "note"};
+    default:
+      return {};
   }
 }
 
@@ -256,8 +305,8 @@ SyntaxError::Message SyntaxError::msg() const {
       return frame({"`", word(), "` cannot be used as an identifier in strict mode"});
     case Unexpected: {
       const UnexpectedToken* u = k->data<UnexpectedToken>();
-      return frame({"Unexpected token `", u ? std::string_view(u->got) : std::string_view(), "`. Expected ",
-                    u ? u->expected : std::string_view()});
+      return frame({"Unexpected token `", u ? std::string_view(u->got) : std::string_view(),
+                    "`. Expected ", u ? u->expected : std::string_view()});
     }
     case UnexpectedTokenWithSuggestions: {
       std::string out = "Unexpected token. Did you mean ";
@@ -282,8 +331,9 @@ SyntaxError::Message SyntaxError::msg() const {
     case PrivateNameModifier:
       return frame({"'", word(), "' modifier cannot be used with a private identifier"});
     case ImportBindingIsString:
-      return frame({"A string literal cannot be used as an imported binding.\n- Did you mean `import { \"", word(),
-                    "\" as foo }`?"});
+      return frame(
+          {"A string literal cannot be used as an imported binding.\n- Did you mean `import { \"",
+           word(), "\" as foo }`?"});
     case DuplicatedRegExpFlags: {
       std::string out = "Duplicated regular expression flag '";
       const Char* c = k->data<Char>();
@@ -306,9 +356,13 @@ SyntaxError::Message SyntaxError::msg() const {
     case TS1273:
       return frame({"'", word(), "' modifier cannot appear on a type parameter"});
     case TS1274:
-      return frame({"'", word(), "' modifier can only appear on a type parameter of a class, interface or type alias"});
+      return frame(
+          {"'", word(),
+           "' modifier can only appear on a type parameter of a class, interface or type alias"});
     case TS1277:
-      return frame({"'", word(), "' modifier can only appear on a type parameter of a function, method or class"});
+      return frame(
+          {"'", word(),
+           "' modifier can only appear on a type parameter of a function, method or class"});
     case TsNonNullAssertionNotAllowed:
       return frame({"Typescript non-null assertion operator is not allowed with '", word(), "'"});
     default:

@@ -10,8 +10,8 @@ namespace kuv_parser {
 
 namespace {
 
-Parser make_parser(const kuv_common::SourceFileEntry& file, Syntax syntax, kuv_ast::EsVersion target,
-                   kuv_common::CommentStore* comments) {
+Parser make_parser(const kuv_common::SourceFileEntry& file, Syntax syntax,
+                   kuv_ast::EsVersion target, kuv_common::CommentStore* comments) {
   return Parser::new_from(Lexer(syntax, target, SourceInput(file), comments));
 }
 
@@ -44,8 +44,9 @@ PResult<Root> parse_program(Parser& parser) {
 
 }  // namespace
 
-PResult<kuv_ast::Module> parse_file_as_module(const kuv_common::SourceFileEntry& file, Syntax syntax,
-                                              kuv_ast::EsVersion target, kuv_common::CommentStore* comments,
+PResult<kuv_ast::Module> parse_file_as_module(const kuv_common::SourceFileEntry& file,
+                                              Syntax syntax, kuv_ast::EsVersion target,
+                                              kuv_common::CommentStore* comments,
                                               std::vector<Error>& recovered_errors) {
   Parser parser = make_parser(file, syntax, target, comments);
   Context ctx = parser.ctx();
@@ -58,8 +59,9 @@ PResult<kuv_ast::Module> parse_file_as_module(const kuv_common::SourceFileEntry&
   return result;
 }
 
-PResult<kuv_ast::Script> parse_file_as_script(const kuv_common::SourceFileEntry& file, Syntax syntax,
-                                              kuv_ast::EsVersion target, kuv_common::CommentStore* comments,
+PResult<kuv_ast::Script> parse_file_as_script(const kuv_common::SourceFileEntry& file,
+                                              Syntax syntax, kuv_ast::EsVersion target,
+                                              kuv_common::CommentStore* comments,
                                               std::vector<Error>& recovered_errors) {
   Parser parser = make_parser(file, syntax, target, comments);
   Context ctx = parser.ctx();
@@ -70,8 +72,8 @@ PResult<kuv_ast::Script> parse_file_as_script(const kuv_common::SourceFileEntry&
   return result;
 }
 
-PResult<kuv_ast::Box<kuv_ast::Expr>> parse_file_as_expr(const kuv_common::SourceFileEntry& file, Syntax syntax,
-                                                        kuv_ast::EsVersion target,
+PResult<kuv_ast::Box<kuv_ast::Expr>> parse_file_as_expr(const kuv_common::SourceFileEntry& file,
+                                                        Syntax syntax, kuv_ast::EsVersion target,
                                                         kuv_common::CommentStore* comments,
                                                         std::vector<Error>& recovered_errors) {
   Parser parser = make_parser(file, syntax, target, comments);

@@ -21,19 +21,21 @@ namespace kuv_parser {
 
 // Module code: strict, `await` reserved, imports and exports accepted. A
 // leading `#!` line is skipped.
-PResult<kuv_ast::Module> parse_file_as_module(const kuv_common::SourceFileEntry& file, Syntax syntax,
-                                              kuv_ast::EsVersion target, kuv_common::CommentStore* comments,
+PResult<kuv_ast::Module> parse_file_as_module(const kuv_common::SourceFileEntry& file,
+                                              Syntax syntax, kuv_ast::EsVersion target,
+                                              kuv_common::CommentStore* comments,
                                               std::vector<Error>& recovered_errors);
 
 // Script code. Errors that count only in module or strict code are dropped
 // unless the script turns strict. A leading `#!` line is skipped.
-PResult<kuv_ast::Script> parse_file_as_script(const kuv_common::SourceFileEntry& file, Syntax syntax,
-                                              kuv_ast::EsVersion target, kuv_common::CommentStore* comments,
+PResult<kuv_ast::Script> parse_file_as_script(const kuv_common::SourceFileEntry& file,
+                                              Syntax syntax, kuv_ast::EsVersion target,
+                                              kuv_common::CommentStore* comments,
                                               std::vector<Error>& recovered_errors);
 
 // One comma expression; whatever follows it is not examined.
-PResult<kuv_ast::Box<kuv_ast::Expr>> parse_file_as_expr(const kuv_common::SourceFileEntry& file, Syntax syntax,
-                                                        kuv_ast::EsVersion target,
+PResult<kuv_ast::Box<kuv_ast::Expr>> parse_file_as_expr(const kuv_common::SourceFileEntry& file,
+                                                        Syntax syntax, kuv_ast::EsVersion target,
                                                         kuv_common::CommentStore* comments,
                                                         std::vector<Error>& recovered_errors);
 

@@ -49,8 +49,12 @@ class Syntax {
   static constexpr Syntax type_script(TypeScriptFlags flags = {}) { return Syntax(flags); }
 
   constexpr bool typescript() const { return std::holds_alternative<TypeScriptFlags>(value_); }
-  constexpr const EcmaScriptFlags* es_flags() const { return std::get_if<EcmaScriptFlags>(&value_); }
-  constexpr const TypeScriptFlags* ts_flags() const { return std::get_if<TypeScriptFlags>(&value_); }
+  constexpr const EcmaScriptFlags* es_flags() const {
+    return std::get_if<EcmaScriptFlags>(&value_);
+  }
+  constexpr const TypeScriptFlags* ts_flags() const {
+    return std::get_if<TypeScriptFlags>(&value_);
+  }
 
   constexpr bool jsx() const { return es_flags() ? es_flags()->jsx : ts_flags()->jsx; }
   constexpr bool decorators() const {
@@ -73,9 +77,7 @@ class Syntax {
   }
   // TypeScript syntax always reads import assertions and accepts `super`
   // property access outside methods.
-  constexpr bool import_assertions() const {
-    return !es_flags() || es_flags()->import_assertions;
-  }
+  constexpr bool import_assertions() const { return !es_flags() || es_flags()->import_assertions; }
   constexpr bool allow_super_outside_method() const {
     return !es_flags() || es_flags()->allow_super_outside_method;
   }

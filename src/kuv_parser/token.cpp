@@ -10,10 +10,11 @@ namespace kuv_parser {
 namespace {
 
 constexpr std::array<std::string_view, Keyword::kCount> kKeywordTexts = {
-    "await", "break",  "case",   "catch",  "continue", "debugger",   "default", "do",     "else",
-    "finally", "for",  "function", "if",   "return",   "switch",     "throw",   "try",    "var",
-    "let",   "const",  "while",  "with",   "new",      "this",       "super",   "class",  "extends",
-    "export", "import", "yield", "in",     "instanceof", "typeof",   "void",    "delete",
+    "await",  "break", "case",    "catch",      "continue", "debugger", "default",
+    "do",     "else",  "finally", "for",        "function", "if",       "return",
+    "switch", "throw", "try",     "var",        "let",      "const",    "while",
+    "with",   "new",   "this",    "super",      "class",    "extends",  "export",
+    "import", "yield", "in",      "instanceof", "typeof",   "void",     "delete",
 };
 
 const std::array<InternedStr, Keyword::kCount>& keyword_words() {
@@ -31,7 +32,8 @@ constexpr std::array<std::string_view, 23> kBinOpTexts = {
 };
 
 constexpr std::array<std::string_view, 16> kAssignOpTexts = {
-    "=", "+=", "-=", "*=", "/=", "%=", "<<=", ">>=", ">>>=", "|=", "^=", "&=", "**=", "&&=", "||=", "?\?=",
+    "=",    "+=", "-=", "*=", "/=",  "%=",  "<<=", ">>=",
+    ">>>=", "|=", "^=", "&=", "**=", "&&=", "||=", "?\?=",
 };
 
 }  // namespace
@@ -48,15 +50,19 @@ std::optional<Keyword> Keyword::from_text(std::string_view text) {
     Value value;
   };
   static constexpr Candidate k2[] = {{"do", Do}, {"if", If}, {"in", In}};
-  static constexpr Candidate k3[] = {{"for", For}, {"try", Try}, {"var", Var}, {"let", Let}, {"new", New}};
-  static constexpr Candidate k4[] = {{"case", Case}, {"else", Else}, {"this", This}, {"with", With}, {"void", Void}};
+  static constexpr Candidate k3[] = {
+      {"for", For}, {"try", Try}, {"var", Var}, {"let", Let}, {"new", New}};
+  static constexpr Candidate k4[] = {
+      {"case", Case}, {"else", Else}, {"this", This}, {"with", With}, {"void", Void}};
   static constexpr Candidate k5[] = {{"await", Await}, {"break", Break}, {"catch", Catch},
                                      {"throw", Throw}, {"const", Const}, {"while", While},
                                      {"super", Super}, {"class", Class}, {"yield", Yield}};
   static constexpr Candidate k6[] = {{"return", Return}, {"switch", Switch}, {"export", Export},
                                      {"import", Import}, {"typeof", TypeOf}, {"delete", Delete}};
-  static constexpr Candidate k7[] = {{"default", Default}, {"finally", Finally}, {"extends", Extends}};
-  static constexpr Candidate k8[] = {{"continue", Continue}, {"debugger", Debugger}, {"function", Function}};
+  static constexpr Candidate k7[] = {
+      {"default", Default}, {"finally", Finally}, {"extends", Extends}};
+  static constexpr Candidate k8[] = {
+      {"continue", Continue}, {"debugger", Debugger}, {"function", Function}};
   static constexpr Candidate k10[] = {{"instanceof", InstanceOf}};
   auto find = [&](const auto& table) -> std::optional<Keyword> {
     for (const Candidate& c : table) {
@@ -65,15 +71,24 @@ std::optional<Keyword> Keyword::from_text(std::string_view text) {
     return std::nullopt;
   };
   switch (text.size()) {
-    case 2: return find(k2);
-    case 3: return find(k3);
-    case 4: return find(k4);
-    case 5: return find(k5);
-    case 6: return find(k6);
-    case 7: return find(k7);
-    case 8: return find(k8);
-    case 10: return find(k10);
-    default: return std::nullopt;
+    case 2:
+      return find(k2);
+    case 3:
+      return find(k3);
+    case 4:
+      return find(k4);
+    case 5:
+      return find(k5);
+    case 6:
+      return find(k6);
+    case 7:
+      return find(k7);
+    case 8:
+      return find(k8);
+    case 10:
+      return find(k10);
+    default:
+      return std::nullopt;
   }
 }
 
@@ -92,11 +107,16 @@ Word Word::false_() {
 
 kuv_ast::BinaryOp to_binary_op(BinOpToken op) {
   switch (op) {
-    case BinOpToken::Exp: return kuv_ast::BinaryOp::Exp;
-    case BinOpToken::LogicalOr: return kuv_ast::BinaryOp::LogicalOr;
-    case BinOpToken::LogicalAnd: return kuv_ast::BinaryOp::LogicalAnd;
-    case BinOpToken::NullishCoalescing: return kuv_ast::BinaryOp::NullishCoalescing;
-    default: return kuv_ast::BinaryOp(static_cast<kuv_ast::BinaryOp::Value>(static_cast<uint8_t>(op)));
+    case BinOpToken::Exp:
+      return kuv_ast::BinaryOp::Exp;
+    case BinOpToken::LogicalOr:
+      return kuv_ast::BinaryOp::LogicalOr;
+    case BinOpToken::LogicalAnd:
+      return kuv_ast::BinaryOp::LogicalAnd;
+    case BinOpToken::NullishCoalescing:
+      return kuv_ast::BinaryOp::NullishCoalescing;
+    default:
+      return kuv_ast::BinaryOp(static_cast<kuv_ast::BinaryOp::Value>(static_cast<uint8_t>(op)));
   }
 }
 
@@ -109,31 +129,56 @@ std::string_view assign_op_text(kuv_ast::AssignOp op) {
 
 Token Token::punct(TokenKind kind) {
   switch (kind) {
-    case TokenKind::Arrow: return tok::Arrow{};
-    case TokenKind::Hash: return tok::Hash{};
-    case TokenKind::At: return tok::At{};
-    case TokenKind::Dot: return tok::Dot{};
-    case TokenKind::DotDotDot: return tok::DotDotDot{};
-    case TokenKind::Bang: return tok::Bang{};
-    case TokenKind::LParen: return tok::LParen{};
-    case TokenKind::RParen: return tok::RParen{};
-    case TokenKind::LBracket: return tok::LBracket{};
-    case TokenKind::RBracket: return tok::RBracket{};
-    case TokenKind::LBrace: return tok::LBrace{};
-    case TokenKind::RBrace: return tok::RBrace{};
-    case TokenKind::Semi: return tok::Semi{};
-    case TokenKind::Comma: return tok::Comma{};
-    case TokenKind::BackQuote: return tok::BackQuote{};
-    case TokenKind::Colon: return tok::Colon{};
-    case TokenKind::ColonColon: return tok::ColonColon{};
-    case TokenKind::DollarLBrace: return tok::DollarLBrace{};
-    case TokenKind::QuestionMark: return tok::QuestionMark{};
-    case TokenKind::PlusPlus: return tok::PlusPlus{};
-    case TokenKind::MinusMinus: return tok::MinusMinus{};
-    case TokenKind::Tilde: return tok::Tilde{};
-    case TokenKind::JSXTagStart: return tok::JSXTagStart{};
-    case TokenKind::JSXTagEnd: return tok::JSXTagEnd{};
-    default: break;
+    case TokenKind::Arrow:
+      return tok::Arrow{};
+    case TokenKind::Hash:
+      return tok::Hash{};
+    case TokenKind::At:
+      return tok::At{};
+    case TokenKind::Dot:
+      return tok::Dot{};
+    case TokenKind::DotDotDot:
+      return tok::DotDotDot{};
+    case TokenKind::Bang:
+      return tok::Bang{};
+    case TokenKind::LParen:
+      return tok::LParen{};
+    case TokenKind::RParen:
+      return tok::RParen{};
+    case TokenKind::LBracket:
+      return tok::LBracket{};
+    case TokenKind::RBracket:
+      return tok::RBracket{};
+    case TokenKind::LBrace:
+      return tok::LBrace{};
+    case TokenKind::RBrace:
+      return tok::RBrace{};
+    case TokenKind::Semi:
+      return tok::Semi{};
+    case TokenKind::Comma:
+      return tok::Comma{};
+    case TokenKind::BackQuote:
+      return tok::BackQuote{};
+    case TokenKind::Colon:
+      return tok::Colon{};
+    case TokenKind::ColonColon:
+      return tok::ColonColon{};
+    case TokenKind::DollarLBrace:
+      return tok::DollarLBrace{};
+    case TokenKind::QuestionMark:
+      return tok::QuestionMark{};
+    case TokenKind::PlusPlus:
+      return tok::PlusPlus{};
+    case TokenKind::MinusMinus:
+      return tok::MinusMinus{};
+    case TokenKind::Tilde:
+      return tok::Tilde{};
+    case TokenKind::JSXTagStart:
+      return tok::JSXTagStart{};
+    case TokenKind::JSXTagEnd:
+      return tok::JSXTagEnd{};
+    default:
+      break;
   }
   // A kind with a payload has no payload-free form; callers never ask.
   return tok::Semi{};
@@ -145,18 +190,37 @@ bool Token::starts_expr(const Token& token) {
       const Word& w = *token.word();
       if (!w.is_keyword()) return true;
       switch (w.as_keyword()) {
-        case Keyword::Await: case Keyword::Function: case Keyword::Throw: case Keyword::New:
-        case Keyword::This: case Keyword::Super: case Keyword::Class: case Keyword::Import:
-        case Keyword::Yield: case Keyword::TypeOf: case Keyword::Void: case Keyword::Delete:
+        case Keyword::Await:
+        case Keyword::Function:
+        case Keyword::Throw:
+        case Keyword::New:
+        case Keyword::This:
+        case Keyword::Super:
+        case Keyword::Class:
+        case Keyword::Import:
+        case Keyword::Yield:
+        case Keyword::TypeOf:
+        case Keyword::Void:
+        case Keyword::Delete:
           return true;
         default:
           return false;
       }
     }
-    case TokenKind::Bang: case TokenKind::LParen: case TokenKind::LBracket: case TokenKind::LBrace:
-    case TokenKind::BackQuote: case TokenKind::DollarLBrace: case TokenKind::PlusPlus:
-    case TokenKind::MinusMinus: case TokenKind::Tilde: case TokenKind::Str: case TokenKind::Regex:
-    case TokenKind::Num: case TokenKind::BigInt: case TokenKind::JSXTagStart:
+    case TokenKind::Bang:
+    case TokenKind::LParen:
+    case TokenKind::LBracket:
+    case TokenKind::LBrace:
+    case TokenKind::BackQuote:
+    case TokenKind::DollarLBrace:
+    case TokenKind::PlusPlus:
+    case TokenKind::MinusMinus:
+    case TokenKind::Tilde:
+    case TokenKind::Str:
+    case TokenKind::Regex:
+    case TokenKind::Num:
+    case TokenKind::BigInt:
+    case TokenKind::JSXTagStart:
       return true;
     case TokenKind::BinOp: {
       BinOpToken op = token.get_if<tok::BinOp>()->op;
@@ -169,10 +233,21 @@ bool Token::starts_expr(const Token& token) {
 
 bool keyword_before_expr(Keyword kw) {
   switch (kw) {
-    case Keyword::Await: case Keyword::Case: case Keyword::Default: case Keyword::Do:
-    case Keyword::Else: case Keyword::Return: case Keyword::Throw: case Keyword::New:
-    case Keyword::Extends: case Keyword::Yield: case Keyword::In: case Keyword::InstanceOf:
-    case Keyword::TypeOf: case Keyword::Void: case Keyword::Delete:
+    case Keyword::Await:
+    case Keyword::Case:
+    case Keyword::Default:
+    case Keyword::Do:
+    case Keyword::Else:
+    case Keyword::Return:
+    case Keyword::Throw:
+    case Keyword::New:
+    case Keyword::Extends:
+    case Keyword::Yield:
+    case Keyword::In:
+    case Keyword::InstanceOf:
+    case Keyword::TypeOf:
+    case Keyword::Void:
+    case Keyword::Delete:
       return true;
     default:
       return false;
@@ -185,11 +260,24 @@ bool Token::before_expr(const Token& token) {
       const Word& w = *token.word();
       return w.is_keyword() && keyword_before_expr(w.as_keyword());
     }
-    case TokenKind::Arrow: case TokenKind::DotDotDot: case TokenKind::Bang: case TokenKind::LParen:
-    case TokenKind::LBracket: case TokenKind::LBrace: case TokenKind::Semi: case TokenKind::Comma:
-    case TokenKind::Colon: case TokenKind::ColonColon: case TokenKind::BinOp: case TokenKind::AssignOp:
-    case TokenKind::DollarLBrace: case TokenKind::QuestionMark: case TokenKind::PlusPlus:
-    case TokenKind::MinusMinus: case TokenKind::Tilde: case TokenKind::JSXText:
+    case TokenKind::Arrow:
+    case TokenKind::DotDotDot:
+    case TokenKind::Bang:
+    case TokenKind::LParen:
+    case TokenKind::LBracket:
+    case TokenKind::LBrace:
+    case TokenKind::Semi:
+    case TokenKind::Comma:
+    case TokenKind::Colon:
+    case TokenKind::ColonColon:
+    case TokenKind::BinOp:
+    case TokenKind::AssignOp:
+    case TokenKind::DollarLBrace:
+    case TokenKind::QuestionMark:
+    case TokenKind::PlusPlus:
+    case TokenKind::MinusMinus:
+    case TokenKind::Tilde:
+    case TokenKind::JSXText:
       return true;
     default:
       return false;
@@ -201,9 +289,11 @@ bool Token::follows_keyword_let(const Token& token) {
     case TokenKind::Word: {
       const Word& w = *token.word();
       if (w.is_ident()) return true;
-      return w.is_keyword(Keyword::Await) || w.is_keyword(Keyword::Let) || w.is_keyword(Keyword::Yield);
+      return w.is_keyword(Keyword::Await) || w.is_keyword(Keyword::Let) ||
+             w.is_keyword(Keyword::Yield);
     }
-    case TokenKind::LBracket: case TokenKind::LBrace:
+    case TokenKind::LBracket:
+    case TokenKind::LBrace:
       return true;
     default:
       return false;
@@ -220,37 +310,62 @@ std::string float_display(double value) {
 
 std::string Token::debug_text() const {
   switch (kind()) {
-    case TokenKind::Word: return word()->text().empty() ? std::string() : std::string(word()->text());
-    case TokenKind::Arrow: return "=>";
-    case TokenKind::Hash: return "#";
-    case TokenKind::At: return "@";
-    case TokenKind::Dot: return ".";
-    case TokenKind::DotDotDot: return "...";
-    case TokenKind::Bang: return "!";
-    case TokenKind::LParen: return "(";
-    case TokenKind::RParen: return ")";
-    case TokenKind::LBracket: return "[";
-    case TokenKind::RBracket: return "]";
-    case TokenKind::LBrace: return "{";
-    case TokenKind::RBrace: return "}";
-    case TokenKind::Semi: return ";";
-    case TokenKind::Comma: return ",";
-    case TokenKind::BackQuote: return "`";
+    case TokenKind::Word:
+      return word()->text().empty() ? std::string() : std::string(word()->text());
+    case TokenKind::Arrow:
+      return "=>";
+    case TokenKind::Hash:
+      return "#";
+    case TokenKind::At:
+      return "@";
+    case TokenKind::Dot:
+      return ".";
+    case TokenKind::DotDotDot:
+      return "...";
+    case TokenKind::Bang:
+      return "!";
+    case TokenKind::LParen:
+      return "(";
+    case TokenKind::RParen:
+      return ")";
+    case TokenKind::LBracket:
+      return "[";
+    case TokenKind::RBracket:
+      return "]";
+    case TokenKind::LBrace:
+      return "{";
+    case TokenKind::RBrace:
+      return "}";
+    case TokenKind::Semi:
+      return ";";
+    case TokenKind::Comma:
+      return ",";
+    case TokenKind::BackQuote:
+      return "`";
     case TokenKind::Template: {
       std::string out = "template token (";
       out += get_if<tok::Template>()->raw.view();
       out += ")";
       return out;
     }
-    case TokenKind::Colon: return ":";
-    case TokenKind::ColonColon: return "::";
-    case TokenKind::BinOp: return std::string(bin_op_text(get_if<tok::BinOp>()->op));
-    case TokenKind::AssignOp: return std::string(assign_op_text(get_if<tok::AssignOp>()->op));
-    case TokenKind::DollarLBrace: return "${";
-    case TokenKind::QuestionMark: return "?";
-    case TokenKind::PlusPlus: return "++";
-    case TokenKind::MinusMinus: return "--";
-    case TokenKind::Tilde: return "~";
+    case TokenKind::Colon:
+      return ":";
+    case TokenKind::ColonColon:
+      return "::";
+    case TokenKind::BinOp:
+      return std::string(bin_op_text(get_if<tok::BinOp>()->op));
+    case TokenKind::AssignOp:
+      return std::string(assign_op_text(get_if<tok::AssignOp>()->op));
+    case TokenKind::DollarLBrace:
+      return "${";
+    case TokenKind::QuestionMark:
+      return "?";
+    case TokenKind::PlusPlus:
+      return "++";
+    case TokenKind::MinusMinus:
+      return "--";
+    case TokenKind::Tilde:
+      return "~";
     case TokenKind::Str: {
       const auto* s = get_if<tok::Str>();
       std::string out = "string literal (";
@@ -277,26 +392,38 @@ std::string Token::debug_text() const {
       const auto* b = get_if<tok::BigInt>();
       return "bigint literal (" + b->value.to_string() + ", " + b->raw.str() + ")";
     }
-    case TokenKind::JSXName: return "jsx name (" + get_if<tok::JSXName>()->name.str() + ")";
-    case TokenKind::JSXText: return "jsx text (" + get_if<tok::JSXText>()->raw.str() + ")";
-    case TokenKind::JSXTagStart: return "< (jsx tag start)";
-    case TokenKind::JSXTagEnd: return "> (jsx tag end)";
-    case TokenKind::Shebang: return "#!";
-    case TokenKind::Error: return "<lexing error: " + get_if<tok::LexError>()->error.debug() + ">";
+    case TokenKind::JSXName:
+      return "jsx name (" + get_if<tok::JSXName>()->name.str() + ")";
+    case TokenKind::JSXText:
+      return "jsx text (" + get_if<tok::JSXText>()->raw.str() + ")";
+    case TokenKind::JSXTagStart:
+      return "< (jsx tag start)";
+    case TokenKind::JSXTagEnd:
+      return "> (jsx tag end)";
+    case TokenKind::Shebang:
+      return "#!";
+    case TokenKind::Error:
+      return "<lexing error: " + get_if<tok::LexError>()->error.debug() + ">";
   }
   return std::string();
 }
 
 bool Context::is_reserved(const Word& word) const {
   switch (word.kind()) {
-    case Word::Kind::Null: case Word::Kind::True: case Word::Kind::False:
+    case Word::Kind::Null:
+    case Word::Kind::True:
+    case Word::Kind::False:
       return true;
     case Word::Kind::Keyword:
       switch (word.as_keyword()) {
-        case Keyword::Let: return strict;
-        case Keyword::Await: return in_async || strict;
-        case Keyword::Yield: return in_generator || strict;
-        default: return true;
+        case Keyword::Let:
+          return strict;
+        case Keyword::Await:
+          return in_async || strict;
+        case Keyword::Yield:
+          return in_generator || strict;
+        default:
+          return true;
       }
     case Word::Kind::Ident: {
       std::string_view t = word.text();

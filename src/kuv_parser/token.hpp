@@ -35,10 +35,41 @@ using kuv_common::SourceSpan;
 class Keyword {
  public:
   enum Value : uint8_t {
-    Await, Break, Case, Catch, Continue, Debugger, Default, Do, Else, Finally,
-    For, Function, If, Return, Switch, Throw, Try, Var, Let, Const,
-    While, With, New, This, Super, Class, Extends, Export, Import, Yield,
-    In, InstanceOf, TypeOf, Void, Delete,
+    Await,
+    Break,
+    Case,
+    Catch,
+    Continue,
+    Debugger,
+    Default,
+    Do,
+    Else,
+    Finally,
+    For,
+    Function,
+    If,
+    Return,
+    Switch,
+    Throw,
+    Try,
+    Var,
+    Let,
+    Const,
+    While,
+    With,
+    New,
+    This,
+    Super,
+    Class,
+    Extends,
+    Export,
+    Import,
+    Yield,
+    In,
+    InstanceOf,
+    TypeOf,
+    Void,
+    Delete,
   };
   static constexpr int kCount = 35;
 
@@ -83,7 +114,8 @@ class Word {
   std::string_view text() const { return sym_.view(); }
 
   bool operator==(const Word& other) const {
-    return kind_ == other.kind_ && (kind_ != Kind::Keyword || keyword_ == other.keyword_) && sym_ == other.sym_;
+    return kind_ == other.kind_ && (kind_ != Kind::Keyword || keyword_ == other.keyword_) &&
+           sym_ == other.sym_;
   }
 
  private:
@@ -96,8 +128,29 @@ class Word {
 // The operator of a binary-operator token. The first 19 share their index
 // with `kuv_ast::BinaryOp`; the last four map through `to_binary_op`.
 enum class BinOpToken : uint8_t {
-  EqEq, NotEq, EqEqEq, NotEqEq, Lt, LtEq, Gt, GtEq, LShift, RShift, ZeroFillRShift,
-  Add, Sub, Mul, Div, Mod, BitOr, BitXor, BitAnd, Exp, LogicalOr, LogicalAnd, NullishCoalescing,
+  EqEq,
+  NotEq,
+  EqEqEq,
+  NotEqEq,
+  Lt,
+  LtEq,
+  Gt,
+  GtEq,
+  LShift,
+  RShift,
+  ZeroFillRShift,
+  Add,
+  Sub,
+  Mul,
+  Div,
+  Mod,
+  BitOr,
+  BitXor,
+  BitAnd,
+  Exp,
+  LogicalOr,
+  LogicalAnd,
+  NullishCoalescing,
 };
 kuv_ast::BinaryOp to_binary_op(BinOpToken op);
 // Whether an expression may follow the keyword.
@@ -106,15 +159,47 @@ std::string_view bin_op_text(BinOpToken op);
 std::string_view assign_op_text(kuv_ast::AssignOp op);
 
 enum class TokenKind : uint8_t {
-  Word, Arrow, Hash, At, Dot, DotDotDot, Bang, LParen, RParen, LBracket, RBracket, LBrace,
-  RBrace, Semi, Comma, BackQuote, Template, Colon, ColonColon, BinOp, AssignOp, DollarLBrace,
-  QuestionMark, PlusPlus, MinusMinus, Tilde, Str, Regex, Num, BigInt, JSXName, JSXText,
-  JSXTagStart, JSXTagEnd, Shebang, Error,
+  Word,
+  Arrow,
+  Hash,
+  At,
+  Dot,
+  DotDotDot,
+  Bang,
+  LParen,
+  RParen,
+  LBracket,
+  RBracket,
+  LBrace,
+  RBrace,
+  Semi,
+  Comma,
+  BackQuote,
+  Template,
+  Colon,
+  ColonColon,
+  BinOp,
+  AssignOp,
+  DollarLBrace,
+  QuestionMark,
+  PlusPlus,
+  MinusMinus,
+  Tilde,
+  Str,
+  Regex,
+  Num,
+  BigInt,
+  JSXName,
+  JSXText,
+  JSXTagStart,
+  JSXTagEnd,
+  Shebang,
+  Error,
 };
 
 namespace tok {
-#define KUV_EMPTY_TOKEN(Name) \
-  struct Name {               \
+#define KUV_EMPTY_TOKEN(Name)                     \
+  struct Name {                                   \
     bool operator==(const Name&) const = default; \
   };
 KUV_EMPTY_TOKEN(Arrow)
@@ -198,17 +283,19 @@ struct LexError {
 
 class Token {
  public:
-  using Data = std::variant<Word, tok::Arrow, tok::Hash, tok::At, tok::Dot, tok::DotDotDot, tok::Bang,
-                            tok::LParen, tok::RParen, tok::LBracket, tok::RBracket, tok::LBrace,
-                            tok::RBrace, tok::Semi, tok::Comma, tok::BackQuote, tok::Template,
-                            tok::Colon, tok::ColonColon, tok::BinOp, tok::AssignOp, tok::DollarLBrace,
-                            tok::QuestionMark, tok::PlusPlus, tok::MinusMinus, tok::Tilde, tok::Str,
-                            tok::Regex, tok::Num, tok::BigInt, tok::JSXName, tok::JSXText,
-                            tok::JSXTagStart, tok::JSXTagEnd, tok::Shebang, tok::LexError>;
+  using Data =
+      std::variant<Word, tok::Arrow, tok::Hash, tok::At, tok::Dot, tok::DotDotDot, tok::Bang,
+                   tok::LParen, tok::RParen, tok::LBracket, tok::RBracket, tok::LBrace, tok::RBrace,
+                   tok::Semi, tok::Comma, tok::BackQuote, tok::Template, tok::Colon,
+                   tok::ColonColon, tok::BinOp, tok::AssignOp, tok::DollarLBrace, tok::QuestionMark,
+                   tok::PlusPlus, tok::MinusMinus, tok::Tilde, tok::Str, tok::Regex, tok::Num,
+                   tok::BigInt, tok::JSXName, tok::JSXText, tok::JSXTagStart, tok::JSXTagEnd,
+                   tok::Shebang, tok::LexError>;
 
   template <typename T>
-    requires std::is_constructible_v<Data, T&&> && (!std::is_same_v<std::remove_cvref_t<T>, Token>)
-  Token(T&& value) : data(std::forward<T>(value)) {}
+  requires std::is_constructible_v<Data, T&&> &&
+      (!std::is_same_v<std::remove_cvref_t<T>, Token>)Token(T&& value)
+      : data(std::forward<T>(value)) {}
 
   // A payload-free token of the given kind (Arrow, LParen, ...). Kinds with a
   // payload are not allowed here.
@@ -220,11 +307,17 @@ class Token {
   TokenKind kind() const { return static_cast<TokenKind>(data.index()); }
   bool is(TokenKind k) const { return kind() == k; }
   template <typename T>
-  bool holds() const { return std::holds_alternative<T>(data); }
+  bool holds() const {
+    return std::holds_alternative<T>(data);
+  }
   template <typename T>
-  const T* get_if() const { return std::get_if<T>(&data); }
+  const T* get_if() const {
+    return std::get_if<T>(&data);
+  }
   template <typename T>
-  T* get_if() { return std::get_if<T>(&data); }
+  T* get_if() {
+    return std::get_if<T>(&data);
+  }
 
   const Word* word() const { return std::get_if<Word>(&data); }
   bool is_word() const { return kind() == TokenKind::Word; }

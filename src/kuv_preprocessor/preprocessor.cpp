@@ -26,9 +26,11 @@ uint32_t decode_at(std::string_view s, size_t i, size_t& len) {
   unsigned char c = b(0);
   if (c < 0x80 || i + 1 >= s.size()) return len = 1, c;
   if (c < 0xE0) return len = 2, ((c & 0x1Fu) << 6) | (b(1) & 0x3Fu);
-  if (c < 0xF0 && i + 2 < s.size()) return len = 3, ((c & 0x0Fu) << 12) | ((b(1) & 0x3Fu) << 6) | (b(2) & 0x3Fu);
+  if (c < 0xF0 && i + 2 < s.size())
+    return len = 3, ((c & 0x0Fu) << 12) | ((b(1) & 0x3Fu) << 6) | (b(2) & 0x3Fu);
   if (i + 3 < s.size())
-    return len = 4, ((c & 0x07u) << 18) | ((b(1) & 0x3Fu) << 12) | ((b(2) & 0x3Fu) << 6) | (b(3) & 0x3Fu);
+    return len = 4,
+           ((c & 0x07u) << 18) | ((b(1) & 0x3Fu) << 12) | ((b(2) & 0x3Fu) << 6) | (b(3) & 0x3Fu);
   return len = 1, c;
 }
 
@@ -52,8 +54,10 @@ std::string_view trim_end(std::string_view s) {
 std::string_view trim(std::string_view s) { return trim_end(trim_start(s)); }
 
 std::string_view strip_terminator(std::string_view line) {
-  if (line.ends_with("\r\n")) line.remove_suffix(2);
-  else if (line.ends_with('\n')) line.remove_suffix(1);
+  if (line.ends_with("\r\n"))
+    line.remove_suffix(2);
+  else if (line.ends_with('\n'))
+    line.remove_suffix(1);
   return line;
 }
 
@@ -61,11 +65,21 @@ std::string quoted(std::string_view text) {
   std::string out = "\"";
   for (unsigned char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20 || c == 0x7F) {
           char buf[12];
@@ -133,8 +147,8 @@ std::string Error::to_string() const {
         } else if constexpr (std::is_same_v<T, FromUtf8Error>) {
           return "FromUtf8Error(" + v.description + ")";
         } else {
-          return "FileError { filename: " + quoted(v.filename) + ", line: " + std::to_string(v.line) +
-                 ", error: " + v.error->to_string() + " }";
+          return "FileError { filename: " + quoted(v.filename) +
+                 ", line: " + std::to_string(v.line) + ", error: " + v.error->to_string() + " }";
         }
       },
       kind);
@@ -145,7 +159,8 @@ bool is_defined(std::string_view condition, const Context& context) {
     size_t start = 0;
     for (;;) {
       size_t sep = condition.find("||", start);
-      std::string_view piece = trim(condition.substr(start, sep == std::string_view::npos ? sep : sep - start));
+      std::string_view piece =
+          trim(condition.substr(start, sep == std::string_view::npos ? sep : sep - start));
       if (is_defined(piece, context)) return true;
       if (sep == std::string_view::npos) return false;
       start = sep + 2;
@@ -155,14 +170,18 @@ bool is_defined(std::string_view condition, const Context& context) {
 }
 
 Result<std::string> process_ifdef(std::string_view argument, Context& context) {
-  if (context.skip_depth > 0) ++context.skip_depth;
-  else if (!is_defined(argument, context)) context.skip_depth = 1;
+  if (context.skip_depth > 0)
+    ++context.skip_depth;
+  else if (!is_defined(argument, context))
+    context.skip_depth = 1;
   return std::string();
 }
 
 Result<std::string> process_ifndef(std::string_view argument, Context& context) {
-  if (context.skip_depth > 0) ++context.skip_depth;
-  else if (is_defined(argument, context)) context.skip_depth = 1;
+  if (context.skip_depth > 0)
+    ++context.skip_depth;
+  else if (is_defined(argument, context))
+    context.skip_depth = 1;
   return std::string();
 }
 
@@ -181,7 +200,8 @@ Result<std::string> process_line(std::string_view line, Context& context) {
       rest = trim_start(rest.substr(1));
       size_t space = rest.find(' ');
       std::string_view command = rest.substr(0, space);
-      std::string_view argument = space == std::string_view::npos ? std::string_view() : trim(rest.substr(space + 1));
+      std::string_view argument =
+          space == std::string_view::npos ? std::string_view() : trim(rest.substr(space + 1));
       using Handler = Result<std::string> (*)(std::string_view, Context&);
       static constexpr std::pair<std::string_view, Handler> kCommands[] = {
           {"ifdef", process_ifdef}, {"ifndef", process_ifndef}, {"endif", process_endif}};
@@ -213,7 +233,8 @@ std::string process_vue_line(std::string_view line, bool& in_script) {
   return "\n";
 }
 
-Result<std::string> process_buf(std::istream& input, std::string_view filename, Defines defines, bool vue) {
+Result<std::string> process_buf(std::istream& input, std::string_view filename, Defines defines,
+                                bool vue) {
   Context context{std::move(defines), 0};
   bool in_script = false;
   std::string result, line;
@@ -231,8 +252,8 @@ Result<std::string> process_buf(std::istream& input, std::string_view filename, 
     }
     auto out = process_line(text, context);
     if (!out) {
-      return std::unexpected(
-          Error{FileError{std::string(filename), index, std::make_shared<const Error>(std::move(out.error()))}});
+      return std::unexpected(Error{FileError{
+          std::string(filename), index, std::make_shared<const Error>(std::move(out.error()))}});
     }
     result += *out;
     ++index;

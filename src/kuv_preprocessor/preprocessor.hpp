@@ -57,7 +57,8 @@ template <typename T>
 using Result = std::expected<T, Error>;
 
 Result<std::string> process_filepath(std::string_view path, Defines defines);
-Result<std::string> process_buf(std::istream& input, std::string_view filename, Defines defines, bool vue);
+Result<std::string> process_buf(std::istream& input, std::string_view filename, Defines defines,
+                                bool vue);
 Result<std::string> process_line(std::string_view line, Context& context);
 std::string process_vue_line(std::string_view line, bool& in_script);
 bool is_defined(std::string_view condition, const Context& context);

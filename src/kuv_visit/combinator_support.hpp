@@ -42,7 +42,9 @@ constexpr std::string_view type_name() {
 // A pass names itself through `name()` when it has one, else by its type.
 template <class P>
 std::string_view pass_name(const P& pass) {
-  if constexpr (requires { { pass.name() } -> std::convertible_to<std::string_view>; }) {
+  if constexpr (requires {
+                  { pass.name() } -> std::convertible_to<std::string_view>;
+                }) {
     return pass.name();
   } else {
     return type_name<P>();
@@ -58,7 +60,9 @@ concept RepeatablePass = requires(P& p, const P& cp) {
 };
 
 template <class P>
-concept HasReset = requires(P& p) { p.reset(); };
+concept HasReset = requires(P& p) {
+  p.reset();
+};
 template <class P>
 concept HasChanged = requires(const P& p) {
   { p.changed() } -> std::convertible_to<bool>;
@@ -85,15 +89,11 @@ class ChainState {
  public:
   ChainState(A a, B b) : first(std::move(a)), second(std::move(b)) {}
 
-  void reset()
-    requires(HasReset<A> || HasReset<B>)
-  {
+  void reset() requires(HasReset<A> || HasReset<B>) {
     if constexpr (HasReset<A>) first.reset();
     if constexpr (HasReset<B>) second.reset();
   }
-  bool changed() const
-    requires(HasChanged<A> || HasChanged<B>)
-  {
+  bool changed() const requires(HasChanged<A> || HasChanged<B>) {
     bool c = false;
     if constexpr (HasChanged<A>) c = c || first.changed();
     if constexpr (HasChanged<B>) c = c || second.changed();
@@ -113,16 +113,10 @@ class OptionalState {
  public:
   OptionalState(bool on, P p) : enabled(on), pass(std::move(p)) {}
 
-  void reset()
-    requires HasReset<P>
-  {
+  void reset() requires HasReset<P> {
     if (enabled) pass.reset();
   }
-  bool changed() const
-    requires HasChanged<P>
-  {
-    return enabled && pass.changed();
-  }
+  bool changed() const requires HasChanged<P> { return enabled && pass.changed(); }
   const PassError* error() const { return pass_error(pass); }
   std::string_view name() const { return pass_name(pass); }
 
@@ -135,16 +129,8 @@ class PassHolder {
  public:
   explicit PassHolder(P p) : pass(std::move(p)) {}
 
-  void reset()
-    requires HasReset<P>
-  {
-    pass.reset();
-  }
-  bool changed() const
-    requires HasChanged<P>
-  {
-    return pass.changed();
-  }
+  void reset() requires HasReset<P> { pass.reset(); }
+  bool changed() const requires HasChanged<P> { return pass.changed(); }
   const PassError* error() const { return pass_error(pass); }
   // An adapted pass keeps its own name in messages.
   std::string_view name() const { return pass_name(pass); }

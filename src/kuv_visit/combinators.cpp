@@ -1,6 +1,6 @@
-#include "kuv_visit/combinator_support.hpp"
-
 #include <string>
+
+#include "kuv_visit/combinator_support.hpp"
 
 namespace kuv_visit {
 

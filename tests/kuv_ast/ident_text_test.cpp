@@ -1,5 +1,3 @@
-#include "kuv_ast/ident_chars.hpp"
-#include "kuv_ast/ident_key.hpp"
 #include "kuv_ast/ident_text.hpp"
 
 #include <gtest/gtest.h>
@@ -8,6 +6,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "kuv_ast/ident_chars.hpp"
+#include "kuv_ast/ident_key.hpp"
+
 namespace kuv_ast {
 namespace {
 
@@ -15,12 +16,13 @@ using kuv_common::HygieneContext;
 using kuv_common::InternedStr;
 
 const std::vector<std::string_view> kAllReserved = {
-    "break",  "case",    "catch",   "class",     "const",     "continue",  "debugger",  "default", "delete",
-    "do",     "else",    "enum",    "export",    "extends",   "false",     "finally",   "for",     "function",
-    "if",     "import",  "in",      "instanceof", "new",      "null",      "package",   "return",  "super",
-    "switch", "this",    "throw",   "true",      "try",       "typeof",    "var",       "void",    "while",
-    "with",   "let",     "eval",    "await",     "yield",     "public",    "static",    "private", "interface",
-    "protected", "arguments", "implements"};
+    "break",      "case",    "catch",     "class",     "const",     "continue",  "debugger",
+    "default",    "delete",  "do",        "else",      "enum",      "export",    "extends",
+    "false",      "finally", "for",       "function",  "if",        "import",    "in",
+    "instanceof", "new",     "null",      "package",   "return",    "super",     "switch",
+    "this",       "throw",   "true",      "try",       "typeof",    "var",       "void",
+    "while",      "with",    "let",       "eval",      "await",     "yield",     "public",
+    "static",     "private", "interface", "protected", "arguments", "implements"};
 
 TEST(ReservedSymbolTest, EveryReservedWord) {
   ASSERT_EQ(kAllReserved.size(), 48u);
@@ -29,10 +31,11 @@ TEST(ReservedSymbolTest, EveryReservedWord) {
 
 TEST(ReservedSymbolTest, NearMissesAreNotReserved) {
   // Contextual words, other cases, prefixes and extensions of reserved words.
-  const std::vector<std::string_view> free = {"",      "undefined", "NaN",   "Infinity", "of",    "as",
-                                              "async", "get",       "set",   "type",     "from",  "Class",
-                                              "classes", "le",      "lets",  "argument", "evals", "implement",
-                                              "interfaces", "yield_", "_let", "constructor", "target", "static "};
+  const std::vector<std::string_view> free = {
+      "",           "undefined", "NaN",  "Infinity",    "of",     "as",
+      "async",      "get",       "set",  "type",        "from",   "Class",
+      "classes",    "le",        "lets", "argument",    "evals",  "implement",
+      "interfaces", "yield_",    "_let", "constructor", "target", "static "};
   for (auto w : free) EXPECT_FALSE(is_reserved_symbol(w)) << "'" << w << "'";
 }
 
@@ -49,11 +52,13 @@ TEST(VerifySymbolTest, Table) {
       {"$", true, ""},
       {"_", true, ""},
       {"_a$1", true, ""},
-      {"caf\xC3\xA9", true, ""},                // café
-      {"\xE6\x97\xA5\xE6\x9C\xAC", true, ""},   // 日本
-      {"a\xE2\x80\x8C" "b", true, ""},          // a ZWNJ b
-      {"a\xE2\x80\x8D", true, ""},              // a ZWJ
-      {"x\xCC\x80", true, ""},                  // x + combining grave accent
+      {"caf\xC3\xA9", true, ""},               // café
+      {"\xE6\x97\xA5\xE6\x9C\xAC", true, ""},  // 日本
+      {"a\xE2\x80\x8C"
+       "b",
+       true, ""},                   // a ZWNJ b
+      {"a\xE2\x80\x8D", true, ""},  // a ZWJ
+      {"x\xCC\x80", true, ""},      // x + combining grave accent
       // Reserved words get an underscore in front.
       {"arguments", false, "_arguments"},
       {"static", false, "_static"},
@@ -64,14 +69,22 @@ TEST(VerifySymbolTest, Table) {
       {"a-b", false, "ab"},
       {"a.b.c", false, "abc"},
       {"x y", false, "xy"},
-      {"a\xF0\x9F\x98\x80" "b", false, "ab"},  // emoji dropped
-      {"a\xFF" "b", false, "ab"},              // invalid byte dropped
-      {"ab\xE6", false, "ab"},                 // truncated sequence dropped
+      {"a\xF0\x9F\x98\x80"
+       "b",
+       false, "ab"},  // emoji dropped
+      {"a\xFF"
+       "b",
+       false, "ab"},            // invalid byte dropped
+      {"ab\xE6", false, "ab"},  // truncated sequence dropped
       // Leading parts that are not starts are kept in place.
       {"1a", false, "1a"},
       {"1", false, "1"},
       {"9-lives", false, "9lives"},
-      {"\xE2\x80\x8C" "a", false, "\xE2\x80\x8C" "a"},  // joiner cannot start, but is kept
+      {"\xE2\x80\x8C"
+       "a",
+       false,
+       "\xE2\x80\x8C"
+       "a"},  // joiner cannot start, but is kept
       // Nothing usable left.
       {"", false, "_"},
       {"%", false, "_"},
@@ -94,14 +107,16 @@ TEST(VerifySymbolTest, Table) {
 TEST(VerifySymbolTest, ReplacementIsAlwaysUsableOrLeadsWithADigitOrJoiner) {
   // A replacement never contains a character that cannot be in a name, and is
   // never a reserved word.
-  const std::vector<std::string_view> inputs = {"a-b", "%", "c-lass", "x\xFF\xFEy", "(){}", "let-", "\xC0\x80"};
+  const std::vector<std::string_view> inputs = {"a-b",  "%",    "c-lass",  "x\xFF\xFEy",
+                                                "(){}", "let-", "\xC0\x80"};
   for (auto in : inputs) {
     auto r = verify_symbol(in);
     ASSERT_FALSE(r.has_value()) << in;
     const std::string& rep = r.error();
     EXPECT_FALSE(rep.empty());
     EXPECT_FALSE(is_reserved_symbol(rep)) << rep;
-    for (size_t pos = 0; pos < rep.size();) EXPECT_TRUE(is_ident_part(decode_utf8(rep, pos))) << rep;
+    for (size_t pos = 0; pos < rep.size();)
+      EXPECT_TRUE(is_ident_part(decode_utf8(rep, pos))) << rep;
   }
 }
 
@@ -119,18 +134,19 @@ TEST(IdentCharsTest, Classes) {
     bool start, part;
   };
   const std::vector<Case> cases = {
-      {'a', true, true},       {'Z', true, true},        {'$', true, true},     {'_', true, true},
-      {'0', false, true},      {'9', false, true},       {'-', false, false},   {' ', false, false},
-      {0x7F, false, false},    {0xE9, true, true},        // é
-      {0x3042, true, true},                               // hiragana a
-      {0x2118, true, true},                               // script capital P: start by exception
-      {0x0300, false, true},                              // combining grave accent
-      {0x0660, false, true},                              // Arabic-Indic digit zero
-      {0x00B7, false, true},                              // middle dot
-      {0x200C, false, true},   {0x200D, false, true},    // joiners
-      {0x2028, false, false},  {0x00A0, false, false},   // line separator, no-break space
-      {0x1F600, false, false},                            // emoji
-      {0x20000, true, true},                              // CJK extension B
+      {'a', true, true},        {'Z', true, true},        {'$', true, true},
+      {'_', true, true},        {'0', false, true},       {'9', false, true},
+      {'-', false, false},      {' ', false, false},      {0x7F, false, false},
+      {0xE9, true, true},                                // é
+      {0x3042, true, true},                              // hiragana a
+      {0x2118, true, true},                              // script capital P: start by exception
+      {0x0300, false, true},                             // combining grave accent
+      {0x0660, false, true},                             // Arabic-Indic digit zero
+      {0x00B7, false, true},                             // middle dot
+      {0x200C, false, true},    {0x200D, false, true},   // joiners
+      {0x2028, false, false},   {0x00A0, false, false},  // line separator, no-break space
+      {0x1F600, false, false},                           // emoji
+      {0x20000, true, true},                             // CJK extension B
       {0x10FFFF, false, false}, {0x110000, false, false}, {kReplacementChar, false, false},
   };
   for (const auto& c : cases) {

@@ -32,26 +32,30 @@ INSTANTIATE_TEST_SUITE_P(
     Json, NumberText,
     ::testing::Values(
         // zero and signs
-        NumberCase{0.0, "0.0"}, NumberCase{-0.0, "-0.0"}, NumberCase{1, "1.0"}, NumberCase{-1, "-1.0"},
+        NumberCase{0.0, "0.0"}, NumberCase{-0.0, "-0.0"}, NumberCase{1, "1.0"},
+        NumberCase{-1, "-1.0"},
         // integral values up to sixteen digits before the point
         NumberCase{100, "100.0"}, NumberCase{1e15, "1000000000000000.0"},
         NumberCase{9007199254740992.0, "9007199254740992.0"},
         // beyond: exponent form, no "+", no trailing zeros
         NumberCase{1e16, "1e16"}, NumberCase{12345678901234567.0, "1.2345678901234568e16"},
-        NumberCase{1.2345678901234568e20, "1.2345678901234568e20"}, NumberCase{1.234e33, "1.234e33"},
+        NumberCase{1.2345678901234568e20, "1.2345678901234568e20"},
+        NumberCase{1.234e33, "1.234e33"},
         NumberCase{1.7976931348623157e308, "1.7976931348623157e308"},
         // fractions with the point inside the digits
         NumberCase{12.34, "12.34"}, NumberCase{0.5, "0.5"}, NumberCase{0.1, "0.1"},
         NumberCase{123456.789, "123456.789"}, NumberCase{1234567890123456.8, "1234567890123456.8"},
         // small values: up to four zeros after the point, then exponent form
-        NumberCase{0.001234, "0.001234"}, NumberCase{0.00001, "0.00001"}, NumberCase{-0.000025, "-0.000025"},
-        NumberCase{1e-6, "1e-6"}, NumberCase{1.5e-7, "1.5e-7"}, NumberCase{5e-324, "5e-324"},
+        NumberCase{0.001234, "0.001234"}, NumberCase{0.00001, "0.00001"},
+        NumberCase{-0.000025, "-0.000025"}, NumberCase{1e-6, "1e-6"}, NumberCase{1.5e-7, "1.5e-7"},
+        NumberCase{5e-324, "5e-324"},
         // not finite
         NumberCase{std::nan(""), "null"}, NumberCase{kInf, "null"}, NumberCase{-kInf, "null"}));
 
 TEST(NumberText, ReadsBackToTheSameValue) {
   // Shortest digits must still be exact: check round trips over awkward values.
-  for (double v : {0.1 + 0.2, 1.0 / 3.0, 2.0 / 3.0 * 1e-300, 4.35, 1e23, 9.999999999999999e22, 123e-20}) {
+  for (double v :
+       {0.1 + 0.2, 1.0 / 3.0, 2.0 / 3.0 * 1e-300, 4.35, 1e23, 9.999999999999999e22, 123e-20}) {
     std::string out;
     detail::JsonWriter::format_number(v, out);
     EXPECT_EQ(std::strtod(out.c_str(), nullptr), v) << out;
@@ -60,9 +64,11 @@ TEST(NumberText, ReadsBackToTheSameValue) {
 
 TEST(NumberText, NumericLiteralWritesItsValueAndRaw) {
   EXPECT_EQ(json(num(1e21, 0, 4, "1e21")),
-            "{\"type\":\"NumericLiteral\",\"span\":{\"start\":0,\"end\":4,\"ctxt\":0},\"value\":1e21,\"raw\":\"1e21\"}");
+            "{\"type\":\"NumericLiteral\",\"span\":{\"start\":0,\"end\":4,\"ctxt\":0},\"value\":"
+            "1e21,\"raw\":\"1e21\"}");
   EXPECT_EQ(json(num(std::nan(""), 0, 3)),
-            "{\"type\":\"NumericLiteral\",\"span\":{\"start\":0,\"end\":3,\"ctxt\":0},\"value\":null,\"raw\":null}");
+            "{\"type\":\"NumericLiteral\",\"span\":{\"start\":0,\"end\":3,\"ctxt\":0},\"value\":"
+            "null,\"raw\":null}");
 }
 
 struct BigIntCase {
@@ -94,12 +100,14 @@ INSTANTIATE_TEST_SUITE_P(Json, BigIntJson,
 TEST(JsonWriter, AppendsToExistingText) {
   std::string out = "prefix:";
   serialize(Expr(ThisExpr{sp(4, 8)}), out);
-  EXPECT_EQ(out, "prefix:{\"type\":\"ThisExpression\",\"span\":{\"start\":4,\"end\":8,\"ctxt\":0}}");
+  EXPECT_EQ(out,
+            "prefix:{\"type\":\"ThisExpression\",\"span\":{\"start\":4,\"end\":8,\"ctxt\":0}}");
 }
 
 TEST(JsonWriter, WritesHygieneContextAndLargePositions) {
   EXPECT_EQ(json(Expr(ThisExpr{sp(4000000000u, 4294967295u, 7)})),
-            "{\"type\":\"ThisExpression\",\"span\":{\"start\":4000000000,\"end\":4294967295,\"ctxt\":7}}");
+            "{\"type\":\"ThisExpression\",\"span\":{\"start\":4000000000,\"end\":4294967295,"
+            "\"ctxt\":7}}");
 }
 
 }  // namespace

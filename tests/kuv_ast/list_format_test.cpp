@@ -1,9 +1,10 @@
-#include "kuv_ast/es_version.hpp"
 #include "kuv_ast/list_format.hpp"
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "kuv_ast/es_version.hpp"
 
 namespace kuv_ast {
 namespace {
@@ -19,7 +20,8 @@ TEST(ListFormatTest, BracketTexts) {
       {ListFormat::AngleBrackets, "<", ">"},
       {ListFormat::SquareBrackets, "[", "]"},
       // Other bits do not disturb the bracket field.
-      {ListFormat::SquareBrackets | ListFormat::CommaSeparated | ListFormat::MultiLine | ListFormat::IndentItems,
+      {ListFormat::SquareBrackets | ListFormat::CommaSeparated | ListFormat::MultiLine |
+           ListFormat::IndentItems,
        "[", "]"},
       {ListFormat::Braces | ListFormat::NoTrailingNewLine | ListFormat::LineSeparated, "{", "}"},
   };
@@ -34,7 +36,8 @@ TEST(ListFormatTest, BracketTexts) {
 
 TEST(ListFormatTest, BracketWithoutExactlyOneBracketBitIsAnInvariantFailure) {
   EXPECT_DEBUG_DEATH((void)ListFormat(ListFormat::CommaSeparated).opening_bracket(), "bracket");
-  EXPECT_DEBUG_DEATH((void)ListFormat(ListFormat::Braces | ListFormat::Parenthesis).closing_bracket(), "bracket");
+  EXPECT_DEBUG_DEATH(
+      (void)ListFormat(ListFormat::Braces | ListFormat::Parenthesis).closing_bracket(), "bracket");
 }
 
 TEST(ListFormatTest, AliasesShareBits) {
@@ -70,8 +73,10 @@ TEST(ListFormatTest, ClosingLineTerminator) {
     ListFormat f(c.bits);
     EXPECT_EQ(should_write_closing_line_terminator(f), c.expected) << std::hex << c.bits;
     // Children never change the answer, not even an empty list.
-    EXPECT_EQ(SourceMapperExt::should_write_closing_line_terminator(Registry{}, empty_children, f), c.expected);
-    EXPECT_EQ(SourceMapperExt::should_write_closing_line_terminator(Registry{}, kuv_common::SourceSpan(), children, f),
+    EXPECT_EQ(SourceMapperExt::should_write_closing_line_terminator(Registry{}, empty_children, f),
+              c.expected);
+    EXPECT_EQ(SourceMapperExt::should_write_closing_line_terminator(
+                  Registry{}, kuv_common::SourceSpan(), children, f),
               c.expected);
   }
 }
@@ -82,9 +87,10 @@ TEST(EsVersionTest, OrderDefaultAndLatest) {
   EXPECT_EQ(EsVersion::default_version(), EsVersion::Es5);
   EXPECT_EQ(EsVersion::latest(), EsVersion::Es2022);
   EXPECT_EQ(EsVersion::latest().index(), 9);
-  const std::vector<EsVersion> ordered = {EsVersion::Es3,    EsVersion::Es5,    EsVersion::Es2015, EsVersion::Es2016,
-                                          EsVersion::Es2017, EsVersion::Es2018, EsVersion::Es2019, EsVersion::Es2020,
-                                          EsVersion::Es2021, EsVersion::Es2022};
+  const std::vector<EsVersion> ordered = {EsVersion::Es3,    EsVersion::Es5,    EsVersion::Es2015,
+                                          EsVersion::Es2016, EsVersion::Es2017, EsVersion::Es2018,
+                                          EsVersion::Es2019, EsVersion::Es2020, EsVersion::Es2021,
+                                          EsVersion::Es2022};
   ASSERT_EQ(ordered.size(), EsVersion::count);
   for (size_t i = 0; i < ordered.size(); ++i) {
     EXPECT_EQ(ordered[i].index(), i);

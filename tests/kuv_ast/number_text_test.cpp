@@ -59,7 +59,8 @@ TEST(NumberDisplayTest, ExtremesAreFullyPositional) {
 }
 
 TEST(NumberDisplayTest, TextReadsBackToSameValue) {
-  const std::vector<double> values = {0.1, 2.5e-5, 123.456, 9.999999999999999e22, 4.35, 1e-10, 7e15, 3.14159};
+  const std::vector<double> values = {0.1,  2.5e-5, 123.456, 9.999999999999999e22,
+                                      4.35, 1e-10,  7e15,    3.14159};
   for (double v : values) {
     std::string text = number_display(v);
     EXPECT_EQ(text.find('e'), std::string::npos) << text;
@@ -81,9 +82,9 @@ TEST(ShortestDigitsTest, DigitsAndPoint) {
     bool negative;
   };
   const std::vector<Case> cases = {
-      {1.0, "1", 1, false},        {1e16, "1", 17, false},       {1.234e33, "1234", 34, false},
-      {1e-6, "1", -5, false},       {-1.5e-7, "15", -6, true},     {12.34, "1234", 2, false},
-      {0.0, "0", 1, false},         {-0.0, "0", 1, true},          {100.0, "1", 3, false},
+      {1.0, "1", 1, false},   {1e16, "1", 17, false},    {1.234e33, "1234", 34, false},
+      {1e-6, "1", -5, false}, {-1.5e-7, "15", -6, true}, {12.34, "1234", 2, false},
+      {0.0, "0", 1, false},   {-0.0, "0", 1, true},      {100.0, "1", 3, false},
   };
   for (const auto& c : cases) {
     ShortestDigits d = shortest_digits(c.value);

@@ -22,18 +22,30 @@ struct BinaryCase {
 };
 
 const std::vector<BinaryCase> kBinary = {
-    {BinaryOp::EqEq, "==", 6, false},          {BinaryOp::NotEq, "!=", 6, false},
-    {BinaryOp::EqEqEq, "===", 6, false},       {BinaryOp::NotEqEq, "!==", 6, false},
-    {BinaryOp::Lt, "<", 7, false},             {BinaryOp::LtEq, "<=", 7, false},
-    {BinaryOp::Gt, ">", 7, false},             {BinaryOp::GtEq, ">=", 7, false},
-    {BinaryOp::LShift, "<<", 8, false},        {BinaryOp::RShift, ">>", 8, false},
-    {BinaryOp::ZeroFillRShift, ">>>", 8, false}, {BinaryOp::Add, "+", 9, false},
-    {BinaryOp::Sub, "-", 9, false},            {BinaryOp::Mul, "*", 10, false},
-    {BinaryOp::Div, "/", 10, false},           {BinaryOp::Mod, "%", 10, false},
-    {BinaryOp::BitOr, "|", 3, false},          {BinaryOp::BitXor, "^", 4, false},
-    {BinaryOp::BitAnd, "&", 5, false},         {BinaryOp::LogicalOr, "||", 1, true},
-    {BinaryOp::LogicalAnd, "&&", 2, true},     {BinaryOp::In, "in", 7, false},
-    {BinaryOp::InstanceOf, "instanceof", 7, false}, {BinaryOp::Exp, "**", 11, false},
+    {BinaryOp::EqEq, "==", 6, false},
+    {BinaryOp::NotEq, "!=", 6, false},
+    {BinaryOp::EqEqEq, "===", 6, false},
+    {BinaryOp::NotEqEq, "!==", 6, false},
+    {BinaryOp::Lt, "<", 7, false},
+    {BinaryOp::LtEq, "<=", 7, false},
+    {BinaryOp::Gt, ">", 7, false},
+    {BinaryOp::GtEq, ">=", 7, false},
+    {BinaryOp::LShift, "<<", 8, false},
+    {BinaryOp::RShift, ">>", 8, false},
+    {BinaryOp::ZeroFillRShift, ">>>", 8, false},
+    {BinaryOp::Add, "+", 9, false},
+    {BinaryOp::Sub, "-", 9, false},
+    {BinaryOp::Mul, "*", 10, false},
+    {BinaryOp::Div, "/", 10, false},
+    {BinaryOp::Mod, "%", 10, false},
+    {BinaryOp::BitOr, "|", 3, false},
+    {BinaryOp::BitXor, "^", 4, false},
+    {BinaryOp::BitAnd, "&", 5, false},
+    {BinaryOp::LogicalOr, "||", 1, true},
+    {BinaryOp::LogicalAnd, "&&", 2, true},
+    {BinaryOp::In, "in", 7, false},
+    {BinaryOp::InstanceOf, "instanceof", 7, false},
+    {BinaryOp::Exp, "**", 11, false},
     {BinaryOp::NullishCoalescing, "??", 1, true},
 };
 
@@ -69,7 +81,8 @@ TEST(BinaryOpTest, RelativeBindingStrength) {
   for (auto [weak, strong] : looser) {
     EXPECT_LT(weak.precedence(), strong.precedence()) << weak << " vs " << strong;
   }
-  EXPECT_EQ(BinaryOp(BinaryOp::NullishCoalescing).precedence(), BinaryOp(BinaryOp::LogicalOr).precedence());
+  EXPECT_EQ(BinaryOp(BinaryOp::NullishCoalescing).precedence(),
+            BinaryOp(BinaryOp::LogicalOr).precedence());
   EXPECT_EQ(BinaryOp(BinaryOp::In).precedence(), BinaryOp(BinaryOp::Lt).precedence());
   EXPECT_EQ(BinaryOp(BinaryOp::InstanceOf).precedence(), BinaryOp(BinaryOp::GtEq).precedence());
   uint8_t max = 0;
@@ -97,8 +110,8 @@ TEST(OperatorTextTest, AllTextsInVariantOrder) {
     }
     EXPECT_EQ(seen.size(), expected.size()) << "texts are distinct";
   };
-  check(AssignOp{}, {"=", "+=", "-=", "*=", "/=", "%=", "<<=", ">>=", ">>>=", "|=", "^=", "&=", "**=", "&&=",
-                     "||=", "?\?="});
+  check(AssignOp{}, {"=", "+=", "-=", "*=", "/=", "%=", "<<=", ">>=", ">>>=", "|=", "^=", "&=",
+                     "**=", "&&=", "||=", "?\?="});
   check(UpdateOp{}, {"++", "--"});
   check(UnaryOp{}, {"-", "+", "!", "~", "typeof", "void", "delete"});
   check(VarDeclKind{}, {"var", "let", "const"});
@@ -107,8 +120,8 @@ TEST(OperatorTextTest, AllTextsInVariantOrder) {
   check(MethodKind{}, {"method", "getter", "setter"});
   check(Accessibility{}, {"public", "protected", "private"});
   check(TruePlusMinus{}, {"true", "+", "-"});
-  check(TsKeywordTypeKind{}, {"any", "unknown", "number", "object", "boolean", "bigint", "string", "symbol", "void",
-                              "undefined", "null", "never", "intrinsic"});
+  check(TsKeywordTypeKind{}, {"any", "unknown", "number", "object", "boolean", "bigint", "string",
+                              "symbol", "void", "undefined", "null", "never", "intrinsic"});
 }
 
 TEST(OperatorTextTest, NamedVariantsMatchTheirTexts) {

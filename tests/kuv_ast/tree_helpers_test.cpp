@@ -1,11 +1,11 @@
-#include "kuv_ast/ast.hpp"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "kuv_ast/ast.hpp"
 
 namespace kuv_ast {
 namespace {
@@ -19,7 +19,9 @@ SourceSpan sp(uint32_t lo, uint32_t hi, uint32_t ctxt = 0) {
   return SourceSpan(BytePosition(lo), BytePosition(hi), HygieneContext(ctxt));
 }
 
-Ident ident(const char* name, uint32_t ctxt = 0) { return Ident::new_(InternedStr(name), sp(1, 2, ctxt)); }
+Ident ident(const char* name, uint32_t ctxt = 0) {
+  return Ident::new_(InternedStr(name), sp(1, 2, ctxt));
+}
 Expr ident_expr(const char* name, uint32_t ctxt = 0) { return Expr(ident(name, ctxt)); }
 Expr paren(Expr inner) { return Expr(ParenExpr{sp(0, 9), Box<Expr>(std::move(inner))}); }
 MemberExpr member(const char* obj, const char* prop) {
@@ -30,7 +32,9 @@ Expr opt_member_expr(const char* obj, const char* prop) {
   return Expr(OptChainExpr{sp(1, 5), sp(2, 3), OptChainBase(member(obj, prop))});
 }
 
-const Ident* as_ident_expr(const Expr& e) { return std::get_if<static_cast<size_t>(Expr::Kind::Ident)>(&e); }
+const Ident* as_ident_expr(const Expr& e) {
+  return std::get_if<static_cast<size_t>(Expr::Kind::Ident)>(&e);
+}
 
 TEST(UnwrapParensTest, StripsEveryLayerAndReturnsTheInnerNode) {
   Expr plain = ident_expr("x");
@@ -85,7 +89,8 @@ TEST(FromExprsTest, OtherCountsBecomeASequenceWithTheEmptySpan) {
     ASSERT_NE(seq, nullptr) << n;
     EXPECT_EQ(seq->span, SourceSpan()) << n;
     ASSERT_EQ(seq->exprs.size(), n);
-    for (size_t i = 0; i < n; ++i) EXPECT_EQ(seq->exprs[i].get(), originals[i]) << "order kept, no copies";
+    for (size_t i = 0; i < n; ++i)
+      EXPECT_EQ(seq->exprs[i].get(), originals[i]) << "order kept, no copies";
   }
 }
 
@@ -120,16 +125,18 @@ TEST(PatOrExprTest, ExpressionAndIdentifierViews) {
   };
   const std::vector<Case> cases = {
       {"identifier expression", [] { return PatOrExpr(Box<Expr>(ident_expr("x"))); }, true, "x"},
-      {"member expression", [] { return PatOrExpr(Box<Expr>(member_expr("a", "b"))); }, true, nullptr},
-      {"identifier pattern", [] { return PatOrExpr(Box<Pat>(Pat(BindingIdent::from(ident("y"))))); }, false, "y"},
+      {"member expression", [] { return PatOrExpr(Box<Expr>(member_expr("a", "b"))); }, true,
+       nullptr},
+      {"identifier pattern",
+       [] { return PatOrExpr(Box<Pat>(Pat(BindingIdent::from(ident("y"))))); }, false, "y"},
       {"expression pattern of an identifier",
        [] { return PatOrExpr(Box<Pat>(Pat(Box<Expr>(ident_expr("z"))))); }, true, "z"},
       {"expression pattern of a member",
        [] { return PatOrExpr(Box<Pat>(Pat(Box<Expr>(member_expr("a", "b"))))); }, true, nullptr},
       {"array pattern", [] { return PatOrExpr(Box<Pat>(Pat(ArrayPat{}))); }, false, nullptr},
       {"invalid pattern", [] { return PatOrExpr(Box<Pat>(Pat::dummy())); }, false, nullptr},
-      {"parenthesized identifier is not bare", [] { return PatOrExpr(Box<Expr>(paren(ident_expr("p")))); }, true,
-       nullptr},
+      {"parenthesized identifier is not bare",
+       [] { return PatOrExpr(Box<Expr>(paren(ident_expr("p")))); }, true, nullptr},
   };
   for (const auto& c : cases) {
     PatOrExpr target = c.make();
@@ -168,7 +175,8 @@ TEST(IdentTest, CreationKeyAndText) {
 
   Ident b = Ident::new_(InternedStr("value"), sp(40, 45, 4));
   EXPECT_NE(a.to_id(), b.to_id()) << "same text, different hygiene context";
-  EXPECT_EQ(a.to_id(), Ident::new_(InternedStr("value"), sp(99, 104, 3)).to_id()) << "positions do not matter";
+  EXPECT_EQ(a.to_id(), Ident::new_(InternedStr("value"), sp(99, 104, 3)).to_id())
+      << "positions do not matter";
 
   BindingIdent binding = BindingIdent::from(a);
   EXPECT_FALSE(binding.type_ann.has_value());

@@ -47,10 +47,13 @@ TEST(Placeholders, DefaultsAreCheapAndEmpty) {
 }
 
 Expr sample_call(uint32_t shift) {
-  CallExpr call{sp(0 + shift, 10 + shift), Callee(ident_expr("f", 0 + shift, 1 + shift)), {}, std::nullopt};
+  CallExpr call{
+      sp(0 + shift, 10 + shift), Callee(ident_expr("f", 0 + shift, 1 + shift)), {}, std::nullopt};
   call.args.push_back(ExprOrSpread{std::nullopt, bx(num(1, 2 + shift, 3 + shift))});
-  call.args.push_back(ExprOrSpread{sp(5 + shift, 8 + shift), ident_expr("rest", 8 + shift, 9 + shift)});
-  return Expr(BinExpr{sp(shift, 20 + shift), BinaryOp::Add, bx(std::move(call)), ident_expr("y", 15 + shift, 16 + shift)});
+  call.args.push_back(
+      ExprOrSpread{sp(5 + shift, 8 + shift), ident_expr("rest", 8 + shift, 9 + shift)});
+  return Expr(BinExpr{sp(shift, 20 + shift), BinaryOp::Add, bx(std::move(call)),
+                      ident_expr("y", 15 + shift, 16 + shift)});
 }
 
 TEST(DeepCopy, CopyOwnsItsChildren) {
@@ -89,19 +92,23 @@ TEST(Equality, StructureStillCounts) {
   };
   const Case cases[] = {
       {"operator", [](Expr& e) { std::get<BinExpr>(e.base()).op = BinaryOp::Sub; }},
-      {"spread mark", [](Expr& e) {
+      {"spread mark",
+       [](Expr& e) {
          auto& call = std::get<CallExpr>(std::get<BinExpr>(e.base()).left->base());
          call.args[0].spread = sp(0, 0);
        }},
-      {"argument count", [](Expr& e) {
+      {"argument count",
+       [](Expr& e) {
          std::get<CallExpr>(std::get<BinExpr>(e.base()).left->base()).args.pop_back();
        }},
       {"variant", [](Expr& e) { std::get<BinExpr>(e.base()).right = bx(Expr(ThisExpr{})); }},
-      {"number", [](Expr& e) {
+      {"number",
+       [](Expr& e) {
          auto& call = std::get<CallExpr>(std::get<BinExpr>(e.base()).left->base());
          std::get<Number>(std::get<Lit>(call.args[0].expr->base()).base()).value = -0.0;
        }},
-      {"optional mark", [](Expr& e) { std::get<Ident>(std::get<BinExpr>(e.base()).right->base()).optional = true; }},
+      {"optional mark",
+       [](Expr& e) { std::get<Ident>(std::get<BinExpr>(e.base()).right->base()).optional = true; }},
   };
   for (const Case& c : cases) {
     Expr changed = sample_call(0);
@@ -153,7 +160,8 @@ TEST(Spans, ExpressionsWithoutSpanFieldsComputeTheirs) {
   cls.span = sp(4, 12);
   EXPECT_EQ(Expr(ClassExpr{std::nullopt, Box<Class>(std::move(cls))}).span(), sp(4, 12));
   EXPECT_EQ(Expr(Box<JSXElement>(JSXElement{sp(1, 7), {}, {}, std::nullopt})).span(), sp(1, 7));
-  EXPECT_EQ(Expr(IfStmt{sp(2, 30), ident_expr("c", 6, 7), Box<Stmt>(), std::nullopt}).span(), sp(2, 30));
+  EXPECT_EQ(Expr(IfStmt{sp(2, 30), ident_expr("c", 6, 7), Box<Stmt>(), std::nullopt}).span(),
+            sp(2, 30));
   EXPECT_EQ(num(1, 5, 6).span(), sp(5, 6));
   // <a.b.c>: from the start of `a` to the end of `c`, in `a`'s context
   JSXMemberExpr ab{JSXObject(id("a", 10, 11, 3)), id("b", 12, 13)};
@@ -172,29 +180,42 @@ TEST(Spans, QualifiedNameCoversItsParts) {
 TEST(Spans, ObjectLiteralEntries) {
   EXPECT_EQ(PropOrSpread(SpreadElement{sp(2, 5, 6), ident_expr("a", 5, 6)}).span(), sp(2, 6, 6));
   EXPECT_EQ(PropOrSpread(Box<Prop>(Prop(id("s", 8, 9)))).span(), sp(8, 9));
-  EXPECT_EQ(PropOrSpread(Box<Prop>(Prop(KeyValueProp{PropName(id("k", 10, 11, 2)), ident_expr("v", 13, 14)}))).span(),
+  EXPECT_EQ(PropOrSpread(Box<Prop>(Prop(
+                             KeyValueProp{PropName(id("k", 10, 11, 2)), ident_expr("v", 13, 14)})))
+                .span(),
             sp(10, 14, 2));
-  EXPECT_EQ(PropOrSpread(Box<Prop>(Prop(AssignProp{id("k", 10, 11), bx(num(1, 14, 15))}))).span(), sp(10, 15));
+  EXPECT_EQ(PropOrSpread(Box<Prop>(Prop(AssignProp{id("k", 10, 11), bx(num(1, 14, 15))}))).span(),
+            sp(10, 15));
   Function m;
   m.span = sp(20, 30);
-  EXPECT_EQ(PropOrSpread(Box<Prop>(Prop(MethodProp{PropName(id("m", 20, 21)), Box<Function>(std::move(m))}))).span(),
+  EXPECT_EQ(PropOrSpread(
+                Box<Prop>(Prop(MethodProp{PropName(id("m", 20, 21)), Box<Function>(std::move(m))})))
+                .span(),
             sp(20, 30));
-  EXPECT_EQ(PropOrSpread(Box<Prop>(Prop(GetterProp{sp(31, 40), PropName(id("g", 35, 36)), std::nullopt, std::nullopt}))).span(),
+  EXPECT_EQ(PropOrSpread(Box<Prop>(Prop(GetterProp{sp(31, 40), PropName(id("g", 35, 36)),
+                                                   std::nullopt, std::nullopt})))
+                .span(),
             sp(31, 40));
 }
 
 TEST(Spans, ModuleItemsAndPatterns) {
   Class cls;
   cls.span = sp(0, 40);
-  EXPECT_EQ(ModuleItem(Stmt(Decl(ClassDecl{id("A", 6, 7), false, Box<Class>(std::move(cls))}))).span(), sp(0, 40));
-  EXPECT_EQ(ModuleItem(Stmt(Box<TryStmt>(TryStmt{sp(1, 9), {}, std::nullopt, std::nullopt}))).span(), sp(1, 9));
-  EXPECT_EQ(ModuleItem(ModuleDecl(ExportDefaultExpr{sp(3, 4), ident_expr("x", 3, 4)})).span(), sp(3, 4));
+  EXPECT_EQ(
+      ModuleItem(Stmt(Decl(ClassDecl{id("A", 6, 7), false, Box<Class>(std::move(cls))}))).span(),
+      sp(0, 40));
+  EXPECT_EQ(
+      ModuleItem(Stmt(Box<TryStmt>(TryStmt{sp(1, 9), {}, std::nullopt, std::nullopt}))).span(),
+      sp(1, 9));
+  EXPECT_EQ(ModuleItem(ModuleDecl(ExportDefaultExpr{sp(3, 4), ident_expr("x", 3, 4)})).span(),
+            sp(3, 4));
   EXPECT_EQ(Pat(BindingIdent::from(id("p", 7, 8))).span(), sp(7, 8));
   EXPECT_EQ(Pat(ident_expr("e", 9, 10)).span(), sp(9, 10));
 }
 
 TEST(Conversions, OptionalChainBaseBecomesAPlainExpression) {
-  Expr member = Expr::from(OptChainBase(MemberExpr{sp(0, 3), ident_expr("a", 0, 1), MemberProp(id("b", 2, 3))}));
+  Expr member = Expr::from(
+      OptChainBase(MemberExpr{sp(0, 3), ident_expr("a", 0, 1), MemberProp(id("b", 2, 3))}));
   ASSERT_EQ(member.kind(), Expr::Kind::Member);
   EXPECT_EQ(member.span(), sp(0, 3));
 

@@ -29,7 +29,8 @@ TEST(FileLoader, PlatformDefinesAndFailures) {
   auto failed = kotlin.read_file(bad.path);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().message(),
-            "FileError { filename: \"" + bad.path + "\", line: 0, error: TooManyParameters { command: \"endif\" } }");
+            "FileError { filename: \"" + bad.path +
+                "\", line: 0, error: TooManyParameters { command: \"endif\" } }");
 
   TempFile vue("pp_comp.vue", "<script>\nx\n</script>\n");
   EXPECT_EQ(*kotlin.read_file(vue.path), "\nx\n\n");

@@ -17,8 +17,10 @@ using kuv_common::SourceComment;
 using kuv_common::SourceSpan;
 
 SourceComment line(uint32_t at, std::string_view text) {
-  return SourceComment{CommentKind::Line, SourceSpan(BytePosition(at), BytePosition(at + 2 + static_cast<uint32_t>(text.size()))),
-                       SharedStr(text)};
+  return SourceComment{
+      CommentKind::Line,
+      SourceSpan(BytePosition(at), BytePosition(at + 2 + static_cast<uint32_t>(text.size()))),
+      SharedStr(text)};
 }
 
 std::vector<std::string> texts(const Comments& comments) {
@@ -61,7 +63,8 @@ TEST(CommentStore, BatchesAndMovesKeepSourceOrder) {
   EXPECT_EQ(texts(store.get_leading(BytePosition(9))), (std::vector<std::string>{"a", "b", "c"}));
   store.move_leading(BytePosition(9), BytePosition(9));
   EXPECT_EQ(store.get_leading(BytePosition(9)).size(), 3u);
-  SourceComment block{CommentKind::Block, SourceSpan(BytePosition(20), BytePosition(27)), SharedStr(" x ")};
+  SourceComment block{CommentKind::Block, SourceSpan(BytePosition(20), BytePosition(27)),
+                      SharedStr(" x ")};
   store.add_trailing_comments(BytePosition(19), {block});
   EXPECT_EQ(store.take_trailing(BytePosition(19)), Comments{block});
 }
@@ -84,7 +87,8 @@ TEST(CommentStore, ConcurrentRequestsFileTheirOwnComments) {
   for (int t = 0; t < kThreads; ++t) {
     for (int i = 0; i < kPositions; ++i) {
       BytePosition p(static_cast<uint32_t>(1 + t * kPositions + i));
-      ASSERT_EQ(texts(store.take_leading(p)), (std::vector<std::string>{std::to_string(i), std::to_string(i + 1)}));
+      ASSERT_EQ(texts(store.take_leading(p)),
+                (std::vector<std::string>{std::to_string(i), std::to_string(i + 1)}));
     }
   }
 }

@@ -44,7 +44,8 @@ TEST(DiagnosticHandler, EmitsToTheEmitterAtOnceAndCountsOnlyErrors) {
   EXPECT_FALSE(handler.has_errors());
 
   auto builder = handler.struct_span_err(span(5, 9), "Expected ';', '}' or <eof>");
-  builder.span_label(span(3, 5), "This is the expression part of an expression statement").note("a note");
+  builder.span_label(span(3, 5), "This is the expression part of an expression statement")
+      .note("a note");
   // Not emitted until asked.
   EXPECT_EQ(emitter->seen.size(), 1u);
   EXPECT_FALSE(handler.has_errors());
@@ -124,7 +125,8 @@ TEST(HandlerScope, InstallsAndRestoresOnEveryExitPath) {
                                           }),
                  std::runtime_error);
     EXPECT_EQ(DiagnosticHandler::current(), &outer);
-    int result = kuv_common::with_handler(inner, [] { return DiagnosticHandler::current() ? 7 : 0; });
+    int result =
+        kuv_common::with_handler(inner, [] { return DiagnosticHandler::current() ? 7 : 0; });
     EXPECT_EQ(result, 7);
   }
   EXPECT_EQ(DiagnosticHandler::current(), nullptr);

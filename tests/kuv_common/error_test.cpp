@@ -42,7 +42,8 @@ TEST(ErrorRender, ThreeLevelChainIsFiveLines) {
 }
 
 TEST(ErrorChain, ContextPutsTheWrappedChainBelowTheNewMessage) {
-  kuv::Error inner("error was recoverable, but proceeding would result in wrong codegen", {"Syntax Error"});
+  kuv::Error inner("error was recoverable, but proceeding would result in wrong codegen",
+                   {"Syntax Error"});
   kuv::Error outer = kuv::Error::with_cause("R", inner);
   ASSERT_EQ(outer.causes().size(), 2u);
   EXPECT_EQ(outer.message(), "R");

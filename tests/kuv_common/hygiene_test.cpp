@@ -57,12 +57,13 @@ TEST(Hygiene, MarksDescendFromTheirAncestors) {
     bool expected;
   };
   const Case cases[] = {
-      {grandchild, top, true},   {grandchild, child, true}, {grandchild, grandchild, true},
-      {grandchild, root, true},  {root, root, true},        {top, child, false},
-      {other, top, false},       {root, top, false},        {grandchild, other, false},
+      {grandchild, top, true},  {grandchild, child, true}, {grandchild, grandchild, true},
+      {grandchild, root, true}, {root, root, true},        {top, child, false},
+      {other, top, false},      {root, top, false},        {grandchild, other, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.mark.is_descendant_of(c.ancestor), c.expected) << c.mark.value << " of " << c.ancestor.value;
+    EXPECT_EQ(c.mark.is_descendant_of(c.ancestor), c.expected)
+        << c.mark.value << " of " << c.ancestor.value;
   }
 }
 

@@ -43,8 +43,9 @@ TEST(InternedStr, WellKnownWordsComeFromTheStaticTable) {
     const char* text;
     bool well_known;
   };
-  const Case cases[] = {{"", true},         {"return", true}, {"constructor", true}, {"use strict", true},
-                        {"Promise", true},  {"someName", false}, {"Return", false},   {"returns", false}};
+  const Case cases[] = {{"", true},           {"return", true},  {"constructor", true},
+                        {"use strict", true}, {"Promise", true}, {"someName", false},
+                        {"Return", false},    {"returns", false}};
   for (const auto& c : cases) {
     InternedStr s(c.text);
     EXPECT_EQ(s.is_well_known(), c.well_known) << c.text;

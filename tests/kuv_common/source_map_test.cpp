@@ -19,8 +19,8 @@ TEST(SourceMap, VlqDigits) {
     int64_t value;
     const char* text;
   };
-  const Case cases[] = {{0, "A"},   {1, "C"},    {-1, "D"},  {4, "I"},    {-4, "J"},
-                        {15, "e"},  {16, "gB"},  {-16, "hB"}, {1000, "w+B"}, {-1000, "x+B"}};
+  const Case cases[] = {{0, "A"},  {1, "C"},   {-1, "D"},   {4, "I"},      {-4, "J"},
+                        {15, "e"}, {16, "gB"}, {-16, "hB"}, {1000, "w+B"}, {-1000, "x+B"}};
   for (const auto& c : cases) {
     std::string out;
     kuv_common::append_vlq(out, c.value);
@@ -49,13 +49,17 @@ TEST(SourceMap, JsonStrings) {
 
 class TestConfig : public SourceMapConfig {
  public:
-  std::string file_name_to_source(const FileName& name) const override { return std::string("src/").append(name.text()); }
+  std::string file_name_to_source(const FileName& name) const override {
+    return std::string("src/").append(name.text());
+  }
   std::optional<std::string> name_for_bytepos(BytePosition pos) const override {
     auto it = names.find(pos.value);
     if (it == names.end()) return std::nullopt;
     return it->second;
   }
-  bool inline_sources_content(const FileName& name) const override { return name.text() == inline_name; }
+  bool inline_sources_content(const FileName& name) const override {
+    return name.text() == inline_name;
+  }
   std::map<uint32_t, std::string> names;
   std::string inline_name;
 };
@@ -69,8 +73,7 @@ TEST(SourceMap, MappingsSourcesNamesAndContent) {
   config.inline_name = "a.kuv";
 
   std::vector<SourceMapPosition> positions = {
-      {a->pos_at(0), 0, 0},
-      {a->pos_at(4), 0, 4},
+      {a->pos_at(0), 0, 0},    {a->pos_at(4), 0, 4},
       {BytePosition(0), 0, 7},  // the dummy position maps nothing
       {a->pos_at(11), 1, 2},    // "foo": source line 1, column 0
       {b->pos_at(6), 2, 0},     // "z": after é and 😀, UTF-16 column 3
@@ -87,7 +90,8 @@ TEST(SourceMap, MappingsSourcesNamesAndContent) {
   config.inline_name.clear();
   auto plain = kuv_common::build_source_map(registry, {{a->pos_at(0), 0, 0}}, config);
   ASSERT_TRUE(plain.has_value());
-  EXPECT_EQ(*plain, "{\"version\":3,\"sources\":[\"src/a.kuv\"],\"names\":[],\"mappings\":\"AAAA\"}");
+  EXPECT_EQ(*plain,
+            "{\"version\":3,\"sources\":[\"src/a.kuv\"],\"names\":[],\"mappings\":\"AAAA\"}");
   auto empty = kuv_common::build_source_map(registry, {}, SourceMapConfig());
   ASSERT_TRUE(empty.has_value());
   EXPECT_EQ(*empty, "{\"version\":3,\"sources\":[],\"names\":[],\"mappings\":\"\"}");
@@ -103,7 +107,8 @@ TEST(SourceMap, OutputOrderAndBlankOutputLines) {
   };
   auto map = kuv_common::build_source_map(registry, positions, SourceMapConfig());
   ASSERT_TRUE(map.has_value());
-  EXPECT_EQ(*map, "{\"version\":3,\"sources\":[\"a.kuv\"],\"names\":[],\"mappings\":\"CAAC;;KAAE\"}");
+  EXPECT_EQ(*map,
+            "{\"version\":3,\"sources\":[\"a.kuv\"],\"names\":[],\"mappings\":\"CAAC;;KAAE\"}");
 }
 
 TEST(SourceMap, EmbeddedTextThatIsNotUtf8FailsTheMap) {

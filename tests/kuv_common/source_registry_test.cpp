@@ -42,7 +42,7 @@ TEST(SourceRegistry, FilesGetDisjointRangesStartingAtOne) {
     uint32_t pos;
     const SourceFile* owner;  // null: no file
   };
-  const Case cases[] = {{0, nullptr}, {1, &a}, {3, &a}, {4, &a},  {5, &empty},
+  const Case cases[] = {{0, nullptr}, {1, &a}, {3, &a},      {4, &a},        {5, &empty},
                         {6, &c},      {8, &c}, {9, nullptr}, {1000, nullptr}};
   for (const auto& k : cases) {
     SourceFile found = registry.lookup_file(BytePosition(k.pos));
@@ -78,13 +78,13 @@ TEST(SourceRegistry, LineAndColumnLookups) {
     uint32_t line, column, column_utf16;
   };
   const Case cases[] = {
-      {0, 0, 0, 0},   {2, 0, 2, 2},                  // LF ends line 0
-      {3, 1, 0, 0},   {4, 1, 1, 1},  {5, 1, 2, 2},   // CRLF is one break
-      {6, 2, 0, 0},   {7, 2, 1, 1},                  // lone CR
-      {8, 3, 0, 0},   {9, 3, 1, 1},                  // U+2028
-      {12, 4, 0, 0},  {13, 4, 1, 1},                 // U+2029
-      {16, 5, 0, 0},  {18, 5, 2, 1},  {21, 5, 5, 2}, // é and 中 are one unit each
-      {25, 5, 9, 4},  {26, 5, 10, 5},                // 😀 is two units; end of input
+      {0, 0, 0, 0},  {2, 0, 2, 2},                   // LF ends line 0
+      {3, 1, 0, 0},  {4, 1, 1, 1},   {5, 1, 2, 2},   // CRLF is one break
+      {6, 2, 0, 0},  {7, 2, 1, 1},                   // lone CR
+      {8, 3, 0, 0},  {9, 3, 1, 1},                   // U+2028
+      {12, 4, 0, 0}, {13, 4, 1, 1},                  // U+2029
+      {16, 5, 0, 0}, {18, 5, 2, 1},  {21, 5, 5, 2},  // é and 中 are one unit each
+      {25, 5, 9, 4}, {26, 5, 10, 5},                 // 😀 is two units; end of input
   };
   for (const auto& c : cases) {
     auto loc = registry.lookup(file->pos_at(c.offset));
@@ -100,7 +100,8 @@ TEST(SourceRegistry, LineAndColumnLookups) {
 TEST(SourceFileEntry, LineTextsExcludeTheirTerminators) {
   SourceRegistry registry;
   SourceFile file = add(registry, "mixed.kuv", kMixed);
-  const std::string_view lines[] = {"ab", "c", "d", "e", "f", "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80x"};
+  const std::string_view lines[] = {"ab", "c", "d",
+                                    "e",  "f", "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80x"};
   ASSERT_EQ(file->line_count(), std::size(lines));
   for (uint32_t i = 0; i < std::size(lines); ++i) EXPECT_EQ(file->line_text(i), lines[i]) << i;
   EXPECT_EQ(file->line_text(99), "");
@@ -115,7 +116,11 @@ TEST(SourceFileEntry, MalformedUtf8CountsOneUnitPerStrayByte) {
   SourceRegistry registry;
   // A lone continuation byte, a truncated 3-byte lead, then an encoded
   // surrogate (never valid): each stray byte is one column.
-  SourceFile file = add(registry, "bad.kuv", "\x80" "a\xE4\xB8" "b\xED\xA0\x80" "c");
+  SourceFile file = add(registry, "bad.kuv",
+                        "\x80"
+                        "a\xE4\xB8"
+                        "b\xED\xA0\x80"
+                        "c");
   EXPECT_EQ(file->line_count(), 1u);
   EXPECT_EQ(file->utf16_column(1), 1u);
   EXPECT_EQ(file->utf16_column(5), 5u);
@@ -132,7 +137,8 @@ TEST(SourceRegistry, SnippetsStayInsideOneFile) {
   EXPECT_EQ(registry.span_to_snippet(SourceSpan(b->pos_at(3), b->pos_at(3))), "");
   EXPECT_EQ(registry.span_to_snippet(SourceSpan(a->pos_at(4), b->pos_at(1))), std::nullopt);
   EXPECT_EQ(registry.span_to_snippet(SourceSpan()), std::nullopt);
-  EXPECT_EQ(registry.span_to_snippet(SourceSpan(BytePosition(500), BytePosition(501))), std::nullopt);
+  EXPECT_EQ(registry.span_to_snippet(SourceSpan(BytePosition(500), BytePosition(501))),
+            std::nullopt);
 }
 
 TEST(SourceRegistry, FullPositionSpaceFailsInsteadOfWrapping) {
@@ -140,10 +146,13 @@ TEST(SourceRegistry, FullPositionSpaceFailsInsteadOfWrapping) {
   SourceRegistry registry(nullptr, 20);
   SourceFile a = add(registry, "a.kuv", std::string(10, 'a'));  // owns 1 ..= 11
   ASSERT_NE(a, nullptr);
-  auto too_big = registry.add_file(FileName::real("b.kuv"), std::string(8, 'b'));  // would end at 20
+  auto too_big =
+      registry.add_file(FileName::real("b.kuv"), std::string(8, 'b'));  // would end at 20
   ASSERT_FALSE(too_big.has_value());
-  EXPECT_NE(too_big.error().message().find("b.kuv"), std::string::npos) << too_big.error().message();
-  EXPECT_NE(too_big.error().message().find("position space"), std::string::npos) << too_big.error().message();
+  EXPECT_NE(too_big.error().message().find("b.kuv"), std::string::npos)
+      << too_big.error().message();
+  EXPECT_NE(too_big.error().message().find("position space"), std::string::npos)
+      << too_big.error().message();
   // The failure assigned nothing: a file that fits still gets the next range.
   EXPECT_EQ(registry.file_count(), 1u);
   SourceFile c = add(registry, "c.kuv", std::string(7, 'c'));  // 12 ..= 19
@@ -167,7 +176,8 @@ TEST(SourceRegistry, ConcurrentAddsGetDisjointRanges) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < kFiles; ++i) {
         std::string text((t * 7 + i) % 13, static_cast<char>('a' + t));
-        auto file = registry->add_file(FileName::real(std::to_string(t).append("/").append(std::to_string(i))), text);
+        auto file = registry->add_file(
+            FileName::real(std::to_string(t).append("/").append(std::to_string(i))), text);
         ASSERT_TRUE(file.has_value());
         added[t].push_back(*file);
         // Lookups run while other threads keep adding.
@@ -292,16 +302,18 @@ TEST(Utf8, Validation) {
       {"plain", true},
       {"\xC3\xA9", true},
       {"\xF0\x9F\x98\x80", true},
-      {"\xF4\x8F\xBF\xBF", true},       // U+10FFFF
-      {"\xC0\xAF", false},              // overlong
-      {"\xE0\x80\xAF", false},          // overlong
-      {"\xED\xA0\x80", false},          // surrogate
-      {"\xF4\x90\x80\x80", false},      // above U+10FFFF
-      {"\xE4\xB8", false},              // truncated
-      {"\x80", false},                  // lone continuation
+      {"\xF4\x8F\xBF\xBF", true},   // U+10FFFF
+      {"\xC0\xAF", false},          // overlong
+      {"\xE0\x80\xAF", false},      // overlong
+      {"\xED\xA0\x80", false},      // surrogate
+      {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+      {"\xE4\xB8", false},          // truncated
+      {"\x80", false},              // lone continuation
       {"a\xFF", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(kuv_common::is_valid_utf8(c.bytes), c.valid) << testing::PrintToString(std::string(c.bytes));
+  for (const auto& c : cases)
+    EXPECT_EQ(kuv_common::is_valid_utf8(c.bytes), c.valid)
+        << testing::PrintToString(std::string(c.bytes));
 }
 
 }  // namespace

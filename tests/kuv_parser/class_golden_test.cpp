@@ -69,11 +69,14 @@ TEST_P(ClassGolden, MatchesExpectation) {
   EXPECT_FALSE(want_json.empty() && want_err.empty()) << name << " has no expectation";
   EXPECT_EQ(json, want_json) << "tree of " << name;
   EXPECT_EQ(errors, want_err) << "errors of " << name;
-  EXPECT_EQ(name.starts_with("fail_"), !parsed.ok()) << "fail_ prefix must match a failed parse: " << name;
+  EXPECT_EQ(name.starts_with("fail_"), !parsed.ok())
+      << "fail_ prefix must match a failed parse: " << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ClassGolden, testing::ValuesIn(fixture_names()),
-                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           return info.param;
+                         });
 
 }  // namespace
 }  // namespace kuv_parser::stmt_test

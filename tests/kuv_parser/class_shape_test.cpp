@@ -23,11 +23,14 @@ const T& member(const kuv_ast::Class& cls, size_t i) {
   return std::get<T>(cls.body.at(i).base());
 }
 
-std::string key_name(const kuv_ast::PropName& key) { return std::string(std::get<kuv_ast::Ident>(key.base()).sym.view()); }
+std::string key_name(const kuv_ast::PropName& key) {
+  return std::string(std::get<kuv_ast::Ident>(key.base()).sym.view());
+}
 
 TEST(ClassShape, AbstractStaticKeepsStatic) {
   // Outside an abstract class the members are still built (with TS1244 recorded).
-  const Parsed parsed = parse("class A {\n  abstract static m(): void\n  abstract static x: number\n}");
+  const Parsed parsed =
+      parse("class A {\n  abstract static m(): void\n  abstract static x: number\n}");
   ASSERT_TRUE(parsed.ok()) << parsed.errors();
   const kuv_ast::Class& cls = only_class(parsed);
   const auto& m = member<kuv_ast::ClassMethod>(cls, 0);
@@ -94,7 +97,8 @@ TEST(ClassShape, ContextualWordsAsNames) {
 
 TEST(ClassShape, MethodKindsAndFlags) {
   const Parsed parsed = parse(
-      "class A {\n  get x(): number { return 1 }\n  set x(v: number) {}\n  async *g() {}\n  declare y: number\n}");
+      "class A {\n  get x(): number { return 1 }\n  set x(v: number) {}\n  async *g() {}\n  "
+      "declare y: number\n}");
   ASSERT_TRUE(parsed.ok()) << parsed.errors();
   const kuv_ast::Class& cls = only_class(parsed);
   EXPECT_EQ(member<kuv_ast::ClassMethod>(cls, 0).kind, kuv_ast::MethodKind::Getter);
@@ -108,7 +112,8 @@ TEST(ClassShape, MethodKindsAndFlags) {
 // Nesting is bounded: deep input fails with a syntax error instead of
 // exhausting the stack.
 TEST(ClassShape, DeepNestingFails) {
-  for (std::string_view unit : {"class A { m(): void { ", "function f() { ", "(class { static { "}) {
+  for (std::string_view unit :
+       {"class A { m(): void { ", "function f() { ", "(class { static { "}) {
     std::string source;
     for (int i = 0; i < 3000; ++i) source += unit;
     const Parsed parsed = parse(source);
@@ -132,14 +137,16 @@ TEST(ClassShape, EveryPrefixIsRefused) {
   const Parsed whole = parse(source, Mode::Module, ts_decorators());
   ASSERT_TRUE(whole.ok()) << whole.errors();
   for (size_t n = source.find("class") + 5; n < source.size(); ++n) {
-    const Parsed parsed = parse(std::string_view(source).substr(0, n), Mode::Module, ts_decorators());
+    const Parsed parsed =
+        parse(std::string_view(source).substr(0, n), Mode::Module, ts_decorators());
     EXPECT_TRUE(!parsed.ok() || !parsed.recorded.empty()) << source.substr(0, n);
   }
 }
 
 TEST(ClassShape, DecoratorsOnClassesAndMembers) {
-  const Parsed parsed = parse("@a.b() @(c) class A { @d m(): void {} @e x: number; @f constructor() {} }",
-                              Mode::Module, ts_decorators());
+  const Parsed parsed =
+      parse("@a.b() @(c) class A { @d m(): void {} @e x: number; @f constructor() {} }",
+            Mode::Module, ts_decorators());
   ASSERT_TRUE(parsed.ok()) << parsed.errors();
   const kuv_ast::Class& cls = only_class(parsed);
   ASSERT_EQ(cls.decorators.size(), 2u);

@@ -59,9 +59,12 @@ PResult<std::optional<int>> busy_attempt(Parser& p, Outcome outcome, BytePositio
   p.bump();
   p.input().peek();
   switch (outcome) {
-    case Outcome::Fail: return fail(SourceSpan(), SyntaxError::Eof);
-    case Outcome::None: return std::optional<int>();
-    case Outcome::Value: return std::optional<int>(7);
+    case Outcome::Fail:
+      return fail(SourceSpan(), SyntaxError::Eof);
+    case Outcome::None:
+      return std::optional<int>();
+    case Outcome::Value:
+      return std::optional<int>(7);
   }
   return std::optional<int>();
 }

@@ -21,7 +21,7 @@ struct EntryRun {
 };
 
 EntryRun run(Entry entry, std::string_view text, Syntax syntax = Syntax::type_script(),
-        kuv_common::CommentStore* comments = nullptr, std::vector<Error> recorded = {}) {
+             kuv_common::CommentStore* comments = nullptr, std::vector<Error> recorded = {}) {
   Source src(text);
   const auto target = kuv_ast::EsVersion::latest();
   EntryRun out{};
@@ -127,10 +127,12 @@ TEST(CoreEntry, RecordedErrorsAreAppendedWhetherOrNotTheParseFails) {
     const char* recorded;
   };
   const Case cases[] = {
-      {"expression: strict-mode error dropped with the queue", Entry::Expr, "010", true, "TS1085 @0..3\n"},
+      {"expression: strict-mode error dropped with the queue", Entry::Expr, "010", true,
+       "TS1085 @0..3\n"},
       {"module: both kept, then a fatal error", Entry::Module, "010 /*", false,
        "TS1085 @0..3\nLegacyOctal @0..3\n"},
-      {"script: queue dropped, then a fatal error", Entry::Script, "010 /*", false, "TS1085 @0..3\n"},
+      {"script: queue dropped, then a fatal error", Entry::Script, "010 /*", false,
+       "TS1085 @0..3\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,8 +150,8 @@ TEST(CoreEntry, CommentsOfAnEmptyModuleReachTheStore) {
   kuv_common::CommentStore store;
   Source src("// only\n");
   std::vector<Error> recorded;
-  auto r = parse_file_as_module(*src.file, Syntax::type_script(), kuv_ast::EsVersion::latest(), &store,
-                                recorded);
+  auto r = parse_file_as_module(*src.file, Syntax::type_script(), kuv_ast::EsVersion::latest(),
+                                &store, recorded);
   ASSERT_TRUE(r);
   EXPECT_EQ(store.get_leading(src.pos(0)).size(), 1u);
 }

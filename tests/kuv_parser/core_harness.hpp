@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "kuv_ast/es_version.hpp"
 #include "kuv_ast/ast.hpp"
+#include "kuv_ast/es_version.hpp"
 #include "kuv_common/comment_store.hpp"
 #include "kuv_common/source_registry.hpp"
 #include "kuv_parser/lexer/lexer.hpp"
@@ -53,9 +53,8 @@ inline std::string errors_text(const std::vector<Error>& errors) {
 // One source text and what a parse over it needs to outlive.
 struct Source {
   explicit Source(std::string_view text)
-      : file(std::make_unique<kuv_common::SourceFileEntry>(kuv_common::FileName::anon(),
-                                                           kuv_common::SharedStr(text),
-                                                           BytePosition(kFileStart))) {}
+      : file(std::make_unique<kuv_common::SourceFileEntry>(
+            kuv_common::FileName::anon(), kuv_common::SharedStr(text), BytePosition(kFileStart))) {}
 
   BytePosition pos(uint32_t offset) const { return BytePosition(kFileStart + offset); }
 
@@ -63,7 +62,8 @@ struct Source {
   // entry points do).
   Parser parser(Syntax syntax = Syntax::type_script(), Context ctx = {},
                 kuv_common::CommentStore* comments = nullptr) const {
-    Parser p = Parser::new_from(Lexer(syntax, kuv_ast::EsVersion::latest(), SourceInput(*file), comments));
+    Parser p =
+        Parser::new_from(Lexer(syntax, kuv_ast::EsVersion::latest(), SourceInput(*file), comments));
     p.set_ctx(ctx);
     return p;
   }
@@ -80,7 +80,9 @@ inline Context module_ctx() {
 }
 
 // The recorded errors of a parser, taken out of it.
-inline std::string take_errors_text(Parser& p) { return errors_text(p.input().iter().take_errors()); }
+inline std::string take_errors_text(Parser& p) {
+  return errors_text(p.input().iter().take_errors());
+}
 
 // A node's JSON form.
 template <class Node>
@@ -117,7 +119,8 @@ inline bool run_on_large_stack(const std::function<void()>& fn, size_t bytes = s
     (*static_cast<const std::function<void()>*>(arg))();
     return nullptr;
   };
-  const bool made = pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&fn)) == 0;
+  const bool made =
+      pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&fn)) == 0;
   pthread_attr_destroy(&attr);
   if (made) pthread_join(thread, nullptr);
   return made;

@@ -162,9 +162,10 @@ TEST(CoreErrors, DroppingRules) {
       {"emit_err with skip option", skip, false, true, Via::EmitErr, false},
       {"emit_error with skip option", skip, false, true, Via::EmitError, false},
       {"strict-mode error with skip option", skip, false, true, Via::StrictMode, true},
-      {"strict-mode error under ignore_errors", Syntax::type_script(), true, true, Via::StrictMode, false},
-      {"strict-mode error outside module code waits", Syntax::type_script(), false, false, Via::StrictMode,
+      {"strict-mode error under ignore_errors", Syntax::type_script(), true, true, Via::StrictMode,
        false},
+      {"strict-mode error outside module code waits", Syntax::type_script(), false, false,
+       Via::StrictMode, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -175,9 +176,15 @@ TEST(CoreErrors, DroppingRules) {
     Parser p = src.parser(c.syntax, ctx);
     const SourceSpan at(src.pos(0), src.pos(1));
     switch (c.via) {
-      case Via::EmitErr: p.emit_err(at, SyntaxError::TS1005); break;
-      case Via::EmitError: p.emit_error(Error(at, SyntaxError::TS1005)); break;
-      case Via::StrictMode: p.emit_strict_mode_err(at, SyntaxError::TS1005); break;
+      case Via::EmitErr:
+        p.emit_err(at, SyntaxError::TS1005);
+        break;
+      case Via::EmitError:
+        p.emit_error(Error(at, SyntaxError::TS1005));
+        break;
+      case Via::StrictMode:
+        p.emit_strict_mode_err(at, SyntaxError::TS1005);
+        break;
     }
     EXPECT_EQ(take_errors_text(p), c.kept ? "TS1005 @0..1\n" : "");
   }
@@ -232,8 +239,9 @@ TEST(CoreContext, GuardsRestoreOnEveryExitPath) {
 
 TEST(CoreContext, DeclarationFileStartsInAmbientCode) {
   Source src("x");
-  Parser ts = Parser::new_from(Lexer(Syntax::type_script({.declaration_file = true}),
-                                     kuv_ast::EsVersion::latest(), SourceInput(*src.file), nullptr));
+  Parser ts =
+      Parser::new_from(Lexer(Syntax::type_script({.declaration_file = true}),
+                             kuv_ast::EsVersion::latest(), SourceInput(*src.file), nullptr));
   EXPECT_TRUE(ts.ctx().in_declare);
   Parser es = Parser::new_from(
       Lexer(Syntax::ecma_script(), kuv_ast::EsVersion::latest(), SourceInput(*src.file), nullptr));
@@ -258,8 +266,10 @@ TEST(CoreSyntax, OptionsThatExistInOneKindOnly) {
   EXPECT_FALSE(es_all.declaration_file() || es_all.skip_recoverable_errors());
   EXPECT_TRUE(ts_all.declaration_file() && ts_all.skip_recoverable_errors());
   // ECMAScript-only options: three are off under TypeScript, two always on.
-  EXPECT_FALSE(ts_all.function_bind() || ts_all.export_default_from() || ts_all.allow_return_outside_function());
-  EXPECT_TRUE(es_all.function_bind() && es_all.export_default_from() && es_all.allow_return_outside_function());
+  EXPECT_FALSE(ts_all.function_bind() || ts_all.export_default_from() ||
+               ts_all.allow_return_outside_function());
+  EXPECT_TRUE(es_all.function_bind() && es_all.export_default_from() &&
+              es_all.allow_return_outside_function());
   EXPECT_TRUE(ts_none.import_assertions() && ts_none.allow_super_outside_method());
   EXPECT_FALSE(es_none.import_assertions() || es_none.allow_super_outside_method());
 }
@@ -282,13 +292,13 @@ TEST(CoreReserved, ReservedWordDependsOnContext) {
     bool reserved;
   };
   const Case cases[] = {
-      {"break", none, true},        {"enum", none, true},         {"null", none, true},
-      {"this", none, true},         {"with", none, true},         {"let", none, false},
-      {"let", strict, true},        {"yield", none, false},       {"yield", gen, true},
-      {"yield", strict, true},      {"await", none, false},       {"await", async, true},
-      {"await", module, true},      {"await", strict, false},     {"static", strict, false},
-      {"public", none, false},      {"public", strict, true},     {"interface", strict, true},
-      {"of", strict, false},        {"as", none, false},          {"", none, false},
+      {"break", none, true},   {"enum", none, true},     {"null", none, true},
+      {"this", none, true},    {"with", none, true},     {"let", none, false},
+      {"let", strict, true},   {"yield", none, false},   {"yield", gen, true},
+      {"yield", strict, true}, {"await", none, false},   {"await", async, true},
+      {"await", module, true}, {"await", strict, false}, {"static", strict, false},
+      {"public", none, false}, {"public", strict, true}, {"interface", strict, true},
+      {"of", strict, false},   {"as", none, false},      {"", none, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
@@ -365,8 +375,16 @@ TEST(CoreIdent, ParseIdentRules) {
       {"static in module", "static", ts, module_ctx(), false, false, "static",
        "InvalidIdentInStrict(\"static\") @0..6\n"},
       {"static in script waits in the queue", "static", ts, {}, false, false, "static", ""},
-      {"let in module", "let", ts, module_ctx(), false, false, "let", "InvalidIdentInStrict(\"let\") @0..3\n"},
-      {"enum counts everywhere", "enum", ts, {}, false, false, "enum", "InvalidIdentInStrict(\"enum\") @0..4\n"},
+      {"let in module", "let", ts, module_ctx(), false, false, "let",
+       "InvalidIdentInStrict(\"let\") @0..3\n"},
+      {"enum counts everywhere",
+       "enum",
+       ts,
+       {},
+       false,
+       false,
+       "enum",
+       "InvalidIdentInStrict(\"enum\") @0..4\n"},
       {"arguments in class field", "arguments", ts, class_field_ctx(), false, false, "arguments",
        "ArgumentsInClassField @0..9\n"},
       {"arguments elsewhere", "arguments", ts, {}, false, false, "arguments", ""},
@@ -378,8 +396,8 @@ TEST(CoreIdent, ParseIdentRules) {
       {"await in script refused", "await", ts, {}, false, false, "!ExpectedIdent @0..5", ""},
       {"yield allowed", "yield", ts, {}, true, false, "yield", ""},
       {"yield refused", "yield", ts, {}, false, false, "!ExpectedIdent @0..5", ""},
-      {"yield in module records and fails", "yield", ts, module_ctx(), false, false, "!ExpectedIdent @0..5",
-       "InvalidIdentInStrict(\"yield\") @0..5\n"},
+      {"yield in module records and fails", "yield", ts, module_ctx(), false, false,
+       "!ExpectedIdent @0..5", "InvalidIdentInStrict(\"yield\") @0..5\n"},
       {"this under TypeScript", "this", ts, {}, false, false, "this", ""},
       {"this under ECMAScript", "this", es, {}, false, false, "!ExpectedIdent @0..4", ""},
       {"punctuation", "(", ts, {}, true, true, "!ExpectedIdent @0..1", ""},
@@ -406,8 +424,9 @@ TEST(CoreIdent, IdentNameAcceptsEveryWord) {
     const char* result;
   };
   const Case cases[] = {
-      {"class", "class"}, {"null", "null"}, {"default", "default"}, {"true", "true"},
-      {"of", "of"},       {"1", "!ExpectedIdent @0..1"},           {"", "!Eof @0..0"},
+      {"class", "class"}, {"null", "null"}, {"default", "default"},
+      {"true", "true"},   {"of", "of"},     {"1", "!ExpectedIdent @0..1"},
+      {"", "!Eof @0..0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.src);
@@ -437,7 +456,8 @@ TEST(CoreIdent, PrivateNames) {
     Source src(c.src);
     Parser p = src.parser();
     auto r = p.parse_private_name();
-    std::string got = r ? std::string(r->id.sym.view()) + " " + rel_span(r->span) : failed(r.error());
+    std::string got =
+        r ? std::string(r->id.sym.view()) + " " + rel_span(r->span) : failed(r.error());
     EXPECT_EQ(got, c.result);
   }
 }
@@ -491,11 +511,16 @@ TEST(CoreLit, LiteralNodes) {
   const Case cases[] = {
       {"null", R"({"type":"NullLiteral","span":{"start":100,"end":104,"ctxt":0}})"},
       {"true", R"({"type":"BooleanLiteral","span":{"start":100,"end":104,"ctxt":0},"value":true})"},
-      {"false", R"({"type":"BooleanLiteral","span":{"start":100,"end":105,"ctxt":0},"value":false})"},
-      {"0x1F", R"({"type":"NumericLiteral","span":{"start":100,"end":104,"ctxt":0},"value":31.0,"raw":"0x1F"})"},
-      {".5", R"({"type":"NumericLiteral","span":{"start":100,"end":102,"ctxt":0},"value":0.5,"raw":".5"})"},
-      {"10n", R"({"type":"BigIntLiteral","span":{"start":100,"end":103,"ctxt":0},"value":[1,[10]],"raw":"10n"})"},
-      {R"("a\x41")", R"({"type":"StringLiteral","span":{"start":100,"end":107,"ctxt":0},"value":"aA","raw":"\"a\\x41\""})"},
+      {"false",
+       R"({"type":"BooleanLiteral","span":{"start":100,"end":105,"ctxt":0},"value":false})"},
+      {"0x1F",
+       R"({"type":"NumericLiteral","span":{"start":100,"end":104,"ctxt":0},"value":31.0,"raw":"0x1F"})"},
+      {".5",
+       R"({"type":"NumericLiteral","span":{"start":100,"end":102,"ctxt":0},"value":0.5,"raw":".5"})"},
+      {"10n",
+       R"({"type":"BigIntLiteral","span":{"start":100,"end":103,"ctxt":0},"value":[1,[10]],"raw":"10n"})"},
+      {R"("a\x41")",
+       R"({"type":"StringLiteral","span":{"start":100,"end":107,"ctxt":0},"value":"aA","raw":"\"a\\x41\""})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.src);

@@ -29,11 +29,13 @@ using stmt_test::parse;
 using stmt_test::Parsed;
 
 inline std::string name_text(const kuv_ast::ModuleExportName& name) {
-  if (const auto* id = std::get_if<kuv_ast::Ident>(&name.base())) return std::string(id->sym.view());
+  if (const auto* id = std::get_if<kuv_ast::Ident>(&name.base()))
+    return std::string(id->sym.view());
   return "\"" + std::string(std::get<kuv_ast::Str>(name.base()).value.view()) + "\"";
 }
 
-inline std::string source_text(const kuv_ast::Str& src, const std::optional<kuv_ast::Box<kuv_ast::ObjectLit>>& asserts) {
+inline std::string source_text(const kuv_ast::Str& src,
+                               const std::optional<kuv_ast::Box<kuv_ast::ObjectLit>>& asserts) {
   std::string out = " from " + std::string(src.value.view());
   if (asserts) out += " assert{" + std::to_string((*asserts)->props.size()) + "}";
   return out;
@@ -48,7 +50,8 @@ inline std::string key_text(const kuv_ast::Expr& key, bool computed) {
     return "#" + std::string(priv->id.sym.view());
   }
   if (const auto* lit = std::get_if<kuv_ast::Lit>(&key.base())) {
-    if (const auto* str = std::get_if<kuv_ast::Str>(&lit->base())) return "\"" + std::string(str->value.view()) + "\"";
+    if (const auto* str = std::get_if<kuv_ast::Str>(&lit->base()))
+      return "\"" + std::string(str->value.view()) + "\"";
     if (const auto* num = std::get_if<kuv_ast::Number>(&lit->base())) {
       return num->raw ? std::string(num->raw->view()) : std::string("num");
     }
@@ -69,28 +72,32 @@ inline std::string member_text(const kuv_ast::TsTypeElement& member) {
       [](const auto& m) -> std::string {
         using T = std::decay_t<decltype(m)>;
         if constexpr (std::is_same_v<T, kuv_ast::TsCallSignatureDecl>) {
-          return std::string(m.type_params ? "call<>" : "call") + "(" + std::to_string(m.params.size()) + ")" +
-                 (m.type_ann ? ":T" : "");
+          return std::string(m.type_params ? "call<>" : "call") + "(" +
+                 std::to_string(m.params.size()) + ")" + (m.type_ann ? ":T" : "");
         } else if constexpr (std::is_same_v<T, kuv_ast::TsConstructSignatureDecl>) {
-          return std::string(m.type_params ? "new<>" : "new") + "(" + std::to_string(m.params.size()) + ")" +
-                 (m.type_ann ? ":T" : "");
+          return std::string(m.type_params ? "new<>" : "new") + "(" +
+                 std::to_string(m.params.size()) + ")" + (m.type_ann ? ":T" : "");
         } else if constexpr (std::is_same_v<T, kuv_ast::TsPropertySignature>) {
-          return "prop " + std::string(m.readonly ? "readonly " : "") + key_text(*m.key, m.computed) +
-                 (m.optional ? "?" : "") + (m.type_ann ? ":T" : "");
+          return "prop " + std::string(m.readonly ? "readonly " : "") +
+                 key_text(*m.key, m.computed) + (m.optional ? "?" : "") + (m.type_ann ? ":T" : "");
         } else if constexpr (std::is_same_v<T, kuv_ast::TsGetterSignature>) {
-          return "get " + std::string(m.readonly ? "readonly " : "") + key_text(*m.key, m.computed) +
-                 (m.optional ? "?" : "") + (m.type_ann ? ":T" : "");
+          return "get " + std::string(m.readonly ? "readonly " : "") +
+                 key_text(*m.key, m.computed) + (m.optional ? "?" : "") + (m.type_ann ? ":T" : "");
         } else if constexpr (std::is_same_v<T, kuv_ast::TsSetterSignature>) {
-          return "set " + std::string(m.readonly ? "readonly " : "") + key_text(*m.key, m.computed) +
-                 (m.optional ? "?" : "") + "(1)";
+          return "set " + std::string(m.readonly ? "readonly " : "") +
+                 key_text(*m.key, m.computed) + (m.optional ? "?" : "") + "(1)";
         } else if constexpr (std::is_same_v<T, kuv_ast::TsMethodSignature>) {
-          return "method " + key_text(*m.key, m.computed) + (m.optional ? "?" : "") + (m.type_params ? "<>" : "") +
-                 "(" + std::to_string(m.params.size()) + ")" + (m.type_ann ? ":T" : "");
+          return "method " + key_text(*m.key, m.computed) + (m.optional ? "?" : "") +
+                 (m.type_params ? "<>" : "") + "(" + std::to_string(m.params.size()) + ")" +
+                 (m.type_ann ? ":T" : "");
         } else {
           std::string out = "index ";
           if (m.readonly) out += "readonly ";
-          const auto* param = m.params.empty() ? nullptr : std::get_if<kuv_ast::BindingIdent>(&m.params[0].base());
-          out += "[" + (param ? std::string(param->id.sym.view()) + (param->type_ann ? ":T" : "") : "?") + "]";
+          const auto* param =
+              m.params.empty() ? nullptr : std::get_if<kuv_ast::BindingIdent>(&m.params[0].base());
+          out += "[" +
+                 (param ? std::string(param->id.sym.view()) + (param->type_ann ? ":T" : "") : "?") +
+                 "]";
           return out + (m.type_ann ? ":T" : "");
         }
       },
@@ -104,7 +111,8 @@ inline std::string members_text(const std::vector<kuv_ast::TsTypeElement>& membe
 }
 
 inline std::string enum_text(const kuv_ast::TsEnumDecl& decl) {
-  std::string out = std::string("enum ") + (decl.is_const ? "const " : "") + std::string(decl.id.sym.view()) + " {";
+  std::string out = std::string("enum ") + (decl.is_const ? "const " : "") +
+                    std::string(decl.id.sym.view()) + " {";
   for (size_t i = 0; i < decl.members.size(); ++i) {
     const auto& m = decl.members[i];
     if (i) out += ", ";
@@ -124,11 +132,15 @@ inline std::string decl_text(const kuv_ast::Decl& decl) {
   switch (decl.kind()) {
     case kuv_ast::Decl::Kind::Class: {
       const auto& cls = std::get<kuv_ast::ClassDecl>(decl.base());
-      return std::string(cls.class_->is_abstract ? "abstract class " : "class ") + std::string(cls.ident.sym.view());
+      return std::string(cls.class_->is_abstract ? "abstract class " : "class ") +
+             std::string(cls.ident.sym.view());
     }
-    case kuv_ast::Decl::Kind::Fn: return "fn " + std::string(std::get<kuv_ast::FnDecl>(decl.base()).ident.sym.view());
-    case kuv_ast::Decl::Kind::Var: return "var";
-    case kuv_ast::Decl::Kind::TsEnum: return enum_text(*std::get<kuv_ast::Box<kuv_ast::TsEnumDecl>>(decl.base()));
+    case kuv_ast::Decl::Kind::Fn:
+      return "fn " + std::string(std::get<kuv_ast::FnDecl>(decl.base()).ident.sym.view());
+    case kuv_ast::Decl::Kind::Var:
+      return "var";
+    case kuv_ast::Decl::Kind::TsEnum:
+      return enum_text(*std::get<kuv_ast::Box<kuv_ast::TsEnumDecl>>(decl.base()));
     case kuv_ast::Decl::Kind::TsInterface: {
       const auto& i = *std::get<kuv_ast::Box<kuv_ast::TsInterfaceDecl>>(decl.base());
       std::string out = "interface " + std::string(i.id.sym.view());
@@ -142,7 +154,8 @@ inline std::string decl_text(const kuv_ast::Decl& decl) {
       if (t.type_params) out += "<" + std::to_string((*t.type_params)->params.size()) + ">";
       return out;
     }
-    default: return "module";
+    default:
+      return "module";
   }
 }
 
@@ -194,7 +207,8 @@ inline std::string module_decl_text(const kuv_ast::ModuleDecl& decl) {
           return "export decl " + decl_text(d.decl);
         } else if constexpr (std::is_same_v<T, kuv_ast::ExportDefaultDecl>) {
           if (const auto* cls = std::get_if<kuv_ast::ClassExpr>(&d.decl.base())) {
-            return std::string("export default ") + (cls->class_->is_abstract ? "abstract class " : "class ") +
+            return std::string("export default ") +
+                   (cls->class_->is_abstract ? "abstract class " : "class ") +
                    (cls->ident ? std::string(cls->ident->sym.view()) : "-");
           }
           if (const auto* fn = std::get_if<kuv_ast::FnExpr>(&d.decl.base())) {
@@ -209,7 +223,8 @@ inline std::string module_decl_text(const kuv_ast::ModuleDecl& decl) {
           }
           return "export default expr";
         } else if constexpr (std::is_same_v<T, kuv_ast::NamedExport>) {
-          std::string out = std::string(d.type_only ? "export type " : "export ") + export_specifiers_text(d.specifiers);
+          std::string out = std::string(d.type_only ? "export type " : "export ") +
+                            export_specifiers_text(d.specifiers);
           if (d.src) out += source_text(**d.src, d.asserts);
           return out;
         } else if constexpr (std::is_same_v<T, kuv_ast::ExportAll>) {
@@ -226,7 +241,8 @@ inline std::string module_decl_text(const kuv_ast::ModuleDecl& decl) {
 }
 
 inline std::string item_text(const kuv_ast::ModuleItem& item) {
-  if (const auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base())) return module_decl_text(*decl);
+  if (const auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base()))
+    return module_decl_text(*decl);
   const auto& stmt = std::get<kuv_ast::Stmt>(item.base());
   if (const auto* d = std::get_if<kuv_ast::Decl>(&stmt.base())) return decl_text(*d);
   return "stmt";

@@ -60,7 +60,8 @@ TEST_P(Golden, MatchesTheExpectedFiles) {
 
   Source src(*source);
   std::vector<Error> recorded;
-  auto result = parse_file_as_expr(*src.file, Syntax::type_script(), kuv_ast::EsVersion::latest(), nullptr, recorded);
+  auto result = parse_file_as_expr(*src.file, Syntax::type_script(), kuv_ast::EsVersion::latest(),
+                                   nullptr, recorded);
   std::string json;
   std::string errors;
   if (result) {
@@ -71,7 +72,8 @@ TEST_P(Golden, MatchesTheExpectedFiles) {
   }
   for (const Error& e : recorded) errors += "recorded: " + message_line(e) + "\n";
 
-  if (const char* update = std::getenv("KUV_UPDATE_GOLDEN"); update != nullptr && std::string(update) == "1") {
+  if (const char* update = std::getenv("KUV_UPDATE_GOLDEN");
+      update != nullptr && std::string(update) == "1") {
     write_or_remove(base.string() + ".json", json);
     write_or_remove(base.string() + ".err", errors);
     GTEST_SKIP() << "rewrote the expected files of " << GetParam();

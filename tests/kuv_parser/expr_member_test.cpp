@@ -26,50 +26,64 @@ TEST_P(Chains, BuildTheExpectedTree) {
   EXPECT_EQ(run.recorded, "") << c.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    MembersAndCalls, Chains,
-    ::testing::Values(ShapeCase{"a.b.c", "(. (. a b) c)"}, ShapeCase{"a[0][1]", "([] ([] a 0) 1)"},
-                      ShapeCase{"a.if.class", "(. (. a if) class)"}, ShapeCase{"a.#p", "(. a #p)"},
-                      ShapeCase{"f(a, ...b,)", "(call f a ...b)"}, ShapeCase{"f()()", "(call (call f))"},
-                      ShapeCase{"a.b(c)[d]", "([] (call (. a b) c) d)"},
-                      ShapeCase{"a[b, c]", "([] a (, b c))"}, ShapeCase{"x + async(a)", "(+ x (call async a))"}));
+INSTANTIATE_TEST_SUITE_P(MembersAndCalls, Chains,
+                         ::testing::Values(ShapeCase{"a.b.c", "(. (. a b) c)"},
+                                           ShapeCase{"a[0][1]", "([] ([] a 0) 1)"},
+                                           ShapeCase{"a.if.class", "(. (. a if) class)"},
+                                           ShapeCase{"a.#p", "(. a #p)"},
+                                           ShapeCase{"f(a, ...b,)", "(call f a ...b)"},
+                                           ShapeCase{"f()()", "(call (call f))"},
+                                           ShapeCase{"a.b(c)[d]", "([] (call (. a b) c) d)"},
+                                           ShapeCase{"a[b, c]", "([] a (, b c))"},
+                                           ShapeCase{"x + async(a)", "(+ x (call async a))"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    OptionalChains, Chains,
-    ::testing::Values(ShapeCase{"a?.b", "(?. (. a b))"}, ShapeCase{"a?.b.c()", "(call (. (?. (. a b)) c))"},
-                      ShapeCase{"a?.b()", "(call (?. (. a b)))"}, ShapeCase{"a?.()", "(?. (call a))"},
-                      ShapeCase{"a?.[0]", "(?. ([] a 0))"}, ShapeCase{"a?.b?.c", "(?. (. (?. (. a b)) c))"},
-                      // `?.5` is a conditional with a number, not a chain.
-                      ShapeCase{"a ? .5 : b", "(? a .5 b)"}));
+INSTANTIATE_TEST_SUITE_P(OptionalChains, Chains,
+                         ::testing::Values(ShapeCase{"a?.b", "(?. (. a b))"},
+                                           ShapeCase{"a?.b.c()", "(call (. (?. (. a b)) c))"},
+                                           ShapeCase{"a?.b()", "(call (?. (. a b)))"},
+                                           ShapeCase{"a?.()", "(?. (call a))"},
+                                           ShapeCase{"a?.[0]", "(?. ([] a 0))"},
+                                           ShapeCase{"a?.b?.c", "(?. (. (?. (. a b)) c))"},
+                                           // `?.5` is a conditional with a number, not a chain.
+                                           ShapeCase{"a ? .5 : b", "(? a .5 b)"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    New, Chains,
-    ::testing::Values(ShapeCase{"new C", "(new C)"}, ShapeCase{"new C()", "(new C ())"},
-                      ShapeCase{"new C(a, ...b)", "(new C (a ...b))"}, ShapeCase{"new C.d()", "(new (. C d) ())"},
-                      ShapeCase{"new C.d", "(new (. C d))"}, ShapeCase{"new C().d()", "(call (. (new C ()) d))"},
-                      ShapeCase{"new new C()()", "(new (new C ()) ())"}, ShapeCase{"new C()[0]", "([] (new C ()) 0)"}));
+INSTANTIATE_TEST_SUITE_P(New, Chains,
+                         ::testing::Values(ShapeCase{"new C", "(new C)"},
+                                           ShapeCase{"new C()", "(new C ())"},
+                                           ShapeCase{"new C(a, ...b)", "(new C (a ...b))"},
+                                           ShapeCase{"new C.d()", "(new (. C d) ())"},
+                                           ShapeCase{"new C.d", "(new (. C d))"},
+                                           ShapeCase{"new C().d()", "(call (. (new C ()) d))"},
+                                           ShapeCase{"new new C()()", "(new (new C ()) ())"},
+                                           ShapeCase{"new C()[0]", "([] (new C ()) 0)"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    SuperAndImport, Chains,
-    ::testing::Values(ShapeCase{"super()", "(call super)"}, ShapeCase{"super.m()", "(call (. super m))"},
-                      ShapeCase{"super[x]", "([] super x)"}, ShapeCase{"import('m')", "(call import 'm')"},
-                      ShapeCase{"import('m', o,)", "(call import 'm' o)"},
-                      ShapeCase{"import.meta.url", "(. import.meta url)"}));
+INSTANTIATE_TEST_SUITE_P(SuperAndImport, Chains,
+                         ::testing::Values(ShapeCase{"super()", "(call super)"},
+                                           ShapeCase{"super.m()", "(call (. super m))"},
+                                           ShapeCase{"super[x]", "([] super x)"},
+                                           ShapeCase{"import('m')", "(call import 'm')"},
+                                           ShapeCase{"import('m', o,)", "(call import 'm' o)"},
+                                           ShapeCase{"import.meta.url", "(. import.meta url)"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    TypeScriptSuffixes, Chains,
-    ::testing::Values(ShapeCase{"a!.b", "(. (! a) b)"}, ShapeCase{"a!!", "(! (! a))"}, ShapeCase{"a\n!b", "a"},
-                      ShapeCase{"a!()", "(call (! a))"}, ShapeCase{"f<T>(x)", "(call<> f x)"},
-                      ShapeCase{"f<T>", "(inst f)"}, ShapeCase{"a < b > (c)", "(call<> a c)"},
-                      ShapeCase{"a < b > c", "(> (< a b) c)"}, ShapeCase{"a.b<T>()", "(call<> (. a b))"},
-                      ShapeCase{"new C<T>()", "(new<> C ())"}, ShapeCase{"a?.<T>()", "(?. (call<> a))"}));
+INSTANTIATE_TEST_SUITE_P(TypeScriptSuffixes, Chains,
+                         ::testing::Values(ShapeCase{"a!.b", "(. (! a) b)"},
+                                           ShapeCase{"a!!", "(! (! a))"}, ShapeCase{"a\n!b", "a"},
+                                           ShapeCase{"a!()", "(call (! a))"},
+                                           ShapeCase{"f<T>(x)", "(call<> f x)"},
+                                           ShapeCase{"f<T>", "(inst f)"},
+                                           ShapeCase{"a < b > (c)", "(call<> a c)"},
+                                           ShapeCase{"a < b > c", "(> (< a b) c)"},
+                                           ShapeCase{"a.b<T>()", "(call<> (. a b))"},
+                                           ShapeCase{"new C<T>()", "(new<> C ())"},
+                                           ShapeCase{"a?.<T>()", "(?. (call<> a))"}));
 
 TEST(ChainSpans, EveryLinkStartsAtTheChainStart) {
   ExprRun run = run_expr("a?.b.c(1)");
   ASSERT_TRUE(run.ok) << run.fatal;
   const auto& call = std::get<kuv_ast::CallExpr>(run.expr->base());
   EXPECT_EQ(rel_span(call.span), "@0..9");
-  const auto& member = std::get<kuv_ast::MemberExpr>(std::get<kuv_ast::Box<kuv_ast::Expr>>(call.callee)->base());
+  const auto& member =
+      std::get<kuv_ast::MemberExpr>(std::get<kuv_ast::Box<kuv_ast::Expr>>(call.callee)->base());
   EXPECT_EQ(rel_span(member.span), "@0..6");
   const auto& chain = std::get<kuv_ast::OptChainExpr>(member.obj->base());
   EXPECT_EQ(rel_span(chain.span), "@0..4");
@@ -130,10 +144,13 @@ TEST_P(ChainErrors, ReportExactly) {
 INSTANTIATE_TEST_SUITE_P(
     TypeScript, ChainErrors,
     ::testing::Values(
-        ErrorCase{"new a?.b()", "Constructor in/after an optional chaining is not allowed. @4..8", ""},
-        ErrorCase{"new a?.b.c", "Constructor in/after an optional chaining is not allowed. @4..8", ""},
+        ErrorCase{"new a?.b()", "Constructor in/after an optional chaining is not allowed. @4..8",
+                  ""},
+        ErrorCase{"new a?.b.c", "Constructor in/after an optional chaining is not allowed. @4..8",
+                  ""},
         // Deeper member chains on an optional chain are refused the same way.
-        ErrorCase{"new a?.b.c.d()", "Constructor in/after an optional chaining is not allowed. @4..8", ""},
+        ErrorCase{"new a?.b.c.d()",
+                  "Constructor in/after an optional chaining is not allowed. @4..8", ""},
         ErrorCase{"super", "Invalid access to super @0..5", ""},
         ErrorCase{"new super()", "Invalid `super()` @9..10", ""},
         ErrorCase{"super?.()", "Super call cannot be optional @8..9", ""},
@@ -142,11 +159,15 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"new import(x)", "Import is not allowed here @10..11", ""},
         ErrorCase{"import?.('m')", "Unexpected token `?`. Expected `.` or `(` @6..7", ""},
         ErrorCase{"new.tar", "Unexpected token `tar`. Expected target @4..7", ""},
-        ErrorCase{"f(a", "Expected ')', got '<eof>' @2..3", ""}, ErrorCase{"f(a b)", "Expected ',', got 'b' @4..5", ""},
-        ErrorCase{"f(,)", "Expression expected @2..3", ""}, ErrorCase{"f(a,,b)", "Expression expected @4..5", ""},
-        ErrorCase{"a[0", "Expected ']', got '<eof>' @2..3", ""}, ErrorCase{"f(...)", "Expression expected @5..6", ""},
+        ErrorCase{"f(a", "Expected ')', got '<eof>' @2..3", ""},
+        ErrorCase{"f(a b)", "Expected ',', got 'b' @4..5", ""},
+        ErrorCase{"f(,)", "Expression expected @2..3", ""},
+        ErrorCase{"f(a,,b)", "Expression expected @4..5", ""},
+        ErrorCase{"a[0", "Expected ']', got '<eof>' @2..3", ""},
+        ErrorCase{"f(...)", "Expression expected @5..6", ""},
         ErrorCase{"new.target", "",
-                  "'new.target' is only allowed in the body of a function declaration, function expression, or "
+                  "'new.target' is only allowed in the body of a function declaration, function "
+                  "expression, or "
                   "class. @0..10\n"}));
 
 TEST(ChainErrors, SpreadWithoutExpressionIsLabelledAtTheDots) {
@@ -154,7 +175,8 @@ TEST(ChainErrors, SpreadWithoutExpressionIsLabelledAtTheDots) {
   ASSERT_FALSE(run.ok);
   Source src("f(...)");
   std::vector<Error> recorded;
-  auto result = parse_file_as_expr(*src.file, Syntax::type_script(), kuv_ast::EsVersion::latest(), nullptr, recorded);
+  auto result = parse_file_as_expr(*src.file, Syntax::type_script(), kuv_ast::EsVersion::latest(),
+                                   nullptr, recorded);
   ASSERT_FALSE(result);
   const SyntaxError& kind = result.error().kind();
   ASSERT_EQ(kind.kind(), SyntaxError::WithLabel);
@@ -183,7 +205,8 @@ TEST(ChainErrors, SuperPropertyUnderEcmaScriptNeedsAMethodBody) {
 }
 
 TEST(MetaProperties, NewTargetIsAllowedInFunctionsParametersAndClasses) {
-  for (bool Context::*flag : {&Context::in_non_arrow_function, &Context::in_parameters, &Context::in_class}) {
+  for (bool Context::*flag :
+       {&Context::in_non_arrow_function, &Context::in_parameters, &Context::in_class}) {
     Context ctx;
     ctx.*flag = true;
     ExprRun run = run_expr_in("new.target.name", ctx);

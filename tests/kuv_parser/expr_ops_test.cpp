@@ -27,28 +27,36 @@ TEST_P(Grouping, BuildsTheExpectedTree) {
   EXPECT_EQ(run.recorded, "") << c.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Operators, Grouping,
-    ::testing::Values(ShapeCase{"a - b - c", "(- (- a b) c)"}, ShapeCase{"a ** b ** c", "(** a (** b c))"},
-                      ShapeCase{"a + b * c", "(+ a (* b c))"}, ShapeCase{"a * b + c * d", "(+ (* a b) (* c d))"},
-                      ShapeCase{"a || b && c", "(|| a (&& b c))"}, ShapeCase{"a | b ^ c & d", "(| a (^ b (& c d)))"},
-                      ShapeCase{"a == b < c", "(== a (< b c))"}, ShapeCase{"a << b + c", "(<< a (+ b c))"},
-                      ShapeCase{"a ** -b", "(** a (- b))"}, ShapeCase{"a < b > c", "(> (< a b) c)"},
-                      ShapeCase{"a instanceof B", "(instanceof a B)"}, ShapeCase{"!a + b", "(+ (! a) b)"},
-                      ShapeCase{"typeof a === 'x'", "(=== (typeof a) 'x')"},
-                      ShapeCase{"x++ + ++y", "(+ (x++ x) (++x y))"},
-                      ShapeCase{"void 0 ?? - - a", "(?? (void 0) (- (- a)))"},
-                      // A line break ends the operand before `++`.
-                      ShapeCase{"x\n++y", "x"}));
+INSTANTIATE_TEST_SUITE_P(Operators, Grouping,
+                         ::testing::Values(ShapeCase{"a - b - c", "(- (- a b) c)"},
+                                           ShapeCase{"a ** b ** c", "(** a (** b c))"},
+                                           ShapeCase{"a + b * c", "(+ a (* b c))"},
+                                           ShapeCase{"a * b + c * d", "(+ (* a b) (* c d))"},
+                                           ShapeCase{"a || b && c", "(|| a (&& b c))"},
+                                           ShapeCase{"a | b ^ c & d", "(| a (^ b (& c d)))"},
+                                           ShapeCase{"a == b < c", "(== a (< b c))"},
+                                           ShapeCase{"a << b + c", "(<< a (+ b c))"},
+                                           ShapeCase{"a ** -b", "(** a (- b))"},
+                                           ShapeCase{"a < b > c", "(> (< a b) c)"},
+                                           ShapeCase{"a instanceof B", "(instanceof a B)"},
+                                           ShapeCase{"!a + b", "(+ (! a) b)"},
+                                           ShapeCase{"typeof a === 'x'", "(=== (typeof a) 'x')"},
+                                           ShapeCase{"x++ + ++y", "(+ (x++ x) (++x y))"},
+                                           ShapeCase{"void 0 ?? - - a", "(?? (void 0) (- (- a)))"},
+                                           // A line break ends the operand before `++`.
+                                           ShapeCase{"x\n++y", "x"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    AssignmentConditionalSequence, Grouping,
-    ::testing::Values(ShapeCase{"a ? b : c ? d : e", "(? a b (? c d e))"},
-                      ShapeCase{"a ? b = 1 : c", "(? a (= b 1) c)"}, ShapeCase{"a, b, c", "(, a b c)"},
-                      ShapeCase{"a,\nb", "(, a b)"}, ShapeCase{"a += b", "(+= a b)"},
-                      ShapeCase{"a ?\?= b", "(?\?= a b)"}, ShapeCase{"a.b **= c", "(**= (. a b) c)"},
-                      ShapeCase{"a = b = c", "(= a (= b c))"}, ShapeCase{"a = b ? c : d", "(= a (? b c d))"},
-                      ShapeCase{"x /= 2", "(/= x 2)"}));
+INSTANTIATE_TEST_SUITE_P(AssignmentConditionalSequence, Grouping,
+                         ::testing::Values(ShapeCase{"a ? b : c ? d : e", "(? a b (? c d e))"},
+                                           ShapeCase{"a ? b = 1 : c", "(? a (= b 1) c)"},
+                                           ShapeCase{"a, b, c", "(, a b c)"},
+                                           ShapeCase{"a,\nb", "(, a b)"},
+                                           ShapeCase{"a += b", "(+= a b)"},
+                                           ShapeCase{"a ?\?= b", "(?\?= a b)"},
+                                           ShapeCase{"a.b **= c", "(**= (. a b) c)"},
+                                           ShapeCase{"a = b = c", "(= a (= b c))"},
+                                           ShapeCase{"a = b ? c : d", "(= a (? b c d))"},
+                                           ShapeCase{"x /= 2", "(/= x 2)"}));
 
 // Errors: the fatal error (or none), the recorded errors, and the tree where
 // the parse succeeds.
@@ -72,8 +80,10 @@ TEST_P(OperatorErrors, ReportsExactly) {
   }
 }
 
-#define KUV_NULLISH_MIX "Nullish coalescing operator(?\?) requires parens when mixing with logical operators"
-#define KUV_BAD_TARGET "The left-hand side of an assignment expression must be a variable or a property access."
+#define KUV_NULLISH_MIX \
+  "Nullish coalescing operator(?\?) requires parens when mixing with logical operators"
+#define KUV_BAD_TARGET \
+  "The left-hand side of an assignment expression must be a variable or a property access."
 #define KUV_UNARY_EXP "'**' cannot be applied to unary/await expression."
 
 INSTANTIATE_TEST_SUITE_P(
@@ -93,13 +103,15 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"f()++", "(x++ (call f))", "", KUV_BAD_TARGET " @0..3\n"},
         ErrorCase{"this++", "(x++ this)", "", KUV_BAD_TARGET " @0..4\n" KUV_BAD_TARGET " @0..4\n"},
         ErrorCase{"--a.b", "(--x (. a b))", "", ""},
-        ErrorCase{"f() = 1", "(= (call f) 1)", "", KUV_BAD_TARGET " @0..3\n" KUV_BAD_TARGET " @0..3\n"},
+        ErrorCase{"f() = 1", "(= (call f) 1)", "",
+                  KUV_BAD_TARGET " @0..3\n" KUV_BAD_TARGET " @0..3\n"},
         ErrorCase{"a.b = c", "(= (. a b) c)", "", ""},
         // A missing operand: after a unary operator, or before a binary
         // operator, it is recorded and replaced; elsewhere it fails.
         ErrorCase{"!)", "(! <invalid>)", "", "Expression expected @1..2\n"},
         ErrorCase{"* a", "(* <invalid> a)", "", "Expression expected @0..1\n"},
-        ErrorCase{")", "", "Expression expected @0..1", ""}, ErrorCase{"", "", "Unexpected eof @0..0", ""},
+        ErrorCase{")", "", "Expression expected @0..1", ""},
+        ErrorCase{"", "", "Unexpected eof @0..0", ""},
         ErrorCase{"a +", "", "Expression expected @2..3", ""},
         ErrorCase{"a ? b", "", "Expected ':', got '<eof>' @4..5", ""},
         // `delete` of something other than a property reference.
@@ -123,7 +135,8 @@ TEST(OperatorErrors, CompoundTargetUnderEcmaScriptIsNotSimpleAssign) {
 
 TEST(OperatorErrors, ExpectedTextsAreTheCatalogueMessages) {
   // Keeps the tables above honest if the catalogue changes.
-  EXPECT_EQ(Error(SourceSpan(), SyntaxError::NullishCoalescingWithLogicalOp).msg().str(), KUV_NULLISH_MIX);
+  EXPECT_EQ(Error(SourceSpan(), SyntaxError::NullishCoalescingWithLogicalOp).msg().str(),
+            KUV_NULLISH_MIX);
   EXPECT_EQ(Error(SourceSpan(), SyntaxError::TS2406).msg().str(), KUV_BAD_TARGET);
   EXPECT_EQ(Error(SourceSpan(), SyntaxError::UnaryInExp).msg().str(), KUV_UNARY_EXP);
 }
@@ -134,7 +147,8 @@ TEST(ParenthesizedOperands, ParenthesesSeparateMixedAndUnaryOperands) {
     const char* shape;
   };
   for (const Case& c : {Case{"(a ?? b) || c", "(|| (paren (?? a b)) c)"},
-                        Case{"a ?? (b || c)", "(?? a (paren (|| b c)))"}, Case{"(-a) ** b", "(** (paren (- a)) b)"}}) {
+                        Case{"a ?? (b || c)", "(?? a (paren (|| b c)))"},
+                        Case{"(-a) ** b", "(** (paren (- a)) b)"}}) {
     ExprRun run = run_expr(c.text);
     KUV_SKIP_IF_PENDING(run);
     ASSERT_TRUE(run.ok) << c.text << ": " << run.fatal;
@@ -170,20 +184,23 @@ std::vector<ContextCase> context_cases() {
   const Syntax ts = Syntax::type_script();
   const Syntax es = Syntax::ecma_script();
   return {
-      {"InIsAnOperatorWithIncludeIn", "a in b", with(none, &Context::include_in), ts, "(in a b)", "", ""},
+      {"InIsAnOperatorWithIncludeIn", "a in b", with(none, &Context::include_in), ts, "(in a b)",
+       "", ""},
       {"InEndsTheExpressionWithoutIncludeIn", "a in b", none, ts, "a", "", ""},
       {"DeleteIdentifierInModuleCode", "delete x", module, ts, "(delete x)", "",
        "'delete' cannot be called on an identifier in strict mode @7..8\n"
        "The operand of a delete operator must be a property reference. @7..8\n"},
       {"DeleteIdentifierUnderEcmaScriptModule", "delete x", module, es, "(delete x)", "",
        "'delete' cannot be called on an identifier in strict mode @7..8\n"},
-      {"DeleteIdentifierInScriptCodeWaitsForModuleCode", "delete x", none, es, "(delete x)", "", ""},
+      {"DeleteIdentifierInScriptCodeWaitsForModuleCode", "delete x", none, es, "(delete x)", "",
+       ""},
       {"AwaitAsIdentifierInModuleCode", "await", module, ts, "await", "",
        "`await` cannot be used as an identifier in an async context @0..5\n"},
       {"AwaitInNonAsyncFunction", "await x", plain_fn, ts, "(await x)", "",
        "await isn't allowed in non-async function @6..7\n"},
       {"AwaitInAsyncFunction", "await x", async_fn, ts, "(await x)", "", ""},
-      {"AwaitBeforeSemicolonInAsyncCodeNeedsAnOperand", "await;", async_fn, ts, "", "Expression expected @5..6", ""},
+      {"AwaitBeforeSemicolonInAsyncCodeNeedsAnOperand", "await;", async_fn, ts, "",
+       "Expression expected @5..6", ""},
       {"AwaitInAsyncParameters", "await x", async_params, ts, "(await x)", "",
        "`await` expressions cannot be used in a parameter initializer. @0..5\n"},
       {"YieldWithoutArgument", "yield", generator, ts, "(yield)", "", ""},
@@ -195,7 +212,8 @@ std::vector<ContextCase> context_cases() {
       {"YieldGroupsLooserThanOperators", "yield a + b", generator, ts, "(yield (+ a b))", "", ""},
       {"YieldInGeneratorParameters", "yield a", gen_params, ts, "",
        "'yield' cannot be used as a parameter within generator @0..5", ""},
-      {"YieldArgumentFailureKeepsTheInnerMessage", "yield * )", generator, ts, "", "Expression expected @8..9", ""},
+      {"YieldArgumentFailureKeepsTheInnerMessage", "yield * )", generator, ts, "",
+       "Expression expected @8..9", ""},
       {"YieldIsAnIdentifierOutsideGenerators", "yield", none, ts, "yield", "", ""},
   };
 }
@@ -255,22 +273,23 @@ TEST_P(StartOfExpr, AnswersForTheCurrentToken) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tokens, StartOfExpr,
-    ::testing::Values(StartCase{"this", false, true}, StartCase{"null", false, true}, StartCase{"42", false, true},
-                      StartCase{"'s'", false, true}, StartCase{"`t`", false, true}, StartCase{"(", false, true},
-                      StartCase{"[", false, true}, StartCase{"{", false, true}, StartCase{"x", false, true},
-                      StartCase{"static", false, true}, StartCase{"of", false, true},
-                      StartCase{"enum", false, false}, StartCase{"public", true, false},
-                      StartCase{"public", false, true}, StartCase{"let", true, false}, StartCase{"let", false, true},
-                      StartCase{"yield", true, true}, StartCase{"await", false, true},
-                      StartCase{"typeof", false, true}, StartCase{"import(", false, true},
-                      StartCase{"import.meta", false, true}, StartCase{"import {", false, false},
-                      StartCase{"import", false, false}, StartCase{"throw", false, false},
-                      StartCase{"in", false, false}, StartCase{"#x", false, true}, StartCase{"# 1", false, false},
-                      StartCase{"+", false, true}, StartCase{"<", false, true}, StartCase{"*", false, false},
-                      StartCase{"!", false, true}, StartCase{"++", false, true}, StartCase{"=>", false, false},
-                      StartCase{"...", false, false}, StartCase{")", false, false}, StartCase{";", false, false},
-                      StartCase{"?", false, false}, StartCase{"=", false, false}, StartCase{"@", false, false},
-                      StartCase{"", false, false}));
+    ::testing::Values(
+        StartCase{"this", false, true}, StartCase{"null", false, true},
+        StartCase{"42", false, true}, StartCase{"'s'", false, true}, StartCase{"`t`", false, true},
+        StartCase{"(", false, true}, StartCase{"[", false, true}, StartCase{"{", false, true},
+        StartCase{"x", false, true}, StartCase{"static", false, true}, StartCase{"of", false, true},
+        StartCase{"enum", false, false}, StartCase{"public", true, false},
+        StartCase{"public", false, true}, StartCase{"let", true, false},
+        StartCase{"let", false, true}, StartCase{"yield", true, true},
+        StartCase{"await", false, true}, StartCase{"typeof", false, true},
+        StartCase{"import(", false, true}, StartCase{"import.meta", false, true},
+        StartCase{"import {", false, false}, StartCase{"import", false, false},
+        StartCase{"throw", false, false}, StartCase{"in", false, false},
+        StartCase{"#x", false, true}, StartCase{"# 1", false, false}, StartCase{"+", false, true},
+        StartCase{"<", false, true}, StartCase{"*", false, false}, StartCase{"!", false, true},
+        StartCase{"++", false, true}, StartCase{"=>", false, false}, StartCase{"...", false, false},
+        StartCase{")", false, false}, StartCase{";", false, false}, StartCase{"?", false, false},
+        StartCase{"=", false, false}, StartCase{"@", false, false}, StartCase{"", false, false}));
 
 TEST(StartOfExpr, ALexingErrorIsTheFailure) {
   Source src("0x");

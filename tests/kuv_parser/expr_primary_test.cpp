@@ -32,9 +32,10 @@ TEST_P(Primary, ParsesAndReports) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arrays, Primary,
-    ::testing::Values(Case{"[]", "[]", "", ""}, Case{"[1, , 2]", "[1 _ 2]", "", ""}, Case{"[,]", "[_]", "", ""},
-                      Case{"[, ,]", "[_ _]", "", ""}, Case{"[1,]", "[1]", "", ""},
-                      Case{"[...a, b]", "[...a b]", "", ""}, Case{"[a in b]", "[(in a b)]", "", ""},
+    ::testing::Values(Case{"[]", "[]", "", ""}, Case{"[1, , 2]", "[1 _ 2]", "", ""},
+                      Case{"[,]", "[_]", "", ""}, Case{"[, ,]", "[_ _]", "", ""},
+                      Case{"[1,]", "[1]", "", ""}, Case{"[...a, b]", "[...a b]", "", ""},
+                      Case{"[a in b]", "[(in a b)]", "", ""},
                       Case{"[1 2]", "", "Expected ',', got 'numeric literal (2, 2)' @3..4", ""},
                       Case{"x = [1 2]", "", "Expected ',', got 'numeric literal (2, 2)' @7..8", ""},
                       Case{"[1", "", "Expected ']', got '<eof>' @1..2", ""},
@@ -47,23 +48,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Case{"/ab+c/gi", "/ab+c/gi", "", ""}, Case{"/[/]/", "/[/]/", "", ""},
                       Case{"/=x/", "/=x/", "", ""}, Case{"/x/dgimsuy", "/x/dgimsuy", "", ""},
                       Case{"/x/gg", "/x/gg", "", "Duplicated regular expression flag 'g'. @0..5\n"},
-                      Case{"/x/gimg", "/x/gimg", "", "Duplicated regular expression flag 'g'. @0..7\n"},
+                      Case{"/x/gimg", "/x/gimg", "",
+                           "Duplicated regular expression flag 'g'. @0..7\n"},
                       Case{"/x/q", "/x/q", "", "Unknown regular expression flags. @0..4\n"},
                       Case{"/x/qq", "/x/qq", "", "Unknown regular expression flags. @0..5\n"},
                       Case{"/x/gqg", "/x/gqg", "",
-                           "Unknown regular expression flags. @0..6\nDuplicated regular expression flag 'g'. @0..6\n"},
+                           "Unknown regular expression flags. @0..6\nDuplicated regular expression "
+                           "flag 'g'. @0..6\n"},
                       // After an operand `/` divides.
-                      Case{"a / b / c", "(/ (/ a b) c)", "", ""}, Case{"[/a/, /b/]", "[/a/ /b/]", "", ""},
+                      Case{"a / b / c", "(/ (/ a b) c)", "", ""},
+                      Case{"[/a/, /b/]", "[/a/ /b/]", "", ""},
                       Case{"/x", "", "Unterminated regexp literal @0..2", ""}));
 
 INSTANTIATE_TEST_SUITE_P(
     IdentifiersAndArrows, Primary,
-    ::testing::Values(Case{"this", "this", "", ""}, Case{"#x", "#x", "", ""}, Case{"let", "let", "", ""},
-                      Case{"async", "async", "", ""}, Case{"async\nfunction", "async", "", ""},
-                      Case{"x => x", "(=> x x)", "", ""}, Case{"x\n=> x", "x", "", ""},
-                      Case{"async x => x", "(async=> x x)", "", ""}, Case{"async as => 1", "(async=> as 1)", "", ""},
-                      Case{"a => b => c", "(=> a (=> b c))", "", ""}, Case{"async x", "", "Expected '=>', got '<eof>' @6..7", ""},
-                      Case{"enum", "", "Expression expected @0..4", ""}, Case{"# x", "#x", "", ""}));
+    ::testing::Values(Case{"this", "this", "", ""}, Case{"#x", "#x", "", ""},
+                      Case{"let", "let", "", ""}, Case{"async", "async", "", ""},
+                      Case{"async\nfunction", "async", "", ""}, Case{"x => x", "(=> x x)", "", ""},
+                      Case{"x\n=> x", "x", "", ""}, Case{"async x => x", "(async=> x x)", "", ""},
+                      Case{"async as => 1", "(async=> as 1)", "", ""},
+                      Case{"a => b => c", "(=> a (=> b c))", "", ""},
+                      Case{"async x", "", "Expected '=>', got '<eof>' @6..7", ""},
+                      Case{"enum", "", "Expression expected @0..4", ""},
+                      Case{"# x", "#x", "", ""}));
 
 TEST(ArrayTrailingComma, IsRecordedAtTheArrayStart) {
   Source src("[[1,], 2]");
@@ -122,7 +129,8 @@ TEST(Arrows, EvalAsArrowParameterInStrictCode) {
   ExprRun run = run_expr_in("eval => 1", module_ctx());
   KUV_SKIP_IF_PENDING(run);
   ASSERT_TRUE(run.ok) << run.fatal;
-  EXPECT_EQ(run.recorded, "'eval' and 'arguments' cannot be used as a binding identifier in strict mode @0..4\n");
+  EXPECT_EQ(run.recorded,
+            "'eval' and 'arguments' cannot be used as a binding identifier in strict mode @0..4\n");
 }
 
 }  // namespace

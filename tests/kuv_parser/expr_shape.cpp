@@ -32,7 +32,8 @@ std::string lit_text(const kuv_ast::Lit& lit) {
           return node.value ? "true" : "false";
         } else if constexpr (std::is_same_v<T, kuv_ast::Null>) {
           return "null";
-        } else if constexpr (std::is_same_v<T, kuv_ast::Number> || std::is_same_v<T, kuv_ast::BigInt>) {
+        } else if constexpr (std::is_same_v<T, kuv_ast::Number> ||
+                             std::is_same_v<T, kuv_ast::BigInt>) {
           return node.raw ? std::string(node.raw->view()) : "<num>";
         } else if constexpr (std::is_same_v<T, kuv_ast::Regex>) {
           return "/" + std::string(node.exp.view()) + "/" + std::string(node.flags.view());
@@ -56,11 +57,13 @@ std::string member_text(const kuv_ast::MemberExpr& m) {
   if (const auto* pn = std::get_if<kuv_ast::PrivateName>(&m.prop)) {
     return "(. " + shape(*m.obj) + " #" + std::string(pn->id.sym.view()) + ")";
   }
-  return "([] " + shape(*m.obj) + " " + shape(*std::get<kuv_ast::ComputedPropName>(m.prop).expr) + ")";
+  return "([] " + shape(*m.obj) + " " + shape(*std::get<kuv_ast::ComputedPropName>(m.prop).expr) +
+         ")";
 }
 
 std::string pat_text(const kuv_ast::Pat& pat) {
-  if (const auto* id = std::get_if<kuv_ast::BindingIdent>(&pat)) return std::string(id->id.sym.view());
+  if (const auto* id = std::get_if<kuv_ast::BindingIdent>(&pat))
+    return std::string(id->id.sym.view());
   if (const auto* e = std::get_if<kuv_ast::Box<Expr>>(&pat)) return shape(**e);
   return "<pat>";
 }
@@ -71,11 +74,16 @@ std::string shape(const Expr& expr) {
   using K = Expr::Kind;
   const auto& base = expr.base();
   switch (expr.kind()) {
-    case K::This: return "this";
-    case K::Ident: return std::string(std::get<kuv_ast::Ident>(base).sym.view());
-    case K::Lit: return lit_text(std::get<kuv_ast::Lit>(base));
-    case K::PrivateName: return "#" + std::string(std::get<kuv_ast::PrivateName>(base).id.sym.view());
-    case K::Invalid: return "<invalid>";
+    case K::This:
+      return "this";
+    case K::Ident:
+      return std::string(std::get<kuv_ast::Ident>(base).sym.view());
+    case K::Lit:
+      return lit_text(std::get<kuv_ast::Lit>(base));
+    case K::PrivateName:
+      return "#" + std::string(std::get<kuv_ast::PrivateName>(base).id.sym.view());
+    case K::Invalid:
+      return "<invalid>";
     case K::Array: {
       std::string out = "[";
       bool first = true;
@@ -122,35 +130,46 @@ std::string shape(const Expr& expr) {
       for (const auto& e : std::get<kuv_ast::SeqExpr>(base).exprs) out += " " + shape(*e);
       return out + ")";
     }
-    case K::Member: return member_text(std::get<kuv_ast::MemberExpr>(base));
+    case K::Member:
+      return member_text(std::get<kuv_ast::MemberExpr>(base));
     case K::SuperProp: {
       const auto& s = std::get<kuv_ast::SuperPropExpr>(base);
-      if (const auto* id = std::get_if<kuv_ast::Ident>(&s.prop)) return "(. super " + std::string(id->sym.view()) + ")";
+      if (const auto* id = std::get_if<kuv_ast::Ident>(&s.prop))
+        return "(. super " + std::string(id->sym.view()) + ")";
       return "([] super " + shape(*std::get<kuv_ast::ComputedPropName>(s.prop).expr) + ")";
     }
     case K::Call: {
       const auto& c = std::get<kuv_ast::CallExpr>(base);
-      return std::string(c.type_args ? "(call<> " : "(call ") + callee_text(c.callee) + args_text(c.args) + ")";
+      return std::string(c.type_args ? "(call<> " : "(call ") + callee_text(c.callee) +
+             args_text(c.args) + ")";
     }
     case K::New: {
       const auto& n = std::get<kuv_ast::NewExpr>(base);
       std::string out = std::string(n.type_args ? "(new<> " : "(new ") + shape(*n.callee);
-      if (n.args) out += " (" + (n.args->empty() ? std::string() : args_text(*n.args).substr(1)) + ")";
+      if (n.args)
+        out += " (" + (n.args->empty() ? std::string() : args_text(*n.args).substr(1)) + ")";
       return out + ")";
     }
     case K::OptChain: {
       const auto& o = std::get<kuv_ast::OptChainExpr>(base);
-      if (const auto* m = std::get_if<kuv_ast::MemberExpr>(&o.base)) return "(?. " + member_text(*m) + ")";
+      if (const auto* m = std::get_if<kuv_ast::MemberExpr>(&o.base))
+        return "(?. " + member_text(*m) + ")";
       const auto& call = std::get<kuv_ast::OptCall>(o.base);
-      return std::string(call.type_args ? "(?. (call<> " : "(?. (call ") + shape(*call.callee) + args_text(call.args) +
-             "))";
+      return std::string(call.type_args ? "(?. (call<> " : "(?. (call ") + shape(*call.callee) +
+             args_text(call.args) + "))";
     }
-    case K::TsNonNull: return "(! " + shape(*std::get<kuv_ast::TsNonNullExpr>(base).expr) + ")";
-    case K::TsInstantiation: return "(inst " + shape(*std::get<kuv_ast::TsInstantiation>(base).expr) + ")";
-    case K::TsAs: return "(as " + shape(*std::get<kuv_ast::TsAsExpr>(base).expr) + ")";
-    case K::TsConstAssertion: return "(as-const " + shape(*std::get<kuv_ast::TsConstAssertion>(base).expr) + ")";
-    case K::TsSatisfies: return "(satisfies " + shape(*std::get<kuv_ast::TsSatisfiesExpr>(base).expr) + ")";
-    case K::TsTypeAssertion: return "(<> " + shape(*std::get<kuv_ast::TsTypeAssertion>(base).expr) + ")";
+    case K::TsNonNull:
+      return "(! " + shape(*std::get<kuv_ast::TsNonNullExpr>(base).expr) + ")";
+    case K::TsInstantiation:
+      return "(inst " + shape(*std::get<kuv_ast::TsInstantiation>(base).expr) + ")";
+    case K::TsAs:
+      return "(as " + shape(*std::get<kuv_ast::TsAsExpr>(base).expr) + ")";
+    case K::TsConstAssertion:
+      return "(as-const " + shape(*std::get<kuv_ast::TsConstAssertion>(base).expr) + ")";
+    case K::TsSatisfies:
+      return "(satisfies " + shape(*std::get<kuv_ast::TsSatisfiesExpr>(base).expr) + ")";
+    case K::TsTypeAssertion:
+      return "(<> " + shape(*std::get<kuv_ast::TsTypeAssertion>(base).expr) + ")";
     case K::Tpl: {
       const auto& t = std::get<kuv_ast::Tpl>(base);
       std::string out = "(tpl";
@@ -170,9 +189,12 @@ std::string shape(const Expr& expr) {
       if (y.arg) out += " " + shape(**y.arg);
       return out + ")";
     }
-    case K::Await: return "(await " + shape(*std::get<kuv_ast::AwaitExpr>(base).arg) + ")";
-    case K::MetaProp: return std::string(std::get<kuv_ast::MetaPropExpr>(base).kind.as_str());
-    case K::Paren: return "(paren " + shape(*std::get<kuv_ast::ParenExpr>(base).expr) + ")";
+    case K::Await:
+      return "(await " + shape(*std::get<kuv_ast::AwaitExpr>(base).arg) + ")";
+    case K::MetaProp:
+      return std::string(std::get<kuv_ast::MetaPropExpr>(base).kind.as_str());
+    case K::Paren:
+      return "(paren " + shape(*std::get<kuv_ast::ParenExpr>(base).expr) + ")";
     case K::Arrow: {
       const auto& a = std::get<kuv_ast::ArrowExpr>(base);
       std::string out = a.is_async ? "(async=>" : "(=>";
@@ -180,10 +202,14 @@ std::string shape(const Expr& expr) {
       if (const auto* body = std::get_if<kuv_ast::Box<Expr>>(&a.body)) out += " " + shape(**body);
       return out + ")";
     }
-    case K::Object: return "{obj}";
-    case K::Fn: return "<fn>";
-    case K::Class: return "<class>";
-    default: return "<other>";
+    case K::Object:
+      return "{obj}";
+    case K::Fn:
+      return "<fn>";
+    case K::Class:
+      return "<class>";
+    default:
+      return "<other>";
   }
 }
 

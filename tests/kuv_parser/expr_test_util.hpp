@@ -43,7 +43,8 @@ inline std::string message_lines(const std::vector<Error>& errors) {
 inline ExprRun run_expr(std::string_view text, Syntax syntax = Syntax::type_script()) {
   Source src(text);
   std::vector<Error> recorded;
-  auto result = parse_file_as_expr(*src.file, syntax, kuv_ast::EsVersion::latest(), nullptr, recorded);
+  auto result =
+      parse_file_as_expr(*src.file, syntax, kuv_ast::EsVersion::latest(), nullptr, recorded);
   ExprRun run;
   run.ok = result.has_value();
   if (result) {
@@ -57,7 +58,8 @@ inline ExprRun run_expr(std::string_view text, Syntax syntax = Syntax::type_scri
 
 // Through `parse_expr` on a parser with the given context (for flags that no
 // entry point sets, such as `in_async` or `in_generator`).
-inline ExprRun run_expr_in(std::string_view text, Context ctx, Syntax syntax = Syntax::type_script()) {
+inline ExprRun run_expr_in(std::string_view text, Context ctx,
+                           Syntax syntax = Syntax::type_script()) {
   Source src(text);
   Parser parser = src.parser(syntax, ctx);
   auto result = parser.parse_expr();
@@ -79,11 +81,11 @@ inline bool pending_grammar(const ExprRun& run) {
   return !run.ok && run.fatal.find("not parsed yet") != std::string::npos;
 }
 
-#define KUV_SKIP_IF_PENDING(run)                                         \
-  do {                                                                   \
-    if (::kuv_parser::test::pending_grammar(run)) {                      \
+#define KUV_SKIP_IF_PENDING(run)                                                 \
+  do {                                                                           \
+    if (::kuv_parser::test::pending_grammar(run)) {                              \
       GTEST_SKIP() << "needs a grammar not on this branch yet: " << (run).fatal; \
-    }                                                                    \
+    }                                                                            \
   } while (false)
 
 std::string shape(const kuv_ast::Expr& expr);

@@ -19,15 +19,18 @@ struct Quasi {
 std::vector<Quasi> quasis_of(const kuv_ast::Tpl& tpl) {
   std::vector<Quasi> out;
   for (const auto& q : tpl.quasis) {
-    out.push_back({std::string(q.raw.view()), q.cooked ? std::optional<std::string>(q.cooked->str()) : std::nullopt,
-                   q.tail});
+    out.push_back({std::string(q.raw.view()),
+                   q.cooked ? std::optional<std::string>(q.cooked->str()) : std::nullopt, q.tail});
   }
   return out;
 }
 
-bool operator==(const Quasi& a, const Quasi& b) { return a.raw == b.raw && a.cooked == b.cooked && a.tail == b.tail; }
+bool operator==(const Quasi& a, const Quasi& b) {
+  return a.raw == b.raw && a.cooked == b.cooked && a.tail == b.tail;
+}
 void PrintTo(const Quasi& q, std::ostream* os) {
-  *os << "{raw=" << q.raw << " cooked=" << (q.cooked ? *q.cooked : "<none>") << " tail=" << q.tail << "}";
+  *os << "{raw=" << q.raw << " cooked=" << (q.cooked ? *q.cooked : "<none>") << " tail=" << q.tail
+      << "}";
 }
 
 struct TplCase {
@@ -51,16 +54,21 @@ TEST_P(Templates, AlternateQuasisAndExpressions) {
 
 INSTANTIATE_TEST_SUITE_P(
     Untagged, Templates,
-    ::testing::Values(TplCase{"``", "(tpl \"\")", {{"", "", true}}},
-                      TplCase{"`a${b}c`", "(tpl \"a\" b \"c\")", {{"a", "a", false}, {"c", "c", true}}},
-                      TplCase{"`${a}${b}`", "(tpl \"\" a \"\" b \"\")",
-                              {{"", "", false}, {"", "", false}, {"", "", true}}},
-                      TplCase{"`\\x41${1 + 2}`", "(tpl \"\\x41\" (+ 1 2) \"\")", {{"\\x41", "A", false}, {"", "", true}}},
-                      // `in` inside `${}` is an operator even where the
-                      // surrounding context excludes it.
-                      TplCase{"`${a in b}`", "(tpl \"\" (in a b) \"\")", {{"", "", false}, {"", "", true}}},
-                      TplCase{"`a${`b${c}`}`", "(tpl \"a\" (tpl \"b\" c \"\") \"\")",
-                              {{"a", "a", false}, {"", "", true}}}));
+    ::testing::Values(
+        TplCase{"``", "(tpl \"\")", {{"", "", true}}},
+        TplCase{"`a${b}c`", "(tpl \"a\" b \"c\")", {{"a", "a", false}, {"c", "c", true}}},
+        TplCase{"`${a}${b}`",
+                "(tpl \"\" a \"\" b \"\")",
+                {{"", "", false}, {"", "", false}, {"", "", true}}},
+        TplCase{"`\\x41${1 + 2}`",
+                "(tpl \"\\x41\" (+ 1 2) \"\")",
+                {{"\\x41", "A", false}, {"", "", true}}},
+        // `in` inside `${}` is an operator even where the
+        // surrounding context excludes it.
+        TplCase{"`${a in b}`", "(tpl \"\" (in a b) \"\")", {{"", "", false}, {"", "", true}}},
+        TplCase{"`a${`b${c}`}`",
+                "(tpl \"a\" (tpl \"b\" c \"\") \"\")",
+                {{"a", "a", false}, {"", "", true}}}));
 
 TEST(Templates, QuasiSpansCoverTheirChunks) {
   ExprRun run = run_expr("`ab${x}cd`");
@@ -96,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"f()`\\unicode`", "Tagged Templates is not supported. @3..4"},
         ErrorCase{"f<T>`x`", "Tagged Templates is not supported. @4..5"},
         ErrorCase{"`${a;`", "Expected '}', got ';' @4..5"},
-        ErrorCase{"`\\u{zz}`", "Bad character escape sequence, expected 1-6 hex characters @1..4"}));
+        ErrorCase{"`\\u{zz}`",
+                  "Bad character escape sequence, expected 1-6 hex characters @1..4"}));
 
 TEST(TaggedTemplates, AreBuiltUnderEcmaScript) {
   ExprRun run = run_expr("tag`a${b}c`", Syntax::ecma_script());

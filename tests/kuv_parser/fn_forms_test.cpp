@@ -95,10 +95,12 @@ TEST(ClassForms, AbstractAndDefaultClasses) {
 // enclosing labels come back after it.
 TEST(FnForms, BodyStartsWithFreshState) {
   using stmt_test::parse;
-  EXPECT_EQ(parse("a: { function f() { break a } }").errors(),
-            "TS1116: A 'break' statement can only jump to a label of an enclosing statement @20..27\n");
+  EXPECT_EQ(
+      parse("a: { function f() { break a } }").errors(),
+      "TS1116: A 'break' statement can only jump to a label of an enclosing statement @20..27\n");
   EXPECT_EQ(parse("while (c) { function f() { break } }").errors(),
-            "TS1105: A 'break' statement can only be used within an enclosing iteration or switch statement @27..32\n");
+            "TS1105: A 'break' statement can only be used within an enclosing iteration or switch "
+            "statement @27..32\n");
   EXPECT_EQ(parse("a: { function f() {} break a }").errors(), "");
 }
 

@@ -24,8 +24,8 @@ LexOptions jsx_options() {
 // The payloads of the JSX text tokens of `src`, each in brackets, then the
 // lexing errors and the recorded errors as "<message> @lo..hi".
 std::string jsx_texts(std::string_view src) {
-  Lexer lx(Syntax::ecma_script({.jsx = true}), kuv_ast::EsVersion::latest(), SourceInput(src, BytePosition(0)),
-           nullptr);
+  Lexer lx(Syntax::ecma_script({.jsx = true}), kuv_ast::EsVersion::latest(),
+           SourceInput(src, BytePosition(0)), nullptr);
   std::string out;
   for (size_t budget = src.size() + 2; budget > 0; --budget) {
     auto t = lx.next();
@@ -56,27 +56,27 @@ TEST_P(JsxText, DecodesTheChildrenText) {
 
 INSTANTIATE_TEST_SUITE_P(
     References, JsxText,
-    ::testing::Values(
-        TextCase{"named_amp", "a &amp; b", "[a & b]"},
-        TextCase{"decimal_and_hex", "&#65;&#x41;", "[AA]"},
-        TextCase{"hex_digits_either_case", "&#x4a;&#x4A;", "[JJ]"},
-        TextCase{"capital_x_is_no_reference", "&#X41;", "[&#X41;]"},
-        TextCase{"rbrace_not_in_table", "&rbrace;", "[&rbrace;]"},
-        TextCase{"names_are_case_sensitive", "&AMP;&Lt;", "[&AMP;&Lt;]"},
-        TextCase{"nbsp", "&nbsp;", "[\u00A0]"},
-        TextCase{"lang_rang_old_values", "&lang;&rang;", "[\u2329\u232A]"},
-        TextCase{"longest_name", "&thetasym;", "[\u03D1]"},
-        TextCase{"quotes_and_symbols", "&apos;&quot;&hellip;&trade;&lt;&gt;", "['\"\u2026\u2122<>]"},
-        // Nine characters between `&` and `;` still decode; ten do not, and
-        // the text after the `&` is read again as it is.
-        TextCase{"nine_character_name", "&#00000065;", "[A]"},
-        TextCase{"ten_character_name", "&#000000065;", "[&#000000065;]"},
-        TextCase{"no_semicolon", "&amp b", "[&amp b]"},
-        TextCase{"ampersand_then_space", "a & b", "[a & b]"},
-        TextCase{"ampersand_before_tag", "a&", "[a&]"},
-        TextCase{"reference_after_failed_one", "&x&amp;", "[&x&]"},
-        TextCase{"astral_hex", "&#x1F600;", "[\U0001F600]"},
-        TextCase{"largest_scalar", "&#x10FFFF;", "[\U0010FFFF]"}));
+    ::testing::Values(TextCase{"named_amp", "a &amp; b", "[a & b]"},
+                      TextCase{"decimal_and_hex", "&#65;&#x41;", "[AA]"},
+                      TextCase{"hex_digits_either_case", "&#x4a;&#x4A;", "[JJ]"},
+                      TextCase{"capital_x_is_no_reference", "&#X41;", "[&#X41;]"},
+                      TextCase{"rbrace_not_in_table", "&rbrace;", "[&rbrace;]"},
+                      TextCase{"names_are_case_sensitive", "&AMP;&Lt;", "[&AMP;&Lt;]"},
+                      TextCase{"nbsp", "&nbsp;", "[\u00A0]"},
+                      TextCase{"lang_rang_old_values", "&lang;&rang;", "[\u2329\u232A]"},
+                      TextCase{"longest_name", "&thetasym;", "[\u03D1]"},
+                      TextCase{"quotes_and_symbols", "&apos;&quot;&hellip;&trade;&lt;&gt;",
+                               "['\"\u2026\u2122<>]"},
+                      // Nine characters between `&` and `;` still decode; ten do not, and
+                      // the text after the `&` is read again as it is.
+                      TextCase{"nine_character_name", "&#00000065;", "[A]"},
+                      TextCase{"ten_character_name", "&#000000065;", "[&#000000065;]"},
+                      TextCase{"no_semicolon", "&amp b", "[&amp b]"},
+                      TextCase{"ampersand_then_space", "a & b", "[a & b]"},
+                      TextCase{"ampersand_before_tag", "a&", "[a&]"},
+                      TextCase{"reference_after_failed_one", "&x&amp;", "[&x&]"},
+                      TextCase{"astral_hex", "&#x1F600;", "[\U0001F600]"},
+                      TextCase{"largest_scalar", "&#x10FFFF;", "[\U0010FFFF]"}));
 
 // References that name no Unicode scalar value, or no value at all, keep
 // their text as written.
@@ -91,21 +91,22 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"non_digit_after_hash", "&#6a;", "[&#6a;]"},
                       TextCase{"non_hex_after_x", "&#xg1;", "[&#xg1;]"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    LineBreaks, JsxText,
-    ::testing::Values(TextCase{"crlf_becomes_lf", "a\r\nb", "[a\nb]"},
-                      TextCase{"lone_cr_stays", "a\rb", "[a\rb]"},
-                      TextCase{"lone_lf_once", "a\nb", "[a\nb]"},
-                      TextCase{"two_crlf", "\r\n\r\n", "[\n\n]"},
-                      TextCase{"line_separator", "a\u2028b", "[a\u2028b]"}));
+INSTANTIATE_TEST_SUITE_P(LineBreaks, JsxText,
+                         ::testing::Values(TextCase{"crlf_becomes_lf", "a\r\nb", "[a\nb]"},
+                                           TextCase{"lone_cr_stays", "a\rb", "[a\rb]"},
+                                           TextCase{"lone_lf_once", "a\nb", "[a\nb]"},
+                                           TextCase{"two_crlf", "\r\n\r\n", "[\n\n]"},
+                                           TextCase{"line_separator", "a\u2028b", "[a\u2028b]"}));
 
 // `>` and `}` stay in the text and are reported once each, on the empty span
 // at the character.
 INSTANTIATE_TEST_SUITE_P(
     Suggestions, JsxText,
-    ::testing::Values(
-        TextCase{"greater_than", "a>b", "[a>b] ! Unexpected token. Did you mean `{'>'}` or `&gt;`? @4..4"},
-        TextCase{"closing_brace", "}", "[}] ! Unexpected token. Did you mean `{'}'}` or `&rbrace;`? @3..3"}));
+    ::testing::Values(TextCase{"greater_than", "a>b",
+                               "[a>b] ! Unexpected token. Did you mean `{'>'}` or `&gt;`? @4..4"},
+                      TextCase{
+                          "closing_brace", "}",
+                          "[}] ! Unexpected token. Did you mean `{'}'}` or `&rbrace;`? @3..3"}));
 
 TEST(JsxText, TextEndsBeforeABrace) {
   EXPECT_EQ(dump("<a>x{y}z</a>", jsx_options()),
@@ -130,8 +131,8 @@ TEST(JsxText, EndOfInputFailsTheToken) {
 
 TEST(JsxText, LineBreaksAdvanceTheLineCounter) {
   const std::string src = "<a>x\r\ny\nz</a>";
-  Lexer lx(Syntax::ecma_script({.jsx = true}), kuv_ast::EsVersion::latest(), SourceInput(src, BytePosition(0)),
-           nullptr);
+  Lexer lx(Syntax::ecma_script({.jsx = true}), kuv_ast::EsVersion::latest(),
+           SourceInput(src, BytePosition(0)), nullptr);
   while (auto t = lx.next()) {
     if (t->token.is(TokenKind::JSXText)) break;
   }
@@ -196,25 +197,51 @@ TEST(JsxEntities, TableHoldsTheXhtmlSet) {
     std::optional<char32_t> code_point;
   };
   const Row rows[] = {
-      {"amp", 0x26},       {"lt", 0x3C},        {"gt", 0x3E},        {"quot", 0x22},     {"apos", 0x27},
-      {"nbsp", 0xA0},      {"hellip", 0x2026},  {"trade", 0x2122},   {"lang", 0x2329},   {"rang", 0x232A},
-      {"thetasym", 0x3D1}, {"yuml", 0xFF},      {"Yuml", 0x178},     {"euro", 0x20AC},   {"diams", 0x2666},
-      {"AElig", 0xC6},     {"Omega", 0x3A9},    {"sigmaf", 0x3C2},   {"alefsym", 0x2135}, {"sdot", 0x22C5},
-      {"AMP", std::nullopt}, {"LT", std::nullopt}, {"GT", std::nullopt}, {"QUOT", std::nullopt},
-      {"rbrace", std::nullopt}, {"lbrace", std::nullopt}, {"Tab", std::nullopt}, {"NewLine", std::nullopt},
-      {"", std::nullopt},  {"am", std::nullopt}, {"ampx", std::nullopt}, {"thetasyms", std::nullopt},
+      {"amp", 0x26},
+      {"lt", 0x3C},
+      {"gt", 0x3E},
+      {"quot", 0x22},
+      {"apos", 0x27},
+      {"nbsp", 0xA0},
+      {"hellip", 0x2026},
+      {"trade", 0x2122},
+      {"lang", 0x2329},
+      {"rang", 0x232A},
+      {"thetasym", 0x3D1},
+      {"yuml", 0xFF},
+      {"Yuml", 0x178},
+      {"euro", 0x20AC},
+      {"diams", 0x2666},
+      {"AElig", 0xC6},
+      {"Omega", 0x3A9},
+      {"sigmaf", 0x3C2},
+      {"alefsym", 0x2135},
+      {"sdot", 0x22C5},
+      {"AMP", std::nullopt},
+      {"LT", std::nullopt},
+      {"GT", std::nullopt},
+      {"QUOT", std::nullopt},
+      {"rbrace", std::nullopt},
+      {"lbrace", std::nullopt},
+      {"Tab", std::nullopt},
+      {"NewLine", std::nullopt},
+      {"", std::nullopt},
+      {"am", std::nullopt},
+      {"ampx", std::nullopt},
+      {"thetasyms", std::nullopt},
   };
   for (const Row& r : rows) EXPECT_EQ(lexer::jsx::xhtml(r.name), r.code_point) << r.name;
 }
 
 // The token-context stack around tags.
 std::string contexts_after(std::string_view src) {
-  Lexer lx(Syntax::ecma_script({.jsx = true}), kuv_ast::EsVersion::latest(), SourceInput(src, BytePosition(0)),
-           nullptr);
+  Lexer lx(Syntax::ecma_script({.jsx = true}), kuv_ast::EsVersion::latest(),
+           SourceInput(src, BytePosition(0)), nullptr);
   for (size_t budget = src.size() + 2; budget > 0 && lx.next(); --budget) {
   }
   std::string out = std::to_string(lx.token_context().len());
-  for (const auto& c : lx.token_context().entries()) out += " " + std::to_string(static_cast<int>(c.kind));
+  for (const auto& c : lx.token_context().entries())
+    out += " " + std::to_string(static_cast<int>(c.kind));
   out += lx.state.expr_allowed ? " allowed" : " not-allowed";
   return out;
 }

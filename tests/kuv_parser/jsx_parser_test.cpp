@@ -31,12 +31,13 @@ std::string run(std::string_view src, Syntax syntax = ts_jsx()) {
 
 // A span object at offsets of the text (files start at kFileStart).
 std::string sp(uint32_t lo, uint32_t hi) {
-  return "{\"start\":" + std::to_string(lo + kFileStart) + ",\"end\":" + std::to_string(hi + kFileStart) +
-         ",\"ctxt\":0}";
+  return "{\"start\":" + std::to_string(lo + kFileStart) +
+         ",\"end\":" + std::to_string(hi + kFileStart) + ",\"ctxt\":0}";
 }
 
 std::string ident(uint32_t lo, uint32_t hi, const char* name) {
-  return "{\"type\":\"Identifier\",\"span\":" + sp(lo, hi) + ",\"value\":\"" + name + "\",\"optional\":false}";
+  return "{\"type\":\"Identifier\",\"span\":" + sp(lo, hi) + ",\"value\":\"" + name +
+         "\",\"optional\":false}";
 }
 
 TEST(JsxGolden, AttributesOfEveryKindOnASelfClosingElement) {
@@ -44,14 +45,20 @@ TEST(JsxGolden, AttributesOfEveryKindOnASelfClosingElement) {
   // 0123456789012345678
   const std::string expected =
       "{\"type\":\"JSXElement\",\"span\":" + sp(0, 18) +
-      ",\"opening\":{\"type\":\"JSXOpeningElement\",\"name\":" + ident(1, 2, "a") + ",\"span\":" + sp(0, 18) +
+      ",\"opening\":{\"type\":\"JSXOpeningElement\",\"name\":" + ident(1, 2, "a") +
+      ",\"span\":" + sp(0, 18) +
       ",\"attributes\":["
-      "{\"type\":\"JSXAttribute\",\"span\":" + sp(3, 8) + ",\"name\":" + ident(3, 4, "b") +
-      ",\"value\":{\"type\":\"StringLiteral\",\"span\":" + sp(5, 8) + ",\"value\":\"x\",\"raw\":\"\\\"x\\\"\"}},"
-      "{\"type\":\"JSXAttribute\",\"span\":" + sp(9, 14) + ",\"name\":" + ident(9, 10, "c") +
+      "{\"type\":\"JSXAttribute\",\"span\":" +
+      sp(3, 8) + ",\"name\":" + ident(3, 4, "b") +
+      ",\"value\":{\"type\":\"StringLiteral\",\"span\":" + sp(5, 8) +
+      ",\"value\":\"x\",\"raw\":\"\\\"x\\\"\"}},"
+      "{\"type\":\"JSXAttribute\",\"span\":" +
+      sp(9, 14) + ",\"name\":" + ident(9, 10, "c") +
       ",\"value\":{\"type\":\"JSXExpressionContainer\",\"span\":" + sp(11, 14) +
-      ",\"expression\":" + ident(12, 13, "y") + "}},"
-      "{\"type\":\"JSXAttribute\",\"span\":" + sp(15, 16) + ",\"name\":" + ident(15, 16, "d") +
+      ",\"expression\":" + ident(12, 13, "y") +
+      "}},"
+      "{\"type\":\"JSXAttribute\",\"span\":" +
+      sp(15, 16) + ",\"name\":" + ident(15, 16, "d") +
       ",\"value\":null}"
       "],\"selfClosing\":true,\"typeArguments\":null},\"children\":[],\"closing\":null}";
   EXPECT_EQ(run("<a b=\"x\" c={y} d/>"), expected);
@@ -62,16 +69,18 @@ TEST(JsxGolden, MemberNamesNestToTheLeftAndMatchAsText) {
   // <a.b.c></a.b.c>
   // 012345678901234
   auto name = [](uint32_t at) {
-    return "{\"type\":\"JSXMemberExpression\",\"object\":{\"type\":\"JSXMemberExpression\",\"object\":" +
-           ident(at, at + 1, "a") + ",\"property\":" + ident(at + 2, at + 3, "b") + "},\"property\":" +
-           ident(at + 4, at + 5, "c") + "}";
+    return "{\"type\":\"JSXMemberExpression\",\"object\":{\"type\":\"JSXMemberExpression\","
+           "\"object\":" +
+           ident(at, at + 1, "a") + ",\"property\":" + ident(at + 2, at + 3, "b") +
+           "},\"property\":" + ident(at + 4, at + 5, "c") + "}";
   };
   EXPECT_EQ(run("<a.b.c></a.b.c>"),
             "{\"type\":\"JSXElement\",\"span\":" + sp(0, 15) +
-                ",\"opening\":{\"type\":\"JSXOpeningElement\",\"name\":" + name(1) + ",\"span\":" + sp(0, 7) +
+                ",\"opening\":{\"type\":\"JSXOpeningElement\",\"name\":" + name(1) +
+                ",\"span\":" + sp(0, 7) +
                 ",\"attributes\":[],\"selfClosing\":false,\"typeArguments\":null},\"children\":[],"
-                "\"closing\":{\"type\":\"JSXClosingElement\",\"span\":" + sp(7, 15) + ",\"name\":" + name(9) +
-                "}}");
+                "\"closing\":{\"type\":\"JSXClosingElement\",\"span\":" +
+                sp(7, 15) + ",\"name\":" + name(9) + "}}");
 }
 
 TEST(JsxGolden, FragmentWithTextEntityAndCrLf) {
@@ -81,11 +90,17 @@ TEST(JsxGolden, FragmentWithTextEntityAndCrLf) {
   // offsets: < 0, > 1, text 2..10, { 10, } 11, </> 12..15
   EXPECT_EQ(run("<>a&amp;\r\n{}</>"),
             "{\"type\":\"JSXFragment\",\"span\":" + sp(0, 15) +
-                ",\"opening\":{\"type\":\"JSXOpeningFragment\",\"span\":" + sp(0, 2) + "},\"children\":["
-                "{\"type\":\"JSXText\",\"span\":" + sp(2, 10) + ",\"value\":\"a&\\n\",\"raw\":\"a&\\n\"},"
-                "{\"type\":\"JSXExpressionContainer\",\"span\":" + sp(10, 12) +
-                ",\"expression\":{\"type\":\"JSXEmptyExpression\",\"span\":" + sp(11, 11) + "}}"
-                "],\"closing\":{\"type\":\"JSXClosingFragment\",\"span\":" + sp(12, 15) + "}}");
+                ",\"opening\":{\"type\":\"JSXOpeningFragment\",\"span\":" + sp(0, 2) +
+                "},\"children\":["
+                "{\"type\":\"JSXText\",\"span\":" +
+                sp(2, 10) +
+                ",\"value\":\"a&\\n\",\"raw\":\"a&\\n\"},"
+                "{\"type\":\"JSXExpressionContainer\",\"span\":" +
+                sp(10, 12) +
+                ",\"expression\":{\"type\":\"JSXEmptyExpression\",\"span\":" + sp(11, 11) +
+                "}}"
+                "],\"closing\":{\"type\":\"JSXClosingFragment\",\"span\":" +
+                sp(12, 15) + "}}");
 }
 
 TEST(JsxGolden, NamespacedNamesAndSpreads) {
@@ -93,19 +108,25 @@ TEST(JsxGolden, NamespacedNamesAndSpreads) {
   // 01234567890123456789012345
   const std::string ns_name = "{\"type\":\"JSXNamespacedName\",\"namespace\":" + ident(1, 2, "a") +
                               ",\"name\":" + ident(3, 4, "b") + "}";
-  const std::string closing_name = "{\"type\":\"JSXNamespacedName\",\"namespace\":" + ident(22, 23, "a") +
-                                   ",\"name\":" + ident(24, 25, "b") + "}";
+  const std::string closing_name =
+      "{\"type\":\"JSXNamespacedName\",\"namespace\":" + ident(22, 23, "a") +
+      ",\"name\":" + ident(24, 25, "b") + "}";
   EXPECT_EQ(run("<a:b {...p} x:y=\"1\"></a:b>"),
-            "{\"type\":\"JSXElement\",\"span\":" + sp(0, 26) + ",\"opening\":{\"type\":\"JSXOpeningElement\",\"name\":" +
-                ns_name + ",\"span\":" + sp(0, 20) + ",\"attributes\":["
-                "{\"type\":\"SpreadElement\",\"spread\":" + sp(6, 9) + ",\"arguments\":" + ident(9, 10, "p") + "},"
-                "{\"type\":\"JSXAttribute\",\"span\":" + sp(12, 19) +
-                ",\"name\":{\"type\":\"JSXNamespacedName\",\"namespace\":" + ident(12, 13, "x") + ",\"name\":" +
-                ident(14, 15, "y") + "},\"value\":{\"type\":\"StringLiteral\",\"span\":" + sp(16, 19) +
+            "{\"type\":\"JSXElement\",\"span\":" + sp(0, 26) +
+                ",\"opening\":{\"type\":\"JSXOpeningElement\",\"name\":" + ns_name +
+                ",\"span\":" + sp(0, 20) +
+                ",\"attributes\":["
+                "{\"type\":\"SpreadElement\",\"spread\":" +
+                sp(6, 9) + ",\"arguments\":" + ident(9, 10, "p") +
+                "},"
+                "{\"type\":\"JSXAttribute\",\"span\":" +
+                sp(12, 19) + ",\"name\":{\"type\":\"JSXNamespacedName\",\"namespace\":" +
+                ident(12, 13, "x") + ",\"name\":" + ident(14, 15, "y") +
+                "},\"value\":{\"type\":\"StringLiteral\",\"span\":" + sp(16, 19) +
                 ",\"value\":\"1\",\"raw\":\"\\\"1\\\"\"}}"
                 "],\"selfClosing\":false,\"typeArguments\":null},\"children\":[],"
-                "\"closing\":{\"type\":\"JSXClosingElement\",\"span\":" + sp(20, 26) + ",\"name\":" + closing_name +
-                "}}");
+                "\"closing\":{\"type\":\"JSXClosingElement\",\"span\":" +
+                sp(20, 26) + ",\"name\":" + closing_name + "}}");
 }
 
 struct ErrorCase {
@@ -140,19 +161,24 @@ TEST_P(JsxErrors, FailWithMessageAndSpan) {
 }
 
 TEST(JsxErrorsThroughTheEntryPoint, ClosingTagMismatch) {
-  EXPECT_EQ(run("<a></b>", es_jsx()), "fatal: Expected corresponding JSX closing tag for <a> @3..7");
-  EXPECT_EQ(run("<a><b></a></b>", es_jsx()), "fatal: Expected corresponding JSX closing tag for <b> @6..10");
+  EXPECT_EQ(run("<a></b>", es_jsx()),
+            "fatal: Expected corresponding JSX closing tag for <a> @3..7");
+  EXPECT_EQ(run("<a><b></a></b>", es_jsx()),
+            "fatal: Expected corresponding JSX closing tag for <b> @6..10");
   EXPECT_EQ(run("<></a>", es_jsx()), "fatal: Expected corresponding JSX closing tag for <> @2..6");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Grammar, JsxErrors,
     ::testing::Values(
-        ErrorCase{"mismatched_tag", "<a></b>", "fatal: Expected corresponding JSX closing tag for <a> @3..7"},
+        ErrorCase{"mismatched_tag", "<a></b>",
+                  "fatal: Expected corresponding JSX closing tag for <a> @3..7"},
         ErrorCase{"mismatched_member", "<a.b></a.c>",
                   "fatal: Expected corresponding JSX closing tag for <a.b> @5..11"},
-        ErrorCase{"element_closed_by_fragment", "<a></>", "fatal: Expected corresponding JSX closing tag for <a> @3..6"},
-        ErrorCase{"fragment_closed_by_element", "<></a>", "fatal: Expected corresponding JSX closing tag for <> @2..6"},
+        ErrorCase{"element_closed_by_fragment", "<a></>",
+                  "fatal: Expected corresponding JSX closing tag for <a> @3..6"},
+        ErrorCase{"fragment_closed_by_element", "<></a>",
+                  "fatal: Expected corresponding JSX closing tag for <> @2..6"},
         ErrorCase{"empty_attribute_value", "<a b={}/>",
                   "fatal: JSX attributes must only be assigned a non-empty expression @5..7"},
         ErrorCase{"bare_attribute_value", "<a b=c/>",
@@ -167,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"unclosed_element", "<a>", "fatal: Unexpected eof @3..3"},
         ErrorCase{"closing_tag_with_nothing_open", "</a>",
                   "fatal: Unexpected token `/`. Expected jsx identifier @1..2"},
-        ErrorCase{"spread_attribute_without_dots", "<a {b}/>", "fatal: Expected '...', got 'b' @4..5"}));
+        ErrorCase{"spread_attribute_without_dots", "<a {b}/>",
+                  "fatal: Expected '...', got 'b' @4..5"}));
 
 TEST(JsxChildren, KindsInSourceOrder) {
   ExprRun r = run_expr("<a>{x}text<b/>{...items}<>f</></a>", ts_jsx());
@@ -190,11 +217,14 @@ TEST(JsxTypeArgs, ParsedWhenTheyParseAndIgnoredOtherwise) {
   EXPECT_EQ(opening.attrs.size(), 1u);
 
   // The `<` is read on as if no type arguments had been tried.
-  EXPECT_EQ(parse_element("<C<+> x/>", ts_jsx()), "fatal: Unexpected token `<`. Expected jsx identifier @2..3");
+  EXPECT_EQ(parse_element("<C<+> x/>", ts_jsx()),
+            "fatal: Unexpected token `<`. Expected jsx identifier @2..3");
   // ECMAScript syntax tries no type arguments.
-  EXPECT_EQ(parse_element("<C<T> x/>", es_jsx()), "fatal: Unexpected token `<`. Expected jsx identifier @2..3");
+  EXPECT_EQ(parse_element("<C<T> x/>", es_jsx()),
+            "fatal: Unexpected token `<`. Expected jsx identifier @2..3");
   // The element's own error, not hidden by a second attempt.
-  EXPECT_EQ(parse_element("<a></b>", ts_jsx()), "fatal: Expected corresponding JSX closing tag for <a> @3..7");
+  EXPECT_EQ(parse_element("<a></b>", ts_jsx()),
+            "fatal: Expected corresponding JSX closing tag for <a> @3..7");
 }
 
 TEST(JsxElements, NestedElementAsAttributeValueAndInExpressions) {
@@ -252,7 +282,8 @@ TEST(JsxElements, ForcedElementFromOrdinaryTokens) {
 // Every proper prefix of a complete element is incomplete: each one fails
 // with an error (and none crashes or hangs), under both syntaxes.
 TEST(JsxElements, EveryTruncationFails) {
-  const std::string full = "<a.b c:d=\"x&amp;\r\n\" {...e} f={<g/>}>t&lt;\r\n{h}{...i}<><j k='l'/></></a.b>";
+  const std::string full =
+      "<a.b c:d=\"x&amp;\r\n\" {...e} f={<g/>}>t&lt;\r\n{h}{...i}<><j k='l'/></></a.b>";
   for (Syntax syntax : {es_jsx(), ts_jsx()}) {
     ASSERT_TRUE(run_expr(full, syntax).ok) << run_expr(full, syntax).fatal;
     for (size_t n = 0; n < full.size(); ++n) {
@@ -268,7 +299,9 @@ TEST(JsxElements, QualifiedNames) {
   EXPECT_EQ(get_qualified_jsx_name(name).str(), "a.b.c");
   ExprRun n = run_expr("<x:y-z/>", es_jsx());
   ASSERT_TRUE(n.ok) << n.fatal;
-  EXPECT_EQ(get_qualified_jsx_name((*std::get<kuv_ast::Box<kuv_ast::JSXElement>>(n.expr->base())).opening.name).str(),
+  EXPECT_EQ(get_qualified_jsx_name(
+                (*std::get<kuv_ast::Box<kuv_ast::JSXElement>>(n.expr->base())).opening.name)
+                .str(),
             std::string("x:y-z"));
 }
 

@@ -48,7 +48,8 @@ class CommentOwner : public ::testing::TestWithParam<CommentCase> {};
 TEST_P(CommentOwner, DeliveredToTheRightToken) {
   const CommentCase& c = GetParam();
   CommentStore store;
-  Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(), SourceInput(c.input, BytePosition(kBase)), &store);
+  Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(),
+           SourceInput(c.input, BytePosition(kBase)), &store);
   lex_to_end(lx);
   EXPECT_EQ(all_comments(store, c.input.size()), c.expected) << c.input;
 }
@@ -78,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommentDelivery, OnlyAtTheEndOfTheInput) {
   CommentStore store;
   std::string src = "/* a */ x /* b */ y";
-  Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(), SourceInput(src, BytePosition(kBase)), &store);
+  Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(),
+           SourceInput(src, BytePosition(kBase)), &store);
   ASSERT_TRUE(lx.next());
   ASSERT_TRUE(lx.next());
   EXPECT_EQ(all_comments(store, src.size()), "");
@@ -91,7 +93,8 @@ TEST(CommentDelivery, OnlyAtTheEndOfTheInput) {
 
 TEST(CommentDelivery, WithoutAStoreCommentsAreSkipped) {
   std::string src = "a /* b */ c // d";
-  Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(), SourceInput(src, BytePosition(kBase)), nullptr);
+  Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(),
+           SourceInput(src, BytePosition(kBase)), nullptr);
   std::vector<std::string> words;
   while (auto t = lx.next()) words.push_back(t->token.debug_text());
   EXPECT_EQ(words, (std::vector<std::string>{"a", "c"}));
@@ -100,7 +103,8 @@ TEST(CommentDelivery, WithoutAStoreCommentsAreSkipped) {
 TEST(CommentDelivery, AbandonedCopyNeverDelivers) {
   CommentStore store;
   std::string src = "a /* 1 */ b /* 2 */ c";
-  Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(), SourceInput(src, BytePosition(kBase)), &store);
+  Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(),
+           SourceInput(src, BytePosition(kBase)), &store);
   ASSERT_TRUE(lx.next());  // a
   {
     Lexer copy = lx;
@@ -116,7 +120,8 @@ TEST(CommentDelivery, AbandonedCopyNeverDelivers) {
 TEST(CommentDelivery, KeptCopyDeliversOnceDeliveryIsBack) {
   CommentStore store;
   std::string src = "a /* 1 */ b";
-  Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(), SourceInput(src, BytePosition(kBase)), &store);
+  Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(),
+           SourceInput(src, BytePosition(kBase)), &store);
   ASSERT_TRUE(lx.next());
   Lexer copy = lx;
   copy.set_comment_delivery(false);
@@ -131,7 +136,8 @@ TEST(CommentDelivery, KeptCopyDeliversOnceDeliveryIsBack) {
 TEST(CommentDelivery, CopyReadingOnLeavesTheOriginalUnchanged) {
   CommentStore store;
   std::string src = "a /* 1 */ b /* 2 */ c";
-  Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(), SourceInput(src, BytePosition(kBase)), &store);
+  Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(),
+           SourceInput(src, BytePosition(kBase)), &store);
   ASSERT_TRUE(lx.next());
   Lexer copy = lx;
   ASSERT_TRUE(copy.next());  // b: the copy has met comment 1

@@ -12,7 +12,8 @@ namespace kuv_parser::test {
 namespace {
 
 TokenAndSpan first_token(std::string_view src) {
-  Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(), SourceInput(src, BytePosition(0)), nullptr);
+  Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(), SourceInput(src, BytePosition(0)),
+           nullptr);
   auto t = lx.next();
   EXPECT_TRUE(t);
   return t ? std::move(*t) : TokenAndSpan{Token(tok::Semi{}), false, {}};
@@ -25,7 +26,8 @@ std::string string_value(std::string_view src) {
 }
 
 std::string template_cooked(std::string_view src) {
-  Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(), SourceInput(src, BytePosition(0)), nullptr);
+  Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(), SourceInput(src, BytePosition(0)),
+           nullptr);
   lx.next();  // the opening backquote
   auto t = lx.next();
   const auto* tpl = t ? t->token.get_if<tok::Template>() : nullptr;
@@ -40,9 +42,9 @@ std::string ident_text(std::string_view src) {
   return w ? std::string(w->text()) : "<not a word>";
 }
 
-const std::string kGrinning = "\xF0\x9F\x98\x80";        // U+1F600
-const std::string kScriptA = "\xF0\x9D\x92\x9C";         // U+1D49C, an identifier start
-const std::string kAstral = "\xF4\x8F\xBF\xBF";          // U+10FFFF
+const std::string kGrinning = "\xF0\x9F\x98\x80";  // U+1F600
+const std::string kScriptA = "\xF0\x9D\x92\x9C";   // U+1D49C, an identifier start
+const std::string kAstral = "\xF4\x8F\xBF\xBF";    // U+10FFFF
 
 struct EscapeCase {
   const char* name;
@@ -86,14 +88,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Escapes, SurrogatePairInAnIdentifierIsNotAnError) {
-  Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(), SourceInput("\\uD835\\uDC9C", BytePosition(0)),
-           nullptr);
+  Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(),
+           SourceInput("\\uD835\\uDC9C", BytePosition(0)), nullptr);
   ASSERT_TRUE(lx.next());
   EXPECT_TRUE(lx.take_errors().empty());
 }
 
 TEST(Escapes, LoneSurrogateInAnIdentifierIsAnInvalidCharacter) {
-  Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(), SourceInput("a\\uD835", BytePosition(0)), nullptr);
+  Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(),
+           SourceInput("a\\uD835", BytePosition(0)), nullptr);
   ASSERT_TRUE(lx.next());
   auto errors = lx.take_errors();
   ASSERT_EQ(errors.size(), 1u);

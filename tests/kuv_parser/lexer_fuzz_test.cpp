@@ -24,7 +24,8 @@ const std::string kSample =
     "\u00e9t\u00e9 \\u0061b \u2028 \u00a0 \ufeff \u20ac \xff\xc3 \"unterminated\n"
     "class C<T> { #p = 1; @dec m(): Array<Array<T>> {} } `tail \\1 \\u{110000}";
 
-void check_lexes_cleanly(std::string_view src, const Context& ctx, Syntax syntax, std::mt19937& rng) {
+void check_lexes_cleanly(std::string_view src, const Context& ctx, Syntax syntax,
+                         std::mt19937& rng) {
   // A private copy, so that the sanitizer sees any read past its end.
   std::unique_ptr<char[]> owned(new char[src.size() ? src.size() : 1]);
   std::copy(src.begin(), src.end(), owned.get());
@@ -48,7 +49,9 @@ void check_lexes_cleanly(std::string_view src, const Context& ctx, Syntax syntax
     last_end = t->span.hi;
     // Act as the parser would now and then: re-read a slash as a regular
     // expression, or continue on a copy of the lexer.
-    if (allowed && (t->token.is_bin_op(BinOpToken::Div) || t->token.is_assign_op(kuv_ast::AssignOp::DivAssign)) &&
+    if (allowed &&
+        (t->token.is_bin_op(BinOpToken::Div) ||
+         t->token.is_assign_op(kuv_ast::AssignOp::DivAssign)) &&
         rng() % 2) {
       lx->set_regex_request(t->span.lo);
       auto r = lx->next();
@@ -131,7 +134,8 @@ TEST(LexerFuzz, DeepRunsOfMarkerLinesDoNotRecurse) {
   std::string s;
   for (int i = 0; i < 200000; ++i) s += "\n<!-- x";
   s += "\nend";
-  Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(), SourceInput(s, BytePosition(0)), nullptr);
+  Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(), SourceInput(s, BytePosition(0)),
+           nullptr);
   auto t = lx.next();
   ASSERT_TRUE(t);
   EXPECT_EQ(t->token.debug_text(), "end");

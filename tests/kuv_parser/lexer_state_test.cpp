@@ -10,8 +10,8 @@ namespace kuv_parser::test {
 namespace {
 
 std::string context_names(const TokenContexts& contexts) {
-  static const char* const kNames[] = {"BraceStmt", "BraceExpr", "TplQuasi",      "ParenStmt",
-                                       "ParenExpr", "Tpl",       "FnExpr",        "ClassExpr",
+  static const char* const kNames[] = {"BraceStmt",     "BraceExpr",     "TplQuasi", "ParenStmt",
+                                       "ParenExpr",     "Tpl",           "FnExpr",   "ClassExpr",
                                        "JSXOpeningTag", "JSXClosingTag", "JSXExpr"};
   std::string out;
   for (const auto& c : contexts.entries()) {
@@ -35,7 +35,8 @@ class StateAfterTokens : public ::testing::TestWithParam<StateCase> {};
 
 TEST_P(StateAfterTokens, ContextsAndExprAllowed) {
   const StateCase& c = GetParam();
-  Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(), SourceInput(c.input, BytePosition(0)), nullptr);
+  Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(),
+           SourceInput(c.input, BytePosition(0)), nullptr);
   for (int i = 0; i < 1000 && lx.next(); ++i) {
   }
   EXPECT_EQ(context_names(lx.token_context()), c.contexts) << c.input;
@@ -61,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         StateCase{"assign_object", "x = {", "BraceStmt BraceExpr", true},
         StateCase{"labelled_block", "{ a: {", "BraceStmt BraceStmt BraceStmt", true},
         StateCase{"property_value_object", "x = { a: {", "BraceStmt BraceExpr BraceExpr", true},
-        StateCase{"function_expression_body", "x = function () {", "BraceStmt FnExpr BraceStmt", true},
+        StateCase{"function_expression_body", "x = function () {", "BraceStmt FnExpr BraceStmt",
+                  true},
         StateCase{"function_expression_end", "x = function () {}", "BraceStmt", false},
         StateCase{"function_declaration", "function f() {", "BraceStmt BraceStmt", true},
         StateCase{"class_expression", "x = class {", "BraceStmt ClassExpr BraceStmt", true},

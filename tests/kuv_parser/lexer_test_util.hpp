@@ -44,8 +44,9 @@ inline std::string token_line(const TokenAndSpan& t) {
     // An identifier spelled like a keyword or literal word is marked, so
     // that the two stay apart in the dump.
     const Word* w = t.token.word();
-    if (w && w->is_ident() && (Keyword::from_text(w->text()) || w->text() == "null" || w->text() == "true" ||
-                               w->text() == "false")) {
+    if (w && w->is_ident() &&
+        (Keyword::from_text(w->text()) || w->text() == "null" || w->text() == "true" ||
+         w->text() == "false")) {
       out += " (ident)";
     }
   }
@@ -68,7 +69,8 @@ inline std::string dump(std::string_view src, const LexOptions& opt = {}) {
     if (!t) break;
     if (budget-- == 0) return out + "!! lexer does not advance\n";
     if (opt.regex_after_expr_start && allowed &&
-        (t->token.is_bin_op(BinOpToken::Div) || t->token.is_assign_op(kuv_ast::AssignOp::DivAssign))) {
+        (t->token.is_bin_op(BinOpToken::Div) ||
+         t->token.is_assign_op(kuv_ast::AssignOp::DivAssign))) {
       lx.set_regex_request(t->span.lo);
       t = lx.next();
       lx.set_regex_request(std::nullopt);
@@ -79,7 +81,8 @@ inline std::string dump(std::string_view src, const LexOptions& opt = {}) {
   for (const auto& e : lx.recorded_errors().module_errors()) {
     out += "!module " + e.kind().debug() + " " + span_text(e.span()) + "\n";
   }
-  for (const auto& e : lx.take_errors()) out += "! " + e.kind().debug() + " " + span_text(e.span()) + "\n";
+  for (const auto& e : lx.take_errors())
+    out += "! " + e.kind().debug() + " " + span_text(e.span()) + "\n";
   return out;
 }
 

@@ -1,3 +1,5 @@
+#include "kuv_parser/lexer/number.hpp"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "kuv_parser/lexer/lexer.hpp"
-#include "kuv_parser/lexer/number.hpp"
 
 namespace kuv_parser {
 namespace {
@@ -22,7 +23,8 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Compares bit for bit, so that a wrong last bit or a wrong zero sign shows.
 ::testing::AssertionResult same_double(double got, double want) {
-  if (std::bit_cast<uint64_t>(got) == std::bit_cast<uint64_t>(want)) return ::testing::AssertionSuccess();
+  if (std::bit_cast<uint64_t>(got) == std::bit_cast<uint64_t>(want))
+    return ::testing::AssertionSuccess();
   char buf[128];
   std::snprintf(buf, sizeof buf, "got %a, want %a", got, want);
   return ::testing::AssertionFailure() << buf;
@@ -112,14 +114,17 @@ TEST(DecimalConversion, ShortTextsAgreeWithTheLibraryConversion) {
   for (int i = 0; i < 20000; ++i) {
     std::string text = digits(1 + int(rng() % 20));
     if (rng() % 2) text += "." + digits(int(rng() % 12));
-    if (rng() % 2) text += std::string(rng() % 2 ? "e" : "E") + (rng() % 2 ? "-" : "+") + std::to_string(rng() % 40);
+    if (rng() % 2)
+      text +=
+          std::string(rng() % 2 ? "e" : "E") + (rng() % 2 ? "-" : "+") + std::to_string(rng() % 40);
     double want = std::strtod(text.c_str(), nullptr);
     ASSERT_TRUE(same_double(decimal_to_f64(text), want)) << text;
   }
 }
 
 TEST(DecimalConversion, RejectsTextOfAnotherForm) {
-  for (const char* text : {"", ".", "e5", "1e", "1e+", "1_0", "0x10", "inf", "nan", "1.2.3", " 1", "-1", "1 "}) {
+  for (const char* text :
+       {"", ".", "e5", "1e", "1e+", "1_0", "0x10", "inf", "nan", "1.2.3", " 1", "-1", "1 "}) {
     EXPECT_TRUE(std::isnan(decimal_to_f64(text))) << text;
   }
 }
@@ -178,7 +183,9 @@ TEST(RadixConversion, RejectsDigitsOutsideTheRadix) {
 
 constexpr uint32_t kBase = 100;  // file start in the position space
 
-SourceSpan at(uint32_t lo, uint32_t hi) { return SourceSpan(BytePosition(kBase + lo), BytePosition(kBase + hi)); }
+SourceSpan at(uint32_t lo, uint32_t hi) {
+  return SourceSpan(BytePosition(kBase + lo), BytePosition(kBase + hi));
+}
 
 struct Lexed {
   // On success: the value (a double or a big integer in decimal) and the raw text.
@@ -306,8 +313,10 @@ TEST(NumberReader, VeryLongLiterals) {
       {"0e" + nines, 0, "0e" + nines, {}},
       {"0.0e" + nines, 0, "0.0e" + nines, {}},
       {"0." + repeat('0', 500) + "1e501", 1, "0." + repeat('0', 500) + "1e501", {}},
-      {"9007199254740993." + repeat('0', 600) + "1", 0x1.0000000000001p+53,
-       "9007199254740993." + repeat('0', 600) + "1", {}},
+      {"9007199254740993." + repeat('0', 600) + "1",
+       0x1.0000000000001p+53,
+       "9007199254740993." + repeat('0', 600) + "1",
+       {}},
   };
   for (const auto& c : cases) {
     Lexed l = lex_number(c.text);
@@ -380,7 +389,8 @@ TEST(NumberReader, BigIntegers) {
       {"0x1Fn", "31", "0x1Fn"},
       {"0b101n", "5", "0b101n"},
       {"0o17n", "15", "0o17n"},
-      {"123456789012345678901234567890n", "123456789012345678901234567890", "123456789012345678901234567890n"},
+      {"123456789012345678901234567890n", "123456789012345678901234567890",
+       "123456789012345678901234567890n"},
       {"0xFFFFFFFFFFFFFFFFFFFFn", "1208925819614629174706175", "0xFFFFFFFFFFFFFFFFFFFFn"},
   };
   for (const auto& c : cases) {
@@ -470,7 +480,8 @@ TEST(NumberReader, SeparatorErrorsSpanFromTheRunStartThroughTheSeparator) {
   EXPECT_EQ(c.recorded[0].span(), at(2, 3));
   // A separator before a digit of another radix is refused.
   Lexed d = lex_number("0b1_2");
-  EXPECT_EQ(kinds(d.recorded), (std::vector<SyntaxError::Kind>{K::NumericSeparatorIsAllowedOnlyBetweenTwoDigits}));
+  EXPECT_EQ(kinds(d.recorded),
+            (std::vector<SyntaxError::Kind>{K::NumericSeparatorIsAllowedOnlyBetweenTwoDigits}));
   EXPECT_EQ(d.raw, "0b1_");
   EXPECT_EQ(d.value, 1);
 }
@@ -497,7 +508,8 @@ TEST(NumberReader, ArbitraryInputNeverBreaksTheReader) {
 }
 
 TEST(NumberReader, EqualRawTextsShareOneString) {
-  Lexer lx(Syntax::ecma_script(), kuv_ast::EsVersion::Es2022, SourceInput("1_0 1_0", BytePosition(0)));
+  Lexer lx(Syntax::ecma_script(), kuv_ast::EsVersion::Es2022,
+           SourceInput("1_0 1_0", BytePosition(0)));
   auto a = lx.read_number(false);
   ASSERT_TRUE(a.has_value());
   lx.bump();
@@ -535,7 +547,8 @@ TEST(BoundedDigits, ReadsUpToTheCount) {
       {"aBcD}", 0, 0xabcd, "aBcD", 0},
   };
   for (const auto& c : cases) {
-    Lexer lx(Syntax::ecma_script(), kuv_ast::EsVersion::Es2022, SourceInput(c.text, BytePosition(kBase)));
+    Lexer lx(Syntax::ecma_script(), kuv_ast::EsVersion::Es2022,
+             SourceInput(c.text, BytePosition(kBase)));
     std::string raw;
     auto r = lx.read_int_u32(16, c.len, &raw);
     ASSERT_TRUE(r.has_value()) << c.text;
@@ -547,7 +560,8 @@ TEST(BoundedDigits, ReadsUpToTheCount) {
 }
 
 TEST(BoundedDigits, OverflowFailsAtTheTokenStart) {
-  Lexer lx(Syntax::ecma_script(), kuv_ast::EsVersion::Es2022, SourceInput("100000000", BytePosition(kBase)));
+  Lexer lx(Syntax::ecma_script(), kuv_ast::EsVersion::Es2022,
+           SourceInput("100000000", BytePosition(kBase)));
   lx.state.start = BytePosition(kBase + 0);
   auto r = lx.read_int_u32(16, 0, nullptr);
   ASSERT_FALSE(r.has_value());

@@ -9,7 +9,8 @@ class ObjectGolden : public testing::TestWithParam<std::string> {};
 
 TEST_P(ObjectGolden, MatchesExpectation) { check_golden("object", GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, ObjectGolden, testing::ValuesIn(golden_cases("object")), golden_test_name);
+INSTANTIATE_TEST_SUITE_P(Fixtures, ObjectGolden, testing::ValuesIn(golden_cases("object")),
+                         golden_test_name);
 
 }  // namespace
 }  // namespace kuv_parser::test

@@ -17,15 +17,25 @@ using kuv_ast::Stmt;
 
 SourceSpan at(uint32_t lo, uint32_t hi) { return SourceSpan(BytePosition(lo), BytePosition(hi)); }
 
-Box<Expr> num() { return Box<Expr>(Expr(kuv_ast::Lit(kuv_ast::Number{at(10, 11), 1.0, std::nullopt}))); }
+Box<Expr> num() {
+  return Box<Expr>(Expr(kuv_ast::Lit(kuv_ast::Number{at(10, 11), 1.0, std::nullopt})));
+}
 Box<Expr> object() { return Box<Expr>(Expr(kuv_ast::ObjectLit{at(10, 12), {}, std::nullopt})); }
-Box<Expr> as_expr() { return Box<Expr>(Expr(kuv_ast::TsAsExpr{at(10, 16), num(), Box<kuv_ast::TsType>()})); }
+Box<Expr> as_expr() {
+  return Box<Expr>(Expr(kuv_ast::TsAsExpr{at(10, 16), num(), Box<kuv_ast::TsType>()}));
+}
 Box<Expr> paren_object() { return Box<Expr>(Expr(kuv_ast::ParenExpr{at(10, 14), object()})); }
-Box<Expr> non_null_object() { return Box<Expr>(Expr(kuv_ast::TsNonNullExpr{at(10, 13), object()})); }
+Box<Expr> non_null_object() {
+  return Box<Expr>(Expr(kuv_ast::TsNonNullExpr{at(10, 13), object()}));
+}
 
-Stmt ret(std::optional<Box<Expr>> arg) { return Stmt(kuv_ast::ReturnStmt{at(5, 20), std::move(arg)}); }
+Stmt ret(std::optional<Box<Expr>> arg) {
+  return Stmt(kuv_ast::ReturnStmt{at(5, 20), std::move(arg)});
+}
 Stmt expr_stmt() { return Stmt(kuv_ast::ExprStmt{at(21, 24), num()}); }
-Stmt block(std::vector<Stmt> stmts) { return Stmt(kuv_ast::BlockStmt{at(5, 30), std::move(stmts)}); }
+Stmt block(std::vector<Stmt> stmts) {
+  return Stmt(kuv_ast::BlockStmt{at(5, 30), std::move(stmts)});
+}
 
 // Builds the statement lists of the table below.
 std::vector<Stmt> list(std::initializer_list<int> codes) {
@@ -34,19 +44,33 @@ std::vector<Stmt> list(std::initializer_list<int> codes) {
   std::vector<Stmt> out;
   for (int code : codes) {
     switch (code) {
-      case 0: out.push_back(ret(num())); break;
-      case 1: out.push_back(ret(object())); break;
-      case 2: out.push_back(ret(as_expr())); break;
-      case 3: out.push_back(ret(paren_object())); break;
-      case 4: out.push_back(ret(std::nullopt)); break;
-      case 5: out.push_back(expr_stmt()); break;
+      case 0:
+        out.push_back(ret(num()));
+        break;
+      case 1:
+        out.push_back(ret(object()));
+        break;
+      case 2:
+        out.push_back(ret(as_expr()));
+        break;
+      case 3:
+        out.push_back(ret(paren_object()));
+        break;
+      case 4:
+        out.push_back(ret(std::nullopt));
+        break;
+      case 5:
+        out.push_back(expr_stmt());
+        break;
       case 6: {
         std::vector<Stmt> inner;
         inner.push_back(ret(num()));
         out.push_back(block(std::move(inner)));
         break;
       }
-      case 7: out.push_back(ret(non_null_object())); break;
+      case 7:
+        out.push_back(ret(non_null_object()));
+        break;
     }
   }
   return out;

@@ -9,7 +9,8 @@ class ParenGolden : public testing::TestWithParam<std::string> {};
 
 TEST_P(ParenGolden, MatchesExpectation) { check_golden("paren", GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, ParenGolden, testing::ValuesIn(golden_cases("paren")), golden_test_name);
+INSTANTIATE_TEST_SUITE_P(Fixtures, ParenGolden, testing::ValuesIn(golden_cases("paren")),
+                         golden_test_name);
 
 }  // namespace
 }  // namespace kuv_parser::test

@@ -29,7 +29,8 @@ struct Outcome {
 Outcome parse_as_expr(const std::string& text) {
   Source src(text);
   std::vector<Error> recorded;
-  auto result = parse_file_as_expr(*src.file, Syntax::type_script(), kuv_ast::EsVersion::latest(), nullptr, recorded);
+  auto result = parse_file_as_expr(*src.file, Syntax::type_script(), kuv_ast::EsVersion::latest(),
+                                   nullptr, recorded);
   Outcome out;
   out.ok = result.has_value();
   if (!result) {
@@ -50,7 +51,8 @@ const DepthCase kDepthCases[] = {
     {"object literals", [](size_t n) { return repeat("{ a: ", n) + "1" + repeat(" }", n); }},
     {"computed keys", [](size_t n) { return repeat("{ [", n) + "a" + repeat("]: 1 }", n); }},
     {"array targets", [](size_t n) { return repeat("[", n) + "a" + repeat("]", n) + " = b"; }},
-    {"object targets", [](size_t n) { return "(" + repeat("{ a: ", n) + "b" + repeat(" }", n) + " = c)"; }},
+    {"object targets",
+     [](size_t n) { return "(" + repeat("{ a: ", n) + "b" + repeat(" }", n) + " = c)"; }},
     {"parameter defaults", [](size_t n) { return repeat("(a = ", n) + "1" + repeat(") => a", n); }},
 };
 
@@ -88,7 +90,8 @@ TEST(ParenRobustness, DeepBindingPatternsFailWithASyntaxError) {
 // failure points into the text.
 TEST(ParenRobustness, EveryPrefixEndsWithinTheText) {
   const std::string sample =
-      "x = ({ a, b: [c, ...d], e = 1, [f]: g, \"h\": 2, 3: i, ...j, m() {}, get k() {}, set l(v) {}, "
+      "x = ({ a, b: [c, ...d], e = 1, [f]: g, \"h\": 2, 3: i, ...j, m() {}, get k() {}, set l(v) "
+      "{}, "
       "async *n() {} }, (p, q) => (r = 1, [s, , t] = u) => { }, async (v, ...w) => v, (x\n=> 1), "
       "c ? (y) : z, ({ ...aa } = bb), (cc?, ...dd?) => 1, async(ee, ...ff))";
   for (const Syntax syntax : {Syntax::type_script(), Syntax::ecma_script()}) {
@@ -96,7 +99,8 @@ TEST(ParenRobustness, EveryPrefixEndsWithinTheText) {
       const std::string text = sample.substr(0, len);
       Source src(text);
       std::vector<Error> recorded;
-      auto result = parse_file_as_expr(*src.file, syntax, kuv_ast::EsVersion::latest(), nullptr, recorded);
+      auto result =
+          parse_file_as_expr(*src.file, syntax, kuv_ast::EsVersion::latest(), nullptr, recorded);
       const BytePosition end = src.pos(static_cast<uint32_t>(len));
       if (!result) {
         EXPECT_GE(result.error().span().lo, src.pos(0)) << text;

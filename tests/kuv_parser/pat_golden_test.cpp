@@ -9,7 +9,8 @@ class PatGolden : public testing::TestWithParam<std::string> {};
 
 TEST_P(PatGolden, MatchesExpectation) { check_golden("pat", GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, PatGolden, testing::ValuesIn(golden_cases("pat")), golden_test_name);
+INSTANTIATE_TEST_SUITE_P(Fixtures, PatGolden, testing::ValuesIn(golden_cases("pat")),
+                         golden_test_name);
 
 }  // namespace
 }  // namespace kuv_parser::test

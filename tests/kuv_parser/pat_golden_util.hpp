@@ -122,7 +122,8 @@ inline GoldenOutcome run_golden(const std::string& text, const GoldenDirectives&
   const Syntax syntax = d.es ? Syntax::ecma_script() : Syntax::type_script();
   if (d.mode == "expr" && !d.module) {
     std::vector<Error> recorded;
-    auto result = parse_file_as_expr(*src.file, syntax, kuv_ast::EsVersion::latest(), nullptr, recorded);
+    auto result =
+        parse_file_as_expr(*src.file, syntax, kuv_ast::EsVersion::latest(), nullptr, recorded);
     GoldenOutcome out;
     if (result) {
       kuv_ast::serialize(**result, out.json);
@@ -137,7 +138,8 @@ inline GoldenOutcome run_golden(const std::string& text, const GoldenDirectives&
     return run_on_parser(p, [](Parser& p) -> PResult<std::string> {
       auto params = p.parse_formal_params();
       if (!params) return std::unexpected(std::move(params.error()));
-      if (auto close = p.expect(TokenKind::RParen); !close) return std::unexpected(std::move(close.error()));
+      if (auto close = p.expect(TokenKind::RParen); !close)
+        return std::unexpected(std::move(close.error()));
       return json_list(*params);
     });
   }
@@ -145,7 +147,8 @@ inline GoldenOutcome run_golden(const std::string& text, const GoldenDirectives&
     return run_on_parser(p, [](Parser& p) -> PResult<std::string> {
       auto params = p.parse_constructor_params();
       if (!params) return std::unexpected(std::move(params.error()));
-      if (auto close = p.expect(TokenKind::RParen); !close) return std::unexpected(std::move(close.error()));
+      if (auto close = p.expect(TokenKind::RParen); !close)
+        return std::unexpected(std::move(close.error()));
       return json_list(*params);
     });
   }
@@ -186,15 +189,18 @@ inline void check_golden(std::string_view area, const std::string& name) {
   const GoldenOutcome got = run_golden(text, d);
   const std::filesystem::path json_path = dir / (name + ".json");
   const std::filesystem::path err_path = dir / (name + ".err");
-  const bool has_expectation = std::filesystem::exists(json_path) || std::filesystem::exists(err_path);
+  const bool has_expectation =
+      std::filesystem::exists(json_path) || std::filesystem::exists(err_path);
   const bool refused = got.err.find("not parsed yet") != std::string::npos ||
                        got.err.find("Unsupported syntax") != std::string::npos;
   const bool pending = !d.pending.empty();
   const char* update = std::getenv("KUV_UPDATE_GOLDEN");
   const char* update_pending = std::getenv("KUV_UPDATE_PENDING");
-  const bool updating = update != nullptr && std::string_view(update) == "1" &&
-                        (!pending || (update_pending != nullptr && std::string_view(update_pending) == "1"));
-  if (pending && !updating && (refused || !has_expectation)) GTEST_SKIP() << "pending: " << d.pending;
+  const bool updating =
+      update != nullptr && std::string_view(update) == "1" &&
+      (!pending || (update_pending != nullptr && std::string_view(update_pending) == "1"));
+  if (pending && !updating && (refused || !has_expectation))
+    GTEST_SKIP() << "pending: " << d.pending;
   if (updating) {
     std::filesystem::remove(json_path);
     std::filesystem::remove(err_path);
@@ -207,7 +213,8 @@ inline void check_golden(std::string_view area, const std::string& name) {
   EXPECT_EQ(got.json.empty() ? "" : got.json + "\n", want_json) << "tree of " << name;
   EXPECT_EQ(got.err, want_err) << "errors of " << name;
   EXPECT_TRUE(!want_json.empty() || !want_err.empty()) << name << " has no expectation";
-  EXPECT_EQ(name.starts_with("fail_"), got.json.empty()) << "fail_ prefix must match a failed parse: " << name;
+  EXPECT_EQ(name.starts_with("fail_"), got.json.empty())
+      << "fail_ prefix must match a failed parse: " << name;
 }
 
 inline std::string golden_test_name(const testing::TestParamInfo<std::string>& info) {

@@ -29,13 +29,18 @@ constexpr Mode S = Mode::Script;
 // ---- Statement terminators and line breaks -------------------------------------
 
 const ErrorCase kTerminators[] = {
-    {"same line", "a b", M, true, "fatal: ExpectedSemiForExprStmt: Expected ';', '}' or <eof> @2..3\n"},
+    {"same line", "a b", M, true,
+     "fatal: ExpectedSemiForExprStmt: Expected ';', '}' or <eof> @2..3\n"},
     {"line break ends statement", "a\nb", M, true, ""},
     {"brace ends statement", "{ a }", M, true, ""},
-    {"throw then line break", "throw\nx;", M, true, "fatal: LineBreakInThrow: LineBreak cannot follow 'throw' @6..7\n"},
-    {"throw at end", "throw", M, true, "fatal: LineBreakInThrow: LineBreak cannot follow 'throw' @0..5\n"},
-    {"throw needs terminator", "throw a b", M, true, "fatal: Expected: Expected ';', got 'b' @8..9\n"},
-    {"debugger needs terminator", "debugger x", M, true, "fatal: Expected: Expected ';', got 'x' @9..10\n"},
+    {"throw then line break", "throw\nx;", M, true,
+     "fatal: LineBreakInThrow: LineBreak cannot follow 'throw' @6..7\n"},
+    {"throw at end", "throw", M, true,
+     "fatal: LineBreakInThrow: LineBreak cannot follow 'throw' @0..5\n"},
+    {"throw needs terminator", "throw a b", M, true,
+     "fatal: Expected: Expected ';', got 'b' @8..9\n"},
+    {"debugger needs terminator", "debugger x", M, true,
+     "fatal: Expected: Expected ';', got 'x' @9..10\n"},
     {"return then line break", "return\nx", S, false,
      "ReturnNotAllowed: Return statement is not allowed here @0..6\n"},
     {"do-while needs no terminator", "do x; while (y) z", M, true, ""},
@@ -51,14 +56,19 @@ const ErrorCase kControl[] = {
     {"two defaults", "switch (x) { default: default: }", M, true,
      "fatal: MultipleDefault: A switch block cannot have multiple defaults @29..30\n"},
     {"case and default", "switch (x) { case 1: let y = 1; default: }", M, true, ""},
-    {"junk in switch", "switch (x) { foo }", M, true, "fatal: Expected: Expected '}', got 'foo' @13..16\n"},
-    {"return at module top", "return;", M, true, "ReturnNotAllowed: Return statement is not allowed here @0..7\n"},
-    {"return at script top", "return;", S, true, "ReturnNotAllowed: Return statement is not allowed here @0..7\n"},
+    {"junk in switch", "switch (x) { foo }", M, true,
+     "fatal: Expected: Expected '}', got 'foo' @13..16\n"},
+    {"return at module top", "return;", M, true,
+     "ReturnNotAllowed: Return statement is not allowed here @0..7\n"},
+    {"return at script top", "return;", S, true,
+     "ReturnNotAllowed: Return statement is not allowed here @0..7\n"},
     {"return with fatal error", "return a b", M, true,
-     "fatal: Expected: Expected ';', got 'b' @9..10\nReturnNotAllowed: Return statement is not allowed here @0..8\n"},
+     "fatal: Expected: Expected ';', got 'b' @9..10\nReturnNotAllowed: Return statement is not "
+     "allowed here @0..8\n"},
     {"return inside with", "with (a) return;", S, false, ""},
     {"with in typescript module", "with (a) {}", M, true,
-     "TS2410: The 'with' statement is not supported. All symbols in a 'with' block will have type 'any'. @0..4\n"
+     "TS2410: The 'with' statement is not supported. All symbols in a 'with' block will have type "
+     "'any'. @0..4\n"
      "WithInStrict: With statement are not allowed in strict mode @0..4\n"},
     {"with in sloppy script", "with (a) {}", S, false, ""},
     {"if without close paren", "if (a b", M, true, "TS1005: Expected a semicolon @6..7\n"},
@@ -69,7 +79,8 @@ const ErrorCase kControl[] = {
     {"stray finally", "finally {} a;", M, true, "TS1005: Expected a semicolon @0..7\n"},
     {"block at end", "{ a; ", M, true, "Expected: Expected '}', got '<eof>' @3..4\n"},
     {"missing open paren", "while x", M, true, "fatal: Expected: Expected '(', got 'x' @6..7\n"},
-    {"missing while", "do x; until (y)", M, true, "fatal: Expected: Expected 'while', got 'until' @6..11\n"},
+    {"missing while", "do x; until (y)", M, true,
+     "fatal: Expected: Expected 'while', got 'until' @6..11\n"},
 };
 
 TEST(StmtErrors, ControlFlow) {
@@ -82,13 +93,15 @@ const ErrorCase kJumps[] = {
     {"duplicate label", "a: a: ;", M, true, "DuplicateLabel: Label a is already declared @3..4\n"},
     {"same label in sequence", "a: ; a: ;", M, true, ""},
     {"break outside loop", "break;", M, true,
-     "TS1105: A 'break' statement can only be used within an enclosing iteration or switch statement @0..6\n"},
+     "TS1105: A 'break' statement can only be used within an enclosing iteration or switch "
+     "statement @0..6\n"},
     {"break unknown label", "break foo;", M, true,
      "TS1116: A 'break' statement can only jump to a label of an enclosing statement @0..10\n"},
     {"break unknown label in loop", "while (x) break foo;", M, true,
      "TS1116: A 'break' statement can only jump to a label of an enclosing statement @10..20\n"},
     {"continue outside loop", "continue;", M, true,
-     "TS1115: A 'continue' statement can only jump to a label of an enclosing iteration statement @0..9\n"},
+     "TS1115: A 'continue' statement can only jump to a label of an enclosing iteration statement "
+     "@0..9\n"},
     {"continue unknown label", "for (;;) { continue foo; }", M, true,
      "TS1107: Jump target cannot cross function boundary @11..24\n"},
     {"break to enclosing label", "a: { break a; }", M, true, ""},
@@ -118,14 +131,18 @@ const ErrorCase kFor[] = {
     {"initializer before in, sloppy", "for (var a = 1 in o) {}", S, false, ""},
     {"initializer before in, module", "for (var a = 1 in o) {}", M, false,
      "VarInitializerInForInHead: Unexpected initializer in for in/of loop @9..10\n"},
-    {"missing semicolon in head", "for (a b) {}", M, true, "fatal: Expected: Expected ';', got 'b' @7..8\n"},
-    {"missing semicolon after decl", "for (let a = 1 b) {}", M, true, "fatal: Expected: Expected ';', got 'b' @15..16\n"},
+    {"missing semicolon in head", "for (a b) {}", M, true,
+     "fatal: Expected: Expected ';', got 'b' @7..8\n"},
+    {"missing semicolon after decl", "for (let a = 1 b) {}", M, true,
+     "fatal: Expected: Expected ';', got 'b' @15..16\n"},
     {"let at end of head", "for (let", M, true, "fatal: Eof: Unexpected eof @8..8\n"},
     {"destructuring left of in", "for ([a, b] in o) {}", M, true,
-     "TS2491: The left-hand side of a 'for...in' statement cannot be a destructuring pattern @5..11\n"},
+     "TS2491: The left-hand side of a 'for...in' statement cannot be a destructuring pattern "
+     "@5..11\n"},
     {"destructuring left of of", "for ([a, b] of o) {}", M, true, ""},
     {"destructuring left of in, plain", "for ([a, b] in o) {}", M, false, ""},
-    {"empty let before of", "for (let of xs) {}", M, true, "TS1123: Variable declaration list cannot be empty @8..8\n"},
+    {"empty let before of", "for (let of xs) {}", M, true,
+     "TS1123: Variable declaration list cannot be empty @8..8\n"},
     {"empty const before in", "for (const in o) {}", M, true,
      "TS1123: Variable declaration list cannot be empty @10..10\n"},
     {"annotated binding before of", "for (const x: number of xs) {}", M, true,
@@ -157,7 +174,8 @@ const ErrorCase kVars[] = {
     {"no declarator", "var;", M, true, "TS1009: Trailing comma is not allowed @3..3\n"},
     {"no declarator at end", "let x, ", S, true, "TS1009: Trailing comma is not allowed @5..6\n"},
     {"junk after declaration", "let a = 1 b", M, true, "TS1005: Expected a semicolon @10..11\n"},
-    {"junk skipped to line end", "let a = 1 b c d\nlet e = 2;", M, true, "TS1005: Expected a semicolon @10..11\n"},
+    {"junk skipped to line end", "let a = 1 b c d\nlet e = 2;", M, true,
+     "TS1005: Expected a semicolon @10..11\n"},
     {"let as identifier", "let = 1;", S, false, ""},
 };
 
@@ -169,9 +187,11 @@ TEST(StmtErrors, VariableDeclarations) {
 
 const ErrorCase kLists[] = {
     {"import in block of module", "{ import x from 'm'; }", M, true,
-     "fatal: ImportExportInScript: 'import', and 'export' cannot be used outside of module code @2..8\n"},
+     "fatal: ImportExportInScript: 'import', and 'export' cannot be used outside of module code "
+     "@2..8\n"},
     {"export in block of module", "{ export const a = 1; }", M, true,
-     "fatal: ImportExportInScript: 'import', and 'export' cannot be used outside of module code @2..8\n"},
+     "fatal: ImportExportInScript: 'import', and 'export' cannot be used outside of module code "
+     "@2..8\n"},
     {"top-level await", "await x", M, true, ""},
     {"top-level await then statement", "await x y", M, true, ""},
     {"use strict directive", "\"use strict\"; const x;", S, true,
@@ -190,8 +210,10 @@ TEST(StmtErrors, ListsAndDispatch) {
 // ---- Function and class declarations in statement positions -----------------------
 
 const ErrorCase kDecls[] = {
-    {"function as if body", "if (x) function f() {}", M, true, "DeclNotAllowed: Declaration is not allowed @7..15\n"},
-    {"class as if body", "if (x) class C {}", M, true, "DeclNotAllowed: Declaration is not allowed @7..12\n"},
+    {"function as if body", "if (x) function f() {}", M, true,
+     "DeclNotAllowed: Declaration is not allowed @7..15\n"},
+    {"class as if body", "if (x) class C {}", M, true,
+     "DeclNotAllowed: Declaration is not allowed @7..12\n"},
     {"async function as if body", "if (x) async function f() {}", M, true, ""},
     {"function in block", "{ function f() {} class C {} }", M, true, ""},
     {"labelled generator in module", "a: function* f() {}", M, true,
@@ -199,12 +221,14 @@ const ErrorCase kDecls[] = {
      "LabelledGeneratorOrAsync: Generator or async function cannot be labelled @3..19\n"},
     {"labelled function in sloppy script", "a: function f() {}", S, false, ""},
     {"labelled async function", "a: async function f() {}", S, false, ""},
-    {"use strict ends with the function body", "function f() { \"use strict\"; const x; }\nconst y;", S, true,
+    {"use strict ends with the function body",
+     "function f() { \"use strict\"; const x; }\nconst y;", S, true,
      "ConstDeclarationsRequireInitialization: 'const' declarations must be initialized @35..36\n"},
     {"labels stop at function bodies", "a: { function f() { break a; } }", M, true,
      "TS1116: A 'break' statement can only jump to a label of an enclosing statement @20..28\n"},
     {"loops stop at function bodies", "while (x) { function f() { continue; } }", M, true,
-     "TS1115: A 'continue' statement can only jump to a label of an enclosing iteration statement @27..36\n"},
+     "TS1115: A 'continue' statement can only jump to a label of an enclosing iteration statement "
+     "@27..36\n"},
     {"return inside function", "function f() { return; }", M, true, ""},
 };
 
@@ -215,7 +239,8 @@ TEST(StmtErrors, DeclarationsInStatementPositions) {
 TEST(StmtErrors, TopLevelAwaitNeedsModernTarget) {
   Parsed old = parse("await x;", Mode::Module, ts(), kuv_ast::EsVersion::Es2016);
   EXPECT_EQ(old.errors(),
-            "TopLevelAwait: top level await requires target to es2017 or higher and topLevelAwait:true for "
+            "TopLevelAwait: top level await requires target to es2017 or higher and "
+            "topLevelAwait:true for "
             "ecmascript @0..5\n");
   Parsed modern = parse("await x;", Mode::Module, ts(), kuv_ast::EsVersion::Es2017);
   EXPECT_EQ(modern.errors(), "");

@@ -130,7 +130,8 @@ std::string indent(const std::string& compact) {
       case ':':
         out += ": ";
         break;
-      default: out.push_back(c);
+      default:
+        out.push_back(c);
     }
   }
   out.push_back('\n');
@@ -149,7 +150,8 @@ TEST_P(StmtGolden, MatchesTheExpectedFiles) {
   const std::string json = parsed.ok() ? parsed.json() : "";
   const std::string errors = parsed.errors();
 
-  if (const char* update = std::getenv("KUV_UPDATE_GOLDEN"); update != nullptr && std::string(update) == "1") {
+  if (const char* update = std::getenv("KUV_UPDATE_GOLDEN");
+      update != nullptr && std::string(update) == "1") {
     write_or_remove(base.string() + ".json", json.empty() ? "" : indent(json));
     write_or_remove(base.string() + ".err", errors);
     GTEST_SKIP() << "rewrote the expected files of " << GetParam();

@@ -133,11 +133,13 @@ TEST(StmtShape, TypeAnnotationsLandOnThePatterns) {
   Parsed parsed = parse("let x: number;\nlet {a}: T = v;\ntry {} catch (e: Error) {}");
   ASSERT_TRUE(parsed.ok()) << parsed.errors();
   EXPECT_EQ(parsed.errors(), "");
-  const auto& first = *std::get<kuv_ast::Box<kuv_ast::VarDecl>>(as<kuv_ast::Decl>(*parsed.stmts().at(0)).base());
+  const auto& first =
+      *std::get<kuv_ast::Box<kuv_ast::VarDecl>>(as<kuv_ast::Decl>(*parsed.stmts().at(0)).base());
   const auto& x = std::get<kuv_ast::BindingIdent>(first.decls.at(0).name.base());
   ASSERT_TRUE(x.type_ann.has_value());
   EXPECT_EQ(rel((*x.type_ann)->span), (Rel{5, 13}));
-  const auto& second = *std::get<kuv_ast::Box<kuv_ast::VarDecl>>(as<kuv_ast::Decl>(*parsed.stmts().at(1)).base());
+  const auto& second =
+      *std::get<kuv_ast::Box<kuv_ast::VarDecl>>(as<kuv_ast::Decl>(*parsed.stmts().at(1)).base());
   const auto& obj = std::get<kuv_ast::ObjectPat>(second.decls.at(0).name.base());
   EXPECT_TRUE(obj.type_ann.has_value());
   const auto& handler = as<kuv_ast::Box<kuv_ast::TryStmt>>(*parsed.stmts().at(2))->handler;
@@ -190,7 +192,8 @@ TEST(StmtShape, DanglingElseBelongsToInnermostIf) {
 TEST(StmtShape, TenThousandBranchElseIfChain) {
   constexpr int kBranches = 10000;
   std::string text = "if (c0) x0;";
-  for (int i = 1; i < kBranches; ++i) text += " else if (c" + std::to_string(i) + ") x" + std::to_string(i) + ";";
+  for (int i = 1; i < kBranches; ++i)
+    text += " else if (c" + std::to_string(i) + ") x" + std::to_string(i) + ";";
   text += " else last;";
 
   Parsed parsed = parse(text);
@@ -217,7 +220,8 @@ TEST(StmtShape, TenThousandBranchElseIfChain) {
   // destroyed at the end of the test.
   const std::string json = parsed.json();
   size_t count = 0;
-  for (size_t at = json.find("\"IfStatement\""); at != std::string::npos; at = json.find("\"IfStatement\"", at + 1)) {
+  for (size_t at = json.find("\"IfStatement\""); at != std::string::npos;
+       at = json.find("\"IfStatement\"", at + 1)) {
     ++count;
   }
   EXPECT_EQ(count, static_cast<size_t>(kBranches));
@@ -263,11 +267,8 @@ TEST(StmtShape, BodiesAreExactlySized) {
 
 TEST(StmtShape, ThousandLevelsParse) {
   const DeepCase cases[] = {
-      {"blocks", "{", "}"},
-      {"ifs", "if (a) ", ""},
-      {"whiles", "while (a) ", ""},
-      {"labels", "l: ", ""},
-      {"fors", "for (;;) ", ""},
+      {"blocks", "{", "}"},  {"ifs", "if (a) ", ""},    {"whiles", "while (a) ", ""},
+      {"labels", "l: ", ""}, {"fors", "for (;;) ", ""},
   };
   for (const auto& c : cases) {
     std::string text;
@@ -331,10 +332,16 @@ TEST(StmtShape, EveryPrefixOfASampleEndsWithinTheText) {
 // recoveries spins without consuming), and every error points into the text.
 TEST(StmtShape, RandomTokenSoupEndsWithinTheText) {
   static const char* const kVocabulary[] = {
-      "if", "else", "for", "await", "(", ")", "{", "}", ";", "let", "const", "var", "x", "y", "=", "1", ",",
-      "of", "in", "while", "do", "switch", "case", "default", ":", "try", "catch", "finally", "throw", "return",
-      "break", "continue", "lbl:", "with", "[", "]", "\n", "debugger", "!", "+", "function", "f", "class", "C",
-      "'use strict'", "import", "export", "interface", "enum", "async",
+      "if",       "else",     "for",       "await",   "(",
+      ")",        "{",        "}",         ";",       "let",
+      "const",    "var",      "x",         "y",       "=",
+      "1",        ",",        "of",        "in",      "while",
+      "do",       "switch",   "case",      "default", ":",
+      "try",      "catch",    "finally",   "throw",   "return",
+      "break",    "continue", "lbl:",      "with",    "[",
+      "]",        "\n",       "debugger",  "!",       "+",
+      "function", "f",        "class",     "C",       "'use strict'",
+      "import",   "export",   "interface", "enum",    "async",
   };
   constexpr size_t kWords = sizeof(kVocabulary) / sizeof(kVocabulary[0]);
   uint64_t seed = 0x9e3779b97f4a7c15ull;

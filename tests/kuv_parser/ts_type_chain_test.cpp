@@ -100,7 +100,8 @@ TEST(TypeChain, InferConstraintBindsOnlyOutsideTheCheckPosition) {
       {"T extends [infer U extends string] ? X : Y", "(? T [(infer U string)] X Y)", "<eof>"},
       {"T extends infer U extends string ? X : Y", "(? T (infer U string) X Y)", "<eof>"},
       // Parentheses start a fresh type, where the flag is clear again.
-      {"T extends (infer U extends string ? X : Y) ? A : B", "(? T (paren (? (infer U) string X Y)) A B)", "<eof>"},
+      {"T extends (infer U extends string ? X : Y) ? A : B",
+       "(? T (paren (? (infer U) string X Y)) A B)", "<eof>"},
       {"T extends [infer U] ? U : never", "(? T [(infer U)] U never)", "<eof>"},
   });
 }
@@ -207,7 +208,8 @@ TEST(PrimaryTypes, TupleLabelsArePatterns) {
 
   TypeRun opt = run_type("[b?: number]");
   ASSERT_TRUE(opt.ok) << opt.fatal;
-  const auto& label = std::get<kuv_ast::BindingIdent>(*std::get<kuv_ast::TsTupleType>(*opt.type).elem_types.at(0).label);
+  const auto& label = std::get<kuv_ast::BindingIdent>(
+      *std::get<kuv_ast::TsTupleType>(*opt.type).elem_types.at(0).label);
   EXPECT_TRUE(label.id.optional);
   EXPECT_EQ(rel_span(label.id.span), "@1..3");
 }
@@ -220,7 +222,8 @@ TEST(PrimaryTypes, RecoverableErrors) {
   };
   for (const Case& c : std::vector<Case>{
            {"void.x", "void.x", "Expected a semicolon @4..4\n"},
-           {"import(1)", "(import \"\")", "literal in an import type should be string literal @7..8\n"},
+           {"import(1)", "(import \"\")",
+            "literal in an import type should be string literal @7..8\n"},
            {"a.)", "a", "Expected an identifier @2..2\n"},
            {"readonly x", "(readonly x)", ""},
        }) {
@@ -238,7 +241,8 @@ TEST(TypeErrors, FatalMessages) {
     const char* fatal;
   };
   const std::string type_start =
-      "an identifier, void, yield, null, await, break, a string literal, a numeric literal, true, false, `, -, "
+      "an identifier, void, yield, null, await, break, a string literal, a numeric literal, true, "
+      "false, `, -, "
       "import, this, typeof, {, [, (";
   for (const Case& c : std::vector<Case>{
            {"A extends B ? C", "Expected ':', got '<eof>' @14..15"},
@@ -267,7 +271,8 @@ TEST(TypeErrors, FatalMessages) {
     SCOPED_TRACE(text);
     TypeRun run = run_type(text);
     ASSERT_FALSE(run.ok) << run.shape;
-    EXPECT_EQ(run.fatal, "Unexpected token `" + std::string(text).substr(0, text[0] == '=' ? 2 : 1) + "`. Expected " +
+    EXPECT_EQ(run.fatal, "Unexpected token `" +
+                             std::string(text).substr(0, text[0] == '=' ? 2 : 1) + "`. Expected " +
                              type_start + " @0.." + (text[0] == '=' ? "2" : "1"));
   }
 }
@@ -293,8 +298,9 @@ TEST(TypeErrors, ConditionalChainsCountAsNesting) {
     const char* link;
     const char* tail;
   };
-  for (const Case& c : {Case{"false branch", "A extends B ? C : ", "D"}, Case{"true branch", "A extends B ? ", "C"},
-                        Case{"extends operand", "A extends (B extends C ? ", "D"}}) {
+  for (const Case& c :
+       {Case{"false branch", "A extends B ? C : ", "D"}, Case{"true branch", "A extends B ? ", "C"},
+        Case{"extends operand", "A extends (B extends C ? ", "D"}}) {
     SCOPED_TRACE(c.name);
     std::string deep;
     for (int i = 0; i < 100000; ++i) deep += c.link;
@@ -319,7 +325,8 @@ TEST(TypeErrors, ConditionalChainsCountAsNesting) {
 TEST(TypeErrors, EveryPrefixOfARichTypeEndsWithoutCrashing) {
   const std::string text =
       "<T extends keyof U = never>(a: T, ...b: [x?: A, ...y: B[]]) => asserts a is "
-      "T extends infer V extends string ? `p${V}` : import(\"m\").Q<typeof z.w<-1n>>[K][] | -1 & this";
+      "T extends infer V extends string ? `p${V}` : import(\"m\").Q<typeof z.w<-1n>>[K][] | -1 & "
+      "this";
   TypeRun whole = run_type(text);
   ASSERT_TRUE(whole.ok) << whole.fatal;
   for (size_t n = 0; n < text.size(); ++n) {

@@ -22,7 +22,8 @@ struct Parsed {
 Parsed parse_expr_text(std::string_view text) {
   Source src(text);
   std::vector<Error> recorded;
-  auto result = parse_file_as_expr(*src.file, Syntax::type_script(), kuv_ast::EsVersion::latest(), nullptr, recorded);
+  auto result = parse_file_as_expr(*src.file, Syntax::type_script(), kuv_ast::EsVersion::latest(),
+                                   nullptr, recorded);
   Parsed out;
   out.ok = result.has_value();
   if (result) {
@@ -37,11 +38,14 @@ Parsed parse_expr_text(std::string_view text) {
 template <class Node>
 const Node& as(const kuv_ast::Expr& expr) {
   const Node* node = std::get_if<Node>(&expr.base());
-  if (node == nullptr) throw std::runtime_error("unexpected expression kind " + std::to_string(expr.index()));
+  if (node == nullptr)
+    throw std::runtime_error("unexpected expression kind " + std::to_string(expr.index()));
   return *node;
 }
 
-const kuv_ast::Expr& callee_expr(const kuv_ast::CallExpr& call) { return *std::get<kuv_ast::Box<kuv_ast::Expr>>(call.callee); }
+const kuv_ast::Expr& callee_expr(const kuv_ast::CallExpr& call) {
+  return *std::get<kuv_ast::Box<kuv_ast::Expr>>(call.callee);
+}
 
 TEST(TypesInExpressions, TypeArgumentsOnCalls) {
   for (const char* text : {"f<string>(x)", "a < b > (c)"}) {
@@ -104,7 +108,8 @@ TEST(TypesInExpressions, GenericAsyncArrow) {
 
   Parsed block = parse_expr_text("async <T>(x: T) => { return x; }");
   ASSERT_TRUE(block.ok) << block.fatal;
-  EXPECT_EQ(as<kuv_ast::ArrowExpr>(*block.expr).body.kind(), kuv_ast::BlockStmtOrExpr::Kind::BlockStmt);
+  EXPECT_EQ(as<kuv_ast::ArrowExpr>(*block.expr).body.kind(),
+            kuv_ast::BlockStmtOrExpr::Kind::BlockStmt);
 
   // Once the head up to `=>` is read, a failure in the body is the result,
   // not a reason to read the text another way.

@@ -97,7 +97,10 @@ std::string indent(std::string_view json) {
       continue;
     }
     switch (c) {
-      case '"': in_string = true; out += c; break;
+      case '"':
+        in_string = true;
+        out += c;
+        break;
       case '{':
       case '[':
         out += c;
@@ -113,9 +116,15 @@ std::string indent(std::string_view json) {
         }
         out += c;
         break;
-      case ',': out += c; newline(); break;
-      case ':': out += ": "; break;
-      default: out += c;
+      case ',':
+        out += c;
+        newline();
+        break;
+      case ':':
+        out += ": ";
+        break;
+      default:
+        out += c;
     }
   }
   return out + "\n";
@@ -130,8 +139,8 @@ TEST_P(TypeGolden, MatchesTheExpectedFiles) {
 
   Source src(*source);
   std::vector<Error> recorded;
-  auto result =
-      parse_file_as_module(*src.file, Syntax::type_script(), kuv_ast::EsVersion::latest(), nullptr, recorded);
+  auto result = parse_file_as_module(*src.file, Syntax::type_script(), kuv_ast::EsVersion::latest(),
+                                     nullptr, recorded);
   std::string json;
   std::string errors;
   if (result) {
@@ -145,7 +154,8 @@ TEST_P(TypeGolden, MatchesTheExpectedFiles) {
   }
   for (const Error& e : recorded) errors += "recorded: " + msg_line(e) + "\n";
 
-  if (const char* update = std::getenv("KUV_UPDATE_GOLDEN"); update != nullptr && std::string(update) == "1") {
+  if (const char* update = std::getenv("KUV_UPDATE_GOLDEN");
+      update != nullptr && std::string(update) == "1") {
     write_or_remove(base.string() + ".json", json.empty() ? "" : indent(json));
     write_or_remove(base.string() + ".err", errors);
     GTEST_SKIP() << "rewrote the expected files of " << GetParam();

@@ -45,8 +45,11 @@ ListRun run_type_params(std::string_view text, bool in_out, bool permit_const) {
 
 ListRun run_return_ann(std::string_view text) {
   return run_list(
-      text, Context{}, [](Parser& p) { return p.parse_ts_type_or_type_predicate_ann(TokenKind::Colon); },
-      [](const kuv_ast::Box<kuv_ast::TsTypeAnn>& a) { return shape(*a->type_ann) + " " + rel_span(a->span); });
+      text, Context{},
+      [](Parser& p) { return p.parse_ts_type_or_type_predicate_ann(TokenKind::Colon); },
+      [](const kuv_ast::Box<kuv_ast::TsTypeAnn>& a) {
+        return shape(*a->type_ann) + " " + rel_span(a->span);
+      });
 }
 
 TEST(TypeParams, ModifiersFollowTheDeclarationsPermissions) {
@@ -62,14 +65,18 @@ TEST(TypeParams, ModifiersFollowTheDeclarationsPermissions) {
            {"<>", false, false, "<>", ""},
            {"<const T>", false, true, "<const T>", ""},
            {"<const T>", true, false, "<T>",
-            "'const' modifier can only appear on a type parameter of a function, method or class @1..6\n"},
+            "'const' modifier can only appear on a type parameter of a function, method or class "
+            "@1..6\n"},
            {"<in out T>", true, true, "<in out T>", ""},
-           {"<out in T>", true, false, "<out T>", "'in' modifier must precede 'out' modifier. @5..7\n"},
+           {"<out in T>", true, false, "<out T>",
+            "'in' modifier must precede 'out' modifier. @5..7\n"},
            {"<in in T>", true, false, "<in T>", "'in' modifier already seen. @4..6\n"},
            {"<out out T>", true, false, "<out T>", "'out' modifier already seen. @5..8\n"},
            {"<in T>", false, true, "<T>",
-            "'in' modifier can only appear on a type parameter of a class, interface or type alias @1..3\n"},
-           {"<public T>", true, true, "<T>", "'public' modifier cannot appear on a type parameter @1..7\n"},
+            "'in' modifier can only appear on a type parameter of a class, interface or type alias "
+            "@1..3\n"},
+           {"<public T>", true, true, "<T>",
+            "'public' modifier cannot appear on a type parameter @1..7\n"},
            {"<readonly abstract T>", true, true, "<T>",
             "'readonly' modifier cannot appear on a type parameter @1..9\n"
             "'abstract' modifier cannot appear on a type parameter @10..18\n"},
@@ -133,10 +140,13 @@ TEST(TypeArgs, ListsAndTheirFailures) {
     SCOPED_TRACE(c.text);
     ListRun run = run_list(
         c.text, Context{}, [](Parser& p) { return p.parse_ts_type_args(); },
-        [](const kuv_ast::Box<kuv_ast::TsTypeParamInstantiation>& a) { return shape(*a) + rel_span(a->span); });
+        [](const kuv_ast::Box<kuv_ast::TsTypeParamInstantiation>& a) {
+          return shape(*a) + rel_span(a->span);
+        });
     EXPECT_EQ(run.ok ? run.shape.substr(0, run.shape.find('@')) : run.fatal, c.result);
     if (run.ok) {
-      EXPECT_EQ(run.shape.substr(run.shape.find('@')), "@0.." + std::to_string(std::string_view(c.text).size()));
+      EXPECT_EQ(run.shape.substr(run.shape.find('@')),
+                "@0.." + std::to_string(std::string_view(c.text).size()));
     }
   }
 }
@@ -319,7 +329,8 @@ TEST(HeritageLists, ElementsUpToTheBody) {
            {"A implements B", "A @0..1|", ""},
            {"A<B<C>> extends D", "A<B<C>> @0..7|", ""},
            {"A! {", "<expr> @0..2|",
-            "An interface can only extend an identifier/qualified-name with optional type arguments. @0..2\n"},
+            "An interface can only extend an identifier/qualified-name with optional type "
+            "arguments. @0..2\n"},
            {"a() {", "Expected ',', got '(' @1..2", ""},
            {"a b {", "Expected ',', got 'b' @2..3", ""},
        }) {

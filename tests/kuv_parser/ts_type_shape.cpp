@@ -19,8 +19,10 @@ std::string fn_param(const kuv_ast::TsFnParam& param) {
   if (const auto* id = std::get_if<kuv_ast::BindingIdent>(&param)) {
     return std::string(id->id.sym.view()) + (id->id.optional ? "?" : "") + ann(id->type_ann);
   }
-  if (const auto* rest = std::get_if<kuv_ast::RestPat>(&param)) return "..." + shape(*rest->arg) + ann(rest->type_ann);
-  if (const auto* array = std::get_if<kuv_ast::ArrayPat>(&param)) return "[..]" + ann(array->type_ann);
+  if (const auto* rest = std::get_if<kuv_ast::RestPat>(&param))
+    return "..." + shape(*rest->arg) + ann(rest->type_ann);
+  if (const auto* array = std::get_if<kuv_ast::ArrayPat>(&param))
+    return "[..]" + ann(array->type_ann);
   const auto& object = std::get<kuv_ast::ObjectPat>(param);
   return "{..}" + ann(object.type_ann);
 }
@@ -46,8 +48,10 @@ std::string lit(const kuv_ast::TsLit& lit) {
       const auto& n = std::get<kuv_ast::Number>(lit);
       return n.raw ? std::string(n.raw->view()) : "?";
     }
-    case kuv_ast::TsLit::Kind::Str: return std::string(std::get<kuv_ast::Str>(lit).raw->view());
-    case kuv_ast::TsLit::Kind::Bool: return std::get<kuv_ast::Bool>(lit).value ? "true" : "false";
+    case kuv_ast::TsLit::Kind::Str:
+      return std::string(std::get<kuv_ast::Str>(lit).raw->view());
+    case kuv_ast::TsLit::Kind::Bool:
+      return std::get<kuv_ast::Bool>(lit).value ? "true" : "false";
     case kuv_ast::TsLit::Kind::BigInt: {
       const auto& b = std::get<kuv_ast::BigInt>(lit);
       return b.raw ? std::string(b.raw->view()) : "?";
@@ -104,15 +108,18 @@ std::string shape(const kuv_ast::Pat& pat) {
       const auto& rest = std::get<kuv_ast::RestPat>(pat);
       return "..." + shape(*rest.arg) + ann(rest.type_ann);
     }
-    default: return "<pat>";
+    default:
+      return "<pat>";
   }
 }
 
 std::string shape(const TsType& type) {
   using K = TsType::Kind;
   switch (type.kind()) {
-    case K::TsKeywordType: return std::string(std::get<kuv_ast::TsKeywordType>(type).kind.as_str());
-    case K::TsThisType: return "this";
+    case K::TsKeywordType:
+      return std::string(std::get<kuv_ast::TsKeywordType>(type).kind.as_str());
+    case K::TsThisType:
+      return "this";
     case K::TsFnOrConstructorType: {
       const auto& f = std::get<kuv_ast::TsFnOrConstructorType>(type);
       if (const auto* fn = std::get_if<kuv_ast::TsFnType>(&f)) return fn_like("fn", *fn);
@@ -134,8 +141,10 @@ std::string shape(const TsType& type) {
       if (q.type_args) out += " " + shape(**q.type_args);
       return out + ")";
     }
-    case K::TsTypeLit: return "{..}";
-    case K::TsArrayType: return shape(*std::get<kuv_ast::TsArrayType>(type).elem_type) + "[]";
+    case K::TsTypeLit:
+      return "{..}";
+    case K::TsArrayType:
+      return shape(*std::get<kuv_ast::TsArrayType>(type).elem_type) + "[]";
     case K::TsTupleType: {
       const auto& tuple = std::get<kuv_ast::TsTupleType>(type);
       std::string out = "[";
@@ -150,8 +159,10 @@ std::string shape(const TsType& type) {
       }
       return out + "]";
     }
-    case K::TsOptionalType: return "(opt " + shape(*std::get<kuv_ast::TsOptionalType>(type).type_ann) + ")";
-    case K::TsRestType: return "(rest " + shape(*std::get<kuv_ast::TsRestType>(type).type_ann) + ")";
+    case K::TsOptionalType:
+      return "(opt " + shape(*std::get<kuv_ast::TsOptionalType>(type).type_ann) + ")";
+    case K::TsRestType:
+      return "(rest " + shape(*std::get<kuv_ast::TsRestType>(type).type_ann) + ")";
     case K::TsUnionOrIntersectionType: {
       const auto& u = std::get<kuv_ast::TsUnionOrIntersectionType>(type);
       if (const auto* un = std::get_if<kuv_ast::TsUnionType>(&u)) return list("|", un->types);
@@ -159,12 +170,13 @@ std::string shape(const TsType& type) {
     }
     case K::TsConditionalType: {
       const auto& c = std::get<kuv_ast::TsConditionalType>(type);
-      return "(? " + shape(*c.check_type) + " " + shape(*c.extends_type) + " " + shape(*c.true_type) + " " +
-             shape(*c.false_type) + ")";
+      return "(? " + shape(*c.check_type) + " " + shape(*c.extends_type) + " " +
+             shape(*c.true_type) + " " + shape(*c.false_type) + ")";
     }
     case K::TsInferType: {
       const auto& p = std::get<kuv_ast::TsInferType>(type).type_param;
-      return "(infer " + std::string(p.name.sym.view()) + (p.constraint ? " " + shape(**p.constraint) : "") + ")";
+      return "(infer " + std::string(p.name.sym.view()) +
+             (p.constraint ? " " + shape(**p.constraint) : "") + ")";
     }
     case K::TsParenthesizedType:
       return "(paren " + shape(*std::get<kuv_ast::TsParenthesizedType>(type).type_ann) + ")";
@@ -176,8 +188,10 @@ std::string shape(const TsType& type) {
       const auto& ia = std::get<kuv_ast::TsIndexedAccessType>(type);
       return "([] " + shape(*ia.obj_type) + " " + shape(*ia.index_type) + ")";
     }
-    case K::TsMappedType: return "(mapped)";
-    case K::TsLitType: return lit(std::get<kuv_ast::TsLitType>(type).lit);
+    case K::TsMappedType:
+      return "(mapped)";
+    case K::TsLitType:
+      return lit(std::get<kuv_ast::TsLitType>(type).lit);
     case K::TsTypePredicate: {
       const auto& p = std::get<kuv_ast::TsTypePredicate>(type);
       std::string name = std::holds_alternative<kuv_ast::TsThisType>(p.param_name)

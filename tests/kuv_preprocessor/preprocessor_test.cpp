@@ -28,7 +28,8 @@ TEST(Preprocessor, Conditions) {
     std::string_view name, in, out;
   } cases[] = {
       {"failed ifdef blanks its block", "// #ifdef APP-IOS\nios\n// #endif\nall\n", "\n\n\nall\n"},
-      {"alternatives with spaces", "// #ifdef APP-IOS || APP-ANDROID\nboth\n// #endif\n", "\nboth\n\n"},
+      {"alternatives with spaces", "// #ifdef APP-IOS || APP-ANDROID\nboth\n// #endif\n",
+       "\nboth\n\n"},
       {"empty alternative pieces", "//#ifdef ||APP\nx\n//#endif\n", "\nx\n\n"},
       {"ifndef inside a failed block keeps counting",
        "// #ifdef APP-IOS\n// #ifndef APP\na\n// #endif\nb\n// #endif\nc\n", "\n\n\n\n\n\nc\n"},
@@ -44,13 +45,16 @@ TEST(Preprocessor, Conditions) {
       {"ordinary lines in skipped blocks", "// #ifdef NOPE\n// #other\n// #endif\n", "\n\n\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(run(c.in, android()), c.out) << c.name;
-  EXPECT_EQ(run("// #ifdef APP\na\n// #endif\n// #ifndef APP\nb\n// #endif\n", {}), "\n\n\n\nb\n\n");
+  EXPECT_EQ(run("// #ifdef APP\na\n// #endif\n// #ifndef APP\nb\n// #endif\n", {}),
+            "\n\n\n\nb\n\n");
 }
 
 TEST(Preprocessor, EndifWithArgumentFailsTheFile) {
   EXPECT_EQ(run("a\nb\nc\nd\n// #endif APP\n", android()),
-            "ERR FileError { filename: \"f.kuv\", line: 4, error: TooManyParameters { command: \"endif\" } }");
-  EXPECT_EQ(run("// #ifdef NOPE\n// #endif x\n", android()).substr(0, 35), "ERR FileError { filename: \"f.kuv\", ");
+            "ERR FileError { filename: \"f.kuv\", line: 4, error: TooManyParameters { command: "
+            "\"endif\" } }");
+  EXPECT_EQ(run("// #ifdef NOPE\n// #endif x\n", android()).substr(0, 35),
+            "ERR FileError { filename: \"f.kuv\", ");
   EXPECT_EQ(run("// #endif   \n", android()), "\n");
   EXPECT_EQ(run("ok\n\xff\n", {}), "ERR IoError(stream did not contain valid UTF-8)");
 }

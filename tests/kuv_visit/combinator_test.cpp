@@ -42,13 +42,16 @@ Names names_of(const Module& m) {
   return c.names;
 }
 
-Module two_idents(TreeBuilder& b) { return b.module_of_stmts(list(b.expr_stmt(b.bin(b.id("a"), b.id("b"))))); }
+Module two_idents(TreeBuilder& b) {
+  return b.module_of_stmts(list(b.expr_stmt(b.bin(b.id("a"), b.id("b")))));
+}
 
 TEST(Chain, RunsEachPassOverTheWholeModuleInOrder) {
   TreeBuilder b;
   Module m = two_idents(b);
   Names log;
-  auto pipeline = kuv_visit::chain_mut(Tagger{{}, "P1", &log}, Tagger{{}, "P2", &log}, Tagger{{}, "P3", &log});
+  auto pipeline =
+      kuv_visit::chain_mut(Tagger{{}, "P1", &log}, Tagger{{}, "P2", &log}, Tagger{{}, "P3", &log});
   ASSERT_TRUE(kuv_visit::run_mut(pipeline, m).has_value());
   EXPECT_EQ(log, (Names{"P1:a", "P1:b", "P2:a", "P2:b", "P3:a", "P3:b"}));
 }
@@ -166,24 +169,28 @@ TEST(Repeat, APassThatNeverSettlesStopsAtTheCapWithAnErrorNamingIt) {
   // Without a name of its own, a pass is named by its type.
   const std::string& message = result.error().message;
   EXPECT_EQ(message.rfind("internal error: pass ", 0), 0u) << message;
-  EXPECT_NE(message.find("Restless still reported changes after 1000 runs"), std::string::npos) << message;
+  EXPECT_NE(message.find("Restless still reported changes after 1000 runs"), std::string::npos)
+      << message;
 
   int named_runs = 0;
   auto named = kuv_visit::repeat_mut(NamedRestless{{{}, &named_runs}}, 5);
   auto r2 = kuv_visit::run_mut(named, m);
   ASSERT_FALSE(r2.has_value());
   EXPECT_EQ(named_runs, 5);
-  EXPECT_EQ(r2.error().message, "internal error: pass constant_folding still reported changes after 5 runs");
+  EXPECT_EQ(r2.error().message,
+            "internal error: pass constant_folding still reported changes after 5 runs");
 
   // Inside a chain and a fold, the error still reaches the caller.
   int chained_runs = 0;
   Names log;
-  auto pipeline = kuv_visit::chain(kuv_visit::folder(Tagger{{}, "before", &log}),
-                                   kuv_visit::repeat(kuv_visit::folder(NamedRestless{{{}, &chained_runs}}), 3));
+  auto pipeline =
+      kuv_visit::chain(kuv_visit::folder(Tagger{{}, "before", &log}),
+                       kuv_visit::repeat(kuv_visit::folder(NamedRestless{{{}, &chained_runs}}), 3));
   auto r3 = kuv_visit::run_fold(pipeline, b.module_of_stmts(list(b.expr_stmt(b.id("z")))));
   ASSERT_FALSE(r3.has_value());
   EXPECT_EQ(chained_runs, 3);
-  EXPECT_EQ(r3.error().message, "internal error: pass constant_folding still reported changes after 3 runs");
+  EXPECT_EQ(r3.error().message,
+            "internal error: pass constant_folding still reported changes after 3 runs");
   EXPECT_EQ(log, (Names{"before:z"}));
 }
 
@@ -195,7 +202,8 @@ TEST(Repeat, OverAChainStopsWhenNoPassOfItChanges) {
   int r1 = 0, r2 = 0;
   Names log;
   auto rep = kuv_visit::repeat_mut(
-      kuv_visit::chain_mut(CountDown{{}, false, &r1}, kuv_visit::chain_mut(Tagger{{}, "t", &log}, CountDown{{}, false, &r2})));
+      kuv_visit::chain_mut(CountDown{{}, false, &r1},
+                           kuv_visit::chain_mut(Tagger{{}, "t", &log}, CountDown{{}, false, &r2})));
   ASSERT_TRUE(kuv_visit::run_mut(rep, m).has_value());
   // Each run takes two off each number (once per counting pass): 4 needs two
   // changing runs, then one quiet run.

@@ -95,15 +95,18 @@ const OrderCase kCases[] = {
                      .is_optional = false};
        return b.class_decl("K", b.class_of(list(ClassMember(std::move(c))), {}, std::nullopt));
      },
-     {"K", "<members:1>", "constructor", "p", "a", "b", "<acc>", "<call>", "c", "TA", "<members:0>"}},
+     {"K", "<members:1>", "constructor", "p", "a", "b", "<acc>", "<call>", "c", "TA",
+      "<members:0>"}},
     {"class: decorators, body, companion, super class, type params, super type args, implements",
      [](TreeBuilder& b) {
-       Class c = b.class_of(list(b.method_member("m1", {})),
-                            list(b.method_member("m2", {}), b.method_member("m3", {})), b.id("Sup"));
+       Class c =
+           b.class_of(list(b.method_member("m1", {})),
+                      list(b.method_member("m2", {}), b.method_member("m3", {})), b.id("Sup"));
        c.decorators = list(Decorator{b.sp(), bx(b.id("dec"))});
        c.type_params = b.type_params("T");
        c.super_type_params = b.type_args(b.type_ref("ST"));
-       c.implements = list(TsExprWithTypeArgs{b.sp(), bx(b.id("I")), b.type_args(b.type_ref("IA"))});
+       c.implements =
+           list(TsExprWithTypeArgs{b.sp(), bx(b.id("I")), b.type_args(b.type_ref("IA"))});
        return b.class_decl("C", std::move(c));
      },
      {"C", "dec", "<members:1>", "m1", "<members:2>", "m2", "m3", "Sup", "T", "ST", "I", "IA"}},
@@ -138,18 +141,21 @@ const OrderCase kCases[] = {
      {"init", "test", "update", "body"}},
     {"try: block, catch parameter and body, finalizer",
      [](TreeBuilder& b) {
-       return Stmt(bx(TryStmt{.span = b.sp(),
-                              .block = b.block(list(b.expr_stmt(b.id("blk")))),
-                              .handler = CatchClause{b.sp(), b.bind("e"), b.block(list(b.expr_stmt(b.id("h"))))},
-                              .finalizer = b.block(list(b.expr_stmt(b.id("fin"))))}));
+       return Stmt(bx(TryStmt{
+           .span = b.sp(),
+           .block = b.block(list(b.expr_stmt(b.id("blk")))),
+           .handler = CatchClause{b.sp(), b.bind("e"), b.block(list(b.expr_stmt(b.id("h"))))},
+           .finalizer = b.block(list(b.expr_stmt(b.id("fin"))))}));
      },
      {"blk", "e", "h", "fin"}},
     {"holes in array literals and patterns are skipped, the rest kept in order",
      [](TreeBuilder& b) {
-       Expr arr(ArrayLit{b.sp(), list(std::optional<ExprOrSpread>(b.arg(b.id("a"))), std::optional<ExprOrSpread>(),
+       Expr arr(ArrayLit{b.sp(), list(std::optional<ExprOrSpread>(b.arg(b.id("a"))),
+                                      std::optional<ExprOrSpread>(),
                                       std::optional<ExprOrSpread>(b.spread_arg(b.id("b"))))});
-       Pat pat(ArrayPat{b.sp(), list(std::optional<Pat>(), std::optional<Pat>(b.bind("c")), std::optional<Pat>(),
-                                     std::optional<Pat>(b.bind("d"))),
+       Pat pat(ArrayPat{b.sp(),
+                        list(std::optional<Pat>(), std::optional<Pat>(b.bind("c")),
+                             std::optional<Pat>(), std::optional<Pat>(b.bind("d"))),
                         false, b.ann(b.type_ref("T"))});
        return Stmt(Decl(bx(VarDecl{.span = b.sp(),
                                    .kind = VarDeclKind::Let,
@@ -162,11 +168,12 @@ const OrderCase kCases[] = {
      {"c", "d", "T", "a", "b"}},
     {"object pattern properties, then its annotation",
      [](TreeBuilder& b) {
-       Pat pat(ObjectPat{b.sp(),
-                         list(ObjectPatProp(KeyValuePatProp{PropName(b.ident("k")), bx(b.bind("v"))}),
-                              ObjectPatProp(AssignPatProp{b.sp(), b.ident("a"), bx(b.id("dflt"))}),
-                              ObjectPatProp(RestPat{b.sp(), b.sp(), bx(b.bind("r")), b.ann(b.type_ref("RT"))})),
-                         false, b.ann(b.type_ref("T"))});
+       Pat pat(ObjectPat{
+           b.sp(),
+           list(ObjectPatProp(KeyValuePatProp{PropName(b.ident("k")), bx(b.bind("v"))}),
+                ObjectPatProp(AssignPatProp{b.sp(), b.ident("a"), bx(b.id("dflt"))}),
+                ObjectPatProp(RestPat{b.sp(), b.sp(), bx(b.bind("r")), b.ann(b.type_ref("RT"))})),
+           false, b.ann(b.type_ref("T"))});
        return fn_decl(b, "f", b.function(list(b.param(std::move(pat))), {}));
      },
      {"f", "k", "v", "a", "dflt", "r", "RT", "T"}},
@@ -191,10 +198,11 @@ const OrderCase kCases[] = {
      {"<call>", "obj", "prop", "a1", "a2", "TA"}},
     {"tagged template: tag, type arguments, template expressions",
      [](TreeBuilder& b) {
-       return b.expr_stmt(Expr(TaggedTpl{b.sp(), bx(b.id("tag")), b.type_args(b.type_ref("TA")),
-                                         Tpl{b.sp(), list(bx(b.id("e"))),
-                                             list(TplElement{b.sp(), false, SharedStr("a"), SharedStr("a")},
-                                                  TplElement{b.sp(), true, SharedStr("b"), SharedStr("b")})}}));
+       return b.expr_stmt(
+           Expr(TaggedTpl{b.sp(), bx(b.id("tag")), b.type_args(b.type_ref("TA")),
+                          Tpl{b.sp(), list(bx(b.id("e"))),
+                              list(TplElement{b.sp(), false, SharedStr("a"), SharedStr("a")},
+                                   TplElement{b.sp(), true, SharedStr("b"), SharedStr("b")})}}));
      },
      {"tag", "TA", "e"}},
     {"JSX opening element: name before attributes",
@@ -203,9 +211,10 @@ const OrderCase kCases[] = {
            .span = b.sp(),
            .opening = JSXOpeningElement{.name = JSXElementName(b.ident("Tag")),
                                         .span = b.sp(),
-                                        .attrs = list(JSXAttrOrSpread(JSXAttr{
-                                            b.sp(), JSXAttrName(b.ident("attr")),
-                                            JSXAttrValue(JSXExprContainer{b.sp(), JSXExpr(bx(b.id("val")))})})),
+                                        .attrs = list(JSXAttrOrSpread(
+                                            JSXAttr{b.sp(), JSXAttrName(b.ident("attr")),
+                                                    JSXAttrValue(JSXExprContainer{
+                                                        b.sp(), JSXExpr(bx(b.id("val")))})})),
                                         .self_closing = false,
                                         .type_args = b.type_args(b.type_ref("TA"))},
            .children = list(JSXElementChild(JSXExprContainer{b.sp(), JSXExpr(bx(b.id("child")))})),
@@ -215,14 +224,16 @@ const OrderCase kCases[] = {
     {"index signature: parameters, then annotation",
      [](TreeBuilder& b) {
        return b.class_decl(
-           "C", b.class_of(list(ClassMember(TsIndexSignature{list(TsFnParam(BindingIdent{b.ident("key"), std::nullopt})),
-                                                             b.ann(b.type_ref("V")), false, false, b.sp()})),
+           "C", b.class_of(list(ClassMember(TsIndexSignature{
+                               list(TsFnParam(BindingIdent{b.ident("key"), std::nullopt})),
+                               b.ann(b.type_ref("V")), false, false, b.sp()})),
                            {}, std::nullopt));
      },
      {"C", "<members:1>", "key", "V", "<members:0>"}},
     {"if-expression: test, consequent, alternate",
      [](TreeBuilder& b) {
-       return b.expr_stmt(Expr(b.if_stmt(b.id("t"), b.expr_stmt(b.id("c")), b.expr_stmt(b.id("a")))));
+       return b.expr_stmt(
+           Expr(b.if_stmt(b.id("t"), b.expr_stmt(b.id("c")), b.expr_stmt(b.id("a")))));
      },
      {"t", "c", "a"}},
     {"parameter property: decorators, accessibility, then the parameter",
@@ -294,10 +305,10 @@ struct IfSwapFold : kuv_visit::Fold<IfSwapFold> {
 
 TEST(WalkOrder, IfExpressionsGoThroughTheIfStatementOperation) {
   TreeBuilder b;
-  Module m = b.module_of_stmts(
-      list(Stmt(b.if_stmt(b.id("stmt"), b.expr_stmt(Expr(b.if_stmt(b.id("nested"), b.expr_stmt(b.id("x")),
-                                                                     b.expr_stmt(b.id("y"))))),
-                          std::nullopt))));
+  Module m = b.module_of_stmts(list(Stmt(b.if_stmt(
+      b.id("stmt"),
+      b.expr_stmt(Expr(b.if_stmt(b.id("nested"), b.expr_stmt(b.id("x")), b.expr_stmt(b.id("y"))))),
+      std::nullopt))));
   const Names expected{"stmt", "nested"};
   IfCount read;
   kuv_visit::visit_with(m, read);
@@ -336,10 +347,12 @@ TEST(WalkOrder, SuperCallIsVisitedAfterEveryStatementOfTheBody) {
                 .key = PropName(b.ident("constructor")),
                 .params = {},
                 .super_expr = CallExpr{b.sp(), Callee(Super{b.sp()}), {}, std::nullopt},
-                .body = b.block(list(b.expr_stmt(b.id("s1")), b.expr_stmt(b.id("s2")), b.expr_stmt(b.id("s3")))),
+                .body = b.block(list(b.expr_stmt(b.id("s1")), b.expr_stmt(b.id("s2")),
+                                     b.expr_stmt(b.id("s3")))),
                 .accessibility = std::nullopt,
                 .is_optional = false};
-  Module m = b.module_of_stmts(list(b.class_decl("C", b.class_of(list(ClassMember(std::move(c))), {}, std::nullopt))));
+  Module m = b.module_of_stmts(
+      list(b.class_decl("C", b.class_of(list(ClassMember(std::move(c))), {}, std::nullopt))));
   SuperCallSeen v;
   kuv_visit::visit_mut_with(m, v);
   EXPECT_EQ(v.stmts_seen_before_call, (Names{"s1", "s2", "s3"}));

@@ -11,16 +11,17 @@ std::vector<ModuleItem> module_decls(TreeBuilder& b) {
   // import d, { a as b2, c }, * as ns from "m" assert { type: "json" };
   out.push_back(item(ModuleDecl(ImportDecl{
       .span = b.sp(),
-      .specifiers = list(ImportSpecifier(ImportDefaultSpecifier{b.sp(), b.ident("d")}),
-                         ImportSpecifier(ImportNamedSpecifier{.span = b.sp(),
-                                                              .local = b.ident("b2"),
-                                                              .imported = ModuleExportName(b.ident("a")),
-                                                              .is_type_only = false}),
-                         ImportSpecifier(ImportNamedSpecifier{.span = b.sp(),
-                                                              .local = b.ident("c"),
-                                                              .imported = std::nullopt,
-                                                              .is_type_only = false}),
-                         ImportSpecifier(ImportStarAsSpecifier{b.sp(), b.ident("ns")})),
+      .specifiers =
+          list(ImportSpecifier(ImportDefaultSpecifier{b.sp(), b.ident("d")}),
+               ImportSpecifier(ImportNamedSpecifier{.span = b.sp(),
+                                                    .local = b.ident("b2"),
+                                                    .imported = ModuleExportName(b.ident("a")),
+                                                    .is_type_only = false}),
+               ImportSpecifier(ImportNamedSpecifier{.span = b.sp(),
+                                                    .local = b.ident("c"),
+                                                    .imported = std::nullopt,
+                                                    .is_type_only = false}),
+               ImportSpecifier(ImportStarAsSpecifier{b.sp(), b.ident("ns")})),
       .src = bx(b.str("m")),
       .type_only = false,
       .asserts = bx(ObjectLit{.span = b.sp(),
@@ -30,16 +31,17 @@ std::vector<ModuleItem> module_decls(TreeBuilder& b) {
   // export { x as y, z, default, * as n2 } from "src";
   out.push_back(item(ModuleDecl(NamedExport{
       .span = b.sp(),
-      .specifiers = list(ExportSpecifier(ExportNamedSpecifier{.span = b.sp(),
-                                                               .orig = ModuleExportName(b.ident("x")),
-                                                               .exported = ModuleExportName(b.str("y")),
-                                                               .is_type_only = false}),
-                         ExportSpecifier(ExportNamedSpecifier{.span = b.sp(),
-                                                               .orig = ModuleExportName(b.ident("z")),
-                                                               .exported = std::nullopt,
-                                                               .is_type_only = false}),
-                         ExportSpecifier(ExportDefaultSpecifier{b.ident("dflt")}),
-                         ExportSpecifier(ExportNamespaceSpecifier{b.sp(), ModuleExportName(b.ident("n2"))})),
+      .specifiers =
+          list(ExportSpecifier(ExportNamedSpecifier{.span = b.sp(),
+                                                    .orig = ModuleExportName(b.ident("x")),
+                                                    .exported = ModuleExportName(b.str("y")),
+                                                    .is_type_only = false}),
+               ExportSpecifier(ExportNamedSpecifier{.span = b.sp(),
+                                                    .orig = ModuleExportName(b.ident("z")),
+                                                    .exported = std::nullopt,
+                                                    .is_type_only = false}),
+               ExportSpecifier(ExportDefaultSpecifier{b.ident("dflt")}),
+               ExportSpecifier(ExportNamespaceSpecifier{b.sp(), ModuleExportName(b.ident("n2"))})),
       .src = bx(b.str("src")),
       .type_only = false,
       .asserts = std::nullopt})));
@@ -47,22 +49,25 @@ std::vector<ModuleItem> module_decls(TreeBuilder& b) {
   out.push_back(item(ModuleDecl(ExportAll{b.sp(), bx(b.str("all")), std::nullopt})));
   out.push_back(item(ModuleDecl(ExportDefaultDecl{
       b.sp(), DefaultDecl(FnExpr{b.ident("dfn"), bx(b.function({}, list(b.ret(b.num(1)))))})})));
-  out.push_back(item(ModuleDecl(ExportDecl{
-      b.sp(), Decl(FnDecl{.ident = b.ident("efn"), .declare = false, .function = bx(b.function({}, {}))})})));
-  out.push_back(item(ModuleDecl(bx(TsImportEqualsDecl{
-      .span = b.sp(),
-      .declare = false,
-      .is_export = false,
-      .is_type_only = false,
-      .id = b.ident("req"),
-      .module_ref = TsModuleRef(TsExternalModuleRef{b.sp(), b.str("ext")})}))));
-  out.push_back(item(ModuleDecl(bx(TsImportEqualsDecl{
-      .span = b.sp(),
-      .declare = false,
-      .is_export = false,
-      .is_type_only = false,
-      .id = b.ident("alias"),
-      .module_ref = TsModuleRef(TsEntityName(bx(TsQualifiedName{TsEntityName(b.ident("q1")), b.ident("q2")})))}))));
+  out.push_back(
+      item(ModuleDecl(ExportDecl{b.sp(), Decl(FnDecl{.ident = b.ident("efn"),
+                                                     .declare = false,
+                                                     .function = bx(b.function({}, {}))})})));
+  out.push_back(item(ModuleDecl(bx(
+      TsImportEqualsDecl{.span = b.sp(),
+                         .declare = false,
+                         .is_export = false,
+                         .is_type_only = false,
+                         .id = b.ident("req"),
+                         .module_ref = TsModuleRef(TsExternalModuleRef{b.sp(), b.str("ext")})}))));
+  out.push_back(item(
+      ModuleDecl(bx(TsImportEqualsDecl{.span = b.sp(),
+                                       .declare = false,
+                                       .is_export = false,
+                                       .is_type_only = false,
+                                       .id = b.ident("alias"),
+                                       .module_ref = TsModuleRef(TsEntityName(bx(TsQualifiedName{
+                                           TsEntityName(b.ident("q1")), b.ident("q2")})))}))));
   out.push_back(item(ModuleDecl(TsExportAssignment{b.sp(), bx(b.id("assigned"))})));
   out.push_back(item(ModuleDecl(TsNamespaceExportDecl{b.sp(), b.ident("nsexp")})));
   return out;
@@ -99,13 +104,12 @@ std::vector<Stmt> statements(TreeBuilder& b) {
   // for (let i = 0; i < n; i++) ;
   out.push_back(Stmt(ForStmt{
       .span = b.sp(),
-      .init = VarDeclOrExpr(bx(VarDecl{.span = b.sp(),
-                                       .kind = VarDeclKind::Let,
-                                       .declare = false,
-                                       .decls = list(VarDeclarator{.span = b.sp(),
-                                                                   .name = b.bind("i"),
-                                                                   .init = bx(b.num(0)),
-                                                                   .definite = false})})),
+      .init = VarDeclOrExpr(bx(VarDecl{
+          .span = b.sp(),
+          .kind = VarDeclKind::Let,
+          .declare = false,
+          .decls = list(VarDeclarator{
+              .span = b.sp(), .name = b.bind("i"), .init = bx(b.num(0)), .definite = false})})),
       .test = bx(b.bin(b.id("i2"), b.id("n"), BinaryOp::Lt)),
       .update = bx(Expr(UpdateExpr{b.sp(), UpdateOp::PlusPlus, false, bx(b.id("i3"))})),
       .body = bx(Stmt(EmptyStmt{b.sp()}))}));
@@ -116,17 +120,17 @@ std::vector<Stmt> statements(TreeBuilder& b) {
                              .body = bx(Stmt(b.block({})))}));
   out.push_back(Stmt(ForInStmt{b.sp(), VarDeclOrPat(bx(b.bind("fk"))), bx(b.id("fobj")),
                                bx(b.expr_stmt(b.id("fibody")))}));
-  out.push_back(Stmt(ForOfStmt{.span = b.sp(),
-                               .await_token = b.sp(),
-                               .left = VarDeclOrPat(bx(VarDecl{.span = b.sp(),
-                                                               .kind = VarDeclKind::Const,
-                                                               .declare = false,
-                                                               .decls = list(VarDeclarator{.span = b.sp(),
-                                                                                           .name = b.bind("fv"),
-                                                                                           .init = std::nullopt,
-                                                                                           .definite = false})})),
-                               .right = bx(b.id("fiter")),
-                               .body = bx(Stmt(EmptyStmt{b.sp()}))}));
+  out.push_back(Stmt(ForOfStmt{
+      .span = b.sp(),
+      .await_token = b.sp(),
+      .left = VarDeclOrPat(bx(VarDecl{
+          .span = b.sp(),
+          .kind = VarDeclKind::Const,
+          .declare = false,
+          .decls = list(VarDeclarator{
+              .span = b.sp(), .name = b.bind("fv"), .init = std::nullopt, .definite = false})})),
+      .right = bx(b.id("fiter")),
+      .body = bx(Stmt(EmptyStmt{b.sp()}))}));
   out.push_back(Stmt(ForOfStmt{.span = b.sp(),
                                .await_token = std::nullopt,
                                .left = VarDeclOrPat(bx(b.bind("fw"))),
@@ -139,16 +143,16 @@ std::vector<Expr> expressions(TreeBuilder& b) {
   std::vector<Expr> out;
   out.push_back(Expr(ThisExpr{b.sp()}));
   // [a, , ...s]
-  out.push_back(Expr(ArrayLit{b.sp(), list(std::optional<ExprOrSpread>(b.arg(b.id("ea"))),
-                                           std::optional<ExprOrSpread>(),
-                                           std::optional<ExprOrSpread>(b.spread_arg(b.id("es"))))}));
+  out.push_back(Expr(ArrayLit{
+      b.sp(), list(std::optional<ExprOrSpread>(b.arg(b.id("ea"))), std::optional<ExprOrSpread>(),
+                   std::optional<ExprOrSpread>(b.spread_arg(b.id("es"))))}));
   // { a, b: 1, c = 2, [k]: 3, get g() {}, set s(v) {}, m() {}, ...o, 'q': 1, 2: 2, 3n: 3 }
   std::vector<PropOrSpread> props;
   props.push_back(PropOrSpread(bx(Prop(b.ident("short")))));
   props.push_back(PropOrSpread(bx(Prop(KeyValueProp{PropName(b.ident("kv")), bx(b.num(1))}))));
   props.push_back(PropOrSpread(bx(Prop(AssignProp{b.ident("ap"), bx(b.num(2))}))));
-  props.push_back(PropOrSpread(bx(Prop(KeyValueProp{
-      PropName(ComputedPropName{b.sp(), bx(b.id("ck"))}), bx(b.num(3))}))));
+  props.push_back(PropOrSpread(
+      bx(Prop(KeyValueProp{PropName(ComputedPropName{b.sp(), bx(b.id("ck"))}), bx(b.num(3))}))));
   props.push_back(PropOrSpread(bx(Prop(GetterProp{.span = b.sp(),
                                                   .key = PropName(b.ident("gp")),
                                                   .type_ann = b.ann(b.kw()),
@@ -157,20 +161,27 @@ std::vector<Expr> expressions(TreeBuilder& b) {
                                                   .key = PropName(b.str("sp")),
                                                   .param = bx(b.bind("sv")),
                                                   .body = std::nullopt}))));
-  props.push_back(PropOrSpread(bx(Prop(MethodProp{PropName(b.number(7)), bx(b.function({}, {}))}))));
-  props.push_back(PropOrSpread(bx(Prop(KeyValueProp{
-      PropName(BigInt{b.sp(), kuv_common::BigIntValue(), std::nullopt}), bx(Expr(Lit(Null{b.sp()})))}))));
+  props.push_back(
+      PropOrSpread(bx(Prop(MethodProp{PropName(b.number(7)), bx(b.function({}, {}))}))));
+  props.push_back(PropOrSpread(
+      bx(Prop(KeyValueProp{PropName(BigInt{b.sp(), kuv_common::BigIntValue(), std::nullopt}),
+                           bx(Expr(Lit(Null{b.sp()})))}))));
   props.push_back(PropOrSpread(SpreadElement{b.sp(), bx(b.id("spr"))}));
   out.push_back(Expr(ObjectLit{b.sp(), std::move(props), SharedStr("Base")}));
   out.push_back(Expr(FnExpr{std::nullopt, bx(b.function(list(b.param(b.bind("fp"))), {}))}));
   out.push_back(Expr(UnaryExpr{b.sp(), UnaryOp::Bang, bx(b.id("un"))}));
-  out.push_back(Expr(AssignExpr{b.sp(), AssignOp::Assign, PatOrExpr(bx(b.bind("as1"))), bx(b.num(1))}));
-  out.push_back(Expr(AssignExpr{b.sp(), AssignOp::AddAssign, PatOrExpr(bx(b.id("as2"))), bx(b.num(1))}));
-  out.push_back(Expr(MemberExpr{b.sp(), bx(b.id("mo")), MemberProp(PrivateName{b.sp(), b.ident("priv")})}));
-  out.push_back(Expr(MemberExpr{b.sp(), bx(b.id("mo2")), MemberProp(ComputedPropName{b.sp(), bx(b.id("mk"))})}));
+  out.push_back(
+      Expr(AssignExpr{b.sp(), AssignOp::Assign, PatOrExpr(bx(b.bind("as1"))), bx(b.num(1))}));
+  out.push_back(
+      Expr(AssignExpr{b.sp(), AssignOp::AddAssign, PatOrExpr(bx(b.id("as2"))), bx(b.num(1))}));
+  out.push_back(
+      Expr(MemberExpr{b.sp(), bx(b.id("mo")), MemberProp(PrivateName{b.sp(), b.ident("priv")})}));
+  out.push_back(Expr(
+      MemberExpr{b.sp(), bx(b.id("mo2")), MemberProp(ComputedPropName{b.sp(), bx(b.id("mk"))})}));
   out.push_back(b.member(b.id("mo3"), "mp"));
   out.push_back(Expr(SuperPropExpr{b.sp(), Super{b.sp()}, SuperProp(b.ident("sup"))}));
-  out.push_back(Expr(SuperPropExpr{b.sp(), Super{b.sp()}, SuperProp(ComputedPropName{b.sp(), bx(b.id("supk"))})}));
+  out.push_back(Expr(
+      SuperPropExpr{b.sp(), Super{b.sp()}, SuperProp(ComputedPropName{b.sp(), bx(b.id("supk"))})}));
   out.push_back(Expr(CondExpr{b.sp(), bx(b.id("ct")), bx(b.id("cc")), bx(b.id("ca"))}));
   out.push_back(Expr(CallExpr{.span = b.sp(),
                               .callee = Callee(Super{b.sp()}),
@@ -195,18 +206,20 @@ std::vector<Expr> expressions(TreeBuilder& b) {
           list(TplElement{b.sp(), false, SharedStr("a"), SharedStr("a")},
                TplElement{b.sp(), true, std::nullopt, SharedStr("b")})};
   out.push_back(Expr(tpl));
-  out.push_back(Expr(TaggedTpl{b.sp(), bx(b.id("tag")), b.type_args(b.kw()),
-                               Tpl{b.sp(), {}, list(TplElement{b.sp(), true, SharedStr("x"), SharedStr("x")})}}));
-  out.push_back(Expr(ArrowExpr{.span = b.sp(),
-                               .params = list(b.bind("ap1", b.kw()), Pat(RestPat{.span = b.sp(),
-                                                                              .dot3_token = b.sp(),
-                                                                              .arg = bx(b.bind("rest")),
-                                                                              .type_ann = std::nullopt})),
-                               .body = BlockStmtOrExpr(bx(b.id("abody"))),
-                               .is_async = true,
-                               .is_generator = false,
-                               .type_params = b.type_params("AT"),
-                               .return_type = b.ann(b.type_ref("AR"))}));
+  out.push_back(Expr(
+      TaggedTpl{b.sp(), bx(b.id("tag")), b.type_args(b.kw()),
+                Tpl{b.sp(), {}, list(TplElement{b.sp(), true, SharedStr("x"), SharedStr("x")})}}));
+  out.push_back(
+      Expr(ArrowExpr{.span = b.sp(),
+                     .params = list(b.bind("ap1", b.kw()), Pat(RestPat{.span = b.sp(),
+                                                                       .dot3_token = b.sp(),
+                                                                       .arg = bx(b.bind("rest")),
+                                                                       .type_ann = std::nullopt})),
+                     .body = BlockStmtOrExpr(bx(b.id("abody"))),
+                     .is_async = true,
+                     .is_generator = false,
+                     .type_params = b.type_params("AT"),
+                     .return_type = b.ann(b.type_ref("AR"))}));
   out.push_back(Expr(ArrowExpr{.span = b.sp(),
                                .params = {},
                                .body = BlockStmtOrExpr(b.block(list(b.expr_stmt(b.id("ab2"))))),
@@ -227,11 +240,13 @@ std::vector<Expr> expressions(TreeBuilder& b) {
   out.push_back(Expr(TsInstantiation{b.sp(), bx(b.id("inst")), b.type_args(b.type_ref("IT"))}));
   out.push_back(Expr(TsSatisfiesExpr{b.sp(), bx(b.id("sat")), bx(b.type_ref("ST"))}));
   out.push_back(Expr(PrivateName{b.sp(), b.ident("pn")}));
-  out.push_back(Expr(OptChainExpr{b.sp(), b.sp(),
-                                  OptChainBase(MemberExpr{b.sp(), bx(b.id("oc")), MemberProp(b.ident("ocp"))})}));
-  out.push_back(Expr(OptChainExpr{b.sp(), b.sp(),
-                                  OptChainBase(OptCall{b.sp(), bx(b.id("ocall")), list(b.arg(b.id("oca"))),
-                                                       b.type_args(b.kw())})}));
+  out.push_back(Expr(
+      OptChainExpr{b.sp(), b.sp(),
+                   OptChainBase(MemberExpr{b.sp(), bx(b.id("oc")), MemberProp(b.ident("ocp"))})}));
+  out.push_back(
+      Expr(OptChainExpr{b.sp(), b.sp(),
+                        OptChainBase(OptCall{b.sp(), bx(b.id("ocall")), list(b.arg(b.id("oca"))),
+                                             b.type_args(b.kw())})}));
   out.push_back(Expr(Invalid{b.sp()}));
   out.push_back(Expr(b.if_stmt(b.id("kit"), b.expr_stmt(b.id("kic")), b.expr_stmt(b.id("kia")))));
   return out;
@@ -244,9 +259,11 @@ Expr jsx(TreeBuilder& b) {
         JSXObject(bx(JSXMemberExpr{JSXObject(b.ident("A")), b.ident("B")})), b.ident("C")});
   };
   std::vector<JSXAttrOrSpread> attrs;
-  attrs.push_back(JSXAttrOrSpread(JSXAttr{b.sp(), JSXAttrName(b.ident("x")), JSXAttrValue(Lit(b.str("1")))}));
-  attrs.push_back(JSXAttrOrSpread(JSXAttr{b.sp(), JSXAttrName(JSXNamespacedName{b.ident("n"), b.ident("s")}),
-                                          JSXAttrValue(JSXExprContainer{b.sp(), JSXExpr(bx(b.id("je")))})}));
+  attrs.push_back(
+      JSXAttrOrSpread(JSXAttr{b.sp(), JSXAttrName(b.ident("x")), JSXAttrValue(Lit(b.str("1")))}));
+  attrs.push_back(
+      JSXAttrOrSpread(JSXAttr{b.sp(), JSXAttrName(JSXNamespacedName{b.ident("n"), b.ident("s")}),
+                              JSXAttrValue(JSXExprContainer{b.sp(), JSXExpr(bx(b.id("je")))})}));
   attrs.push_back(JSXAttrOrSpread(SpreadElement{b.sp(), bx(b.id("jsp"))}));
   attrs.push_back(JSXAttrOrSpread(JSXAttr{b.sp(), JSXAttrName(b.ident("flag")), std::nullopt}));
   attrs.push_back(JSXAttrOrSpread(JSXAttr{
@@ -259,27 +276,34 @@ Expr jsx(TreeBuilder& b) {
                                                               .type_args = b.type_args(b.kw())},
                                  .children = {},
                                  .closing = std::nullopt}))}));
-  attrs.push_back(JSXAttrOrSpread(JSXAttr{
-      b.sp(), JSXAttrName(b.ident("f")),
-      JSXAttrValue(JSXFragment{b.sp(), JSXOpeningFragment{b.sp()}, {}, JSXClosingFragment{b.sp()}})}));
+  attrs.push_back(JSXAttrOrSpread(
+      JSXAttr{b.sp(), JSXAttrName(b.ident("f")),
+              JSXAttrValue(JSXFragment{
+                  b.sp(), JSXOpeningFragment{b.sp()}, {}, JSXClosingFragment{b.sp()}})}));
   std::vector<JSXElementChild> children;
   children.push_back(JSXElementChild(JSXText{b.sp(), SharedStr("text"), SharedStr("text")}));
   children.push_back(JSXElementChild(JSXExprContainer{b.sp(), JSXExpr(bx(b.id("jc")))}));
   children.push_back(JSXElementChild(JSXSpreadChild{b.sp(), bx(b.id("jsc"))}));
   children.push_back(JSXElementChild(JSXExprContainer{b.sp(), JSXExpr(JSXEmptyExpr{b.sp()})}));
-  children.push_back(JSXElementChild(JSXFragment{
-      b.sp(), JSXOpeningFragment{b.sp()},
-      list(JSXElementChild(JSXText{b.sp(), SharedStr("frag"), SharedStr("frag")})), JSXClosingFragment{b.sp()}}));
-  children.push_back(JSXElementChild(bx(JSXElement{
-      .span = b.sp(),
-      .opening = JSXOpeningElement{.name = JSXElementName(JSXNamespacedName{b.ident("ns2"), b.ident("el")}),
-                                   .span = b.sp(),
-                                   .attrs = {},
-                                   .self_closing = false,
-                                   .type_args = std::nullopt},
-      .children = {},
-      .closing = JSXClosingElement{b.sp(), JSXElementName(JSXNamespacedName{b.ident("ns3"), b.ident("el2")})}})));
-  JSXOpeningElement opening{.name = name(), .span = b.sp(), .attrs = std::move(attrs), .self_closing = false,
+  children.push_back(JSXElementChild(
+      JSXFragment{b.sp(), JSXOpeningFragment{b.sp()},
+                  list(JSXElementChild(JSXText{b.sp(), SharedStr("frag"), SharedStr("frag")})),
+                  JSXClosingFragment{b.sp()}}));
+  children.push_back(JSXElementChild(bx(
+      JSXElement{.span = b.sp(),
+                 .opening = JSXOpeningElement{.name = JSXElementName(
+                                                  JSXNamespacedName{b.ident("ns2"), b.ident("el")}),
+                                              .span = b.sp(),
+                                              .attrs = {},
+                                              .self_closing = false,
+                                              .type_args = std::nullopt},
+                 .children = {},
+                 .closing = JSXClosingElement{
+                     b.sp(), JSXElementName(JSXNamespacedName{b.ident("ns3"), b.ident("el2")})}})));
+  JSXOpeningElement opening{.name = name(),
+                            .span = b.sp(),
+                            .attrs = std::move(attrs),
+                            .self_closing = false,
                             .type_args = std::nullopt};
   std::vector<Expr> parts;
   parts.push_back(Expr(bx(JSXElement{.span = b.sp(),
@@ -289,7 +313,8 @@ Expr jsx(TreeBuilder& b) {
   parts.push_back(Expr(JSXMemberExpr{JSXObject(b.ident("jm")), b.ident("jp")}));
   parts.push_back(Expr(JSXNamespacedName{b.ident("jns"), b.ident("jn")}));
   parts.push_back(Expr(JSXEmptyExpr{b.sp()}));
-  parts.push_back(Expr(JSXFragment{b.sp(), JSXOpeningFragment{b.sp()}, {}, JSXClosingFragment{b.sp()}}));
+  parts.push_back(
+      Expr(JSXFragment{b.sp(), JSXOpeningFragment{b.sp()}, {}, JSXClosingFragment{b.sp()}}));
   std::vector<Box<Expr>> boxed;
   for (Expr& e : parts) boxed.push_back(bx(std::move(e)));
   return Expr(SeqExpr{b.sp(), std::move(boxed)});
@@ -297,30 +322,39 @@ Expr jsx(TreeBuilder& b) {
 
 // A list of parameters of a function type or signature: (p: T, [q], ...r, {s})
 std::vector<TsFnParam> fn_params(TreeBuilder& b) {
-  return list(TsFnParam(BindingIdent{b.ident("tp"), b.ann(b.kw())}),
-              TsFnParam(ArrayPat{b.sp(), list(std::optional<Pat>(b.bind("tq")), std::optional<Pat>()), false,
-                                 std::nullopt}),
-              TsFnParam(RestPat{b.sp(), b.sp(), bx(b.bind("tr")), b.ann(b.kw())}),
-              TsFnParam(ObjectPat{b.sp(),
-                                  list(ObjectPatProp(AssignPatProp{b.sp(), b.ident("ts1"), std::nullopt})),
-                                  false, std::nullopt}));
+  return list(
+      TsFnParam(BindingIdent{b.ident("tp"), b.ann(b.kw())}),
+      TsFnParam(ArrayPat{b.sp(), list(std::optional<Pat>(b.bind("tq")), std::optional<Pat>()),
+                         false, std::nullopt}),
+      TsFnParam(RestPat{b.sp(), b.sp(), bx(b.bind("tr")), b.ann(b.kw())}),
+      TsFnParam(ObjectPat{b.sp(),
+                          list(ObjectPatProp(AssignPatProp{b.sp(), b.ident("ts1"), std::nullopt})),
+                          false, std::nullopt}));
 }
 
 std::vector<TsType> types(TreeBuilder& b) {
   std::vector<TsType> out;
   out.push_back(b.kw(TsKeywordTypeKind::TsStringKeyword));
   out.push_back(TsType(TsThisType{b.sp()}));
-  out.push_back(TsType(TsFnOrConstructorType(TsFnType{b.sp(), fn_params(b), b.type_params("FT"), b.ann(b.kw())})));
-  out.push_back(TsType(TsFnOrConstructorType(TsConstructorType{b.sp(), {}, std::nullopt, b.ann(b.kw()), true})));
+  out.push_back(TsType(
+      TsFnOrConstructorType(TsFnType{b.sp(), fn_params(b), b.type_params("FT"), b.ann(b.kw())})));
+  out.push_back(TsType(
+      TsFnOrConstructorType(TsConstructorType{b.sp(), {}, std::nullopt, b.ann(b.kw()), true})));
   out.push_back(TsType(TsTypeRef{
-      b.sp(), TsEntityName(bx(TsQualifiedName{TsEntityName(b.ident("QA")), b.ident("QB")})), b.type_args(b.kw())}));
-  out.push_back(TsType(TsTypeQuery{b.sp(), TsTypeQueryExpr(TsEntityName(b.ident("tq"))), std::nullopt}));
-  out.push_back(TsType(TsTypeQuery{
-      b.sp(), TsTypeQueryExpr(TsImportType{b.sp(), b.str("imp"), TsEntityName(b.ident("IQ")), b.type_args(b.kw())}),
+      b.sp(), TsEntityName(bx(TsQualifiedName{TsEntityName(b.ident("QA")), b.ident("QB")})),
       b.type_args(b.kw())}));
+  out.push_back(
+      TsType(TsTypeQuery{b.sp(), TsTypeQueryExpr(TsEntityName(b.ident("tq"))), std::nullopt}));
+  out.push_back(TsType(
+      TsTypeQuery{b.sp(),
+                  TsTypeQueryExpr(TsImportType{b.sp(), b.str("imp"), TsEntityName(b.ident("IQ")),
+                                               b.type_args(b.kw())}),
+                  b.type_args(b.kw())}));
   std::vector<TsTypeElement> members;
-  members.push_back(TsTypeElement(TsCallSignatureDecl{b.sp(), fn_params(b), b.ann(b.kw()), b.type_params("CS")}));
-  members.push_back(TsTypeElement(TsConstructSignatureDecl{b.sp(), {}, std::nullopt, std::nullopt}));
+  members.push_back(
+      TsTypeElement(TsCallSignatureDecl{b.sp(), fn_params(b), b.ann(b.kw()), b.type_params("CS")}));
+  members.push_back(
+      TsTypeElement(TsConstructSignatureDecl{b.sp(), {}, std::nullopt, std::nullopt}));
   members.push_back(TsTypeElement(TsPropertySignature{.span = b.sp(),
                                                       .readonly = true,
                                                       .key = bx(b.id("psk")),
@@ -330,20 +364,27 @@ std::vector<TsType> types(TreeBuilder& b) {
                                                       .params = {},
                                                       .type_ann = b.ann(b.kw()),
                                                       .type_params = std::nullopt}));
-  members.push_back(TsTypeElement(TsGetterSignature{b.sp(), false, bx(b.id("gsk")), false, false, b.ann(b.kw())}));
-  members.push_back(TsTypeElement(TsSetterSignature{b.sp(), false, bx(b.id("ssk")), false, false,
-                                                    TsFnParam(BindingIdent{b.ident("ssp"), std::nullopt})}));
-  members.push_back(TsTypeElement(TsMethodSignature{b.sp(), false, bx(b.id("msk")), false, false, fn_params(b),
-                                                    b.ann(b.kw()), b.type_params("MS")}));
-  members.push_back(TsTypeElement(TsIndexSignature{fn_params(b), b.ann(b.kw()), false, false, b.sp()}));
+  members.push_back(TsTypeElement(
+      TsGetterSignature{b.sp(), false, bx(b.id("gsk")), false, false, b.ann(b.kw())}));
+  members.push_back(
+      TsTypeElement(TsSetterSignature{b.sp(), false, bx(b.id("ssk")), false, false,
+                                      TsFnParam(BindingIdent{b.ident("ssp"), std::nullopt})}));
+  members.push_back(
+      TsTypeElement(TsMethodSignature{b.sp(), false, bx(b.id("msk")), false, false, fn_params(b),
+                                      b.ann(b.kw()), b.type_params("MS")}));
+  members.push_back(
+      TsTypeElement(TsIndexSignature{fn_params(b), b.ann(b.kw()), false, false, b.sp()}));
   out.push_back(TsType(TsTypeLit{b.sp(), std::move(members)}));
   out.push_back(TsType(TsArrayType{b.sp(), bx(b.kw())}));
-  out.push_back(TsType(TsTupleType{b.sp(), list(TsTupleElement{b.sp(), b.bind("lab"), bx(b.kw())},
-                                                TsTupleElement{b.sp(), std::nullopt, bx(b.kw())})}));
+  out.push_back(
+      TsType(TsTupleType{b.sp(), list(TsTupleElement{b.sp(), b.bind("lab"), bx(b.kw())},
+                                      TsTupleElement{b.sp(), std::nullopt, bx(b.kw())})}));
   out.push_back(TsType(TsOptionalType{b.sp(), bx(b.kw())}));
   out.push_back(TsType(TsRestType{b.sp(), bx(b.kw())}));
-  out.push_back(TsType(TsUnionOrIntersectionType(TsUnionType{b.sp(), list(bx(b.kw()), bx(b.type_ref("U2")))})));
-  out.push_back(TsType(TsUnionOrIntersectionType(TsIntersectionType{b.sp(), list(bx(b.kw()), bx(b.kw()))})));
+  out.push_back(TsType(
+      TsUnionOrIntersectionType(TsUnionType{b.sp(), list(bx(b.kw()), bx(b.type_ref("U2")))})));
+  out.push_back(
+      TsType(TsUnionOrIntersectionType(TsIntersectionType{b.sp(), list(bx(b.kw()), bx(b.kw()))})));
   out.push_back(TsType(TsConditionalType{b.sp(), bx(b.type_ref("C1")), bx(b.type_ref("C2")),
                                          bx(b.type_ref("C3")), bx(b.type_ref("C4"))}));
   out.push_back(TsType(TsInferType{b.sp(), TsTypeParam{.span = b.sp(),
@@ -355,7 +396,8 @@ std::vector<TsType> types(TreeBuilder& b) {
                                                        .default_ = bx(b.kw())}}));
   out.push_back(TsType(TsParenthesizedType{b.sp(), bx(b.kw())}));
   out.push_back(TsType(TsTypeOperator{b.sp(), TsTypeOperatorOp::KeyOf, bx(b.type_ref("Op"))}));
-  out.push_back(TsType(TsIndexedAccessType{b.sp(), false, bx(b.type_ref("IO")), bx(b.type_ref("II"))}));
+  out.push_back(
+      TsType(TsIndexedAccessType{b.sp(), false, bx(b.type_ref("IO")), bx(b.type_ref("II"))}));
   out.push_back(TsType(TsMappedType{.span = b.sp(),
                                     .readonly = TruePlusMinus::Plus,
                                     .type_param = TsTypeParam{.span = b.sp(),
@@ -371,13 +413,17 @@ std::vector<TsType> types(TreeBuilder& b) {
   out.push_back(TsType(TsLitType{b.sp(), TsLit(b.number(1))}));
   out.push_back(TsType(TsLitType{b.sp(), TsLit(b.str("ls"))}));
   out.push_back(TsType(TsLitType{b.sp(), TsLit(Bool{b.sp(), false})}));
-  out.push_back(TsType(TsLitType{b.sp(), TsLit(BigInt{b.sp(), kuv_common::BigIntValue(), std::nullopt})}));
+  out.push_back(
+      TsType(TsLitType{b.sp(), TsLit(BigInt{b.sp(), kuv_common::BigIntValue(), std::nullopt})}));
   out.push_back(TsType(TsLitType{
-      b.sp(), TsLit(TsTplLitType{b.sp(), list(bx(b.kw())),
-                                 list(TplElement{b.sp(), false, SharedStr("a"), SharedStr("a")},
-                                      TplElement{b.sp(), true, SharedStr("b"), SharedStr("b")})})}));
-  out.push_back(TsType(TsTypePredicate{b.sp(), false, TsThisTypeOrIdent(b.ident("pred")), b.ann(b.kw())}));
-  out.push_back(TsType(TsTypePredicate{b.sp(), true, TsThisTypeOrIdent(TsThisType{b.sp()}), std::nullopt}));
+      b.sp(),
+      TsLit(TsTplLitType{b.sp(), list(bx(b.kw())),
+                         list(TplElement{b.sp(), false, SharedStr("a"), SharedStr("a")},
+                              TplElement{b.sp(), true, SharedStr("b"), SharedStr("b")})})}));
+  out.push_back(
+      TsType(TsTypePredicate{b.sp(), false, TsThisTypeOrIdent(b.ident("pred")), b.ann(b.kw())}));
+  out.push_back(
+      TsType(TsTypePredicate{b.sp(), true, TsThisTypeOrIdent(TsThisType{b.sp()}), std::nullopt}));
   return out;
 }
 
@@ -388,20 +434,21 @@ std::vector<Stmt> declarations(TreeBuilder& b) {
   body.push_back(ClassMember(Constructor{
       .span = b.sp(),
       .key = PropName(b.ident("constructor")),
-      .params = list(ParamOrTsParamProp(TsParamProp{.span = b.sp(),
-                                                    .decorators = list(Decorator{b.sp(), bx(b.id("pdec"))}),
-                                                    .accessibility = Accessibility::Private,
-                                                    .is_override = false,
-                                                    .readonly = true,
-                                                    .param = TsParamPropParam(BindingIdent{b.ident("pp"),
-                                                                                           b.ann(b.kw())})}),
-                     ParamOrTsParamProp(TsParamProp{.span = b.sp(),
-                                                    .decorators = {},
-                                                    .accessibility = std::nullopt,
-                                                    .is_override = false,
-                                                    .readonly = false,
-                                                    .param = TsParamPropParam(AssignPat{
-                                                        b.sp(), bx(b.bind("pa")), bx(b.num(1)), std::nullopt})}),
+      .params = list(ParamOrTsParamProp(TsParamProp{
+                         .span = b.sp(),
+                         .decorators = list(Decorator{b.sp(), bx(b.id("pdec"))}),
+                         .accessibility = Accessibility::Private,
+                         .is_override = false,
+                         .readonly = true,
+                         .param = TsParamPropParam(BindingIdent{b.ident("pp"), b.ann(b.kw())})}),
+                     ParamOrTsParamProp(
+                         TsParamProp{.span = b.sp(),
+                                     .decorators = {},
+                                     .accessibility = std::nullopt,
+                                     .is_override = false,
+                                     .readonly = false,
+                                     .param = TsParamPropParam(AssignPat{
+                                         b.sp(), bx(b.bind("pa")), bx(b.num(1)), std::nullopt})}),
                      ParamOrTsParamProp(b.param(b.bind("plain")))),
       .super_expr = CallExpr{.span = b.sp(),
                              .callee = Callee(Super{b.sp()}),
@@ -458,23 +505,25 @@ std::vector<Stmt> declarations(TreeBuilder& b) {
   c.implements = list(TsExprWithTypeArgs{b.sp(), bx(b.id("Impl")), b.type_args(b.kw())});
   out.push_back(b.class_decl("Cls", std::move(c)));
 
-  Function f = b.function(list(b.param(Pat(AssignPat{b.sp(), bx(b.bind("dp")), bx(b.id("dflt2")), b.ann(b.kw())})),
-                               b.param(Pat(ArrayPat{b.sp(),
-                                                    list(std::optional<Pat>(b.bind("ap_a")), std::optional<Pat>(),
-                                                         std::optional<Pat>(Pat(bx(b.member(b.id("pe"), "x"))))),
-                                                    false, b.ann(b.kw())})),
-                               b.param(Pat(ObjectPat{
-                                   b.sp(),
-                                   list(ObjectPatProp(KeyValuePatProp{PropName(b.ident("ok")), bx(b.bind("ov"))}),
-                                        ObjectPatProp(AssignPatProp{b.sp(), b.ident("oa"), bx(b.num(5))}),
-                                        ObjectPatProp(RestPat{b.sp(), b.sp(), bx(b.bind("orest")), std::nullopt})),
-                                   false, std::nullopt})),
-                               b.param(Pat(Invalid{b.sp()}))),
-                          list(b.ret(b.id("fret"))));
+  Function f = b.function(
+      list(b.param(Pat(AssignPat{b.sp(), bx(b.bind("dp")), bx(b.id("dflt2")), b.ann(b.kw())})),
+           b.param(Pat(ArrayPat{b.sp(),
+                                list(std::optional<Pat>(b.bind("ap_a")), std::optional<Pat>(),
+                                     std::optional<Pat>(Pat(bx(b.member(b.id("pe"), "x"))))),
+                                false, b.ann(b.kw())})),
+           b.param(Pat(ObjectPat{
+               b.sp(),
+               list(ObjectPatProp(KeyValuePatProp{PropName(b.ident("ok")), bx(b.bind("ov"))}),
+                    ObjectPatProp(AssignPatProp{b.sp(), b.ident("oa"), bx(b.num(5))}),
+                    ObjectPatProp(RestPat{b.sp(), b.sp(), bx(b.bind("orest")), std::nullopt})),
+               false, std::nullopt})),
+           b.param(Pat(Invalid{b.sp()}))),
+      list(b.ret(b.id("fret"))));
   f.decorators = list(Decorator{b.sp(), bx(b.id("fdec"))});
   f.type_params = b.type_params("FT2");
   f.return_type = b.ann(b.kw());
-  out.push_back(Stmt(Decl(FnDecl{.ident = b.ident("fnd"), .declare = false, .function = bx(std::move(f))})));
+  out.push_back(
+      Stmt(Decl(FnDecl{.ident = b.ident("fnd"), .declare = false, .function = bx(std::move(f))})));
 
   out.push_back(Stmt(Decl(bx(TsInterfaceDecl{
       .span = b.sp(),
@@ -482,28 +531,31 @@ std::vector<Stmt> declarations(TreeBuilder& b) {
       .declare = false,
       .type_params = b.type_params("IT2"),
       .extends = list(TsExprWithTypeArgs{b.sp(), bx(b.id("IBase")), std::nullopt}),
-      .body = TsInterfaceBody{b.sp(), list(TsTypeElement(TsPropertySignature{.span = b.sp(),
-                                                                           .readonly = false,
-                                                                           .key = bx(b.id("ifk")),
-                                                                           .computed = false,
-                                                                           .optional = false,
-                                                                           .init = std::nullopt,
-                                                                           .params = {},
-                                                                           .type_ann = b.ann(b.kw()),
-                                                                           .type_params = std::nullopt}))}}))));
+      .body = TsInterfaceBody{b.sp(), list(TsTypeElement(TsPropertySignature{
+                                          .span = b.sp(),
+                                          .readonly = false,
+                                          .key = bx(b.id("ifk")),
+                                          .computed = false,
+                                          .optional = false,
+                                          .init = std::nullopt,
+                                          .params = {},
+                                          .type_ann = b.ann(b.kw()),
+                                          .type_params = std::nullopt}))}}))));
   std::vector<TsType> all_types = types(b);
   std::vector<Box<TsType>> boxed;
   for (TsType& t : all_types) boxed.push_back(bx(std::move(t)));
-  out.push_back(Stmt(Decl(bx(TsTypeAliasDecl{
-      .span = b.sp(),
-      .declare = false,
-      .id = b.ident("Alias"),
-      .type_params = std::nullopt,
-      .type_ann = bx(TsType(TsTupleType{b.sp(), [&] {
-                                          std::vector<TsTupleElement> els;
-                                          for (Box<TsType>& t : boxed) els.push_back(TsTupleElement{b.sp(), std::nullopt, std::move(t)});
-                                          return els;
-                                        }()}))}))));
+  out.push_back(Stmt(Decl(
+      bx(TsTypeAliasDecl{.span = b.sp(),
+                         .declare = false,
+                         .id = b.ident("Alias"),
+                         .type_params = std::nullopt,
+                         .type_ann = bx(TsType(TsTupleType{
+                             b.sp(), [&] {
+                               std::vector<TsTupleElement> els;
+                               for (Box<TsType>& t : boxed)
+                                 els.push_back(TsTupleElement{b.sp(), std::nullopt, std::move(t)});
+                               return els;
+                             }()}))}))));
   out.push_back(Stmt(Decl(bx(TsEnumDecl{
       .span = b.sp(),
       .declare = false,
@@ -511,17 +563,18 @@ std::vector<Stmt> declarations(TreeBuilder& b) {
       .id = b.ident("Enum"),
       .members = list(TsEnumMember{b.sp(), TsEnumMemberId(b.ident("EA")), bx(b.id("einit"))},
                       TsEnumMember{b.sp(), TsEnumMemberId(b.str("EB")), std::nullopt})}))));
-  out.push_back(Stmt(Decl(bx(TsModuleDecl{
-      .span = b.sp(),
-      .declare = true,
-      .global = false,
-      .id = TsModuleName(b.ident("NS")),
-      .body = TsNamespaceBody(TsNamespaceDecl{
-          .span = b.sp(),
-          .declare = false,
-          .global = false,
-          .id = b.ident("Inner"),
-          .body = bx(TsNamespaceBody(TsModuleBlock{b.sp(), list(ModuleItem(b.expr_stmt(b.id("nsb"))))}))})}))));
+  out.push_back(Stmt(
+      Decl(bx(TsModuleDecl{.span = b.sp(),
+                           .declare = true,
+                           .global = false,
+                           .id = TsModuleName(b.ident("NS")),
+                           .body = TsNamespaceBody(TsNamespaceDecl{
+                               .span = b.sp(),
+                               .declare = false,
+                               .global = false,
+                               .id = b.ident("Inner"),
+                               .body = bx(TsNamespaceBody(TsModuleBlock{
+                                   b.sp(), list(ModuleItem(b.expr_stmt(b.id("nsb"))))}))})}))));
   out.push_back(Stmt(Decl(bx(TsModuleDecl{.span = b.sp(),
                                           .declare = true,
                                           .global = false,

@@ -66,7 +66,8 @@ class TreeBuilder {
   }
 
   Expr bin(Expr l, Expr r, BinaryOp op = BinaryOp::Add) {
-    return Expr(BinExpr{.span = sp(), .op = op, .left = bx(std::move(l)), .right = bx(std::move(r))});
+    return Expr(
+        BinExpr{.span = sp(), .op = op, .left = bx(std::move(l)), .right = bx(std::move(r))});
   }
   ExprOrSpread arg(Expr e) { return ExprOrSpread{std::nullopt, bx(std::move(e))}; }
   ExprOrSpread spread_arg(Expr e) { return ExprOrSpread{sp(), bx(std::move(e))}; }
@@ -77,7 +78,8 @@ class TreeBuilder {
                          .type_args = std::nullopt});
   }
   Expr member(Expr obj, std::string_view prop) {
-    return Expr(MemberExpr{.span = sp(), .obj = bx(std::move(obj)), .prop = MemberProp(ident(prop))});
+    return Expr(
+        MemberExpr{.span = sp(), .obj = bx(std::move(obj)), .prop = MemberProp(ident(prop))});
   }
 
   Stmt expr_stmt(Expr e) { return Stmt(ExprStmt{sp(), bx(std::move(e))}); }
@@ -89,7 +91,8 @@ class TreeBuilder {
     return TsType(TsKeywordType{sp(), kind});
   }
   TsType type_ref(std::string_view name) {
-    return TsType(TsTypeRef{.span = sp(), .type_name = TsEntityName(ident(name)), .type_params = std::nullopt});
+    return TsType(TsTypeRef{
+        .span = sp(), .type_name = TsEntityName(ident(name)), .type_params = std::nullopt});
   }
   Box<TsTypeAnn> ann(TsType t) { return bx(TsTypeAnn{sp(), bx(std::move(t))}); }
   Box<TsTypeParamInstantiation> type_args(TsType t) {
@@ -107,7 +110,9 @@ class TreeBuilder {
 
   // Patterns and functions.
   Pat bind(std::string_view name) { return Pat(BindingIdent{ident(name), std::nullopt}); }
-  Pat bind(std::string_view name, TsType t) { return Pat(BindingIdent{ident(name), ann(std::move(t))}); }
+  Pat bind(std::string_view name, TsType t) {
+    return Pat(BindingIdent{ident(name), ann(std::move(t))});
+  }
   Param param(Pat p) { return Param{sp(), {}, std::move(p)}; }
   Function function(std::vector<Param> params, std::vector<Stmt> body) {
     return Function{.params = std::move(params),
@@ -120,13 +125,12 @@ class TreeBuilder {
                     .return_type = std::nullopt};
   }
   Stmt var(std::string_view name, Expr init) {
-    return Stmt(Decl(bx(VarDecl{.span = sp(),
-                                .kind = VarDeclKind::Const,
-                                .declare = false,
-                                .decls = list(VarDeclarator{.span = sp(),
-                                                            .name = bind(name),
-                                                            .init = bx(std::move(init)),
-                                                            .definite = false})})));
+    return Stmt(Decl(bx(VarDecl{
+        .span = sp(),
+        .kind = VarDeclKind::Const,
+        .declare = false,
+        .decls = list(VarDeclarator{
+            .span = sp(), .name = bind(name), .init = bx(std::move(init)), .definite = false})})));
   }
 
   ClassMethod method(std::string_view name, std::vector<Stmt> body) {
@@ -158,13 +162,17 @@ class TreeBuilder {
                  .implements = {}};
   }
   Stmt class_decl(std::string_view name, Class c) {
-    return Stmt(Decl(ClassDecl{.ident = ident(name), .declare = false, .class_ = bx(std::move(c))}));
+    return Stmt(
+        Decl(ClassDecl{.ident = ident(name), .declare = false, .class_ = bx(std::move(c))}));
   }
 
   IfStmt if_stmt(Expr test, Stmt cons, std::optional<Stmt> alt) {
     std::optional<Box<Stmt>> a;
     if (alt) a = bx(std::move(*alt));
-    return IfStmt{.span = sp(), .test = bx(std::move(test)), .cons = bx(std::move(cons)), .alt = std::move(a)};
+    return IfStmt{.span = sp(),
+                  .test = bx(std::move(test)),
+                  .cons = bx(std::move(cons)),
+                  .alt = std::move(a)};
   }
 
   Module module(std::vector<ModuleItem> items) {

@@ -143,33 +143,37 @@ struct Slot {
 
 const Slot kSlots[] = {
     {"binary operand", [](TreeBuilder& b) { return b.expr_stmt(b.bin(b.id("a"), b.id("old"))); }},
-    {"call argument", [](TreeBuilder& b) { return b.expr_stmt(b.call(b.id("f"), list(b.arg(b.id("old"))))); }},
+    {"call argument",
+     [](TreeBuilder& b) { return b.expr_stmt(b.call(b.id("f"), list(b.arg(b.id("old"))))); }},
     {"statement expression", [](TreeBuilder& b) { return b.expr_stmt(b.id("old")); }},
     {"object property value",
      [](TreeBuilder& b) {
        return b.expr_stmt(Expr(ObjectLit{
-           b.sp(), list(PropOrSpread(bx(Prop(KeyValueProp{PropName(b.ident("k")), bx(b.id("old"))})))),
+           b.sp(),
+           list(PropOrSpread(bx(Prop(KeyValueProp{PropName(b.ident("k")), bx(b.id("old"))})))),
            std::nullopt}));
      }},
     {"class super class",
      [](TreeBuilder& b) { return b.class_decl("C", b.class_of({}, {}, b.id("old"))); }},
     {"array element after a hole",
      [](TreeBuilder& b) {
-       return b.expr_stmt(Expr(ArrayLit{
-           b.sp(), list(std::optional<ExprOrSpread>(), std::optional<ExprOrSpread>(b.arg(b.id("old"))))}));
+       return b.expr_stmt(
+           Expr(ArrayLit{b.sp(), list(std::optional<ExprOrSpread>(),
+                                      std::optional<ExprOrSpread>(b.arg(b.id("old"))))}));
      }},
     {"default parameter value",
      [](TreeBuilder& b) {
-       return Stmt(Decl(FnDecl{b.ident("f"), false,
-                               bx(b.function(list(b.param(Pat(AssignPat{b.sp(), bx(b.bind("p")),
-                                                                        bx(b.id("old")), std::nullopt}))),
-                                             {}))}));
+       return Stmt(
+           Decl(FnDecl{b.ident("f"), false,
+                       bx(b.function(list(b.param(Pat(AssignPat{b.sp(), bx(b.bind("p")),
+                                                                bx(b.id("old")), std::nullopt}))),
+                                     {}))}));
      }},
     {"enum initializer",
      [](TreeBuilder& b) {
-       return Stmt(Decl(bx(TsEnumDecl{b.sp(), false, false, b.ident("E"),
-                                      list(TsEnumMember{b.sp(), TsEnumMemberId(b.ident("A")),
-                                                        bx(b.id("old"))})})));
+       return Stmt(Decl(bx(
+           TsEnumDecl{b.sp(), false, false, b.ident("E"),
+                      list(TsEnumMember{b.sp(), TsEnumMemberId(b.ident("A")), bx(b.id("old"))})})));
      }},
     {"constructor super call argument",
      [](TreeBuilder& b) {
@@ -189,10 +193,10 @@ const Slot kSlots[] = {
      }},
     {"JSX expression container",
      [](TreeBuilder& b) {
-       return b.expr_stmt(Expr(JSXFragment{
-           b.sp(), JSXOpeningFragment{b.sp()},
-           list(JSXElementChild(JSXExprContainer{b.sp(), JSXExpr(bx(b.id("old")))})),
-           JSXClosingFragment{b.sp()}}));
+       return b.expr_stmt(Expr(
+           JSXFragment{b.sp(), JSXOpeningFragment{b.sp()},
+                       list(JSXElementChild(JSXExprContainer{b.sp(), JSXExpr(bx(b.id("old")))})),
+                       JSXClosingFragment{b.sp()}}));
      }},
     {"nested expression inside a replaced slot's sibling",
      [](TreeBuilder& b) { return b.expr_stmt(b.bin(b.bin(b.id("old"), b.id("y")), b.id("old"))); }},
@@ -259,8 +263,9 @@ struct SkipFunctions : kuv_visit::Visit<SkipFunctions> {
 TEST(EntryPoints, AnOverrideThatSkipsTheChildrenWalkPrunes) {
   TreeBuilder b;
   Module m = b.module_of_stmts(
-      list(Stmt(Decl(FnDecl{b.ident("f"), false, bx(b.function(list(b.param(b.bind("p"))),
-                                                                list(b.expr_stmt(b.id("inner")))))})),
+      list(Stmt(Decl(FnDecl{
+               b.ident("f"), false,
+               bx(b.function(list(b.param(b.bind("p"))), list(b.expr_stmt(b.id("inner")))))})),
            b.expr_stmt(b.id("outer"))));
   SkipFunctions v;
   kuv_visit::visit_with(m, v);
@@ -280,9 +285,8 @@ struct DropEmpty : kuv_visit::VisitMut<DropEmpty> {
 TEST(EntryPoints, ListOperationsSeeEveryStatementListAndMayRebuildIt) {
   TreeBuilder b;
   Module m = b.module_of_stmts(list(
-      Stmt(EmptyStmt{b.sp()}),
-      Stmt(b.block(list(Stmt(EmptyStmt{b.sp()}), b.expr_stmt(b.id("a")),
-                        Stmt(b.block(list(Stmt(EmptyStmt{b.sp()})))))))));
+      Stmt(EmptyStmt{b.sp()}), Stmt(b.block(list(Stmt(EmptyStmt{b.sp()}), b.expr_stmt(b.id("a")),
+                                                 Stmt(b.block(list(Stmt(EmptyStmt{b.sp()})))))))));
   DropEmpty v;
   kuv_visit::visit_mut_with(m, v);
   EXPECT_EQ(v.lists, 2);  // the two blocks; module items have their own operation

@@ -21,9 +21,11 @@ constexpr auto kTable = make_table();
 }  // namespace
 
 const uint8_t kAsciiClass[128] = {
-#define R(i) kTable.v[i], kTable.v[i + 1], kTable.v[i + 2], kTable.v[i + 3], kTable.v[i + 4], kTable.v[i + 5], \
-             kTable.v[i + 6], kTable.v[i + 7]
-    R(0), R(8), R(16), R(24), R(32), R(40), R(48), R(56), R(64), R(72), R(80), R(88), R(96), R(104), R(112), R(120),
+#define R(i)                                                                       \
+  kTable.v[i], kTable.v[i + 1], kTable.v[i + 2], kTable.v[i + 3], kTable.v[i + 4], \
+      kTable.v[i + 5], kTable.v[i + 6], kTable.v[i + 7]
+    R(0),  R(8),  R(16), R(24), R(32), R(40),  R(48),  R(56),
+    R(64), R(72), R(80), R(88), R(96), R(104), R(112), R(120),
 #undef R
 };
 
@@ -33,7 +35,13 @@ bool unicode_id_continue(char32_t c) { return kuv_ast::has_id_continue_property(
 bool unicode_white_space(char32_t c) {
   // The White_Space property above U+007F: a short, stable list.
   switch (c) {
-    case 0x0085: case 0x00A0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F:
+    case 0x0085:
+    case 0x00A0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
     case 0x3000:
       return true;
     default:

@@ -10,8 +10,8 @@ namespace detail {
 enum : uint8_t {
   kIdStart = 1,
   kIdPart = 2,
-  kSpace = 4,      // TAB, VT, FF, SPACE
-  kLineTerm = 8,   // LF, CR
+  kSpace = 4,     // TAB, VT, FF, SPACE
+  kLineTerm = 8,  // LF, CR
 };
 extern const uint8_t kAsciiClass[128];
 bool unicode_id_start(char32_t c);
@@ -29,7 +29,9 @@ inline bool is_ident_part(char32_t c) {
   if (c < 128) return detail::kAsciiClass[c] & detail::kIdPart;
   return c == 0x200C || c == 0x200D || detail::unicode_id_continue(c);
 }
-inline bool is_line_terminator(char32_t c) { return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029; }
+inline bool is_line_terminator(char32_t c) {
+  return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029;
+}
 // White space that is not a line terminator.
 inline bool is_white_space(char32_t c) {
   if (c < 128) return detail::kAsciiClass[c] & detail::kSpace;

@@ -28,7 +28,8 @@ template <typename T>
 class OneDirectionalList {
  public:
   void push(T item) {
-    last_ = std::make_shared<OneDirectionalListNode<T>>(OneDirectionalListNode<T>{std::move(item), std::move(last_)});
+    last_ = std::make_shared<OneDirectionalListNode<T>>(
+        OneDirectionalListNode<T>{std::move(item), std::move(last_)});
   }
   bool empty() const { return last_ == nullptr; }
 
@@ -46,7 +47,8 @@ class OneDirectionalList {
         node = node->prev;
       }
     }
-    return std::vector<T>(std::make_move_iterator(out.rbegin()), std::make_move_iterator(out.rend()));
+    return std::vector<T>(std::make_move_iterator(out.rbegin()),
+                          std::make_move_iterator(out.rend()));
   }
 
  private:

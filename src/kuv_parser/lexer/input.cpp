@@ -14,7 +14,8 @@ DecodedChar decode_utf8(const char* p, const char* end) {
   return {c, static_cast<uint32_t>(pos)};
 }
 
-SourceInput::SourceInput(const kuv_common::SourceFileEntry& file) : SourceInput(file.text(), file.start_pos()) {}
+SourceInput::SourceInput(const kuv_common::SourceFileEntry& file)
+    : SourceInput(file.text(), file.start_pos()) {}
 
 std::optional<char32_t> SourceInput::peek() const {
   if (off_ >= size_) return std::nullopt;

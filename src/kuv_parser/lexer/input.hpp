@@ -67,7 +67,9 @@ class SourceInput {
   std::string_view rest() const { return std::string_view(begin_ + off_, size_ - off_); }
   // The byte at the cursor plus `k`, or -1 past the end. ASCII fast paths
   // use it; a byte >= 0x80 only tells that a multi-byte character is there.
-  int byte_at(uint32_t k) const { return k < size_ - off_ ? static_cast<unsigned char>(begin_[off_ + k]) : -1; }
+  int byte_at(uint32_t k) const {
+    return k < size_ - off_ ? static_cast<unsigned char>(begin_[off_ + k]) : -1;
+  }
 
   // The whole text and the cursor's byte offset into it.
   std::string_view text() const { return std::string_view(begin_, size_); }

@@ -8,13 +8,14 @@
 // remembers where the current run started and appends it as one slice of the
 // input when a reference, a line terminator or the end of the token
 // interrupts it.
+#include "kuv_parser/lexer/jsx.hpp"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "kuv_parser/lexer/char_class.hpp"
-#include "kuv_parser/lexer/jsx.hpp"
 #include "kuv_parser/lexer/lexer.hpp"
 
 namespace kuv_parser {
@@ -43,7 +44,8 @@ void append_utf8(std::string& out, char32_t c) {
 
 // Whether the bytes at the start of `s` are U+2028 or U+2029.
 bool at_line_or_paragraph_separator(std::string_view s) {
-  return s.size() >= 3 && static_cast<unsigned char>(s[0]) == 0xE2 && static_cast<unsigned char>(s[1]) == 0x80 &&
+  return s.size() >= 3 && static_cast<unsigned char>(s[0]) == 0xE2 &&
+         static_cast<unsigned char>(s[1]) == 0x80 &&
          (static_cast<unsigned char>(s[2]) == 0xA8 || static_cast<unsigned char>(s[2]) == 0xA9);
 }
 
@@ -168,14 +170,16 @@ PResult<Token> Lexer::read_jsx_token() {
     input_.bump_bytes(static_cast<uint32_t>(run));
     const int b = input_.byte_at(0);
     if (b < 0) {
-      return std::unexpected(error_span(SourceSpan(state.start, cur_pos()), SyntaxError::UnterminatedJSXContents));
+      return std::unexpected(
+          error_span(SourceSpan(state.start, cur_pos()), SyntaxError::UnterminatedJSXContents));
     }
     switch (b) {
       case '<':
       case '{': {
         if (cur_pos() > state.start) {
           // Text without references or line breaks is one slice of the input.
-          if (out.empty()) return Token(tok::JSXText{str_table().intern(input_.slice(chunk_start, cur_pos()))});
+          if (out.empty())
+            return Token(tok::JSXText{str_table().intern(input_.slice(chunk_start, cur_pos()))});
           flush();
           return Token(tok::JSXText{str_table().intern(out)});
         }
@@ -189,7 +193,8 @@ PResult<Token> Lexer::read_jsx_token() {
         // makes a token; the check only keeps a broken invariant from
         // dereferencing nothing.
         if (!*token) {
-          return std::unexpected(error_span(SourceSpan(state.start, cur_pos()), SyntaxError::UnterminatedJSXContents));
+          return std::unexpected(
+              error_span(SourceSpan(state.start, cur_pos()), SyntaxError::UnterminatedJSXContents));
         }
         return std::move(**token);
       }
@@ -200,7 +205,7 @@ PResult<Token> Lexer::read_jsx_token() {
         const auto& candidates = b == '>' ? kGt : kRbrace;
         const BytePosition at = cur_pos();
         emit_error_span(SourceSpan(at, at), SyntaxError::unexpected_token_with_suggestions(
-                                                 {candidates[0], candidates[1]}));
+                                                {candidates[0], candidates[1]}));
         input_.bump_bytes(1);
         break;
       }

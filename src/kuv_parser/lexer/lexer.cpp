@@ -31,7 +31,8 @@ size_t find_line_terminator(std::string_view s) {
 }
 }  // namespace
 
-Lexer::Lexer(Syntax syntax, kuv_ast::EsVersion target, SourceInput input, kuv_common::CommentStore* comments)
+Lexer::Lexer(Syntax syntax, kuv_ast::EsVersion target, SourceInput input,
+             kuv_common::CommentStore* comments)
     : comment_sink_(comments),
       input_(input),
       shared_(std::make_shared<Shared>()),
@@ -46,11 +47,17 @@ Lexer::Lexer(Syntax syntax, kuv_ast::EsVersion target, SourceInput input, kuv_co
 
 // ---- Errors ----------------------------------------------------------------
 
-Error Lexer::error(BytePosition start, SyntaxError kind) const { return Error(span_from(start), std::move(kind)); }
+Error Lexer::error(BytePosition start, SyntaxError kind) const {
+  return Error(span_from(start), std::move(kind));
+}
 
-Error Lexer::error_span(SourceSpan span, SyntaxError kind) const { return Error(span, std::move(kind)); }
+Error Lexer::error_span(SourceSpan span, SyntaxError kind) const {
+  return Error(span, std::move(kind));
+}
 
-void Lexer::emit_error(BytePosition start, SyntaxError kind) { emit_error_span(span_from(start), std::move(kind)); }
+void Lexer::emit_error(BytePosition start, SyntaxError kind) {
+  emit_error_span(span_from(start), std::move(kind));
+}
 
 void Lexer::emit_error_span(SourceSpan span, SyntaxError kind) {
   if (ctx_.ignore_errors) return;
@@ -79,7 +86,9 @@ void Lexer::emit_module_mode_error_span(SourceSpan span, SyntaxError kind) {
 
 void Lexer::add_error(Error error) { errors_->add(std::move(error)); }
 
-void Lexer::add_module_mode_error(Error error) { errors_->add_module_mode(std::move(error), ctx_.module); }
+void Lexer::add_module_mode_error(Error error) {
+  errors_->add_module_mode(std::move(error), ctx_.module);
+}
 
 std::vector<Error> Lexer::take_errors() { return errors_->take(); }
 
@@ -94,7 +103,8 @@ void Lexer::push_comment(SourceComment comment, bool for_next_token) {
   if (for_next_token) {
     comment_buffer_->push_pending_leading(std::move(comment));
   } else {
-    comment_buffer_->push(BufferedComment{std::move(comment), state.prev_end, BufferedCommentKind::Trailing});
+    comment_buffer_->push(
+        BufferedComment{std::move(comment), state.prev_end, BufferedCommentKind::Trailing});
   }
 }
 
@@ -127,13 +137,15 @@ void Lexer::skip_line_comment(uint32_t start_skip) {
   const BytePosition begin = cur_pos();
   for (uint32_t i = 0; i < start_skip; ++i) bump();
   const BytePosition text_start = cur_pos();
-  const bool for_next = state.had_line_break || (state.prev_token_class && state.prev_token_class->kind == TokenClass::BinOp);
+  const bool for_next = state.had_line_break || (state.prev_token_class &&
+                                                 state.prev_token_class->kind == TokenClass::BinOp);
   size_t n = find_line_terminator(input_.rest());
   input_.bump_bytes(static_cast<uint32_t>(n));
   if (!input_.at_end()) state.had_line_break = true;
   const BytePosition end = cur_pos();
   if (comment_buffer_) {
-    SourceComment c{kuv_common::CommentKind::Line, SourceSpan(begin, end), str_table().intern(input_.slice(text_start, end))};
+    SourceComment c{kuv_common::CommentKind::Line, SourceSpan(begin, end),
+                    str_table().intern(input_.slice(text_start, end))};
     push_comment(std::move(c), for_next);
   }
 }
@@ -231,7 +243,8 @@ std::optional<TokenAndSpan> Lexer::next() {
   auto res = read_next_token(start);
   if (res && !*res) return std::nullopt;
   // The token is moved once, into the record handed out.
-  std::optional<TokenAndSpan> out(std::in_place, res ? std::move(**res) : Token::error(std::move(res.error())),
+  std::optional<TokenAndSpan> out(std::in_place,
+                                  res ? std::move(**res) : Token::error(std::move(res.error())),
                                   false, SourceSpan());
   if (comment_buffer_ && comment_buffer_->has_pending_leading()) {
     for (auto& c : comment_buffer_->take_pending_leading()) {
@@ -281,21 +294,24 @@ PResult<std::optional<Token>> Lexer::read_next_token(BytePosition& start) {
       start = state.start;
       return r;
     }
-    if (cur_ctx && (cur_ctx->kind == TokenContext::JSXOpeningTag || cur_ctx->kind == TokenContext::JSXClosingTag)) {
+    if (cur_ctx && (cur_ctx->kind == TokenContext::JSXOpeningTag ||
+                    cur_ctx->kind == TokenContext::JSXClosingTag)) {
       char32_t c = *cur();
       if (is_ident_start(c)) return read_jsx_word();
       if (c == '>') {
         bump();
         return Token(tok::JSXTagEnd{});
       }
-      if (cur_ctx->kind == TokenContext::JSXOpeningTag && (c == '"' || c == '\'')) return read_jsx_str(c);
+      if (cur_ctx->kind == TokenContext::JSXOpeningTag && (c == '"' || c == '\''))
+        return read_jsx_str(c);
     }
     if (input_.byte_at(0) == '<' && state.expr_allowed && input_.byte_at(1) != '!') {
       const bool lb = state.had_line_break;
       const BytePosition lt = cur_pos();
       bump();
       if (lb && is_str("<<<<<< ")) {
-        if (auto r = skip_merge_conflict_marker(lt, 6); !r) return std::unexpected(std::move(r.error()));
+        if (auto r = skip_merge_conflict_marker(lt, 6); !r)
+          return std::unexpected(std::move(r.error()));
         state.start = cur_pos();
         auto r = read_token();
         start = state.start;
@@ -332,17 +348,39 @@ PResult<std::optional<Token>> Lexer::read_token() {
     if (b < 0) return std::optional<Token>();
     PResult<Token> r = Token(tok::Semi{});
     switch (b) {
-      case '(': input_.bump_bytes(1); return Token(tok::LParen{});
-      case ')': input_.bump_bytes(1); return Token(tok::RParen{});
-      case '[': input_.bump_bytes(1); return Token(tok::LBracket{});
-      case ']': input_.bump_bytes(1); return Token(tok::RBracket{});
-      case '{': input_.bump_bytes(1); return Token(tok::LBrace{});
-      case '}': input_.bump_bytes(1); return Token(tok::RBrace{});
-      case ';': input_.bump_bytes(1); return Token(tok::Semi{});
-      case ',': input_.bump_bytes(1); return Token(tok::Comma{});
-      case '@': input_.bump_bytes(1); return Token(tok::At{});
-      case '`': input_.bump_bytes(1); return Token(tok::BackQuote{});
-      case '~': input_.bump_bytes(1); return Token(tok::Tilde{});
+      case '(':
+        input_.bump_bytes(1);
+        return Token(tok::LParen{});
+      case ')':
+        input_.bump_bytes(1);
+        return Token(tok::RParen{});
+      case '[':
+        input_.bump_bytes(1);
+        return Token(tok::LBracket{});
+      case ']':
+        input_.bump_bytes(1);
+        return Token(tok::RBracket{});
+      case '{':
+        input_.bump_bytes(1);
+        return Token(tok::LBrace{});
+      case '}':
+        input_.bump_bytes(1);
+        return Token(tok::RBrace{});
+      case ';':
+        input_.bump_bytes(1);
+        return Token(tok::Semi{});
+      case ',':
+        input_.bump_bytes(1);
+        return Token(tok::Comma{});
+      case '@':
+        input_.bump_bytes(1);
+        return Token(tok::At{});
+      case '`':
+        input_.bump_bytes(1);
+        return Token(tok::BackQuote{});
+      case '~':
+        input_.bump_bytes(1);
+        return Token(tok::Tilde{});
       case '!':
       case '=': {
         r = read_token_eq_bang(static_cast<char>(b));
@@ -370,10 +408,19 @@ PResult<std::optional<Token>> Lexer::read_token() {
         return read_slash();
       case '0':
         return read_token_zero();
-      case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9': {
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7':
+      case '8':
+      case '9': {
         auto n = read_number(false);
         if (!n) return std::unexpected(std::move(n.error()));
-        if (auto* f = std::get_if<NumberLit>(&*n)) return Token(tok::Num{f->value, std::move(f->raw)});
+        if (auto* f = std::get_if<NumberLit>(&*n))
+          return Token(tok::Num{f->value, std::move(f->raw)});
         auto& big = std::get<BigIntLit>(*n);
         return Token(tok::BigInt{std::move(big.value), std::move(big.raw)});
       }
@@ -436,7 +483,8 @@ PResult<Token> Lexer::read_token_eq_bang(char c) {
     if (input_.byte_at(0) == '=') {
       input_.bump_bytes(1);
       if (state.had_line_break && is_str("====")) {
-        if (auto r = skip_merge_conflict_marker(start, 4); !r) return std::unexpected(std::move(r.error()));
+        if (auto r = skip_merge_conflict_marker(start, 4); !r)
+          return std::unexpected(std::move(r.error()));
         restart_ = true;
         return Token(tok::Semi{});  // discarded: the caller reads on
       }
@@ -513,7 +561,8 @@ PResult<Token> Lexer::read_token_logical(char c) {
     }
     if (!is_and && state.had_line_break && is_str("||||| ")) {
       const SourceSpan marker(start, start + 7);
-      if (auto r = skip_merge_conflict_marker(start, 5); !r) return std::unexpected(std::move(r.error()));
+      if (auto r = skip_merge_conflict_marker(start, 5); !r)
+        return std::unexpected(std::move(r.error()));
       return std::unexpected(error_span(marker, SyntaxError::TS1185));
     }
     return Token::bin(is_and ? BinOpToken::LogicalAnd : BinOpToken::LogicalOr);
@@ -614,7 +663,8 @@ PResult<Token> Lexer::read_token_lt_gt() {
     token = Token::bin(zero_fill ? BinOpToken::ZeroFillRShift : BinOpToken::RShift);
   }
   if (lb && shift && ((c == '<' && is_str("<<<<< ")) || (zero_fill && is_str(">>>> ")))) {
-    if (auto r = skip_merge_conflict_marker(start, 5); !r) return std::unexpected(std::move(r.error()));
+    if (auto r = skip_merge_conflict_marker(start, 5); !r)
+      return std::unexpected(std::move(r.error()));
     restart_ = true;
   }
   return std::move(*token);

@@ -1,7 +1,7 @@
 #include "kuv_parser/lexer/number.hpp"
 
-#include <stdlib.h>  // strtod_l
 #include <locale.h>
+#include <stdlib.h>  // strtod_l
 
 #include <bit>
 #include <charconv>
@@ -23,8 +23,9 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 bool is_dec(char c) { return c >= '0' && c <= '9'; }
 
@@ -98,7 +99,8 @@ double decimal_to_f64(std::string_view text) {
     if (text[i] == '+' || text[i] == '-') neg = text[i++] == '-';
     int64_t e = 0;
     for (; i < n; ++i) {
-      if (e < 1'000'000) e = e * 10 + (text[i] - '0');  // saturates: beyond this the result is 0 or inf
+      if (e < 1'000'000)
+        e = e * 10 + (text[i] - '0');  // saturates: beyond this the result is 0 or inf
     }
     exp10 += neg ? -e : e;
   }
@@ -117,9 +119,15 @@ double decimal_to_f64(std::string_view text) {
 double radix_digits_to_f64(std::string_view digits, unsigned radix) {
   unsigned bits_per_digit;
   switch (radix) {
-    case 2: bits_per_digit = 1; break;
-    case 8: bits_per_digit = 3; break;
-    case 16: bits_per_digit = 4; break;
+    case 2:
+      bits_per_digit = 1;
+      break;
+    case 8:
+      bits_per_digit = 3;
+      break;
+    case 16:
+      bits_per_digit = 4;
+      break;
     case 10: {
       if (digits.empty()) return 0.0;
       for (char c : digits) {
@@ -127,21 +135,26 @@ double radix_digits_to_f64(std::string_view digits, unsigned radix) {
       }
       return decimal_to_f64(digits);
     }
-    default: return kNaN;
+    default:
+      return kNaN;
   }
 
   // Collect the leading 64 significant bits exactly; every bit after them
   // only matters as "something nonzero follows" (sticky).
   uint64_t top = 0;
-  unsigned taken = 0;     // bits in `top`
-  uint64_t extra = 0;     // bits after `top`
+  unsigned taken = 0;  // bits in `top`
+  uint64_t extra = 0;  // bits after `top`
   bool sticky = false;
   for (char ch : digits) {
     unsigned d;
-    if (ch >= '0' && ch <= '9') d = unsigned(ch - '0');
-    else if (ch >= 'a' && ch <= 'f') d = unsigned(ch - 'a' + 10);
-    else if (ch >= 'A' && ch <= 'F') d = unsigned(ch - 'A' + 10);
-    else return kNaN;
+    if (ch >= '0' && ch <= '9')
+      d = unsigned(ch - '0');
+    else if (ch >= 'a' && ch <= 'f')
+      d = unsigned(ch - 'a' + 10);
+    else if (ch >= 'A' && ch <= 'F')
+      d = unsigned(ch - 'A' + 10);
+    else
+      return kNaN;
     if (d >= radix) return kNaN;
     unsigned width = bits_per_digit;
     if (taken == 0) {
@@ -167,7 +180,8 @@ double radix_digits_to_f64(std::string_view digits, unsigned radix) {
   uint64_t mant = top >> drop;
   uint64_t rem = top & ((uint64_t(1) << drop) - 1);
   uint64_t half = uint64_t(1) << (drop - 1);
-  if (rem > half || (rem == half && (sticky || (mant & 1)))) ++mant;  // may carry to 2^53: still exact
+  if (rem > half || (rem == half && (sticky || (mant & 1))))
+    ++mant;  // may carry to 2^53: still exact
   uint64_t scale = drop + extra;
   if (scale > 2000) return kInf;
   return std::ldexp(double(mant), int(scale));
@@ -184,10 +198,14 @@ using lexer::number::radix_digits_to_f64;
 
 int digit_value(char32_t c, unsigned radix) {
   int d;
-  if (c >= '0' && c <= '9') d = int(c - '0');
-  else if (c >= 'a' && c <= 'f') d = int(c - 'a' + 10);
-  else if (c >= 'A' && c <= 'F') d = int(c - 'A' + 10);
-  else return -1;
+  if (c >= '0' && c <= '9')
+    d = int(c - '0');
+  else if (c >= 'a' && c <= 'f')
+    d = int(c - 'a' + 10);
+  else if (c >= 'A' && c <= 'F')
+    d = int(c - 'A' + 10);
+  else
+    return -1;
   return d < int(radix) ? d : -1;
 }
 
@@ -212,7 +230,8 @@ DigitRun read_digit_run(Lexer& lx, unsigned radix, OnDigit&& on_digit) {
       auto next = lx.peek();
       bool between_digits = run.digits > 0 && next && digit_value(*next, radix) >= 0;
       lx.bump();
-      if (!between_digits) lx.emit_error(run.start, SyntaxError::NumericSeparatorIsAllowedOnlyBetweenTwoDigits);
+      if (!between_digits)
+        lx.emit_error(run.start, SyntaxError::NumericSeparatorIsAllowedOnlyBetweenTwoDigits);
       continue;
     }
     int d = digit_value(*c, radix);
@@ -256,14 +275,16 @@ BigIntValue big_int_of(std::string_view digits, unsigned radix) {
 PResult<void> Lexer::ensure_not_ident() {
   auto c = cur();
   if (c && lexer::is_ident_start(*c)) {
-    return std::unexpected(error_span(SourceSpan(cur_pos(), cur_pos()), SyntaxError::IdentAfterNum));
+    return std::unexpected(
+        error_span(SourceSpan(cur_pos(), cur_pos()), SyntaxError::IdentAfterNum));
   }
   return {};
 }
 
 PResult<double> Lexer::make_legacy_octal(BytePosition start, double value) {
   if (auto r = ensure_not_ident(); !r) return std::unexpected(std::move(r.error()));
-  if (syntax().typescript() && target() != kuv_ast::EsVersion::Es3) emit_error(start, SyntaxError::TS1085);
+  if (syntax().typescript() && target() != kuv_ast::EsVersion::Es3)
+    emit_error(start, SyntaxError::TS1085);
   emit_strict_mode_error(start, SyntaxError::LegacyOctal);
   return value;
 }
@@ -289,7 +310,8 @@ PResult<std::variant<Lexer::NumberLit, Lexer::BigIntLit>> Lexer::read_number(boo
     // The suffix comes before the legacy rules: `017n` is seventeen.
     if (cur() == U'n') {
       bump();
-      return Result(BigIntLit{big_int_of(int_digits, 10), str_table().intern(input().slice(start, cur_pos()))});
+      return Result(BigIntLit{big_int_of(int_digits, 10),
+                              str_table().intern(input().slice(start, cur_pos()))});
     }
 
     if (first_zero) {
@@ -318,7 +340,8 @@ PResult<std::variant<Lexer::NumberLit, Lexer::BigIntLit>> Lexer::read_number(boo
   // converted once at the end.
   if (cur() != U'.' && cur() != U'e' && cur() != U'E') {
     if (auto r = ensure_not_ident(); !r) return std::unexpected(std::move(r.error()));
-    return Result(NumberLit{decimal_to_f64(int_digits), str_table().intern(input().slice(start, cur_pos()))});
+    return Result(
+        NumberLit{decimal_to_f64(int_digits), str_table().intern(input().slice(start, cur_pos()))});
   }
   std::string conv(int_digits);
 
@@ -333,7 +356,8 @@ PResult<std::variant<Lexer::NumberLit, Lexer::BigIntLit>> Lexer::read_number(boo
   if (auto c = cur(); c == U'e' || c == U'E') {
     bump();
     if (!cur()) {
-      return std::unexpected(error_span(SourceSpan(cur_pos(), cur_pos()), SyntaxError::NumLitTerminatedWithExp));
+      return std::unexpected(
+          error_span(SourceSpan(cur_pos(), cur_pos()), SyntaxError::NumLitTerminatedWithExp));
     }
     bool negative = false;
     if (auto s = cur(); s == U'+' || s == U'-') {
@@ -366,16 +390,27 @@ PResult<Token> Lexer::read_token_zero() {
   unsigned radix = 0;
   if (auto next = peek()) {
     switch (*next) {
-      case U'x': case U'X': radix = 16; break;
-      case U'o': case U'O': radix = 8; break;
-      case U'b': case U'B': radix = 2; break;
-      default: break;
+      case U'x':
+      case U'X':
+        radix = 16;
+        break;
+      case U'o':
+      case U'O':
+        radix = 8;
+        break;
+      case U'b':
+      case U'B':
+        radix = 2;
+        break;
+      default:
+        break;
     }
   }
   if (radix == 0) {
     auto r = read_number(false);
     if (!r) return std::unexpected(std::move(r.error()));
-    if (auto* num = std::get_if<NumberLit>(&*r)) return Token(tok::Num{num->value, std::move(num->raw)});
+    if (auto* num = std::get_if<NumberLit>(&*r))
+      return Token(tok::Num{num->value, std::move(num->raw)});
     auto& big = std::get<BigIntLit>(*r);
     return Token(tok::BigInt{std::move(big.value), std::move(big.raw)});
   }
@@ -386,18 +421,22 @@ PResult<Token> Lexer::read_token_zero() {
   bump();
   bump();
   DigitRun run = read_digit_run(*this, radix, [](unsigned) { return true; });
-  if (run.digits == 0) return std::unexpected(error(run.start, SyntaxError::expected_digit(uint8_t(radix))));
+  if (run.digits == 0)
+    return std::unexpected(error(run.start, SyntaxError::expected_digit(uint8_t(radix))));
   std::string storage;
   std::string_view digits = run_digits(*this, run, storage);
   if (cur() == U'n') {
     bump();
-    return Token(tok::BigInt{big_int_of(digits, radix), str_table().intern(input().slice(start, cur_pos()))});
+    return Token(tok::BigInt{big_int_of(digits, radix),
+                             str_table().intern(input().slice(start, cur_pos()))});
   }
   if (auto r = ensure_not_ident(); !r) return std::unexpected(std::move(r.error()));
-  return Token(tok::Num{radix_digits_to_f64(digits, radix), str_table().intern(input().slice(start, cur_pos()))});
+  return Token(tok::Num{radix_digits_to_f64(digits, radix),
+                        str_table().intern(input().slice(start, cur_pos()))});
 }
 
-PResult<std::optional<uint32_t>> Lexer::read_int_u32(uint32_t radix, uint8_t len, lexer::util::Raw raw) {
+PResult<std::optional<uint32_t>> Lexer::read_int_u32(uint32_t radix, uint8_t len,
+                                                     lexer::util::Raw raw) {
   uint32_t total = 0;
   uint32_t count = 0;
   bool overflow = false;
@@ -413,7 +452,8 @@ PResult<std::optional<uint32_t>> Lexer::read_int_u32(uint32_t radix, uint8_t len
   });
   if (raw) raw->append(input().slice(run.start, run.end));
   if (overflow) {
-    return std::unexpected(error_span(SourceSpan(state.start, state.start), SyntaxError::InvalidUnicodeEscape));
+    return std::unexpected(
+        error_span(SourceSpan(state.start, state.start), SyntaxError::InvalidUnicodeEscape));
   }
   if ((len != 0 && count < len) || count == 0) return std::optional<uint32_t>();
   return std::optional<uint32_t>(total);

@@ -5,21 +5,43 @@ namespace kuv_parser {
 TokenClass TokenClass::of(const Token& token) {
   TokenClass c;
   switch (token.kind()) {
-    case TokenKind::Template: c.kind = Template; return c;
-    case TokenKind::Dot: c.kind = Dot; return c;
-    case TokenKind::Colon: c.kind = Colon; return c;
-    case TokenKind::LBrace: c.kind = LBrace; return c;
-    case TokenKind::RParen: c.kind = RParen; return c;
-    case TokenKind::Semi: c.kind = Semi; return c;
+    case TokenKind::Template:
+      c.kind = Template;
+      return c;
+    case TokenKind::Dot:
+      c.kind = Dot;
+      return c;
+    case TokenKind::Colon:
+      c.kind = Colon;
+      return c;
+    case TokenKind::LBrace:
+      c.kind = LBrace;
+      return c;
+    case TokenKind::RParen:
+      c.kind = RParen;
+      return c;
+    case TokenKind::Semi:
+      c.kind = Semi;
+      return c;
     case TokenKind::BinOp:
       c.kind = BinOp;
       c.op = token.get_if<tok::BinOp>()->op;
       return c;
-    case TokenKind::JSXName: c.kind = JSXName; return c;
-    case TokenKind::JSXText: c.kind = JSXText; return c;
-    case TokenKind::JSXTagStart: c.kind = JSXTagStart; return c;
-    case TokenKind::JSXTagEnd: c.kind = JSXTagEnd; return c;
-    case TokenKind::Arrow: c.kind = Arrow; return c;
+    case TokenKind::JSXName:
+      c.kind = JSXName;
+      return c;
+    case TokenKind::JSXText:
+      c.kind = JSXText;
+      return c;
+    case TokenKind::JSXTagStart:
+      c.kind = JSXTagStart;
+      return c;
+    case TokenKind::JSXTagEnd:
+      c.kind = JSXTagEnd;
+      return c;
+    case TokenKind::Arrow:
+      c.kind = Arrow;
+      return c;
     case TokenKind::Word: {
       const Word& w = *token.word();
       if (w.is_keyword()) {
@@ -38,8 +60,12 @@ TokenClass TokenClass::of(const Token& token) {
   c.kind = Other;
   c.before_expr = Token::before_expr(token);
   switch (token.kind()) {
-    case TokenKind::RBrace: case TokenKind::DollarLBrace: case TokenKind::Str: case TokenKind::Regex:
-    case TokenKind::Num: case TokenKind::BigInt:
+    case TokenKind::RBrace:
+    case TokenKind::DollarLBrace:
+    case TokenKind::Str:
+    case TokenKind::Regex:
+    case TokenKind::Num:
+    case TokenKind::BigInt:
       c.can_have_trailing_comment = true;
       break;
     default:
@@ -50,9 +76,19 @@ TokenClass TokenClass::of(const Token& token) {
 
 bool TokenClass::precedes_expr() const {
   switch (kind) {
-    case Template: case Dot: case RParen: case JSXName: case JSXTagStart: case JSXTagEnd:
+    case Template:
+    case Dot:
+    case RParen:
+    case JSXName:
+    case JSXTagStart:
+    case JSXTagEnd:
       return false;
-    case Colon: case LBrace: case Semi: case BinOp: case JSXText: case Arrow:
+    case Colon:
+    case LBrace:
+    case Semi:
+    case BinOp:
+    case JSXText:
+    case Arrow:
       return true;
     case Keyword:
       return keyword_before_expr(keyword);
@@ -79,14 +115,17 @@ bool TokenContexts::is_brace_block(const std::optional<TokenClass>& prev, bool h
         }
         return stack_.back().kind == TokenContext::BraceStmt;
       }
-      case TokenClass::RParen: case TokenClass::Semi: case TokenClass::Arrow:
+      case TokenClass::RParen:
+      case TokenClass::Semi:
+      case TokenClass::Arrow:
         return true;
       case TokenClass::BinOp:
         if (prev->op == BinOpToken::Lt || prev->op == BinOpToken::Gt) return true;
         break;
       case TokenClass::Keyword:
         if (prev->keyword == Keyword::Else) return true;
-        if (prev->keyword == Keyword::Return || prev->keyword == Keyword::Yield) return had_line_break;
+        if (prev->keyword == Keyword::Return || prev->keyword == Keyword::Yield)
+          return had_line_break;
         break;
       default:
         break;
@@ -129,7 +168,8 @@ void State::update(BytePosition start, const Token& token) {
       }
       TokenContext out = *context.pop();
       if (out.kind == TokenContext::BraceStmt && context.current() &&
-          (context.current()->kind == TokenContext::FnExpr || context.current()->kind == TokenContext::ClassExpr)) {
+          (context.current()->kind == TokenContext::FnExpr ||
+           context.current()->kind == TokenContext::ClassExpr)) {
         context.pop();
         expr_allowed = false;
         return;
@@ -139,7 +179,8 @@ void State::update(BytePosition start, const Token& token) {
         return;
       }
       expr_allowed = out.kind == TokenContext::BraceStmt || out.kind == TokenContext::ParenStmt ||
-                     out.kind == TokenContext::JSXOpeningTag || out.kind == TokenContext::JSXClosingTag;
+                     out.kind == TokenContext::JSXOpeningTag ||
+                     out.kind == TokenContext::JSXClosingTag;
       return;
     }
     default:
@@ -147,12 +188,14 @@ void State::update(BytePosition start, const Token& token) {
   }
 
   if (word && word->is_keyword(Keyword::Function)) {
-    if (allowed && !context.is_brace_block(prev, lb, true)) context.push(TokenContext{TokenContext::FnExpr, false, {}});
+    if (allowed && !context.is_brace_block(prev, lb, true))
+      context.push(TokenContext{TokenContext::FnExpr, false, {}});
     expr_allowed = false;
     return;
   }
   if (word && word->is_keyword(Keyword::Class)) {
-    if (allowed && !context.is_brace_block(prev, lb, true)) context.push(TokenContext{TokenContext::ClassExpr, false, {}});
+    if (allowed && !context.is_brace_block(prev, lb, true))
+      context.push(TokenContext{TokenContext::ClassExpr, false, {}});
     expr_allowed = false;
     return;
   }
@@ -163,13 +206,15 @@ void State::update(BytePosition start, const Token& token) {
     return;
   }
   if (word && word->is_ident()) {
-    if (word->text() == "of" && context.current_is(TokenContext::ParenStmt) && context.current()->is_for_loop) {
+    if (word->text() == "of" && context.current_is(TokenContext::ParenStmt) &&
+        context.current()->is_for_loop) {
       // The `(` of the loop head always came before.
       expr_allowed = prev ? !prev->precedes_expr() : false;
       return;
     }
     expr_allowed = prev && prev->kind == TokenClass::Keyword &&
-                   (prev->keyword == Keyword::Let || prev->keyword == Keyword::Const || prev->keyword == Keyword::Var) &&
+                   (prev->keyword == Keyword::Let || prev->keyword == Keyword::Const ||
+                    prev->keyword == Keyword::Var) &&
                    plb;
     return;
   }
@@ -181,15 +226,17 @@ void State::update(BytePosition start, const Token& token) {
       } else if (jsx && context.current_is(TokenContext::JSXExpr)) {
         context.push(TokenContext{TokenContext::TplQuasi, false, {}});
       } else {
-        context.push(TokenContext{context.is_brace_block(prev, lb, allowed) ? TokenContext::BraceStmt
-                                                                             : TokenContext::BraceExpr,
+        context.push(TokenContext{context.is_brace_block(prev, lb, allowed)
+                                      ? TokenContext::BraceStmt
+                                      : TokenContext::BraceExpr,
                                   false,
                                   {}});
       }
       expr_allowed = true;
       return;
     case TokenKind::BinOp:
-      if (jsx && token.is_bin_op(BinOpToken::Div) && prev && prev->kind == TokenClass::JSXTagStart) {
+      if (jsx && token.is_bin_op(BinOpToken::Div) && prev &&
+          prev->kind == TokenClass::JSXTagStart) {
         // The bottom entry is never popped (see the tag end below).
         if (context.len() > 1) context.pop();
         if (context.len() > 1) context.pop();

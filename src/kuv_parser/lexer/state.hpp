@@ -17,8 +17,17 @@ namespace kuv_parser {
 
 struct TokenContext {
   enum Kind : uint8_t {
-    BraceStmt, BraceExpr, TplQuasi, ParenStmt, ParenExpr, Tpl, FnExpr, ClassExpr,
-    JSXOpeningTag, JSXClosingTag, JSXExpr,
+    BraceStmt,
+    BraceExpr,
+    TplQuasi,
+    ParenStmt,
+    ParenExpr,
+    Tpl,
+    FnExpr,
+    ClassExpr,
+    JSXOpeningTag,
+    JSXClosingTag,
+    JSXExpr,
   };
   Kind kind = BraceStmt;
   // ParenStmt: the parenthesis of a `for` head.
@@ -36,14 +45,26 @@ struct TokenContext {
 // The class of the previous token, as far as the state needs it.
 struct TokenClass {
   enum Kind : uint8_t {
-    Template, Dot, Colon, LBrace, RParen, Semi, BinOp, Keyword, JSXName, JSXText, JSXTagStart,
-    JSXTagEnd, Arrow, Other,
+    Template,
+    Dot,
+    Colon,
+    LBrace,
+    RParen,
+    Semi,
+    BinOp,
+    Keyword,
+    JSXName,
+    JSXText,
+    JSXTagStart,
+    JSXTagEnd,
+    Arrow,
+    Other,
   };
   Kind kind = Other;
-  BinOpToken op = BinOpToken::EqEq;               // BinOp
-  kuv_parser::Keyword keyword = Keyword::Await;   // Keyword
-  bool before_expr = false;                        // Other
-  bool can_have_trailing_comment = false;          // Other
+  BinOpToken op = BinOpToken::EqEq;              // BinOp
+  kuv_parser::Keyword keyword = Keyword::Await;  // Keyword
+  bool before_expr = false;                      // Other
+  bool can_have_trailing_comment = false;        // Other
 
   static TokenClass of(const Token& token);
   // Whether an expression may follow a token of this class.
@@ -70,7 +91,8 @@ class TokenContexts {
   const std::vector<TokenContext>& entries() const { return stack_; }
 
   // Whether a `{` read now opens a block.
-  bool is_brace_block(const std::optional<TokenClass>& prev, bool had_line_break, bool expr_allowed) const;
+  bool is_brace_block(const std::optional<TokenClass>& prev, bool had_line_break,
+                      bool expr_allowed) const;
 
   bool operator==(const TokenContexts&) const = default;
 

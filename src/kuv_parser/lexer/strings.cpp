@@ -117,7 +117,8 @@ PResult<Token> Lexer::read_str_lit() {
 
 // ---- Escapes ------------------------------------------------------------------------
 
-PResult<std::optional<lexer::CharIter>> Lexer::read_escaped_char(lexer::util::Raw raw, bool in_template) {
+PResult<std::optional<lexer::CharIter>> Lexer::read_escaped_char(lexer::util::Raw raw,
+                                                                 bool in_template) {
   const BytePosition esc = cur_pos();
   input_.bump_bytes(1);  // the backslash
   std::optional<char32_t> c = cur();
@@ -129,14 +130,37 @@ PResult<std::optional<lexer::CharIter>> Lexer::read_escaped_char(lexer::util::Ra
     if (raw) append_utf8(*raw, ch);
   };
   switch (*c) {
-    case '\\': bump(); push_raw('\\'); return one('\\');
-    case 'b': bump(); push_raw('b'); return one(0x08);
-    case 'f': bump(); push_raw('f'); return one(0x0C);
-    case 'n': bump(); push_raw('n'); return one('\n');
-    case 'r': bump(); push_raw('r'); return one('\r');
-    case 't': bump(); push_raw('t'); return one('\t');
-    case 'v': bump(); push_raw('v'); return one(0x0B);
-    case '\n': case 0x2028: case 0x2029:
+    case '\\':
+      bump();
+      push_raw('\\');
+      return one('\\');
+    case 'b':
+      bump();
+      push_raw('b');
+      return one(0x08);
+    case 'f':
+      bump();
+      push_raw('f');
+      return one(0x0C);
+    case 'n':
+      bump();
+      push_raw('n');
+      return one('\n');
+    case 'r':
+      bump();
+      push_raw('r');
+      return one('\r');
+    case 't':
+      bump();
+      push_raw('t');
+      return one('\t');
+    case 'v':
+      bump();
+      push_raw('v');
+      return one(0x0B);
+    case '\n':
+    case 0x2028:
+    case 0x2029:
       bump();
       push_raw(*c);
       return std::optional<lexer::CharIter>();
@@ -153,7 +177,8 @@ PResult<std::optional<lexer::CharIter>> Lexer::read_escaped_char(lexer::util::Ra
       push_raw('x');
       auto v = read_int_u32(16, 2, raw);
       if (!v || !*v) {
-        return std::unexpected(error(esc, SyntaxError::bad_character_escape_sequence("2 hex characters")));
+        return std::unexpected(
+            error(esc, SyntaxError::bad_character_escape_sequence("2 hex characters")));
       }
       return one(**v);
     }
@@ -237,12 +262,14 @@ PResult<lexer::CharIter> Lexer::read_unicode_escape(lexer::util::Raw raw) {
   const BytePosition state_pos = cur_pos();
   auto bad = [&](std::string_view expected) {
     const BytePosition here = cur_pos();
-    return std::unexpected(error_span(SourceSpan(here, here), SyntaxError::bad_character_escape_sequence(expected)));
+    return std::unexpected(
+        error_span(SourceSpan(here, here), SyntaxError::bad_character_escape_sequence(expected)));
   };
   auto v = read_int_u32(16, braces ? 0 : 4, raw);
   if (!v || !*v) return bad(braces ? "1-6 hex characters" : "4 hex characters");
   const uint32_t value = **v;
-  if (value > 0x10FFFF) return bad(braces ? "1-6 hex characters in the range 0 to 10FFFF." : "4 hex characters");
+  if (value > 0x10FFFF)
+    return bad(braces ? "1-6 hex characters in the range 0 to 10FFFF." : "4 hex characters");
 
   lexer::CharIter out;
   if (value >= 0xD800 && value <= 0xDFFF) {
@@ -294,7 +321,9 @@ PResult<Token> Lexer::read_template_token(BytePosition tpl_start) {
   bool lone_cr = false;
   for (;;) {
     int b = input_.byte_at(0);
-    if (b < 0) return std::unexpected(error_span(SourceSpan(tpl_start, cur_pos()), SyntaxError::UnterminatedTpl));
+    if (b < 0)
+      return std::unexpected(
+          error_span(SourceSpan(tpl_start, cur_pos()), SyntaxError::UnterminatedTpl));
     if (b == '`' || (b == '$' && input_.byte_at(1) == '{')) {
       if (cur_pos() == chunk_start && state.prev_token_class &&
           state.prev_token_class->kind == TokenClass::Template) {
@@ -379,8 +408,10 @@ PResult<Token> Lexer::read_regex_literal(BytePosition start) {
       escaped = false;
     } else {
       if (*c == '/' && !in_class) break;
-      if (*c == '[') in_class = true;
-      else if (*c == ']') in_class = false;
+      if (*c == '[')
+        in_class = true;
+      else if (*c == ']')
+        in_class = false;
       escaped = *c == '\\';
     }
     bump();
@@ -440,7 +471,8 @@ PResult<Lexer::WordText> Lexer::read_word_text() {
     auto chars = read_unicode_escape(nullptr);
     if (!chars) return std::unexpected(std::move(chars.error()));
     char32_t c0 = chars->empty() ? 0 : (*chars)[0];
-    if (first ? !is_ident_start(c0) : !is_ident_part(c0)) emit_error(esc, SyntaxError::InvalidIdentChar);
+    if (first ? !is_ident_start(c0) : !is_ident_part(c0))
+      emit_error(esc, SyntaxError::InvalidIdentChar);
     append_chars(buf, *chars);
     first = false;
   }

@@ -27,7 +27,8 @@ namespace {
 // Names that a class cannot take under TypeScript: they are the built-in
 // type keywords.
 constexpr std::array<std::string_view, 12> kReservedClassNames = {
-    "any", "boolean", "bigint", "intrinsic", "never", "null", "number", "object", "string", "symbol", "unknown", "void",
+    "any",    "boolean", "bigint", "intrinsic", "never",   "null",
+    "number", "object",  "string", "symbol",    "unknown", "void",
 };
 
 bool is_reserved_class_name(std::string_view name) {
@@ -40,7 +41,8 @@ bool is_reserved_class_name(std::string_view name) {
 struct ClassDeclOutput {
   using Value = kuv_ast::Decl;
   static constexpr bool ident_required = true;
-  static std::expected<Value, SyntaxError> finish_class(SourceSpan, std::optional<Ident> ident, Box<Class> cls) {
+  static std::expected<Value, SyntaxError> finish_class(SourceSpan, std::optional<Ident> ident,
+                                                        Box<Class> cls) {
     if (!ident) return std::unexpected(SyntaxError(SyntaxError::ExpectedIdent));
     return kuv_ast::Decl(kuv_ast::ClassDecl{std::move(*ident), false, std::move(cls)});
   }
@@ -49,7 +51,8 @@ struct ClassDeclOutput {
 struct ClassExprOutput {
   using Value = Box<Expr>;
   static constexpr bool ident_required = false;
-  static std::expected<Value, SyntaxError> finish_class(SourceSpan, std::optional<Ident> ident, Box<Class> cls) {
+  static std::expected<Value, SyntaxError> finish_class(SourceSpan, std::optional<Ident> ident,
+                                                        Box<Class> cls) {
     return Box<Expr>(Expr(kuv_ast::ClassExpr{std::move(ident), std::move(cls)}));
   }
 };
@@ -59,20 +62,22 @@ struct ClassDefaultOutput {
   static constexpr bool ident_required = false;
   static std::expected<Value, SyntaxError> finish_class(SourceSpan span, std::optional<Ident> ident,
                                                         Box<Class> cls) {
-    return kuv_ast::ExportDefaultDecl{span,
-                                      kuv_ast::DefaultDecl(kuv_ast::ClassExpr{std::move(ident), std::move(cls)})};
+    return kuv_ast::ExportDefaultDecl{
+        span, kuv_ast::DefaultDecl(kuv_ast::ClassExpr{std::move(ident), std::move(cls)})};
   }
 };
 
 template <class Out>
 PResult<typename Out::Value> parse_class_as(Parser& p, BytePosition start, BytePosition class_start,
-                                            std::vector<kuv_ast::Decorator> decorators, bool is_abstract) {
+                                            std::vector<kuv_ast::Decorator> decorators,
+                                            bool is_abstract) {
   std::pair<std::optional<Ident>, Box<Class>> parts;
   {
     Context class_ctx = p.ctx();
     class_ctx.in_class = true;
     WithCtx guard(p, class_ctx);
-    KUV_TRY(auto parsed, p.parse_class_inner(class_start, std::move(decorators), Out::ident_required));
+    KUV_TRY(auto parsed,
+            p.parse_class_inner(class_start, std::move(decorators), Out::ident_required));
     parts = std::move(parsed);
   }
   Class& cls = *parts.second;
@@ -95,17 +100,20 @@ PResult<typename Out::Value> parse_class_as(Parser& p, BytePosition start, ByteP
 
 // The expression after `extends`, with the type arguments of `Base<T>`
 // whether the expression grammar read them or left them.
-PResult<std::pair<Box<Expr>, std::optional<Box<kuv_ast::TsTypeParamInstantiation>>>> parse_super_class(Parser& p) {
+PResult<std::pair<Box<Expr>, std::optional<Box<kuv_ast::TsTypeParamInstantiation>>>>
+parse_super_class(Parser& p) {
   using Result = std::pair<Box<Expr>, std::optional<Box<kuv_ast::TsTypeParamInstantiation>>>;
   KUV_TRY(Box<Expr> expr, p.parse_lhs_expr());
   if (auto* inst = expr_detail::get<Expr::Kind::TsInstantiation>(*expr)) {
     Box<Expr> inner = std::move(inst->expr);
     Box<kuv_ast::TsTypeParamInstantiation> args = std::move(inst->type_args);
-    return Result(std::move(inner), std::optional<Box<kuv_ast::TsTypeParamInstantiation>>(std::move(args)));
+    return Result(std::move(inner),
+                  std::optional<Box<kuv_ast::TsTypeParamInstantiation>>(std::move(args)));
   }
   if (p.syntax().typescript() && p.is_bin_op(BinOpToken::Lt)) {
     KUV_TRY(auto args, p.parse_ts_type_args());
-    return Result(std::move(expr), std::optional<Box<kuv_ast::TsTypeParamInstantiation>>(std::move(args)));
+    return Result(std::move(expr),
+                  std::optional<Box<kuv_ast::TsTypeParamInstantiation>>(std::move(args)));
   }
   return Result(std::move(expr), std::nullopt);
 }
@@ -113,7 +121,8 @@ PResult<std::pair<Box<Expr>, std::optional<Box<kuv_ast::TsTypeParamInstantiation
 }  // namespace
 
 PResult<kuv_ast::Decl> parse_class_decl(Parser& p, BytePosition start, BytePosition class_start,
-                                        std::vector<kuv_ast::Decorator> decorators, bool is_abstract) {
+                                        std::vector<kuv_ast::Decorator> decorators,
+                                        bool is_abstract) {
   return parse_class_as<ClassDeclOutput>(p, start, class_start, std::move(decorators), is_abstract);
 }
 
@@ -122,10 +131,12 @@ PResult<Box<Expr>> parse_class_expr(Parser& p, BytePosition start, BytePosition 
   return parse_class_as<ClassExprOutput>(p, start, class_start, std::move(decorators), false);
 }
 
-PResult<kuv_ast::ExportDefaultDecl> parse_default_class(Parser& p, BytePosition start, BytePosition class_start,
+PResult<kuv_ast::ExportDefaultDecl> parse_default_class(Parser& p, BytePosition start,
+                                                        BytePosition class_start,
                                                         std::vector<kuv_ast::Decorator> decorators,
                                                         bool is_abstract) {
-  return parse_class_as<ClassDefaultOutput>(p, start, class_start, std::move(decorators), is_abstract);
+  return parse_class_as<ClassDefaultOutput>(p, start, class_start, std::move(decorators),
+                                            is_abstract);
 }
 
 }  // namespace parser::class_and_fn
@@ -222,7 +233,8 @@ PResult<std::vector<ClassMember>> Parser::parse_class_body() {
     WithCtx guard(*this, member_ctx);
     KUV_TRY(ClassMember member, parser::class_member::parse_class_member(*this));
     if (!ctx().in_declare) {
-      if (const auto* ctor = std::get_if<kuv_ast::Constructor>(&member.base()); ctor != nullptr && ctor->body) {
+      if (const auto* ctor = std::get_if<kuv_ast::Constructor>(&member.base());
+          ctor != nullptr && ctor->body) {
         if (has_constructor_with_body) emit_err(ctor->span, SyntaxError::DuplicateConstructor);
         has_constructor_with_body = true;
       }
@@ -268,8 +280,8 @@ PResult<std::vector<kuv_ast::Decorator>> Parser::parse_decorators(bool allow_exp
     }
     if (type_args || is(TokenKind::LParen)) {
       KUV_TRY(auto args, parse_args(false));
-      expr = Box<Expr>(Expr(kuv_ast::CallExpr{span(expr_start), kuv_ast::Callee(std::move(expr)), std::move(args),
-                                              std::move(type_args)}));
+      expr = Box<Expr>(Expr(kuv_ast::CallExpr{span(expr_start), kuv_ast::Callee(std::move(expr)),
+                                              std::move(args), std::move(type_args)}));
     }
     decorators.push_back(kuv_ast::Decorator{span(start), std::move(expr)});
   }

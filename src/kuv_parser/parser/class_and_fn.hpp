@@ -29,22 +29,25 @@ PResult<kuv_ast::ExportDefaultDecl> parse_default_fn(Parser& p, BytePosition sta
                                                      std::vector<kuv_ast::Decorator> decorators);
 
 // `export default async function ...` with the current token `async`.
-PResult<kuv_ast::ExportDefaultDecl> parse_default_async_fn(Parser& p, BytePosition start,
-                                                           std::vector<kuv_ast::Decorator> decorators);
+PResult<kuv_ast::ExportDefaultDecl> parse_default_async_fn(
+    Parser& p, BytePosition start, std::vector<kuv_ast::Decorator> decorators);
 
 // A class declaration at the current `class` token. `start` is where the
 // construct began (decorators, `export`), `class_start` where the class's own
 // span begins; `is_abstract` for `abstract class`.
 PResult<kuv_ast::Decl> parse_class_decl(Parser& p, BytePosition start, BytePosition class_start,
-                                        std::vector<kuv_ast::Decorator> decorators, bool is_abstract);
+                                        std::vector<kuv_ast::Decorator> decorators,
+                                        bool is_abstract);
 
 // A class expression at the current `class` token.
-PResult<kuv_ast::Box<kuv_ast::Expr>> parse_class_expr(Parser& p, BytePosition start, BytePosition class_start,
+PResult<kuv_ast::Box<kuv_ast::Expr>> parse_class_expr(Parser& p, BytePosition start,
+                                                      BytePosition class_start,
                                                       std::vector<kuv_ast::Decorator> decorators);
 
 // `export default class ...` / `export default abstract class ...`; the
 // export node's span starts at `start`.
-PResult<kuv_ast::ExportDefaultDecl> parse_default_class(Parser& p, BytePosition start, BytePosition class_start,
+PResult<kuv_ast::ExportDefaultDecl> parse_default_class(Parser& p, BytePosition start,
+                                                        BytePosition class_start,
                                                         std::vector<kuv_ast::Decorator> decorators,
                                                         bool is_abstract);
 
@@ -110,16 +113,18 @@ kuv_parser::PResult<kuv_ast::Box<kuv_ast::Function>> kuv_parser::Parser::parse_f
     fn.return_type = std::move(return_type);
   }
 
-  KUV_TRY(auto body,
-          parse_fn_body_block(is_async, is_generator, parser::class_and_fn::is_simple_param_list(fn.params)));
+  KUV_TRY(auto body, parse_fn_body_block(is_async, is_generator,
+                                         parser::class_and_fn::is_simple_param_list(fn.params)));
   fn.body = std::move(body);
 
   if (syntax().typescript() && !fn.body) {
     for (const kuv_ast::Param& param : fn.params) {
-      if (param.pat.kind() == kuv_ast::Pat::Kind::Assign) emit_err(param.pat.span(), SyntaxError::TS2371);
+      if (param.pat.kind() == kuv_ast::Pat::Kind::Assign)
+        emit_err(param.pat.span(), SyntaxError::TS2371);
     }
   }
   fn.span = span(start);
-  if (auto error = parser::check_return_annotation(syntax(), fn)) return std::unexpected(std::move(*error));
+  if (auto error = parser::check_return_annotation(syntax(), fn))
+    return std::unexpected(std::move(*error));
   return kuv_ast::Box<kuv_ast::Function>(std::move(fn));
 }

@@ -51,7 +51,8 @@ bool is_constructor_key(const MemberKey& key) {
   const auto* name = std::get_if<kuv_ast::PropName>(&key);
   if (name == nullptr) return false;
   if (const auto* id = std::get_if<Ident>(&name->base())) return id->sym.view() == "constructor";
-  if (const auto* str = std::get_if<kuv_ast::Str>(&name->base())) return str->value.view() == "constructor";
+  if (const auto* str = std::get_if<kuv_ast::Str>(&name->base()))
+    return str->value.view() == "constructor";
   return false;
 }
 
@@ -67,10 +68,12 @@ bool is_method_start(Parser& p) {
 bool is_class_property(Parser& p, bool asi) {
   if (p.syntax().typescript() && (p.is(TokenKind::Bang) || p.is(TokenKind::Colon))) return true;
   const Token* token = p.input().cur_token();
-  if (token != nullptr && (token->is_assign_op(kuv_ast::AssignOp::Assign) || token->is(TokenKind::RBrace))) {
+  if (token != nullptr &&
+      (token->is_assign_op(kuv_ast::AssignOp::Assign) || token->is(TokenKind::RBrace))) {
     return true;
   }
-  if (asi) return token == nullptr || token->is(TokenKind::Semi) || p.input().had_line_break_before_cur();
+  if (asi)
+    return token == nullptr || token->is(TokenKind::Semi) || p.input().had_line_break_before_cur();
   return token != nullptr && token->is(TokenKind::Semi);
 }
 
@@ -135,8 +138,9 @@ PResult<ClassMember> make_method(Parser& p, MethodPrefix prefix) {
       }
       return params;
     };
-    KUV_TRY(Box<kuv_ast::Function> parsed, p.parse_fn_args_body(std::move(prefix.decorators), prefix.start,
-                                                                  read_params, prefix.is_async, prefix.is_generator));
+    KUV_TRY(Box<kuv_ast::Function> parsed,
+            p.parse_fn_args_body(std::move(prefix.decorators), prefix.start, read_params,
+                                 prefix.is_async, prefix.is_generator));
     fn = std::move(parsed);
   }
   // The return rule ran inside the signature-and-body routine; the getter
@@ -146,13 +150,14 @@ PResult<ClassMember> make_method(Parser& p, MethodPrefix prefix) {
   }
   const SourceSpan span = p.span(prefix.start);
   if (auto* name = std::get_if<kuv_ast::PrivateName>(&prefix.key)) {
-    return ClassMember(kuv_ast::PrivateMethod{span, std::move(*name), std::move(fn), prefix.kind, prefix.is_static,
-                                              prefix.accessibility, prefix.is_abstract, prefix.is_optional,
-                                              prefix.is_override});
+    return ClassMember(kuv_ast::PrivateMethod{
+        span, std::move(*name), std::move(fn), prefix.kind, prefix.is_static, prefix.accessibility,
+        prefix.is_abstract, prefix.is_optional, prefix.is_override});
   }
   if (prefix.is_abstract && fn->body) p.emit_err(span, SyntaxError::TS1245);
-  return ClassMember(kuv_ast::ClassMethod{span, std::get<kuv_ast::PropName>(std::move(prefix.key)), std::move(fn),
-                                          prefix.kind, prefix.is_static, prefix.accessibility, prefix.is_abstract,
+  return ClassMember(kuv_ast::ClassMethod{span, std::get<kuv_ast::PropName>(std::move(prefix.key)),
+                                          std::move(fn), prefix.kind, prefix.is_static,
+                                          prefix.accessibility, prefix.is_abstract,
                                           prefix.is_optional, prefix.is_override});
 }
 
@@ -172,13 +177,17 @@ struct PropertyPrefix {
 PResult<ClassMember> make_property(Parser& p, PropertyPrefix prefix, MemberKey key) {
   const bool ts = p.syntax().typescript();
   const bool is_private = std::holds_alternative<kuv_ast::PrivateName>(key);
-  if (!is_private && is_constructor_key(key)) return fail(key_span(key), SyntaxError::PropertyNamedConstructor);
+  if (!is_private && is_constructor_key(key))
+    return fail(key_span(key), SyntaxError::PropertyNamedConstructor);
   if (is_private) {
-    if (prefix.declare) p.emit_err(key_span(key), SyntaxError::private_name_modifier(InternedStr("declare")));
-    if (prefix.is_abstract) p.emit_err(key_span(key), SyntaxError::private_name_modifier(InternedStr("abstract")));
+    if (prefix.declare)
+      p.emit_err(key_span(key), SyntaxError::private_name_modifier(InternedStr("declare")));
+    if (prefix.is_abstract)
+      p.emit_err(key_span(key), SyntaxError::private_name_modifier(InternedStr("abstract")));
   }
   // The dialect has no definite-assignment marks.
-  if (ts && !prefix.is_optional && p.is(TokenKind::Bang)) return fail(p.bump().span, SyntaxError::KUVDefinite);
+  if (ts && !prefix.is_optional && p.is(TokenKind::Bang))
+    return fail(p.bump().span, SyntaxError::KUVDefinite);
 
   std::optional<Box<kuv_ast::TsTypeAnn>> type_ann;
   if (p.is(TokenKind::Colon)) {
@@ -200,7 +209,8 @@ PResult<ClassMember> make_property(Parser& p, PropertyPrefix prefix, MemberKey k
     }
     if (!p.eat(TokenKind::Semi)) {
       token = p.input().cur_token();
-      if (token != nullptr && !token->is(TokenKind::RBrace) && !p.input().had_line_break_before_cur()) {
+      if (token != nullptr && !token->is(TokenKind::RBrace) &&
+          !p.input().had_line_break_before_cur()) {
         p.emit_err(p.input().cur_span(), SyntaxError::TS1005);
       }
     }
@@ -253,8 +263,10 @@ PResult<ClassMember> make_word_property(Parser& p, PropertyPrefix prefix, Member
 // computed key.
 // TODO(class): the type grammar's index-signature reader replaces this once
 // the parser declares it.
-PResult<std::optional<kuv_ast::TsIndexSignature>> try_parse_index_signature(Parser& p, BytePosition start,
-                                                                            bool readonly, bool is_static) {
+PResult<std::optional<kuv_ast::TsIndexSignature>> try_parse_index_signature(Parser& p,
+                                                                            BytePosition start,
+                                                                            bool readonly,
+                                                                            bool is_static) {
   if (!p.is(TokenKind::LBracket)) return std::optional<kuv_ast::TsIndexSignature>();
   bool is_signature = false;
   {
@@ -298,7 +310,8 @@ PResult<std::optional<kuv_ast::TsIndexSignature>> try_parse_index_signature(Pars
   // break or the end of the input.
   if (!p.eat(TokenKind::Comma) && !p.eat(TokenKind::Semi)) {
     const Token* token = p.input().cur_token();
-    if (token != nullptr && !token->is(TokenKind::RBrace) && !p.input().had_line_break_before_cur()) {
+    if (token != nullptr && !token->is(TokenKind::RBrace) &&
+        !p.input().had_line_break_before_cur()) {
       return fail(p.input().cur_span(), SyntaxError::expected(";", p.input().dump_cur()));
     }
   }
@@ -353,7 +366,8 @@ PResult<ClassMember> parse_constructor(Parser& p, const ConstructorPrefix& prefi
     } else {
       KUV_TRY(auto type_params, p.try_parse_ts_type_params(false, true));
       if (type_params) {
-        for (const kuv_ast::TsTypeParam& param : (*type_params)->params) p.emit_err(param.span, SyntaxError::TS1092);
+        for (const kuv_ast::TsTypeParam& param : (*type_params)->params)
+          p.emit_err(param.span, SyntaxError::TS1092);
       }
     }
   }
@@ -364,10 +378,13 @@ PResult<ClassMember> parse_constructor(Parser& p, const ConstructorPrefix& prefi
     KUV_TRY(Box<kuv_ast::TsTypeAnn> ann, p.parse_ts_type_ann(true, p.cur_pos()));
     p.emit_err(ann->type_ann->span(), SyntaxError::TS1093);
   }
-  KUV_TRY(std::optional<kuv_ast::BlockStmt> body, p.parse_fn_body_block(false, false, is_simple_ctor_params(params)));
+  KUV_TRY(std::optional<kuv_ast::BlockStmt> body,
+          p.parse_fn_body_block(false, false, is_simple_ctor_params(params)));
   if (!body) return fail(key_span(key), SyntaxError::KUVConstructor);
-  if (prefix.static_span) p.emit_err(*prefix.static_span, SyntaxError::ts1089(InternedStr("static")));
-  if (prefix.modifier_span && prefix.is_abstract) p.emit_err(*prefix.modifier_span, SyntaxError::TS1242);
+  if (prefix.static_span)
+    p.emit_err(*prefix.static_span, SyntaxError::ts1089(InternedStr("static")));
+  if (prefix.modifier_span && prefix.is_abstract)
+    p.emit_err(*prefix.modifier_span, SyntaxError::TS1242);
   kuv_ast::Constructor ctor;
   ctor.span = p.span(prefix.start);
   ctor.key = std::get<kuv_ast::PropName>(std::move(key));
@@ -379,7 +396,8 @@ PResult<ClassMember> parse_constructor(Parser& p, const ConstructorPrefix& prefi
 }
 
 PResult<ClassMember> parse_class_member_with_is_static(Parser& p, Prefix prefix) {
-  static const std::vector<std::string_view> kModifiers = {"abstract", "readonly", "override", "static"};
+  static const std::vector<std::string_view> kModifiers = {"abstract", "readonly", "override",
+                                                           "static"};
   static const std::vector<std::string_view> kAsyncModifiers = {"override"};
   const bool ts = p.syntax().typescript();
   const BytePosition start = prefix.start;
@@ -422,7 +440,8 @@ PResult<ClassMember> parse_class_member_with_is_static(Parser& p, Prefix prefix)
         readonly = ws;
       }
     } else if (*word == "static") {
-      if (is_override) p.emit_err(ws, SyntaxError::ts1029(InternedStr("static"), InternedStr("override")));
+      if (is_override)
+        p.emit_err(ws, SyntaxError::ts1029(InternedStr("static"), InternedStr("override")));
       is_static = true;
       if (!static_span) static_span = ws;
     }
@@ -506,9 +525,9 @@ PResult<ClassMember> parse_class_member_with_is_static(Parser& p, Prefix prefix)
     return make_method(p, std::move(m));
   }
 
-  const bool is_accessor =
-      (is_public_ident_key(key, "get") || is_public_ident_key(key, "set")) && !is_class_property(p, false) &&
-      !(p.input().had_line_break_before_cur() && p.is_bin_op(BinOpToken::Mul));
+  const bool is_accessor = (is_public_ident_key(key, "get") || is_public_ident_key(key, "set")) &&
+                           !is_class_property(p, false) &&
+                           !(p.input().had_line_break_before_cur() && p.is_bin_op(BinOpToken::Mul));
 
   if (!is_accessor && is_class_property(p, true)) {
     PropertyPrefix prop;
@@ -528,13 +547,15 @@ PResult<ClassMember> parse_class_member_with_is_static(Parser& p, Prefix prefix)
     if (ts) {
       KUV_TRY(std::optional<std::string_view> word, p.parse_ts_modifier(kAsyncModifiers, false));
       if (word) {
-        p.emit_err(p.input().prev_span(), SyntaxError::ts1029(InternedStr("override"), InternedStr("async")));
+        p.emit_err(p.input().prev_span(),
+                   SyntaxError::ts1029(InternedStr("override"), InternedStr("async")));
         is_override = true;
       }
     }
     const bool is_generator = p.eat_bin_op(BinOpToken::Mul);
     KUV_TRY(MemberKey method_key, parse_class_prop_name(p));
-    if (is_constructor_key(method_key)) return fail(key_span(method_key), SyntaxError::AsyncConstructor);
+    if (is_constructor_key(method_key))
+      return fail(key_span(method_key), SyntaxError::AsyncConstructor);
     if (readonly) return fail(p.span(start), SyntaxError::ReadOnlyMethod);
     if (ts && p.eat(TokenKind::QuestionMark)) is_optional = true;
     MethodPrefix m = method_prefix(std::move(method_key));
@@ -550,7 +571,8 @@ PResult<ClassMember> parse_class_member_with_is_static(Parser& p, Prefix prefix)
     const bool is_getter = is_public_ident_key(key, "get");
     KUV_TRY(MemberKey accessor_key, parse_class_prop_name(p));
     if (readonly) p.emit_err(accessor_span, SyntaxError::GetterSetterCannotBeReadonly);
-    if (is_constructor_key(accessor_key)) p.emit_err(accessor_span, SyntaxError::ConstructorAccessor);
+    if (is_constructor_key(accessor_key))
+      p.emit_err(accessor_span, SyntaxError::ConstructorAccessor);
     MethodPrefix m = method_prefix(std::move(accessor_key));
     m.is_optional = is_optional;
     m.kind = is_getter ? kuv_ast::MethodKind::Getter : kuv_ast::MethodKind::Setter;
@@ -643,12 +665,16 @@ PResult<ClassMember> parse_class_member(Parser& p) {
 }  // namespace parser::class_member
 
 PResult<std::optional<kuv_ast::Accessibility>> Parser::parse_access_modifier() {
-  static const std::vector<std::string_view> kWords = {"public", "protected", "private", "in", "out"};
+  static const std::vector<std::string_view> kWords = {"public", "protected", "private", "in",
+                                                       "out"};
   KUV_TRY(std::optional<std::string_view> word, parse_ts_modifier(kWords, false));
   if (!word) return std::optional<kuv_ast::Accessibility>();
-  if (*word == "public") return std::optional<kuv_ast::Accessibility>(kuv_ast::Accessibility::Public);
-  if (*word == "protected") return std::optional<kuv_ast::Accessibility>(kuv_ast::Accessibility::Protected);
-  if (*word == "private") return std::optional<kuv_ast::Accessibility>(kuv_ast::Accessibility::Private);
+  if (*word == "public")
+    return std::optional<kuv_ast::Accessibility>(kuv_ast::Accessibility::Public);
+  if (*word == "protected")
+    return std::optional<kuv_ast::Accessibility>(kuv_ast::Accessibility::Protected);
+  if (*word == "private")
+    return std::optional<kuv_ast::Accessibility>(kuv_ast::Accessibility::Private);
   emit_err(input_.prev_span(), SyntaxError::ts1274(InternedStr(*word)));
   return std::optional<kuv_ast::Accessibility>();
 }

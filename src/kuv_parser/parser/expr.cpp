@@ -31,9 +31,9 @@ PResult<Box<Expr>> Parser::parse_assignment_expr() {
   if (syntax().typescript() && syntax().jsx() && is(TokenKind::JSXTagStart)) {
     auto attempt = speculate_once(parser::FailedAttempts::Site::JsxTagStart,
                                   [](Parser& p) -> PResult<std::optional<Box<Expr>>> {
-      KUV_TRY(auto expr, p.parse_assignment_expr_base());
-      return std::optional<Box<Expr>>(std::move(expr));
-    });
+                                    KUV_TRY(auto expr, p.parse_assignment_expr_base());
+                                    return std::optional<Box<Expr>>(std::move(expr));
+                                  });
     if (attempt) return std::move(*attempt);
     // The lexer pushed two JSX contexts for the tag start; they go with it.
     TokenContexts contexts = input_.iter().token_context();
@@ -58,26 +58,30 @@ PResult<Box<Expr>> Parser::parse_assignment_expr_base() {
       WithCtx guard(*this, no_colon);
       auto arrow = speculate_once(parser::FailedAttempts::Site::GenericArrow,
                                   [](Parser& p) -> PResult<std::optional<Box<Expr>>> {
-        if (p.is(TokenKind::JSXTagStart)) {
-          TokenContexts contexts = p.input().iter().token_context();
-          if (contexts.current_is(TokenContext::JSXOpeningTag)) {
-            contexts.pop();
-            contexts.pop();
-            p.input().iter().set_token_context(std::move(contexts));
-          }
-        }
-        Box<kuv_ast::TsTypeParamDecl> params;
-        {
-          WithCtx type_guard = p.in_type();
-          KUV_TRY(params, p.ts_in_no_context([](Parser& q) { return q.parse_ts_type_params(false, false); }));
-        }
-        KUV_TRY(auto expr, p.parse_assignment_expr_base());
-        auto* arrow_expr = get<Expr::Kind::Arrow>(*expr);
-        if (arrow_expr == nullptr) return std::unexpected(p.unexpected("("));
-        arrow_expr->span = SourceSpan(params->span.lo, arrow_expr->span.hi);
-        arrow_expr->type_params = std::move(params);
-        return std::optional<Box<Expr>>(std::move(expr));
-      });
+                                    if (p.is(TokenKind::JSXTagStart)) {
+                                      TokenContexts contexts = p.input().iter().token_context();
+                                      if (contexts.current_is(TokenContext::JSXOpeningTag)) {
+                                        contexts.pop();
+                                        contexts.pop();
+                                        p.input().iter().set_token_context(std::move(contexts));
+                                      }
+                                    }
+                                    Box<kuv_ast::TsTypeParamDecl> params;
+                                    {
+                                      WithCtx type_guard = p.in_type();
+                                      KUV_TRY(params, p.ts_in_no_context([](Parser& q) {
+                                        return q.parse_ts_type_params(false, false);
+                                      }));
+                                    }
+                                    KUV_TRY(auto expr, p.parse_assignment_expr_base());
+                                    auto* arrow_expr = get<Expr::Kind::Arrow>(*expr);
+                                    if (arrow_expr == nullptr)
+                                      return std::unexpected(p.unexpected("("));
+                                    arrow_expr->span =
+                                        SourceSpan(params->span.lo, arrow_expr->span.hi);
+                                    arrow_expr->type_params = std::move(params);
+                                    return std::optional<Box<Expr>>(std::move(expr));
+                                  });
       if (arrow) return std::move(*arrow);
     }
   }
@@ -91,13 +95,15 @@ PResult<Box<Expr>> Parser::parse_assignment_expr_base() {
     bool has_arg = false;
     bool delegate = false;
     const Token* token = input_.cur_token();
-    if (token == nullptr || is(TokenKind::Semi) || is(TokenKind::RBrace) || input_.had_line_break_before_cur()) {
+    if (token == nullptr || is(TokenKind::Semi) || is(TokenKind::RBrace) ||
+        input_.had_line_break_before_cur()) {
       has_arg = false;
     } else if (token->is_bin_op(BinOpToken::Mul)) {
       bump();
       delegate = true;
       has_arg = true;
-    } else if (token->is_bin_op(BinOpToken::Div) || token->is_assign_op(kuv_ast::AssignOp::DivAssign)) {
+    } else if (token->is_bin_op(BinOpToken::Div) ||
+               token->is_assign_op(kuv_ast::AssignOp::DivAssign)) {
       has_arg = true;
     } else if (token->is(TokenKind::Error)) {
       auto failed = cur_required();
@@ -113,7 +119,8 @@ PResult<Box<Expr>> Parser::parse_assignment_expr_base() {
     if (!arg) {
       Error inner = std::move(arg.error());
       const SourceSpan at = inner.span();
-      return fail(at, SyntaxError::with_label(std::move(inner), label, "Tried to parse an argument of yield"));
+      return fail(at, SyntaxError::with_label(std::move(inner), label,
+                                              "Tried to parse an argument of yield"));
     }
     return boxed(kuv_ast::YieldExpr{span(start), std::move(*arg), delegate});
   }
@@ -121,7 +128,8 @@ PResult<Box<Expr>> Parser::parse_assignment_expr_base() {
   KUV_TRY(const Token* token, cur_required());
   const BytePosition start = cur_pos();
   const Word* word = token->word();
-  if (token->is(TokenKind::LParen) || (word != nullptr && (word->is_ident() || word->is_keyword(Keyword::Yield)))) {
+  if (token->is(TokenKind::LParen) ||
+      (word != nullptr && (word->is_ident() || word->is_keyword(Keyword::Yield)))) {
     state_.potential_arrow_start = start;
   } else {
     state_.potential_arrow_start.reset();
@@ -176,7 +184,8 @@ PResult<Box<Expr>> Parser::finish_assignment_expr(BytePosition start, Box<Expr> 
 
   kuv_ast::PatOrExpr target;
   if (op == kuv_ast::AssignOp::Assign) {
-    KUV_TRY(auto pat, reparse_expr_as_pat(parser::expr::PatternRole::AssignmentPattern, std::move(left)));
+    KUV_TRY(auto pat,
+            reparse_expr_as_pat(parser::expr::PatternRole::AssignmentPattern, std::move(left)));
     target = kuv_ast::PatOrExpr(Box<kuv_ast::Pat>(std::move(pat)));
   } else {
     const bool ts = syntax().typescript();

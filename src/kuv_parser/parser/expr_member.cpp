@@ -25,9 +25,12 @@ enum class CalleeKind { Super, Import, Expr };
 
 CalleeKind kind_of(const Callee& callee) {
   switch (callee.index()) {
-    case 0: return CalleeKind::Super;
-    case 1: return CalleeKind::Import;
-    default: return CalleeKind::Expr;
+    case 0:
+      return CalleeKind::Super;
+    case 1:
+      return CalleeKind::Import;
+    default:
+      return CalleeKind::Expr;
   }
 }
 
@@ -42,7 +45,8 @@ std::optional<TypeArgs> try_instantiation_type_args(Parser& p) {
     if (next == nullptr) return std::optional<TypeArgs>(std::move(args));
     if (next->is_bin_op(BinOpToken::Lt) || next->is_bin_op(BinOpToken::Gt) ||
         next->is_bin_op(BinOpToken::RShift) || next->is_bin_op(BinOpToken::Add) ||
-        next->is_bin_op(BinOpToken::Sub) || next->is(TokenKind::LParen) || next->is(TokenKind::BackQuote)) {
+        next->is_bin_op(BinOpToken::Sub) || next->is(TokenKind::LParen) ||
+        next->is(TokenKind::BackQuote)) {
       return std::optional<TypeArgs>();
     }
     if (q.input().had_line_break_before_cur() || next->is(TokenKind::BinOp)) {
@@ -81,13 +85,16 @@ struct TypeArgsSuffix {
   std::optional<std::vector<kuv_ast::ExprOrSpread>> call_args;  // absent: a template follows
 };
 
-PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition start, Callee callee, bool no_call,
+PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition start,
+                                                        Callee callee, bool no_call,
                                                         bool no_computed_member);
 
-PResult<Box<Expr>> parse_subscripts_of(Parser& p, Callee callee, bool no_call, bool no_computed_member) {
+PResult<Box<Expr>> parse_subscripts_of(Parser& p, Callee callee, bool no_call,
+                                       bool no_computed_member) {
   const BytePosition start = callee.span().lo;
   for (;;) {
-    KUV_TRY(auto step, parse_one_subscript(p, start, std::move(callee), no_call, no_computed_member));
+    KUV_TRY(auto step,
+            parse_one_subscript(p, start, std::move(callee), no_call, no_computed_member));
     if (!step.second) return std::move(step.first);
     callee = Callee(std::move(step.first));
   }
@@ -97,7 +104,8 @@ bool super_access_allowed(Parser& p) {
   return p.ctx().direct_super_allowed || p.syntax().allow_super_outside_method();
 }
 
-PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition start, Callee callee, bool no_call,
+PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition start,
+                                                        Callee callee, bool no_call,
                                                         bool no_computed_member) {
   using Result = std::pair<Box<Expr>, bool>;
   Buffer& in = p.input();
@@ -115,10 +123,12 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
       in.iter().set_expr_allowed(false);
       p.bump();
       if (kind == CalleeKind::Super) {
-        return fail(in.cur_span(), SyntaxError::ts_non_null_assertion_not_allowed(InternedStr("super")));
+        return fail(in.cur_span(),
+                    SyntaxError::ts_non_null_assertion_not_allowed(InternedStr("super")));
       }
       if (kind == CalleeKind::Import) {
-        return fail(in.cur_span(), SyntaxError::ts_non_null_assertion_not_allowed(InternedStr("import")));
+        return fail(in.cur_span(),
+                    SyntaxError::ts_non_null_assertion_not_allowed(InternedStr("import")));
       }
       return Result(boxed(kuv_ast::TsNonNullExpr{p.span(start), std::move(expr_of(callee))}), true);
     }
@@ -131,17 +141,20 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
       auto suffix = p.try_parse_ts([&](Parser& q) -> PResult<std::optional<TypeArgsSuffix>> {
         if (maybe_async_arrow) {
           KUV_TRY(auto arrow, q.try_parse_ts_generic_async_arrow_fn(start));
-          if (arrow) return std::optional<TypeArgsSuffix>(TypeArgsSuffix{std::move(*arrow), {}, {}});
+          if (arrow)
+            return std::optional<TypeArgsSuffix>(TypeArgsSuffix{std::move(*arrow), {}, {}});
         }
         KUV_TRY(auto type_args, q.parse_ts_type_args());
         if (!no_call && q.is(TokenKind::LParen)) {
           KUV_TRY(auto args, q.parse_args(false));
-          return std::optional<TypeArgsSuffix>(TypeArgsSuffix{std::nullopt, std::move(type_args), std::move(args)});
+          return std::optional<TypeArgsSuffix>(
+              TypeArgsSuffix{std::nullopt, std::move(type_args), std::move(args)});
         }
         if (q.is(TokenKind::BackQuote)) {
           // The template itself is read after the attempt, so that a refusal
           // of tagged templates reaches the caller.
-          return std::optional<TypeArgsSuffix>(TypeArgsSuffix{std::nullopt, std::move(type_args), std::nullopt});
+          return std::optional<TypeArgsSuffix>(
+              TypeArgsSuffix{std::nullopt, std::move(type_args), std::nullopt});
         }
         return std::unexpected(q.unexpected("("));
       });
@@ -155,7 +168,8 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
         Context c = p.ctx();
         c.expect_colon_for_conditional = false;
         WithCtx guard(p, c);
-        KUV_TRY(auto tagged, p.parse_tagged_tpl(std::move(expr_of(callee)), std::move(suffix->type_args)));
+        KUV_TRY(auto tagged,
+                p.parse_tagged_tpl(std::move(expr_of(callee)), std::move(suffix->type_args)));
         return Result(boxed(std::move(tagged)), true);
       }
     }
@@ -209,18 +223,22 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
       if (kind == CalleeKind::Super) {
         if (!super_access_allowed(p)) return fail(in.cur_span(), SyntaxError::InvalidSuper);
         if (question_dot) {
-          return fail(in.cur_span(), no_call ? SyntaxError::InvalidSuperCall : SyntaxError::InvalidSuper);
+          return fail(in.cur_span(),
+                      no_call ? SyntaxError::InvalidSuperCall : SyntaxError::InvalidSuper);
         }
         kuv_ast::SuperPropExpr node{member_span, std::get<kuv_ast::Super>(callee),
                                     kuv_ast::SuperProp(std::move(computed_name))};
         return Result(boxed(std::move(node)), true);
       }
-      kuv_ast::MemberExpr member{member_span, std::move(expr_of(callee)), kuv_ast::MemberProp(std::move(computed_name))};
-      Box<Expr> result = question_dot
-                             ? boxed(kuv_ast::OptChainExpr{member_span, *question_dot,
-                                                           kuv_ast::OptChainBase(std::move(member))})
-                             : boxed(std::move(member));
-      if (post) result = boxed(kuv_ast::TsInstantiation{p.span(start), std::move(result), std::move(*post)});
+      kuv_ast::MemberExpr member{member_span, std::move(expr_of(callee)),
+                                 kuv_ast::MemberProp(std::move(computed_name))};
+      Box<Expr> result =
+          question_dot ? boxed(kuv_ast::OptChainExpr{member_span, *question_dot,
+                                                     kuv_ast::OptChainBase(std::move(member))})
+                       : boxed(std::move(member));
+      if (post)
+        result =
+            boxed(kuv_ast::TsInstantiation{p.span(start), std::move(result), std::move(*post)});
       return Result(std::move(result), true);
     }
   }
@@ -246,11 +264,15 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
     if (question_dot) {
       if (kind != CalleeKind::Expr) return fail(in.cur_span(), SyntaxError::SuperCallOptional);
       const SourceSpan call_span = p.span(start);
-      kuv_ast::OptCall opt_call{call_span, std::move(expr_of(callee)), std::move(args), std::move(type_args)};
-      return Result(boxed(kuv_ast::OptChainExpr{call_span, *question_dot, kuv_ast::OptChainBase(std::move(opt_call))}),
+      kuv_ast::OptCall opt_call{call_span, std::move(expr_of(callee)), std::move(args),
+                                std::move(type_args)};
+      return Result(boxed(kuv_ast::OptChainExpr{call_span, *question_dot,
+                                                kuv_ast::OptChainBase(std::move(opt_call))}),
                     true);
     }
-    return Result(boxed(kuv_ast::CallExpr{p.span(start), std::move(callee), std::move(args), std::nullopt}), true);
+    return Result(
+        boxed(kuv_ast::CallExpr{p.span(start), std::move(callee), std::move(args), std::nullopt}),
+        true);
   }
 
   // `.name`, `.#name`, `?.name`
@@ -262,7 +284,8 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
       const SourceSpan meta_span = p.span(start);
       if (!p.ctx().can_be_module) p.emit_err(meta_span, SyntaxError::ImportMetaInScript);
       if (ts && p.is_bin_op(BinOpToken::Lt)) (void)try_instantiation_type_args(p);
-      return Result(boxed(kuv_ast::MetaPropExpr{meta_span, kuv_ast::MetaPropKind::ImportMeta}), true);
+      return Result(boxed(kuv_ast::MetaPropExpr{meta_span, kuv_ast::MetaPropKind::ImportMeta}),
+                    true);
     }
 
     const bool private_name = p.is(TokenKind::Hash);
@@ -281,7 +304,8 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
     if (kind == CalleeKind::Super) {
       if (!super_access_allowed(p)) return fail(in.cur_span(), SyntaxError::InvalidSuper);
       if (question_dot) {
-        return fail(in.cur_span(), no_call ? SyntaxError::InvalidSuperCall : SyntaxError::InvalidSuper);
+        return fail(in.cur_span(),
+                    no_call ? SyntaxError::InvalidSuperCall : SyntaxError::InvalidSuper);
       }
       if (private_name) return fail(in.cur_span(), SyntaxError::InvalidSuperCall);
       kuv_ast::SuperPropExpr node{member_span, std::get<kuv_ast::Super>(callee),
@@ -289,23 +313,27 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
       return Result(boxed(std::move(node)), true);
     }
     kuv_ast::MemberExpr member{member_span, std::move(expr_of(callee)), std::move(prop)};
-    Box<Expr> result = question_dot ? boxed(kuv_ast::OptChainExpr{member_span, *question_dot,
-                                                                  kuv_ast::OptChainBase(std::move(member))})
-                                    : boxed(std::move(member));
-    if (post) result = boxed(kuv_ast::TsInstantiation{p.span(start), std::move(result), std::move(*post)});
+    Box<Expr> result = question_dot
+                           ? boxed(kuv_ast::OptChainExpr{member_span, *question_dot,
+                                                         kuv_ast::OptChainBase(std::move(member))})
+                           : boxed(std::move(member));
+    if (post)
+      result = boxed(kuv_ast::TsInstantiation{p.span(start), std::move(result), std::move(*post)});
     return Result(std::move(result), true);
   }
 
   switch (kind) {
     case CalleeKind::Super:
-      return fail(in.cur_span(), no_call ? SyntaxError::InvalidSuperCall : SyntaxError::InvalidSuper);
+      return fail(in.cur_span(),
+                  no_call ? SyntaxError::InvalidSuperCall : SyntaxError::InvalidSuper);
     case CalleeKind::Import:
       return fail(in.cur_span(), SyntaxError::InvalidImport);
     case CalleeKind::Expr:
       break;
   }
   Box<Expr> expr = std::move(expr_of(callee));
-  if (pending) expr = boxed(kuv_ast::TsInstantiation{p.span(start), std::move(expr), std::move(*pending)});
+  if (pending)
+    expr = boxed(kuv_ast::TsInstantiation{p.span(start), std::move(expr), std::move(*pending)});
   if (p.is(TokenKind::BackQuote)) {
     Context c = p.ctx();
     c.expect_colon_for_conditional = false;
@@ -318,12 +346,13 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
 
 }  // namespace
 
-PResult<Box<Expr>> Parser::parse_subscripts(Box<Expr> callee, bool no_call, bool no_computed_member) {
+PResult<Box<Expr>> Parser::parse_subscripts(Box<Expr> callee, bool no_call,
+                                            bool no_computed_member) {
   return parse_subscripts_of(*this, Callee(std::move(callee)), no_call, no_computed_member);
 }
 
-PResult<std::pair<Box<Expr>, bool>> Parser::parse_subscript(BytePosition start, Box<Expr> callee, bool no_call,
-                                                            bool no_computed_member) {
+PResult<std::pair<Box<Expr>, bool>> Parser::parse_subscript(BytePosition start, Box<Expr> callee,
+                                                            bool no_call, bool no_computed_member) {
   return parse_one_subscript(*this, start, Callee(std::move(callee)), no_call, no_computed_member);
 }
 
@@ -363,13 +392,16 @@ PResult<Box<Expr>> Parser::parse_lhs_expr() {
   std::optional<TypeArgs> type_args;
   if (syntax().typescript() && is_bin_op(BinOpToken::Lt)) type_args = try_call_type_args(*this);
 
-  if (const auto* new_expr = get<Expr::Kind::New>(*callee); new_expr != nullptr && !new_expr->args) return callee;
+  if (const auto* new_expr = get<Expr::Kind::New>(*callee); new_expr != nullptr && !new_expr->args)
+    return callee;
 
   if (is(TokenKind::LParen)) {
     const bool dynamic_import = parser::expr_detail::is_ident_named(*callee, "import");
-    Callee call_callee = dynamic_import ? Callee(kuv_ast::Import{callee->span()}) : Callee(std::move(callee));
+    Callee call_callee =
+        dynamic_import ? Callee(kuv_ast::Import{callee->span()}) : Callee(std::move(callee));
     KUV_TRY(auto args, parse_args(dynamic_import));
-    kuv_ast::CallExpr call{span(start), std::move(call_callee), std::move(args), std::move(type_args)};
+    kuv_ast::CallExpr call{span(start), std::move(call_callee), std::move(args),
+                           std::move(type_args)};
     return parse_subscripts_of(*this, Callee(boxed(std::move(call))), false, false);
   }
   return callee;
@@ -389,8 +421,9 @@ PResult<Box<Expr>> Parser::parse_member_expr_or_new_expr() {
       if (!c.in_class && !c.in_parameters && !c.in_non_arrow_function) {
         emit_err(meta_span, SyntaxError::InvalidNewTarget);
       }
-      return parse_subscripts_of(*this, Callee(boxed(kuv_ast::MetaPropExpr{meta_span, kuv_ast::MetaPropKind::NewTarget})),
-                                 true, false);
+      return parse_subscripts_of(
+          *this, Callee(boxed(kuv_ast::MetaPropExpr{meta_span, kuv_ast::MetaPropKind::NewTarget})),
+          true, false);
     }
 
     KUV_TRY(auto callee, parse_member_expr_or_new_expr());
@@ -470,7 +503,8 @@ PResult<kuv_ast::ExprOrSpread> Parser::parse_expr_or_spread() {
     if (!expr) {
       Error inner = std::move(expr.error());
       const SourceSpan at = inner.span();
-      return fail(at, SyntaxError::with_label(std::move(inner), dots, "An expression should follow '...'"));
+      return fail(
+          at, SyntaxError::with_label(std::move(inner), dots, "An expression should follow '...'"));
     }
     return kuv_ast::ExprOrSpread{dots, std::move(*expr)};
   }

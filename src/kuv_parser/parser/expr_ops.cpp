@@ -56,7 +56,8 @@ PResult<Box<Expr>> Parser::parse_bin_expr() {
     // says more than a bare end-of-input would.
     if (input_.cur_token() == nullptr) return std::unexpected(std::move(dropped));
     KUV_TRY(const Token* token, cur_required());
-    const bool is_operator = token->is(TokenKind::BinOp) || token->is_keyword(Keyword::InstanceOf) ||
+    const bool is_operator = token->is(TokenKind::BinOp) ||
+                             token->is_keyword(Keyword::InstanceOf) ||
                              (include_in && token->is_keyword(Keyword::In));
     if (!is_operator) return std::unexpected(std::move(dropped));
     emit_err(input_.cur_span(), SyntaxError::TS1109);
@@ -155,8 +156,10 @@ static PResult<std::pair<Box<Expr>, std::optional<uint8_t>>> parse_bin_op_recurs
   }
 
   if (op == BinaryOp::NullishCoalescing) {
-    if (is_logical_or_and(*left)) p.emit_err(left->span(), SyntaxError::NullishCoalescingWithLogicalOp);
-    if (is_logical_or_and(*right)) p.emit_err(right->span(), SyntaxError::NullishCoalescingWithLogicalOp);
+    if (is_logical_or_and(*left))
+      p.emit_err(left->span(), SyntaxError::NullishCoalescingWithLogicalOp);
+    if (is_logical_or_and(*right))
+      p.emit_err(right->span(), SyntaxError::NullishCoalescingWithLogicalOp);
   }
 
   const SourceSpan span(left->span().lo, right->span().hi);
@@ -189,8 +192,8 @@ PResult<Box<Expr>> Parser::parse_unary_expr() {
   }
 
   if (token->is(TokenKind::PlusPlus) || token->is(TokenKind::MinusMinus)) {
-    const kuv_ast::UpdateOp op =
-        token->is(TokenKind::PlusPlus) ? kuv_ast::UpdateOp::PlusPlus : kuv_ast::UpdateOp::MinusMinus;
+    const kuv_ast::UpdateOp op = token->is(TokenKind::PlusPlus) ? kuv_ast::UpdateOp::PlusPlus
+                                                                : kuv_ast::UpdateOp::MinusMinus;
     KUV_TRY(auto depth, enter_nesting());
     bump();
     KUV_TRY(auto operand, parse_unary_expr());
@@ -244,7 +247,8 @@ PResult<Box<Expr>> Parser::parse_unary_expr() {
 
   KUV_TRY(auto expr, parse_lhs_expr());
   if (expr->kind() == Expr::Kind::Arrow) return expr;
-  if ((is(TokenKind::PlusPlus) || is(TokenKind::MinusMinus)) && !input_.had_line_break_before_cur()) {
+  if ((is(TokenKind::PlusPlus) || is(TokenKind::MinusMinus)) &&
+      !input_.had_line_break_before_cur()) {
     const kuv_ast::UpdateOp op =
         is(TokenKind::PlusPlus) ? kuv_ast::UpdateOp::PlusPlus : kuv_ast::UpdateOp::MinusMinus;
     check_assign_target(*expr, false);
@@ -263,9 +267,9 @@ PResult<Box<Expr>> Parser::parse_await_expr() {
   const SourceSpan await_span = span(start);
   const Context c = ctx();
   const Token* token = input_.cur_token();
-  const bool nothing_follows = token == nullptr || is(TokenKind::RParen) || is(TokenKind::RBracket) ||
-                               is(TokenKind::RBrace) || is(TokenKind::Semi) ||
-                               input_.had_line_break_before_cur();
+  const bool nothing_follows = token == nullptr || is(TokenKind::RParen) ||
+                               is(TokenKind::RBracket) || is(TokenKind::RBrace) ||
+                               is(TokenKind::Semi) || input_.had_line_break_before_cur();
   const bool as_identifier = !c.in_async && (nothing_follows || is(TokenKind::Comma));
   if (as_identifier) {
     if (c.module) emit_err(await_span, SyntaxError::InvalidIdentInAsync);
@@ -300,24 +304,40 @@ PResult<bool> Parser::is_start_of_expr() {
           break;
       }
       switch (word.as_keyword()) {
-        case Keyword::This: case Keyword::Super: case Keyword::Function: case Keyword::Class:
-        case Keyword::New: case Keyword::TypeOf: case Keyword::Void: case Keyword::Delete:
-        case Keyword::Await: case Keyword::Yield:
+        case Keyword::This:
+        case Keyword::Super:
+        case Keyword::Function:
+        case Keyword::Class:
+        case Keyword::New:
+        case Keyword::TypeOf:
+        case Keyword::Void:
+        case Keyword::Delete:
+        case Keyword::Await:
+        case Keyword::Yield:
           return true;
         case Keyword::Let:
           return !ctx().is_reserved_word("let");
         case Keyword::Import: {
           const Token* next = input_.peek();
-          return next != nullptr &&
-                 (next->is(TokenKind::LParen) || next->is(TokenKind::Dot) || next->is_bin_op(BinOpToken::Lt));
+          return next != nullptr && (next->is(TokenKind::LParen) || next->is(TokenKind::Dot) ||
+                                     next->is_bin_op(BinOpToken::Lt));
         }
         default:
           return false;
       }
     }
-    case TokenKind::Num: case TokenKind::BigInt: case TokenKind::Str: case TokenKind::Regex:
-    case TokenKind::BackQuote: case TokenKind::LParen: case TokenKind::LBracket: case TokenKind::LBrace:
-    case TokenKind::Bang: case TokenKind::Tilde: case TokenKind::PlusPlus: case TokenKind::MinusMinus:
+    case TokenKind::Num:
+    case TokenKind::BigInt:
+    case TokenKind::Str:
+    case TokenKind::Regex:
+    case TokenKind::BackQuote:
+    case TokenKind::LParen:
+    case TokenKind::LBracket:
+    case TokenKind::LBrace:
+    case TokenKind::Bang:
+    case TokenKind::Tilde:
+    case TokenKind::PlusPlus:
+    case TokenKind::MinusMinus:
       return true;
     case TokenKind::BinOp: {
       const BinOpToken op = token->get_if<tok::BinOp>()->op;

@@ -14,10 +14,11 @@ using parser::expr_detail::boxed;
 namespace {
 
 bool is_literal_token(const Token& token) {
-  if (token.is(TokenKind::Str) || token.is(TokenKind::Num) || token.is(TokenKind::BigInt)) return true;
+  if (token.is(TokenKind::Str) || token.is(TokenKind::Num) || token.is(TokenKind::BigInt))
+    return true;
   const Word* word = token.word();
-  return word != nullptr &&
-         (word->kind() == Word::Kind::Null || word->kind() == Word::Kind::True || word->kind() == Word::Kind::False);
+  return word != nullptr && (word->kind() == Word::Kind::Null || word->kind() == Word::Kind::True ||
+                             word->kind() == Word::Kind::False);
 }
 
 // Records the flag errors of a regular-expression literal: unknown flag
@@ -37,7 +38,8 @@ void check_regex_flags(Parser& p, std::string_view flags, SourceSpan span) {
     seen[index] = true;
   }
   if (unknown) p.emit_err(span, SyntaxError::UnknownRegExpFlags);
-  if (duplicate) p.emit_err(span, SyntaxError::duplicated_reg_exp_flags(static_cast<char32_t>(*duplicate)));
+  if (duplicate)
+    p.emit_err(span, SyntaxError::duplicated_reg_exp_flags(static_cast<char32_t>(*duplicate)));
 }
 
 }  // namespace
@@ -80,7 +82,8 @@ static PResult<Box<Expr>> parse_array_lit(Parser& p) {
 // Everything that is not decided by the first token alone: decorated and
 // plain class expressions, identifier references and the arrows that start
 // with one, private names.
-static PResult<Box<Expr>> parse_primary_fallback(Parser& p, BytePosition start, bool arrow_allowed) {
+static PResult<Box<Expr>> parse_primary_fallback(Parser& p, BytePosition start,
+                                                 bool arrow_allowed) {
   Buffer& in = p.input();
   KUV_TRY(auto decorators, p.parse_decorators(false));
 
@@ -113,7 +116,8 @@ static PResult<Box<Expr>> parse_primary_fallback(Parser& p, BytePosition start, 
     const Context c = p.ctx();
     const TokenContext* top = in.iter().token_context().current();
     ident_road = word->is_keyword(Keyword::Let) ||
-                 (p.syntax().typescript() && (!c.is_reserved_word(word->text()) || word->is_keyword(Keyword::Await))) ||
+                 (p.syntax().typescript() &&
+                  (!c.is_reserved_word(word->text()) || word->is_keyword(Keyword::Await))) ||
                  (top != nullptr && top->kind == TokenContext::ParenExpr && word->is_ident()) ||
                  !c.is_reserved_word(word->text());
   }
@@ -130,7 +134,8 @@ static PResult<Box<Expr>> parse_primary_fallback(Parser& p, BytePosition start, 
     }
 
     // `async x => ...` and `async as T`.
-    if (arrow_allowed && name == "async" && !in.had_line_break_before_cur() && in.cur_token() != nullptr &&
+    if (arrow_allowed && name == "async" && !in.had_line_break_before_cur() &&
+        in.cur_token() != nullptr &&
         (in.cur_token()->is_word() || in.cur_token()->is(TokenKind::Error))) {
       KUV_TRY(const Token* param_token, p.cur_required());
       const Word& param_word = *param_token->word();
@@ -216,14 +221,16 @@ PResult<Box<Expr>> Parser::parse_primary_expr() {
     if (next != nullptr && next->is_keyword(Keyword::Function) && next_on_same_line) {
       return parse_async_fn_expr();
     }
-    if (arrow_allowed && syntax().typescript() && next != nullptr && next->is_bin_op(BinOpToken::Lt)) {
-      auto arrow = speculate_once(parser::FailedAttempts::Site::GenericAsyncArrow,
-                                  [start](Parser& p) -> PResult<std::optional<Box<Expr>>> {
-        p.bump();
-        KUV_TRY(auto generic, p.try_parse_ts_generic_async_arrow_fn(start));
-        if (!generic) return std::optional<Box<Expr>>();
-        return std::optional<Box<Expr>>(boxed(std::move(**generic)));
-      });
+    if (arrow_allowed && syntax().typescript() && next != nullptr &&
+        next->is_bin_op(BinOpToken::Lt)) {
+      auto arrow =
+          speculate_once(parser::FailedAttempts::Site::GenericAsyncArrow,
+                         [start](Parser& p) -> PResult<std::optional<Box<Expr>>> {
+                           p.bump();
+                           KUV_TRY(auto generic, p.try_parse_ts_generic_async_arrow_fn(start));
+                           if (!generic) return std::optional<Box<Expr>>();
+                           return std::optional<Box<Expr>>(boxed(std::move(**generic)));
+                         });
       if (arrow) return std::move(*arrow);
       next = input_.peek();
     }

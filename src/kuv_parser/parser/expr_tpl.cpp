@@ -63,7 +63,8 @@ PResult<kuv_ast::TplElement> Parser::parse_tpl_element(bool tagged) {
   return element;
 }
 
-PResult<kuv_ast::TaggedTpl> Parser::parse_tagged_tpl(Box<Expr> tag, std::optional<Box<kuv_ast::TsTypeParamInstantiation>> type_params) {
+PResult<kuv_ast::TaggedTpl> Parser::parse_tagged_tpl(
+    Box<Expr> tag, std::optional<Box<kuv_ast::TsTypeParamInstantiation>> type_params) {
   if (syntax().typescript()) return fail(input_.cur_span(), SyntaxError::KUVTaggedTpl);
   const BytePosition start = tag->span().lo;
   KUV_TRY(auto tpl, parse_tpl(true));

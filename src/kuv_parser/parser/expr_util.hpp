@@ -14,17 +14,17 @@
 
 // `KUV_TRY(auto x, parse_foo());` declares x from a successful result and
 // returns the failure from the enclosing function otherwise.
-#define KUV_TRY(decl, expr)                                                          \
+#define KUV_TRY(decl, expr)                                                         \
   auto KUV_EXPR_CONCAT(kuv_try_, __LINE__) = (expr);                                \
-  if (!KUV_EXPR_CONCAT(kuv_try_, __LINE__))                                          \
+  if (!KUV_EXPR_CONCAT(kuv_try_, __LINE__))                                         \
     return std::unexpected(std::move(KUV_EXPR_CONCAT(kuv_try_, __LINE__).error())); \
   decl = std::move(*KUV_EXPR_CONCAT(kuv_try_, __LINE__))
 
 // For results whose value is not needed (`PResult<void>` and the like).
-#define KUV_TRY_VOID(expr)                                                           \
-  do {                                                                               \
-    auto kuv_try_void_ = (expr);                                                     \
-    if (!kuv_try_void_) return std::unexpected(std::move(kuv_try_void_.error()));    \
+#define KUV_TRY_VOID(expr)                                                        \
+  do {                                                                            \
+    auto kuv_try_void_ = (expr);                                                  \
+    if (!kuv_try_void_) return std::unexpected(std::move(kuv_try_void_.error())); \
   } while (false)
 
 namespace kuv_parser::parser::expr_detail {

@@ -38,7 +38,8 @@ struct FnDeclOutput {
   using Value = kuv_ast::Decl;
   static constexpr bool is_fn_expr = false;
   static constexpr bool ident_required = true;
-  static std::expected<Value, SyntaxError> finish_fn(SourceSpan, std::optional<Ident> ident, Box<Function> fn) {
+  static std::expected<Value, SyntaxError> finish_fn(SourceSpan, std::optional<Ident> ident,
+                                                     Box<Function> fn) {
     if (!ident) return std::unexpected(SyntaxError(SyntaxError::ExpectedIdent));
     return kuv_ast::Decl(kuv_ast::FnDecl{std::move(*ident), false, std::move(fn)});
   }
@@ -48,7 +49,8 @@ struct FnExprOutput {
   using Value = Box<Expr>;
   static constexpr bool is_fn_expr = true;
   static constexpr bool ident_required = false;
-  static std::expected<Value, SyntaxError> finish_fn(SourceSpan, std::optional<Ident> ident, Box<Function> fn) {
+  static std::expected<Value, SyntaxError> finish_fn(SourceSpan, std::optional<Ident> ident,
+                                                     Box<Function> fn) {
     return Box<Expr>(Expr(kuv_ast::FnExpr{std::move(ident), std::move(fn)}));
   }
 };
@@ -59,8 +61,8 @@ struct FnDefaultOutput {
   static constexpr bool ident_required = false;
   static std::expected<Value, SyntaxError> finish_fn(SourceSpan span, std::optional<Ident> ident,
                                                      Box<Function> fn) {
-    return kuv_ast::ExportDefaultDecl{span,
-                                      kuv_ast::DefaultDecl(kuv_ast::FnExpr{std::move(ident), std::move(fn)})};
+    return kuv_ast::ExportDefaultDecl{
+        span, kuv_ast::DefaultDecl(kuv_ast::FnExpr{std::move(ident), std::move(fn)})};
   }
 };
 
@@ -98,10 +100,9 @@ bool is_use_strict_directive(const kuv_ast::Stmt& stmt) {
   return raw == "\"use strict\"" || raw == "'use strict'";
 }
 
-PResult<std::pair<std::optional<Ident>, Box<Function>>> parse_fn_inner(Parser& p,
-                                                                       std::optional<BytePosition> start_of_async,
-                                                                       std::vector<kuv_ast::Decorator> decorators,
-                                                                       bool is_fn_expr, bool ident_required) {
+PResult<std::pair<std::optional<Ident>, Box<Function>>> parse_fn_inner(
+    Parser& p, std::optional<BytePosition> start_of_async,
+    std::vector<kuv_ast::Decorator> decorators, bool is_fn_expr, bool ident_required) {
   const BytePosition start = start_of_async ? *start_of_async : p.cur_pos();
   const bool is_async = start_of_async.has_value();
   // The caller has seen `function`; only the end of the input or an error
@@ -131,8 +132,9 @@ PResult<std::pair<std::optional<Ident>, Box<Function>>> parse_fn_inner(Parser& p
   body_ctx.in_conditional = false;
   WithCtx guard(p, body_ctx);
   KUV_TRY(Box<Function> fn,
-          p.parse_fn_args_body(std::move(decorators), start, [](Parser& q) { return q.parse_formal_params(); },
-                               is_async, is_generator));
+          p.parse_fn_args_body(
+              std::move(decorators), start, [](Parser& q) { return q.parse_formal_params(); },
+              is_async, is_generator));
   if (is_fn_expr && !fn->body) return std::unexpected(p.unexpected("{"));
   return std::pair<std::optional<Ident>, Box<Function>>(std::move(ident), std::move(fn));
 }
@@ -142,8 +144,8 @@ PResult<typename Out::Value> parse_fn_as(Parser& p, std::optional<BytePosition> 
                                          std::optional<BytePosition> start_of_async,
                                          std::vector<kuv_ast::Decorator> decorators) {
   const BytePosition start = start_of_output ? *start_of_output : p.cur_pos();
-  KUV_TRY(auto parts,
-          parse_fn_inner(p, start_of_async, std::move(decorators), Out::is_fn_expr, Out::ident_required));
+  KUV_TRY(auto parts, parse_fn_inner(p, start_of_async, std::move(decorators), Out::is_fn_expr,
+                                     Out::ident_required));
   std::expected<typename Out::Value, SyntaxError> out =
       Out::finish_fn(p.span(start), std::move(parts.first), std::move(parts.second));
   if (!out) return fail(span_for_refusal(p), std::move(out.error()));
@@ -152,7 +154,8 @@ PResult<typename Out::Value> parse_fn_as(Parser& p, std::optional<BytePosition> 
 
 // `async` then the function: the function starts at `async`.
 template <class Out>
-PResult<typename Out::Value> parse_async_fn_as(Parser& p, std::optional<BytePosition> start_of_output,
+PResult<typename Out::Value> parse_async_fn_as(Parser& p,
+                                               std::optional<BytePosition> start_of_output,
                                                std::vector<kuv_ast::Decorator> decorators) {
   const BytePosition start_of_async = p.cur_pos();
   if (!p.eat_ident_text("async")) {
@@ -172,8 +175,8 @@ PResult<kuv_ast::ExportDefaultDecl> parse_default_fn(Parser& p, BytePosition sta
   return parse_fn_as<FnDefaultOutput>(p, start, std::nullopt, std::move(decorators));
 }
 
-PResult<kuv_ast::ExportDefaultDecl> parse_default_async_fn(Parser& p, BytePosition start,
-                                                           std::vector<kuv_ast::Decorator> decorators) {
+PResult<kuv_ast::ExportDefaultDecl> parse_default_async_fn(
+    Parser& p, BytePosition start, std::vector<kuv_ast::Decorator> decorators) {
   return parse_async_fn_as<FnDefaultOutput>(p, start, std::move(decorators));
 }
 
@@ -184,7 +187,8 @@ namespace cf = parser::class_and_fn;
 PResult<Box<Expr>> Parser::parse_fn(std::optional<BytePosition> start_of_output,
                                     std::optional<BytePosition> start_of_async,
                                     std::vector<kuv_ast::Decorator> decorators) {
-  return cf::parse_fn_as<cf::FnExprOutput>(*this, start_of_output, start_of_async, std::move(decorators));
+  return cf::parse_fn_as<cf::FnExprOutput>(*this, start_of_output, start_of_async,
+                                           std::move(decorators));
 }
 
 PResult<Box<Expr>> Parser::parse_async_fn_expr() {
@@ -199,8 +203,9 @@ PResult<std::optional<Ident>> Parser::parse_maybe_opt_binding_ident(bool require
   if (!required) {
     const Token* token = input_.cur_token();
     const Word* word = token != nullptr ? token->word() : nullptr;
-    const bool usable = word != nullptr && (!ctx().is_reserved_word(word->text()) ||
-                                            (syntax().typescript() && word->is_keyword(Keyword::This)));
+    const bool usable =
+        word != nullptr && (!ctx().is_reserved_word(word->text()) ||
+                            (syntax().typescript() && word->is_keyword(Keyword::This)));
     if (!usable) return std::optional<Ident>();
   }
   // A type annotation read with the name is not part of a function or class
@@ -209,10 +214,11 @@ PResult<std::optional<Ident>> Parser::parse_maybe_opt_binding_ident(bool require
   return std::optional<Ident>(std::move(binding.id));
 }
 
-PResult<std::optional<kuv_ast::BlockStmt>> Parser::parse_fn_body_block(bool is_async, bool is_generator,
-                                                                       bool is_simple_parameter_list) {
+PResult<std::optional<kuv_ast::BlockStmt>> Parser::parse_fn_body_block(
+    bool is_async, bool is_generator, bool is_simple_parameter_list) {
   const bool ts = syntax().typescript();
-  if (ts && ctx().in_declare && is(TokenKind::LBrace)) emit_err(input_.cur_span(), SyntaxError::TS1183);
+  if (ts && ctx().in_declare && is(TokenKind::LBrace))
+    emit_err(input_.cur_span(), SyntaxError::TS1183);
 
   Context body_ctx = ctx();
   body_ctx.in_async = is_async;

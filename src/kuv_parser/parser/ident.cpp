@@ -122,7 +122,8 @@ PResult<kuv_ast::ModuleExportName> Parser::parse_module_export_name() {
   if ((*token)->is(TokenKind::Str)) {
     auto lit = parse_lit();
     if (!lit) return std::unexpected(std::move(lit.error()));
-    return PResult<kuv_ast::ModuleExportName>(std::in_place, std::move(std::get<kuv_ast::Str>(*lit)));
+    return PResult<kuv_ast::ModuleExportName>(std::in_place,
+                                              std::move(std::get<kuv_ast::Str>(*lit)));
   }
   return std::unexpected(unexpected("identifier or string"));
 }

@@ -1,16 +1,15 @@
 #include "kuv_parser/parser/input.hpp"
 
-#include "kuv_common/failure.hpp"
-
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 
+#include "kuv_common/failure.hpp"
+
 namespace kuv_parser {
 
 Buffer::Buffer(Lexer lexer)
-    : lexer_(std::move(lexer)),
-      prev_span_(lexer_.start_pos(), lexer_.start_pos()) {}
+    : lexer_(std::move(lexer)), prev_span_(lexer_.start_pos(), lexer_.start_pos()) {}
 
 void Buffer::bump_inner() {
   if (cur_) {
@@ -72,8 +71,6 @@ SourceSpan Buffer::cur_span() {
   return t ? t->span : prev_span_;
 }
 
-void Buffer::store(Token token) {
-  cur_ = TokenAndSpan{std::move(token), false, prev_span_};
-}
+void Buffer::store(Token token) { cur_ = TokenAndSpan{std::move(token), false, prev_span_}; }
 
 }  // namespace kuv_parser

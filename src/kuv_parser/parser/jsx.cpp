@@ -25,7 +25,8 @@ namespace {
 // An element or fragment in any of the places that hold one.
 template <class Holder>
 Holder hold(JSXElementOrFragment node) {
-  if (auto* fragment = std::get_if<kuv_ast::JSXFragment>(&node)) return Holder(std::move(*fragment));
+  if (auto* fragment = std::get_if<kuv_ast::JSXFragment>(&node))
+    return Holder(std::move(*fragment));
   return Holder(std::move(std::get<Box<kuv_ast::JSXElement>>(node)));
 }
 
@@ -111,7 +112,8 @@ PResult<kuv_ast::JSXElementName> Parser::parse_jsx_element_name() {
     if (++links > kMaxNestingDepth) return std::unexpected(nesting_too_deep());
     bump();
     KUV_TRY(Ident prop, parse_jsx_ident());
-    name = kuv_ast::JSXElementName(kuv_ast::JSXMemberExpr{as_object(std::move(name)), std::move(prop)});
+    name = kuv_ast::JSXElementName(
+        kuv_ast::JSXMemberExpr{as_object(std::move(name)), std::move(prop)});
   }
   return name;
 }
@@ -159,10 +161,11 @@ PResult<JSXOpeningElementOrFragment> Parser::parse_jsx_opening_element_at(BytePo
   // `<C<T> ...>`: type arguments when they parse; otherwise the `<` is read
   // on as if none had been tried.
   if (syntax().typescript() && is_bin_op(BinOpToken::Lt)) {
-    opening.type_args = try_parse_ts([](Parser& p) -> PResult<std::optional<Box<kuv_ast::TsTypeParamInstantiation>>> {
-      KUV_TRY(auto args, p.parse_ts_type_args());
-      return std::optional<Box<kuv_ast::TsTypeParamInstantiation>>(std::move(args));
-    });
+    opening.type_args = try_parse_ts(
+        [](Parser& p) -> PResult<std::optional<Box<kuv_ast::TsTypeParamInstantiation>>> {
+          KUV_TRY(auto args, p.parse_ts_type_args());
+          return std::optional<Box<kuv_ast::TsTypeParamInstantiation>>(std::move(args));
+        });
   }
 
   for (;;) {
@@ -192,7 +195,8 @@ PResult<JSXOpeningElementOrFragment> Parser::parse_jsx_opening_element_at(BytePo
     const BytePosition attr_start = cur_pos();
     kuv_ast::JSXAttr attr;
     KUV_TRY(attr.name, parse_jsx_namespaced_name());
-    if (const Token* eq = input_.cur_token(); eq != nullptr && eq->is_assign_op(kuv_ast::AssignOp::Assign)) {
+    if (const Token* eq = input_.cur_token();
+        eq != nullptr && eq->is_assign_op(kuv_ast::AssignOp::Assign)) {
       bump();
       const BytePosition value_start = cur_pos();
       KUV_TRY(const Token* value, cur_required());
@@ -302,7 +306,8 @@ PResult<JSXElementOrFragment> Parser::parse_jsx_element_at(BytePosition start_po
   if (opening_element == nullptr) {
     auto* closing_fragment = std::get_if<kuv_ast::JSXClosingFragment>(&*closing);
     if (closing_fragment == nullptr) {
-      return fail(std::get<kuv_ast::JSXClosingElement>(*closing).span, SyntaxError::JSXExpectedClosingTagForLtGt);
+      return fail(std::get<kuv_ast::JSXClosingElement>(*closing).span,
+                  SyntaxError::JSXExpectedClosingTagForLtGt);
     }
     kuv_ast::JSXFragment fragment;
     fragment.opening = std::get<kuv_ast::JSXOpeningFragment>(opening);

@@ -66,7 +66,8 @@ PResult<void> expect_punct(Parser& p, TokenKind kind) {
 PResult<void> expect_punct_kept(Parser& p, TokenKind kind) {
   if (p.is(kind)) return {};
   if (auto error = lexing_error_here(p)) return std::unexpected(std::move(*error));
-  return fail(p.input().cur_span(), SyntaxError::expected(Parser::token_kind_text(kind), p.input().dump_cur()));
+  return fail(p.input().cur_span(),
+              SyntaxError::expected(Parser::token_kind_text(kind), p.input().dump_cur()));
 }
 
 // Eats the contextual word `text` (a static string) or fails like
@@ -155,8 +156,8 @@ PResult<Ident> parse_local_binding(Parser& p) {
   return std::move(binding.id);
 }
 
-kuv_ast::ImportSpecifier named_import(SourceSpan span, Ident local, std::optional<ModuleExportName> imported,
-                                      bool is_type_only) {
+kuv_ast::ImportSpecifier named_import(SourceSpan span, Ident local,
+                                      std::optional<ModuleExportName> imported, bool is_type_only) {
   return kuv_ast::ImportSpecifier(
       kuv_ast::ImportNamedSpecifier{span, std::move(local), std::move(imported), is_type_only});
 }
@@ -168,7 +169,8 @@ PResult<kuv_ast::ImportSpecifier> parse_import_specifier(Parser& p, bool type_on
   KUV_TRY(ModuleExportName orig, p.parse_module_export_name());
 
   if (auto* str = std::get_if<Str>(&orig)) {
-    if (!p.eat_ident_text("as")) return fail(str->span, SyntaxError::import_binding_is_string(str->value));
+    if (!p.eat_ident_text("as"))
+      return fail(str->span, SyntaxError::import_binding_is_string(str->value));
     KUV_TRY(Ident local, parse_local_binding(p));
     return named_import(p.span(start), std::move(local), std::move(orig), false);
   }
@@ -186,7 +188,8 @@ PResult<kuv_ast::ImportSpecifier> parse_import_specifier(Parser& p, bool type_on
       is_type_only = true;
     } else if (!p.is_word()) {
       // `type as`: the type named `as`.
-      if (p.ctx().is_reserved_word("as")) return fail(second.span, SyntaxError::ReservedWordInImport);
+      if (p.ctx().is_reserved_word("as"))
+        return fail(second.span, SyntaxError::ReservedWordInImport);
       if (type_only) p.emit_err(type_span, SyntaxError::TS2206);
       return named_import(p.span(start), std::move(second), std::nullopt, true);
     } else {
@@ -195,7 +198,8 @@ PResult<kuv_ast::ImportSpecifier> parse_import_specifier(Parser& p, bool type_on
         // `type as as local`: the type `as` under another name.
         KUV_TRY(Ident local, parse_local_binding(p));
         if (type_only) p.emit_err(type_span, SyntaxError::TS2206);
-        return named_import(up_to_type, std::move(local), ModuleExportName(std::move(second)), true);
+        return named_import(up_to_type, std::move(local), ModuleExportName(std::move(second)),
+                            true);
       }
       if (third.sym.view() == "as") {
         // `type as as`: the value `type` under the name `as`.
@@ -209,9 +213,11 @@ PResult<kuv_ast::ImportSpecifier> parse_import_specifier(Parser& p, bool type_on
 
   if (p.eat_ident_text("as")) {
     KUV_TRY(Ident local, parse_local_binding(p));
-    return named_import(p.span(start), std::move(local), ModuleExportName(std::move(name)), is_type_only);
+    return named_import(p.span(start), std::move(local), ModuleExportName(std::move(name)),
+                        is_type_only);
   }
-  if (p.ctx().is_reserved_word(name.sym.view())) return fail(name.span, SyntaxError::ReservedWordInImport);
+  if (p.ctx().is_reserved_word(name.sym.view()))
+    return fail(name.span, SyntaxError::ReservedWordInImport);
   return named_import(p.span(start), std::move(name), std::nullopt, is_type_only);
 }
 
@@ -238,7 +244,8 @@ PResult<kuv_ast::ExportNamedSpecifier> parse_named_export_specifier(Parser& p, b
     } else if (!p.is_word()) {
       // `type as`: the type named `as`.
       if (type_only) p.emit_err(type_span, SyntaxError::TS2207);
-      return kuv_ast::ExportNamedSpecifier{p.span(start), ModuleExportName(std::move(second)), std::nullopt, true};
+      return kuv_ast::ExportNamedSpecifier{p.span(start), ModuleExportName(std::move(second)),
+                                           std::nullopt, true};
     } else {
       KUV_TRY(Ident third, p.parse_ident_name());
       if (third.sym.view() == "as" && p.is_word()) {
@@ -249,8 +256,8 @@ PResult<kuv_ast::ExportNamedSpecifier> parse_named_export_specifier(Parser& p, b
                                              ModuleExportName(std::move(exported)), true};
       }
       // `type as as` and `type as b`: the value `type` under another name.
-      return kuv_ast::ExportNamedSpecifier{up_to_type, std::move(orig), ModuleExportName(std::move(third)),
-                                           false};
+      return kuv_ast::ExportNamedSpecifier{up_to_type, std::move(orig),
+                                           ModuleExportName(std::move(third)), false};
     }
   }
 
@@ -259,7 +266,8 @@ PResult<kuv_ast::ExportNamedSpecifier> parse_named_export_specifier(Parser& p, b
     KUV_TRY(ModuleExportName name, p.parse_module_export_name());
     exported = std::move(name);
   }
-  return kuv_ast::ExportNamedSpecifier{p.span(start), std::move(orig), std::move(exported), is_type_only};
+  return kuv_ast::ExportNamedSpecifier{p.span(start), std::move(orig), std::move(exported),
+                                       is_type_only};
 }
 
 ModuleDecl export_decl(SourceSpan span, kuv_ast::Decl decl) {
@@ -269,7 +277,8 @@ ModuleDecl export_decl(SourceSpan span, kuv_ast::Decl decl) {
 // The TypeScript declarations that a word after `export` may begin.
 bool may_start_ts_export_decl(const Word& word) {
   const std::string_view text = word.text();
-  return word.is_ident() && (text == "abstract" || text == "enum" || text == "interface" || text == "type");
+  return word.is_ident() &&
+         (text == "abstract" || text == "enum" || text == "interface" || text == "type");
 }
 
 // Whether the declaration word at the current token is certainly followed by
@@ -281,7 +290,8 @@ bool may_start_ts_export_decl(const Word& word) {
 bool ts_export_decl_certain(Parser& p, std::string_view word) {
   const Token* next = p.input().peek();
   if (word == "abstract") {
-    return next != nullptr && next->is_keyword(Keyword::Class) && !p.input().has_linebreak_between_cur_and_peeked();
+    return next != nullptr && next->is_keyword(Keyword::Class) &&
+           !p.input().has_linebreak_between_cur_and_peeked();
   }
   return is_unreserved_word(p, next);
 }
@@ -303,7 +313,8 @@ PResult<ModuleDecl> Parser::parse_import() {
   const bool ts = syntax().typescript();
   if (ts && is_unreserved_word(*this, input_.cur_token())) {
     const Token* next = input_.peek();
-    if (next != nullptr && next->is_assign_op(kuv_ast::AssignOp::Assign)) return parse_ts_import_equals_decl(start);
+    if (next != nullptr && next->is_assign_op(kuv_ast::AssignOp::Assign))
+      return parse_ts_import_equals_decl(start);
   }
 
   kuv_ast::ImportDecl decl;
@@ -321,7 +332,8 @@ PResult<ModuleDecl> Parser::parse_import() {
     const Token* next = input_.peek();
     const Word* next_word = next != nullptr ? next->word() : nullptr;
     const bool names_type_itself =
-        next != nullptr && (next->is(TokenKind::Comma) || (next_word != nullptr && next_word->is_ident("from")));
+        next != nullptr &&
+        (next->is(TokenKind::Comma) || (next_word != nullptr && next_word->is_ident("from")));
     if (!names_type_itself) {
       bump();
       decl.type_only = true;
@@ -340,7 +352,8 @@ PResult<ModuleDecl> Parser::parse_import() {
     bump();
     KUV_TRY_VOID(expect_word(*this, "as"));
     KUV_TRY(Ident local, parse_imported_binding(*this));
-    decl.specifiers.emplace_back(kuv_ast::ImportStarAsSpecifier{span(specifier_start), std::move(local)});
+    decl.specifiers.emplace_back(
+        kuv_ast::ImportStarAsSpecifier{span(specifier_start), std::move(local)});
   } else if (eat(TokenKind::LBrace)) {
     while (input_.cur_token() != nullptr && !is(TokenKind::RBrace)) {
       KUV_TRY(kuv_ast::ImportSpecifier specifier, parse_import_specifier(*this, decl.type_only));
@@ -373,13 +386,15 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
       const InternedStr text = word->cow();
       if (ts_export_decl_certain(*this, text.view())) {
         const BytePosition decl_start = cur_pos();
-        KUV_TRY(std::optional<kuv_ast::Decl> decl, parse_ts_decl(decl_start, std::move(decorators), text, true));
+        KUV_TRY(std::optional<kuv_ast::Decl> decl,
+                parse_ts_decl(decl_start, std::move(decorators), text, true));
         if (decl) return export_decl(span(start), std::move(*decl));
         // Not reached: with the word consumed for it, the grammar always
         // yields a declaration or an error.
         return fail(input_.cur_span(), SyntaxError::expected("{", input_.dump_cur()));
       }
-      if (auto decl = try_parse_ts_export_decl(decorators, text)) return export_decl(span(start), std::move(*decl));
+      if (auto decl = try_parse_ts_export_decl(decorators, text))
+        return export_decl(span(start), std::move(*decl));
     }
 
     if (eat_keyword(Keyword::Import)) {
@@ -389,7 +404,8 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
       }
       return parse_ts_import_equals_decl(start);
     }
-    if (const Token* token = input_.cur_token(); token != nullptr && token->is_assign_op(kuv_ast::AssignOp::Assign)) {
+    if (const Token* token = input_.cur_token();
+        token != nullptr && token->is_assign_op(kuv_ast::AssignOp::Assign)) {
       bump();
       KUV_TRY(Box<Expr> expr, parse_expr());
       KUV_TRY_VOID(expect_terminator(*this));
@@ -417,7 +433,8 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
     const SourceSpan default_span = input_.cur_span();
     bump();
     if (ts && is_ident_text("abstract")) {
-      if (next_is_keyword(*this, Keyword::Class) && !input_.has_linebreak_between_cur_and_peeked()) {
+      if (next_is_keyword(*this, Keyword::Class) &&
+          !input_.has_linebreak_between_cur_and_peeked()) {
         const BytePosition class_start = cur_pos();
         bump();
         KUV_TRY(kuv_ast::ExportDefaultDecl decl,
@@ -433,7 +450,8 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
       const BytePosition interface_start = cur_pos();
       bump();
       KUV_TRY(Box<kuv_ast::TsInterfaceDecl> decl, parse_ts_interface_decl(interface_start));
-      return ModuleDecl(kuv_ast::ExportDefaultDecl{span(start), kuv_ast::DefaultDecl(std::move(decl))});
+      return ModuleDecl(
+          kuv_ast::ExportDefaultDecl{span(start), kuv_ast::DefaultDecl(std::move(decl))});
     }
     if (is_keyword(Keyword::Class)) {
       KUV_TRY(kuv_ast::ExportDefaultDecl decl,
@@ -441,20 +459,21 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
       return ModuleDecl(std::move(decl));
     }
     if (at_async_function(*this)) {
-      KUV_TRY(kuv_ast::ExportDefaultDecl decl, cf::parse_default_async_fn(*this, start, std::move(decorators)));
+      KUV_TRY(kuv_ast::ExportDefaultDecl decl,
+              cf::parse_default_async_fn(*this, start, std::move(decorators)));
       return ModuleDecl(std::move(decl));
     }
     if (is_keyword(Keyword::Function)) {
-      KUV_TRY(kuv_ast::ExportDefaultDecl decl, cf::parse_default_fn(*this, start, std::move(decorators)));
+      KUV_TRY(kuv_ast::ExportDefaultDecl decl,
+              cf::parse_default_fn(*this, start, std::move(decorators)));
       return ModuleDecl(std::move(decl));
     }
-    const bool default_from =
-        !ts && syntax().export_default_from() &&
-        (is_ident_text("from") ||
-         (is(TokenKind::Comma) && (next_is(*this, TokenKind::LBrace) || [&] {
-            const Token* next = input_.peek();
-            return next != nullptr && next->is_bin_op(BinOpToken::Mul);
-          }())));
+    const bool default_from = !ts && syntax().export_default_from() &&
+                              (is_ident_text("from") ||
+                               (is(TokenKind::Comma) && (next_is(*this, TokenKind::LBrace) || [&] {
+                                  const Token* next = input_.peek();
+                                  return next != nullptr && next->is_bin_op(BinOpToken::Mul);
+                                }())));
     if (!default_from) {
       Box<Expr> expr;
       {
@@ -471,7 +490,8 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
   if (!type_only && !default_name) {
     std::optional<kuv_ast::Decl> decl;
     if (is_keyword(Keyword::Class)) {
-      KUV_TRY(kuv_ast::Decl parsed, cf::parse_class_decl(*this, start, cur_pos(), std::move(decorators), false));
+      KUV_TRY(kuv_ast::Decl parsed,
+              cf::parse_class_decl(*this, start, cur_pos(), std::move(decorators), false));
       decl = std::move(parsed);
     } else if (at_async_function(*this)) {
       KUV_TRY(kuv_ast::Decl parsed, parse_async_fn_decl(std::move(decorators)));
@@ -488,7 +508,8 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
       KUV_TRY(Box<kuv_ast::TsEnumDecl> parsed, parse_ts_enum_decl(const_start, true));
       decl = kuv_ast::Decl(std::move(parsed));
     } else if (is_keyword(Keyword::Var) || is_keyword(Keyword::Const) ||
-               (is_keyword(Keyword::Let) && input_.peek() != nullptr && input_.peek()->follows_keyword_let())) {
+               (is_keyword(Keyword::Let) && input_.peek() != nullptr &&
+                input_.peek()->follows_keyword_let())) {
       KUV_TRY(Box<kuv_ast::VarDecl> parsed, parse_var_stmt(false));
       decl = kuv_ast::Decl(std::move(parsed));
     }
@@ -506,7 +527,8 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
   if (!default_name && is_bin_op(BinOpToken::Mul) && !next_is_ident_text(*this, "as")) {
     bump();
     KUV_TRY(FromClause from, parse_from_clause(*this));
-    return ModuleDecl(kuv_ast::ExportAll{span(start), std::move(from.src), std::move(from.asserts)});
+    return ModuleDecl(
+        kuv_ast::ExportAll{span(start), std::move(from.src), std::move(from.asserts)});
   }
 
   std::vector<kuv_ast::ExportSpecifier> specifiers;
@@ -527,12 +549,14 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
     bump();
     KUV_TRY_VOID(expect_word(*this, "as"));
     KUV_TRY(ModuleExportName name, parse_module_export_name());
-    specifiers.emplace_back(kuv_ast::ExportNamespaceSpecifier{span(namespace_start), std::move(name)});
+    specifiers.emplace_back(
+        kuv_ast::ExportNamespaceSpecifier{span(namespace_start), std::move(name)});
   }
   if (default_name || has_namespace) {
     if (is_ident_text("from")) {
       KUV_TRY(FromClause from, parse_from_clause(*this));
-      return ModuleDecl(kuv_ast::NamedExport{span(start), std::move(specifiers), std::move(from.src), type_only,
+      return ModuleDecl(kuv_ast::NamedExport{span(start), std::move(specifiers),
+                                             std::move(from.src), type_only,
                                              std::move(from.asserts)});
     }
     if (ts || !syntax().export_default_from()) KUV_TRY_VOID(expect_word(*this, "from"));
@@ -542,7 +566,8 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
   KUV_TRY_VOID(expect_punct(*this, TokenKind::LBrace));
   std::optional<SourceSpan> string_orig;
   while (input_.cur_token() != nullptr && !is(TokenKind::RBrace)) {
-    KUV_TRY(kuv_ast::ExportNamedSpecifier specifier, parse_named_export_specifier(*this, type_only));
+    KUV_TRY(kuv_ast::ExportNamedSpecifier specifier,
+            parse_named_export_specifier(*this, type_only));
     if (const auto* str = std::get_if<Str>(&specifier.orig)) string_orig = str->span;
     specifiers.emplace_back(std::move(specifier));
     if (is(TokenKind::RBrace)) break;
@@ -552,13 +577,15 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
 
   if (is_ident_text("from")) {
     KUV_TRY(FromClause from, parse_from_clause(*this));
-    return ModuleDecl(kuv_ast::NamedExport{span(start), std::move(specifiers), std::move(from.src), type_only,
-                                           std::move(from.asserts)});
+    return ModuleDecl(kuv_ast::NamedExport{span(start), std::move(specifiers), std::move(from.src),
+                                           type_only, std::move(from.asserts)});
   }
   eat(TokenKind::Semi);
-  if (default_name || has_namespace) return fail(span(start), SyntaxError::ExportDefaultWithOutFrom);
+  if (default_name || has_namespace)
+    return fail(span(start), SyntaxError::ExportDefaultWithOutFrom);
   if (string_orig) return fail(*string_orig, SyntaxError::ExportBindingIsString);
-  return ModuleDecl(kuv_ast::NamedExport{span(start), std::move(specifiers), std::nullopt, type_only, std::nullopt});
+  return ModuleDecl(kuv_ast::NamedExport{span(start), std::move(specifiers), std::nullopt,
+                                         type_only, std::nullopt});
 }
 
 }  // namespace kuv_parser

@@ -57,9 +57,13 @@ PResult<ObjectEntries<Entry>> parse_object_entries(Parser& p, ParseEntry&& parse
   return out;
 }
 
-bool is_ident_key(const kuv_ast::PropName& key) { return key.kind() == kuv_ast::PropName::Kind::Ident; }
+bool is_ident_key(const kuv_ast::PropName& key) {
+  return key.kind() == kuv_ast::PropName::Kind::Ident;
+}
 
-const kuv_ast::Ident& ident_key(const kuv_ast::PropName& key) { return std::get<kuv_ast::Ident>(key); }
+const kuv_ast::Ident& ident_key(const kuv_ast::PropName& key) {
+  return std::get<kuv_ast::Ident>(key);
+}
 
 // Whether the parameter is a `this` parameter, which accessor counts skip.
 bool is_this_param(const kuv_ast::Param& param) {
@@ -80,7 +84,8 @@ enum class FnKind { Method, Getter, Setter };
 // The signature and body of an object-literal method, getter or setter, with
 // the accessor checks run as soon as the parameter list is read.
 PResult<Box<kuv_ast::Function>> parse_method_function(Parser& p, BytePosition start, bool is_async,
-                                                      bool is_generator, FnKind kind, SourceSpan key_span) {
+                                                      bool is_generator, FnKind kind,
+                                                      SourceSpan key_span) {
   Context c = p.ctx();
   c.direct_super_allowed = true;
   c.in_class_field = false;
@@ -94,7 +99,8 @@ PResult<Box<kuv_ast::Function>> parse_method_function(Parser& p, BytePosition st
       if (!params.empty() && params.front().pat.kind() == Pat::Kind::Rest) {
         q.emit_err(params.front().span, SyntaxError::RestPatInSetter);
       }
-      if (q.syntax().typescript() && q.target() == kuv_ast::EsVersion::Es3) q.emit_err(key_span, SyntaxError::TS1056);
+      if (q.syntax().typescript() && q.target() == kuv_ast::EsVersion::Es3)
+        q.emit_err(key_span, SyntaxError::TS1056);
     }
     return params;
   };
@@ -105,15 +111,17 @@ PResult<Box<kuv_ast::Function>> parse_method_function(Parser& p, BytePosition st
   return fn;
 }
 
-PResult<kuv_ast::PropOrSpread> method_prop(Parser& p, BytePosition start, kuv_ast::PropName key, bool is_async,
-                                           bool is_generator) {
+PResult<kuv_ast::PropOrSpread> method_prop(Parser& p, BytePosition start, kuv_ast::PropName key,
+                                           bool is_async, bool is_generator) {
   const SourceSpan key_span = key.span();
-  KUV_TRY(auto fn, parse_method_function(p, start, is_async, is_generator, FnKind::Method, key_span));
+  KUV_TRY(auto fn,
+          parse_method_function(p, start, is_async, is_generator, FnKind::Method, key_span));
   kuv_ast::MethodProp method{std::move(key), std::move(fn)};
   return kuv_ast::PropOrSpread(Box<kuv_ast::Prop>(kuv_ast::Prop(std::move(method))));
 }
 
-PResult<kuv_ast::PropOrSpread> accessor_prop(Parser& p, BytePosition start, kuv_ast::PropName key, FnKind kind) {
+PResult<kuv_ast::PropOrSpread> accessor_prop(Parser& p, BytePosition start, kuv_ast::PropName key,
+                                             FnKind kind) {
   const SourceSpan key_span = key.span();
   KUV_TRY(auto fn, parse_method_function(p, start, false, false, kind, key_span));
   if (kind == FnKind::Getter) {
@@ -178,7 +186,8 @@ PResult<kuv_ast::ObjectPatProp> parse_object_pat_prop(Parser& p) {
   KUV_TRY(kuv_ast::PropName key, p.parse_prop_name());
   if (p.eat(TokenKind::Colon)) {
     KUV_TRY(Pat value, p.parse_binding_element());
-    return kuv_ast::ObjectPatProp(kuv_ast::KeyValuePatProp{std::move(key), Box<Pat>(std::move(value))});
+    return kuv_ast::ObjectPatProp(
+        kuv_ast::KeyValuePatProp{std::move(key), Box<Pat>(std::move(value))});
   }
   if (!is_ident_key(key)) return std::unexpected(p.unexpected("an identifier"));
   kuv_ast::Ident id = ident_key(key);
@@ -218,7 +227,8 @@ std::optional<Error> check_return_annotation(Syntax syntax, const kuv_ast::Funct
 
 PResult<Pat> parse_object_pat(Parser& p) {
   KUV_TRY(auto depth, p.enter_nesting());
-  KUV_TRY(auto object, parse_object_entries<kuv_ast::ObjectPatProp>(p, [&p] { return parse_object_pat_prop(p); }));
+  KUV_TRY(auto object, parse_object_entries<kuv_ast::ObjectPatProp>(
+                           p, [&p] { return parse_object_pat_prop(p); }));
   std::vector<kuv_ast::ObjectPatProp>& props = object.entries;
   for (size_t i = 0; i + 1 < props.size(); ++i) {
     if (const auto* rest = std::get_if<kuv_ast::RestPat>(&props[i].base())) {
@@ -227,8 +237,10 @@ PResult<Pat> parse_object_pat(Parser& p) {
   }
   if (!props.empty()) {
     if (const auto* rest = std::get_if<kuv_ast::RestPat>(&props.back().base())) {
-      if (rest->arg->kind() != Pat::Kind::Ident) return fail(rest->span, SyntaxError::DotsWithoutIdentifier);
-      if (object.trailing_comma) p.emit_err(*object.trailing_comma, SyntaxError::CommaAfterRestElement);
+      if (rest->arg->kind() != Pat::Kind::Ident)
+        return fail(rest->span, SyntaxError::DotsWithoutIdentifier);
+      if (object.trailing_comma)
+        p.emit_err(*object.trailing_comma, SyntaxError::CommaAfterRestElement);
     }
   }
   kuv_ast::ObjectPat pat;
@@ -244,7 +256,8 @@ PResult<Pat> parse_object_pat(Parser& p) {
 
 PResult<Box<Expr>> Parser::parse_object() {
   KUV_TRY(auto depth, enter_nesting());
-  KUV_TRY(auto object, parse_object_entries<kuv_ast::PropOrSpread>(*this, [this] { return parse_object_prop(); }));
+  KUV_TRY(auto object, parse_object_entries<kuv_ast::PropOrSpread>(
+                           *this, [this] { return parse_object_prop(); }));
   if (object.trailing_comma) state_.trailing_commas.insert(object.span.lo, *object.trailing_comma);
   kuv_ast::ObjectLit lit;
   lit.span = object.span;
@@ -304,7 +317,8 @@ PResult<kuv_ast::PropName> Parser::parse_prop_name() {
       return kuv_ast::PropName(kuv_ast::ComputedPropName{span(start), std::move(expr)});
     }
     default:
-      return std::unexpected(unexpected("identifier, string literal, numeric literal or [ for the computed key"));
+      return std::unexpected(
+          unexpected("identifier, string literal, numeric literal or [ for the computed key"));
   }
 }
 
@@ -356,7 +370,8 @@ PResult<kuv_ast::PropOrSpread> Parser::parse_object_prop() {
   const Token* t = input_.cur_token();
   const bool is_assign = t != nullptr && t->is_assign_op(kuv_ast::AssignOp::Assign);
   if (is_assign || is(TokenKind::Comma) || is(TokenKind::RBrace)) {
-    if (ctx().is_reserved_word(id.sym.view())) emit_err(id.span, SyntaxError::ReservedWordInObjShorthandOrPat);
+    if (ctx().is_reserved_word(id.sym.view()))
+      emit_err(id.span, SyntaxError::ReservedWordInObjShorthandOrPat);
     if (is_assign) {
       bump();
       auto in_guard = include_in_expr(true);
@@ -376,7 +391,8 @@ PResult<kuv_ast::PropOrSpread> Parser::parse_object_prop() {
     return method_prop(*this, start, std::move(key2), true, is_generator);
   }
 
-  return std::unexpected(unexpected(syntax().typescript() ? kLongEntryExpectation : kShortEntryExpectation));
+  return std::unexpected(
+      unexpected(syntax().typescript() ? kLongEntryExpectation : kShortEntryExpectation));
 }
 
 }  // namespace kuv_parser

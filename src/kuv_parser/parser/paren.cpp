@@ -40,7 +40,8 @@ bool line_break_or_end(Parser& p) {
   return p.input().cur_token() == nullptr || p.input().had_line_break_before_cur();
 }
 
-kuv_ast::ArrowExpr make_arrow(SourceSpan span, std::vector<Pat> params, kuv_ast::BlockStmtOrExpr body, bool is_async,
+kuv_ast::ArrowExpr make_arrow(SourceSpan span, std::vector<Pat> params,
+                              kuv_ast::BlockStmtOrExpr body, bool is_async,
                               std::optional<Box<kuv_ast::TsTypeAnn>> return_type) {
   kuv_ast::ArrowExpr arrow;
   arrow.span = span;
@@ -78,13 +79,14 @@ void report_assign_props(Parser& p, const Items& items) {
 // The `?` after an item in a parenthesized list: an optional mark when `,`,
 // `:`, `)` or `=` follows, else (without a spread) the start of a
 // conditional. Gives whether the item is optional; may replace `arg`.
-PResult<bool> parse_item_question(Parser& p, BytePosition start, const std::optional<SourceSpan>& spread,
-                                  Box<Expr>& arg) {
+PResult<bool> parse_item_question(Parser& p, BytePosition start,
+                                  const std::optional<SourceSpan>& spread, Box<Expr>& arg) {
   if (!p.is(TokenKind::QuestionMark)) return false;
   const Token* next = p.input().peek();
   const bool marks_optional =
-      next != nullptr && (next->is(TokenKind::Comma) || next->is(TokenKind::Colon) || next->is(TokenKind::RParen) ||
-                          next->is_assign_op(kuv_ast::AssignOp::Assign));
+      next != nullptr &&
+      (next->is(TokenKind::Comma) || next->is(TokenKind::Colon) || next->is(TokenKind::RParen) ||
+       next->is_assign_op(kuv_ast::AssignOp::Assign));
   if (marks_optional) {
     const SourceSpan question = p.bump().span;
     KUV_TRY(auto ignored, p.cur_required());
@@ -129,8 +131,9 @@ PResult<bool> parse_item_question(Parser& p, BytePosition start, const std::opti
 }
 
 // An item that proved to be a pattern (`a?`, `a: T`, `...a: T`).
-PResult<Pat> finish_pattern_item(Parser& p, BytePosition pat_start, const std::optional<SourceSpan>& spread,
-                                 Box<Expr> arg, bool optional) {
+PResult<Pat> finish_pattern_item(Parser& p, BytePosition pat_start,
+                                 const std::optional<SourceSpan>& spread, Box<Expr> arg,
+                                 bool optional) {
   KUV_TRY(Pat pat, p.reparse_expr_as_pat(PatternRole::BindingPattern, std::move(arg)));
   if (optional) {
     if (auto* id = std::get_if<kuv_ast::BindingIdent>(&pat.base())) id->id.optional = true;
@@ -145,12 +148,23 @@ PResult<Pat> finish_pattern_item(Parser& p, BytePosition pat_start, const std::o
   if (p.is(TokenKind::Colon)) {
     std::optional<Box<kuv_ast::TsTypeAnn>>* slot = nullptr;
     switch (pat.kind()) {
-      case Pat::Kind::Ident: slot = &std::get<kuv_ast::BindingIdent>(pat).type_ann; break;
-      case Pat::Kind::Array: slot = &std::get<kuv_ast::ArrayPat>(pat).type_ann; break;
-      case Pat::Kind::Object: slot = &std::get<kuv_ast::ObjectPat>(pat).type_ann; break;
-      case Pat::Kind::Rest: slot = &std::get<kuv_ast::RestPat>(pat).type_ann; break;
-      case Pat::Kind::Assign: slot = &std::get<kuv_ast::AssignPat>(pat).type_ann; break;
-      default: break;
+      case Pat::Kind::Ident:
+        slot = &std::get<kuv_ast::BindingIdent>(pat).type_ann;
+        break;
+      case Pat::Kind::Array:
+        slot = &std::get<kuv_ast::ArrayPat>(pat).type_ann;
+        break;
+      case Pat::Kind::Object:
+        slot = &std::get<kuv_ast::ObjectPat>(pat).type_ann;
+        break;
+      case Pat::Kind::Rest:
+        slot = &std::get<kuv_ast::RestPat>(pat).type_ann;
+        break;
+      case Pat::Kind::Assign:
+        slot = &std::get<kuv_ast::AssignPat>(pat).type_ann;
+        break;
+      default:
+        break;
     }
     if (slot != nullptr) {
       const BytePosition colon = p.cur_pos();
@@ -163,12 +177,23 @@ PResult<Pat> finish_pattern_item(Parser& p, BytePosition pat_start, const std::o
       *slot = std::move(ann);
       const SourceSpan widened = p.span(pat_start);
       switch (pat.kind()) {
-        case Pat::Kind::Ident: std::get<kuv_ast::BindingIdent>(pat).id.span = widened; break;
-        case Pat::Kind::Array: std::get<kuv_ast::ArrayPat>(pat).span = widened; break;
-        case Pat::Kind::Object: std::get<kuv_ast::ObjectPat>(pat).span = widened; break;
-        case Pat::Kind::Rest: std::get<kuv_ast::RestPat>(pat).span = widened; break;
-        case Pat::Kind::Assign: std::get<kuv_ast::AssignPat>(pat).span = widened; break;
-        default: break;
+        case Pat::Kind::Ident:
+          std::get<kuv_ast::BindingIdent>(pat).id.span = widened;
+          break;
+        case Pat::Kind::Array:
+          std::get<kuv_ast::ArrayPat>(pat).span = widened;
+          break;
+        case Pat::Kind::Object:
+          std::get<kuv_ast::ObjectPat>(pat).span = widened;
+          break;
+        case Pat::Kind::Rest:
+          std::get<kuv_ast::RestPat>(pat).span = widened;
+          break;
+        case Pat::Kind::Assign:
+          std::get<kuv_ast::AssignPat>(pat).span = widened;
+          break;
+        default:
+          break;
       }
     }
   }
@@ -189,7 +214,8 @@ PResult<Pat> finish_pattern_item(Parser& p, BytePosition pat_start, const std::o
 // copy of the parser: the `:` after the `)` is either a return annotation or
 // the conditional's own colon.
 std::optional<Box<Expr>> try_arrow_in_conditional(Parser& self, BytePosition expr_start,
-                                                  std::optional<SourceSpan> async_span, const Items& items,
+                                                  std::optional<SourceSpan> async_span,
+                                                  const Items& items,
                                                   const std::optional<SourceSpan>& trailing_comma) {
   const bool wants_colon_after = self.ctx().expect_colon_for_conditional;
   const auto site = parser::FailedAttempts::Site::ArrowInConditional;
@@ -200,8 +226,9 @@ std::optional<Box<Expr>> try_arrow_in_conditional(Parser& self, BytePosition exp
     const bool simple = all_ident_params(params);
     KUV_TRY(auto body, p.parse_fn_body_arrow(async_span.has_value(), simple));
     if (wants_colon_after && !p.is(TokenKind::Colon)) return std::unexpected(p.unexpected("fail"));
-    return std::optional<Box<Expr>>(expr_detail::boxed(
-        make_arrow(p.span(expr_start), std::move(params), std::move(body), async_span.has_value(), std::move(return_type))));
+    return std::optional<Box<Expr>>(
+        expr_detail::boxed(make_arrow(p.span(expr_start), std::move(params), std::move(body),
+                                      async_span.has_value(), std::move(return_type))));
   });
 }
 
@@ -223,7 +250,8 @@ const kuv_ast::Stmt* use_strict_directive(const kuv_ast::BlockStmt& block) {
     const auto* lit = expr_detail::get<Expr::Kind::Lit>(*expr_stmt->expr);
     const auto* str = lit != nullptr ? std::get_if<kuv_ast::Str>(&lit->base()) : nullptr;
     if (str == nullptr) return nullptr;
-    if (str->raw && (str->raw->view() == "\"use strict\"" || str->raw->view() == "'use strict'")) return &stmt;
+    if (str->raw && (str->raw->view() == "\"use strict\"" || str->raw->view() == "'use strict'"))
+      return &stmt;
   }
   return nullptr;
 }
@@ -252,7 +280,8 @@ class FreshFnState {
 
 }  // namespace
 
-PResult<kuv_ast::BlockStmtOrExpr> Parser::parse_fn_body_arrow(bool is_async, bool is_simple_parameter_list) {
+PResult<kuv_ast::BlockStmtOrExpr> Parser::parse_fn_body_arrow(bool is_async,
+                                                              bool is_simple_parameter_list) {
   KUV_TRY(auto depth, enter_nesting());
   Context c = ctx();
   c.in_async = is_async;
@@ -279,7 +308,8 @@ PResult<kuv_ast::BlockStmtOrExpr> Parser::parse_fn_body_arrow(bool is_async, boo
   return kuv_ast::BlockStmtOrExpr(std::move(expr));
 }
 
-PResult<std::pair<std::vector<PatOrExprOrSpread>, std::optional<SourceSpan>>> Parser::parse_args_or_pats_inner() {
+PResult<std::pair<std::vector<PatOrExprOrSpread>, std::optional<SourceSpan>>>
+Parser::parse_args_or_pats_inner() {
   KUV_TRY_VOID(expect(TokenKind::LParen));
   Items items;
   std::optional<SourceSpan> trailing_comma;
@@ -346,19 +376,21 @@ PResult<std::pair<std::vector<PatOrExprOrSpread>, std::optional<SourceSpan>>> Pa
           input_.had_line_break_before_cur()) {
         const SourceSpan arrow_token = bump().span;
         emit_err(arrow_token, SyntaxError::LineBreakBeforeArrow);
-        kuv_ast::Ident id = std::move(*expr_detail::get<Expr::Kind::Ident>(*items.back().expr()->expr));
+        kuv_ast::Ident id =
+            std::move(*expr_detail::get<Expr::Kind::Ident>(*items.back().expr()->expr));
         std::vector<Pat> params;
         params.emplace_back(kuv_ast::BindingIdent::from(std::move(id)));
         KUV_TRY(auto body, parse_fn_body_arrow(false, true));
         items.back() = PatOrExprOrSpread(kuv_ast::ExprOrSpread{
-            std::nullopt, expr_detail::boxed(make_arrow(span(start), std::move(params), std::move(body), false,
-                                                        std::nullopt))});
+            std::nullopt, expr_detail::boxed(make_arrow(span(start), std::move(params),
+                                                        std::move(body), false, std::nullopt))});
       }
     }
 
     if (!is(TokenKind::RParen)) {
       if (!is(TokenKind::Comma)) {
-        if (auto required = cur_required(); !required) return std::unexpected(std::move(required.error()));
+        if (auto required = cur_required(); !required)
+          return std::unexpected(std::move(required.error()));
         return fail(input_.cur_span(), SyntaxError::expected(",", input_.dump_cur()));
       }
       const SourceSpan comma = bump().span;
@@ -369,7 +401,8 @@ PResult<std::pair<std::vector<PatOrExprOrSpread>, std::optional<SourceSpan>>> Pa
   return std::pair(std::move(items), trailing_comma);
 }
 
-PResult<Box<Expr>> Parser::parse_paren_expr_or_arrow_fn(bool can_be_arrow, std::optional<SourceSpan> async_span) {
+PResult<Box<Expr>> Parser::parse_paren_expr_or_arrow_fn(bool can_be_arrow,
+                                                        std::optional<SourceSpan> async_span) {
   KUV_TRY(auto depth, enter_nesting());
   const BytePosition expr_start = async_span ? async_span->lo : cur_pos();
   const bool is_async = async_span.has_value();
@@ -392,13 +425,15 @@ PResult<Box<Expr>> Parser::parse_paren_expr_or_arrow_fn(bool can_be_arrow, std::
 
   const bool ts = syntax().typescript();
   if (ts && ctx().in_conditional && is(TokenKind::Colon)) {
-    if (auto arrow = try_arrow_in_conditional(*this, expr_start, async_span, items, trailing_comma)) {
+    if (auto arrow =
+            try_arrow_in_conditional(*this, expr_start, async_span, items, trailing_comma)) {
       return std::move(*arrow);
     }
   }
 
   std::optional<Box<kuv_ast::TsTypeAnn>> return_type;
-  if (ts && !ctx().expect_colon_for_conditional && is(TokenKind::Colon)) return_type = try_return_annotation(*this);
+  if (ts && !ctx().expect_colon_for_conditional && is(TokenKind::Colon))
+    return_type = try_return_annotation(*this);
 
   if (has_pattern || return_type || is(TokenKind::Arrow)) {
     if (line_break_or_end(*this)) return fail(span(expr_start), SyntaxError::LineBreakBeforeArrow);
@@ -408,9 +443,8 @@ PResult<Box<Expr>> Parser::parse_paren_expr_or_arrow_fn(bool can_be_arrow, std::
     const bool simple = all_ident_params(params);
     KUV_TRY(auto body, parse_fn_body_arrow(is_async, simple));
     const bool block_body = body.kind() == kuv_ast::BlockStmtOrExpr::Kind::BlockStmt;
-    Box<Expr> arrow =
-        expr_detail::boxed(make_arrow(span(expr_start), std::move(params), std::move(body), is_async,
-                                      std::move(return_type)));
+    Box<Expr> arrow = expr_detail::boxed(make_arrow(
+        span(expr_start), std::move(params), std::move(body), is_async, std::move(return_type)));
     if (block_body) {
       KUV_TRY(const Token* next, [&]() -> PResult<const Token*> {
         if (input_.cur_token() == nullptr) return nullptr;
@@ -440,7 +474,8 @@ PResult<Box<Expr>> Parser::parse_paren_expr_or_arrow_fn(bool can_be_arrow, std::
   if (async_span) {
     kuv_ast::CallExpr call;
     call.span = span(expr_start);
-    call.callee = kuv_ast::Callee(expr_detail::boxed(kuv_ast::Ident::new_(InternedStr("async"), *async_span)));
+    call.callee = kuv_ast::Callee(
+        expr_detail::boxed(kuv_ast::Ident::new_(InternedStr("async"), *async_span)));
     call.args = std::move(exprs);
     return expr_detail::boxed(std::move(call));
   }

@@ -52,8 +52,10 @@ enum class PatternRole : uint8_t;
 
 // What the JSX grammar returns where an element and a fragment may stand.
 using JSXElementOrFragment = std::variant<kuv_ast::JSXFragment, kuv_ast::Box<kuv_ast::JSXElement>>;
-using JSXOpeningElementOrFragment = std::variant<kuv_ast::JSXOpeningFragment, kuv_ast::JSXOpeningElement>;
-using JSXClosingElementOrFragment = std::variant<kuv_ast::JSXClosingFragment, kuv_ast::JSXClosingElement>;
+using JSXOpeningElementOrFragment =
+    std::variant<kuv_ast::JSXOpeningFragment, kuv_ast::JSXOpeningElement>;
+using JSXClosingElementOrFragment =
+    std::variant<kuv_ast::JSXClosingFragment, kuv_ast::JSXClosingElement>;
 
 // The text by which JSX tags are matched: `a`, `a:b`, `a.b.c`.
 InternedStr get_qualified_jsx_name(const kuv_ast::JSXElementName& name);
@@ -235,26 +237,25 @@ class Parser {
   PResult<kuv_ast::Box<kuv_ast::Expr>> parse_primary_expr();
   PResult<kuv_ast::Box<kuv_ast::Expr>> parse_lhs_expr();
   PResult<kuv_ast::Box<kuv_ast::Expr>> parse_member_expr_or_new_expr();
-  PResult<kuv_ast::Box<kuv_ast::Expr>> parse_subscripts(kuv_ast::Box<kuv_ast::Expr> callee, bool no_call,
-                                                        bool no_computed_member);
+  PResult<kuv_ast::Box<kuv_ast::Expr>> parse_subscripts(kuv_ast::Box<kuv_ast::Expr> callee,
+                                                        bool no_call, bool no_computed_member);
   // The new expression and whether a further suffix may follow.
-  PResult<std::pair<kuv_ast::Box<kuv_ast::Expr>, bool>> parse_subscript(BytePosition start,
-                                                                        kuv_ast::Box<kuv_ast::Expr> callee,
-                                                                        bool no_call,
-                                                                        bool no_computed_member);
+  PResult<std::pair<kuv_ast::Box<kuv_ast::Expr>, bool>> parse_subscript(
+      BytePosition start, kuv_ast::Box<kuv_ast::Expr> callee, bool no_call,
+      bool no_computed_member);
   PResult<std::vector<kuv_ast::ExprOrSpread>> parse_args(bool is_dynamic_import);
   PResult<kuv_ast::ExprOrSpread> parse_expr_or_spread();
-  PResult<kuv_ast::Box<kuv_ast::Expr>> parse_paren_expr_or_arrow_fn(bool can_be_arrow,
-                                                                    std::optional<SourceSpan> async_span);
+  PResult<kuv_ast::Box<kuv_ast::Expr>> parse_paren_expr_or_arrow_fn(
+      bool can_be_arrow, std::optional<SourceSpan> async_span);
   PResult<std::pair<std::vector<parser::expr::PatOrExprOrSpread>, std::optional<SourceSpan>>>
   parse_args_or_pats_inner();
 
   // ---- Templates (expr_tpl.cpp) -------------------------------------------
   PResult<kuv_ast::Tpl> parse_tpl(bool tagged);
   PResult<kuv_ast::TplElement> parse_tpl_element(bool tagged);
-  PResult<kuv_ast::TaggedTpl> parse_tagged_tpl(kuv_ast::Box<kuv_ast::Expr> tag,
-                                               std::optional<kuv_ast::Box<kuv_ast::TsTypeParamInstantiation>>
-                                                   type_params);
+  PResult<kuv_ast::TaggedTpl> parse_tagged_tpl(
+      kuv_ast::Box<kuv_ast::Expr> tag,
+      std::optional<kuv_ast::Box<kuv_ast::TsTypeParamInstantiation>> type_params);
 
   // ---- Objects and property names (object.cpp) ----------------------------
   PResult<kuv_ast::Box<kuv_ast::Expr>> parse_object();
@@ -270,9 +271,11 @@ class Parser {
   PResult<std::vector<kuv_ast::Param>> parse_formal_params();
   PResult<std::vector<kuv_ast::ParamOrTsParamProp>> parse_constructor_params();
   bool pat_is_valid_argument_in_strict(const kuv_ast::Pat& pat);
-  PResult<kuv_ast::Pat> reparse_expr_as_pat(parser::expr::PatternRole role, kuv_ast::Box<kuv_ast::Expr> expr);
+  PResult<kuv_ast::Pat> reparse_expr_as_pat(parser::expr::PatternRole role,
+                                            kuv_ast::Box<kuv_ast::Expr> expr);
   PResult<std::vector<kuv_ast::Pat>> parse_paren_items_as_params(
-      std::vector<parser::expr::PatOrExprOrSpread> items, const std::optional<SourceSpan>& trailing_comma);
+      std::vector<parser::expr::PatOrExprOrSpread> items,
+      const std::optional<SourceSpan>& trailing_comma);
 
   // ---- Statements (stmt.cpp, stmt_*.cpp) --------------------------------------
   // The item list of a module (`kuv_ast::ModuleItem`) or of a script or block
@@ -314,11 +317,12 @@ class Parser {
   // `parse_params` is the parameter-list routine, run with `in_parameters`
   // set and `in_function` cleared.
   template <class P>
-  PResult<kuv_ast::Box<kuv_ast::Function>> parse_fn_args_body(std::vector<kuv_ast::Decorator> decorators,
-                                                               BytePosition start, P&& parse_params,
-                                                               bool is_async, bool is_generator);
+  PResult<kuv_ast::Box<kuv_ast::Function>> parse_fn_args_body(
+      std::vector<kuv_ast::Decorator> decorators, BytePosition start, P&& parse_params,
+      bool is_async, bool is_generator);
   // Arrow form: a block or an expression body.
-  PResult<kuv_ast::BlockStmtOrExpr> parse_fn_body_arrow(bool is_async, bool is_simple_parameter_list);
+  PResult<kuv_ast::BlockStmtOrExpr> parse_fn_body_arrow(bool is_async,
+                                                        bool is_simple_parameter_list);
   // Block form: the body of a function, method or constructor.
   PResult<std::optional<kuv_ast::BlockStmt>> parse_fn_body_block(bool is_async, bool is_generator,
                                                                  bool is_simple_parameter_list);
@@ -339,20 +343,23 @@ class Parser {
   PResult<kuv_ast::Box<kuv_ast::TsType>> parse_ts_type_operator_or_higher();
   PResult<kuv_ast::Box<kuv_ast::TsType>> parse_ts_non_array_type();
   PResult<kuv_ast::Box<kuv_ast::TsTypeParamInstantiation>> parse_ts_type_args();
-  PResult<kuv_ast::Box<kuv_ast::TsTypeParamDecl>> parse_ts_type_params(bool permit_in_out, bool permit_const);
-  PResult<std::optional<kuv_ast::Box<kuv_ast::TsTypeParamDecl>>> try_parse_ts_type_params(bool permit_in_out,
-                                                                                          bool permit_const);
+  PResult<kuv_ast::Box<kuv_ast::TsTypeParamDecl>> parse_ts_type_params(bool permit_in_out,
+                                                                       bool permit_const);
+  PResult<std::optional<kuv_ast::Box<kuv_ast::TsTypeParamDecl>>> try_parse_ts_type_params(
+      bool permit_in_out, bool permit_const);
   PResult<kuv_ast::Box<kuv_ast::TsTypeAnn>> parse_ts_type_ann(bool eat_colon, BytePosition start);
   PResult<std::optional<kuv_ast::Box<kuv_ast::TsTypeAnn>>> try_parse_ts_type_ann();
   // `return_token` is the token kind that introduces the annotation (`:` or
   // `=>`).
-  PResult<kuv_ast::Box<kuv_ast::TsTypeAnn>> parse_ts_type_or_type_predicate_ann(TokenKind return_token);
-  PResult<std::optional<kuv_ast::Box<kuv_ast::TsTypeAnn>>> try_parse_ts_type_or_type_predicate_ann();
+  PResult<kuv_ast::Box<kuv_ast::TsTypeAnn>> parse_ts_type_or_type_predicate_ann(
+      TokenKind return_token);
+  PResult<std::optional<kuv_ast::Box<kuv_ast::TsTypeAnn>>>
+  try_parse_ts_type_or_type_predicate_ann();
   PResult<std::optional<kuv_ast::Box<kuv_ast::TsType>>> eat_then_parse_ts_type(TokenKind kind);
   PResult<kuv_ast::Box<kuv_ast::TsType>> expect_then_parse_ts_type(TokenKind kind);
   // The text of the consumed modifier (one of `allowed`), or none.
-  PResult<std::optional<std::string_view>> parse_ts_modifier(const std::vector<std::string_view>& allowed,
-                                                             bool stop_on_start_of_class_static_block);
+  PResult<std::optional<std::string_view>> parse_ts_modifier(
+      const std::vector<std::string_view>& allowed, bool stop_on_start_of_class_static_block);
   PResult<std::vector<kuv_ast::TsExprWithTypeArgs>> parse_ts_delimited_list_inner();
   PResult<kuv_ast::TsFnOrConstructorType> parse_ts_fn_or_constructor_type(bool is_fn_type);
   PResult<std::vector<kuv_ast::TsTypeElement>> parse_ts_object_type_members();
@@ -364,10 +371,11 @@ class Parser {
   PResult<kuv_ast::TsImportType> parse_ts_import_type();
   PResult<kuv_ast::TsMappedType> parse_ts_mapped_type();
   PResult<std::vector<kuv_ast::TsFnParam>> parse_ts_binding_list_for_signature();
-  PResult<std::optional<kuv_ast::Decl>> parse_ts_expr_stmt(std::vector<kuv_ast::Decorator> decorators,
-                                                            kuv_ast::Ident expr);
-  PResult<std::optional<kuv_ast::Decl>> parse_ts_decl(BytePosition start, std::vector<kuv_ast::Decorator> decorators,
-                                                       InternedStr value, bool next);
+  PResult<std::optional<kuv_ast::Decl>> parse_ts_expr_stmt(
+      std::vector<kuv_ast::Decorator> decorators, kuv_ast::Ident expr);
+  PResult<std::optional<kuv_ast::Decl>> parse_ts_decl(BytePosition start,
+                                                      std::vector<kuv_ast::Decorator> decorators,
+                                                      InternedStr value, bool next);
   std::optional<kuv_ast::Decl> try_parse_ts_export_decl(std::vector<kuv_ast::Decorator> decorators,
                                                         InternedStr value);
   PResult<kuv_ast::Box<kuv_ast::TsEnumDecl>> parse_ts_enum_decl(BytePosition start, bool is_const);
@@ -462,7 +470,8 @@ template <class F>
 auto Parser::speculate_once(parser::FailedAttempts::Site site, F&& attempt) {
   using R = std::invoke_result_t<F&, Parser&>;
   using T = typename parser::OptionalValue<R>::type;
-  parser::FailedAttempts::Key key{site, cur_pos().value, ctx(), input_.iter().token_context().entries()};
+  parser::FailedAttempts::Key key{site, cur_pos().value, ctx(),
+                                  input_.iter().token_context().entries()};
   const uint32_t depth = depth_;
   // A kept attempt replaces this parser; the table is shared, so a handle to
   // it is taken first.

@@ -6,12 +6,13 @@
 // The dialect requires an annotation on a parameter written `name = value`
 // (the default alone does not say which type the parameter has); destructured
 // parameters, rest parameters and plain names are exempt.
+#include "kuv_parser/parser/pat.hpp"
+
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "kuv_parser/parser/expr_util.hpp"
-#include "kuv_parser/parser/pat.hpp"
 
 namespace kuv_parser {
 
@@ -29,23 +30,39 @@ bool is_plain_assign(Parser& p) {
 // The annotation slot of the pattern kinds that carry one.
 std::optional<Box<kuv_ast::TsTypeAnn>>* type_ann_slot(Pat& pat) {
   switch (pat.kind()) {
-    case Pat::Kind::Ident: return &std::get<kuv_ast::BindingIdent>(pat).type_ann;
-    case Pat::Kind::Array: return &std::get<kuv_ast::ArrayPat>(pat).type_ann;
-    case Pat::Kind::Object: return &std::get<kuv_ast::ObjectPat>(pat).type_ann;
-    case Pat::Kind::Rest: return &std::get<kuv_ast::RestPat>(pat).type_ann;
-    default: return nullptr;
+    case Pat::Kind::Ident:
+      return &std::get<kuv_ast::BindingIdent>(pat).type_ann;
+    case Pat::Kind::Array:
+      return &std::get<kuv_ast::ArrayPat>(pat).type_ann;
+    case Pat::Kind::Object:
+      return &std::get<kuv_ast::ObjectPat>(pat).type_ann;
+    case Pat::Kind::Rest:
+      return &std::get<kuv_ast::RestPat>(pat).type_ann;
+    default:
+      return nullptr;
   }
 }
 
 // Widens the span of an identifier, array, object or rest pattern.
 void set_pat_span(Pat& pat, SourceSpan span) {
   switch (pat.kind()) {
-    case Pat::Kind::Ident: std::get<kuv_ast::BindingIdent>(pat).id.span = span; break;
-    case Pat::Kind::Array: std::get<kuv_ast::ArrayPat>(pat).span = span; break;
-    case Pat::Kind::Object: std::get<kuv_ast::ObjectPat>(pat).span = span; break;
-    case Pat::Kind::Rest: std::get<kuv_ast::RestPat>(pat).span = span; break;
-    case Pat::Kind::Assign: std::get<kuv_ast::AssignPat>(pat).span = span; break;
-    default: break;
+    case Pat::Kind::Ident:
+      std::get<kuv_ast::BindingIdent>(pat).id.span = span;
+      break;
+    case Pat::Kind::Array:
+      std::get<kuv_ast::ArrayPat>(pat).span = span;
+      break;
+    case Pat::Kind::Object:
+      std::get<kuv_ast::ObjectPat>(pat).span = span;
+      break;
+    case Pat::Kind::Rest:
+      std::get<kuv_ast::RestPat>(pat).span = span;
+      break;
+    case Pat::Kind::Assign:
+      std::get<kuv_ast::AssignPat>(pat).span = span;
+      break;
+    default:
+      break;
   }
 }
 
@@ -100,7 +117,8 @@ PResult<Pat> parse_array_binding_pat(Parser& p) {
       return fail(p.input().cur_span(), SyntaxError::expected(",", p.input().dump_cur()));
     }
     const SourceSpan comma = p.bump().span;
-    if (was_rest && p.is(TokenKind::RBracket)) p.emit_err(comma, SyntaxError::CommaAfterRestElement);
+    if (was_rest && p.is(TokenKind::RBracket))
+      p.emit_err(comma, SyntaxError::CommaAfterRestElement);
   }
   KUV_TRY_VOID(p.expect(TokenKind::RBracket));
   kuv_ast::ArrayPat pat;
@@ -113,7 +131,8 @@ PResult<Pat> parse_array_binding_pat(Parser& p) {
 }
 
 void check_strict_binding(Parser& p, const kuv_ast::Ident& id) {
-  if (id.sym.view() == "eval" || id.sym.view() == "arguments") p.emit_strict_mode_err(id.span, SyntaxError::EvalAndArgumentsInStrict);
+  if (id.sym.view() == "eval" || id.sym.view() == "arguments")
+    p.emit_strict_mode_err(id.span, SyntaxError::EvalAndArgumentsInStrict);
 }
 
 // Reports every binding named "eval" or "arguments"; whether there was none.
@@ -131,8 +150,10 @@ bool check_strict_pat(Parser& p, const Pat& pat) {
       }
       return ok;
     }
-    case Pat::Kind::Rest: return check_strict_pat(p, *std::get<kuv_ast::RestPat>(pat).arg);
-    case Pat::Kind::Assign: return check_strict_pat(p, *std::get<kuv_ast::AssignPat>(pat).left);
+    case Pat::Kind::Rest:
+      return check_strict_pat(p, *std::get<kuv_ast::RestPat>(pat).arg);
+    case Pat::Kind::Assign:
+      return check_strict_pat(p, *std::get<kuv_ast::AssignPat>(pat).left);
     case Pat::Kind::Object: {
       bool ok = true;
       for (const auto& prop : std::get<kuv_ast::ObjectPat>(pat).props) {
@@ -147,7 +168,8 @@ bool check_strict_pat(Parser& p, const Pat& pat) {
       }
       return ok;
     }
-    default: return true;
+    default:
+      return true;
   }
 }
 
@@ -189,7 +211,8 @@ PResult<Pat> parse_rest_param(Parser& p, BytePosition pat_start, bool check_tail
 // before `)` after a rest parameter is reported).
 PResult<void> after_param(Parser& p, bool was_rest) {
   if (p.is(TokenKind::RParen)) return {};
-  if (!p.is(TokenKind::Comma)) return fail(p.input().cur_span(), SyntaxError::expected(",", p.input().dump_cur()));
+  if (!p.is(TokenKind::Comma))
+    return fail(p.input().cur_span(), SyntaxError::expected(",", p.input().dump_cur()));
   const SourceSpan comma = p.bump().span;
   if (was_rest && p.is(TokenKind::RParen)) p.emit_err(comma, SyntaxError::CommaAfterRestElement);
   return {};
@@ -211,7 +234,8 @@ PResult<bool> more_params(Parser& p) {
 
 PResult<kuv_ast::BindingIdent> Parser::parse_binding_ident() {
   KUV_TRY(kuv_ast::Ident id, parse_ident(true, true));
-  if (id.sym.view() == "arguments" || id.sym.view() == "eval") emit_strict_mode_err(id.span, SyntaxError::EvalAndArgumentsInStrict);
+  if (id.sym.view() == "arguments" || id.sym.view() == "eval")
+    emit_strict_mode_err(id.span, SyntaxError::EvalAndArgumentsInStrict);
   const Context c = ctx();
   if ((c.in_async && id.sym.view() == "await") || (c.in_generator && id.sym.view() == "yield")) {
     emit_err(id.span, SyntaxError::ExpectedIdent);
@@ -226,9 +250,12 @@ PResult<Pat> Parser::parse_binding_pat_or_ident() {
       KUV_TRY(kuv_ast::BindingIdent id, parse_binding_ident());
       return Pat(std::move(id));
     }
-    case TokenKind::LBracket: return parse_array_binding_pat(*this);
-    case TokenKind::LBrace: return parser::parse_object_pat(*this);
-    default: return std::unexpected(unexpected("yield, an identifier, [ or {"));
+    case TokenKind::LBracket:
+      return parse_array_binding_pat(*this);
+    case TokenKind::LBrace:
+      return parser::parse_object_pat(*this);
+    default:
+      return std::unexpected(unexpected("yield, an identifier, [ or {"));
   }
 }
 
@@ -257,12 +284,15 @@ PResult<bool> Parser::eat_any_ts_modifier() {
   const Word* word = token->word();
   if (word == nullptr || !word->is_ident()) return false;
   const std::string_view name = word->text();
-  if (name != "public" && name != "protected" && name != "private" && name != "readonly") return false;
+  if (name != "public" && name != "protected" && name != "private" && name != "readonly")
+    return false;
   const Token* next = input_.peek();
-  if (next == nullptr || !(next->is_word() || next->is(TokenKind::LBrace) || next->is(TokenKind::LBracket))) {
+  if (next == nullptr ||
+      !(next->is_word() || next->is(TokenKind::LBrace) || next->is(TokenKind::LBracket))) {
     return false;
   }
-  static const std::vector<std::string_view> kModifiers = {"public", "protected", "private", "readonly"};
+  static const std::vector<std::string_view> kModifiers = {"public", "protected", "private",
+                                                           "readonly"};
   // Only whether a modifier stood here matters; the word itself is dropped.
   auto ignored = parse_ts_modifier(kModifiers, false);
   (void)ignored;
@@ -280,9 +310,15 @@ PResult<Pat> Parser::parse_formal_param_pat() {
     if (is(TokenKind::QuestionMark)) {
       const SourceSpan question = bump().span;
       switch (pat.kind()) {
-        case Pat::Kind::Ident: std::get<kuv_ast::BindingIdent>(pat).id.optional = opt = true; break;
-        case Pat::Kind::Array: std::get<kuv_ast::ArrayPat>(pat).optional = opt = true; break;
-        case Pat::Kind::Object: std::get<kuv_ast::ObjectPat>(pat).optional = opt = true; break;
+        case Pat::Kind::Ident:
+          std::get<kuv_ast::BindingIdent>(pat).id.optional = opt = true;
+          break;
+        case Pat::Kind::Array:
+          std::get<kuv_ast::ArrayPat>(pat).optional = opt = true;
+          break;
+        case Pat::Kind::Object:
+          std::get<kuv_ast::ObjectPat>(pat).optional = opt = true;
+          break;
         default:
           if (!syntax().declaration_file() && !ctx().in_declare) {
             return fail(question, SyntaxError::TsBindingPatCannotBeOptional);
@@ -310,7 +346,8 @@ PResult<Pat> Parser::parse_formal_param_pat() {
         }
         const auto& assign = std::get<kuv_ast::AssignPat>(pat);
         const auto* left = std::get_if<kuv_ast::BindingIdent>(&assign.left->base());
-        if (left != nullptr && !left->type_ann) return fail(assign.span, SyntaxError::KUVParameterType);
+        if (left != nullptr && !left->type_ann)
+          return fail(assign.span, SyntaxError::KUVParameterType);
         break;
       }
       default:
@@ -418,6 +455,8 @@ PResult<std::vector<kuv_ast::ParamOrTsParamProp>> Parser::parse_constructor_para
   return params;
 }
 
-bool Parser::pat_is_valid_argument_in_strict(const Pat& pat) { return check_strict_pat(*this, pat); }
+bool Parser::pat_is_valid_argument_in_strict(const Pat& pat) {
+  return check_strict_pat(*this, pat);
+}
 
 }  // namespace kuv_parser

@@ -32,7 +32,9 @@ PatternRole nested_role(PatternRole role) {
 Pat invalid_pat(SourceSpan span) { return Pat(kuv_ast::Invalid{span}); }
 
 // The span of a spread, from its `...` to the end of its expression.
-SourceSpan spread_span(SourceSpan dot3, const Expr& expr) { return SourceSpan(dot3.lo, expr.span().hi); }
+SourceSpan spread_span(SourceSpan dot3, const Expr& expr) {
+  return SourceSpan(dot3.lo, expr.span().hi);
+}
 
 bool may_be_simple_target(Expr::Kind kind) {
   switch (kind) {
@@ -62,7 +64,8 @@ PResult<Pat> convert_array(Parser& p, PatternRole role, kuv_ast::ArrayLit& array
   if (elems.empty()) return Pat(std::move(pat));
 
   size_t trailing_holes = 0;
-  while (trailing_holes < elems.size() && !elems[elems.size() - 1 - trailing_holes]) ++trailing_holes;
+  while (trailing_holes < elems.size() && !elems[elems.size() - 1 - trailing_holes])
+    ++trailing_holes;
   const size_t leading_end = trailing_holes > 0 ? elems.size() - trailing_holes : elems.size() - 1;
   const PatternRole nested = nested_role(role);
 
@@ -153,7 +156,8 @@ PResult<Pat> convert_object(Parser& p, PatternRole role, kuv_ast::ObjectLit& obj
       case kuv_ast::Prop::Kind::KeyValue: {
         auto& kv = std::get<kuv_ast::KeyValueProp>(prop);
         KUV_TRY(Pat value, convert(p, nested, std::move(kv.value)));
-        pat.props.emplace_back(kuv_ast::KeyValuePatProp{std::move(kv.key), Box<Pat>(std::move(value))});
+        pat.props.emplace_back(
+            kuv_ast::KeyValuePatProp{std::move(kv.key), Box<Pat>(std::move(value))});
         break;
       }
       case kuv_ast::Prop::Kind::Assign: {
@@ -196,14 +200,18 @@ PResult<Pat> convert(Parser& p, PatternRole role, Box<Expr> expr) {
       }
       return Pat(std::move(expr));
     }
-    if (!is_literal_pattern && kind != Expr::Kind::Assign) p.emit_err(span, SyntaxError::InvalidPat);
+    if (!is_literal_pattern && kind != Expr::Kind::Assign)
+      p.emit_err(span, SyntaxError::InvalidPat);
   }
 
   switch (kind) {
     case Expr::Kind::Ident:
-      return Pat(kuv_ast::BindingIdent::from(std::move(*expr_detail::get<Expr::Kind::Ident>(*expr))));
-    case Expr::Kind::Array: return convert_array(p, role, *expr_detail::get<Expr::Kind::Array>(*expr));
-    case Expr::Kind::Object: return convert_object(p, role, *expr_detail::get<Expr::Kind::Object>(*expr));
+      return Pat(
+          kuv_ast::BindingIdent::from(std::move(*expr_detail::get<Expr::Kind::Ident>(*expr))));
+    case Expr::Kind::Array:
+      return convert_array(p, role, *expr_detail::get<Expr::Kind::Array>(*expr));
+    case Expr::Kind::Object:
+      return convert_object(p, role, *expr_detail::get<Expr::Kind::Object>(*expr));
     case Expr::Kind::Assign: {
       auto& assign = *expr_detail::get<Expr::Kind::Assign>(*expr);
       if (assign.op != kuv_ast::AssignOp::Assign) break;
@@ -211,7 +219,8 @@ PResult<Pat> convert(Parser& p, PatternRole role, Box<Expr> expr) {
       if (auto* left_pat = std::get_if<Box<Pat>>(&assign.left.base())) {
         left = std::move(**left_pat);
       } else {
-        KUV_TRY(Pat converted, convert(p, role, std::move(std::get<Box<Expr>>(assign.left.base()))));
+        KUV_TRY(Pat converted,
+                convert(p, role, std::move(std::get<Box<Expr>>(assign.left.base()))));
         left = std::move(converted);
       }
       kuv_ast::AssignPat out;
@@ -247,8 +256,8 @@ PResult<Pat> Parser::reparse_expr_as_pat(PatternRole role, Box<Expr> expr) {
   return convert(*this, role, std::move(expr));
 }
 
-PResult<std::vector<Pat>> Parser::parse_paren_items_as_params(std::vector<PatOrExprOrSpread> items,
-                                                              const std::optional<SourceSpan>& trailing_comma) {
+PResult<std::vector<Pat>> Parser::parse_paren_items_as_params(
+    std::vector<PatOrExprOrSpread> items, const std::optional<SourceSpan>& trailing_comma) {
   std::vector<Pat> params;
   const size_t count = items.size();
   for (size_t i = 0; i < count; ++i) {
@@ -271,7 +280,8 @@ PResult<std::vector<Pat>> Parser::parse_paren_items_as_params(std::vector<PatOrE
         emit_err(spread_span(*e.spread, *e.expr), SyntaxError::TS1014);
         continue;
       }
-      KUV_TRY(Pat rest, rest_param_from_spread(*this, *e.spread, std::move(e.expr), trailing_comma));
+      KUV_TRY(Pat rest,
+              rest_param_from_spread(*this, *e.spread, std::move(e.expr), trailing_comma));
       params.push_back(std::move(rest));
       continue;
     }

@@ -7,7 +7,8 @@ namespace kuv_parser::parser {
 void TrailingCommas::insert(BytePosition start, SourceSpan comma) {
   auto [it, inserted] = table_->map.try_emplace(start.value, comma);
   if (table_->open_attempts > 0) {
-    table_->journal.push_back(Entry{start.value, inserted ? std::nullopt : std::optional(it->second)});
+    table_->journal.push_back(
+        Entry{start.value, inserted ? std::nullopt : std::optional(it->second)});
   }
   if (!inserted) it->second = comma;
 }
@@ -47,7 +48,8 @@ std::optional<uint32_t> FailedAttempts::find(const Key& key, uint32_t depth, uin
     if (!(known.key == key)) continue;
     // The same depth runs the same; another one too while neither run meets
     // the limit.
-    const bool within = uint64_t{known.depth} + known.extent <= limit && uint64_t{depth} + known.extent <= limit;
+    const bool within =
+        uint64_t{known.depth} + known.extent <= limit && uint64_t{depth} + known.extent <= limit;
     if (known.depth == depth || within) return known.extent;
   }
   return std::nullopt;

@@ -106,8 +106,10 @@ PResult<Item> Parser::parse_stmt_like(bool include_decl, bool top_level) {
   }
 }
 
-template PResult<std::vector<ModuleItem>> Parser::parse_block_body<ModuleItem>(bool, bool, std::optional<Token>);
-template PResult<std::vector<Stmt>> Parser::parse_block_body<Stmt>(bool, bool, std::optional<Token>);
+template PResult<std::vector<ModuleItem>> Parser::parse_block_body<ModuleItem>(
+    bool, bool, std::optional<Token>);
+template PResult<std::vector<Stmt>> Parser::parse_block_body<Stmt>(bool, bool,
+                                                                   std::optional<Token>);
 template PResult<ModuleItem> Parser::parse_stmt_like<ModuleItem>(bool, bool);
 template PResult<Stmt> Parser::parse_stmt_like<Stmt>(bool, bool);
 
@@ -115,7 +117,8 @@ PResult<kuv_ast::BlockStmt> Parser::parse_block(bool allow_directives) {
   KUV_TRY(DepthGuard depth, enter_nesting());
   const BytePosition start = cur_pos();
   KUV_TRY_VOID(expect(TokenKind::LBrace));
-  KUV_TRY(auto stmts, parse_block_body<Stmt>(allow_directives, false, Token::punct(TokenKind::RBrace)));
+  KUV_TRY(auto stmts,
+          parse_block_body<Stmt>(allow_directives, false, Token::punct(TokenKind::RBrace)));
   return kuv_ast::BlockStmt{span(start), std::move(stmts)};
 }
 
@@ -136,7 +139,8 @@ PResult<Stmt> parse_break_continue(Parser& p, BytePosition start) {
   const SourceSpan sp = p.span(start);
   const Context ctx = p.ctx();
   const auto& labels = p.state().labels;
-  const bool label_known = !label || std::find(labels.begin(), labels.end(), label->sym) != labels.end();
+  const bool label_known =
+      !label || std::find(labels.begin(), labels.end(), label->sym) != labels.end();
   if (is_break) {
     if (!label_known) {
       p.emit_err(sp, SyntaxError::TS1116);
@@ -195,7 +199,8 @@ bool word_then_word_on_line(Parser& p, std::string_view word) {
 
 // `enum` (`is_enum`) or `interface` at the current word, which is consumed;
 // `start` is where the declaration begins.
-[[gnu::noinline]] PResult<Stmt> parse_ts_type_decl(Parser& p, BytePosition start, bool is_enum, bool is_const) {
+[[gnu::noinline]] PResult<Stmt> parse_ts_type_decl(Parser& p, BytePosition start, bool is_enum,
+                                                   bool is_const) {
   if (is_enum) {
     KUV_TRY(auto decl, p.parse_ts_enum_decl(start, is_const));
     return Stmt(kuv_ast::Decl(std::move(decl)));
@@ -215,7 +220,8 @@ bool word_then_word_on_line(Parser& p, std::string_view word) {
   return Stmt(kuv_ast::DebuggerStmt{p.span(start)});
 }
 
-[[gnu::noinline]] PResult<Stmt> parse_fn_or_class_decl(Parser& p, BytePosition start, bool include_decl,
+[[gnu::noinline]] PResult<Stmt> parse_fn_or_class_decl(Parser& p, BytePosition start,
+                                                       bool include_decl,
                                                        std::vector<kuv_ast::Decorator> decorators) {
   const bool is_fn = p.is_keyword(Keyword::Function);
   if (!include_decl) p.emit_err(p.input().cur_span(), SyntaxError::DeclNotAllowed);
@@ -223,7 +229,8 @@ bool word_then_word_on_line(Parser& p, std::string_view word) {
     KUV_TRY(kuv_ast::Decl decl, parser::class_and_fn::parse_fn_decl(p, std::move(decorators)));
     return Stmt(std::move(decl));
   }
-  KUV_TRY(kuv_ast::Decl decl, parser::class_and_fn::parse_class_decl(p, start, start, std::move(decorators), false));
+  KUV_TRY(kuv_ast::Decl decl,
+          parser::class_and_fn::parse_class_decl(p, start, start, std::move(decorators), false));
   return Stmt(std::move(decl));
 }
 
@@ -232,15 +239,16 @@ bool word_then_word_on_line(Parser& p, std::string_view word) {
   return Stmt(kuv_ast::Decl(std::move(decl)));
 }
 
-[[gnu::noinline]] PResult<Stmt> parse_async_fn_decl_stmt(Parser& p, std::vector<kuv_ast::Decorator> decorators) {
+[[gnu::noinline]] PResult<Stmt> parse_async_fn_decl_stmt(
+    Parser& p, std::vector<kuv_ast::Decorator> decorators) {
   KUV_TRY(kuv_ast::Decl decl, p.parse_async_fn_decl(std::move(decorators)));
   return Stmt(std::move(decl));
 }
 
 // Where no keyword decided the statement: an expression statement, a label,
 // or a TypeScript declaration introduced by a contextual word.
-[[gnu::noinline]] PResult<Stmt> parse_expr_or_labelled_stmt(Parser& p, BytePosition start,
-                                                            std::vector<kuv_ast::Decorator> decorators) {
+[[gnu::noinline]] PResult<Stmt> parse_expr_or_labelled_stmt(
+    Parser& p, BytePosition start, std::vector<kuv_ast::Decorator> decorators) {
   const bool ts = p.syntax().typescript();
   Box<Expr> expr;
   {
@@ -253,7 +261,8 @@ bool word_then_word_on_line(Parser& p, std::string_view word) {
   if (const auto* ident = parser::expr_detail::get<Expr::Kind::Ident>(*expr)) {
     if (p.eat(TokenKind::Colon)) return p.parse_labelled_stmt(*ident);
     const std::string_view name = ident->sym.view();
-    if (name == "interface" && (input.cur_token() == nullptr || input.had_line_break_before_cur())) {
+    if (name == "interface" &&
+        (input.cur_token() == nullptr || input.had_line_break_before_cur())) {
       p.emit_strict_mode_err(ident->span, SyntaxError::invalid_ident_in_strict(ident->sym));
       p.eat(TokenKind::Semi);
       return Stmt(kuv_ast::ExprStmt{p.span(start), std::move(expr)});
@@ -261,13 +270,15 @@ bool word_then_word_on_line(Parser& p, std::string_view word) {
     if (ts) {
       // The contextual declaration words (`type`, `abstract`, `declare`,
       // `global`, ...) are decided by the type grammar.
-      KUV_TRY(std::optional<kuv_ast::Decl> decl, p.parse_ts_expr_stmt(std::move(decorators), *ident));
+      KUV_TRY(std::optional<kuv_ast::Decl> decl,
+              p.parse_ts_expr_stmt(std::move(decorators), *ident));
       if (decl) return Stmt(std::move(*decl));
     }
     if (name == "interface" || name == "enum") {
       p.emit_strict_mode_err(ident->span, SyntaxError::invalid_ident_in_strict(ident->sym));
     }
-    if (ts && (name == "static" || name == "abstract" || name == "public") && p.is_ident_text("interface")) {
+    if (ts && (name == "static" || name == "abstract" || name == "public") &&
+        p.is_ident_text("interface")) {
       input.bump();
       p.emit_err(ident->span, SyntaxError::TS2427);
       KUV_TRY(auto decl, p.parse_ts_interface_decl(start));
@@ -324,22 +335,36 @@ PResult<Stmt> Parser::parse_stmt_internal(BytePosition start, bool include_decl,
   if (const Word* word = token->word(); word != nullptr && word->is_keyword()) {
     switch (word->as_keyword().value()) {
       case Keyword::Break:
-      case Keyword::Continue: return parse_break_continue(*this, start);
-      case Keyword::Debugger: return parse_debugger_stmt(*this, start);
+      case Keyword::Continue:
+        return parse_break_continue(*this, start);
+      case Keyword::Debugger:
+        return parse_debugger_stmt(*this, start);
       case Keyword::Catch:
-      case Keyword::Finally: return recover_stray_handler(*this);
-      case Keyword::Do: return parse_do_stmt();
-      case Keyword::For: return parse_for_stmt();
-      case Keyword::If: return parse_if_stmt();
-      case Keyword::Return: return parse_return_stmt();
-      case Keyword::Switch: return parse_switch_stmt();
-      case Keyword::Throw: return parse_throw_stmt();
-      case Keyword::Try: return parse_try_stmt();
-      case Keyword::While: return parse_while_stmt();
-      case Keyword::With: return parse_with_stmt();
+      case Keyword::Finally:
+        return recover_stray_handler(*this);
+      case Keyword::Do:
+        return parse_do_stmt();
+      case Keyword::For:
+        return parse_for_stmt();
+      case Keyword::If:
+        return parse_if_stmt();
+      case Keyword::Return:
+        return parse_return_stmt();
+      case Keyword::Switch:
+        return parse_switch_stmt();
+      case Keyword::Throw:
+        return parse_throw_stmt();
+      case Keyword::Try:
+        return parse_try_stmt();
+      case Keyword::While:
+        return parse_while_stmt();
+      case Keyword::With:
+        return parse_with_stmt();
       case Keyword::Function:
-      case Keyword::Class: return parse_fn_or_class_decl(*this, start, include_decl, std::move(decorators));
-      case Keyword::Var: return parse_var_decl_stmt(*this);
+      case Keyword::Class:
+        return parse_fn_or_class_decl(*this, start, include_decl, std::move(decorators));
+      case Keyword::Var:
+        return parse_var_decl_stmt(*this);
       case Keyword::Let: {
         const Token* next = include_decl ? input_.peek() : nullptr;
         if (next != nullptr && next->follows_keyword_let()) return parse_var_decl_stmt(*this);
@@ -348,7 +373,8 @@ PResult<Stmt> Parser::parse_stmt_internal(BytePosition start, bool include_decl,
       case Keyword::Const:
         if (include_decl) return parse_var_decl_stmt(*this);
         break;
-      default: break;
+      default:
+        break;
     }
   }
 
@@ -356,7 +382,8 @@ PResult<Stmt> Parser::parse_stmt_internal(BytePosition start, bool include_decl,
   if (eat(TokenKind::Semi)) return Stmt(kuv_ast::EmptyStmt{span(start)});
   if (is_ident_text("async")) {
     const Token* next = input_.peek();
-    if (next != nullptr && next->is_keyword(Keyword::Function) && !input_.has_linebreak_between_cur_and_peeked()) {
+    if (next != nullptr && next->is_keyword(Keyword::Function) &&
+        !input_.has_linebreak_between_cur_and_peeked()) {
       return parse_async_fn_decl_stmt(*this, std::move(decorators));
     }
   }

@@ -155,7 +155,8 @@ PResult<Stmt> Parser::parse_switch_stmt() {
       input_.bump();
       std::optional<Box<Expr>> test;
       if (is_default) {
-        if (first_default) return fail(input_.cur_span(), SyntaxError::multiple_default(*first_default));
+        if (first_default)
+          return fail(input_.cur_span(), SyntaxError::multiple_default(*first_default));
         first_default = keyword;
       } else {
         WithCtx head = include_in_expr(true);
@@ -189,7 +190,8 @@ PResult<Stmt> Parser::parse_throw_stmt() {
   const SourceSpan keyword = input_.cur_span();
   input_.bump();
   if (input_.cur_token() == nullptr) return fail(keyword, SyntaxError::LineBreakInThrow);
-  if (input_.had_line_break_before_cur()) return fail(input_.cur_span(), SyntaxError::LineBreakInThrow);
+  if (input_.had_line_break_before_cur())
+    return fail(input_.cur_span(), SyntaxError::LineBreakInThrow);
   Box<Expr> arg;
   {
     WithCtx guard = include_in_expr(true);
@@ -208,7 +210,8 @@ PResult<Stmt> Parser::parse_try_stmt() {
   KUV_TRY(std::optional<kuv_ast::CatchClause> handler, parse_catch_clause());
   KUV_TRY(std::optional<kuv_ast::BlockStmt> finalizer, parse_finally_block());
   if (!handler && !finalizer) emit_err(SourceSpan(after_block, after_block), SyntaxError::TS1005);
-  return Stmt(kuv_ast::TryStmt{span(start), std::move(block), std::move(handler), std::move(finalizer)});
+  return Stmt(
+      kuv_ast::TryStmt{span(start), std::move(block), std::move(handler), std::move(finalizer)});
 }
 
 PResult<std::optional<kuv_ast::CatchClause>> Parser::parse_catch_clause() {
@@ -236,7 +239,8 @@ PResult<std::optional<kuv_ast::CatchClause>> Parser::parse_catch_clause() {
     param = std::move(pat);
   }
   KUV_TRY(kuv_ast::BlockStmt body, parse_block(false));
-  return std::optional<kuv_ast::CatchClause>(kuv_ast::CatchClause{span(start), std::move(param), std::move(body)});
+  return std::optional<kuv_ast::CatchClause>(
+      kuv_ast::CatchClause{span(start), std::move(param), std::move(body)});
 }
 
 PResult<std::optional<kuv_ast::BlockStmt>> Parser::parse_finally_block() {
@@ -311,7 +315,8 @@ PResult<Stmt> Parser::parse_labelled_stmt(kuv_ast::Ident label) {
   // The function grammar gives every body a fresh label list, so the list is
   // the one this statement pushed onto.
   auto& after = state_.labels;
-  if (auto it = std::find(after.begin(), after.end(), label.sym); it != after.end()) after.erase(it);
+  if (auto it = std::find(after.begin(), after.end(), label.sym); it != after.end())
+    after.erase(it);
   if (!body) return std::unexpected(std::move(body.error()));
   return Stmt(kuv_ast::LabeledStmt{span(start), std::move(label), Box<Stmt>(std::move(*body))});
 }

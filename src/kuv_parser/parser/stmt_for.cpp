@@ -81,7 +81,8 @@ void check_for_each_decl(Parser& p, const kuv_ast::VarDecl& decl, bool is_of) {
   if (only.init && (p.ctx().strict || is_of)) {
     p.emit_err(only.name.span(), SyntaxError::VarInitializerInForInHead);
   }
-  if (p.syntax().typescript() && has_type_ann(only.name)) p.emit_err(only.name.span(), SyntaxError::TS2483);
+  if (p.syntax().typescript() && has_type_ann(only.name))
+    p.emit_err(only.name.span(), SyntaxError::TS2483);
 }
 
 PResult<Head> parse_for_head(Parser& p) {
@@ -95,7 +96,8 @@ PResult<Head> parse_for_head(Parser& p) {
 
   if (is_decl) {
     KUV_TRY(Box<kuv_ast::VarDecl> decl, p.parse_var_stmt(true));
-    if (p.eat(TokenKind::Semi)) return parse_normal_for_head(p, kuv_ast::VarDeclOrExpr(std::move(decl)));
+    if (p.eat(TokenKind::Semi))
+      return parse_normal_for_head(p, kuv_ast::VarDeclOrExpr(std::move(decl)));
     if (p.is_keyword(Keyword::In) || is_of_word(p)) {
       check_for_each_decl(p, *decl, is_of_word(p));
       return parse_for_each_head(p, kuv_ast::VarDeclOrPat(std::move(decl)));
@@ -111,12 +113,14 @@ PResult<Head> parse_for_head(Parser& p) {
     KUV_TRY(Box<Expr> parsed, p.parse_expr());
     init = std::move(parsed);
   }
-  if (p.eat(TokenKind::Semi)) return parse_normal_for_head(p, kuv_ast::VarDeclOrExpr(std::move(init)));
+  if (p.eat(TokenKind::Semi))
+    return parse_normal_for_head(p, kuv_ast::VarDeclOrExpr(std::move(init)));
   if (p.is_keyword(Keyword::In) || is_of_word(p)) {
     const bool is_in = p.is_keyword(Keyword::In);
     KUV_TRY(kuv_ast::Pat pat,
             p.reparse_expr_as_pat(parser::expr::PatternRole::AssignmentPattern, std::move(init)));
-    if (p.syntax().typescript() && is_in && !std::holds_alternative<kuv_ast::BindingIdent>(pat.base()) &&
+    if (p.syntax().typescript() && is_in &&
+        !std::holds_alternative<kuv_ast::BindingIdent>(pat.base()) &&
         !std::holds_alternative<Box<Expr>>(pat.base())) {
       p.emit_err(pat.span(), SyntaxError::TS2491);
     }
@@ -158,11 +162,12 @@ PResult<Stmt> Parser::parse_for_stmt() {
 
   if (auto* each = std::get_if<EachHead>(&head)) {
     if (each->is_of) {
-      return Stmt(kuv_ast::ForOfStmt{span(start), await_span, std::move(each->left), std::move(each->right),
-                                     std::move(body)});
+      return Stmt(kuv_ast::ForOfStmt{span(start), await_span, std::move(each->left),
+                                     std::move(each->right), std::move(body)});
     }
     if (await_span) return fail(*await_span, SyntaxError::AwaitForStmt);
-    return Stmt(kuv_ast::ForInStmt{span(start), std::move(each->left), std::move(each->right), std::move(body)});
+    return Stmt(kuv_ast::ForInStmt{span(start), std::move(each->left), std::move(each->right),
+                                   std::move(body)});
   }
   if (await_span) return fail(*await_span, SyntaxError::AwaitForStmt);
   auto& classic = std::get<ClassicHead>(head);

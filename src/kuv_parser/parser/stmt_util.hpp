@@ -85,8 +85,9 @@ inline std::optional<Box<kuv_ast::TsTypeAnn>>* type_ann_slot(kuv_ast::Pat& pat) 
   return std::visit(
       [](auto& node) -> std::optional<Box<kuv_ast::TsTypeAnn>>* {
         using T = std::decay_t<decltype(node)>;
-        if constexpr (std::is_same_v<T, kuv_ast::BindingIdent> || std::is_same_v<T, kuv_ast::ArrayPat> ||
-                      std::is_same_v<T, kuv_ast::RestPat> || std::is_same_v<T, kuv_ast::ObjectPat> ||
+        if constexpr (std::is_same_v<T, kuv_ast::BindingIdent> ||
+                      std::is_same_v<T, kuv_ast::ArrayPat> || std::is_same_v<T, kuv_ast::RestPat> ||
+                      std::is_same_v<T, kuv_ast::ObjectPat> ||
                       std::is_same_v<T, kuv_ast::AssignPat>) {
           return &node.type_ann;
         } else {
@@ -100,8 +101,9 @@ inline bool has_type_ann(const kuv_ast::Pat& pat) {
   return std::visit(
       [](const auto& node) {
         using T = std::decay_t<decltype(node)>;
-        if constexpr (std::is_same_v<T, kuv_ast::BindingIdent> || std::is_same_v<T, kuv_ast::ArrayPat> ||
-                      std::is_same_v<T, kuv_ast::RestPat> || std::is_same_v<T, kuv_ast::ObjectPat> ||
+        if constexpr (std::is_same_v<T, kuv_ast::BindingIdent> ||
+                      std::is_same_v<T, kuv_ast::ArrayPat> || std::is_same_v<T, kuv_ast::RestPat> ||
+                      std::is_same_v<T, kuv_ast::ObjectPat> ||
                       std::is_same_v<T, kuv_ast::AssignPat>) {
           return node.type_ann.has_value();
         } else {

@@ -38,7 +38,8 @@ PResult<Box<kuv_ast::VarDecl>> Parser::parse_var_stmt(bool for_head) {
   input_.bump();
   const bool ts = syntax().typescript();
 
-  if (ts && for_head && (is_keyword(Keyword::In) || is_of_word(*this)) && empty_list_before_for_each(*this)) {
+  if (ts && for_head && (is_keyword(Keyword::In) || is_of_word(*this)) &&
+      empty_list_before_for_each(*this)) {
     emit_err(SourceSpan(keyword.hi, keyword.hi), SyntaxError::TS1123);
     return Box<kuv_ast::VarDecl>(kuv_ast::VarDecl{span(start), kind, false, {}});
   }
@@ -89,7 +90,8 @@ PResult<Box<kuv_ast::VarDecl>> Parser::parse_var_stmt(bool for_head) {
         return fail(span(decl_start), SyntaxError::PatVarWithoutInit);
       }
     }
-    decls.push_back(kuv_ast::VarDeclarator{span(decl_start), std::move(name), std::move(init), false});
+    decls.push_back(
+        kuv_ast::VarDeclarator{span(decl_start), std::move(name), std::move(init), false});
     if (!eat(TokenKind::Comma)) break;
   }
 

@@ -75,14 +75,15 @@ const Token& assign_token() {
 // The words a type parameter may be preceded by; all but `in`, `out` and
 // `const` are refused on it.
 const std::vector<std::string_view>& type_param_modifiers() {
-  static const std::vector<std::string_view> words = {"public", "private", "protected", "readonly", "abstract",
-                                                      "const",  "override", "in",       "out"};
+  static const std::vector<std::string_view> words = {
+      "public", "private", "protected", "readonly", "abstract", "const", "override", "in", "out"};
   return words;
 }
 
 // The parameter name of a predicate and the `is T` after it; `start` is
 // where the predicate begins (at `asserts` when there is one).
-PResult<Box<TsType>> parse_predicate_rest(Parser& p, BytePosition start, bool asserts, bool has_is) {
+PResult<Box<TsType>> parse_predicate_rest(Parser& p, BytePosition start, bool asserts,
+                                          bool has_is) {
   KUV_TRY(kuv_ast::Ident name, p.parse_ident_name());
   std::optional<Box<kuv_ast::TsTypeAnn>> type_ann;
   if (has_is) {
@@ -185,7 +186,8 @@ PResult<std::optional<Box<kuv_ast::TsTypeAnn>>> Parser::try_parse_ts_type_ann() 
   return std::optional<Box<kuv_ast::TsTypeAnn>>(std::move(ann));
 }
 
-PResult<Box<kuv_ast::TsTypeAnn>> Parser::parse_ts_type_or_type_predicate_ann(TokenKind return_token) {
+PResult<Box<kuv_ast::TsTypeAnn>> Parser::parse_ts_type_or_type_predicate_ann(
+    TokenKind return_token) {
   auto guard = in_type();
   const BytePosition return_start = cur_pos();
   if (!eat(return_token)) {
@@ -194,7 +196,8 @@ PResult<Box<kuv_ast::TsTypeAnn>> Parser::parse_ts_type_or_type_predicate_ann(Tok
       KUV_TRY(auto ignored, cur_required());
       (void)ignored;
     }
-    return fail(input_.cur_span(), SyntaxError::expected(token_kind_text(return_token), input_.dump_cur()));
+    return fail(input_.cur_span(),
+                SyntaxError::expected(token_kind_text(return_token), input_.dump_cur()));
   }
 
   const BytePosition pred_start = cur_pos();
@@ -244,7 +247,8 @@ PResult<Box<TsType>> Parser::next_then_parse_ts_type() {
 
 // ---- Type parameters and type arguments ----------------------------------------------
 
-PResult<Box<kuv_ast::TsTypeParamDecl>> Parser::parse_ts_type_params(bool permit_in_out, bool permit_const) {
+PResult<Box<kuv_ast::TsTypeParamDecl>> Parser::parse_ts_type_params(bool permit_in_out,
+                                                                    bool permit_const) {
   auto guard = in_type();
   return ts_in_no_context([&](Parser& p) -> PResult<Box<kuv_ast::TsTypeParamDecl>> {
     const BytePosition start = p.cur_pos();
@@ -266,12 +270,13 @@ PResult<Box<kuv_ast::TsTypeParamDecl>> Parser::parse_ts_type_params(bool permit_
       if (!more) break;
     }
     p.bump();
-    return Box<kuv_ast::TsTypeParamDecl>(kuv_ast::TsTypeParamDecl{p.span(start), std::move(params)});
+    return Box<kuv_ast::TsTypeParamDecl>(
+        kuv_ast::TsTypeParamDecl{p.span(start), std::move(params)});
   });
 }
 
-PResult<std::optional<Box<kuv_ast::TsTypeParamDecl>>> Parser::try_parse_ts_type_params(bool permit_in_out,
-                                                                                      bool permit_const) {
+PResult<std::optional<Box<kuv_ast::TsTypeParamDecl>>> Parser::try_parse_ts_type_params(
+    bool permit_in_out, bool permit_const) {
   if (!is_lt(input_.cur_token())) return std::optional<Box<kuv_ast::TsTypeParamDecl>>();
   KUV_TRY(auto params, parse_ts_type_params(permit_in_out, permit_const));
   return std::optional<Box<kuv_ast::TsTypeParamDecl>>(std::move(params));
@@ -298,13 +303,14 @@ PResult<Box<kuv_ast::TsTypeParamInstantiation>> Parser::parse_ts_type_args() {
   // `f<T> / 2` divides.
   input_.iter().set_expr_allowed(false);
   KUV_TRY_VOID(expect_bin_op(BinOpToken::Gt));
-  return Box<kuv_ast::TsTypeParamInstantiation>(kuv_ast::TsTypeParamInstantiation{span(start), std::move(params)});
+  return Box<kuv_ast::TsTypeParamInstantiation>(
+      kuv_ast::TsTypeParamInstantiation{span(start), std::move(params)});
 }
 
 // ---- Modifiers ------------------------------------------------------------------------
 
-PResult<std::optional<std::string_view>> Parser::parse_ts_modifier(const std::vector<std::string_view>& allowed,
-                                                                   bool stop_on_start_of_class_static_block) {
+PResult<std::optional<std::string_view>> Parser::parse_ts_modifier(
+    const std::vector<std::string_view>& allowed, bool stop_on_start_of_class_static_block) {
   if (!syntax().typescript()) return std::optional<std::string_view>();
   KUV_TRY(const Token* token, cur_required());
   const Word* word = token->word();
@@ -369,7 +375,8 @@ PResult<std::vector<kuv_ast::TsExprWithTypeArgs>> Parser::parse_ts_delimited_lis
       if (!step.second) break;
     }
     const Expr::Kind kind = expr->kind();
-    if (kind != Expr::Kind::Ident && kind != Expr::Kind::Member && kind != Expr::Kind::TsInstantiation) {
+    if (kind != Expr::Kind::Ident && kind != Expr::Kind::Member &&
+        kind != Expr::Kind::TsInstantiation) {
       emit_err(span(start), SyntaxError::TS2499);
     }
     if (auto* inst = parser::expr_detail::get<Expr::Kind::TsInstantiation>(*expr)) {
@@ -393,7 +400,8 @@ PResult<std::vector<kuv_ast::TsExprWithTypeArgs>> Parser::parse_ts_delimited_lis
 
 // ---- Generic async arrows ----------------------------------------------------------------
 
-PResult<std::optional<Box<kuv_ast::ArrowExpr>>> Parser::try_parse_ts_generic_async_arrow_fn(BytePosition start) {
+PResult<std::optional<Box<kuv_ast::ArrowExpr>>> Parser::try_parse_ts_generic_async_arrow_fn(
+    BytePosition start) {
   using Result = std::optional<Box<kuv_ast::ArrowExpr>>;
   if (!syntax().typescript()) return Result();
   if (!is_lt(input_.cur_token()) && !is(TokenKind::JSXTagStart)) return Result();
@@ -417,7 +425,8 @@ PResult<std::optional<Box<kuv_ast::ArrowExpr>>> Parser::try_parse_ts_generic_asy
   if (!head) return Result();
 
   bool simple = true;
-  for (const kuv_ast::Pat& pat : head->params) simple = simple && pat.kind() == kuv_ast::Pat::Kind::Ident;
+  for (const kuv_ast::Pat& pat : head->params)
+    simple = simple && pat.kind() == kuv_ast::Pat::Kind::Ident;
   kuv_ast::BlockStmtOrExpr body;
   {
     Context c = ctx();

@@ -121,7 +121,8 @@ PResult<Box<TsType>> Parser::parse_ts_type() {
   WithCtx guard(*this, c);
 
   KUV_TRY(Box<TsType> check, parse_ts_non_conditional_type());
-  if (input_.cur_token() == nullptr || input_.had_line_break_before_cur() || !is_keyword(Keyword::Extends)) {
+  if (input_.cur_token() == nullptr || input_.had_line_break_before_cur() ||
+      !is_keyword(Keyword::Extends)) {
     return check;
   }
   bump();
@@ -185,8 +186,8 @@ PResult<kuv_ast::TsFnOrConstructorType> Parser::parse_ts_fn_or_constructor_type(
     KUV_TRY(type_ann, parse_ts_type_or_type_predicate_ann(TokenKind::Arrow));
   }
   if (is_fn_type) {
-    return kuv_ast::TsFnOrConstructorType(
-        kuv_ast::TsFnType{span(start), std::move(params), std::move(type_params), std::move(type_ann)});
+    return kuv_ast::TsFnOrConstructorType(kuv_ast::TsFnType{
+        span(start), std::move(params), std::move(type_params), std::move(type_ann)});
   }
   return kuv_ast::TsFnOrConstructorType(kuv_ast::TsConstructorType{
       span(start), std::move(params), std::move(type_params), std::move(type_ann), is_abstract});
@@ -229,7 +230,8 @@ PResult<Box<TsType>> Parser::parse_ts_type_operator_or_higher() {
     }
     KUV_TRY(Box<TsType> index, parse_ts_type());
     KUV_TRY_VOID(expect(TokenKind::RBracket));
-    type = boxed_type(kuv_ast::TsIndexedAccessType{span(start), false, std::move(type), std::move(index)});
+    type = boxed_type(
+        kuv_ast::TsIndexedAccessType{span(start), false, std::move(type), std::move(index)});
   }
   return type;
 }

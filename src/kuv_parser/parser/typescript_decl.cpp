@@ -113,11 +113,11 @@ PResult<TsTypeElement> parse_signature_member(Parser& p, SignatureKind kind) {
   }
   KUV_TRY_VOID(p.parse_ts_type_member_semicolon());
   if (kind == SignatureKind::Call) {
-    return TsTypeElement(
-        kuv_ast::TsCallSignatureDecl{p.span(start), std::move(params), std::move(type_ann), std::move(type_params)});
+    return TsTypeElement(kuv_ast::TsCallSignatureDecl{p.span(start), std::move(params),
+                                                      std::move(type_ann), std::move(type_params)});
   }
-  return TsTypeElement(kuv_ast::TsConstructSignatureDecl{p.span(start), std::move(params), std::move(type_ann),
-                                                         std::move(type_params)});
+  return TsTypeElement(kuv_ast::TsConstructSignatureDecl{
+      p.span(start), std::move(params), std::move(type_ann), std::move(type_params)});
 }
 
 // Whether `[` opens an index signature: a name that is not reserved, then
@@ -137,8 +137,10 @@ bool index_signature_follows(Parser& p) {
 // `[name: T]: U` at the current `[`; none when the bracket opens a computed
 // key instead. Class bodies read their index signatures the same way.
 // TODO(decl): becomes `Parser::try_parse_ts_index_signature` once declared.
-PResult<std::optional<kuv_ast::TsIndexSignature>> try_parse_index_signature(Parser& p, BytePosition start,
-                                                                            bool readonly, bool is_static) {
+PResult<std::optional<kuv_ast::TsIndexSignature>> try_parse_index_signature(Parser& p,
+                                                                            BytePosition start,
+                                                                            bool readonly,
+                                                                            bool is_static) {
   if (!p.is(TokenKind::LBracket) || !index_signature_follows(p)) {
     return std::optional<kuv_ast::TsIndexSignature>();
   }
@@ -176,8 +178,10 @@ const std::vector<std::string_view>& readonly_list() {
 // `get key(): T` or `set key(param)`, tried on a copy. A `readonly` before
 // the accessor (`outer_readonly`, already read) stays on the signature, whose
 // span then starts at it.
-std::optional<TsTypeElement> try_parse_accessor_signature(Parser& p, BytePosition start, bool outer_readonly) {
-  return p.try_parse_ts([start, outer_readonly](Parser& q) -> PResult<std::optional<TsTypeElement>> {
+std::optional<TsTypeElement> try_parse_accessor_signature(Parser& p, BytePosition start,
+                                                          bool outer_readonly) {
+  return p.try_parse_ts([start,
+                         outer_readonly](Parser& q) -> PResult<std::optional<TsTypeElement>> {
     const BytePosition accessor_start = q.cur_pos();
     KUV_TRY(auto inner_readonly, q.parse_ts_modifier(readonly_list(), false));
     const bool readonly = outer_readonly || inner_readonly.has_value();
@@ -191,14 +195,16 @@ std::optional<TsTypeElement> try_parse_accessor_signature(Parser& p, BytePositio
       KUV_TRY_VOID(expect_punct(q, TokenKind::RParen));
       KUV_TRY(auto type_ann, q.try_parse_ts_type_ann());
       KUV_TRY_VOID(q.parse_ts_type_member_semicolon());
-      return std::optional<TsTypeElement>(TsTypeElement(kuv_ast::TsGetterSignature{
-          q.span(sig_start), readonly, std::move(key.key), key.computed, optional, std::move(type_ann)}));
+      return std::optional<TsTypeElement>(
+          TsTypeElement(kuv_ast::TsGetterSignature{q.span(sig_start), readonly, std::move(key.key),
+                                                   key.computed, optional, std::move(type_ann)}));
     }
     KUV_TRY(std::vector<kuv_ast::TsFnParam> params, q.parse_ts_binding_list_for_signature());
     if (params.empty()) return fail(q.input().prev_span(), SyntaxError::SetterParamRequired);
     KUV_TRY_VOID(q.parse_ts_type_member_semicolon());
-    return std::optional<TsTypeElement>(TsTypeElement(kuv_ast::TsSetterSignature{
-        q.span(sig_start), readonly, std::move(key.key), key.computed, optional, std::move(params.front())}));
+    return std::optional<TsTypeElement>(TsTypeElement(
+        kuv_ast::TsSetterSignature{q.span(sig_start), readonly, std::move(key.key), key.computed,
+                                   optional, std::move(params.front())}));
   });
 }
 
@@ -225,7 +231,8 @@ PResult<TsTypeElement> parse_type_member(Parser& p) {
   // The copy is made only where an accessor can start.
   if (p.syntax().typescript() &&
       (p.is_ident_text("get") || p.is_ident_text("set") || p.is_ident_text("readonly"))) {
-    if (auto accessor = try_parse_accessor_signature(p, start, readonly)) return std::move(*accessor);
+    if (auto accessor = try_parse_accessor_signature(p, start, readonly))
+      return std::move(*accessor);
   }
 
   KUV_TRY(MemberKey key, parse_property_name(p));
@@ -244,9 +251,9 @@ PResult<TsTypeElement> parse_type_member(Parser& p) {
       type_ann = std::move(ann);
     }
     KUV_TRY_VOID(p.parse_ts_type_member_semicolon());
-    return TsTypeElement(kuv_ast::TsMethodSignature{p.span(start), false, std::move(key.key), key.computed, optional,
-                                                    std::move(params), std::move(type_ann),
-                                                    std::move(type_params)});
+    return TsTypeElement(kuv_ast::TsMethodSignature{p.span(start), false, std::move(key.key),
+                                                    key.computed, optional, std::move(params),
+                                                    std::move(type_ann), std::move(type_params)});
   }
 
   std::optional<Box<kuv_ast::TsTypeAnn>> type_ann;
@@ -255,8 +262,14 @@ PResult<TsTypeElement> parse_type_member(Parser& p) {
     type_ann = std::move(ann);
   }
   KUV_TRY_VOID(p.parse_ts_type_member_semicolon());
-  return TsTypeElement(kuv_ast::TsPropertySignature{p.span(start), readonly, std::move(key.key), key.computed,
-                                                    optional, std::nullopt, {}, std::move(type_ann),
+  return TsTypeElement(kuv_ast::TsPropertySignature{p.span(start),
+                                                    readonly,
+                                                    std::move(key.key),
+                                                    key.computed,
+                                                    optional,
+                                                    std::nullopt,
+                                                    {},
+                                                    std::move(type_ann),
                                                     std::nullopt});
 }
 
@@ -279,8 +292,8 @@ PResult<Box<kuv_ast::TsTypeAliasDecl>> parse_type_alias(Parser& p, BytePosition 
   }
   KUV_TRY(Box<TsType> type_ann, p.expect_then_parse_ts_type(TokenKind::AssignOp));
   KUV_TRY_VOID(expect_terminator(p));
-  return Box<kuv_ast::TsTypeAliasDecl>(
-      kuv_ast::TsTypeAliasDecl{p.span(start), false, std::move(id), std::move(type_params), std::move(type_ann)});
+  return Box<kuv_ast::TsTypeAliasDecl>(kuv_ast::TsTypeAliasDecl{
+      p.span(start), false, std::move(id), std::move(type_params), std::move(type_ann)});
 }
 
 // Whether the declaration word is followed by a name: a word that is not
@@ -297,8 +310,9 @@ PResult<bool> name_follows(Parser& p) {
 
 // The type names an interface may not take.
 bool is_reserved_interface_name(std::string_view name) {
-  static constexpr std::string_view kNames[] = {"any",    "number", "intrinsic", "boolean", "string",  "void",
-                                                "bigint", "object", "symbol",    "unknown", "never", "null"};
+  static constexpr std::string_view kNames[] = {"any",    "number",  "intrinsic", "boolean",
+                                                "string", "void",    "bigint",    "object",
+                                                "symbol", "unknown", "never",     "null"};
   for (std::string_view reserved : kNames) {
     if (reserved == name) return true;
   }
@@ -338,7 +352,8 @@ PResult<std::vector<TsTypeElement>> Parser::parse_ts_object_type_members() {
 PResult<void> Parser::parse_ts_type_member_semicolon() {
   if (eat(TokenKind::Comma) || eat(TokenKind::Semi)) return {};
   const Token* token = input_.cur_token();
-  if (token == nullptr || token->is(TokenKind::RBrace) || input_.had_line_break_before_cur()) return {};
+  if (token == nullptr || token->is(TokenKind::RBrace) || input_.had_line_break_before_cur())
+    return {};
   if (auto error = lexing_error_here(*this)) return std::unexpected(std::move(*error));
   return fail(input_.cur_span(), SyntaxError::expected(";", input_.dump_cur()));
 }
@@ -383,30 +398,30 @@ PResult<kuv_ast::TsMappedType> Parser::parse_ts_mapped_type() {
   KUV_TRY(std::optional<Box<TsType>> type_ann, eat_then_parse_ts_type(TokenKind::Colon));
 
   if (!eat(TokenKind::RBrace)) {
-    if (eat(TokenKind::Semi) || input_.cur_token() == nullptr || input_.had_line_break_before_cur()) {
+    if (eat(TokenKind::Semi) || input_.cur_token() == nullptr ||
+        input_.had_line_break_before_cur()) {
       KUV_TRY_VOID(expect_punct(*this, TokenKind::RBrace));
     } else {
       if (auto error = lexing_error_here(*this)) return std::unexpected(std::move(*error));
       return fail(input_.cur_span(), SyntaxError::expected(";", input_.dump_cur()));
     }
   }
-  return kuv_ast::TsMappedType{span(start), readonly, std::move(type_param), std::move(name_type), optional,
-                               std::move(type_ann)};
+  return kuv_ast::TsMappedType{span(start),          readonly, std::move(type_param),
+                               std::move(name_type), optional, std::move(type_ann)};
 }
 
 // ---- Declarations -----------------------------------------------------------------
 
-PResult<std::optional<kuv_ast::Decl>> Parser::parse_ts_expr_stmt(std::vector<kuv_ast::Decorator> decorators,
-                                                                  Ident expr) {
+PResult<std::optional<kuv_ast::Decl>> Parser::parse_ts_expr_stmt(
+    std::vector<kuv_ast::Decorator> decorators, Ident expr) {
   const std::string_view word = expr.sym.view();
   if (word == "declare") return fail(cf::span_for_refusal(*this), SyntaxError::KUVDeclare);
   if (word == "global") return fail(cf::span_for_refusal(*this), SyntaxError::KUVGlobal);
   return parse_ts_decl(expr.span.lo, std::move(decorators), expr.sym, false);
 }
 
-PResult<std::optional<kuv_ast::Decl>> Parser::parse_ts_decl(BytePosition start,
-                                                             std::vector<kuv_ast::Decorator> decorators,
-                                                             InternedStr value, bool next) {
+PResult<std::optional<kuv_ast::Decl>> Parser::parse_ts_decl(
+    BytePosition start, std::vector<kuv_ast::Decorator> decorators, InternedStr value, bool next) {
   using Result = std::optional<kuv_ast::Decl>;
   const std::string_view word = value.view();
   if (word == "abstract") {
@@ -415,7 +430,8 @@ PResult<std::optional<kuv_ast::Decl>> Parser::parse_ts_decl(BytePosition start,
     } else if (!is_keyword(Keyword::Class) || input_.had_line_break_before_cur()) {
       return Result();
     }
-    KUV_TRY(kuv_ast::Decl decl, cf::parse_class_decl(*this, start, start, std::move(decorators), true));
+    KUV_TRY(kuv_ast::Decl decl,
+            cf::parse_class_decl(*this, start, start, std::move(decorators), true));
     return Result(std::move(decl));
   }
   if (word != "enum" && word != "interface" && word != "type") return Result();
@@ -437,8 +453,8 @@ PResult<std::optional<kuv_ast::Decl>> Parser::parse_ts_decl(BytePosition start,
   return Result(kuv_ast::Decl(std::move(decl)));
 }
 
-std::optional<kuv_ast::Decl> Parser::try_parse_ts_export_decl(std::vector<kuv_ast::Decorator> decorators,
-                                                               InternedStr value) {
+std::optional<kuv_ast::Decl> Parser::try_parse_ts_export_decl(
+    std::vector<kuv_ast::Decorator> decorators, InternedStr value) {
   if (!syntax().typescript()) return std::nullopt;
   return try_parse_ts([&](Parser& p) -> PResult<std::optional<kuv_ast::Decl>> {
     const BytePosition start = p.cur_pos();
@@ -493,17 +509,20 @@ PResult<Box<kuv_ast::TsEnumDecl>> Parser::parse_ts_enum_decl(BytePosition start,
       input_.store(Token::punct(TokenKind::Comma));
       emit_err(SourceSpan(dropped_at, dropped_at), SyntaxError::TS1005);
     }
-    members.push_back(kuv_ast::TsEnumMember{span(member_start), std::move(*member_id), std::move(init)});
+    members.push_back(
+        kuv_ast::TsEnumMember{span(member_start), std::move(*member_id), std::move(init)});
 
     if (eat(TokenKind::Comma)) continue;
     if (is(TokenKind::RBrace)) break;
     if (auto error = lexing_error_here(*this)) return std::unexpected(std::move(*error));
     const Token* cur = input_.cur_token();
     const SourceSpan at = cur != nullptr ? input_.cur_span() : input_.prev_span();
-    emit_err(at, SyntaxError::expected(",", cur != nullptr ? cur->debug_text() : std::string("EOF")));
+    emit_err(at,
+             SyntaxError::expected(",", cur != nullptr ? cur->debug_text() : std::string("EOF")));
   }
   bump();
-  return Box<kuv_ast::TsEnumDecl>(kuv_ast::TsEnumDecl{span(start), false, is_const, std::move(id), std::move(members)});
+  return Box<kuv_ast::TsEnumDecl>(
+      kuv_ast::TsEnumDecl{span(start), false, is_const, std::move(id), std::move(members)});
 }
 
 PResult<Box<kuv_ast::TsInterfaceDecl>> Parser::parse_ts_interface_decl(BytePosition start) {
@@ -536,9 +555,9 @@ PResult<Box<kuv_ast::TsInterfaceDecl>> Parser::parse_ts_interface_decl(BytePosit
     KUV_TRY(auto parsed, parse_ts_object_type_members());
     members = std::move(parsed);
   }
-  return Box<kuv_ast::TsInterfaceDecl>(
-      kuv_ast::TsInterfaceDecl{span(start), std::move(id), false, std::move(type_params), std::move(extends),
-                               kuv_ast::TsInterfaceBody{span(body_start), std::move(members)}});
+  return Box<kuv_ast::TsInterfaceDecl>(kuv_ast::TsInterfaceDecl{
+      span(start), std::move(id), false, std::move(type_params), std::move(extends),
+      kuv_ast::TsInterfaceBody{span(body_start), std::move(members)}});
 }
 
 PResult<kuv_ast::ModuleDecl> Parser::parse_ts_import_equals_decl(BytePosition start) {

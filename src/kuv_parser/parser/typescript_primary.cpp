@@ -20,7 +20,8 @@ using parser::ts::is_unreserved_word;
 namespace {
 
 constexpr std::string_view kTypeStart =
-    "an identifier, void, yield, null, await, break, a string literal, a numeric literal, true, false, `, -, "
+    "an identifier, void, yield, null, await, break, a string literal, a numeric literal, true, "
+    "false, `, -, "
     "import, this, typeof, {, [, (";
 
 // The keyword type a word names, in the order the words are tested.
@@ -34,10 +35,17 @@ std::optional<kuv_ast::TsKeywordTypeKind> keyword_kind(const Word& word) {
     K::Value kind;
   };
   static constexpr Entry kTable[] = {
-      {"any", K::TsAnyKeyword},         {"boolean", K::TsBooleanKeyword},     {"bigint", K::TsBigIntKeyword},
-      {"never", K::TsNeverKeyword},     {"number", K::TsNumberKeyword},       {"object", K::TsObjectKeyword},
-      {"string", K::TsStringKeyword},   {"symbol", K::TsSymbolKeyword},       {"unknown", K::TsUnknownKeyword},
-      {"undefined", K::TsUndefinedKeyword}, {"intrinsic", K::TsIntrinsicKeyword},
+      {"any", K::TsAnyKeyword},
+      {"boolean", K::TsBooleanKeyword},
+      {"bigint", K::TsBigIntKeyword},
+      {"never", K::TsNeverKeyword},
+      {"number", K::TsNumberKeyword},
+      {"object", K::TsObjectKeyword},
+      {"string", K::TsStringKeyword},
+      {"symbol", K::TsSymbolKeyword},
+      {"unknown", K::TsUnknownKeyword},
+      {"undefined", K::TsUndefinedKeyword},
+      {"intrinsic", K::TsIntrinsicKeyword},
   };
   const std::string_view text = word.text();
   for (const Entry& entry : kTable) {
@@ -49,8 +57,8 @@ std::optional<kuv_ast::TsKeywordTypeKind> keyword_kind(const Word& word) {
 // Words that start a keyword type or a type reference.
 bool starts_type_name(const Word& word) {
   if (word.is_ident() || word.kind() == Word::Kind::Null) return true;
-  return word.is_keyword(Keyword::Void) || word.is_keyword(Keyword::Yield) || word.is_keyword(Keyword::Await) ||
-         word.is_keyword(Keyword::Break);
+  return word.is_keyword(Keyword::Void) || word.is_keyword(Keyword::Yield) ||
+         word.is_keyword(Keyword::Await) || word.is_keyword(Keyword::Break);
 }
 
 // `is T` after a `this` (or `asserts this`) at a type position.
@@ -75,10 +83,18 @@ PResult<Box<TsType>> parse_lit_type(Parser& p, BytePosition start) {
   KUV_TRY(kuv_ast::Lit lit, p.parse_lit());
   kuv_ast::TsLit ts_lit;
   switch (lit.kind()) {
-    case kuv_ast::Lit::Kind::Str: ts_lit = kuv_ast::TsLit(std::move(std::get<kuv_ast::Str>(lit))); break;
-    case kuv_ast::Lit::Kind::Num: ts_lit = kuv_ast::TsLit(std::move(std::get<kuv_ast::Number>(lit))); break;
-    case kuv_ast::Lit::Kind::BigInt: ts_lit = kuv_ast::TsLit(std::move(std::get<kuv_ast::BigInt>(lit))); break;
-    default: ts_lit = kuv_ast::TsLit(std::move(std::get<kuv_ast::Bool>(lit))); break;
+    case kuv_ast::Lit::Kind::Str:
+      ts_lit = kuv_ast::TsLit(std::move(std::get<kuv_ast::Str>(lit)));
+      break;
+    case kuv_ast::Lit::Kind::Num:
+      ts_lit = kuv_ast::TsLit(std::move(std::get<kuv_ast::Number>(lit)));
+      break;
+    case kuv_ast::Lit::Kind::BigInt:
+      ts_lit = kuv_ast::TsLit(std::move(std::get<kuv_ast::BigInt>(lit)));
+      break;
+    default:
+      ts_lit = kuv_ast::TsLit(std::move(std::get<kuv_ast::Bool>(lit)));
+      break;
   }
   return boxed_type(kuv_ast::TsLitType{p.span(start), std::move(ts_lit)});
 }
@@ -186,7 +202,8 @@ PResult<kuv_ast::TsTupleElement> parse_tuple_element(Parser& p) {
     type = boxed_type(kuv_ast::TsRestType{p.span(start), std::move(inner)});
   } else {
     KUV_TRY(type, p.parse_ts_type());
-    if (p.eat(TokenKind::QuestionMark)) type = boxed_type(kuv_ast::TsOptionalType{p.span(start), std::move(type)});
+    if (p.eat(TokenKind::QuestionMark))
+      type = boxed_type(kuv_ast::TsOptionalType{p.span(start), std::move(type)});
   }
   return kuv_ast::TsTupleElement{p.span(start), std::move(label), std::move(type)};
 }
@@ -240,7 +257,8 @@ PResult<Box<TsType>> Parser::parse_ts_non_array_type() {
       KUV_TRY(kuv_ast::TsTypeRef ref, parse_ts_type_ref());
       return boxed_type(std::move(ref));
     }
-    if (word->kind() == Word::Kind::True || word->kind() == Word::Kind::False) return parse_lit_type(*this, start);
+    if (word->kind() == Word::Kind::True || word->kind() == Word::Kind::False)
+      return parse_lit_type(*this, start);
     if (word->is_keyword(Keyword::Import)) {
       KUV_TRY(kuv_ast::TsImportType import, parse_ts_import_type());
       return boxed_type(std::move(import));
@@ -319,8 +337,8 @@ PResult<kuv_ast::TsEntityName> Parser::parse_ts_entity_name(bool allow_reserved_
       } else {
         KUV_TRY(right, parse_ident(false, false));
       }
-      name = kuv_ast::TsEntityName(Box<kuv_ast::TsQualifiedName>(kuv_ast::TsQualifiedName{std::move(name),
-                                                                                          std::move(right)}));
+      name = kuv_ast::TsEntityName(Box<kuv_ast::TsQualifiedName>(
+          kuv_ast::TsQualifiedName{std::move(name), std::move(right)}));
       continue;
     }
     if (t != nullptr && t->is(TokenKind::Error)) {
@@ -364,7 +382,8 @@ PResult<kuv_ast::TsImportType> Parser::parse_ts_import_type() {
   KUV_TRY_VOID(expect(TokenKind::LParen));
 
   input_.cur();
-  const SourceSpan arg_span = input_.cur_token() != nullptr ? input_.cur_span() : input_.prev_span();
+  const SourceSpan arg_span =
+      input_.cur_token() != nullptr ? input_.cur_span() : input_.prev_span();
   KUV_TRY(const Token* arg_token, cur_required());
   kuv_ast::Str arg;
   arg.span = arg_span;
@@ -389,7 +408,8 @@ PResult<kuv_ast::TsImportType> Parser::parse_ts_import_type() {
   if (!input_.had_line_break_before_cur() && is_lt(input_.cur_token())) {
     KUV_TRY(type_args, parse_ts_type_args());
   }
-  return kuv_ast::TsImportType{span(start), std::move(arg), std::move(qualifier), std::move(type_args)};
+  return kuv_ast::TsImportType{span(start), std::move(arg), std::move(qualifier),
+                               std::move(type_args)};
 }
 
 }  // namespace kuv_parser

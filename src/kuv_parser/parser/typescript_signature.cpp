@@ -29,7 +29,8 @@ PResult<std::vector<kuv_ast::TsFnParam>> Parser::parse_ts_binding_list_for_signa
         break;
       default:
         return std::unexpected(
-            unexpected("an identifier, [ for an array pattern, { for an object patter or ... for a rest pattern"));
+            unexpected("an identifier, [ for an array pattern, { for an object patter or ... for a "
+                       "rest pattern"));
     }
   }
   KUV_TRY_VOID(expect(TokenKind::RParen));

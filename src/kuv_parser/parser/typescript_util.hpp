@@ -26,8 +26,12 @@ inline bool is_unreserved_word(const Parser& p, const Token* token) {
   return word != nullptr && !p.ctx().is_reserved_word(word->text());
 }
 
-inline bool is_lt(const Token* token) { return token != nullptr && token->is_bin_op(BinOpToken::Lt); }
-inline bool is_gt(const Token* token) { return token != nullptr && token->is_bin_op(BinOpToken::Gt); }
+inline bool is_lt(const Token* token) {
+  return token != nullptr && token->is_bin_op(BinOpToken::Lt);
+}
+inline bool is_gt(const Token* token) {
+  return token != nullptr && token->is_bin_op(BinOpToken::Gt);
+}
 
 // The plain `=` (not a compound assignment operator).
 inline bool is_plain_assign(const Token* token) {

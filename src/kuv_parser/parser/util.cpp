@@ -36,12 +36,24 @@ bool ExprExt::is_valid_simple_assignment_target(const kuv_ast::Expr& expr, bool 
       }
       case Kind::SuperProp:
         return true;
-      case Kind::Paren: cur = &*as<Kind::Paren>(*cur)->expr; break;
-      case Kind::TsTypeAssertion: cur = &*as<Kind::TsTypeAssertion>(*cur)->expr; break;
-      case Kind::TsNonNull: cur = &*as<Kind::TsNonNull>(*cur)->expr; break;
-      case Kind::TsAs: cur = &*as<Kind::TsAs>(*cur)->expr; break;
-      case Kind::TsInstantiation: cur = &*as<Kind::TsInstantiation>(*cur)->expr; break;
-      case Kind::TsSatisfies: cur = &*as<Kind::TsSatisfies>(*cur)->expr; break;
+      case Kind::Paren:
+        cur = &*as<Kind::Paren>(*cur)->expr;
+        break;
+      case Kind::TsTypeAssertion:
+        cur = &*as<Kind::TsTypeAssertion>(*cur)->expr;
+        break;
+      case Kind::TsNonNull:
+        cur = &*as<Kind::TsNonNull>(*cur)->expr;
+        break;
+      case Kind::TsAs:
+        cur = &*as<Kind::TsAs>(*cur)->expr;
+        break;
+      case Kind::TsInstantiation:
+        cur = &*as<Kind::TsInstantiation>(*cur)->expr;
+        break;
+      case Kind::TsSatisfies:
+        cur = &*as<Kind::TsSatisfies>(*cur)->expr;
+        break;
       default:
         return false;
     }
