@@ -20,7 +20,6 @@ class Chains : public ::testing::TestWithParam<ShapeCase> {};
 TEST_P(Chains, BuildTheExpectedTree) {
   const ShapeCase& c = GetParam();
   ExprRun run = run_expr(c.text);
-  KUV_SKIP_IF_PENDING(run);
   ASSERT_TRUE(run.ok) << c.text << ": " << run.fatal;
   EXPECT_EQ(shape(*run.expr), c.shape) << c.text;
   EXPECT_EQ(run.recorded, "") << c.text;
@@ -136,7 +135,6 @@ class ChainErrors : public ::testing::TestWithParam<ErrorCase> {};
 TEST_P(ChainErrors, ReportExactly) {
   const ErrorCase& c = GetParam();
   ExprRun run = run_expr(c.text);
-  KUV_SKIP_IF_PENDING(run);
   EXPECT_EQ(run.fatal, c.fatal) << c.text;
   EXPECT_EQ(run.recorded, c.recorded) << c.text;
 }

@@ -21,7 +21,6 @@ class Grouping : public ::testing::TestWithParam<ShapeCase> {};
 TEST_P(Grouping, BuildsTheExpectedTree) {
   const ShapeCase& c = GetParam();
   ExprRun run = run_expr(c.text);
-  KUV_SKIP_IF_PENDING(run);
   ASSERT_TRUE(run.ok) << run.fatal;
   EXPECT_EQ(shape(*run.expr), c.shape) << c.text;
   EXPECT_EQ(run.recorded, "") << c.text;
@@ -72,7 +71,6 @@ class OperatorErrors : public ::testing::TestWithParam<ErrorCase> {};
 TEST_P(OperatorErrors, ReportsExactly) {
   const ErrorCase& c = GetParam();
   ExprRun run = run_expr(c.text);
-  KUV_SKIP_IF_PENDING(run);
   EXPECT_EQ(run.fatal, c.fatal) << c.text;
   EXPECT_EQ(run.recorded, c.recorded) << c.text;
   if (run.ok) {
@@ -150,7 +148,6 @@ TEST(ParenthesizedOperands, ParenthesesSeparateMixedAndUnaryOperands) {
                         Case{"a ?? (b || c)", "(?? a (paren (|| b c)))"},
                         Case{"(-a) ** b", "(** (paren (- a)) b)"}}) {
     ExprRun run = run_expr(c.text);
-    KUV_SKIP_IF_PENDING(run);
     ASSERT_TRUE(run.ok) << c.text << ": " << run.fatal;
     EXPECT_EQ(shape(*run.expr), c.shape) << c.text;
     EXPECT_EQ(run.recorded, "") << c.text;
@@ -223,7 +220,6 @@ class ContextRules : public ::testing::TestWithParam<ContextCase> {};
 TEST_P(ContextRules, FollowTheContext) {
   const ContextCase& c = GetParam();
   ExprRun run = run_expr_in(c.text, c.ctx, c.syntax);
-  KUV_SKIP_IF_PENDING(run);
   EXPECT_EQ(run.fatal, c.fatal);
   EXPECT_EQ(run.recorded, c.recorded);
   if (run.ok) {

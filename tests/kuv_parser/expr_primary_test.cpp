@@ -22,7 +22,6 @@ class Primary : public ::testing::TestWithParam<Case> {};
 TEST_P(Primary, ParsesAndReports) {
   const Case& c = GetParam();
   ExprRun run = run_expr(c.text);
-  KUV_SKIP_IF_PENDING(run);
   EXPECT_EQ(run.fatal, c.fatal) << c.text;
   EXPECT_EQ(run.recorded, c.recorded) << c.text;
   if (run.ok) {
@@ -116,7 +115,6 @@ TEST(ForHeads, AsyncOfIsTheLeftSideNotAnArrow) {
 
 TEST(Arrows, SingleParameterArrowsSpanFromTheParameter) {
   ExprRun run = run_expr("async x => x");
-  KUV_SKIP_IF_PENDING(run);
   ASSERT_TRUE(run.ok) << run.fatal;
   const auto& arrow = std::get<kuv_ast::ArrowExpr>(run.expr->base());
   EXPECT_TRUE(arrow.is_async);
@@ -127,7 +125,6 @@ TEST(Arrows, SingleParameterArrowsSpanFromTheParameter) {
 
 TEST(Arrows, EvalAsArrowParameterInStrictCode) {
   ExprRun run = run_expr_in("eval => 1", module_ctx());
-  KUV_SKIP_IF_PENDING(run);
   ASSERT_TRUE(run.ok) << run.fatal;
   EXPECT_EQ(run.recorded,
             "'eval' and 'arguments' cannot be used as a binding identifier in strict mode @0..4\n");

@@ -74,20 +74,6 @@ inline ExprRun run_expr_in(std::string_view text, Context ctx,
   return run;
 }
 
-// Whether a failure is the refusal of a grammar that has not landed on this
-// branch yet (types, functions, classes, ...): such cases are skipped until
-// it lands, and then they check for real.
-inline bool pending_grammar(const ExprRun& run) {
-  return !run.ok && run.fatal.find("not parsed yet") != std::string::npos;
-}
-
-#define KUV_SKIP_IF_PENDING(run)                                                 \
-  do {                                                                           \
-    if (::kuv_parser::test::pending_grammar(run)) {                              \
-      GTEST_SKIP() << "needs a grammar not on this branch yet: " << (run).fatal; \
-    }                                                                            \
-  } while (false)
-
 std::string shape(const kuv_ast::Expr& expr);
 
 }  // namespace kuv_parser::test

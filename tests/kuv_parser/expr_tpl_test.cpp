@@ -89,7 +89,6 @@ class TemplateErrors : public ::testing::TestWithParam<ErrorCase> {};
 TEST_P(TemplateErrors, FailWithTheExpectedMessage) {
   const ErrorCase& c = GetParam();
   ExprRun run = run_expr(c.text);
-  KUV_SKIP_IF_PENDING(run);
   ASSERT_FALSE(run.ok) << c.text;
   EXPECT_EQ(run.fatal, c.fatal) << c.text;
 }

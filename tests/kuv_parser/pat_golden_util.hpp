@@ -11,13 +11,8 @@
 //   // @params        a formal parameter list up to its `)`
 //   // @ctor          a constructor parameter list up to its `)`
 //   // @binding       one binding element
-//   // @pending why   the fixture needs a grammar that is not on this branch
-//                     yet: it is skipped while it has no expectation or
-//                     while the outcome shows a grammar's refusal
 //
-// Setting KUV_UPDATE_GOLDEN=1 rewrites the expectations (review the diff);
-// pending fixtures are written only with KUV_UPDATE_PENDING=1 as well, once
-// the grammar they wait for has landed.
+// Setting KUV_UPDATE_GOLDEN=1 rewrites the expectations (review the diff).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -67,7 +62,6 @@ struct GoldenDirectives {
   bool es = false;
   bool module = false;
   std::string mode = "expr";
-  std::string pending;
 };
 
 inline GoldenDirectives read_directives(std::string_view text) {
@@ -83,8 +77,8 @@ inline GoldenDirectives read_directives(std::string_view text) {
       d.module = true;
     } else if (line == "params" || line == "ctor" || line == "binding") {
       d.mode = std::string(line);
-    } else if (line.starts_with("pending")) {
-      d.pending = std::string(line.substr(std::min<size_t>(8, line.size())));
+    } else {
+      ADD_FAILURE() << "unknown fixture directive: // @" << line;
     }
     pos = end + 1;
     if (pos >= text.size()) break;
@@ -189,19 +183,8 @@ inline void check_golden(std::string_view area, const std::string& name) {
   const GoldenOutcome got = run_golden(text, d);
   const std::filesystem::path json_path = dir / (name + ".json");
   const std::filesystem::path err_path = dir / (name + ".err");
-  const bool has_expectation =
-      std::filesystem::exists(json_path) || std::filesystem::exists(err_path);
-  const bool refused = got.err.find("not parsed yet") != std::string::npos ||
-                       got.err.find("Unsupported syntax") != std::string::npos;
-  const bool pending = !d.pending.empty();
   const char* update = std::getenv("KUV_UPDATE_GOLDEN");
-  const char* update_pending = std::getenv("KUV_UPDATE_PENDING");
-  const bool updating =
-      update != nullptr && std::string_view(update) == "1" &&
-      (!pending || (update_pending != nullptr && std::string_view(update_pending) == "1"));
-  if (pending && !updating && (refused || !has_expectation))
-    GTEST_SKIP() << "pending: " << d.pending;
-  if (updating) {
+  if (update != nullptr && std::string_view(update) == "1") {
     std::filesystem::remove(json_path);
     std::filesystem::remove(err_path);
     if (!got.json.empty()) write_file(json_path, got.json + "\n");

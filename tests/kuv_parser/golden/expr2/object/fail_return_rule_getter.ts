@@ -1,2 +1,1 @@
-// @pending statements
 x = { get a() { return 1 } }

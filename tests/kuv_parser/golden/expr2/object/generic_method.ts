@@ -1,2 +1,1 @@
-// @pending types
 { m<T>(x: T): T { return x } }

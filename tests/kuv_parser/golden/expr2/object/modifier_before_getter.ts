@@ -1,2 +1,1 @@
-// @pending modifiers
 { public get a() {} }

@@ -1,2 +1,1 @@
-// @pending types
 x = { get a(): number { return 1 } }

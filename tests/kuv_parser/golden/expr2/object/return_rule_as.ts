@@ -1,2 +1,1 @@
-// @pending types
 x = { m() { return x as T } }

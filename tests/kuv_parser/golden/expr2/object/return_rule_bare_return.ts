@@ -1,2 +1,1 @@
-// @pending statements
 x = { m() { return } }

@@ -1,3 +1,2 @@
 // @es
-// @pending statements
 x = { m() { return 1 } }

@@ -1,2 +1,1 @@
-// @pending types
 c ? (x): number => x : y

@@ -1,2 +1,1 @@
-// @pending types
 c ? y : (x): number => x

@@ -1,2 +1,1 @@
-// @pending types
 f(c ? a : (v): T => v)

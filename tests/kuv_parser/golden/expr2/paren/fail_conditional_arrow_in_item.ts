@@ -1,2 +1,1 @@
-// @pending types
 (c ? a : (v): T => v)

@@ -1,2 +1,1 @@
-// @pending types
 (...x?: number) => 1

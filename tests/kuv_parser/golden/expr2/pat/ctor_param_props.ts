@@ -1,3 +1,2 @@
-// @pending modifiers
 // @ctor
 public a: number, readonly b: string, private c: number = 1)

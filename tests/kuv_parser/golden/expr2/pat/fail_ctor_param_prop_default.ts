@@ -1,3 +1,2 @@
-// @pending modifiers
 // @ctor
 public a = 1)

@@ -1,3 +1,2 @@
-// @pending types
 // @params
 a = 1: number)

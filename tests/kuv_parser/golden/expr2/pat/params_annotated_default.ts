@@ -1,3 +1,2 @@
-// @pending types
 // @params
 a: number = 1)

@@ -1,3 +1,2 @@
-// @pending modifiers
 // @params
 public a)
