@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "kuv_common/source_map.hpp"
+
 namespace kuv {
 namespace {
 
@@ -34,41 +36,8 @@ template <typename T>
 } > {};
 
 std::string quote_json(std::string_view s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
+  std::string out;
+  kuv_common::append_json_string(out, s);
   return out;
 }
 

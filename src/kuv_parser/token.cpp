@@ -308,10 +308,8 @@ std::string float_display(double value) {
   return std::string(buf, res.ptr);
 }
 
-std::string Token::debug_text() const {
-  switch (kind()) {
-    case TokenKind::Word:
-      return word()->text().empty() ? std::string() : std::string(word()->text());
+std::string_view fixed_token_text(TokenKind kind) {
+  switch (kind) {
     case TokenKind::Arrow:
       return "=>";
     case TokenKind::Hash:
@@ -342,20 +340,10 @@ std::string Token::debug_text() const {
       return ",";
     case TokenKind::BackQuote:
       return "`";
-    case TokenKind::Template: {
-      std::string out = "template token (";
-      out += get_if<tok::Template>()->raw.view();
-      out += ")";
-      return out;
-    }
     case TokenKind::Colon:
       return ":";
     case TokenKind::ColonColon:
       return "::";
-    case TokenKind::BinOp:
-      return std::string(bin_op_text(get_if<tok::BinOp>()->op));
-    case TokenKind::AssignOp:
-      return std::string(assign_op_text(get_if<tok::AssignOp>()->op));
     case TokenKind::DollarLBrace:
       return "${";
     case TokenKind::QuestionMark:
@@ -366,6 +354,42 @@ std::string Token::debug_text() const {
       return "--";
     case TokenKind::Tilde:
       return "~";
+    case TokenKind::JSXTagStart:
+      return "< (jsx tag start)";
+    case TokenKind::JSXTagEnd:
+      return "> (jsx tag end)";
+    case TokenKind::Shebang:
+      return "#!";
+    case TokenKind::Word:
+    case TokenKind::Template:
+    case TokenKind::BinOp:
+    case TokenKind::AssignOp:
+    case TokenKind::Str:
+    case TokenKind::Regex:
+    case TokenKind::Num:
+    case TokenKind::BigInt:
+    case TokenKind::JSXName:
+    case TokenKind::JSXText:
+    case TokenKind::Error:
+      break;
+  }
+  return {};
+}
+
+std::string Token::debug_text() const {
+  switch (kind()) {
+    case TokenKind::Word:
+      return word()->text().empty() ? std::string() : std::string(word()->text());
+    case TokenKind::Template: {
+      std::string out = "template token (";
+      out += get_if<tok::Template>()->raw.view();
+      out += ")";
+      return out;
+    }
+    case TokenKind::BinOp:
+      return std::string(bin_op_text(get_if<tok::BinOp>()->op));
+    case TokenKind::AssignOp:
+      return std::string(assign_op_text(get_if<tok::AssignOp>()->op));
     case TokenKind::Str: {
       const auto* s = get_if<tok::Str>();
       std::string out = "string literal (";
@@ -396,16 +420,11 @@ std::string Token::debug_text() const {
       return "jsx name (" + get_if<tok::JSXName>()->name.str() + ")";
     case TokenKind::JSXText:
       return "jsx text (" + get_if<tok::JSXText>()->raw.str() + ")";
-    case TokenKind::JSXTagStart:
-      return "< (jsx tag start)";
-    case TokenKind::JSXTagEnd:
-      return "> (jsx tag end)";
-    case TokenKind::Shebang:
-      return "#!";
     case TokenKind::Error:
       return "<lexing error: " + get_if<tok::LexError>()->error.debug() + ">";
+    default:
+      return std::string(fixed_token_text(kind()));
   }
-  return std::string();
 }
 
 bool Context::is_reserved(const Word& word) const {

@@ -197,6 +197,10 @@ enum class TokenKind : uint8_t {
   Error,
 };
 
+// How messages show a token of a kind without payload ("=>", "(", "#!");
+// empty for the kinds whose text depends on the token's value.
+std::string_view fixed_token_text(TokenKind kind);
+
 namespace tok {
 #define KUV_EMPTY_TOKEN(Name)                     \
   struct Name {                                   \

@@ -111,62 +111,10 @@ bool Parser::eat_ident_text(std::string_view text) {
 }
 
 std::string_view Parser::token_kind_text(TokenKind kind) {
-  switch (kind) {
-    case TokenKind::Arrow:
-      return "=>";
-    case TokenKind::Hash:
-      return "#";
-    case TokenKind::At:
-      return "@";
-    case TokenKind::Dot:
-      return ".";
-    case TokenKind::DotDotDot:
-      return "...";
-    case TokenKind::Bang:
-      return "!";
-    case TokenKind::LParen:
-      return "(";
-    case TokenKind::RParen:
-      return ")";
-    case TokenKind::LBracket:
-      return "[";
-    case TokenKind::RBracket:
-      return "]";
-    case TokenKind::LBrace:
-      return "{";
-    case TokenKind::RBrace:
-      return "}";
-    case TokenKind::Semi:
-      return ";";
-    case TokenKind::Comma:
-      return ",";
-    case TokenKind::BackQuote:
-      return "`";
-    case TokenKind::Colon:
-      return ":";
-    case TokenKind::ColonColon:
-      return "::";
-    case TokenKind::DollarLBrace:
-      return "${";
-    case TokenKind::QuestionMark:
-      return "?";
-    case TokenKind::PlusPlus:
-      return "++";
-    case TokenKind::MinusMinus:
-      return "--";
-    case TokenKind::Tilde:
-      return "~";
-    case TokenKind::JSXTagStart:
-      return "< (jsx tag start)";
-    case TokenKind::JSXTagEnd:
-      return "> (jsx tag end)";
-    case TokenKind::Shebang:
-      return "#!";
-    // Kinds with a payload have no fixed text; grammars never expect them by
-    // kind alone.
-    default:
-      return "<token>";
-  }
+  // Kinds with a payload have no fixed text; grammars never expect them by
+  // kind alone.
+  const std::string_view text = fixed_token_text(kind);
+  return text.empty() ? "<token>" : text;
 }
 
 PResult<void> Parser::expect(TokenKind kind) {
