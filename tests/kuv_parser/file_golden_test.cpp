@@ -1,6 +1,7 @@
-// Golden tests of the statement grammar: every golden/stmt/<case>.ts is
-// parsed as a TypeScript module (a <case>.script.ts as a script) through the
-// file entry points. The tree's JSON must equal <case>.json, which may be
+// Golden tests of whole files: every golden/stmt/<case>.ts (statements) and
+// golden/decl/<case>.ts (imports, exports and type declarations) is parsed as
+// a TypeScript module (a <case>.script.ts as a script) through the file entry
+// points. The tree's JSON must equal <case>.json, which may be
 // indented (white space outside strings is ignored; absent when the parse
 // fails), and the errors, one "<kind>: <message> @lo..hi" line each, must
 // equal <case>.err (absent when there are none). Scripts are written as the
@@ -25,14 +26,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path golden_dir() { return fs::path(KUV_TEST_DIR) / "golden" / "stmt"; }
+fs::path golden_dir() { return fs::path(KUV_TEST_DIR) / "golden"; }
 
-std::vector<std::string> case_names() {
+// "<folder>/<case>" for every case of the given folders.
+std::vector<std::string> case_names(std::initializer_list<const char*> folders = {"stmt", "decl"}) {
   std::vector<std::string> names;
-  if (!fs::exists(golden_dir())) return names;
-  for (const auto& entry : fs::directory_iterator(golden_dir())) {
-    const std::string file = entry.path().filename().string();
-    if (file.size() > 3 && file.ends_with(".ts")) names.push_back(file.substr(0, file.size() - 3));
+  for (const char* folder : folders) {
+    if (!fs::exists(golden_dir() / folder)) continue;
+    for (const auto& entry : fs::directory_iterator(golden_dir() / folder)) {
+      const std::string file = entry.path().filename().string();
+      if (file.size() > 3 && file.ends_with(".ts"))
+        names.push_back(std::string(folder) + "/" + file.substr(0, file.size() - 3));
+    }
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -138,9 +143,9 @@ std::string indent(const std::string& compact) {
   return out;
 }
 
-class StmtGolden : public ::testing::TestWithParam<std::string> {};
+class FileGolden : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(StmtGolden, MatchesTheExpectedFiles) {
+TEST_P(FileGolden, MatchesTheExpectedFiles) {
   const fs::path base = golden_dir() / GetParam();
   const auto source = read_file(base.string() + ".ts");
   ASSERT_TRUE(source.has_value());
@@ -161,13 +166,18 @@ TEST_P(StmtGolden, MatchesTheExpectedFiles) {
   EXPECT_EQ(read_file(base.string() + ".err").value_or(""), errors);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stmt, StmtGolden, ::testing::ValuesIn(case_names()), [](const auto& info) {
-  std::string name = info.param;
-  std::replace(name.begin(), name.end(), '.', '_');
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Files, FileGolden, ::testing::ValuesIn(case_names()),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           std::replace(name.begin(), name.end(), '/', '_');
+                           return name;
+                         });
 
-TEST(StmtGoldenCases, ArePresent) { EXPECT_GE(case_names().size(), 6u); }
+TEST(FileGoldenCases, ArePresent) {
+  EXPECT_GE(case_names({"stmt"}).size(), 6u);
+  EXPECT_GE(case_names({"decl"}).size(), 10u);
+}
 
 }  // namespace
 }  // namespace kuv_parser::stmt_test
