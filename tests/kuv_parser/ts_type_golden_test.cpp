@@ -5,9 +5,6 @@
 // line each, must equal <case>.err (absent when there are none). Negative
 // cases are named fail_*.
 //
-// A case whose source needs a grammar not on this branch yet (the refusal
-// says "not parsed yet") is skipped with that reason.
-//
 // With KUV_UPDATE_GOLDEN=1 the expected files are rewritten from the actual
 // output instead, for review before they are committed.
 #include <gtest/gtest.h>
@@ -146,11 +143,7 @@ TEST_P(TypeGolden, MatchesTheExpectedFiles) {
   if (result) {
     kuv_ast::serialize(*result, json);
   } else {
-    const std::string fatal = msg_line(result.error());
-    if (fatal.find("not parsed yet") != std::string::npos) {
-      GTEST_SKIP() << "needs a grammar not on this branch yet: " << fatal;
-    }
-    errors += "fatal: " + fatal + "\n";
+    errors += "fatal: " + msg_line(result.error()) + "\n";
   }
   for (const Error& e : recorded) errors += "recorded: " + msg_line(e) + "\n";
 
