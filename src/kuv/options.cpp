@@ -7,9 +7,12 @@
 #include <type_traits>
 
 #include "kuv_common/source_map.hpp"
+#include "kuv_common/utf8.hpp"
 
 namespace kuv {
 namespace {
+
+using kuv_common::append_utf8;
 
 // A failure before the position is known in line/column form: `consumed` is
 // the number of bytes of the text read when the failure was found, the
@@ -80,24 +83,6 @@ std::string float_text(double v) {
     out += digits.substr(static_cast<size_t>(point));
   }
   return out;
-}
-
-void append_utf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 class Reader {

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdio>
 
+#include "kuv_common/utf8.hpp"
+
 namespace kuv_parser {
 
 namespace {
@@ -23,21 +25,7 @@ void append_utf8(std::string& out, char32_t c) {
   // Anything that is not a scalar value is shown as the replacement character
   // rather than as ill-formed text.
   if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
+  kuv_common::append_utf8(out, c);
 }
 
 // Characters that would be invisible or would break the line when shown as

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <utility>
 
+#include "kuv_common/utf8.hpp"
 #include "kuv_parser/lexer/char_class.hpp"
 #include "kuv_parser/lexer/lexer.hpp"
 
@@ -24,23 +25,7 @@ using lexer::is_ident_part;
 
 namespace {
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
+using kuv_common::append_utf8;
 
 // Whether the bytes at the start of `s` are U+2028 or U+2029.
 bool at_line_or_paragraph_separator(std::string_view s) {
