@@ -17,39 +17,18 @@
 #include <vector>
 
 #include "expr_test_util.hpp"
+#include "golden_files.hpp"
 
 namespace kuv_parser::test {
 namespace {
 
 namespace fs = std::filesystem;
+using golden::read_file;
+using golden::write_or_remove;
 
 fs::path golden_dir() { return fs::path(KUV_TEST_DIR) / "golden" / "expr"; }
 
-std::vector<std::string> case_names() {
-  std::vector<std::string> names;
-  if (!fs::exists(golden_dir())) return names;
-  for (const auto& entry : fs::directory_iterator(golden_dir())) {
-    if (entry.path().extension() == ".ts") names.push_back(entry.path().stem().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::optional<std::string> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write_or_remove(const fs::path& path, const std::string& text) {
-  if (text.empty()) {
-    fs::remove(path);
-    return;
-  }
-  std::ofstream(path, std::ios::binary) << text;
-}
+std::vector<std::string> case_names() { return golden::case_names(golden_dir()); }
 
 class Golden : public ::testing::TestWithParam<std::string> {};
 

@@ -19,12 +19,17 @@
 #include <string>
 #include <vector>
 
+#include "golden_files.hpp"
 #include "stmt_test_util.hpp"
 
 namespace kuv_parser::stmt_test {
 namespace {
 
 namespace fs = std::filesystem;
+using golden::indent;
+using golden::minify;
+using golden::read_file;
+using golden::write_or_remove;
 
 fs::path golden_dir() { return fs::path(KUV_TEST_DIR) / "golden"; }
 
@@ -32,115 +37,11 @@ fs::path golden_dir() { return fs::path(KUV_TEST_DIR) / "golden"; }
 std::vector<std::string> case_names(std::initializer_list<const char*> folders = {"stmt", "decl"}) {
   std::vector<std::string> names;
   for (const char* folder : folders) {
-    if (!fs::exists(golden_dir() / folder)) continue;
-    for (const auto& entry : fs::directory_iterator(golden_dir() / folder)) {
-      const std::string file = entry.path().filename().string();
-      if (file.size() > 3 && file.ends_with(".ts"))
-        names.push_back(std::string(folder) + "/" + file.substr(0, file.size() - 3));
-    }
+    for (const std::string& name : golden::case_names(golden_dir() / folder))
+      names.push_back(std::string(folder) + "/" + name);
   }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-std::optional<std::string> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write_or_remove(const fs::path& path, const std::string& text) {
-  if (text.empty()) {
-    fs::remove(path);
-    return;
-  }
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-// Drops white space outside strings.
-std::string minify(const std::string& text) {
-  std::string out;
-  bool in_str = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_str) {
-      out.push_back(c);
-      if (c == '\\' && i + 1 < text.size()) {
-        out.push_back(text[++i]);
-      } else if (c == '"') {
-        in_str = false;
-      }
-    } else if (c == '"') {
-      in_str = true;
-      out.push_back(c);
-    } else if (c != ' ' && c != '\n' && c != '\t' && c != '\r') {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
-
-// Compact JSON indented by two spaces per level, one key or element a line.
-std::string indent(const std::string& compact) {
-  std::string out;
-  int level = 0;
-  bool in_str = false;
-  auto newline = [&] {
-    out.push_back('\n');
-    out.append(static_cast<size_t>(level) * 2, ' ');
-  };
-  for (size_t i = 0; i < compact.size(); ++i) {
-    const char c = compact[i];
-    if (in_str) {
-      out.push_back(c);
-      if (c == '\\' && i + 1 < compact.size()) {
-        out.push_back(compact[++i]);
-      } else if (c == '"') {
-        in_str = false;
-      }
-      continue;
-    }
-    switch (c) {
-      case '"':
-        in_str = true;
-        out.push_back(c);
-        break;
-      case '{':
-      case '[':
-        out.push_back(c);
-        if (i + 1 < compact.size() && (compact[i + 1] == '}' || compact[i + 1] == ']')) {
-          out.push_back(compact[++i]);
-        } else if (c == '{' && compact.compare(i + 1, 8, "\"start\":") == 0) {
-          // Span objects stay on one line.
-          const size_t close = compact.find('}', i);
-          out.append(compact, i + 1, close - i);
-          i = close;
-        } else {
-          ++level;
-          newline();
-        }
-        break;
-      case '}':
-      case ']':
-        --level;
-        newline();
-        out.push_back(c);
-        break;
-      case ',':
-        out.push_back(c);
-        newline();
-        break;
-      case ':':
-        out += ": ";
-        break;
-      default:
-        out.push_back(c);
-    }
-  }
-  out.push_back('\n');
-  return out;
 }
 
 class FileGolden : public ::testing::TestWithParam<std::string> {};
