@@ -235,13 +235,18 @@ def gen_union_decl(model, u, w):
         w(f"    {v.name},")
     w("  };")
     w("")
+    # The special members and conversions are only declared here and defined
+    # in nodes.cpp: defined inline, every file that includes the tree would
+    # instantiate the variant's construction, assignment and destruction for
+    # every alternative, which made each such file several seconds slower to
+    # compile. An out-of-line call per node built is cheap beside that.
     w(f"  // A default value holds the {u.variants[u.default].name} variant.")
-    w(f"  {u.name}() : Base(std::in_place_index<{u.default}>) {{}}")
+    w(f"  {u.name}();")
     w(f"  {u.name}(const {u.name}& other);")
-    w(f"  {u.name}({u.name}&& other) noexcept = default;")
+    w(f"  {u.name}({u.name}&& other) noexcept;")
     w(f"  {u.name}& operator=(const {u.name}& other);")
-    w(f"  {u.name}& operator=({u.name}&& other) noexcept = default;")
-    w(f"  ~{u.name}() = default;")
+    w(f"  {u.name}& operator=({u.name}&& other) noexcept;")
+    w(f"  ~{u.name}();")
     w("  template <size_t I, class... Args>")
     w(f"  explicit {u.name}(std::in_place_index_t<I> i, Args&&... args) : Base(i, std::forward<Args>(args)...) {{}}")
     w("")
@@ -249,11 +254,11 @@ def gen_union_decl(model, u, w):
     for i, v in enumerate(u.variants):
         p = payload_cpp(model, v.type)
         if v.type.kind == "box":
-            w(f"  {u.name}({p} v) : Base(std::in_place_index<{i}>, std::move(v)) {{}}")
+            w(f"  {u.name}({p} v);")
             w(f"  {u.name}({v.type.name}&& v);  // boxes the node")
         else:
-            w(f"  {u.name}(const {p}& v) : Base(std::in_place_index<{i}>, v) {{}}")
-            w(f"  {u.name}({p}&& v) : Base(std::in_place_index<{i}>, std::move(v)) {{}}")
+            w(f"  {u.name}(const {p}& v);")
+            w(f"  {u.name}({p}&& v);")
     w("")
     w("  Kind kind() const noexcept { return static_cast<Kind>(index()); }")
     w("  Base& base() noexcept { return *this; }")
@@ -303,6 +308,10 @@ def gen_nodes_cpp(model):
     # union copy machinery and spans
     for u in model.unions:
         n = u.name
+        w(f"{n}::{n}() : Base(std::in_place_index<{u.default}>) {{}}")
+        w(f"{n}::{n}({n}&& other) noexcept = default;")
+        w(f"{n}& {n}::operator=({n}&& other) noexcept = default;")
+        w(f"{n}::~{n}() = default;")
         w(f"{n}::{n}(const {n}& other) : Base(std::in_place_index<{u.default}>) {{ detail::copy_union(*this, other); }}")
         w("")
         w(f"{n}& {n}::operator=(const {n}& other) {{")
@@ -333,9 +342,13 @@ def gen_nodes_cpp(model):
         w("")
     for u in model.unions:
         for i, v in enumerate(u.variants):
+            p = payload_cpp(model, v.type)
             if v.type.kind == "box":
-                p = payload_cpp(model, v.type)
+                w(f"{u.name}::{u.name}({p} v) : Base(std::in_place_index<{i}>, std::move(v)) {{}}")
                 w(f"{u.name}::{u.name}({v.type.name}&& v) : Base(std::in_place_index<{i}>, {p}(std::move(v))) {{}}")
+            else:
+                w(f"{u.name}::{u.name}(const {p}& v) : Base(std::in_place_index<{i}>, v) {{}}")
+                w(f"{u.name}::{u.name}({p}&& v) : Base(std::in_place_index<{i}>, std::move(v)) {{}}")
     w("")
     for r in model.records:
         if r.has_span_field or r.span_rule[0] == "custom":
