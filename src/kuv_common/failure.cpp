@@ -18,7 +18,7 @@ std::string format_location(const std::source_location& where) {
          std::to_string(where.column());
 }
 
-std::string quoted(const std::string& text) {
+std::string debug_quoted(const std::string& text) {
   std::string out = "\"";
   for (char c : text) {
     if (c == '"' || c == '\\') out += '\\';
@@ -99,8 +99,8 @@ std::string report_internal_failure(std::exception_ptr failure) {
   std::lock_guard guard(report_lock);
   if (debug_hook.load()) {
     std::string info =
-        "FailureInfo { message: " + (has_text ? quoted(message) : std::string("None")) +
-        ", location: " + (location.empty() ? std::string("None") : quoted(location)) + " }";
+        "FailureInfo { message: " + (has_text ? debug_quoted(message) : std::string("None")) +
+        ", location: " + (location.empty() ? std::string("None") : debug_quoted(location)) + " }";
     write_all(1, "Panic: " + info + "\nBacktrace: \n" + backtrace + "\n");
   } else {
     write_all(2, "kuv: internal failure: " + (has_text ? message : std::string("(no message)")) +

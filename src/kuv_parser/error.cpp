@@ -21,7 +21,7 @@ constexpr std::array<std::string_view, SyntaxError::kind_count> kFixedMessages =
 #undef KUV_SYNTAX_ERROR_MSG
 };
 
-void append_utf8(std::string& out, char32_t c) {
+void append_scalar(std::string& out, char32_t c) {
   // Anything that is not a scalar value is shown as the replacement character
   // rather than as ill-formed text.
   if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
@@ -88,7 +88,7 @@ void append_quoted_char(std::string& out, char32_t c) {
         std::snprintf(buf, sizeof buf, "\\u{%x}", unsigned(c));
         out += buf;
       } else {
-        append_utf8(out, c);
+        append_scalar(out, c);
       }
   }
   out += '\'';
@@ -325,7 +325,7 @@ SyntaxError::Message SyntaxError::msg() const {
     case DuplicatedRegExpFlags: {
       std::string out = "Duplicated regular expression flag '";
       const Char* c = k->data<Char>();
-      append_utf8(out, c ? c->c : 0);
+      append_scalar(out, c ? c->c : 0);
       out += "'.";
       return Message(std::move(out));
     }

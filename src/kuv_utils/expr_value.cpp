@@ -12,6 +12,7 @@
 
 #include "kuv_ast/number_text.hpp"
 #include "kuv_utils/expr_ext.hpp"
+#include "kuv_utils/node_access.hpp"
 
 namespace kuv_utils {
 
@@ -20,13 +21,6 @@ using namespace kuv_ast;
 namespace {
 
 constexpr int kMaxDepth = 400;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-template <class T, class V>
-const T* as(const V& v) {
-  return std::get_if<T>(&v.base());
-}
 
 const Str* as_str_lit(const Expr& e) {
   const auto* lit = as<Lit>(e);

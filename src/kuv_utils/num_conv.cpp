@@ -11,13 +11,11 @@
 #include <system_error>
 
 #include "kuv_utils/expr_ext.hpp"
+#include "kuv_utils/node_access.hpp"
 
 namespace kuv_utils {
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // ECMAScript's white space and line terminators: tab, line feed, vertical
 // tab, form feed, carriage return, space, the no-break and other Zs spaces,

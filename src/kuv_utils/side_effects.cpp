@@ -9,21 +9,13 @@
 #include <vector>
 
 #include "kuv_utils/expr_ext.hpp"
+#include "kuv_utils/node_access.hpp"
 
 namespace kuv_utils {
 
 using namespace kuv_ast;
 
 namespace {
-
-template <class T, class V>
-const T* as(const V& v) {
-  return std::get_if<T>(&v.base());
-}
-template <class T, class V>
-T* as_mut(V& v) {
-  return std::get_if<T>(&v.base());
-}
 
 // Globals whose read has no effect.
 constexpr std::array<std::string_view, 15> kPureGlobals = {

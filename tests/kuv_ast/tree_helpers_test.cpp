@@ -22,10 +22,10 @@ SourceSpan sp(uint32_t lo, uint32_t hi, uint32_t ctxt = 0) {
 Ident ident(const char* name, uint32_t ctxt = 0) {
   return Ident::new_(InternedStr(name), sp(1, 2, ctxt));
 }
-Expr ident_expr(const char* name, uint32_t ctxt = 0) { return Expr(ident(name, ctxt)); }
+Expr plain_ident_expr(const char* name, uint32_t ctxt = 0) { return Expr(ident(name, ctxt)); }
 Expr paren(Expr inner) { return Expr(ParenExpr{sp(0, 9), Box<Expr>(std::move(inner))}); }
 MemberExpr member(const char* obj, const char* prop) {
-  return MemberExpr{sp(1, 4), Box<Expr>(ident_expr(obj)), MemberProp(ident(prop))};
+  return MemberExpr{sp(1, 4), Box<Expr>(plain_ident_expr(obj)), MemberProp(ident(prop))};
 }
 Expr member_expr(const char* obj, const char* prop) { return Expr(member(obj, prop)); }
 Expr opt_member_expr(const char* obj, const char* prop) {
@@ -37,10 +37,10 @@ const Ident* as_ident_expr(const Expr& e) {
 }
 
 TEST(UnwrapParensTest, StripsEveryLayerAndReturnsTheInnerNode) {
-  Expr plain = ident_expr("x");
+  Expr plain = plain_ident_expr("x");
   EXPECT_EQ(&Expr::unwrap_parens(plain), &plain) << "no parentheses: the expression itself";
 
-  Expr twice = paren(paren(ident_expr("x")));
+  Expr twice = paren(paren(plain_ident_expr("x")));
   const Expr& inner = Expr::unwrap_parens(std::as_const(twice));
   ASSERT_NE(as_ident_expr(inner), nullptr);
   EXPECT_EQ(as_ident_expr(inner)->sym, InternedStr("x"));
@@ -51,7 +51,7 @@ TEST(UnwrapParensTest, StripsEveryLayerAndReturnsTheInnerNode) {
 
   // The mutable form gives write access to that node.
   Expr& target = Expr::unwrap_parens(twice);
-  target = ident_expr("y");
+  target = plain_ident_expr("y");
   EXPECT_EQ(as_ident_expr(Expr::unwrap_parens(std::as_const(twice)))->sym, InternedStr("y"));
 
   // Only parentheses are stripped.
@@ -60,7 +60,7 @@ TEST(UnwrapParensTest, StripsEveryLayerAndReturnsTheInnerNode) {
 }
 
 TEST(UnwrapParensTest, DeepNestingUsesNoRecursion) {
-  Expr e = ident_expr("deep");
+  Expr e = plain_ident_expr("deep");
   for (int i = 0; i < 200000; ++i) e = paren(std::move(e));
   const Expr& inner = Expr::unwrap_parens(std::as_const(e));
   ASSERT_NE(as_ident_expr(inner), nullptr);
@@ -69,7 +69,7 @@ TEST(UnwrapParensTest, DeepNestingUsesNoRecursion) {
 
 TEST(FromExprsTest, SingleIsReturnedUnchanged) {
   std::vector<Box<Expr>> one;
-  one.push_back(Box<Expr>(ident_expr("a")));
+  one.push_back(Box<Expr>(plain_ident_expr("a")));
   const Expr* original = one.front().get();
   Box<Expr> result = Expr::from_exprs(std::move(one));
   EXPECT_EQ(result.get(), original) << "moved through, not wrapped or copied";
@@ -81,7 +81,7 @@ TEST(FromExprsTest, OtherCountsBecomeASequenceWithTheEmptySpan) {
     std::vector<Box<Expr>> list;
     std::vector<const Expr*> originals;
     for (size_t i = 0; i < n; ++i) {
-      list.push_back(Box<Expr>(ident_expr(i == 0 ? "a" : i == 1 ? "b" : "c")));
+      list.push_back(Box<Expr>(plain_ident_expr(i == 0 ? "a" : i == 1 ? "b" : "c")));
       originals.push_back(list.back().get());
     }
     Box<Expr> result = Expr::from_exprs(std::move(list));
@@ -101,13 +101,13 @@ TEST(DirectnessTest, Table) {
     bool expected;
   };
   const std::vector<Case> cases = {
-      {"eval", [] { return ident_expr("eval"); }, true},
-      {"eval with a hygiene context", [] { return ident_expr("eval", 7); }, true},
+      {"eval", [] { return plain_ident_expr("eval"); }, true},
+      {"eval with a hygiene context", [] { return plain_ident_expr("eval", 7); }, true},
       {"member a.b", [] { return member_expr("a", "b"); }, true},
-      {"parenthesized eval", [] { return paren(ident_expr("eval")); }, false},
+      {"parenthesized eval", [] { return paren(plain_ident_expr("eval")); }, false},
       {"optional chain a?.b", [] { return opt_member_expr("a", "b"); }, false},
-      {"other identifier", [] { return ident_expr("evaluate"); }, false},
-      {"case matters", [] { return ident_expr("Eval"); }, false},
+      {"other identifier", [] { return plain_ident_expr("evaluate"); }, false},
+      {"case matters", [] { return plain_ident_expr("Eval"); }, false},
       {"this", [] { return Expr(ThisExpr{sp(0, 4)}); }, false},
       {"invalid placeholder", [] { return Expr::dummy(); }, false},
   };
@@ -124,19 +124,20 @@ TEST(PatOrExprTest, ExpressionAndIdentifierViews) {
     const char* ident;  // nullptr: no identifier view
   };
   const std::vector<Case> cases = {
-      {"identifier expression", [] { return PatOrExpr(Box<Expr>(ident_expr("x"))); }, true, "x"},
+      {"identifier expression", [] { return PatOrExpr(Box<Expr>(plain_ident_expr("x"))); }, true,
+       "x"},
       {"member expression", [] { return PatOrExpr(Box<Expr>(member_expr("a", "b"))); }, true,
        nullptr},
       {"identifier pattern",
        [] { return PatOrExpr(Box<Pat>(Pat(BindingIdent::from(ident("y"))))); }, false, "y"},
       {"expression pattern of an identifier",
-       [] { return PatOrExpr(Box<Pat>(Pat(Box<Expr>(ident_expr("z"))))); }, true, "z"},
+       [] { return PatOrExpr(Box<Pat>(Pat(Box<Expr>(plain_ident_expr("z"))))); }, true, "z"},
       {"expression pattern of a member",
        [] { return PatOrExpr(Box<Pat>(Pat(Box<Expr>(member_expr("a", "b"))))); }, true, nullptr},
       {"array pattern", [] { return PatOrExpr(Box<Pat>(Pat(ArrayPat{}))); }, false, nullptr},
       {"invalid pattern", [] { return PatOrExpr(Box<Pat>(Pat::dummy())); }, false, nullptr},
       {"parenthesized identifier is not bare",
-       [] { return PatOrExpr(Box<Expr>(paren(ident_expr("p")))); }, true, nullptr},
+       [] { return PatOrExpr(Box<Expr>(paren(plain_ident_expr("p")))); }, true, nullptr},
   };
   for (const auto& c : cases) {
     PatOrExpr target = c.make();
@@ -154,7 +155,7 @@ TEST(PatOrExprTest, ExpressionAndIdentifierViews) {
 }
 
 TEST(PatOrExprTest, MutableViewsReachTheHeldNodes) {
-  PatOrExpr target(Box<Pat>(Pat(Box<Expr>(ident_expr("z")))));
+  PatOrExpr target(Box<Pat>(Pat(Box<Expr>(plain_ident_expr("z")))));
   Ident* id = target.as_ident();
   ASSERT_NE(id, nullptr);
   id->sym = InternedStr("renamed");

@@ -14,6 +14,7 @@
 #include "stmt_test_util.hpp"
 
 namespace kuv_parser::stmt_test {
+namespace decl_corpus {
 namespace {
 
 namespace fs = std::filesystem;
@@ -67,4 +68,5 @@ INSTANTIATE_TEST_SUITE_P(Files, Corpus, ::testing::ValuesIn(corpus_files()), [](
 TEST(CorpusFiles, ArePresent) { EXPECT_GE(corpus_files().size(), 5u); }
 
 }  // namespace
+}  // namespace decl_corpus
 }  // namespace kuv_parser::stmt_test

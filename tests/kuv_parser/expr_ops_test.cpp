@@ -9,6 +9,7 @@
 #include "expr_test_util.hpp"
 
 namespace kuv_parser::test {
+namespace expr_ops {
 namespace {
 
 struct ShapeCase {
@@ -392,4 +393,5 @@ INSTANTIATE_TEST_SUITE_P(Nesting, Depth, ::testing::ValuesIn(depth_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+}  // namespace expr_ops
 }  // namespace kuv_parser::test

@@ -8,6 +8,7 @@
 #include "expr_test_util.hpp"
 
 namespace kuv_parser::test {
+namespace expr_tpl {
 namespace {
 
 struct Quasi {
@@ -135,4 +136,5 @@ TEST(TaggedTemplates, ChainAfterATagIsRead) {
 }
 
 }  // namespace
+}  // namespace expr_tpl
 }  // namespace kuv_parser::test

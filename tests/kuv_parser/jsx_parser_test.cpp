@@ -10,6 +10,7 @@
 #include "expr_test_util.hpp"
 
 namespace kuv_parser::test {
+namespace jsx_parser {
 namespace {
 
 Syntax ts_jsx() { return Syntax::type_script({.jsx = true}); }
@@ -306,4 +307,5 @@ TEST(JsxElements, QualifiedNames) {
 }
 
 }  // namespace
+}  // namespace jsx_parser
 }  // namespace kuv_parser::test

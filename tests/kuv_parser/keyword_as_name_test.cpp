@@ -10,6 +10,7 @@
 #include "expr_test_util.hpp"
 
 namespace kuv_parser::test {
+namespace keyword_as_name {
 namespace {
 
 struct Case {
@@ -66,4 +67,5 @@ TEST(KeywordAsName, AnAssignmentMakesTheKeywordAName) {
 }
 
 }  // namespace
+}  // namespace keyword_as_name
 }  // namespace kuv_parser::test

@@ -10,6 +10,7 @@
 #include "lexer_test_util.hpp"
 
 namespace kuv_parser::test {
+namespace lexer_fuzz {
 namespace {
 
 constexpr uint32_t kBase = 1000;
@@ -143,4 +144,5 @@ TEST(LexerFuzz, DeepRunsOfMarkerLinesDoNotRecurse) {
 }
 
 }  // namespace
+}  // namespace lexer_fuzz
 }  // namespace kuv_parser::test

@@ -8,6 +8,7 @@
 #include "lexer_test_util.hpp"
 
 namespace kuv_parser::test {
+namespace lexer_tokens {
 namespace {
 
 struct GoldenCase {
@@ -58,4 +59,5 @@ std::vector<GoldenCase> golden_cases() {
 }
 
 }  // namespace
+}  // namespace lexer_tokens
 }  // namespace kuv_parser::test

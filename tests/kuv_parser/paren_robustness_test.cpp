@@ -11,6 +11,7 @@
 #include "core_harness.hpp"
 
 namespace kuv_parser::test {
+namespace paren_robustness {
 namespace {
 
 std::string repeat(std::string_view piece, size_t n) {
@@ -114,4 +115,5 @@ TEST(ParenRobustness, EveryPrefixEndsWithinTheText) {
 }
 
 }  // namespace
+}  // namespace paren_robustness
 }  // namespace kuv_parser::test

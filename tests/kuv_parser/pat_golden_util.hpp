@@ -46,7 +46,7 @@ inline std::string golden_error_line(const Error& e) {
   return out;
 }
 
-inline std::string read_file(const std::filesystem::path& path) {
+inline std::string read_golden_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;
   out << in.rdbuf();
@@ -178,7 +178,7 @@ inline std::vector<std::string> golden_cases(std::string_view area) {
 // Compares one fixture with its expectations (or rewrites them).
 inline void check_golden(std::string_view area, const std::string& name) {
   const std::filesystem::path dir = std::filesystem::path(KUV_TEST_DIR) / "golden" / "expr2" / area;
-  const std::string text = read_file(dir / (name + ".ts"));
+  const std::string text = read_golden_file(dir / (name + ".ts"));
   const GoldenDirectives d = read_directives(text);
   const GoldenOutcome got = run_golden(text, d);
   const std::filesystem::path json_path = dir / (name + ".json");
@@ -191,8 +191,9 @@ inline void check_golden(std::string_view area, const std::string& name) {
     if (!got.err.empty()) write_file(err_path, got.err);
     return;
   }
-  const std::string want_json = std::filesystem::exists(json_path) ? read_file(json_path) : "";
-  const std::string want_err = std::filesystem::exists(err_path) ? read_file(err_path) : "";
+  const std::string want_json =
+      std::filesystem::exists(json_path) ? read_golden_file(json_path) : "";
+  const std::string want_err = std::filesystem::exists(err_path) ? read_golden_file(err_path) : "";
   EXPECT_EQ(got.json.empty() ? "" : got.json + "\n", want_json) << "tree of " << name;
   EXPECT_EQ(got.err, want_err) << "errors of " << name;
   EXPECT_TRUE(!want_json.empty() || !want_err.empty()) << name << " has no expectation";

@@ -6,6 +6,7 @@
 #include "stmt_test_util.hpp"
 
 namespace kuv_parser::stmt_test {
+namespace stmt_errors {
 namespace {
 
 struct ErrorCase {
@@ -247,4 +248,5 @@ TEST(StmtErrors, TopLevelAwaitNeedsModernTarget) {
 }
 
 }  // namespace
+}  // namespace stmt_errors
 }  // namespace kuv_parser::stmt_test

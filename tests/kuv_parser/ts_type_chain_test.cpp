@@ -9,6 +9,7 @@
 #include "ts_type_test_util.hpp"
 
 namespace kuv_parser::test {
+namespace ts_type_chain {
 namespace {
 
 struct ShapeCase {
@@ -338,4 +339,5 @@ TEST(TypeErrors, EveryPrefixOfARichTypeEndsWithoutCrashing) {
 }
 
 }  // namespace
+}  // namespace ts_type_chain
 }  // namespace kuv_parser::test

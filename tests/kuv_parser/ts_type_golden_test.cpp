@@ -22,6 +22,7 @@
 #include "ts_type_test_util.hpp"
 
 namespace kuv_parser::test {
+namespace ts_type_golden {
 namespace {
 
 namespace fs = std::filesystem;
@@ -72,4 +73,5 @@ INSTANTIATE_TEST_SUITE_P(Types, TypeGolden, ::testing::ValuesIn(case_names()),
 TEST(TypeGoldenCases, ArePresent) { EXPECT_GE(case_names().size(), 10u); }
 
 }  // namespace
+}  // namespace ts_type_golden
 }  // namespace kuv_parser::test

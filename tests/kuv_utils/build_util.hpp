@@ -98,6 +98,8 @@ std::vector<ExprOrSpread> args(A... a) {
 inline Expr call(Expr callee, std::vector<ExprOrSpread> a = {}) {
   return Expr(CallExpr{sp(), Callee(bx(std::move(callee))), std::move(a), std::nullopt});
 }
+// `f()`, the stock call whose effects are unknown.
+inline Expr f_call() { return call(glob("f")); }
 inline Expr super_call() { return Expr(CallExpr{sp(), Callee(Super{sp()}), {}, std::nullopt}); }
 inline Expr import_call(Expr source) {
   return Expr(CallExpr{sp(), Callee(Import{sp()}), args(arg(std::move(source))), std::nullopt});

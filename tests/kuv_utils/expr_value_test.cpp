@@ -20,8 +20,6 @@ using Make = std::function<Expr()>;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-Expr f_call() { return call(glob("f")); }
-
 char tv(kuv_utils::BoolValue v) { return v.is_unknown() ? '?' : (v.get() ? 'T' : 'F'); }
 char pc(Purity p) { return p.is_pure() ? 'P' : 'M'; }
 

@@ -15,7 +15,6 @@ namespace {
 using kuv_utils::ExprExt;
 using Make = std::function<Expr()>;
 
-Expr f_call() { return call(glob("f")); }
 Expr math_random() { return member(glob("Math"), "random"); }
 
 Class class_with(std::vector<ClassMember> members) { return class_node(std::move(members)); }

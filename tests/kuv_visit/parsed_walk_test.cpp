@@ -18,6 +18,7 @@
 #include "kuv_visit/visit.hpp"
 
 namespace kuv_visit_test {
+namespace parsed_walk {
 namespace {
 
 using namespace kuv_ast;
@@ -262,4 +263,5 @@ TEST(ParsedTrees, SkipSetsLeaveEveryTypePositionUnvisited) {
 }
 
 }  // namespace
+}  // namespace parsed_walk
 }  // namespace kuv_visit_test

@@ -24,7 +24,10 @@ using kuv_ast::ModuleDecl;
 using kuv_ast::ModuleExportName;
 using kuv_ast::ObjectLit;
 using kuv_ast::Str;
+using parser::stmt_detail::expect_punct;
 using parser::stmt_detail::expect_terminator;
+using parser::stmt_detail::expect_word;
+using parser::stmt_detail::lexing_error_here;
 
 namespace {
 
@@ -46,21 +49,6 @@ void enter_module_code(Parser& p) {
   p.set_ctx(ctx);
 }
 
-// The lexing error of an error token at the current position, if it is one.
-std::optional<Error> lexing_error_here(Parser& p) {
-  const Token* token = p.input().cur_token();
-  if (token == nullptr || !token->is(TokenKind::Error)) return std::nullopt;
-  auto failed = p.cur_required();
-  return std::move(failed.error());
-}
-
-// Eats the punctuation `kind` or fails: with the lexing error of an error
-// token, else with `Expected`.
-PResult<void> expect_punct(Parser& p, TokenKind kind) {
-  if (auto error = lexing_error_here(p)) return std::unexpected(std::move(*error));
-  return p.expect(kind);
-}
-
 // Fails like `expect_punct` unless the current token is `kind`, which stays
 // current.
 PResult<void> expect_punct_kept(Parser& p, TokenKind kind) {
@@ -68,14 +56,6 @@ PResult<void> expect_punct_kept(Parser& p, TokenKind kind) {
   if (auto error = lexing_error_here(p)) return std::unexpected(std::move(*error));
   return fail(p.input().cur_span(),
               SyntaxError::expected(Parser::token_kind_text(kind), p.input().dump_cur()));
-}
-
-// Eats the contextual word `text` (a static string) or fails like
-// `expect_punct`.
-PResult<void> expect_word(Parser& p, std::string_view text) {
-  if (p.eat_ident_text(text)) return {};
-  if (auto error = lexing_error_here(p)) return std::unexpected(std::move(*error));
-  return fail(p.input().cur_span(), SyntaxError::expected(text, p.input().dump_cur()));
 }
 
 bool next_is(Parser& p, TokenKind kind) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kuv_parser/parser/expr_util.hpp"
+#include "kuv_parser/parser/stmt_util.hpp"
 
 namespace kuv_parser {
 
@@ -25,22 +26,6 @@ namespace {
 bool is_plain_assign(Parser& p) {
   const Token* t = p.input().cur_token();
   return t != nullptr && t->is_assign_op(kuv_ast::AssignOp::Assign);
-}
-
-// The annotation slot of the pattern kinds that carry one.
-std::optional<Box<kuv_ast::TsTypeAnn>>* type_ann_slot(Pat& pat) {
-  switch (pat.kind()) {
-    case Pat::Kind::Ident:
-      return &std::get<kuv_ast::BindingIdent>(pat).type_ann;
-    case Pat::Kind::Array:
-      return &std::get<kuv_ast::ArrayPat>(pat).type_ann;
-    case Pat::Kind::Object:
-      return &std::get<kuv_ast::ObjectPat>(pat).type_ann;
-    case Pat::Kind::Rest:
-      return &std::get<kuv_ast::RestPat>(pat).type_ann;
-    default:
-      return nullptr;
-  }
 }
 
 // Widens the span of an identifier, array, object or rest pattern.
@@ -333,7 +318,7 @@ PResult<Pat> Parser::parse_formal_param_pat() {
       case Pat::Kind::Rest:
         if (is(TokenKind::Colon)) {
           KUV_TRY(auto ann, parse_colon_type_ann(*this));
-          *type_ann_slot(pat) = std::move(ann);
+          *parser::stmt_detail::type_ann_slot(pat) = std::move(ann);
           set_pat_span(pat, span(pat_start));
         }
         break;

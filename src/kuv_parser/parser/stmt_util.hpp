@@ -2,7 +2,9 @@
 // rule, context tweaks for one sub-parse, and small tests on parsed nodes.
 #pragma once
 
+#include <expected>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -48,6 +50,29 @@ inline Context head_ctx(Context ctx) {
   ctx.include_in = true;
   ctx.ignore_else_clause = false;
   return ctx;
+}
+
+// The lexing error of an error token at the current position, if it is one.
+inline std::optional<Error> lexing_error_here(Parser& p) {
+  const Token* token = p.input().cur_token();
+  if (token == nullptr || !token->is(TokenKind::Error)) return std::nullopt;
+  auto failed = p.cur_required();
+  return std::move(failed.error());
+}
+
+// Eats the punctuation `kind` or fails: with the lexing error of an error
+// token, else with `Expected` naming it.
+inline PResult<void> expect_punct(Parser& p, TokenKind kind) {
+  if (auto error = lexing_error_here(p)) return std::unexpected(std::move(*error));
+  return p.expect(kind);
+}
+
+// Eats the contextual word `text` (a static string) or fails like
+// `expect_punct`.
+inline PResult<void> expect_word(Parser& p, std::string_view text) {
+  if (p.eat_ident_text(text)) return {};
+  if (auto error = lexing_error_here(p)) return std::unexpected(std::move(*error));
+  return fail(p.input().cur_span(), SyntaxError::expected(text, p.input().dump_cur()));
 }
 
 // Whether the current token is the identifier word `of`.

@@ -25,7 +25,10 @@ using kuv_ast::Ident;
 using kuv_ast::TsType;
 using kuv_ast::TsTypeElement;
 using parser::expr_detail::boxed;
+using parser::stmt_detail::expect_punct;
 using parser::stmt_detail::expect_terminator;
+using parser::stmt_detail::expect_word;
+using parser::stmt_detail::lexing_error_here;
 using parser::ts::is_lt;
 using parser::ts::is_plain_assign;
 using parser::ts::is_unreserved_word;
@@ -33,27 +36,6 @@ using parser::ts::is_unreserved_word;
 namespace {
 
 namespace cf = parser::class_and_fn;
-
-// The lexing error of an error token at the current position, if it is one.
-std::optional<Error> lexing_error_here(Parser& p) {
-  const Token* token = p.input().cur_token();
-  if (token == nullptr || !token->is(TokenKind::Error)) return std::nullopt;
-  auto failed = p.cur_required();
-  return std::move(failed.error());
-}
-
-// Eats `kind` or fails with `Expected` naming it (the lexing error of an
-// error token instead).
-PResult<void> expect_punct(Parser& p, TokenKind kind) {
-  if (auto error = lexing_error_here(p)) return std::unexpected(std::move(*error));
-  return p.expect(kind);
-}
-
-PResult<void> expect_word(Parser& p, std::string_view text) {
-  if (p.eat_ident_text(text)) return {};
-  if (auto error = lexing_error_here(p)) return std::unexpected(std::move(*error));
-  return fail(p.input().cur_span(), SyntaxError::expected(text, p.input().dump_cur()));
-}
 
 // ---- Member keys and signatures ---------------------------------------------------
 
