@@ -139,6 +139,14 @@ constexpr Case kCases[] = {
     {"UseStrictNonSimple", "function f([a]: number[]) { g(); 'use strict' }",
      "IllegalLanguageModeDirective: Illegal 'use strict' directive in function with non-simple "
      "parameter list. @33..45\n"},
+    // Index signatures in a class body read like those of a type literal.
+    {"IndexSignature", "class A { static readonly [k: string]: number\n x = 1 }", ""},
+    {"IndexSignatureTwoParameters", "class A { [a, b]: T }",
+     "TS1096: An index signature must have exactly one parameter @11..12\n"},
+    {"IndexSignatureNoSeparator", "class A { [k: string]: T x }",
+     "fatal: Expected: Expected ';', got 'x' @25..26\n"},
+    {"IndexSignatureLexingError", "class A { [1e: T] }",
+     "fatal: ExpectedDigit: Expected a decimal digit @13..13\n"},
 };
 
 class ClassFnRules : public testing::TestWithParam<Case> {};

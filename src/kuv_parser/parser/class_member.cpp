@@ -259,68 +259,6 @@ PResult<ClassMember> make_word_property(Parser& p, PropertyPrefix prefix, Member
   return make_property(p, std::move(prefix), std::move(key));
 }
 
-// `[name: T]: U` at the current `[`, or none when the bracket opens a
-// computed key.
-// TODO(class): the type grammar's index-signature reader replaces this once
-// the parser declares it.
-PResult<std::optional<kuv_ast::TsIndexSignature>> try_parse_index_signature(Parser& p,
-                                                                            BytePosition start,
-                                                                            bool readonly,
-                                                                            bool is_static) {
-  if (!p.is(TokenKind::LBracket)) return std::optional<kuv_ast::TsIndexSignature>();
-  bool is_signature = false;
-  {
-    parser::Speculation look(p);
-    Parser& q = look.parser();
-    Context quiet = q.ctx();
-    quiet.ignore_errors = true;
-    q.set_ctx(quiet);
-    q.bump();
-    const Token* token = q.input().cur_token();
-    const Word* word = token != nullptr ? token->word() : nullptr;
-    if (word != nullptr && !q.ctx().is_reserved_word(word->text())) {
-      q.bump();
-      is_signature = q.is(TokenKind::Colon) || q.is(TokenKind::Comma);
-    }
-  }
-  if (!is_signature) return std::optional<kuv_ast::TsIndexSignature>();
-
-  p.bump();
-  const BytePosition name_start = p.cur_pos();
-  KUV_TRY(Ident name, p.parse_ident_name());
-  const BytePosition separator = p.cur_pos();
-  if (p.is(TokenKind::Comma)) {
-    p.bump();
-    p.emit_err(name.span, SyntaxError::TS1096);
-  } else {
-    KUV_TRY_VOID(p.expect(TokenKind::Colon));
-  }
-  KUV_TRY(Box<kuv_ast::TsTypeAnn> param_ann, p.parse_ts_type_ann(false, separator));
-  name.span = p.span(name_start);
-  kuv_ast::BindingIdent param{std::move(name), std::move(param_ann)};
-  KUV_TRY_VOID(p.expect(TokenKind::RBracket));
-  kuv_ast::TsIndexSignature sig;
-  sig.params.emplace_back(std::move(param));
-  {
-    PResult<std::optional<Box<kuv_ast::TsTypeAnn>>> type_ann = p.try_parse_ts_type_ann();
-    if (!type_ann) return std::unexpected(std::move(type_ann.error()));
-    sig.type_ann = std::move(*type_ann);
-  }
-  // The separator of a type member: `,` or `;`, or nothing before `}`, a line
-  // break or the end of the input.
-  if (!p.eat(TokenKind::Comma) && !p.eat(TokenKind::Semi)) {
-    const Token* token = p.input().cur_token();
-    if (token != nullptr && !token->is(TokenKind::RBrace) &&
-        !p.input().had_line_break_before_cur()) {
-      return fail(p.input().cur_span(), SyntaxError::expected(";", p.input().dump_cur()));
-    }
-  }
-  sig.readonly = readonly;
-  sig.is_static = is_static;
-  sig.span = p.span(start);
-  return std::optional<kuv_ast::TsIndexSignature>(std::move(sig));
-}
-
 // Everything the member prefix read.
 struct Prefix {
   BytePosition start;
@@ -464,7 +402,7 @@ PResult<ClassMember> parse_class_member_with_is_static(Parser& p, Prefix prefix)
   }
 
   if (!prefix.accessibility && ts && !is_abstract && !is_override) {
-    KUV_TRY(auto signature, try_parse_index_signature(p, start, readonly.has_value(), is_static));
+    KUV_TRY(auto signature, p.try_parse_ts_index_signature(start, readonly.has_value(), is_static));
     if (signature) return ClassMember(std::move(*signature));
   }
 

@@ -364,6 +364,11 @@ class Parser {
   PResult<kuv_ast::TsFnOrConstructorType> parse_ts_fn_or_constructor_type(bool is_fn_type);
   PResult<std::vector<kuv_ast::TsTypeElement>> parse_ts_object_type_members();
   PResult<void> parse_ts_type_member_semicolon();
+  // `[name: T]: U` at the current `[`, or none when the bracket opens a
+  // computed key; serves type members and class bodies alike.
+  PResult<std::optional<kuv_ast::TsIndexSignature>> try_parse_ts_index_signature(BytePosition start,
+                                                                                 bool readonly,
+                                                                                 bool is_static);
   PResult<kuv_ast::TsTypeRef> parse_ts_type_ref();
   PResult<kuv_ast::TsEntityName> parse_ts_entity_name(bool allow_reserved_words);
   PResult<kuv_ast::TsThisType> parse_ts_this_type_node();

@@ -102,56 +102,6 @@ PResult<TsTypeElement> parse_signature_member(Parser& p, SignatureKind kind) {
       p.span(start), std::move(params), std::move(type_ann), std::move(type_params)});
 }
 
-// Whether `[` opens an index signature: a name that is not reserved, then
-// `:` or `,`. Read on a copy that is always dropped.
-bool index_signature_follows(Parser& p) {
-  if (!is_unreserved_word(p, p.input().peek())) return false;
-  parser::Speculation look(p);
-  Parser& copy = look.parser();
-  Context quiet = copy.ctx();
-  quiet.ignore_errors = true;
-  copy.set_ctx(quiet);
-  copy.bump();
-  copy.bump();
-  return copy.is(TokenKind::Colon) || copy.is(TokenKind::Comma);
-}
-
-// `[name: T]: U` at the current `[`; none when the bracket opens a computed
-// key instead. Class bodies read their index signatures the same way.
-// TODO(decl): becomes `Parser::try_parse_ts_index_signature` once declared.
-PResult<std::optional<kuv_ast::TsIndexSignature>> try_parse_index_signature(Parser& p,
-                                                                            BytePosition start,
-                                                                            bool readonly,
-                                                                            bool is_static) {
-  if (!p.is(TokenKind::LBracket) || !index_signature_follows(p)) {
-    return std::optional<kuv_ast::TsIndexSignature>();
-  }
-  p.bump();
-  const BytePosition name_start = p.cur_pos();
-  KUV_TRY(Ident name, p.parse_ident_name());
-  const BytePosition separator = p.cur_pos();
-  if (p.is(TokenKind::Comma)) {
-    p.bump();
-    p.emit_err(name.span, SyntaxError::TS1096);
-  } else {
-    KUV_TRY_VOID(expect_punct(p, TokenKind::Colon));
-  }
-  KUV_TRY(Box<kuv_ast::TsTypeAnn> param_ann, p.parse_ts_type_ann(false, separator));
-  name.span = p.span(name_start);
-  kuv_ast::BindingIdent param{std::move(name), std::move(param_ann)};
-  KUV_TRY_VOID(expect_punct(p, TokenKind::RBracket));
-  KUV_TRY(auto type_ann, p.try_parse_ts_type_ann());
-  KUV_TRY_VOID(p.parse_ts_type_member_semicolon());
-
-  kuv_ast::TsIndexSignature signature;
-  signature.params.emplace_back(std::move(param));
-  signature.type_ann = std::move(type_ann);
-  signature.readonly = readonly;
-  signature.is_static = is_static;
-  signature.span = p.span(start);
-  return std::optional<kuv_ast::TsIndexSignature>(std::move(signature));
-}
-
 const std::vector<std::string_view>& readonly_list() {
   static const std::vector<std::string_view> list = {"readonly"};
   return list;
@@ -207,7 +157,7 @@ PResult<TsTypeElement> parse_type_member(Parser& p) {
   KUV_TRY(auto readonly_word, p.parse_ts_modifier(readonly_list(), false));
   const bool readonly = readonly_word.has_value();
 
-  KUV_TRY(auto index, try_parse_index_signature(p, start, readonly, false));
+  KUV_TRY(auto index, p.try_parse_ts_index_signature(start, readonly, false));
   if (index) return TsTypeElement(std::move(*index));
 
   // The copy is made only where an accessor can start.
@@ -329,6 +279,56 @@ PResult<std::vector<TsTypeElement>> Parser::parse_ts_object_type_members() {
     members.push_back(std::move(member));
   }
   return members;
+}
+
+// `[name: T]: U` at the current `[`; none when the bracket opens a computed
+// key instead. Class bodies read their index signatures here too, with their
+// own start and modifiers.
+PResult<std::optional<kuv_ast::TsIndexSignature>> Parser::try_parse_ts_index_signature(
+    BytePosition start, bool readonly, bool is_static) {
+  using Found = std::optional<kuv_ast::TsIndexSignature>;
+  if (!is(TokenKind::LBracket)) return Found();
+  // A name that is not reserved, then `:` or `,`. The token after `[` is
+  // judged first on the buffer, so the common computed key costs no copy.
+  const Token* next = input_.peek();
+  if (next == nullptr || (!next->is(TokenKind::Error) && !is_unreserved_word(*this, next))) {
+    return Found();
+  }
+  {
+    parser::Speculation look(*this);
+    Parser& copy = look.parser();
+    Context quiet = copy.ctx();
+    quiet.ignore_errors = true;
+    copy.set_ctx(quiet);
+    copy.bump();
+    if (auto error = lexing_error_here(copy)) return std::unexpected(std::move(*error));
+    copy.bump();
+    if (!copy.is(TokenKind::Colon) && !copy.is(TokenKind::Comma)) return Found();
+  }
+  bump();
+  const BytePosition name_start = cur_pos();
+  KUV_TRY(Ident name, parse_ident_name());
+  const BytePosition separator = cur_pos();
+  if (is(TokenKind::Comma)) {
+    bump();
+    emit_err(name.span, SyntaxError::TS1096);
+  } else {
+    KUV_TRY_VOID(expect_punct(*this, TokenKind::Colon));
+  }
+  KUV_TRY(Box<kuv_ast::TsTypeAnn> param_ann, parse_ts_type_ann(false, separator));
+  name.span = span(name_start);
+  kuv_ast::BindingIdent param{std::move(name), std::move(param_ann)};
+  KUV_TRY_VOID(expect_punct(*this, TokenKind::RBracket));
+  KUV_TRY(auto type_ann, try_parse_ts_type_ann());
+  KUV_TRY_VOID(parse_ts_type_member_semicolon());
+
+  kuv_ast::TsIndexSignature signature;
+  signature.params.emplace_back(std::move(param));
+  signature.type_ann = std::move(type_ann);
+  signature.readonly = readonly;
+  signature.is_static = is_static;
+  signature.span = span(start);
+  return Found(std::move(signature));
 }
 
 PResult<void> Parser::parse_ts_type_member_semicolon() {
