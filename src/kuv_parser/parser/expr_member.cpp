@@ -39,7 +39,8 @@ Box<Expr>& expr_of(Callee& callee) { return std::get<Box<Expr>>(callee); }
 // Type arguments in front of something that is not a call: kept unless the
 // token after `>` shows that `<` and `>` were comparison operators.
 std::optional<TypeArgs> try_instantiation_type_args(Parser& p) {
-  return p.try_parse_ts([](Parser& q) -> PResult<std::optional<TypeArgs>> {
+  const auto site = parser::FailedAttempts::Site::InstantiationTypeArgs;
+  return p.try_parse_ts_once(site, [](Parser& q) -> PResult<std::optional<TypeArgs>> {
     KUV_TRY(auto args, q.parse_ts_type_args());
     const Token* next = q.input().cur_token();
     if (next == nullptr) return std::optional<TypeArgs>(std::move(args));
@@ -60,7 +61,8 @@ std::optional<TypeArgs> try_instantiation_type_args(Parser& p) {
 
 // Type arguments that are kept only when a call's `(` follows them.
 std::optional<TypeArgs> try_call_type_args(Parser& p) {
-  return p.try_parse_ts([](Parser& q) -> PResult<std::optional<TypeArgs>> {
+  const auto site = parser::FailedAttempts::Site::CallTypeArgs;
+  return p.try_parse_ts_once(site, [](Parser& q) -> PResult<std::optional<TypeArgs>> {
     KUV_TRY(auto args, q.parse_ts_type_args());
     if (!q.is(TokenKind::LParen)) return std::optional<TypeArgs>();
     return std::optional<TypeArgs>(std::move(args));
@@ -138,26 +140,32 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
       const Expr& callee_expr = *expr_of(callee);
       const bool maybe_async_arrow = !no_call && p.state().potential_arrow_start == start &&
                                      parser::expr_detail::is_ident_named(callee_expr, "async");
-      auto suffix = p.try_parse_ts([&](Parser& q) -> PResult<std::optional<TypeArgsSuffix>> {
-        if (maybe_async_arrow) {
-          KUV_TRY(auto arrow, q.try_parse_ts_generic_async_arrow_fn(start));
-          if (arrow)
-            return std::optional<TypeArgsSuffix>(TypeArgsSuffix{std::move(*arrow), {}, {}});
-        }
-        KUV_TRY(auto type_args, q.parse_ts_type_args());
-        if (!no_call && q.is(TokenKind::LParen)) {
-          KUV_TRY(auto args, q.parse_args(false));
-          return std::optional<TypeArgsSuffix>(
-              TypeArgsSuffix{std::nullopt, std::move(type_args), std::move(args)});
-        }
-        if (q.is(TokenKind::BackQuote)) {
-          // The template itself is read after the attempt, so that a refusal
-          // of tagged templates reaches the caller.
-          return std::optional<TypeArgsSuffix>(
-              TypeArgsSuffix{std::nullopt, std::move(type_args), std::nullopt});
-        }
-        return std::unexpected(q.unexpected("("));
-      });
+      // What the attempt may read depends on these two flags, so each
+      // combination is remembered apart.
+      const auto site = maybe_async_arrow ? parser::FailedAttempts::Site::MemberTypeArgsAsyncArrow
+                        : no_call         ? parser::FailedAttempts::Site::MemberTypeArgsNoCall
+                                          : parser::FailedAttempts::Site::MemberTypeArgs;
+      auto suffix =
+          p.try_parse_ts_once(site, [&](Parser& q) -> PResult<std::optional<TypeArgsSuffix>> {
+            if (maybe_async_arrow) {
+              KUV_TRY(auto arrow, q.try_parse_ts_generic_async_arrow_fn(start));
+              if (arrow)
+                return std::optional<TypeArgsSuffix>(TypeArgsSuffix{std::move(*arrow), {}, {}});
+            }
+            KUV_TRY(auto type_args, q.parse_ts_type_args());
+            if (!no_call && q.is(TokenKind::LParen)) {
+              KUV_TRY(auto args, q.parse_args(false));
+              return std::optional<TypeArgsSuffix>(
+                  TypeArgsSuffix{std::nullopt, std::move(type_args), std::move(args)});
+            }
+            if (q.is(TokenKind::BackQuote)) {
+              // The template itself is read after the attempt, so that a refusal
+              // of tagged templates reaches the caller.
+              return std::optional<TypeArgsSuffix>(
+                  TypeArgsSuffix{std::nullopt, std::move(type_args), std::nullopt});
+            }
+            return std::unexpected(q.unexpected("("));
+          });
       if (suffix) {
         if (suffix->arrow) return Result(boxed(std::move(**suffix->arrow)), true);
         if (suffix->call_args) {

@@ -200,6 +200,9 @@ class Parser {
   // an enclosing attempt fails from costing twice per level.
   template <class F>
   auto speculate_once(parser::FailedAttempts::Site site, F&& attempt);
+  // `try_parse_ts` through `speculate_once`.
+  template <class F>
+  auto try_parse_ts_once(parser::FailedAttempts::Site site, F&& attempt);
   // `attempt`: `(Parser&) -> PResult<std::optional<bool>>`; yes keeps the copy.
   template <class F>
   bool try_parse_ts_bool(F&& attempt);
@@ -501,6 +504,14 @@ auto Parser::try_parse_ts(F&& attempt) {
   using T = typename parser::OptionalValue<R>::type;
   if (!syntax().typescript()) return std::optional<T>();
   return speculate(std::forward<F>(attempt));
+}
+
+template <class F>
+auto Parser::try_parse_ts_once(parser::FailedAttempts::Site site, F&& attempt) {
+  using R = std::invoke_result_t<F&, Parser&>;
+  using T = typename parser::OptionalValue<R>::type;
+  if (!syntax().typescript()) return std::optional<T>();
+  return speculate_once(site, std::forward<F>(attempt));
 }
 
 template <class F>

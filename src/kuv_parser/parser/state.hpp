@@ -80,6 +80,16 @@ class FailedAttempts {
     GenericAsyncArrowHead,
     ArrowInConditional,
     JsxTagStart,
+    // Type arguments after an expression: kept as an instantiation, kept
+    // only before a call, and read as a member suffix (with or without a
+    // call, or as the head of `async <T>(...) =>`).
+    InstantiationTypeArgs,
+    CallTypeArgs,
+    MemberTypeArgs,
+    MemberTypeArgsNoCall,
+    MemberTypeArgsAsyncArrow,
+    // The `extends` constraint of an `infer` type.
+    InferConstraint,
   };
 
   struct Key {

@@ -94,7 +94,8 @@ PResult<Box<TsType>> parse_infer_type(Parser& p) {
   const BytePosition start = p.cur_pos();
   p.bump();  // infer
   KUV_TRY(kuv_ast::Ident name, p.parse_ident_name());
-  auto constraint = p.try_parse_ts([](Parser& q) -> PResult<std::optional<Box<TsType>>> {
+  const auto site = parser::FailedAttempts::Site::InferConstraint;
+  auto constraint = p.try_parse_ts_once(site, [](Parser& q) -> PResult<std::optional<Box<TsType>>> {
     KUV_TRY_VOID(q.expect_keyword(Keyword::Extends));
     KUV_TRY(Box<TsType> type, q.parse_ts_non_conditional_type());
     if (q.ctx().no_conditional_types || !q.is(TokenKind::QuestionMark)) {
