@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "kuv_common/debug_text.hpp"
+
 namespace kuv_common {
 namespace {
 
@@ -16,19 +18,6 @@ std::atomic<bool> debug_hook{false};
 std::string format_location(const std::source_location& where) {
   return std::string(where.file_name()) + ":" + std::to_string(where.line()) + ":" +
          std::to_string(where.column());
-}
-
-std::string debug_quoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (c == '\n') {
-      out += "\\n";
-      continue;
-    }
-    out += c;
-  }
-  return out + "\"";
 }
 
 void write_all(int fd, const std::string& text) {
@@ -99,8 +88,8 @@ std::string report_internal_failure(std::exception_ptr failure) {
   std::lock_guard guard(report_lock);
   if (debug_hook.load()) {
     std::string info =
-        "FailureInfo { message: " + (has_text ? debug_quoted(message) : std::string("None")) +
-        ", location: " + (location.empty() ? std::string("None") : debug_quoted(location)) + " }";
+        "FailureInfo { message: " + (has_text ? debug_string(message) : std::string("None")) +
+        ", location: " + (location.empty() ? std::string("None") : debug_string(location)) + " }";
     write_all(1, "Panic: " + info + "\nBacktrace: \n" + backtrace + "\n");
   } else {
     write_all(2, "kuv: internal failure: " + (has_text ? message : std::string("(no message)")) +

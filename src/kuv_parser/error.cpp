@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "kuv_common/debug_text.hpp"
 #include "kuv_common/utf8.hpp"
 
 namespace kuv_parser {
@@ -92,41 +93,6 @@ void append_quoted_char(std::string& out, char32_t c) {
       }
   }
   out += '\'';
-}
-
-void append_quoted_str(std::string& out, std::string_view s) {
-  out += '"';
-  for (char ch : s) {
-    switch (ch) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      default:
-        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) {
-          char buf[16];
-          std::snprintf(buf, sizeof buf, "\\u{%x}", unsigned(static_cast<unsigned char>(ch)));
-          out += buf;
-        } else {
-          out += ch;
-        }
-    }
-  }
-  out += '"';
 }
 
 std::string span_debug(SourceSpan s) {
@@ -370,12 +336,12 @@ std::string SyntaxError::debug() const {
           values.push_back(std::to_string(d.radix));
         } else if constexpr (std::is_same_v<T, Word>) {
           std::string v;
-          append_quoted_str(v, d.word.view());
+          kuv_common::append_debug_string(v, d.word.view());
           values.push_back(std::move(v));
         } else if constexpr (std::is_same_v<T, TwoWords>) {
           std::string a, b;
-          append_quoted_str(a, d.first.view());
-          append_quoted_str(b, d.second.view());
+          kuv_common::append_debug_string(a, d.first.view());
+          kuv_common::append_debug_string(b, d.second.view());
           values.push_back(std::move(a));
           values.push_back(std::move(b));
         } else if constexpr (std::is_same_v<T, Char>) {
@@ -384,31 +350,31 @@ std::string SyntaxError::debug() const {
           values.push_back(std::move(v));
         } else if constexpr (std::is_same_v<T, StaticText>) {
           std::string v;
-          append_quoted_str(v, d.text);
+          kuv_common::append_debug_string(v, d.text);
           values.push_back(std::move(v));
         } else if constexpr (std::is_same_v<T, UnaryOperand>) {
           std::string v;
-          append_quoted_str(v, d.left);
+          kuv_common::append_debug_string(v, d.left);
           values.push_back(std::move(v));
           values.push_back(span_debug(d.left_span));
         } else if constexpr (std::is_same_v<T, UnexpectedToken>) {
           std::string a, b;
-          append_quoted_str(a, d.got);
-          append_quoted_str(b, d.expected);
+          kuv_common::append_debug_string(a, d.got);
+          kuv_common::append_debug_string(b, d.expected);
           values.push_back(std::move(a));
           values.push_back(std::move(b));
         } else if constexpr (std::is_same_v<T, Candidates>) {
           std::string v = "[";
           for (size_t i = 0; i < d.candidate_list.size(); ++i) {
             if (i) v += ", ";
-            append_quoted_str(v, d.candidate_list[i]);
+            kuv_common::append_debug_string(v, d.candidate_list[i]);
           }
           v += "]";
           values.push_back(std::move(v));
         } else if constexpr (std::is_same_v<T, ExpectedToken>) {
           std::string a, b;
-          append_quoted_str(a, d.token);
-          append_quoted_str(b, d.found);
+          kuv_common::append_debug_string(a, d.token);
+          kuv_common::append_debug_string(b, d.found);
           values.push_back(std::move(a));
           values.push_back(std::move(b));
         } else if constexpr (std::is_same_v<T, Span>) {
@@ -418,7 +384,7 @@ std::string SyntaxError::debug() const {
             values.push_back(d->inner.debug());
             values.push_back(span_debug(d->span));
             std::string v;
-            append_quoted_str(v, d->note);
+            kuv_common::append_debug_string(v, d->note);
             values.push_back(std::move(v));
           }
         }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <streambuf>
 
+#include "kuv_common/debug_text.hpp"
 #include "kuv_common/source_registry.hpp"
 
 namespace kuv_preprocessor {
@@ -61,38 +62,6 @@ std::string_view strip_terminator(std::string_view line) {
   return line;
 }
 
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          char buf[12];
-          std::snprintf(buf, sizeof buf, "\\u{%x}", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
-
 // Reads a file descriptor through a fixed buffer.
 class FdBuf : public std::streambuf {
  public:
@@ -139,15 +108,16 @@ std::string Error::to_string() const {
       [](const auto& v) -> std::string {
         using T = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<T, InvalidCommand>) {
-          return "InvalidCommand { command_name: " + quoted(v.command_name) + " }";
+          return "InvalidCommand { command_name: " + kuv_common::debug_string(v.command_name) +
+                 " }";
         } else if constexpr (std::is_same_v<T, TooManyParameters>) {
-          return "TooManyParameters { command: " + quoted(v.command) + " }";
+          return "TooManyParameters { command: " + kuv_common::debug_string(v.command) + " }";
         } else if constexpr (std::is_same_v<T, IoError>) {
           return "IoError(" + v.description + ")";
         } else if constexpr (std::is_same_v<T, FromUtf8Error>) {
           return "FromUtf8Error(" + v.description + ")";
         } else {
-          return "FileError { filename: " + quoted(v.filename) +
+          return "FileError { filename: " + kuv_common::debug_string(v.filename) +
                  ", line: " + std::to_string(v.line) + ", error: " + v.error->to_string() + " }";
         }
       },
