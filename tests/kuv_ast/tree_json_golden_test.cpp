@@ -11,6 +11,7 @@
 #include <functional>
 #include <sstream>
 
+#include "golden_files.hpp"
 #include "tree_test_util.hpp"
 
 namespace kuv_ast {
@@ -18,91 +19,8 @@ namespace {
 
 using namespace kuv_ast::test;
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// Drops white space outside strings.
-std::string minify(const std::string& text) {
-  std::string out;
-  bool in_str = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_str) {
-      out.push_back(c);
-      if (c == '\\' && i + 1 < text.size()) {
-        out.push_back(text[++i]);
-      } else if (c == '"') {
-        in_str = false;
-      }
-    } else if (c == '"') {
-      in_str = true;
-      out.push_back(c);
-    } else if (c != ' ' && c != '\n' && c != '\t' && c != '\r') {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
-
-// Indents compact JSON for the update mode.
-std::string indent(const std::string& compact) {
-  std::string out;
-  int level = 0;
-  bool in_str = false;
-  auto newline = [&] {
-    out.push_back('\n');
-    out.append(static_cast<size_t>(level) * 2, ' ');
-  };
-  for (size_t i = 0; i < compact.size(); ++i) {
-    const char c = compact[i];
-    if (in_str) {
-      out.push_back(c);
-      if (c == '\\') {
-        out.push_back(compact[++i]);
-      } else if (c == '"') {
-        in_str = false;
-      }
-      continue;
-    }
-    switch (c) {
-      case '"':
-        in_str = true;
-        out.push_back(c);
-        break;
-      case '{':
-      case '[':
-        out.push_back(c);
-        if (i + 1 < compact.size() && (compact[i + 1] == '}' || compact[i + 1] == ']')) {
-          out.push_back(compact[++i]);
-        } else {
-          ++level;
-          newline();
-        }
-        break;
-      case '}':
-      case ']':
-        --level;
-        newline();
-        out.push_back(c);
-        break;
-      case ',':
-        out.push_back(c);
-        newline();
-        break;
-      case ':':
-        out.append(": ");
-        break;
-      default:
-        out.push_back(c);
-    }
-  }
-  out.push_back('\n');
-  return out;
-}
+using kuv_test::golden::indent;
+using kuv_test::golden::minify;
 
 // `1;`
 std::string number_statement_module() {
@@ -423,7 +341,7 @@ TEST_P(JsonGolden, MatchesExpectedFile) {
     std::ofstream(path, std::ios::binary) << indent(actual);
     GTEST_SKIP() << "rewrote " << path;
   }
-  const std::string expected = read_file(path);
+  const std::string expected = kuv_test::golden::read_file(path).value_or("");
   ASSERT_FALSE(expected.empty()) << "missing golden file " << path;
   EXPECT_EQ(actual, minify(expected));
 }

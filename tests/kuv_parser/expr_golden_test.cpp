@@ -23,12 +23,12 @@ namespace kuv_parser::test {
 namespace {
 
 namespace fs = std::filesystem;
-using golden::read_file;
-using golden::write_or_remove;
+using kuv_test::golden::read_file;
+using kuv_test::golden::write_or_remove;
 
 fs::path golden_dir() { return fs::path(KUV_TEST_DIR) / "golden" / "expr"; }
 
-std::vector<std::string> case_names() { return golden::case_names(golden_dir()); }
+std::vector<std::string> case_names() { return kuv_test::golden::case_names(golden_dir()); }
 
 class Golden : public ::testing::TestWithParam<std::string> {};
 

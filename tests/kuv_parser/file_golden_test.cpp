@@ -26,10 +26,10 @@ namespace kuv_parser::stmt_test {
 namespace {
 
 namespace fs = std::filesystem;
-using golden::indent;
-using golden::minify;
-using golden::read_file;
-using golden::write_or_remove;
+using kuv_test::golden::indent;
+using kuv_test::golden::minify;
+using kuv_test::golden::read_file;
+using kuv_test::golden::write_or_remove;
 
 fs::path golden_dir() { return fs::path(KUV_TEST_DIR) / "golden"; }
 
@@ -37,7 +37,7 @@ fs::path golden_dir() { return fs::path(KUV_TEST_DIR) / "golden"; }
 std::vector<std::string> case_names(std::initializer_list<const char*> folders = {"stmt", "decl"}) {
   std::vector<std::string> names;
   for (const char* folder : folders) {
-    for (const std::string& name : golden::case_names(golden_dir() / folder))
+    for (const std::string& name : kuv_test::golden::case_names(golden_dir() / folder))
       names.push_back(std::string(folder) + "/" + name);
   }
   std::sort(names.begin(), names.end());

@@ -26,13 +26,13 @@ namespace ts_type_golden {
 namespace {
 
 namespace fs = std::filesystem;
-using golden::indent;
-using golden::read_file;
-using golden::write_or_remove;
+using kuv_test::golden::indent;
+using kuv_test::golden::read_file;
+using kuv_test::golden::write_or_remove;
 
 fs::path golden_dir() { return fs::path(KUV_TEST_DIR) / "golden" / "types"; }
 
-std::vector<std::string> case_names() { return golden::case_names(golden_dir()); }
+std::vector<std::string> case_names() { return kuv_test::golden::case_names(golden_dir()); }
 
 class TypeGolden : public ::testing::TestWithParam<std::string> {};
 
@@ -61,7 +61,7 @@ TEST_P(TypeGolden, MatchesTheExpectedFiles) {
     GTEST_SKIP() << "rewrote the expected files of " << GetParam();
   }
 
-  EXPECT_EQ(golden::minify(read_file(base.string() + ".json").value_or("")), json);
+  EXPECT_EQ(kuv_test::golden::minify(read_file(base.string() + ".json").value_or("")), json);
   EXPECT_EQ(read_file(base.string() + ".err").value_or(""), errors);
   // A negative case must fail, a positive one parse without errors.
   EXPECT_EQ(GetParam().rfind("fail_", 0) == 0, !errors.empty());

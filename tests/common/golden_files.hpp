@@ -1,4 +1,4 @@
-// File handling shared by the golden runners: the cases of a folder, reading
+// File handling shared by the golden runners of every component: the cases of a folder, reading
 // and rewriting expected files, and the JSON layout of expected trees
 // (compared without white space, written indented for review).
 #pragma once
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kuv_parser::golden {
+namespace kuv_test::golden {
 
 // The names of the `<case>.ts` files of `dir`, sorted.
 inline std::vector<std::string> case_names(const std::filesystem::path& dir) {
@@ -127,4 +127,4 @@ inline std::string indent(std::string_view compact) {
   return out;
 }
 
-}  // namespace kuv_parser::golden
+}  // namespace kuv_test::golden
