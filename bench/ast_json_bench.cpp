@@ -16,61 +16,82 @@ using kuv_common::SharedStr;
 using kuv_common::SourceSpan;
 
 SourceSpan sp(uint32_t lo, uint32_t hi) { return SourceSpan(BytePosition(lo), BytePosition(hi)); }
-Ident id(const char* name, uint32_t at) { return Ident{sp(at, at + 1), InternedStr(name), false}; }
+Ident id(const char* name, uint32_t at) {
+  return Ident{.span = sp(at, at + 1), .sym = InternedStr(name), .optional = false};
+}
 Box<Expr> ident(const char* name, uint32_t at) { return Box<Expr>(Expr(id(name, at))); }
 
 Box<TsTypeAnn> annotation(TsKeywordTypeKind kind, uint32_t at) {
   return Box<TsTypeAnn>(
-      TsTypeAnn{sp(at, at + 8), Box<TsType>(TsKeywordType{sp(at + 2, at + 8), kind})});
+      TsTypeAnn{.span = sp(at, at + 8),
+                .type_ann = Box<TsType>(TsKeywordType{.span = sp(at + 2, at + 8), .kind = kind})});
 }
 
 Box<Expr> expression(uint32_t at) {
   // this.items.push(`item ${i}` + 1.5 * count, "text \"quoted\"")
   MemberExpr push{
-      sp(at, at + 15),
-      Box<Expr>(Expr(MemberExpr{sp(at, at + 10), Box<Expr>(Expr(ThisExpr{sp(at, at + 4)})),
-                                MemberProp(id("items", at + 5))})),
-      MemberProp(id("push", at + 11))};
-  Tpl tpl{sp(at + 16, at + 28), {}, {}};
+      .span = sp(at, at + 15),
+      .obj = Box<Expr>(Expr(MemberExpr{.span = sp(at, at + 10),
+                                       .obj = Box<Expr>(Expr(ThisExpr{.span = sp(at, at + 4)})),
+                                       .prop = MemberProp(id("items", at + 5))})),
+      .prop = MemberProp(id("push", at + 11))};
+  Tpl tpl{.span = sp(at + 16, at + 28), .exprs = {}, .quasis = {}};
   tpl.exprs.push_back(ident("i", at + 24));
-  tpl.quasis.push_back(
-      TplElement{sp(at + 17, at + 22), false, SharedStr("item "), SharedStr("item ")});
-  tpl.quasis.push_back(TplElement{sp(at + 26, at + 27), true, SharedStr(""), SharedStr("")});
-  Expr product(BinExpr{sp(at + 31, at + 42), BinaryOp::Mul,
-                       Box<Expr>(Expr(Lit(Number{sp(at + 31, at + 34), 1.5, SharedStr("1.5")}))),
-                       ident("count", at + 37)});
-  Expr sum(BinExpr{sp(at + 16, at + 42), BinaryOp::Add, Box<Expr>(Expr(std::move(tpl))),
-                   Box<Expr>(std::move(product))});
-  CallExpr call{sp(at, at + 60), Callee(Box<Expr>(Expr(std::move(push)))), {}, std::nullopt};
-  call.args.push_back(ExprOrSpread{std::nullopt, Box<Expr>(std::move(sum))});
-  call.args.push_back(ExprOrSpread{
-      std::nullopt, Box<Expr>(Expr(Lit(Str{sp(at + 44, at + 59), InternedStr("text \"quoted\""),
-                                           SharedStr("\"text \\\"quoted\\\"\"")})))});
+  tpl.quasis.push_back(TplElement{.span = sp(at + 17, at + 22),
+                                  .tail = false,
+                                  .cooked = SharedStr("item "),
+                                  .raw = SharedStr("item ")});
+  tpl.quasis.push_back(TplElement{
+      .span = sp(at + 26, at + 27), .tail = true, .cooked = SharedStr(""), .raw = SharedStr("")});
+  Expr product(BinExpr{.span = sp(at + 31, at + 42),
+                       .op = BinaryOp::Mul,
+                       .left = Box<Expr>(Expr(Lit(Number{
+                           .span = sp(at + 31, at + 34), .value = 1.5, .raw = SharedStr("1.5")}))),
+                       .right = ident("count", at + 37)});
+  Expr sum(BinExpr{.span = sp(at + 16, at + 42),
+                   .op = BinaryOp::Add,
+                   .left = Box<Expr>(Expr(std::move(tpl))),
+                   .right = Box<Expr>(std::move(product))});
+  CallExpr call{.span = sp(at, at + 60),
+                .callee = Callee(Box<Expr>(Expr(std::move(push)))),
+                .args = {},
+                .type_args = std::nullopt};
+  call.args.push_back(ExprOrSpread{.spread = std::nullopt, .expr = Box<Expr>(std::move(sum))});
+  call.args.push_back(
+      ExprOrSpread{.spread = std::nullopt,
+                   .expr = Box<Expr>(Expr(Lit(Str{.span = sp(at + 44, at + 59),
+                                                  .value = InternedStr("text \"quoted\""),
+                                                  .raw = SharedStr("\"text \\\"quoted\\\"\"")})))});
   return Box<Expr>(Expr(std::move(call)));
 }
 
 Function method_body(uint32_t at, int statements) {
   Function fn;
   fn.span = sp(at, at + 100 * statements);
-  Param p{sp(at + 1, at + 12),
-          {},
-          Pat(BindingIdent{id("count", at + 1),
-                           annotation(TsKeywordTypeKind::TsNumberKeyword, at + 6)})};
+  Param p{
+      .span = sp(at + 1, at + 12),
+      .decorators = {},
+      .pat = Pat(BindingIdent{.id = id("count", at + 1),
+                              .type_ann = annotation(TsKeywordTypeKind::TsNumberKeyword, at + 6)})};
   fn.params.push_back(std::move(p));
   fn.return_type = annotation(TsKeywordTypeKind::TsVoidKeyword, at + 13);
-  BlockStmt body{sp(at + 20, at + 100 * statements), {}};
+  BlockStmt body{.span = sp(at + 20, at + 100 * statements), .stmts = {}};
   for (int i = 0; i < statements; ++i) {
     const uint32_t s = at + 30 + 100 * static_cast<uint32_t>(i);
     if (i % 3 == 2) {
       IfStmt branch{
-          sp(s, s + 90),
-          Box<Expr>(
-              Expr(BinExpr{sp(s + 4, s + 12), BinaryOp::Gt, ident("count", s + 4),
-                           Box<Expr>(Expr(Lit(Number{sp(s + 12, s + 13), 0, SharedStr("0")})))})),
-          Box<Stmt>(Stmt(ExprStmt{sp(s + 15, s + 80), expression(s + 15)})), std::nullopt};
+          .span = sp(s, s + 90),
+          .test = Box<Expr>(
+              Expr(BinExpr{.span = sp(s + 4, s + 12),
+                           .op = BinaryOp::Gt,
+                           .left = ident("count", s + 4),
+                           .right = Box<Expr>(Expr(Lit(Number{
+                               .span = sp(s + 12, s + 13), .value = 0, .raw = SharedStr("0")})))})),
+          .cons = Box<Stmt>(Stmt(ExprStmt{.span = sp(s + 15, s + 80), .expr = expression(s + 15)})),
+          .alt = std::nullopt};
       body.stmts.push_back(Stmt(std::move(branch)));
     } else {
-      body.stmts.push_back(Stmt(ExprStmt{sp(s, s + 62), expression(s)}));
+      body.stmts.push_back(Stmt(ExprStmt{.span = sp(s, s + 62), .expr = expression(s)}));
     }
   }
   fn.body = std::move(body);
@@ -78,19 +99,25 @@ Function method_body(uint32_t at, int statements) {
 }
 
 Module big_module(int classes) {
-  Module m{sp(0, 1), {}, std::nullopt};
+  Module m{.span = sp(0, 1), .body = {}, .package = std::nullopt};
   uint32_t at = 0;
   for (int c = 0; c < classes; ++c) {
     Class cls;
     cls.span = sp(at, at + 5000);
     for (int k = 0; k < 5; ++k) {
-      cls.body.push_back(ClassMember(ClassMethod{
-          sp(at, at + 1000), PropName(id("method", at)), Box<Function>(method_body(at, 8)),
-          MethodKind::Method, false, Accessibility::Public, false, false, false}));
+      cls.body.push_back(ClassMember(ClassMethod{.span = sp(at, at + 1000),
+                                                 .key = PropName(id("method", at)),
+                                                 .function = Box<Function>(method_body(at, 8)),
+                                                 .kind = MethodKind::Method,
+                                                 .is_static = false,
+                                                 .accessibility = Accessibility::Public,
+                                                 .is_abstract = false,
+                                                 .is_optional = false,
+                                                 .is_override = false}));
       at += 1000;
     }
-    m.body.push_back(
-        ModuleItem(Stmt(Decl(ClassDecl{id("Component", at), false, Box<Class>(std::move(cls))}))));
+    m.body.push_back(ModuleItem(Stmt(Decl(ClassDecl{
+        .ident = id("Component", at), .declare = false, .class_ = Box<Class>(std::move(cls))}))));
   }
   m.span = sp(0, at);
   return m;

@@ -24,46 +24,62 @@ class Gen {
     ++pos_;
     return SourceSpan(BytePosition(pos_), BytePosition(pos_ + 1));
   }
-  Ident ident(int i) { return Ident{sp(), names_[i % 16], false}; }
+  Ident ident(int i) { return Ident{.span = sp(), .sym = names_[i % 16], .optional = false}; }
   Expr id(int i) { return Expr(ident(i)); }
-  Expr num(double v) { return Expr(Lit(Number{sp(), v, std::nullopt})); }
+  Expr num(double v) { return Expr(Lit(Number{.span = sp(), .value = v, .raw = std::nullopt})); }
   // A balanced expression of the given depth mixing binary operators,
   // calls and member accesses.
   Expr expr(int depth, int seed) {
     if (depth == 0) return seed % 3 == 0 ? num(seed) : id(seed);
     switch (seed % 3) {
       case 0:
-        return Expr(BinExpr{sp(), BinaryOp::Add, Box<Expr>(expr(depth - 1, seed * 7 + 1)),
-                            Box<Expr>(expr(depth - 1, seed * 5 + 2))});
+        return Expr(BinExpr{.span = sp(),
+                            .op = BinaryOp::Add,
+                            .left = Box<Expr>(expr(depth - 1, seed * 7 + 1)),
+                            .right = Box<Expr>(expr(depth - 1, seed * 5 + 2))});
       case 1: {
         std::vector<ExprOrSpread> args;
-        args.push_back(ExprOrSpread{std::nullopt, Box<Expr>(expr(depth - 1, seed + 3))});
-        args.push_back(ExprOrSpread{std::nullopt, Box<Expr>(id(seed))});
-        return Expr(CallExpr{sp(), Callee(Box<Expr>(id(seed + 1))), std::move(args), std::nullopt});
+        args.push_back(
+            ExprOrSpread{.spread = std::nullopt, .expr = Box<Expr>(expr(depth - 1, seed + 3))});
+        args.push_back(ExprOrSpread{.spread = std::nullopt, .expr = Box<Expr>(id(seed))});
+        return Expr(CallExpr{.span = sp(),
+                             .callee = Callee(Box<Expr>(id(seed + 1))),
+                             .args = std::move(args),
+                             .type_args = std::nullopt});
       }
       default:
-        return Expr(
-            MemberExpr{sp(), Box<Expr>(expr(depth - 1, seed + 4)), MemberProp(ident(seed + 2))});
+        return Expr(MemberExpr{.span = sp(),
+                               .obj = Box<Expr>(expr(depth - 1, seed + 4)),
+                               .prop = MemberProp(ident(seed + 2))});
     }
   }
   Stmt stmt(int i) {
     switch (i % 4) {
       case 0:
-        return Stmt(ExprStmt{sp(), Box<Expr>(expr(4, i))});
+        return Stmt(ExprStmt{.span = sp(), .expr = Box<Expr>(expr(4, i))});
       case 1: {
         std::vector<VarDeclarator> decls;
-        decls.push_back(VarDeclarator{sp(), Pat(BindingIdent{ident(i), std::nullopt}),
-                                      Box<Expr>(expr(3, i)), false});
-        return Stmt(Decl(Box<VarDecl>(VarDecl{sp(), VarDeclKind::Const, false, std::move(decls)})));
+        decls.push_back(
+            VarDeclarator{.span = sp(),
+                          .name = Pat(BindingIdent{.id = ident(i), .type_ann = std::nullopt}),
+                          .init = Box<Expr>(expr(3, i)),
+                          .definite = false});
+        return Stmt(Decl(Box<VarDecl>(VarDecl{.span = sp(),
+                                              .kind = VarDeclKind::Const,
+                                              .declare = false,
+                                              .decls = std::move(decls)})));
       }
       case 2: {
         std::vector<Stmt> inner;
-        inner.push_back(Stmt(ReturnStmt{sp(), Box<Expr>(expr(2, i + 1))}));
-        return Stmt(IfStmt{sp(), Box<Expr>(expr(2, i)),
-                           Box<Stmt>(Stmt(BlockStmt{sp(), std::move(inner)})), std::nullopt});
+        inner.push_back(Stmt(ReturnStmt{.span = sp(), .arg = Box<Expr>(expr(2, i + 1))}));
+        return Stmt(
+            IfStmt{.span = sp(),
+                   .test = Box<Expr>(expr(2, i)),
+                   .cons = Box<Stmt>(Stmt(BlockStmt{.span = sp(), .stmts = std::move(inner)})),
+                   .alt = std::nullopt});
       }
       default:
-        return Stmt(ReturnStmt{sp(), Box<Expr>(expr(3, i))});
+        return Stmt(ReturnStmt{.span = sp(), .arg = Box<Expr>(expr(3, i))});
     }
   }
   Module module(int functions, int stmts_per_function) {
@@ -72,14 +88,21 @@ class Gen {
       std::vector<Stmt> body;
       for (int s = 0; s < stmts_per_function; ++s) body.push_back(stmt(f * 31 + s));
       std::vector<Param> params;
-      params.push_back(Param{sp(), {}, Pat(BindingIdent{ident(f), std::nullopt})});
-      Function fn{
-          std::move(params), {},          sp(), BlockStmt{sp(), std::move(body)}, false, false,
-          std::nullopt,      std::nullopt};
-      items.push_back(
-          ModuleItem(Stmt(Decl(FnDecl{ident(f + 5), false, Box<Function>(std::move(fn))}))));
+      params.push_back(Param{.span = sp(),
+                             .decorators = {},
+                             .pat = Pat(BindingIdent{.id = ident(f), .type_ann = std::nullopt})});
+      Function fn{.params = std::move(params),
+                  .decorators = {},
+                  .span = sp(),
+                  .body = BlockStmt{.span = sp(), .stmts = std::move(body)},
+                  .is_generator = false,
+                  .is_async = false,
+                  .type_params = std::nullopt,
+                  .return_type = std::nullopt};
+      items.push_back(ModuleItem(Stmt(Decl(FnDecl{
+          .ident = ident(f + 5), .declare = false, .function = Box<Function>(std::move(fn))}))));
     }
-    return Module{sp(), std::move(items), std::nullopt};
+    return Module{.span = sp(), .body = std::move(items), .package = std::nullopt};
   }
 
  private:

@@ -4,7 +4,9 @@
 // tree's fixed order, so index() is the tag. Every node type is declared once
 // in schema/ast.schema; the structs, deep copy, equality (exact and
 // span-insensitive), span operations and the JSON writer are generated from
-// it.
+// it. Records are built only with designated initializers
+// (`IfStmt{.span = sp, .test = ...}`, omitted fields take their defaults); the
+// compiler rejects positional construction (see named_init.hpp).
 //
 // Deep trees are safe: copying, comparing, writing and destroying a chain of
 // 100,000 nested expressions uses a bounded amount of native stack.

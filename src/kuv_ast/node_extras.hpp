@@ -10,20 +10,22 @@
 #define KUV_AST_MEMBERS_Ident                                                     \
   /* An identifier with the given name and span, not marked optional. */          \
   static Ident new_(kuv_common::InternedStr name, kuv_common::SourceSpan where) { \
-    return Ident{where, name, false};                                             \
+    return Ident{.span = where, .sym = name, .optional = false};                  \
   }                                                                               \
   /* The binding key: the name and the hygiene context of the span. */            \
   IdentKey to_id() const { return IdentKey(sym, span.ctxt); }                     \
   std::string_view as_ref() const { return sym.view(); }                          \
   KUV_AST_HELPER_MEMBERS_Ident
 
-#define KUV_AST_MEMBERS_BindingIdent                                                             \
-  /* A binding of the identifier without type annotation. */                                     \
-  static BindingIdent from(Ident ident) { return BindingIdent{std::move(ident), std::nullopt}; } \
-  IdentKey to_id() const { return id.to_id(); }                                                  \
-  Ident& operator*() { return id; }                                                              \
-  const Ident& operator*() const { return id; }                                                  \
-  Ident* operator->() { return &id; }                                                            \
+#define KUV_AST_MEMBERS_BindingIdent                                       \
+  /* A binding of the identifier without type annotation. */               \
+  static BindingIdent from(Ident ident) {                                  \
+    return BindingIdent{.id = std::move(ident), .type_ann = std::nullopt}; \
+  }                                                                        \
+  IdentKey to_id() const { return id.to_id(); }                            \
+  Ident& operator*() { return id; }                                        \
+  const Ident& operator*() const { return id; }                            \
+  Ident* operator->() { return &id; }                                      \
   const Ident* operator->() const { return &id; }
 
 #define KUV_AST_MEMBERS_Expr                                                \

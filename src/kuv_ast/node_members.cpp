@@ -61,8 +61,10 @@ Expr Expr::from(OptChainBase base) {
   OptChainBase::Base& b = base;
   if (auto* member = std::get_if<0>(&b)) return Expr(std::move(*member));
   if (auto* call = std::get_if<1>(&b)) {
-    return Expr(CallExpr{call->span, Callee(std::move(call->callee)), std::move(call->args),
-                         std::move(call->type_args)});
+    return Expr(CallExpr{.span = call->span,
+                         .callee = Callee(std::move(call->callee)),
+                         .args = std::move(call->args),
+                         .type_args = std::move(call->type_args)});
   }
   return Expr();
 }

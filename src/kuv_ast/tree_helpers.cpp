@@ -32,7 +32,7 @@ Expr& Expr::unwrap_parens(Expr& expr) {
 
 Box<Expr> Expr::from_exprs(std::vector<Box<Expr>> exprs) {
   if (exprs.size() == 1) return std::move(exprs.front());
-  return Box<Expr>(Expr(SeqExpr{kuv_common::SourceSpan(), std::move(exprs)}));
+  return Box<Expr>(Expr(SeqExpr{.span = kuv_common::SourceSpan(), .exprs = std::move(exprs)}));
 }
 
 bool Expr::directness_maters(const Expr& callee) {

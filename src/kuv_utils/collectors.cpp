@@ -44,12 +44,15 @@ std::vector<Ident> StmtExt::extract_var_ids() const {
 std::optional<VarDecl> StmtExt::extract_var_ids_as_var() const {
   std::vector<Ident> ids = extract_var_ids();
   if (ids.empty()) return std::nullopt;
-  VarDecl decl{kuv_common::SourceSpan(), VarDeclKind::Var, false, {}};
+  VarDecl decl{
+      .span = kuv_common::SourceSpan(), .kind = VarDeclKind::Var, .declare = false, .decls = {}};
   decl.decls.reserve(ids.size());
   for (Ident& id : ids) {
     kuv_common::SourceSpan span = id.span;
-    decl.decls.push_back(
-        VarDeclarator{span, Pat(BindingIdent::from(std::move(id))), std::nullopt, false});
+    decl.decls.push_back(VarDeclarator{.span = span,
+                                       .name = Pat(BindingIdent::from(std::move(id))),
+                                       .init = std::nullopt,
+                                       .definite = false});
   }
   return decl;
 }

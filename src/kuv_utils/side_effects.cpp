@@ -481,7 +481,7 @@ class Extractor {
             // Spreading iterates its operand; `[...x]` keeps that iteration.
             std::vector<std::optional<ExprOrSpread>> one;
             one.emplace_back(std::move(*el));
-            whole(Box<Expr>(Expr(ArrayLit{arr->span, std::move(one)})));
+            whole(Box<Expr>(Expr(ArrayLit{.span = arr->span, .elems = std::move(one)})));
           } else {
             extract(std::move(el->expr));
           }
@@ -546,7 +546,8 @@ class Extractor {
       }
     }
     if (saw_spread) {
-      whole(Box<Expr>(Expr(ObjectLit{obj->span, std::move(kept), std::nullopt})));
+      whole(Box<Expr>(Expr(
+          ObjectLit{.span = obj->span, .props = std::move(kept), .super_class = std::nullopt})));
       return;
     }
     auto push_key = [&](PropName& k) {
@@ -623,7 +624,7 @@ Expr ExprCtx::preserve_effects(kuv_common::SourceSpan span, Box<Expr> value,
   for (Box<Expr>& r : replaced) extract_side_effects_to(exprs, std::move(r));
   if (exprs.empty()) return std::move(*value);
   exprs.push_back(std::move(value));
-  return Expr(SeqExpr{span, std::move(exprs)});
+  return Expr(SeqExpr{.span = span, .exprs = std::move(exprs)});
 }
 
 Expr ExprCtx::preserve_effects(kuv_common::SourceSpan span, Box<Expr> value) const {

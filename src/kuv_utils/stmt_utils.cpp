@@ -61,8 +61,9 @@ void prepend_stmt(std::vector<Stmt>& list, Stmt stmt) {
 }
 
 Box<Expr> undefined(kuv_common::SourceSpan span) {
-  Expr zero(Lit(Number{span, 0.0, std::nullopt}));
-  return Box<Expr>(Expr(UnaryExpr{span, UnaryOp::Void, Box<Expr>(std::move(zero))}));
+  Expr zero(Lit(Number{.span = span, .value = 0.0, .raw = std::nullopt}));
+  return Box<Expr>(
+      Expr(UnaryExpr{.span = span, .op = UnaryOp::Void, .arg = Box<Expr>(std::move(zero))}));
 }
 
 bool is_valid_ident(kuv_common::InternedStr name) {

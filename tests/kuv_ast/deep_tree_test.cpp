@@ -17,8 +17,10 @@ constexpr uint32_t kDepth = 100000;
 Expr left_chain(uint32_t depth, uint32_t ctxt = 0) {
   Expr e(id("a", 0, 1, ctxt));
   for (uint32_t i = 1; i <= depth; ++i) {
-    e = Expr(BinExpr{sp(0, 4 * i + 1), BinaryOp::Add, bx(std::move(e)),
-                     ident_expr("a", 4 * i, 4 * i + 1, ctxt)});
+    e = Expr(BinExpr{.span = sp(0, 4 * i + 1),
+                     .op = BinaryOp::Add,
+                     .left = bx(std::move(e)),
+                     .right = ident_expr("a", 4 * i, 4 * i + 1, ctxt)});
   }
   return e;
 }
@@ -28,7 +30,7 @@ Expr unary_chain(uint32_t depth) {
   Expr e(id("x", depth, depth + 1));
   for (uint32_t i = 0; i < depth; ++i) {
     const uint32_t lo = depth - 1 - i;
-    e = Expr(UnaryExpr{sp(lo, depth + 1), UnaryOp::Minus, bx(std::move(e))});
+    e = Expr(UnaryExpr{.span = sp(lo, depth + 1), .op = UnaryOp::Minus, .arg = bx(std::move(e))});
   }
   return e;
 }
@@ -78,8 +80,9 @@ TEST(DeepTree, LeftNestedBinaryChain) {
 }
 
 TEST(DeepTree, NestedUnaryInsideAModule) {
-  Module m{sp(0, kDepth + 2), {}, std::nullopt};
-  m.body.push_back(ModuleItem(Stmt(ExprStmt{sp(0, kDepth + 2), bx(unary_chain(kDepth))})));
+  Module m{.span = sp(0, kDepth + 2), .body = {}, .package = std::nullopt};
+  m.body.push_back(
+      ModuleItem(Stmt(ExprStmt{.span = sp(0, kDepth + 2), .expr = bx(unary_chain(kDepth))})));
 
   std::string expected =
       "{\"type\":\"Module\",\"span\":" + span_json(0, kDepth + 2) +
@@ -103,8 +106,8 @@ TEST(DeepTree, NestedUnaryInsideAModule) {
 TEST(DeepTree, LongQualifiedTypeName) {
   TsEntityName name(id("n0", 0, 2));
   for (uint32_t i = 1; i <= kDepth; ++i) {
-    name = TsEntityName(
-        Box<TsQualifiedName>(TsQualifiedName{std::move(name), id("n", 3 * i, 3 * i + 1)}));
+    name = TsEntityName(Box<TsQualifiedName>(
+        TsQualifiedName{.left = std::move(name), .right = id("n", 3 * i, 3 * i + 1)}));
   }
   const TsQualifiedName& top = *std::get<Box<TsQualifiedName>>(name.base());
   EXPECT_EQ(top.span(), sp(0, 3 * kDepth + 1));
@@ -128,7 +131,9 @@ TEST(DeepTree, DeepSiblingsKeepTheirPlaces) {
   auto chain = [](const char* name, uint32_t depth, uint32_t at) {
     Expr e(id(name, at + depth, at + depth + 1));
     for (uint32_t i = 0; i < depth; ++i)
-      e = Expr(UnaryExpr{sp(at + depth - 1 - i, at + depth + 1), UnaryOp::Bang, bx(std::move(e))});
+      e = Expr(UnaryExpr{.span = sp(at + depth - 1 - i, at + depth + 1),
+                         .op = UnaryOp::Bang,
+                         .arg = bx(std::move(e))});
     return e;
   };
   auto chain_json = [](const char* name, uint32_t depth, uint32_t at) {
@@ -143,16 +148,17 @@ TEST(DeepTree, DeepSiblingsKeepTheirPlaces) {
   };
   const char* names[] = {"p", "q", "r", "s", "t", "u"};
   const uint32_t depths[] = {2500, 1001, 4321, 999, 3000, 1000};
-  SeqExpr seq{sp(0, 100000), {}};
+  SeqExpr seq{.span = sp(0, 100000), .exprs = {}};
   std::string expected =
       "{\"type\":\"SequenceExpression\",\"span\":" + span_json(0, 100000) + ",\"expressions\":[";
   for (int k = 0; k < 3; ++k) {
     const uint32_t at = 20000 * static_cast<uint32_t>(k);
     const int l = 2 * k, r = 2 * k + 1;
     const uint32_t right_at = at + depths[l] + 2;
-    seq.exprs.push_back(bx(Expr(BinExpr{sp(at, right_at + depths[r] + 1), BinaryOp::Add,
-                                        bx(chain(names[l], depths[l], at)),
-                                        bx(chain(names[r], depths[r], right_at))})));
+    seq.exprs.push_back(bx(Expr(BinExpr{.span = sp(at, right_at + depths[r] + 1),
+                                        .op = BinaryOp::Add,
+                                        .left = bx(chain(names[l], depths[l], at)),
+                                        .right = bx(chain(names[r], depths[r], right_at))})));
     if (k) expected += ",";
     expected +=
         "{\"type\":\"BinaryExpression\",\"span\":" + span_json(at, right_at + depths[r] + 1) +
@@ -162,7 +168,8 @@ TEST(DeepTree, DeepSiblingsKeepTheirPlaces) {
   expected += "]}";
   // Nested once more, so that the holes also sit below a deferred level.
   Expr outer(std::move(seq));
-  for (int i = 0; i < 1500; ++i) outer = Expr(ParenExpr{sp(0, 100000), bx(std::move(outer))});
+  for (int i = 0; i < 1500; ++i)
+    outer = Expr(ParenExpr{.span = sp(0, 100000), .expr = bx(std::move(outer))});
   std::string wrapped;
   for (int i = 0; i < 1500; ++i)
     wrapped +=

@@ -84,7 +84,7 @@ TEST_P(BigIntJson, WritesSignAndLittleEndianDigits) {
   if (negative) digits.erase(0, 1);
   auto value = kuv_common::BigIntValue::parse(digits, 10);
   ASSERT_TRUE(value.has_value());
-  BigInt lit{sp(0, 2), negative ? value->negated() : *value, std::nullopt};
+  BigInt lit{.span = sp(0, 2), .value = negative ? value->negated() : *value, .raw = std::nullopt};
   const std::string text = json(lit);
   const std::string expected = std::string("\"value\":") + GetParam().json + ",\"raw\":null}";
   EXPECT_NE(text.find(expected), std::string::npos) << text;
@@ -99,13 +99,13 @@ INSTANTIATE_TEST_SUITE_P(Json, BigIntJson,
 
 TEST(JsonWriter, AppendsToExistingText) {
   std::string out = "prefix:";
-  serialize(Expr(ThisExpr{sp(4, 8)}), out);
+  serialize(Expr(ThisExpr{.span = sp(4, 8)}), out);
   EXPECT_EQ(out,
             "prefix:{\"type\":\"ThisExpression\",\"span\":{\"start\":4,\"end\":8,\"ctxt\":0}}");
 }
 
 TEST(JsonWriter, WritesHygieneContextAndLargePositions) {
-  EXPECT_EQ(json(Expr(ThisExpr{sp(4000000000u, 4294967295u, 7)})),
+  EXPECT_EQ(json(Expr(ThisExpr{.span = sp(4000000000u, 4294967295u, 7)})),
             "{\"type\":\"ThisExpression\",\"span\":{\"start\":4000000000,\"end\":4294967295,"
             "\"ctxt\":7}}");
 }

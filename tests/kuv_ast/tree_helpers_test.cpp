@@ -23,13 +23,17 @@ Ident ident(const char* name, uint32_t ctxt = 0) {
   return Ident::new_(InternedStr(name), sp(1, 2, ctxt));
 }
 Expr plain_ident_expr(const char* name, uint32_t ctxt = 0) { return Expr(ident(name, ctxt)); }
-Expr paren(Expr inner) { return Expr(ParenExpr{sp(0, 9), Box<Expr>(std::move(inner))}); }
+Expr paren(Expr inner) {
+  return Expr(ParenExpr{.span = sp(0, 9), .expr = Box<Expr>(std::move(inner))});
+}
 MemberExpr member(const char* obj, const char* prop) {
-  return MemberExpr{sp(1, 4), Box<Expr>(plain_ident_expr(obj)), MemberProp(ident(prop))};
+  return MemberExpr{
+      .span = sp(1, 4), .obj = Box<Expr>(plain_ident_expr(obj)), .prop = MemberProp(ident(prop))};
 }
 Expr member_expr(const char* obj, const char* prop) { return Expr(member(obj, prop)); }
 Expr opt_member_expr(const char* obj, const char* prop) {
-  return Expr(OptChainExpr{sp(1, 5), sp(2, 3), OptChainBase(member(obj, prop))});
+  return Expr(OptChainExpr{
+      .span = sp(1, 5), .question_dot_token = sp(2, 3), .base = OptChainBase(member(obj, prop))});
 }
 
 const Ident* as_ident_expr(const Expr& e) {
@@ -108,7 +112,7 @@ TEST(DirectnessTest, Table) {
       {"optional chain a?.b", [] { return opt_member_expr("a", "b"); }, false},
       {"other identifier", [] { return plain_ident_expr("evaluate"); }, false},
       {"case matters", [] { return plain_ident_expr("Eval"); }, false},
-      {"this", [] { return Expr(ThisExpr{sp(0, 4)}); }, false},
+      {"this", [] { return Expr(ThisExpr{.span = sp(0, 4)}); }, false},
       {"invalid placeholder", [] { return Expr::dummy(); }, false},
   };
   for (const auto& c : cases) {
@@ -201,7 +205,7 @@ namespace kuv_ast {
 namespace {
 
 TEST(NumberNodeTest, DisplayUsesTheValueNotTheRawText) {
-  Number n{kuv_common::SourceSpan(), 1e21, kuv_common::SharedStr("1e21")};
+  Number n{.span = kuv_common::SourceSpan(), .value = 1e21, .raw = kuv_common::SharedStr("1e21")};
   EXPECT_EQ(n.display(), "1000000000000000000000");
   n.value = -std::numeric_limits<double>::infinity();
   EXPECT_EQ(n.display(), "-Infinity");

@@ -47,13 +47,18 @@ TEST(Placeholders, DefaultsAreCheapAndEmpty) {
 }
 
 Expr sample_call(uint32_t shift) {
-  CallExpr call{
-      sp(0 + shift, 10 + shift), Callee(ident_expr("f", 0 + shift, 1 + shift)), {}, std::nullopt};
-  call.args.push_back(ExprOrSpread{std::nullopt, bx(num(1, 2 + shift, 3 + shift))});
+  CallExpr call{.span = sp(0 + shift, 10 + shift),
+                .callee = Callee(ident_expr("f", 0 + shift, 1 + shift)),
+                .args = {},
+                .type_args = std::nullopt};
   call.args.push_back(
-      ExprOrSpread{sp(5 + shift, 8 + shift), ident_expr("rest", 8 + shift, 9 + shift)});
-  return Expr(BinExpr{sp(shift, 20 + shift), BinaryOp::Add, bx(std::move(call)),
-                      ident_expr("y", 15 + shift, 16 + shift)});
+      ExprOrSpread{.spread = std::nullopt, .expr = bx(num(1, 2 + shift, 3 + shift))});
+  call.args.push_back(ExprOrSpread{.spread = sp(5 + shift, 8 + shift),
+                                   .expr = ident_expr("rest", 8 + shift, 9 + shift)});
+  return Expr(BinExpr{.span = sp(shift, 20 + shift),
+                      .op = BinaryOp::Add,
+                      .left = bx(std::move(call)),
+                      .right = ident_expr("y", 15 + shift, 16 + shift)});
 }
 
 TEST(DeepCopy, CopyOwnsItsChildren) {
@@ -71,7 +76,7 @@ TEST(DeepCopy, CopyOwnsItsChildren) {
   EXPECT_TRUE(*boxed == *boxed_copy);
 
   Stmt target = Stmt::dummy();
-  target = Stmt(ExprStmt{sp(0, 1), bx(sample_call(0))});
+  target = Stmt(ExprStmt{.span = sp(0, 1), .expr = bx(sample_call(0))});
   Stmt assigned;
   assigned = target;
   EXPECT_TRUE(assigned == target);
@@ -155,45 +160,62 @@ TEST(Equality, HygieneContextsDifferUnlessSwitchedOff) {
 TEST(Spans, ExpressionsWithoutSpanFieldsComputeTheirs) {
   Function fn;
   fn.span = sp(3, 9);
-  EXPECT_EQ(Expr(FnExpr{std::nullopt, Box<Function>(std::move(fn))}).span(), sp(3, 9));
+  EXPECT_EQ(Expr(FnExpr{.ident = std::nullopt, .function = Box<Function>(std::move(fn))}).span(),
+            sp(3, 9));
   Class cls;
   cls.span = sp(4, 12);
-  EXPECT_EQ(Expr(ClassExpr{std::nullopt, Box<Class>(std::move(cls))}).span(), sp(4, 12));
-  EXPECT_EQ(Expr(Box<JSXElement>(JSXElement{sp(1, 7), {}, {}, std::nullopt})).span(), sp(1, 7));
-  EXPECT_EQ(Expr(IfStmt{sp(2, 30), ident_expr("c", 6, 7), Box<Stmt>(), std::nullopt}).span(),
+  EXPECT_EQ(Expr(ClassExpr{.ident = std::nullopt, .class_ = Box<Class>(std::move(cls))}).span(),
+            sp(4, 12));
+  EXPECT_EQ(Expr(Box<JSXElement>(JSXElement{
+                     .span = sp(1, 7), .opening = {}, .children = {}, .closing = std::nullopt}))
+                .span(),
+            sp(1, 7));
+  EXPECT_EQ(Expr(IfStmt{.span = sp(2, 30),
+                        .test = ident_expr("c", 6, 7),
+                        .cons = Box<Stmt>(),
+                        .alt = std::nullopt})
+                .span(),
             sp(2, 30));
   EXPECT_EQ(num(1, 5, 6).span(), sp(5, 6));
   // <a.b.c>: from the start of `a` to the end of `c`, in `a`'s context
-  JSXMemberExpr ab{JSXObject(id("a", 10, 11, 3)), id("b", 12, 13)};
-  JSXMemberExpr abc{JSXObject(Box<JSXMemberExpr>(std::move(ab))), id("c", 14, 15)};
+  JSXMemberExpr ab{.obj = JSXObject(id("a", 10, 11, 3)), .prop = id("b", 12, 13)};
+  JSXMemberExpr abc{.obj = JSXObject(Box<JSXMemberExpr>(std::move(ab))), .prop = id("c", 14, 15)};
   EXPECT_EQ(Expr(std::move(abc)).span(), sp(10, 15, 3));
-  EXPECT_EQ(Expr(JSXNamespacedName{id("ns", 20, 22, 4), id("n", 23, 24)}).span(), sp(20, 24, 4));
+  EXPECT_EQ(Expr(JSXNamespacedName{.ns = id("ns", 20, 22, 4), .name = id("n", 23, 24)}).span(),
+            sp(20, 24, 4));
 }
 
 TEST(Spans, QualifiedNameCoversItsParts) {
-  TsQualifiedName ab{TsEntityName(id("a", 10, 11, 5)), id("b", 12, 13)};
-  TsQualifiedName abc{TsEntityName(Box<TsQualifiedName>(std::move(ab))), id("c", 14, 15)};
+  TsQualifiedName ab{.left = TsEntityName(id("a", 10, 11, 5)), .right = id("b", 12, 13)};
+  TsQualifiedName abc{.left = TsEntityName(Box<TsQualifiedName>(std::move(ab))),
+                      .right = id("c", 14, 15)};
   EXPECT_EQ(abc.span(), sp(10, 15, 5));
   EXPECT_EQ(span_of(abc), sp(10, 15, 5));
 }
 
 TEST(Spans, ObjectLiteralEntries) {
-  EXPECT_EQ(PropOrSpread(SpreadElement{sp(2, 5, 6), ident_expr("a", 5, 6)}).span(), sp(2, 6, 6));
+  EXPECT_EQ(
+      PropOrSpread(SpreadElement{.dot3_token = sp(2, 5, 6), .expr = ident_expr("a", 5, 6)}).span(),
+      sp(2, 6, 6));
   EXPECT_EQ(PropOrSpread(Box<Prop>(Prop(id("s", 8, 9)))).span(), sp(8, 9));
-  EXPECT_EQ(PropOrSpread(Box<Prop>(Prop(
-                             KeyValueProp{PropName(id("k", 10, 11, 2)), ident_expr("v", 13, 14)})))
+  EXPECT_EQ(PropOrSpread(Box<Prop>(Prop(KeyValueProp{.key = PropName(id("k", 10, 11, 2)),
+                                                     .value = ident_expr("v", 13, 14)})))
                 .span(),
             sp(10, 14, 2));
-  EXPECT_EQ(PropOrSpread(Box<Prop>(Prop(AssignProp{id("k", 10, 11), bx(num(1, 14, 15))}))).span(),
-            sp(10, 15));
+  EXPECT_EQ(
+      PropOrSpread(Box<Prop>(Prop(AssignProp{.key = id("k", 10, 11), .value = bx(num(1, 14, 15))})))
+          .span(),
+      sp(10, 15));
   Function m;
   m.span = sp(20, 30);
-  EXPECT_EQ(PropOrSpread(
-                Box<Prop>(Prop(MethodProp{PropName(id("m", 20, 21)), Box<Function>(std::move(m))})))
+  EXPECT_EQ(PropOrSpread(Box<Prop>(Prop(MethodProp{.key = PropName(id("m", 20, 21)),
+                                                   .function = Box<Function>(std::move(m))})))
                 .span(),
             sp(20, 30));
-  EXPECT_EQ(PropOrSpread(Box<Prop>(Prop(GetterProp{sp(31, 40), PropName(id("g", 35, 36)),
-                                                   std::nullopt, std::nullopt})))
+  EXPECT_EQ(PropOrSpread(Box<Prop>(Prop(GetterProp{.span = sp(31, 40),
+                                                   .key = PropName(id("g", 35, 36)),
+                                                   .type_ann = std::nullopt,
+                                                   .body = std::nullopt})))
                 .span(),
             sp(31, 40));
 }
@@ -201,26 +223,34 @@ TEST(Spans, ObjectLiteralEntries) {
 TEST(Spans, ModuleItemsAndPatterns) {
   Class cls;
   cls.span = sp(0, 40);
+  EXPECT_EQ(ModuleItem(Stmt(Decl(ClassDecl{.ident = id("A", 6, 7),
+                                           .declare = false,
+                                           .class_ = Box<Class>(std::move(cls))})))
+                .span(),
+            sp(0, 40));
   EXPECT_EQ(
-      ModuleItem(Stmt(Decl(ClassDecl{id("A", 6, 7), false, Box<Class>(std::move(cls))}))).span(),
-      sp(0, 40));
-  EXPECT_EQ(
-      ModuleItem(Stmt(Box<TryStmt>(TryStmt{sp(1, 9), {}, std::nullopt, std::nullopt}))).span(),
+      ModuleItem(
+          Stmt(Box<TryStmt>(TryStmt{
+              .span = sp(1, 9), .block = {}, .handler = std::nullopt, .finalizer = std::nullopt})))
+          .span(),
       sp(1, 9));
-  EXPECT_EQ(ModuleItem(ModuleDecl(ExportDefaultExpr{sp(3, 4), ident_expr("x", 3, 4)})).span(),
-            sp(3, 4));
+  EXPECT_EQ(
+      ModuleItem(ModuleDecl(ExportDefaultExpr{.span = sp(3, 4), .expr = ident_expr("x", 3, 4)}))
+          .span(),
+      sp(3, 4));
   EXPECT_EQ(Pat(BindingIdent::from(id("p", 7, 8))).span(), sp(7, 8));
   EXPECT_EQ(Pat(ident_expr("e", 9, 10)).span(), sp(9, 10));
 }
 
 TEST(Conversions, OptionalChainBaseBecomesAPlainExpression) {
-  Expr member = Expr::from(
-      OptChainBase(MemberExpr{sp(0, 3), ident_expr("a", 0, 1), MemberProp(id("b", 2, 3))}));
+  Expr member = Expr::from(OptChainBase(MemberExpr{
+      .span = sp(0, 3), .obj = ident_expr("a", 0, 1), .prop = MemberProp(id("b", 2, 3))}));
   ASSERT_EQ(member.kind(), Expr::Kind::Member);
   EXPECT_EQ(member.span(), sp(0, 3));
 
-  OptCall opt{sp(0, 6), ident_expr("f", 0, 1), {}, std::nullopt};
-  opt.args.push_back(ExprOrSpread{std::nullopt, ident_expr("x", 4, 5)});
+  OptCall opt{
+      .span = sp(0, 6), .callee = ident_expr("f", 0, 1), .args = {}, .type_args = std::nullopt};
+  opt.args.push_back(ExprOrSpread{.spread = std::nullopt, .expr = ident_expr("x", 4, 5)});
   Expr call = Expr::from(OptChainBase(std::move(opt)));
   ASSERT_EQ(call.kind(), Expr::Kind::Call);
   const CallExpr& c = std::get<CallExpr>(call.base());
@@ -231,7 +261,9 @@ TEST(Conversions, OptionalChainBaseBecomesAPlainExpression) {
 }
 
 TEST(Conversions, WrapIntoTheirVariants) {
-  EXPECT_EQ(Decl(VarDecl{sp(0, 1), VarDeclKind::Let, false, {}}).kind(), Decl::Kind::Var);
+  EXPECT_EQ(Decl(VarDecl{.span = sp(0, 1), .kind = VarDeclKind::Let, .declare = false, .decls = {}})
+                .kind(),
+            Decl::Kind::Var);
   EXPECT_EQ(Decl(Box<TsEnumDecl>()).kind(), Decl::Kind::TsEnum);
   EXPECT_EQ(Stmt(Decl(Box<VarDecl>())).kind(), Stmt::Kind::Decl);
   EXPECT_EQ(ModuleItem(Stmt(BlockStmt{})).kind(), ModuleItem::Kind::Stmt);
@@ -257,7 +289,7 @@ TEST(Box, MovesAreShallowAndAssignmentsReplace) {
   Box<Expr> c(num(2, 0, 1));
   c = std::move(b);
   EXPECT_EQ(c.get(), raw);
-  c = Expr(ThisExpr{sp(5, 9)});
+  c = Expr(ThisExpr{.span = sp(5, 9)});
   EXPECT_EQ(c->kind(), Expr::Kind::This);
   Expr taken = c.take();
   EXPECT_EQ(taken.span(), sp(5, 9));

@@ -20,7 +20,7 @@ inline SourceSpan sp(uint32_t lo, uint32_t hi, uint32_t ctxt = 0) {
 }
 
 inline Ident id(const char* name, uint32_t lo, uint32_t hi, uint32_t ctxt = 0) {
-  return Ident{sp(lo, hi, ctxt), InternedStr(name), false};
+  return Ident{.span = sp(lo, hi, ctxt), .sym = InternedStr(name), .optional = false};
 }
 
 inline Box<Expr> bx(Expr e) { return Box<Expr>(std::move(e)); }
@@ -30,7 +30,7 @@ inline Box<Expr> ident_expr(const char* name, uint32_t lo, uint32_t hi, uint32_t
 }
 
 inline Expr num(double v, uint32_t lo, uint32_t hi, const char* raw = nullptr) {
-  Number n{sp(lo, hi), v, std::nullopt};
+  Number n{.span = sp(lo, hi), .value = v, .raw = std::nullopt};
   if (raw != nullptr) n.raw = SharedStr(raw);
   return Expr(Lit(std::move(n)));
 }

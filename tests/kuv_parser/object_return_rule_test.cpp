@@ -18,23 +18,30 @@ using kuv_ast::Stmt;
 SourceSpan at(uint32_t lo, uint32_t hi) { return SourceSpan(BytePosition(lo), BytePosition(hi)); }
 
 Box<Expr> num() {
-  return Box<Expr>(Expr(kuv_ast::Lit(kuv_ast::Number{at(10, 11), 1.0, std::nullopt})));
+  return Box<Expr>(
+      Expr(kuv_ast::Lit(kuv_ast::Number{.span = at(10, 11), .value = 1.0, .raw = std::nullopt})));
 }
-Box<Expr> object() { return Box<Expr>(Expr(kuv_ast::ObjectLit{at(10, 12), {}, std::nullopt})); }
+Box<Expr> object() {
+  return Box<Expr>(
+      Expr(kuv_ast::ObjectLit{.span = at(10, 12), .props = {}, .super_class = std::nullopt}));
+}
 Box<Expr> as_expr() {
-  return Box<Expr>(Expr(kuv_ast::TsAsExpr{at(10, 16), num(), Box<kuv_ast::TsType>()}));
+  return Box<Expr>(Expr(
+      kuv_ast::TsAsExpr{.span = at(10, 16), .expr = num(), .type_ann = Box<kuv_ast::TsType>()}));
 }
-Box<Expr> paren_object() { return Box<Expr>(Expr(kuv_ast::ParenExpr{at(10, 14), object()})); }
+Box<Expr> paren_object() {
+  return Box<Expr>(Expr(kuv_ast::ParenExpr{.span = at(10, 14), .expr = object()}));
+}
 Box<Expr> non_null_object() {
-  return Box<Expr>(Expr(kuv_ast::TsNonNullExpr{at(10, 13), object()}));
+  return Box<Expr>(Expr(kuv_ast::TsNonNullExpr{.span = at(10, 13), .expr = object()}));
 }
 
 Stmt ret(std::optional<Box<Expr>> arg) {
-  return Stmt(kuv_ast::ReturnStmt{at(5, 20), std::move(arg)});
+  return Stmt(kuv_ast::ReturnStmt{.span = at(5, 20), .arg = std::move(arg)});
 }
-Stmt expr_stmt() { return Stmt(kuv_ast::ExprStmt{at(21, 24), num()}); }
+Stmt expr_stmt() { return Stmt(kuv_ast::ExprStmt{.span = at(21, 24), .expr = num()}); }
 Stmt block(std::vector<Stmt> stmts) {
-  return Stmt(kuv_ast::BlockStmt{at(5, 30), std::move(stmts)});
+  return Stmt(kuv_ast::BlockStmt{.span = at(5, 30), .stmts = std::move(stmts)});
 }
 
 // Builds the statement lists of the table below.
@@ -106,7 +113,7 @@ TEST(ReturnAnnotationRule, LastTopLevelReturnDecides) {
     SCOPED_TRACE(c.name);
     kuv_ast::Function fn;
     fn.span = at(1, 40);
-    if (c.has_body) fn.body = kuv_ast::BlockStmt{at(3, 40), list(c.body)};
+    if (c.has_body) fn.body = kuv_ast::BlockStmt{.span = at(3, 40), .stmts = list(c.body)};
     if (c.annotated) fn.return_type = Box<kuv_ast::TsTypeAnn>();
     const Syntax syntax = c.typescript ? Syntax::type_script() : Syntax::ecma_script();
     std::optional<Error> error = parser::check_return_annotation(syntax, fn);

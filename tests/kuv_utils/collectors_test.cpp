@@ -28,7 +28,7 @@ std::vector<std::string> names_of(const std::vector<Ident>& ids) {
 }
 
 Module module_of(std::vector<ModuleItem> items) {
-  return Module{sp(), std::move(items), std::nullopt};
+  return Module{.span = sp(), .body = std::move(items), .package = std::nullopt};
 }
 template <class... S>
 Module module_of_stmts(S... s) {
@@ -86,31 +86,44 @@ TEST(BindingCollector, ByConstruct) {
        {}},
       {"[a, b] = c (assignment pattern)",
        [] {
-         return module_of_stmts(expr_stmt(
-             Expr(AssignExpr{sp(), AssignOp::Assign,
-                             PatOrExpr(bx(array_pat({bind("a"), bind("b")}))), bx(loc("c"))})));
+         return module_of_stmts(
+             expr_stmt(Expr(AssignExpr{.span = sp(),
+                                       .op = AssignOp::Assign,
+                                       .left = PatOrExpr(bx(array_pat({bind("a"), bind("b")}))),
+                                       .right = bx(loc("c"))})));
        },
        {}},
       {"catch (err) {}", [] { return module_of_stmts(try_catch({}, bind("err"), {})); }, {}},
       {"import d, {a as b} from 'm'",
        [] {
          std::vector<ImportSpecifier> specs;
-         specs.push_back(ImportSpecifier(ImportDefaultSpecifier{sp(), ident("d")}));
-         specs.push_back(ImportSpecifier(
-             ImportNamedSpecifier{sp(), ident("b"), ModuleExportName(ident("a")), false}));
+         specs.push_back(
+             ImportSpecifier(ImportDefaultSpecifier{.span = sp(), .local = ident("d")}));
+         specs.push_back(
+             ImportSpecifier(ImportNamedSpecifier{.span = sp(),
+                                                  .local = ident("b"),
+                                                  .imported = ModuleExportName(ident("a")),
+                                                  .is_type_only = false}));
          std::vector<ModuleItem> items;
-         items.emplace_back(ModuleDecl(
-             ImportDecl{sp(), std::move(specs), bx(str_node("m")), false, std::nullopt}));
+         items.emplace_back(ModuleDecl(ImportDecl{.span = sp(),
+                                                  .specifiers = std::move(specs),
+                                                  .src = bx(str_node("m")),
+                                                  .type_only = false,
+                                                  .asserts = std::nullopt}));
          return module_of(std::move(items));
        },
        {"d", "b"}},
       {"import * as ns from 'm'",
        [] {
          std::vector<ImportSpecifier> specs;
-         specs.push_back(ImportSpecifier(ImportStarAsSpecifier{sp(), ident("ns")}));
+         specs.push_back(
+             ImportSpecifier(ImportStarAsSpecifier{.span = sp(), .local = ident("ns")}));
          std::vector<ModuleItem> items;
-         items.emplace_back(ModuleDecl(
-             ImportDecl{sp(), std::move(specs), bx(str_node("m")), false, std::nullopt}));
+         items.emplace_back(ModuleDecl(ImportDecl{.span = sp(),
+                                                  .specifiers = std::move(specs),
+                                                  .src = bx(str_node("m")),
+                                                  .type_only = false,
+                                                  .asserts = std::nullopt}));
          return module_of(std::move(items));
        },
        {"ns"}},
@@ -151,24 +164,29 @@ TEST(BindingCollector, ByConstruct) {
        {"C", "a"}},
       {"({ set s(v) {} })",
        [] {
-         return module_of_stmts(expr_stmt(
-             object(PropOrSpread(bx(Prop(SetterProp{sp(), key("s"), bx(bind("v")), block()}))))));
+         return module_of_stmts(expr_stmt(object(PropOrSpread(bx(Prop(SetterProp{
+             .span = sp(), .key = key("s"), .param = bx(bind("v")), .body = block()}))))));
        },
        {"v"}},
       {"constructor(private x, y)",
        [] {
          std::vector<ParamOrTsParamProp> ps;
-         ps.push_back(ParamOrTsParamProp(
-             TsParamProp{sp(),
-                         {},
-                         Accessibility::Private,
-                         false,
-                         false,
-                         TsParamPropParam(BindingIdent{ident("x"), std::nullopt})}));
+         ps.push_back(ParamOrTsParamProp(TsParamProp{
+             .span = sp(),
+             .decorators = {},
+             .accessibility = Accessibility::Private,
+             .is_override = false,
+             .readonly = false,
+             .param = TsParamPropParam(BindingIdent{.id = ident("x"), .type_ann = std::nullopt})}));
          ps.push_back(ParamOrTsParamProp(param(bind("y"))));
          std::vector<ClassMember> ms;
-         ms.push_back(ClassMember(Constructor{sp(), key("constructor"), std::move(ps), std::nullopt,
-                                              block(), std::nullopt, false}));
+         ms.push_back(ClassMember(Constructor{.span = sp(),
+                                              .key = key("constructor"),
+                                              .params = std::move(ps),
+                                              .super_expr = std::nullopt,
+                                              .body = block(),
+                                              .accessibility = std::nullopt,
+                                              .is_optional = false}));
          return module_of_stmts(class_decl("C", std::move(ms)));
        },
        {"C", "y"}},
@@ -176,8 +194,12 @@ TEST(BindingCollector, ByConstruct) {
        [] {
          std::vector<VarDeclarator> ds;
          Pat p = Pat(BindingIdent{
-             ident("a"), bx(TsTypeAnn{sp(), bx(TsType(TsTypeRef{sp(), TsEntityName(ident("T")),
-                                                                std::nullopt}))})});
+             .id = ident("a"),
+             .type_ann =
+                 bx(TsTypeAnn{.span = sp(),
+                              .type_ann = bx(TsType(TsTypeRef{.span = sp(),
+                                                              .type_name = TsEntityName(ident("T")),
+                                                              .type_params = std::nullopt}))})});
          ds.push_back(declarator(std::move(p)));
          return module_of_stmts(var_decl(VarDeclKind::Var, std::move(ds)));
        },
@@ -217,8 +239,12 @@ TEST(FindPatIds, IdentifiersInSourceOrder) {
   more.push_back(with_default(bind("x"), loc("y")));
   more.push_back(object_pat({kv_pat(computed_key(loc("k")), bind("x"))}));
   more.push_back(Pat(BindingIdent{
-      ident("t"),
-      bx(TsTypeAnn{sp(), bx(TsType(TsTypeRef{sp(), TsEntityName(ident("T")), std::nullopt}))})}));
+      .id = ident("t"),
+      .type_ann =
+          bx(TsTypeAnn{.span = sp(),
+                       .type_ann = bx(TsType(TsTypeRef{.span = sp(),
+                                                       .type_name = TsEntityName(ident("T")),
+                                                       .type_params = std::nullopt}))})}));
   more.push_back(Pat(bx(loc("expr"))));
   std::vector<Ident> ids = kuv_utils::find_pat_ids<Ident>(array_pat(std::move(more)));
   EXPECT_EQ(names_of(ids), (std::vector<std::string>{"x", "x", "t"}));
@@ -297,15 +323,23 @@ TEST(Hoister, CollectsVarAndFunctionNamesUpToFunctionBoundaries) {
          ms.push_back(static_block(stmts(var1(VarDeclKind::Var, "s"))));
          std::vector<ParamOrTsParamProp> cps;
          cps.push_back(ParamOrTsParamProp(param(bind("k"))));
-         ms.push_back(ClassMember(Constructor{sp(), key("constructor"), std::move(cps),
-                                              std::nullopt, block(), std::nullopt, false}));
+         ms.push_back(ClassMember(Constructor{.span = sp(),
+                                              .key = key("constructor"),
+                                              .params = std::move(cps),
+                                              .super_expr = std::nullopt,
+                                              .body = block(),
+                                              .accessibility = std::nullopt,
+                                              .is_optional = false}));
          return class_decl("C", std::move(ms));
        },
        {}},
       {"for (x of y) { var z }",
        [] {
-         return Stmt(ForOfStmt{sp(), std::nullopt, VarDeclOrPat(bx(bind("x"))), bx(loc("y")),
-                               bx(block_stmt(stmts(var1(VarDeclKind::Var, "z"))))});
+         return Stmt(ForOfStmt{.span = sp(),
+                               .await_token = std::nullopt,
+                               .left = VarDeclOrPat(bx(bind("x"))),
+                               .right = bx(loc("y")),
+                               .body = bx(block_stmt(stmts(var1(VarDeclKind::Var, "z"))))});
        },
        {"z"}},
       {"for (var i = 0, j; ;) {}",
@@ -431,8 +465,11 @@ TEST(TopLevelAwait, OnlyAwaitsOutsideFunctions) {
        true},
       {"for await",
        [] {
-         return module_of_stmts(Stmt(
-             ForOfStmt{sp(), sp(), VarDeclOrPat(bx(bind("x"))), bx(loc("y")), bx(block_stmt())}));
+         return module_of_stmts(Stmt(ForOfStmt{.span = sp(),
+                                               .await_token = sp(),
+                                               .left = VarDeclOrPat(bx(bind("x"))),
+                                               .right = bx(loc("y")),
+                                               .body = bx(block_stmt())}));
        },
        true},
       {"nested in a block and an if",
@@ -524,9 +561,12 @@ TEST(DropSpan, ClearsEveryPosition) {
     Stmt s =
         fn_decl("g", std::move(ps),
                 stmts(expr_stmt(object(kv("k", array(el(num(1)), hole())), obj_spread(loc("o")))),
-                      Stmt(ForOfStmt{sp(5, 6), sp(7, 8), VarDeclOrPat(bx(bind("x"))), bx(loc("y")),
-                                     bx(block_stmt())})));
-    return Module{sp(1, 99), {ModuleItem(std::move(s))}, std::nullopt};
+                      Stmt(ForOfStmt{.span = sp(5, 6),
+                                     .await_token = sp(7, 8),
+                                     .left = VarDeclOrPat(bx(bind("x"))),
+                                     .right = bx(loc("y")),
+                                     .body = bx(block_stmt())})));
+    return Module{.span = sp(1, 99), .body = {ModuleItem(std::move(s))}, .package = std::nullopt};
   };
   for (bool keep : {false, true}) {
     SCOPED_TRACE(keep ? "keeping contexts" : "clearing contexts");

@@ -76,11 +76,7 @@ TEST(CastToBool, ByKindOfExpression) {
       {"x += 1", [] { return assign(AssignOp::AddAssign, loc("x"), num(1)); }, 'M', '?'},
       {"(f(), 1)", [] { return seq(f_call(), num(1)); }, 'M', 'T'},
       {"(x, '')", [] { return seq(loc("x"), str("")); }, 'P', 'F'},
-      {"empty sequence",
-       [] {
-         return Expr(SeqExpr{sp(), {}});
-       },
-       'P', '?'},
+      {"empty sequence", [] { return Expr(SeqExpr{.span = sp(), .exprs = {}}); }, 'P', '?'},
       {"''", [] { return str(""); }, 'P', 'F'},
       {"'a'", [] { return str("a"); }, 'P', 'T'},
       {"true", [] { return boolean(true); }, 'P', 'T'},
@@ -154,11 +150,8 @@ TEST(CastToNumber, ByKindOfExpression) {
       {"{a: f()}", [] { return object(kv("a", f_call())); }, 'M', NumCase::Unk},
       {"template", [] { return tpl({}); }, 'M', NumCase::Unk},
       {"(f(), 2)", [] { return seq(f_call(), num(2)); }, 'M', NumCase::Num, 2},
-      {"empty sequence",
-       [] {
-         return Expr(SeqExpr{sp(), {}});
-       },
-       'M', NumCase::Unk},
+      {"empty sequence", [] { return Expr(SeqExpr{.span = sp(), .exprs = {}}); }, 'M',
+       NumCase::Unk},
       {"JSX text", [] { return jsx_text(); }, 'M', NumCase::Unk},
       {"call", [] { return f_call(); }, 'M', NumCase::Unk},
   };
@@ -334,11 +327,7 @@ TEST(GetType, ByKindOfExpression) {
       {"x ? 1 : 2", [] { return cond(loc("x"), num(1), num(2)); }, Type::Number},
       {"x ? 1 : 'a'", [] { return cond(loc("x"), num(1), str("a")); }, std::nullopt},
       {"(x, 'a')", [] { return seq(loc("x"), str("a")); }, Type::String},
-      {"empty sequence",
-       [] {
-         return Expr(SeqExpr{sp(), {}});
-       },
-       std::nullopt},
+      {"empty sequence", [] { return Expr(SeqExpr{.span = sp(), .exprs = {}}); }, std::nullopt},
       {"Infinity", [] { return glob("Infinity"); }, Type::Number},
       {"NaN", [] { return glob("NaN"); }, Type::Number},
       {"local Infinity", [] { return loc("Infinity"); }, std::nullopt},
@@ -384,11 +373,7 @@ TEST(IsStr, ByKindOfExpression) {
       {"x ? 'a' : 'b'", [] { return cond(loc("x"), str("a"), str("b")); }, true},
       {"x ? 'a' : 1", [] { return cond(loc("x"), str("a"), num(1)); }, false},
       {"(1, 'a')", [] { return seq(num(1), str("a")); }, true},
-      {"empty sequence",
-       [] {
-         return Expr(SeqExpr{sp(), {}});
-       },
-       false},
+      {"empty sequence", [] { return Expr(SeqExpr{.span = sp(), .exprs = {}}); }, false},
       {"x", [] { return loc("x"); }, false},
       {"call", [] { return f_call(); }, false},
       {"1", [] { return num(1); }, false},

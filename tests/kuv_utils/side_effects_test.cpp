@@ -40,7 +40,7 @@ TEST(MayHaveSideEffects, ByKindOfExpression) {
       {"tagged template", [] { return tagged(loc("tag"), {}); }, true},
       {"await", [] { return await_(num(1)); }, true},
       {"invalid", [] { return invalid(); }, true},
-      {"JSX empty", [] { return Expr(JSXEmptyExpr{sp()}); }, true},
+      {"JSX empty", [] { return Expr(JSXEmptyExpr{.span = sp()}); }, true},
       {"-x", [] { return unary(UnaryOp::Minus, loc("x")); }, false},
       {"typeof undeclared", [] { return unary(UnaryOp::TypeOf, glob("undeclared")); }, true},
       {"delete x.y", [] { return unary(UnaryOp::Delete, member(loc("x"), "y")); }, true},
@@ -174,17 +174,18 @@ TEST(ClassHasSideEffect, ByMember) {
        [=] { return class_node(members(class_prop(computed_key(f_call())))); }, true},
       {"private property #p = f()",
        [=] {
-         return class_node(members(ClassMember(PrivateProp{sp(),
-                                                           PrivateName{sp(), ident("p")},
-                                                           bx(f_call()),
-                                                           std::nullopt,
-                                                           false,
-                                                           {},
-                                                           std::nullopt,
-                                                           false,
-                                                           false,
-                                                           false,
-                                                           false})));
+         return class_node(
+             members(ClassMember(PrivateProp{.span = sp(),
+                                             .key = PrivateName{.span = sp(), .id = ident("p")},
+                                             .value = bx(f_call()),
+                                             .type_ann = std::nullopt,
+                                             .is_static = false,
+                                             .decorators = {},
+                                             .accessibility = std::nullopt,
+                                             .is_optional = false,
+                                             .is_override = false,
+                                             .readonly = false,
+                                             .definite = false})));
        },
        true},
       {"static block with a statement",
@@ -193,7 +194,7 @@ TEST(ClassHasSideEffect, ByMember) {
       {"decorated class",
        [] {
          Class c = class_node();
-         c.decorators.push_back(Decorator{sp(), bx(loc("dec"))});
+         c.decorators.push_back(Decorator{.span = sp(), .expr = bx(loc("dec"))});
          return c;
        },
        true},
@@ -201,7 +202,7 @@ TEST(ClassHasSideEffect, ByMember) {
        [=] {
          Class c = class_node(members(class_prop(key("x"))));
          std::get<ClassProp>(c.body[0].base())
-             .decorators.push_back(Decorator{sp(), bx(loc("dec"))});
+             .decorators.push_back(Decorator{.span = sp(), .expr = bx(loc("dec"))});
          return c;
        },
        true},
@@ -370,16 +371,12 @@ TEST(OddShapes, AnsweredConservativelyEverywhere) {
     bool kept_whole;  // extraction appends the expression itself
   };
   const Case cases[] = {
-      {"empty sequence",
-       [] {
-         return Expr(SeqExpr{sp(), {}});
-       },
-       false},
+      {"empty sequence", [] { return Expr(SeqExpr{.span = sp(), .exprs = {}}); }, false},
       {"JSX text", [] { return jsx_text(); }, false},
       {"invalid", [] { return invalid(); }, true},
       {"object with an assignment shorthand", [] { return object(assign_prop("a", num(1))); },
        true},
-      {"JSX empty expression", [] { return Expr(JSXEmptyExpr{sp()}); }, true},
+      {"JSX empty expression", [] { return Expr(JSXEmptyExpr{.span = sp()}); }, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

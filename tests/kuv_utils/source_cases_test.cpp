@@ -410,8 +410,8 @@ TEST(SourceCases, PrependAfterThePrologue) {
     ASSERT_TRUE(m.has_value());
     const size_t before = m->body.size();
     std::vector<Stmt> items;
-    items.push_back(Stmt(ExprStmt{sp(), bx(loc("A"))}));
-    items.push_back(Stmt(ExprStmt{sp(), bx(loc("B"))}));
+    items.push_back(Stmt(ExprStmt{.span = sp(), .expr = bx(loc("A"))}));
+    items.push_back(Stmt(ExprStmt{.span = sp(), .expr = bx(loc("B"))}));
     kuv_utils::prepend_stmts(m->body, std::move(items));
     ASSERT_EQ(m->body.size(), before + 2);
     auto name_at = [&](size_t i) {

@@ -31,7 +31,11 @@ std::vector<std::string> labels(const std::vector<T>& list) {
 
 ModuleItem item(Stmt s) { return ModuleItem(std::move(s)); }
 ModuleItem import_item() {
-  return ModuleItem(ModuleDecl(ImportDecl{sp(), {}, bx(str_node("m")), false, std::nullopt}));
+  return ModuleItem(ModuleDecl(ImportDecl{.span = sp(),
+                                          .specifiers = {},
+                                          .src = bx(str_node("m")),
+                                          .type_only = false,
+                                          .asserts = std::nullopt}));
 }
 std::vector<ModuleItem> new_items() {
   std::vector<ModuleItem> out;

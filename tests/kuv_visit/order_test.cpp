@@ -64,7 +64,7 @@ struct LogFold : kuv_visit::Fold<LogFold> {
 };
 
 Stmt fn_decl(TreeBuilder& b, std::string_view name, Function f) {
-  return Stmt(Decl(FnDecl{b.ident(name), false, bx(std::move(f))}));
+  return Stmt(Decl(FnDecl{.ident = b.ident(name), .declare = false, .function = bx(std::move(f))}));
 }
 
 struct OrderCase {
@@ -77,7 +77,7 @@ const OrderCase kCases[] = {
     {"function: params, decorators, body, type params, return type",
      [](TreeBuilder& b) {
        Function f = b.function(list(b.param(b.bind("p"))), list(b.expr_stmt(b.id("body"))));
-       f.decorators = list(Decorator{b.sp(), bx(b.id("dec"))});
+       f.decorators = list(Decorator{.span = b.sp(), .expr = bx(b.id("dec"))});
        f.type_params = b.type_params("T");
        f.return_type = b.ann(b.type_ref("R"));
        return fn_decl(b, "f", std::move(f));
@@ -88,8 +88,10 @@ const OrderCase kCases[] = {
        Constructor c{.span = b.sp(),
                      .key = PropName(b.ident("constructor")),
                      .params = list(ParamOrTsParamProp(b.param(b.bind("p")))),
-                     .super_expr = CallExpr{b.sp(), Callee(Super{b.sp()}), list(b.arg(b.id("c"))),
-                                            b.type_args(b.type_ref("TA"))},
+                     .super_expr = CallExpr{.span = b.sp(),
+                                            .callee = Callee(Super{.span = b.sp()}),
+                                            .args = list(b.arg(b.id("c"))),
+                                            .type_args = b.type_args(b.type_ref("TA"))},
                      .body = b.block(list(b.expr_stmt(b.id("a")), b.expr_stmt(b.id("b")))),
                      .accessibility = Accessibility::Public,
                      .is_optional = false};
@@ -102,11 +104,11 @@ const OrderCase kCases[] = {
        Class c =
            b.class_of(list(b.method_member("m1", {})),
                       list(b.method_member("m2", {}), b.method_member("m3", {})), b.id("Sup"));
-       c.decorators = list(Decorator{b.sp(), bx(b.id("dec"))});
+       c.decorators = list(Decorator{.span = b.sp(), .expr = bx(b.id("dec"))});
        c.type_params = b.type_params("T");
        c.super_type_params = b.type_args(b.type_ref("ST"));
-       c.implements =
-           list(TsExprWithTypeArgs{b.sp(), bx(b.id("I")), b.type_args(b.type_ref("IA"))});
+       c.implements = list(TsExprWithTypeArgs{
+           .span = b.sp(), .expr = bx(b.id("I")), .type_args = b.type_args(b.type_ref("IA"))});
        return b.class_decl("C", std::move(c));
      },
      {"C", "dec", "<members:1>", "m1", "<members:2>", "m2", "m3", "Sup", "T", "ST", "I", "IA"}},
@@ -117,7 +119,7 @@ const OrderCase kCases[] = {
                    .value = bx(b.id("v")),
                    .type_ann = b.ann(b.type_ref("T")),
                    .is_static = false,
-                   .decorators = list(Decorator{b.sp(), bx(b.id("dec"))}),
+                   .decorators = list(Decorator{.span = b.sp(), .expr = bx(b.id("dec"))}),
                    .accessibility = Accessibility::Private,
                    .is_abstract = false,
                    .is_optional = false,
@@ -141,22 +143,25 @@ const OrderCase kCases[] = {
      {"init", "test", "update", "body"}},
     {"try: block, catch parameter and body, finalizer",
      [](TreeBuilder& b) {
-       return Stmt(bx(TryStmt{
-           .span = b.sp(),
-           .block = b.block(list(b.expr_stmt(b.id("blk")))),
-           .handler = CatchClause{b.sp(), b.bind("e"), b.block(list(b.expr_stmt(b.id("h"))))},
-           .finalizer = b.block(list(b.expr_stmt(b.id("fin"))))}));
+       return Stmt(bx(TryStmt{.span = b.sp(),
+                              .block = b.block(list(b.expr_stmt(b.id("blk")))),
+                              .handler = CatchClause{.span = b.sp(),
+                                                     .param = b.bind("e"),
+                                                     .body = b.block(list(b.expr_stmt(b.id("h"))))},
+                              .finalizer = b.block(list(b.expr_stmt(b.id("fin"))))}));
      },
      {"blk", "e", "h", "fin"}},
     {"holes in array literals and patterns are skipped, the rest kept in order",
      [](TreeBuilder& b) {
-       Expr arr(ArrayLit{b.sp(), list(std::optional<ExprOrSpread>(b.arg(b.id("a"))),
-                                      std::optional<ExprOrSpread>(),
-                                      std::optional<ExprOrSpread>(b.spread_arg(b.id("b"))))});
-       Pat pat(ArrayPat{b.sp(),
-                        list(std::optional<Pat>(), std::optional<Pat>(b.bind("c")),
-                             std::optional<Pat>(), std::optional<Pat>(b.bind("d"))),
-                        false, b.ann(b.type_ref("T"))});
+       Expr arr(ArrayLit{.span = b.sp(),
+                         .elems = list(std::optional<ExprOrSpread>(b.arg(b.id("a"))),
+                                       std::optional<ExprOrSpread>(),
+                                       std::optional<ExprOrSpread>(b.spread_arg(b.id("b"))))});
+       Pat pat(ArrayPat{.span = b.sp(),
+                        .elems = list(std::optional<Pat>(), std::optional<Pat>(b.bind("c")),
+                                      std::optional<Pat>(), std::optional<Pat>(b.bind("d"))),
+                        .optional = false,
+                        .type_ann = b.ann(b.type_ref("T"))});
        return Stmt(Decl(bx(VarDecl{.span = b.sp(),
                                    .kind = VarDeclKind::Let,
                                    .declare = false,
@@ -169,11 +174,17 @@ const OrderCase kCases[] = {
     {"object pattern properties, then its annotation",
      [](TreeBuilder& b) {
        Pat pat(ObjectPat{
-           b.sp(),
-           list(ObjectPatProp(KeyValuePatProp{PropName(b.ident("k")), bx(b.bind("v"))}),
-                ObjectPatProp(AssignPatProp{b.sp(), b.ident("a"), bx(b.id("dflt"))}),
-                ObjectPatProp(RestPat{b.sp(), b.sp(), bx(b.bind("r")), b.ann(b.type_ref("RT"))})),
-           false, b.ann(b.type_ref("T"))});
+           .span = b.sp(),
+           .props = list(ObjectPatProp(KeyValuePatProp{.key = PropName(b.ident("k")),
+                                                       .value = bx(b.bind("v"))}),
+                         ObjectPatProp(AssignPatProp{
+                             .span = b.sp(), .key = b.ident("a"), .value = bx(b.id("dflt"))}),
+                         ObjectPatProp(RestPat{.span = b.sp(),
+                                               .dot3_token = b.sp(),
+                                               .arg = bx(b.bind("r")),
+                                               .type_ann = b.ann(b.type_ref("RT"))})),
+           .optional = false,
+           .type_ann = b.ann(b.type_ref("T"))});
        return fn_decl(b, "f", b.function(list(b.param(std::move(pat))), {}));
      },
      {"f", "k", "v", "a", "dflt", "r", "RT", "T"}},
@@ -199,34 +210,51 @@ const OrderCase kCases[] = {
     {"tagged template: tag, type arguments, template expressions",
      [](TreeBuilder& b) {
        return b.expr_stmt(
-           Expr(TaggedTpl{b.sp(), bx(b.id("tag")), b.type_args(b.type_ref("TA")),
-                          Tpl{b.sp(), list(bx(b.id("e"))),
-                              list(TplElement{b.sp(), false, SharedStr("a"), SharedStr("a")},
-                                   TplElement{b.sp(), true, SharedStr("b"), SharedStr("b")})}}));
+           Expr(TaggedTpl{.span = b.sp(),
+                          .tag = bx(b.id("tag")),
+                          .type_params = b.type_args(b.type_ref("TA")),
+                          .tpl = Tpl{.span = b.sp(),
+                                     .exprs = list(bx(b.id("e"))),
+                                     .quasis = list(TplElement{.span = b.sp(),
+                                                               .tail = false,
+                                                               .cooked = SharedStr("a"),
+                                                               .raw = SharedStr("a")},
+                                                    TplElement{.span = b.sp(),
+                                                               .tail = true,
+                                                               .cooked = SharedStr("b"),
+                                                               .raw = SharedStr("b")})}}));
      },
      {"tag", "TA", "e"}},
     {"JSX opening element: name before attributes",
      [](TreeBuilder& b) {
        return b.expr_stmt(Expr(bx(JSXElement{
            .span = b.sp(),
-           .opening = JSXOpeningElement{.name = JSXElementName(b.ident("Tag")),
-                                        .span = b.sp(),
-                                        .attrs = list(JSXAttrOrSpread(
-                                            JSXAttr{b.sp(), JSXAttrName(b.ident("attr")),
-                                                    JSXAttrValue(JSXExprContainer{
-                                                        b.sp(), JSXExpr(bx(b.id("val")))})})),
-                                        .self_closing = false,
-                                        .type_args = b.type_args(b.type_ref("TA"))},
-           .children = list(JSXElementChild(JSXExprContainer{b.sp(), JSXExpr(bx(b.id("child")))})),
-           .closing = JSXClosingElement{b.sp(), JSXElementName(b.ident("Close"))}})));
+           .opening =
+               JSXOpeningElement{.name = JSXElementName(b.ident("Tag")),
+                                 .span = b.sp(),
+                                 .attrs = list(JSXAttrOrSpread(JSXAttr{
+                                     .span = b.sp(),
+                                     .name = JSXAttrName(b.ident("attr")),
+                                     .value = JSXAttrValue(JSXExprContainer{
+                                         .span = b.sp(), .expr = JSXExpr(bx(b.id("val")))})})),
+                                 .self_closing = false,
+                                 .type_args = b.type_args(b.type_ref("TA"))},
+           .children = list(JSXElementChild(
+               JSXExprContainer{.span = b.sp(), .expr = JSXExpr(bx(b.id("child")))})),
+           .closing =
+               JSXClosingElement{.span = b.sp(), .name = JSXElementName(b.ident("Close"))}})));
      },
      {"Tag", "attr", "val", "TA", "child", "Close"}},
     {"index signature: parameters, then annotation",
      [](TreeBuilder& b) {
        return b.class_decl(
            "C", b.class_of(list(ClassMember(TsIndexSignature{
-                               list(TsFnParam(BindingIdent{b.ident("key"), std::nullopt})),
-                               b.ann(b.type_ref("V")), false, false, b.sp()})),
+                               .params = list(TsFnParam(
+                                   BindingIdent{.id = b.ident("key"), .type_ann = std::nullopt})),
+                               .type_ann = b.ann(b.type_ref("V")),
+                               .readonly = false,
+                               .is_static = false,
+                               .span = b.sp()})),
                            {}, std::nullopt));
      },
      {"C", "<members:1>", "key", "V", "<members:0>"}},
@@ -242,11 +270,12 @@ const OrderCase kCases[] = {
                      .key = PropName(b.ident("constructor")),
                      .params = list(ParamOrTsParamProp(TsParamProp{
                          .span = b.sp(),
-                         .decorators = list(Decorator{b.sp(), bx(b.id("dec"))}),
+                         .decorators = list(Decorator{.span = b.sp(), .expr = bx(b.id("dec"))}),
                          .accessibility = Accessibility::Public,
                          .is_override = false,
                          .readonly = true,
-                         .param = TsParamPropParam(BindingIdent{b.ident("x"), std::nullopt})})),
+                         .param = TsParamPropParam(
+                             BindingIdent{.id = b.ident("x"), .type_ann = std::nullopt})})),
                      .super_expr = std::nullopt,
                      .body = std::nullopt,
                      .accessibility = std::nullopt,
@@ -346,7 +375,10 @@ TEST(WalkOrder, SuperCallIsVisitedAfterEveryStatementOfTheBody) {
   Constructor c{.span = b.sp(),
                 .key = PropName(b.ident("constructor")),
                 .params = {},
-                .super_expr = CallExpr{b.sp(), Callee(Super{b.sp()}), {}, std::nullopt},
+                .super_expr = CallExpr{.span = b.sp(),
+                                       .callee = Callee(Super{.span = b.sp()}),
+                                       .args = {},
+                                       .type_args = std::nullopt},
                 .body = b.block(list(b.expr_stmt(b.id("s1")), b.expr_stmt(b.id("s2")),
                                      b.expr_stmt(b.id("s3")))),
                 .accessibility = std::nullopt,

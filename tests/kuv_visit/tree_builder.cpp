@@ -12,7 +12,7 @@ std::vector<ModuleItem> module_decls(TreeBuilder& b) {
   out.push_back(item(ModuleDecl(ImportDecl{
       .span = b.sp(),
       .specifiers =
-          list(ImportSpecifier(ImportDefaultSpecifier{b.sp(), b.ident("d")}),
+          list(ImportSpecifier(ImportDefaultSpecifier{.span = b.sp(), .local = b.ident("d")}),
                ImportSpecifier(ImportNamedSpecifier{.span = b.sp(),
                                                     .local = b.ident("b2"),
                                                     .imported = ModuleExportName(b.ident("a")),
@@ -21,13 +21,14 @@ std::vector<ModuleItem> module_decls(TreeBuilder& b) {
                                                     .local = b.ident("c"),
                                                     .imported = std::nullopt,
                                                     .is_type_only = false}),
-               ImportSpecifier(ImportStarAsSpecifier{b.sp(), b.ident("ns")})),
+               ImportSpecifier(ImportStarAsSpecifier{.span = b.sp(), .local = b.ident("ns")})),
       .src = bx(b.str("m")),
       .type_only = false,
-      .asserts = bx(ObjectLit{.span = b.sp(),
-                              .props = list(PropOrSpread(bx(Prop(KeyValueProp{
-                                  PropName(b.ident("type")), bx(Expr(Lit(b.str("json"))))})))),
-                              .super_class = std::nullopt})})));
+      .asserts = bx(ObjectLit{
+          .span = b.sp(),
+          .props = list(PropOrSpread(bx(Prop(KeyValueProp{
+              .key = PropName(b.ident("type")), .value = bx(Expr(Lit(b.str("json"))))})))),
+          .super_class = std::nullopt})})));
   // export { x as y, z, default, * as n2 } from "src";
   out.push_back(item(ModuleDecl(NamedExport{
       .span = b.sp(),
@@ -40,67 +41,84 @@ std::vector<ModuleItem> module_decls(TreeBuilder& b) {
                                                     .orig = ModuleExportName(b.ident("z")),
                                                     .exported = std::nullopt,
                                                     .is_type_only = false}),
-               ExportSpecifier(ExportDefaultSpecifier{b.ident("dflt")}),
-               ExportSpecifier(ExportNamespaceSpecifier{b.sp(), ModuleExportName(b.ident("n2"))})),
+               ExportSpecifier(ExportDefaultSpecifier{.exported = b.ident("dflt")}),
+               ExportSpecifier(ExportNamespaceSpecifier{.span = b.sp(),
+                                                        .name = ModuleExportName(b.ident("n2"))})),
       .src = bx(b.str("src")),
       .type_only = false,
       .asserts = std::nullopt})));
-  out.push_back(item(ModuleDecl(ExportDefaultExpr{b.sp(), bx(b.id("dexpr"))})));
-  out.push_back(item(ModuleDecl(ExportAll{b.sp(), bx(b.str("all")), std::nullopt})));
-  out.push_back(item(ModuleDecl(ExportDefaultDecl{
-      b.sp(), DefaultDecl(FnExpr{b.ident("dfn"), bx(b.function({}, list(b.ret(b.num(1)))))})})));
-  out.push_back(
-      item(ModuleDecl(ExportDecl{b.sp(), Decl(FnDecl{.ident = b.ident("efn"),
-                                                     .declare = false,
-                                                     .function = bx(b.function({}, {}))})})));
-  out.push_back(item(ModuleDecl(bx(
-      TsImportEqualsDecl{.span = b.sp(),
-                         .declare = false,
-                         .is_export = false,
-                         .is_type_only = false,
-                         .id = b.ident("req"),
-                         .module_ref = TsModuleRef(TsExternalModuleRef{b.sp(), b.str("ext")})}))));
+  out.push_back(item(ModuleDecl(ExportDefaultExpr{.span = b.sp(), .expr = bx(b.id("dexpr"))})));
   out.push_back(item(
-      ModuleDecl(bx(TsImportEqualsDecl{.span = b.sp(),
-                                       .declare = false,
-                                       .is_export = false,
-                                       .is_type_only = false,
-                                       .id = b.ident("alias"),
-                                       .module_ref = TsModuleRef(TsEntityName(bx(TsQualifiedName{
-                                           TsEntityName(b.ident("q1")), b.ident("q2")})))}))));
-  out.push_back(item(ModuleDecl(TsExportAssignment{b.sp(), bx(b.id("assigned"))})));
-  out.push_back(item(ModuleDecl(TsNamespaceExportDecl{b.sp(), b.ident("nsexp")})));
+      ModuleDecl(ExportAll{.span = b.sp(), .src = bx(b.str("all")), .asserts = std::nullopt})));
+  out.push_back(item(ModuleDecl(ExportDefaultDecl{
+      .span = b.sp(),
+      .decl = DefaultDecl(FnExpr{.ident = b.ident("dfn"),
+                                 .function = bx(b.function({}, list(b.ret(b.num(1)))))})})));
+  out.push_back(item(ModuleDecl(ExportDecl{
+      .span = b.sp(),
+      .decl = Decl(FnDecl{
+          .ident = b.ident("efn"), .declare = false, .function = bx(b.function({}, {}))})})));
+  out.push_back(item(ModuleDecl(bx(TsImportEqualsDecl{
+      .span = b.sp(),
+      .declare = false,
+      .is_export = false,
+      .is_type_only = false,
+      .id = b.ident("req"),
+      .module_ref = TsModuleRef(TsExternalModuleRef{.span = b.sp(), .expr = b.str("ext")})}))));
+  out.push_back(item(ModuleDecl(bx(TsImportEqualsDecl{
+      .span = b.sp(),
+      .declare = false,
+      .is_export = false,
+      .is_type_only = false,
+      .id = b.ident("alias"),
+      .module_ref = TsModuleRef(TsEntityName(
+          bx(TsQualifiedName{.left = TsEntityName(b.ident("q1")), .right = b.ident("q2")})))}))));
+  out.push_back(item(ModuleDecl(TsExportAssignment{.span = b.sp(), .expr = bx(b.id("assigned"))})));
+  out.push_back(item(ModuleDecl(TsNamespaceExportDecl{.span = b.sp(), .id = b.ident("nsexp")})));
   return out;
 }
 
 std::vector<Stmt> statements(TreeBuilder& b) {
   std::vector<Stmt> out;
-  out.push_back(Stmt(EmptyStmt{b.sp()}));
-  out.push_back(Stmt(DebuggerStmt{b.sp()}));
-  out.push_back(Stmt(WithStmt{b.sp(), bx(b.id("wobj")), bx(b.expr_stmt(b.id("wbody")))}));
+  out.push_back(Stmt(EmptyStmt{.span = b.sp()}));
+  out.push_back(Stmt(DebuggerStmt{.span = b.sp()}));
+  out.push_back(Stmt(
+      WithStmt{.span = b.sp(), .obj = bx(b.id("wobj")), .body = bx(b.expr_stmt(b.id("wbody")))}));
   out.push_back(Stmt(LabeledStmt{
-      b.sp(), b.ident("lbl"),
-      bx(Stmt(WhileStmt{b.sp(), bx(b.id("wt")),
-                        bx(Stmt(b.block(list(Stmt(BreakStmt{b.sp(), b.ident("lbl")}),
-                                             Stmt(ContinueStmt{b.sp(), std::nullopt}),
-                                             Stmt(BreakStmt{b.sp(), std::nullopt}),
-                                             Stmt(ContinueStmt{b.sp(), b.ident("lbl")})))))}))}));
+      .span = b.sp(),
+      .label = b.ident("lbl"),
+      .body = bx(
+          Stmt(WhileStmt{.span = b.sp(),
+                         .test = bx(b.id("wt")),
+                         .body = bx(Stmt(b.block(list(
+                             Stmt(BreakStmt{.span = b.sp(), .label = b.ident("lbl")}),
+                             Stmt(ContinueStmt{.span = b.sp(), .label = std::nullopt}),
+                             Stmt(BreakStmt{.span = b.sp(), .label = std::nullopt}),
+                             Stmt(ContinueStmt{.span = b.sp(), .label = b.ident("lbl")})))))}))}));
   out.push_back(Stmt(b.if_stmt(b.id("ift"), b.expr_stmt(b.id("ifc")), b.expr_stmt(b.id("ifa")))));
   out.push_back(Stmt(b.if_stmt(b.id("ift2"), b.expr_stmt(b.id("ifc2")), std::nullopt)));
   out.push_back(Stmt(SwitchStmt{
-      b.sp(), bx(b.id("disc")),
-      list(SwitchCase{b.sp(), bx(b.num(1)), list(b.expr_stmt(b.id("case1")))},
-           SwitchCase{b.sp(), std::nullopt, list(Stmt(BreakStmt{b.sp(), std::nullopt}))})}));
-  out.push_back(Stmt(ThrowStmt{b.sp(), bx(b.id("thrown"))}));
-  out.push_back(Stmt(bx(TryStmt{.span = b.sp(),
-                                .block = b.block(list(b.expr_stmt(b.id("tryb")))),
-                                .handler = CatchClause{b.sp(), b.bind("err"), b.block({})},
-                                .finalizer = b.block(list(b.expr_stmt(b.id("fin"))))})));
-  out.push_back(Stmt(bx(TryStmt{.span = b.sp(),
-                                .block = b.block({}),
-                                .handler = CatchClause{b.sp(), std::nullopt, b.block({})},
-                                .finalizer = std::nullopt})));
-  out.push_back(Stmt(DoWhileStmt{b.sp(), bx(b.id("dwt")), bx(Stmt(EmptyStmt{b.sp()}))}));
+      .span = b.sp(),
+      .discriminant = bx(b.id("disc")),
+      .cases = list(
+          SwitchCase{
+              .span = b.sp(), .test = bx(b.num(1)), .cons = list(b.expr_stmt(b.id("case1")))},
+          SwitchCase{.span = b.sp(),
+                     .test = std::nullopt,
+                     .cons = list(Stmt(BreakStmt{.span = b.sp(), .label = std::nullopt}))})}));
+  out.push_back(Stmt(ThrowStmt{.span = b.sp(), .arg = bx(b.id("thrown"))}));
+  out.push_back(Stmt(bx(
+      TryStmt{.span = b.sp(),
+              .block = b.block(list(b.expr_stmt(b.id("tryb")))),
+              .handler = CatchClause{.span = b.sp(), .param = b.bind("err"), .body = b.block({})},
+              .finalizer = b.block(list(b.expr_stmt(b.id("fin"))))})));
+  out.push_back(Stmt(
+      bx(TryStmt{.span = b.sp(),
+                 .block = b.block({}),
+                 .handler = CatchClause{.span = b.sp(), .param = std::nullopt, .body = b.block({})},
+                 .finalizer = std::nullopt})));
+  out.push_back(Stmt(DoWhileStmt{
+      .span = b.sp(), .test = bx(b.id("dwt")), .body = bx(Stmt(EmptyStmt{.span = b.sp()}))}));
   // for (let i = 0; i < n; i++) ;
   out.push_back(Stmt(ForStmt{
       .span = b.sp(),
@@ -111,15 +129,18 @@ std::vector<Stmt> statements(TreeBuilder& b) {
           .decls = list(VarDeclarator{
               .span = b.sp(), .name = b.bind("i"), .init = bx(b.num(0)), .definite = false})})),
       .test = bx(b.bin(b.id("i2"), b.id("n"), BinaryOp::Lt)),
-      .update = bx(Expr(UpdateExpr{b.sp(), UpdateOp::PlusPlus, false, bx(b.id("i3"))})),
-      .body = bx(Stmt(EmptyStmt{b.sp()}))}));
+      .update = bx(Expr(UpdateExpr{
+          .span = b.sp(), .op = UpdateOp::PlusPlus, .prefix = false, .arg = bx(b.id("i3"))})),
+      .body = bx(Stmt(EmptyStmt{.span = b.sp()}))}));
   out.push_back(Stmt(ForStmt{.span = b.sp(),
                              .init = VarDeclOrExpr(bx(b.id("finit"))),
                              .test = std::nullopt,
                              .update = std::nullopt,
                              .body = bx(Stmt(b.block({})))}));
-  out.push_back(Stmt(ForInStmt{b.sp(), VarDeclOrPat(bx(b.bind("fk"))), bx(b.id("fobj")),
-                               bx(b.expr_stmt(b.id("fibody")))}));
+  out.push_back(Stmt(ForInStmt{.span = b.sp(),
+                               .left = VarDeclOrPat(bx(b.bind("fk"))),
+                               .right = bx(b.id("fobj")),
+                               .body = bx(b.expr_stmt(b.id("fibody")))}));
   out.push_back(Stmt(ForOfStmt{
       .span = b.sp(),
       .await_token = b.sp(),
@@ -130,29 +151,32 @@ std::vector<Stmt> statements(TreeBuilder& b) {
           .decls = list(VarDeclarator{
               .span = b.sp(), .name = b.bind("fv"), .init = std::nullopt, .definite = false})})),
       .right = bx(b.id("fiter")),
-      .body = bx(Stmt(EmptyStmt{b.sp()}))}));
+      .body = bx(Stmt(EmptyStmt{.span = b.sp()}))}));
   out.push_back(Stmt(ForOfStmt{.span = b.sp(),
                                .await_token = std::nullopt,
                                .left = VarDeclOrPat(bx(b.bind("fw"))),
                                .right = bx(b.id("fiter2")),
-                               .body = bx(Stmt(EmptyStmt{b.sp()}))}));
+                               .body = bx(Stmt(EmptyStmt{.span = b.sp()}))}));
   return out;
 }
 
 std::vector<Expr> expressions(TreeBuilder& b) {
   std::vector<Expr> out;
-  out.push_back(Expr(ThisExpr{b.sp()}));
+  out.push_back(Expr(ThisExpr{.span = b.sp()}));
   // [a, , ...s]
   out.push_back(Expr(ArrayLit{
-      b.sp(), list(std::optional<ExprOrSpread>(b.arg(b.id("ea"))), std::optional<ExprOrSpread>(),
-                   std::optional<ExprOrSpread>(b.spread_arg(b.id("es"))))}));
+      .span = b.sp(),
+      .elems = list(std::optional<ExprOrSpread>(b.arg(b.id("ea"))), std::optional<ExprOrSpread>(),
+                    std::optional<ExprOrSpread>(b.spread_arg(b.id("es"))))}));
   // { a, b: 1, c = 2, [k]: 3, get g() {}, set s(v) {}, m() {}, ...o, 'q': 1, 2: 2, 3n: 3 }
   std::vector<PropOrSpread> props;
   props.push_back(PropOrSpread(bx(Prop(b.ident("short")))));
-  props.push_back(PropOrSpread(bx(Prop(KeyValueProp{PropName(b.ident("kv")), bx(b.num(1))}))));
-  props.push_back(PropOrSpread(bx(Prop(AssignProp{b.ident("ap"), bx(b.num(2))}))));
-  props.push_back(PropOrSpread(
-      bx(Prop(KeyValueProp{PropName(ComputedPropName{b.sp(), bx(b.id("ck"))}), bx(b.num(3))}))));
+  props.push_back(
+      PropOrSpread(bx(Prop(KeyValueProp{.key = PropName(b.ident("kv")), .value = bx(b.num(1))}))));
+  props.push_back(PropOrSpread(bx(Prop(AssignProp{.key = b.ident("ap"), .value = bx(b.num(2))}))));
+  props.push_back(PropOrSpread(bx(
+      Prop(KeyValueProp{.key = PropName(ComputedPropName{.span = b.sp(), .expr = bx(b.id("ck"))}),
+                        .value = bx(b.num(3))}))));
   props.push_back(PropOrSpread(bx(Prop(GetterProp{.span = b.sp(),
                                                   .key = PropName(b.ident("gp")),
                                                   .type_ann = b.ann(b.kw()),
@@ -161,54 +185,86 @@ std::vector<Expr> expressions(TreeBuilder& b) {
                                                   .key = PropName(b.str("sp")),
                                                   .param = bx(b.bind("sv")),
                                                   .body = std::nullopt}))));
-  props.push_back(
-      PropOrSpread(bx(Prop(MethodProp{PropName(b.number(7)), bx(b.function({}, {}))}))));
   props.push_back(PropOrSpread(
-      bx(Prop(KeyValueProp{PropName(BigInt{b.sp(), kuv_common::BigIntValue(), std::nullopt}),
-                           bx(Expr(Lit(Null{b.sp()})))}))));
-  props.push_back(PropOrSpread(SpreadElement{b.sp(), bx(b.id("spr"))}));
-  out.push_back(Expr(ObjectLit{b.sp(), std::move(props), SharedStr("Base")}));
-  out.push_back(Expr(FnExpr{std::nullopt, bx(b.function(list(b.param(b.bind("fp"))), {}))}));
-  out.push_back(Expr(UnaryExpr{b.sp(), UnaryOp::Bang, bx(b.id("un"))}));
+      bx(Prop(MethodProp{.key = PropName(b.number(7)), .function = bx(b.function({}, {}))}))));
+  props.push_back(PropOrSpread(bx(Prop(KeyValueProp{
+      .key =
+          PropName(BigInt{.span = b.sp(), .value = kuv_common::BigIntValue(), .raw = std::nullopt}),
+      .value = bx(Expr(Lit(Null{.span = b.sp()})))}))));
+  props.push_back(PropOrSpread(SpreadElement{.dot3_token = b.sp(), .expr = bx(b.id("spr"))}));
   out.push_back(
-      Expr(AssignExpr{b.sp(), AssignOp::Assign, PatOrExpr(bx(b.bind("as1"))), bx(b.num(1))}));
-  out.push_back(
-      Expr(AssignExpr{b.sp(), AssignOp::AddAssign, PatOrExpr(bx(b.id("as2"))), bx(b.num(1))}));
-  out.push_back(
-      Expr(MemberExpr{b.sp(), bx(b.id("mo")), MemberProp(PrivateName{b.sp(), b.ident("priv")})}));
+      Expr(ObjectLit{.span = b.sp(), .props = std::move(props), .super_class = SharedStr("Base")}));
   out.push_back(Expr(
-      MemberExpr{b.sp(), bx(b.id("mo2")), MemberProp(ComputedPropName{b.sp(), bx(b.id("mk"))})}));
+      FnExpr{.ident = std::nullopt, .function = bx(b.function(list(b.param(b.bind("fp"))), {}))}));
+  out.push_back(Expr(UnaryExpr{.span = b.sp(), .op = UnaryOp::Bang, .arg = bx(b.id("un"))}));
+  out.push_back(Expr(AssignExpr{.span = b.sp(),
+                                .op = AssignOp::Assign,
+                                .left = PatOrExpr(bx(b.bind("as1"))),
+                                .right = bx(b.num(1))}));
+  out.push_back(Expr(AssignExpr{.span = b.sp(),
+                                .op = AssignOp::AddAssign,
+                                .left = PatOrExpr(bx(b.id("as2"))),
+                                .right = bx(b.num(1))}));
+  out.push_back(
+      Expr(MemberExpr{.span = b.sp(),
+                      .obj = bx(b.id("mo")),
+                      .prop = MemberProp(PrivateName{.span = b.sp(), .id = b.ident("priv")})}));
+  out.push_back(Expr(
+      MemberExpr{.span = b.sp(),
+                 .obj = bx(b.id("mo2")),
+                 .prop = MemberProp(ComputedPropName{.span = b.sp(), .expr = bx(b.id("mk"))})}));
   out.push_back(b.member(b.id("mo3"), "mp"));
-  out.push_back(Expr(SuperPropExpr{b.sp(), Super{b.sp()}, SuperProp(b.ident("sup"))}));
-  out.push_back(Expr(
-      SuperPropExpr{b.sp(), Super{b.sp()}, SuperProp(ComputedPropName{b.sp(), bx(b.id("supk"))})}));
-  out.push_back(Expr(CondExpr{b.sp(), bx(b.id("ct")), bx(b.id("cc")), bx(b.id("ca"))}));
+  out.push_back(Expr(SuperPropExpr{
+      .span = b.sp(), .obj = Super{.span = b.sp()}, .prop = SuperProp(b.ident("sup"))}));
+  out.push_back(Expr(SuperPropExpr{
+      .span = b.sp(),
+      .obj = Super{.span = b.sp()},
+      .prop = SuperProp(ComputedPropName{.span = b.sp(), .expr = bx(b.id("supk"))})}));
+  out.push_back(Expr(CondExpr{
+      .span = b.sp(), .test = bx(b.id("ct")), .cons = bx(b.id("cc")), .alt = bx(b.id("ca"))}));
   out.push_back(Expr(CallExpr{.span = b.sp(),
-                              .callee = Callee(Super{b.sp()}),
+                              .callee = Callee(Super{.span = b.sp()}),
                               .args = list(b.arg(b.id("sarg"))),
                               .type_args = std::nullopt}));
   out.push_back(Expr(CallExpr{.span = b.sp(),
-                              .callee = Callee(Import{b.sp()}),
+                              .callee = Callee(Import{.span = b.sp()}),
                               .args = list(b.arg(Expr(Lit(b.str("dyn"))))),
                               .type_args = std::nullopt}));
   out.push_back(Expr(CallExpr{.span = b.sp(),
                               .callee = Callee(bx(b.id("callee"))),
                               .args = list(b.arg(b.id("a1")), b.spread_arg(b.id("a2"))),
                               .type_args = b.type_args(b.type_ref("CT"))}));
-  out.push_back(Expr(NewExpr{b.sp(), bx(b.id("New1")), list(b.arg(b.id("na"))), std::nullopt}));
-  out.push_back(Expr(NewExpr{b.sp(), bx(b.id("New2")), std::nullopt, b.type_args(b.kw())}));
-  out.push_back(Expr(SeqExpr{b.sp(), list(bx(b.id("s1")), bx(b.id("s2")))}));
-  out.push_back(Expr(Lit(Bool{b.sp(), true})));
-  out.push_back(Expr(Lit(Regex{b.sp(), SharedStr("a+"), SharedStr("g")})));
-  out.push_back(Expr(Lit(BigInt{b.sp(), kuv_common::BigIntValue(), SharedStr("0n")})));
-  out.push_back(Expr(Lit(JSXText{b.sp(), SharedStr("t"), SharedStr("t")})));
-  Tpl tpl{b.sp(), list(bx(b.id("te"))),
-          list(TplElement{b.sp(), false, SharedStr("a"), SharedStr("a")},
-               TplElement{b.sp(), true, std::nullopt, SharedStr("b")})};
-  out.push_back(Expr(tpl));
+  out.push_back(Expr(NewExpr{.span = b.sp(),
+                             .callee = bx(b.id("New1")),
+                             .args = list(b.arg(b.id("na"))),
+                             .type_args = std::nullopt}));
+  out.push_back(Expr(NewExpr{.span = b.sp(),
+                             .callee = bx(b.id("New2")),
+                             .args = std::nullopt,
+                             .type_args = b.type_args(b.kw())}));
+  out.push_back(Expr(SeqExpr{.span = b.sp(), .exprs = list(bx(b.id("s1")), bx(b.id("s2")))}));
+  out.push_back(Expr(Lit(Bool{.span = b.sp(), .value = true})));
+  out.push_back(Expr(Lit(Regex{.span = b.sp(), .exp = SharedStr("a+"), .flags = SharedStr("g")})));
   out.push_back(Expr(
-      TaggedTpl{b.sp(), bx(b.id("tag")), b.type_args(b.kw()),
-                Tpl{b.sp(), {}, list(TplElement{b.sp(), true, SharedStr("x"), SharedStr("x")})}}));
+      Lit(BigInt{.span = b.sp(), .value = kuv_common::BigIntValue(), .raw = SharedStr("0n")})));
+  out.push_back(Expr(Lit(JSXText{.span = b.sp(), .value = SharedStr("t"), .raw = SharedStr("t")})));
+  Tpl tpl{
+      .span = b.sp(),
+      .exprs = list(bx(b.id("te"))),
+      .quasis = list(
+          TplElement{
+              .span = b.sp(), .tail = false, .cooked = SharedStr("a"), .raw = SharedStr("a")},
+          TplElement{.span = b.sp(), .tail = true, .cooked = std::nullopt, .raw = SharedStr("b")})};
+  out.push_back(Expr(tpl));
+  out.push_back(Expr(TaggedTpl{
+      .span = b.sp(),
+      .tag = bx(b.id("tag")),
+      .type_params = b.type_args(b.kw()),
+      .tpl = Tpl{
+          .span = b.sp(),
+          .exprs = {},
+          .quasis = list(TplElement{
+              .span = b.sp(), .tail = true, .cooked = SharedStr("x"), .raw = SharedStr("x")})}}));
   out.push_back(
       Expr(ArrowExpr{.span = b.sp(),
                      .params = list(b.bind("ap1", b.kw()), Pat(RestPat{.span = b.sp(),
@@ -227,27 +283,37 @@ std::vector<Expr> expressions(TreeBuilder& b) {
                                .is_generator = false,
                                .type_params = std::nullopt,
                                .return_type = std::nullopt}));
-  out.push_back(Expr(ClassExpr{b.ident("CE"), bx(b.class_of({}, {}, std::nullopt))}));
-  out.push_back(Expr(YieldExpr{b.sp(), bx(b.id("y")), true}));
-  out.push_back(Expr(YieldExpr{b.sp(), std::nullopt, false}));
-  out.push_back(Expr(MetaPropExpr{b.sp(), MetaPropKind::ImportMeta}));
-  out.push_back(Expr(AwaitExpr{b.sp(), bx(b.id("aw"))}));
-  out.push_back(Expr(ParenExpr{b.sp(), bx(b.id("par"))}));
-  out.push_back(Expr(TsTypeAssertion{b.sp(), bx(b.id("tass")), bx(b.type_ref("TA"))}));
-  out.push_back(Expr(TsConstAssertion{b.sp(), bx(b.id("cass"))}));
-  out.push_back(Expr(TsNonNullExpr{b.sp(), bx(b.id("nn"))}));
-  out.push_back(Expr(TsAsExpr{b.sp(), bx(b.id("asx")), bx(b.type_ref("AsT"))}));
-  out.push_back(Expr(TsInstantiation{b.sp(), bx(b.id("inst")), b.type_args(b.type_ref("IT"))}));
-  out.push_back(Expr(TsSatisfiesExpr{b.sp(), bx(b.id("sat")), bx(b.type_ref("ST"))}));
-  out.push_back(Expr(PrivateName{b.sp(), b.ident("pn")}));
-  out.push_back(Expr(
-      OptChainExpr{b.sp(), b.sp(),
-                   OptChainBase(MemberExpr{b.sp(), bx(b.id("oc")), MemberProp(b.ident("ocp"))})}));
   out.push_back(
-      Expr(OptChainExpr{b.sp(), b.sp(),
-                        OptChainBase(OptCall{b.sp(), bx(b.id("ocall")), list(b.arg(b.id("oca"))),
-                                             b.type_args(b.kw())})}));
-  out.push_back(Expr(Invalid{b.sp()}));
+      Expr(ClassExpr{.ident = b.ident("CE"), .class_ = bx(b.class_of({}, {}, std::nullopt))}));
+  out.push_back(Expr(YieldExpr{.span = b.sp(), .arg = bx(b.id("y")), .delegate = true}));
+  out.push_back(Expr(YieldExpr{.span = b.sp(), .arg = std::nullopt, .delegate = false}));
+  out.push_back(Expr(MetaPropExpr{.span = b.sp(), .kind = MetaPropKind::ImportMeta}));
+  out.push_back(Expr(AwaitExpr{.span = b.sp(), .arg = bx(b.id("aw"))}));
+  out.push_back(Expr(ParenExpr{.span = b.sp(), .expr = bx(b.id("par"))}));
+  out.push_back(Expr(
+      TsTypeAssertion{.span = b.sp(), .expr = bx(b.id("tass")), .type_ann = bx(b.type_ref("TA"))}));
+  out.push_back(Expr(TsConstAssertion{.span = b.sp(), .expr = bx(b.id("cass"))}));
+  out.push_back(Expr(TsNonNullExpr{.span = b.sp(), .expr = bx(b.id("nn"))}));
+  out.push_back(
+      Expr(TsAsExpr{.span = b.sp(), .expr = bx(b.id("asx")), .type_ann = bx(b.type_ref("AsT"))}));
+  out.push_back(Expr(TsInstantiation{
+      .span = b.sp(), .expr = bx(b.id("inst")), .type_args = b.type_args(b.type_ref("IT"))}));
+  out.push_back(Expr(
+      TsSatisfiesExpr{.span = b.sp(), .expr = bx(b.id("sat")), .type_ann = bx(b.type_ref("ST"))}));
+  out.push_back(Expr(PrivateName{.span = b.sp(), .id = b.ident("pn")}));
+  out.push_back(Expr(OptChainExpr{
+      .span = b.sp(),
+      .question_dot_token = b.sp(),
+      .base = OptChainBase(
+          MemberExpr{.span = b.sp(), .obj = bx(b.id("oc")), .prop = MemberProp(b.ident("ocp"))})}));
+  out.push_back(
+      Expr(OptChainExpr{.span = b.sp(),
+                        .question_dot_token = b.sp(),
+                        .base = OptChainBase(OptCall{.span = b.sp(),
+                                                     .callee = bx(b.id("ocall")),
+                                                     .args = list(b.arg(b.id("oca"))),
+                                                     .type_args = b.type_args(b.kw())})}));
+  out.push_back(Expr(Invalid{.span = b.sp()}));
   out.push_back(Expr(b.if_stmt(b.id("kit"), b.expr_stmt(b.id("kic")), b.expr_stmt(b.id("kia")))));
   return out;
 }
@@ -256,105 +322,140 @@ Expr jsx(TreeBuilder& b) {
   // <A.B.C x="1" n:s={e} {...sp} flag t={<i/>} f={<></>}>text{c}{...sc}{}<>frag</></A.B.C>
   auto name = [&b]() {
     return JSXElementName(JSXMemberExpr{
-        JSXObject(bx(JSXMemberExpr{JSXObject(b.ident("A")), b.ident("B")})), b.ident("C")});
+        .obj = JSXObject(bx(JSXMemberExpr{.obj = JSXObject(b.ident("A")), .prop = b.ident("B")})),
+        .prop = b.ident("C")});
   };
   std::vector<JSXAttrOrSpread> attrs;
-  attrs.push_back(
-      JSXAttrOrSpread(JSXAttr{b.sp(), JSXAttrName(b.ident("x")), JSXAttrValue(Lit(b.str("1")))}));
-  attrs.push_back(
-      JSXAttrOrSpread(JSXAttr{b.sp(), JSXAttrName(JSXNamespacedName{b.ident("n"), b.ident("s")}),
-                              JSXAttrValue(JSXExprContainer{b.sp(), JSXExpr(bx(b.id("je")))})}));
-  attrs.push_back(JSXAttrOrSpread(SpreadElement{b.sp(), bx(b.id("jsp"))}));
-  attrs.push_back(JSXAttrOrSpread(JSXAttr{b.sp(), JSXAttrName(b.ident("flag")), std::nullopt}));
   attrs.push_back(JSXAttrOrSpread(JSXAttr{
-      b.sp(), JSXAttrName(b.ident("t")),
-      JSXAttrValue(bx(JSXElement{.span = b.sp(),
-                                 .opening = JSXOpeningElement{.name = JSXElementName(b.ident("i")),
-                                                              .span = b.sp(),
-                                                              .attrs = {},
-                                                              .self_closing = true,
-                                                              .type_args = b.type_args(b.kw())},
-                                 .children = {},
-                                 .closing = std::nullopt}))}));
+      .span = b.sp(), .name = JSXAttrName(b.ident("x")), .value = JSXAttrValue(Lit(b.str("1")))}));
+  attrs.push_back(JSXAttrOrSpread(JSXAttr{
+      .span = b.sp(),
+      .name = JSXAttrName(JSXNamespacedName{.ns = b.ident("n"), .name = b.ident("s")}),
+      .value = JSXAttrValue(JSXExprContainer{.span = b.sp(), .expr = JSXExpr(bx(b.id("je")))})}));
+  attrs.push_back(JSXAttrOrSpread(SpreadElement{.dot3_token = b.sp(), .expr = bx(b.id("jsp"))}));
   attrs.push_back(JSXAttrOrSpread(
-      JSXAttr{b.sp(), JSXAttrName(b.ident("f")),
-              JSXAttrValue(JSXFragment{
-                  b.sp(), JSXOpeningFragment{b.sp()}, {}, JSXClosingFragment{b.sp()}})}));
+      JSXAttr{.span = b.sp(), .name = JSXAttrName(b.ident("flag")), .value = std::nullopt}));
+  attrs.push_back(JSXAttrOrSpread(
+      JSXAttr{.span = b.sp(),
+              .name = JSXAttrName(b.ident("t")),
+              .value = JSXAttrValue(
+                  bx(JSXElement{.span = b.sp(),
+                                .opening = JSXOpeningElement{.name = JSXElementName(b.ident("i")),
+                                                             .span = b.sp(),
+                                                             .attrs = {},
+                                                             .self_closing = true,
+                                                             .type_args = b.type_args(b.kw())},
+                                .children = {},
+                                .closing = std::nullopt}))}));
+  attrs.push_back(JSXAttrOrSpread(
+      JSXAttr{.span = b.sp(),
+              .name = JSXAttrName(b.ident("f")),
+              .value = JSXAttrValue(JSXFragment{.span = b.sp(),
+                                                .opening = JSXOpeningFragment{.span = b.sp()},
+                                                .children = {},
+                                                .closing = JSXClosingFragment{.span = b.sp()}})}));
   std::vector<JSXElementChild> children;
-  children.push_back(JSXElementChild(JSXText{b.sp(), SharedStr("text"), SharedStr("text")}));
-  children.push_back(JSXElementChild(JSXExprContainer{b.sp(), JSXExpr(bx(b.id("jc")))}));
-  children.push_back(JSXElementChild(JSXSpreadChild{b.sp(), bx(b.id("jsc"))}));
-  children.push_back(JSXElementChild(JSXExprContainer{b.sp(), JSXExpr(JSXEmptyExpr{b.sp()})}));
   children.push_back(JSXElementChild(
-      JSXFragment{b.sp(), JSXOpeningFragment{b.sp()},
-                  list(JSXElementChild(JSXText{b.sp(), SharedStr("frag"), SharedStr("frag")})),
-                  JSXClosingFragment{b.sp()}}));
-  children.push_back(JSXElementChild(bx(
-      JSXElement{.span = b.sp(),
-                 .opening = JSXOpeningElement{.name = JSXElementName(
-                                                  JSXNamespacedName{b.ident("ns2"), b.ident("el")}),
-                                              .span = b.sp(),
-                                              .attrs = {},
-                                              .self_closing = false,
-                                              .type_args = std::nullopt},
-                 .children = {},
-                 .closing = JSXClosingElement{
-                     b.sp(), JSXElementName(JSXNamespacedName{b.ident("ns3"), b.ident("el2")})}})));
+      JSXText{.span = b.sp(), .value = SharedStr("text"), .raw = SharedStr("text")}));
+  children.push_back(
+      JSXElementChild(JSXExprContainer{.span = b.sp(), .expr = JSXExpr(bx(b.id("jc")))}));
+  children.push_back(JSXElementChild(JSXSpreadChild{.span = b.sp(), .expr = bx(b.id("jsc"))}));
+  children.push_back(JSXElementChild(
+      JSXExprContainer{.span = b.sp(), .expr = JSXExpr(JSXEmptyExpr{.span = b.sp()})}));
+  children.push_back(JSXElementChild(
+      JSXFragment{.span = b.sp(),
+                  .opening = JSXOpeningFragment{.span = b.sp()},
+                  .children = list(JSXElementChild(JSXText{
+                      .span = b.sp(), .value = SharedStr("frag"), .raw = SharedStr("frag")})),
+                  .closing = JSXClosingFragment{.span = b.sp()}}));
+  children.push_back(JSXElementChild(bx(JSXElement{
+      .span = b.sp(),
+      .opening = JSXOpeningElement{.name = JSXElementName(JSXNamespacedName{.ns = b.ident("ns2"),
+                                                                            .name = b.ident("el")}),
+                                   .span = b.sp(),
+                                   .attrs = {},
+                                   .self_closing = false,
+                                   .type_args = std::nullopt},
+      .children = {},
+      .closing = JSXClosingElement{.span = b.sp(),
+                                   .name = JSXElementName(JSXNamespacedName{
+                                       .ns = b.ident("ns3"), .name = b.ident("el2")})}})));
   JSXOpeningElement opening{.name = name(),
                             .span = b.sp(),
                             .attrs = std::move(attrs),
                             .self_closing = false,
                             .type_args = std::nullopt};
   std::vector<Expr> parts;
-  parts.push_back(Expr(bx(JSXElement{.span = b.sp(),
-                                     .opening = std::move(opening),
-                                     .children = std::move(children),
-                                     .closing = JSXClosingElement{b.sp(), name()}})));
-  parts.push_back(Expr(JSXMemberExpr{JSXObject(b.ident("jm")), b.ident("jp")}));
-  parts.push_back(Expr(JSXNamespacedName{b.ident("jns"), b.ident("jn")}));
-  parts.push_back(Expr(JSXEmptyExpr{b.sp()}));
   parts.push_back(
-      Expr(JSXFragment{b.sp(), JSXOpeningFragment{b.sp()}, {}, JSXClosingFragment{b.sp()}}));
+      Expr(bx(JSXElement{.span = b.sp(),
+                         .opening = std::move(opening),
+                         .children = std::move(children),
+                         .closing = JSXClosingElement{.span = b.sp(), .name = name()}})));
+  parts.push_back(Expr(JSXMemberExpr{.obj = JSXObject(b.ident("jm")), .prop = b.ident("jp")}));
+  parts.push_back(Expr(JSXNamespacedName{.ns = b.ident("jns"), .name = b.ident("jn")}));
+  parts.push_back(Expr(JSXEmptyExpr{.span = b.sp()}));
+  parts.push_back(Expr(JSXFragment{.span = b.sp(),
+                                   .opening = JSXOpeningFragment{.span = b.sp()},
+                                   .children = {},
+                                   .closing = JSXClosingFragment{.span = b.sp()}}));
   std::vector<Box<Expr>> boxed;
   for (Expr& e : parts) boxed.push_back(bx(std::move(e)));
-  return Expr(SeqExpr{b.sp(), std::move(boxed)});
+  return Expr(SeqExpr{.span = b.sp(), .exprs = std::move(boxed)});
 }
 
 // A list of parameters of a function type or signature: (p: T, [q], ...r, {s})
 std::vector<TsFnParam> fn_params(TreeBuilder& b) {
   return list(
-      TsFnParam(BindingIdent{b.ident("tp"), b.ann(b.kw())}),
-      TsFnParam(ArrayPat{b.sp(), list(std::optional<Pat>(b.bind("tq")), std::optional<Pat>()),
-                         false, std::nullopt}),
-      TsFnParam(RestPat{b.sp(), b.sp(), bx(b.bind("tr")), b.ann(b.kw())}),
-      TsFnParam(ObjectPat{b.sp(),
-                          list(ObjectPatProp(AssignPatProp{b.sp(), b.ident("ts1"), std::nullopt})),
-                          false, std::nullopt}));
+      TsFnParam(BindingIdent{.id = b.ident("tp"), .type_ann = b.ann(b.kw())}),
+      TsFnParam(ArrayPat{.span = b.sp(),
+                         .elems = list(std::optional<Pat>(b.bind("tq")), std::optional<Pat>()),
+                         .optional = false,
+                         .type_ann = std::nullopt}),
+      TsFnParam(RestPat{.span = b.sp(),
+                        .dot3_token = b.sp(),
+                        .arg = bx(b.bind("tr")),
+                        .type_ann = b.ann(b.kw())}),
+      TsFnParam(ObjectPat{.span = b.sp(),
+                          .props = list(ObjectPatProp(AssignPatProp{
+                              .span = b.sp(), .key = b.ident("ts1"), .value = std::nullopt})),
+                          .optional = false,
+                          .type_ann = std::nullopt}));
 }
 
 std::vector<TsType> types(TreeBuilder& b) {
   std::vector<TsType> out;
   out.push_back(b.kw(TsKeywordTypeKind::TsStringKeyword));
-  out.push_back(TsType(TsThisType{b.sp()}));
-  out.push_back(TsType(
-      TsFnOrConstructorType(TsFnType{b.sp(), fn_params(b), b.type_params("FT"), b.ann(b.kw())})));
-  out.push_back(TsType(
-      TsFnOrConstructorType(TsConstructorType{b.sp(), {}, std::nullopt, b.ann(b.kw()), true})));
-  out.push_back(TsType(TsTypeRef{
-      b.sp(), TsEntityName(bx(TsQualifiedName{TsEntityName(b.ident("QA")), b.ident("QB")})),
-      b.type_args(b.kw())}));
-  out.push_back(
-      TsType(TsTypeQuery{b.sp(), TsTypeQueryExpr(TsEntityName(b.ident("tq"))), std::nullopt}));
-  out.push_back(TsType(
-      TsTypeQuery{b.sp(),
-                  TsTypeQueryExpr(TsImportType{b.sp(), b.str("imp"), TsEntityName(b.ident("IQ")),
-                                               b.type_args(b.kw())}),
-                  b.type_args(b.kw())}));
+  out.push_back(TsType(TsThisType{.span = b.sp()}));
+  out.push_back(TsType(TsFnOrConstructorType(TsFnType{.span = b.sp(),
+                                                      .params = fn_params(b),
+                                                      .type_params = b.type_params("FT"),
+                                                      .type_ann = b.ann(b.kw())})));
+  out.push_back(TsType(TsFnOrConstructorType(TsConstructorType{.span = b.sp(),
+                                                               .params = {},
+                                                               .type_params = std::nullopt,
+                                                               .type_ann = b.ann(b.kw()),
+                                                               .is_abstract = true})));
+  out.push_back(TsType(TsTypeRef{.span = b.sp(),
+                                 .type_name = TsEntityName(bx(TsQualifiedName{
+                                     .left = TsEntityName(b.ident("QA")), .right = b.ident("QB")})),
+                                 .type_params = b.type_args(b.kw())}));
+  out.push_back(TsType(TsTypeQuery{.span = b.sp(),
+                                   .expr_name = TsTypeQueryExpr(TsEntityName(b.ident("tq"))),
+                                   .type_args = std::nullopt}));
+  out.push_back(TsType(TsTypeQuery{
+      .span = b.sp(),
+      .expr_name = TsTypeQueryExpr(TsImportType{.span = b.sp(),
+                                                .arg = b.str("imp"),
+                                                .qualifier = TsEntityName(b.ident("IQ")),
+                                                .type_args = b.type_args(b.kw())}),
+      .type_args = b.type_args(b.kw())}));
   std::vector<TsTypeElement> members;
-  members.push_back(
-      TsTypeElement(TsCallSignatureDecl{b.sp(), fn_params(b), b.ann(b.kw()), b.type_params("CS")}));
-  members.push_back(
-      TsTypeElement(TsConstructSignatureDecl{b.sp(), {}, std::nullopt, std::nullopt}));
+  members.push_back(TsTypeElement(TsCallSignatureDecl{.span = b.sp(),
+                                                      .params = fn_params(b),
+                                                      .type_ann = b.ann(b.kw()),
+                                                      .type_params = b.type_params("CS")}));
+  members.push_back(TsTypeElement(TsConstructSignatureDecl{
+      .span = b.sp(), .params = {}, .type_ann = std::nullopt, .type_params = std::nullopt}));
   members.push_back(TsTypeElement(TsPropertySignature{.span = b.sp(),
                                                       .readonly = true,
                                                       .key = bx(b.id("psk")),
@@ -364,40 +465,65 @@ std::vector<TsType> types(TreeBuilder& b) {
                                                       .params = {},
                                                       .type_ann = b.ann(b.kw()),
                                                       .type_params = std::nullopt}));
-  members.push_back(TsTypeElement(
-      TsGetterSignature{b.sp(), false, bx(b.id("gsk")), false, false, b.ann(b.kw())}));
-  members.push_back(
-      TsTypeElement(TsSetterSignature{b.sp(), false, bx(b.id("ssk")), false, false,
-                                      TsFnParam(BindingIdent{b.ident("ssp"), std::nullopt})}));
-  members.push_back(
-      TsTypeElement(TsMethodSignature{b.sp(), false, bx(b.id("msk")), false, false, fn_params(b),
-                                      b.ann(b.kw()), b.type_params("MS")}));
-  members.push_back(
-      TsTypeElement(TsIndexSignature{fn_params(b), b.ann(b.kw()), false, false, b.sp()}));
-  out.push_back(TsType(TsTypeLit{b.sp(), std::move(members)}));
-  out.push_back(TsType(TsArrayType{b.sp(), bx(b.kw())}));
-  out.push_back(
-      TsType(TsTupleType{b.sp(), list(TsTupleElement{b.sp(), b.bind("lab"), bx(b.kw())},
-                                      TsTupleElement{b.sp(), std::nullopt, bx(b.kw())})}));
-  out.push_back(TsType(TsOptionalType{b.sp(), bx(b.kw())}));
-  out.push_back(TsType(TsRestType{b.sp(), bx(b.kw())}));
-  out.push_back(TsType(
-      TsUnionOrIntersectionType(TsUnionType{b.sp(), list(bx(b.kw()), bx(b.type_ref("U2")))})));
-  out.push_back(
-      TsType(TsUnionOrIntersectionType(TsIntersectionType{b.sp(), list(bx(b.kw()), bx(b.kw()))})));
-  out.push_back(TsType(TsConditionalType{b.sp(), bx(b.type_ref("C1")), bx(b.type_ref("C2")),
-                                         bx(b.type_ref("C3")), bx(b.type_ref("C4"))}));
-  out.push_back(TsType(TsInferType{b.sp(), TsTypeParam{.span = b.sp(),
-                                                       .name = b.ident("Inf"),
-                                                       .is_in = false,
-                                                       .is_out = false,
-                                                       .is_const = false,
-                                                       .constraint = bx(b.kw()),
-                                                       .default_ = bx(b.kw())}}));
-  out.push_back(TsType(TsParenthesizedType{b.sp(), bx(b.kw())}));
-  out.push_back(TsType(TsTypeOperator{b.sp(), TsTypeOperatorOp::KeyOf, bx(b.type_ref("Op"))}));
-  out.push_back(
-      TsType(TsIndexedAccessType{b.sp(), false, bx(b.type_ref("IO")), bx(b.type_ref("II"))}));
+  members.push_back(TsTypeElement(TsGetterSignature{.span = b.sp(),
+                                                    .readonly = false,
+                                                    .key = bx(b.id("gsk")),
+                                                    .computed = false,
+                                                    .optional = false,
+                                                    .type_ann = b.ann(b.kw())}));
+  members.push_back(TsTypeElement(TsSetterSignature{
+      .span = b.sp(),
+      .readonly = false,
+      .key = bx(b.id("ssk")),
+      .computed = false,
+      .optional = false,
+      .param = TsFnParam(BindingIdent{.id = b.ident("ssp"), .type_ann = std::nullopt})}));
+  members.push_back(TsTypeElement(TsMethodSignature{.span = b.sp(),
+                                                    .readonly = false,
+                                                    .key = bx(b.id("msk")),
+                                                    .computed = false,
+                                                    .optional = false,
+                                                    .params = fn_params(b),
+                                                    .type_ann = b.ann(b.kw()),
+                                                    .type_params = b.type_params("MS")}));
+  members.push_back(TsTypeElement(TsIndexSignature{.params = fn_params(b),
+                                                   .type_ann = b.ann(b.kw()),
+                                                   .readonly = false,
+                                                   .is_static = false,
+                                                   .span = b.sp()}));
+  out.push_back(TsType(TsTypeLit{.span = b.sp(), .members = std::move(members)}));
+  out.push_back(TsType(TsArrayType{.span = b.sp(), .elem_type = bx(b.kw())}));
+  out.push_back(TsType(TsTupleType{
+      .span = b.sp(),
+      .elem_types =
+          list(TsTupleElement{.span = b.sp(), .label = b.bind("lab"), .ty = bx(b.kw())},
+               TsTupleElement{.span = b.sp(), .label = std::nullopt, .ty = bx(b.kw())})}));
+  out.push_back(TsType(TsOptionalType{.span = b.sp(), .type_ann = bx(b.kw())}));
+  out.push_back(TsType(TsRestType{.span = b.sp(), .type_ann = bx(b.kw())}));
+  out.push_back(TsType(TsUnionOrIntersectionType(
+      TsUnionType{.span = b.sp(), .types = list(bx(b.kw()), bx(b.type_ref("U2")))})));
+  out.push_back(TsType(TsUnionOrIntersectionType(
+      TsIntersectionType{.span = b.sp(), .types = list(bx(b.kw()), bx(b.kw()))})));
+  out.push_back(TsType(TsConditionalType{.span = b.sp(),
+                                         .check_type = bx(b.type_ref("C1")),
+                                         .extends_type = bx(b.type_ref("C2")),
+                                         .true_type = bx(b.type_ref("C3")),
+                                         .false_type = bx(b.type_ref("C4"))}));
+  out.push_back(TsType(TsInferType{.span = b.sp(),
+                                   .type_param = TsTypeParam{.span = b.sp(),
+                                                             .name = b.ident("Inf"),
+                                                             .is_in = false,
+                                                             .is_out = false,
+                                                             .is_const = false,
+                                                             .constraint = bx(b.kw()),
+                                                             .default_ = bx(b.kw())}}));
+  out.push_back(TsType(TsParenthesizedType{.span = b.sp(), .type_ann = bx(b.kw())}));
+  out.push_back(TsType(TsTypeOperator{
+      .span = b.sp(), .op = TsTypeOperatorOp::KeyOf, .type_ann = bx(b.type_ref("Op"))}));
+  out.push_back(TsType(TsIndexedAccessType{.span = b.sp(),
+                                           .readonly = false,
+                                           .obj_type = bx(b.type_ref("IO")),
+                                           .index_type = bx(b.type_ref("II"))}));
   out.push_back(TsType(TsMappedType{.span = b.sp(),
                                     .readonly = TruePlusMinus::Plus,
                                     .type_param = TsTypeParam{.span = b.sp(),
@@ -410,20 +536,34 @@ std::vector<TsType> types(TreeBuilder& b) {
                                     .name_type = bx(b.kw()),
                                     .optional = TruePlusMinus::Minus,
                                     .type_ann = bx(b.kw())}));
-  out.push_back(TsType(TsLitType{b.sp(), TsLit(b.number(1))}));
-  out.push_back(TsType(TsLitType{b.sp(), TsLit(b.str("ls"))}));
-  out.push_back(TsType(TsLitType{b.sp(), TsLit(Bool{b.sp(), false})}));
+  out.push_back(TsType(TsLitType{.span = b.sp(), .lit = TsLit(b.number(1))}));
+  out.push_back(TsType(TsLitType{.span = b.sp(), .lit = TsLit(b.str("ls"))}));
   out.push_back(
-      TsType(TsLitType{b.sp(), TsLit(BigInt{b.sp(), kuv_common::BigIntValue(), std::nullopt})}));
+      TsType(TsLitType{.span = b.sp(), .lit = TsLit(Bool{.span = b.sp(), .value = false})}));
   out.push_back(TsType(TsLitType{
-      b.sp(),
-      TsLit(TsTplLitType{b.sp(), list(bx(b.kw())),
-                         list(TplElement{b.sp(), false, SharedStr("a"), SharedStr("a")},
-                              TplElement{b.sp(), true, SharedStr("b"), SharedStr("b")})})}));
-  out.push_back(
-      TsType(TsTypePredicate{b.sp(), false, TsThisTypeOrIdent(b.ident("pred")), b.ann(b.kw())}));
-  out.push_back(
-      TsType(TsTypePredicate{b.sp(), true, TsThisTypeOrIdent(TsThisType{b.sp()}), std::nullopt}));
+      .span = b.sp(),
+      .lit =
+          TsLit(BigInt{.span = b.sp(), .value = kuv_common::BigIntValue(), .raw = std::nullopt})}));
+  out.push_back(TsType(TsLitType{
+      .span = b.sp(),
+      .lit = TsLit(TsTplLitType{
+          .span = b.sp(),
+          .types = list(bx(b.kw())),
+          .quasis = list(
+              TplElement{
+                  .span = b.sp(), .tail = false, .cooked = SharedStr("a"), .raw = SharedStr("a")},
+              TplElement{.span = b.sp(),
+                         .tail = true,
+                         .cooked = SharedStr("b"),
+                         .raw = SharedStr("b")})})}));
+  out.push_back(TsType(TsTypePredicate{.span = b.sp(),
+                                       .asserts = false,
+                                       .param_name = TsThisTypeOrIdent(b.ident("pred")),
+                                       .type_ann = b.ann(b.kw())}));
+  out.push_back(TsType(TsTypePredicate{.span = b.sp(),
+                                       .asserts = true,
+                                       .param_name = TsThisTypeOrIdent(TsThisType{.span = b.sp()}),
+                                       .type_ann = std::nullopt}));
   return out;
 }
 
@@ -436,22 +576,25 @@ std::vector<Stmt> declarations(TreeBuilder& b) {
       .key = PropName(b.ident("constructor")),
       .params = list(ParamOrTsParamProp(TsParamProp{
                          .span = b.sp(),
-                         .decorators = list(Decorator{b.sp(), bx(b.id("pdec"))}),
+                         .decorators = list(Decorator{.span = b.sp(), .expr = bx(b.id("pdec"))}),
                          .accessibility = Accessibility::Private,
                          .is_override = false,
                          .readonly = true,
-                         .param = TsParamPropParam(BindingIdent{b.ident("pp"), b.ann(b.kw())})}),
-                     ParamOrTsParamProp(
-                         TsParamProp{.span = b.sp(),
-                                     .decorators = {},
-                                     .accessibility = std::nullopt,
-                                     .is_override = false,
-                                     .readonly = false,
-                                     .param = TsParamPropParam(AssignPat{
-                                         b.sp(), bx(b.bind("pa")), bx(b.num(1)), std::nullopt})}),
+                         .param = TsParamPropParam(
+                             BindingIdent{.id = b.ident("pp"), .type_ann = b.ann(b.kw())})}),
+                     ParamOrTsParamProp(TsParamProp{
+                         .span = b.sp(),
+                         .decorators = {},
+                         .accessibility = std::nullopt,
+                         .is_override = false,
+                         .readonly = false,
+                         .param = TsParamPropParam(AssignPat{.span = b.sp(),
+                                                             .left = bx(b.bind("pa")),
+                                                             .right = bx(b.num(1)),
+                                                             .type_ann = std::nullopt})}),
                      ParamOrTsParamProp(b.param(b.bind("plain")))),
       .super_expr = CallExpr{.span = b.sp(),
-                             .callee = Callee(Super{b.sp()}),
+                             .callee = Callee(Super{.span = b.sp()}),
                              .args = list(b.arg(b.id("superarg"))),
                              .type_args = std::nullopt},
       .body = b.block(list(b.expr_stmt(b.id("ctorbody")))),
@@ -461,7 +604,7 @@ std::vector<Stmt> declarations(TreeBuilder& b) {
   m.accessibility = Accessibility::Protected;
   body.push_back(ClassMember(std::move(m)));
   body.push_back(ClassMember(PrivateMethod{.span = b.sp(),
-                                           .key = PrivateName{b.sp(), b.ident("pm")},
+                                           .key = PrivateName{.span = b.sp(), .id = b.ident("pm")},
                                            .function = bx(b.function({}, {})),
                                            .kind = MethodKind::Getter,
                                            .is_static = false,
@@ -469,23 +612,24 @@ std::vector<Stmt> declarations(TreeBuilder& b) {
                                            .is_abstract = false,
                                            .is_optional = false,
                                            .is_override = false}));
-  body.push_back(ClassMember(ClassProp{.span = b.sp(),
-                                       .key = PropName(b.ident("prop")),
-                                       .value = bx(b.id("pval")),
-                                       .type_ann = b.ann(b.kw()),
-                                       .is_static = false,
-                                       .decorators = list(Decorator{b.sp(), bx(b.id("propdec"))}),
-                                       .accessibility = Accessibility::Public,
-                                       .is_abstract = false,
-                                       .is_optional = false,
-                                       .is_override = false,
-                                       .readonly = false,
-                                       .declare = false,
-                                       .definite = false,
-                                       .getter = b.method("get", list(b.ret(b.id("gret")))),
-                                       .setter = b.method("set", {})}));
+  body.push_back(ClassMember(
+      ClassProp{.span = b.sp(),
+                .key = PropName(b.ident("prop")),
+                .value = bx(b.id("pval")),
+                .type_ann = b.ann(b.kw()),
+                .is_static = false,
+                .decorators = list(Decorator{.span = b.sp(), .expr = bx(b.id("propdec"))}),
+                .accessibility = Accessibility::Public,
+                .is_abstract = false,
+                .is_optional = false,
+                .is_override = false,
+                .readonly = false,
+                .declare = false,
+                .definite = false,
+                .getter = b.method("get", list(b.ret(b.id("gret")))),
+                .setter = b.method("set", {})}));
   body.push_back(ClassMember(PrivateProp{.span = b.sp(),
-                                         .key = PrivateName{b.sp(), b.ident("pprop")},
+                                         .key = PrivateName{.span = b.sp(), .id = b.ident("pprop")},
                                          .value = std::nullopt,
                                          .type_ann = std::nullopt,
                                          .is_static = true,
@@ -495,31 +639,48 @@ std::vector<Stmt> declarations(TreeBuilder& b) {
                                          .is_override = false,
                                          .readonly = false,
                                          .definite = false}));
-  body.push_back(ClassMember(TsIndexSignature{fn_params(b), b.ann(b.kw()), false, true, b.sp()}));
-  body.push_back(ClassMember(EmptyStmt{b.sp()}));
-  body.push_back(ClassMember(StaticBlock{b.sp(), b.block(list(b.expr_stmt(b.id("sblock"))))}));
+  body.push_back(ClassMember(TsIndexSignature{.params = fn_params(b),
+                                              .type_ann = b.ann(b.kw()),
+                                              .readonly = false,
+                                              .is_static = true,
+                                              .span = b.sp()}));
+  body.push_back(ClassMember(EmptyStmt{.span = b.sp()}));
+  body.push_back(
+      ClassMember(StaticBlock{.span = b.sp(), .body = b.block(list(b.expr_stmt(b.id("sblock"))))}));
   Class c = b.class_of(std::move(body), list(b.method_member("comp", {})), b.id("Super"));
-  c.decorators = list(Decorator{b.sp(), bx(b.id("cdec"))});
+  c.decorators = list(Decorator{.span = b.sp(), .expr = bx(b.id("cdec"))});
   c.type_params = b.type_params("CT");
   c.super_type_params = b.type_args(b.kw());
-  c.implements = list(TsExprWithTypeArgs{b.sp(), bx(b.id("Impl")), b.type_args(b.kw())});
+  c.implements = list(TsExprWithTypeArgs{
+      .span = b.sp(), .expr = bx(b.id("Impl")), .type_args = b.type_args(b.kw())});
   out.push_back(b.class_decl("Cls", std::move(c)));
 
   Function f = b.function(
-      list(b.param(Pat(AssignPat{b.sp(), bx(b.bind("dp")), bx(b.id("dflt2")), b.ann(b.kw())})),
-           b.param(Pat(ArrayPat{b.sp(),
-                                list(std::optional<Pat>(b.bind("ap_a")), std::optional<Pat>(),
-                                     std::optional<Pat>(Pat(bx(b.member(b.id("pe"), "x"))))),
-                                false, b.ann(b.kw())})),
+      list(b.param(Pat(AssignPat{.span = b.sp(),
+                                 .left = bx(b.bind("dp")),
+                                 .right = bx(b.id("dflt2")),
+                                 .type_ann = b.ann(b.kw())})),
+           b.param(
+               Pat(ArrayPat{.span = b.sp(),
+                            .elems = list(std::optional<Pat>(b.bind("ap_a")), std::optional<Pat>(),
+                                          std::optional<Pat>(Pat(bx(b.member(b.id("pe"), "x"))))),
+                            .optional = false,
+                            .type_ann = b.ann(b.kw())})),
            b.param(Pat(ObjectPat{
-               b.sp(),
-               list(ObjectPatProp(KeyValuePatProp{PropName(b.ident("ok")), bx(b.bind("ov"))}),
-                    ObjectPatProp(AssignPatProp{b.sp(), b.ident("oa"), bx(b.num(5))}),
-                    ObjectPatProp(RestPat{b.sp(), b.sp(), bx(b.bind("orest")), std::nullopt})),
-               false, std::nullopt})),
-           b.param(Pat(Invalid{b.sp()}))),
+               .span = b.sp(),
+               .props = list(ObjectPatProp(KeyValuePatProp{.key = PropName(b.ident("ok")),
+                                                           .value = bx(b.bind("ov"))}),
+                             ObjectPatProp(AssignPatProp{
+                                 .span = b.sp(), .key = b.ident("oa"), .value = bx(b.num(5))}),
+                             ObjectPatProp(RestPat{.span = b.sp(),
+                                                   .dot3_token = b.sp(),
+                                                   .arg = bx(b.bind("orest")),
+                                                   .type_ann = std::nullopt})),
+               .optional = false,
+               .type_ann = std::nullopt})),
+           b.param(Pat(Invalid{.span = b.sp()}))),
       list(b.ret(b.id("fret"))));
-  f.decorators = list(Decorator{b.sp(), bx(b.id("fdec"))});
+  f.decorators = list(Decorator{.span = b.sp(), .expr = bx(b.id("fdec"))});
   f.type_params = b.type_params("FT2");
   f.return_type = b.ann(b.kw());
   out.push_back(
@@ -530,51 +691,57 @@ std::vector<Stmt> declarations(TreeBuilder& b) {
       .id = b.ident("Iface"),
       .declare = false,
       .type_params = b.type_params("IT2"),
-      .extends = list(TsExprWithTypeArgs{b.sp(), bx(b.id("IBase")), std::nullopt}),
-      .body = TsInterfaceBody{b.sp(), list(TsTypeElement(TsPropertySignature{
-                                          .span = b.sp(),
-                                          .readonly = false,
-                                          .key = bx(b.id("ifk")),
-                                          .computed = false,
-                                          .optional = false,
-                                          .init = std::nullopt,
-                                          .params = {},
-                                          .type_ann = b.ann(b.kw()),
-                                          .type_params = std::nullopt}))}}))));
+      .extends = list(
+          TsExprWithTypeArgs{.span = b.sp(), .expr = bx(b.id("IBase")), .type_args = std::nullopt}),
+      .body = TsInterfaceBody{
+          .span = b.sp(),
+          .body = list(TsTypeElement(TsPropertySignature{.span = b.sp(),
+                                                         .readonly = false,
+                                                         .key = bx(b.id("ifk")),
+                                                         .computed = false,
+                                                         .optional = false,
+                                                         .init = std::nullopt,
+                                                         .params = {},
+                                                         .type_ann = b.ann(b.kw()),
+                                                         .type_params = std::nullopt}))}}))));
   std::vector<TsType> all_types = types(b);
   std::vector<Box<TsType>> boxed;
   for (TsType& t : all_types) boxed.push_back(bx(std::move(t)));
-  out.push_back(Stmt(Decl(
-      bx(TsTypeAliasDecl{.span = b.sp(),
-                         .declare = false,
-                         .id = b.ident("Alias"),
-                         .type_params = std::nullopt,
-                         .type_ann = bx(TsType(TsTupleType{
-                             b.sp(), [&] {
-                               std::vector<TsTupleElement> els;
-                               for (Box<TsType>& t : boxed)
-                                 els.push_back(TsTupleElement{b.sp(), std::nullopt, std::move(t)});
-                               return els;
-                             }()}))}))));
+  out.push_back(Stmt(Decl(bx(TsTypeAliasDecl{
+      .span = b.sp(),
+      .declare = false,
+      .id = b.ident("Alias"),
+      .type_params = std::nullopt,
+      .type_ann = bx(TsType(TsTupleType{.span = b.sp(), .elem_types = [&] {
+                                          std::vector<TsTupleElement> els;
+                                          for (Box<TsType>& t : boxed)
+                                            els.push_back(TsTupleElement{.span = b.sp(),
+                                                                         .label = std::nullopt,
+                                                                         .ty = std::move(t)});
+                                          return els;
+                                        }()}))}))));
   out.push_back(Stmt(Decl(bx(TsEnumDecl{
       .span = b.sp(),
       .declare = false,
       .is_const = false,
       .id = b.ident("Enum"),
-      .members = list(TsEnumMember{b.sp(), TsEnumMemberId(b.ident("EA")), bx(b.id("einit"))},
-                      TsEnumMember{b.sp(), TsEnumMemberId(b.str("EB")), std::nullopt})}))));
-  out.push_back(Stmt(
-      Decl(bx(TsModuleDecl{.span = b.sp(),
-                           .declare = true,
-                           .global = false,
-                           .id = TsModuleName(b.ident("NS")),
-                           .body = TsNamespaceBody(TsNamespaceDecl{
-                               .span = b.sp(),
-                               .declare = false,
-                               .global = false,
-                               .id = b.ident("Inner"),
-                               .body = bx(TsNamespaceBody(TsModuleBlock{
-                                   b.sp(), list(ModuleItem(b.expr_stmt(b.id("nsb"))))}))})}))));
+      .members = list(
+          TsEnumMember{
+              .span = b.sp(), .id = TsEnumMemberId(b.ident("EA")), .init = bx(b.id("einit"))},
+          TsEnumMember{
+              .span = b.sp(), .id = TsEnumMemberId(b.str("EB")), .init = std::nullopt})}))));
+  out.push_back(Stmt(Decl(bx(TsModuleDecl{
+      .span = b.sp(),
+      .declare = true,
+      .global = false,
+      .id = TsModuleName(b.ident("NS")),
+      .body = TsNamespaceBody(TsNamespaceDecl{
+          .span = b.sp(),
+          .declare = false,
+          .global = false,
+          .id = b.ident("Inner"),
+          .body = bx(TsNamespaceBody(TsModuleBlock{
+              .span = b.sp(), .body = list(ModuleItem(b.expr_stmt(b.id("nsb"))))}))})}))));
   out.push_back(Stmt(Decl(bx(TsModuleDecl{.span = b.sp(),
                                           .declare = true,
                                           .global = false,

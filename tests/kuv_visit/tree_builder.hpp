@@ -51,10 +51,10 @@ class TreeBuilder {
   Ident ident(std::string_view name) {
     SourceSpan s = sp();
     idents_.push_back(s.lo.value);
-    return Ident{s, InternedStr(name), false};
+    return Ident{.span = s, .sym = InternedStr(name), .optional = false};
   }
   Expr id(std::string_view name) { return Expr(ident(name)); }
-  Number number(double v) { return Number{sp(), v, std::nullopt}; }
+  Number number(double v) { return Number{.span = sp(), .value = v, .raw = std::nullopt}; }
   Expr num(double v) { return Expr(Lit(number(v))); }
   Str str(std::string_view v) {
     std::string raw;
@@ -62,15 +62,17 @@ class TreeBuilder {
     raw.push_back('"');
     raw.append(v);
     raw.push_back('"');
-    return Str{sp(), InternedStr(v), SharedStr(raw)};
+    return Str{.span = sp(), .value = InternedStr(v), .raw = SharedStr(raw)};
   }
 
   Expr bin(Expr l, Expr r, BinaryOp op = BinaryOp::Add) {
     return Expr(
         BinExpr{.span = sp(), .op = op, .left = bx(std::move(l)), .right = bx(std::move(r))});
   }
-  ExprOrSpread arg(Expr e) { return ExprOrSpread{std::nullopt, bx(std::move(e))}; }
-  ExprOrSpread spread_arg(Expr e) { return ExprOrSpread{sp(), bx(std::move(e))}; }
+  ExprOrSpread arg(Expr e) {
+    return ExprOrSpread{.spread = std::nullopt, .expr = bx(std::move(e))};
+  }
+  ExprOrSpread spread_arg(Expr e) { return ExprOrSpread{.spread = sp(), .expr = bx(std::move(e))}; }
   Expr call(Expr callee, std::vector<ExprOrSpread> args) {
     return Expr(CallExpr{.span = sp(),
                          .callee = Callee(bx(std::move(callee))),
@@ -82,38 +84,43 @@ class TreeBuilder {
         MemberExpr{.span = sp(), .obj = bx(std::move(obj)), .prop = MemberProp(ident(prop))});
   }
 
-  Stmt expr_stmt(Expr e) { return Stmt(ExprStmt{sp(), bx(std::move(e))}); }
-  BlockStmt block(std::vector<Stmt> stmts) { return BlockStmt{sp(), std::move(stmts)}; }
-  Stmt ret(Expr e) { return Stmt(ReturnStmt{sp(), bx(std::move(e))}); }
+  Stmt expr_stmt(Expr e) { return Stmt(ExprStmt{.span = sp(), .expr = bx(std::move(e))}); }
+  BlockStmt block(std::vector<Stmt> stmts) {
+    return BlockStmt{.span = sp(), .stmts = std::move(stmts)};
+  }
+  Stmt ret(Expr e) { return Stmt(ReturnStmt{.span = sp(), .arg = bx(std::move(e))}); }
 
   // Types.
   TsType kw(TsKeywordTypeKind kind = TsKeywordTypeKind::TsNumberKeyword) {
-    return TsType(TsKeywordType{sp(), kind});
+    return TsType(TsKeywordType{.span = sp(), .kind = kind});
   }
   TsType type_ref(std::string_view name) {
     return TsType(TsTypeRef{
         .span = sp(), .type_name = TsEntityName(ident(name)), .type_params = std::nullopt});
   }
-  Box<TsTypeAnn> ann(TsType t) { return bx(TsTypeAnn{sp(), bx(std::move(t))}); }
+  Box<TsTypeAnn> ann(TsType t) { return bx(TsTypeAnn{.span = sp(), .type_ann = bx(std::move(t))}); }
   Box<TsTypeParamInstantiation> type_args(TsType t) {
-    return bx(TsTypeParamInstantiation{sp(), list(bx(std::move(t)))});
+    return bx(TsTypeParamInstantiation{.span = sp(), .params = list(bx(std::move(t)))});
   }
   Box<TsTypeParamDecl> type_params(std::string_view name) {
-    return bx(TsTypeParamDecl{sp(), list(TsTypeParam{.span = sp(),
-                                                     .name = ident(name),
-                                                     .is_in = false,
-                                                     .is_out = false,
-                                                     .is_const = false,
-                                                     .constraint = std::nullopt,
-                                                     .default_ = std::nullopt})});
+    return bx(TsTypeParamDecl{.span = sp(),
+                              .params = list(TsTypeParam{.span = sp(),
+                                                         .name = ident(name),
+                                                         .is_in = false,
+                                                         .is_out = false,
+                                                         .is_const = false,
+                                                         .constraint = std::nullopt,
+                                                         .default_ = std::nullopt})});
   }
 
   // Patterns and functions.
-  Pat bind(std::string_view name) { return Pat(BindingIdent{ident(name), std::nullopt}); }
-  Pat bind(std::string_view name, TsType t) {
-    return Pat(BindingIdent{ident(name), ann(std::move(t))});
+  Pat bind(std::string_view name) {
+    return Pat(BindingIdent{.id = ident(name), .type_ann = std::nullopt});
   }
-  Param param(Pat p) { return Param{sp(), {}, std::move(p)}; }
+  Pat bind(std::string_view name, TsType t) {
+    return Pat(BindingIdent{.id = ident(name), .type_ann = ann(std::move(t))});
+  }
+  Param param(Pat p) { return Param{.span = sp(), .decorators = {}, .pat = std::move(p)}; }
   Function function(std::vector<Param> params, std::vector<Stmt> body) {
     return Function{.params = std::move(params),
                     .decorators = {},

@@ -106,7 +106,9 @@ bool is_old(const Expr& e) {
   const Ident* i = std::get_if<Ident>(&e.base());
   return i != nullptr && i->sym.view() == "old";
 }
-Expr forty_two() { return Expr(Lit(Number{SourceSpan(), 42.0, std::nullopt})); }
+Expr forty_two() {
+  return Expr(Lit(Number{.span = SourceSpan(), .value = 42.0, .raw = std::nullopt}));
+}
 
 struct ReplaceMut : kuv_visit::VisitMut<ReplaceMut> {
   int replaced = 0;
@@ -149,39 +151,50 @@ const Slot kSlots[] = {
     {"object property value",
      [](TreeBuilder& b) {
        return b.expr_stmt(Expr(ObjectLit{
-           b.sp(),
-           list(PropOrSpread(bx(Prop(KeyValueProp{PropName(b.ident("k")), bx(b.id("old"))})))),
-           std::nullopt}));
+           .span = b.sp(),
+           .props = list(PropOrSpread(
+               bx(Prop(KeyValueProp{.key = PropName(b.ident("k")), .value = bx(b.id("old"))})))),
+           .super_class = std::nullopt}));
      }},
     {"class super class",
      [](TreeBuilder& b) { return b.class_decl("C", b.class_of({}, {}, b.id("old"))); }},
     {"array element after a hole",
      [](TreeBuilder& b) {
        return b.expr_stmt(
-           Expr(ArrayLit{b.sp(), list(std::optional<ExprOrSpread>(),
-                                      std::optional<ExprOrSpread>(b.arg(b.id("old"))))}));
+           Expr(ArrayLit{.span = b.sp(),
+                         .elems = list(std::optional<ExprOrSpread>(),
+                                       std::optional<ExprOrSpread>(b.arg(b.id("old"))))}));
      }},
     {"default parameter value",
      [](TreeBuilder& b) {
-       return Stmt(
-           Decl(FnDecl{b.ident("f"), false,
-                       bx(b.function(list(b.param(Pat(AssignPat{b.sp(), bx(b.bind("p")),
-                                                                bx(b.id("old")), std::nullopt}))),
-                                     {}))}));
+       return Stmt(Decl(
+           FnDecl{.ident = b.ident("f"),
+                  .declare = false,
+                  .function = bx(b.function(list(b.param(Pat(AssignPat{.span = b.sp(),
+                                                                       .left = bx(b.bind("p")),
+                                                                       .right = bx(b.id("old")),
+                                                                       .type_ann = std::nullopt}))),
+                                            {}))}));
      }},
     {"enum initializer",
      [](TreeBuilder& b) {
-       return Stmt(Decl(bx(
-           TsEnumDecl{b.sp(), false, false, b.ident("E"),
-                      list(TsEnumMember{b.sp(), TsEnumMemberId(b.ident("A")), bx(b.id("old"))})})));
+       return Stmt(Decl(bx(TsEnumDecl{
+           .span = b.sp(),
+           .declare = false,
+           .is_const = false,
+           .id = b.ident("E"),
+           .members = list(TsEnumMember{
+               .span = b.sp(), .id = TsEnumMemberId(b.ident("A")), .init = bx(b.id("old"))})})));
      }},
     {"constructor super call argument",
      [](TreeBuilder& b) {
        Constructor c{.span = b.sp(),
                      .key = PropName(b.ident("constructor")),
                      .params = {},
-                     .super_expr = CallExpr{b.sp(), Callee(Super{b.sp()}), list(b.arg(b.id("old"))),
-                                            std::nullopt},
+                     .super_expr = CallExpr{.span = b.sp(),
+                                            .callee = Callee(Super{.span = b.sp()}),
+                                            .args = list(b.arg(b.id("old"))),
+                                            .type_args = std::nullopt},
                      .body = b.block({}),
                      .accessibility = std::nullopt,
                      .is_optional = false};
@@ -193,10 +206,11 @@ const Slot kSlots[] = {
      }},
     {"JSX expression container",
      [](TreeBuilder& b) {
-       return b.expr_stmt(Expr(
-           JSXFragment{b.sp(), JSXOpeningFragment{b.sp()},
-                       list(JSXElementChild(JSXExprContainer{b.sp(), JSXExpr(bx(b.id("old")))})),
-                       JSXClosingFragment{b.sp()}}));
+       return b.expr_stmt(Expr(JSXFragment{.span = b.sp(),
+                                           .opening = JSXOpeningFragment{.span = b.sp()},
+                                           .children = list(JSXElementChild(JSXExprContainer{
+                                               .span = b.sp(), .expr = JSXExpr(bx(b.id("old")))})),
+                                           .closing = JSXClosingFragment{.span = b.sp()}}));
      }},
     {"nested expression inside a replaced slot's sibling",
      [](TreeBuilder& b) { return b.expr_stmt(b.bin(b.bin(b.id("old"), b.id("y")), b.id("old"))); }},
@@ -263,9 +277,10 @@ struct SkipFunctions : kuv_visit::Visit<SkipFunctions> {
 TEST(EntryPoints, AnOverrideThatSkipsTheChildrenWalkPrunes) {
   TreeBuilder b;
   Module m = b.module_of_stmts(
-      list(Stmt(Decl(FnDecl{
-               b.ident("f"), false,
-               bx(b.function(list(b.param(b.bind("p"))), list(b.expr_stmt(b.id("inner")))))})),
+      list(Stmt(Decl(FnDecl{.ident = b.ident("f"),
+                            .declare = false,
+                            .function = bx(b.function(list(b.param(b.bind("p"))),
+                                                      list(b.expr_stmt(b.id("inner")))))})),
            b.expr_stmt(b.id("outer"))));
   SkipFunctions v;
   kuv_visit::visit_with(m, v);
@@ -284,9 +299,10 @@ struct DropEmpty : kuv_visit::VisitMut<DropEmpty> {
 
 TEST(EntryPoints, ListOperationsSeeEveryStatementListAndMayRebuildIt) {
   TreeBuilder b;
-  Module m = b.module_of_stmts(list(
-      Stmt(EmptyStmt{b.sp()}), Stmt(b.block(list(Stmt(EmptyStmt{b.sp()}), b.expr_stmt(b.id("a")),
-                                                 Stmt(b.block(list(Stmt(EmptyStmt{b.sp()})))))))));
+  Module m = b.module_of_stmts(
+      list(Stmt(EmptyStmt{.span = b.sp()}),
+           Stmt(b.block(list(Stmt(EmptyStmt{.span = b.sp()}), b.expr_stmt(b.id("a")),
+                             Stmt(b.block(list(Stmt(EmptyStmt{.span = b.sp()})))))))));
   DropEmpty v;
   kuv_visit::visit_mut_with(m, v);
   EXPECT_EQ(v.lists, 2);  // the two blocks; module items have their own operation

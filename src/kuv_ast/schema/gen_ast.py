@@ -140,6 +140,7 @@ def gen_header(model):
     w("")
     w('#include "kuv_ast/box.hpp"')
     w('#include "kuv_ast/ident_key.hpp"')
+    w('#include "kuv_ast/named_init.hpp"')
     w('#include "kuv_ast/node_extras.hpp"')
     w('#include "kuv_ast/operators.hpp"')
     w('#include "kuv_common/big_int.hpp"')
@@ -203,12 +204,12 @@ def _has_json(model, d):
 
 def gen_record_decl(model, r, w):
     w(f"struct {r.name} {{")
+    # Built only by designated initializers (see named_init.hpp). Every field
+    # has a default member initializer, so fields left out of a designated
+    # initializer take their defaults without a missing-initializer warning.
+    w(f"  [[no_unique_address]] detail::NamedInit<{r.name}> named_init_{{}};")
     for f in r.fields:
-        init = ""
-        if f.type.kind == "scalar":
-            init = SCALAR_INIT.get(f.type.name, "")
-            if model.is_enum(f.type.name):
-                init = "{}"
+        init = SCALAR_INIT.get(f.type.name, "{}") if f.type.kind == "scalar" else "{}"
         w(f"  {field_cpp(model, f.type)} {f.cpp_name}{init};")
     if not r.has_span_field:
         w("")

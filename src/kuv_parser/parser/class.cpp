@@ -44,7 +44,8 @@ struct ClassDeclOutput {
   static std::expected<Value, SyntaxError> finish_class(SourceSpan, std::optional<Ident> ident,
                                                         Box<Class> cls) {
     if (!ident) return std::unexpected(SyntaxError(SyntaxError::ExpectedIdent));
-    return kuv_ast::Decl(kuv_ast::ClassDecl{std::move(*ident), false, std::move(cls)});
+    return kuv_ast::Decl(
+        kuv_ast::ClassDecl{.ident = std::move(*ident), .declare = false, .class_ = std::move(cls)});
   }
 };
 
@@ -53,7 +54,7 @@ struct ClassExprOutput {
   static constexpr bool ident_required = false;
   static std::expected<Value, SyntaxError> finish_class(SourceSpan, std::optional<Ident> ident,
                                                         Box<Class> cls) {
-    return Box<Expr>(Expr(kuv_ast::ClassExpr{std::move(ident), std::move(cls)}));
+    return Box<Expr>(Expr(kuv_ast::ClassExpr{.ident = std::move(ident), .class_ = std::move(cls)}));
   }
 };
 
@@ -62,8 +63,9 @@ struct ClassDefaultOutput {
   static constexpr bool ident_required = false;
   static std::expected<Value, SyntaxError> finish_class(SourceSpan span, std::optional<Ident> ident,
                                                         Box<Class> cls) {
-    return kuv_ast::ExportDefaultDecl{
-        span, kuv_ast::DefaultDecl(kuv_ast::ClassExpr{std::move(ident), std::move(cls)})};
+    return kuv_ast::ExportDefaultDecl{.span = span,
+                                      .decl = kuv_ast::DefaultDecl(kuv_ast::ClassExpr{
+                                          .ident = std::move(ident), .class_ = std::move(cls)})};
   }
 };
 
@@ -225,7 +227,7 @@ PResult<std::vector<ClassMember>> Parser::parse_class_body() {
     }
     if (token->is(TokenKind::RBrace)) break;
     if (token->is(TokenKind::Semi)) {
-      members.emplace_back(kuv_ast::EmptyStmt{bump().span});
+      members.emplace_back(kuv_ast::EmptyStmt{.span = bump().span});
       continue;
     }
     Context member_ctx = ctx();
@@ -249,7 +251,7 @@ PResult<ClassMember> Parser::parse_static_block(BytePosition start) {
   block_ctx.in_class_field = true;
   WithCtx guard(*this, block_ctx);
   KUV_TRY(kuv_ast::BlockStmt body, parse_block(false));
-  return ClassMember(kuv_ast::StaticBlock{span(start), std::move(body)});
+  return ClassMember(kuv_ast::StaticBlock{.span = span(start), .body = std::move(body)});
 }
 
 PResult<std::vector<kuv_ast::Decorator>> Parser::parse_decorators(bool allow_export) {
@@ -259,7 +261,7 @@ PResult<std::vector<kuv_ast::Decorator>> Parser::parse_decorators(bool allow_exp
     const BytePosition start = cur_pos();
     bump();
     const BytePosition expr_start = cur_pos();
-    Box<Expr> expr = Box<Expr>(Expr(kuv_ast::Invalid{SourceSpan(expr_start, expr_start)}));
+    Box<Expr> expr = Box<Expr>(Expr(kuv_ast::Invalid{.span = SourceSpan(expr_start, expr_start)}));
     if (eat(TokenKind::LParen)) {
       KUV_TRY(Box<Expr> inner, parse_expr());
       KUV_TRY_VOID(expect(TokenKind::RParen));
@@ -280,10 +282,12 @@ PResult<std::vector<kuv_ast::Decorator>> Parser::parse_decorators(bool allow_exp
     }
     if (type_args || is(TokenKind::LParen)) {
       KUV_TRY(auto args, parse_args(false));
-      expr = Box<Expr>(Expr(kuv_ast::CallExpr{span(expr_start), kuv_ast::Callee(std::move(expr)),
-                                              std::move(args), std::move(type_args)}));
+      expr = Box<Expr>(Expr(kuv_ast::CallExpr{.span = span(expr_start),
+                                              .callee = kuv_ast::Callee(std::move(expr)),
+                                              .args = std::move(args),
+                                              .type_args = std::move(type_args)}));
     }
-    decorators.push_back(kuv_ast::Decorator{span(start), std::move(expr)});
+    decorators.push_back(kuv_ast::Decorator{.span = span(start), .expr = std::move(expr)});
   }
   if (!decorators.empty() && !allow_export && is_keyword(Keyword::Export)) {
     return fail(input_.cur_span(), SyntaxError::ExportNotAllowed);

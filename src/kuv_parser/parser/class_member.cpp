@@ -150,15 +150,26 @@ PResult<ClassMember> make_method(Parser& p, MethodPrefix prefix) {
   }
   const SourceSpan span = p.span(prefix.start);
   if (auto* name = std::get_if<kuv_ast::PrivateName>(&prefix.key)) {
-    return ClassMember(kuv_ast::PrivateMethod{
-        span, std::move(*name), std::move(fn), prefix.kind, prefix.is_static, prefix.accessibility,
-        prefix.is_abstract, prefix.is_optional, prefix.is_override});
+    return ClassMember(kuv_ast::PrivateMethod{.span = span,
+                                              .key = std::move(*name),
+                                              .function = std::move(fn),
+                                              .kind = prefix.kind,
+                                              .is_static = prefix.is_static,
+                                              .accessibility = prefix.accessibility,
+                                              .is_abstract = prefix.is_abstract,
+                                              .is_optional = prefix.is_optional,
+                                              .is_override = prefix.is_override});
   }
   if (prefix.is_abstract && fn->body) p.emit_err(span, SyntaxError::TS1245);
-  return ClassMember(kuv_ast::ClassMethod{span, std::get<kuv_ast::PropName>(std::move(prefix.key)),
-                                          std::move(fn), prefix.kind, prefix.is_static,
-                                          prefix.accessibility, prefix.is_abstract,
-                                          prefix.is_optional, prefix.is_override});
+  return ClassMember(kuv_ast::ClassMethod{.span = span,
+                                          .key = std::get<kuv_ast::PropName>(std::move(prefix.key)),
+                                          .function = std::move(fn),
+                                          .kind = prefix.kind,
+                                          .is_static = prefix.is_static,
+                                          .accessibility = prefix.accessibility,
+                                          .is_abstract = prefix.is_abstract,
+                                          .is_optional = prefix.is_optional,
+                                          .is_override = prefix.is_override});
 }
 
 // What the member parser hands to `make_property`.

@@ -24,7 +24,7 @@ PResult<Box<Expr>> Parser::parse_expr() {
     KUV_TRY(auto next, parse_assignment_expr());
     exprs.push_back(std::move(next));
   }
-  return boxed(kuv_ast::SeqExpr{span(start), std::move(exprs)});
+  return boxed(kuv_ast::SeqExpr{.span = span(start), .exprs = std::move(exprs)});
 }
 
 PResult<Box<Expr>> Parser::parse_assignment_expr() {
@@ -111,7 +111,8 @@ PResult<Box<Expr>> Parser::parse_assignment_expr_base() {
     } else {
       has_arg = token->starts_expr();
     }
-    if (!has_arg) return boxed(kuv_ast::YieldExpr{span(start), std::nullopt, false});
+    if (!has_arg)
+      return boxed(kuv_ast::YieldExpr{.span = span(start), .arg = std::nullopt, .delegate = false});
 
     const SourceSpan label = span(start);
     KUV_TRY(auto depth, enter_nesting());
@@ -122,7 +123,8 @@ PResult<Box<Expr>> Parser::parse_assignment_expr_base() {
       return fail(at, SyntaxError::with_label(std::move(inner), label,
                                               "Tried to parse an argument of yield"));
     }
-    return boxed(kuv_ast::YieldExpr{span(start), std::move(*arg), delegate});
+    return boxed(
+        kuv_ast::YieldExpr{.span = span(start), .arg = std::move(*arg), .delegate = delegate});
   }
 
   KUV_TRY(const Token* token, cur_required());
@@ -160,7 +162,10 @@ PResult<Box<Expr>> Parser::parse_assignment_expr_base() {
       KUV_TRY(alt, parse_assignment_expr());
     }
     const SourceSpan cond_span(start, alt->span().hi);
-    cond = boxed(kuv_ast::CondExpr{cond_span, std::move(cond), std::move(cons), std::move(alt)});
+    cond = boxed(kuv_ast::CondExpr{.span = cond_span,
+                                   .test = std::move(cond),
+                                   .cons = std::move(cons),
+                                   .alt = std::move(alt)});
   }
 
   switch (cond->kind()) {
@@ -201,7 +206,8 @@ PResult<Box<Expr>> Parser::finish_assignment_expr(BytePosition start, Box<Expr> 
   bump();
   KUV_TRY(auto depth, enter_nesting());
   KUV_TRY(auto right, parse_assignment_expr());
-  return boxed(kuv_ast::AssignExpr{span(start), op, std::move(target), std::move(right)});
+  return boxed(kuv_ast::AssignExpr{
+      .span = span(start), .op = op, .left = std::move(target), .right = std::move(right)});
 }
 
 void Parser::check_assign_target(const Expr& expr, bool deny_call) {

@@ -132,7 +132,9 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
         return fail(in.cur_span(),
                     SyntaxError::ts_non_null_assertion_not_allowed(InternedStr("import")));
       }
-      return Result(boxed(kuv_ast::TsNonNullExpr{p.span(start), std::move(expr_of(callee))}), true);
+      return Result(
+          boxed(kuv_ast::TsNonNullExpr{.span = p.span(start), .expr = std::move(expr_of(callee))}),
+          true);
     }
 
     // `f<T>(...)`, `f<T>` followed by a template, `async <T>(...) => ...`.
@@ -169,8 +171,10 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
       if (suffix) {
         if (suffix->arrow) return Result(boxed(std::move(**suffix->arrow)), true);
         if (suffix->call_args) {
-          kuv_ast::CallExpr call{p.span(start), std::move(callee), std::move(*suffix->call_args),
-                                 std::move(suffix->type_args)};
+          kuv_ast::CallExpr call{.span = p.span(start),
+                                 .callee = std::move(callee),
+                                 .args = std::move(*suffix->call_args),
+                                 .type_args = std::move(suffix->type_args)};
           return Result(boxed(std::move(call)), true);
         }
         Context c = p.ctx();
@@ -224,7 +228,7 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
       }
       KUV_TRY_VOID(p.expect(TokenKind::RBracket));
       const SourceSpan member_span = p.span(start);
-      kuv_ast::ComputedPropName computed_name{p.span(bracket), std::move(prop)};
+      kuv_ast::ComputedPropName computed_name{.span = p.span(bracket), .expr = std::move(prop)};
       std::optional<TypeArgs> post;
       if (ts && p.is_bin_op(BinOpToken::Lt)) post = try_instantiation_type_args(p);
 
@@ -234,19 +238,23 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
           return fail(in.cur_span(),
                       no_call ? SyntaxError::InvalidSuperCall : SyntaxError::InvalidSuper);
         }
-        kuv_ast::SuperPropExpr node{member_span, std::get<kuv_ast::Super>(callee),
-                                    kuv_ast::SuperProp(std::move(computed_name))};
+        kuv_ast::SuperPropExpr node{.span = member_span,
+                                    .obj = std::get<kuv_ast::Super>(callee),
+                                    .prop = kuv_ast::SuperProp(std::move(computed_name))};
         return Result(boxed(std::move(node)), true);
       }
-      kuv_ast::MemberExpr member{member_span, std::move(expr_of(callee)),
-                                 kuv_ast::MemberProp(std::move(computed_name))};
+      kuv_ast::MemberExpr member{.span = member_span,
+                                 .obj = std::move(expr_of(callee)),
+                                 .prop = kuv_ast::MemberProp(std::move(computed_name))};
       Box<Expr> result =
-          question_dot ? boxed(kuv_ast::OptChainExpr{member_span, *question_dot,
-                                                     kuv_ast::OptChainBase(std::move(member))})
-                       : boxed(std::move(member));
+          question_dot
+              ? boxed(kuv_ast::OptChainExpr{.span = member_span,
+                                            .question_dot_token = *question_dot,
+                                            .base = kuv_ast::OptChainBase(std::move(member))})
+              : boxed(std::move(member));
       if (post)
-        result =
-            boxed(kuv_ast::TsInstantiation{p.span(start), std::move(result), std::move(*post)});
+        result = boxed(kuv_ast::TsInstantiation{
+            .span = p.span(start), .expr = std::move(result), .type_args = std::move(*post)});
       return Result(std::move(result), true);
     }
   }
@@ -272,15 +280,21 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
     if (question_dot) {
       if (kind != CalleeKind::Expr) return fail(in.cur_span(), SyntaxError::SuperCallOptional);
       const SourceSpan call_span = p.span(start);
-      kuv_ast::OptCall opt_call{call_span, std::move(expr_of(callee)), std::move(args),
-                                std::move(type_args)};
-      return Result(boxed(kuv_ast::OptChainExpr{call_span, *question_dot,
-                                                kuv_ast::OptChainBase(std::move(opt_call))}),
-                    true);
+      kuv_ast::OptCall opt_call{.span = call_span,
+                                .callee = std::move(expr_of(callee)),
+                                .args = std::move(args),
+                                .type_args = std::move(type_args)};
+      return Result(
+          boxed(kuv_ast::OptChainExpr{.span = call_span,
+                                      .question_dot_token = *question_dot,
+                                      .base = kuv_ast::OptChainBase(std::move(opt_call))}),
+          true);
     }
-    return Result(
-        boxed(kuv_ast::CallExpr{p.span(start), std::move(callee), std::move(args), std::nullopt}),
-        true);
+    return Result(boxed(kuv_ast::CallExpr{.span = p.span(start),
+                                          .callee = std::move(callee),
+                                          .args = std::move(args),
+                                          .type_args = std::nullopt}),
+                  true);
   }
 
   // `.name`, `.#name`, `?.name`
@@ -292,7 +306,8 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
       const SourceSpan meta_span = p.span(start);
       if (!p.ctx().can_be_module) p.emit_err(meta_span, SyntaxError::ImportMetaInScript);
       if (ts && p.is_bin_op(BinOpToken::Lt)) (void)try_instantiation_type_args(p);
-      return Result(boxed(kuv_ast::MetaPropExpr{meta_span, kuv_ast::MetaPropKind::ImportMeta}),
+      return Result(boxed(kuv_ast::MetaPropExpr{.span = meta_span,
+                                                .kind = kuv_ast::MetaPropKind::ImportMeta}),
                     true);
     }
 
@@ -316,17 +331,23 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
                     no_call ? SyntaxError::InvalidSuperCall : SyntaxError::InvalidSuper);
       }
       if (private_name) return fail(in.cur_span(), SyntaxError::InvalidSuperCall);
-      kuv_ast::SuperPropExpr node{member_span, std::get<kuv_ast::Super>(callee),
-                                  kuv_ast::SuperProp(std::move(std::get<kuv_ast::Ident>(prop)))};
+      kuv_ast::SuperPropExpr node{
+          .span = member_span,
+          .obj = std::get<kuv_ast::Super>(callee),
+          .prop = kuv_ast::SuperProp(std::move(std::get<kuv_ast::Ident>(prop)))};
       return Result(boxed(std::move(node)), true);
     }
-    kuv_ast::MemberExpr member{member_span, std::move(expr_of(callee)), std::move(prop)};
-    Box<Expr> result = question_dot
-                           ? boxed(kuv_ast::OptChainExpr{member_span, *question_dot,
-                                                         kuv_ast::OptChainBase(std::move(member))})
-                           : boxed(std::move(member));
+    kuv_ast::MemberExpr member{
+        .span = member_span, .obj = std::move(expr_of(callee)), .prop = std::move(prop)};
+    Box<Expr> result =
+        question_dot
+            ? boxed(kuv_ast::OptChainExpr{.span = member_span,
+                                          .question_dot_token = *question_dot,
+                                          .base = kuv_ast::OptChainBase(std::move(member))})
+            : boxed(std::move(member));
     if (post)
-      result = boxed(kuv_ast::TsInstantiation{p.span(start), std::move(result), std::move(*post)});
+      result = boxed(kuv_ast::TsInstantiation{
+          .span = p.span(start), .expr = std::move(result), .type_args = std::move(*post)});
     return Result(std::move(result), true);
   }
 
@@ -341,7 +362,8 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
   }
   Box<Expr> expr = std::move(expr_of(callee));
   if (pending)
-    expr = boxed(kuv_ast::TsInstantiation{p.span(start), std::move(expr), std::move(*pending)});
+    expr = boxed(kuv_ast::TsInstantiation{
+        .span = p.span(start), .expr = std::move(expr), .type_args = std::move(*pending)});
   if (p.is(TokenKind::BackQuote)) {
     Context c = p.ctx();
     c.expect_colon_for_conditional = false;
@@ -386,12 +408,12 @@ PResult<Box<Expr>> Parser::parse_lhs_expr() {
   if (is_keyword(Keyword::Super)) {
     const SourceSpan keyword = input_.cur_span();
     bump();
-    return parse_subscripts_of(*this, Callee(kuv_ast::Super{keyword}), false, false);
+    return parse_subscripts_of(*this, Callee(kuv_ast::Super{.span = keyword}), false, false);
   }
   if (is_keyword(Keyword::Import)) {
     const SourceSpan keyword = input_.cur_span();
     bump();
-    return parse_subscripts_of(*this, Callee(kuv_ast::Import{keyword}), false, false);
+    return parse_subscripts_of(*this, Callee(kuv_ast::Import{.span = keyword}), false, false);
   }
 
   KUV_TRY(auto callee, parse_member_expr_or_new_expr());
@@ -405,11 +427,13 @@ PResult<Box<Expr>> Parser::parse_lhs_expr() {
 
   if (is(TokenKind::LParen)) {
     const bool dynamic_import = parser::expr_detail::is_ident_named(*callee, "import");
-    Callee call_callee =
-        dynamic_import ? Callee(kuv_ast::Import{callee->span()}) : Callee(std::move(callee));
+    Callee call_callee = dynamic_import ? Callee(kuv_ast::Import{.span = callee->span()})
+                                        : Callee(std::move(callee));
     KUV_TRY(auto args, parse_args(dynamic_import));
-    kuv_ast::CallExpr call{span(start), std::move(call_callee), std::move(args),
-                           std::move(type_args)};
+    kuv_ast::CallExpr call{.span = span(start),
+                           .callee = std::move(call_callee),
+                           .args = std::move(args),
+                           .type_args = std::move(type_args)};
     return parse_subscripts_of(*this, Callee(boxed(std::move(call))), false, false);
   }
   return callee;
@@ -429,9 +453,10 @@ PResult<Box<Expr>> Parser::parse_member_expr_or_new_expr() {
       if (!c.in_class && !c.in_parameters && !c.in_non_arrow_function) {
         emit_err(meta_span, SyntaxError::InvalidNewTarget);
       }
-      return parse_subscripts_of(
-          *this, Callee(boxed(kuv_ast::MetaPropExpr{meta_span, kuv_ast::MetaPropKind::NewTarget})),
-          true, false);
+      return parse_subscripts_of(*this,
+                                 Callee(boxed(kuv_ast::MetaPropExpr{
+                                     .span = meta_span, .kind = kuv_ast::MetaPropKind::NewTarget})),
+                                 true, false);
     }
 
     KUV_TRY(auto callee, parse_member_expr_or_new_expr());
@@ -445,29 +470,36 @@ PResult<Box<Expr>> Parser::parse_member_expr_or_new_expr() {
 
     if (!is(TokenKind::LParen)) {
       const SourceSpan new_span(start, callee->span().hi);
-      return boxed(kuv_ast::NewExpr{new_span, std::move(callee), std::nullopt, std::nullopt});
+      return boxed(kuv_ast::NewExpr{.span = new_span,
+                                    .callee = std::move(callee),
+                                    .args = std::nullopt,
+                                    .type_args = std::nullopt});
     }
     KUV_TRY(auto args, parse_args(false));
-    kuv_ast::NewExpr node{span(start), std::move(callee), std::move(args), std::move(type_args)};
+    kuv_ast::NewExpr node{.span = span(start),
+                          .callee = std::move(callee),
+                          .args = std::move(args),
+                          .type_args = std::move(type_args)};
     return parse_subscripts_of(*this, Callee(boxed(std::move(node))), true, false);
   }
 
   if (is_keyword(Keyword::Super)) {
     const SourceSpan keyword = input_.cur_span();
     bump();
-    return parse_subscripts_of(*this, Callee(kuv_ast::Super{keyword}), true, false);
+    return parse_subscripts_of(*this, Callee(kuv_ast::Super{.span = keyword}), true, false);
   }
   if (is_keyword(Keyword::Import)) {
     const SourceSpan keyword = input_.cur_span();
     bump();
-    return parse_subscripts_of(*this, Callee(kuv_ast::Import{keyword}), true, false);
+    return parse_subscripts_of(*this, Callee(kuv_ast::Import{.span = keyword}), true, false);
   }
 
   KUV_TRY(auto obj, parse_primary_expr());
   if (obj->kind() == Expr::Kind::Arrow) return obj;
   if (syntax().typescript() && is_bin_op(BinOpToken::Lt)) {
     if (auto type_args = try_instantiation_type_args(*this)) {
-      obj = boxed(kuv_ast::TsInstantiation{span(start), std::move(obj), std::move(*type_args)});
+      obj = boxed(kuv_ast::TsInstantiation{
+          .span = span(start), .expr = std::move(obj), .type_args = std::move(*type_args)});
     }
   }
   return parse_subscripts_of(*this, Callee(std::move(obj)), true, false);
@@ -514,10 +546,10 @@ PResult<kuv_ast::ExprOrSpread> Parser::parse_expr_or_spread() {
       return fail(
           at, SyntaxError::with_label(std::move(inner), dots, "An expression should follow '...'"));
     }
-    return kuv_ast::ExprOrSpread{dots, std::move(*expr)};
+    return kuv_ast::ExprOrSpread{.spread = dots, .expr = std::move(*expr)};
   }
   KUV_TRY(auto expr, parse_assignment_expr());
-  return kuv_ast::ExprOrSpread{std::nullopt, std::move(expr)};
+  return kuv_ast::ExprOrSpread{.spread = std::nullopt, .expr = std::move(expr)};
 }
 
 }  // namespace kuv_parser

@@ -61,7 +61,7 @@ PResult<Box<Expr>> Parser::parse_bin_expr() {
                              (include_in && token->is_keyword(Keyword::In));
     if (!is_operator) return std::unexpected(std::move(dropped));
     emit_err(input_.cur_span(), SyntaxError::TS1109);
-    left = boxed(kuv_ast::Invalid{dropped.span()});
+    left = boxed(kuv_ast::Invalid{.span = dropped.span()});
   }
   if ((*left)->kind() == Expr::Kind::Arrow) return std::move(*left);
   return parse_bin_op_recursively(std::move(*left), 0);
@@ -101,16 +101,18 @@ static PResult<std::pair<Box<Expr>, std::optional<uint8_t>>> parse_bin_op_recurs
       if (next != nullptr && next->is_keyword(Keyword::Const)) {
         p.bump();
         p.bump();
-        left = boxed(kuv_ast::TsConstAssertion{p.span(start), std::move(left)});
+        left = boxed(kuv_ast::TsConstAssertion{.span = p.span(start), .expr = std::move(left)});
       } else {
         KUV_TRY(auto type, p.next_then_parse_ts_type());
-        left = boxed(kuv_ast::TsAsExpr{p.span(start), std::move(left), std::move(type)});
+        left = boxed(kuv_ast::TsAsExpr{
+            .span = p.span(start), .expr = std::move(left), .type_ann = std::move(type)});
       }
       continue;
     }
     if (p.is_ident_text("satisfies")) {
       KUV_TRY(auto type, p.next_then_parse_ts_type());
-      left = boxed(kuv_ast::TsSatisfiesExpr{p.span(start), std::move(left), std::move(type)});
+      left = boxed(kuv_ast::TsSatisfiesExpr{
+          .span = p.span(start), .expr = std::move(left), .type_ann = std::move(type)});
       continue;
     }
     break;
@@ -163,7 +165,9 @@ static PResult<std::pair<Box<Expr>, std::optional<uint8_t>>> parse_bin_op_recurs
   }
 
   const SourceSpan span(left->span().lo, right->span().hi);
-  return Result(boxed(kuv_ast::BinExpr{span, op, std::move(left), std::move(right)}), min_prec);
+  return Result(boxed(kuv_ast::BinExpr{
+                    .span = span, .op = op, .left = std::move(left), .right = std::move(right)}),
+                min_prec);
 }
 
 PResult<Box<Expr>> Parser::parse_unary_expr() {
@@ -179,7 +183,7 @@ PResult<Box<Expr>> Parser::parse_unary_expr() {
     if (eat_keyword(Keyword::Const)) {
       KUV_TRY_VOID(expect_bin_op(BinOpToken::Gt));
       KUV_TRY(auto operand, parse_unary_expr());
-      return boxed(kuv_ast::TsConstAssertion{span(start), std::move(operand)});
+      return boxed(kuv_ast::TsConstAssertion{.span = span(start), .expr = std::move(operand)});
     }
     Box<kuv_ast::TsType> type;
     {
@@ -188,7 +192,8 @@ PResult<Box<Expr>> Parser::parse_unary_expr() {
     }
     KUV_TRY_VOID(expect_bin_op(BinOpToken::Gt));
     KUV_TRY(auto operand, parse_unary_expr());
-    return boxed(kuv_ast::TsTypeAssertion{span(start), std::move(operand), std::move(type)});
+    return boxed(kuv_ast::TsTypeAssertion{
+        .span = span(start), .expr = std::move(operand), .type_ann = std::move(type)});
   }
 
   if (token->is(TokenKind::PlusPlus) || token->is(TokenKind::MinusMinus)) {
@@ -198,7 +203,8 @@ PResult<Box<Expr>> Parser::parse_unary_expr() {
     bump();
     KUV_TRY(auto operand, parse_unary_expr());
     check_assign_target(*operand, false);
-    return boxed(kuv_ast::UpdateExpr{span(start), op, true, std::move(operand)});
+    return boxed(kuv_ast::UpdateExpr{
+        .span = span(start), .op = op, .prefix = true, .arg = std::move(operand)});
   }
 
   std::optional<kuv_ast::UnaryOp> unary;
@@ -226,7 +232,7 @@ PResult<Box<Expr>> Parser::parse_unary_expr() {
       // The operator stays; its missing operand is reported and replaced.
       emit_error(std::move(operand.error()));
       const BytePosition at(operand_start.value > 0 ? operand_start.value - 1 : 0);
-      operand = boxed(kuv_ast::Invalid{SourceSpan(at, at)});
+      operand = boxed(kuv_ast::Invalid{.span = SourceSpan(at, at)});
     }
     if (*unary == kuv_ast::UnaryOp::Delete) {
       const Expr& arg = **operand;
@@ -240,7 +246,7 @@ PResult<Box<Expr>> Parser::parse_unary_expr() {
         if (!property) emit_err(inner.span(), SyntaxError::TS2703);
       }
     }
-    return boxed(kuv_ast::UnaryExpr{span(start), *unary, std::move(*operand)});
+    return boxed(kuv_ast::UnaryExpr{.span = span(start), .op = *unary, .arg = std::move(*operand)});
   }
 
   if (token->is_keyword(Keyword::Await)) return parse_await_expr();
@@ -254,7 +260,8 @@ PResult<Box<Expr>> Parser::parse_unary_expr() {
     check_assign_target(*expr, false);
     bump();
     const SourceSpan update_span(expr->span().lo, last_pos());
-    return boxed(kuv_ast::UpdateExpr{update_span, op, false, std::move(expr)});
+    return boxed(kuv_ast::UpdateExpr{
+        .span = update_span, .op = op, .prefix = false, .arg = std::move(expr)});
   }
   return expr;
 }
@@ -273,14 +280,15 @@ PResult<Box<Expr>> Parser::parse_await_expr() {
   const bool as_identifier = !c.in_async && (nothing_follows || is(TokenKind::Comma));
   if (as_identifier) {
     if (c.module) emit_err(await_span, SyntaxError::InvalidIdentInAsync);
-    return boxed(kuv_ast::Ident{await_span, InternedStr("await"), false});
+    return boxed(
+        kuv_ast::Ident{.span = await_span, .sym = InternedStr("await"), .optional = false});
   }
 
   if (c.in_function && !c.in_async) emit_err(input_.cur_span(), SyntaxError::AwaitInFunction);
   if (c.in_parameters && !c.in_function) emit_err(await_span, SyntaxError::AwaitParamInAsync);
   KUV_TRY(auto depth, enter_nesting());
   KUV_TRY(auto operand, parse_unary_expr());
-  return boxed(kuv_ast::AwaitExpr{span(start), std::move(operand)});
+  return boxed(kuv_ast::AwaitExpr{.span = span(start), .arg = std::move(operand)});
 }
 
 PResult<bool> Parser::is_start_of_expr() {

@@ -76,7 +76,7 @@ static PResult<Box<Expr>> parse_array_lit(Parser& p) {
     KUV_TRY_VOID(p.expect(TokenKind::Comma));
   }
   KUV_TRY_VOID(p.expect(TokenKind::RBracket));
-  return boxed(kuv_ast::ArrayLit{p.span(start), std::move(elems)});
+  return boxed(kuv_ast::ArrayLit{.span = p.span(start), .elems = std::move(elems)});
 }
 
 // Everything that is not decided by the first token alone: decorated and
@@ -102,7 +102,8 @@ static PResult<Box<Expr>> parse_primary_fallback(Parser& p, BytePosition start,
         if (prop->is_abstract) p.emit_err(prop->span, SyntaxError::TS1244);
       }
     }
-    return boxed(kuv_ast::ClassExpr{std::move(parsed.first), std::move(parsed.second)});
+    return boxed(
+        kuv_ast::ClassExpr{.ident = std::move(parsed.first), .class_ = std::move(parsed.second)});
   }
 
   const Token* token = in.cur_token();
@@ -155,7 +156,8 @@ static PResult<Box<Expr>> parse_primary_fallback(Parser& p, BytePosition start,
             WithCtx guard = p.in_type();
             KUV_TRY(type, p.parse_ts_type());
           }
-          return boxed(kuv_ast::TsAsExpr{p.span(start), boxed(std::move(ident)), std::move(type)});
+          return boxed(kuv_ast::TsAsExpr{
+              .span = p.span(start), .expr = boxed(std::move(ident)), .type_ann = std::move(type)});
         }
         KUV_TRY_VOID(p.expect(TokenKind::Arrow));
         KUV_TRY(auto depth, p.enter_nesting());
@@ -189,7 +191,7 @@ static PResult<Box<Expr>> parse_primary_fallback(Parser& p, BytePosition start,
   if (p.is(TokenKind::Hash)) {
     p.bump();
     KUV_TRY(kuv_ast::Ident name, p.parse_ident_name());
-    return boxed(kuv_ast::PrivateName{p.span(start), std::move(name)});
+    return boxed(kuv_ast::PrivateName{.span = p.span(start), .id = std::move(name)});
   }
 
   return fail(in.cur_span(), SyntaxError::TS1109);
@@ -207,7 +209,7 @@ PResult<Box<Expr>> Parser::parse_primary_expr() {
 
   if (token->is_keyword(Keyword::This)) {
     bump();
-    return boxed(kuv_ast::ThisExpr{span(start)});
+    return boxed(kuv_ast::ThisExpr{.span = span(start)});
   }
   if (token->is_keyword(Keyword::Function)) return parse_fn(std::nullopt, std::nullopt, {});
   if (is_literal_token(*token)) {

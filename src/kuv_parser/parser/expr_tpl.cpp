@@ -37,7 +37,7 @@ PResult<kuv_ast::Tpl> Parser::parse_tpl(bool tagged) {
     quasis.push_back(std::move(quasi));
   }
   KUV_TRY_VOID(expect(TokenKind::BackQuote));
-  return kuv_ast::Tpl{span(start), std::move(exprs), std::move(quasis)};
+  return kuv_ast::Tpl{.span = span(start), .exprs = std::move(exprs), .quasis = std::move(quasis)};
 }
 
 PResult<kuv_ast::TplElement> Parser::parse_tpl_element(bool tagged) {
@@ -68,7 +68,10 @@ PResult<kuv_ast::TaggedTpl> Parser::parse_tagged_tpl(
   if (syntax().typescript()) return fail(input_.cur_span(), SyntaxError::KUVTaggedTpl);
   const BytePosition start = tag->span().lo;
   KUV_TRY(auto tpl, parse_tpl(true));
-  return kuv_ast::TaggedTpl{span(start), std::move(tag), std::move(type_params), std::move(tpl)};
+  return kuv_ast::TaggedTpl{.span = span(start),
+                            .tag = std::move(tag),
+                            .type_params = std::move(type_params),
+                            .tpl = std::move(tpl)};
 }
 
 }  // namespace kuv_parser

@@ -41,7 +41,8 @@ struct FnDeclOutput {
   static std::expected<Value, SyntaxError> finish_fn(SourceSpan, std::optional<Ident> ident,
                                                      Box<Function> fn) {
     if (!ident) return std::unexpected(SyntaxError(SyntaxError::ExpectedIdent));
-    return kuv_ast::Decl(kuv_ast::FnDecl{std::move(*ident), false, std::move(fn)});
+    return kuv_ast::Decl(
+        kuv_ast::FnDecl{.ident = std::move(*ident), .declare = false, .function = std::move(fn)});
   }
 };
 
@@ -51,7 +52,7 @@ struct FnExprOutput {
   static constexpr bool ident_required = false;
   static std::expected<Value, SyntaxError> finish_fn(SourceSpan, std::optional<Ident> ident,
                                                      Box<Function> fn) {
-    return Box<Expr>(Expr(kuv_ast::FnExpr{std::move(ident), std::move(fn)}));
+    return Box<Expr>(Expr(kuv_ast::FnExpr{.ident = std::move(ident), .function = std::move(fn)}));
   }
 };
 
@@ -61,8 +62,9 @@ struct FnDefaultOutput {
   static constexpr bool ident_required = false;
   static std::expected<Value, SyntaxError> finish_fn(SourceSpan span, std::optional<Ident> ident,
                                                      Box<Function> fn) {
-    return kuv_ast::ExportDefaultDecl{
-        span, kuv_ast::DefaultDecl(kuv_ast::FnExpr{std::move(ident), std::move(fn)})};
+    return kuv_ast::ExportDefaultDecl{.span = span,
+                                      .decl = kuv_ast::DefaultDecl(kuv_ast::FnExpr{
+                                          .ident = std::move(ident), .function = std::move(fn)})};
   }
 };
 

@@ -93,7 +93,8 @@ PResult<kuv_ast::JSXAttrName> Parser::parse_jsx_namespaced_name() {
   KUV_TRY(Ident ns, parse_jsx_ident());
   if (!eat(TokenKind::Colon)) return kuv_ast::JSXAttrName(std::move(ns));
   KUV_TRY(Ident name, parse_jsx_ident());
-  return kuv_ast::JSXAttrName(kuv_ast::JSXNamespacedName{std::move(ns), std::move(name)});
+  return kuv_ast::JSXAttrName(
+      kuv_ast::JSXNamespacedName{.ns = std::move(ns), .name = std::move(name)});
 }
 
 PResult<kuv_ast::JSXElementName> Parser::parse_jsx_element_name() {
@@ -113,7 +114,7 @@ PResult<kuv_ast::JSXElementName> Parser::parse_jsx_element_name() {
     bump();
     KUV_TRY(Ident prop, parse_jsx_ident());
     name = kuv_ast::JSXElementName(
-        kuv_ast::JSXMemberExpr{as_object(std::move(name)), std::move(prop)});
+        kuv_ast::JSXMemberExpr{.obj = as_object(std::move(name)), .prop = std::move(prop)});
   }
   return name;
 }
@@ -126,13 +127,13 @@ PResult<kuv_ast::JSXExprContainer> Parser::parse_jsx_expr_container() {
   kuv_ast::JSXExpr expr;
   if (is(TokenKind::RBrace)) {
     const BytePosition at = cur_pos();
-    expr = kuv_ast::JSXExpr(kuv_ast::JSXEmptyExpr{SourceSpan(at, at)});
+    expr = kuv_ast::JSXExpr(kuv_ast::JSXEmptyExpr{.span = SourceSpan(at, at)});
   } else {
     KUV_TRY(Box<Expr> inner, parse_expr());
     expr = kuv_ast::JSXExpr(std::move(inner));
   }
   KUV_TRY_VOID(expect(TokenKind::RBrace));
-  return kuv_ast::JSXExprContainer{span(start), std::move(expr)};
+  return kuv_ast::JSXExprContainer{.span = span(start), .expr = std::move(expr)};
 }
 
 PResult<kuv_ast::JSXText> Parser::parse_jsx_text() {
@@ -152,7 +153,7 @@ PResult<kuv_ast::JSXText> Parser::parse_jsx_text() {
 PResult<JSXOpeningElementOrFragment> Parser::parse_jsx_opening_element_at(BytePosition start) {
   if (is(TokenKind::JSXTagEnd)) {
     bump();
-    return kuv_ast::JSXOpeningFragment{span(start)};
+    return kuv_ast::JSXOpeningFragment{.span = span(start)};
   }
 
   kuv_ast::JSXOpeningElement opening;
@@ -188,7 +189,8 @@ PResult<JSXOpeningElementOrFragment> Parser::parse_jsx_opening_element_at(BytePo
       KUV_TRY_VOID(expect(TokenKind::DotDotDot));
       KUV_TRY(Box<Expr> expr, parse_assignment_expr());
       KUV_TRY_VOID(expect(TokenKind::RBrace));
-      opening.attrs.emplace_back(kuv_ast::SpreadElement{dots, std::move(expr)});
+      opening.attrs.emplace_back(
+          kuv_ast::SpreadElement{.dot3_token = dots, .expr = std::move(expr)});
       continue;
     }
 
@@ -240,11 +242,11 @@ PResult<JSXOpeningElementOrFragment> Parser::parse_jsx_opening_element_at(BytePo
 PResult<JSXClosingElementOrFragment> Parser::parse_jsx_closing_element_at(BytePosition start) {
   if (is(TokenKind::JSXTagEnd)) {
     bump();
-    return kuv_ast::JSXClosingFragment{span(start)};
+    return kuv_ast::JSXClosingFragment{.span = span(start)};
   }
   KUV_TRY(kuv_ast::JSXElementName name, parse_jsx_element_name());
   KUV_TRY_VOID(expect(TokenKind::JSXTagEnd));
-  return kuv_ast::JSXClosingElement{span(start), std::move(name)};
+  return kuv_ast::JSXClosingElement{.span = span(start), .name = std::move(name)};
 }
 
 // ---- Elements --------------------------------------------------------------------------
@@ -292,7 +294,8 @@ PResult<JSXElementOrFragment> Parser::parse_jsx_element_at(BytePosition start_po
           KUV_TRY_VOID(expect(TokenKind::DotDotDot));
           KUV_TRY(Box<Expr> expr, parse_expr());
           KUV_TRY_VOID(expect(TokenKind::RBrace));
-          children.emplace_back(kuv_ast::JSXSpreadChild{span(spread_start), std::move(expr)});
+          children.emplace_back(
+              kuv_ast::JSXSpreadChild{.span = span(spread_start), .expr = std::move(expr)});
         } else {
           KUV_TRY(kuv_ast::JSXExprContainer container, parse_jsx_expr_container());
           children.emplace_back(std::move(container));

@@ -138,8 +138,10 @@ PResult<Ident> parse_local_binding(Parser& p) {
 
 kuv_ast::ImportSpecifier named_import(SourceSpan span, Ident local,
                                       std::optional<ModuleExportName> imported, bool is_type_only) {
-  return kuv_ast::ImportSpecifier(
-      kuv_ast::ImportNamedSpecifier{span, std::move(local), std::move(imported), is_type_only});
+  return kuv_ast::ImportSpecifier(kuv_ast::ImportNamedSpecifier{.span = span,
+                                                                .local = std::move(local),
+                                                                .imported = std::move(imported),
+                                                                .is_type_only = is_type_only});
 }
 
 // One entry of `import { ... }`. `type_only` tells whether the whole
@@ -224,20 +226,26 @@ PResult<kuv_ast::ExportNamedSpecifier> parse_named_export_specifier(Parser& p, b
     } else if (!p.is_word()) {
       // `type as`: the type named `as`.
       if (type_only) p.emit_err(type_span, SyntaxError::TS2207);
-      return kuv_ast::ExportNamedSpecifier{p.span(start), ModuleExportName(std::move(second)),
-                                           std::nullopt, true};
+      return kuv_ast::ExportNamedSpecifier{.span = p.span(start),
+                                           .orig = ModuleExportName(std::move(second)),
+                                           .exported = std::nullopt,
+                                           .is_type_only = true};
     } else {
       KUV_TRY(Ident third, p.parse_ident_name());
       if (third.sym.view() == "as" && p.is_word()) {
         // `type as as b`: the type `as` exported as `b`.
         KUV_TRY(Ident exported, p.parse_ident_name());
         if (type_only) p.emit_err(type_span, SyntaxError::TS2207);
-        return kuv_ast::ExportNamedSpecifier{up_to_type, ModuleExportName(std::move(second)),
-                                             ModuleExportName(std::move(exported)), true};
+        return kuv_ast::ExportNamedSpecifier{.span = up_to_type,
+                                             .orig = ModuleExportName(std::move(second)),
+                                             .exported = ModuleExportName(std::move(exported)),
+                                             .is_type_only = true};
       }
       // `type as as` and `type as b`: the value `type` under another name.
-      return kuv_ast::ExportNamedSpecifier{up_to_type, std::move(orig),
-                                           ModuleExportName(std::move(third)), false};
+      return kuv_ast::ExportNamedSpecifier{.span = up_to_type,
+                                           .orig = std::move(orig),
+                                           .exported = ModuleExportName(std::move(third)),
+                                           .is_type_only = false};
     }
   }
 
@@ -246,12 +254,14 @@ PResult<kuv_ast::ExportNamedSpecifier> parse_named_export_specifier(Parser& p, b
     KUV_TRY(ModuleExportName name, p.parse_module_export_name());
     exported = std::move(name);
   }
-  return kuv_ast::ExportNamedSpecifier{p.span(start), std::move(orig), std::move(exported),
-                                       is_type_only};
+  return kuv_ast::ExportNamedSpecifier{.span = p.span(start),
+                                       .orig = std::move(orig),
+                                       .exported = std::move(exported),
+                                       .is_type_only = is_type_only};
 }
 
 ModuleDecl export_decl(SourceSpan span, kuv_ast::Decl decl) {
-  return ModuleDecl(kuv_ast::ExportDecl{span, std::move(decl)});
+  return ModuleDecl(kuv_ast::ExportDecl{.span = span, .decl = std::move(decl)});
 }
 
 // The TypeScript declarations that a word after `export` may begin.
@@ -324,7 +334,8 @@ PResult<ModuleDecl> Parser::parse_import() {
     KUV_TRY(Ident local, parse_imported_binding(*this));
     if (!is_ident_text("from")) KUV_TRY_VOID(expect_punct(*this, TokenKind::Comma));
     const SourceSpan local_span = local.span;
-    decl.specifiers.emplace_back(kuv_ast::ImportDefaultSpecifier{local_span, std::move(local)});
+    decl.specifiers.emplace_back(
+        kuv_ast::ImportDefaultSpecifier{.span = local_span, .local = std::move(local)});
   }
 
   const BytePosition specifier_start = cur_pos();
@@ -333,7 +344,7 @@ PResult<ModuleDecl> Parser::parse_import() {
     KUV_TRY_VOID(expect_word(*this, "as"));
     KUV_TRY(Ident local, parse_imported_binding(*this));
     decl.specifiers.emplace_back(
-        kuv_ast::ImportStarAsSpecifier{span(specifier_start), std::move(local)});
+        kuv_ast::ImportStarAsSpecifier{.span = span(specifier_start), .local = std::move(local)});
   } else if (eat(TokenKind::LBrace)) {
     while (input_.cur_token() != nullptr && !is(TokenKind::RBrace)) {
       KUV_TRY(kuv_ast::ImportSpecifier specifier, parse_import_specifier(*this, decl.type_only));
@@ -389,13 +400,13 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
       bump();
       KUV_TRY(Box<Expr> expr, parse_expr());
       KUV_TRY_VOID(expect_terminator(*this));
-      return ModuleDecl(kuv_ast::TsExportAssignment{span(start), std::move(expr)});
+      return ModuleDecl(kuv_ast::TsExportAssignment{.span = span(start), .expr = std::move(expr)});
     }
     if (eat_ident_text("as")) {
       KUV_TRY_VOID(expect_word(*this, "namespace"));
       KUV_TRY(Ident id, parse_ident(false, false));
       KUV_TRY_VOID(expect_terminator(*this));
-      return ModuleDecl(kuv_ast::TsNamespaceExportDecl{span(start), std::move(id)});
+      return ModuleDecl(kuv_ast::TsNamespaceExportDecl{.span = span(start), .id = std::move(id)});
     }
   }
 
@@ -430,8 +441,8 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
       const BytePosition interface_start = cur_pos();
       bump();
       KUV_TRY(Box<kuv_ast::TsInterfaceDecl> decl, parse_ts_interface_decl(interface_start));
-      return ModuleDecl(
-          kuv_ast::ExportDefaultDecl{span(start), kuv_ast::DefaultDecl(std::move(decl))});
+      return ModuleDecl(kuv_ast::ExportDefaultDecl{.span = span(start),
+                                                   .decl = kuv_ast::DefaultDecl(std::move(decl))});
     }
     if (is_keyword(Keyword::Class)) {
       KUV_TRY(kuv_ast::ExportDefaultDecl decl,
@@ -462,9 +473,9 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
         expr = std::move(parsed);
       }
       KUV_TRY_VOID(expect_terminator(*this));
-      return ModuleDecl(kuv_ast::ExportDefaultExpr{span(start), std::move(expr)});
+      return ModuleDecl(kuv_ast::ExportDefaultExpr{.span = span(start), .expr = std::move(expr)});
     }
-    default_name = Ident{default_span, InternedStr("default"), false};
+    default_name = Ident{.span = default_span, .sym = InternedStr("default"), .optional = false};
   }
 
   if (!type_only && !default_name) {
@@ -507,14 +518,14 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
   if (!default_name && is_bin_op(BinOpToken::Mul) && !next_is_ident_text(*this, "as")) {
     bump();
     KUV_TRY(FromClause from, parse_from_clause(*this));
-    return ModuleDecl(
-        kuv_ast::ExportAll{span(start), std::move(from.src), std::move(from.asserts)});
+    return ModuleDecl(kuv_ast::ExportAll{
+        .span = span(start), .src = std::move(from.src), .asserts = std::move(from.asserts)});
   }
 
   std::vector<kuv_ast::ExportSpecifier> specifiers;
   bool has_namespace = false;
   if (default_name) {
-    specifiers.emplace_back(kuv_ast::ExportDefaultSpecifier{*default_name});
+    specifiers.emplace_back(kuv_ast::ExportDefaultSpecifier{.exported = *default_name});
     if (is(TokenKind::Comma)) {
       const Token* next = input_.peek();
       if (next != nullptr && next->is_bin_op(BinOpToken::Mul)) {
@@ -530,14 +541,16 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
     KUV_TRY_VOID(expect_word(*this, "as"));
     KUV_TRY(ModuleExportName name, parse_module_export_name());
     specifiers.emplace_back(
-        kuv_ast::ExportNamespaceSpecifier{span(namespace_start), std::move(name)});
+        kuv_ast::ExportNamespaceSpecifier{.span = span(namespace_start), .name = std::move(name)});
   }
   if (default_name || has_namespace) {
     if (is_ident_text("from")) {
       KUV_TRY(FromClause from, parse_from_clause(*this));
-      return ModuleDecl(kuv_ast::NamedExport{span(start), std::move(specifiers),
-                                             std::move(from.src), type_only,
-                                             std::move(from.asserts)});
+      return ModuleDecl(kuv_ast::NamedExport{.span = span(start),
+                                             .specifiers = std::move(specifiers),
+                                             .src = std::move(from.src),
+                                             .type_only = type_only,
+                                             .asserts = std::move(from.asserts)});
     }
     if (ts || !syntax().export_default_from()) KUV_TRY_VOID(expect_word(*this, "from"));
     KUV_TRY_VOID(expect_punct(*this, TokenKind::Comma));
@@ -557,15 +570,21 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
 
   if (is_ident_text("from")) {
     KUV_TRY(FromClause from, parse_from_clause(*this));
-    return ModuleDecl(kuv_ast::NamedExport{span(start), std::move(specifiers), std::move(from.src),
-                                           type_only, std::move(from.asserts)});
+    return ModuleDecl(kuv_ast::NamedExport{.span = span(start),
+                                           .specifiers = std::move(specifiers),
+                                           .src = std::move(from.src),
+                                           .type_only = type_only,
+                                           .asserts = std::move(from.asserts)});
   }
   eat(TokenKind::Semi);
   if (default_name || has_namespace)
     return fail(span(start), SyntaxError::ExportDefaultWithOutFrom);
   if (string_orig) return fail(*string_orig, SyntaxError::ExportBindingIsString);
-  return ModuleDecl(kuv_ast::NamedExport{span(start), std::move(specifiers), std::nullopt,
-                                         type_only, std::nullopt});
+  return ModuleDecl(kuv_ast::NamedExport{.span = span(start),
+                                         .specifiers = std::move(specifiers),
+                                         .src = std::nullopt,
+                                         .type_only = type_only,
+                                         .asserts = std::nullopt});
 }
 
 }  // namespace kuv_parser

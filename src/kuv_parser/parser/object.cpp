@@ -116,7 +116,7 @@ PResult<kuv_ast::PropOrSpread> method_prop(Parser& p, BytePosition start, kuv_as
   const SourceSpan key_span = key.span();
   KUV_TRY(auto fn,
           parse_method_function(p, start, is_async, is_generator, FnKind::Method, key_span));
-  kuv_ast::MethodProp method{std::move(key), std::move(fn)};
+  kuv_ast::MethodProp method{.key = std::move(key), .function = std::move(fn)};
   return kuv_ast::PropOrSpread(Box<kuv_ast::Prop>(kuv_ast::Prop(std::move(method))));
 }
 
@@ -136,7 +136,7 @@ PResult<kuv_ast::PropOrSpread> accessor_prop(Parser& p, BytePosition start, kuv_
   setter.span = p.span(start);
   setter.key = std::move(key);
   if (fn->params.empty()) {
-    setter.param = Box<Pat>(Pat(kuv_ast::Invalid{key_span}));
+    setter.param = Box<Pat>(Pat(kuv_ast::Invalid{.span = key_span}));
   } else {
     setter.param = Box<Pat>(std::move(fn->params.front().pat));
   }
@@ -187,7 +187,7 @@ PResult<kuv_ast::ObjectPatProp> parse_object_pat_prop(Parser& p) {
   if (p.eat(TokenKind::Colon)) {
     KUV_TRY(Pat value, p.parse_binding_element());
     return kuv_ast::ObjectPatProp(
-        kuv_ast::KeyValuePatProp{std::move(key), Box<Pat>(std::move(value))});
+        kuv_ast::KeyValuePatProp{.key = std::move(key), .value = Box<Pat>(std::move(value))});
   }
   if (!is_ident_key(key)) return std::unexpected(p.unexpected("an identifier"));
   kuv_ast::Ident id = ident_key(key);
@@ -276,17 +276,20 @@ PResult<kuv_ast::PropName> Parser::parse_prop_name() {
     case TokenKind::Str: {
       TokenAndSpan t = bump();
       auto& str = *t.token.get_if<tok::Str>();
-      return kuv_ast::PropName(kuv_ast::Str{t.span, std::move(str.value), std::move(str.raw)});
+      return kuv_ast::PropName(
+          kuv_ast::Str{.span = t.span, .value = std::move(str.value), .raw = std::move(str.raw)});
     }
     case TokenKind::Num: {
       TokenAndSpan t = bump();
       auto& num = *t.token.get_if<tok::Num>();
-      return kuv_ast::PropName(kuv_ast::Number{t.span, num.value, std::move(num.raw)});
+      return kuv_ast::PropName(
+          kuv_ast::Number{.span = t.span, .value = num.value, .raw = std::move(num.raw)});
     }
     case TokenKind::BigInt: {
       TokenAndSpan t = bump();
       auto& big = *t.token.get_if<tok::BigInt>();
-      return kuv_ast::PropName(kuv_ast::BigInt{t.span, std::move(big.value), std::move(big.raw)});
+      return kuv_ast::PropName(kuv_ast::BigInt{
+          .span = t.span, .value = std::move(big.value), .raw = std::move(big.raw)});
     }
     case TokenKind::Word: {
       TokenAndSpan t = bump();
@@ -310,11 +313,12 @@ PResult<kuv_ast::PropName> Parser::parse_prop_name() {
           }
           const SourceSpan seq_span = span(inner_start);
           emit_err(seq_span, SyntaxError::TS1171);
-          expr = Box<Expr>(Expr(kuv_ast::SeqExpr{seq_span, std::move(exprs)}));
+          expr = Box<Expr>(Expr(kuv_ast::SeqExpr{.span = seq_span, .exprs = std::move(exprs)}));
         }
       }
       KUV_TRY_VOID(expect(TokenKind::RBracket));
-      return kuv_ast::PropName(kuv_ast::ComputedPropName{span(start), std::move(expr)});
+      return kuv_ast::PropName(
+          kuv_ast::ComputedPropName{.span = span(start), .expr = std::move(expr)});
     }
     default:
       return std::unexpected(
@@ -329,7 +333,8 @@ PResult<kuv_ast::PropOrSpread> Parser::parse_object_prop() {
     const SourceSpan dot3 = bump().span;
     auto in_guard = include_in_expr(true);
     KUV_TRY(auto expr, parse_assignment_expr());
-    return kuv_ast::PropOrSpread(kuv_ast::SpreadElement{dot3, std::move(expr)});
+    return kuv_ast::PropOrSpread(
+        kuv_ast::SpreadElement{.dot3_token = dot3, .expr = std::move(expr)});
   }
 
   if (is_bin_op(BinOpToken::Mul)) {
@@ -347,15 +352,17 @@ PResult<kuv_ast::PropOrSpread> Parser::parse_object_prop() {
     const Token* t = input_.cur_token();
     if (t == nullptr || !may_follow_key(*t, is_ident_key(key))) {
       emit_err(input_.cur_span(), SyntaxError::TS1005);
-      Box<Expr> invalid(Expr(kuv_ast::Invalid{span(start)}));
-      return prop_entry(kuv_ast::Prop(kuv_ast::KeyValueProp{std::move(key), std::move(invalid)}));
+      Box<Expr> invalid(Expr(kuv_ast::Invalid{.span = span(start)}));
+      return prop_entry(
+          kuv_ast::Prop(kuv_ast::KeyValueProp{.key = std::move(key), .value = std::move(invalid)}));
     }
   }
 
   if (eat(TokenKind::Colon)) {
     auto in_guard = include_in_expr(true);
     KUV_TRY(auto value, parse_assignment_expr());
-    return prop_entry(kuv_ast::Prop(kuv_ast::KeyValueProp{std::move(key), std::move(value)}));
+    return prop_entry(
+        kuv_ast::Prop(kuv_ast::KeyValueProp{.key = std::move(key), .value = std::move(value)}));
   }
 
   if (is(TokenKind::LParen) || (syntax().typescript() && is_bin_op(BinOpToken::Lt))) {
@@ -376,7 +383,8 @@ PResult<kuv_ast::PropOrSpread> Parser::parse_object_prop() {
       bump();
       auto in_guard = include_in_expr(true);
       KUV_TRY(auto value, parse_assignment_expr());
-      return prop_entry(kuv_ast::Prop(kuv_ast::AssignProp{std::move(id), std::move(value)}));
+      return prop_entry(
+          kuv_ast::Prop(kuv_ast::AssignProp{.key = std::move(id), .value = std::move(value)}));
     }
     return prop_entry(kuv_ast::Prop(std::move(id)));
   }

@@ -361,7 +361,7 @@ Parser::parse_args_or_pats_inner() {
       items.emplace_back(std::move(pat));
     } else {
       if (has_modifier) emit_err(span(start), SyntaxError::TS2369);
-      items.emplace_back(kuv_ast::ExprOrSpread{spread, std::move(arg)});
+      items.emplace_back(kuv_ast::ExprOrSpread{.spread = spread, .expr = std::move(arg)});
     }
 
     // A `=>` that the item left alone: the item was an identifier with a line
@@ -382,8 +382,9 @@ Parser::parse_args_or_pats_inner() {
         params.emplace_back(kuv_ast::BindingIdent::from(std::move(id)));
         KUV_TRY(auto body, parse_fn_body_arrow(false, true));
         items.back() = PatOrExprOrSpread(kuv_ast::ExprOrSpread{
-            std::nullopt, expr_detail::boxed(make_arrow(span(start), std::move(params),
-                                                        std::move(body), false, std::nullopt))});
+            .spread = std::nullopt,
+            .expr = expr_detail::boxed(
+                make_arrow(span(start), std::move(params), std::move(body), false, std::nullopt))});
       }
     }
 
@@ -485,14 +486,17 @@ PResult<Box<Expr>> Parser::parse_paren_expr_or_arrow_fn(bool can_be_arrow,
     if (e.spread) return fail(e.expr->span(), SyntaxError::SpreadInParenExpr);
   }
   if (exprs.size() == 1) {
-    return expr_detail::boxed(kuv_ast::ParenExpr{span(expr_start), std::move(exprs.front().expr)});
+    return expr_detail::boxed(
+        kuv_ast::ParenExpr{.span = span(expr_start), .expr = std::move(exprs.front().expr)});
   }
   std::vector<Box<Expr>> seq;
   seq.reserve(exprs.size());
   for (kuv_ast::ExprOrSpread& e : exprs) seq.push_back(std::move(e.expr));
   const SourceSpan seq_span(seq.front()->span().lo, seq.back()->span().hi);
-  Box<Expr> sequence = expr_detail::boxed(kuv_ast::SeqExpr{seq_span, std::move(seq)});
-  return expr_detail::boxed(kuv_ast::ParenExpr{span(expr_start), std::move(sequence)});
+  Box<Expr> sequence =
+      expr_detail::boxed(kuv_ast::SeqExpr{.span = seq_span, .exprs = std::move(seq)});
+  return expr_detail::boxed(
+      kuv_ast::ParenExpr{.span = span(expr_start), .expr = std::move(sequence)});
 }
 
 }  // namespace kuv_parser

@@ -376,7 +376,8 @@ PResult<std::vector<kuv_ast::Param>> Parser::parse_formal_params() {
       pat = std::move(formal);
     }
     const bool was_rest = pat.kind() == Pat::Kind::Rest;
-    params.push_back(kuv_ast::Param{span(param_start), std::move(decorators), std::move(pat)});
+    params.push_back(kuv_ast::Param{
+        .span = span(param_start), .decorators = std::move(decorators), .pat = std::move(pat)});
     KUV_TRY_VOID(after_param(*this, was_rest));
   }
   return params;
@@ -394,8 +395,8 @@ PResult<std::vector<kuv_ast::ParamOrTsParamProp>> Parser::parse_constructor_para
     const BytePosition pat_start = cur_pos();
     if (is(TokenKind::DotDotDot)) {
       KUV_TRY(Pat rest, parse_rest_param(*this, pat_start, false, rest_span));
-      params.push_back(kuv_ast::ParamOrTsParamProp(
-          kuv_ast::Param{span(param_start), std::move(decorators), std::move(rest)}));
+      params.push_back(kuv_ast::ParamOrTsParamProp(kuv_ast::Param{
+          .span = span(param_start), .decorators = std::move(decorators), .pat = std::move(rest)}));
       KUV_TRY_VOID(after_param(*this, true));
       continue;
     }
@@ -415,8 +416,8 @@ PResult<std::vector<kuv_ast::ParamOrTsParamProp>> Parser::parse_constructor_para
     }
     KUV_TRY(Pat pat, parse_formal_param_pat());
     if (!accessibility && !is_override && !readonly) {
-      params.push_back(kuv_ast::ParamOrTsParamProp(
-          kuv_ast::Param{span(param_start), std::move(decorators), std::move(pat)}));
+      params.push_back(kuv_ast::ParamOrTsParamProp(kuv_ast::Param{
+          .span = span(param_start), .decorators = std::move(decorators), .pat = std::move(pat)}));
     } else {
       kuv_ast::TsParamPropParam param;
       if (auto* id = std::get_if<kuv_ast::BindingIdent>(&pat.base())) {

@@ -29,7 +29,7 @@ PatternRole nested_role(PatternRole role) {
   return is_assignment_role(role) ? PatternRole::AssignmentElement : PatternRole::BindingElement;
 }
 
-Pat invalid_pat(SourceSpan span) { return Pat(kuv_ast::Invalid{span}); }
+Pat invalid_pat(SourceSpan span) { return Pat(kuv_ast::Invalid{.span = span}); }
 
 // The span of a spread, from its `...` to the end of its expression.
 SourceSpan spread_span(SourceSpan dot3, const Expr& expr) {
@@ -156,8 +156,8 @@ PResult<Pat> convert_object(Parser& p, PatternRole role, kuv_ast::ObjectLit& obj
       case kuv_ast::Prop::Kind::KeyValue: {
         auto& kv = std::get<kuv_ast::KeyValueProp>(prop);
         KUV_TRY(Pat value, convert(p, nested, std::move(kv.value)));
-        pat.props.emplace_back(
-            kuv_ast::KeyValuePatProp{std::move(kv.key), Box<Pat>(std::move(value))});
+        pat.props.emplace_back(kuv_ast::KeyValuePatProp{.key = std::move(kv.key),
+                                                        .value = Box<Pat>(std::move(value))});
         break;
       }
       case kuv_ast::Prop::Kind::Assign: {

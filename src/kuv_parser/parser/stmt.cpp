@@ -83,7 +83,7 @@ PResult<Item> Parser::parse_stmt_like(bool include_decl, bool top_level) {
   if (is_keyword(Keyword::Import) && import_starts_expr(*this)) {
     KUV_TRY(Box<Expr> expr, parse_expr());
     eat(TokenKind::Semi);
-    return Item(Stmt(kuv_ast::ExprStmt{span(start), std::move(expr)}));
+    return Item(Stmt(kuv_ast::ExprStmt{.span = span(start), .expr = std::move(expr)}));
   }
   if constexpr (std::is_same_v<Item, ModuleItem>) {
     if (is_keyword(Keyword::Import)) {
@@ -119,7 +119,7 @@ PResult<kuv_ast::BlockStmt> Parser::parse_block(bool allow_directives) {
   KUV_TRY_VOID(expect(TokenKind::LBrace));
   KUV_TRY(auto stmts,
           parse_block_body<Stmt>(allow_directives, false, Token::punct(TokenKind::RBrace)));
-  return kuv_ast::BlockStmt{span(start), std::move(stmts)};
+  return kuv_ast::BlockStmt{.span = span(start), .stmts = std::move(stmts)};
 }
 
 // ---- Dispatch --------------------------------------------------------------------
@@ -147,14 +147,14 @@ PResult<Stmt> parse_break_continue(Parser& p, BytePosition start) {
     } else if (!ctx.break_allowed) {
       p.emit_err(sp, SyntaxError::TS1105);
     }
-    return Stmt(kuv_ast::BreakStmt{sp, std::move(label)});
+    return Stmt(kuv_ast::BreakStmt{.span = sp, .label = std::move(label)});
   }
   if (!ctx.continue_allowed) {
     p.emit_err(sp, SyntaxError::TS1115);
   } else if (!label_known) {
     p.emit_err(sp, SyntaxError::TS1107);
   }
-  return Stmt(kuv_ast::ContinueStmt{sp, std::move(label)});
+  return Stmt(kuv_ast::ContinueStmt{.span = sp, .label = std::move(label)});
 }
 
 // A `catch` or `finally` with no `try`: reported, read and dropped, so the
@@ -194,7 +194,7 @@ bool word_then_word_on_line(Parser& p, std::string_view word) {
     expr = std::move(full);
   }
   p.eat(TokenKind::Semi);
-  return Stmt(kuv_ast::ExprStmt{p.span(start), std::move(expr)});
+  return Stmt(kuv_ast::ExprStmt{.span = p.span(start), .expr = std::move(expr)});
 }
 
 // `enum` (`is_enum`) or `interface` at the current word, which is consumed;
@@ -217,7 +217,7 @@ bool word_then_word_on_line(Parser& p, std::string_view word) {
 [[gnu::noinline]] PResult<Stmt> parse_debugger_stmt(Parser& p, BytePosition start) {
   p.bump();
   KUV_TRY_VOID(expect_terminator(p));
-  return Stmt(kuv_ast::DebuggerStmt{p.span(start)});
+  return Stmt(kuv_ast::DebuggerStmt{.span = p.span(start)});
 }
 
 [[gnu::noinline]] PResult<Stmt> parse_fn_or_class_decl(Parser& p, BytePosition start,
@@ -265,7 +265,7 @@ bool word_then_word_on_line(Parser& p, std::string_view word) {
         (input.cur_token() == nullptr || input.had_line_break_before_cur())) {
       p.emit_strict_mode_err(ident->span, SyntaxError::invalid_ident_in_strict(ident->sym));
       p.eat(TokenKind::Semi);
-      return Stmt(kuv_ast::ExprStmt{p.span(start), std::move(expr)});
+      return Stmt(kuv_ast::ExprStmt{.span = p.span(start), .expr = std::move(expr)});
     }
     if (ts) {
       // The contextual declaration words (`type`, `abstract`, `declare`,
@@ -300,7 +300,7 @@ bool word_then_word_on_line(Parser& p, std::string_view word) {
       return fail(input.cur_span(), SyntaxError::expected_semi_for_expr_stmt(expr->span()));
     }
   }
-  return Stmt(kuv_ast::ExprStmt{p.span(start), std::move(expr)});
+  return Stmt(kuv_ast::ExprStmt{.span = p.span(start), .expr = std::move(expr)});
 }
 
 }  // namespace
@@ -379,7 +379,7 @@ PResult<Stmt> Parser::parse_stmt_internal(BytePosition start, bool include_decl,
   }
 
   // ---- Expression path ----
-  if (eat(TokenKind::Semi)) return Stmt(kuv_ast::EmptyStmt{span(start)});
+  if (eat(TokenKind::Semi)) return Stmt(kuv_ast::EmptyStmt{.span = span(start)});
   if (is_ident_text("async")) {
     const Token* next = input_.peek();
     if (next != nullptr && next->is_keyword(Keyword::Function) &&

@@ -65,7 +65,10 @@ PResult<kuv_ast::IfStmt> parse_if(Parser& p) {
     // Recovery: the unconsumed token starts the next statement.
     p.emit_err(p.input().cur_span(), SyntaxError::TS1005);
     const SourceSpan sp = p.span(start);
-    return kuv_ast::IfStmt{sp, std::move(test), Box<Stmt>(invalid_stmt(sp)), std::nullopt};
+    return kuv_ast::IfStmt{.span = sp,
+                           .test = std::move(test),
+                           .cons = Box<Stmt>(invalid_stmt(sp)),
+                           .alt = std::nullopt};
   }
 
   Context body_ctx = p.ctx();
@@ -103,7 +106,10 @@ PResult<kuv_ast::IfStmt> parse_if(Parser& p) {
       break;
     }
   }
-  return kuv_ast::IfStmt{p.span(start), std::move(test), std::move(cons), std::move(alt)};
+  return kuv_ast::IfStmt{.span = p.span(start),
+                         .test = std::move(test),
+                         .cons = std::move(cons),
+                         .alt = std::move(alt)};
 }
 
 }  // namespace
@@ -126,7 +132,7 @@ PResult<Stmt> Parser::parse_return_stmt() {
       arg = std::move(parsed);
     }
     KUV_TRY_VOID(expect_terminator(*this));
-    return Stmt(kuv_ast::ReturnStmt{span(start), std::move(arg)});
+    return Stmt(kuv_ast::ReturnStmt{.span = span(start), .arg = std::move(arg)});
   }();
   // Checked after the statement, whether or not it parsed.
   if (!ctx().in_function && !(!syntax().typescript() && syntax().allow_return_outside_function())) {
@@ -178,11 +184,13 @@ PResult<Stmt> Parser::parse_switch_stmt() {
         KUV_TRY(Stmt stmt, parse_stmt_like<Stmt>(true, false));
         cons.push_back(std::move(stmt));
       }
-      cases.push_back(kuv_ast::SwitchCase{span(case_start), std::move(test), std::move(cons)});
+      cases.push_back(kuv_ast::SwitchCase{
+          .span = span(case_start), .test = std::move(test), .cons = std::move(cons)});
     }
   }
   KUV_TRY_VOID(expect(TokenKind::RBrace));
-  return Stmt(kuv_ast::SwitchStmt{span(start), std::move(discriminant), std::move(cases)});
+  return Stmt(kuv_ast::SwitchStmt{
+      .span = span(start), .discriminant = std::move(discriminant), .cases = std::move(cases)});
 }
 
 PResult<Stmt> Parser::parse_throw_stmt() {
@@ -199,7 +207,7 @@ PResult<Stmt> Parser::parse_throw_stmt() {
     arg = std::move(parsed);
   }
   KUV_TRY_VOID(expect_terminator(*this));
-  return Stmt(kuv_ast::ThrowStmt{span(start), std::move(arg)});
+  return Stmt(kuv_ast::ThrowStmt{.span = span(start), .arg = std::move(arg)});
 }
 
 PResult<Stmt> Parser::parse_try_stmt() {
@@ -210,8 +218,10 @@ PResult<Stmt> Parser::parse_try_stmt() {
   KUV_TRY(std::optional<kuv_ast::CatchClause> handler, parse_catch_clause());
   KUV_TRY(std::optional<kuv_ast::BlockStmt> finalizer, parse_finally_block());
   if (!handler && !finalizer) emit_err(SourceSpan(after_block, after_block), SyntaxError::TS1005);
-  return Stmt(
-      kuv_ast::TryStmt{span(start), std::move(block), std::move(handler), std::move(finalizer)});
+  return Stmt(kuv_ast::TryStmt{.span = span(start),
+                               .block = std::move(block),
+                               .handler = std::move(handler),
+                               .finalizer = std::move(finalizer)});
 }
 
 PResult<std::optional<kuv_ast::CatchClause>> Parser::parse_catch_clause() {
@@ -232,15 +242,16 @@ PResult<std::optional<kuv_ast::CatchClause>> Parser::parse_catch_clause() {
       }
       // Kept where the pattern has a place for it.
       if (auto* slot = type_ann_slot(pat)) {
-        *slot = Box<kuv_ast::TsTypeAnn>(kuv_ast::TsTypeAnn{span(colon), std::move(type)});
+        *slot = Box<kuv_ast::TsTypeAnn>(
+            kuv_ast::TsTypeAnn{.span = span(colon), .type_ann = std::move(type)});
       }
     }
     KUV_TRY_VOID(expect(TokenKind::RParen));
     param = std::move(pat);
   }
   KUV_TRY(kuv_ast::BlockStmt body, parse_block(false));
-  return std::optional<kuv_ast::CatchClause>(
-      kuv_ast::CatchClause{span(start), std::move(param), std::move(body)});
+  return std::optional<kuv_ast::CatchClause>(kuv_ast::CatchClause{
+      .span = span(start), .param = std::move(param), .body = std::move(body)});
 }
 
 PResult<std::optional<kuv_ast::BlockStmt>> Parser::parse_finally_block() {
@@ -258,7 +269,8 @@ PResult<Stmt> Parser::parse_do_stmt() {
   KUV_TRY(Box<Expr> test, parse_paren_head(*this));
   // No other terminator is required after the closing parenthesis.
   eat(TokenKind::Semi);
-  return Stmt(kuv_ast::DoWhileStmt{span(start), std::move(test), std::move(body)});
+  return Stmt(
+      kuv_ast::DoWhileStmt{.span = span(start), .test = std::move(test), .body = std::move(body)});
 }
 
 PResult<Stmt> Parser::parse_while_stmt() {
@@ -267,7 +279,8 @@ PResult<Stmt> Parser::parse_while_stmt() {
   input_.bump();
   KUV_TRY(Box<Expr> test, parse_paren_head(*this));
   KUV_TRY(Box<Stmt> body, parse_body(*this, loop_body_ctx(ctx())));
-  return Stmt(kuv_ast::WhileStmt{span(start), std::move(test), std::move(body)});
+  return Stmt(
+      kuv_ast::WhileStmt{.span = span(start), .test = std::move(test), .body = std::move(body)});
 }
 
 PResult<Stmt> Parser::parse_with_stmt() {
@@ -281,7 +294,8 @@ PResult<Stmt> Parser::parse_with_stmt() {
   Context body_ctx = ctx();
   body_ctx.in_function = true;
   KUV_TRY(Box<Stmt> body, parse_body(*this, body_ctx));
-  return Stmt(kuv_ast::WithStmt{span(start), std::move(obj), std::move(body)});
+  return Stmt(
+      kuv_ast::WithStmt{.span = span(start), .obj = std::move(obj), .body = std::move(body)});
 }
 
 PResult<Stmt> Parser::parse_labelled_stmt(kuv_ast::Ident label) {
@@ -318,7 +332,8 @@ PResult<Stmt> Parser::parse_labelled_stmt(kuv_ast::Ident label) {
   if (auto it = std::find(after.begin(), after.end(), label.sym); it != after.end())
     after.erase(it);
   if (!body) return std::unexpected(std::move(body.error()));
-  return Stmt(kuv_ast::LabeledStmt{span(start), std::move(label), Box<Stmt>(std::move(*body))});
+  return Stmt(kuv_ast::LabeledStmt{
+      .span = span(start), .label = std::move(label), .body = Box<Stmt>(std::move(*body))});
 }
 
 }  // namespace kuv_parser

@@ -162,17 +162,25 @@ PResult<Stmt> Parser::parse_for_stmt() {
 
   if (auto* each = std::get_if<EachHead>(&head)) {
     if (each->is_of) {
-      return Stmt(kuv_ast::ForOfStmt{span(start), await_span, std::move(each->left),
-                                     std::move(each->right), std::move(body)});
+      return Stmt(kuv_ast::ForOfStmt{.span = span(start),
+                                     .await_token = await_span,
+                                     .left = std::move(each->left),
+                                     .right = std::move(each->right),
+                                     .body = std::move(body)});
     }
     if (await_span) return fail(*await_span, SyntaxError::AwaitForStmt);
-    return Stmt(kuv_ast::ForInStmt{span(start), std::move(each->left), std::move(each->right),
-                                   std::move(body)});
+    return Stmt(kuv_ast::ForInStmt{.span = span(start),
+                                   .left = std::move(each->left),
+                                   .right = std::move(each->right),
+                                   .body = std::move(body)});
   }
   if (await_span) return fail(*await_span, SyntaxError::AwaitForStmt);
   auto& classic = std::get<ClassicHead>(head);
-  return Stmt(kuv_ast::ForStmt{span(start), std::move(classic.init), std::move(classic.test),
-                               std::move(classic.update), std::move(body)});
+  return Stmt(kuv_ast::ForStmt{.span = span(start),
+                               .init = std::move(classic.init),
+                               .test = std::move(classic.test),
+                               .update = std::move(classic.update),
+                               .body = std::move(body)});
 }
 
 }  // namespace kuv_parser

@@ -81,7 +81,8 @@ inline bool is_of_word(Parser& p) { return p.is_ident_text("of"); }
 // An expression statement holding an `Invalid` expression over `span`: what
 // the recoveries leave in place of a statement they could not read.
 inline Stmt invalid_stmt(SourceSpan span) {
-  return Stmt(kuv_ast::ExprStmt{span, Box<Expr>(Expr(kuv_ast::Invalid{span}))});
+  return Stmt(
+      kuv_ast::ExprStmt{.span = span, .expr = Box<Expr>(Expr(kuv_ast::Invalid{.span = span}))});
 }
 
 // The string literal of `stmt` when it is an expression statement holding

@@ -41,7 +41,8 @@ PResult<Box<kuv_ast::VarDecl>> Parser::parse_var_stmt(bool for_head) {
   if (ts && for_head && (is_keyword(Keyword::In) || is_of_word(*this)) &&
       empty_list_before_for_each(*this)) {
     emit_err(SourceSpan(keyword.hi, keyword.hi), SyntaxError::TS1123);
-    return Box<kuv_ast::VarDecl>(kuv_ast::VarDecl{span(start), kind, false, {}});
+    return Box<kuv_ast::VarDecl>(
+        kuv_ast::VarDecl{.span = span(start), .kind = kind, .declare = false, .decls = {}});
   }
 
   std::vector<kuv_ast::VarDeclarator> decls;
@@ -90,8 +91,10 @@ PResult<Box<kuv_ast::VarDecl>> Parser::parse_var_stmt(bool for_head) {
         return fail(span(decl_start), SyntaxError::PatVarWithoutInit);
       }
     }
-    decls.push_back(
-        kuv_ast::VarDeclarator{span(decl_start), std::move(name), std::move(init), false});
+    decls.push_back(kuv_ast::VarDeclarator{.span = span(decl_start),
+                                           .name = std::move(name),
+                                           .init = std::move(init),
+                                           .definite = false});
     if (!eat(TokenKind::Comma)) break;
   }
 
@@ -103,7 +106,8 @@ PResult<Box<kuv_ast::VarDecl>> Parser::parse_var_stmt(bool for_head) {
     (void)dropped;
     while (!eat_terminator(*this)) input_.bump();
   }
-  return Box<kuv_ast::VarDecl>(kuv_ast::VarDecl{span(start), kind, false, std::move(decls)});
+  return Box<kuv_ast::VarDecl>(kuv_ast::VarDecl{
+      .span = span(start), .kind = kind, .declare = false, .decls = std::move(decls)});
 }
 
 }  // namespace kuv_parser

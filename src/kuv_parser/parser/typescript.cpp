@@ -177,7 +177,8 @@ PResult<Box<kuv_ast::TsTypeAnn>> Parser::parse_ts_type_ann(bool eat_colon, ByteP
     bump();
   }
   KUV_TRY(auto type, parse_ts_type());
-  return Box<kuv_ast::TsTypeAnn>(kuv_ast::TsTypeAnn{span(start), std::move(type)});
+  return Box<kuv_ast::TsTypeAnn>(
+      kuv_ast::TsTypeAnn{.span = span(start), .type_ann = std::move(type)});
 }
 
 PResult<std::optional<Box<kuv_ast::TsTypeAnn>>> Parser::try_parse_ts_type_ann() {
@@ -212,7 +213,8 @@ PResult<Box<kuv_ast::TsTypeAnn>> Parser::parse_ts_type_or_type_predicate_ann(
   if (!asserts && !has_is) return parse_ts_type_ann(false, return_start);
 
   KUV_TRY(auto pred, parse_predicate_rest(*this, pred_start, asserts, has_is));
-  return Box<kuv_ast::TsTypeAnn>(kuv_ast::TsTypeAnn{span(return_start), std::move(pred)});
+  return Box<kuv_ast::TsTypeAnn>(
+      kuv_ast::TsTypeAnn{.span = span(return_start), .type_ann = std::move(pred)});
 }
 
 PResult<std::optional<Box<kuv_ast::TsTypeAnn>>> Parser::try_parse_ts_type_or_type_predicate_ann() {
@@ -271,7 +273,7 @@ PResult<Box<kuv_ast::TsTypeParamDecl>> Parser::parse_ts_type_params(bool permit_
     }
     p.bump();
     return Box<kuv_ast::TsTypeParamDecl>(
-        kuv_ast::TsTypeParamDecl{p.span(start), std::move(params)});
+        kuv_ast::TsTypeParamDecl{.span = p.span(start), .params = std::move(params)});
   });
 }
 
@@ -304,7 +306,7 @@ PResult<Box<kuv_ast::TsTypeParamInstantiation>> Parser::parse_ts_type_args() {
   input_.iter().set_expr_allowed(false);
   KUV_TRY_VOID(expect_bin_op(BinOpToken::Gt));
   return Box<kuv_ast::TsTypeParamInstantiation>(
-      kuv_ast::TsTypeParamInstantiation{span(start), std::move(params)});
+      kuv_ast::TsTypeParamInstantiation{.span = span(start), .params = std::move(params)});
 }
 
 // ---- Modifiers ------------------------------------------------------------------------
@@ -383,13 +385,15 @@ PResult<std::vector<kuv_ast::TsExprWithTypeArgs>> Parser::parse_ts_delimited_lis
       const SourceSpan inst_span = inst->span;
       Box<kuv_ast::TsTypeParamInstantiation> args = std::move(inst->type_args);
       Box<Expr> inner = std::move(inst->expr);
-      list.push_back(kuv_ast::TsExprWithTypeArgs{inst_span, std::move(inner), std::move(args)});
+      list.push_back(kuv_ast::TsExprWithTypeArgs{
+          .span = inst_span, .expr = std::move(inner), .type_args = std::move(args)});
     } else {
       std::optional<Box<kuv_ast::TsTypeParamInstantiation>> args;
       if (is_lt(input_.cur_token())) {
         KUV_TRY(args, parse_ts_type_args());
       }
-      list.push_back(kuv_ast::TsExprWithTypeArgs{span(start), std::move(expr), std::move(args)});
+      list.push_back(kuv_ast::TsExprWithTypeArgs{
+          .span = span(start), .expr = std::move(expr), .type_args = std::move(args)});
     }
     if (eat(TokenKind::Comma)) continue;
     if (at_end()) break;

@@ -141,8 +141,11 @@ PResult<Box<TsType>> Parser::parse_ts_type() {
   KUV_TRY(Box<TsType> true_type, parse_ts_type());
   KUV_TRY_VOID(expect(TokenKind::Colon));
   KUV_TRY(Box<TsType> false_type, parse_ts_type());
-  return boxed_type(kuv_ast::TsConditionalType{span(start), std::move(check), std::move(extends),
-                                               std::move(true_type), std::move(false_type)});
+  return boxed_type(kuv_ast::TsConditionalType{.span = span(start),
+                                               .check_type = std::move(check),
+                                               .extends_type = std::move(extends),
+                                               .true_type = std::move(true_type),
+                                               .false_type = std::move(false_type)});
 }
 
 PResult<Box<TsType>> Parser::parse_ts_non_conditional_type() {
@@ -187,11 +190,17 @@ PResult<kuv_ast::TsFnOrConstructorType> Parser::parse_ts_fn_or_constructor_type(
     KUV_TRY(type_ann, parse_ts_type_or_type_predicate_ann(TokenKind::Arrow));
   }
   if (is_fn_type) {
-    return kuv_ast::TsFnOrConstructorType(kuv_ast::TsFnType{
-        span(start), std::move(params), std::move(type_params), std::move(type_ann)});
+    return kuv_ast::TsFnOrConstructorType(kuv_ast::TsFnType{.span = span(start),
+                                                            .params = std::move(params),
+                                                            .type_params = std::move(type_params),
+                                                            .type_ann = std::move(type_ann)});
   }
-  return kuv_ast::TsFnOrConstructorType(kuv_ast::TsConstructorType{
-      span(start), std::move(params), std::move(type_params), std::move(type_ann), is_abstract});
+  return kuv_ast::TsFnOrConstructorType(
+      kuv_ast::TsConstructorType{.span = span(start),
+                                 .params = std::move(params),
+                                 .type_params = std::move(type_params),
+                                 .type_ann = std::move(type_ann),
+                                 .is_abstract = is_abstract});
 }
 
 PResult<Box<TsType>> Parser::parse_ts_intersection_type_or_higher() {
@@ -213,7 +222,8 @@ PResult<Box<TsType>> Parser::parse_ts_type_operator_or_higher() {
       const BytePosition start = cur_pos();
       bump();
       KUV_TRY(Box<TsType> operand, parse_ts_type_operator_or_higher());
-      return boxed_type(kuv_ast::TsTypeOperator{span(start), *op, std::move(operand)});
+      return boxed_type(
+          kuv_ast::TsTypeOperator{.span = span(start), .op = *op, .type_ann = std::move(operand)});
     }
     if (text == "infer") {
       KUV_TRY(auto depth, enter_nesting());
@@ -226,13 +236,15 @@ PResult<Box<TsType>> Parser::parse_ts_type_operator_or_higher() {
     const BytePosition start = type->span().lo;
     bump();
     if (eat(TokenKind::RBracket)) {
-      type = boxed_type(kuv_ast::TsArrayType{span(start), std::move(type)});
+      type = boxed_type(kuv_ast::TsArrayType{.span = span(start), .elem_type = std::move(type)});
       continue;
     }
     KUV_TRY(Box<TsType> index, parse_ts_type());
     KUV_TRY_VOID(expect(TokenKind::RBracket));
-    type = boxed_type(
-        kuv_ast::TsIndexedAccessType{span(start), false, std::move(type), std::move(index)});
+    type = boxed_type(kuv_ast::TsIndexedAccessType{.span = span(start),
+                                                   .readonly = false,
+                                                   .obj_type = std::move(type),
+                                                   .index_type = std::move(index)});
   }
   return type;
 }

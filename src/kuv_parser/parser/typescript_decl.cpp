@@ -95,11 +95,15 @@ PResult<TsTypeElement> parse_signature_member(Parser& p, SignatureKind kind) {
   }
   KUV_TRY_VOID(p.parse_ts_type_member_semicolon());
   if (kind == SignatureKind::Call) {
-    return TsTypeElement(kuv_ast::TsCallSignatureDecl{p.span(start), std::move(params),
-                                                      std::move(type_ann), std::move(type_params)});
+    return TsTypeElement(kuv_ast::TsCallSignatureDecl{.span = p.span(start),
+                                                      .params = std::move(params),
+                                                      .type_ann = std::move(type_ann),
+                                                      .type_params = std::move(type_params)});
   }
-  return TsTypeElement(kuv_ast::TsConstructSignatureDecl{
-      p.span(start), std::move(params), std::move(type_ann), std::move(type_params)});
+  return TsTypeElement(kuv_ast::TsConstructSignatureDecl{.span = p.span(start),
+                                                         .params = std::move(params),
+                                                         .type_ann = std::move(type_ann),
+                                                         .type_params = std::move(type_params)});
 }
 
 const std::vector<std::string_view>& readonly_list() {
@@ -112,32 +116,40 @@ const std::vector<std::string_view>& readonly_list() {
 // span then starts at it.
 std::optional<TsTypeElement> try_parse_accessor_signature(Parser& p, BytePosition start,
                                                           bool outer_readonly) {
-  return p.try_parse_ts([start,
-                         outer_readonly](Parser& q) -> PResult<std::optional<TsTypeElement>> {
-    const BytePosition accessor_start = q.cur_pos();
-    KUV_TRY(auto inner_readonly, q.parse_ts_modifier(readonly_list(), false));
-    const bool readonly = outer_readonly || inner_readonly.has_value();
-    const BytePosition sig_start = outer_readonly ? start : accessor_start;
-    const bool getter = q.eat_ident_text("get");
-    if (!getter) KUV_TRY_VOID(expect_word(q, "set"));
-    KUV_TRY(MemberKey key, parse_property_name(q));
-    const bool optional = q.eat(TokenKind::QuestionMark);
-    KUV_TRY_VOID(expect_punct(q, TokenKind::LParen));
-    if (getter) {
-      KUV_TRY_VOID(expect_punct(q, TokenKind::RParen));
-      KUV_TRY(auto type_ann, q.try_parse_ts_type_ann());
-      KUV_TRY_VOID(q.parse_ts_type_member_semicolon());
-      return std::optional<TsTypeElement>(
-          TsTypeElement(kuv_ast::TsGetterSignature{q.span(sig_start), readonly, std::move(key.key),
-                                                   key.computed, optional, std::move(type_ann)}));
-    }
-    KUV_TRY(std::vector<kuv_ast::TsFnParam> params, q.parse_ts_binding_list_for_signature());
-    if (params.empty()) return fail(q.input().prev_span(), SyntaxError::SetterParamRequired);
-    KUV_TRY_VOID(q.parse_ts_type_member_semicolon());
-    return std::optional<TsTypeElement>(TsTypeElement(
-        kuv_ast::TsSetterSignature{q.span(sig_start), readonly, std::move(key.key), key.computed,
-                                   optional, std::move(params.front())}));
-  });
+  return p.try_parse_ts(
+      [start, outer_readonly](Parser& q) -> PResult<std::optional<TsTypeElement>> {
+        const BytePosition accessor_start = q.cur_pos();
+        KUV_TRY(auto inner_readonly, q.parse_ts_modifier(readonly_list(), false));
+        const bool readonly = outer_readonly || inner_readonly.has_value();
+        const BytePosition sig_start = outer_readonly ? start : accessor_start;
+        const bool getter = q.eat_ident_text("get");
+        if (!getter) KUV_TRY_VOID(expect_word(q, "set"));
+        KUV_TRY(MemberKey key, parse_property_name(q));
+        const bool optional = q.eat(TokenKind::QuestionMark);
+        KUV_TRY_VOID(expect_punct(q, TokenKind::LParen));
+        if (getter) {
+          KUV_TRY_VOID(expect_punct(q, TokenKind::RParen));
+          KUV_TRY(auto type_ann, q.try_parse_ts_type_ann());
+          KUV_TRY_VOID(q.parse_ts_type_member_semicolon());
+          return std::optional<TsTypeElement>(
+              TsTypeElement(kuv_ast::TsGetterSignature{.span = q.span(sig_start),
+                                                       .readonly = readonly,
+                                                       .key = std::move(key.key),
+                                                       .computed = key.computed,
+                                                       .optional = optional,
+                                                       .type_ann = std::move(type_ann)}));
+        }
+        KUV_TRY(std::vector<kuv_ast::TsFnParam> params, q.parse_ts_binding_list_for_signature());
+        if (params.empty()) return fail(q.input().prev_span(), SyntaxError::SetterParamRequired);
+        KUV_TRY_VOID(q.parse_ts_type_member_semicolon());
+        return std::optional<TsTypeElement>(
+            TsTypeElement(kuv_ast::TsSetterSignature{.span = q.span(sig_start),
+                                                     .readonly = readonly,
+                                                     .key = std::move(key.key),
+                                                     .computed = key.computed,
+                                                     .optional = optional,
+                                                     .param = std::move(params.front())}));
+      });
 }
 
 // One member of an object type or interface body, with its separator.
@@ -183,9 +195,14 @@ PResult<TsTypeElement> parse_type_member(Parser& p) {
       type_ann = std::move(ann);
     }
     KUV_TRY_VOID(p.parse_ts_type_member_semicolon());
-    return TsTypeElement(kuv_ast::TsMethodSignature{p.span(start), false, std::move(key.key),
-                                                    key.computed, optional, std::move(params),
-                                                    std::move(type_ann), std::move(type_params)});
+    return TsTypeElement(kuv_ast::TsMethodSignature{.span = p.span(start),
+                                                    .readonly = false,
+                                                    .key = std::move(key.key),
+                                                    .computed = key.computed,
+                                                    .optional = optional,
+                                                    .params = std::move(params),
+                                                    .type_ann = std::move(type_ann),
+                                                    .type_params = std::move(type_params)});
   }
 
   std::optional<Box<kuv_ast::TsTypeAnn>> type_ann;
@@ -194,15 +211,15 @@ PResult<TsTypeElement> parse_type_member(Parser& p) {
     type_ann = std::move(ann);
   }
   KUV_TRY_VOID(p.parse_ts_type_member_semicolon());
-  return TsTypeElement(kuv_ast::TsPropertySignature{p.span(start),
-                                                    readonly,
-                                                    std::move(key.key),
-                                                    key.computed,
-                                                    optional,
-                                                    std::nullopt,
-                                                    {},
-                                                    std::move(type_ann),
-                                                    std::nullopt});
+  return TsTypeElement(kuv_ast::TsPropertySignature{.span = p.span(start),
+                                                    .readonly = readonly,
+                                                    .key = std::move(key.key),
+                                                    .computed = key.computed,
+                                                    .optional = optional,
+                                                    .init = std::nullopt,
+                                                    .params = {},
+                                                    .type_ann = std::move(type_ann),
+                                                    .type_params = std::nullopt});
 }
 
 // `+`, `-` or nothing before a mapped type's `readonly` or `?`.
@@ -224,8 +241,12 @@ PResult<Box<kuv_ast::TsTypeAliasDecl>> parse_type_alias(Parser& p, BytePosition 
   }
   KUV_TRY(Box<TsType> type_ann, p.expect_then_parse_ts_type(TokenKind::AssignOp));
   KUV_TRY_VOID(expect_terminator(p));
-  return Box<kuv_ast::TsTypeAliasDecl>(kuv_ast::TsTypeAliasDecl{
-      p.span(start), false, std::move(id), std::move(type_params), std::move(type_ann)});
+  return Box<kuv_ast::TsTypeAliasDecl>(
+      kuv_ast::TsTypeAliasDecl{.span = p.span(start),
+                               .declare = false,
+                               .id = std::move(id),
+                               .type_params = std::move(type_params),
+                               .type_ann = std::move(type_ann)});
 }
 
 // Whether the declaration word is followed by a name: a word that is not
@@ -317,7 +338,7 @@ PResult<std::optional<kuv_ast::TsIndexSignature>> Parser::try_parse_ts_index_sig
   }
   KUV_TRY(Box<kuv_ast::TsTypeAnn> param_ann, parse_ts_type_ann(false, separator));
   name.span = span(name_start);
-  kuv_ast::BindingIdent param{std::move(name), std::move(param_ann)};
+  kuv_ast::BindingIdent param{.id = std::move(name), .type_ann = std::move(param_ann)};
   KUV_TRY_VOID(expect_punct(*this, TokenKind::RBracket));
   KUV_TRY(auto type_ann, try_parse_ts_type_ann());
   KUV_TRY_VOID(parse_ts_type_member_semicolon());
@@ -388,8 +409,12 @@ PResult<kuv_ast::TsMappedType> Parser::parse_ts_mapped_type() {
       return fail(input_.cur_span(), SyntaxError::expected(";", input_.dump_cur()));
     }
   }
-  return kuv_ast::TsMappedType{span(start),          readonly, std::move(type_param),
-                               std::move(name_type), optional, std::move(type_ann)};
+  return kuv_ast::TsMappedType{.span = span(start),
+                               .readonly = readonly,
+                               .type_param = std::move(type_param),
+                               .name_type = std::move(name_type),
+                               .optional = optional,
+                               .type_ann = std::move(type_ann)};
 }
 
 // ---- Declarations -----------------------------------------------------------------
@@ -461,7 +486,7 @@ PResult<Box<kuv_ast::TsEnumDecl>> Parser::parse_ts_enum_decl(BytePosition start,
       (void)computed;
       emit_err(span(member_start), SyntaxError::TS1164);
       KUV_TRY_VOID(expect_punct(*this, TokenKind::RBracket));
-      member_id.emplace(Ident{span(member_start), InternedStr(), false});
+      member_id.emplace(Ident{.span = span(member_start), .sym = InternedStr(), .optional = false});
     } else if (token->is(TokenKind::Str)) {
       KUV_TRY(kuv_ast::Lit lit, parse_lit());
       member_id.emplace(std::move(std::get<kuv_ast::Str>(lit)));
@@ -491,8 +516,8 @@ PResult<Box<kuv_ast::TsEnumDecl>> Parser::parse_ts_enum_decl(BytePosition start,
       input_.store(Token::punct(TokenKind::Comma));
       emit_err(SourceSpan(dropped_at, dropped_at), SyntaxError::TS1005);
     }
-    members.push_back(
-        kuv_ast::TsEnumMember{span(member_start), std::move(*member_id), std::move(init)});
+    members.push_back(kuv_ast::TsEnumMember{
+        .span = span(member_start), .id = std::move(*member_id), .init = std::move(init)});
 
     if (eat(TokenKind::Comma)) continue;
     if (is(TokenKind::RBrace)) break;
@@ -503,8 +528,11 @@ PResult<Box<kuv_ast::TsEnumDecl>> Parser::parse_ts_enum_decl(BytePosition start,
              SyntaxError::expected(",", cur != nullptr ? cur->debug_text() : std::string("EOF")));
   }
   bump();
-  return Box<kuv_ast::TsEnumDecl>(
-      kuv_ast::TsEnumDecl{span(start), false, is_const, std::move(id), std::move(members)});
+  return Box<kuv_ast::TsEnumDecl>(kuv_ast::TsEnumDecl{.span = span(start),
+                                                      .declare = false,
+                                                      .is_const = is_const,
+                                                      .id = std::move(id),
+                                                      .members = std::move(members)});
 }
 
 PResult<Box<kuv_ast::TsInterfaceDecl>> Parser::parse_ts_interface_decl(BytePosition start) {
@@ -538,8 +566,12 @@ PResult<Box<kuv_ast::TsInterfaceDecl>> Parser::parse_ts_interface_decl(BytePosit
     members = std::move(parsed);
   }
   return Box<kuv_ast::TsInterfaceDecl>(kuv_ast::TsInterfaceDecl{
-      span(start), std::move(id), false, std::move(type_params), std::move(extends),
-      kuv_ast::TsInterfaceBody{span(body_start), std::move(members)}});
+      .span = span(start),
+      .id = std::move(id),
+      .declare = false,
+      .type_params = std::move(type_params),
+      .extends = std::move(extends),
+      .body = kuv_ast::TsInterfaceBody{.span = span(body_start), .body = std::move(members)}});
 }
 
 PResult<kuv_ast::ModuleDecl> Parser::parse_ts_import_equals_decl(BytePosition start) {

@@ -96,7 +96,7 @@ PResult<Box<TsType>> parse_lit_type(Parser& p, BytePosition start) {
       ts_lit = kuv_ast::TsLit(std::move(std::get<kuv_ast::Bool>(lit)));
       break;
   }
-  return boxed_type(kuv_ast::TsLitType{p.span(start), std::move(ts_lit)});
+  return boxed_type(kuv_ast::TsLitType{.span = p.span(start), .lit = std::move(ts_lit)});
 }
 
 // `-1` and `-1n`: the literal keeps its own span; the type spans the minus.
@@ -120,7 +120,7 @@ PResult<Box<TsType>> parse_negative_lit_type(Parser& p, BytePosition start) {
     big.raw = SharedStr("-" + text);
     ts_lit = kuv_ast::TsLit(std::move(big));
   }
-  return boxed_type(kuv_ast::TsLitType{p.span(start), std::move(ts_lit)});
+  return boxed_type(kuv_ast::TsLitType{.span = p.span(start), .lit = std::move(ts_lit)});
 }
 
 PResult<Box<TsType>> parse_tpl_lit_type(Parser& p, BytePosition start) {
@@ -139,8 +139,8 @@ PResult<Box<TsType>> parse_tpl_lit_type(Parser& p, BytePosition start) {
   }
   KUV_TRY_VOID(p.expect(TokenKind::BackQuote));
   const SourceSpan span = p.span(start);
-  kuv_ast::TsTplLitType tpl{span, std::move(types), std::move(quasis)};
-  return boxed_type(kuv_ast::TsLitType{span, kuv_ast::TsLit(std::move(tpl))});
+  kuv_ast::TsTplLitType tpl{.span = span, .types = std::move(types), .quasis = std::move(quasis)};
+  return boxed_type(kuv_ast::TsLitType{.span = span, .lit = kuv_ast::TsLit(std::move(tpl))});
 }
 
 // Whether `{` opens a mapped type (`{ [K in T]: U }`, with an optional
@@ -199,13 +199,15 @@ PResult<kuv_ast::TsTupleElement> parse_tuple_element(Parser& p) {
   Box<TsType> type;
   if (p.eat(TokenKind::DotDotDot)) {
     KUV_TRY(Box<TsType> inner, p.parse_ts_type());
-    type = boxed_type(kuv_ast::TsRestType{p.span(start), std::move(inner)});
+    type = boxed_type(kuv_ast::TsRestType{.span = p.span(start), .type_ann = std::move(inner)});
   } else {
     KUV_TRY(type, p.parse_ts_type());
     if (p.eat(TokenKind::QuestionMark))
-      type = boxed_type(kuv_ast::TsOptionalType{p.span(start), std::move(type)});
+      type =
+          boxed_type(kuv_ast::TsOptionalType{.span = p.span(start), .type_ann = std::move(type)});
   }
-  return kuv_ast::TsTupleElement{p.span(start), std::move(label), std::move(type)};
+  return kuv_ast::TsTupleElement{
+      .span = p.span(start), .label = std::move(label), .ty = std::move(type)};
 }
 
 PResult<Box<TsType>> parse_tuple_type(Parser& p, BytePosition start) {
@@ -228,7 +230,7 @@ PResult<Box<TsType>> parse_tuple_type(Parser& p, BytePosition start) {
       return fail(p.span(start), SyntaxError::TsRequiredAfterOptional);
     }
   }
-  return boxed_type(kuv_ast::TsTupleType{p.span(start), std::move(elems)});
+  return boxed_type(kuv_ast::TsTupleType{.span = p.span(start), .elem_types = std::move(elems)});
 }
 
 }  // namespace
@@ -251,7 +253,7 @@ PResult<Box<TsType>> Parser::parse_ts_non_array_type() {
         const Token* next = input_.peek();
         if (next == nullptr || !next->is(TokenKind::Dot)) {
           bump();
-          return boxed_type(kuv_ast::TsKeywordType{span(start), *kind});
+          return boxed_type(kuv_ast::TsKeywordType{.span = span(start), .kind = *kind});
         }
       }
       KUV_TRY(kuv_ast::TsTypeRef ref, parse_ts_type_ref());
@@ -291,7 +293,7 @@ PResult<Box<TsType>> Parser::parse_ts_non_array_type() {
         return boxed_type(std::move(type));
       }
       KUV_TRY(std::vector<kuv_ast::TsTypeElement> members, parse_ts_object_type_members());
-      return boxed_type(kuv_ast::TsTypeLit{span(start), std::move(members)});
+      return boxed_type(kuv_ast::TsTypeLit{.span = span(start), .members = std::move(members)});
     }
     case TokenKind::LBracket:
       return parse_tuple_type(*this, start);
@@ -299,7 +301,8 @@ PResult<Box<TsType>> Parser::parse_ts_non_array_type() {
       bump();
       KUV_TRY(Box<TsType> inner, parse_ts_type());
       KUV_TRY_VOID(expect(TokenKind::RParen));
-      return boxed_type(kuv_ast::TsParenthesizedType{span(start), std::move(inner)});
+      return boxed_type(
+          kuv_ast::TsParenthesizedType{.span = span(start), .type_ann = std::move(inner)});
     }
     default:
       if (token->is_bin_op(BinOpToken::Sub)) return parse_negative_lit_type(*this, start);
@@ -316,7 +319,8 @@ PResult<kuv_ast::TsTypeRef> Parser::parse_ts_type_ref() {
     KUV_TRY(type_args, parse_ts_type_args());
   }
   if (has_modifier) emit_err(span(start), SyntaxError::TS2369);
-  return kuv_ast::TsTypeRef{span(start), std::move(name), std::move(type_args)};
+  return kuv_ast::TsTypeRef{
+      .span = span(start), .type_name = std::move(name), .type_params = std::move(type_args)};
 }
 
 PResult<kuv_ast::TsEntityName> Parser::parse_ts_entity_name(bool allow_reserved_words) {
@@ -338,7 +342,7 @@ PResult<kuv_ast::TsEntityName> Parser::parse_ts_entity_name(bool allow_reserved_
         KUV_TRY(right, parse_ident(false, false));
       }
       name = kuv_ast::TsEntityName(Box<kuv_ast::TsQualifiedName>(
-          kuv_ast::TsQualifiedName{std::move(name), std::move(right)}));
+          kuv_ast::TsQualifiedName{.left = std::move(name), .right = std::move(right)}));
       continue;
     }
     if (t != nullptr && t->is(TokenKind::Error)) {
@@ -353,7 +357,7 @@ PResult<kuv_ast::TsEntityName> Parser::parse_ts_entity_name(bool allow_reserved_
 
 PResult<kuv_ast::TsThisType> Parser::parse_ts_this_type_node() {
   KUV_TRY_VOID(expect_keyword(Keyword::This));
-  return kuv_ast::TsThisType{input_.prev_span()};
+  return kuv_ast::TsThisType{.span = input_.prev_span()};
 }
 
 PResult<kuv_ast::TsTypeQuery> Parser::parse_ts_type_query() {
@@ -371,7 +375,8 @@ PResult<kuv_ast::TsTypeQuery> Parser::parse_ts_type_query() {
   if (is_lt(input_.cur_token())) {
     KUV_TRY(type_args, parse_ts_type_args());
   }
-  return kuv_ast::TsTypeQuery{span(start), std::move(expr_name), std::move(type_args)};
+  return kuv_ast::TsTypeQuery{
+      .span = span(start), .expr_name = std::move(expr_name), .type_args = std::move(type_args)};
 }
 
 PResult<kuv_ast::TsImportType> Parser::parse_ts_import_type() {
@@ -408,8 +413,10 @@ PResult<kuv_ast::TsImportType> Parser::parse_ts_import_type() {
   if (!input_.had_line_break_before_cur() && is_lt(input_.cur_token())) {
     KUV_TRY(type_args, parse_ts_type_args());
   }
-  return kuv_ast::TsImportType{span(start), std::move(arg), std::move(qualifier),
-                               std::move(type_args)};
+  return kuv_ast::TsImportType{.span = span(start),
+                               .arg = std::move(arg),
+                               .qualifier = std::move(qualifier),
+                               .type_args = std::move(type_args)};
 }
 
 }  // namespace kuv_parser
