@@ -20,8 +20,9 @@
 // Layouts. Text kinds are stored as they are produced. Tree kinds (the tree's JSON) are produced
 // compact and stored in the tree layout, one node a line, and the comparison is text against the
 // actual output put into that layout, so that a diff shows the node that changed:
-//   - flat values are scalars (strings, numbers, booleans, null), empty lists and objects, and
-//     objects or lists of scalars (spans);
+//   - flat values are scalars (strings, numbers, booleans, null), empty lists and objects, lists
+//     of scalars, and objects of scalars that are not nodes (spans); a node is an object with a
+//     "type" member;
 //   - an object keeps its members in order. Flat members stay on the current line; each other
 //     member (a child node, a list of nodes) starts its own line, indented two spaces deeper
 //     than the line its object starts on, and flat members after it continue on a new line at
@@ -243,14 +244,14 @@ class JsonReader {
 
 inline bool is_scalar(const JsonValue& v) { return v.members.empty() && v.elems.empty(); }
 
-// A scalar, or an object or list of scalars (a span).
+// A scalar, or a list of scalars, or an object of scalars that is not a node (a span).
 inline bool is_flat(const JsonValue& v) {
   return std::all_of(v.members.begin(), v.members.end(),
-                     [](const auto& m) { return is_scalar(m.second); }) &&
+                     [](const auto& m) { return is_scalar(m.second) && m.first != "\"type\""; }) &&
          std::all_of(v.elems.begin(), v.elems.end(), is_scalar);
 }
 
-// Written on one line: flat, or an object of flat members (a leaf node).
+// Written on one line: flat, or an object of flat members and a "type" (a leaf node).
 inline bool is_leaf(const JsonValue& v) {
   return is_flat(v) ||
          (v.elems.empty() && std::all_of(v.members.begin(), v.members.end(),
@@ -374,12 +375,12 @@ inline std::string describe_difference(std::string_view expected, std::string_vi
       edits.push_back({' ', prefix + i});
       ++i;
       ++j;
-    } else if (j < m && (i == n || lcs[i][j + 1] >= lcs[i + 1][j])) {
-      edits.push_back({'+', prefix + j});
-      ++j;
-    } else {
+    } else if (i < n && (j == m || lcs[i + 1][j] >= lcs[i][j + 1])) {
       edits.push_back({'-', prefix + i});
       ++i;
+    } else {
+      edits.push_back({'+', prefix + j});
+      ++j;
     }
   }
   for (size_t k = 0; k < suffix; ++k) edits.push_back({' ', a.size() - suffix + k});
