@@ -4,8 +4,8 @@
 // points. The tree's JSON must equal <case>.json (absent when the parse
 // fails), and the errors, one "<kind>: <message> @lo..hi" line each, must
 // equal <case>.err (absent when there are none). Scripts are written as the
-// JSON array of their statements. Negative statement cases, named fail_*,
-// fail to parse. The golden runner (golden_runner.hpp) compares and updates
+// JSON array of their statements. Negative cases, named fail_*, fail to
+// parse. The golden runner (golden_runner.hpp) compares and updates
 // the expected files.
 #include <gtest/gtest.h>
 
@@ -32,21 +32,15 @@ golden::Suite file_suite(const char* folder) {
       .run = parse_file_case,
       .input_ext = ".ts",
       .names = {},
-      .negative = {},
+      .negative = golden::negative_without(".json"),
   };
 }
 
 const golden::Suite& stmt_suite() {
-  static const golden::Suite suite = [] {
-    golden::Suite s = file_suite("stmt");
-    s.negative = golden::negative_without(".json");
-    return s;
-  }();
+  static const golden::Suite suite = file_suite("stmt");
   return suite;
 }
 
-// The declaration cases predate the fail_ naming: several of them fail to
-// parse under plain names, so their outcome is not checked against the name.
 const golden::Suite& decl_suite() {
   static const golden::Suite suite = file_suite("decl");
   return suite;
