@@ -24,9 +24,9 @@
 //     of scalars, and objects of scalars that are not nodes (spans); a node is an object with a
 //     "type" member;
 //   - an object keeps its members in order. Flat members stay on the current line; each other
-//     member (a child node, a list of nodes) starts its own line, indented two spaces deeper
-//     than the line its object starts on, and flat members after it continue on a new line at
-//     that indentation;
+//     member (a child node, a list of nodes) starts its own line (unless it is the first member),
+//     indented two spaces deeper than the line its object starts on, and flat members after it
+//     continue on a new line at that indentation;
 //   - a list that is not flat has each element on its own line, one level deeper than the line
 //     the list starts on;
 //   - a leaf, an object whose members are all flat (an identifier, a literal, an empty block),
@@ -34,7 +34,16 @@
 //   - closing brackets end the line of the last member or element; the file ends with a line
 //     break. Removing the line breaks and indentation gives the compact text back.
 //
-// Example (spans shortened):
+// Use: a suite's test file builds its `Suite` once and declares its tests with
+// `KUV_GOLDEN_SUITE(ExprGolden, expr_suite)` (see the end of this file):
+//   const Suite& expr_suite() {
+//     static const Suite suite{.dir = ..., .kinds = {json_tree_kind(), text_kind(".err")},
+//                              .run = parse_expr_case, .input_ext = ".ts", .names = {},
+//                              .negative = negative_with(".err")};
+//     return suite;
+//   }
+//
+// Example of the tree layout (spans shortened):
 //   {"type":"BlockStatement","span":{...},
 //     "stmts":[
 //       {"type":"ExpressionStatement","span":{...},
