@@ -1,26 +1,20 @@
 // Golden tests of the tree's JSON form: trees built in code, written, and
-// compared with the expected text in golden/<name>.json. Expected files may
-// hold line breaks and indentation between tokens for readability; they are
-// compared after removing white space outside strings, and the writer's own
-// output is checked to be compact. KUV_UPDATE_GOLDEN=1 rewrites the files
-// (indented) for review.
+// compared with the expected text in golden/<name>.json (stored one node a
+// line, see golden_runner.hpp). The writer's own output is compact.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <functional>
-#include <sstream>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
-#include "golden_files.hpp"
+#include "golden_runner.hpp"
 #include "tree_test_util.hpp"
 
 namespace kuv_ast {
 namespace {
 
 using namespace kuv_ast::test;
-
-using kuv_test::golden::indent;
-using kuv_test::golden::minify;
 
 // `1;`
 std::string number_statement_module() {
@@ -426,44 +420,61 @@ std::string jsx_nodes() {
   return json(Expr(std::move(seq)));
 }
 
-struct GoldenCase {
-  const char* name;
-  std::function<std::string()> build;
-};
-
-class JsonGolden : public ::testing::TestWithParam<GoldenCase> {};
-
-TEST_P(JsonGolden, MatchesExpectedFile) {
-  const GoldenCase& c = GetParam();
-  const std::string actual = c.build();
-  EXPECT_EQ(actual, minify(actual)) << "output is not compact";
-  const std::string path = std::string(KUV_TEST_DIR) + "/golden/" + c.name + ".json";
-  const char* update = std::getenv("KUV_UPDATE_GOLDEN");
-  if (update != nullptr && std::string(update) == "1") {
-    std::ofstream(path, std::ios::binary) << indent(actual);
-    GTEST_SKIP() << "rewrote " << path;
-  }
-  const std::string expected = kuv_test::golden::read_file(path).value_or("");
-  ASSERT_FALSE(expected.empty()) << "missing golden file " << path;
-  EXPECT_EQ(actual, minify(expected));
+// The cases by name; each builds its tree and returns the tree's JSON.
+const std::vector<std::pair<std::string, std::string (*)()>>& tree_cases() {
+  static const std::vector<std::pair<std::string, std::string (*)()>> cases = {
+      {"number_statement_module", number_statement_module},
+      {"module_with_package", module_with_package},
+      {"function_declaration", function_declaration},
+      {"class_declaration", class_declaration},
+      {"string_escaping", string_escaping},
+      {"statement_nulls", statement_nulls},
+      {"expression_shapes", expression_shapes},
+      {"functions_and_classes", functions_and_classes},
+      {"patterns", patterns},
+      {"module_declarations", module_declarations},
+      {"typescript_types", typescript_types},
+      {"typescript_type_forms", typescript_type_forms},
+      {"jsx_nodes", jsx_nodes},
+  };
+  return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tree, JsonGolden,
-    ::testing::Values(GoldenCase{"number_statement_module", number_statement_module},
-                      GoldenCase{"module_with_package", module_with_package},
-                      GoldenCase{"function_declaration", function_declaration},
-                      GoldenCase{"class_declaration", class_declaration},
-                      GoldenCase{"string_escaping", string_escaping},
-                      GoldenCase{"statement_nulls", statement_nulls},
-                      GoldenCase{"expression_shapes", expression_shapes},
-                      GoldenCase{"functions_and_classes", functions_and_classes},
-                      GoldenCase{"patterns", patterns},
-                      GoldenCase{"module_declarations", module_declarations},
-                      GoldenCase{"typescript_types", typescript_types},
-                      GoldenCase{"typescript_type_forms", typescript_type_forms},
-                      GoldenCase{"jsx_nodes", jsx_nodes}),
-    [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
+const kuv_test::golden::Suite& tree_suite() {
+  static const kuv_test::golden::Suite suite{
+      .dir = std::filesystem::path(KUV_TEST_DIR) / "golden",
+      .kinds = {kuv_test::golden::json_tree_kind()},
+      .run =
+          [](const kuv_test::golden::Case& c) {
+            for (const auto& [name, build] : tree_cases()) {
+              if (name == c.name) return kuv_test::golden::Outputs{{".json", build()}};
+            }
+            ADD_FAILURE() << "no tree case " << c.name;
+            return kuv_test::golden::Outputs{};
+          },
+      .input_ext = "",
+      .names =
+          [] {
+            std::vector<std::string> names;
+            for (const auto& entry : tree_cases()) names.push_back(entry.first);
+            return names;
+          }(),
+      .negative = {},
+  };
+  return suite;
+}
+
+// The expected files are laid out for review, but what the writer produces is
+// compact: no white space outside strings.
+TEST(TreeJson, WriterOutputIsCompact) {
+  for (const auto& [name, build] : tree_cases()) {
+    const std::string json = build();
+    EXPECT_FALSE(json.empty()) << name;
+    EXPECT_EQ(json, kuv_test::golden::minify(json)) << name << ": white space outside strings";
+  }
+}
+
+KUV_GOLDEN_SUITE(TreeJsonGolden, tree_suite)
 
 }  // namespace
 }  // namespace kuv_ast

@@ -5,12 +5,12 @@
 namespace kuv_parser::test {
 namespace {
 
-class ObjectGolden : public testing::TestWithParam<std::string> {};
+const kuv_test::golden::Suite& object_suite() {
+  static const kuv_test::golden::Suite suite = expr2_suite("object");
+  return suite;
+}
 
-TEST_P(ObjectGolden, MatchesExpectation) { check_golden("object", GetParam()); }
-
-INSTANTIATE_TEST_SUITE_P(Fixtures, ObjectGolden, testing::ValuesIn(golden_cases("object")),
-                         golden_test_name);
+KUV_GOLDEN_SUITE(ObjectGolden, object_suite)
 
 }  // namespace
 }  // namespace kuv_parser::test

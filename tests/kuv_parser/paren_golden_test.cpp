@@ -5,12 +5,12 @@
 namespace kuv_parser::test {
 namespace {
 
-class ParenGolden : public testing::TestWithParam<std::string> {};
+const kuv_test::golden::Suite& paren_suite() {
+  static const kuv_test::golden::Suite suite = expr2_suite("paren");
+  return suite;
+}
 
-TEST_P(ParenGolden, MatchesExpectation) { check_golden("paren", GetParam()); }
-
-INSTANTIATE_TEST_SUITE_P(Fixtures, ParenGolden, testing::ValuesIn(golden_cases("paren")),
-                         golden_test_name);
+KUV_GOLDEN_SUITE(ParenGolden, paren_suite)
 
 }  // namespace
 }  // namespace kuv_parser::test

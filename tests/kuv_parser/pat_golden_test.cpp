@@ -5,12 +5,12 @@
 namespace kuv_parser::test {
 namespace {
 
-class PatGolden : public testing::TestWithParam<std::string> {};
+const kuv_test::golden::Suite& pat_suite() {
+  static const kuv_test::golden::Suite suite = expr2_suite("pat");
+  return suite;
+}
 
-TEST_P(PatGolden, MatchesExpectation) { check_golden("pat", GetParam()); }
-
-INSTANTIATE_TEST_SUITE_P(Fixtures, PatGolden, testing::ValuesIn(golden_cases("pat")),
-                         golden_test_name);
+KUV_GOLDEN_SUITE(PatGolden, pat_suite)
 
 }  // namespace
 }  // namespace kuv_parser::test

@@ -12,21 +12,18 @@
 //   // @ctor          a constructor parameter list up to its `)`
 //   // @binding       one binding element
 //
-// Setting KUV_UPDATE_GOLDEN=1 rewrites the expectations (review the diff).
+// The golden runner (golden_runner.hpp) compares and updates the expectations.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core_harness.hpp"
+#include "golden_runner.hpp"
 
 namespace kuv_parser::test {
 
@@ -44,18 +41,6 @@ inline std::string golden_error_line(const Error& e) {
   out.append("..");
   out.append(std::to_string(e.span().hi.value - kFileStart));
   return out;
-}
-
-inline std::string read_golden_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-inline void write_file(const std::filesystem::path& path, std::string_view text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
 }
 
 struct GoldenDirectives {
@@ -164,47 +149,21 @@ inline GoldenOutcome run_golden(const std::string& text, const GoldenDirectives&
   });
 }
 
-inline std::vector<std::string> golden_cases(std::string_view area) {
-  std::vector<std::string> names;
-  const std::filesystem::path dir = std::filesystem::path(KUV_TEST_DIR) / "golden" / "expr2" / area;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    if (entry.path().extension() == ".ts") names.push_back(entry.path().stem().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// Compares one fixture with its expectations (or rewrites them).
-inline void check_golden(std::string_view area, const std::string& name) {
-  const std::filesystem::path dir = std::filesystem::path(KUV_TEST_DIR) / "golden" / "expr2" / area;
-  const std::string text = read_golden_file(dir / (name + ".ts"));
-  const GoldenDirectives d = read_directives(text);
-  const GoldenOutcome got = run_golden(text, d);
-  const std::filesystem::path json_path = dir / (name + ".json");
-  const std::filesystem::path err_path = dir / (name + ".err");
-  const char* update = std::getenv("KUV_UPDATE_GOLDEN");
-  if (update != nullptr && std::string_view(update) == "1") {
-    std::filesystem::remove(json_path);
-    std::filesystem::remove(err_path);
-    if (!got.json.empty()) write_file(json_path, got.json + "\n");
-    if (!got.err.empty()) write_file(err_path, got.err);
-    return;
-  }
-  const std::string want_json =
-      std::filesystem::exists(json_path) ? read_golden_file(json_path) : "";
-  const std::string want_err = std::filesystem::exists(err_path) ? read_golden_file(err_path) : "";
-  EXPECT_EQ(got.json.empty() ? "" : got.json + "\n", want_json) << "tree of " << name;
-  EXPECT_EQ(got.err, want_err) << "errors of " << name;
-  EXPECT_TRUE(!want_json.empty() || !want_err.empty()) << name << " has no expectation";
-  EXPECT_EQ(name.starts_with("fail_"), got.json.empty())
-      << "fail_ prefix must match a failed parse: " << name;
-}
-
-inline std::string golden_test_name(const testing::TestParamInfo<std::string>& info) {
-  std::string out;
-  for (char c : info.param) out += (std::isalnum(static_cast<unsigned char>(c)) != 0) ? c : '_';
-  return out;
+// The suite of the fixtures under golden/expr2/<area>/: negative fixtures fail to parse.
+inline kuv_test::golden::Suite expr2_suite(std::string_view area) {
+  return kuv_test::golden::Suite{
+      .dir = std::filesystem::path(KUV_TEST_DIR) / "golden" / "expr2" / area,
+      .kinds = {kuv_test::golden::json_tree_kind(), kuv_test::golden::text_kind(".err")},
+      .run =
+          [](const kuv_test::golden::Case& c) {
+            GoldenOutcome got = run_golden(c.input, read_directives(c.input));
+            return kuv_test::golden::Outputs{{".json", std::move(got.json)},
+                                             {".err", std::move(got.err)}};
+          },
+      .input_ext = ".ts",
+      .names = {},
+      .negative = kuv_test::golden::negative_without(".json"),
+  };
 }
 
 }  // namespace kuv_parser::test

@@ -1,47 +1,26 @@
 // Golden tests of the type grammar: every golden/types/<case>.ts is parsed as
-// a TypeScript module. The module's JSON must equal <case>.json (indented for
-// review; white space outside strings is ignored; absent when the parse
-// fails) and the errors, one "fatal: <message> @lo..hi" or "recorded: ..."
-// line each, must equal <case>.err (absent when there are none). Negative
-// cases are named fail_*.
-//
-// With KUV_UPDATE_GOLDEN=1 the expected files are rewritten from the actual
-// output instead, for review before they are committed.
+// a TypeScript module. The module's JSON must equal <case>.json (absent when
+// the parse fails) and the errors, one "fatal: <message> @lo..hi" or
+// "recorded: ..." line each, must equal <case>.err (absent when there are
+// none). Negative cases, named fail_*, report errors; the others none. The
+// golden runner (golden_runner.hpp) compares and updates the expected files.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "golden_files.hpp"
+#include "golden_runner.hpp"
 #include "ts_type_test_util.hpp"
 
 namespace kuv_parser::test {
 namespace ts_type_golden {
 namespace {
 
-namespace fs = std::filesystem;
-using kuv_test::golden::indent;
-using kuv_test::golden::read_file;
-using kuv_test::golden::write_or_remove;
+namespace golden = kuv_test::golden;
 
-fs::path golden_dir() { return fs::path(KUV_TEST_DIR) / "golden" / "types"; }
-
-std::vector<std::string> case_names() { return kuv_test::golden::case_names(golden_dir()); }
-
-class TypeGolden : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(TypeGolden, MatchesTheExpectedFiles) {
-  const fs::path base = golden_dir() / GetParam();
-  const auto source = read_file(base.string() + ".ts");
-  ASSERT_TRUE(source.has_value());
-
-  Source src(*source);
+golden::Outputs parse_type_case(const golden::Case& c) {
+  Source src(c.input);
   std::vector<Error> recorded;
   auto result = parse_file_as_module(*src.file, Syntax::type_script(), kuv_ast::EsVersion::latest(),
                                      nullptr, recorded);
@@ -53,24 +32,24 @@ TEST_P(TypeGolden, MatchesTheExpectedFiles) {
     errors += "fatal: " + msg_line(result.error()) + "\n";
   }
   for (const Error& e : recorded) errors += "recorded: " + msg_line(e) + "\n";
-
-  if (const char* update = std::getenv("KUV_UPDATE_GOLDEN");
-      update != nullptr && std::string(update) == "1") {
-    write_or_remove(base.string() + ".json", json.empty() ? "" : indent(json));
-    write_or_remove(base.string() + ".err", errors);
-    GTEST_SKIP() << "rewrote the expected files of " << GetParam();
-  }
-
-  EXPECT_EQ(kuv_test::golden::minify(read_file(base.string() + ".json").value_or("")), json);
-  EXPECT_EQ(read_file(base.string() + ".err").value_or(""), errors);
-  // A negative case must fail, a positive one parse without errors.
-  EXPECT_EQ(GetParam().rfind("fail_", 0) == 0, !errors.empty());
+  return {{".json", std::move(json)}, {".err", std::move(errors)}};
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, TypeGolden, ::testing::ValuesIn(case_names()),
-                         [](const auto& info) { return info.param; });
+const golden::Suite& type_suite() {
+  static const golden::Suite suite{
+      .dir = std::filesystem::path(KUV_TEST_DIR) / "golden" / "types",
+      .kinds = {golden::json_tree_kind(), golden::text_kind(".err")},
+      .run = parse_type_case,
+      .input_ext = ".ts",
+      .names = {},
+      .negative = golden::negative_with(".err"),
+  };
+  return suite;
+}
 
-TEST(TypeGoldenCases, ArePresent) { EXPECT_GE(case_names().size(), 10u); }
+KUV_GOLDEN_SUITE(TypeGolden, type_suite)
+
+TEST(TypeGoldenCases, ArePresent) { EXPECT_GE(golden::case_names(type_suite()).size(), 10u); }
 
 }  // namespace
 }  // namespace ts_type_golden
