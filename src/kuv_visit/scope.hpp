@@ -50,7 +50,8 @@
 //     holds);
 //   - calling the free walk (`kuv_visit::visit_mut_function(*this, f)`) or
 //     `visit_mut_children_with(f, *this)` instead walks the node without its
-//     hooks; nodes below it still get theirs;
+//     hooks; nodes below it still get theirs, its body block included (no
+//     longer claimed by an owner, that block opens a Block scope);
 //   - not descending at all prunes the subtree, hooks included.
 // A derived operation for another node type composes as usual: the base's
 // hooks run when the walk reaches a scope-opening node below it.
