@@ -2,10 +2,9 @@
 
 #include <ostream>
 
-namespace kuv_ast {
+namespace kuv_ast::detail {
 
-namespace {
-std::string quoted(std::string_view text) {
+std::string quoted_text(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 2);
   out.push_back('"');
@@ -13,14 +12,9 @@ std::string quoted(std::string_view text) {
   out.push_back('"');
   return out;
 }
-}  // namespace
 
-std::string debug_str(BinaryOp op) { return quoted(op.as_str()); }
-std::string debug_str(UnaryOp op) { return quoted(op.as_str()); }
+std::ostream& write_quoted(std::ostream& os, std::string_view text) {
+  return os << quoted_text(text);
+}
 
-std::ostream& operator<<(std::ostream& os, BinaryOp op) { return os << quoted(op.as_str()); }
-std::ostream& operator<<(std::ostream& os, UnaryOp op) { return os << quoted(op.as_str()); }
-std::ostream& operator<<(std::ostream& os, AssignOp op) { return os << quoted(op.as_str()); }
-std::ostream& operator<<(std::ostream& os, UpdateOp op) { return os << quoted(op.as_str()); }
-
-}  // namespace kuv_ast
+}  // namespace kuv_ast::detail

@@ -7,9 +7,13 @@ Writes, into the output directory:
   fold_gen.hpp         Fold (by value): free walks, CRTP base, FoldWith
   skip_gen.hpp         the two standard sets of do-nothing type overrides
   combinators_gen.hpp  chain, optional and repeat passes, and the Folder adapter
+  scope_gen.hpp        ScopeKind and the scope-keeping bases over Visit and VisitMut
 
-Every walk follows field declaration order; the few departures the tree's
-dialect additions need are listed in WALK_LAST below.
+Everything node-specific comes from the schema's tags: the walked leaf
+enumerations (`walked`), the fields walked after all others (`walk_last`; the
+rest follow declaration order), the two skip sets (`type`, `type_entry`) and
+the scope-opening nodes (`scope=<Kind>`, `scope_body`). The skip sets derived
+from the tags must equal the ones in skip_sets.txt beside this file.
 
 Usage: gen_visit.py OUT_DIR
 """
@@ -70,6 +74,16 @@ class Model:
     records: dict[str, Record] = field(default_factory=dict)
     unions: dict[str, Union] = field(default_factory=dict)
     enums: list[str] = field(default_factory=list)
+    # Leaf enumerations that get an operation; the rest are plain values that
+    # no pass overrides.
+    walked_enums: list[str] = field(default_factory=list)
+    # (record, field) pairs walked after all other fields of their record.
+    walk_last: set = field(default_factory=set)
+    # The two standard skip sets, by base name.
+    skip_type_entries: list[str] = field(default_factory=list)
+    skip_all_types: list[str] = field(default_factory=list)
+    # Scope-opening records: (record, ScopeKind name, body field or None).
+    scopes: list[tuple] = field(default_factory=list)
     # Expression giving the std::variant of a union value named `n`.
     variant_expr: str = "{n}"
     # How the tree spells its owning pointer, e.g. "kuv_ast::Box<{t}>".
@@ -78,33 +92,6 @@ class Model:
 
     def node_names(self) -> list[str]:
         return list(self.records) + list(self.unions)
-
-
-# Leaf enumerations that get an operation; the rest are plain values that no
-# pass overrides.
-WALKED_ENUMS = ["Accessibility", "TruePlusMinus", "TsKeywordTypeKind", "TsTypeOperatorOp"]
-
-# Fields walked after all others instead of in declaration order: the
-# constructor's super call runs after the body, where the call is placed when
-# printed.
-WALK_LAST = {("Constructor", "super_expr")}
-
-# The two standard skip sets, by base name.
-SKIP_TYPE_ENTRIES = [
-    "ts_type", "ts_type_ann", "ts_type_param_decl", "ts_type_param_instantiation",
-    "ts_interface_decl", "ts_type_alias_decl", "ts_index_signature", "ts_module_ref",
-]
-SKIP_ALL_TYPES = [
-    "accessibility", "true_plus_minus", "ts_array_type", "ts_call_signature_decl",
-    "ts_conditional_type", "ts_construct_signature_decl", "ts_constructor_type",
-    "ts_external_module_ref", "ts_fn_param", "ts_fn_type", "ts_index_signature",
-    "ts_interface_body", "ts_interface_decl", "ts_intersection_type", "ts_keyword_type_kind",
-    "ts_module_ref", "ts_optional_type", "ts_parenthesized_type", "ts_qualified_name",
-    "ts_rest_type", "ts_tuple_type", "ts_type", "ts_type_alias_decl", "ts_type_ann",
-    "ts_type_lit", "ts_type_operator", "ts_type_operator_op", "ts_type_param",
-    "ts_type_param_decl", "ts_type_param_instantiation", "ts_type_predicate", "ts_type_ref",
-    "ts_union_or_intersection_type", "ts_union_type",
-]
 
 
 # ---------------------------------------------------------------------------
@@ -175,7 +162,7 @@ class Gen:
             return None
         if ty.kind == "span":
             return "span"  # optional spans are walked through `span` when present
-        if ty.kind == "enum" and ty.name not in WALKED_ENUMS:
+        if ty.kind == "enum" and ty.name not in self.m.walked_enums:
             return None
         b = snake(ty.name)
         return {
@@ -199,7 +186,7 @@ class Gen:
 
     def _collect(self):
         self._add("span", Ty("span", ""))
-        for e in WALKED_ENUMS:
+        for e in self.m.walked_enums:
             self._add(snake(e), Ty("enum", e))
         for name in self.m.node_names():
             self._add(snake(name), Ty("node", name))
@@ -207,7 +194,7 @@ class Gen:
         def form(ty: Optional[Ty]):
             if ty is None or ty.kind in ("plain", "span"):
                 return
-            if ty.kind == "enum" and ty.name not in WALKED_ENUMS:
+            if ty.kind == "enum" and ty.name not in self.m.walked_enums:
                 return
             if ty.kind == "node" and ty.name not in self.m.records and ty.name not in self.m.unions:
                 raise SystemExit(f"gen_visit: unknown node type {ty.name}")
@@ -225,14 +212,14 @@ class Gen:
             op = self.ops[key]
             if op.ty.shape == OPT_LIST:
                 self._add(plural(snake(op.ty.name)), Ty(op.ty.kind, op.ty.name, op.ty.boxed, LIST))
-        for base in SKIP_TYPE_ENTRIES + SKIP_ALL_TYPES:
+        for base in self.m.skip_type_entries + self.m.skip_all_types:
             if self.check_skips and base not in self.by_base:
                 raise SystemExit(f"gen_visit: skip set names unknown operation {base}")
 
     # Walk order of a record ------------------------------------------------
     def walk_fields(self, r: Record) -> list[Field]:
-        first = [f for f in r.fields if (r.name, f.name) not in WALK_LAST]
-        last = [f for f in r.fields if (r.name, f.name) in WALK_LAST]
+        first = [f for f in r.fields if (r.name, f.name) not in self.m.walk_last]
+        last = [f for f in r.fields if (r.name, f.name) in self.m.walk_last]
         return first + last
 
 
@@ -509,11 +496,11 @@ def emit_skip(g: Gen) -> str:
     out.append('#include "kuv_visit/visit_gen.hpp"\n#include "kuv_visit/visit_mut_gen.hpp"\n#include "kuv_visit/fold_gen.hpp"\n')
     out.append("namespace kuv_visit {\n")
     sets = [
-        ("TypeEntries", SKIP_TYPE_ENTRIES,
+        ("TypeEntries", g.m.skip_type_entries,
          "Do-nothing overrides of the operations through which a walk enters type\n"
          "// syntax: annotations, type parameter and argument lists, interfaces, type\n"
          "// aliases, index signatures and import-equals references."),
-        ("AllTypes", SKIP_ALL_TYPES,
+        ("AllTypes", g.m.skip_all_types,
          "Do-nothing overrides of every type-level operation, for passes that take\n"
          "// them over as a whole."),
     ]
@@ -606,6 +593,95 @@ def emit_combinators(g: Gen) -> str:
     return "\n".join(out)
 
 
+def scope_body_target(g: Gen, rec: str, fname: str, scope_records: set) -> tuple[str, str]:
+    """(scope record, C++ pointer expression) of the node that is the body of
+    record `rec`'s scope, read from field `fname` of a node `n`; the pointer
+    is null when the body is absent or is not that node."""
+    f = next(f for f in g.m.records[rec].fields if f.name == fname)
+    ty, acc = f.ty, f"n.{fname}"
+    if ty.kind == "node" and ty.name in scope_records:
+        if ty.shape == ONE:
+            return ty.name, (f"{acc}.get()" if ty.boxed else f"&{acc}")
+        if ty.shape == OPT and not ty.boxed:
+            return ty.name, f"({acc} ? &*{acc} : nullptr)"
+    if ty.kind == "node" and ty.shape == ONE and not ty.boxed and ty.name in g.m.unions:
+        hits = [(i, v) for i, v in enumerate(g.m.unions[ty.name].variants)
+                if v.ty is not None and v.ty.kind == "node" and v.ty.shape == ONE
+                and not v.ty.boxed and v.ty.name in scope_records]
+        if len(hits) == 1:
+            i, v = hits[0]
+            return v.ty.name, f"std::get_if<{i}>(&{g.m.variant_expr.format(n=acc)})"
+    raise SystemExit(f"gen_visit: {rec}.{fname} is a scope body but holds no scope-opening node "
+                     "that the scope helper can find")
+
+
+def emit_scopes(g: Gen) -> str:
+    scopes = g.m.scopes
+    kinds = []
+    for _, kind, _ in scopes:
+        if kind not in kinds:
+            kinds.append(kind)
+    scope_records = {rec for rec, _, _ in scopes}
+    body_of = {}  # scope record -> (body node type, pointer expression)
+    for rec, _, fname in scopes:
+        if fname is not None:
+            body_of[rec] = scope_body_target(g, rec, fname, scope_records)
+    body_types = {t for t, _ in body_of.values()}
+
+    out = [HEADER]
+    out.append("#include <cstdint>\n#include <string_view>\n#include <variant>\n")
+    out.append('#include "kuv_visit/visit_gen.hpp"\n#include "kuv_visit/visit_mut_gen.hpp"\n')
+    out.append("namespace kuv_visit {\n")
+    out.append("// The kinds of scope the scope-keeping bases report (see scope.hpp), with the")
+    out.append("// nodes that open each.")
+    out.append("enum class ScopeKind : uint8_t {")
+    for k in kinds:
+        recs = ", ".join(r for r, kk, _ in scopes if kk == k)
+        out.append(f"  {k},  // {recs}")
+    out.append("};\n")
+    out.append("constexpr std::string_view scope_kind_name(ScopeKind k) {")
+    out.append("  switch (k) {")
+    for k in kinds:
+        out.append(f'    case ScopeKind::{k}: return "{k}";')
+    out.append("  }")
+    out.append('  return "";')
+    out.append("}\n")
+    for mode in ("visit", "visit_mut"):
+        e = Emitter(g, mode)
+        cls = CLASS_NAME[mode]
+        out.append(f"// Scope hooks around the walks of the scope-opening nodes, over {cls}<V> or")
+        out.append(f"// a base derived from it (a skip set).")
+        out.append(f"template <class V, class Base = {cls}<V>>")
+        out.append(f"class Scoped{cls} : public Base {{")
+        out.append(" public:")
+        for rec, kind, fname in scopes:
+            op = g.ops[(snake(rec), f"kuv_ast::{rec}")]
+            name = e.opname(op.base)
+            out.append(f"  void {name}({e.param(op.cpp)}) {{")
+            if rec in body_types:
+                out.append("    if (&n == scope_body_) {  // the body of the scope around it")
+                out.append("      scope_body_ = nullptr;")
+                out.append(f"      Base::{name}(n);")
+                out.append("      return;")
+                out.append("    }")
+            body = body_of[rec][1] if rec in body_of else "nullptr"
+            out.append(f"    static_cast<V&>(*this).enter_scope(ScopeKind::{kind}, n);")
+            out.append("    const void* outer_body = scope_body_;")
+            out.append(f"    scope_body_ = {body};")
+            out.append(f"    Base::{name}(n);")
+            out.append("    scope_body_ = outer_body;")
+            out.append(f"    static_cast<V&>(*this).exit_scope(ScopeKind::{kind}, n);")
+            out.append("  }")
+        out.append("")
+        out.append(" private:")
+        out.append("  // The body of the innermost scope being walked, until the walk reaches it;")
+        out.append("  // a scope without a body (or whose body is not a block) sets it to null.")
+        out.append("  const void* scope_body_ = nullptr;")
+        out.append("};\n")
+    out.append("}  // namespace kuv_visit\n")
+    return "\n".join(out)
+
+
 # ---------------------------------------------------------------------------
 # Schema adapter
 # ---------------------------------------------------------------------------
@@ -646,13 +722,69 @@ def model_from_schema(schema) -> Model:
         m.records[r.name] = Record(r.name, [Field(f.cpp_name, ty(f.type)) for f in r.fields])
     for u in schema.unions:
         m.unions[u.name] = Union(u.name, [Variant(v.name, ty(v.type)) for v in u.variants])
-    for rec, fname in WALK_LAST:
-        if rec not in m.records or fname not in [f.name for f in m.records[rec].fields]:
-            raise SystemExit(f"gen_visit: {rec}.{fname} is not in the schema")
-    for e in WALKED_ENUMS:
-        if e not in m.enums:
-            raise SystemExit(f"gen_visit: enumeration {e} is not in the schema")
+    m.walked_enums = [e.name for e in schema.enums if "walked" in e.tags]
+    m.walk_last = {(r.name, f.cpp_name) for r in schema.records for f in r.fields if f.walk_last}
+    # Skip sets in base-name order, whatever the order of the schema.
+    m.skip_type_entries = sorted(snake(d.name) for d in schema.tagged("type_entry"))
+    m.skip_all_types = sorted(snake(d.name) for d in schema.tagged("type"))
+    for d in schema.tagged("type"):
+        if schema.is_enum(d.name) and "walked" not in d.tags:
+            raise SystemExit(f"gen_visit: {d.name} is in the type set but has no operation (tag it walked)")
+    for r in schema.records:
+        if r.scope:
+            body = [f.cpp_name for f in r.fields if f.scope_body]
+            m.scopes.append((r.name, r.scope, body[0] if body else None))
     return m
+
+
+SKIP_SETS_FILE = os.path.join(HERE, "skip_sets.txt")
+
+
+def read_skip_sets(path: str = SKIP_SETS_FILE) -> dict[str, list[str]]:
+    """The expected skip sets: `<set>:` lines, each followed by its members
+    (base names, any number per line); `#` starts a comment."""
+    sets: dict[str, list[str]] = {}
+    current = None
+    with open(path, encoding="utf-8") as fh:
+        for lineno, raw in enumerate(fh, 1):
+            line = raw.split("#", 1)[0].strip()
+            if not line:
+                continue
+            if line.endswith(":") and " " not in line:
+                current = sets.setdefault(line[:-1], [])
+            elif current is None:
+                raise SystemExit(f"{path}:{lineno}: member before any set name")
+            else:
+                current.extend(line.split())
+    return sets
+
+
+def check_skip_sets(m: Model, path: str = SKIP_SETS_FILE):
+    """Stops generation when a skip set derived from the schema's tags is not
+    the expected one, naming what is missing and what is extra."""
+    expected = read_skip_sets(path)
+    derived = {"type_entries": ("type_entry", m.skip_type_entries),
+               "all_types": ("type", m.skip_all_types)}
+    problems = []
+    for name in sorted(set(expected) - set(derived)):
+        problems.append(f"{name}: not a skip set the generator knows")
+    for name, (tag, members) in derived.items():
+        if name not in expected:
+            problems.append(f"{name}: missing from {os.path.basename(path)}")
+            continue
+        want = expected[name]
+        twice = sorted({b for b in want if want.count(b) > 1})
+        if twice:
+            problems.append(f"{name}: listed twice: {', '.join(twice)}")
+        missing = sorted(set(want) - set(members))
+        extra = sorted(set(members) - set(want))
+        if missing:
+            problems.append(f"{name}: expected, but not tagged `{tag}` in the schema: {', '.join(missing)}")
+        if extra:
+            problems.append(f"{name}: tagged `{tag}` in the schema, but not expected: {', '.join(extra)}")
+    if problems:
+        raise SystemExit("gen_visit: the skip sets derived from the schema's tags differ from "
+                         f"{path}:\n  " + "\n  ".join(problems))
 
 
 def write_file(path: str, text: str):
@@ -663,6 +795,7 @@ def write_file(path: str, text: str):
 
 
 def generate(model: Model, out_dir: str):
+    check_skip_sets(model)
     g = Gen(model)
     os.makedirs(out_dir, exist_ok=True)
     write_file(os.path.join(out_dir, "visit_gen.hpp"), emit_interface(g, "visit"))
@@ -670,6 +803,7 @@ def generate(model: Model, out_dir: str):
     write_file(os.path.join(out_dir, "fold_gen.hpp"), emit_interface(g, "fold"))
     write_file(os.path.join(out_dir, "skip_gen.hpp"), emit_skip(g))
     write_file(os.path.join(out_dir, "combinators_gen.hpp"), emit_combinators(g))
+    write_file(os.path.join(out_dir, "scope_gen.hpp"), emit_scopes(g))
 
 
 def main(argv):

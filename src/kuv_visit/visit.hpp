@@ -14,6 +14,10 @@
 // the same name (`kuv_visit::visit_mut_expr(*this, e)`) or, equivalently,
 // `visit_mut_children_with(e, *this)`; `visit_mut_with(child, *this)` sends a
 // child through the pass's own operation for its type.
+//
+// Opt-in bases built on these: skip.hpp (do-nothing overrides for the type
+// parts of a tree) and scope.hpp (hooks around every scope-opening node, for
+// passes that keep state per scope).
 #pragma once
 
 #include <utility>

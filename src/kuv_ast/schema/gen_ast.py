@@ -2,9 +2,10 @@
 """Writes the syntax tree's C++ from ast.schema.
 
 Usage: gen_ast.py <output directory>
-Writes nodes.hpp (structs and unions), nodes.cpp (copy, destruction hooks,
-spans, equality) and json.cpp (the JSON writer) into the directory, each only
-when its text changed, so unchanged outputs do not trigger rebuilds.
+Writes operators_gen.hpp (the operator and keyword enumerations), nodes.hpp
+(structs and unions), nodes.cpp (copy, destruction hooks, spans, equality) and
+json.cpp (the JSON writer) into the directory, each only when its text
+changed, so unchanged outputs do not trigger rebuilds.
 """
 
 import os
@@ -197,9 +198,7 @@ def gen_header(model):
 
 
 def _has_json(model, d):
-    if isinstance(d, ast_schema.Record):
-        return d.json
-    return d.name != "Program"
+    return d.json
 
 
 def gen_record_decl(model, r, w):
@@ -275,6 +274,76 @@ def gen_union_decl(model, u, w):
     w("#endif")
     w("};")
     w("")
+
+
+# ----------------------------------------------------------------- operators_gen.hpp
+
+def gen_operators_header(model):
+    """The operator and keyword enumerations: each a one-byte wrapper over an
+    unscoped enumeration with its text table (and, where the schema gives
+    them, precedences, the short-circuit test and a debug form)."""
+    out = []
+    w = out.append
+    w("// Generated from src/kuv_ast/schema/ast.schema by gen_ast.py; do not edit.")
+    w("// Included by kuv_ast/operators.hpp, which provides detail::table_text and")
+    w("// the quoting behind the debug forms.")
+    w("#pragma once")
+    w("")
+    w("namespace kuv_ast {")
+    w("")
+    for e in model.enums:
+        n = e.name
+        count = len(e.variants)
+        w(f"struct {n} {{")
+        w("  enum Value : uint8_t {")
+        width = max(len(v.name) for v in e.variants) + 1
+        for v in e.variants:
+            w(f"    {(v.name + ',').ljust(width)}  // {v.text}")
+        w("  };")
+        w(f"  static constexpr uint8_t count = {count};")
+        w("")
+        w("  Value value;")
+        w(f"  constexpr {n}() : value(Value(0)) {{}}")
+        w(f"  constexpr {n}(Value v) : value(v) {{}}")
+        w("  constexpr operator Value() const { return value; }")
+        w("  constexpr uint8_t index() const { return static_cast<uint8_t>(value); }")
+        w(f"  constexpr bool operator==(const {n}&) const = default;")
+        w("  constexpr bool operator==(Value v) const { return value == v; }")
+        w("")
+        texts = ", ".join(json_str_literal(v.text) for v in e.variants)
+        w(f"  static constexpr std::string_view texts[count] = {{{texts}}};")
+        w("  constexpr std::string_view as_str() const { return detail::table_text(texts, index()); }")
+        if e.variants[0].prec is not None:
+            precs = ", ".join(str(v.prec) for v in e.variants)
+            w("  // Binding strength: higher binds tighter.")
+            w(f"  static constexpr uint8_t precedences[count] = {{{precs}}};")
+            w("  constexpr uint8_t precedence() const { return index() < count ? precedences[index()] : 0; }")
+        short = [v.name for v in e.variants if v.short_circuit]
+        if short:
+            w("  // Whether the right operand may be skipped at run time.")
+            w("  constexpr bool may_short_circuit() const {")
+            w("    return " + " || ".join(f"value == {x}" for x in short) + ";")
+            w("  }")
+        w("};")
+        w("")
+    w("// Free-function forms, for generic code (the JSON writer, diagnostics).")
+    for e in model.enums:
+        w(f"constexpr std::string_view as_str({e.name} v) {{ return v.as_str(); }}")
+        if e.variants[0].prec is not None:
+            w(f"constexpr uint8_t precedence({e.name} v) {{ return v.precedence(); }}")
+        if any(v.short_circuit for v in e.variants):
+            w(f"constexpr bool may_short_circuit({e.name} v) {{ return v.may_short_circuit(); }}")
+    w("")
+    w("// Debug forms: the source spelling in double quotes, so any diagnostic that")
+    w("// shows one of these values shows it as written.")
+    for e in model.enums:
+        if "debug" in e.tags:
+            w(f"inline std::string debug_str({e.name} v) {{ return detail::quoted_text(v.as_str()); }}")
+            w(f"inline std::ostream& operator<<(std::ostream& os, {e.name} v) {{ return detail::write_quoted(os, v.as_str()); }}")
+    w("")
+    w("}  // namespace kuv_ast")
+    w("")
+    return "\n".join(out)
 
 
 # ----------------------------------------------------------------- nodes.cpp
@@ -440,8 +509,13 @@ def eq_field(model, f, a, b):
 def gen_record_eq(model, r, w):
     w("template <bool IgnoreSpan>")
     w(f"bool Eq<IgnoreSpan>::eq(const {r.name}& a, const {r.name}& b) {{")
-    if r.name == "Ident":
-        w("  if (a.sym != b.sym || a.optional != b.optional) return false;")
+    if "hygiene_eq" in r.tags:
+        # Ignoring spans still compares the hygiene context the span carries,
+        # unless the thread's switch says to ignore that too.
+        rest = [eq_field(model, f, f"a.{f.cpp_name}", f"b.{f.cpp_name}")
+                for f in r.fields if f.name != "span"]
+        if rest:
+            w("  if (!(" + " && ".join(rest) + ")) return false;")
         w("  if (!IgnoreSpan) return a.span == b.span;")
         w("  return a.span.ctxt == b.span.ctxt || EQ_IGNORE_SPAN_IGNORE_CTXT();")
         w("}")
@@ -629,6 +703,7 @@ def main():
     os.makedirs(outdir, exist_ok=True)
     model = ast_schema.load()
     check_structure(model)
+    write_if_changed(os.path.join(outdir, "operators_gen.hpp"), gen_operators_header(model))
     write_if_changed(os.path.join(outdir, "nodes.hpp"), gen_header(model))
     write_if_changed(os.path.join(outdir, "nodes.cpp"), gen_nodes_cpp(model))
     write_if_changed(os.path.join(outdir, "json.cpp"), gen_json_cpp(model))
