@@ -74,6 +74,13 @@ constexpr bool is_white_space(char32_t c, WhiteSpace set) {
   return (white_space_detail::sets_of(c) & static_cast<uint8_t>(set)) != 0;
 }
 
+// Whether `s` starts with the UTF-8 form of U+2028 or U+2029 (E2 80 A8 or
+// E2 80 A9), the line terminators above ASCII: for byte scanners that step
+// over other multi-byte characters without decoding them.
+constexpr bool starts_with_unicode_line_terminator(std::string_view s) {
+  return s.size() >= 3 && s[0] == '\xE2' && s[1] == '\x80' && (s[2] == '\xA8' || s[2] == '\xA9');
+}
+
 // The text without leading, trailing or both kinds of white space of `set`.
 // The text is read as UTF-8; an ill-formed byte is not white space.
 std::string_view trim_white_space_start(std::string_view text, WhiteSpace set);

@@ -113,4 +113,25 @@ TEST(WhiteSpace, TrimsByCodePoint) {
   }
 }
 
+TEST(WhiteSpace, ByteScannersFindTheLineTerminatorsAboveAscii) {
+  struct Case {
+    std::string_view bytes;
+    bool found;
+  };
+  const Case cases[] = {
+      {"\xE2\x80\xA8", true},
+      {"\xE2\x80\xA9x", true},
+      {"\xE2\x80\xAA", false},  // U+202A
+      {"\xE2\x80\xA7", false},
+      {"\xE2\x80", false},
+      {"\xE2\x81\xA8", false},
+      {"x\xE2\x80\xA8", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(kuv_common::starts_with_unicode_line_terminator(c.bytes), c.found)
+        << testing::PrintToString(c.bytes);
+  }
+}
+
 }  // namespace
