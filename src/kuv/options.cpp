@@ -9,6 +9,7 @@
 #include "kuv_common/json_string.hpp"
 #include "kuv_common/number_text.hpp"
 #include "kuv_common/utf8.hpp"
+#include "kuv_common/white_space.hpp"
 
 namespace kuv {
 namespace {
@@ -91,8 +92,8 @@ class Reader {
 
   void skip_ws() {
     while (pos_ < t_.size()) {
-      char c = t_[pos_];
-      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
+      const auto c = static_cast<unsigned char>(t_[pos_]);
+      if (!kuv_common::is_white_space(c, kuv_common::WhiteSpace::Json)) break;
       ++pos_;
     }
   }
