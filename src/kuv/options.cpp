@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <type_traits>
 
-#include "kuv_common/source_map.hpp"
+#include "kuv_common/json_string.hpp"
+#include "kuv_common/number_text.hpp"
 #include "kuv_common/utf8.hpp"
+#include "kuv_common/white_space.hpp"
 
 namespace kuv {
 namespace {
@@ -49,26 +51,14 @@ std::string quote_json(std::string_view s) {
 // 2^64 is 18446744073709552000.0), always with a fraction so that it reads
 // as a floating-point number.
 std::string float_text(double v) {
-  char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-  std::string_view sci(buf, ec == std::errc() ? end : buf);
+  // Only finite values reach here; anything else reads as a zero of its sign.
+  if (!std::isfinite(v)) return std::signbit(v) ? "-0.0" : "0.0";
+  const kuv_common::ShortestDigits d = kuv_common::shortest_digits(v);
+  const std::string_view digits(d.digits, d.count);
   std::string out;
-  if (!sci.empty() && sci.front() == '-') {
-    out += '-';
-    sci.remove_prefix(1);
-  }
-  size_t e = sci.find('e');
-  if (e == std::string_view::npos) return out + "0.0";
-  std::string digits;
-  for (char c : sci.substr(0, e)) {
-    if (c != '.') digits += c;
-  }
-  int exponent = 0;
-  std::string_view exp_text = sci.substr(e + 1);
-  if (!exp_text.empty() && exp_text.front() == '+') exp_text.remove_prefix(1);
-  std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exponent);
+  if (d.negative) out += '-';
   // Digits before the decimal point.
-  long point = 1L + exponent;
+  const long point = d.point;
   if (point <= 0) {
     out += "0.";
     out.append(static_cast<size_t>(-point), '0');
@@ -102,8 +92,8 @@ class Reader {
 
   void skip_ws() {
     while (pos_ < t_.size()) {
-      char c = t_[pos_];
-      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
+      const auto c = static_cast<unsigned char>(t_[pos_]);
+      if (!kuv_common::is_white_space(c, kuv_common::WhiteSpace::Json)) break;
       ++pos_;
     }
   }
@@ -627,70 +617,6 @@ std::expected<KotlinOptions, OptionsError> read_kotlin_options(std::string_view 
 
 std::expected<SwiftOptions, OptionsError> read_swift_options(std::string_view text) {
   return read_options<SwiftOptions>(text);
-}
-
-std::string decode_utf8_lossy(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  size_t n = bytes.size(), i = 0;
-  static constexpr char kReplacement[] = "\xEF\xBF\xBD";
-  while (i < n) {
-    unsigned char c = p[i];
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    // Length and the allowed range of the second byte, which excludes
-    // overlong forms, surrogates and code points above U+10FFFF.
-    size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF)
-      len = 2;
-    else if (c == 0xE0)
-      len = 3, lo = 0xA0;
-    else if (c >= 0xE1 && c <= 0xEC)
-      len = 3;
-    else if (c == 0xED)
-      len = 3, hi = 0x9F;
-    else if (c >= 0xEE && c <= 0xEF)
-      len = 3;
-    else if (c == 0xF0)
-      len = 4, lo = 0x90;
-    else if (c >= 0xF1 && c <= 0xF3)
-      len = 4;
-    else if (c == 0xF4)
-      len = 4, hi = 0x8F;
-    if (len == 0) {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    // A maximal valid prefix of a sequence is replaced by one U+FFFD.
-    size_t k = 1;
-    bool ok = true;
-    for (; k < len; ++k) {
-      if (i + k >= n) {
-        ok = false;
-        break;
-      }
-      unsigned char b = p[i + k];
-      unsigned char min = k == 1 ? lo : 0x80, max = k == 1 ? hi : 0xBF;
-      if (b < min || b > max) {
-        ok = false;
-        break;
-      }
-    }
-    if (ok) {
-      out.append(bytes.substr(i, len));
-      i += len;
-    } else {
-      out += kReplacement;
-      i += k;
-    }
-  }
-  return out;
 }
 
 }  // namespace kuv

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kuv_common/interned_str.hpp"
+#include "kuv_common/utf8.hpp"
 
 namespace kuv {
 
@@ -155,9 +156,9 @@ std::expected<ParseOptions, OptionsError> read_parse_options(std::string_view te
 std::expected<KotlinOptions, OptionsError> read_kotlin_options(std::string_view text);
 std::expected<SwiftOptions, OptionsError> read_swift_options(std::string_view text);
 
-// Decodes bytes as UTF-8, replacing every ill-formed sequence with U+FFFD,
-// so that the options reader always sees valid UTF-8.
-std::string decode_utf8_lossy(std::string_view bytes);
+// Options arrive as bytes; the reader sees them decoded with each ill-formed
+// sequence (maximal subpart) replaced by U+FFFD.
+using kuv_common::decode_utf8_lossy;
 
 // Values nested deeper than this fail the read instead of exhausting the
 // worker's stack.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "kuv_common/number_text.hpp"
+
 namespace kuv_ast::detail {
 
 namespace {
@@ -15,47 +17,6 @@ void append_u32(std::string& out, uint32_t v) {
 }
 
 }  // namespace
-
-void JsonWriter::string(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out_.push_back('"');
-  size_t run = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out_.append(text.data() + run, i - run);
-    run = i + 1;
-    switch (c) {
-      case '"':
-        out_.append("\\\"");
-        break;
-      case '\\':
-        out_.append("\\\\");
-        break;
-      case 0x08:
-        out_.append("\\b");
-        break;
-      case 0x09:
-        out_.append("\\t");
-        break;
-      case 0x0A:
-        out_.append("\\n");
-        break;
-      case 0x0C:
-        out_.append("\\f");
-        break;
-      case 0x0D:
-        out_.append("\\r");
-        break;
-      default: {
-        const char esc[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-        out_.append(esc, 6);
-      }
-    }
-  }
-  out_.append(text.data() + run, text.size() - run);
-  out_.push_back('"');
-}
 
 void JsonWriter::span(const kuv_common::SourceSpan& s) {
   out_.append("{\"start\":");
@@ -72,25 +33,16 @@ void JsonWriter::format_number(double value, std::string& out) {
     out.append("null");
     return;
   }
-  if (std::signbit(value)) out.push_back('-');
+  const kuv_common::ShortestDigits d = kuv_common::shortest_digits(value);
+  if (d.negative) out.push_back('-');
   if (value == 0) {
     out.append("0.0");
     return;
   }
-  // The shortest scientific form gives the digits d1.d2...dn and exponent e;
-  // the value is 0.d1...dn times ten to the power p = e + 1.
-  char sci[40];
-  auto res = std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific);
-  char digits[24];
-  int n = 0;
-  const char* p = sci;
-  for (; p < res.ptr && *p != 'e'; ++p) {
-    if (*p >= '0' && *p <= '9' && n < static_cast<int>(sizeof digits)) digits[n++] = *p;
-  }
-  int exp10 = 0;
-  if (p < res.ptr) std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), res.ptr, exp10);
-  while (n > 1 && digits[n - 1] == '0') --n;
-  const int point = exp10 + 1;
+  // The value is 0.d1...dn times ten to the power `point`.
+  const char* digits = d.digits;
+  const int n = d.count;
+  const int point = d.point;
   if (point >= n && point <= 16) {
     out.append(digits, n);
     out.append(static_cast<size_t>(point - n), '0');

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "kuv_common/big_int.hpp"
+#include "kuv_common/json_string.hpp"
 #include "kuv_common/span.hpp"
 
 namespace kuv_ast::detail {
@@ -29,7 +30,7 @@ class JsonWriter {
 
   void raw(std::string_view text) { out_.append(text); }
   void put(char c) { out_.push_back(c); }
-  void string(std::string_view text);
+  void string(std::string_view text) { kuv_common::append_json_string(out_, text); }
   void number(double value);
   void big_int(const kuv_common::BigIntValue& value);
   void span(const kuv_common::SourceSpan& span);

@@ -1,5 +1,7 @@
 #include "kuv_common/diagnostics.hpp"
 
+#include "kuv_common/failure.hpp"
+
 namespace kuv_common {
 
 std::string_view level_name(Level level) {
@@ -83,7 +85,15 @@ namespace {
 thread_local DiagnosticHandler* current_handler = nullptr;
 }  // namespace
 
-DiagnosticHandler* DiagnosticHandler::current() { return current_handler; }
+DiagnosticHandler& DiagnosticHandler::current() {
+  if (!current_handler) {
+    internal_failure(
+        "no diagnostics handler is installed on this thread (a HandlerScope must be active)");
+  }
+  return *current_handler;
+}
+
+DiagnosticHandler* DiagnosticHandler::installed() { return current_handler; }
 
 HandlerScope::HandlerScope(DiagnosticHandler& handler) : previous_(current_handler) {
   current_handler = &handler;

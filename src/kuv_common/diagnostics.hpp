@@ -3,7 +3,8 @@
 // A DiagnosticHandler collects the diagnostics of one request and hands
 // each to its Emitter the moment it is emitted, so a request can render its
 // reports into a buffer as they come. The handler of the running request is
-// thread-scoped state, installed with a HandlerScope guard.
+// thread-scoped state, installed with a HandlerScope guard; reading it where
+// none is installed is an internal failure.
 #pragma once
 
 #include <atomic>
@@ -145,9 +146,13 @@ class DiagnosticHandler {
   std::vector<Diagnostic> diagnostics() const;
   const HandlerFlags& flags() const { return flags_; }
 
-  // The handler installed on this thread by the innermost HandlerScope, or
-  // null when none is.
-  static DiagnosticHandler* current();
+  // The handler installed on this thread by the innermost HandlerScope.
+  // Reporting with none installed would lose the report, so that is an
+  // internal failure (in every build), never a silent fallback.
+  static DiagnosticHandler& current();
+  // The installed handler, or null: for checks that a scope restored what
+  // it found.
+  static DiagnosticHandler* installed();
 
  private:
   std::shared_ptr<Emitter> emitter_;

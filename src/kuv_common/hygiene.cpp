@@ -3,16 +3,13 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "kuv_common/failure.hpp"
+
 namespace kuv_common {
 
 namespace {
 
 thread_local HygieneGlobals* current_globals = nullptr;
-
-HygieneGlobals& default_globals() {
-  static HygieneGlobals* globals = new HygieneGlobals();  // lives until the process ends
-  return *globals;
-}
 
 uint64_t key(HygieneContext ctxt, HygieneMark mark) {
   return (uint64_t{ctxt.value} << 32) | mark.value;
@@ -26,8 +23,14 @@ HygieneGlobals::HygieneGlobals() {
 }
 
 HygieneGlobals& HygieneGlobals::current() {
-  return current_globals ? *current_globals : default_globals();
+  if (!current_globals) {
+    internal_failure(
+        "no hygiene tables are installed on this thread (a HygieneScope must be active)");
+  }
+  return *current_globals;
 }
+
+HygieneGlobals* HygieneGlobals::installed() { return current_globals; }
 
 HygieneMark HygieneGlobals::fresh_mark(HygieneMark parent) {
   std::unique_lock lock(mutex_);

@@ -4,8 +4,10 @@
 // which is how scopes, passes and merged modules keep their bindings
 // separate. A compiler instance owns one table, shared by all its requests
 // and installed on a thread (HygieneScope) while that thread parses, runs
-// passes or prints; code that runs with nothing installed uses a
-// process-wide default table.
+// passes or prints. There is no default table: marks made on a thread with
+// nothing installed would belong to no compiler, so reaching for the table
+// there is an internal failure (in every build), which the request boundary
+// turns into a rejected request.
 #pragma once
 
 #include <cstdint>
@@ -37,8 +39,11 @@ class HygieneGlobals {
   size_t mark_count() const;
   size_t context_count() const;
 
-  // The table installed on this thread, or the process-wide default.
+  // The table installed on this thread; an internal failure when none is.
   static HygieneGlobals& current();
+  // The table installed on this thread, or null: for checks that a scope
+  // restored what it found.
+  static HygieneGlobals* installed();
 
  private:
   struct ContextData {

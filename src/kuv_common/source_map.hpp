@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kuv_common/error.hpp"
+#include "kuv_common/json_string.hpp"  // the map's strings
 #include "kuv_common/source_registry.hpp"
 
 namespace kuv_common {
@@ -46,8 +47,5 @@ kuv::Result<std::string> build_source_map(const SourceRegistry& registry,
 
 // The base64 VLQ form of one value, as mappings hold it.
 void append_vlq(std::string& out, int64_t value);
-
-// A JSON string literal (with quotes) for UTF-8 text.
-void append_json_string(std::string& out, std::string_view text);
 
 }  // namespace kuv_common

@@ -13,48 +13,6 @@ namespace kuv_common {
 
 bool is_reserved_file_name(std::string_view name) { return !name.empty() && name.back() == '>'; }
 
-namespace {
-
-// Length of the well-formed UTF-8 sequence at `i`, or 0 when the bytes there
-// do not form one.
-size_t utf8_sequence_length(std::string_view s, size_t i) {
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char b0 = byte(i);
-  if (b0 < 0x80) return 1;
-  size_t len;
-  unsigned char lo = 0x80, hi = 0xBF;  // bounds of the second byte
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3;
-    if (b0 == 0xE0) lo = 0xA0;  // no overlong forms
-    if (b0 == 0xED) hi = 0x9F;  // no surrogates
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4;
-    if (b0 == 0xF0) lo = 0x90;  // no overlong forms
-    if (b0 == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (s.size() - i < len) return 0;
-  if (byte(i + 1) < lo || byte(i + 1) > hi) return 0;
-  for (size_t k = 2; k < len; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-  }
-  return len;
-}
-
-}  // namespace
-
-bool is_valid_utf8(std::string_view bytes) {
-  for (size_t i = 0; i < bytes.size();) {
-    size_t len = utf8_sequence_length(bytes, i);
-    if (len == 0) return false;
-    i += len;
-  }
-  return true;
-}
-
 // ---------------------------------------------------------------------------
 // SourceFileEntry
 
@@ -74,21 +32,17 @@ SourceFileEntry::SourceFileEntry(FileName name, SharedStr text, BytePosition sta
     } else if (c < 0x80) {
       ++i;
     } else {
-      size_t len = utf8_sequence_length(s, i);
-      if (len == 0) {
+      const Utf8Char d = decode_utf8(s, i);
+      if (!d.ok) {
         // A stray byte counts as one character of one unit, as the
         // replacement character it stands for would.
         ++i;
         continue;
       }
+      const size_t len = d.len;
       multibyte_.push_back(Wide{static_cast<uint32_t>(i), static_cast<uint8_t>(len),
                                 static_cast<uint8_t>(len == 4 ? 2 : 1)});
-      // U+2028 and U+2029 are E2 80 A8 and E2 80 A9.
-      if (len == 3 && c == 0xE2 && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
-          (static_cast<unsigned char>(s[i + 2]) == 0xA8 ||
-           static_cast<unsigned char>(s[i + 2]) == 0xA9)) {
-        line_starts_.push_back(static_cast<uint32_t>(i + 3));
-      }
+      if (d.c == 0x2028 || d.c == 0x2029) line_starts_.push_back(static_cast<uint32_t>(i + 3));
       i += len;
     }
   }

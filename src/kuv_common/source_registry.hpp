@@ -19,6 +19,7 @@
 #include "kuv_common/error.hpp"
 #include "kuv_common/shared_str.hpp"
 #include "kuv_common/span.hpp"
+#include "kuv_common/utf8.hpp"  // is_valid_utf8, which file checks use
 
 namespace kuv_common {
 
@@ -191,9 +192,5 @@ class SourceRegistry {
   std::atomic<size_t> count_{0};
   mutable std::array<std::atomic<SourceFile*>, kChunks> chunks_{};
 };
-
-// Whether a byte sequence is well-formed UTF-8 (no overlong forms, no
-// surrogates, nothing above U+10FFFF).
-bool is_valid_utf8(std::string_view bytes);
 
 }  // namespace kuv_common

@@ -9,50 +9,21 @@
 #include <streambuf>
 
 #include "kuv_common/debug_text.hpp"
-#include "kuv_common/source_registry.hpp"
+#include "kuv_common/utf8.hpp"
+#include "kuv_common/white_space.hpp"
 
 namespace kuv_preprocessor {
 namespace {
 
-// Code points with the Unicode White_Space property.
-bool is_white_space(uint32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-// Decodes the character at `i` of well-formed UTF-8 text; sets its length.
-uint32_t decode_at(std::string_view s, size_t i, size_t& len) {
-  auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  unsigned char c = b(0);
-  if (c < 0x80 || i + 1 >= s.size()) return len = 1, c;
-  if (c < 0xE0) return len = 2, ((c & 0x1Fu) << 6) | (b(1) & 0x3Fu);
-  if (c < 0xF0 && i + 2 < s.size())
-    return len = 3, ((c & 0x0Fu) << 12) | ((b(1) & 0x3Fu) << 6) | (b(2) & 0x3Fu);
-  if (i + 3 < s.size())
-    return len = 4,
-           ((c & 0x07u) << 18) | ((b(1) & 0x3Fu) << 12) | ((b(2) & 0x3Fu) << 6) | (b(3) & 0x3Fu);
-  return len = 1, c;
-}
-
+// Command lines are trimmed of Unicode white space (the White_Space
+// property); lines have been checked to be UTF-8 by then.
 std::string_view trim_start(std::string_view s) {
-  size_t i = 0, len = 0;
-  while (i < s.size() && is_white_space(decode_at(s, i, len))) i += len;
-  return s.substr(i);
+  return kuv_common::trim_white_space_start(s, kuv_common::WhiteSpace::Unicode);
 }
 
-std::string_view trim_end(std::string_view s) {
-  // Walk forward, remembering where the last non-space character ended.
-  size_t i = 0, len = 0, end = 0;
-  while (i < s.size()) {
-    uint32_t c = decode_at(s, i, len);
-    i += len;
-    if (!is_white_space(c)) end = i;
-  }
-  return s.substr(0, end);
+std::string_view trim(std::string_view s) {
+  return kuv_common::trim_white_space(s, kuv_common::WhiteSpace::Unicode);
 }
-
-std::string_view trim(std::string_view s) { return trim_end(trim_start(s)); }
 
 std::string_view strip_terminator(std::string_view line) {
   if (line.ends_with("\r\n"))

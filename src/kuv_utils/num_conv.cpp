@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "kuv_common/white_space.hpp"
 #include "kuv_utils/expr_ext.hpp"
 #include "kuv_utils/node_access.hpp"
 
@@ -17,82 +18,10 @@ namespace kuv_utils {
 
 namespace {
 
-// ECMAScript's white space and line terminators: tab, line feed, vertical
-// tab, form feed, carriage return, space, the no-break and other Zs spaces,
-// the line and paragraph separators and the byte-order mark.
-bool is_es_space(char32_t c) {
-  switch (c) {
-    case 0x09:
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-    case 0x0D:
-    case 0x20:
-    case 0xA0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-    case 0xFEFF:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
-}
-
-// Decodes the well-formed UTF-8 sequence of `len` bytes at `p`; anything
-// malformed decodes to a value that is not white space.
-char32_t decode(const unsigned char* p, size_t len) {
-  switch (len) {
-    case 2:
-      return (char32_t(p[0] & 0x1F) << 6) | (p[1] & 0x3F);
-    case 3:
-      return (char32_t(p[0] & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-    case 4:
-      return (char32_t(p[0] & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) |
-             (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
-    default:
-      return p[0];
-  }
-}
-
-size_t seq_len(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if ((lead & 0xE0) == 0xC0) return 2;
-  if ((lead & 0xF0) == 0xE0) return 3;
-  if ((lead & 0xF8) == 0xF0) return 4;
-  return 1;
-}
-
-bool is_cont(unsigned char c) { return (c & 0xC0) == 0x80; }
-
+// The conversion ignores ECMAScript white space and line terminators around
+// the number.
 std::string_view trim(std::string_view s) {
-  const auto* b = reinterpret_cast<const unsigned char*>(s.data());
-  size_t lo = 0, hi = s.size();
-  while (lo < hi) {
-    size_t n = seq_len(b[lo]);
-    if (lo + n > hi) break;
-    bool ok = true;
-    for (size_t i = 1; i < n; ++i) ok = ok && is_cont(b[lo + i]);
-    if (!ok || !is_es_space(decode(b + lo, n))) break;
-    lo += n;
-  }
-  while (hi > lo) {
-    // Step back to the lead byte of the last character (at most three
-    // continuation bytes); a malformed tail is taken one byte at a time.
-    size_t start = hi - 1;
-    while (start > lo && is_cont(b[start]) && hi - start < 4) --start;
-    size_t n = hi - start;
-    if (seq_len(b[start]) != n) {
-      start = hi - 1;
-      n = 1;
-    }
-    if (!is_es_space(decode(b + start, n))) break;
-    hi = start;
-  }
-  return s.substr(lo, hi - lo);
+  return kuv_common::trim_white_space(s, kuv_common::WhiteSpace::Numeric);
 }
 
 int digit_value(char c) {

@@ -38,14 +38,14 @@ class CompilerParse : public ::testing::Test {
 };
 
 TEST_F(CompilerParse, ValidSourceGivesTheModule) {
-  HygieneGlobals& before = HygieneGlobals::current();
+  HygieneGlobals* before = HygieneGlobals::installed();
   auto file = add("const a: number = 1;\nlet b = a;");
   auto parsed = parse(file);
   ASSERT_TRUE(parsed.module) << parsed.reports;
   EXPECT_EQ(parsed.reports, "");
   EXPECT_EQ(parsed.module->body.size(), 2u);
   EXPECT_FALSE(parsed.module->package.has_value());
-  EXPECT_EQ(&HygieneGlobals::current(), &before);
+  EXPECT_EQ(HygieneGlobals::installed(), before);
 }
 
 TEST_F(CompilerParse, ErrorChains) {
@@ -65,7 +65,7 @@ TEST_F(CompilerParse, ErrorChains) {
       // the chain.
       {"const r = /a/gg;\nf(a", {"Syntax Error"}, 2},
   };
-  HygieneGlobals& before = HygieneGlobals::current();
+  HygieneGlobals* before = HygieneGlobals::installed();
   for (const auto& c : cases) {
     auto parsed = parse(add(c.source));
     ASSERT_FALSE(parsed.module) << c.source;
@@ -75,7 +75,7 @@ TEST_F(CompilerParse, ErrorChains) {
     for (size_t pos = 0; (pos = parsed.reports.find("error: ", pos)) != std::string::npos; ++pos)
       ++count;
     EXPECT_EQ(count, c.reports) << parsed.reports;
-    EXPECT_EQ(&HygieneGlobals::current(), &before) << c.source;
+    EXPECT_EQ(HygieneGlobals::installed(), before) << c.source;
   }
   // The reports come in the order the errors were found.
   auto mixed = parse(add("const r = /a/gg;\nf(a"));

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "kuv_common/hygiene.hpp"
+
 namespace {
 
 using kuv::util::ColorChoice;
@@ -63,7 +65,7 @@ TEST(Diagnostics, CaptureComposesTheErrorChain) {
   // Errors reported and the work failing: the reports, caused by its error.
   auto failed =
       run_with_diagnostics(f.registry, plain, [&](DiagnosticHandler& h) -> kuv::Result<int> {
-        EXPECT_EQ(DiagnosticHandler::current(), &h);
+        EXPECT_EQ(&DiagnosticHandler::current(), &h);
         h.span_err(f.span(0, 1), "first");
         h.span_err(f.span(2, 3), "second");
         return std::unexpected(kuv::Error("Syntax Error"));
@@ -73,7 +75,7 @@ TEST(Diagnostics, CaptureComposesTheErrorChain) {
   EXPECT_EQ(rendered.find("error: first\n"), 0u);
   EXPECT_LT(rendered.find("error: first"), rendered.find("error: second"));
   EXPECT_TRUE(rendered.ends_with("\n  |   ^\n\nCaused by:\n    Syntax Error")) << rendered;
-  EXPECT_EQ(DiagnosticHandler::current(), nullptr);
+  EXPECT_EQ(DiagnosticHandler::installed(), nullptr);
 
   // Errors reported but the work succeeding: the value is dropped.
   auto reported =
@@ -106,7 +108,20 @@ TEST(Diagnostics, InternalFailuresBecomeErrors) {
                                       [](DiagnosticHandler&) -> kuv::Result<int> { throw 42; });
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error().render(), "failed to handle with unknown panic message");
-  EXPECT_EQ(DiagnosticHandler::current(), nullptr);
+  EXPECT_EQ(DiagnosticHandler::installed(), nullptr);
+}
+
+TEST(Diagnostics, WorkWithoutItsHygieneTablesFailsTheRequest) {
+  Fixture f("x");
+  HandlerOpts plain{ColorChoice::Never, false};
+  auto missing =
+      run_with_diagnostics(f.registry, plain, [](DiagnosticHandler&) -> kuv::Result<int> {
+        return static_cast<int>(kuv_common::HygieneMark::fresh().value);
+      });
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().render(),
+            "failed to handle: no hygiene tables are installed on this thread (a HygieneScope "
+            "must be active)");
 }
 
 TEST(Diagnostics, ReportsPastTheLimitAreCountedNotDrawn) {

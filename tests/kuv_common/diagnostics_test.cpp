@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "kuv_common/failure.hpp"
+
 namespace {
 
 using kuv_common::BytePosition;
@@ -109,27 +111,27 @@ TEST(DiagnosticHandler, ErrorStillCountsWhenTheEmitterFails) {
 
 TEST(HandlerScope, InstallsAndRestoresOnEveryExitPath) {
   DiagnosticHandler outer, inner;
-  EXPECT_EQ(DiagnosticHandler::current(), nullptr);
+  EXPECT_EQ(DiagnosticHandler::installed(), nullptr);
   {
     HandlerScope a(outer);
-    EXPECT_EQ(DiagnosticHandler::current(), &outer);
+    EXPECT_EQ(&DiagnosticHandler::current(), &outer);
     {
       HandlerScope b(inner);
-      EXPECT_EQ(DiagnosticHandler::current(), &inner);
+      EXPECT_EQ(&DiagnosticHandler::current(), &inner);
     }
-    EXPECT_EQ(DiagnosticHandler::current(), &outer);
+    EXPECT_EQ(&DiagnosticHandler::current(), &outer);
     EXPECT_THROW(kuv_common::with_handler(inner,
                                           [&]() -> int {
-                                            EXPECT_EQ(DiagnosticHandler::current(), &inner);
+                                            EXPECT_EQ(&DiagnosticHandler::current(), &inner);
                                             throw std::runtime_error("internal failure");
                                           }),
                  std::runtime_error);
-    EXPECT_EQ(DiagnosticHandler::current(), &outer);
-    int result =
-        kuv_common::with_handler(inner, [] { return DiagnosticHandler::current() ? 7 : 0; });
+    EXPECT_EQ(&DiagnosticHandler::current(), &outer);
+    int result = kuv_common::with_handler(
+        inner, [&] { return &DiagnosticHandler::current() == &inner ? 7 : 0; });
     EXPECT_EQ(result, 7);
   }
-  EXPECT_EQ(DiagnosticHandler::current(), nullptr);
+  EXPECT_EQ(DiagnosticHandler::installed(), nullptr);
 }
 
 TEST(HandlerScope, EachThreadSeesOnlyItsOwnHandler) {
@@ -140,7 +142,7 @@ TEST(HandlerScope, EachThreadSeesOnlyItsOwnHandler) {
     threads.emplace_back([&, t] {
       HandlerScope scope(handlers[t]);
       for (int i = 0; i <= t; ++i) {
-        DiagnosticHandler::current()->span_err(span(1, 2), "thread " + std::to_string(t));
+        DiagnosticHandler::current().span_err(span(1, 2), "thread " + std::to_string(t));
       }
     });
   }
@@ -150,7 +152,28 @@ TEST(HandlerScope, EachThreadSeesOnlyItsOwnHandler) {
     ASSERT_EQ(all.size(), size_t(t + 1));
     for (const auto& d : all) EXPECT_EQ(d.message, "thread " + std::to_string(t));
   }
-  EXPECT_EQ(DiagnosticHandler::current(), nullptr);
+  EXPECT_EQ(DiagnosticHandler::installed(), nullptr);
+}
+
+// Reporting with no handler installed would lose the report: it is an
+// internal failure in every build, not a null to check for.
+TEST(HandlerScope, NoHandlerInstalledIsAnInternalFailure) {
+  ASSERT_EQ(DiagnosticHandler::installed(), nullptr);
+  try {
+    DiagnosticHandler::current().span_err(span(1, 2), "lost");
+    ADD_FAILURE() << "a report went to a handler that was never installed";
+  } catch (const kuv_common::InternalFailure& failure) {
+    EXPECT_STREQ(failure.what(),
+                 "no diagnostics handler is installed on this thread (a HandlerScope must be "
+                 "active)");
+  }
+  // A handler installed on one thread is not there on another.
+  DiagnosticHandler handler;
+  HandlerScope scope(handler);
+  std::thread([] {
+    EXPECT_THROW(DiagnosticHandler::current(), kuv_common::InternalFailure);
+  }).join();
+  EXPECT_EQ(&DiagnosticHandler::current(), &handler);
 }
 
 }  // namespace

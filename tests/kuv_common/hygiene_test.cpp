@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include "kuv_common/failure.hpp"
 
 namespace {
 
@@ -82,7 +85,7 @@ TEST(Hygiene, UnknownValuesAnswerAsRootAndEmpty) {
 
 TEST(HygieneScope, EachInstanceKeepsItsOwnTablesAndScopesRestore) {
   HygieneGlobals a, b;
-  HygieneGlobals* before = &HygieneGlobals::current();
+  HygieneGlobals* before = HygieneGlobals::installed();
   {
     HygieneScope sa(a);
     EXPECT_EQ(&HygieneGlobals::current(), &a);
@@ -97,7 +100,7 @@ TEST(HygieneScope, EachInstanceKeepsItsOwnTablesAndScopesRestore) {
     }
     EXPECT_EQ(&HygieneGlobals::current(), &a);
   }
-  EXPECT_EQ(&HygieneGlobals::current(), before);
+  EXPECT_EQ(HygieneGlobals::installed(), before);
   EXPECT_EQ(a.mark_count(), 2u);  // the root and one fresh mark
   EXPECT_EQ(b.mark_count(), 3u);
 }
@@ -131,6 +134,49 @@ TEST(Hygiene, ConcurrentRequestsOnOneTableAgree) {
   EXPECT_EQ(std::adjacent_find(all_marks.begin(), all_marks.end()), all_marks.end());
   EXPECT_EQ(globals.mark_count(), size_t{2 + kThreads * kRounds});
   EXPECT_EQ(globals.context_count(), 2u);
+}
+
+// There is no default table: every way to the tables fails as an internal
+// failure on a thread with none installed, in every build, and the failure
+// reads as a failed request at the request boundary.
+TEST(Hygiene, NoTablesInstalledIsAnInternalFailure) {
+  ASSERT_EQ(HygieneGlobals::installed(), nullptr);
+  const std::pair<const char*, std::function<void()>> uses[] = {
+      {"current", [] { HygieneGlobals::current(); }},
+      {"fresh", [] { HygieneMark::fresh(); }},
+      {"parent", [] { HygieneMark(1).parent(); }},
+      {"is_descendant_of", [] { HygieneMark(1).is_descendant_of(HygieneMark::root()); }},
+      {"apply_mark", [] { HygieneContext::empty().apply_mark(HygieneMark(1)); }},
+      {"outer", [] { HygieneContext(1).outer(); }},
+      {"remove_mark", [] { HygieneContext(1).remove_mark(); }},
+  };
+  const std::string expected =
+      "no hygiene tables are installed on this thread (a HygieneScope must be active)";
+  for (const auto& [name, use] : uses) {
+    try {
+      use();
+      ADD_FAILURE() << name << " read tables that were never installed";
+    } catch (const kuv_common::InternalFailure& failure) {
+      EXPECT_EQ(failure.what(), expected) << name;
+    }
+  }
+  EXPECT_EQ(kuv_common::report_internal_failure(std::make_exception_ptr(
+                kuv_common::InternalFailure(expected, std::source_location::current()))),
+            "failed to handle: " + expected);
+
+  // A thread of its own starts with nothing installed; its scope installs
+  // the table for as long as it lasts.
+  HygieneGlobals globals;
+  {
+    HygieneScope scope(globals);
+    std::thread([&] {
+      EXPECT_THROW(HygieneMark::fresh(), kuv_common::InternalFailure);
+      HygieneScope inner(globals);
+      EXPECT_EQ(HygieneMark::fresh().parent(), HygieneMark::root());
+    }).join();
+  }
+  EXPECT_EQ(globals.mark_count(), 2u);
+  EXPECT_THROW(HygieneMark::fresh(), kuv_common::InternalFailure);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "kuv_common/hygiene.hpp"
+
 namespace {
 
 using kuv_common::BytePosition;
@@ -51,10 +53,12 @@ TEST(SourceSpan, DummyAndContainment) {
 
 TEST(HygieneMark, FreshMarksAreDistinctAcrossThreads) {
   constexpr int kThreads = 8, kMarks = 500;
+  kuv_common::HygieneGlobals globals;
   std::vector<std::vector<uint32_t>> made(kThreads);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([t, &made] {
+    threads.emplace_back([t, &made, &globals] {
+      kuv_common::HygieneScope scope(globals);
       for (int i = 0; i < kMarks; ++i) made[t].push_back(HygieneMark::fresh().value);
     });
   }

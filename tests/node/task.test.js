@@ -26,6 +26,20 @@ test('results and failures reach the promise with their code', async () => {
     { code: 'GenericFailure', message: 'failed to handle: boom' });
 });
 
+test('work that reaches for thread state it never installed rejects as an internal failure',
+  async () => {
+    assert.deepEqual(await rejection(probe.probeTask(0, 'no-hygiene', '')), {
+      code: 'GenericFailure',
+      message: 'failed to handle: no hygiene tables are installed on this thread ' +
+        '(a HygieneScope must be active)',
+    });
+    assert.deepEqual(await rejection(probe.probeTask(0, 'no-handler', 'lost report')), {
+      code: 'GenericFailure',
+      message: 'failed to handle: no diagnostics handler is installed on this thread ' +
+        '(a HandlerScope must be active)',
+    });
+  });
+
 test('an outcome too long for a JavaScript string still settles the promise', async () => {
   const failed = await rejection(probe.probeTask(0, 'huge-fail', 'report: '));
   assert.equal(failed.code, 'GenericFailure');

@@ -13,8 +13,10 @@ constexpr auto make_table() {
   for (int c = 'A'; c <= 'Z'; ++c) t.v[c] = kIdStart | kIdPart;
   for (int c = '0'; c <= '9'; ++c) t.v[c] = kIdPart;
   t.v['$'] = t.v['_'] = kIdStart | kIdPart;
-  t.v['\t'] = t.v[0x0B] = t.v[0x0C] = t.v[' '] = kSpace;
-  t.v['\n'] = t.v['\r'] = kLineTerm;
+  for (int c = 0; c < 128; ++c) {
+    if (kuv_common::is_white_space(c, kuv_common::WhiteSpace::Source)) t.v[c] = kSpace;
+    if (kuv_common::is_white_space(c, kuv_common::WhiteSpace::LineTerminator)) t.v[c] = kLineTerm;
+  }
   return t;
 }
 constexpr auto kTable = make_table();
@@ -31,22 +33,5 @@ const uint8_t kAsciiClass[128] = {
 
 bool unicode_id_start(char32_t c) { return kuv_ast::has_id_start_property(c); }
 bool unicode_id_continue(char32_t c) { return kuv_ast::has_id_continue_property(c); }
-
-bool unicode_white_space(char32_t c) {
-  // The White_Space property above U+007F: a short, stable list.
-  switch (c) {
-    case 0x0085:
-    case 0x00A0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
-}
 
 }  // namespace kuv_parser::lexer::detail

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "kuv_common/white_space.hpp"
+
 namespace kuv_parser::lexer {
 
 namespace detail {
@@ -16,7 +18,6 @@ enum : uint8_t {
 extern const uint8_t kAsciiClass[128];
 bool unicode_id_start(char32_t c);
 bool unicode_id_continue(char32_t c);
-bool unicode_white_space(char32_t c);
 }  // namespace detail
 
 // `$`, `_`, ASCII letters, or ID_Start above U+007F.
@@ -29,14 +30,14 @@ inline bool is_ident_part(char32_t c) {
   if (c < 128) return detail::kAsciiClass[c] & detail::kIdPart;
   return c == 0x200C || c == 0x200D || detail::unicode_id_continue(c);
 }
+// LF, CR, U+2028, U+2029.
 inline bool is_line_terminator(char32_t c) {
-  return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029;
+  return kuv_common::is_white_space(c, kuv_common::WhiteSpace::LineTerminator);
 }
-// White space that is not a line terminator.
+// White space that is not a line terminator (kuv_common::WhiteSpace::Source).
 inline bool is_white_space(char32_t c) {
   if (c < 128) return detail::kAsciiClass[c] & detail::kSpace;
-  if (c == 0x2028 || c == 0x2029) return false;
-  return c == 0xA0 || c == 0xFEFF || detail::unicode_white_space(c);
+  return kuv_common::is_white_space(c, kuv_common::WhiteSpace::Source);
 }
 
 }  // namespace kuv_parser::lexer

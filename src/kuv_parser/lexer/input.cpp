@@ -2,17 +2,9 @@
 
 #include <algorithm>
 
-#include "kuv_ast/ident_chars.hpp"
 #include "kuv_common/source_registry.hpp"
 
 namespace kuv_parser {
-
-DecodedChar decode_utf8(const char* p, const char* end) {
-  std::string_view text(p, static_cast<size_t>(end - p));
-  size_t pos = 0;
-  char32_t c = kuv_ast::decode_utf8(text, pos);
-  return {c, static_cast<uint32_t>(pos)};
-}
 
 SourceInput::SourceInput(const kuv_common::SourceFileEntry& file)
     : SourceInput(file.text(), file.start_pos()) {}

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "kuv_common/span.hpp"
+#include "kuv_common/utf8.hpp"
 
 namespace kuv_common {
 class SourceFileEntry;
@@ -24,9 +25,6 @@ struct DecodedChar {
   char32_t c;
   uint32_t len;
 };
-
-// Decodes the character at the start of `bytes` (which must not be empty).
-DecodedChar decode_utf8(const char* p, const char* end);
 
 class SourceInput {
  public:
@@ -79,7 +77,8 @@ class SourceInput {
   DecodedChar char_at(uint32_t off) const {
     unsigned char b = static_cast<unsigned char>(begin_[off]);
     if (b < 0x80) return {b, 1};
-    return decode_utf8(begin_ + off, begin_ + size_);
+    const kuv_common::Utf8Char d = kuv_common::decode_utf8(text(), off);
+    return {d.c, d.ok ? d.len : 1};
   }
 
   const char* begin_ = nullptr;

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "kuv_common/utf8.hpp"
+#include "kuv_common/white_space.hpp"
 #include "kuv_parser/lexer/char_class.hpp"
 #include "kuv_parser/lexer/lexer.hpp"
 
@@ -27,13 +28,6 @@ namespace {
 
 using kuv_common::append_utf8;
 
-// Whether the bytes at the start of `s` are U+2028 or U+2029.
-bool at_line_or_paragraph_separator(std::string_view s) {
-  return s.size() >= 3 && static_cast<unsigned char>(s[0]) == 0xE2 &&
-         static_cast<unsigned char>(s[1]) == 0x80 &&
-         (static_cast<unsigned char>(s[2]) == 0xA8 || static_cast<unsigned char>(s[2]) == 0xA9);
-}
-
 // Length of the leading run of `s` that JSX text takes as it is: everything
 // up to a tag or brace character, a reference or a line terminator. Bytes of
 // multi-byte characters are never ASCII, so they can be stepped over one by
@@ -44,7 +38,7 @@ size_t plain_text_run(std::string_view s) {
   while (i < n) {
     const unsigned char b = static_cast<unsigned char>(s[i]);
     if (b == '<' || b == '{' || b == '>' || b == '}' || b == '&' || b == '\n' || b == '\r') break;
-    if (b == 0xE2 && at_line_or_paragraph_separator(s.substr(i))) break;
+    if (b == 0xE2 && kuv_common::starts_with_unicode_line_terminator(s.substr(i))) break;
     ++i;
   }
   return i;
@@ -57,7 +51,7 @@ size_t plain_str_run(std::string_view s, char quote) {
   while (i < n) {
     const unsigned char b = static_cast<unsigned char>(s[i]);
     if (b == static_cast<unsigned char>(quote) || b == '&' || b == '\n' || b == '\r') break;
-    if (b == 0xE2 && at_line_or_paragraph_separator(s.substr(i))) break;
+    if (b == 0xE2 && kuv_common::starts_with_unicode_line_terminator(s.substr(i))) break;
     ++i;
   }
   return i;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "kuv_common/white_space.hpp"
 #include "kuv_parser/lexer/char_class.hpp"
 
 namespace kuv_parser {
@@ -21,8 +22,8 @@ size_t find_line_terminator(std::string_view s) {
   while (p < end) {
     unsigned char b = static_cast<unsigned char>(*p);
     if (b == '\n' || b == '\r') return p - s.data();
-    if (b == 0xE2 && end - p >= 3 && static_cast<unsigned char>(p[1]) == 0x80 &&
-        (static_cast<unsigned char>(p[2]) == 0xA8 || static_cast<unsigned char>(p[2]) == 0xA9)) {
+    if (b == 0xE2 && kuv_common::starts_with_unicode_line_terminator(
+                         std::string_view(p, static_cast<size_t>(end - p)))) {
       return p - s.data();
     }
     ++p;

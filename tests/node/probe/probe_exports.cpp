@@ -15,6 +15,8 @@
 
 #include "kuv_binding_node/registry.hpp"
 #include "kuv_binding_node/task.hpp"
+#include "kuv_common/diagnostics.hpp"
+#include "kuv_common/hygiene.hpp"
 
 namespace {
 
@@ -106,7 +108,8 @@ size_t deep(size_t depth) {
 
 // probeTask(ms, what, arg, signal): work that sleeps `ms` milliseconds, then
 // succeeds with `arg`, fails with status `what`, throws, recurses, or answers
-// with a text too long for a JavaScript string.
+// with a text too long for a JavaScript string, or reaches for thread state
+// it never installed.
 napi_value probe_task(napi_env env, napi_callback_info info) {
   size_t argc = 4;
   napi_value argv[4] = {nullptr, nullptr, nullptr, nullptr};
@@ -128,6 +131,13 @@ napi_value probe_task(napi_env env, napi_callback_info info) {
         if (what == "ok") return TaskOutcome::success(arg);
         if (what == "invalid") return TaskOutcome::failure(Status::InvalidArg, arg);
         if (what == "throw") throw std::runtime_error(arg);
+        // Thread state the work forgot to install: an internal failure.
+        if (what == "no-hygiene")
+          return TaskOutcome::success(std::to_string(kuv_common::HygieneMark::fresh().value));
+        if (what == "no-handler") {
+          kuv_common::DiagnosticHandler::current().struct_err(arg).emit();
+          return TaskOutcome::success(arg);
+        }
         if (what == "deep") return TaskOutcome::success(std::to_string(deep(std::stoul(arg))));
         if (what == "huge-ok" || what == "huge-fail") {
           // Longer than the longest string the host can make: `arg`, then
