@@ -17,8 +17,9 @@
 // walk is inside: in `splice_stmt` or an operation of a statement variant
 // (`visit_mut_debugger_stmt`) it is that statement itself; in an expression
 // operation at any depth it is the statement holding the expression. A
-// function or class body has statement lists of its own, so a request made
-// inside a nested function body concerns a statement of that body. Where a
+// function body or a class's static block has a statement list of its own,
+// so a request made inside a function nested in an expression concerns a
+// statement of that function's body. Where a
 // request lands:
 //
 //   - a statement of a list (block, function body, switch case, static
@@ -37,12 +38,18 @@
 //     the labeled statement itself, so `continue label` still names a loop;
 //   - an arrow function's expression body counts as the statement `return
 //     body;`: when anything is spliced there the body becomes a block holding
-//     the queued statements and that return.
+//     the queued statements and that return (or its replacement); statements
+//     queued after it follow the return, as after any return statement.
+//
+// The branches of the dialect's if-expression are slots too; there the last
+// statement of the block gives the value, so statements queued after a
+// branch's statement change it.
 //
 // A request concerns the current statement as a whole: statements queued from
-// a loop's test or update, a switch case's test or a parameter default run
-// once, before (or after) the loop, the switch, or the statement defining the
-// function, not at each evaluation of the expression; likewise an expression
+// a loop's test or update, a switch case's test, a parameter default or a
+// class field's initializer run once, before (or after) the loop, the switch,
+// or the statement defining the function or class, not at each evaluation of
+// the expression; likewise an expression
 // on one side of `&&` or `?:`. A pass that must compute something per
 // evaluation declares the temporary before and assigns it in place.
 //

@@ -14,6 +14,9 @@
 // the same name (`kuv_visit::visit_mut_expr(*this, e)`) or, equivalently,
 // `visit_mut_children_with(e, *this)`; `visit_mut_with(child, *this)` sends a
 // child through the pass's own operation for its type.
+//
+// Passes that insert, remove or expand statements derive from `SpliceMut`
+// (splice.hpp), a layer over `VisitMut` that rebuilds the statement lists.
 #pragma once
 
 #include <utility>
