@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,6 +16,26 @@
 #include "kuv_ast/deep.hpp"
 #include "kuv_parser/parse.hpp"
 #include "kuv_visit/skip.hpp"
+
+// Counts the allocations of the calling thread through the replaceable global
+// allocation functions (the test programs use the normal allocator), so a test
+// can tell that a walk allocated nothing.
+namespace {
+thread_local size_t tl_allocations = 0;
+
+void* counted_alloc(std::size_t n) {
+  ++tl_allocations;
+  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+  throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t n) { return counted_alloc(n); }
+void* operator new[](std::size_t n) { return counted_alloc(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace kuv_visit_test {
 namespace splice {
@@ -250,6 +272,50 @@ TEST(Splice, ListsWithoutSplicesKeepTheirStorage) {
   EXPECT_EQ(m->body.data(), items);
   EXPECT_EQ(std::get<BlockStmt>(std::get<Stmt>(m->body[1].base()).base()).stmts.data(), inner);
   EXPECT_TRUE(*m == before);
+}
+
+// Walks every statement and expression, removes `debugger;` and allocates
+// nothing of its own.
+struct DropDebugger : kuv_visit::SpliceMut<DropDebugger> {
+  size_t exprs = 0;
+  void visit_mut_expr(Expr& e) {
+    ++exprs;
+    kuv_visit::visit_mut_expr(*this, e);
+  }
+  void splice_stmt(Stmt& s) {
+    if (s.kind() == Stmt::Kind::Debugger) return remove_current();
+    kuv_visit::visit_mut_stmt(*this, s);
+  }
+};
+
+TEST(Splice, WalkWithoutSplicesAllocatesNothing) {
+  const std::string source =
+      "import { a } from \"m\";\n"
+      "export const b = () => a + 1;\n"
+      "function f(x: number): number {\n"
+      "  L: for (let i = 0; i < x; i++) { if (i) continue L; else while (x) x--; }\n"
+      "  switch (x) { case 1: { x = 2; } default: x = 3; }\n"
+      "  try { g(() => { return x; }); } catch (e) { throw e; } finally { x = 0; }\n"
+      "  return x;\n"
+      "}\n"
+      "class C { static { f(1); } m(): void { do f(2); while (f(3)); } }\n";
+  std::optional<Module> m = parse(source);
+  ASSERT_TRUE(m);
+  const Module copy = *m;
+  DropDebugger pass;
+  const size_t before = tl_allocations;
+  kuv_visit::visit_mut_with(*m, pass);
+  EXPECT_EQ(tl_allocations - before, 0u);
+  EXPECT_GT(pass.exprs, 20u);
+  EXPECT_TRUE(*m == copy);
+
+  // The count is live: a splice rebuilds its list.
+  std::optional<Module> spliced = parse("a(); debugger; b();");
+  ASSERT_TRUE(spliced);
+  const size_t at = tl_allocations;
+  kuv_visit::visit_mut_with(*spliced, pass);
+  EXPECT_GT(tl_allocations - at, 0u);
+  EXPECT_EQ(spliced->body.size(), 2u);
 }
 
 // The base sits on a skip set as well: the type parts are not walked, the
