@@ -166,9 +166,9 @@ inline kuv_ast::Stmt one_stmt(std::vector<kuv_ast::Stmt> seq, kuv_common::Source
   return kuv_ast::BlockStmt{.span = span, .stmts = std::move(seq)};
 }
 
-// Applies a single-slot frame to its statement `s`.
-inline void settle_slot(Frame& f, kuv_ast::Stmt& s) {
-  const kuv_common::SourceSpan span = s.span();
+// Applies a single-slot frame to its statement `s`, which spanned `span`
+// before the pass could move from it.
+inline void settle_slot(Frame& f, kuv_ast::Stmt& s, kuv_common::SourceSpan span) {
   std::vector<kuv_ast::Stmt> seq = std::move(f.before);
   if (f.replaced) {
     move_append(seq, f.stmts);
@@ -336,6 +336,7 @@ class SpliceMut : public Base<V> {
     splice_detail::Frame f{.slot = is_label_body(s) ? splice_detail::Frame::Slot::LabelBody
                                                     : splice_detail::Frame::Slot::Single,
                            .stmt = &s};
+    const kuv_common::SourceSpan span = s.span();
     {
       splice_detail::Push push(top_, f);
       self().splice_stmt(s);
@@ -347,7 +348,7 @@ class SpliceMut : public Base<V> {
       splice_detail::move_append(f.outer->after, f.after);
       if (!f.replaced) return;
     }
-    splice_detail::settle_slot(f, s);
+    splice_detail::settle_slot(f, s, span);
   }
 
   void visit_mut_block_stmt_or_expr(kuv_ast::BlockStmtOrExpr& body) {
@@ -357,12 +358,12 @@ class SpliceMut : public Base<V> {
       return;
     }
     splice_detail::Frame f{.slot = splice_detail::Frame::Slot::ArrowBody};
+    const kuv_common::SourceSpan span = (*expr)->span();
     {
       splice_detail::Push push(top_, f);
       self().visit_mut_expr(**expr);
     }
     if (!f.spliced()) return;
-    const kuv_common::SourceSpan span = (*expr)->span();
     std::vector<kuv_ast::Stmt> seq = std::move(f.before);
     if (f.replaced) {
       splice_detail::move_append(seq, f.stmts);

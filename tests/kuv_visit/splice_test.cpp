@@ -94,7 +94,7 @@ Stmt expr_stmt(Expr e) { return ExprStmt{.span = kNoSpan, .expr = Box<Expr>(std:
 // Statements:
 //   debugger;        is removed;
 //   split(A, B...);  becomes the statements `A; B; ...` (its arguments walked first);
-//   throw E;         gets the statement `thrown;` before it, as part of its replacement.
+//   throw E; try...  get the statement `moved;` before them, as part of their replacement.
 // Module items:
 //   import "gone";   is removed;
 //   import "twice";  becomes two such imports.
@@ -119,8 +119,8 @@ struct Marks : kuv_visit::SpliceMut<Marks> {
   void splice_stmt(Stmt& s) {
     if (s.kind() == Stmt::Kind::Debugger) return remove_current();
     kuv_visit::visit_mut_stmt(*this, s);
-    if (s.kind() == Stmt::Kind::Throw)
-      return replace_current(expr_stmt(ident("thrown")), std::move(s));
+    if (s.kind() == Stmt::Kind::Throw || s.kind() == Stmt::Kind::Try)
+      return replace_current(expr_stmt(ident("moved")), std::move(s));
     auto* es = std::get_if<ExprStmt>(&s.base());
     CallExpr* call = es != nullptr ? call_to(*es->expr, "split") : nullptr;
     if (call == nullptr) return;
@@ -237,8 +237,9 @@ TEST(Splice, StatementsAreRemovedOrExpanded) {
       {"split(split(a, b), hoist(1));", "const _t0 = 1; split(a, b); _t0;"},
       {"if (c) split(after(1), hoist(2));", "if (c) { const _t0 = 2; 1; _t0; 1; }"},
       // the statement itself moved into its replacement
-      {"{ throw hoist(1); }", "{ const _t0 = 1; thrown; throw _t0; }"},
-      {"if (c) throw e;", "if (c) { thrown; throw e; }"},
+      {"{ throw hoist(1); }", "{ const _t0 = 1; moved; throw _t0; }"},
+      {"if (c) throw e;", "if (c) { moved; throw e; }"},
+      {"if (c) try { a(); } finally { b(); }", "if (c) { moved; try { a(); } finally { b(); } }"},
       // module items
       {"import \"gone\"; a(); import \"twice\";", "a(); import \"twice\"; import \"twice\";"},
   };
