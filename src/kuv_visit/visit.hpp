@@ -16,8 +16,9 @@
 // child through the pass's own operation for its type.
 //
 // Opt-in bases built on these: skip.hpp (do-nothing overrides for the type
-// parts of a tree) and scope.hpp (hooks around every scope-opening node, for
-// passes that keep state per scope).
+// parts of a tree), scope.hpp (hooks around every scope-opening node, for
+// passes that keep state per scope) and splice.hpp (`SpliceMut`, for passes
+// that insert, remove or expand statements).
 #pragma once
 
 #include <utility>
