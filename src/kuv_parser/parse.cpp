@@ -82,6 +82,7 @@ PResult<kuv_ast::Box<kuv_ast::Expr>> parse_file_as_expr(const kuv_common::Source
   ctx.can_be_module = true;
   parser.set_ctx(ctx);
   auto result = parser.parse_expr();
+  if (result) parser.report_cover_inits(0);
   parser.input().iter().flush_comments();
   hand_over_errors(parser, recovered_errors);
   return result;

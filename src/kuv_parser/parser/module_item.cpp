@@ -558,10 +558,17 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
 
   KUV_TRY_VOID(expect_punct(*this, TokenKind::LBrace));
   std::optional<SourceSpan> string_orig;
+  // Without `from`, each name before `as` refers to a local binding, which a
+  // reserved word cannot name.
+  std::optional<SourceSpan> reserved_orig;
   while (input_.cur_token() != nullptr && !is(TokenKind::RBrace)) {
     KUV_TRY(kuv_ast::ExportNamedSpecifier specifier,
             parse_named_export_specifier(*this, type_only));
     if (const auto* str = std::get_if<Str>(&specifier.orig)) string_orig = str->span;
+    if (const auto* id = std::get_if<Ident>(&specifier.orig);
+        id != nullptr && !reserved_orig && ctx().is_reserved_word(id->sym.view())) {
+      reserved_orig = id->span;
+    }
     specifiers.emplace_back(std::move(specifier));
     if (is(TokenKind::RBrace)) break;
     KUV_TRY_VOID(expect_punct(*this, TokenKind::Comma));
@@ -580,6 +587,7 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
   if (default_name || has_namespace)
     return fail(span(start), SyntaxError::ExportDefaultWithOutFrom);
   if (string_orig) return fail(*string_orig, SyntaxError::ExportBindingIsString);
+  if (reserved_orig) return fail(*reserved_orig, SyntaxError::ExpectedIdent);
   return ModuleDecl(kuv_ast::NamedExport{.span = span(start),
                                          .specifiers = std::move(specifiers),
                                          .src = std::nullopt,

@@ -383,8 +383,9 @@ PResult<kuv_ast::PropOrSpread> Parser::parse_object_prop() {
       bump();
       auto in_guard = include_in_expr(true);
       KUV_TRY(auto value, parse_assignment_expr());
-      return prop_entry(
-          kuv_ast::Prop(kuv_ast::AssignProp{.key = std::move(id), .value = std::move(value)}));
+      kuv_ast::Prop prop(kuv_ast::AssignProp{.key = std::move(id), .value = std::move(value)});
+      note_cover_init(prop.span());
+      return prop_entry(std::move(prop));
     }
     return prop_entry(kuv_ast::Prop(std::move(id)));
   }

@@ -60,7 +60,7 @@ PResult<Box<kuv_ast::TsTypeAnn>> parse_return_ann(Parser& p) {
 }
 
 // Records that `{ a = 1 }` stood in a parenthesized expression: the entry is
-// valid only in a pattern.
+// valid only in a pattern. Entries deeper inside are left to the statement.
 void report_assign_props(Parser& p, const Items& items) {
   for (const PatOrExprOrSpread& item : items) {
     const kuv_ast::ExprOrSpread* e = item.expr();
@@ -71,6 +71,7 @@ void report_assign_props(Parser& p, const Items& items) {
       const auto* prop = std::get_if<Box<kuv_ast::Prop>>(&entry.base());
       if (prop != nullptr && (*prop)->kind() == kuv_ast::Prop::Kind::Assign) {
         p.emit_err((*prop)->span(), SyntaxError::AssignProperty);
+        p.settle_cover_init((*prop)->span());
       }
     }
   }

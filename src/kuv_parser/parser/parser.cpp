@@ -2,7 +2,9 @@
 // recording: what every grammar operation builds on.
 #include "kuv_parser/parser/parser.hpp"
 
+#include <cstddef>
 #include <utility>
+#include <vector>
 
 namespace kuv_parser {
 
@@ -148,6 +150,26 @@ void Parser::record(Error error) {
 void Parser::emit_err(SourceSpan span, SyntaxError kind) { record(Error(span, std::move(kind))); }
 
 void Parser::emit_error(Error error) { record(std::move(error)); }
+
+void Parser::note_cover_init(SourceSpan span) { state_.cover_inits.push_back(span); }
+
+void Parser::settle_cover_init(SourceSpan span) {
+  std::vector<SourceSpan>& pending = state_.cover_inits;
+  // The entry taken is nearly always among the last ones noted.
+  for (size_t i = pending.size(); i > 0; --i) {
+    if (pending[i - 1] == span) {
+      pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i - 1));
+      return;
+    }
+  }
+}
+
+void Parser::report_cover_inits(size_t mark) {
+  std::vector<SourceSpan>& pending = state_.cover_inits;
+  if (pending.size() <= mark) return;
+  for (size_t i = mark; i < pending.size(); ++i) emit_err(pending[i], SyntaxError::AssignProperty);
+  pending.resize(mark);
+}
 
 void Parser::emit_strict_mode_err(SourceSpan span, SyntaxError kind) {
   if (ctx().ignore_errors) return;

@@ -172,6 +172,13 @@ class Parser {
   // The error for nesting deeper than `kMaxNestingDepth`, at the current
   // token.
   Error nesting_too_deep();
+  // A shorthand entry with a default (`{ a = 1 }`) read in an object literal,
+  // and one taken by a pattern (or already reported).
+  void note_cover_init(SourceSpan span);
+  void settle_cover_init(SourceSpan span);
+  // Reports the entries noted since `mark` that nothing has taken: they stood
+  // in expressions that never became patterns.
+  void report_cover_inits(size_t mark);
 
   // ---- Identifiers and names ----------------------------------------------
   PResult<kuv_ast::Ident> parse_ident_name();
@@ -266,9 +273,11 @@ class Parser {
   PResult<kuv_ast::PropName> parse_prop_name();
 
   // ---- Patterns and parameters (pat.cpp) ------------------------------------
-  PResult<kuv_ast::BindingIdent> parse_binding_ident();
-  PResult<kuv_ast::Pat> parse_binding_pat_or_ident();
-  PResult<kuv_ast::Pat> parse_binding_element();
+  // `this_param`: the binding is a whole formal parameter, where TypeScript's
+  // `this` parameter may stand; `this` names no other binding.
+  PResult<kuv_ast::BindingIdent> parse_binding_ident(bool this_param = false);
+  PResult<kuv_ast::Pat> parse_binding_pat_or_ident(bool this_param = false);
+  PResult<kuv_ast::Pat> parse_binding_element(bool this_param = false);
   PResult<bool> eat_any_ts_modifier();
   PResult<kuv_ast::Pat> parse_formal_param_pat();
   PResult<std::vector<kuv_ast::Param>> parse_formal_params();

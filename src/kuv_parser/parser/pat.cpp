@@ -217,7 +217,9 @@ PResult<bool> more_params(Parser& p) {
 
 }  // namespace
 
-PResult<kuv_ast::BindingIdent> Parser::parse_binding_ident() {
+PResult<kuv_ast::BindingIdent> Parser::parse_binding_ident(bool this_param) {
+  if (!this_param && is_keyword(Keyword::This))
+    return fail(input_.cur_span(), SyntaxError::ExpectedIdent);
   KUV_TRY(kuv_ast::Ident id, parse_ident(true, true));
   if (id.sym.view() == "arguments" || id.sym.view() == "eval")
     emit_strict_mode_err(id.span, SyntaxError::EvalAndArgumentsInStrict);
@@ -228,11 +230,11 @@ PResult<kuv_ast::BindingIdent> Parser::parse_binding_ident() {
   return kuv_ast::BindingIdent::from(std::move(id));
 }
 
-PResult<Pat> Parser::parse_binding_pat_or_ident() {
+PResult<Pat> Parser::parse_binding_pat_or_ident(bool this_param) {
   KUV_TRY(const Token* token, cur_required());
   switch (token->kind()) {
     case TokenKind::Word: {
-      KUV_TRY(kuv_ast::BindingIdent id, parse_binding_ident());
+      KUV_TRY(kuv_ast::BindingIdent id, parse_binding_ident(this_param));
       return Pat(std::move(id));
     }
     case TokenKind::LBracket:
@@ -244,9 +246,9 @@ PResult<Pat> Parser::parse_binding_pat_or_ident() {
   }
 }
 
-PResult<Pat> Parser::parse_binding_element() {
+PResult<Pat> Parser::parse_binding_element(bool this_param) {
   const BytePosition start = cur_pos();
-  KUV_TRY(Pat left, parse_binding_pat_or_ident());
+  KUV_TRY(Pat left, parse_binding_pat_or_ident(this_param));
   if (!is_plain_assign(*this)) return left;
   bump();
   Box<Expr> right;
@@ -288,7 +290,7 @@ PResult<Pat> Parser::parse_formal_param_pat() {
   const BytePosition start = cur_pos();
   KUV_TRY(const bool has_modifiers, eat_any_ts_modifier());
   const BytePosition pat_start = cur_pos();
-  KUV_TRY(Pat pat, parse_binding_element());
+  KUV_TRY(Pat pat, parse_binding_element(true));
   bool opt = false;
 
   if (syntax().typescript()) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "kuv_ast/ident_text.hpp"
 #include "kuv_parser/parser/expr_util.hpp"
 #include "kuv_parser/parser/pat.hpp"
 
@@ -56,6 +57,16 @@ bool may_be_simple_target(Expr::Kind kind) {
 }
 
 PResult<Pat> convert(Parser& p, PatternRole role, Box<Expr> expr);
+
+// A shorthand entry of an object assignment pattern assigns to its name, so
+// the name answers to the rule of every other nested target (`[eval] = a`,
+// `({ a: eval } = b)`). Binding roles check names when the pattern is done.
+void check_shorthand_target(Parser& p, PatternRole role, const kuv_ast::Ident& id) {
+  if (is_assignment_role(role) && p.ctx().strict &&
+      kuv_ast::IdentExt::is_reserved_in_strict_bind(id.sym.view())) {
+    p.emit_err(id.span, SyntaxError::NotSimpleAssign);
+  }
+}
 
 PResult<Pat> convert_array(Parser& p, PatternRole role, kuv_ast::ArrayLit& array) {
   kuv_ast::ArrayPat pat;
@@ -147,6 +158,7 @@ PResult<Pat> convert_object(Parser& p, PatternRole role, kuv_ast::ObjectLit& obj
     switch (prop.kind()) {
       case kuv_ast::Prop::Kind::Shorthand: {
         kuv_ast::Ident& id = std::get<kuv_ast::Ident>(prop);
+        check_shorthand_target(p, role, id);
         kuv_ast::AssignPatProp out;
         out.span = id.span;
         out.key = std::move(id);
@@ -162,6 +174,8 @@ PResult<Pat> convert_object(Parser& p, PatternRole role, kuv_ast::ObjectLit& obj
       }
       case kuv_ast::Prop::Kind::Assign: {
         auto& assign = std::get<kuv_ast::AssignProp>(prop);
+        p.settle_cover_init(prop.span());
+        check_shorthand_target(p, role, assign.key);
         kuv_ast::AssignPatProp out;
         out.span = prop.span();
         out.key = std::move(assign.key);

@@ -139,6 +139,13 @@ struct State {
   std::optional<BytePosition> potential_arrow_start;
   TrailingCommas trailing_commas;
   FailedAttempts failed_attempts;
+  // Spans of the shorthand entries with a default (`{ a = 1 }`) that object
+  // literals have read and no conversion to a pattern has taken yet, in
+  // source order. Such an entry means something only in a pattern; the
+  // statement that read it reports whatever is left when it ends. Entries
+  // live no longer than one statement, so copying them with the parser is
+  // cheap.
+  std::vector<SourceSpan> cover_inits;
 };
 
 }  // namespace kuv_parser::parser

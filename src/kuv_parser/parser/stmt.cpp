@@ -58,7 +58,9 @@ PResult<std::vector<Item>> Parser::parse_block_body(bool allow_directives, bool 
       return std::unexpected(std::move(bad.token.get_if<tok::LexError>()->error));
     }
     if (end && *token == *end) break;
+    const size_t cover_inits = state_.cover_inits.size();
     KUV_TRY(Item item, parse_stmt_like<Item>(true, top_level));
+    report_cover_inits(cover_inits);
     if (prologue) {
       // Only the first item can be the directive.
       prologue = false;
