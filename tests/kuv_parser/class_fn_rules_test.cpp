@@ -108,6 +108,12 @@ constexpr Case kCases[] = {
     {"MissingSemicolon", "class A { x = 1 y = 2 }", "TS1005: Expected a semicolon @16..17\n"},
     {"OverrideTwice", "class B {} class A extends B { override override m(): void {} }",
      "TS1030: 'override' modifier already seen. @40..48\n"},
+    {"ReadonlyTwice", "class A { readonly readonly x: number }",
+     "TS1030: 'readonly' modifier already seen. @19..27\n"},
+    {"AbstractTwice", "abstract class A { abstract abstract m(): void }",
+     "TS1030: 'abstract' modifier already seen. @28..36\n"},
+    // The dialect reads a second `static` as the first.
+    {"StaticTwice", "class A { static static m(): void {} }", ""},
     {"CtorTypeParams", "class A { constructor<T>() {} }",
      "TS1092: Type parameters cannot appear on a constructor declaration @22..23\n"},
     {"CtorEmptyTypeParams", "class A { constructor<>() {} }",

@@ -162,6 +162,15 @@ const Case kExportCases[] = {
      "`from`. "
      "@9..12\n"},
     {"list_string_with_from", "export { \"a\" } from \"m\"", "export [\"a\"] from m\n"},
+    // Without `from`, a name before `as` refers to a local binding.
+    {"list_keyword_without_from", "export { if }", "fatal: ExpectedIdent: Expected ident @9..11\n"},
+    {"list_default_without_from", "export { a, default }",
+     "fatal: ExpectedIdent: Expected ident @12..19\n"},
+    {"list_strict_reserved_without_from", "export { let as b }",
+     "fatal: ExpectedIdent: Expected ident @9..12\n"},
+    {"list_keyword_with_from", "export { if } from \"m\"", "export [if] from m\n"},
+    {"list_keyword_as_public_name", "export { a as if, b as default }",
+     "export [a as if, b as default]\n"},
     {"list_then_statement", "export { a } f()", "export [a]\nstmt\n"},
     {"list_assertions", "export { a } from \"m\" assert { type: \"json\" }",
      "export [a] from m assert{1}\n"},

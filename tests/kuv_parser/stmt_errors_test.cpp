@@ -178,10 +178,85 @@ const ErrorCase kVars[] = {
     {"junk skipped to line end", "let a = 1 b c d\nlet e = 2;", M, true,
      "TS1005: Expected a semicolon @10..11\n"},
     {"let as identifier", "let = 1;", S, false, ""},
+    // `this` names a function's `this` parameter and no other binding.
+    {"this as var name", "var this = 1;", M, true, "fatal: ExpectedIdent: Expected ident @4..8\n"},
+    {"this as pattern value", "var {a: this} = 1;", M, true,
+     "fatal: ExpectedIdent: Expected ident @8..12\n"},
+    {"this as array element", "let [this] = a;", M, true,
+     "fatal: ExpectedIdent: Expected ident @5..9\n"},
+    {"this in a parameter pattern", "function f(a: number, [this]: number[]): void {}", M, true,
+     "fatal: ExpectedIdent: Expected ident @23..27\n"},
+    {"this as catch binding", "try {} catch (this) {}", M, true,
+     "fatal: ExpectedIdent: Expected ident @14..18\n"},
+    {"this as function name", "function this(): void {}", M, true,
+     "fatal: ExpectedIdent: Expected ident @9..13\n"},
+    {"this as import binding", "import { a as this } from 'm';", M, true,
+     "fatal: ExpectedIdent: Expected ident @14..18\n"},
+    {"this parameter", "function f(this: A, a: number): void {}", M, true, ""},
+    {"this parameter of a method", "class A { m(this: A): void {} }", M, true, ""},
 };
 
 TEST(StmtErrors, VariableDeclarations) {
   for (const auto& c : kVars) run(c);
+}
+
+// ---- Object literals that only patterns may hold, and assignment targets ---------
+
+const ErrorCase kPatterns[] = {
+    // A shorthand entry with a default means something only once its object
+    // literal has become a pattern.
+    {"shorthand default assigned", "x = {a = 0};", M, true,
+     "AssignProperty: assignment property is invalid syntax @5..10\n"},
+    {"shorthand default in array", "[{a = 0}];", M, true,
+     "AssignProperty: assignment property is invalid syntax @2..7\n"},
+    {"shorthand default as argument", "f({a = 0});", M, true,
+     "AssignProperty: assignment property is invalid syntax @3..8\n"},
+    {"shorthand default in parens", "({a = 0});", M, true,
+     "AssignProperty: assignment property is invalid syntax @2..7\n"},
+    {"shorthand default nested in parens", "({b: {a = 0}});", M, true,
+     "AssignProperty: assignment property is invalid syntax @6..11\n"},
+    {"shorthand default as async argument", "async({a = 0});", M, true,
+     "AssignProperty: assignment property is invalid syntax @7..12\n"},
+    {"shorthand default exported", "export default {a = 0};", M, true,
+     "AssignProperty: assignment property is invalid syntax @16..21\n"},
+    {"shorthand default in for-of source", "for (const x of [{a = 0}]);", M, true,
+     "AssignProperty: assignment property is invalid syntax @18..23\n"},
+    {"shorthand defaults in source order", "x = [{a = 0}, {b = 1}];", M, true,
+     "AssignProperty: assignment property is invalid syntax @6..11\n"
+     "AssignProperty: assignment property is invalid syntax @15..20\n"},
+    {"shorthand default before a nested statement", "x = {a = 0, f: () => { y; }};", M, true,
+     "AssignProperty: assignment property is invalid syntax @5..10\n"},
+    {"shorthand default script", "x = {a = 0};", S, false,
+     "AssignProperty: assignment property is invalid syntax @5..10\n"},
+    {"key-value entry", "x = {a: 0};", M, true, ""},
+    {"assignment pattern", "({a = 0} = b);", M, true, ""},
+    {"nested assignment pattern", "({b: {a = 0}} = c);", M, true, ""},
+    {"array assignment pattern", "[{a = 0}] = b;", M, true, ""},
+    {"chained assignment pattern", "x = [{a = 0}] = b;", M, true, ""},
+    {"for-of head", "for ({a = 0} of b);", M, true, ""},
+    {"arrow parameter", "const f = ({a = 0}) => a;", M, true, ""},
+    {"arrow parameter as argument", "f(({a = 0}) => a);", M, true, ""},
+    {"async arrow parameter", "async ({a = 0}) => a;", M, true, ""},
+    // Strict code assigns to `eval` and `arguments` through no nested target.
+    {"shorthand eval target", "({eval} = 1);", M, true,
+     "NotSimpleAssign: Cannot assign to this @2..6\n"},
+    {"shorthand arguments target with default", "({arguments = 1} = 2);", M, true,
+     "NotSimpleAssign: Cannot assign to this @2..11\n"},
+    {"key-value eval target", "({a: eval} = 1);", M, true,
+     "NotSimpleAssign: Cannot assign to this @5..9\n"},
+    {"array eval target", "[eval] = 1;", M, true, "NotSimpleAssign: Cannot assign to this @1..5\n"},
+    {"nested shorthand eval target", "[{eval}] = 1;", M, true,
+     "NotSimpleAssign: Cannot assign to this @2..6\n"},
+    {"shorthand arguments in for-of head", "for ({arguments} of a);", M, true,
+     "NotSimpleAssign: Cannot assign to this @6..15\n"},
+    {"shorthand eval target in sloppy script", "({eval} = 1);", S, false, ""},
+    {"shorthand eval in arrow parameter", "({eval}) => 1;", M, true,
+     "EvalAndArgumentsInStrict: 'eval' and 'arguments' cannot be used as a binding identifier in "
+     "strict mode @2..6\n"},
+};
+
+TEST(StmtErrors, PatternsAndAssignmentTargets) {
+  for (const auto& c : kPatterns) run(c);
 }
 
 // ---- Statement lists, directives and dispatch ------------------------------------
