@@ -555,6 +555,7 @@ PResult<ClassMember> parse_class_member(Parser& p) {
       p.bump();
       declare_read = true;
     }
+    if (declare_read) KUV_TRY_VOID(p.eat_repeated_modifier("declare"));
   }
 
   if (declare_read) {
@@ -618,6 +619,7 @@ PResult<std::optional<kuv_ast::Accessibility>> Parser::parse_access_modifier() {
                                                        "out"};
   KUV_TRY(std::optional<std::string_view> word, parse_ts_modifier(kWords, false));
   if (!word) return std::optional<kuv_ast::Accessibility>();
+  if (*word != "in" && *word != "out") KUV_TRY_VOID(eat_repeated_modifier(*word));
   if (*word == "public")
     return std::optional<kuv_ast::Accessibility>(kuv_ast::Accessibility::Public);
   if (*word == "protected")
@@ -626,6 +628,16 @@ PResult<std::optional<kuv_ast::Accessibility>> Parser::parse_access_modifier() {
     return std::optional<kuv_ast::Accessibility>(kuv_ast::Accessibility::Private);
   emit_err(input_.prev_span(), SyntaxError::ts1274(InternedStr(*word)));
   return std::optional<kuv_ast::Accessibility>();
+}
+
+PResult<void> Parser::eat_repeated_modifier(std::string_view word) {
+  const std::vector<std::string_view> words = {word};
+  while (is_ident_text(word)) {
+    KUV_TRY(std::optional<std::string_view> again, parse_ts_modifier(words, false));
+    if (!again) break;
+    emit_err(input_.prev_span(), SyntaxError::ts1030(InternedStr(word)));
+  }
+  return {};
 }
 
 }  // namespace kuv_parser

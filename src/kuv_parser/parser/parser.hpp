@@ -344,6 +344,9 @@ class Parser {
   PResult<kuv_ast::ClassMember> parse_static_block(BytePosition start);
   PResult<std::vector<kuv_ast::Decorator>> parse_decorators(bool allow_export);
   PResult<std::optional<kuv_ast::Accessibility>> parse_access_modifier();
+  // Reads `word` again while it stands as a modifier, reporting each repeat;
+  // the modifier counts once.
+  PResult<void> eat_repeated_modifier(std::string_view word);
 
   // ---- TypeScript (typescript*.cpp) --------------------------------------------
   PResult<std::optional<kuv_ast::Box<kuv_ast::ArrowExpr>>> try_parse_ts_generic_async_arrow_fn(

@@ -413,8 +413,10 @@ PResult<std::vector<kuv_ast::ParamOrTsParamProp>> Parser::parse_constructor_para
       static const std::vector<std::string_view> kReadonly = {"readonly"};
       KUV_TRY(auto override_word, parse_ts_modifier(kOverride, false));
       is_override = override_word.has_value();
+      if (is_override) KUV_TRY_VOID(eat_repeated_modifier("override"));
       KUV_TRY(auto readonly_word, parse_ts_modifier(kReadonly, false));
       readonly = readonly_word.has_value();
+      if (readonly) KUV_TRY_VOID(eat_repeated_modifier("readonly"));
     }
     KUV_TRY(Pat pat, parse_formal_param_pat());
     if (!accessibility && !is_override && !readonly) {
