@@ -237,6 +237,103 @@ TEST(StmtErrors, DeclarationsInStatementPositions) {
   for (const auto& c : kDecls) run(c);
 }
 
+// ---- Words written with escapes ------------------------------------------------------
+//
+// An escaped word is only ever a name: where the grammar would take it as a
+// contextual keyword it is refused on the word's span; where a name fits, the
+// program parses. Each escape in a word must be an identifier character by
+// itself, so two surrogate escapes do not combine there (they still do in
+// strings).
+
+const ErrorCase kEscapedWords[] = {
+    {"new.target", "function f(): void { new.\\u0074arget; }", M, true,
+     "EscapeInReservedWord: Unexpected escape sequence in reserved word: target @25..36\n"},
+    {"import.meta", "import.m\\u0065ta;", M, true,
+     "EscapeInReservedWord: Unexpected escape sequence in reserved word: meta @7..16\n"},
+    {"static method", "class A { st\\u0061tic m(): void {} }", M, true,
+     "EscapeInReservedWord: Unexpected escape sequence in reserved word: static @10..21\n"},
+    {"static method, plain syntax", "class A { st\\u0061tic m() {} }", M, false,
+     "EscapeInReservedWord: Unexpected escape sequence in reserved word: static @10..21\n"},
+    {"static property, plain syntax", "class A { st\\u0061tic x = 1; }", M, false,
+     "EscapeInReservedWord: Unexpected escape sequence in reserved word: static @10..21\n"},
+    {"static block", "class A { st\\u0061tic {} }", M, true,
+     "EscapeInReservedWord: Unexpected escape sequence in reserved word: static @10..21\n"},
+    {"method named static", "class A { st\\u0061tic(): void {} }", M, true, ""},
+    {"property named static", "class A { st\\u0061tic = 1; }", M, true, ""},
+    {"accessibility modifier", "class A { \\u0070rivate x: number = 1; }", M, true,
+     "fatal: EscapeInReservedWord: Unexpected escape sequence in reserved word: private @10..22\n"},
+    {"readonly modifier", "class A { r\\u0065adonly x: number = 1; }", M, true,
+     "EscapeInReservedWord: Unexpected escape sequence in reserved word: readonly @10..23\n"},
+    {"declare modifier", "class A { d\\u0065clare x: number; }", M, true,
+     "EscapeInReservedWord: Unexpected escape sequence in reserved word: declare @10..22\n"},
+    {"getter in class", "class A { g\\u0065t x(): number { return 1; } }", M, true,
+     "EscapeInReservedWord: Unexpected escape sequence in reserved word: get @10..18\n"},
+    {"setter in class", "class A { s\\u0065t x(v: number) {} }", M, true,
+     "EscapeInReservedWord: Unexpected escape sequence in reserved word: set @10..18\n"},
+    {"method named get", "class A { g\\u0065t(): number { return 1; } }", M, true, ""},
+    {"async method in class", "class A { \\u0061sync m(): Promise<void> {} }", M, true,
+     "EscapeInReservedWord: Unexpected escape sequence in reserved word: async @10..20\n"},
+    {"async function", "\\u0061sync function f(): Promise<void> {}", M, true,
+     "EscapeInReservedWord: Unexpected escape sequence in reserved word: async @0..10\n"},
+    {"exported async function", "export \\u0061sync function f(): Promise<void> {}", M, true,
+     "EscapeInReservedWord: Unexpected escape sequence in reserved word: async @7..17\n"},
+    {"async arrow", "const g = \\u0061sync (): Promise<void> => {};", M, true,
+     "EscapeInReservedWord: Unexpected escape sequence in reserved word: async @10..20\n"},
+    {"async arrow, one parameter", "const g = \\u0061sync x => x;", M, true,
+     "EscapeInReservedWord: Unexpected escape sequence in reserved word: async @10..20\n"},
+    {"variable named async", "var \\u0061sync = 1;", M, true, ""},
+    {"call of async", "\\u0061sync();", M, true, ""},
+    {"call of async with argument", "\\u0061sync(x);", M, true, ""},
+    {"for of", "for (x o\\u0066 y);", M, true,
+     "EscapeInReservedWord: Unexpected escape sequence in reserved word: of @7..14\n"},
+    {"for const of", "for (const x o\\u0066 y);", M, true,
+     "EscapeInReservedWord: Unexpected escape sequence in reserved word: of @13..20\n"},
+    {"binding named of", "for (const \\u006ff of y);", M, true, ""},
+    {"getter in object", "const o = { g\\u0065t x(): number { return 1; } };", M, true,
+     "EscapeInReservedWord: Unexpected escape sequence in reserved word: get @12..20\n"},
+    {"async method in object", "const o = { \\u0061sync m(): Promise<void> {} };", M, true,
+     "EscapeInReservedWord: Unexpected escape sequence in reserved word: async @12..22\n"},
+    {"object keys named get and async", "const o = { g\\u0065t: 1, \\u0061sync(): void {} };", M,
+     true, ""},
+    {"member named target", "x.\\u0074arget;", M, true, ""},
+    {"as expression", "let y = x \\u0061s T;", M, true,
+     "EscapeInReservedWord: Unexpected escape sequence in reserved word: as @10..17\n"},
+    {"satisfies expression", "let y = x s\\u0061tisfies T;", M, true,
+     "EscapeInReservedWord: Unexpected escape sequence in reserved word: satisfies @10..24\n"},
+    {"import as", "import { a \\u0061s b } from \"m\";", M, true,
+     "EscapeInReservedWord: Unexpected escape sequence in reserved word: as @11..18\n"},
+    {"import from", "import a fr\\u006fm \"m\";", M, true,
+     "EscapeInReservedWord: Unexpected escape sequence in reserved word: from @9..18\n"},
+    {"export as", "export { a \\u0061s b };", M, true,
+     "EscapeInReservedWord: Unexpected escape sequence in reserved word: as @11..18\n"},
+    {"type alias", "\\u0074ype T = number;", M, true,
+     "EscapeInReservedWord: Unexpected escape sequence in reserved word: type @0..9\n"},
+    {"exported type alias", "export \\u0074ype T = number;", M, true,
+     "EscapeInReservedWord: Unexpected escape sequence in reserved word: type @7..16\n"},
+    {"type predicate", "function f(x: unknown): x \\u0069s string { return true; }", M, true,
+     "EscapeInReservedWord: Unexpected escape sequence in reserved word: is @26..33\n"},
+    {"keyof", "type K = k\\u0065yof T;", M, true,
+     "EscapeInReservedWord: Unexpected escape sequence in reserved word: keyof @9..19\n"},
+    // Not reserved in sloppy code, `let` written with an escape is a name, so
+    // no declaration starts here.
+    {"let in sloppy script", "l\\u0065t x = 1;", S, false,
+     "fatal: ExpectedSemiForExprStmt: Expected ';', '}' or <eof> @9..10\n"},
+    {"let as a name in sloppy script", "l\\u0065t = 1;", S, false, ""},
+    {"reserved word", "\\u0069f (x) {}", M, true,
+     "fatal: EscapeInReservedWord: Unexpected escape sequence in reserved word: if @0..7\n"},
+    {"surrogate pair", "var \\uD83B\\uDE00;", M, true,
+     "InvalidIdentChar: Invalid character in identifier @4..10\nInvalidIdentChar: Invalid "
+     "character in identifier @10..16\n"},
+    {"lone surrogate", "var a\\uD83B;", M, true,
+     "InvalidIdentChar: Invalid character in identifier @5..11\n"},
+    {"astral character as one escape", "var \\u{1EE00};", M, true, ""},
+    {"surrogate pair in a string", "var s = \"\\uD83B\\uDE00\";", M, true, ""},
+};
+
+TEST(StmtErrors, EscapedWords) {
+  for (const auto& c : kEscapedWords) run(c);
+}
+
 TEST(StmtErrors, TopLevelAwaitNeedsModernTarget) {
   Parsed old = parse("await x;", Mode::Module, ts(), kuv_ast::EsVersion::Es2016);
   EXPECT_EQ(old.errors(),
