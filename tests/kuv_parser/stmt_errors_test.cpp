@@ -349,11 +349,12 @@ const ErrorCase kEscapedWords[] = {
     {"type as a name", "\\u0074ype = 1; \\u0074ype;", M, true, ""},
     {"keyof", "type K = k\\u0065yof T;", M, true,
      "EscapeInReservedWord: Unexpected escape sequence in reserved word: keyof @9..19\n"},
-    // Not reserved in sloppy code, `let` written with an escape is a name, so
-    // no declaration starts here.
-    {"let in sloppy script", "l\\u0065t x = 1;", S, false,
-     "fatal: ExpectedSemiForExprStmt: Expected ';', '}' or <eof> @9..10\n"},
+    // The escaped keywords that are not reserved in sloppy code (`let`,
+    // `await`, `yield`) stay keywords there; in module code they are refused.
+    {"let in sloppy script", "l\\u0065t x = 1;", S, false, ""},
     {"let as a name in sloppy script", "l\\u0065t = 1;", S, false, ""},
+    {"let in module", "l\\u0065t x = 1;", M, true,
+     "fatal: EscapeInReservedWord: Unexpected escape sequence in reserved word: let @0..8\n"},
     {"reserved word", "\\u0069f (x) {}", M, true,
      "fatal: EscapeInReservedWord: Unexpected escape sequence in reserved word: if @0..7\n"},
     {"surrogate pair", "var \\uD83B\\uDE00;", M, true,

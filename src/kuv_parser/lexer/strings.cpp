@@ -514,8 +514,9 @@ PResult<Token> Lexer::read_word() {
       return std::unexpected(error(start, SyntaxError::escape_in_reserved_word(word->cow())));
     }
     // A keyword that is not reserved here (`let`, `await`, `yield` in sloppy
-    // code) is only a name when written with an escape.
-    return Token(Word::escaped_ident(word->cow()));
+    // code) stays a keyword; an identifier is marked so that the grammars do
+    // not take it for a contextual keyword.
+    if (word->is_ident()) return Token(Word::escaped_ident(word->cow()));
   }
   return Token(std::move(*word));
 }
