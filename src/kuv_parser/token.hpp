@@ -99,6 +99,13 @@ class Word {
   static Word true_();
   static Word false_();
   static Word ident(InternedStr sym) { return Word(Kind::Ident, Keyword::Await, std::move(sym)); }
+  // An identifier written with at least one `\u` escape. It is never a
+  // keyword, and the grammars do not take it for a contextual word either.
+  static Word escaped_ident(InternedStr sym) {
+    Word word = ident(std::move(sym));
+    word.escaped_ = true;
+    return word;
+  }
 
   Kind kind() const { return kind_; }
   bool is_keyword() const { return kind_ == Kind::Keyword; }
@@ -107,6 +114,8 @@ class Word {
   bool is_ident(std::string_view text) const { return kind_ == Kind::Ident && sym_ == text; }
   // Meaningful only for keyword words.
   Keyword as_keyword() const { return keyword_; }
+  // Whether the identifier was written with an escape (see `escaped_ident`).
+  bool escaped() const { return escaped_; }
 
   // The word's text: the keyword's, "null", "true", "false" or the identifier's.
   static const InternedStr& cow(const Word& word) { return word.sym_; }
@@ -122,6 +131,7 @@ class Word {
   Word(Kind kind, Keyword kw, InternedStr sym) : kind_(kind), keyword_(kw), sym_(std::move(sym)) {}
   Kind kind_;
   Keyword keyword_;
+  bool escaped_ = false;
   InternedStr sym_;
 };
 

@@ -71,6 +71,19 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"enum", "", "Expression expected @0..4", ""},
                       Case{"# x", "#x", "", ""}));
 
+constexpr const char* kEscapedAsync = "Unexpected escape sequence in reserved word: async @0..10\n";
+
+// An escaped `async` is a name: as a callee or an operand it parses as one;
+// where only the keyword fits (an arrow after it) the arrow is kept and the
+// word refused.
+INSTANTIATE_TEST_SUITE_P(
+    EscapedWords, Primary,
+    ::testing::Values(Case{"\\u0061sync", "async", "", ""},
+                      Case{"\\u0061sync(x)", "(call async x)", "", ""},
+                      Case{"\\u0061sync(x) => x", "(async=> x x)", "", kEscapedAsync},
+                      Case{"\\u0061sync x => x", "(async=> x x)", "", kEscapedAsync},
+                      Case{"x.\\u0074arget", "(. x target)", "", ""}));
+
 TEST(ArrayTrailingComma, IsRecordedAtTheArrayStart) {
   Source src("[[1,], 2]");
   Parser parser = src.parser();

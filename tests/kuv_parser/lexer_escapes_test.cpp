@@ -1,7 +1,8 @@
 // Escape decoding in strings, templates and identifiers, with surrogate
-// pairs: a high surrogate escape directly followed by a low surrogate escape
-// is the one character the pair encodes; a lone surrogate escape is kept as
-// the text of the escape.
+// pairs: in strings and templates a high surrogate escape directly followed
+// by a low surrogate escape is the one character the pair encodes; a lone
+// surrogate escape is kept as the text of the escape. In identifiers every
+// escape must be a character by itself, so surrogate escapes never pair.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -82,14 +83,27 @@ INSTANTIATE_TEST_SUITE_P(
         EscapeCase{"tpl_lone_high", template_cooked, "`\\uD83D`", "\\uD83D"},
         EscapeCase{"tpl_crlf_cooks_to_lf", template_cooked, "`a\r\nb`", "a\nb"},
         EscapeCase{"tpl_octal_is_error", template_cooked, "`\\1`", "<error>"},
-        EscapeCase{"ident_pair", ident_text, "a\\uD835\\uDC9C", "a" + kScriptA},
-        EscapeCase{"ident_pair_start", ident_text, "\\uD835\\uDC9Cb", kScriptA + "b"},
+        EscapeCase{"ident_pair_kept", ident_text, "a\\uD835\\uDC9C", "a\\uD835\\uDC9C"},
+        EscapeCase{"ident_pair_start_kept", ident_text, "\\uD835\\uDC9Cb", "\\uD835\\uDC9Cb"},
+        EscapeCase{"ident_astral_one_escape", ident_text, "\\u{1D49C}b", kScriptA + "b"},
         EscapeCase{"ident_plain_escape", ident_text, "\\u0061\\u{62}c", "abc"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Escapes, SurrogatePairInAnIdentifierIsNotAnError) {
+TEST(Escapes, SurrogatePairInAnIdentifierIsTwoInvalidCharacters) {
   Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(),
            SourceInput("\\uD835\\uDC9C", BytePosition(0)), nullptr);
+  ASSERT_TRUE(lx.next());
+  auto errors = lx.take_errors();
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0].kind().kind(), SyntaxError::InvalidIdentChar);
+  EXPECT_EQ(errors[0].span(), SourceSpan(BytePosition(0), BytePosition(6)));
+  EXPECT_EQ(errors[1].kind().kind(), SyntaxError::InvalidIdentChar);
+  EXPECT_EQ(errors[1].span(), SourceSpan(BytePosition(6), BytePosition(12)));
+}
+
+TEST(Escapes, AstralCharacterAsOneEscapeInAnIdentifierIsNotAnError) {
+  Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(),
+           SourceInput("\\u{1D49C}", BytePosition(0)), nullptr);
   ASSERT_TRUE(lx.next());
   EXPECT_TRUE(lx.take_errors().empty());
 }

@@ -144,8 +144,11 @@ class Lexer {
   PResult<Token> read_str_lit();
   // At `\`: none for a line continuation, else the characters it stands for.
   PResult<std::optional<lexer::CharIter>> read_escaped_char(lexer::util::Raw raw, bool in_template);
-  // At the `u` of `\u` (the backslash consumed).
-  PResult<lexer::CharIter> read_unicode_escape(lexer::util::Raw raw);
+  // At the `u` of `\u` (the backslash consumed). In strings and templates a
+  // high surrogate escape directly followed by a low one stands for the
+  // character the pair encodes; in words (`in_word`) every escape must be a
+  // character by itself, so a surrogate escape is always kept as written.
+  PResult<lexer::CharIter> read_unicode_escape(lexer::util::Raw raw, bool in_word);
   PResult<Token> read_template_token(BytePosition tpl_start);
   PResult<Token> read_regex_literal(BytePosition start);
   PResult<Token> read_word();

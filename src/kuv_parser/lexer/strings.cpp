@@ -168,7 +168,7 @@ PResult<std::optional<lexer::CharIter>> Lexer::read_escaped_char(lexer::util::Ra
       return one(**v);
     }
     case 'u': {
-      auto chars = read_unicode_escape(raw);
+      auto chars = read_unicode_escape(raw, false);
       if (!chars) return std::unexpected(error(esc, chars.error().kind()));
       return std::optional<lexer::CharIter>(std::move(*chars));
     }
@@ -236,7 +236,7 @@ std::optional<std::pair<char32_t, size_t>> low_surrogate_escape(std::string_view
 }
 }  // namespace
 
-PResult<lexer::CharIter> Lexer::read_unicode_escape(lexer::util::Raw raw) {
+PResult<lexer::CharIter> Lexer::read_unicode_escape(lexer::util::Raw raw, bool in_word) {
   input_.bump_bytes(1);  // the `u`
   if (raw) raw->push_back('u');
   const bool braces = input_.byte_at(0) == '{';
@@ -260,7 +260,7 @@ PResult<lexer::CharIter> Lexer::read_unicode_escape(lexer::util::Raw raw) {
   if (value >= 0xD800 && value <= 0xDFFF) {
     // A high surrogate escape directly followed by a low surrogate escape
     // stands for the one character the pair encodes.
-    if (value <= 0xDBFF && (!braces || input_.byte_at(0) == '}')) {
+    if (!in_word && value <= 0xDBFF && (!braces || input_.byte_at(0) == '}')) {
       const uint32_t close = braces ? 1 : 0;
       std::string_view after = input_.rest().substr(close);
       if (auto low = low_surrogate_escape(after)) {
@@ -453,7 +453,7 @@ PResult<Lexer::WordText> Lexer::read_word_text() {
     if (input_.byte_at(0) != 'u') {
       return std::unexpected(error_span(SourceSpan(esc, esc), SyntaxError::ExpectedUnicodeEscape));
     }
-    auto chars = read_unicode_escape(nullptr);
+    auto chars = read_unicode_escape(nullptr, true);
     if (!chars) return std::unexpected(std::move(chars.error()));
     char32_t c0 = chars->empty() ? 0 : (*chars)[0];
     if (first ? !is_ident_start(c0) : !is_ident_part(c0))
@@ -505,10 +505,18 @@ PResult<Token> Lexer::read_word() {
     // A keyword used as a name inside parentheses (`f(default = 1)`).
     auto assign = keyword_followed_by_assign();
     if (!assign) return std::unexpected(std::move(assign.error()));
-    if (*assign) return Token(Word::ident(word->cow()));
+    if (*assign) {
+      return Token(text->had_escape ? Word::escaped_ident(word->cow()) : Word::ident(word->cow()));
+    }
   }
-  if (text->had_escape && ctx_.is_reserved(*word)) {
-    return std::unexpected(error(start, SyntaxError::escape_in_reserved_word(word->cow())));
+  if (text->had_escape) {
+    if (ctx_.is_reserved(*word)) {
+      return std::unexpected(error(start, SyntaxError::escape_in_reserved_word(word->cow())));
+    }
+    // A keyword that is not reserved here (`let`, `await`, `yield` in sloppy
+    // code) stays a keyword; an identifier is marked so that the grammars do
+    // not take it for a contextual keyword.
+    if (word->is_ident()) return Token(Word::escaped_ident(word->cow()));
   }
   return Token(std::move(*word));
 }

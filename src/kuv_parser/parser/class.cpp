@@ -181,6 +181,7 @@ PResult<std::pair<std::optional<Ident>, Box<Class>>> Parser::parse_class_inner(
     (void)ignored;
   }
   if (ts && is_ident_text("implements")) {
+    refuse_escaped_word();
     bump();
     KUV_TRY(auto implements, parse_ts_delimited_list_inner());
     cls.implements = std::move(implements);

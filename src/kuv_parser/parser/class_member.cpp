@@ -407,6 +407,7 @@ PResult<ClassMember> parse_class_member_with_is_static(Parser& p, Prefix prefix)
     if (after != nullptr && after->is(TokenKind::LBrace)) {
       if (modifier_span) p.emit_err(*modifier_span, SyntaxError::TS1184);
       if (prefix.static_token) p.emit_err(*prefix.static_token, SyntaxError::TS1184);
+      p.refuse_escaped_word();
       p.bump();
       return p.parse_static_block(start);
     }
@@ -493,6 +494,7 @@ PResult<ClassMember> parse_class_member_with_is_static(Parser& p, Prefix prefix)
   }
 
   if (is_public_ident_key(key, "async") && !p.input().had_line_break_before_cur()) {
+    p.refuse_escaped_word_at(key_span(key), "async");
     if (ts) {
       KUV_TRY(std::optional<std::string_view> word, p.parse_ts_modifier(kAsyncModifiers, false));
       if (word) {
@@ -518,6 +520,7 @@ PResult<ClassMember> parse_class_member_with_is_static(Parser& p, Prefix prefix)
   if (is_accessor) {
     const SourceSpan accessor_span = key_span(key);
     const bool is_getter = is_public_ident_key(key, "get");
+    p.refuse_escaped_word_at(accessor_span, is_getter ? "get" : "set");
     KUV_TRY(MemberKey accessor_key, parse_class_prop_name(p));
     if (readonly) p.emit_err(accessor_span, SyntaxError::GetterSetterCannotBeReadonly);
     if (is_constructor_key(accessor_key))
@@ -543,16 +546,17 @@ PResult<ClassMember> parse_class_member(Parser& p) {
   const BytePosition start = prefix.start;
 
   bool declare_read = false;
+  SourceSpan declare_word;
   if (ts) {
     bool declare_first = false;
     if (p.is_ident_text("declare")) {
-      p.bump();
+      declare_word = p.bump().span;
       declare_read = declare_first = true;
     }
     KUV_TRY(auto accessibility, p.parse_access_modifier());
     prefix.accessibility = accessibility;
     if (!declare_first && p.is_ident_text("declare")) {
-      p.bump();
+      declare_word = p.bump().span;
       declare_read = true;
     }
     if (declare_read) KUV_TRY_VOID(p.eat_repeated_modifier("declare"));
@@ -576,6 +580,7 @@ PResult<ClassMember> parse_class_member(Parser& p) {
       prop.accessibility = prefix.accessibility;
       return make_word_property(p, std::move(prop), std::move(key));
     }
+    p.refuse_escaped_word_at(declare_word, "declare");
     prefix.declare_token = p.span(start);
   }
 
@@ -606,6 +611,7 @@ PResult<ClassMember> parse_class_member(Parser& p) {
       prop.declare = prefix.declare_token.has_value();
       return make_word_property(p, std::move(prop), ident_key("static", static_token));
     }
+    p.refuse_escaped_word_at(static_token, "static");
     prefix.static_token = static_token;
   }
 

@@ -301,8 +301,7 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
   if (p.is(TokenKind::Dot)) {
     p.bump();
     if (kind == CalleeKind::Import) {
-      if (!p.is_ident_text("meta")) return std::unexpected(p.unexpected("meta"));
-      p.bump();
+      if (!p.eat_ident_text("meta")) return std::unexpected(p.unexpected("meta"));
       const SourceSpan meta_span = p.span(start);
       if (!p.ctx().can_be_module) p.emit_err(meta_span, SyntaxError::ImportMetaInScript);
       if (ts && p.is_bin_op(BinOpToken::Lt)) (void)try_instantiation_type_args(p);
@@ -446,8 +445,7 @@ PResult<Box<Expr>> Parser::parse_member_expr_or_new_expr() {
     KUV_TRY(auto depth, enter_nesting());
     bump();
     if (eat(TokenKind::Dot)) {
-      if (!is_ident_text("target")) return std::unexpected(unexpected("target"));
-      bump();
+      if (!eat_ident_text("target")) return std::unexpected(unexpected("target"));
       const SourceSpan meta_span = span(start);
       const Context c = ctx();
       if (!c.in_class && !c.in_parameters && !c.in_non_arrow_function) {

@@ -97,6 +97,7 @@ static PResult<std::pair<Box<Expr>, std::optional<uint8_t>>> parse_bin_op_recurs
   while (ts && !in.had_line_break_before_cur()) {
     const BytePosition start = left->span().lo;
     if (min_prec < kRelationalPrecedence && p.is_ident_text("as")) {
+      p.refuse_escaped_word();
       const Token* next = in.peek();
       if (next != nullptr && next->is_keyword(Keyword::Const)) {
         p.bump();
@@ -110,6 +111,7 @@ static PResult<std::pair<Box<Expr>, std::optional<uint8_t>>> parse_bin_op_recurs
       continue;
     }
     if (p.is_ident_text("satisfies")) {
+      p.refuse_escaped_word();
       KUV_TRY(auto type, p.next_then_parse_ts_type());
       left = boxed(kuv_ast::TsSatisfiesExpr{
           .span = p.span(start), .expr = std::move(left), .type_ann = std::move(type)});

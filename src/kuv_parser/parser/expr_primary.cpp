@@ -160,6 +160,7 @@ static PResult<Box<Expr>> parse_primary_fallback(Parser& p, BytePosition start,
               .span = p.span(start), .expr = boxed(std::move(ident)), .type_ann = std::move(type)});
         }
         KUV_TRY_VOID(p.expect(TokenKind::Arrow));
+        p.refuse_escaped_word_at(ident.span, "async");
         KUV_TRY(auto depth, p.enter_nesting());
         KUV_TRY(auto body, p.parse_fn_body_arrow(true, true));
         kuv_ast::ArrowExpr arrow;
@@ -228,9 +229,11 @@ PResult<Box<Expr>> Parser::parse_primary_expr() {
       auto arrow =
           speculate_once(parser::FailedAttempts::Site::GenericAsyncArrow,
                          [start](Parser& p) -> PResult<std::optional<Box<Expr>>> {
+                           const SourceSpan async_span = p.input().cur_span();
                            p.bump();
                            KUV_TRY(auto generic, p.try_parse_ts_generic_async_arrow_fn(start));
                            if (!generic) return std::optional<Box<Expr>>();
+                           p.refuse_escaped_word_at(async_span, "async");
                            return std::optional<Box<Expr>>(boxed(std::move(**generic)));
                          });
       if (arrow) return std::move(*arrow);

@@ -97,6 +97,7 @@ PResult<Box<Str>> parse_source(Parser& p) {
 PResult<Asserts> parse_asserts(Parser& p) {
   if (!p.syntax().typescript() && !p.syntax().import_assertions()) return Asserts();
   if (!p.is_ident_text("assert") || p.input().had_line_break_before_cur()) return Asserts();
+  p.refuse_escaped_word();
   p.bump();
   // The object grammar starts at its `{`.
   KUV_TRY_VOID(expect_punct_kept(p, TokenKind::LBrace));
@@ -165,6 +166,7 @@ PResult<kuv_ast::ImportSpecifier> parse_import_specifier(Parser& p, bool type_on
     KUV_TRY(Ident second, p.parse_ident_name());
     if (second.sym.view() != "as") {
       // `type a` or `type a as b`
+      p.refuse_escaped_word_at(type_span, "type");
       if (type_only) p.emit_err(type_span, SyntaxError::TS2206);
       name = std::move(second);
       is_type_only = true;
@@ -172,17 +174,21 @@ PResult<kuv_ast::ImportSpecifier> parse_import_specifier(Parser& p, bool type_on
       // `type as`: the type named `as`.
       if (p.ctx().is_reserved_word("as"))
         return fail(second.span, SyntaxError::ReservedWordInImport);
+      p.refuse_escaped_word_at(type_span, "type");
       if (type_only) p.emit_err(type_span, SyntaxError::TS2206);
       return named_import(p.span(start), std::move(second), std::nullopt, true);
     } else {
       KUV_TRY(Ident third, parse_local_binding(p));
       if (third.sym.view() == "as" && p.is_word()) {
         // `type as as local`: the type `as` under another name.
+        p.refuse_escaped_word_at(type_span, "type");
+        p.refuse_escaped_word_at(third.span, "as");
         KUV_TRY(Ident local, parse_local_binding(p));
         if (type_only) p.emit_err(type_span, SyntaxError::TS2206);
         return named_import(up_to_type, std::move(local), ModuleExportName(std::move(second)),
                             true);
       }
+      p.refuse_escaped_word_at(second.span, "as");
       if (third.sym.view() == "as") {
         // `type as as`: the value `type` under the name `as`.
         const SourceSpan span(start, third.span.hi);
@@ -220,11 +226,13 @@ PResult<kuv_ast::ExportNamedSpecifier> parse_named_export_specifier(Parser& p, b
     KUV_TRY(Ident second, p.parse_ident_name());
     if (second.sym.view() != "as") {
       // `type a` or `type a as b`
+      p.refuse_escaped_word_at(type_span, "type");
       if (type_only) p.emit_err(type_span, SyntaxError::TS2207);
       orig = ModuleExportName(std::move(second));
       is_type_only = true;
     } else if (!p.is_word()) {
       // `type as`: the type named `as`.
+      p.refuse_escaped_word_at(type_span, "type");
       if (type_only) p.emit_err(type_span, SyntaxError::TS2207);
       return kuv_ast::ExportNamedSpecifier{.span = p.span(start),
                                            .orig = ModuleExportName(std::move(second)),
@@ -234,6 +242,8 @@ PResult<kuv_ast::ExportNamedSpecifier> parse_named_export_specifier(Parser& p, b
       KUV_TRY(Ident third, p.parse_ident_name());
       if (third.sym.view() == "as" && p.is_word()) {
         // `type as as b`: the type `as` exported as `b`.
+        p.refuse_escaped_word_at(type_span, "type");
+        p.refuse_escaped_word_at(third.span, "as");
         KUV_TRY(Ident exported, p.parse_ident_name());
         if (type_only) p.emit_err(type_span, SyntaxError::TS2207);
         return kuv_ast::ExportNamedSpecifier{.span = up_to_type,
@@ -242,6 +252,7 @@ PResult<kuv_ast::ExportNamedSpecifier> parse_named_export_specifier(Parser& p, b
                                              .is_type_only = true};
       }
       // `type as as` and `type as b`: the value `type` under another name.
+      p.refuse_escaped_word_at(second.span, "as");
       return kuv_ast::ExportNamedSpecifier{.span = up_to_type,
                                            .orig = std::move(orig),
                                            .exported = ModuleExportName(std::move(third)),
@@ -325,6 +336,7 @@ PResult<ModuleDecl> Parser::parse_import() {
         next != nullptr &&
         (next->is(TokenKind::Comma) || (next_word != nullptr && next_word->is_ident("from")));
     if (!names_type_itself) {
+      refuse_escaped_word();
       bump();
       decl.type_only = true;
     }
@@ -391,7 +403,10 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
     if (eat_keyword(Keyword::Import)) {
       if (is_ident_text("type")) {
         const Token* next = input_.peek();
-        if (is_unreserved_word(*this, next)) bump();
+        if (is_unreserved_word(*this, next)) {
+          refuse_escaped_word();
+          bump();
+        }
       }
       return parse_ts_import_equals_decl(start);
     }
@@ -414,6 +429,7 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
   bool type_only = false;
   SourceSpan type_only_span;
   if (ts && is_ident_text("type")) {
+    refuse_escaped_word();
     bump();
     type_only = true;
     type_only_span = span(start);
@@ -427,6 +443,7 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
       if (next_is_keyword(*this, Keyword::Class) &&
           !input_.has_linebreak_between_cur_and_peeked()) {
         const BytePosition class_start = cur_pos();
+        refuse_escaped_word();
         bump();
         KUV_TRY(kuv_ast::ExportDefaultDecl decl,
                 cf::parse_default_class(*this, start, class_start, std::move(decorators), true));
@@ -439,6 +456,7 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
     }
     if (ts && is_ident_text("interface")) {
       const BytePosition interface_start = cur_pos();
+      refuse_escaped_word();
       bump();
       KUV_TRY(Box<kuv_ast::TsInterfaceDecl> decl, parse_ts_interface_decl(interface_start));
       return ModuleDecl(kuv_ast::ExportDefaultDecl{.span = span(start),
@@ -495,6 +513,7 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
       bump();
       KUV_TRY(const Token* enum_word, cur_required());
       (void)enum_word;
+      refuse_escaped_word();
       bump();
       KUV_TRY(Box<kuv_ast::TsEnumDecl> parsed, parse_ts_enum_decl(const_start, true));
       decl = kuv_ast::Decl(std::move(parsed));

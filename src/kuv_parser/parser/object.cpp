@@ -392,6 +392,7 @@ PResult<kuv_ast::PropOrSpread> Parser::parse_object_prop() {
 
   const std::string_view name = id.sym.view();
   if (name == "get" || name == "set" || name == "async") {
+    refuse_escaped_word_at(id.span, name);
     if (has_modifiers) emit_err(modifiers_span, SyntaxError::TS1042);
     const bool is_generator = name == "async" && eat_bin_op(BinOpToken::Mul);
     KUV_TRY(kuv_ast::PropName key2, parse_prop_name());

@@ -223,6 +223,7 @@ std::optional<Box<Expr>> try_arrow_in_conditional(Parser& self, BytePosition exp
   return self.speculate_once(site, [&](Parser& p) -> PResult<std::optional<Box<Expr>>> {
     KUV_TRY(auto return_type, parse_return_ann(p));
     KUV_TRY_VOID(p.expect(TokenKind::Arrow));
+    if (async_span) p.refuse_escaped_word_at(*async_span, "async");
     KUV_TRY(auto params, p.parse_paren_items_as_params(Items(items), trailing_comma));
     const bool simple = all_ident_params(params);
     KUV_TRY(auto body, p.parse_fn_body_arrow(async_span.has_value(), simple));
@@ -441,6 +442,7 @@ PResult<Box<Expr>> Parser::parse_paren_expr_or_arrow_fn(bool can_be_arrow,
     if (line_break_or_end(*this)) return fail(span(expr_start), SyntaxError::LineBreakBeforeArrow);
     if (!can_be_arrow) return fail(span(expr_start), SyntaxError::ArrowNotAllowed);
     KUV_TRY_VOID(expect(TokenKind::Arrow));
+    if (async_span) refuse_escaped_word_at(*async_span, "async");
     KUV_TRY(auto params, parse_paren_items_as_params(std::move(items), trailing_comma));
     const bool simple = all_ident_params(params);
     KUV_TRY(auto body, parse_fn_body_arrow(is_async, simple));

@@ -108,8 +108,26 @@ bool Parser::eat_bin_op(BinOpToken op) {
 
 bool Parser::eat_ident_text(std::string_view text) {
   if (!is_ident_text(text)) return false;
+  refuse_escaped_word();
   input_.bump();
   return true;
+}
+
+void Parser::refuse_escaped_word_at(SourceSpan span, std::string_view text) {
+  // An escape takes at least six bytes of source and stands for one
+  // character of at most four, so a word written with one is longer in the
+  // source than its text.
+  if (span.hi.value - span.lo.value > text.size()) {
+    emit_err(span, SyntaxError::escape_in_reserved_word(InternedStr(text)));
+  }
+}
+
+void Parser::refuse_escaped_word() {
+  const Token* token = input_.cur_token();
+  const Word* word = token ? token->word() : nullptr;
+  if (word && word->escaped()) {
+    emit_err(input_.cur_span(), SyntaxError::escape_in_reserved_word(word->cow()));
+  }
 }
 
 std::string_view Parser::token_kind_text(TokenKind kind) {

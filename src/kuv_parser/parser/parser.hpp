@@ -148,7 +148,16 @@ class Parser {
   bool eat(TokenKind kind);
   bool eat_keyword(Keyword kw);
   bool eat_bin_op(BinOpToken op);
+  // Eats a contextual word taken as a keyword: one written with an escape is
+  // recorded as an error (see `refuse_escaped_word`).
   bool eat_ident_text(std::string_view text);
+  // Records `EscapeInReservedWord` on the current word if it was written with
+  // an escape. Called where the grammar has decided that the current
+  // identifier word is a contextual keyword: spelled with an escape it is only
+  // ever a name.
+  void refuse_escaped_word();
+  // The same for a word already read, the identifier `text` found at `span`.
+  void refuse_escaped_word_at(SourceSpan span, std::string_view text);
   // Eats T or fails with `Expected(T, found)` on the current span.
   PResult<void> expect(TokenKind kind);
   PResult<void> expect_keyword(Keyword kw);

@@ -281,6 +281,7 @@ bool word_then_word_on_line(Parser& p, std::string_view word) {
     }
     if (ts && (name == "static" || name == "abstract" || name == "public") &&
         p.is_ident_text("interface")) {
+      p.refuse_escaped_word();
       input.bump();
       p.emit_err(ident->span, SyntaxError::TS2427);
       KUV_TRY(auto decl, p.parse_ts_interface_decl(start));
@@ -330,6 +331,7 @@ PResult<Stmt> Parser::parse_stmt_internal(BytePosition start, bool include_decl,
   const bool is_enum = ts && word_then_word_on_line(*this, "enum");
   if (ts && (is_enum || word_then_word_on_line(*this, "interface"))) {
     const BytePosition decl_start = cur_pos();
+    refuse_escaped_word();
     input_.bump();
     return parse_ts_type_decl(*this, decl_start, is_enum, false);
   }

@@ -56,6 +56,7 @@ PResult<Head> parse_normal_for_head(Parser& p, std::optional<kuv_ast::VarDeclOrE
 // The right side of an `in` or `of` head; the current token is `in` or `of`.
 PResult<Head> parse_for_each_head(Parser& p, kuv_ast::VarDeclOrPat left) {
   const bool is_of = is_of_word(p);
+  if (is_of) p.refuse_escaped_word();
   p.bump();
   WithCtx guard = p.include_in_expr(true);
   Box<Expr> right;

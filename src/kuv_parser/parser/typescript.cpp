@@ -89,6 +89,7 @@ PResult<Box<TsType>> parse_predicate_rest(Parser& p, BytePosition start, bool as
   if (has_is) {
     KUV_TRY(auto is_word, p.cur_required());
     (void)is_word;
+    p.refuse_escaped_word();
     p.bump();
     KUV_TRY(auto ann, p.parse_ts_type_ann(false, p.cur_pos()));
     type_ann = std::move(ann);
@@ -204,6 +205,7 @@ PResult<Box<kuv_ast::TsTypeAnn>> Parser::parse_ts_type_or_type_predicate_ann(
   const BytePosition pred_start = cur_pos();
   bool asserts = false;
   if (is_ident_text("asserts") && is_unreserved_word(*this, input_.peek())) {
+    refuse_escaped_word();
     bump();
     asserts = true;
     KUV_TRY(auto next, cur_required());
@@ -329,6 +331,7 @@ PResult<std::optional<std::string_view>> Parser::parse_ts_modifier(
     }
   }
   if (!match) return std::optional<std::string_view>();
+  const SourceSpan word_span = input_.cur_span();
   if (stop_on_start_of_class_static_block && text == "static") {
     const Token* next = input_.peek();
     if (next != nullptr && next->is(TokenKind::LBrace)) return std::optional<std::string_view>();
@@ -357,6 +360,7 @@ PResult<std::optional<std::string_view>> Parser::parse_ts_modifier(
     }
   });
   if (!is_modifier) return std::optional<std::string_view>();
+  refuse_escaped_word_at(word_span, *match);
   return match;
 }
 

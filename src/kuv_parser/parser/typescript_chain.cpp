@@ -220,6 +220,7 @@ PResult<Box<TsType>> Parser::parse_ts_type_operator_or_higher() {
     if (op) {
       KUV_TRY(auto depth, enter_nesting());
       const BytePosition start = cur_pos();
+      refuse_escaped_word();
       bump();
       KUV_TRY(Box<TsType> operand, parse_ts_type_operator_or_higher());
       return boxed_type(
@@ -227,6 +228,7 @@ PResult<Box<TsType>> Parser::parse_ts_type_operator_or_higher() {
     }
     if (text == "infer") {
       KUV_TRY(auto depth, enter_nesting());
+      refuse_escaped_word();
       return parse_infer_type(*this);
     }
   }

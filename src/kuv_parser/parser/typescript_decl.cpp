@@ -424,7 +424,10 @@ PResult<std::optional<kuv_ast::Decl>> Parser::parse_ts_expr_stmt(
   const std::string_view word = expr.sym.view();
   if (word == "declare") return fail(cf::span_for_refusal(*this), SyntaxError::KUVDeclare);
   if (word == "global") return fail(cf::span_for_refusal(*this), SyntaxError::KUVGlobal);
-  return parse_ts_decl(expr.span.lo, std::move(decorators), expr.sym, false);
+  KUV_TRY(std::optional<kuv_ast::Decl> decl,
+          parse_ts_decl(expr.span.lo, std::move(decorators), expr.sym, false));
+  if (decl) refuse_escaped_word_at(expr.span, word);
+  return decl;
 }
 
 PResult<std::optional<kuv_ast::Decl>> Parser::parse_ts_decl(
@@ -433,6 +436,7 @@ PResult<std::optional<kuv_ast::Decl>> Parser::parse_ts_decl(
   const std::string_view word = value.view();
   if (word == "abstract") {
     if (next) {
+      refuse_escaped_word();
       bump();
     } else if (!is_keyword(Keyword::Class) || input_.had_line_break_before_cur()) {
       return Result();
@@ -443,6 +447,7 @@ PResult<std::optional<kuv_ast::Decl>> Parser::parse_ts_decl(
   }
   if (word != "enum" && word != "interface" && word != "type") return Result();
   if (next) {
+    refuse_escaped_word();
     bump();
   } else {
     KUV_TRY(const bool named, name_follows(*this));
@@ -585,6 +590,7 @@ PResult<kuv_ast::ModuleDecl> Parser::parse_ts_import_equals_decl(BytePosition st
 
   const Token* next = is_ident_text("require") ? input_.peek() : nullptr;
   if (next != nullptr && next->is(TokenKind::LParen)) {
+    refuse_escaped_word();
     bump();
     KUV_TRY_VOID(expect_punct(*this, TokenKind::LParen));
     KUV_TRY(const Token* module, cur_required());

@@ -65,8 +65,7 @@ bool starts_type_name(const Word& word) {
 PResult<Box<TsType>> parse_this_type_predicate(Parser& p, BytePosition start, bool asserts,
                                                kuv_ast::TsThisType this_type) {
   std::optional<Box<kuv_ast::TsTypeAnn>> type_ann;
-  if (p.is_ident_text("is")) {
-    p.bump();
+  if (p.eat_ident_text("is")) {
     auto guard = p.in_type();
     KUV_TRY(auto ann, p.parse_ts_type_ann(false, p.cur_pos()));
     type_ann = std::move(ann);
@@ -244,6 +243,7 @@ PResult<Box<TsType>> Parser::parse_ts_non_array_type() {
       if (word->is_ident("asserts")) {
         const Token* next = input_.peek();
         if (next != nullptr && next->is_keyword(Keyword::This)) {
+          refuse_escaped_word();
           bump();
           KUV_TRY(kuv_ast::TsThisType this_type, parse_ts_this_type_node());
           return parse_this_type_predicate(*this, start, true, this_type);
