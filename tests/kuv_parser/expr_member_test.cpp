@@ -6,6 +6,7 @@
 #include <string>
 
 #include "expr_test_util.hpp"
+#include "ts_type_test_util.hpp"
 
 namespace kuv_parser::test {
 namespace {
@@ -75,6 +76,141 @@ INSTANTIATE_TEST_SUITE_P(TypeScriptSuffixes, Chains,
                                            ShapeCase{"a.b<T>()", "(call<> (. a b))"},
                                            ShapeCase{"new C<T>()", "(new<> C ())"},
                                            ShapeCase{"a?.<T>()", "(?. (call<> a))"}));
+
+// A type-argument list whose first type is generic opens with `<<`, which the
+// lexer reads as one token before anyone knows a list opens there. Each row
+// runs with JSX off and on; `args` is the first type-argument list of the
+// tree with its span, empty when the tree has none.
+struct ShiftOpenCase {
+  const char* text;
+  const char* shape;
+  const char* args;
+};
+
+const kuv_ast::TsTypeParamInstantiation* first_type_args(const kuv_ast::Expr& expr) {
+  using K = kuv_ast::Expr::Kind;
+  const auto& base = expr.base();
+  switch (expr.kind()) {
+    case K::Call: {
+      const auto& call = std::get<kuv_ast::CallExpr>(base);
+      if (call.type_args) return &**call.type_args;
+      const auto* callee = std::get_if<kuv_ast::Box<kuv_ast::Expr>>(&call.callee);
+      return callee ? first_type_args(**callee) : nullptr;
+    }
+    case K::New: {
+      const auto& node = std::get<kuv_ast::NewExpr>(base);
+      return node.type_args ? &**node.type_args : nullptr;
+    }
+    case K::TsInstantiation:
+      return &*std::get<kuv_ast::TsInstantiation>(base).type_args;
+    case K::OptChain: {
+      const auto& chain = std::get<kuv_ast::OptChainExpr>(base);
+      const auto* call = std::get_if<kuv_ast::OptCall>(&chain.base);
+      return call && call->type_args ? &**call->type_args : nullptr;
+    }
+    case K::Bin:
+      return first_type_args(*std::get<kuv_ast::BinExpr>(base).left);
+    default:
+      return nullptr;
+  }
+}
+
+class ShiftOpensTypeArgs : public ::testing::TestWithParam<std::tuple<ShiftOpenCase, bool>> {};
+
+TEST_P(ShiftOpensTypeArgs, ReadsTheFirstLessThanAlone) {
+  const auto& [c, jsx] = GetParam();
+  ExprRun run = run_expr(c.text, Syntax::type_script({.jsx = jsx}));
+  ASSERT_TRUE(run.ok) << c.text << ": " << run.fatal;
+  EXPECT_EQ(shape(*run.expr), c.shape) << c.text;
+  EXPECT_EQ(run.recorded, "") << c.text;
+  const kuv_ast::TsTypeParamInstantiation* args = first_type_args(*run.expr);
+  const std::string described = args ? shape(*args) + " " + rel_span(args->span) : "";
+  EXPECT_EQ(described, c.args) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GenericFirstArgument, ShiftOpensTypeArgs,
+    ::testing::Combine(
+        ::testing::Values(
+            ShiftOpenCase{"f<<T>(x: T) => T>(g)", "(call<> f g)", "<(fn <T> (x:T) T)> @1..17"},
+            ShiftOpenCase{"f<<T>(x: T) => T, number>(g)", "(call<> f g)",
+                          "<(fn <T> (x:T) T),number> @1..25"},
+            ShiftOpenCase{"f<<T>() => T>", "(inst f)", "<(fn <T> () T)> @1..13"},
+            ShiftOpenCase{"new C<<T>() => T>()", "(new<> C ())", "<(fn <T> () T)> @5..17"},
+            ShiftOpenCase{"a.b<<T>() => T>(c)", "(call<> (. a b) c)", "<(fn <T> () T)> @3..15"},
+            ShiftOpenCase{"a?.<<T>() => T>()", "(?. (call<> a))", "<(fn <T> () T)> @3..15"},
+            ShiftOpenCase{"f<<T>() => T>(x) << 2", "(<< (call<> f x) 2)", "<(fn <T> () T)> @1..13"},
+            // The neighbours keep their reading.
+            ShiftOpenCase{"a << b", "(<< a b)", ""}, ShiftOpenCase{"a <<= 1", "(<<= a 1)", ""},
+            ShiftOpenCase{"a << b > (c)", "(> (<< a b) (paren c))", ""},
+            ShiftOpenCase{"a << b >> c", "(>> (<< a b) c)", ""},
+            ShiftOpenCase{"f<T>(x)", "(call<> f x)", "<T> @1..4"},
+            ShiftOpenCase{"f<Array<T>>(x)", "(call<> f x)", "<Array<T>> @1..11"},
+            ShiftOpenCase{"a < <T>() => void > (b)", "(call<> a b)", "<(fn <T> () void)> @2..19"}),
+        ::testing::Bool()),
+    [](const auto& info) {
+      return std::to_string(info.index / 2) + (std::get<1>(info.param) ? "_jsx" : "");
+    });
+
+// The same in module code at the other places a list opens: heritage
+// clauses, a JSX element's name, and the example that first showed the fault.
+// `end` is the end of the list that opens at the first `<<`, whose first type
+// must be a function type.
+struct ShiftOpenItemCase {
+  const char* text;
+  bool jsx;
+  uint32_t end;
+};
+
+class ShiftOpensTypeArgsInModules : public ::testing::TestWithParam<ShiftOpenItemCase> {};
+
+TEST_P(ShiftOpensTypeArgsInModules, ReadsTheFirstLessThanAlone) {
+  const ShiftOpenItemCase& c = GetParam();
+  Source src(c.text);
+  std::vector<Error> recorded;
+  auto module = parse_file_as_module(*src.file, Syntax::type_script({.jsx = c.jsx}),
+                                     kuv_ast::EsVersion::latest(), nullptr, recorded);
+  ASSERT_TRUE(module.has_value()) << c.text << ": " << message_line(module.error());
+  EXPECT_EQ(message_lines(recorded), "") << c.text;
+  const std::string_view text(c.text);
+  const std::string list = "{\"type\":\"TsTypeParameterInstantiation\",\"span\":{\"start\":" +
+                           std::to_string(kFileStart + text.find("<<")) +
+                           ",\"end\":" + std::to_string(kFileStart + c.end) +
+                           ",\"ctxt\":0},\"params\":[{\"type\":\"TsFunctionType\"";
+  EXPECT_NE(json(*module).find(list), std::string::npos) << c.text << "\n" << json(*module);
+  if (text.find(" << ") != std::string_view::npos) {
+    EXPECT_NE(json(*module).find("\"operator\":\"<<\""), std::string::npos) << c.text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GenericFirstArgument, ShiftOpensTypeArgsInModules,
+    ::testing::Values(
+        ShiftOpenItemCase{"f<<T>(x: T) => T>(g);", false, 17},
+        ShiftOpenItemCase{"const m = dual<<A, B>(f: (a: A) => B) => (s: S<A>) => S<B>, "
+                          "<A, B>(s: S<A>, f: (a: A) => B) => S<B>>(2, (s, f) => s);",
+                          false, 100},
+        ShiftOpenItemCase{"const m = dual<<A, B>(f: (a: A) => B) => (s: S<A>) => S<B>, "
+                          "<A, B>(s: S<A>, f: (a: A) => B) => S<B>>(2, (s, f) => s);",
+                          true, 100},
+        ShiftOpenItemCase{"class A extends B<<T>() => T> {}", false, 29},
+        ShiftOpenItemCase{"class A extends B<<T>() => T> {}", true, 29},
+        ShiftOpenItemCase{"class A implements I<<T>() => T> {}", false, 32},
+        ShiftOpenItemCase{"const A = class extends B<<T>() => T> {};", true, 37},
+        ShiftOpenItemCase{"interface I extends J<<T>() => T> {}", false, 33},
+        ShiftOpenItemCase{"const e = <C<<T>() => T> />;", true, 24},
+        // A shift after the list stays a shift.
+        ShiftOpenItemCase{"function g<T>(a: T): void { f<<U>() => U>(a); a << b; }", true, 41}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+TEST(ShiftOpensTypeArgs, TypeAssertionOfAGenericFunctionType) {
+  ExprRun run = run_expr("<<T>(x: T) => T>g");
+  ASSERT_TRUE(run.ok) << run.fatal;
+  EXPECT_EQ(shape(*run.expr), "(<> g)");
+  const auto& assertion = std::get<kuv_ast::TsTypeAssertion>(run.expr->base());
+  EXPECT_EQ(shape(*assertion.type_ann), "(fn <T> (x:T) T)");
+  EXPECT_EQ(rel_span(assertion.span), "@0..17");
+}
 
 TEST(ChainSpans, EveryLinkStartsAtTheChainStart) {
   ExprRun run = run_expr("a?.b.c(1)");

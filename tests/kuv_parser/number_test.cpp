@@ -383,12 +383,21 @@ TEST(NumberReader, BigIntegers) {
   const Case cases[] = {
       {"10n", "10", "10n"},
       {"017n", "17", "017n"},
+      // The suffix is tested before the legacy rules: a leading zero, with a
+      // digit 8 or a separator after it, is a decimal big integer with no
+      // legacy error, even in strict code.
+      {"07n", "7", "07n"},
+      {"08n", "8", "08n"},
+      {"0_7n", "7", "0_7n"},
       {"0n", "0", "0n"},
       {"1_0n", "10", "1_0n"},
       {"1na", "1", "1n"},
       {"0x1Fn", "31", "0x1Fn"},
       {"0b101n", "5", "0b101n"},
       {"0o17n", "15", "0o17n"},
+      {"0x7n", "7", "0x7n"},
+      {"0o7n", "7", "0o7n"},
+      {"0b1n", "1", "0b1n"},
       {"123456789012345678901234567890n", "123456789012345678901234567890",
        "123456789012345678901234567890n"},
       {"0xFFFFFFFFFFFFFFFFFFFFn", "1208925819614629174706175", "0xFFFFFFFFFFFFFFFFFFFFn"},

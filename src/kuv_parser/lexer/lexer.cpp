@@ -260,6 +260,13 @@ std::optional<TokenAndSpan> Lexer::next() {
   return out;
 }
 
+void Lexer::resume_inside_last_token(BytePosition pos, const Token& prev) {
+  input_.reset_to(pos);
+  state.prev_token_class = TokenClass::of(prev);
+  state.expr_allowed = state.prev_token_class->precedes_expr();
+  state.prev_end = pos;
+}
+
 PResult<std::optional<Token>> Lexer::read_next_token(BytePosition& start) {
   if (state.regex_request) return read_regex_literal(*state.regex_request);
 

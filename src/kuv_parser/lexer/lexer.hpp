@@ -73,6 +73,11 @@ class Lexer {
   void set_token_context(TokenContexts contexts) { state.context = std::move(contexts); }
   // The next `next()` reads a regular-expression literal from `pos`.
   void set_regex_request(std::optional<BytePosition> pos) { state.regex_request = pos; }
+  // Reads on from `pos`, which lies inside the token handed out last, as
+  // though that token had ended there as `prev` (the first `<` of a `<<`
+  // that opens a type-argument list). Nothing after the token may have been
+  // read yet.
+  void resume_inside_last_token(BytePosition pos, const Token& prev);
   // The recoverable-error lists this lexer records into (shared by copies).
   const RecordedErrors& recorded_errors() const { return *errors_; }
   std::shared_ptr<RecordedErrors> recorded_errors_handle() const { return errors_; }

@@ -112,7 +112,7 @@ parse_super_class(Parser& p) {
     return Result(std::move(inner),
                   std::optional<Box<kuv_ast::TsTypeParamInstantiation>>(std::move(args)));
   }
-  if (p.syntax().typescript() && p.is_bin_op(BinOpToken::Lt)) {
+  if (p.syntax().typescript() && p.is_type_args_open()) {
     KUV_TRY(auto args, p.parse_ts_type_args());
     return Result(std::move(expr),
                   std::optional<Box<kuv_ast::TsTypeParamInstantiation>>(std::move(args)));

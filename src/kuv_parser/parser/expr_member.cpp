@@ -138,7 +138,7 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
     }
 
     // `f<T>(...)`, `f<T>` followed by a template, `async <T>(...) => ...`.
-    if (kind == CalleeKind::Expr && p.is_bin_op(BinOpToken::Lt)) {
+    if (kind == CalleeKind::Expr && p.is_type_args_open()) {
       const Expr& callee_expr = *expr_of(callee);
       const bool maybe_async_arrow = !no_call && p.state().potential_arrow_start == start &&
                                      parser::expr_detail::is_ident_named(callee_expr, "async");
@@ -190,7 +190,7 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
   // Type arguments of an instantiation expression, used only when no further
   // member or call follows.
   std::optional<TypeArgs> pending;
-  if (ts && p.is_bin_op(BinOpToken::Lt)) pending = try_instantiation_type_args(p);
+  if (ts && p.is_type_args_open()) pending = try_instantiation_type_args(p);
 
   if (kind == CalleeKind::Import && !p.is(TokenKind::Dot) && !p.is(TokenKind::LParen)) {
     return std::unexpected(p.unexpected("`.` or `(`"));
@@ -230,7 +230,7 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
       const SourceSpan member_span = p.span(start);
       kuv_ast::ComputedPropName computed_name{.span = p.span(bracket), .expr = std::move(prop)};
       std::optional<TypeArgs> post;
-      if (ts && p.is_bin_op(BinOpToken::Lt)) post = try_instantiation_type_args(p);
+      if (ts && p.is_type_args_open()) post = try_instantiation_type_args(p);
 
       if (kind == CalleeKind::Super) {
         if (!super_access_allowed(p)) return fail(in.cur_span(), SyntaxError::InvalidSuper);
@@ -264,7 +264,8 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
   if (question_dot) {
     const Token* next = in.peek();
     if (p.is(TokenKind::Dot) && next != nullptr &&
-        (next->is(TokenKind::LParen) || (ts && next->is_bin_op(BinOpToken::Lt)))) {
+        (next->is(TokenKind::LParen) ||
+         (ts && (next->is_bin_op(BinOpToken::Lt) || next->is_bin_op(BinOpToken::LShift))))) {
       p.bump();
       call = true;
     }
@@ -273,7 +274,7 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
   }
   if (call) {
     std::optional<TypeArgs> type_args;
-    if (ts && p.is_bin_op(BinOpToken::Lt)) {
+    if (ts && p.is_type_args_open()) {
       KUV_TRY(type_args, p.parse_ts_type_args());
     }
     KUV_TRY(auto args, p.parse_args(kind == CalleeKind::Import));
@@ -304,7 +305,7 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
       if (!p.eat_ident_text("meta")) return std::unexpected(p.unexpected("meta"));
       const SourceSpan meta_span = p.span(start);
       if (!p.ctx().can_be_module) p.emit_err(meta_span, SyntaxError::ImportMetaInScript);
-      if (ts && p.is_bin_op(BinOpToken::Lt)) (void)try_instantiation_type_args(p);
+      if (ts && p.is_type_args_open()) (void)try_instantiation_type_args(p);
       return Result(boxed(kuv_ast::MetaPropExpr{.span = meta_span,
                                                 .kind = kuv_ast::MetaPropKind::ImportMeta}),
                     true);
@@ -321,7 +322,7 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
     }
     const SourceSpan member_span = p.span(start);
     std::optional<TypeArgs> post;
-    if (ts && p.is_bin_op(BinOpToken::Lt)) post = try_instantiation_type_args(p);
+    if (ts && p.is_type_args_open()) post = try_instantiation_type_args(p);
 
     if (kind == CalleeKind::Super) {
       if (!super_access_allowed(p)) return fail(in.cur_span(), SyntaxError::InvalidSuper);
@@ -419,7 +420,7 @@ PResult<Box<Expr>> Parser::parse_lhs_expr() {
   if (callee->kind() == Expr::Kind::Arrow) return callee;
 
   std::optional<TypeArgs> type_args;
-  if (syntax().typescript() && is_bin_op(BinOpToken::Lt)) type_args = try_call_type_args(*this);
+  if (syntax().typescript() && is_type_args_open()) type_args = try_call_type_args(*this);
 
   if (const auto* new_expr = get<Expr::Kind::New>(*callee); new_expr != nullptr && !new_expr->args)
     return callee;
@@ -464,7 +465,7 @@ PResult<Box<Expr>> Parser::parse_member_expr_or_new_expr() {
     }
 
     std::optional<TypeArgs> type_args;
-    if (syntax().typescript() && is_bin_op(BinOpToken::Lt)) type_args = try_call_type_args(*this);
+    if (syntax().typescript() && is_type_args_open()) type_args = try_call_type_args(*this);
 
     if (!is(TokenKind::LParen)) {
       const SourceSpan new_span(start, callee->span().hi);
@@ -494,7 +495,7 @@ PResult<Box<Expr>> Parser::parse_member_expr_or_new_expr() {
 
   KUV_TRY(auto obj, parse_primary_expr());
   if (obj->kind() == Expr::Kind::Arrow) return obj;
-  if (syntax().typescript() && is_bin_op(BinOpToken::Lt)) {
+  if (syntax().typescript() && is_type_args_open()) {
     if (auto type_args = try_instantiation_type_args(*this)) {
       obj = boxed(kuv_ast::TsInstantiation{
           .span = span(start), .expr = std::move(obj), .type_args = std::move(*type_args)});

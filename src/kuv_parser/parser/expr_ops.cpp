@@ -178,7 +178,10 @@ PResult<Box<Expr>> Parser::parse_unary_expr() {
   if (token == nullptr || token->is(TokenKind::Error)) return parse_lhs_expr();
 
   // `<T>x` and `<const>x`: with JSX off, `<` in operand position can only
-  // open a type assertion.
+  // open a type assertion; so can `<<`, whose second `<` opens the type
+  // parameters of a generic function type (`<<T>(x: T) => T>f`).
+  if (syntax().typescript() && !syntax().jsx() && token->is_bin_op(BinOpToken::LShift))
+    input_.split_shift_left();
   if (syntax().typescript() && !syntax().jsx() && token->is_bin_op(BinOpToken::Lt)) {
     KUV_TRY(auto depth, enter_nesting());
     bump();

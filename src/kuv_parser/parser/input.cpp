@@ -71,6 +71,17 @@ SourceSpan Buffer::cur_span() {
   return t ? t->span : prev_span_;
 }
 
+bool Buffer::split_shift_left() {
+  TokenAndSpan* t = cur_mut();
+  // A peeked token has moved the lexer past whatever follows the `<<`.
+  if (t == nullptr || next_ || !t->token.is_bin_op(BinOpToken::LShift)) return false;
+  const BytePosition second = t->span.lo + 1;
+  t->token = Token::bin(BinOpToken::Lt);
+  t->span = SourceSpan(t->span.lo, second);
+  lexer_.resume_inside_last_token(second, t->token);
+  return true;
+}
+
 void Buffer::store(Token token) { cur_ = TokenAndSpan{std::move(token), false, prev_span_}; }
 
 }  // namespace kuv_parser

@@ -78,6 +78,12 @@ class Buffer {
     next_.reset();
   }
 
+  // When the current token is `<<` and nothing after it has been peeked:
+  // makes its first `<` the current token and has the lexer read on from the
+  // second, so that a type-argument list can open there (`f<<T>(x: T) =>
+  // T>(g)`). Returns whether it split.
+  bool split_shift_left();
+
   // Whether a token is waiting in the lookahead slot.
   bool has_peeked() const { return next_.has_value(); }
 

@@ -142,6 +142,10 @@ class Parser {
   bool is(TokenKind kind);
   bool is_keyword(Keyword kw);
   bool is_bin_op(BinOpToken op);
+  // Whether a type-argument list may open at the current token: `<`, or a
+  // `<<` whose first `<` opens one before a generic function type
+  // (`f<<T>(x: T) => T>(g)`); `parse_ts_type_args` splits such a `<<`.
+  bool is_type_args_open();
   // An identifier word with exactly this text (contextual words).
   bool is_ident_text(std::string_view text);
   bool is_word();

@@ -139,6 +139,9 @@ PResult<Stmt> Parser::parse_for_stmt() {
   std::optional<SourceSpan> await_span;
   if (is_keyword(Keyword::Await)) {
     await_span = input_.cur_span();
+    // The loop awaits each step, so it belongs where an `await` expression
+    // does: not in a function that is not async.
+    if (ctx().in_function && !ctx().in_async) emit_err(*await_span, SyntaxError::AwaitInFunction);
     input_.bump();
   }
   KUV_TRY_VOID(expect(TokenKind::LParen));

@@ -287,6 +287,10 @@ PResult<std::optional<Box<kuv_ast::TsTypeParamDecl>>> Parser::try_parse_ts_type_
 }
 
 PResult<Box<kuv_ast::TsTypeParamInstantiation>> Parser::parse_ts_type_args() {
+  // The lexer read `<<` before anyone knew a list opens here; only its first
+  // `<` belongs to this list, the second opens the type parameters of the
+  // first argument. Callers that may see `<<` as a shift try this on a copy.
+  input_.split_shift_left();
   const BytePosition start = cur_pos();
   std::vector<Box<TsType>> params;
   {
@@ -393,7 +397,7 @@ PResult<std::vector<kuv_ast::TsExprWithTypeArgs>> Parser::parse_ts_delimited_lis
           .span = inst_span, .expr = std::move(inner), .type_args = std::move(args)});
     } else {
       std::optional<Box<kuv_ast::TsTypeParamInstantiation>> args;
-      if (is_lt(input_.cur_token())) {
+      if (is_type_args_open()) {
         KUV_TRY(args, parse_ts_type_args());
       }
       list.push_back(kuv_ast::TsExprWithTypeArgs{
