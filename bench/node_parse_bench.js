@@ -1,34 +1,153 @@
 'use strict';
-// Throughput of `parse` from Node: source text in, JSON text out, on a
-// multi-megabyte dialect module generated from the example file.
+// Throughput and memory of `parse` from Node, on real TypeScript rewritten to
+// the dialect (bench/corpus.js builds it in the cache folder), file by file,
+// beside a peer parser that returns its tree as JSON text.
+//
+//   node bench/node_parse_bench.js [addon.node ...]
+//
+// Each add-on given (default: the package's own) is measured in the same
+// run, so that a change can be compared with what it replaces. Figures:
+//   sequential    one call at a time, every file of the corpus
+//   4 in flight   four calls outstanding at all times
+//   peak memory   peak RSS of a fresh process that parses one 6.5 MB file
+//   growth        RSS growth from the 100th to the 1,000th parse of a 300 KB file
 const fs = require('node:fs');
 const path = require('node:path');
+const { spawnSync } = require('node:child_process');
+const corpus = require('./corpus');
 
 const root = path.resolve(__dirname, '..');
-const kuv = require(root);
-const example = fs.readFileSync(path.join(root, 'examples', 'hello.kuv'), 'utf8')
-  .split('\n').filter((line) => !line.startsWith('import ')).join('\n');
-
-// Copies of the example with their names made unique.
-let source = '';
-for (let i = 0; source.length < 4 << 20; i++) {
-  source += example.replace(/\b(Level|Greeting|Callback|Greeter|makeGreeter|names|Logger)\b/g, `$1${i}`);
-}
 const options = Buffer.from('{}');
+const MB = 1e6;
 
-(async () => {
-  await kuv.parse(source, options);  // warm-up
-  const runs = 5;
-  let best = Infinity, outBytes = 0;
-  for (let i = 0; i < runs; i++) {
+function loadCorpus() {
+  let files = corpus.corpusFiles();
+  if (!files) return null;
+  return files.map((file) => ({ file, text: fs.readFileSync(file, 'utf8') }));
+}
+
+async function inFlight(files, width, call) {
+  let next = 0;
+  const worker = async () => {
+    while (next < files.length) {
+      const f = files[next++];
+      await call(f);
+    }
+  };
+  await Promise.all(Array.from({ length: width }, worker));
+}
+
+// Best throughput over `rounds` passes of the corpus, after one warm-up pass.
+async function measure(files, rounds, pass) {
+  const bytes = files.reduce((n, f) => n + Buffer.byteLength(f.text), 0);
+  await pass();
+  let best = Infinity;
+  for (let i = 0; i < rounds; i++) {
     const start = process.hrtime.bigint();
-    const json = await kuv.parse(source, options);
-    const seconds = Number(process.hrtime.bigint() - start) / 1e9;
-    best = Math.min(best, seconds);
-    outBytes = json.length;
+    await pass();
+    best = Math.min(best, Number(process.hrtime.bigint() - start) / 1e9);
   }
-  const mb = source.length / (1 << 20);
-  console.log(`parse from Node: ${mb.toFixed(2)} MB source -> ${(outBytes / (1 << 20)).toFixed(2)} MB JSON, ` +
-              `best of ${runs}: ${(best * 1000).toFixed(1)} ms, ${(mb / best).toFixed(1)} MB/s, ` +
-              `peak RSS ${(process.resourceUsage().maxRSS / 1024).toFixed(0)} MB`);
-})().catch((error) => { console.error(error.message); process.exitCode = 1; });
+  return bytes / MB / best;
+}
+
+// A single large file: corpus files one after another, each in a block of
+// its own is not possible for modules, so files are taken as they are until
+// the text reaches the size; files that clash are left out.
+function bigSource(files, size) {
+  let text = '';
+  for (let i = 0; text.length < size; i++) text += files[i % files.length].text + '\n';
+  return text;
+}
+
+// Runs a measurement in a fresh process (peak RSS is per process).
+function child(addon, what, arg) {
+  const run = spawnSync(process.execPath, ['--expose-gc', __filename, '--child', what, addon, arg],
+    { encoding: 'utf8', maxBuffer: 1 << 20 });
+  if (run.status !== 0) throw new Error(`${what} failed: ${run.stderr}`);
+  return JSON.parse(run.stdout);
+}
+
+async function childMain(what, addon, arg) {
+  const kuv = require(addon);
+  if (what === 'peak') {
+    const text = fs.readFileSync(arg, 'utf8');
+    await kuv.parse('1;', options);
+    const before = process.memoryUsage().rss;
+    const json = await kuv.parse(text, options);
+    const peak = process.resourceUsage().maxRSS * 1024;
+    process.stdout.write(JSON.stringify({ source: Buffer.byteLength(text), json: json.length, before, peak }));
+  } else if (what === 'growth') {
+    const text = fs.readFileSync(arg, 'utf8');
+    const rss = [];
+    let first = '';
+    let last = '';
+    for (let i = 1; i <= 1000; i++) {
+      const json = await kuv.parse(text, options);
+      if (i === 1) first = json.slice(0, 200);
+      last = json.slice(0, 200);
+      if (i % 100 === 0) {
+        globalThis.gc();
+        rss.push(process.memoryUsage().rss);
+      }
+    }
+    process.stdout.write(JSON.stringify({ source: Buffer.byteLength(text), rss, samePositions: first === last }));
+  }
+}
+
+async function main(addons) {
+  const files = loadCorpus();
+  if (!files) {
+    console.error('no corpus: run `node bench/corpus.js` first');
+    process.exitCode = 1;
+    return;
+  }
+  corpus.ensurePeer();
+  const oxc = require(path.join(corpus.peerDir, 'node_modules', 'oxc-parser'));
+  const bytes = files.reduce((n, f) => n + Buffer.byteLength(f.text), 0);
+  const summary = JSON.parse(fs.readFileSync(path.join(corpus.corpusDir, 'summary.json'), 'utf8'));
+  const skipped = summary.reduce((n, s) => n + s.skipped, 0);
+  console.log(`corpus: ${files.length} files, ${(bytes / MB).toFixed(2)} MB ` +
+              `(${summary.map((s) => s.package).join(', ')}); ${skipped} files skipped by the rewrite`);
+  const rounds = 3;
+  const peerSeq = await measure(files, rounds, async () => {
+    for (const f of files) oxc.parseSync(f.file, f.text);
+  });
+  const peerPar = await measure(files, rounds, () => inFlight(files, 4, (f) => oxc.parse(f.file, f.text)));
+  console.log(`peer parseSync sequential: ${peerSeq.toFixed(1)} MB/s; parse 4 in flight: ${peerPar.toFixed(1)} MB/s`);
+
+  // The large and the medium file of the memory figures.
+  const tmp = path.join(corpus.benchDir, 'tmp');
+  fs.mkdirSync(tmp, { recursive: true });
+  const big = path.join(tmp, 'big.ts');
+  fs.writeFileSync(big, bigSource(files, 6.5 * MB));
+  const medium = path.join(tmp, 'medium.ts');
+  fs.writeFileSync(medium, bigSource(files, 0.3 * MB));
+
+  for (const addon of addons) {
+    const kuv = require(addon);
+    const seq = await measure(files, rounds, async () => {
+      for (const f of files) await kuv.parse(f.text, options);
+    });
+    const par = await measure(files, rounds, () => inFlight(files, 4, (f) => kuv.parse(f.text, options)));
+    const peak = child(addon, 'peak', big);
+    const growth = child(addon, 'growth', medium);
+    console.log(`\n${addon}`);
+    console.log(`  parse sequential:  ${seq.toFixed(1)} MB/s (${(seq / peerSeq).toFixed(2)}x the peer's parseSync)`);
+    console.log(`  parse 4 in flight: ${par.toFixed(1)} MB/s (${(par / peerPar).toFixed(2)}x the peer's 4 in flight)`);
+    console.log(`  peak RSS, one parse of ${(peak.source / MB).toFixed(1)} MB: ${(peak.peak / MB).toFixed(0)} MB ` +
+                `(${(peak.peak / peak.source).toFixed(1)}x the source; ${(peak.before / MB).toFixed(0)} MB before the parse)`);
+    const mb = growth.rss.map((r) => (r / MB).toFixed(0));
+    console.log(`  RSS every 100 parses of ${(growth.source / MB).toFixed(2)} MB: ${mb.join(' ')} MB; ` +
+                `growth after the first 100: ${((growth.rss[9] - growth.rss[0]) / MB).toFixed(1)} MB; ` +
+                `positions ${growth.samePositions ? 'repeat' : 'grow'}`);
+  }
+}
+
+if (process.argv[2] === '--child') {
+  childMain(process.argv[3], process.argv[4], process.argv[5])
+    .catch((error) => { console.error(error.message); process.exitCode = 1; });
+} else {
+  const addons = process.argv.slice(2).map((a) => path.resolve(a));
+  if (addons.length === 0) addons.push(path.join(root, 'build', 'kuv_binding_node.node'));
+  main(addons).catch((error) => { console.error(error.message); process.exitCode = 1; });
+}

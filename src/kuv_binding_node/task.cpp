@@ -1,12 +1,18 @@
 #include "kuv_binding_node/task.hpp"
 
+#include <dlfcn.h>
 #include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <new>
 
 #include "kuv_common/failure.hpp"
+#include "kuv_common/utf8.hpp"
 
 namespace kuv_binding_node {
 
@@ -33,15 +39,111 @@ TaskOutcome run_guarded(TaskWork& fn) {
   }
 }
 
-struct StackCall {
-  TaskWork* fn;
-  TaskOutcome outcome;
+// A long-lived thread with a large stack that runs the request work of one
+// host worker thread: the host's worker hands a job over and waits for it.
+// Made on that worker's first request and reused by all later ones, so
+// stacks, allocator caches and buffers stay warm, and no thread is created
+// per request. The host's pool is small and fixed, so are the companions.
+class Companion {
+ public:
+  // None when no thread can be had (the work then runs on the caller).
+  static Companion* for_this_thread();
+
+  TaskOutcome run(TaskWork& fn) {
+    {
+      std::lock_guard lock(mutex_);
+      job_ = &fn;
+    }
+    wake_.notify_one();
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return job_ == nullptr; });
+    return std::move(outcome_);
+  }
+
+ private:
+  // Stack pages below this depth that a deep request touched are given back
+  // after it: the usual request stays far above it.
+  static constexpr size_t kKeptStack = size_t{4} << 20;
+
+  static void* entry(void* self) {
+    static_cast<Companion*>(self)->loop();
+    return nullptr;
+  }
+
+  [[noreturn]] void loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return job_ != nullptr; });
+      TaskWork* fn = job_;
+      lock.unlock();
+      TaskOutcome outcome = run_guarded(*fn);
+      trim_stack();
+      lock.lock();
+      outcome_ = std::move(outcome);
+      job_ = nullptr;
+      done_.notify_one();
+    }
+  }
+
+  // Returns the pages of a deep request's stack to the system, so that one
+  // deeply nested input does not keep its stack resident for the life of
+  // the process.
+  void trim_stack() {
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    char* low = stack_ + page;  // above the guard page
+    char* keep = stack_ + stack_size_ - kKeptStack;
+    unsigned char resident = 0;
+    if (::mincore(keep - page, page, &resident) == 0 && (resident & 1)) {
+      ::madvise(low, static_cast<size_t>(keep - low), MADV_DONTNEED);
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  TaskWork* job_ = nullptr;  // guarded by mutex_
+  TaskOutcome outcome_;      // guarded by mutex_
+  char* stack_ = nullptr;
+  size_t stack_size_ = 0;
 };
 
-void* stack_entry(void* arg) {
-  auto* call = static_cast<StackCall*>(arg);
-  call->outcome = run_guarded(*call->fn);
-  return nullptr;
+Companion* Companion::for_this_thread() {
+  // The host's worker threads live as long as the process; so does each
+  // one's companion (it never exits and is never freed).
+  thread_local Companion* companion = nullptr;
+  thread_local bool unavailable = false;
+  if (companion || unavailable) return companion;
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  // The lowest page is a guard: an overflow faults instead of running into
+  // other memory. Pages are committed only when touched.
+  void* stack = ::mmap(nullptr, kWorkStackSize, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+  if (stack == MAP_FAILED) {
+    unavailable = true;
+    return nullptr;
+  }
+  ::mprotect(stack, page, PROT_NONE);
+  auto* made = new Companion;
+  made->stack_ = static_cast<char*>(stack);
+  made->stack_size_ = kWorkStackSize;
+  pthread_attr_t attr;
+  pthread_t thread;
+  bool started = false;
+  if (pthread_attr_init(&attr) == 0) {
+    if (pthread_attr_setstack(&attr, stack, kWorkStackSize) == 0 &&
+        pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED) == 0 &&
+        pthread_create(&thread, &attr, entry, made) == 0) {
+      started = true;
+    }
+    pthread_attr_destroy(&attr);
+  }
+  if (!started) {
+    delete made;
+    ::munmap(stack, kWorkStackSize);
+    unavailable = true;
+    return nullptr;
+  }
+  companion = made;
+  return companion;
 }
 
 struct Task;
@@ -66,8 +168,17 @@ struct Task {
   ListenerCell* cell = nullptr;  // owned by the listener function
   TaskWork compute;
   TaskOutcome outcome;
+  bool ascii = false;  // of a successful outcome's text
   bool settled = false;
 };
+
+void clear_pending_exception(napi_env env) {
+  bool pending = false;
+  if (napi_is_exception_pending(env, &pending) == napi_ok && pending) {
+    napi_value ignored;
+    napi_get_and_clear_last_exception(env, &ignored);
+  }
+}
 
 // A JavaScript string of the text, or null when the host cannot make one (a
 // text longer than its longest string); the failure leaves nothing pending.
@@ -75,12 +186,51 @@ napi_value make_string(napi_env env, std::string_view text) {
   napi_value value = nullptr;
   // Counted text: a text holding NUL characters arrives whole.
   if (napi_create_string_utf8(env, text.data(), text.size(), &value) == napi_ok) return value;
-  bool pending = false;
-  if (napi_is_exception_pending(env, &pending) == napi_ok && pending) {
-    napi_value ignored;
-    napi_get_and_clear_last_exception(env, &ignored);
-  }
+  clear_pending_exception(env);
   return nullptr;
+}
+
+// Node-API's external one-byte strings, where the host has them: V8 then
+// reads the text where it lies instead of copying it on the JavaScript
+// thread. Looked up at run time, so that a host without them still loads us.
+using ExternalLatin1 = napi_status (*)(napi_env, char*, size_t, napi_finalize, void*, napi_value*,
+                                       bool*);
+ExternalLatin1 external_latin1() {
+  static const auto fn = reinterpret_cast<ExternalLatin1>(
+      ::dlsym(RTLD_DEFAULT, "node_api_create_external_string_latin1"));
+  return fn;
+}
+
+// Shorter texts are cheaper to copy than to track. Longer ones than V8's
+// longest string go the copying way, which reports the failure.
+constexpr size_t kExternalMinBytes = 4096;
+constexpr size_t kExternalMaxBytes = (size_t{1} << 29) - 24;
+
+// The host passes the characters as the data and our hint, the string that
+// owns them, as the hint.
+void free_text(napi_env, void*, void* hint) { delete static_cast<std::string*>(hint); }
+
+// The result as a JavaScript string. ASCII text is handed over without a
+// copy: the string's memory then belongs to the host's string, and is freed
+// (by our allocator, which made it) when JavaScript drops it. Other text is
+// copied. Null when the host cannot make the string; nothing is left
+// pending.
+napi_value make_result_string(napi_env env, std::string&& text, bool ascii) {
+  ExternalLatin1 external = ascii ? external_latin1() : nullptr;
+  if (external && text.size() >= kExternalMinBytes && text.size() <= kExternalMaxBytes) {
+    auto* owned = new std::string(std::move(text));
+    napi_value value = nullptr;
+    bool copied = false;
+    // When the host copies after all, it has already run the finalizer.
+    if (external(env, owned->data(), owned->size(), free_text, owned, &value, &copied) ==
+        napi_ok) {
+      return value;
+    }
+    text = std::move(*owned);  // not taken: copy it below
+    delete owned;
+    clear_pending_exception(env);
+  }
+  return make_string(env, text);
 }
 
 // How much of a message too long for the host is delivered.
@@ -106,15 +256,16 @@ napi_value make_error(napi_env env, Status status, std::string_view message) {
   return error;
 }
 
-void settle(Task& task, const TaskOutcome& outcome) {
+void settle(Task& task, TaskOutcome&& outcome) {
   if (task.settled) return;
   task.settled = true;
   if (outcome.ok) {
-    if (napi_value text = make_string(task.env, outcome.text)) {
+    size_t size = outcome.text.size();
+    if (napi_value text = make_result_string(task.env, std::move(outcome.text), task.ascii)) {
       napi_resolve_deferred(task.env, task.deferred, text);
       return;
     }
-    std::string message = "the result (" + std::to_string(outcome.text.size()) +
+    std::string message = "the result (" + std::to_string(size) +
                           " bytes) is too long for a JavaScript string";
     napi_reject_deferred(task.env, task.deferred,
                          make_error(task.env, Status::GenericFailure, message));
@@ -140,11 +291,7 @@ void release(Task* task) {
     napi_get_reference_value(env, task->listener, &listener);
     if (signal && listener) call_signal_method(env, signal, "removeEventListener", listener);
     // A throwing removeEventListener must not leak into the host.
-    bool pending = false;
-    if (napi_is_exception_pending(env, &pending) == napi_ok && pending) {
-      napi_value ignored;
-      napi_get_and_clear_last_exception(env, &ignored);
-    }
+    clear_pending_exception(env);
   }
   if (task->cell) task->cell->task = nullptr;
   if (task->signal) napi_delete_reference(env, task->signal);
@@ -155,7 +302,9 @@ void release(Task* task) {
 
 void execute(napi_env, void* data) {
   auto* task = static_cast<Task*>(data);
-  task->outcome = run_with_stack(kWorkStackSize, task->compute);
+  task->outcome = run_on_work_stack(task->compute);
+  // Scanned here, off the JavaScript thread.
+  if (task->outcome.ok) task->ascii = kuv_common::is_ascii(task->outcome.text);
 }
 
 void complete(napi_env, napi_status status, void* data) {
@@ -163,7 +312,7 @@ void complete(napi_env, napi_status status, void* data) {
   if (status == napi_cancelled) {
     settle(*task, TaskOutcome::failure(Status::Cancelled, "AbortError"));
   } else {
-    settle(*task, task->outcome);
+    settle(*task, std::move(task->outcome));
   }
   release(task);
 }
@@ -198,21 +347,9 @@ bool signal_aborted(napi_env env, napi_value signal) {
 
 }  // namespace
 
-TaskOutcome run_with_stack(size_t size, TaskWork& fn) {
-  StackCall call{&fn, {}};
-  pthread_attr_t attr;
-  pthread_t thread;
-  bool started = false;
-  if (pthread_attr_init(&attr) == 0) {
-    if (pthread_attr_setstacksize(&attr, size) == 0 &&
-        pthread_create(&thread, &attr, stack_entry, &call) == 0) {
-      started = true;
-    }
-    pthread_attr_destroy(&attr);
-  }
-  if (!started) return run_guarded(fn);  // no thread to be had: run here
-  pthread_join(thread, nullptr);
-  return std::move(call.outcome);
+TaskOutcome run_on_work_stack(TaskWork& fn) {
+  if (Companion* companion = Companion::for_this_thread()) return companion->run(fn);
+  return run_guarded(fn);  // no thread to be had: run here
 }
 
 napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value signal) {
