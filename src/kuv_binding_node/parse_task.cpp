@@ -61,7 +61,9 @@ TaskOutcome compute_parse(kuv::Compiler& compiler, const std::string& src,
 
   auto name = options->filename ? kuv_common::FileName::real(*options->filename)
                                 : kuv_common::FileName::anon();
-  auto file = compiler.source_registry()->add_file(std::move(name), kuv_common::SharedStr(src));
+  // The file and its comments are released when this request ends.
+  kuv::RequestFiles files(compiler);
+  auto file = files.add_file(std::move(name), kuv_common::SharedStr(src));
   if (!file) return TaskOutcome::failure(Status::GenericFailure, file.error().render());
 
   kuv_common::CommentStore* comments = options->comments ? &compiler.comments() : nullptr;
