@@ -206,9 +206,25 @@ ExternalLatin1 external_latin1() {
 constexpr size_t kExternalMinBytes = 4096;
 constexpr size_t kExternalMaxBytes = (size_t{1} << 29) - 24;
 
-// The host passes the characters as the data and our hint, the string that
-// owns them, as the hint.
-void free_text(napi_env, void*, void* hint) { delete static_cast<std::string*>(hint); }
+// The text of an external string. The host's collector does not see the
+// memory behind such a string, so it is reported as external memory while
+// the string lives: without that, a host that drops many results would not
+// collect them until its own heap filled, and memory would grow without bound.
+struct ExternalText {
+  std::string text;
+  bool counted = false;
+};
+
+// Runs when the host collects the string (or tears its heap down). The host
+// passes the characters as the data and our hint, the owner, as the hint.
+void free_text(napi_env env, void*, void* hint) {
+  auto* owned = static_cast<ExternalText*>(hint);
+  if (owned->counted) {
+    int64_t total = 0;
+    napi_adjust_external_memory(env, -static_cast<int64_t>(owned->text.size()), &total);
+  }
+  delete owned;
+}
 
 // The result as a JavaScript string. ASCII text is handed over without a
 // copy: the string's memory then belongs to the host's string, and is freed
@@ -218,15 +234,21 @@ void free_text(napi_env, void*, void* hint) { delete static_cast<std::string*>(h
 napi_value make_result_string(napi_env env, std::string&& text, bool ascii) {
   ExternalLatin1 external = ascii ? external_latin1() : nullptr;
   if (external && text.size() >= kExternalMinBytes && text.size() <= kExternalMaxBytes) {
-    auto* owned = new std::string(std::move(text));
+    auto* owned = new ExternalText{std::move(text)};
+    const auto size = static_cast<int64_t>(owned->text.size());
     napi_value value = nullptr;
     bool copied = false;
-    // When the host copies after all, it has already run the finalizer.
-    if (external(env, owned->data(), owned->size(), free_text, owned, &value, &copied) ==
-        napi_ok) {
+    if (external(env, owned->text.data(), owned->text.size(), free_text, owned, &value,
+                 &copied) == napi_ok) {
+      // A host that copied after all has already run the finalizer.
+      if (!copied) {
+        owned->counted = true;
+        int64_t total = 0;
+        napi_adjust_external_memory(env, size, &total);
+      }
       return value;
     }
-    text = std::move(*owned);  // not taken: copy it below
+    text = std::move(owned->text);  // not taken: copy it below
     delete owned;
     clear_pending_exception(env);
   }
@@ -265,8 +287,8 @@ void settle(Task& task, TaskOutcome&& outcome) {
       napi_resolve_deferred(task.env, task.deferred, text);
       return;
     }
-    std::string message = "the result (" + std::to_string(size) +
-                          " bytes) is too long for a JavaScript string";
+    std::string message =
+        "the result (" + std::to_string(size) + " bytes) is too long for a JavaScript string";
     napi_reject_deferred(task.env, task.deferred,
                          make_error(task.env, Status::GenericFailure, message));
     return;

@@ -44,7 +44,8 @@ bool CommentStore::Side::has(BytePosition pos) const {
 void CommentStore::Side::remove_range(BytePosition lo, BytePosition hi) {
   for (Shard& shard : shards) {
     std::lock_guard lock(shard.mutex);
-    std::erase_if(shard.map, [&](const auto& entry) { return lo <= entry.first && entry.first <= hi; });
+    std::erase_if(shard.map,
+                  [&](const auto& entry) { return lo <= entry.first && entry.first <= hi; });
   }
 }
 
