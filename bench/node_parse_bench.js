@@ -37,22 +37,25 @@ async function inFlight(files, width, call) {
   await Promise.all(Array.from({ length: width }, worker));
 }
 
-// Best throughput over `rounds` passes of the corpus, after one warm-up pass.
-async function measure(files, rounds, pass) {
+// Best throughput of each pass over `rounds` rounds, after one warm-up
+// pass each. The passes take turns within a round, so that a machine whose
+// load changes over the run slows them alike.
+async function measureAll(files, rounds, passes) {
   const bytes = files.reduce((n, f) => n + Buffer.byteLength(f.text), 0);
-  await pass();
-  let best = Infinity;
+  const best = passes.map(() => Infinity);
+  for (const pass of passes) await pass();
   for (let i = 0; i < rounds; i++) {
-    const start = process.hrtime.bigint();
-    await pass();
-    best = Math.min(best, Number(process.hrtime.bigint() - start) / 1e9);
+    for (let k = 0; k < passes.length; k++) {
+      const start = process.hrtime.bigint();
+      await passes[k]();
+      best[k] = Math.min(best[k], Number(process.hrtime.bigint() - start) / 1e9);
+    }
   }
-  return bytes / MB / best;
+  return best.map((seconds) => bytes / MB / seconds);
 }
 
-// A single large file: corpus files one after another, each in a block of
-// its own is not possible for modules, so files are taken as they are until
-// the text reaches the size; files that clash are left out.
+// A single large file: corpus files one after another until the text
+// reaches the size.
 function bigSource(files, size) {
   let text = '';
   for (let i = 0; text.length < size; i++) text += files[i % files.length].text + '\n';
@@ -108,39 +111,47 @@ async function main(addons) {
   const skipped = summary.reduce((n, s) => n + s.skipped, 0);
   console.log(`corpus: ${files.length} files, ${(bytes / MB).toFixed(2)} MB ` +
               `(${summary.map((s) => s.package).join(', ')}); ${skipped} files skipped by the rewrite`);
-  const rounds = 3;
-  const peerSeq = await measure(files, rounds, async () => {
-    for (const f of files) oxc.parseSync(f.file, f.text);
-  });
-  const peerPar = await measure(files, rounds, () => inFlight(files, 4, (f) => oxc.parse(f.file, f.text)));
+  const rounds = 5;
+  const kuvs = addons.map((addon) => require(addon));
+  const passes = [
+    async () => { for (const f of files) oxc.parseSync(f.file, f.text); },
+    () => inFlight(files, 4, (f) => oxc.parse(f.file, f.text)),
+  ];
+  for (const kuv of kuvs) {
+    passes.push(async () => { for (const f of files) await kuv.parse(f.text, options); });
+    passes.push(() => inFlight(files, 4, (f) => kuv.parse(f.text, options)));
+  }
+  const [peerSeq, peerPar, ...ours] = await measureAll(files, rounds, passes);
   console.log(`peer parseSync sequential: ${peerSeq.toFixed(1)} MB/s; parse 4 in flight: ${peerPar.toFixed(1)} MB/s`);
 
-  // The large and the medium file of the memory figures.
+  // The large and the medium file of the memory figures. Results of ASCII
+  // text reach JavaScript without a copy, others are copied: the large file
+  // is measured both ways.
   const tmp = path.join(corpus.benchDir, 'tmp');
   fs.mkdirSync(tmp, { recursive: true });
-  const big = path.join(tmp, 'big.ts');
-  fs.writeFileSync(big, bigSource(files, 6.5 * MB));
+  const ascii = files.filter((f) => !/[^\x00-\x7f]/.test(f.text));
+  const bigFiles = { ascii: path.join(tmp, 'big-ascii.ts'), mixed: path.join(tmp, 'big.ts') };
+  fs.writeFileSync(bigFiles.ascii, bigSource(ascii, 6.5 * MB));
+  fs.writeFileSync(bigFiles.mixed, bigSource(files, 6.5 * MB));
   const medium = path.join(tmp, 'medium.ts');
   fs.writeFileSync(medium, bigSource(files, 0.3 * MB));
 
-  for (const addon of addons) {
-    const kuv = require(addon);
-    const seq = await measure(files, rounds, async () => {
-      for (const f of files) await kuv.parse(f.text, options);
-    });
-    const par = await measure(files, rounds, () => inFlight(files, 4, (f) => kuv.parse(f.text, options)));
-    const peak = child(addon, 'peak', big);
-    const growth = child(addon, 'growth', medium);
+  addons.forEach((addon, i) => {
+    const [seq, par] = ours.slice(2 * i, 2 * i + 2);
     console.log(`\n${addon}`);
     console.log(`  parse sequential:  ${seq.toFixed(1)} MB/s (${(seq / peerSeq).toFixed(2)}x the peer's parseSync)`);
     console.log(`  parse 4 in flight: ${par.toFixed(1)} MB/s (${(par / peerPar).toFixed(2)}x the peer's 4 in flight)`);
-    console.log(`  peak RSS, one parse of ${(peak.source / MB).toFixed(1)} MB: ${(peak.peak / MB).toFixed(0)} MB ` +
-                `(${(peak.peak / peak.source).toFixed(1)}x the source; ${(peak.before / MB).toFixed(0)} MB before the parse)`);
+    for (const [kind, file] of Object.entries(bigFiles)) {
+      const peak = child(addon, 'peak', file);
+      console.log(`  peak RSS, one parse of ${(peak.source / MB).toFixed(1)} MB (${kind}): ${(peak.peak / MB).toFixed(0)} MB ` +
+                  `(${(peak.peak / peak.source).toFixed(1)}x the source; ${(peak.before / MB).toFixed(0)} MB before the parse)`);
+    }
+    const growth = child(addon, 'growth', medium);
     const mb = growth.rss.map((r) => (r / MB).toFixed(0));
     console.log(`  RSS every 100 parses of ${(growth.source / MB).toFixed(2)} MB: ${mb.join(' ')} MB; ` +
                 `growth after the first 100: ${((growth.rss[9] - growth.rss[0]) / MB).toFixed(1)} MB; ` +
                 `positions ${growth.samePositions ? 'repeat' : 'grow'}`);
-  }
+  });
 }
 
 if (process.argv[2] === '--child') {

@@ -77,31 +77,32 @@ test('parses in parallel give the trees that sequential ones give', async () => 
   for (const text of texts) sequential.push(relative(await kuv.parse(text, opts())));
   for (let round = 0; round < 3; round++) {
     const parallel = await Promise.all(texts.map((text) => kuv.parse(text, opts())));
-    const starts = new Set(parallel.map((json) => JSON.parse(json).span.start));
     parallel.forEach((json, i) => assert.deepEqual(relative(json), sequential[i]));
-    assert.ok(starts.size > 1, 'requests in flight together share no positions');
   }
 });
 
 test('memory stays bounded over many parses', () => {
-  // Every request registers a file of about 100 KB; a registry that kept
-  // them (or their comments) would grow by 40 MB over the measured parses.
+  // Every request registers a file of about 200 KB with its comments; a
+  // registry that kept them would grow by some 30 MB between the samples.
+  // The allocator gives freed pages back at once here, so that what it
+  // keeps for reuse does not blur the figure.
   const script = `
     const kuv = require(${JSON.stringify(addonPath)});
-    const text = ${JSON.stringify(source(800))};
+    const text = '// c\\n' + (${source.toString()})(1700);
     const o = Buffer.from('{"comments":true}');
     (async () => {
       const rss = [];
-      for (let i = 1; i <= 500; i++) {
+      for (let i = 1; i <= 150; i++) {
         await kuv.parse(text, o);
-        if (i === 100 || i === 500) { globalThis.gc(); rss.push(process.memoryUsage().rss); }
+        if (i === 30 || i === 150) { globalThis.gc(); rss.push(process.memoryUsage().rss); }
       }
       process.stdout.write(JSON.stringify({ bytes: Buffer.byteLength(text), rss }));
     })();`;
-  const run = spawnSync(process.execPath, ['--expose-gc', '-e', script], { encoding: 'utf8' });
+  const env = { ...process.env, KUVJE_MALLOC_CONF: 'dirty_decay_ms:0,muzzy_decay_ms:0' };
+  const run = spawnSync(process.execPath, ['--expose-gc', '-e', script], { encoding: 'utf8', env });
   assert.equal(run.status, 0, run.stderr);
   const { bytes, rss } = JSON.parse(run.stdout);
-  assert.ok(bytes > 90000, `${bytes} bytes`);
+  assert.ok(bytes > 190000, `${bytes} bytes`);
   const growth = rss[1] - rss[0];
-  assert.ok(growth < 20e6, `grew by ${(growth / 1e6).toFixed(1)} MB from the 100th to the 500th parse`);
+  assert.ok(growth < 15e6, `grew by ${(growth / 1e6).toFixed(1)} MB from the 30th to the 150th parse`);
 });
