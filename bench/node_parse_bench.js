@@ -70,6 +70,13 @@ function child(addon, what, arg) {
   return JSON.parse(run.stdout);
 }
 
+// The process's peak RSS. Not getrusage's figure: a spawned child's starts
+// from its parent's peak.
+function highWaterRss() {
+  const status = fs.readFileSync('/proc/self/status', 'utf8');
+  return Number(/^VmHWM:\s+(\d+) kB$/m.exec(status)[1]) * 1024;
+}
+
 async function childMain(what, addon, arg) {
   const kuv = require(addon);
   if (what === 'peak') {
@@ -77,7 +84,7 @@ async function childMain(what, addon, arg) {
     await kuv.parse('1;', options);
     const before = process.memoryUsage().rss;
     const json = await kuv.parse(text, options);
-    const peak = process.resourceUsage().maxRSS * 1024;
+    const peak = highWaterRss();
     process.stdout.write(JSON.stringify({ source: Buffer.byteLength(text), json: json.length, before, peak }));
   } else if (what === 'growth') {
     const text = fs.readFileSync(arg, 'utf8');

@@ -1,6 +1,7 @@
 #include "kuv_binding_node/task.hpp"
 
 #include <dlfcn.h>
+#include <jemalloc/jemalloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -71,18 +72,45 @@ class Companion {
   }
 
   [[noreturn]] void loop() {
+    const uint64_t* allocated = allocated_counter();
     std::unique_lock lock(mutex_);
     for (;;) {
       wake_.wait(lock, [&] { return job_ != nullptr; });
       TaskWork* fn = job_;
       lock.unlock();
+      const uint64_t before = allocated ? *allocated : 0;
       TaskOutcome outcome = run_guarded(*fn);
       trim_stack();
+      if (allocated && *allocated - before >= kPurgeAfterBytes) purge_arena();
       lock.lock();
       outcome_ = std::move(outcome);
       job_ = nullptr;
       done_.notify_one();
     }
+  }
+
+  // After a request that allocated this much (a syntax tree of megabytes of
+  // source), the pages it freed are given back at once instead of after
+  // the allocator's usual delay: the host is about to build the result's
+  // string, and a peak of both would double the request's memory. Reusing
+  // them would have saved little next to such a request's own work.
+  static constexpr uint64_t kPurgeAfterBytes = uint64_t{64} << 20;
+
+  // The allocator's count of bytes this thread allocated; none when it
+  // keeps no count.
+  static const uint64_t* allocated_counter() {
+    uint64_t* counter = nullptr;
+    size_t size = sizeof counter;
+    if (kuvje_mallctl("thread.allocatedp", &counter, &size, nullptr, 0) != 0) return nullptr;
+    return counter;
+  }
+
+  static void purge_arena() {
+    unsigned arena = 0;
+    size_t size = sizeof arena;
+    if (kuvje_mallctl("thread.arena", &arena, &size, nullptr, 0) != 0) return;
+    std::string name = "arena." + std::to_string(arena) + ".purge";
+    kuvje_mallctl(name.c_str(), nullptr, nullptr, nullptr, 0);
   }
 
   // Returns the pages of a deep request's stack to the system, so that one
@@ -238,8 +266,8 @@ napi_value make_result_string(napi_env env, std::string&& text, bool ascii) {
     const auto size = static_cast<int64_t>(owned->text.size());
     napi_value value = nullptr;
     bool copied = false;
-    if (external(env, owned->text.data(), owned->text.size(), free_text, owned, &value,
-                 &copied) == napi_ok) {
+    if (external(env, owned->text.data(), owned->text.size(), free_text, owned, &value, &copied) ==
+        napi_ok) {
       // A host that copied after all has already run the finalizer.
       if (!copied) {
         owned->counted = true;
