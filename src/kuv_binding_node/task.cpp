@@ -13,6 +13,7 @@
 #include <new>
 
 #include "kuv_common/failure.hpp"
+#include "kuv_common/source_registry.hpp"
 #include "kuv_common/utf8.hpp"
 
 namespace kuv_binding_node {
@@ -196,7 +197,10 @@ struct Task {
   ListenerCell* cell = nullptr;  // owned by the listener function
   TaskWork compute;
   TaskOutcome outcome;
-  bool ascii = false;  // of a successful outcome's text
+  // A successful outcome as prepare_result left it.
+  size_t result_bytes = 0;
+  bool ascii = false;
+  std::u16string wide;  // the text, when it was made UTF-16
   bool settled = false;
 };
 
@@ -218,69 +222,146 @@ napi_value make_string(napi_env env, std::string_view text) {
   return nullptr;
 }
 
-// Node-API's external one-byte strings, where the host has them: V8 then
-// reads the text where it lies instead of copying it on the JavaScript
-// thread. Looked up at run time, so that a host without them still loads us.
-using ExternalLatin1 = napi_status (*)(napi_env, char*, size_t, napi_finalize, void*, napi_value*,
-                                       bool*);
-ExternalLatin1 external_latin1() {
-  static const auto fn = reinterpret_cast<ExternalLatin1>(
-      ::dlsym(RTLD_DEFAULT, "node_api_create_external_string_latin1"));
+// Node-API's external strings, where the host has them: V8 then reads the
+// text where it lies instead of copying it on the JavaScript thread. Looked
+// up at run time, so that a host without them still loads us.
+template <typename Char>
+using ExternalFn = napi_status (*)(napi_env, Char*, size_t, napi_finalize, void*, napi_value*,
+                                   bool*);
+
+template <typename Char>
+ExternalFn<Char> external_fn() {
+  static const auto fn = reinterpret_cast<ExternalFn<Char>>(
+      ::dlsym(RTLD_DEFAULT, sizeof(Char) == 1 ? "node_api_create_external_string_latin1"
+                                              : "node_api_create_external_string_utf16"));
   return fn;
 }
 
 // Shorter texts are cheaper to copy than to track. Longer ones than V8's
 // longest string go the copying way, which reports the failure.
-constexpr size_t kExternalMinBytes = 4096;
-constexpr size_t kExternalMaxBytes = (size_t{1} << 29) - 24;
+constexpr size_t kExternalMinUnits = 4096;
+constexpr size_t kExternalMaxUnits = (size_t{1} << 29) - 24;
 
 // The text of an external string. The host's collector does not see the
 // memory behind such a string, so it is reported as external memory while
 // the string lives: without that, a host that drops many results would not
 // collect them until its own heap filled, and memory would grow without bound.
+template <typename Char>
 struct ExternalText {
-  std::string text;
+  std::basic_string<Char> text;
   bool counted = false;
+  int64_t bytes() const { return static_cast<int64_t>(text.size() * sizeof(Char)); }
 };
 
 // Runs when the host collects the string (or tears its heap down). The host
 // passes the characters as the data and our hint, the owner, as the hint.
+template <typename Char>
 void free_text(napi_env env, void*, void* hint) {
-  auto* owned = static_cast<ExternalText*>(hint);
+  auto* owned = static_cast<ExternalText<Char>*>(hint);
   if (owned->counted) {
     int64_t total = 0;
-    napi_adjust_external_memory(env, -static_cast<int64_t>(owned->text.size()), &total);
+    napi_adjust_external_memory(env, -owned->bytes(), &total);
   }
   delete owned;
 }
 
-// The result as a JavaScript string. ASCII text is handed over without a
-// copy: the string's memory then belongs to the host's string, and is freed
-// (by our allocator, which made it) when JavaScript drops it. Other text is
-// copied. Null when the host cannot make the string; nothing is left
+// Hands the text over to an external string: its memory then belongs to the
+// host's string and is freed (by our allocator, which made it) when
+// JavaScript drops the string. Null, with the text left in place and nothing
+// pending, when the host does not take it.
+template <typename Char>
+napi_value make_external(napi_env env, std::basic_string<Char>& text) {
+  ExternalFn<Char> external = external_fn<Char>();
+  if (!external || text.size() < kExternalMinUnits || text.size() > kExternalMaxUnits) {
+    return nullptr;
+  }
+  auto* owned = new ExternalText<Char>{std::move(text)};
+  napi_value value = nullptr;
+  bool copied = false;
+  if (external(env, owned->text.data(), owned->text.size(), free_text<Char>, owned, &value,
+               &copied) == napi_ok) {
+    // A host that copied after all has already run the finalizer.
+    if (!copied) {
+      owned->counted = true;
+      int64_t total = 0;
+      napi_adjust_external_memory(env, owned->bytes(), &total);
+    }
+    return value;
+  }
+  text = std::move(owned->text);
+  delete owned;
+  clear_pending_exception(env);
+  return nullptr;
+}
+
+// UTF-16 of well-formed UTF-8.
+std::u16string utf16_of(std::string_view text) {
+  size_t units = 0;
+  for (unsigned char c : text) {
+    // A character's first byte counts one unit; four-byte ones count two.
+    if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
+  }
+  std::u16string out;
+  out.reserve(units);
+  for (size_t i = 0; i < text.size();) {
+    auto byte = [&](size_t k) {
+      return static_cast<char32_t>(static_cast<unsigned char>(text[k]));
+    };
+    char32_t c = byte(i);
+    if (c < 0x80) {
+      i += 1;
+    } else if (c < 0xE0) {
+      c = ((c & 0x1F) << 6) | (byte(i + 1) & 0x3F);
+      i += 2;
+    } else if (c < 0xF0) {
+      c = ((c & 0x0F) << 12) | ((byte(i + 1) & 0x3F) << 6) | (byte(i + 2) & 0x3F);
+      i += 3;
+    } else {
+      c = ((c & 0x07) << 18) | ((byte(i + 1) & 0x3F) << 12) | ((byte(i + 2) & 0x3F) << 6) |
+          (byte(i + 3) & 0x3F);
+      i += 4;
+    }
+    if (c >= 0x10000) {
+      out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
+    }
+  }
+  return out;
+}
+
+// Readies a successful result on the worker, off the JavaScript thread: an
+// ASCII text is handed over as it is; other well-formed text becomes the
+// UTF-16 that the host would otherwise decode it into on its own thread.
+void prepare_result(Task& task) {
+  std::string& text = task.outcome.text;
+  task.result_bytes = text.size();
+  task.ascii = kuv_common::is_ascii(text);
+  if (!task.ascii && text.size() >= kExternalMinUnits && external_fn<char16_t>() &&
+      kuv_common::is_valid_utf8(text)) {
+    task.wide = utf16_of(text);
+    std::string().swap(text);
+  }
+}
+
+// The result as a JavaScript string: handed over where the host takes it,
+// else copied. Null when the host cannot make the string; nothing is left
 // pending.
-napi_value make_result_string(napi_env env, std::string&& text, bool ascii) {
-  ExternalLatin1 external = ascii ? external_latin1() : nullptr;
-  if (external && text.size() >= kExternalMinBytes && text.size() <= kExternalMaxBytes) {
-    auto* owned = new ExternalText{std::move(text)};
-    const auto size = static_cast<int64_t>(owned->text.size());
+napi_value make_result_string(napi_env env, Task& task) {
+  if (!task.wide.empty()) {
+    if (napi_value value = make_external(env, task.wide)) return value;
     napi_value value = nullptr;
-    bool copied = false;
-    if (external(env, owned->text.data(), owned->text.size(), free_text, owned, &value, &copied) ==
-        napi_ok) {
-      // A host that copied after all has already run the finalizer.
-      if (!copied) {
-        owned->counted = true;
-        int64_t total = 0;
-        napi_adjust_external_memory(env, size, &total);
-      }
+    if (napi_create_string_utf16(env, task.wide.data(), task.wide.size(), &value) == napi_ok) {
       return value;
     }
-    text = std::move(owned->text);  // not taken: copy it below
-    delete owned;
     clear_pending_exception(env);
+    return nullptr;
   }
-  return make_string(env, text);
+  if (task.ascii) {
+    if (napi_value value = make_external(env, task.outcome.text)) return value;
+  }
+  return make_string(env, task.outcome.text);
 }
 
 // How much of a message too long for the host is delivered.
@@ -306,17 +387,17 @@ napi_value make_error(napi_env env, Status status, std::string_view message) {
   return error;
 }
 
-void settle(Task& task, TaskOutcome&& outcome) {
+// A successful outcome is the task's own, readied by prepare_result.
+void settle(Task& task, const TaskOutcome& outcome) {
   if (task.settled) return;
   task.settled = true;
   if (outcome.ok) {
-    size_t size = outcome.text.size();
-    if (napi_value text = make_result_string(task.env, std::move(outcome.text), task.ascii)) {
+    if (napi_value text = make_result_string(task.env, task)) {
       napi_resolve_deferred(task.env, task.deferred, text);
       return;
     }
-    std::string message =
-        "the result (" + std::to_string(size) + " bytes) is too long for a JavaScript string";
+    std::string message = "the result (" + std::to_string(task.result_bytes) +
+                          " bytes) is too long for a JavaScript string";
     napi_reject_deferred(task.env, task.deferred,
                          make_error(task.env, Status::GenericFailure, message));
     return;
@@ -353,8 +434,7 @@ void release(Task* task) {
 void execute(napi_env, void* data) {
   auto* task = static_cast<Task*>(data);
   task->outcome = run_on_work_stack(task->compute);
-  // Scanned here, off the JavaScript thread.
-  if (task->outcome.ok) task->ascii = kuv_common::is_ascii(task->outcome.text);
+  if (task->outcome.ok) prepare_result(*task);
 }
 
 void complete(napi_env, napi_status status, void* data) {
@@ -362,7 +442,7 @@ void complete(napi_env, napi_status status, void* data) {
   if (status == napi_cancelled) {
     settle(*task, TaskOutcome::failure(Status::Cancelled, "AbortError"));
   } else {
-    settle(*task, std::move(task->outcome));
+    settle(*task, task->outcome);
   }
   release(task);
 }
