@@ -120,16 +120,23 @@ async function main(addons) {
               `(${summary.map((s) => s.package).join(', ')}); ${skipped} files skipped by the rewrite`);
   const rounds = 5;
   const kuvs = addons.map((addon) => require(addon));
+  // The peer's result keeps its tree on the native side until `program` is
+  // read; reading it brings the whole tree into JavaScript. The figures
+  // bracket ours, which hands JavaScript the tree's whole JSON text.
   const passes = [
     async () => { for (const f of files) oxc.parseSync(f.file, f.text); },
     () => inFlight(files, 4, (f) => oxc.parse(f.file, f.text)),
+    async () => { for (const f of files) void oxc.parseSync(f.file, f.text).program; },
+    () => inFlight(files, 4, async (f) => void (await oxc.parse(f.file, f.text)).program),
   ];
   for (const kuv of kuvs) {
     passes.push(async () => { for (const f of files) await kuv.parse(f.text, options); });
     passes.push(() => inFlight(files, 4, (f) => kuv.parse(f.text, options)));
   }
-  const [peerSeq, peerPar, ...ours] = await measureAll(files, rounds, passes);
+  const [peerSeq, peerPar, peerSeqTree, peerParTree, ...ours] = await measureAll(files, rounds, passes);
   console.log(`peer parseSync sequential: ${peerSeq.toFixed(1)} MB/s; parse 4 in flight: ${peerPar.toFixed(1)} MB/s`);
+  console.log(`peer with \`program\` read: parseSync sequential: ${peerSeqTree.toFixed(1)} MB/s; ` +
+              `parse 4 in flight: ${peerParTree.toFixed(1)} MB/s`);
 
   // The large and the medium file of the memory figures. Results of ASCII
   // text reach JavaScript without a copy, others are copied: the large file
@@ -146,8 +153,10 @@ async function main(addons) {
   addons.forEach((addon, i) => {
     const [seq, par] = ours.slice(2 * i, 2 * i + 2);
     console.log(`\n${addon}`);
-    console.log(`  parse sequential:  ${seq.toFixed(1)} MB/s (${(seq / peerSeq).toFixed(2)}x the peer's parseSync)`);
-    console.log(`  parse 4 in flight: ${par.toFixed(1)} MB/s (${(par / peerPar).toFixed(2)}x the peer's 4 in flight)`);
+    console.log(`  parse sequential:  ${seq.toFixed(1)} MB/s (${(seq / peerSeq).toFixed(2)}x the peer's parseSync, ` +
+                `${(seq / peerSeqTree).toFixed(2)}x with \`program\` read)`);
+    console.log(`  parse 4 in flight: ${par.toFixed(1)} MB/s (${(par / peerPar).toFixed(2)}x the peer's 4 in flight, ` +
+                `${(par / peerParTree).toFixed(2)}x with \`program\` read)`);
     for (const [kind, file] of Object.entries(bigFiles)) {
       const peak = child(addon, 'peak', file);
       console.log(`  peak RSS, one parse of ${(peak.source / MB).toFixed(1)} MB (${kind}): ${(peak.peak / MB).toFixed(0)} MB ` +
