@@ -27,7 +27,7 @@ struct ResultScratch {
 // request while the host may still hold the string). A larger result is
 // written into memory of its own and handed over as it is, rather than kept
 // or copied.
-constexpr size_t kKeptResultBytes = size_t{32} << 20;
+constexpr size_t kKeptResultBytes = size_t{8} << 20;
 
 std::string write_json(const kuv_ast::Module& module, size_t source_bytes) {
   thread_local ResultScratch scratch;
