@@ -1,7 +1,8 @@
 'use strict';
 // Throughput and memory of `parse` from Node, on real TypeScript rewritten to
 // the dialect (bench/corpus.js builds it in the cache folder), file by file,
-// beside a peer parser that returns its tree as JSON text.
+// beside a peer parser (measured as it returns, and with its tree read into
+// JavaScript).
 //
 //   node bench/node_parse_bench.js [addon.node ...]
 //
@@ -10,6 +11,7 @@
 //   sequential    one call at a time, every file of the corpus
 //   4 in flight   four calls outstanding at all times
 //   peak memory   peak RSS of a fresh process that parses one 6.5 MB file
+//                 (of ASCII sources only, and of all sources)
 //   growth        RSS growth from the 100th to the 1,000th parse of a 300 KB file
 const fs = require('node:fs');
 const path = require('node:path');
