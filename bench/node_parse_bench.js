@@ -1,34 +1,182 @@
 'use strict';
-// Throughput of `parse` from Node: source text in, JSON text out, on a
-// multi-megabyte dialect module generated from the example file.
+// Throughput and memory of `parse` from Node, on real TypeScript rewritten to
+// the dialect (bench/corpus.js builds it in the cache folder), file by file,
+// beside a peer parser (measured as it returns, and with its tree read into
+// JavaScript).
+//
+//   node bench/node_parse_bench.js [addon.node ...]
+//
+// Each add-on given (default: the package's own) is measured in the same
+// run, so that a change can be compared with what it replaces. Figures:
+//   sequential    one call at a time, every file of the corpus
+//   4 in flight   four calls outstanding at all times
+//   peak memory   peak RSS of a fresh process that parses one 6.5 MB file
+//                 (of ASCII sources only, and of all sources)
+//   growth        RSS growth from the 100th to the 1,000th parse of a 300 KB file
 const fs = require('node:fs');
 const path = require('node:path');
+const { spawnSync } = require('node:child_process');
+const corpus = require('./corpus');
 
 const root = path.resolve(__dirname, '..');
-const kuv = require(root);
-const example = fs.readFileSync(path.join(root, 'examples', 'hello.kuv'), 'utf8')
-  .split('\n').filter((line) => !line.startsWith('import ')).join('\n');
-
-// Copies of the example with their names made unique.
-let source = '';
-for (let i = 0; source.length < 4 << 20; i++) {
-  source += example.replace(/\b(Level|Greeting|Callback|Greeter|makeGreeter|names|Logger)\b/g, `$1${i}`);
-}
 const options = Buffer.from('{}');
+const MB = 1e6;
 
-(async () => {
-  await kuv.parse(source, options);  // warm-up
-  const runs = 5;
-  let best = Infinity, outBytes = 0;
-  for (let i = 0; i < runs; i++) {
-    const start = process.hrtime.bigint();
-    const json = await kuv.parse(source, options);
-    const seconds = Number(process.hrtime.bigint() - start) / 1e9;
-    best = Math.min(best, seconds);
-    outBytes = json.length;
+function loadCorpus() {
+  let files = corpus.corpusFiles();
+  if (!files) return null;
+  return files.map((file) => ({ file, text: fs.readFileSync(file, 'utf8') }));
+}
+
+async function inFlight(files, width, call) {
+  let next = 0;
+  const worker = async () => {
+    while (next < files.length) {
+      const f = files[next++];
+      await call(f);
+    }
+  };
+  await Promise.all(Array.from({ length: width }, worker));
+}
+
+// Best throughput of each pass over `rounds` rounds, after one warm-up
+// pass each. The passes take turns within a round, so that a machine whose
+// load changes over the run slows them alike.
+async function measureAll(files, rounds, passes) {
+  const bytes = files.reduce((n, f) => n + Buffer.byteLength(f.text), 0);
+  const best = passes.map(() => Infinity);
+  for (const pass of passes) await pass();
+  for (let i = 0; i < rounds; i++) {
+    for (let k = 0; k < passes.length; k++) {
+      const start = process.hrtime.bigint();
+      await passes[k]();
+      best[k] = Math.min(best[k], Number(process.hrtime.bigint() - start) / 1e9);
+    }
   }
-  const mb = source.length / (1 << 20);
-  console.log(`parse from Node: ${mb.toFixed(2)} MB source -> ${(outBytes / (1 << 20)).toFixed(2)} MB JSON, ` +
-              `best of ${runs}: ${(best * 1000).toFixed(1)} ms, ${(mb / best).toFixed(1)} MB/s, ` +
-              `peak RSS ${(process.resourceUsage().maxRSS / 1024).toFixed(0)} MB`);
-})().catch((error) => { console.error(error.message); process.exitCode = 1; });
+  return best.map((seconds) => bytes / MB / seconds);
+}
+
+// A single large file: corpus files one after another until the text
+// reaches the size.
+function bigSource(files, size) {
+  let text = '';
+  for (let i = 0; text.length < size; i++) text += files[i % files.length].text + '\n';
+  return text;
+}
+
+// Runs a measurement in a fresh process (peak RSS is per process).
+function child(addon, what, arg) {
+  const run = spawnSync(process.execPath, ['--expose-gc', __filename, '--child', what, addon, arg],
+    { encoding: 'utf8', maxBuffer: 1 << 20 });
+  if (run.status !== 0) throw new Error(`${what} failed: ${run.stderr}`);
+  return JSON.parse(run.stdout);
+}
+
+// The process's peak RSS. Not getrusage's figure: a spawned child's starts
+// from its parent's peak.
+function highWaterRss() {
+  const status = fs.readFileSync('/proc/self/status', 'utf8');
+  return Number(/^VmHWM:\s+(\d+) kB$/m.exec(status)[1]) * 1024;
+}
+
+async function childMain(what, addon, arg) {
+  const kuv = require(addon);
+  if (what === 'peak') {
+    const text = fs.readFileSync(arg, 'utf8');
+    await kuv.parse('1;', options);
+    const before = process.memoryUsage().rss;
+    const json = await kuv.parse(text, options);
+    const peak = highWaterRss();
+    process.stdout.write(JSON.stringify({ source: Buffer.byteLength(text), json: json.length, before, peak }));
+  } else if (what === 'growth') {
+    const text = fs.readFileSync(arg, 'utf8');
+    const rss = [];
+    let first = '';
+    let last = '';
+    for (let i = 1; i <= 1000; i++) {
+      const json = await kuv.parse(text, options);
+      if (i === 1) first = json.slice(0, 200);
+      last = json.slice(0, 200);
+      if (i % 100 === 0) {
+        globalThis.gc();
+        rss.push(process.memoryUsage().rss);
+      }
+    }
+    process.stdout.write(JSON.stringify({ source: Buffer.byteLength(text), rss, samePositions: first === last }));
+  }
+}
+
+async function main(addons) {
+  const files = loadCorpus();
+  if (!files) {
+    console.error('no corpus: run `node bench/corpus.js` first');
+    process.exitCode = 1;
+    return;
+  }
+  corpus.ensurePeer();
+  const oxc = require(path.join(corpus.peerDir, 'node_modules', 'oxc-parser'));
+  const bytes = files.reduce((n, f) => n + Buffer.byteLength(f.text), 0);
+  const summary = JSON.parse(fs.readFileSync(path.join(corpus.corpusDir, 'summary.json'), 'utf8'));
+  const skipped = summary.reduce((n, s) => n + s.skipped, 0);
+  console.log(`corpus: ${files.length} files, ${(bytes / MB).toFixed(2)} MB ` +
+              `(${summary.map((s) => s.package).join(', ')}); ${skipped} files skipped by the rewrite`);
+  const rounds = 5;
+  const kuvs = addons.map((addon) => require(addon));
+  // The peer's result keeps its tree on the native side until `program` is
+  // read; reading it brings the whole tree into JavaScript. The figures
+  // bracket ours, which hands JavaScript the tree's whole JSON text.
+  const passes = [
+    async () => { for (const f of files) oxc.parseSync(f.file, f.text); },
+    () => inFlight(files, 4, (f) => oxc.parse(f.file, f.text)),
+    async () => { for (const f of files) void oxc.parseSync(f.file, f.text).program; },
+    () => inFlight(files, 4, async (f) => void (await oxc.parse(f.file, f.text)).program),
+  ];
+  for (const kuv of kuvs) {
+    passes.push(async () => { for (const f of files) await kuv.parse(f.text, options); });
+    passes.push(() => inFlight(files, 4, (f) => kuv.parse(f.text, options)));
+  }
+  const [peerSeq, peerPar, peerSeqTree, peerParTree, ...ours] = await measureAll(files, rounds, passes);
+  console.log(`peer parseSync sequential: ${peerSeq.toFixed(1)} MB/s; parse 4 in flight: ${peerPar.toFixed(1)} MB/s`);
+  console.log(`peer with \`program\` read: parseSync sequential: ${peerSeqTree.toFixed(1)} MB/s; ` +
+              `parse 4 in flight: ${peerParTree.toFixed(1)} MB/s`);
+
+  // The large and the medium file of the memory figures. Results of ASCII
+  // text reach JavaScript without a copy, others are copied: the large file
+  // is measured both ways.
+  const tmp = path.join(corpus.benchDir, 'tmp');
+  fs.mkdirSync(tmp, { recursive: true });
+  const ascii = files.filter((f) => !/[^\x00-\x7f]/.test(f.text));
+  const bigFiles = { ascii: path.join(tmp, 'big-ascii.ts'), mixed: path.join(tmp, 'big.ts') };
+  fs.writeFileSync(bigFiles.ascii, bigSource(ascii, 6.5 * MB));
+  fs.writeFileSync(bigFiles.mixed, bigSource(files, 6.5 * MB));
+  const medium = path.join(tmp, 'medium.ts');
+  fs.writeFileSync(medium, bigSource(files, 0.3 * MB));
+
+  addons.forEach((addon, i) => {
+    const [seq, par] = ours.slice(2 * i, 2 * i + 2);
+    console.log(`\n${addon}`);
+    console.log(`  parse sequential:  ${seq.toFixed(1)} MB/s (${(seq / peerSeq).toFixed(2)}x the peer's parseSync, ` +
+                `${(seq / peerSeqTree).toFixed(2)}x with \`program\` read)`);
+    console.log(`  parse 4 in flight: ${par.toFixed(1)} MB/s (${(par / peerPar).toFixed(2)}x the peer's 4 in flight, ` +
+                `${(par / peerParTree).toFixed(2)}x with \`program\` read)`);
+    for (const [kind, file] of Object.entries(bigFiles)) {
+      const peak = child(addon, 'peak', file);
+      console.log(`  peak RSS, one parse of ${(peak.source / MB).toFixed(1)} MB (${kind}): ${(peak.peak / MB).toFixed(0)} MB ` +
+                  `(${(peak.peak / peak.source).toFixed(1)}x the source; ${(peak.before / MB).toFixed(0)} MB before the parse)`);
+    }
+    const growth = child(addon, 'growth', medium);
+    const mb = growth.rss.map((r) => (r / MB).toFixed(0));
+    console.log(`  RSS every 100 parses of ${(growth.source / MB).toFixed(2)} MB: ${mb.join(' ')} MB; ` +
+                `growth after the first 100: ${((growth.rss[9] - growth.rss[0]) / MB).toFixed(1)} MB; ` +
+                `positions ${growth.samePositions ? 'repeat' : 'grow'}`);
+  });
+}
+
+if (process.argv[2] === '--child') {
+  childMain(process.argv[3], process.argv[4], process.argv[5])
+    .catch((error) => { console.error(error.message); process.exitCode = 1; });
+} else {
+  const addons = process.argv.slice(2).map((a) => path.resolve(a));
+  if (addons.length === 0) addons.push(path.join(root, 'build', 'kuv_binding_node.node'));
+  main(addons).catch((error) => { console.error(error.message); process.exitCode = 1; });
+}

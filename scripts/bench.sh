@@ -19,4 +19,5 @@ for bench in "${benches[@]}"; do
 done
 
 printf '\n== parse from Node\n'
+node "$root/bench/corpus.js"
 node "$root/bench/node_parse_bench.js"

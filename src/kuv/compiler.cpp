@@ -28,4 +28,27 @@ Result<kuv_ast::Module> Compiler::parse(const kuv_common::SourceFileEntry& file,
   return std::move(*module);
 }
 
+RequestFiles::~RequestFiles() {
+  for (const auto& file : files_) {
+    // Comments first: once the range is free, another request may file its
+    // own comments at the same positions.
+    compiler_.comments().remove_range(file->start_pos(), file->end_pos());
+    compiler_.source_registry()->release(file);
+  }
+}
+
+kuv::Result<kuv_common::SourceFile> RequestFiles::keep(kuv::Result<kuv_common::SourceFile> file) {
+  if (file) files_.push_back(*file);
+  return file;
+}
+
+kuv::Result<kuv_common::SourceFile> RequestFiles::add_file(kuv_common::FileName name,
+                                                           kuv_common::SharedStr text) {
+  return keep(compiler_.source_registry()->add_file(std::move(name), std::move(text)));
+}
+
+kuv::Result<kuv_common::SourceFile> RequestFiles::load_file(std::string_view path) {
+  return keep(compiler_.source_registry()->load_file(path));
+}
+
 }  // namespace kuv

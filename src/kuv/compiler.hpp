@@ -5,6 +5,8 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "kuv_ast/ast.hpp"
 #include "kuv_common/comment_store.hpp"
@@ -42,6 +44,30 @@ class Compiler {
   kuv_common::HygieneGlobals globals_;
   std::shared_ptr<kuv_common::SourceRegistry> source_registry_;
   kuv_common::CommentStore comments_;
+};
+
+// The files one request registers in a compiler's registry. When the
+// request ends they are released, with the comments collected at their
+// positions, and their positions go to later requests: so the registry, the
+// comment store and the positions stay bounded for a host that lives long.
+// Requests running at the same time never share positions: only the ranges
+// of ended requests are given again.
+class RequestFiles {
+ public:
+  explicit RequestFiles(Compiler& compiler) : compiler_(compiler) {}
+  RequestFiles(const RequestFiles&) = delete;
+  RequestFiles& operator=(const RequestFiles&) = delete;
+  ~RequestFiles();
+
+  kuv::Result<kuv_common::SourceFile> add_file(kuv_common::FileName name,
+                                               kuv_common::SharedStr text);
+  kuv::Result<kuv_common::SourceFile> load_file(std::string_view path);
+
+ private:
+  kuv::Result<kuv_common::SourceFile> keep(kuv::Result<kuv_common::SourceFile> file);
+
+  Compiler& compiler_;
+  std::vector<kuv_common::SourceFile> files_;
 };
 
 }  // namespace kuv

@@ -8,6 +8,20 @@
 #include <cstddef>
 #include <new>
 
+// The allocator's settings for request work on long-lived threads, chosen by
+// measuring the node benchmark (bench/node_parse_bench.js) and 1,000 parses
+// without forced collections:
+// - four arenas, one for each of the host's usual four worker threads'
+//   companions, instead of four per processor: every arena keeps pages of
+//   its own, and the threads are few and long-lived;
+// - freed pages stay for about a second and are then given back at once:
+//   the next request reuses them without touching new pages (giving them
+//   back at once cost about a third of the throughput with four requests
+//   in flight), and an idle host does not keep them (the default ten
+//   seconds kept some 30 to 50 MB more).
+// KUVJE_MALLOC_CONF in the environment overrides them.
+const char* kuvje_malloc_conf = "narenas:4,dirty_decay_ms:1000,muzzy_decay_ms:0";
+
 namespace {
 
 // jemalloc's *allocx functions do not accept a size of zero; C++ asks for a

@@ -13,6 +13,46 @@
 namespace kuv_binding_node {
 namespace {
 
+// What the work thread keeps between requests for writing results: its
+// buffer, so that its pages are not touched for the first time by every
+// request, and how large the last result was for its source, so that the
+// buffer is sized right the first time.
+struct ResultScratch {
+  std::string buffer;
+  double bytes_per_source_byte = 16;
+};
+
+// Results up to this size are written into the kept buffer and copied out
+// (the host gets memory of its own: the buffer is written again by the next
+// request while the host may still hold the string). A larger result is
+// written into memory of its own and handed over as it is, rather than kept
+// or copied.
+constexpr size_t kKeptResultBytes = size_t{8} << 20;
+
+std::string write_json(const kuv_ast::Module& module, size_t source_bytes) {
+  thread_local ResultScratch scratch;
+  size_t expected = static_cast<size_t>(static_cast<double>(source_bytes) *
+                                        scratch.bytes_per_source_byte * 1.125) +
+                    256;
+  std::string json;
+  if (expected <= kKeptResultBytes) {
+    scratch.buffer.clear();
+    scratch.buffer.reserve(expected);
+    kuv_ast::serialize(module, scratch.buffer);
+    json.assign(scratch.buffer);
+    // One result far above the usual ones does not stay resident.
+    if (scratch.buffer.capacity() > kKeptResultBytes) std::string().swap(scratch.buffer);
+  } else {
+    json.reserve(expected);
+    kuv_ast::serialize(module, json);
+  }
+  if (source_bytes >= 1024) {
+    scratch.bytes_per_source_byte =
+        std::clamp(static_cast<double>(json.size()) / static_cast<double>(source_bytes), 1.0, 64.0);
+  }
+  return json;
+}
+
 TaskOutcome compute_parse(kuv::Compiler& compiler, const std::string& src,
                           const std::string& options_text) {
   auto options = kuv::read_parse_options(options_text);
@@ -21,7 +61,9 @@ TaskOutcome compute_parse(kuv::Compiler& compiler, const std::string& src,
 
   auto name = options->filename ? kuv_common::FileName::real(*options->filename)
                                 : kuv_common::FileName::anon();
-  auto file = compiler.source_registry()->add_file(std::move(name), kuv_common::SharedStr(src));
+  // The file and its comments are released when this request ends.
+  kuv::RequestFiles files(compiler);
+  auto file = files.add_file(std::move(name), kuv_common::SharedStr(src));
   if (!file) return TaskOutcome::failure(Status::GenericFailure, file.error().render());
 
   kuv_common::CommentStore* comments = options->comments ? &compiler.comments() : nullptr;
@@ -34,12 +76,7 @@ TaskOutcome compute_parse(kuv::Compiler& compiler, const std::string& src,
                                         return compiler.parse(**file, handler, comments, flags);
                                       });
   if (!module) return TaskOutcome::failure(Status::GenericFailure, module.error().render());
-  // The tree's JSON is typically fifteen to twenty-five times the size of
-  // its source: room made up front saves the copies of a growing buffer.
-  std::string json;
-  json.reserve(std::min<size_t>(src.size(), size_t{64} << 20) * 20 + 256);
-  kuv_ast::serialize(*module, json);
-  return TaskOutcome::success(std::move(json));
+  return TaskOutcome::success(write_json(*module, src.size()));
 }
 
 napi_value parse(napi_env env, napi_callback_info info) {

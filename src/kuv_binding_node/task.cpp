@@ -1,12 +1,20 @@
 #include "kuv_binding_node/task.hpp"
 
+#include <dlfcn.h>
+#include <jemalloc/jemalloc.h>
 #include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <new>
 
 #include "kuv_common/failure.hpp"
+#include "kuv_common/source_registry.hpp"
+#include "kuv_common/utf8.hpp"
 
 namespace kuv_binding_node {
 
@@ -33,15 +41,138 @@ TaskOutcome run_guarded(TaskWork& fn) {
   }
 }
 
-struct StackCall {
-  TaskWork* fn;
-  TaskOutcome outcome;
+// A long-lived thread with a large stack that runs the request work of one
+// host worker thread: the host's worker hands a job over and waits for it.
+// Made on that worker's first request and reused by all later ones, so
+// stacks, allocator caches and buffers stay warm, and no thread is created
+// per request. The host's pool is small and fixed, so are the companions.
+class Companion {
+ public:
+  // None when no thread can be had (the work then runs on the caller).
+  static Companion* for_this_thread();
+
+  TaskOutcome run(TaskWork& fn) {
+    {
+      std::lock_guard lock(mutex_);
+      job_ = &fn;
+    }
+    wake_.notify_one();
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return job_ == nullptr; });
+    return std::move(outcome_);
+  }
+
+ private:
+  // Stack pages below this depth that a deep request touched are given back
+  // after it: the usual request stays far above it.
+  static constexpr size_t kKeptStack = size_t{4} << 20;
+
+  static void* entry(void* self) {
+    static_cast<Companion*>(self)->loop();
+    return nullptr;
+  }
+
+  [[noreturn]] void loop() {
+    const uint64_t* allocated = allocated_counter();
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return job_ != nullptr; });
+      TaskWork* fn = job_;
+      lock.unlock();
+      const uint64_t before = allocated ? *allocated : 0;
+      TaskOutcome outcome = run_guarded(*fn);
+      trim_stack();
+      if (allocated && *allocated - before >= kPurgeAfterBytes) purge_arena();
+      lock.lock();
+      outcome_ = std::move(outcome);
+      job_ = nullptr;
+      done_.notify_one();
+    }
+  }
+
+  // After a request that allocated this much (a syntax tree of megabytes of
+  // source), the pages it freed are given back at once instead of after
+  // the allocator's usual delay: the host is about to build the result's
+  // string, and a peak of both would double the request's memory. Reusing
+  // them would have saved little next to such a request's own work.
+  static constexpr uint64_t kPurgeAfterBytes = uint64_t{64} << 20;
+
+  // The allocator's count of bytes this thread allocated; none when it
+  // keeps no count.
+  static const uint64_t* allocated_counter() {
+    uint64_t* counter = nullptr;
+    size_t size = sizeof counter;
+    if (kuvje_mallctl("thread.allocatedp", &counter, &size, nullptr, 0) != 0) return nullptr;
+    return counter;
+  }
+
+  static void purge_arena() {
+    unsigned arena = 0;
+    size_t size = sizeof arena;
+    if (kuvje_mallctl("thread.arena", &arena, &size, nullptr, 0) != 0) return;
+    std::string name = "arena." + std::to_string(arena) + ".purge";
+    kuvje_mallctl(name.c_str(), nullptr, nullptr, nullptr, 0);
+  }
+
+  // Returns the pages of a deep request's stack to the system, so that one
+  // deeply nested input does not keep its stack resident for the life of
+  // the process.
+  void trim_stack() {
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    char* low = stack_ + page;  // above the guard page
+    char* keep = stack_ + stack_size_ - kKeptStack;
+    unsigned char resident = 0;
+    if (::mincore(keep - page, page, &resident) == 0 && (resident & 1)) {
+      ::madvise(low, static_cast<size_t>(keep - low), MADV_DONTNEED);
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  TaskWork* job_ = nullptr;  // guarded by mutex_
+  TaskOutcome outcome_;      // guarded by mutex_
+  char* stack_ = nullptr;
+  size_t stack_size_ = 0;
 };
 
-void* stack_entry(void* arg) {
-  auto* call = static_cast<StackCall*>(arg);
-  call->outcome = run_guarded(*call->fn);
-  return nullptr;
+Companion* Companion::for_this_thread() {
+  // The host's worker threads live as long as the process; so does each
+  // one's companion (it never exits and is never freed).
+  thread_local Companion* companion = nullptr;
+  thread_local bool unavailable = false;
+  if (companion || unavailable) return companion;
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  // The lowest page is a guard: an overflow faults instead of running into
+  // other memory. Pages are committed only when touched.
+  void* stack = ::mmap(nullptr, kWorkStackSize, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+  if (stack == MAP_FAILED) {
+    unavailable = true;
+    return nullptr;
+  }
+  ::mprotect(stack, page, PROT_NONE);
+  auto* made = new Companion;
+  made->stack_ = static_cast<char*>(stack);
+  made->stack_size_ = kWorkStackSize;
+  pthread_attr_t attr;
+  pthread_t thread;
+  bool started = false;
+  if (pthread_attr_init(&attr) == 0) {
+    if (pthread_attr_setstack(&attr, stack, kWorkStackSize) == 0 &&
+        pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED) == 0 &&
+        pthread_create(&thread, &attr, entry, made) == 0) {
+      started = true;
+    }
+    pthread_attr_destroy(&attr);
+  }
+  if (!started) {
+    delete made;
+    ::munmap(stack, kWorkStackSize);
+    unavailable = true;
+    return nullptr;
+  }
+  companion = made;
+  return companion;
 }
 
 struct Task;
@@ -66,8 +197,20 @@ struct Task {
   ListenerCell* cell = nullptr;  // owned by the listener function
   TaskWork compute;
   TaskOutcome outcome;
+  // A successful outcome as prepare_result left it.
+  size_t result_bytes = 0;
+  bool ascii = false;
+  std::u16string wide;  // the text, when it was made UTF-16
   bool settled = false;
 };
+
+void clear_pending_exception(napi_env env) {
+  bool pending = false;
+  if (napi_is_exception_pending(env, &pending) == napi_ok && pending) {
+    napi_value ignored;
+    napi_get_and_clear_last_exception(env, &ignored);
+  }
+}
 
 // A JavaScript string of the text, or null when the host cannot make one (a
 // text longer than its longest string); the failure leaves nothing pending.
@@ -75,12 +218,134 @@ napi_value make_string(napi_env env, std::string_view text) {
   napi_value value = nullptr;
   // Counted text: a text holding NUL characters arrives whole.
   if (napi_create_string_utf8(env, text.data(), text.size(), &value) == napi_ok) return value;
-  bool pending = false;
-  if (napi_is_exception_pending(env, &pending) == napi_ok && pending) {
-    napi_value ignored;
-    napi_get_and_clear_last_exception(env, &ignored);
-  }
+  clear_pending_exception(env);
   return nullptr;
+}
+
+// Node-API's external strings, where the host has them: V8 then reads the
+// text where it lies instead of copying it on the JavaScript thread. Looked
+// up at run time, so that a host without them still loads us.
+template <typename Char>
+using ExternalFn = napi_status (*)(napi_env, Char*, size_t, napi_finalize, void*, napi_value*,
+                                   bool*);
+
+template <typename Char>
+ExternalFn<Char> external_fn() {
+  static const auto fn = reinterpret_cast<ExternalFn<Char>>(
+      ::dlsym(RTLD_DEFAULT, sizeof(Char) == 1 ? "node_api_create_external_string_latin1"
+                                              : "node_api_create_external_string_utf16"));
+  return fn;
+}
+
+// Shorter texts are cheaper to copy than to track. Longer ones than V8's
+// longest string go the copying way, which reports the failure.
+constexpr size_t kExternalMinUnits = 4096;
+constexpr size_t kExternalMaxUnits = (size_t{1} << 29) - 24;
+
+// The text of an external string. The host's collector does not see the
+// memory behind such a string, so it is reported as external memory while
+// the string lives: without that, a host that drops many results would not
+// collect them until its own heap filled, and memory would grow without bound.
+template <typename Char>
+struct ExternalText {
+  std::basic_string<Char> text;
+  bool counted = false;
+  int64_t bytes() const { return static_cast<int64_t>(text.size() * sizeof(Char)); }
+};
+
+// Runs when the host collects the string (or tears its heap down). The host
+// passes the characters as the data and our hint, the owner, as the hint.
+template <typename Char>
+void free_text(napi_env env, void*, void* hint) {
+  auto* owned = static_cast<ExternalText<Char>*>(hint);
+  if (owned->counted) {
+    int64_t total = 0;
+    napi_adjust_external_memory(env, -owned->bytes(), &total);
+  }
+  delete owned;
+}
+
+// Hands the text over to an external string: its memory then belongs to the
+// host's string and is freed (by our allocator, which made it) when
+// JavaScript drops the string. Null, with the text left in place and nothing
+// pending, when the host does not take it.
+template <typename Char>
+napi_value make_external(napi_env env, std::basic_string<Char>& text) {
+  ExternalFn<Char> external = external_fn<Char>();
+  if (!external || text.size() < kExternalMinUnits || text.size() > kExternalMaxUnits) {
+    return nullptr;
+  }
+  auto* owned = new ExternalText<Char>{std::move(text)};
+  napi_value value = nullptr;
+  bool copied = false;
+  if (external(env, owned->text.data(), owned->text.size(), free_text<Char>, owned, &value,
+               &copied) == napi_ok) {
+    // A host that copied after all has already run the finalizer.
+    if (!copied) {
+      owned->counted = true;
+      int64_t total = 0;
+      napi_adjust_external_memory(env, owned->bytes(), &total);
+    }
+    return value;
+  }
+  text = std::move(owned->text);
+  delete owned;
+  clear_pending_exception(env);
+  return nullptr;
+}
+
+// UTF-16 of well-formed UTF-8.
+std::u16string utf16_of(std::string_view text) {
+  size_t units = 0;
+  for (unsigned char c : text) {
+    // A character's first byte counts one unit; four-byte ones count two.
+    if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
+  }
+  std::u16string out;
+  out.reserve(units);
+  for (size_t i = 0; i < text.size();) {
+    const char32_t c = kuv_common::next_code_point(text, i);
+    if (c >= 0x10000) {
+      out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
+    }
+  }
+  return out;
+}
+
+// Readies a successful result on the worker, off the JavaScript thread: an
+// ASCII text is handed over as it is; other well-formed text becomes the
+// UTF-16 that the host would otherwise decode it into on its own thread.
+void prepare_result(Task& task) {
+  std::string& text = task.outcome.text;
+  task.result_bytes = text.size();
+  task.ascii = kuv_common::is_ascii(text);
+  if (!task.ascii && text.size() >= kExternalMinUnits && external_fn<char16_t>() &&
+      kuv_common::is_valid_utf8(text)) {
+    task.wide = utf16_of(text);
+    std::string().swap(text);
+  }
+}
+
+// The result as a JavaScript string: handed over where the host takes it,
+// else copied. Null when the host cannot make the string; nothing is left
+// pending.
+napi_value make_result_string(napi_env env, Task& task) {
+  if (!task.wide.empty()) {
+    if (napi_value value = make_external(env, task.wide)) return value;
+    napi_value value = nullptr;
+    if (napi_create_string_utf16(env, task.wide.data(), task.wide.size(), &value) == napi_ok) {
+      return value;
+    }
+    clear_pending_exception(env);
+    return nullptr;
+  }
+  if (task.ascii) {
+    if (napi_value value = make_external(env, task.outcome.text)) return value;
+  }
+  return make_string(env, task.outcome.text);
 }
 
 // How much of a message too long for the host is delivered.
@@ -106,15 +371,16 @@ napi_value make_error(napi_env env, Status status, std::string_view message) {
   return error;
 }
 
+// A successful outcome is the task's own, readied by prepare_result.
 void settle(Task& task, const TaskOutcome& outcome) {
   if (task.settled) return;
   task.settled = true;
   if (outcome.ok) {
-    if (napi_value text = make_string(task.env, outcome.text)) {
+    if (napi_value text = make_result_string(task.env, task)) {
       napi_resolve_deferred(task.env, task.deferred, text);
       return;
     }
-    std::string message = "the result (" + std::to_string(outcome.text.size()) +
+    std::string message = "the result (" + std::to_string(task.result_bytes) +
                           " bytes) is too long for a JavaScript string";
     napi_reject_deferred(task.env, task.deferred,
                          make_error(task.env, Status::GenericFailure, message));
@@ -140,11 +406,7 @@ void release(Task* task) {
     napi_get_reference_value(env, task->listener, &listener);
     if (signal && listener) call_signal_method(env, signal, "removeEventListener", listener);
     // A throwing removeEventListener must not leak into the host.
-    bool pending = false;
-    if (napi_is_exception_pending(env, &pending) == napi_ok && pending) {
-      napi_value ignored;
-      napi_get_and_clear_last_exception(env, &ignored);
-    }
+    clear_pending_exception(env);
   }
   if (task->cell) task->cell->task = nullptr;
   if (task->signal) napi_delete_reference(env, task->signal);
@@ -155,7 +417,8 @@ void release(Task* task) {
 
 void execute(napi_env, void* data) {
   auto* task = static_cast<Task*>(data);
-  task->outcome = run_with_stack(kWorkStackSize, task->compute);
+  task->outcome = run_on_work_stack(task->compute);
+  if (task->outcome.ok) prepare_result(*task);
 }
 
 void complete(napi_env, napi_status status, void* data) {
@@ -198,21 +461,9 @@ bool signal_aborted(napi_env env, napi_value signal) {
 
 }  // namespace
 
-TaskOutcome run_with_stack(size_t size, TaskWork& fn) {
-  StackCall call{&fn, {}};
-  pthread_attr_t attr;
-  pthread_t thread;
-  bool started = false;
-  if (pthread_attr_init(&attr) == 0) {
-    if (pthread_attr_setstacksize(&attr, size) == 0 &&
-        pthread_create(&thread, &attr, stack_entry, &call) == 0) {
-      started = true;
-    }
-    pthread_attr_destroy(&attr);
-  }
-  if (!started) return run_guarded(fn);  // no thread to be had: run here
-  pthread_join(thread, nullptr);
-  return std::move(call.outcome);
+TaskOutcome run_on_work_stack(TaskWork& fn) {
+  if (Companion* companion = Companion::for_this_thread()) return companion->run(fn);
+  return run_guarded(fn);  // no thread to be had: run here
 }
 
 napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value signal) {

@@ -48,9 +48,11 @@ napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value 
 // nesting limit whatever the worker pool's own stack size is.
 inline constexpr size_t kWorkStackSize = 256u << 20;
 
-// Runs `fn` to completion on a thread with a stack of `size` bytes. An
-// exception escaping `fn` becomes a failed outcome.
-TaskOutcome run_with_stack(size_t size, TaskWork& fn);
+// Runs `fn` to completion on the calling worker thread's companion: a
+// long-lived thread with a stack of kWorkStackSize bytes, made on the
+// worker's first request and reused afterwards. An exception escaping `fn`
+// becomes a failed outcome.
+TaskOutcome run_on_work_stack(TaskWork& fn);
 
 // Argument conversion for the call entries. Each throws a JavaScript error
 // and returns none when the value is not of the expected type.

@@ -41,6 +41,23 @@ bool CommentStore::Side::has(BytePosition pos) const {
   return it != shard.map.end() && !it->second.empty();
 }
 
+void CommentStore::Side::remove_range(BytePosition lo, BytePosition hi) {
+  for (Shard& shard : shards) {
+    std::lock_guard lock(shard.mutex);
+    std::erase_if(shard.map,
+                  [&](const auto& entry) { return lo <= entry.first && entry.first <= hi; });
+  }
+}
+
+size_t CommentStore::Side::size() const {
+  size_t n = 0;
+  for (const Shard& shard : shards) {
+    std::lock_guard lock(shard.mutex);
+    n += shard.map.size();
+  }
+  return n;
+}
+
 void CommentStore::add_leading(BytePosition pos, SourceComment comment) {
   Comments one;
   one.push_back(std::move(comment));
@@ -67,6 +84,13 @@ Comments CommentStore::get_leading(BytePosition pos) const { return leading_.get
 Comments CommentStore::get_trailing(BytePosition pos) const { return trailing_.get(pos); }
 bool CommentStore::has_leading(BytePosition pos) const { return leading_.has(pos); }
 bool CommentStore::has_trailing(BytePosition pos) const { return trailing_.has(pos); }
+
+void CommentStore::remove_range(BytePosition lo, BytePosition hi) {
+  leading_.remove_range(lo, hi);
+  trailing_.remove_range(lo, hi);
+}
+
+size_t CommentStore::position_count() const { return leading_.size() + trailing_.size(); }
 
 void CommentStore::move_leading(BytePosition from, BytePosition to) {
   if (from == to) return;

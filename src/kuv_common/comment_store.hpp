@@ -54,6 +54,13 @@ class CommentStore {
   // Moves the leading comments of one position in front of those of another.
   void move_leading(BytePosition from, BytePosition to);
 
+  // Drops every comment filed at a position from `lo` to `hi` (both
+  // included): those of a file whose request has ended, before its
+  // positions go to another file.
+  void remove_range(BytePosition lo, BytePosition hi);
+  // Positions that hold comments, on either side.
+  size_t position_count() const;
+
  private:
   // Positions spread over shards, each with its own lock, so that requests
   // filing comments of different files rarely wait for each other.
@@ -73,6 +80,8 @@ class CommentStore {
     Comments take(BytePosition pos);
     Comments get(BytePosition pos) const;
     bool has(BytePosition pos) const;
+    void remove_range(BytePosition lo, BytePosition hi);
+    size_t size() const;
   };
   Side leading_;
   Side trailing_;

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 namespace kuv_common {
 
@@ -162,51 +162,61 @@ kuv::Result<std::string> FileLoader::read_file(std::string_view path) const {
 
 SourceRegistry::SourceRegistry(std::shared_ptr<const FileLoader> loader, uint32_t space_end)
     : loader_(loader ? std::move(loader) : std::make_shared<const FileLoader>()),
-      space_end_(std::min(space_end, kReservedStart)),
-      next_start_(1) {}
+      space_end_(std::min(space_end, kReservedStart)) {
+  // Position 0 is the dummy position.
+  if (space_end_ > 1) free_.emplace(1, space_end_);
+}
 
 std::shared_ptr<SourceRegistry> SourceRegistry::create(std::shared_ptr<const FileLoader> loader,
                                                        uint32_t space_end) {
   return std::make_shared<SourceRegistry>(std::move(loader), space_end);
 }
 
-SourceRegistry::~SourceRegistry() {
-  for (auto& chunk : chunks_) delete[] chunk.load(std::memory_order_acquire);
-}
-
-SourceFile& SourceRegistry::slot(size_t index) const {
-  // Chunk k covers indices [64 * (2^k - 1), 64 * (2^(k+1) - 1)).
-  size_t k = static_cast<size_t>(std::bit_width(index / kFirstChunk + 1)) - 1;
-  size_t base = kFirstChunk * ((size_t{1} << k) - 1);
-  return chunks_[k].load(std::memory_order_acquire)[index - base];
-}
+SourceRegistry::~SourceRegistry() = default;
 
 kuv::Result<SourceFile> SourceRegistry::add_file(FileName name, SharedStr text) {
   if (name.is_real() && is_reserved_file_name(name.text())) {
     return kuv::fail("cannot register \"" + name.text() +
                      "\": file names ending with \">\" are reserved for synthetic sources");
   }
-  std::lock_guard lock(add_mutex_);
-  uint64_t start = next_start_;
-  uint64_t end = start + text.size();  // the end-of-input position, owned too
-  if (end >= space_end_) {
+  const uint64_t need = uint64_t{text.size()} + 1;
+  std::unique_lock lock(mutex_);
+  auto range = std::find_if(free_.begin(), free_.end(),
+                            [&](const auto& r) { return r.second - r.first >= need; });
+  if (range == free_.end()) {
     return kuv::fail("cannot register \"" + name.text() + "\" (" + std::to_string(text.size()) +
                      " bytes): the source position space is exhausted");
   }
-  size_t index = count_.load(std::memory_order_relaxed);
-  size_t k = static_cast<size_t>(std::bit_width(index / kFirstChunk + 1)) - 1;
-  if (k >= kChunks) return kuv::fail("too many source files");
-  if (chunks_[k].load(std::memory_order_relaxed) == nullptr) {
-    chunks_[k].store(new SourceFile[kFirstChunk << k], std::memory_order_release);
-  }
+  const uint64_t start = range->first, end = range->second;
+  free_.erase(range);
+  if (start + need < end) free_.emplace(start + need, end);
   auto entry = std::make_shared<const SourceFileEntry>(std::move(name), std::move(text),
                                                        BytePosition(static_cast<uint32_t>(start)));
-  slot(index) = entry;
-  // One position of gap: the end position of this file is never the start
-  // of the next one.
-  next_start_ = end + 1;
-  count_.store(index + 1, std::memory_order_release);
+  files_.emplace(static_cast<uint32_t>(start), entry);
   return SourceFile(std::move(entry));
+}
+
+void SourceRegistry::release(const SourceFile& file) {
+  if (!file) return;
+  std::unique_lock lock(mutex_);
+  auto it = files_.find(file->start_pos().value);
+  if (it == files_.end() || it->second != file) return;
+  files_.erase(it);
+  uint64_t start = file->start_pos().value, end = uint64_t{file->end_pos().value} + 1;
+  // Joined with the free ranges on either side.
+  auto next = free_.lower_bound(start);
+  if (next != free_.end() && next->first == end) {
+    end = next->second;
+    next = free_.erase(next);
+  }
+  if (next != free_.begin()) {
+    auto prev = std::prev(next);
+    if (prev->second == start) {
+      prev->second = end;
+      return;
+    }
+  }
+  free_.emplace(start, end);
 }
 
 kuv::Result<SourceFile> SourceRegistry::load_file(std::string_view path) {
@@ -216,19 +226,12 @@ kuv::Result<SourceFile> SourceRegistry::load_file(std::string_view path) {
 }
 
 SourceFile SourceRegistry::lookup_file(BytePosition pos) const {
-  size_t n = count_.load(std::memory_order_acquire);
-  if (pos.value == 0 || n == 0) return nullptr;
+  if (pos.value == 0) return nullptr;
+  std::shared_lock lock(mutex_);
   // The last file that starts at or before the position.
-  size_t lo = 0, hi = n;
-  while (lo < hi) {
-    size_t mid = lo + (hi - lo) / 2;
-    if (slot(mid)->start_pos() <= pos)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  if (lo == 0) return nullptr;
-  const SourceFile& file = slot(lo - 1);
+  auto it = files_.upper_bound(pos.value);
+  if (it == files_.begin()) return nullptr;
+  const SourceFile& file = std::prev(it)->second;
   return file->contains(pos) ? file : nullptr;
 }
 
@@ -252,17 +255,23 @@ std::optional<std::string_view> SourceRegistry::span_to_snippet(SourceSpan span)
   return file->slice(span);
 }
 
+size_t SourceRegistry::file_count() const {
+  std::shared_lock lock(mutex_);
+  return files_.size();
+}
+
 std::vector<SourceFile> SourceRegistry::files() const {
-  size_t n = count_.load(std::memory_order_acquire);
+  std::shared_lock lock(mutex_);
   std::vector<SourceFile> out;
-  out.reserve(n);
-  for (size_t i = 0; i < n; ++i) out.push_back(slot(i));
+  out.reserve(files_.size());
+  for (const auto& [start, file] : files_) out.push_back(file);
   return out;
 }
 
 BytePosition SourceRegistry::next_start() const {
-  std::lock_guard lock(add_mutex_);
-  return BytePosition(static_cast<uint32_t>(std::min<uint64_t>(next_start_, UINT32_MAX)));
+  std::shared_lock lock(mutex_);
+  uint64_t start = free_.empty() ? space_end_ : free_.begin()->first;
+  return BytePosition(static_cast<uint32_t>(std::min<uint64_t>(start, UINT32_MAX)));
 }
 
 }  // namespace kuv_common

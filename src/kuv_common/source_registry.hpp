@@ -2,16 +2,22 @@
 // its own range of one 32-bit position space, so a BytePosition alone names
 // a file and an offset in it; tokens, nodes, diagnostics and source maps all
 // carry such positions. The registry is shared by all requests of a compiler
-// instance and is internally synchronized: files may be added from many
-// threads at once, and position lookups take no lock.
+// instance and is internally synchronized: files may be added, looked up and
+// released from many threads at once.
+//
+// A file is registered for as long as the request that added it needs its
+// positions. Releasing it gives its range back, and a later file may get
+// the same positions: so a host that lives for a whole build or editor
+// session keeps a bounded registry and bounded positions, however many
+// requests it serves. Ranges are given first-fit from the lowest position.
 #pragma once
 
-#include <array>
-#include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -152,15 +158,21 @@ class SourceRegistry {
   SourceRegistry& operator=(const SourceRegistry&) = delete;
   ~SourceRegistry();
 
-  // Registers a text under a name and gives it the next free range. Fails
-  // when the text no longer fits in the position space, or when a real file
-  // name is reserved.
+  // Registers a text under a name and gives it the lowest free range that
+  // holds it. Fails when the text no longer fits in the position space, or
+  // when a real file name is reserved.
   kuv::Result<SourceFile> add_file(FileName name, SharedStr text);
   kuv::Result<SourceFile> add_file(FileName name, std::string_view text) {
     return add_file(std::move(name), SharedStr(text));
   }
   // Reads a file through the loader and registers it under its path as given.
   kuv::Result<SourceFile> load_file(std::string_view path);
+  // Takes a file out of the registry and frees its range for later files.
+  // Its positions then no longer find it (they may find a later file), so
+  // only the owner of the file releases it, once nothing looks up its
+  // positions any more; holders of the entry keep its text and lines.
+  // Releasing a file that is not registered does nothing.
+  void release(const SourceFile& file);
 
   const FileLoader& loader() const { return *loader_; }
 
@@ -169,28 +181,25 @@ class SourceRegistry {
   SourceFile lookup_file(BytePosition pos) const;
   std::optional<SourceLocation> lookup(BytePosition pos) const;
   // The source text of a span that lies within one file. The view stays
-  // valid while the registry lives: files are never removed.
+  // valid while the file stays registered.
   std::optional<std::string_view> span_to_snippet(SourceSpan span) const;
 
-  size_t file_count() const { return count_.load(std::memory_order_acquire); }
-  // A snapshot of the files registered so far, in position order.
+  // The files registered now.
+  size_t file_count() const;
+  // A snapshot of the files registered now, in position order.
   std::vector<SourceFile> files() const;
-  // The first position that the next file would get.
+  // The first free position: where the next file goes when it fits there.
   BytePosition next_start() const;
 
  private:
-  // Entries live in chunks that never move, the k-th holding 64 << k slots,
-  // so readers can binary-search the published prefix without a lock.
-  static constexpr size_t kFirstChunk = 64;
-  static constexpr size_t kChunks = 27;
-  SourceFile& slot(size_t index) const;
-
   std::shared_ptr<const FileLoader> loader_;
   uint32_t space_end_;
-  mutable std::mutex add_mutex_;  // serializes position assignment and publication
-  uint64_t next_start_;           // guarded by add_mutex_
-  std::atomic<size_t> count_{0};
-  mutable std::array<std::atomic<SourceFile*>, kChunks> chunks_{};
+  mutable std::shared_mutex mutex_;
+  std::map<uint32_t, SourceFile> files_;  // by start position; guarded by mutex_
+  // Free ranges of positions, [start, end) by start, never adjacent to each
+  // other; guarded by mutex_. A file of n bytes takes n + 1 positions: its
+  // end-of-input position is its alone.
+  std::map<uint64_t, uint64_t> free_;
 };
 
 }  // namespace kuv_common

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -107,5 +108,20 @@ inline bool is_valid_utf8(std::string_view bytes) { return !first_invalid_utf8(b
 // The text with each maximal subpart of an ill-formed sequence replaced by
 // U+FFFD: always well formed, and equal to the input when that was.
 std::string decode_utf8_lossy(std::string_view bytes);
+
+// Whether every byte is below 0x80. Eight bytes a step: result texts run to
+// tens of megabytes.
+inline bool is_ascii(std::string_view text) {
+  const char* p = text.data();
+  size_t n = text.size();
+  uint64_t high = 0;
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    high |= word;
+  }
+  for (; n > 0; ++p, --n) high |= static_cast<unsigned char>(*p);
+  return (high & 0x8080808080808080u) == 0;
+}
 
 }  // namespace kuv_common

@@ -94,6 +94,32 @@ TEST_F(CompilerParse, CommentsGoToTheSinkOnlyWhenAsked) {
   EXPECT_EQ(comments[0].text.view(), " note");
 }
 
+TEST_F(CompilerParse, ARequestReleasesItsFilesAndCommentsWhenItEnds) {
+  const auto& registry = compiler.source_registry();
+  auto outside = add("let kept = 1;");
+  kuv_common::BytePosition start;
+  {
+    kuv::RequestFiles files(compiler);
+    auto file =
+        files.add_file(FileName::real("a.kuv"), kuv_common::SharedStr("// note\nlet a = 1;"));
+    ASSERT_TRUE(file.has_value());
+    start = (*file)->start_pos();
+    ASSERT_TRUE(parse(*file, &compiler.comments()).module);
+    EXPECT_TRUE(compiler.comments().has_leading((*file)->pos_at(8)));
+    EXPECT_EQ(registry->lookup_file((*file)->pos_at(3)), *file);
+    // A failed registration is not held.
+    EXPECT_FALSE(files.load_file("/nonexistent/file.kuv").has_value());
+  }
+  EXPECT_EQ(compiler.comments().position_count(), 0u);
+  EXPECT_EQ(registry->files(), (std::vector<kuv_common::SourceFile>{outside}));
+  // The next request gets the same positions, and none of the comments.
+  kuv::RequestFiles next(compiler);
+  auto again = next.add_file(FileName::real("b.kuv"), kuv_common::SharedStr("let b = 2;"));
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ((*again)->start_pos(), start);
+  EXPECT_FALSE(compiler.comments().has_leading((*again)->pos_at(8)));
+}
+
 TEST_F(CompilerParse, ConcurrentParsesOnOneInstance) {
   std::vector<std::thread> threads;
   std::vector<std::string> reports(8);

@@ -53,6 +53,25 @@ TEST(CommentStore, LeadingAndTrailingAreKeptApartAndInOrder) {
   EXPECT_EQ(texts(store.get_leading(BytePosition(11))), (std::vector<std::string>{" other"}));
 }
 
+TEST(CommentStore, RemovingARangeDropsOnlyItsComments) {
+  CommentStore store;
+  for (uint32_t at : {4u, 5u, 9u, 10u, 11u}) {
+    store.add_leading(BytePosition(at), line(at, "lead"));
+    store.add_trailing(BytePosition(at), line(at, "trail"));
+  }
+  EXPECT_EQ(store.position_count(), 10u);
+  store.remove_range(BytePosition(5), BytePosition(10));
+  EXPECT_EQ(store.position_count(), 4u);
+  for (uint32_t at : {4u, 11u}) {
+    EXPECT_TRUE(store.has_leading(BytePosition(at))) << at;
+    EXPECT_TRUE(store.has_trailing(BytePosition(at))) << at;
+  }
+  for (uint32_t at : {5u, 9u, 10u}) {
+    EXPECT_FALSE(store.has_leading(BytePosition(at))) << at;
+    EXPECT_FALSE(store.has_trailing(BytePosition(at))) << at;
+  }
+}
+
 TEST(CommentStore, BatchesAndMovesKeepSourceOrder) {
   CommentStore store;
   store.add_leading_comments(BytePosition(3), {line(0, "a"), line(1, "b")});

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -201,6 +202,94 @@ TEST(SourceRegistry, ConcurrentAddsGetDisjointRanges) {
       EXPECT_EQ(f->text(), std::string(f->text().size(), static_cast<char>('a' + t)));
     }
   }
+}
+
+TEST(SourceRegistry, ReleasedRangesGoToLaterFilesLowestFirst) {
+  SourceRegistry registry;
+  SourceFile a = add(registry, "a.kuv", "abc");     // 1 ..= 4
+  SourceFile b = add(registry, "b.kuv", "defgh");   // 5 ..= 10
+  SourceFile c = add(registry, "c.kuv", "ij");      // 11 ..= 13
+  SourceFile d = add(registry, "d.kuv", "klmnop");  // 14 ..= 20
+  registry.release(b);
+  // The entry outlives its registration; its positions find nothing now.
+  EXPECT_EQ(b->text(), "defgh");
+  EXPECT_EQ(registry.lookup_file(BytePosition(7)), nullptr);
+  EXPECT_EQ(registry.span_to_snippet(SourceSpan(BytePosition(5), BytePosition(7))), std::nullopt);
+  EXPECT_EQ(registry.next_start(), BytePosition(5));
+  EXPECT_EQ(registry.files(), (std::vector<SourceFile>{a, c, d}));
+
+  // A file that fits the hole takes its start; one that does not goes on.
+  SourceFile small = add(registry, "small.kuv", "xy");  // 5 ..= 7
+  SourceFile big = add(registry, "big.kuv", "0123456789");
+  EXPECT_EQ(small->start_pos(), BytePosition(5));
+  EXPECT_EQ(big->start_pos(), BytePosition(21));
+  EXPECT_EQ(registry.lookup_file(BytePosition(7)), small);
+  EXPECT_EQ(registry.lookup_file(BytePosition(8)), nullptr);
+
+  // Neighbouring holes join: after c and d go, 8 ..= 20 is one range.
+  registry.release(c);
+  registry.release(d);
+  SourceFile wide = add(registry, "wide.kuv", std::string(12, 'w'));  // 8 ..= 20
+  EXPECT_EQ(wide->start_pos(), BytePosition(8));
+  EXPECT_EQ(wide->end_pos(), BytePosition(20));
+
+  // Releasing twice, or a file of another registry, changes nothing.
+  registry.release(c);
+  SourceRegistry other;
+  registry.release(add(other, "a.kuv", "abc"));
+  EXPECT_EQ(registry.lookup_file(BytePosition(1)), a);
+  EXPECT_EQ(registry.file_count(), 4u);
+
+  // With everything released, the space is whole again.
+  for (const SourceFile& f : registry.files()) registry.release(f);
+  EXPECT_EQ(registry.file_count(), 0u);
+  EXPECT_EQ(registry.next_start(), BytePosition(1));
+  EXPECT_EQ(add(registry, "again.kuv", "abc")->start_pos(), BytePosition(1));
+}
+
+TEST(SourceRegistry, ReleaseMakesRoomInAFullSpace) {
+  SourceRegistry registry(nullptr, 20);
+  SourceFile a = add(registry, "a.kuv", std::string(18, 'a'));  // 1 ..= 19
+  EXPECT_FALSE(registry.add_file(FileName::real("b.kuv"), "b").has_value());
+  registry.release(a);
+  for (int i = 0; i < 100; ++i) {
+    auto file = registry.add_file(FileName::real("c.kuv"), std::string(18, 'c'));
+    ASSERT_TRUE(file.has_value()) << i;
+    EXPECT_EQ((*file)->start_pos(), BytePosition(1));
+    registry.release(*file);
+  }
+}
+
+TEST(SourceRegistry, ConcurrentRequestsNeverShareLivePositions) {
+  // Threads register, look up and release files at once, as requests do;
+  // every live file keeps positions no other live file has, and the space
+  // in use stays bounded by the live files.
+  auto registry = SourceRegistry::create();
+  constexpr int kThreads = 8, kRounds = 400;
+  std::atomic<uint32_t> highest{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kRounds; ++i) {
+        std::string text(1 + (t * 31 + i) % 97, static_cast<char>('a' + t));
+        auto file = registry->add_file(FileName::real(std::to_string(t)), text);
+        ASSERT_TRUE(file.has_value());
+        uint32_t end = (*file)->end_pos().value;
+        for (uint32_t seen = highest.load();
+             end > seen && !highest.compare_exchange_weak(seen, end);) {
+        }
+        for (uint32_t p = (*file)->start_pos().value; p <= end; p += 7) {
+          ASSERT_EQ(registry->lookup_file(BytePosition(p)), *file);
+        }
+        ASSERT_EQ(registry->lookup_file(BytePosition(end)), *file);
+        registry->release(*file);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(registry->file_count(), 0u);
+  // At most one file of at most 98 positions per thread is live at a time.
+  EXPECT_LE(highest.load(), uint32_t{kThreads * 98});
 }
 
 TEST(SourceRegistry, NamesEndingWithAngleBracketAreForSyntheticSources) {

@@ -46,9 +46,9 @@ test('the add-on loads and answers in a worker thread', async () => {
 });
 
 test('worker threads that used the add-on exit without harm to the process', () => {
-  // Each worker parses (finished, pending and aborted requests) and is then
-  // ended or left to exit; the host unloads the add-on with the last of
-  // them, and the process must carry on.
+  // Each worker parses (finished, held, pending and aborted requests) and
+  // is then ended or left to exit; the host unloads the add-on with the
+  // last of them, and the process must carry on.
   const script = `
     const { Worker } = require('node:worker_threads');
     const addon = ${JSON.stringify(addonPath)};
@@ -56,7 +56,14 @@ test('worker threads that used the add-on exit without harm to the process', () 
       const kuv = require(\${JSON.stringify(addon)});
       const { parentPort } = require('node:worker_threads');
       const c = new AbortController();
-      kuv.parse('1;', Buffer.from('{}')).then((r) => {
+      // Results that the worker still holds when it ends: large ones are
+      // handed over to JavaScript (ASCII and UTF-16) and freed with it.
+      Promise.all([
+        kuv.parse('1;', Buffer.from('{}')),
+        kuv.parse('let b: number = 2;\\\\n'.repeat(2000), Buffer.from('{}')),
+        kuv.parse('let c: string = "\u00e9\u4e2d";\\\\n'.repeat(2000), Buffer.from('{}')),
+      ]).then(([r, ...held]) => {
+        globalThis.held = held;
         for (let i = 0; i < 8; i++) {
           kuv.parse('let a: number = 1;\\\\n'.repeat(20000), Buffer.from('{}'), i % 2 ? c.signal : undefined)
             .catch(() => {});

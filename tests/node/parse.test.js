@@ -34,9 +34,10 @@ test('a declaration resolves with the module tree; spans are registry positions'
   assert.deepEqual(decl.span, { start, end: start + 20, ctxt: 0 });
   assert.equal(decl.declarations[0].id.value, 'a');
   assert.equal(decl.declarations[0].init.value, 1);
-  // Each request registers its own file: a second parse starts later.
+  // A request's file is released when it ends: the next request gets the
+  // same positions again.
   const again = JSON.parse(await kuv.parse('const a: number = 1;', opts()));
-  assert.ok(again.span.start > tree.span.end);
+  assert.equal(again.span.start, start);
 });
 
 test('a fatal syntax error rejects with the report and the "Syntax Error" cause', async () => {

@@ -1,0 +1,108 @@
+'use strict';
+// What a long-lived host sees of `parse` results: correct text however it is
+// handed over, positions that do not grow from request to request, parallel
+// requests that agree with sequential ones, and memory that stays bounded.
+const assert = require('node:assert/strict');
+const { spawnSync } = require('node:child_process');
+const { test } = require('node:test');
+const { addonPath } = require('./helpers');
+
+const kuv = require(addonPath);
+const opts = (o = {}) => Buffer.from(JSON.stringify(o));
+
+// A module of `n` numbered declarations and functions; ASCII unless `wide`.
+function source(n, wide = false) {
+  let text = '';
+  for (let i = 0; i < n; i++) {
+    const s = wide ? `caf\u00e9 ${i} \u4e2d\u6587 \u{1F600}` : `text ${i}`;
+    text += `export const v${i}: string = ${JSON.stringify(s)};\n` +
+            `function f${i}(a: number, b: string): number { return a + b.length * ${i}; }\n`;
+  }
+  return text;
+}
+
+// The tree with every position made relative to the module's start, so
+// trees of the same text from different requests compare equal.
+function relative(json) {
+  const tree = JSON.parse(json);
+  const base = tree.span.start;
+  const walk = (node) => {
+    if (Array.isArray(node)) return node.forEach(walk);
+    if (node === null || typeof node !== 'object') return;
+    if (node.span && typeof node.span.start === 'number') {
+      node.span.start -= base;
+      node.span.end -= base;
+    }
+    for (const value of Object.values(node)) walk(value);
+  };
+  walk(tree);
+  return tree;
+}
+
+test('large ASCII and non-ASCII results are whole, valid JSON and outlive collections', async () => {
+  const kept = [];
+  for (const wide of [false, true]) {
+    for (const n of [1, 50, 2000]) {
+      const text = source(n, wide);
+      const json = await kuv.parse(text, opts());
+      const tree = JSON.parse(json);
+      assert.equal(tree.body.length, 2 * n);
+      const last = tree.body[2 * (n - 1)].declaration.declarations[0].init;
+      assert.equal(last.value, wide ? `caf\u00e9 ${n - 1} \u4e2d\u6587 \u{1F600}` : `text ${n - 1}`);
+      // The string's text as JavaScript sees it, to compare after the
+      // collections below.
+      kept.push([json, Buffer.from(json).toString('base64')]);
+    }
+  }
+  // Results that JavaScript dropped are freed while kept ones stay intact.
+  for (let i = 0; i < 20; i++) await kuv.parse(source(500), opts());
+  globalThis.gc?.();
+  await new Promise((resolve) => setImmediate(resolve));
+  for (const [json, bytes] of kept) {
+    assert.equal(Buffer.from(json).toString('base64'), bytes);
+    JSON.parse(json);
+  }
+});
+
+test('the positions of a repeated parse do not grow', async () => {
+  const text = source(300);
+  const first = await kuv.parse(text, opts());
+  for (let i = 0; i < 50; i++) await kuv.parse(text, opts({ comments: true }));
+  assert.equal(await kuv.parse(text, opts()), first);
+});
+
+test('parses in parallel give the trees that sequential ones give', async () => {
+  const texts = Array.from({ length: 24 }, (_, i) => source(20 + i * 7, i % 3 === 0));
+  const sequential = [];
+  for (const text of texts) sequential.push(relative(await kuv.parse(text, opts())));
+  for (let round = 0; round < 3; round++) {
+    const parallel = await Promise.all(texts.map((text) => kuv.parse(text, opts())));
+    parallel.forEach((json, i) => assert.deepEqual(relative(json), sequential[i]));
+  }
+});
+
+test('memory stays bounded over many parses', () => {
+  // Every request registers a file of about 200 KB with its comments; a
+  // registry that kept them would grow by some 30 MB between the samples.
+  // The allocator gives freed pages back at once here, so that what it
+  // keeps for reuse does not blur the figure.
+  const script = `
+    const kuv = require(${JSON.stringify(addonPath)});
+    const text = '// c\\n' + (${source.toString()})(1700);
+    const o = Buffer.from('{"comments":true}');
+    (async () => {
+      const rss = [];
+      for (let i = 1; i <= 150; i++) {
+        await kuv.parse(text, o);
+        if (i === 30 || i === 150) { globalThis.gc(); rss.push(process.memoryUsage().rss); }
+      }
+      process.stdout.write(JSON.stringify({ bytes: Buffer.byteLength(text), rss }));
+    })();`;
+  const env = { ...process.env, KUVJE_MALLOC_CONF: 'dirty_decay_ms:0,muzzy_decay_ms:0' };
+  const run = spawnSync(process.execPath, ['--expose-gc', '-e', script], { encoding: 'utf8', env });
+  assert.equal(run.status, 0, run.stderr);
+  const { bytes, rss } = JSON.parse(run.stdout);
+  assert.ok(bytes > 190000, `${bytes} bytes`);
+  const growth = rss[1] - rss[0];
+  assert.ok(growth < 15e6, `grew by ${(growth / 1e6).toFixed(1)} MB from the 30th to the 150th parse`);
+});
