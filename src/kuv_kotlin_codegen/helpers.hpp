@@ -1,0 +1,53 @@
+// Small pure functions of the Kotlin emitter: string-literal quoting that
+// yields a Kotlin literal with the source's value, template text for raw
+// strings, the shortest number text, and the tests that decide where a blank
+// is needed between two pieces of text. None of them fails.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "kuv_ast/ast.hpp"
+#include "kuv_ast/es_version.hpp"
+#include "kuv_common/comment_store.hpp"
+
+namespace kuv_kotlin_codegen {
+
+// The value `text` (UTF-8; lone surrogates as the lexer's "\u{D8xx}" /
+// "\uD8xx" escape text are kept as such) as an escaped Kotlin string literal:
+// `\\`, `\"`, `\$`, `\n`, `\r`, `\t`, `\b`, `\uXXXX` for other control
+// characters and lone surrogates, every other character as itself.
+std::string get_quoted_utf16(std::string_view text, kuv_ast::EsVersion target);
+// `text` taken as plain characters (a backslash is always a backslash) as an
+// escaped Kotlin string literal, escaped as by `get_quoted_utf16`.
+std::string get_double_quoted(std::string_view text);
+// Text of one template element (its raw source text) inside a Kotlin raw
+// string: escapes become the characters they stand for, `$` becomes
+// `${'$'}`, characters a raw string cannot hold become `${"\r"}`-style holes
+// and every `"""` run is broken.
+std::string get_template_element_from_raw(std::string_view raw, bool ascii_only);
+// A backslash followed by NUL becomes a single backslash.
+std::string handle_invalid_unicodes(std::string_view text);
+// The shortest text that reads back as `value`.
+std::string minify_number(double value);
+
+// Kotlin hard keywords, which need backticks when used as names.
+bool is_kotlin_hard_keyword(std::string_view name);
+
+bool starts_with_alpha_num(const kuv_ast::Expr& e);
+bool starts_with_alpha_num(const kuv_ast::Pat& p);
+bool starts_with_alpha_num(const kuv_ast::Stmt& s);
+bool starts_with_alpha_num(const kuv_ast::PropName& n);
+bool ends_with_alpha_num(const kuv_ast::Expr& e);
+bool ends_with_alpha_num(const kuv_ast::Pat& p);
+bool ends_with_alpha_num(const kuv_ast::VarDeclOrPat& h);
+
+bool should_emit_whitespace_before_operand(const kuv_ast::UnaryExpr& unary);
+bool require_space_before_rhs(const kuv_ast::Expr& rhs, kuv_ast::BinaryOp op);
+bool is_empty_comments(kuv_common::SourceSpan span, const kuv_common::CommentStore* comments);
+
+bool is_bin_bit_op(std::string_view op);
+bool is_assign_bit_op(std::string_view op);
+bool is_ignore_decorator(const kuv_ast::Decorator& decorator);
+
+}  // namespace kuv_kotlin_codegen

@@ -1,0 +1,13 @@
+// Golden tests of the Kotlin printer: every golden/<group>/<case>.ts is parsed
+// as a dialect module and printed by the emitter alone; the text must equal
+// <case>.kt, or, for cases named fail_*, the error must equal <case>.err.
+// One suite per group folder; a group adds its line when its folder has cases.
+#include "print_util.hpp"
+
+namespace kuv_kotlin_codegen::test {
+namespace {
+
+KUV_KT_GOLDEN_SUITE(StmtGolden, "stmt")
+
+}  // namespace
+}  // namespace kuv_kotlin_codegen::test

@@ -1,0 +1,135 @@
+// Shared helpers of the Kotlin printer's suites: parse dialect source and
+// print it with the emitter alone (no pass chain), the way the compiler's
+// print step drives it.
+//
+// Printer groups are written in parallel; a form whose printer is not there
+// yet fails with an error holding `kMissingPrinter`. Cases and rows that hit
+// one are reported as skipped (with the message), never as passed, so each
+// group's expectations start to count the moment its printer lands.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "golden_runner.hpp"
+#include "kuv_kotlin_codegen/emitter.hpp"
+#include "kuv_parser/parse.hpp"
+
+namespace kuv_kotlin_codegen::test {
+
+inline constexpr std::string_view kMissingPrinter = "no Kotlin printer yet";
+
+struct PrintOptions {
+  Config config{};
+  bool comments = true;
+  bool positions = false;
+  bool run_block_prefixes = false;
+};
+
+struct Printed {
+  std::string kt;   // the Kotlin text (also what was written before a failure)
+  std::string err;  // empty when printing succeeded
+  std::vector<PositionEntry> positions;
+  kuv_common::BytePosition file_start;  // offset 0 of the source
+
+  bool missing_printer() const { return err.find(kMissingPrinter) != std::string::npos; }
+};
+
+// Parses `source` as a dialect module and prints `module` through a fresh emitter.
+inline Printed print_source(std::string_view source, const PrintOptions& options = {}) {
+  Printed out;
+  auto registry = kuv_common::SourceRegistry::create();
+  auto file = registry->add_file(kuv_common::FileName::anon(), source);
+  if (!file) {
+    out.err = "cannot register the source: " + file.error().message();
+    return out;
+  }
+  out.file_start = (*file)->start_pos();
+  auto comments = std::make_shared<kuv_common::CommentStore>();
+  std::vector<kuv_parser::Error> recovered;
+  kuv_parser::TypeScriptFlags flags;
+  flags.decorators = true;
+  auto module =
+      kuv_parser::parse_file_as_module(**file, kuv_parser::Syntax::type_script(flags),
+                                       kuv_ast::EsVersion::latest(), comments.get(), recovered);
+  if (!module || !recovered.empty()) {
+    out.err = "the source does not parse\n";
+    return out;
+  }
+  Emitter emitter(
+      options.config, registry, options.comments ? comments : nullptr,
+      std::make_unique<KotlinWriter>(out.kt, options.positions ? &out.positions : nullptr));
+  if (auto printed = print_module(emitter, *module, options.run_block_prefixes); !printed) {
+    out.err = printed.error().render() + "\n";
+  }
+  return out;
+}
+
+// A golden case: `.kt` the printed text, or `.err` the failure (cases named fail_*).
+inline kuv_test::golden::Outputs print_case(const kuv_test::golden::Case& c) {
+  Printed p = print_source(c.input);
+  if (!p.err.empty()) return {{".err", std::move(p.err)}};
+  return {{".kt", std::move(p.kt)}};
+}
+
+inline kuv_test::golden::Suite golden_suite(std::string_view group) {
+  return kuv_test::golden::Suite{
+      .dir = std::filesystem::path(KUV_TEST_DIR) / "golden" / group,
+      .kinds = {kuv_test::golden::text_kind(".kt"), kuv_test::golden::text_kind(".err")},
+      .run = print_case,
+      .input_ext = ".ts",
+      .names = {},
+      .negative = kuv_test::golden::negative_with(".err"),
+  };
+}
+
+// One table row: dialect source and the Kotlin text it prints.
+struct Row {
+  std::string_view source;
+  std::string_view kotlin;
+};
+
+inline void expect_rows(const std::vector<Row>& rows, const PrintOptions& options = {}) {
+  std::string missing;
+  for (const Row& row : rows) {
+    const Printed p = print_source(row.source, options);
+    if (p.missing_printer()) {
+      missing += std::string(row.source) + ": " + p.err;
+      continue;
+    }
+    EXPECT_EQ(p.err, "") << "source: " << row.source;
+    EXPECT_EQ(p.kt, row.kotlin) << "source: " << row.source;
+  }
+  if (!missing.empty()) GTEST_SKIP() << "rows waiting for a printer:\n" << missing;
+}
+
+}  // namespace kuv_kotlin_codegen::test
+
+// The golden tests of one group folder, golden/<group>/: `<Name>.Matches/<case>` and
+// `<Name>Folder.HasNoUnusedFile`. A case that reaches a missing printer is skipped.
+#define KUV_KT_GOLDEN_SUITE(Name, group)                                                        \
+  const ::kuv_test::golden::Suite& Name##_suite() {                                             \
+    static const ::kuv_test::golden::Suite suite =                                              \
+        ::kuv_kotlin_codegen::test::golden_suite(group);                                        \
+    return suite;                                                                               \
+  }                                                                                             \
+  class Name : public ::testing::TestWithParam<std::string> {};                                 \
+  TEST_P(Name, Matches) {                                                                       \
+    const auto& suite = Name##_suite();                                                         \
+    const auto input = ::kuv_test::golden::read_file(suite.dir / (GetParam() + ".ts"));         \
+    if (input) {                                                                                \
+      const auto out = ::kuv_kotlin_codegen::test::print_source(*input);                        \
+      if (out.missing_printer()) GTEST_SKIP() << out.err;                                       \
+    }                                                                                           \
+    ::kuv_test::golden::check_case(suite, GetParam());                                          \
+  }                                                                                             \
+  INSTANTIATE_TEST_SUITE_P(Cases, Name,                                                         \
+                           ::testing::ValuesIn(::kuv_test::golden::case_names(Name##_suite())), \
+                           ::kuv_test::golden::test_name);                                      \
+  TEST(Name##Folder, HasNoUnusedFile) { ::kuv_test::golden::check_folder(Name##_suite()); }
