@@ -1,46 +1,178 @@
 #include "kuv_kotlin_codegen/emitter.hpp"
 
-// Declarations.
+// Declarations: functions, variables, type aliases, enums and module
+// declarations here; classes and interfaces go to their own printers.
 namespace kuv_kotlin_codegen {
 
-Res Emitter::emit_decl(const kuv_ast::Decl& /*decl*/) {
-  return unhandled("Decl: no Kotlin printer yet");
+namespace {
+
+Res declare_keyword(Emitter& e, bool declare) {
+  if (!declare) return {};
+  KUV_KT_TRY(e.keyword("declare"));
+  return e.space();
 }
 
-Res Emitter::emit_fn_decl(const kuv_ast::FnDecl& /*decl*/) {
-  return unhandled("FnDecl: no Kotlin printer yet");
+}  // namespace
+
+Res Emitter::emit_decl(const kuv_ast::Decl& decl) {
+  return std::visit(
+      [&](const auto& d) -> Res {
+        using T = std::decay_t<decltype(d)>;
+        if constexpr (std::is_same_v<T, kuv_ast::ClassDecl>) {
+          return emit_class_decl_inner(d, false);
+        } else if constexpr (std::is_same_v<T, kuv_ast::FnDecl>) {
+          return emit_fn_decl(d);
+        } else if constexpr (std::is_same_v<T, kuv_ast::Box<kuv_ast::VarDecl>>) {
+          return emit_var_decl(*d);
+        } else if constexpr (std::is_same_v<T, kuv_ast::Box<kuv_ast::TsInterfaceDecl>>) {
+          return emit_ts_interface_decl(*d);
+        } else if constexpr (std::is_same_v<T, kuv_ast::Box<kuv_ast::TsTypeAliasDecl>>) {
+          return emit_ts_type_alias_decl(*d);
+        } else if constexpr (std::is_same_v<T, kuv_ast::Box<kuv_ast::TsEnumDecl>>) {
+          return emit_ts_enum_decl(*d);
+        } else {
+          return emit_ts_module_decl(*d);
+        }
+      },
+      decl.base());
 }
 
-Res Emitter::emit_var_decl(const kuv_ast::VarDecl& /*decl*/) {
-  return unhandled("VarDecl: no Kotlin printer yet");
+Res Emitter::emit_fn_decl(const kuv_ast::FnDecl& decl) {
+  const kuv_ast::Function& fn = *decl.function;
+  KUV_KT_TRY(emit_leading_comments(fn.span.lo, false));
+  KUV_KT_TRY(writer->commit_pending_semi());
+  KUV_KT_TRY(srcmap(fn.span.lo));
+  for (const auto& decorator : fn.decorators) {
+    if (!is_ignore_decorator(decorator)) KUV_KT_TRY(emit_decorator(decorator));
+  }
+  KUV_KT_TRY(declare_keyword(*this, decl.declare));
+  if (fn.is_async) {
+    KUV_KT_TRY(keyword("suspend"));
+    KUV_KT_TRY(space());
+  }
+  KUV_KT_TRY(keyword("fun"));
+  if (fn.is_generator) {
+    KUV_KT_TRY(punct("*"));
+    KUV_KT_TRY(formatting_space());
+  } else {
+    KUV_KT_TRY(space());
+  }
+  // Kotlin puts type parameters before the name.
+  if (fn.type_params) {
+    KUV_KT_TRY(emit_ts_type_param_decl(**fn.type_params));
+    KUV_KT_TRY(space());
+  }
+  KUV_KT_TRY(emit_ident(decl.ident));
+  return emit_fn_trailing(fn);
 }
 
-Res Emitter::emit_var_decl_inner(const kuv_ast::VarDecl& /*decl*/) {
-  return unhandled("VarDecl: no Kotlin printer yet");
+Res Emitter::emit_var_decl(const kuv_ast::VarDecl& decl) {
+  KUV_KT_TRY(emit_var_decl_inner(decl));
+  KUV_KT_TRY(writer->write_semi(std::nullopt));
+  return srcmap(decl.span.hi);
 }
 
-Res Emitter::emit_var_declarator(const kuv_ast::VarDeclarator& /*declarator*/) {
-  return unhandled("VarDeclarator: no Kotlin printer yet");
+Res Emitter::emit_var_decl_inner(const kuv_ast::VarDecl& decl) {
+  KUV_KT_TRY(emit_leading_comments(decl.span.lo, false));
+  KUV_KT_TRY(writer->commit_pending_semi());
+  KUV_KT_TRY(srcmap(decl.span.lo));
+  const std::string_view word = decl.kind == kuv_ast::VarDeclKind::Const ? "val" : "var";
+  bool first = true;
+  for (const auto& declarator : decl.decls) {
+    // Several names become several lines, each with its own keyword.
+    if (!first) {
+      KUV_KT_TRY(writer->write_semi(std::nullopt));
+      KUV_KT_TRY(writer->write_line());
+    }
+    first = false;
+    KUV_KT_TRY(keyword(word));
+    KUV_KT_TRY(space());
+    KUV_KT_TRY(emit_var_declarator(declarator));
+  }
+  return {};
 }
 
-Res Emitter::emit_ts_type_alias_decl(const kuv_ast::TsTypeAliasDecl& /*decl*/) {
-  return unhandled("TsTypeAliasDecl: no Kotlin printer yet");
+Res Emitter::emit_var_declarator(const kuv_ast::VarDeclarator& declarator) {
+  KUV_KT_TRY(emit_leading_comments(declarator.span.lo, false));
+  KUV_KT_TRY(srcmap(declarator.span.lo));
+  KUV_KT_TRY(emit_pat(declarator.name));
+  if (!declarator.init) return {};
+  KUV_KT_TRY(formatting_space());
+  KUV_KT_TRY(punct("="));
+  KUV_KT_TRY(formatting_space());
+  return emit_value_expr(**declarator.init);
 }
 
-Res Emitter::emit_ts_enum_decl(const kuv_ast::TsEnumDecl& /*decl*/) {
-  return unhandled("TsEnumDecl: no Kotlin printer yet");
+Res Emitter::emit_ts_type_alias_decl(const kuv_ast::TsTypeAliasDecl& decl) {
+  KUV_KT_TRY(emit_leading_comments(decl.span.lo, false));
+  KUV_KT_TRY(declare_keyword(*this, decl.declare));
+  KUV_KT_TRY(keyword("typealias"));
+  KUV_KT_TRY(space());
+  KUV_KT_TRY(emit_ident(decl.id));
+  if (decl.type_params) KUV_KT_TRY(emit_ts_type_param_decl(**decl.type_params));
+  KUV_KT_TRY(formatting_space());
+  KUV_KT_TRY(punct("="));
+  KUV_KT_TRY(formatting_space());
+  KUV_KT_TRY(emit_ts_type(*decl.type_ann));
+  return writer->write_semi(std::nullopt);
 }
 
-Res Emitter::emit_ts_enum_members(const kuv_ast::TsEnumDecl& /*decl*/) {
-  return unhandled("TsEnumDecl: no Kotlin printer yet");
+Res Emitter::emit_ts_enum_decl(const kuv_ast::TsEnumDecl& decl) {
+  KUV_KT_TRY(emit_leading_comments(decl.span.lo, false));
+  KUV_KT_TRY(declare_keyword(*this, decl.declare));
+  if (decl.is_const) {
+    KUV_KT_TRY(keyword("const"));
+    KUV_KT_TRY(space());
+  }
+  KUV_KT_TRY(keyword("enum"));
+  KUV_KT_TRY(space());
+  KUV_KT_TRY(keyword("class"));
+  KUV_KT_TRY(space());
+  KUV_KT_TRY(emit_ident(decl.id));
+  // The first member decides the value type.
+  const bool numeric = decl.members.empty() || !decl.members.front().init || [&] {
+    const auto* lit = std::get_if<kuv_ast::Lit>(&**decl.members.front().init);
+    return lit != nullptr && std::holds_alternative<kuv_ast::Number>(*lit);
+  }();
+  KUV_KT_TRY(punct(numeric ? "(override val value: Int) : KUVEnumInt"
+                           : "(override val value: String) : KUVEnumString"));
+  KUV_KT_TRY(formatting_space());
+  KUV_KT_TRY(punct("{"));
+  KUV_KT_TRY(emit_ts_enum_members(decl));
+  return punct("}");
 }
 
-Res Emitter::emit_ts_enum_member(const kuv_ast::TsEnumMember& /*member*/) {
-  return unhandled("TsEnumMember: no Kotlin printer yet");
+Res Emitter::emit_ts_enum_members(const kuv_ast::TsEnumDecl& decl) {
+  return emit_list(decl.span, decl.members,
+                   ListFormat::CommaSeparated | ListFormat::MultiLine | ListFormat::IndentItems);
 }
 
-Res Emitter::emit_ts_module_decl(const kuv_ast::TsModuleDecl& /*decl*/) {
-  return unhandled("TsModuleDecl: no Kotlin printer yet");
+Res Emitter::emit_ts_enum_member(const kuv_ast::TsEnumMember& member) {
+  KUV_KT_TRY(emit_leading_comments(member.span.lo, false));
+  if (const auto* ident = std::get_if<kuv_ast::Ident>(&member.id)) {
+    KUV_KT_TRY(emit_ident(*ident));
+  } else {
+    KUV_KT_TRY(emit_str_lit(std::get<kuv_ast::Str>(member.id)));
+  }
+  if (!member.init) return {};
+  KUV_KT_TRY(punct("("));
+  KUV_KT_TRY(emit_expr(**member.init));
+  return punct(")");
+}
+
+Res Emitter::emit_ts_module_decl(const kuv_ast::TsModuleDecl& decl) {
+  KUV_KT_TRY(emit_leading_comments(decl.span.lo, false));
+  KUV_KT_TRY(declare_keyword(*this, decl.declare));
+  KUV_KT_TRY(keyword("module"));
+  KUV_KT_TRY(space());
+  if (const auto* ident = std::get_if<kuv_ast::Ident>(&decl.id)) {
+    KUV_KT_TRY(emit_ident(*ident));
+  } else {
+    KUV_KT_TRY(emit_str_lit(std::get<kuv_ast::Str>(decl.id)));
+  }
+  KUV_KT_TRY(formatting_space());
+  if (!decl.body) return {};
+  return emit_ts_ns_body(*decl.body);
 }
 
 }  // namespace kuv_kotlin_codegen

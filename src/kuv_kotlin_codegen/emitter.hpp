@@ -79,15 +79,11 @@ std::unexpected<kuv::Error> not_implemented(std::string_view what);
 // The span of any node, boxed node or optional node (the empty span when absent).
 template <class T>
 SourceSpan span_of(const T& node) {
-  if constexpr (requires {
-                  node.get();
-                  *node;
-                }) {
+  if constexpr (std::is_pointer_v<T>) {
     return span_of(*node);
-  } else if constexpr (requires {
-                         node.has_value();
-                         *node;
-                       }) {
+  } else if constexpr (requires { node.get(); }) {
+    return span_of(*node);
+  } else if constexpr (requires { node.has_value(); }) {
     return node.has_value() ? span_of(*node) : SourceSpan();
   } else if constexpr (requires { node.span(); }) {
     return node.span();
@@ -125,6 +121,7 @@ class Emitter {
   Res emit_export_decl(const kuv_ast::ExportDecl& decl);
   Res emit_named_export(const kuv_ast::NamedExport& named);
   Res emit_export_specifier(const kuv_ast::ExportSpecifier& spec);
+  Res emit_export_named_specifier(const kuv_ast::ExportNamedSpecifier& spec);
   Res emit_module_export_name(const kuv_ast::ModuleExportName& name);
   Res emit_export_default_decl(const kuv_ast::ExportDefaultDecl& decl);
   Res emit_export_default_expr(const kuv_ast::ExportDefaultExpr& decl);
@@ -181,6 +178,15 @@ class Emitter {
   Res emit_expr_stmt(const kuv_ast::ExprStmt& stmt);
   Res emit_var_decl_or_expr(const kuv_ast::VarDeclOrExpr& head);
   Res emit_var_decl_or_pat(const kuv_ast::VarDeclOrPat& head);
+  // An expression where an if-expression may print its branches with ";":
+  // a whole initializer, an expression statement, a return value, the right
+  // side of an assignment. Elsewhere `emit_expr` prints it without.
+  Res emit_value_expr(const kuv_ast::Expr& expr);
+  Res emit_keyword_operand(const kuv_ast::Expr& arg);
+  Res emit_jump_stmt(std::string_view word, const std::optional<kuv_ast::Ident>& label,
+                     SourceSpan span);
+  Res emit_for_head(const kuv_ast::VarDeclOrPat& left, std::string_view word,
+                    const kuv_ast::Expr& right);
 
   // ---- declarations (decl.cpp) ----
   Res emit_decl(const kuv_ast::Decl& decl);
@@ -370,6 +376,7 @@ class Emitter {
   Res emit_with(const kuv_ast::SwitchCase& n) { return emit_switch_case(n); }
   Res emit_with(const kuv_ast::TsEnumMember& n) { return emit_ts_enum_member(n); }
   Res emit_with(const kuv_ast::ExportSpecifier& n) { return emit_export_specifier(n); }
+  Res emit_with(const kuv_ast::ExportNamedSpecifier& n) { return emit_export_named_specifier(n); }
   Res emit_with(const kuv_ast::Expr& n) { return emit_expr(n); }
   Res emit_with(const kuv_ast::ExprOrSpread& n) { return emit_expr_or_spread(n); }
   // An array hole prints nothing.
@@ -395,6 +402,11 @@ class Emitter {
   Res emit_with(const kuv_ast::Decl& n) { return emit_decl(n); }
   template <class T>
   Res emit_with(const kuv_ast::Box<T>& n) {
+    return emit_with(*n);
+  }
+  // Lists of selected elements hold pointers to them.
+  template <class T>
+  Res emit_with(const T* n) {
     return emit_with(*n);
   }
 

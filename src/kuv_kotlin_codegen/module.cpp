@@ -157,41 +157,259 @@ Res Emitter::emit_module_decl(const kuv_ast::ModuleDecl& decl) {
       decl.base());
 }
 
-Res Emitter::emit_import(const kuv_ast::ImportDecl& /*import*/) {
-  return unhandled("ImportDecl: no Kotlin printer yet");
+namespace {
+
+// The last dotted segment of an import source such as "p.q.Foo".
+std::string_view last_segment(std::string_view path) {
+  const size_t dot = path.rfind('.');
+  return dot == std::string_view::npos ? path : path.substr(dot + 1);
 }
-Res Emitter::emit_export_decl(const kuv_ast::ExportDecl& /*decl*/) {
-  return unhandled("ExportDecl: no Kotlin printer yet");
+
+// A name written as plain text: in backticks when Kotlin reserves it.
+Res write_name(Emitter& e, std::string_view name) {
+  if (!is_kotlin_hard_keyword(name)) return e.writer->write_str(name);
+  KUV_KT_TRY(e.writer->write_str("`"));
+  KUV_KT_TRY(e.writer->write_str(name));
+  return e.writer->write_str("`");
 }
-Res Emitter::emit_named_export(const kuv_ast::NamedExport& /*named*/) {
-  return unhandled("NamedExport: no Kotlin printer yet");
+
+}  // namespace
+
+Res Emitter::emit_import(const kuv_ast::ImportDecl& import) {
+  KUV_KT_TRY(srcmap(import.span.lo));
+  const std::string_view source = import.src->value.view();
+  const kuv_ast::ImportDefaultSpecifier* default_spec = nullptr;
+  bool named = false;
+  for (const auto& spec : import.specifiers) {
+    if (const auto* d = std::get_if<kuv_ast::ImportDefaultSpecifier>(&spec)) {
+      if (default_spec == nullptr) default_spec = d;
+    } else if (std::holds_alternative<kuv_ast::ImportNamedSpecifier>(spec)) {
+      named = true;
+    }
+  }
+  if (default_spec != nullptr) {
+    KUV_KT_TRY(keyword("import"));
+    KUV_KT_TRY(space());
+    KUV_KT_TRY(writer->write_str_lit(import.src->span, source));
+    // The alias is needed unless the local name is the imported one.
+    if (last_segment(source) != default_spec->local.sym.view()) {
+      KUV_KT_TRY(space());
+      KUV_KT_TRY(keyword("as"));
+      KUV_KT_TRY(space());
+      KUV_KT_TRY(emit_ident(default_spec->local));
+    }
+    KUV_KT_TRY(writer->write_semi(std::nullopt));
+  } else if (named) {
+    for (const auto& spec : import.specifiers) {
+      const auto* n = std::get_if<kuv_ast::ImportNamedSpecifier>(&spec);
+      if (n == nullptr) continue;
+      KUV_KT_TRY(keyword("import"));
+      KUV_KT_TRY(space());
+      KUV_KT_TRY(writer->write_str(source));
+      KUV_KT_TRY(writer->write_str("."));
+      const auto* imported = n->imported ? std::get_if<kuv_ast::Ident>(&*n->imported) : nullptr;
+      if (imported != nullptr) {
+        KUV_KT_TRY(write_name(*this, imported->sym.view()));
+        KUV_KT_TRY(space());
+        KUV_KT_TRY(keyword("as"));
+        KUV_KT_TRY(space());
+        KUV_KT_TRY(emit_ident(n->local));
+      } else {
+        KUV_KT_TRY(write_name(*this, n->local.sym.view()));
+      }
+      KUV_KT_TRY(writer->write_semi(std::nullopt));
+      KUV_KT_TRY(writer->write_line());
+    }
+  } else {
+    KUV_KT_TRY(keyword("import"));
+    KUV_KT_TRY(space());
+    KUV_KT_TRY(writer->write_str(source));
+    KUV_KT_TRY(writer->write_semi(std::nullopt));
+  }
+  return srcmap(import.span.hi);
 }
-Res Emitter::emit_export_specifier(const kuv_ast::ExportSpecifier& /*spec*/) {
-  return unhandled("ExportSpecifier: no Kotlin printer yet");
+
+Res Emitter::emit_export_decl(const kuv_ast::ExportDecl& decl) {
+  KUV_KT_TRY(srcmap(decl.span.lo));
+  if (const auto* cls = std::get_if<kuv_ast::ClassDecl>(&decl.decl)) {
+    const auto& decorators = cls->class_->decorators;
+    const bool alias_class = decorators.size() == 1 && [&] {
+      const auto* ident = std::get_if<kuv_ast::Ident>(&*decorators.front().expr);
+      return ident != nullptr && ident->sym.view() == "TypeAlias";
+    }();
+    type_alias_class = alias_class;
+    if (!alias_class) {
+      for (const auto& decorator : decorators) KUV_KT_TRY(emit_decorator(decorator));
+    }
+    KUV_KT_TRY(emit_class_decl_inner(*cls, true));
+    type_alias_class = false;
+  } else {
+    KUV_KT_TRY(emit_decl(decl.decl));
+  }
+  return srcmap(decl.span.hi);
 }
-Res Emitter::emit_module_export_name(const kuv_ast::ModuleExportName& /*name*/) {
-  return unhandled("ModuleExportName: no Kotlin printer yet");
+
+Res Emitter::emit_named_export(const kuv_ast::NamedExport& named) {
+  std::vector<const kuv_ast::ExportNamedSpecifier*> specs;
+  const kuv_ast::ExportNamespaceSpecifier* namespace_spec = nullptr;
+  for (const auto& spec : named.specifiers) {
+    if (std::holds_alternative<kuv_ast::ExportDefaultSpecifier>(spec)) {
+      return not_implemented("codegen of `export default from 'foo';`");
+    }
+    if (const auto* ns = std::get_if<kuv_ast::ExportNamespaceSpecifier>(&spec)) {
+      namespace_spec = ns;
+    } else {
+      specs.push_back(&std::get<kuv_ast::ExportNamedSpecifier>(spec));
+    }
+  }
+  KUV_KT_TRY(srcmap(named.span.lo));
+  if (namespace_spec != nullptr) {
+    KUV_KT_TRY(punct("*"));
+    KUV_KT_TRY(formatting_space());
+    KUV_KT_TRY(keyword("as"));
+    KUV_KT_TRY(space());
+    KUV_KT_TRY(emit_module_export_name(namespace_spec->name));
+    if (!specs.empty()) {
+      KUV_KT_TRY(punct(","));
+      KUV_KT_TRY(formatting_space());
+    }
+  }
+  const bool only_namespace = namespace_spec != nullptr && specs.empty();
+  if (!only_namespace) {
+    // The list's source text runs to the closing brace, so that a trailing
+    // comma written there is found.
+    SourceSpan list_span = named.span;
+    if (!specs.empty() && source_registry) {
+      const BytePosition last_end = specs.back()->span.hi;
+      const auto rest = source_registry->span_to_snippet(SourceSpan(last_end, named.span.hi));
+      const size_t brace = rest ? rest->find('}') : std::string_view::npos;
+      if (brace != std::string_view::npos) {
+        list_span = SourceSpan(named.span.lo, last_end + static_cast<uint32_t>(brace + 1));
+      }
+    }
+    KUV_KT_TRY(punct("{"));
+    KUV_KT_TRY(emit_list(list_span, specs,
+                         ListFormat::CommaSeparated | ListFormat::SpaceBetweenItems |
+                             ListFormat::TrailingCommaIfPresent | ListFormat::PadInsideBrackets));
+    KUV_KT_TRY(punct("}"));
+  }
+  if (named.src) {
+    KUV_KT_TRY(only_namespace ? space() : formatting_space());
+    KUV_KT_TRY(keyword("from"));
+    KUV_KT_TRY(formatting_space());
+    KUV_KT_TRY(emit_str_lit(**named.src));
+    KUV_KT_TRY(emit_import_asserts(named.asserts ? &**named.asserts : nullptr));
+  }
+  KUV_KT_TRY(writer->write_semi(std::nullopt));
+  return srcmap(named.span.hi);
 }
-Res Emitter::emit_export_default_decl(const kuv_ast::ExportDefaultDecl& /*decl*/) {
-  return unhandled("ExportDefaultDecl: no Kotlin printer yet");
+
+Res Emitter::emit_export_named_specifier(const kuv_ast::ExportNamedSpecifier& spec) {
+  KUV_KT_TRY(emit_module_export_name(spec.orig));
+  if (!spec.exported) return {};
+  KUV_KT_TRY(space());
+  KUV_KT_TRY(keyword("as"));
+  KUV_KT_TRY(space());
+  return emit_module_export_name(*spec.exported);
 }
-Res Emitter::emit_export_default_expr(const kuv_ast::ExportDefaultExpr& /*decl*/) {
-  return unhandled("ExportDefaultExpr: no Kotlin printer yet");
+
+Res Emitter::emit_export_specifier(const kuv_ast::ExportSpecifier& spec) {
+  if (const auto* named = std::get_if<kuv_ast::ExportNamedSpecifier>(&spec)) {
+    return emit_export_named_specifier(*named);
+  }
+  if (const auto* ns = std::get_if<kuv_ast::ExportNamespaceSpecifier>(&spec)) {
+    KUV_KT_TRY(punct("*"));
+    KUV_KT_TRY(formatting_space());
+    KUV_KT_TRY(keyword("as"));
+    KUV_KT_TRY(space());
+    return emit_module_export_name(ns->name);
+  }
+  return not_implemented("codegen of `export default from 'foo';`");
 }
-Res Emitter::emit_export_all(const kuv_ast::ExportAll& /*decl*/) {
-  return unhandled("ExportAll: no Kotlin printer yet");
+
+Res Emitter::emit_module_export_name(const kuv_ast::ModuleExportName& name) {
+  if (const auto* ident = std::get_if<kuv_ast::Ident>(&name)) return emit_ident(*ident);
+  return emit_str_lit(std::get<kuv_ast::Str>(name));
 }
-Res Emitter::emit_import_asserts(const kuv_ast::ObjectLit* /*asserts*/) {
-  return unhandled("import assertions: no Kotlin printer yet");
+
+Res Emitter::emit_export_default_decl(const kuv_ast::ExportDefaultDecl& decl) {
+  KUV_KT_TRY(srcmap(decl.span.lo));
+  if (const auto* cls = std::get_if<kuv_ast::ClassExpr>(&decl.decl)) {
+    KUV_KT_TRY(emit_class_expr(*cls));
+  } else if (const auto* fn = std::get_if<kuv_ast::FnExpr>(&decl.decl)) {
+    KUV_KT_TRY(emit_fn_expr(*fn));
+  } else {
+    KUV_KT_TRY(
+        emit_ts_interface_decl(*std::get<kuv_ast::Box<kuv_ast::TsInterfaceDecl>>(decl.decl)));
+  }
+  return srcmap(decl.span.hi);
 }
-Res Emitter::emit_ts_import_equals(const kuv_ast::TsImportEqualsDecl& /*decl*/) {
-  return unhandled("TsImportEqualsDecl: no Kotlin printer yet");
+
+Res Emitter::emit_export_default_expr(const kuv_ast::ExportDefaultExpr& decl) {
+  KUV_KT_TRY(srcmap(decl.span.lo));
+  if (starts_with_alpha_num(*decl.expr) || !config.minify) KUV_KT_TRY(space());
+  KUV_KT_TRY(emit_expr(*decl.expr));
+  return srcmap(decl.span.hi);
 }
-Res Emitter::emit_ts_export_assignment(const kuv_ast::TsExportAssignment& /*decl*/) {
-  return unhandled("TsExportAssignment: no Kotlin printer yet");
+
+Res Emitter::emit_export_all(const kuv_ast::ExportAll& decl) {
+  KUV_KT_TRY(srcmap(decl.span.lo));
+  KUV_KT_TRY(punct("*"));
+  KUV_KT_TRY(formatting_space());
+  KUV_KT_TRY(keyword("from"));
+  KUV_KT_TRY(formatting_space());
+  KUV_KT_TRY(emit_str_lit(*decl.src));
+  KUV_KT_TRY(emit_import_asserts(decl.asserts ? &**decl.asserts : nullptr));
+  KUV_KT_TRY(writer->write_semi(std::nullopt));
+  return srcmap(decl.span.hi);
 }
-Res Emitter::emit_ts_namespace_export(const kuv_ast::TsNamespaceExportDecl& /*decl*/) {
-  return unhandled("TsNamespaceExportDecl: no Kotlin printer yet");
+
+Res Emitter::emit_import_asserts(const kuv_ast::ObjectLit* asserts) {
+  if (asserts == nullptr) return {};
+  KUV_KT_TRY(formatting_space());
+  KUV_KT_TRY(keyword("assert"));
+  KUV_KT_TRY(formatting_space());
+  return emit_object_lit(*asserts);
+}
+
+Res Emitter::emit_ts_import_equals(const kuv_ast::TsImportEqualsDecl& decl) {
+  if (decl.is_export) {
+    KUV_KT_TRY(keyword("export"));
+    KUV_KT_TRY(space());
+  }
+  KUV_KT_TRY(keyword("import"));
+  KUV_KT_TRY(space());
+  if (decl.is_type_only) {
+    KUV_KT_TRY(keyword("type"));
+    KUV_KT_TRY(space());
+  }
+  KUV_KT_TRY(emit_ident(decl.id));
+  KUV_KT_TRY(formatting_space());
+  KUV_KT_TRY(punct("="));
+  KUV_KT_TRY(formatting_space());
+  if (const auto* external = std::get_if<kuv_ast::TsExternalModuleRef>(&decl.module_ref)) {
+    KUV_KT_TRY(keyword("require"));
+    KUV_KT_TRY(punct("("));
+    KUV_KT_TRY(emit_str_lit(external->expr));
+    return punct(")");
+  }
+  return emit_ts_entity_name(std::get<kuv_ast::TsEntityName>(decl.module_ref));
+}
+
+Res Emitter::emit_ts_export_assignment(const kuv_ast::TsExportAssignment& decl) {
+  KUV_KT_TRY(keyword("export"));
+  KUV_KT_TRY(formatting_space());
+  KUV_KT_TRY(punct("="));
+  KUV_KT_TRY(formatting_space());
+  return emit_expr(*decl.expr);
+}
+
+Res Emitter::emit_ts_namespace_export(const kuv_ast::TsNamespaceExportDecl& decl) {
+  KUV_KT_TRY(keyword("export"));
+  KUV_KT_TRY(space());
+  KUV_KT_TRY(punct("="));
+  KUV_KT_TRY(space());
+  return emit_ident(decl.id);
 }
 
 Res print_module(Emitter& e, const kuv_ast::Module& module, bool run_block_prefixes) {

@@ -8,6 +8,9 @@ namespace kuv_kotlin_codegen::test {
 namespace {
 
 KUV_KT_GOLDEN_SUITE(StmtGolden, "stmt")
+KUV_KT_GOLDEN_SUITE(DeclGolden, "decl")
+KUV_KT_GOLDEN_SUITE(ModuleGolden, "module")
+KUV_KT_GOLDEN_SUITE(CommentsGolden, "comments")
 
 }  // namespace
 }  // namespace kuv_kotlin_codegen::test

@@ -7,7 +7,6 @@
 namespace kuv_kotlin_codegen {
 namespace {
 
-
 TEST(KotlinWriter, IndentsTheFirstTextOfALine) {
   std::string out;
   std::vector<PositionEntry> positions;

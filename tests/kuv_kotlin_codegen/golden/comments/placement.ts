@@ -1,0 +1,10 @@
+// lead
+debugger; // trail
+/* block */ debugger;
+{
+  // inside
+}
+{
+  debugger; /* after */
+  // before brace
+}

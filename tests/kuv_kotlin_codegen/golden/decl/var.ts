@@ -1,0 +1,4 @@
+const a = b;
+let c;
+let d = e, f;
+var g = h;

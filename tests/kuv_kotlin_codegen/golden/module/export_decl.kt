@@ -1,0 +1,4 @@
+val a = b;
+enum class E(override val value: Int) : KUVEnumInt {
+    A
+}

@@ -1,0 +1,2 @@
+export const a = b;
+export enum E { A }

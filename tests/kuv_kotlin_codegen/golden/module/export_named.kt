@@ -1,0 +1,6 @@
+{ a, b,  };
+{ a, b };
+{ };
+{ a as b } from "m";
+* as ns from "m";
+* from "m";

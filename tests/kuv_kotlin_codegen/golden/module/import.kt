@@ -1,0 +1,5 @@
+import p.q.Foo;
+import p.q;
+import p.q;
+import p.q.a;
+import p.q.b;

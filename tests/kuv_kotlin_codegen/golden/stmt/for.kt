@@ -1,0 +1,2 @@
+for(var i = a; b; c){}
+for(i;;)d;

@@ -1,0 +1,3 @@
+for (let i = a; b; c) {
+}
+for (i; ; ) d;

@@ -1,0 +1,4 @@
+for(;;){
+    break;
+    continue;
+}

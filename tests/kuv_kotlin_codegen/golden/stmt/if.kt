@@ -1,0 +1,10 @@
+if (a) {
+    b;
+}
+ else {
+    c;
+}
+if (a) b;
+else c;
+if (a) b;
+else if (c) d;

@@ -1,0 +1,9 @@
+if (a) {
+  b;
+} else {
+  c;
+}
+if (a) b;
+else c;
+if (a) b;
+else if (c) d;

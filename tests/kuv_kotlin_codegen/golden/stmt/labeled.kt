@@ -1,0 +1,6 @@
+outer: for(;;){
+    break outer;
+}
+run {
+    a;
+}

@@ -1,0 +1,7 @@
+while(a){
+    b;
+}
+do {
+    b;
+}
+while (a)

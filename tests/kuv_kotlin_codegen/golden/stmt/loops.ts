@@ -1,0 +1,6 @@
+while (a) {
+  b;
+}
+do {
+  b;
+} while (a);

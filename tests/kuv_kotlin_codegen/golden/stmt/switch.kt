@@ -1,0 +1,9 @@
+when (a) {
+    b,
+    c -> 
+        d;
+    else -> 
+        e;
+}
+when (a) {
+}

@@ -1,0 +1,9 @@
+switch (a) {
+  case b:
+  case c:
+    d;
+  default:
+    e;
+}
+switch (a) {
+}

@@ -1,0 +1,9 @@
+try {
+    debugger;
+}
+ catch {} finally{
+    debugger;
+}
+try {} catch {
+    debugger;
+}

@@ -1,0 +1,10 @@
+try {
+  debugger;
+} catch {
+} finally {
+  debugger;
+}
+try {
+} catch {
+  debugger;
+}
