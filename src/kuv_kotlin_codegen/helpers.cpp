@@ -122,6 +122,8 @@ struct RawStringText {
       const char32_t v = c - 0x10000;
       append_u_escape(out, 0xD800 + (v >> 10));
       append_u_escape(out, 0xDC00 + (v & 0x3FF));
+    } else if (c >= 0x80) {
+      append_u_escape(out, c);
     } else {
       append_escaped(out, c);
     }
