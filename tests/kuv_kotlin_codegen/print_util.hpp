@@ -71,6 +71,18 @@ inline Printed print_source(std::string_view source, const PrintOptions& options
   return out;
 }
 
+// Runs `print` on a fresh emitter (no source file, optional comment store)
+// and returns what it wrote.
+template <class Fn>
+Printed print_with(Fn&& print, std::shared_ptr<kuv_common::CommentStore> comments = nullptr,
+                   Config config = {}) {
+  Printed out;
+  Emitter emitter(std::move(config), kuv_common::SourceRegistry::create(), std::move(comments),
+                  std::make_unique<KotlinWriter>(out.kt, &out.positions));
+  if (auto printed = print(emitter); !printed) out.err = printed.error().render() + "\n";
+  return out;
+}
+
 // A golden case: `.kt` the printed text, or `.err` the failure (cases named fail_*).
 inline kuv_test::golden::Outputs print_case(const kuv_test::golden::Case& c) {
   Printed p = print_source(c.input);

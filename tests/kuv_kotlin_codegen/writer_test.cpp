@@ -1,15 +1,13 @@
 // Tests of the Kotlin text writer: indentation, line and UTF-16 column
 // counting, the recorded source positions and the operator words.
-#include <gtest/gtest.h>
-
 #include "kuv_kotlin_codegen/writer.hpp"
+
+#include <gtest/gtest.h>
 
 namespace kuv_kotlin_codegen {
 namespace {
 
-SourceSpan span(uint32_t lo, uint32_t hi) {
-  return SourceSpan(BytePosition(lo), BytePosition(hi));
-}
+SourceSpan span(uint32_t lo, uint32_t hi) { return SourceSpan(BytePosition(lo), BytePosition(hi)); }
 
 struct Fixture {
   std::string out;
