@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "kuv_kotlin_codegen/emitter.hpp"
 
 // Statements. The Kotlin passes have already rewritten the JavaScript-only
@@ -158,24 +160,46 @@ Res Emitter::emit_continue_stmt(const kuv_ast::ContinueStmt& stmt) {
   return emit_jump_stmt("continue", stmt.label, stmt.span);
 }
 
+// An else-if chain prints in a loop (the parser accepts chains far longer
+// than the stack would allow one nested call per link); each inner `if`
+// still ends the way `emit_stmt` ends it, innermost first.
 Res Emitter::emit_if_stmt(const kuv_ast::IfStmt& stmt) {
-  KUV_KT_TRY(emit_leading_comments(stmt.span.lo, false));
-  KUV_KT_TRY(writer->commit_pending_semi());
-  KUV_KT_TRY(srcmap(stmt.span.lo));
-  KUV_KT_TRY(keyword("if"));
-  KUV_KT_TRY(formatting_space());
-  KUV_KT_TRY(punct("("));
-  KUV_KT_TRY(emit_expr(*stmt.test));
-  KUV_KT_TRY(punct(")"));
-  KUV_KT_TRY(formatting_space());
-  KUV_KT_TRY(emit_stmt(*stmt.cons));
-  if (stmt.alt) {
-    if (stmt.cons->kind() == kuv_ast::Stmt::Kind::Block) KUV_KT_TRY(formatting_space());
+  std::vector<const kuv_ast::IfStmt*> chain;
+  const kuv_ast::IfStmt* cur = &stmt;
+  while (true) {
+    KUV_KT_TRY(emit_leading_comments(cur->span.lo, false));
+    KUV_KT_TRY(writer->commit_pending_semi());
+    KUV_KT_TRY(srcmap(cur->span.lo));
+    KUV_KT_TRY(keyword("if"));
+    KUV_KT_TRY(formatting_space());
+    KUV_KT_TRY(punct("("));
+    KUV_KT_TRY(emit_expr(*cur->test));
+    KUV_KT_TRY(punct(")"));
+    KUV_KT_TRY(formatting_space());
+    KUV_KT_TRY(emit_stmt(*cur->cons));
+    if (!cur->alt) break;
+    const kuv_ast::Stmt& alt = **cur->alt;
+    if (cur->cons->kind() == kuv_ast::Stmt::Kind::Block) KUV_KT_TRY(formatting_space());
     KUV_KT_TRY(keyword("else"));
-    if (!config.minify || starts_with_alpha_num(**stmt.alt)) KUV_KT_TRY(space());
-    KUV_KT_TRY(emit_stmt(**stmt.alt));
+    if (!config.minify || starts_with_alpha_num(alt)) KUV_KT_TRY(space());
+    const auto* next = std::get_if<kuv_ast::IfStmt>(&alt);
+    if (next == nullptr) {
+      KUV_KT_TRY(emit_stmt(alt));
+      break;
+    }
+    chain.push_back(cur);
+    cur = next;
   }
-  return srcmap(stmt.span.hi);
+  // Unwind: each link's end position, then (for the inner links, printed as
+  // statements) their trailing comments and line break.
+  KUV_KT_TRY(srcmap(cur->span.hi));
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    if (comments) KUV_KT_TRY(emit_trailing_comments_of_pos(cur->span.hi, true));
+    KUV_KT_TRY(formatting_line());
+    cur = *it;
+    KUV_KT_TRY(srcmap(cur->span.hi));
+  }
+  return {};
 }
 
 Res Emitter::emit_switch_stmt(const kuv_ast::SwitchStmt& stmt) {

@@ -1,0 +1,112 @@
+// Robustness of the Kotlin printer: every source of the parser's golden
+// suites prints or fails with a clear error value, and input nested as deep
+// as the parser accepts prints on a stack smaller than a request's.
+#include <pthread.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "print_util.hpp"
+
+namespace kuv_kotlin_codegen::test {
+namespace {
+
+bool clear_failure(const std::string& err) {
+  return err.starts_with("failed to handle: ") || err.starts_with("not implemented: ");
+}
+
+TEST(PrinterWalk, EveryParserGoldenSourcePrintsOrFailsClearly) {
+  const auto root = std::filesystem::path(KUV_TEST_DIR) / ".." / "kuv_parser" / "golden";
+  size_t printed = 0;
+  size_t failed = 0;
+  size_t unparsed = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".ts") continue;
+    const auto source = kuv_test::golden::read_file(entry.path());
+    ASSERT_TRUE(source) << entry.path();
+    PrintOptions options;
+    options.positions = true;
+    const Printed p = print_source(*source, options);
+    if (p.err == "the source does not parse\n") {
+      ++unparsed;
+    } else if (p.err.empty()) {
+      ++printed;
+    } else {
+      ++failed;
+      EXPECT_TRUE(clear_failure(p.err)) << entry.path() << ": " << p.err;
+    }
+  }
+  EXPECT_GT(printed + failed, 50u);
+  RecordProperty("printed", static_cast<int>(printed));
+  RecordProperty("failed", static_cast<int>(failed));
+  RecordProperty("unparsed", static_cast<int>(unparsed));
+}
+
+// Runs `fn` on a thread with a stack a quarter of a request worker's.
+void on_small_stack(const std::function<void()>& fn) {
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, size_t{64} << 20), 0);
+  pthread_t thread;
+  auto run = [](void* arg) -> void* {
+    (*static_cast<const std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&fn)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+bool parses(const std::string& source) {
+  const Printed p = print_source(source);
+  return p.err != "the source does not parse\n";
+}
+
+// The deepest n up to `cap` for which `make(n)` parses.
+size_t deepest(const std::function<std::string(size_t)>& make, size_t cap) {
+  size_t lo = 1;
+  size_t hi = cap;
+  if (parses(make(hi))) return hi;
+  while (lo + 1 < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    (parses(make(mid)) ? lo : hi) = mid;
+  }
+  return lo;
+}
+
+std::string repeat(std::string_view text, size_t n) {
+  std::string out;
+  out.reserve(text.size() * n);
+  for (size_t i = 0; i < n; ++i) out += text;
+  return out;
+}
+
+TEST(PrinterWalk, DeepestAcceptedNestingPrints) {
+  struct Shape {
+    std::string_view name;
+    std::function<std::string(size_t)> make;
+  };
+  const std::vector<Shape> shapes = {
+      {"blocks", [](size_t n) { return repeat("{", n) + "debugger;" + repeat("}", n); }},
+      {"loops", [](size_t n) { return repeat("for (;;) ", n) + "debugger;"; }},
+      {"else-if chain", [](size_t n) { return "if (a) ;" + repeat(" else if (a) ;", n); }},
+      {"nested ifs", [](size_t n) { return repeat("if (a) ", n) + ";"; }},
+      {"binary chain", [](size_t n) { return "a" + repeat(" + a", n) + ";"; }},
+      {"assignment chain", [](size_t n) { return repeat("a = ", n) + "a;"; }},
+  };
+  for (const Shape& shape : shapes) {
+    const size_t n = deepest(shape.make, 200000);
+    const std::string source = shape.make(n);
+    Printed p;
+    on_small_stack([&] { p = print_source(source); });
+    if (p.missing_printer()) {
+      std::cout << shape.name << " (" << n << " deep): waits for a printer\n";
+      continue;
+    }
+    EXPECT_EQ(p.err, "") << shape.name << " " << n;
+    EXPECT_FALSE(p.kt.empty()) << shape.name;
+  }
+}
+
+}  // namespace
+}  // namespace kuv_kotlin_codegen::test
