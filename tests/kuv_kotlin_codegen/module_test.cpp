@@ -100,5 +100,31 @@ TEST(ListPrinter, Formats) {
   }
 }
 
+// Every element type the tree's lists hold has an element printer and a span
+// (boxed, optional and selected elements included).
+TEST(ListPrinter, AcceptsTheTreesElementTypes) {
+  const Printed p = print_with([](Emitter& e) -> Res {
+    const ListFormat f = ListFormat::CommaSeparated | ListFormat::SkipIfEmpty;
+    KUV_KT_TRY(e.emit_list(SourceSpan(), std::vector<kuv_ast::Box<kuv_ast::Expr>>{}, f));
+    KUV_KT_TRY(e.emit_list(SourceSpan(), std::vector<std::optional<kuv_ast::ExprOrSpread>>{}, f));
+    KUV_KT_TRY(e.emit_list(SourceSpan(), std::vector<std::optional<kuv_ast::Pat>>{}, f));
+    KUV_KT_TRY(e.emit_list(SourceSpan(), std::vector<kuv_ast::Box<kuv_ast::TsType>>{}, f));
+    KUV_KT_TRY(e.emit_list(SourceSpan(), std::vector<kuv_ast::ParamOrTsParamProp>{}, f));
+    KUV_KT_TRY(e.emit_list(SourceSpan(), std::vector<kuv_ast::ClassMember>{}, f));
+    KUV_KT_TRY(e.emit_list(SourceSpan(), std::vector<kuv_ast::TsTypeElement>{}, f));
+    KUV_KT_TRY(e.emit_list(SourceSpan(), std::vector<kuv_ast::JSXElementChild>{}, f));
+    return e.emit_list(SourceSpan(), std::vector<const kuv_ast::ExportNamedSpecifier*>{}, f);
+  });
+  EXPECT_EQ(p.err, "");
+  EXPECT_EQ(p.kt, "");
+  // Array holes print nothing but keep their separators.
+  const std::vector<std::optional<kuv_ast::ExprOrSpread>> holes(3);
+  EXPECT_EQ(print_with([&](Emitter& e) {
+              return e.emit_list(SourceSpan(), holes,
+                                 ListFormat::CommaSeparated | ListFormat::SpaceBetweenItems);
+            }).kt,
+            ", , ");
+}
+
 }  // namespace
 }  // namespace kuv_kotlin_codegen::test
