@@ -42,7 +42,11 @@ TEST(StmtPrint, RunBlockPrefixesAreTheCallersOnly) {
   EXPECT_EQ(print_source("{ debugger; }\n{ ; }\n", run).kt,
             "val runBlock1 = run {\n    debugger;\n}\nval runBlock2 = run {\n    ;\n}\n");
   EXPECT_EQ(print_source("{ debugger; }\n").kt, "{\n    debugger;\n}\n");
-  expect_rows({{"run: {\n  a;\n}\n", "val runBlock1 = run {\n    a;\n}\n"}}, run);
+  // One counter for blocks and labelled statements.
+  expect_rows({{"{ debugger; }\nouter: { debugger; }\n{ ; }\n",
+                "val runBlock1 = run {\n    debugger;\n}\nval runBlock2 = outer: {\n    "
+                "debugger;\n}\nval runBlock3 = run {\n    ;\n}\n"}},
+              run);
 }
 
 TEST(StmtPrint, MinifyLeavesOutOptionalBlanksAndLineBreaks) {
