@@ -251,24 +251,20 @@ Res Emitter::emit_export_decl(const kuv_ast::ExportDecl& decl) {
 
 Res Emitter::emit_named_export(const kuv_ast::NamedExport& named) {
   std::vector<const kuv_ast::ExportNamedSpecifier*> specs;
-  const kuv_ast::ExportNamespaceSpecifier* namespace_spec = nullptr;
+  const kuv_ast::ExportSpecifier* namespace_spec = nullptr;
   for (const auto& spec : named.specifiers) {
     if (std::holds_alternative<kuv_ast::ExportDefaultSpecifier>(spec)) {
       return not_implemented("codegen of `export default from 'foo';`");
     }
-    if (const auto* ns = std::get_if<kuv_ast::ExportNamespaceSpecifier>(&spec)) {
-      namespace_spec = ns;
+    if (std::holds_alternative<kuv_ast::ExportNamespaceSpecifier>(spec)) {
+      namespace_spec = &spec;
     } else {
       specs.push_back(&std::get<kuv_ast::ExportNamedSpecifier>(spec));
     }
   }
   KUV_KT_TRY(srcmap(named.span.lo));
   if (namespace_spec != nullptr) {
-    KUV_KT_TRY(punct("*"));
-    KUV_KT_TRY(formatting_space());
-    KUV_KT_TRY(keyword("as"));
-    KUV_KT_TRY(space());
-    KUV_KT_TRY(emit_module_export_name(namespace_spec->name));
+    KUV_KT_TRY(emit_export_specifier(*namespace_spec));
     if (!specs.empty()) {
       KUV_KT_TRY(punct(","));
       KUV_KT_TRY(formatting_space());
