@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,34 +42,57 @@ struct Printed {
   bool missing_printer() const { return err.find(kMissingPrinter) != std::string::npos; }
 };
 
-// Parses `source` as a dialect module and prints `module` through a fresh emitter.
-inline Printed print_source(std::string_view source, const PrintOptions& options = {}) {
-  Printed out;
-  auto registry = kuv_common::SourceRegistry::create();
-  auto file = registry->add_file(kuv_common::FileName::anon(), source);
+// A dialect module parsed with its comments, ready to print.
+struct Parsed {
+  std::shared_ptr<kuv_common::SourceRegistry> registry = kuv_common::SourceRegistry::create();
+  std::shared_ptr<kuv_common::CommentStore> comments = std::make_shared<kuv_common::CommentStore>();
+  kuv_common::BytePosition file_start;
+  std::optional<kuv_ast::Module> module;  // absent: the source does not parse
+  std::string err;
+};
+
+inline Parsed parse_source(std::string_view source) {
+  Parsed out;
+  auto file = out.registry->add_file(kuv_common::FileName::anon(), source);
   if (!file) {
     out.err = "cannot register the source: " + file.error().message();
     return out;
   }
   out.file_start = (*file)->start_pos();
-  auto comments = std::make_shared<kuv_common::CommentStore>();
   std::vector<kuv_parser::Error> recovered;
   kuv_parser::TypeScriptFlags flags;
   flags.decorators = true;
   auto module =
       kuv_parser::parse_file_as_module(**file, kuv_parser::Syntax::type_script(flags),
-                                       kuv_ast::EsVersion::latest(), comments.get(), recovered);
+                                       kuv_ast::EsVersion::latest(), out.comments.get(), recovered);
   if (!module || !recovered.empty()) {
     out.err = "the source does not parse\n";
     return out;
   }
+  out.module = std::move(*module);
+  return out;
+}
+
+// Prints a parsed module through a fresh emitter (takes its comments).
+inline Printed print_parsed(const Parsed& parsed, const PrintOptions& options = {}) {
+  Printed out;
+  out.file_start = parsed.file_start;
+  if (!parsed.module) {
+    out.err = parsed.err;
+    return out;
+  }
   Emitter emitter(
-      options.config, registry, options.comments ? comments : nullptr,
+      options.config, parsed.registry, options.comments ? parsed.comments : nullptr,
       std::make_unique<KotlinWriter>(out.kt, options.positions ? &out.positions : nullptr));
-  if (auto printed = print_module(emitter, *module, options.run_block_prefixes); !printed) {
+  if (auto printed = print_module(emitter, *parsed.module, options.run_block_prefixes); !printed) {
     out.err = printed.error().render() + "\n";
   }
   return out;
+}
+
+// Parses `source` as a dialect module and prints it.
+inline Printed print_source(std::string_view source, const PrintOptions& options = {}) {
+  return print_parsed(parse_source(source), options);
 }
 
 // Runs `print` on a fresh emitter (no source file, optional comment store)

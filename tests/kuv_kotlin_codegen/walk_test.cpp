@@ -42,11 +42,11 @@ TEST(PrinterWalk, EveryParserGoldenSourcePrintsOrFailsClearly) {
   RecordProperty("unparsed", static_cast<int>(unparsed));
 }
 
-// Runs `fn` on a thread with a stack a quarter of a request worker's.
-void on_small_stack(const std::function<void()>& fn) {
+// Runs `fn` on a thread with a stack of `bytes`.
+void on_stack(size_t bytes, const std::function<void()>& fn) {
   pthread_attr_t attr;
   ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, size_t{64} << 20), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
   pthread_t thread;
   auto run = [](void* arg) -> void* {
     (*static_cast<const std::function<void()>*>(arg))();
@@ -57,19 +57,18 @@ void on_small_stack(const std::function<void()>& fn) {
   pthread_attr_destroy(&attr);
 }
 
-bool parses(const std::string& source) {
-  const Printed p = print_source(source);
-  return p.err != "the source does not parse\n";
-}
+// A request's worker stack, on which the driver parses and prints.
+constexpr size_t kRequestStack = size_t{256} << 20;
 
 // The deepest n up to `cap` for which `make(n)` parses.
 size_t deepest(const std::function<std::string(size_t)>& make, size_t cap) {
+  auto parses = [&](size_t n) { return parse_source(make(n)).module.has_value(); };
   size_t lo = 1;
   size_t hi = cap;
-  if (parses(make(hi))) return hi;
+  if (parses(hi)) return hi;
   while (lo + 1 < hi) {
     const size_t mid = lo + (hi - lo) / 2;
-    (parses(make(mid)) ? lo : hi) = mid;
+    (parses(mid) ? lo : hi) = mid;
   }
   return lo;
 }
@@ -81,6 +80,8 @@ std::string repeat(std::string_view text, size_t n) {
   return out;
 }
 
+// Printing needs far less stack than parsing: it runs on a quarter of a
+// request's stack.
 TEST(PrinterWalk, DeepestAcceptedNestingPrints) {
   struct Shape {
     std::string_view name;
@@ -95,10 +96,15 @@ TEST(PrinterWalk, DeepestAcceptedNestingPrints) {
       {"assignment chain", [](size_t n) { return repeat("a = ", n) + "a;"; }},
   };
   for (const Shape& shape : shapes) {
-    const size_t n = deepest(shape.make, 200000);
-    const std::string source = shape.make(n);
+    size_t n = 0;
+    Parsed parsed;
+    on_stack(kRequestStack, [&] {
+      n = deepest(shape.make, 200000);
+      parsed = parse_source(shape.make(n));
+    });
+    ASSERT_TRUE(parsed.module) << shape.name;
     Printed p;
-    on_small_stack([&] { p = print_source(source); });
+    on_stack(kRequestStack / 4, [&] { p = print_parsed(parsed); });
     if (p.missing_printer()) {
       std::cout << shape.name << " (" << n << " deep): waits for a printer\n";
       continue;
