@@ -64,6 +64,24 @@ TEST(ModulePrint, ExportedDeclarationPrintsLikeALocalOne) {
   }
 }
 
+TEST(ModulePrint, TypeAliasClassPrintsWithoutItsDecorator) {
+  const Parsed parsed = parse_source(
+      "@TypeAlias export class A { x: number }\n"
+      "@Other export class B {}\n");
+  ASSERT_TRUE(parsed.module) << parsed.err;
+  bool flag_after = true;
+  const Printed p = print_with([&](Emitter& e) -> Res {
+    KUV_KT_TRY(e.emit_module_item(parsed.module->body[0]));
+    flag_after = e.type_alias_class;
+    return e.emit_module_item(parsed.module->body[1]);
+  });
+  if (p.missing_printer()) GTEST_SKIP() << p.err;
+  EXPECT_EQ(p.err, "");
+  EXPECT_FALSE(flag_after);
+  EXPECT_EQ(p.kt.find("TypeAlias"), std::string::npos) << p.kt;
+  EXPECT_NE(p.kt.find("Other"), std::string::npos) << p.kt;
+}
+
 TEST(ListPrinter, RefusesSeveralSeparators) {
   const std::vector<kuv_ast::Stmt> stmts(2);
   const Printed p = print_with([&](Emitter& e) {
