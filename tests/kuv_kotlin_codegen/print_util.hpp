@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +31,9 @@ struct PrintOptions {
   bool comments = true;
   bool positions = false;
   bool run_block_prefixes = false;
+  // Changes the parsed tree before it prints: for the forms only the pass
+  // chain makes (companion members) or the parser refuses (namespaces).
+  std::function<void(kuv_ast::Module&)> edit;
 };
 
 struct Printed {
@@ -62,6 +66,7 @@ inline Printed print_source(std::string_view source, const PrintOptions& options
     out.err = "the source does not parse\n";
     return out;
   }
+  if (options.edit) options.edit(*module);
   Emitter emitter(
       options.config, registry, options.comments ? comments : nullptr,
       std::make_unique<KotlinWriter>(out.kt, options.positions ? &out.positions : nullptr));
