@@ -63,7 +63,7 @@ Res member_list(Emitter& e, const std::vector<kuv_ast::ClassMember>& members) {
     if (!first) KUV_KT_TRY(e.formatting_line());
     first = false;
     KUV_KT_TRY(e.emit_class_member(member));
-    if (e.comments) KUV_KT_TRY(e.emit_trailing_comments_of_pos(member.span().hi, false));
+    if (e.comments) KUV_KT_TRY(e.emit_trailing_comments_of_pos(member.span().hi, true));
   }
   if (!e.config.minify) KUV_KT_TRY(e.writer->decrease_indent());
   return e.formatting_line();
@@ -211,6 +211,9 @@ Res Emitter::emit_class_trailing(const kuv_ast::Class& cls) {
     KUV_KT_TRY(writer->write_line());
     in_companion_object = false;
   }
+  // Comments before the closing brace belong to no member; without this
+  // they would be lost.
+  KUV_KT_TRY(emit_leading_comments(cls.span.hi, true));
   if (cls.span.hi.value != 0) KUV_KT_TRY(writer->add_srcmap(cls.span.hi - 1));
   return punct("}");
 }

@@ -227,7 +227,7 @@ Res type_element_list(Emitter& e, const std::vector<kuv_ast::TsTypeElement>& mem
     first = false;
     KUV_KT_TRY(e.emit_ts_type_element(member));
     KUV_KT_TRY(e.writer->write_semi(std::nullopt));
-    if (e.comments) KUV_KT_TRY(e.emit_trailing_comments_of_pos(member.span().hi, false));
+    if (e.comments) KUV_KT_TRY(e.emit_trailing_comments_of_pos(member.span().hi, true));
   }
   if (!e.config.minify) KUV_KT_TRY(e.writer->decrease_indent());
   return e.formatting_line();
@@ -239,6 +239,7 @@ Res Emitter::emit_ts_type_lit(const kuv_ast::TsTypeLit& type) {
   KUV_KT_TRY(emit_leading_comments(type.span.lo, false));
   KUV_KT_TRY(punct("{"));
   KUV_KT_TRY(type_element_list(*this, type.members));
+  KUV_KT_TRY(emit_leading_comments(type.span.hi, true));
   return punct("}");
 }
 
@@ -564,6 +565,7 @@ Res Emitter::emit_ts_interface_body(const kuv_ast::TsInterfaceBody& body) {
   KUV_KT_TRY(emit_leading_comments(body.span.lo, false));
   KUV_KT_TRY(punct("{"));
   KUV_KT_TRY(type_element_list(*this, body.body));
+  KUV_KT_TRY(emit_leading_comments(body.span.hi, true));
   return punct("}");
 }
 
