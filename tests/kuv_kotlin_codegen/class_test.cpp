@@ -24,6 +24,36 @@ void move_statics_to_companion(kuv_ast::Module& module) {
   }
 }
 
+kuv_ast::Class& first_class(kuv_ast::Module& module) {
+  auto& decl = std::get<kuv_ast::Decl>(std::get<kuv_ast::Stmt>(module.body.front()));
+  return *std::get<kuv_ast::ClassDecl>(decl).class_;
+}
+
+// Attaches the accessors that follow a property to it, as the pass chain
+// does: `x: T; get x() {...} set x(v) {...}` becomes one property.
+void attach_accessors(kuv_ast::Module& module) {
+  auto& body = first_class(module).body;
+  auto& prop = std::get<kuv_ast::ClassProp>(body.front());
+  for (size_t i = 1; i < body.size(); ++i) {
+    auto& method = std::get<kuv_ast::ClassMethod>(body[i]);
+    (method.kind == kuv_ast::MethodKind::Getter ? prop.getter : prop.setter) = std::move(method);
+  }
+  body.resize(1);
+}
+
+// Moves a constructor's leading `super(...)` call out of its body, as the
+// pass chain does.
+void lift_super_call(kuv_ast::Module& module) {
+  for (auto& member : first_class(module).body) {
+    auto* ctor = std::get_if<kuv_ast::Constructor>(&member);
+    if (ctor == nullptr || !ctor->body) continue;
+    auto& stmts = ctor->body->stmts;
+    auto& call = std::get<kuv_ast::CallExpr>(*std::get<kuv_ast::ExprStmt>(stmts.front()).expr);
+    ctor->super_expr = std::move(call);
+    stmts.erase(stmts.begin());
+  }
+}
+
 // A class made from an object type alias: properties need an initial value,
 // so each gets its type's default, "null" when optional, or `lateinit`;
 // methods never get `lateinit`. The keyword type boolean defaults to true.
@@ -138,6 +168,51 @@ TEST(ClassPrint, CompanionObject) {
            "}\n"},
       },
       options);
+}
+
+TEST(ClassPrint, PropertyAccessors) {
+  PrintOptions options;
+  options.edit = attach_accessors;
+  expect_rows(
+      {
+          {"class A { x: Int; get x(): Int { return 1; } set x(v: Int) {} }",
+           "open class A {\n"
+           "    open var x: Int\n"
+           "        get(): Int {\n"
+           "            return 1;\n"
+           "        }\n"
+           "        set(v: Int) {}\n"
+           "}\n"},
+          {"class A { private y: Int = 2; get y(): Int { return 1; } }",
+           "open class A {\n"
+           "    private var y: Int = 2\n"
+           "        get(): Int {\n"
+           "            return 1;\n"
+           "        }\n"
+           "}\n"},
+      },
+      options);
+}
+
+TEST(ClassPrint, ConstructorSuperCall) {
+  PrintOptions options;
+  options.edit = lift_super_call;
+  expect_rows(
+      {{"class A extends B { constructor(b: Int) { super(b); } }",
+        "open class A : B {\n    constructor(b: Int) : super(b) {}\n}\n"},
+       {"class A extends B { constructor(b: Int) { super(b, 2); c; } }",
+        "open class A : B {\n    constructor(b: Int) : super(b, 2) {\n        c;\n    }\n}\n"}},
+      options);
+}
+
+TEST(ClassPrint, DeclaredClass) {
+  PrintOptions options;
+  options.edit = [](kuv_ast::Module& module) {
+    std::get<kuv_ast::ClassDecl>(
+        std::get<kuv_ast::Decl>(std::get<kuv_ast::Stmt>(module.body.front())))
+        .declare = true;
+  };
+  expect_rows({{"abstract class A {}", "declare abstract class A {\n}\n"}}, options);
 }
 
 TEST(ClassPrint, Minified) {
