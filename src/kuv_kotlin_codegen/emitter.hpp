@@ -113,6 +113,9 @@ class Emitter {
   // Name of the class whose async method body is being printed: `this` there
   // is written `this@<name>` (the coroutine scope is the block's receiver).
   std::optional<std::string> async_method_class;
+  // Name of the class whose members are being printed (absent for an
+  // anonymous class): what an async method hands to `async_method_class`.
+  std::optional<std::string> current_class_name;
 
   // ---- core and module items (module.cpp) ----
   Res emit_module_item(const kuv_ast::ModuleItem& item);
@@ -315,7 +318,12 @@ class Emitter {
   Res emit_fn_trailing(const kuv_ast::Function& fn);
   Res emit_param(const kuv_ast::Param& param);
   Res emit_decorator(const kuv_ast::Decorator& decorator);
+  // The decorators of a parameter or private property, each on its own line.
+  Res emit_decorator_list(const std::vector<kuv_ast::Decorator>& decorators);
   Res emit_private_name(const kuv_ast::PrivateName& name);
+  // A function body, with `in_async_body` set to `is_async` while it prints
+  // and restored after, so a function nested in an async one keeps its own.
+  Res emit_fn_body(const kuv_ast::BlockStmt& body, bool is_async);
 
   // ---- type annotations and type declarations (typescript.cpp) ----
   Res emit_ts_type_ann(const kuv_ast::TsTypeAnn& ann);

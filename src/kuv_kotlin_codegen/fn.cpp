@@ -1,26 +1,112 @@
 #include "kuv_kotlin_codegen/emitter.hpp"
 
-// Functions, parameters and decorators.
+// Functions, parameters and decorators: the tail every function-like form
+// ends in (parameters, return type, body), decorators as Kotlin annotations
+// on their own lines, and private names.
 namespace kuv_kotlin_codegen {
 
-Res Emitter::emit_fn_expr(const kuv_ast::FnExpr& /*expr*/) {
-  return unhandled("FnExpr: no Kotlin printer yet");
+namespace {
+
+constexpr uint32_t kFnParamList = ListFormat::CommaSeparated | ListFormat::SpaceBetweenItems;
+
+// The Kotlin form of an async body: the block runs as a deferred value.
+constexpr std::string_view kAsyncWrapper = " = CoroutineScope(Dispatchers.Default).async";
+
+// A decorator call whose first argument is an object literal: that literal
+// prints as the annotation's named arguments.
+bool has_object_lit_first_arg(const kuv_ast::Expr& expr) {
+  const auto* call = std::get_if<kuv_ast::CallExpr>(&expr);
+  if (call == nullptr || call->args.empty()) return false;
+  const kuv_ast::ExprOrSpread& first = call->args.front();
+  return !first.spread && first.expr->kind() == kuv_ast::Expr::Kind::Object;
 }
 
-Res Emitter::emit_fn_trailing(const kuv_ast::Function& /*fn*/) {
-  return unhandled("Function: no Kotlin printer yet");
+}  // namespace
+
+Res Emitter::emit_fn_expr(const kuv_ast::FnExpr& expr) {
+  const kuv_ast::Function& fn = *expr.function;
+  KUV_KT_TRY(emit_leading_comments(fn.span.lo, false));
+  KUV_KT_TRY(writer->commit_pending_semi());
+  KUV_KT_TRY(srcmap(fn.span.lo));
+  if (fn.is_async) {
+    KUV_KT_TRY(keyword("suspend"));
+    KUV_KT_TRY(space());
+  }
+  KUV_KT_TRY(keyword("fun"));
+  if (fn.is_generator) KUV_KT_TRY(punct("*"));
+  if (fn.type_params) {
+    KUV_KT_TRY(space());
+    KUV_KT_TRY(emit_ts_type_param_decl(**fn.type_params));
+  }
+  if (expr.ident) {
+    KUV_KT_TRY(space());
+    KUV_KT_TRY(emit_ident(*expr.ident));
+  }
+  return emit_fn_trailing(fn);
 }
 
-Res Emitter::emit_param(const kuv_ast::Param& /*param*/) {
-  return unhandled("Param: no Kotlin printer yet");
+Res Emitter::emit_fn_trailing(const kuv_ast::Function& fn) {
+  KUV_KT_TRY(punct("("));
+  KUV_KT_TRY(emit_list(fn.span, fn.params, kFnParamList));
+  KUV_KT_TRY(punct(")"));
+  if (fn.return_type) {
+    KUV_KT_TRY(punct(":"));
+    KUV_KT_TRY(formatting_space());
+    KUV_KT_TRY(emit_ts_type_ann(**fn.return_type));
+  }
+  if (!fn.body) return writer->write_semi(std::nullopt);
+  return emit_fn_body(*fn.body, fn.is_async);
 }
 
-Res Emitter::emit_decorator(const kuv_ast::Decorator& /*decorator*/) {
-  return unhandled("Decorator: no Kotlin printer yet");
+Res Emitter::emit_fn_body(const kuv_ast::BlockStmt& body, bool is_async) {
+  if (is_async) KUV_KT_TRY(punct(kAsyncWrapper));
+  KUV_KT_TRY(formatting_space());
+  const bool outer = in_async_body;
+  in_async_body = is_async;
+  Res printed = emit_block_stmt(body);
+  in_async_body = outer;
+  return printed;
 }
 
-Res Emitter::emit_private_name(const kuv_ast::PrivateName& /*name*/) {
-  return unhandled("PrivateName: no Kotlin printer yet");
+Res Emitter::emit_param(const kuv_ast::Param& param) {
+  KUV_KT_TRY(emit_leading_comments(param.span.lo, false));
+  KUV_KT_TRY(srcmap(param.span.lo));
+  KUV_KT_TRY(emit_decorator_list(param.decorators));
+  KUV_KT_TRY(emit_pat(param.pat));
+  return srcmap(param.span.hi);
+}
+
+Res Emitter::emit_decorator(const kuv_ast::Decorator& decorator) {
+  KUV_KT_TRY(emit_leading_comments(decorator.span.lo, false));
+  KUV_KT_TRY(srcmap(decorator.span.lo));
+  KUV_KT_TRY(punct("@"));
+  const bool object_args = has_object_lit_first_arg(*decorator.expr);
+  if (object_args) decorator_call_object_args = true;
+  KUV_KT_TRY(emit_expr(*decorator.expr));
+  if (object_args) decorator_call_object_args = false;
+  KUV_KT_TRY(writer->write_line());
+  return srcmap(decorator.span.hi);
+}
+
+Res Emitter::emit_decorator_list(const std::vector<kuv_ast::Decorator>& decorators) {
+  if (decorators.empty()) return {};
+  KUV_KT_TRY(formatting_line());
+  bool first = true;
+  for (const auto& decorator : decorators) {
+    if (!first) KUV_KT_TRY(formatting_line());
+    first = false;
+    KUV_KT_TRY(emit_decorator(decorator));
+    if (comments) KUV_KT_TRY(emit_trailing_comments_of_pos(decorator.span.hi, false));
+  }
+  return formatting_line();
+}
+
+Res Emitter::emit_private_name(const kuv_ast::PrivateName& name) {
+  KUV_KT_TRY(emit_leading_comments(name.span.lo, false));
+  KUV_KT_TRY(srcmap(name.span.lo));
+  KUV_KT_TRY(punct("#"));
+  KUV_KT_TRY(emit_ident(name.id));
+  return srcmap(name.span.hi);
 }
 
 }  // namespace kuv_kotlin_codegen

@@ -11,6 +11,9 @@ KUV_KT_GOLDEN_SUITE(StmtGolden, "stmt")
 KUV_KT_GOLDEN_SUITE(DeclGolden, "decl")
 KUV_KT_GOLDEN_SUITE(ModuleGolden, "module")
 KUV_KT_GOLDEN_SUITE(CommentsGolden, "comments")
+KUV_KT_GOLDEN_SUITE(ClassGolden, "class")
+KUV_KT_GOLDEN_SUITE(FnGolden, "fn")
+KUV_KT_GOLDEN_SUITE(TypesGolden, "types")
 
 }  // namespace
 }  // namespace kuv_kotlin_codegen::test

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,9 @@ struct PrintOptions {
   bool comments = true;
   bool positions = false;
   bool run_block_prefixes = false;
+  // Changes the parsed tree before it prints: for the forms only the pass
+  // chain makes (companion members) or the parser refuses (namespaces).
+  std::function<void(kuv_ast::Module&)> edit;
 };
 
 struct Printed {
@@ -92,7 +96,9 @@ inline Printed print_parsed(const Parsed& parsed, const PrintOptions& options = 
 
 // Parses `source` as a dialect module and prints it.
 inline Printed print_source(std::string_view source, const PrintOptions& options = {}) {
-  return print_parsed(parse_source(source), options);
+  Parsed parsed = parse_source(source);
+  if (parsed.module && options.edit) options.edit(*parsed.module);
+  return print_parsed(parsed, options);
 }
 
 // Runs `print` on a fresh emitter (no source file, optional comment store)

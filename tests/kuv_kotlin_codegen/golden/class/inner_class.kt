@@ -1,0 +1,6 @@
+open class O {
+    open inner class Inner {
+    }
+}
+val K = open class : B {
+};

@@ -1,0 +1,2 @@
+class O { inner = class Inner {}; }
+const K = class extends B {};

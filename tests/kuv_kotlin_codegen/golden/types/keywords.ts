@@ -1,0 +1,1 @@
+type K = [any, unknown, number, object, boolean, bigint, string, symbol, void, undefined, null, never];

@@ -1,0 +1,9 @@
+typealias A = MutableList<Number>;
+typealias N = String?;
+typealias N2 = Nullable<String, Number>;
+typealias F = (a: Number, b: String?) -> Unit;
+typealias G = <T>(x: T) -> T;
+typealias U = A | B | null;
+typealias I = A & B;
+typealias Tu = [a: String, b: Number];
+typealias Tu2 = [String, Number?, ...MutableList<Boolean>];

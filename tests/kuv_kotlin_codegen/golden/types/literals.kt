@@ -1,0 +1,2 @@
+typealias L = 1 | "a" | true | false;
+typealias Tl = """a${B}c${D}""";

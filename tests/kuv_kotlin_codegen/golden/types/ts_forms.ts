@@ -1,0 +1,13 @@
+type Ctor = new (a: number) => Foo;
+type Ab = abstract new () => Foo;
+type Cd<T> = T extends string ? "s" : T extends (infer U)[] ? U : never;
+type Ko = keyof T;
+type Ro = readonly string[];
+type Ix = T["a"];
+type Mp = { readonly [P in keyof T]?: T[P] };
+type Mp2 = { -readonly [P in K]-?: T[P] };
+type Mp3 = { +readonly [P in K]+?: T[P] };
+type Q = typeof x.y.z;
+type Im = import("./m").A.B<T>;
+type Qn = a.b.C<D, E>;
+type Th = this;
