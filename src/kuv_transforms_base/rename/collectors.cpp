@@ -15,11 +15,13 @@ void visit_computed_only(V& v, const kuv_ast::PropName& n) {
 template <class V>
 void visit_member(V& v, const kuv_ast::MemberExpr& e) {
   v.visit_expr(*e.obj);
-  if (const auto* c = std::get_if<kuv_ast::ComputedPropName>(&e.prop.base())) v.visit_expr(*c->expr);
+  if (const auto* c = std::get_if<kuv_ast::ComputedPropName>(&e.prop.base()))
+    v.visit_expr(*c->expr);
 }
 template <class V>
 void visit_computed_super_prop(V& v, const kuv_ast::SuperPropExpr& e) {
-  if (const auto* c = std::get_if<kuv_ast::ComputedPropName>(&e.prop.base())) v.visit_expr(*c->expr);
+  if (const auto* c = std::get_if<kuv_ast::ComputedPropName>(&e.prop.base()))
+    v.visit_expr(*c->expr);
 }
 template <class V>
 void visit_export(V& v, const kuv_ast::NamedExport& e) {

@@ -139,8 +139,8 @@ class Hoister {
       case Decl::Kind::Var: {
         auto& v = *std::get<Box<VarDecl>>(d.base());
         if (in_block_ && v.kind != VarDeclKind::Var) return;
-        DeclKind old = std::exchange(
-            kind_, v.kind == VarDeclKind::Var ? DeclKind::Var : DeclKind::Lexical);
+        DeclKind old =
+            std::exchange(kind_, v.kind == VarDeclKind::Var ? DeclKind::Var : DeclKind::Lexical);
         for (VarDeclarator& decl : v.decls) visit_pat(decl.name);
         kind_ = old;
         return;
@@ -302,7 +302,8 @@ class Hoister {
 };
 
 Resolver::Resolver(HygieneMark unresolved_mark, HygieneMark top_level_mark, bool handle_types)
-    : unresolved_mark_(unresolved_mark), top_level_mark_(top_level_mark),
+    : unresolved_mark_(unresolved_mark),
+      top_level_mark_(top_level_mark),
       handle_types_(handle_types) {
   if (unresolved_mark == HygieneMark::root()) {
     kuv_common::internal_failure("Marker provided to resolver should not be the root mark");
@@ -488,9 +489,7 @@ void Resolver::visit_mut_for_of_stmt(ForOfStmt& s) {
   });
 }
 
-void Resolver::visit_mut_labeled_stmt(LabeledStmt& s) {
-  visit_mut_stmt(*s.body);
-}
+void Resolver::visit_mut_labeled_stmt(LabeledStmt& s) { visit_mut_stmt(*s.body); }
 
 void Resolver::visit_mut_switch_stmt(SwitchStmt& s) {
   visit_mut_expr(*s.discriminant);
@@ -729,9 +728,7 @@ void Resolver::visit_mut_named_export(NamedExport& e) {
   visit_mut_opt_object_lit(e.asserts);
 }
 
-void Resolver::visit_mut_export_all(ExportAll& e) {
-  visit_mut_opt_object_lit(e.asserts);
-}
+void Resolver::visit_mut_export_all(ExportAll& e) { visit_mut_opt_object_lit(e.asserts); }
 
 void Resolver::re_resolve_as_type(Ident& id) {
   if (id.span.ctxt.outer() != unresolved_mark_) return;
@@ -834,13 +831,9 @@ void Resolver::visit_mut_ts_type_alias_decl(TsTypeAliasDecl& d) {
 
 // JSX.
 
-void Resolver::visit_mut_jsx_member_expr(JSXMemberExpr& e) {
-  visit_mut_jsx_object(e.obj);
-}
+void Resolver::visit_mut_jsx_member_expr(JSXMemberExpr& e) { visit_mut_jsx_object(e.obj); }
 
-void Resolver::visit_mut_jsx_attr(JSXAttr& a) {
-  visit_mut_opt_jsx_attr_value(a.value);
-}
+void Resolver::visit_mut_jsx_attr(JSXAttr& a) { visit_mut_opt_jsx_attr_value(a.value); }
 
 // Type syntax. With type handling off (what every caller asks for) nothing
 // below is entered and every identifier in it keeps the empty context.
@@ -883,9 +876,7 @@ void Resolver::visit_mut_ts_expr_with_type_args(TsExprWithTypeArgs& e) {
   visit_mut_opt_ts_type_param_instantiation(e.type_args);
 }
 
-void Resolver::visit_mut_ts_qualified_name(TsQualifiedName& n) {
-  visit_mut_ts_entity_name(n.left);
-}
+void Resolver::visit_mut_ts_qualified_name(TsQualifiedName& n) { visit_mut_ts_entity_name(n.left); }
 
 void Resolver::visit_mut_ts_fn_type(TsFnType& t) {
   if (!handle_types_) return;

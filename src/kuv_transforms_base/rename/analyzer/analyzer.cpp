@@ -24,7 +24,8 @@ const kuv_common::InternedStr& eval_name() {
 bool is_eval_name(kuv_common::InternedStr name) { return name == eval_name(); }
 bool is_arguments_name(kuv_common::InternedStr name) { return name == arguments_name(); }
 
-void Scope::add_decl(const IdentKey& id, bool contains_eval, kuv_common::HygieneMark top_level_mark) {
+void Scope::add_decl(const IdentKey& id, bool contains_eval,
+                     kuv_common::HygieneMark top_level_mark) {
   if (is_arguments_name(id.sym)) return;
   all_ids.insert(id);
   for (const IdentKey& queued : rename_queue) {

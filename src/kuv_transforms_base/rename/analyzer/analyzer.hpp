@@ -102,7 +102,8 @@ void Analyzer::with_scope(ScopeKind kind, Body&& body) {
   bool parent_declaring = declaring_pattern;
   body();
   Scope child = std::exchange(scope, std::move(parent));
-  std::vector<kuv_ast::IdentKey> child_hoisted = std::exchange(hoisted_ids, std::move(parent_hoisted));
+  std::vector<kuv_ast::IdentKey> child_hoisted =
+      std::exchange(hoisted_ids, std::move(parent_hoisted));
   var_to_function_scope = parent_var_to_fn;
   declaring_pattern = parent_declaring;
   for (const kuv_ast::IdentKey& id : child_hoisted) {

@@ -13,8 +13,8 @@
 // key never reads the text.
 #pragma once
 
-#include <cstddef>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
@@ -103,14 +103,16 @@ void Scope::rename_in_normal_mode(R& renamer, RenameMap& rename_map,
     reverse.push_entry(chosen, id);
     rename_map.insert_or_assign(id, chosen);
   }
-  for (Scope& child : children) child.rename_in_normal_mode(renamer, rename_map, reverse, avoid_names);
+  for (Scope& child : children)
+    child.rename_in_normal_mode(renamer, rename_map, reverse, avoid_names);
 }
 
 }  // namespace kuv_transforms_base::rename::analyzer::scope
 
 template <>
 struct std::hash<kuv_transforms_base::rename::analyzer::scope::FastJsWord> {
-  size_t operator()(const kuv_transforms_base::rename::analyzer::scope::FastJsWord& w) const noexcept {
+  size_t operator()(
+      const kuv_transforms_base::rename::analyzer::scope::FastJsWord& w) const noexcept {
     return w.word.hash();
   }
 };
