@@ -26,7 +26,10 @@ namespace kuv_transforms_base_test {
 using kuv_common::HygieneContext;
 using kuv_common::HygieneMark;
 
-inline std::optional<kuv_ast::Module> parse_module(std::string_view text, bool jsx = false) {
+// With `allow_recovered`, errors the parser recovers from (a `with`
+// statement in module code) do not fail the test.
+inline std::optional<kuv_ast::Module> parse_module(std::string_view text, bool jsx = false,
+                                                   bool allow_recovered = false) {
   kuv_common::SourceFileEntry file(kuv_common::FileName::anon(), kuv_common::SharedStr(text),
                                    kuv_common::BytePosition(1));
   std::vector<kuv_parser::Error> recovered;
@@ -40,7 +43,7 @@ inline std::optional<kuv_ast::Module> parse_module(std::string_view text, bool j
     return std::nullopt;
   }
   for (const auto& e : recovered)
-    ADD_FAILURE() << "recovered error in `" << text << "`: " << e.msg().str();
+    if (!allow_recovered) ADD_FAILURE() << "recovered error in `" << text << "`: " << e.msg().str();
   return std::move(*result);
 }
 
@@ -85,10 +88,11 @@ inline std::string signature(const std::vector<IdentLog::Entry>& entries, std::s
 // fixture's lifetime.
 class Resolved {
  public:
-  explicit Resolved(std::string_view text, bool jsx = false) : scope_(globals_) {
+  explicit Resolved(std::string_view text, bool jsx = false, bool allow_recovered = false)
+      : scope_(globals_) {
     unresolved_ = HygieneMark::fresh();
     top_level_ = HygieneMark::fresh();
-    auto parsed = parse_module(text, jsx);
+    auto parsed = parse_module(text, jsx, allow_recovered);
     if (!parsed) return;
     module_ = std::move(*parsed);
     auto pass = kuv_transforms_base::resolver::resolver(unresolved_, top_level_, false);
