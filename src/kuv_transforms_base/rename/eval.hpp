@@ -7,11 +7,11 @@
 #pragma once
 
 #include "kuv_ast/ast.hpp"
-#include "kuv_visit/skip.hpp"
+#include "kuv_transforms_base/rename/collector_walks.hpp"
 
 namespace kuv_transforms_base::rename::eval {
 
-class EvalFinder : public kuv_visit::VisitSkipTypeEntries<EvalFinder> {
+class EvalFinder : public CollectorWalks<EvalFinder> {
  public:
   bool found = false;
   // Whether a `with` statement counts; every caller turns it on.
@@ -19,14 +19,6 @@ class EvalFinder : public kuv_visit::VisitSkipTypeEntries<EvalFinder> {
 
   void visit_callee(const kuv_ast::Callee& c);
   void visit_with_stmt(const kuv_ast::WithStmt& s);
-  void visit_prop_name(const kuv_ast::PropName& n);
-  void visit_member_expr(const kuv_ast::MemberExpr& e);
-  void visit_super_prop_expr(const kuv_ast::SuperPropExpr& e);
-  void visit_named_export(const kuv_ast::NamedExport& e);
-  void visit_accessibility(const kuv_ast::Accessibility&) {}
-  void visit_export_default_specifier(const kuv_ast::ExportDefaultSpecifier&) {}
-  void visit_export_named_specifier(const kuv_ast::ExportNamedSpecifier&) {}
-  void visit_export_namespace_specifier(const kuv_ast::ExportNamespaceSpecifier&) {}
 };
 
 }  // namespace kuv_transforms_base::rename::eval

@@ -473,7 +473,8 @@ void Resolver::visit_mut_for_stmt(ForStmt& s) {
   });
 }
 
-void Resolver::visit_mut_for_in_stmt(ForInStmt& s) {
+template <class Loop>
+void Resolver::visit_mut_for_in_or_of(Loop& s) {
   with_child(ScopeKind::Block, [&] {
     visit_mut_var_decl_or_pat(s.left);
     visit_mut_expr(*s.right);
@@ -481,13 +482,8 @@ void Resolver::visit_mut_for_in_stmt(ForInStmt& s) {
   });
 }
 
-void Resolver::visit_mut_for_of_stmt(ForOfStmt& s) {
-  with_child(ScopeKind::Block, [&] {
-    visit_mut_var_decl_or_pat(s.left);
-    visit_mut_expr(*s.right);
-    visit_mut_stmt_within_child_scope(*s.body);
-  });
-}
+void Resolver::visit_mut_for_in_stmt(ForInStmt& s) { visit_mut_for_in_or_of(s); }
+void Resolver::visit_mut_for_of_stmt(ForOfStmt& s) { visit_mut_for_in_or_of(s); }
 
 void Resolver::visit_mut_labeled_stmt(LabeledStmt& s) { visit_mut_stmt(*s.body); }
 
@@ -878,7 +874,8 @@ void Resolver::visit_mut_ts_expr_with_type_args(TsExprWithTypeArgs& e) {
 
 void Resolver::visit_mut_ts_qualified_name(TsQualifiedName& n) { visit_mut_ts_entity_name(n.left); }
 
-void Resolver::visit_mut_ts_fn_type(TsFnType& t) {
+template <class FnType>
+void Resolver::visit_mut_fn_like_type(FnType& t) {
   if (!handle_types_) return;
   with_child(ScopeKind::Function, [&] {
     in_type_ = true;
@@ -888,14 +885,7 @@ void Resolver::visit_mut_ts_fn_type(TsFnType& t) {
   });
 }
 
-void Resolver::visit_mut_ts_constructor_type(TsConstructorType& t) {
-  if (!handle_types_) return;
-  with_child(ScopeKind::Function, [&] {
-    in_type_ = true;
-    visit_mut_opt_ts_type_param_decl(t.type_params);
-    visit_mut_ts_fn_params(t.params);
-    visit_mut_ts_type_ann(*t.type_ann);
-  });
-}
+void Resolver::visit_mut_ts_fn_type(TsFnType& t) { visit_mut_fn_like_type(t); }
+void Resolver::visit_mut_ts_constructor_type(TsConstructorType& t) { visit_mut_fn_like_type(t); }
 
 }  // namespace kuv_transforms_base::resolver

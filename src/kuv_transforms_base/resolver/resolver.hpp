@@ -148,6 +148,11 @@ class Resolver : public kuv_visit::VisitMut<Resolver> {
   template <class Op>
   void with_child(ScopeKind kind, Op&& op);
   void visit_mut_stmt_within_child_scope(kuv_ast::Stmt& s);
+  template <class Loop>
+  void visit_mut_for_in_or_of(Loop& s);
+  // Function and constructor types (type handling on only).
+  template <class FnType>
+  void visit_mut_fn_like_type(FnType& t);
   // Declares `id` in the current scope (in its types while in type position).
   void modify(kuv_ast::Ident& id, DeclKind kind);
   std::optional<kuv_common::HygieneMark> mark_for_ref_inner(kuv_common::InternedStr sym,

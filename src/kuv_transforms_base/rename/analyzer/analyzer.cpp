@@ -381,7 +381,8 @@ void Analyzer::visit_for_stmt(const ForStmt& s) {
   });
 }
 
-void Analyzer::visit_for_in_stmt(const ForInStmt& s) {
+template <class Loop>
+void Analyzer::visit_for_in_or_of(const Loop& s) {
   with_scope(ScopeKind::Block, [&] {
     visit_var_decl_or_pat(s.left);
     visit_expr(*s.right);
@@ -389,13 +390,8 @@ void Analyzer::visit_for_in_stmt(const ForInStmt& s) {
   });
 }
 
-void Analyzer::visit_for_of_stmt(const ForOfStmt& s) {
-  with_scope(ScopeKind::Block, [&] {
-    visit_var_decl_or_pat(s.left);
-    visit_expr(*s.right);
-    visit_loop_body(*s.body);
-  });
-}
+void Analyzer::visit_for_in_stmt(const ForInStmt& s) { visit_for_in_or_of(s); }
+void Analyzer::visit_for_of_stmt(const ForOfStmt& s) { visit_for_in_or_of(s); }
 
 void Analyzer::visit_import_decl(const ImportDecl& d) {
   for (const ImportSpecifier& spec : d.specifiers) {

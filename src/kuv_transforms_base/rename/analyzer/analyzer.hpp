@@ -86,6 +86,8 @@ class Analyzer : public kuv_visit::VisitSkipTypeEntries<Analyzer> {
   void visit_params(const std::vector<kuv_ast::Param>& params);
   void visit_class_contents(const kuv_ast::Class& c);
   void visit_loop_body(const kuv_ast::Stmt& body);
+  template <class Loop>
+  void visit_for_in_or_of(const Loop& s);
   void visit_method_like(const kuv_ast::ClassMethod& m);
 };
 
