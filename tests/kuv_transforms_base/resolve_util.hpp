@@ -88,14 +88,15 @@ inline std::string signature(const std::vector<IdentLog::Entry>& entries, std::s
 // fixture's lifetime.
 class Resolved {
  public:
-  explicit Resolved(std::string_view text, bool jsx = false, bool allow_recovered = false)
+  explicit Resolved(std::string_view text, bool jsx = false, bool allow_recovered = false,
+                    bool handle_types = false)
       : scope_(globals_) {
     unresolved_ = HygieneMark::fresh();
     top_level_ = HygieneMark::fresh();
     auto parsed = parse_module(text, jsx, allow_recovered);
     if (!parsed) return;
     module_ = std::move(*parsed);
-    auto pass = kuv_transforms_base::resolver::resolver(unresolved_, top_level_, false);
+    auto pass = kuv_transforms_base::resolver::resolver(unresolved_, top_level_, handle_types);
     pass.visit_mut_module(*module_);
   }
 

@@ -130,6 +130,27 @@ TEST(ResolverJsx, ElementNamesAreReferencesAttributesAreNot) {
   EXPECT_EQ(r.sig("attr"), "_");
 }
 
+// No caller turns type handling on; with it, type positions resolve too.
+TEST(ResolverTypes, TypeHandlingResolvesTypePositions) {
+  struct TypeCase {
+    const char* source;
+    const char* name;
+    const char* expected;
+  };
+  const TypeCase cases[] = {
+      {"interface I {} let v: I;", "I", "aa"},
+      {"type T = number; function f(x: T): T { return x; }", "T", "aaa"},
+      {"function f<T>(x: T): T { return x; } let y: T;", "T", "aaaU"},
+      {"let v: Missing;", "Missing", "U"},
+      {"import type { A } from \"m\"; let v: A;", "A", "aa"},
+  };
+  for (const TypeCase& c : cases) {
+    Resolved r(c.source, false, false, /*handle_types=*/true);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.sig(c.name), c.expected) << c.source;
+  }
+}
+
 TEST(ResolverMarks, DeclarationsCarryTheirScopesMarkUnderTheTopLevelMark) {
   Resolved r("let top; function f(p) { { let inner; } }");
   ASSERT_TRUE(r.ok());

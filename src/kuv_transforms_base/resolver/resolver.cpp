@@ -92,7 +92,7 @@ class Hoister {
           if (auto* sb = std::get_if<StaticBlock>(&m.base())) nested_block(sb->body.stmts);
         }
       } else if (r_.handle_types_) {
-        declare_type(std::get<Box<TsInterfaceDecl>>(dd->decl.base())->id);
+        r_.declare_type_name(std::get<Box<TsInterfaceDecl>>(dd->decl.base())->id);
       }
       return;
     }
@@ -102,12 +102,6 @@ class Hoister {
         std::visit([&](auto& s) { r_.current().declared_types.insert(s.local.sym); }, spec.base());
       }
     }
-  }
-
-  void declare_type(Ident& id) {
-    bool old = std::exchange(r_.in_type_, true);
-    r_.modify(id, DeclKind::Type);
-    r_.in_type_ = old;
   }
 
   void nested_block(std::vector<Stmt>& stmts) {
@@ -152,10 +146,10 @@ class Hoister {
         return;
       }
       case Decl::Kind::TsInterface:
-        if (r_.handle_types_) declare_type(std::get<Box<TsInterfaceDecl>>(d.base())->id);
+        if (r_.handle_types_) r_.declare_type_name(std::get<Box<TsInterfaceDecl>>(d.base())->id);
         return;
       case Decl::Kind::TsTypeAlias:
-        if (r_.handle_types_) declare_type(std::get<Box<TsTypeAliasDecl>>(d.base())->id);
+        if (r_.handle_types_) r_.declare_type_name(std::get<Box<TsTypeAliasDecl>>(d.base())->id);
         return;
       case Decl::Kind::TsEnum:
         if (r_.handle_types_ && !in_block_) {
@@ -344,6 +338,12 @@ void Resolver::with_child(ScopeKind kind, Op&& op) {
   in_namespace_body_ = saved.in_namespace_body;
   decl_kind_ = saved.decl_kind;
   strict_mode_ = saved.strict_mode;
+}
+
+void Resolver::declare_type_name(Ident& id) {
+  bool old = std::exchange(in_type_, true);
+  modify(id, DeclKind::Type);
+  in_type_ = old;
 }
 
 void Resolver::modify(Ident& id, DeclKind kind) {
@@ -801,9 +801,7 @@ void Resolver::visit_mut_ts_module_decl(TsModuleDecl& d) {
 }
 
 void Resolver::visit_mut_ts_interface_decl(TsInterfaceDecl& d) {
-  bool old = std::exchange(in_type_, true);
-  modify(d.id, DeclKind::Type);
-  in_type_ = old;
+  declare_type_name(d.id);
   if (!handle_types_) return;
   with_child(ScopeKind::Function, [&] {
     in_type_ = true;
@@ -814,9 +812,7 @@ void Resolver::visit_mut_ts_interface_decl(TsInterfaceDecl& d) {
 }
 
 void Resolver::visit_mut_ts_type_alias_decl(TsTypeAliasDecl& d) {
-  bool old = std::exchange(in_type_, true);
-  modify(d.id, DeclKind::Type);
-  in_type_ = old;
+  declare_type_name(d.id);
   if (!handle_types_) return;
   with_child(ScopeKind::Function, [&] {
     in_type_ = true;

@@ -155,6 +155,8 @@ class Resolver : public kuv_visit::VisitMut<Resolver> {
   void visit_mut_fn_like_type(FnType& t);
   // Declares `id` in the current scope (in its types while in type position).
   void modify(kuv_ast::Ident& id, DeclKind kind);
+  // Declares an interface or type alias name in type position.
+  void declare_type_name(kuv_ast::Ident& id);
   std::optional<kuv_common::HygieneMark> mark_for_ref_inner(kuv_common::InternedStr sym,
                                                             bool stop_at_fn);
   // The statements of a function or arrow body, with strict mode per its
