@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "kuv_transforms_base/rename/analyzer/analyzer.hpp"
 #include "resolve_util.hpp"
 
 namespace kuv_transforms_base_test {
@@ -145,6 +146,15 @@ void on_request_sized_stack(const std::function<void()>& fn) {
   pthread_attr_destroy(&attr);
 }
 
+using kuv_transforms_base::rename::analyzer::Analyzer;
+using kuv_transforms_base::rename::analyzer::Scope;
+
+size_t scope_depth(const Scope& s) {
+  size_t deepest = 0;
+  for (const Scope& child : s.children) deepest = std::max(deepest, scope_depth(child));
+  return deepest + 1;
+}
+
 std::string repeat(std::string_view unit, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += unit;
@@ -154,22 +164,25 @@ std::string repeat(std::string_view unit, int n) {
 TEST(ResolverDepth, DeepestAcceptedNestingResolves) {
   struct Shape {
     const char* what;
+    // Whether each level opens a scope of the rename analysis.
+    bool scoped;
     std::function<std::string(int)> make;
   };
   const Shape shapes[] = {
-      {"blocks", [](int n) { return "let x = 1; " + repeat("{ ", n) + "x;" + repeat(" }", n); }},
-      {"functions",
+      {"blocks", true,
+       [](int n) { return "let x = 1; " + repeat("{ ", n) + "x;" + repeat(" }", n); }},
+      {"functions", true,
        [](int n) {
          return "let x = 1; " + repeat("function f(): void { ", n) + "x;" + repeat(" }", n);
        }},
-      {"arrows", [](int n) { return "let x = 1; const g = " + repeat("() => ", n) + "x;"; }},
-      {"arrays",
+      {"arrows", true, [](int n) { return "let x = 1; const g = " + repeat("() => ", n) + "x;"; }},
+      {"arrays", false,
        [](int n) { return "let x = 1; const g = " + repeat("[", n) + "x" + repeat("]", n) + ";"; }},
-      {"objects",
+      {"objects", false,
        [](int n) {
          return "let x = 1; const g = " + repeat("{ p: ", n) + "x" + repeat(" }", n) + ";";
        }},
-      {"catch clauses",
+      {"catch clauses", true,
        [](int n) {
          return "let x = 1; " + repeat("try {} catch (e) { ", n) + "x;" + repeat(" }", n);
        }},
@@ -195,12 +208,21 @@ TEST(ResolverDepth, DeepestAcceptedNestingResolves) {
       (parses(mid) ? lo : hi) = mid;
     }
     std::string sig;
+    size_t scopes = 0;
     on_request_sized_stack([&] {
       Resolved r(shape.make(lo));
-      if (r.ok()) sig = r.sig("x");
+      if (!r.ok()) return;
+      sig = r.sig("x");
+      // The rename analysis walks the same depth.
+      Analyzer a(false, r.top_level_mark(), false);
+      a.visit_module(r.module());
+      Scope root = std::move(a.scope);
+      root.prepare_renaming();
+      scopes = scope_depth(root);
     });
     // The innermost reference reaches the declaration at the top.
     EXPECT_EQ(sig, "aa") << shape.what << " nested " << lo << " deep";
+    EXPECT_GE(scopes, shape.scoped ? static_cast<size_t>(lo) : 1u) << shape.what;
   }
 }
 

@@ -317,6 +317,18 @@ HygieneContext Resolver::context_of(HygieneMark mark) const {
   return HygieneContext::empty().apply_mark(mark);
 }
 
+namespace {
+template <class Table>
+void reset_table(Table& t) {
+  constexpr size_t kKeptBuckets = 64;
+  if (t.bucket_count() > kKeptBuckets) {
+    t = Table();
+  } else {
+    t.clear();
+  }
+}
+}  // namespace
+
 template <class Op>
 void Resolver::with_child(ScopeKind kind, Op&& op) {
   Saved saved{role_, in_type_, in_namespace_body_, decl_kind_, strict_mode_};
@@ -330,8 +342,11 @@ void Resolver::with_child(ScopeKind kind, Op&& op) {
   op();
   // Clear before popping so the frame is ready for the next scope at this
   // depth; `scopes_` may have grown meanwhile, so look the frame up again.
-  scopes_[depth_].declared_symbols.clear();
-  scopes_[depth_].declared_types.clear();
+  // Clearing touches every bucket, so a table that a large scope grew is
+  // dropped rather than cleared for each of the small scopes after it.
+  ResolverScope& done = scopes_[depth_];
+  reset_table(done.declared_symbols);
+  reset_table(done.declared_types);
   --depth_;
   role_ = saved.role;
   in_type_ = saved.in_type;

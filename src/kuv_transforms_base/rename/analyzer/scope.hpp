@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "kuv_ast/ident_key.hpp"
@@ -37,7 +38,10 @@ struct FastJsWord {
   bool operator==(const FastJsWord&) const = default;
 };
 
-inline kuv_ast::IdentKey fast_id(const kuv_ast::IdentKey& id) { return id; }
+// The key form of an identifier: its name's key form and its context.
+inline std::pair<FastJsWord, kuv_common::HygieneContext> fast_id(const kuv_ast::IdentKey& id) {
+  return {FastJsWord::new_(id.sym), id.ctxt};
+}
 
 enum class ScopeKind : uint8_t { Function, Block };
 
