@@ -123,6 +123,24 @@ const Case kNames[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Names, ResolverBindings, testing::ValuesIn(kNames));
 
+// Scopes with many names switch to an index; the frame that held them is
+// emptied for the next scope at the same depth.
+TEST(ResolverScopes, LargeScopesResolveAndLeaveNothingBehind) {
+  std::string source = "function big(): void { ";
+  for (int i = 0; i < 60; ++i)
+    source += "let v" + std::to_string(i) + " = " + std::to_string(i) + "; ";
+  source += "function inner(): void { ";
+  for (int i = 0; i < 60; ++i) source += "v" + std::to_string(i) + "; ";
+  source += "} } function small(): void { v0; v59; } v1;";
+  Resolved r(source);
+  ASSERT_TRUE(r.ok());
+  for (int i = 0; i < 60; ++i) {
+    // v0 and v59 are referred to again from `small`, v1 from the top.
+    std::string expected = i == 0 || i == 1 || i == 59 ? "aaU" : "aa";
+    EXPECT_EQ(r.sig("v" + std::to_string(i)), expected) << i;
+  }
+}
+
 TEST(ResolverJsx, ElementNamesAreReferencesAttributesAreNot) {
   Resolved r("const X = 1; const y = <X attr={X}>{X}</X>;", /*jsx=*/true);
   ASSERT_TRUE(r.ok());

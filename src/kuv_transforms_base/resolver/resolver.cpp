@@ -120,10 +120,9 @@ class Hoister {
           // A block-level function stays in its block when an enclosing
           // scope already has a lexical or parameter binding of its name.
           for (size_t i = r_.depth_ + 1; i-- > 0;) {
-            const auto& syms = r_.scopes_[i].declared_symbols;
-            auto it = syms.find(f.ident.sym);
-            if (it == syms.end()) continue;
-            if (it->second == DeclKind::Lexical || it->second == DeclKind::Parameter) return;
+            const DeclKind* kind = r_.scopes_[i].declared_symbols.find(f.ident.sym);
+            if (kind == nullptr) continue;
+            if (*kind == DeclKind::Lexical || *kind == DeclKind::Parameter) return;
             break;
           }
         }
@@ -345,7 +344,7 @@ void Resolver::with_child(ScopeKind kind, Op&& op) {
   // Clearing touches every bucket, so a table that a large scope grew is
   // dropped rather than cleared for each of the small scopes after it.
   ResolverScope& done = scopes_[depth_];
-  reset_table(done.declared_symbols);
+  done.declared_symbols.reset();
   reset_table(done.declared_types);
   --depth_;
   role_ = saved.role;

@@ -23,6 +23,7 @@
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "kuv_ast/ast.hpp"
@@ -40,13 +41,66 @@ enum class ScopeKind : uint8_t { Block, Function };
 // What `visit_mut_ident` does with the identifier it meets.
 enum class IdentRole : uint8_t { Binding, Reference, Label };
 
+// The names a scope declares, with their kinds. Most scopes declare a
+// handful of names, so they are kept in declaration order and searched
+// linearly; past a few dozen an index by name takes over. Storage is kept
+// when the table is cleared, so a reused scope frame allocates nothing.
+class SymbolTable {
+ public:
+  const DeclKind* find(kuv_common::InternedStr sym) const {
+    size_t i = index_of(sym);
+    return i == kAbsent ? nullptr : &entries_[i].second;
+  }
+  bool contains(kuv_common::InternedStr sym) const { return index_of(sym) != kAbsent; }
+  // A name declared again takes the new kind.
+  void insert_or_assign(kuv_common::InternedStr sym, DeclKind kind) {
+    if (size_t i = index_of(sym); i != kAbsent) {
+      entries_[i].second = kind;
+      return;
+    }
+    entries_.emplace_back(sym, kind);
+    if (!index_.empty()) {
+      index_.emplace(sym, static_cast<uint32_t>(entries_.size() - 1));
+    } else if (entries_.size() > kLinearLimit) {
+      for (uint32_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].first, i);
+    }
+  }
+  // Empties the table; storage that a large scope grew is given back.
+  void reset() {
+    if (entries_.capacity() > 4 * kLinearLimit) {
+      entries_ = {};
+    } else {
+      entries_.clear();
+    }
+    if (!index_.empty()) index_ = {};
+  }
+
+ private:
+  static constexpr size_t kLinearLimit = 24;
+  static constexpr size_t kAbsent = ~size_t{0};
+
+  size_t index_of(kuv_common::InternedStr sym) const {
+    if (!index_.empty()) {
+      auto it = index_.find(sym);
+      return it == index_.end() ? kAbsent : it->second;
+    }
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].first == sym) return i;
+    }
+    return kAbsent;
+  }
+
+  std::vector<std::pair<kuv_common::InternedStr, DeclKind>> entries_;
+  std::unordered_map<kuv_common::InternedStr, uint32_t> index_;
+};
+
 // One open scope.
 struct ResolverScope {
   ScopeKind kind = ScopeKind::Function;
   kuv_common::HygieneMark mark;
   // The empty context with `mark` applied, computed once per scope.
   kuv_common::HygieneContext ctxt;
-  std::unordered_map<kuv_common::InternedStr, DeclKind> declared_symbols;
+  SymbolTable declared_symbols;
   std::unordered_set<kuv_common::InternedStr> declared_types;
 };
 
