@@ -195,6 +195,29 @@ TEST(RenameAnalysis, CanRenameLooksOnlyAtTheScopesReach) {
   EXPECT_FALSE(s.can_rename(x, InternedStr("m"), reverse));
 }
 
+TEST(RenameAnalysis, EvalIsQueuedButKeepsItsNameArgumentsIsNotQueued) {
+  kuv_common::HygieneGlobals globals;
+  kuv_common::HygieneScope guard(globals);
+  auto ctxt = HygieneContext::empty().apply_mark(HygieneMark::fresh());
+  kuv_ast::IdentKey eval(InternedStr("eval"), ctxt);
+  kuv_ast::IdentKey arguments(InternedStr("arguments"), ctxt);
+  kuv_ast::IdentKey a(InternedStr("a"), ctxt);
+  Scope root;
+  for (const auto& id : {eval, arguments, a, a}) root.add_decl(id, false, HygieneMark::root());
+  EXPECT_EQ(names_of(root.rename_queue), (std::vector<std::string>{"eval", "a"}));
+  EXPECT_FALSE(root.all_ids.contains(arguments));
+  root.prepare_renaming();
+  NumberingRenamer renamer;
+  RenameMap map;
+  ReverseMap reverse;
+  // Even with its own text avoided, `eval` is left alone; `a` moves on.
+  root.rename_in_normal_mode(renamer, map, reverse, {InternedStr("eval"), InternedStr("a")});
+  EXPECT_FALSE(map.contains(eval));
+  ASSERT_TRUE(map.contains(a));
+  EXPECT_EQ(map.at(a).str(), "a1");
+  EXPECT_TRUE(root.rename_queue.empty());
+}
+
 std::set<std::string> collected(std::string_view source) {
   Resolved r(source);
   EXPECT_TRUE(r.ok());
