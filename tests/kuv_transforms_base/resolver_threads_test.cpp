@@ -198,18 +198,20 @@ TEST(ResolverDepth, DeepestAcceptedNestingResolves) {
                                               kuv_ast::EsVersion::latest(), nullptr, recovered)
           .has_value();
     };
-    int lo = 1, hi = 1;
-    while (parses(hi * 2)) hi *= 2;
-    hi *= 2;  // refused
-    ASSERT_TRUE(parses(lo)) << shape.what;
-    ASSERT_LT(hi, 1 << 16) << shape.what << ": no nesting limit found";
-    while (hi - lo > 1) {
-      int mid = (lo + hi) / 2;
-      (parses(mid) ? lo : hi) = mid;
-    }
+    // Parsing that deep needs the request's stack as much as resolving.
+    int lo = 1;
     std::string sig;
     size_t scopes = 0;
     on_request_sized_stack([&] {
+      int hi = 1;
+      while (parses(hi * 2)) hi *= 2;
+      hi *= 2;  // refused
+      ASSERT_TRUE(parses(lo)) << shape.what;
+      ASSERT_LT(hi, 1 << 16) << shape.what << ": no nesting limit found";
+      while (hi - lo > 1) {
+        int mid = (lo + hi) / 2;
+        (parses(mid) ? lo : hi) = mid;
+      }
       Resolved r(shape.make(lo));
       if (!r.ok()) return;
       sig = r.sig("x");
