@@ -1,0 +1,425 @@
+#include "kuv_transforms_base/rename/analyzer/analyzer.hpp"
+
+#include <utility>
+
+#include "kuv_common/hygiene.hpp"
+
+namespace kuv_transforms_base::rename::analyzer {
+
+using namespace kuv_ast;
+
+namespace scope {
+
+namespace {
+const kuv_common::InternedStr& arguments_name() {
+  static const kuv_common::InternedStr name("arguments");
+  return name;
+}
+const kuv_common::InternedStr& eval_name() {
+  static const kuv_common::InternedStr name("eval");
+  return name;
+}
+}  // namespace
+
+bool is_eval_name(kuv_common::InternedStr name) { return name == eval_name(); }
+bool is_arguments_name(kuv_common::InternedStr name) { return name == arguments_name(); }
+
+void Scope::add_decl(const IdentKey& id, bool contains_eval,
+                     kuv_common::HygieneMark top_level_mark) {
+  if (is_arguments_name(id.sym)) return;
+  all_ids.insert(id);
+  for (const IdentKey& queued : rename_queue) {
+    if (queued == id) return;
+  }
+  if (contains_eval && id.ctxt.outer().is_descendant_of(top_level_mark)) return;
+  rename_queue.push_back(id);
+}
+
+void Scope::prepare_renaming() {
+  for (Scope& child : children) {
+    child.prepare_renaming();
+    all_ids.insert(child.all_ids.begin(), child.all_ids.end());
+  }
+}
+
+bool Scope::can_rename(const IdentKey& id, kuv_common::InternedStr candidate,
+                       const reverse_map::ReverseMap& reverse) const {
+  const auto* holders = reverse.get(candidate);
+  if (holders == nullptr) return true;
+  for (const IdentKey& other : *holders) {
+    if (other == id) continue;
+    if (all_ids.contains(other)) return false;
+  }
+  return true;
+}
+
+}  // namespace scope
+
+namespace {
+
+bool has_rest_param(const Function& f) {
+  for (const Param& p : f.params) {
+    if (p.pat.kind() == Pat::Kind::Rest) return true;
+  }
+  return false;
+}
+
+IdentKey key_of(const Ident& id) { return IdentKey(id.sym, id.span.ctxt); }
+
+}  // namespace
+
+Analyzer::Analyzer(bool contains_eval, kuv_common::HygieneMark top_level_mark,
+                   bool catch_param_in_outer_scope)
+    : top_level_mark(top_level_mark),
+      catch_param_in_outer_scope(catch_param_in_outer_scope),
+      contains_eval(contains_eval) {}
+
+Scope analyze_module(const Module& m, bool contains_eval, kuv_common::HygieneMark top_level_mark) {
+  Analyzer a(contains_eval, top_level_mark, false);
+  a.visit_module(m);
+  return std::move(a.scope);
+}
+
+void Analyzer::add_decl(const IdentKey& id, bool to_function_scope) {
+  if (!to_function_scope || scope.kind == ScopeKind::Function) {
+    scope.add_decl(id, contains_eval, top_level_mark);
+  } else {
+    hoisted_ids.push_back(id);
+  }
+}
+
+void Analyzer::add_usage(const IdentKey& id) {
+  if (scope::is_arguments_name(id.sym)) return;
+  scope.all_ids.insert(id);
+}
+
+void Analyzer::visit_expr(const Expr& e) {
+  bool old = std::exchange(declaring_pattern, false);
+  if (const auto* id = std::get_if<Ident>(&e.base())) {
+    add_usage(key_of(*id));
+  } else {
+    kuv_visit::visit_expr(*this, e);
+  }
+  declaring_pattern = old;
+}
+
+void Analyzer::visit_pat(const Pat& p) {
+  switch (p.kind()) {
+    case Pat::Kind::Ident: {
+      const Ident& id = std::get<BindingIdent>(p.base()).id;
+      if (declaring_pattern) {
+        add_decl(key_of(id), var_to_function_scope);
+      } else {
+        add_usage(key_of(id));
+      }
+      return;
+    }
+    case Pat::Kind::Array:
+      for (const auto& e : std::get<ArrayPat>(p.base()).elems) {
+        if (e) visit_pat(*e);
+      }
+      return;
+    case Pat::Kind::Rest:
+      visit_pat(*std::get<RestPat>(p.base()).arg);
+      return;
+    case Pat::Kind::Assign: {
+      const auto& a = std::get<AssignPat>(p.base());
+      visit_pat(*a.left);
+      visit_expr(*a.right);
+      return;
+    }
+    case Pat::Kind::Object:
+      for (const ObjectPatProp& prop : std::get<ObjectPat>(p.base()).props) {
+        switch (prop.kind()) {
+          case ObjectPatProp::Kind::KeyValue: {
+            const auto& kv = std::get<KeyValuePatProp>(prop.base());
+            if (const auto* c = std::get_if<ComputedPropName>(&kv.key.base())) visit_expr(*c->expr);
+            visit_pat(*kv.value);
+            break;
+          }
+          case ObjectPatProp::Kind::Assign: {
+            const auto& a = std::get<AssignPatProp>(prop.base());
+            if (a.value) visit_expr(**a.value);
+            if (declaring_pattern) {
+              add_decl(key_of(a.key), var_to_function_scope);
+            } else {
+              add_usage(key_of(a.key));
+            }
+            break;
+          }
+          case ObjectPatProp::Kind::Rest:
+            visit_pat(*std::get<RestPat>(prop.base()).arg);
+            break;
+        }
+      }
+      return;
+    case Pat::Kind::Expr:
+      visit_expr(*std::get<Box<Expr>>(p.base()));
+      return;
+    case Pat::Kind::Invalid:
+      return;
+  }
+}
+
+void Analyzer::visit_prop(const Prop& p) {
+  if (const auto* id = std::get_if<Ident>(&p.base())) {
+    add_usage(key_of(*id));
+    return;
+  }
+  if (const auto* g = std::get_if<GetterProp>(&p.base())) {
+    visit_prop_name(g->key);
+    if (g->body) with_scope(ScopeKind::Block, [&] { visit_stmts(g->body->stmts); });
+    return;
+  }
+  if (const auto* s = std::get_if<SetterProp>(&p.base())) {
+    visit_prop_name(s->key);
+    visit_pat(*s->param);
+    if (s->body) with_scope(ScopeKind::Block, [&] { visit_stmts(s->body->stmts); });
+    return;
+  }
+  if (const auto* m = std::get_if<MethodProp>(&p.base())) {
+    visit_prop_name(m->key);
+    with_fn_scope([&] { visit_function(*m->function); });
+    return;
+  }
+  kuv_visit::visit_prop(*this, p);
+}
+
+void Analyzer::visit_object_lit(const ObjectLit& o) { visit_prop_or_spreads(o.props); }
+
+void Analyzer::visit_block_stmt(const BlockStmt& b) {
+  with_scope(ScopeKind::Block, [&] { visit_stmts(b.stmts); });
+}
+
+void Analyzer::visit_var_decl(const VarDecl& d) {
+  bool old = std::exchange(var_to_function_scope, d.kind == VarDeclKind::Var);
+  for (const VarDeclarator& decl : d.decls) {
+    bool old_declaring = std::exchange(declaring_pattern, true);
+    visit_pat(decl.name);
+    declaring_pattern = old_declaring;
+    if (decl.init) visit_expr(**decl.init);
+  }
+  var_to_function_scope = old;
+}
+
+void Analyzer::visit_fn_decl(const FnDecl& d) {
+  IdentKey name = key_of(d.ident);
+  add_decl(name, true);
+  bool rest = has_rest_param(*d.function);
+  if (rest) add_usage(name);
+  with_fn_scope([&] {
+    if (rest) add_usage(name);
+    visit_function(*d.function);
+  });
+}
+
+void Analyzer::visit_fn_expr(const FnExpr& e) {
+  if (!e.ident) {
+    with_fn_scope([&] { visit_function(*e.function); });
+    return;
+  }
+  IdentKey name = key_of(*e.ident);
+  with_fn_scope([&] {
+    add_decl(name, true);
+    with_fn_scope([&] {
+      if (has_rest_param(*e.function)) add_usage(name);
+      visit_function(*e.function);
+    });
+  });
+}
+
+void Analyzer::visit_param_binding(const Pat& p) {
+  bool old_declaring = std::exchange(declaring_pattern, true);
+  bool old_var = std::exchange(var_to_function_scope, true);
+  visit_pat(p);
+  declaring_pattern = old_declaring;
+  var_to_function_scope = old_var;
+}
+
+void Analyzer::visit_params(const std::vector<Param>& params) {
+  for (const Param& p : params) {
+    bool old = std::exchange(declaring_pattern, false);
+    visit_decorators(p.decorators);
+    declaring_pattern = old;
+    visit_param_binding(p.pat);
+  }
+}
+
+// Runs inside the function's own scope: the body's statements open no block
+// scope of their own.
+void Analyzer::visit_function(const Function& f) {
+  visit_decorators(f.decorators);
+  visit_params(f.params);
+  if (f.body) visit_stmts(f.body->stmts);
+}
+
+void Analyzer::visit_arrow_expr(const ArrowExpr& a) {
+  with_fn_scope([&] {
+    bool old = std::exchange(declaring_pattern, true);
+    for (const Pat& p : a.params) visit_pat(p);
+    declaring_pattern = false;
+    if (const auto* b = std::get_if<BlockStmt>(&a.body.base())) {
+      visit_stmts(b->stmts);
+    } else {
+      visit_expr(*std::get<Box<Expr>>(a.body.base()));
+    }
+    declaring_pattern = old;
+  });
+}
+
+void Analyzer::visit_class_contents(const Class& c) {
+  visit_decorators(c.decorators);
+  visit_class_members(c.body);
+  visit_class_members(c.companion);
+  if (c.super_class) visit_expr(**c.super_class);
+  for (const TsExprWithTypeArgs& i : c.implements) visit_expr(*i.expr);
+}
+
+void Analyzer::visit_class(const Class& c) { visit_class_contents(c); }
+
+void Analyzer::visit_class_decl(const ClassDecl& d) {
+  add_decl(key_of(d.ident), false);
+  visit_class_contents(*d.class_);
+}
+
+void Analyzer::visit_class_expr(const ClassExpr& e) {
+  with_fn_scope([&] {
+    if (e.ident) add_decl(key_of(*e.ident), false);
+    visit_class_contents(*e.class_);
+  });
+}
+
+void Analyzer::visit_constructor(const Constructor& c) {
+  with_fn_scope([&] {
+    visit_prop_name(c.key);
+    for (const ParamOrTsParamProp& p : c.params) {
+      if (const auto* plain = std::get_if<Param>(&p.base())) {
+        bool old = std::exchange(declaring_pattern, false);
+        visit_decorators(plain->decorators);
+        declaring_pattern = old;
+        visit_param_binding(plain->pat);
+        continue;
+      }
+      const auto& prop = std::get<TsParamProp>(p.base());
+      visit_decorators(prop.decorators);
+      if (const auto* assign = std::get_if<AssignPat>(&prop.param.base())) {
+        visit_pat(*assign->left);
+        visit_expr(*assign->right);
+      }
+    }
+    if (c.body) visit_stmts(c.body->stmts);
+  });
+}
+
+void Analyzer::visit_method_like(const ClassMethod& m) {
+  visit_prop_name(m.key);
+  with_fn_scope([&] { visit_function(*m.function); });
+}
+
+void Analyzer::visit_class_method(const ClassMethod& m) { visit_method_like(m); }
+
+void Analyzer::visit_private_method(const PrivateMethod& m) {
+  visit_params(m.function->params);
+  visit_decorators(m.function->decorators);
+  if (m.function->body) {
+    with_scope(ScopeKind::Block, [&] { visit_stmts(m.function->body->stmts); });
+  }
+}
+
+void Analyzer::visit_class_prop(const ClassProp& p) {
+  visit_prop_name(p.key);
+  if (p.value) visit_expr(**p.value);
+  visit_decorators(p.decorators);
+  if (p.getter) visit_method_like(*p.getter);
+  if (p.setter) visit_method_like(*p.setter);
+}
+
+void Analyzer::visit_private_prop(const PrivateProp& p) {
+  if (p.value) visit_expr(**p.value);
+  visit_decorators(p.decorators);
+}
+
+void Analyzer::visit_static_block(const StaticBlock& b) {
+  with_fn_scope([&] { visit_stmts(b.body.stmts); });
+}
+
+void Analyzer::visit_ts_enum_decl(const TsEnumDecl& d) {
+  for (const TsEnumMember& m : d.members) {
+    if (m.init) visit_expr(**m.init);
+  }
+}
+
+void Analyzer::visit_catch_clause(const CatchClause& c) {
+  // With the parameter in the clause's own scope (the only configuration
+  // built), the body's declarations are queued before the parameter.
+  with_scope(ScopeKind::Block, [&] {
+    visit_stmts(c.body.stmts);
+    if (c.param) {
+      bool old = std::exchange(declaring_pattern, true);
+      visit_pat(*c.param);
+      declaring_pattern = old;
+    }
+  });
+}
+
+void Analyzer::visit_loop_body(const Stmt& body) {
+  with_scope(ScopeKind::Block, [&] {
+    if (const auto* b = std::get_if<BlockStmt>(&body.base())) {
+      visit_stmts(b->stmts);
+    } else {
+      visit_stmt(body);
+    }
+  });
+}
+
+void Analyzer::visit_for_stmt(const ForStmt& s) {
+  with_scope(ScopeKind::Block, [&] {
+    visit_opt_var_decl_or_expr(s.init);
+    if (s.test) visit_expr(**s.test);
+    if (s.update) visit_expr(**s.update);
+    visit_loop_body(*s.body);
+  });
+}
+
+template <class Loop>
+void Analyzer::visit_for_in_or_of(const Loop& s) {
+  with_scope(ScopeKind::Block, [&] {
+    visit_var_decl_or_pat(s.left);
+    visit_expr(*s.right);
+    visit_loop_body(*s.body);
+  });
+}
+
+void Analyzer::visit_for_in_stmt(const ForInStmt& s) { visit_for_in_or_of(s); }
+void Analyzer::visit_for_of_stmt(const ForOfStmt& s) { visit_for_in_or_of(s); }
+
+void Analyzer::visit_import_decl(const ImportDecl& d) {
+  for (const ImportSpecifier& spec : d.specifiers) {
+    std::visit([&](const auto& s) { add_decl(key_of(s.local), true); }, spec.base());
+  }
+  if (d.asserts) visit_prop_or_spreads((*d.asserts)->props);
+}
+
+void Analyzer::visit_named_export(const NamedExport& e) {
+  if (e.src) return;
+  for (const ExportSpecifier& spec : e.specifiers) {
+    const auto* named = std::get_if<ExportNamedSpecifier>(&spec.base());
+    if (named == nullptr) continue;
+    if (const auto* id = std::get_if<Ident>(&named->orig.base())) add_usage(key_of(*id));
+  }
+  if (e.asserts) visit_prop_or_spreads((*e.asserts)->props);
+}
+
+void Analyzer::visit_export_default_decl(const ExportDefaultDecl& d) {
+  if (const auto* c = std::get_if<ClassExpr>(&d.decl.base())) {
+    if (c->ident) add_decl(key_of(*c->ident), false);
+    with_fn_scope([&] { visit_class_contents(*c->class_); });
+    return;
+  }
+  if (const auto* f = std::get_if<FnExpr>(&d.decl.base())) {
+    if (f->ident) add_decl(key_of(*f->ident), true);
+    with_fn_scope([&] { visit_function(*f->function); });
+  }
+}
+
+}  // namespace kuv_transforms_base::rename::analyzer

@@ -1,0 +1,123 @@
+// The rename analysis: walks a module (or one function) and builds the tree
+// of scopes that the name choice runs over. `var` and function declarations
+// belong to the nearest function scope, `let`, `const` and classes to the
+// current block; identifiers are compared by name and hygiene context, so
+// the contexts must come from the resolver.
+//
+// A declaration of the `var` kind met in a block travels up block by block
+// (each block records it as seen) and is queued in the nearest function
+// scope when the block that holds it closes.
+#pragma once
+
+#include <vector>
+
+#include "kuv_ast/ast.hpp"
+#include "kuv_ast/ident_key.hpp"
+#include "kuv_common/span.hpp"
+#include "kuv_transforms_base/rename/analyzer/scope.hpp"
+#include "kuv_visit/skip.hpp"
+
+namespace kuv_transforms_base::rename::analyzer {
+
+using scope::Scope;
+using scope::ScopeKind;
+
+class Analyzer : public kuv_visit::VisitSkipTypeEntries<Analyzer> {
+ public:
+  Analyzer(bool contains_eval, kuv_common::HygieneMark top_level_mark,
+           bool catch_param_in_outer_scope);
+
+  // The root of the scope tree built so far; take it after the walk.
+  Scope scope{ScopeKind::Function};
+  std::vector<kuv_ast::IdentKey> hoisted_ids;
+  kuv_common::HygieneMark top_level_mark;
+  bool catch_param_in_outer_scope = false;
+  bool contains_eval = false;
+  bool declaring_pattern = false;
+  bool var_to_function_scope = false;
+
+  void add_decl(const kuv_ast::IdentKey& id, bool to_function_scope);
+  void add_usage(const kuv_ast::IdentKey& id);
+
+  template <class Body>
+  void with_scope(ScopeKind kind, Body&& body);
+  template <class Body>
+  void with_fn_scope(Body&& body) {
+    with_scope(ScopeKind::Function, std::forward<Body>(body));
+  }
+
+  // Identifiers are recorded only where the operations below decide.
+  void visit_ident(const kuv_ast::Ident&) {}
+  void visit_expr(const kuv_ast::Expr& e);
+  void visit_pat(const kuv_ast::Pat& p);
+  void visit_prop(const kuv_ast::Prop& p);
+
+  void visit_block_stmt(const kuv_ast::BlockStmt& b);
+  void visit_var_decl(const kuv_ast::VarDecl& d);
+  void visit_fn_decl(const kuv_ast::FnDecl& d);
+  void visit_fn_expr(const kuv_ast::FnExpr& e);
+  void visit_function(const kuv_ast::Function& f);
+  void visit_arrow_expr(const kuv_ast::ArrowExpr& a);
+  void visit_class_decl(const kuv_ast::ClassDecl& d);
+  void visit_class_expr(const kuv_ast::ClassExpr& e);
+  void visit_class(const kuv_ast::Class& c);
+  void visit_constructor(const kuv_ast::Constructor& c);
+  void visit_class_method(const kuv_ast::ClassMethod& m);
+  void visit_private_method(const kuv_ast::PrivateMethod& m);
+  void visit_class_prop(const kuv_ast::ClassProp& p);
+  void visit_private_prop(const kuv_ast::PrivateProp& p);
+  void visit_static_block(const kuv_ast::StaticBlock& b);
+  void visit_ts_enum_decl(const kuv_ast::TsEnumDecl& d);
+  void visit_catch_clause(const kuv_ast::CatchClause& c);
+  void visit_for_stmt(const kuv_ast::ForStmt& s);
+  void visit_for_in_stmt(const kuv_ast::ForInStmt& s);
+  void visit_for_of_stmt(const kuv_ast::ForOfStmt& s);
+  void visit_import_decl(const kuv_ast::ImportDecl& d);
+  void visit_named_export(const kuv_ast::NamedExport& e);
+  void visit_export_default_decl(const kuv_ast::ExportDefaultDecl& d);
+  void visit_export_all(const kuv_ast::ExportAll&) {}
+  void visit_ts_import_equals_decl(const kuv_ast::TsImportEqualsDecl&) {}
+  void visit_ts_namespace_export_decl(const kuv_ast::TsNamespaceExportDecl&) {}
+  void visit_object_lit(const kuv_ast::ObjectLit& o);
+  void visit_accessibility(const kuv_ast::Accessibility&) {}
+
+ private:
+  void visit_param_binding(const kuv_ast::Pat& p);
+  void visit_params(const std::vector<kuv_ast::Param>& params);
+  void visit_class_contents(const kuv_ast::Class& c);
+  void visit_loop_body(const kuv_ast::Stmt& body);
+  template <class Loop>
+  void visit_for_in_or_of(const Loop& s);
+  void visit_method_like(const kuv_ast::ClassMethod& m);
+};
+
+// Analyses a module: the root scope of its tree, not yet prepared.
+Scope analyze_module(const kuv_ast::Module& m, bool contains_eval,
+                     kuv_common::HygieneMark top_level_mark);
+
+template <class Body>
+void Analyzer::with_scope(ScopeKind kind, Body&& body) {
+  Scope parent = std::exchange(scope, Scope(kind));
+  std::vector<kuv_ast::IdentKey> parent_hoisted = std::move(hoisted_ids);
+  hoisted_ids.clear();
+  bool parent_var_to_fn = std::exchange(var_to_function_scope, false);
+  bool parent_declaring = declaring_pattern;
+  body();
+  Scope child = std::exchange(scope, std::move(parent));
+  std::vector<kuv_ast::IdentKey> child_hoisted =
+      std::exchange(hoisted_ids, std::move(parent_hoisted));
+  var_to_function_scope = parent_var_to_fn;
+  declaring_pattern = parent_declaring;
+  for (const kuv_ast::IdentKey& id : child_hoisted) {
+    if (scope::is_arguments_name(id.sym)) continue;
+    child.all_ids.insert(id);
+    if (scope.kind == ScopeKind::Block) {
+      hoisted_ids.push_back(id);
+    } else {
+      add_decl(id, true);
+    }
+  }
+  scope.children.push_back(std::move(child));
+}
+
+}  // namespace kuv_transforms_base::rename::analyzer

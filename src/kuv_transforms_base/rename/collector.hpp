@@ -1,0 +1,23 @@
+// Which identifiers a module or function mentions: every identifier the walk
+// reaches that carries a hygiene context, whatever its role. Plain property
+// keys, non-computed member names, export specifiers and type syntax are not
+// looked at. Renaming keeps the names of the identifiers that are used but
+// not declared out of every choice of a new name.
+#pragma once
+
+#include <unordered_set>
+
+#include "kuv_ast/ast.hpp"
+#include "kuv_ast/ident_key.hpp"
+#include "kuv_transforms_base/rename/collector_walks.hpp"
+
+namespace kuv_transforms_base::rename::collector {
+
+class IdCollector : public CollectorWalks<IdCollector> {
+ public:
+  std::unordered_set<kuv_ast::IdentKey> ids;
+
+  void visit_ident(const kuv_ast::Ident& id);
+};
+
+}  // namespace kuv_transforms_base::rename::collector

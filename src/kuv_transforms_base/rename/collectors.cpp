@@ -1,0 +1,35 @@
+#include "kuv_transforms_base/rename/collector.hpp"
+#include "kuv_transforms_base/rename/eval.hpp"
+
+namespace kuv_transforms_base::rename {
+
+namespace collector {
+
+void IdCollector::visit_ident(const kuv_ast::Ident& id) {
+  if (id.span.ctxt == kuv_common::HygieneContext::empty()) return;
+  ids.insert(kuv_ast::IdentKey(id.sym, id.span.ctxt));
+}
+
+}  // namespace collector
+
+namespace eval {
+
+void EvalFinder::visit_callee(const kuv_ast::Callee& c) {
+  const auto* e = std::get_if<kuv_ast::Box<kuv_ast::Expr>>(&c.base());
+  if (e == nullptr) return;
+  visit_expr(**e);
+  const auto* id = std::get_if<kuv_ast::Ident>(&(*e)->base());
+  if (id != nullptr && id->sym == std::string_view("eval")) found = true;
+}
+
+void EvalFinder::visit_with_stmt(const kuv_ast::WithStmt& s) {
+  if (with_counts) {
+    found = true;
+    return;
+  }
+  kuv_visit::visit_with_stmt(*this, s);
+}
+
+}  // namespace eval
+
+}  // namespace kuv_transforms_base::rename

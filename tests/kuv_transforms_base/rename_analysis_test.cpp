@@ -1,0 +1,279 @@
+// The rename analysis and name choice over resolved modules, with a renamer
+// that numbers names (`a`, `a1`, `a2`, ...), and the identifier and eval
+// collectors that feed them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "kuv_transforms_base/rename/analyzer/analyzer.hpp"
+#include "kuv_transforms_base/rename/collector.hpp"
+#include "kuv_transforms_base/rename/eval.hpp"
+#include "resolve_util.hpp"
+
+namespace kuv_transforms_base_test {
+namespace {
+
+using kuv_common::InternedStr;
+using kuv_transforms_base::rename::analyzer::Analyzer;
+using kuv_transforms_base::rename::analyzer::Scope;
+using kuv_transforms_base::rename::analyzer::ScopeKind;
+using kuv_transforms_base::rename::analyzer::reverse_map::ReverseMap;
+using kuv_transforms_base::rename::analyzer::scope::RenameMap;
+
+struct NumberingRenamer {
+  InternedStr new_name_for(const kuv_ast::IdentKey& id, size_t& counter) {
+    size_t n = counter++;
+    return n == 0 ? id.sym : InternedStr(id.sym.str() + std::to_string(n));
+  }
+};
+
+bool contains_eval(const kuv_ast::Module& m) {
+  kuv_transforms_base::rename::eval::EvalFinder finder;
+  kuv_visit::visit_with(m, finder);
+  return finder.found;
+}
+
+// The renames the name choice makes, as "old->new" for every identifier
+// whose name changes, sorted.
+std::vector<std::string> renames(Resolved& r, const std::set<std::string>& avoid = {},
+                                 bool hygiene_config = false) {
+  HygieneMark top = hygiene_config ? HygieneMark::root() : r.top_level_mark();
+  Analyzer a(contains_eval(r.module()), top, false);
+  a.visit_module(r.module());
+  Scope root = std::move(a.scope);
+  root.prepare_renaming();
+  NumberingRenamer renamer;
+  RenameMap map;
+  ReverseMap reverse;
+  std::unordered_set<InternedStr> avoid_names;
+  for (const auto& n : avoid) avoid_names.insert(InternedStr(n));
+  root.rename_in_normal_mode(renamer, map, reverse, avoid_names);
+  std::vector<std::string> out;
+  for (const auto& [id, name] : map) {
+    if (id.sym != name) out.push_back(id.sym.str() + "->" + name.str());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+using Renames = std::vector<std::string>;
+
+TEST(RenameAnalysis, OnlyCollidingBindingsAreRenamed) {
+  struct Case {
+    const char* source;
+    Renames expected;
+  };
+  const Case cases[] = {
+      // The default value refers to the outer `a` from inside f's scope,
+      // where the inner `a` is declared.
+      {"let a = 1; function f(x: number = a): void { var a = 2; }", {"a->a1"}},
+      {"let a = 1; function f(): void { var a = 2; }", {}},
+      {"let a = 1; function f(): void { { let a = 2; } }", {}},
+      // A rest parameter makes the function's own name count as used inside.
+      {"function f(...rest): void { let f = 1; }", {"f->f1"}},
+      {"function f(x): void { let f = 1; }", {}},
+      {"{ let x = 1; } { let x = 2; }", {}},
+      // A private method's parameter is declared in the enclosing function
+      // scope: here the module's.
+      {"let p = 1; class K { #m(p): void { p; } }", {"p->p1"}},
+      // Three bindings of one name in one scope's reach.
+      {"let a = 1; function f(x: number = a, y: number = g()): void { var a = 2; function g(): "
+       "number { var a = 3; return x + a; } }",
+       {"a->a1"}},
+      {"let e = 1; try {} catch (e) { e; }", {}},
+  };
+  for (const Case& c : cases) {
+    Resolved r(c.source);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(renames(r), c.expected) << c.source;
+  }
+}
+
+TEST(RenameAnalysis, InnerBindingsNumberedPastTakenNames) {
+  // The outer `a` and `a1` are both used where the inner `a` lives.
+  Resolved r("let a = 1, a1 = 2; function f(x: number = a + a1): void { var a = 3; }");
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(renames(r), (Renames{"a->a2"}));
+}
+
+TEST(RenameAnalysis, AvoidedNamesAreNeverGiven) {
+  Resolved r("let a = 1; let b = a;");
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(renames(r, {"a"}), (Renames{"a->a1"}));
+  EXPECT_EQ(renames(r, {"a", "a1", "b"}), (Renames{"a->a2", "b->b1"}));
+}
+
+TEST(RenameAnalysis, EvalUnderHygieneConfigurationQueuesNothing) {
+  const char* source = "let a = 1; function f(x: number = a): void { var a = 2; } eval(\"a\");";
+  Resolved r(source);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(renames(r, {}, /*hygiene_config=*/true), Renames{});
+  // The same collision without eval is renamed.
+  Resolved plain("let a = 1; function f(x: number = a): void { var a = 2; }");
+  ASSERT_TRUE(plain.ok());
+  EXPECT_EQ(renames(plain, {}, true), (Renames{"a->a1"}));
+}
+
+std::vector<std::string> names_of(const std::vector<kuv_ast::IdentKey>& ids) {
+  std::vector<std::string> out;
+  for (const auto& id : ids) out.push_back(id.sym.str());
+  return out;
+}
+
+bool holds_name(const Scope& s, std::string_view name) {
+  return std::any_of(s.all_ids.begin(), s.all_ids.end(),
+                     [&](const kuv_ast::IdentKey& id) { return id.sym == name; });
+}
+
+TEST(RenameAnalysis, VarInNestedBlocksIsQueuedInTheFunctionWhenTheOuterBlockCloses) {
+  Resolved r("function f(): void { var y; { { var x; } } var z; }");
+  ASSERT_TRUE(r.ok());
+  Analyzer a(false, r.top_level_mark(), false);
+  a.visit_module(r.module());
+  ASSERT_EQ(a.scope.children.size(), 1u);
+  const Scope& f = a.scope.children[0];
+  EXPECT_EQ(f.kind, ScopeKind::Function);
+  EXPECT_EQ(names_of(f.rename_queue), (std::vector<std::string>{"y", "x", "z"}));
+  ASSERT_EQ(f.children.size(), 1u);
+  const Scope& outer = f.children[0];
+  ASSERT_EQ(outer.children.size(), 1u);
+  const Scope& inner = outer.children[0];
+  EXPECT_EQ(outer.kind, ScopeKind::Block);
+  EXPECT_TRUE(outer.rename_queue.empty());
+  EXPECT_TRUE(inner.rename_queue.empty());
+  EXPECT_TRUE(holds_name(outer, "x"));
+  EXPECT_TRUE(holds_name(inner, "x"));
+  EXPECT_TRUE(holds_name(f, "x"));
+  EXPECT_EQ(names_of(a.scope.rename_queue), (std::vector<std::string>{"f"}));
+
+  Scope root = std::move(a.scope);
+  root.prepare_renaming();
+  EXPECT_TRUE(holds_name(root, "x"));
+  EXPECT_TRUE(holds_name(root.children[0], "x"));
+}
+
+TEST(RenameAnalysis, CatchBodyDeclarationsQueueBeforeTheParameter) {
+  Resolved r("try {} catch (e) { let d = 1; }");
+  ASSERT_TRUE(r.ok());
+  Analyzer a(false, r.top_level_mark(), false);
+  a.visit_module(r.module());
+  // try block, then the catch clause's scope
+  ASSERT_EQ(a.scope.children.size(), 2u);
+  EXPECT_EQ(names_of(a.scope.children[1].rename_queue), (std::vector<std::string>{"d", "e"}));
+}
+
+TEST(RenameAnalysis, ArgumentsIsNeverRecorded) {
+  Resolved r("function f(): any { return arguments; }");
+  ASSERT_TRUE(r.ok());
+  Analyzer a(false, r.top_level_mark(), false);
+  a.visit_module(r.module());
+  Scope root = std::move(a.scope);
+  root.prepare_renaming();
+  EXPECT_FALSE(holds_name(root, "arguments"));
+  EXPECT_TRUE(holds_name(root, "f"));
+}
+
+TEST(RenameAnalysis, CanRenameLooksOnlyAtTheScopesReach) {
+  kuv_common::HygieneGlobals globals;
+  kuv_common::HygieneScope guard(globals);
+  auto ctx = [](HygieneMark m) { return HygieneContext::empty().apply_mark(m); };
+  kuv_ast::IdentKey x(InternedStr("x"), ctx(HygieneMark::fresh()));
+  kuv_ast::IdentKey other(InternedStr("y"), ctx(HygieneMark::fresh()));
+  Scope s(ScopeKind::Block);
+  s.all_ids.insert(x);
+  ReverseMap reverse;
+  EXPECT_TRUE(s.can_rename(x, InternedStr("n"), reverse));
+  reverse.push_entry(InternedStr("n"), x);
+  EXPECT_TRUE(s.can_rename(x, InternedStr("n"), reverse));  // X itself is ignored
+  reverse.push_entry(InternedStr("m"), other);
+  EXPECT_TRUE(s.can_rename(x, InternedStr("m"), reverse));  // unrelated to this scope
+  s.all_ids.insert(other);
+  EXPECT_FALSE(s.can_rename(x, InternedStr("m"), reverse));
+}
+
+TEST(RenameAnalysis, EvalIsQueuedButKeepsItsNameArgumentsIsNotQueued) {
+  kuv_common::HygieneGlobals globals;
+  kuv_common::HygieneScope guard(globals);
+  auto ctxt = HygieneContext::empty().apply_mark(HygieneMark::fresh());
+  kuv_ast::IdentKey eval(InternedStr("eval"), ctxt);
+  kuv_ast::IdentKey arguments(InternedStr("arguments"), ctxt);
+  kuv_ast::IdentKey a(InternedStr("a"), ctxt);
+  Scope root;
+  for (const auto& id : {eval, arguments, a, a}) root.add_decl(id, false, HygieneMark::root());
+  EXPECT_EQ(names_of(root.rename_queue), (std::vector<std::string>{"eval", "a"}));
+  EXPECT_FALSE(root.all_ids.contains(arguments));
+  root.prepare_renaming();
+  NumberingRenamer renamer;
+  RenameMap map;
+  ReverseMap reverse;
+  // Even with its own text avoided, `eval` is left alone; `a` moves on.
+  root.rename_in_normal_mode(renamer, map, reverse, {InternedStr("eval"), InternedStr("a")});
+  EXPECT_FALSE(map.contains(eval));
+  ASSERT_TRUE(map.contains(a));
+  EXPECT_EQ(map.at(a).str(), "a1");
+  EXPECT_TRUE(root.rename_queue.empty());
+}
+
+std::set<std::string> collected(std::string_view source) {
+  Resolved r(source);
+  EXPECT_TRUE(r.ok());
+  if (!r.ok()) return {};
+  kuv_transforms_base::rename::collector::IdCollector c;
+  kuv_visit::visit_with(r.module(), c);
+  std::set<std::string> out;
+  for (const auto& id : c.ids) out.insert(id.sym.str());
+  return out;
+}
+
+TEST(IdCollector, CollectsIdentifiersWithContextsOutsideKeysAndSpecifiers) {
+  EXPECT_EQ(collected("export { a }; o.prop; o[k]; ({ [c]: 1, plain: 2 });"),
+            (std::set<std::string>{"o", "k", "c"}));
+  // Labels and bindings count; interfaces and type annotations do not.
+  EXPECT_EQ(collected("interface I {} let v: I; l: for (;;) break l;"),
+            (std::set<std::string>{"v"}));
+  EXPECT_EQ(collected("function f(p): void {} class K { m(): void {} }"),
+            (std::set<std::string>{"f", "p", "K"}));
+}
+
+TEST(IdCollector, EmptyContextsAreNeverCollected) {
+  auto m = parse_module("let a = b; function f(p): void {}");
+  ASSERT_TRUE(m);
+  kuv_transforms_base::rename::collector::IdCollector c;
+  kuv_visit::visit_with(*m, c);
+  EXPECT_TRUE(c.ids.empty());
+}
+
+TEST(EvalFinder, DirectEvalCallsAndWithStatements) {
+  struct Case {
+    const char* source;
+    bool found;
+  };
+  const Case cases[] = {
+      {"eval(code);", true},
+      {"eval(eval(code));", true},
+      {"x(() => { eval(code); });", true},
+      {"f(eval(code));", true},
+      {"eval;", false},
+      {"obj.eval(code);", false},
+      {"(eval)(code);", false},
+      {"eval?.(code);", false},
+      {"new eval(code);", false},
+      {"obj[eval](code);", false},
+      {"export { eval } from \"m\";", false},
+      {"with (o) {}", true},
+  };
+  for (const Case& c : cases) {
+    auto m = parse_module(c.source, false, /*allow_recovered=*/true);
+    ASSERT_TRUE(m) << c.source;
+    kuv_transforms_base::rename::eval::EvalFinder finder;
+    kuv_visit::visit_with(*m, finder);
+    EXPECT_EQ(finder.found, c.found) << c.source;
+  }
+}
+
+}  // namespace
+}  // namespace kuv_transforms_base_test
