@@ -449,6 +449,8 @@ Res Emitter::emit_tpl(const kuv_ast::Tpl& tpl) {
 Res Emitter::emit_quasi(const kuv_ast::TplElement& quasi) {
   KUV_KT_TRY(srcmap(quasi.span.lo));
   std::string text = get_template_element_from_raw(quasi.raw.view(), config.ascii_only);
+  // In that mode every character outside ASCII is in a hole already.
+  if (config.ascii_only) text = ascii_only_escapes(text);
   // A quote just before the closing `"""` would join it; a hole keeps it
   // apart. (One at the start is harmless: the opening is the first three.)
   if (quasi.tail && text.ends_with('"')) {

@@ -10,34 +10,6 @@ namespace kuv_kotlin_codegen {
 
 namespace {
 
-// A quoted Kotlin string with every character outside ASCII as `\uXXXX`
-// (a pair of them above U+FFFF); the escapes already present stay.
-std::string ascii_escaped(std::string_view quoted) {
-  std::string out;
-  out.reserve(quoted.size());
-  size_t i = 0;
-  while (i < quoted.size()) {
-    const auto b = static_cast<unsigned char>(quoted[i]);
-    if (b < 0x80) {
-      out += quoted[i++];
-      continue;
-    }
-    const auto ch = kuv_common::decode_utf8(quoted, i);
-    const char32_t c = ch.ok ? ch.c : kuv_common::kReplacementChar;
-    i += ch.len;
-    char buf[16];
-    if (c > 0xFFFF) {
-      const char32_t v = c - 0x10000;
-      std::snprintf(buf, sizeof buf, "\\u%04X\\u%04X", static_cast<unsigned>(0xD800 + (v >> 10)),
-                    static_cast<unsigned>(0xDC00 + (v & 0x3FF)));
-    } else {
-      std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(c));
-    }
-    out += buf;
-  }
-  return out;
-}
-
 // A number in plain decimal notation, never with an exponent: the fewest
 // digits that read back to the same double.
 std::string plain_decimal(double value) {
@@ -129,7 +101,7 @@ Res Emitter::emit_str_lit(const kuv_ast::Str& str) {
   const std::string_view value = str.value.view();
   const bool plain = str.raw && has_escaped_backslash(str.raw->view());
   std::string quoted = plain ? get_double_quoted(value) : get_quoted_utf16(value, config.target);
-  if (config.ascii_only) quoted = ascii_escaped(quoted);
+  if (config.ascii_only) quoted = ascii_only_escapes(quoted);
   return writer->write_str_lit(SourceSpan(), quoted);
 }
 
@@ -193,7 +165,7 @@ Res Emitter::emit_regex(const kuv_ast::Regex& regex) {
   // The pattern is text in which a backslash is a backslash: the regular
   // expression engine reads its escapes.
   std::string quoted = get_double_quoted(regex.exp.view());
-  if (config.ascii_only) quoted = ascii_escaped(quoted);
+  if (config.ascii_only) quoted = ascii_only_escapes(quoted);
   KUV_KT_TRY(writer->write_str_lit(regex.span, quoted));
   KUV_KT_TRY(punct(".toRegex("));
   bool first = true;

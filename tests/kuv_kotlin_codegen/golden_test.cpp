@@ -11,6 +11,10 @@ KUV_KT_GOLDEN_SUITE(StmtGolden, "stmt")
 KUV_KT_GOLDEN_SUITE(DeclGolden, "decl")
 KUV_KT_GOLDEN_SUITE(ModuleGolden, "module")
 KUV_KT_GOLDEN_SUITE(CommentsGolden, "comments")
+KUV_KT_GOLDEN_SUITE(ExprGolden, "expr")
+KUV_KT_GOLDEN_SUITE(LitGolden, "lit")
+KUV_KT_GOLDEN_SUITE(ObjectGolden, "object")
+KUV_KT_GOLDEN_SUITE(PatGolden, "pat")
 
 }  // namespace
 }  // namespace kuv_kotlin_codegen::test
