@@ -432,10 +432,33 @@ Res Emitter::emit_seq_expr(const kuv_ast::SeqExpr& expr) {
 
 // ---- templates ----
 
+namespace {
+
+// One text part of a template inside the raw string; `last` when the
+// closing delimiter follows it.
+Res write_quasi(Emitter& e, const kuv_ast::TplElement& quasi, bool last) {
+  KUV_KT_TRY(e.srcmap(quasi.span.lo));
+  std::string text = get_template_element_from_raw(quasi.raw.view(), e.config.ascii_only);
+  // In that mode every character outside ASCII is in a hole already.
+  if (e.config.ascii_only) text = ascii_only_escapes(text);
+  // A quote just before the closing `"""` would join it; a hole keeps it
+  // apart. (One at the start is harmless: the opening is the first three.)
+  if (last && text.ends_with('"')) {
+    size_t quotes = 0;
+    while (quotes < text.size() && text[text.size() - 1 - quotes] == '"') ++quotes;
+    text.resize(text.size() - quotes);
+    for (size_t k = 0; k < quotes; ++k) text += "${'\"'}";
+  }
+  KUV_KT_TRY(e.writer->write_str_lit(SourceSpan(), text));
+  return e.srcmap(quasi.span.hi);
+}
+
+}  // namespace
+
 Res Emitter::emit_tpl(const kuv_ast::Tpl& tpl) {
   KUV_KT_TRY(punct("\"\"\""));
   for (size_t i = 0; i < tpl.quasis.size(); ++i) {
-    KUV_KT_TRY(emit_quasi(tpl.quasis[i]));
+    KUV_KT_TRY(write_quasi(*this, tpl.quasis[i], i + 1 == tpl.quasis.size()));
     if (i < tpl.exprs.size()) {
       KUV_KT_TRY(punct("${"));
       KUV_KT_TRY(emit_expr(*tpl.exprs[i]));
@@ -447,20 +470,7 @@ Res Emitter::emit_tpl(const kuv_ast::Tpl& tpl) {
 }
 
 Res Emitter::emit_quasi(const kuv_ast::TplElement& quasi) {
-  KUV_KT_TRY(srcmap(quasi.span.lo));
-  std::string text = get_template_element_from_raw(quasi.raw.view(), config.ascii_only);
-  // In that mode every character outside ASCII is in a hole already.
-  if (config.ascii_only) text = ascii_only_escapes(text);
-  // A quote just before the closing `"""` would join it; a hole keeps it
-  // apart. (One at the start is harmless: the opening is the first three.)
-  if (quasi.tail && text.ends_with('"')) {
-    size_t quotes = 0;
-    while (quotes < text.size() && text[text.size() - 1 - quotes] == '"') ++quotes;
-    text.resize(text.size() - quotes);
-    for (size_t k = 0; k < quotes; ++k) text += "${'\"'}";
-  }
-  KUV_KT_TRY(writer->write_str_lit(SourceSpan(), text));
-  return srcmap(quasi.span.hi);
+  return write_quasi(*this, quasi, quasi.tail);
 }
 
 Res Emitter::emit_tagged_tpl(const kuv_ast::TaggedTpl& expr) {
