@@ -7,25 +7,39 @@
 // (the passes remove it before a module reaches Kotlin).
 namespace kuv_kotlin_codegen {
 
+namespace {
+
+// The printer of a binding or destructuring pattern, the kinds patterns and
+// function-type parameters share.
+template <class T>
+Res emit_pattern_kind(Emitter& e, const T& p) {
+  if constexpr (std::is_same_v<T, kuv_ast::BindingIdent>) {
+    return e.emit_binding_ident(p);
+  } else if constexpr (std::is_same_v<T, kuv_ast::ArrayPat>) {
+    return e.emit_array_pat(p);
+  } else if constexpr (std::is_same_v<T, kuv_ast::RestPat>) {
+    return e.emit_rest_pat(p);
+  } else {
+    static_assert(std::is_same_v<T, kuv_ast::ObjectPat>);
+    return e.emit_object_pat(p);
+  }
+}
+
+}  // namespace
+
 Res Emitter::emit_pat(const kuv_ast::Pat& pat) {
   KUV_KT_TRY(std::visit(
       [&](const auto& p) -> Res {
         using T = std::decay_t<decltype(p)>;
-        if constexpr (std::is_same_v<T, kuv_ast::BindingIdent>) {
-          return emit_binding_ident(p);
-        } else if constexpr (std::is_same_v<T, kuv_ast::ArrayPat>) {
-          return emit_array_pat(p);
-        } else if constexpr (std::is_same_v<T, kuv_ast::RestPat>) {
-          return emit_rest_pat(p);
-        } else if constexpr (std::is_same_v<T, kuv_ast::ObjectPat>) {
-          return emit_object_pat(p);
-        } else if constexpr (std::is_same_v<T, kuv_ast::AssignPat>) {
+        if constexpr (std::is_same_v<T, kuv_ast::AssignPat>) {
           return emit_assign_pat(p);
         } else if constexpr (std::is_same_v<T, kuv_ast::Invalid>) {
           KUV_KT_TRY(emit_leading_comments(p.span.lo, false));
           return writer->write_str_lit(p.span, "<invalid>");
-        } else {
+        } else if constexpr (std::is_same_v<T, kuv_ast::Box<kuv_ast::Expr>>) {
           return emit_expr(*p);
+        } else {
+          return emit_pattern_kind(*this, p);
         }
       },
       pat.base()));
@@ -160,20 +174,7 @@ Res Emitter::emit_assign_pat_prop(const kuv_ast::AssignPatProp& prop) {
 }
 
 Res Emitter::emit_ts_fn_param(const kuv_ast::TsFnParam& param) {
-  return std::visit(
-      [&](const auto& p) -> Res {
-        using T = std::decay_t<decltype(p)>;
-        if constexpr (std::is_same_v<T, kuv_ast::BindingIdent>) {
-          return emit_binding_ident(p);
-        } else if constexpr (std::is_same_v<T, kuv_ast::ArrayPat>) {
-          return emit_array_pat(p);
-        } else if constexpr (std::is_same_v<T, kuv_ast::RestPat>) {
-          return emit_rest_pat(p);
-        } else {
-          return emit_object_pat(p);
-        }
-      },
-      param.base());
+  return std::visit([&](const auto& p) { return emit_pattern_kind(*this, p); }, param.base());
 }
 
 }  // namespace kuv_kotlin_codegen
