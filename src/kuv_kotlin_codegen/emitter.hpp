@@ -264,6 +264,8 @@ class Emitter {
 
   // ---- identifiers and literals (lit.cpp) ----
   Res emit_ident(const kuv_ast::Ident& ident);
+  // A name as plain text (through `handle_invalid_unicodes`), in backticks when asked.
+  Res emit_name_text(std::string_view name, bool backticks);
   Res emit_lit(const kuv_ast::Lit& lit);
   Res emit_str_lit(const kuv_ast::Str& str);
   Res emit_bool(const kuv_ast::Bool& lit);

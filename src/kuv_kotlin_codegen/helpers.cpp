@@ -578,4 +578,30 @@ bool is_ignore_decorator(const Decorator& decorator) {
   return ident != nullptr && ident->sym.view() == "throws";
 }
 
+// A quoted Kotlin string with every character outside ASCII as `\uXXXX`
+// (a pair of them above U+FFFF); the escapes already present stay.
+std::string ascii_only_escapes(std::string_view quoted) {
+  std::string out;
+  out.reserve(quoted.size());
+  size_t i = 0;
+  while (i < quoted.size()) {
+    const auto b = static_cast<unsigned char>(quoted[i]);
+    if (b < 0x80) {
+      out += quoted[i++];
+      continue;
+    }
+    const auto ch = kuv_common::decode_utf8(quoted, i);
+    const char32_t c = ch.ok ? ch.c : kuv_common::kReplacementChar;
+    i += ch.len;
+    if (c > 0xFFFF) {
+      const char32_t v = c - 0x10000;
+      append_u_escape(out, 0xD800 + (v >> 10));
+      append_u_escape(out, 0xDC00 + (v & 0x3FF));
+    } else {
+      append_u_escape(out, c);
+    }
+  }
+  return out;
+}
+
 }  // namespace kuv_kotlin_codegen

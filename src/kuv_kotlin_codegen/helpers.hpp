@@ -26,6 +26,10 @@ std::string get_double_quoted(std::string_view text);
 // `${'$'}`, characters a raw string cannot hold become `${"\r"}`-style holes
 // and every `"""` run is broken.
 std::string get_template_element_from_raw(std::string_view raw, bool ascii_only);
+// Quoted Kotlin text (an escaped string, or raw-string text whose characters
+// outside ASCII are all in `${"..."}` holes) with every character outside
+// ASCII written as `\uXXXX` (a pair of them above U+FFFF).
+std::string ascii_only_escapes(std::string_view quoted);
 // A backslash followed by NUL becomes a single backslash.
 std::string handle_invalid_unicodes(std::string_view text);
 // The shortest text that reads back as `value`.

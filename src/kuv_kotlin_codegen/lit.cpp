@@ -1,42 +1,207 @@
+#include <cmath>
+#include <string>
+
+#include "kuv_common/number_text.hpp"
+#include "kuv_common/utf8.hpp"
 #include "kuv_kotlin_codegen/emitter.hpp"
 
 // Identifiers and literals.
 namespace kuv_kotlin_codegen {
 
-Res Emitter::emit_ident(const kuv_ast::Ident& /*ident*/) {
-  return unhandled("Ident: no Kotlin printer yet");
+namespace {
+
+// A number in plain decimal notation, never with an exponent: the fewest
+// digits that read back to the same double.
+std::string plain_decimal(double value) {
+  if (std::isnan(value)) return "NaN";
+  const kuv_common::ShortestDigits d = kuv_common::shortest_digits(value);
+  std::string out;
+  if (d.negative) out += '-';
+  const std::string_view digits(d.digits, d.count);
+  if (d.point <= 0) {
+    out += "0.";
+    out.append(static_cast<size_t>(-d.point), '0');
+    out += digits;
+  } else if (static_cast<size_t>(d.point) >= digits.size()) {
+    out += digits;
+    out.append(static_cast<size_t>(d.point) - digits.size(), '0');
+  } else {
+    out += digits.substr(0, static_cast<size_t>(d.point));
+    out += '.';
+    out += digits.substr(static_cast<size_t>(d.point));
+  }
+  return out;
 }
 
-Res Emitter::emit_lit(const kuv_ast::Lit& /*lit*/) {
-  return unhandled("Lit: no Kotlin printer yet");
+std::string without_underscores(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (c != '_') out += c;
+  }
+  return out;
 }
 
-Res Emitter::emit_str_lit(const kuv_ast::Str& /*str*/) {
-  return unhandled("Str: no Kotlin printer yet");
+bool has_escaped_backslash(std::string_view raw) {
+  return raw.find("\\\\") != std::string_view::npos;
 }
 
-Res Emitter::emit_bool(const kuv_ast::Bool& /*lit*/) {
-  return unhandled("Bool: no Kotlin printer yet");
+}  // namespace
+
+Res Emitter::emit_name_text(std::string_view name, bool backticks) {
+  if (backticks) KUV_KT_TRY(punct("`"));
+  KUV_KT_TRY(writer->write_symbol(SourceSpan(), handle_invalid_unicodes(name)));
+  if (backticks) KUV_KT_TRY(punct("`"));
+  return {};
 }
 
-Res Emitter::emit_null(const kuv_ast::Null& /*lit*/) {
-  return unhandled("Null: no Kotlin printer yet");
+Res Emitter::emit_ident(const kuv_ast::Ident& ident) {
+  KUV_KT_TRY(emit_leading_comments(ident.span.lo, false));
+  KUV_KT_TRY(writer->commit_pending_semi());
+  KUV_KT_TRY(srcmap(ident.span.lo));
+  const std::string_view name = ident.sym.view();
+  // A leading "$" would start a template, and Kotlin's hard keywords cannot
+  // be names: both are written in backticks.
+  return emit_name_text(name, name.starts_with('$') || is_kotlin_hard_keyword(name));
 }
 
-Res Emitter::emit_number(const kuv_ast::Number& /*num*/) {
-  return unhandled("Number: no Kotlin printer yet");
+Res Emitter::emit_lit(const kuv_ast::Lit& lit) {
+  KUV_KT_TRY(emit_leading_comments(lit.span().lo, false));
+  return std::visit(
+      [&](const auto& l) -> Res {
+        using T = std::decay_t<decltype(l)>;
+        if constexpr (std::is_same_v<T, kuv_ast::Str>) {
+          return emit_str_lit(l);
+        } else if constexpr (std::is_same_v<T, kuv_ast::Bool>) {
+          return emit_bool(l);
+        } else if constexpr (std::is_same_v<T, kuv_ast::Null>) {
+          return emit_null(l);
+        } else if constexpr (std::is_same_v<T, kuv_ast::Number>) {
+          return emit_number(l);
+        } else if constexpr (std::is_same_v<T, kuv_ast::BigInt>) {
+          return emit_big_int(l);
+        } else if constexpr (std::is_same_v<T, kuv_ast::Regex>) {
+          return emit_regex(l);
+        } else {
+          return emit_jsx_text(l);
+        }
+      },
+      lit.base());
 }
 
-Res Emitter::emit_big_int(const kuv_ast::BigInt& /*num*/) {
-  return unhandled("BigInt: no Kotlin printer yet");
+Res Emitter::emit_str_lit(const kuv_ast::Str& str) {
+  KUV_KT_TRY(writer->commit_pending_semi());
+  KUV_KT_TRY(emit_leading_comments(str.span.lo, false));
+  KUV_KT_TRY(srcmap(str.span.lo));
+  // The text is always rebuilt from the value (directives included), so it
+  // is a Kotlin literal holding exactly the source's string. The lexer keeps
+  // a lone surrogate escape as its escape text in the value; without an
+  // escaped backslash in the source every backslash of the value is such a
+  // marker, otherwise every backslash is a character of its own.
+  const std::string_view value = str.value.view();
+  const bool plain = str.raw && has_escaped_backslash(str.raw->view());
+  std::string quoted = plain ? get_double_quoted(value) : get_quoted_utf16(value, config.target);
+  if (config.ascii_only) quoted = ascii_only_escapes(quoted);
+  return writer->write_str_lit(SourceSpan(), quoted);
 }
 
-Res Emitter::emit_regex(const kuv_ast::Regex& /*regex*/) {
-  return unhandled("Regex: no Kotlin printer yet");
+Res Emitter::emit_bool(const kuv_ast::Bool& lit) {
+  return writer->write_keyword(lit.span, lit.value ? "true" : "false");
 }
 
-Res Emitter::emit_jsx_text(const kuv_ast::JSXText& /*text*/) {
-  return unhandled("JSXText: no Kotlin printer yet");
+Res Emitter::emit_null(const kuv_ast::Null& lit) { return writer->write_keyword(lit.span, "null"); }
+
+Res Emitter::emit_number(const kuv_ast::Number& num) {
+  KUV_KT_TRY(emit_leading_comments(num.span.lo, false));
+  if (std::isinf(num.value)) {
+    return writer->write_str_lit(num.span, num.value < 0 ? "-Infinity" : "Infinity");
+  }
+  if (config.minify) return writer->write_str_lit(num.span, minify_number(num.value));
+  if (num.raw) {
+    const std::string_view raw = num.raw->view();
+    if (config.target < kuv_ast::EsVersion::Es2021 && raw.find('_') != std::string_view::npos) {
+      return writer->write_str_lit(num.span, without_underscores(raw));
+    }
+    return writer->write_str_lit(num.span, raw);
+  }
+  return writer->write_str_lit(num.span, plain_decimal(num.value));
+}
+
+Res Emitter::emit_big_int(const kuv_ast::BigInt& num) {
+  KUV_KT_TRY(emit_leading_comments(num.span.lo, false));
+  if (config.minify) {
+    static const kuv_common::BigIntValue kBound =
+        *kuv_common::BigIntValue::parse("10000000000000000", 10);
+    static const kuv_common::BigIntValue kNegBound = kBound.negated();
+    std::string text;
+    if (num.value.compare(kBound) >= 0 || num.value.compare(kNegBound) <= 0) {
+      text = num.value.is_negative() ? "-0x" : "0x";
+      // Hexadecimal from the 32-bit digits, most significant first.
+      const auto digits = num.value.to_u32_digits();
+      char buf[16];
+      for (size_t k = digits.size(); k-- > 0;) {
+        std::snprintf(buf, sizeof buf, k + 1 == digits.size() ? "%x" : "%08x", digits[k]);
+        text += buf;
+      }
+    } else {
+      text = num.value.to_string();
+    }
+    KUV_KT_TRY(writer->write_lit(num.span, text));
+    return writer->write_lit(num.span, "n");
+  }
+  if (num.raw) {
+    const std::string_view raw = num.raw->view();
+    if (config.target < kuv_ast::EsVersion::Es2021 && raw.find('_') != std::string_view::npos) {
+      return writer->write_str_lit(num.span, without_underscores(raw));
+    }
+    return writer->write_str_lit(num.span, raw);
+  }
+  KUV_KT_TRY(writer->write_lit(num.span, num.value.to_string()));
+  return writer->write_lit(num.span, "n");
+}
+
+Res Emitter::emit_regex(const kuv_ast::Regex& regex) {
+  KUV_KT_TRY(srcmap(regex.span.lo));
+  // The pattern is text in which a backslash is a backslash: the regular
+  // expression engine reads its escapes.
+  std::string quoted = get_double_quoted(regex.exp.view());
+  if (config.ascii_only) quoted = ascii_only_escapes(quoted);
+  KUV_KT_TRY(writer->write_str_lit(regex.span, quoted));
+  KUV_KT_TRY(punct(".toRegex("));
+  bool first = true;
+  for (const char flag : regex.flags.view()) {
+    std::string_view option;
+    switch (flag) {
+      case 'i':
+        option = "IGNORE_CASE";
+        break;
+      case 'm':
+        option = "MULTILINE";
+        break;
+      case 's':
+        option = "DOT_MATCHES_ALL";
+        break;
+      default:
+        // `u` (Kotlin's patterns are always Unicode-aware), `g`, `y`, `d`
+        // and the rest have no option.
+        continue;
+    }
+    if (first) {
+      KUV_KT_TRY(punct("mutableSetOf("));
+    } else {
+      KUV_KT_TRY(punct(","));
+      KUV_KT_TRY(formatting_space());
+    }
+    first = false;
+    KUV_KT_TRY(punct("RegexOption."));
+    KUV_KT_TRY(punct(option));
+  }
+  if (!first) KUV_KT_TRY(punct(")"));
+  return punct(")");
+}
+
+Res Emitter::emit_jsx_text(const kuv_ast::JSXText& text) {
+  return writer->write_str_lit(text.span, text.value.view());
 }
 
 }  // namespace kuv_kotlin_codegen

@@ -1,0 +1,13 @@
+mutableListOf();
+mutableListOf(
+    1,
+    2
+);
+mutableListOf(
+    1,
+    , 
+);
+mutableListOf(
+    a,
+    ...b
+);

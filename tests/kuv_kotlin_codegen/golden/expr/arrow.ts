@@ -1,0 +1,8 @@
+x => x;
+(a, b) => {
+  return a;
+};
+async (x) => {
+  await x;
+};
+() => 1;

@@ -1,0 +1,4 @@
+p.await();
+(a + b).await();
+a.await() + b;
+f(x).y.await();

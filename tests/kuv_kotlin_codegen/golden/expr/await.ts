@@ -1,0 +1,4 @@
+await p;
+await (a + b);
+await a + b;
+await f(x).y;

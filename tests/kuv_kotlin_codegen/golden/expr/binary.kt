@@ -1,0 +1,11 @@
+a is B;
+a shl 2;
+a ushr 1;
+a shr 1;
+a <<= 2;
+a += 1;
+a + b + c + d;
+a + (b + c);
+a * b + c * d;
+a && b || c;
+a ?? b;

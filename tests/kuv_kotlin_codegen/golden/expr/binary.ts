@@ -1,0 +1,11 @@
+a instanceof B;
+a << 2;
+a >>> 1;
+a >> 1;
+a <<= 2;
+a += 1;
+a + b + c + d;
+a + (b + c);
+a * b + c * d;
+a && b || c;
+a ?? b;

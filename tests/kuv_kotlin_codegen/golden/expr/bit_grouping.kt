@@ -1,0 +1,13 @@
+a and (b shl c);
+a or (b xor c);
+a xor b or c;
+a and (b == c);
+(a == b) and c;
+(a < b) or c;
+a or (b < c);
+a and (b in c);
+a and b + c;
+a + b shl c;
+a and b and c;
+a or b && c;
+a and (b shl c);

@@ -1,0 +1,13 @@
+a & b << c;
+a | b ^ c;
+a ^ b | c;
+a & b == c;
+a == b & c;
+a < b | c;
+a | b < c;
+a & b in c;
+a & b + c;
+a + b << c;
+a & b & c;
+a | b && c;
+a & (b << c);

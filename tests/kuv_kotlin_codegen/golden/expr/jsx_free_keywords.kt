@@ -1,0 +1,3 @@
+a.`object`;
+a.`fun`(b);
+a.`when`.`is`;

@@ -1,0 +1,10 @@
+a.b;
+a[0];
+a.b[c].d;
+this.x;
+a = b;
+a.b = c;
+a, b;
+(a, b);
+import.meta;
+a ? b : c;

@@ -1,0 +1,9 @@
+typeof x;
+!x;
+- -x;
+-x;
++ +x;
+void 0;
+delete a.b;
+a++;
+--a;

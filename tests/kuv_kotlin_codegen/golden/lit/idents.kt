@@ -1,0 +1,11 @@
+`$el`;
+el;
+`object`;
+`fun`;
+`val`;
+`when`;
+`typealias`;
+a$b;
+true;
+false;
+null;

@@ -1,0 +1,12 @@
+"it's";
+"it's";
+"a\"b\$c";
+"\\\"; evil(); //";
+"A\u000B\u000C\u0000";
+"😀";
+"\uD800";
+"\\uD800";
+"use strict";
+"use strict";
+"tab\tnl\ncr\rbs\b";
+"é ü";

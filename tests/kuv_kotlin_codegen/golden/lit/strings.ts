@@ -1,0 +1,12 @@
+"it's";
+'it\'s';
+'a"b$c';
+'\\"; evil(); //';
+'\x41\v\f\0';
+'\u{1F600}';
+'\uD800';
+'\\uD800';
+'use strict';
+'use\x20strict';
+"tab\tnl\ncr\rbs\b";
+"é ü";
