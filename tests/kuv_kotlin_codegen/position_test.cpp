@@ -51,16 +51,17 @@ TEST(Positions, NoEntryTwiceAndNoneWithoutASourceMap) {
 }
 
 TEST(Positions, StringLiteralOnANonAsciiLine) {
-  const std::string source = "const s = \"\u00e9\U0001F600\"; const t = 1;\n";
+  const std::string source = "const s = \"\u00e9\U0001F600\" + x; const t = 1;\n";
   PrintOptions options;
   options.positions = true;
   const Printed p = print_source(source, options);
   if (p.missing_printer()) GTEST_SKIP() << p.err;
-  ASSERT_EQ(p.kt, "val s = \"\u00e9\U0001F600\";\nval t = 1;\n");
+  ASSERT_EQ(p.kt, "val s = \"\u00e9\U0001F600\" + x;\nval t = 1;\n");
   const size_t str = source.find('"');
   EXPECT_TRUE(has(p, entry(p, str, 0, 8)));
-  // The string's end: 8 + quote + 1 + 2 + quote.
-  EXPECT_TRUE(has(p, entry(p, source.find(';'), 0, 13)));
+  // A string literal records no end position; the identifier after it sits
+  // at 8 + quote + 1 (e-acute) + 2 (a surrogate pair) + quote + " + ".
+  EXPECT_TRUE(has(p, entry(p, source.find("x;"), 0, 16)));
   EXPECT_TRUE(has(p, entry(p, source.find("t ="), 1, 4)));
 }
 

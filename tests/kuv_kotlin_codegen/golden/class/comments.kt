@@ -2,7 +2,7 @@
 open class A {
     // lead a
     open var a: Int; // trail a
-    /* before m */ open fun m(x: Int/* x */ , y: Int): Unit {} // after m
+    /* before m */ open fun m(x: Int /* x */ , y: Int): Unit {} // after m
 // before end
 }
 interface I {
@@ -11,7 +11,7 @@ interface I {
     fun q(): Unit;
 }
 typealias T = /* t */ Int;
-fun </* T */ T> f(a: T/* a */ ): Unit {}
+fun </* T */ T> f(a: T /* a */ ): Unit {}
 interface J {
     var a: Int;
 // end of J
