@@ -61,7 +61,15 @@ void KotlinWriter::record(BytePosition pos) {
   const PositionEntry entry{.pos = pos.value,
                             .line = static_cast<uint32_t>(line_),
                             .column = static_cast<uint32_t>(column_)};
-  if (recorded_positions_.insert(entry).second) positions_->push_back(entry);
+  // The output only grows, so entries are recorded in the order of their
+  // output location: a duplicate can only stand among the entries recorded at
+  // this same line and column, the end of the list.
+  for (size_t i = positions_->size(); i > first_own_entry_; --i) {
+    const PositionEntry& prev = (*positions_)[i - 1];
+    if (prev.line != entry.line || prev.column != entry.column) break;
+    if (prev.pos == entry.pos) return;
+  }
+  positions_->push_back(entry);
 }
 
 Res KotlinWriter::write(OptSpan span, std::string_view text) {

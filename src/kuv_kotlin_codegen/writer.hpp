@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -88,7 +87,10 @@ class KotlinWriter final : public WriteKotlin {
   // and the list stay the caller's.
   KotlinWriter(std::string& out, std::vector<PositionEntry>* positions,
                std::string_view line_terminator = "\n")
-      : line_terminator_(line_terminator), positions_(positions), out_(out) {}
+      : line_terminator_(line_terminator),
+        positions_(positions),
+        first_own_entry_(positions ? positions->size() : 0),
+        out_(out) {}
 
   Res increase_indent() override;
   Res decrease_indent() override;
@@ -121,18 +123,14 @@ class KotlinWriter final : public WriteKotlin {
   Res write(OptSpan span, std::string_view text);
   void record(BytePosition pos);
 
-  struct EntryHash {
-    size_t operator()(const PositionEntry& e) const noexcept {
-      return (size_t{e.pos} * 0x9E3779B97F4A7C15ull) ^ (size_t{e.line} << 32) ^ e.column;
-    }
-  };
-
   size_t indent_level_ = 0;
   size_t line_ = 0;
   size_t column_ = 0;
   std::string line_terminator_;
   std::vector<PositionEntry>* positions_;
-  std::unordered_set<PositionEntry, EntryHash> recorded_positions_;
+  // Entries before this index were in the list before this writer: never
+  // compared against.
+  size_t first_own_entry_ = 0;
   std::string& out_;
   std::optional<BytePosition> pending_position_;
   bool at_line_start_ = true;
