@@ -32,9 +32,7 @@
 // the same way. Internal failures carry a message starting "failed to
 // handle: " and naming the form; "not implemented: " is reserved for the
 // two forms Kotlin cannot express (`export default from`, namespace
-// declarations). An operation whose printer is still to be written returns
-// `unhandled("<Node>: no Kotlin printer yet")`; the suites report cases that
-// reach one as skipped.
+// declarations).
 //
 // State flags are set by one operation while it prints a sub-node and
 // restored (or cleared) before it returns, so nested printers can adapt.

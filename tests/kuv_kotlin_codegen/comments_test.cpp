@@ -42,7 +42,6 @@ TEST(CommentsPrint, ReturnValueAfterACommentThatEndsTheLine) {
                                                      .span = SourceSpan(at - 6, at - 1),
                                                      .text = kuv_common::SharedStr(row.text)});
     const Printed p = print_with([&](Emitter& e) { return e.emit_stmt(ret); }, store);
-    if (p.missing_printer()) GTEST_SKIP() << p.err;
     EXPECT_EQ(p.kt, row.printed);
   }
 }

@@ -58,7 +58,6 @@ TEST(ModulePrint, ExportedDeclarationPrintsLikeALocalOne) {
                                       "class C {}", "interface I {}", "type T = number;"}) {
     const Printed local = print_source(decl);
     const Printed exported = print_source("export " + std::string(decl));
-    if (local.missing_printer()) continue;
     EXPECT_EQ(exported.kt, local.kt) << decl;
     EXPECT_EQ(exported.err, local.err) << decl;
   }
@@ -75,7 +74,6 @@ TEST(ModulePrint, TypeAliasClassPrintsWithoutItsDecorator) {
     flag_after = e.type_alias_class;
     return e.emit_module_item(parsed.module->body[1]);
   });
-  if (p.missing_printer()) GTEST_SKIP() << p.err;
   EXPECT_EQ(p.err, "");
   EXPECT_FALSE(flag_after);
   EXPECT_EQ(p.kt.find("TypeAlias"), std::string::npos) << p.kt;

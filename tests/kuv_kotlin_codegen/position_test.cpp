@@ -55,7 +55,6 @@ TEST(Positions, StringLiteralOnANonAsciiLine) {
   PrintOptions options;
   options.positions = true;
   const Printed p = print_source(source, options);
-  if (p.missing_printer()) GTEST_SKIP() << p.err;
   ASSERT_EQ(p.kt, "val s = \"\u00e9\U0001F600\" + x;\nval t = 1;\n");
   const size_t str = source.find('"');
   EXPECT_TRUE(has(p, entry(p, str, 0, 8)));

@@ -1,11 +1,6 @@
 // Shared helpers of the Kotlin printer's suites: parse dialect source and
 // print it with the emitter alone (no pass chain), the way the compiler's
 // print step drives it.
-//
-// Printer groups are written in parallel; a form whose printer is not there
-// yet fails with an error holding `kMissingPrinter`. Cases and rows that hit
-// one are reported as skipped (with the message), never as passed, so each
-// group's expectations start to count the moment its printer lands.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,8 +20,6 @@
 
 namespace kuv_kotlin_codegen::test {
 
-inline constexpr std::string_view kMissingPrinter = "no Kotlin printer yet";
-
 struct PrintOptions {
   Config config{};
   bool comments = true;
@@ -42,8 +35,6 @@ struct Printed {
   std::string err;  // empty when printing succeeded
   std::vector<PositionEntry> positions;
   kuv_common::BytePosition file_start;  // offset 0 of the source
-
-  bool missing_printer() const { return err.find(kMissingPrinter) != std::string::npos; }
 };
 
 // A dialect module parsed with its comments, ready to print.
@@ -138,23 +129,17 @@ struct Row {
 };
 
 inline void expect_rows(const std::vector<Row>& rows, const PrintOptions& options = {}) {
-  std::string missing;
   for (const Row& row : rows) {
     const Printed p = print_source(row.source, options);
-    if (p.missing_printer()) {
-      missing += std::string(row.source) + ": " + p.err;
-      continue;
-    }
     EXPECT_EQ(p.err, "") << "source: " << row.source;
     EXPECT_EQ(p.kt, row.kotlin) << "source: " << row.source;
   }
-  if (!missing.empty()) GTEST_SKIP() << "rows waiting for a printer:\n" << missing;
 }
 
 }  // namespace kuv_kotlin_codegen::test
 
 // The golden tests of one group folder, golden/<group>/: `<Name>.Matches/<case>` and
-// `<Name>Folder.HasNoUnusedFile`. A case that reaches a missing printer is skipped.
+// `<Name>Folder.HasNoUnusedFile`.
 #define KUV_KT_GOLDEN_SUITE(Name, group)                                                        \
   const ::kuv_test::golden::Suite& Name##_suite() {                                             \
     static const ::kuv_test::golden::Suite suite =                                              \
@@ -164,11 +149,6 @@ inline void expect_rows(const std::vector<Row>& rows, const PrintOptions& option
   class Name : public ::testing::TestWithParam<std::string> {};                                 \
   TEST_P(Name, Matches) {                                                                       \
     const auto& suite = Name##_suite();                                                         \
-    const auto input = ::kuv_test::golden::read_file(suite.dir / (GetParam() + ".ts"));         \
-    if (input) {                                                                                \
-      const auto out = ::kuv_kotlin_codegen::test::print_source(*input);                        \
-      if (out.missing_printer()) GTEST_SKIP() << out.err;                                       \
-    }                                                                                           \
     ::kuv_test::golden::check_case(suite, GetParam());                                          \
   }                                                                                             \
   INSTANTIATE_TEST_SUITE_P(Cases, Name,                                                         \

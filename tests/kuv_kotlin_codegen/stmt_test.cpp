@@ -31,7 +31,6 @@ TEST(StmtPrint, DoWhileEndsWithSemicolonOnlyForTheOldestTargets) {
   PrintOptions es5;
   es5.config.target = kuv_ast::EsVersion::Es5;
   const Printed old = print_source("do {} while (a);", es5);
-  if (latest.missing_printer()) GTEST_SKIP() << latest.err;
   EXPECT_EQ(latest.kt, "do {}while (a)\n");
   EXPECT_EQ(old.kt, "do {}while (a);\n");
 }

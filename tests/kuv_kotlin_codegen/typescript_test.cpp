@@ -46,7 +46,6 @@ TEST(TypeScriptPrint, NestedNamespaceIsNotImplemented) {
   PrintOptions options;
   options.edit = into_namespace(true);
   const Printed p = print_source("const a = 1;", options);
-  if (p.missing_printer()) GTEST_SKIP() << p.err;
   EXPECT_NE(p.err.find("not implemented: emit_ts_ns_decl"), std::string::npos) << p.err;
   EXPECT_EQ(p.err.find("failed to handle"), std::string::npos) << p.err;
 }

@@ -105,10 +105,6 @@ TEST(PrinterWalk, DeepestAcceptedNestingPrints) {
     ASSERT_TRUE(parsed.module) << shape.name;
     Printed p;
     on_stack(kRequestStack / 4, [&] { p = print_parsed(parsed); });
-    if (p.missing_printer()) {
-      std::cout << shape.name << " (" << n << " deep): waits for a printer\n";
-      continue;
-    }
     EXPECT_EQ(p.err, "") << shape.name << " " << n;
     EXPECT_FALSE(p.kt.empty()) << shape.name;
   }
