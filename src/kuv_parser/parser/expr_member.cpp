@@ -171,7 +171,7 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
     // `e!`
     if (!in.had_line_break_before_cur() && p.is(TokenKind::Bang)) {
       in.iter().set_expr_allowed(false);
-      p.bump();
+      p.advance();
       if (kind == CalleeKind::Super) {
         return fail(in.cur_span(),
                     SyntaxError::ts_non_null_assertion_not_allowed(InternedStr("super")));
@@ -249,7 +249,7 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
     const Token* next = in.peek();
     if (next != nullptr && next->is(TokenKind::Dot)) {
       question_dot = in.cur_span();
-      p.bump();
+      p.advance();
     }
   }
 
@@ -259,7 +259,7 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
     if (question_dot) {
       const Token* next = in.peek();
       if (p.is(TokenKind::Dot) && next != nullptr && next->is(TokenKind::LBracket)) {
-        p.bump();
+        p.advance();
         computed = true;
       }
     } else {
@@ -267,7 +267,7 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
     }
     if (computed) {
       const BytePosition bracket = p.cur_pos();
-      p.bump();
+      p.advance();
       Box<Expr> prop;
       {
         KUV_TRY(auto depth, p.enter_nesting());
@@ -315,7 +315,7 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
     if (p.is(TokenKind::Dot) && next != nullptr &&
         (next->is(TokenKind::LParen) ||
          (ts && (next->is_bin_op(BinOpToken::Lt) || next->is_bin_op(BinOpToken::LShift))))) {
-      p.bump();
+      p.advance();
       call = true;
     }
   } else {
@@ -349,7 +349,7 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
 
   // `.name`, `.#name`, `?.name`
   if (p.is(TokenKind::Dot)) {
-    p.bump();
+    p.advance();
     if (kind == CalleeKind::Import) {
       if (!p.eat_ident_text("meta")) return std::unexpected(p.unexpected("meta"));
       const SourceSpan meta_span = p.span(start);
@@ -457,12 +457,12 @@ PResult<Box<Expr>> Parser::parse_lhs_expr() {
 
   if (is_keyword(Keyword::Super)) {
     const SourceSpan keyword = input_.cur_span();
-    bump();
+    advance();
     return parse_subscripts_of(*this, Callee(kuv_ast::Super{.span = keyword}), false, false);
   }
   if (is_keyword(Keyword::Import)) {
     const SourceSpan keyword = input_.cur_span();
-    bump();
+    advance();
     return parse_subscripts_of(*this, Callee(kuv_ast::Import{.span = keyword}), false, false);
   }
 
@@ -495,7 +495,7 @@ PResult<Box<Expr>> Parser::parse_member_expr_or_new_expr(std::optional<TypeArgs>
 
   if (is_keyword(Keyword::New)) {
     KUV_TRY(auto depth, enter_nesting());
-    bump();
+    advance();
     if (eat(TokenKind::Dot)) {
       if (!eat_ident_text("target")) return std::unexpected(unexpected("target"));
       const SourceSpan meta_span = span(start);
@@ -536,13 +536,13 @@ PResult<Box<Expr>> Parser::parse_member_expr_or_new_expr(std::optional<TypeArgs>
 
   if (is_keyword(Keyword::Super)) {
     const SourceSpan keyword = input_.cur_span();
-    bump();
+    advance();
     return parse_subscripts_of(*this, Callee(kuv_ast::Super{.span = keyword}), true, false,
                                call_type_args);
   }
   if (is_keyword(Keyword::Import)) {
     const SourceSpan keyword = input_.cur_span();
-    bump();
+    advance();
     return parse_subscripts_of(*this, Callee(kuv_ast::Import{.span = keyword}), true, false,
                                call_type_args);
   }
@@ -590,7 +590,7 @@ PResult<std::vector<kuv_ast::ExprOrSpread>> Parser::parse_args(bool is_dynamic_i
 PResult<kuv_ast::ExprOrSpread> Parser::parse_expr_or_spread() {
   if (is(TokenKind::DotDotDot)) {
     const SourceSpan dots = input_.cur_span();
-    bump();
+    advance();
     WithCtx in = include_in_expr(true);
     auto expr = parse_assignment_expr();
     if (!expr) {

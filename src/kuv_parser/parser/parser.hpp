@@ -170,6 +170,8 @@ class Parser {
   Error unexpected(std::string_view expected);
   // Consumes the current token (which the caller has examined).
   TokenAndSpan bump() { return input_.bump(); }
+  // Consumes the current token without handing it out (`Buffer::advance`).
+  void advance() { input_.advance(); }
 
   // The debug text of a payload-free token kind, as `Expected` shows it.
   static std::string_view token_kind_text(TokenKind kind);
