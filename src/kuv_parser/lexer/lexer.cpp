@@ -260,13 +260,17 @@ PResult<void> Lexer::skip_space(bool skip_comments) {
 // ---- The token loop ------------------------------------------------------------
 
 std::optional<TokenAndSpan> Lexer::next() {
+  std::optional<TokenAndSpan> out;
+  next_into(out);
+  return out;
+}
+
+void Lexer::next_into(std::optional<TokenAndSpan>& out) {
   BytePosition start = cur_pos();
   auto res = read_next_token(start);
-  if (res && !*res) return std::nullopt;
+  if (res && !*res) return;
   // The token is moved once, into the record handed out.
-  std::optional<TokenAndSpan> out(std::in_place,
-                                  res ? std::move(**res) : Token::error(std::move(res.error())),
-                                  false, SourceSpan());
+  out.emplace(res ? std::move(**res) : Token::error(std::move(res.error())), false, SourceSpan());
   if (comment_buffer_ && comment_buffer_->has_pending_leading()) {
     for (auto& c : comment_buffer_->take_pending_leading()) {
       comment_buffer_->push(BufferedComment{std::move(c), start, BufferedCommentKind::Leading});
@@ -277,7 +281,6 @@ std::optional<TokenAndSpan> Lexer::next() {
   state.prev_had_line_break = state.had_line_break;
   out->had_line_break = state.had_line_break;
   out->span = SourceSpan(start, cur_pos());
-  return out;
 }
 
 void Lexer::resume_inside_last_token(BytePosition pos, const Token& prev) {

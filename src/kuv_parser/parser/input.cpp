@@ -20,7 +20,7 @@ void Buffer::bump_inner() {
     cur_ = std::move(next_);
     next_.reset();
   } else {
-    cur_ = lexer_.next();
+    lexer_.next_into(cur_);
   }
 }
 
@@ -46,7 +46,7 @@ void Buffer::advance() {
 const Token* Buffer::peek() {
   // At the end of the input nothing follows.
   if (!cur()) return nullptr;
-  if (!next_) next_ = lexer_.next();
+  if (!next_) lexer_.next_into(next_);
   return next_ ? &next_->token : nullptr;
 }
 
