@@ -88,8 +88,9 @@ class ProbeTable {
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
       const Entry* e = slots_[i];
       if (!e) return nullptr;
+      // An empty view may have no data pointer, which memcmp may not see.
       if (e->hash == hash && e->size == text.size() &&
-          std::memcmp(e->data, text.data(), text.size()) == 0) {
+          (text.empty() || std::memcmp(e->data, text.data(), text.size()) == 0)) {
         return e;
       }
     }
