@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "bench_support.hpp"
 #include "kuv_ast/es_version.hpp"
@@ -76,6 +77,33 @@ void lex_all(benchmark::State& state, bool comments) {
 void BM_LexTypeScriptLike(benchmark::State& state) { lex_all(state, false); }
 void BM_LexTypeScriptLikeWithComments(benchmark::State& state) { lex_all(state, true); }
 
+// Every file of the benchmark corpus (bench/corpus.js) through the lexer
+// alone. Skipped when the corpus has not been built.
+void BM_LexCorpus(benchmark::State& state) {
+  const std::vector<std::string> texts = kuv_bench::read_bench_corpus();
+  if (texts.empty()) {
+    state.SkipWithError("the benchmark corpus is not built (node bench/corpus.js)");
+    return;
+  }
+  int64_t bytes = 0;
+  for (const std::string& text : texts) bytes += static_cast<int64_t>(text.size());
+  int64_t tokens = 0;
+  for (auto _ : state) {
+    for (const std::string& text : texts) {
+      Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(),
+               SourceInput(text, BytePosition(1)), nullptr);
+      while (auto t = lx.next()) {
+        benchmark::DoNotOptimize(t->span);
+        ++tokens;
+      }
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
+  state.counters["tokens/s"] =
+      benchmark::Counter(static_cast<double>(tokens), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_LexCorpus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LexTypeScriptLike)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LexTypeScriptLikeWithComments)->Unit(benchmark::kMillisecond);
 

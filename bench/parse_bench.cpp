@@ -73,4 +73,39 @@ void BM_ParseStatements(benchmark::State& state) {
 
 BENCHMARK(BM_ParseStatements)->Arg(4)->Unit(benchmark::kMillisecond);
 
+// The benchmark corpus (bench/corpus.js), file by file, each as a module:
+// the figure the parser's speed is judged by. Skipped when the corpus has
+// not been built.
+void BM_ParseCorpus(benchmark::State& state) {
+  const std::vector<std::string> texts = kuv_bench::read_bench_corpus();
+  if (texts.empty()) {
+    state.SkipWithError("the benchmark corpus is not built (node bench/corpus.js)");
+    return;
+  }
+  std::vector<kuv_common::SourceFileEntry> files;
+  files.reserve(texts.size());
+  int64_t bytes = 0;
+  for (const std::string& text : texts) {
+    files.emplace_back(kuv_common::FileName::anon(), kuv_common::SharedStr(text),
+                       kuv_common::BytePosition(1));
+    bytes += static_cast<int64_t>(text.size());
+  }
+  for (auto _ : state) {
+    for (const kuv_common::SourceFileEntry& file : files) {
+      std::vector<kuv_parser::Error> errors;
+      auto module = kuv_parser::parse_file_as_module(file, kuv_parser::Syntax::type_script(),
+                                                     kuv_ast::EsVersion::latest(), nullptr, errors);
+      if (!module) {
+        state.SkipWithError("a corpus file did not parse");
+        return;
+      }
+      benchmark::DoNotOptimize(module->body.data());
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
+  kuv_bench::report_peak_memory(state);
+}
+
+BENCHMARK(BM_ParseCorpus)->Unit(benchmark::kMillisecond);
+
 }  // namespace

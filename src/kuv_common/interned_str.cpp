@@ -29,7 +29,20 @@ constexpr std::string_view kWellKnown[] = {
     "Symbol",     "Date",      "JSON",      "Promise",   "Error",    "Map",         "Set",
 };
 
-size_t hash_text(std::string_view text) { return std::hash<std::string_view>{}(text); }
+// The hash of "" under the standard string hash of the toolchain the project
+// builds with (a 64-bit Murmur mix of no bytes), computed at compile time so
+// that the entry of "" needs no start-up code; `hash_text` uses it for "" on
+// any toolchain, so the tables agree with the entry.
+constexpr size_t kEmptyHash = [] {
+  constexpr size_t mul = (size_t{0xc6a4a793} << 32) + size_t{0x5bd1e995};
+  size_t h = size_t{0xc70f6907};
+  h = (h ^ (h >> 47)) * mul;
+  return h ^ (h >> 47);
+}();
+
+size_t hash_text(std::string_view text) {
+  return text.empty() ? kEmptyHash : std::hash<std::string_view>{}(text);
+}
 
 using Entry = InternedStr::Entry;
 
@@ -75,8 +88,9 @@ class ProbeTable {
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
       const Entry* e = slots_[i];
       if (!e) return nullptr;
+      // An empty view may have no data pointer, which memcmp may not see.
       if (e->hash == hash && e->size == text.size() &&
-          std::memcmp(e->data, text.data(), text.size()) == 0) {
+          (text.empty() || std::memcmp(e->data, text.data(), text.size()) == 0)) {
         return e;
       }
     }
@@ -108,6 +122,7 @@ class ProbeTable {
 class WellKnown {
  public:
   WellKnown() {
+    table_.insert(&InternedStr::kEmpty);
     for (auto word : kWellKnown) {
       size_t hash = hash_text(word);
       if (!table_.find(word, hash)) table_.insert(arena_.make(word, hash));
@@ -164,7 +179,7 @@ const Entry* intern(std::string_view text) {
 
 }  // namespace
 
-InternedStr::InternedStr() : entry_(well_known().find("", hash_text(""))) {}
+constinit const InternedStr::Entry InternedStr::kEmpty{kEmptyHash, 0, ""};
 
 InternedStr::InternedStr(std::string_view text) : entry_(intern(text)) {}
 

@@ -15,8 +15,9 @@ namespace kuv_common {
 
 class InternedStr {
  public:
-  // The empty string.
-  InternedStr();
+  // The empty string: a fixed entry, so that default construction (every
+  // name field of every node starts so) neither hashes nor looks up.
+  InternedStr() : entry_(&kEmpty) {}
   explicit InternedStr(std::string_view text);
   InternedStr(const char* text) : InternedStr(std::string_view(text)) {}
 
@@ -44,6 +45,10 @@ class InternedStr {
     const char* data;
   };
   const Entry* entry() const { return entry_; }
+
+  // The entry of "", which the well-known table holds too; defined with
+  // constant initialization, so it is there before any other static.
+  static const Entry kEmpty;
 
  private:
   const Entry* entry_;

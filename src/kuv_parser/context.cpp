@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 namespace kuv_parser {
@@ -25,6 +26,24 @@ constexpr std::array<std::string_view, 36> kAlwaysReserved = {
 };
 
 static_assert(std::is_sorted(kAlwaysReserved.begin(), kAlwaysReserved.end()));
+
+// For each lowercase first letter, the lengths (as bits) of the words of
+// either list and of `let`, `yield` and `await` that start with it: most
+// identifiers are refused by one lookup, before any text is compared.
+constexpr std::array<uint16_t, 26> kReservedLengths = [] {
+  std::array<uint16_t, 26> lengths{};
+  auto add = [&](std::string_view w) { lengths[w[0] - 'a'] |= uint16_t(1u << w.size()); };
+  for (std::string_view w : kAlwaysReserved) add(w);
+  for (std::string_view w : kStrictReserved) add(w);
+  for (std::string_view w : {"let", "yield", "await"}) add(w);
+  return lengths;
+}();
+
+bool may_be_reserved(std::string_view text) {
+  if (text.size() < 2 || text.size() > 15) return false;
+  const unsigned first = static_cast<unsigned char>(text[0]) - 'a';
+  return first < 26 && (kReservedLengths[first] >> text.size()) & 1u;
+}
 
 bool is_always_reserved(std::string_view text) {
   size_t lo = 0, hi = kAlwaysReserved.size();
@@ -49,6 +68,7 @@ bool Context::is_strict_mode_reserved(std::string_view text) {
 }
 
 bool Context::is_reserved_word(std::string_view text) const {
+  if (!may_be_reserved(text)) return false;
   if (is_always_reserved(text)) return true;
   if (text == "let") return strict;
   if (text == "yield") return in_generator || strict;

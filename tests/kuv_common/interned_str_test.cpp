@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -15,6 +17,19 @@ TEST(InternedStr, EqualTextsShareOneEntry) {
   EXPECT_EQ(InternedStr("return").entry(), InternedStr(std::string("return")).entry());
   EXPECT_TRUE(InternedStr().empty());
   EXPECT_EQ(InternedStr().entry(), InternedStr("").entry());
+}
+
+// Made during static initialization, in whatever order with the table of
+// well-known words.
+const InternedStr kMadeAtStartUp;
+
+TEST(InternedStr, TheEmptyStringIsOneEntryWithTheStandardHash) {
+  EXPECT_EQ(kMadeAtStartUp.entry(), InternedStr("").entry());
+  EXPECT_EQ(InternedStr(std::string_view()).entry(), InternedStr().entry());
+  EXPECT_TRUE(InternedStr().is_well_known());
+  // Hashed containers keyed by names keep the order they had.
+  EXPECT_EQ(InternedStr().hash(), std::hash<std::string_view>{}(""));
+  EXPECT_EQ(std::hash<InternedStr>{}(InternedStr()), std::hash<std::string_view>{}(""));
 }
 
 TEST(InternedStr, ConcurrentInterningGivesPointerEqualHandles) {

@@ -77,6 +77,22 @@ INSTANTIATE_TEST_SUITE_P(TypeScriptSuffixes, Chains,
                                            ShapeCase{"new C<T>()", "(new<> C ())"},
                                            ShapeCase{"a?.<T>()", "(?. (call<> a))"}));
 
+// Type arguments before a call's `(` anywhere in a chain that the caller
+// ends with the call (a plain call, `new`, a chain after either), and the
+// places where they must not be taken that way: an optional chain (which
+// `new` refuses), `super`, and comparisons.
+INSTANTIATE_TEST_SUITE_P(
+    GenericCalls, Chains,
+    ::testing::Values(ShapeCase{"a.b.c<T>(x)(y)", "(call (call<> (. (. a b) c) x) y)"},
+                      ShapeCase{"a[0]<T>(x)", "(call<> ([] a 0) x)"},
+                      ShapeCase{"f<T>(x)<U>(y)", "(call<> (call<> f x) y)"},
+                      ShapeCase{"new f<T>(x)", "(new<> f (x))"},
+                      ShapeCase{"new a.b<T>(x).c<U>(y)", "(call<> (. (new<> (. a b) (x)) c) y)"},
+                      ShapeCase{"new new X<T>()<U>()", "(new<> (new<> X ()) ())"},
+                      ShapeCase{"a?.b<T>(x)", "(call<> (?. (. a b)) x)"},
+                      ShapeCase{"f<T>.g<U>(x)", "(call<> (. (inst f) g) x)"},
+                      ShapeCase{"a < b > (c) < d", "(< (call<> a c) d)"}));
+
 // A type-argument list whose first type is generic opens with `<<`, which the
 // lexer reads as one token before anyone knows a list opens there. Each row
 // runs with JSX off and on; `args` is the first type-argument list of the
@@ -285,6 +301,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Deeper member chains on an optional chain are refused the same way.
         ErrorCase{"new a?.b.c.d()",
                   "Constructor in/after an optional chaining is not allowed. @4..8", ""},
+        // With type arguments, `<` and `>` are comparisons there.
+        ErrorCase{"new a?.b<T>()", "Parenthesized expression cannot be empty @11..13",
+                  "Expression expected @8..9\n"},
+        ErrorCase{"new a?.b.c<T>()", "Parenthesized expression cannot be empty @13..15",
+                  "Expression expected @10..11\n"},
+        // The type arguments before a template are read as a member suffix.
+        ErrorCase{"f<T>`t`", "Tagged Templates is not supported. @4..5", ""},
         ErrorCase{"super", "Invalid access to super @0..5", ""},
         ErrorCase{"new super()", "Invalid `super()` @9..10", ""},
         ErrorCase{"super?.()", "Super call cannot be optional @8..9", ""},

@@ -150,5 +150,33 @@ TEST(CommentDelivery, CopyReadingOnLeavesTheOriginalUnchanged) {
   EXPECT_EQ(all_comments(store, src.size()), "T@1: 1 ;T@11: 2 ;");
 }
 
+// Where a block comment ends and whether a line break inside it counts for
+// the next token, around the bytes the scan stops at: stars and slashes, CR
+// and LF, non-ASCII characters (U+2028 breaks a line, others do not), and
+// an end of input inside the comment. `expected` is the token dump.
+class BlockCommentScan : public ::testing::TestWithParam<CommentCase> {};
+
+TEST_P(BlockCommentScan, EndsAtTheRightByteAndSeesLineBreaks) {
+  const CommentCase& c = GetParam();
+  EXPECT_EQ(dump(c.input), c.expected) << c.input;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Comments, BlockCommentScan,
+    ::testing::Values(
+        CommentCase{"stars_only", "a /***/ b", "a @0..1 lb\nb @8..9\n"},
+        CommentCase{"star_slash_apart", "a /* * / */ b", "a @0..1 lb\nb @12..13\n"},
+        CommentCase{"slash_star_slash", "a /*/ b */ c", "a @0..1 lb\nc @11..12\n"},
+        CommentCase{"non_ascii", "a /* \u00e9 */ b", "a @0..1 lb\nb @11..12\n"},
+        CommentCase{"star_after_non_ascii", "a /* \u00e9**/ b", "a @0..1 lb\nb @11..12\n"},
+        CommentCase{"line_separator", "a /* \u2028 */ b", "a @0..1 lb\nb @12..13 lb\n"},
+        CommentCase{"carriage_return", "a /* x\r */ b", "a @0..1 lb\nb @11..12 lb\n"},
+        CommentCase{"line_feed_then_plain", "a /* \nx */ b /* y */ c",
+                    "a @0..1 lb\nb @11..12 lb\nc @21..22\n"},
+        CommentCase{"unterminated", "a /* x *",
+                    "a @0..1 lb\n<error UnterminatedBlockComment> @1..8\n"},
+        CommentCase{"unterminated_after_non_ascii", "a /* \u00e9",
+                    "a @0..1 lb\n<error UnterminatedBlockComment> @1..7\n"}));
+
 }  // namespace
 }  // namespace kuv_parser::test

@@ -1,5 +1,6 @@
 #include "kuv_parser/lexer/lexer.hpp"
 
+#include <array>
 #include <cstring>
 
 #include "kuv_common/white_space.hpp"
@@ -30,6 +31,16 @@ size_t find_line_terminator(std::string_view s) {
   }
   return s.size();
 }
+
+// The bytes inside a block comment that need a look: `*` and `/` (the end),
+// line breaks, and the lead bytes of non-ASCII characters (U+2028, U+2029).
+// Every other byte is skipped by one table lookup.
+constexpr std::array<bool, 256> kBlockCommentStops = [] {
+  std::array<bool, 256> stops{};
+  for (unsigned char b : {'*', '/', '\n', '\r'}) stops[b] = true;
+  for (size_t b = 0x80; b < 256; ++b) stops[b] = true;
+  return stops;
+}();
 }  // namespace
 
 Lexer::Lexer(Syntax syntax, kuv_ast::EsVersion target, SourceInput input,
@@ -167,24 +178,33 @@ PResult<void> Lexer::skip_block_comment() {
                               (prev->kind == TokenClass::Other && prev->can_have_trailing_comment));
     for_next = !can_trail;
   }
+  std::string_view rest = input_.rest();
+  size_t i = 0;
   for (;;) {
-    int b = input_.byte_at(0);
-    if (b < 0) return std::unexpected(error(begin, SyntaxError::UnterminatedBlockComment));
-    if (was_star && b == '/') {
-      input_.bump_bytes(1);
-      break;
+    const size_t plain = i;
+    while (i < rest.size() && !kBlockCommentStops[static_cast<unsigned char>(rest[i])]) ++i;
+    if (i != plain) was_star = false;
+    if (i == rest.size()) {
+      input_.bump_bytes(static_cast<uint32_t>(i));
+      return std::unexpected(error(begin, SyntaxError::UnterminatedBlockComment));
     }
+    const unsigned char b = static_cast<unsigned char>(rest[i]);
     if (b < 0x80) {
+      ++i;
+      if (was_star && b == '/') break;
       if (b == '\n' || b == '\r') state.had_line_break = true;
       was_star = b == '*';
-      input_.bump_bytes(1);
     } else {
+      input_.bump_bytes(static_cast<uint32_t>(i));
       char32_t c = *input_.cur();
       if (c == 0x2028 || c == 0x2029) state.had_line_break = true;
       was_star = false;
       input_.bump();
+      rest = input_.rest();
+      i = 0;
     }
   }
+  input_.bump_bytes(static_cast<uint32_t>(i));
   const BytePosition end = cur_pos();
   if (auto r = skip_space(false); !r) return r;
   if (input_.byte_at(0) == ';') for_next = false;
@@ -240,13 +260,17 @@ PResult<void> Lexer::skip_space(bool skip_comments) {
 // ---- The token loop ------------------------------------------------------------
 
 std::optional<TokenAndSpan> Lexer::next() {
+  std::optional<TokenAndSpan> out;
+  next_into(out);
+  return out;
+}
+
+void Lexer::next_into(std::optional<TokenAndSpan>& out) {
   BytePosition start = cur_pos();
   auto res = read_next_token(start);
-  if (res && !*res) return std::nullopt;
+  if (res && !*res) return;
   // The token is moved once, into the record handed out.
-  std::optional<TokenAndSpan> out(std::in_place,
-                                  res ? std::move(**res) : Token::error(std::move(res.error())),
-                                  false, SourceSpan());
+  out.emplace(res ? std::move(**res) : Token::error(std::move(res.error())), false, SourceSpan());
   if (comment_buffer_ && comment_buffer_->has_pending_leading()) {
     for (auto& c : comment_buffer_->take_pending_leading()) {
       comment_buffer_->push(BufferedComment{std::move(c), start, BufferedCommentKind::Leading});
@@ -257,7 +281,6 @@ std::optional<TokenAndSpan> Lexer::next() {
   state.prev_had_line_break = state.had_line_break;
   out->had_line_break = state.had_line_break;
   out->span = SourceSpan(start, cur_pos());
-  return out;
 }
 
 void Lexer::resume_inside_last_token(BytePosition pos, const Token& prev) {

@@ -56,6 +56,9 @@ class Lexer {
   // The next token; none at the end of the input (where the buffered comments
   // are delivered, once).
   std::optional<TokenAndSpan> next();
+  // `next()` into `out`, which must be empty: the token is built where it
+  // stays, without the move out of a returned record.
+  void next_into(std::optional<TokenAndSpan>& out);
 
   // ---- Steering by the parser -------------------------------------------
   // Stores the context; a context with `module` set releases the queued

@@ -182,7 +182,7 @@ PResult<std::pair<std::optional<Ident>, Box<Class>>> Parser::parse_class_inner(
   }
   if (ts && is_ident_text("implements")) {
     refuse_escaped_word();
-    bump();
+    advance();
     KUV_TRY(auto implements, parse_ts_delimited_list_inner());
     cls.implements = std::move(implements);
   }
@@ -260,7 +260,7 @@ PResult<std::vector<kuv_ast::Decorator>> Parser::parse_decorators(bool allow_exp
   if (!syntax().decorators()) return decorators;
   while (is(TokenKind::At)) {
     const BytePosition start = cur_pos();
-    bump();
+    advance();
     const BytePosition expr_start = cur_pos();
     Box<Expr> expr = Box<Expr>(Expr(kuv_ast::Invalid{.span = SourceSpan(expr_start, expr_start)}));
     if (eat(TokenKind::LParen)) {

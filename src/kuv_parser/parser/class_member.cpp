@@ -214,7 +214,7 @@ PResult<ClassMember> make_property(Parser& p, PropertyPrefix prefix, MemberKey k
     WithCtx guard(p, field_ctx);
     const Token* token = p.input().cur_token();
     if (token != nullptr && token->is_assign_op(kuv_ast::AssignOp::Assign)) {
-      p.bump();
+      p.advance();
       KUV_TRY(Box<Expr> init, p.parse_assignment_expr());
       value = std::move(init);
     }
@@ -307,9 +307,9 @@ PResult<ClassMember> parse_constructor(Parser& p, const ConstructorPrefix& prefi
     const BytePosition lt_start = p.cur_pos();
     const Token* after = p.input().peek();
     if (after != nullptr && after->is_bin_op(BinOpToken::Gt)) {
-      p.bump();
+      p.advance();
       const BytePosition gt_start = p.cur_pos();
-      p.bump();
+      p.advance();
       p.emit_err(p.span(lt_start), SyntaxError::TS1098);
       p.emit_err(p.span(gt_start), SyntaxError::TS1092);
     } else {
@@ -408,7 +408,7 @@ PResult<ClassMember> parse_class_member_with_is_static(Parser& p, Prefix prefix)
       if (modifier_span) p.emit_err(*modifier_span, SyntaxError::TS1184);
       if (prefix.static_token) p.emit_err(*prefix.static_token, SyntaxError::TS1184);
       p.refuse_escaped_word();
-      p.bump();
+      p.advance();
       return p.parse_static_block(start);
     }
   }
@@ -433,7 +433,7 @@ PResult<ClassMember> parse_class_member_with_is_static(Parser& p, Prefix prefix)
   };
 
   if (p.is_bin_op(BinOpToken::Mul)) {
-    p.bump();
+    p.advance();
     KUV_TRY(MemberKey key, parse_class_prop_name(p));
     if (readonly) p.emit_err(p.span(start), SyntaxError::ReadOnlyMethod);
     if (is_constructor_key(key)) p.emit_err(p.span(start), SyntaxError::GeneratorConstructor);
@@ -586,7 +586,7 @@ PResult<ClassMember> parse_class_member(Parser& p) {
 
   if (p.is_ident_text("static")) {
     const BytePosition static_start = p.cur_pos();
-    p.bump();
+    p.advance();
     const SourceSpan static_token = p.span(static_start);
     bool is_property = false;
     if (is_method_start(p)) {

@@ -88,7 +88,7 @@ PResult<Box<Expr>> Parser::parse_assignment_expr_base() {
 
   if (outer.in_generator && is_keyword(Keyword::Yield)) {
     const BytePosition start = cur_pos();
-    bump();
+    advance();
     if (outer.in_parameters && !outer.in_function) {
       return fail(span(start), SyntaxError::YieldParamInGen);
     }
@@ -99,7 +99,7 @@ PResult<Box<Expr>> Parser::parse_assignment_expr_base() {
         input_.had_line_break_before_cur()) {
       has_arg = false;
     } else if (token->is_bin_op(BinOpToken::Mul)) {
-      bump();
+      advance();
       delegate = true;
       has_arg = true;
     } else if (token->is_bin_op(BinOpToken::Div) ||
@@ -142,7 +142,7 @@ PResult<Box<Expr>> Parser::parse_assignment_expr_base() {
 
   if (is(TokenKind::QuestionMark)) {
     KUV_TRY(auto depth, enter_nesting());
-    bump();
+    advance();
     Box<Expr> cons;
     {
       Context c = ctx();
@@ -203,7 +203,7 @@ PResult<Box<Expr>> Parser::finish_assignment_expr(BytePosition start, Box<Expr> 
     target = kuv_ast::PatOrExpr(std::move(left));
   }
 
-  bump();
+  advance();
   KUV_TRY(auto depth, enter_nesting());
   KUV_TRY(auto right, parse_assignment_expr());
   return boxed(kuv_ast::AssignExpr{

@@ -36,27 +36,62 @@ CalleeKind kind_of(const Callee& callee) {
 
 Box<Expr>& expr_of(Callee& callee) { return std::get<Box<Expr>>(callee); }
 
+// Whether type arguments just read, with `next` after them, are those of an
+// instantiation expression: not when the token after `>` shows that `<` and
+// `>` were comparison operators, or that a call or a tagged template follows.
+PResult<bool> ends_instantiation(Parser& q, const Token* next) {
+  if (next == nullptr) return true;
+  if (next->is_bin_op(BinOpToken::Lt) || next->is_bin_op(BinOpToken::Gt) ||
+      next->is_bin_op(BinOpToken::RShift) || next->is_bin_op(BinOpToken::Add) ||
+      next->is_bin_op(BinOpToken::Sub) || next->is(TokenKind::LParen) ||
+      next->is(TokenKind::BackQuote)) {
+    return false;
+  }
+  if (q.input().had_line_break_before_cur() || next->is(TokenKind::BinOp)) return true;
+  KUV_TRY(bool starts, q.is_start_of_expr());
+  return !starts;
+}
+
 // Type arguments in front of something that is not a call: kept unless the
-// token after `>` shows that `<` and `>` were comparison operators.
+// token after `>` shows otherwise (`ends_instantiation`).
 std::optional<TypeArgs> try_instantiation_type_args(Parser& p) {
   const auto site = parser::FailedAttempts::Site::InstantiationTypeArgs;
   return p.try_parse_ts_once(site, [](Parser& q) -> PResult<std::optional<TypeArgs>> {
     KUV_TRY(auto args, q.parse_ts_type_args());
-    const Token* next = q.input().cur_token();
-    if (next == nullptr) return std::optional<TypeArgs>(std::move(args));
-    if (next->is_bin_op(BinOpToken::Lt) || next->is_bin_op(BinOpToken::Gt) ||
-        next->is_bin_op(BinOpToken::RShift) || next->is_bin_op(BinOpToken::Add) ||
-        next->is_bin_op(BinOpToken::Sub) || next->is(TokenKind::LParen) ||
-        next->is(TokenKind::BackQuote)) {
-      return std::optional<TypeArgs>();
-    }
-    if (q.input().had_line_break_before_cur() || next->is(TokenKind::BinOp)) {
-      return std::optional<TypeArgs>(std::move(args));
-    }
-    KUV_TRY(bool starts, q.is_start_of_expr());
-    if (!starts) return std::optional<TypeArgs>(std::move(args));
-    return std::optional<TypeArgs>();
+    KUV_TRY(bool kept, ends_instantiation(q, q.input().cur_token()));
+    if (!kept) return std::optional<TypeArgs>();
+    return std::optional<TypeArgs>(std::move(args));
   });
+}
+
+// Type arguments after an expression that no call may follow within the
+// chain being read, for a caller that makes the call itself: read once, and
+// kept either as an instantiation or, when a call's `(` follows, as the
+// type arguments of the caller's call (stored in `call_type_args`). The same
+// text is otherwise read three times: as an instantiation, as a member
+// suffix and, by the caller, as the call's type arguments; the first two
+// are refused by the `(`, and the third reads what the first had read.
+std::optional<TypeArgs> try_instantiation_or_call_type_args(
+    Parser& p, std::optional<TypeArgs>* call_type_args) {
+  if (call_type_args == nullptr) return try_instantiation_type_args(p);
+  struct Read {
+    TypeArgs args;
+    bool call;
+  };
+  const auto site = parser::FailedAttempts::Site::InstantiationOrCallTypeArgs;
+  auto read = p.try_parse_ts_once(site, [](Parser& q) -> PResult<std::optional<Read>> {
+    KUV_TRY(auto args, q.parse_ts_type_args());
+    if (q.is(TokenKind::LParen)) return std::optional<Read>(Read{std::move(args), true});
+    KUV_TRY(bool kept, ends_instantiation(q, q.input().cur_token()));
+    if (!kept) return std::optional<Read>();
+    return std::optional<Read>(Read{std::move(args), false});
+  });
+  if (!read) return std::nullopt;
+  if (read->call) {
+    *call_type_args = std::move(read->args);
+    return std::nullopt;
+  }
+  return std::move(read->args);
 }
 
 // Type arguments that are kept only when a call's `(` follows them.
@@ -87,16 +122,20 @@ struct TypeArgsSuffix {
   std::optional<std::vector<kuv_ast::ExprOrSpread>> call_args;  // absent: a template follows
 };
 
-PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition start,
-                                                        Callee callee, bool no_call,
-                                                        bool no_computed_member);
+// `call_type_args` (only with `no_call`): see
+// `try_instantiation_or_call_type_args`. Once it is set, the chain stops at
+// the `(` that follows.
+PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(
+    Parser& p, BytePosition start, Callee callee, bool no_call, bool no_computed_member,
+    std::optional<TypeArgs>* call_type_args = nullptr);
 
 PResult<Box<Expr>> parse_subscripts_of(Parser& p, Callee callee, bool no_call,
-                                       bool no_computed_member) {
+                                       bool no_computed_member,
+                                       std::optional<TypeArgs>* call_type_args = nullptr) {
   const BytePosition start = callee.span().lo;
   for (;;) {
-    KUV_TRY(auto step,
-            parse_one_subscript(p, start, std::move(callee), no_call, no_computed_member));
+    KUV_TRY(auto step, parse_one_subscript(p, start, std::move(callee), no_call, no_computed_member,
+                                           call_type_args));
     if (!step.second) return std::move(step.first);
     callee = Callee(std::move(step.first));
   }
@@ -108,11 +147,20 @@ bool super_access_allowed(Parser& p) {
 
 PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition start,
                                                         Callee callee, bool no_call,
-                                                        bool no_computed_member) {
+                                                        bool no_computed_member,
+                                                        std::optional<TypeArgs>* call_type_args) {
   using Result = std::pair<Box<Expr>, bool>;
   Buffer& in = p.input();
   const bool ts = p.syntax().typescript();
   const CalleeKind kind = kind_of(callee);
+  // Only a plain expression callee, whose suffixes report no error after
+  // their type arguments, hands them on; the others keep the general path.
+  if (!no_call || kind != CalleeKind::Expr) call_type_args = nullptr;
+  // Nor an optional chain, which `new` refuses before it reads them.
+  auto hand_on = [&](const std::optional<SourceSpan>& question_dot) -> std::optional<TypeArgs>* {
+    if (call_type_args == nullptr || question_dot) return nullptr;
+    return optional_chain_below(*expr_of(callee)) ? nullptr : call_type_args;
+  };
 
   if (const Token* token = in.cur_token(); token != nullptr && token->is(TokenKind::Error)) {
     auto failed = p.cur_required();
@@ -123,7 +171,7 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
     // `e!`
     if (!in.had_line_break_before_cur() && p.is(TokenKind::Bang)) {
       in.iter().set_expr_allowed(false);
-      p.bump();
+      p.advance();
       if (kind == CalleeKind::Super) {
         return fail(in.cur_span(),
                     SyntaxError::ts_non_null_assertion_not_allowed(InternedStr("super")));
@@ -201,7 +249,7 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
     const Token* next = in.peek();
     if (next != nullptr && next->is(TokenKind::Dot)) {
       question_dot = in.cur_span();
-      p.bump();
+      p.advance();
     }
   }
 
@@ -211,7 +259,7 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
     if (question_dot) {
       const Token* next = in.peek();
       if (p.is(TokenKind::Dot) && next != nullptr && next->is(TokenKind::LBracket)) {
-        p.bump();
+        p.advance();
         computed = true;
       }
     } else {
@@ -219,7 +267,7 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
     }
     if (computed) {
       const BytePosition bracket = p.cur_pos();
-      p.bump();
+      p.advance();
       Box<Expr> prop;
       {
         KUV_TRY(auto depth, p.enter_nesting());
@@ -230,7 +278,8 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
       const SourceSpan member_span = p.span(start);
       kuv_ast::ComputedPropName computed_name{.span = p.span(bracket), .expr = std::move(prop)};
       std::optional<TypeArgs> post;
-      if (ts && p.is_type_args_open()) post = try_instantiation_type_args(p);
+      if (ts && p.is_type_args_open())
+        post = try_instantiation_or_call_type_args(p, hand_on(question_dot));
 
       if (kind == CalleeKind::Super) {
         if (!super_access_allowed(p)) return fail(in.cur_span(), SyntaxError::InvalidSuper);
@@ -266,7 +315,7 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
     if (p.is(TokenKind::Dot) && next != nullptr &&
         (next->is(TokenKind::LParen) ||
          (ts && (next->is_bin_op(BinOpToken::Lt) || next->is_bin_op(BinOpToken::LShift))))) {
-      p.bump();
+      p.advance();
       call = true;
     }
   } else {
@@ -300,7 +349,7 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
 
   // `.name`, `.#name`, `?.name`
   if (p.is(TokenKind::Dot)) {
-    p.bump();
+    p.advance();
     if (kind == CalleeKind::Import) {
       if (!p.eat_ident_text("meta")) return std::unexpected(p.unexpected("meta"));
       const SourceSpan meta_span = p.span(start);
@@ -322,7 +371,8 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
     }
     const SourceSpan member_span = p.span(start);
     std::optional<TypeArgs> post;
-    if (ts && p.is_type_args_open()) post = try_instantiation_type_args(p);
+    if (ts && p.is_type_args_open())
+      post = try_instantiation_or_call_type_args(p, hand_on(question_dot));
 
     if (kind == CalleeKind::Super) {
       if (!super_access_allowed(p)) return fail(in.cur_span(), SyntaxError::InvalidSuper);
@@ -407,20 +457,21 @@ PResult<Box<Expr>> Parser::parse_lhs_expr() {
 
   if (is_keyword(Keyword::Super)) {
     const SourceSpan keyword = input_.cur_span();
-    bump();
+    advance();
     return parse_subscripts_of(*this, Callee(kuv_ast::Super{.span = keyword}), false, false);
   }
   if (is_keyword(Keyword::Import)) {
     const SourceSpan keyword = input_.cur_span();
-    bump();
+    advance();
     return parse_subscripts_of(*this, Callee(kuv_ast::Import{.span = keyword}), false, false);
   }
 
-  KUV_TRY(auto callee, parse_member_expr_or_new_expr());
+  std::optional<TypeArgs> type_args;
+  KUV_TRY(auto callee, parse_member_expr_or_new_expr(&type_args));
   if (callee->kind() == Expr::Kind::Arrow) return callee;
 
-  std::optional<TypeArgs> type_args;
-  if (syntax().typescript() && is_type_args_open()) type_args = try_call_type_args(*this);
+  if (!type_args && syntax().typescript() && is_type_args_open())
+    type_args = try_call_type_args(*this);
 
   if (const auto* new_expr = get<Expr::Kind::New>(*callee); new_expr != nullptr && !new_expr->args)
     return callee;
@@ -439,12 +490,12 @@ PResult<Box<Expr>> Parser::parse_lhs_expr() {
   return callee;
 }
 
-PResult<Box<Expr>> Parser::parse_member_expr_or_new_expr() {
+PResult<Box<Expr>> Parser::parse_member_expr_or_new_expr(std::optional<TypeArgs>* call_type_args) {
   const BytePosition start = cur_pos();
 
   if (is_keyword(Keyword::New)) {
     KUV_TRY(auto depth, enter_nesting());
-    bump();
+    advance();
     if (eat(TokenKind::Dot)) {
       if (!eat_ident_text("target")) return std::unexpected(unexpected("target"));
       const SourceSpan meta_span = span(start);
@@ -455,17 +506,18 @@ PResult<Box<Expr>> Parser::parse_member_expr_or_new_expr() {
       return parse_subscripts_of(*this,
                                  Callee(boxed(kuv_ast::MetaPropExpr{
                                      .span = meta_span, .kind = kuv_ast::MetaPropKind::NewTarget})),
-                                 true, false);
+                                 true, false, call_type_args);
     }
 
-    KUV_TRY(auto callee, parse_member_expr_or_new_expr());
+    std::optional<TypeArgs> type_args;
+    KUV_TRY(auto callee, parse_member_expr_or_new_expr(&type_args));
     if (callee->kind() == Expr::Kind::Arrow) return callee;
     if (const Expr* chain = optional_chain_below(*callee)) {
       return fail(chain->span(), SyntaxError::OptChainCannotFollowConstructorCall);
     }
 
-    std::optional<TypeArgs> type_args;
-    if (syntax().typescript() && is_type_args_open()) type_args = try_call_type_args(*this);
+    if (!type_args && syntax().typescript() && is_type_args_open())
+      type_args = try_call_type_args(*this);
 
     if (!is(TokenKind::LParen)) {
       const SourceSpan new_span(start, callee->span().hi);
@@ -479,29 +531,31 @@ PResult<Box<Expr>> Parser::parse_member_expr_or_new_expr() {
                           .callee = std::move(callee),
                           .args = std::move(args),
                           .type_args = std::move(type_args)};
-    return parse_subscripts_of(*this, Callee(boxed(std::move(node))), true, false);
+    return parse_subscripts_of(*this, Callee(boxed(std::move(node))), true, false, call_type_args);
   }
 
   if (is_keyword(Keyword::Super)) {
     const SourceSpan keyword = input_.cur_span();
-    bump();
-    return parse_subscripts_of(*this, Callee(kuv_ast::Super{.span = keyword}), true, false);
+    advance();
+    return parse_subscripts_of(*this, Callee(kuv_ast::Super{.span = keyword}), true, false,
+                               call_type_args);
   }
   if (is_keyword(Keyword::Import)) {
     const SourceSpan keyword = input_.cur_span();
-    bump();
-    return parse_subscripts_of(*this, Callee(kuv_ast::Import{.span = keyword}), true, false);
+    advance();
+    return parse_subscripts_of(*this, Callee(kuv_ast::Import{.span = keyword}), true, false,
+                               call_type_args);
   }
 
   KUV_TRY(auto obj, parse_primary_expr());
   if (obj->kind() == Expr::Kind::Arrow) return obj;
   if (syntax().typescript() && is_type_args_open()) {
-    if (auto type_args = try_instantiation_type_args(*this)) {
+    if (auto type_args = try_instantiation_or_call_type_args(*this, call_type_args)) {
       obj = boxed(kuv_ast::TsInstantiation{
           .span = span(start), .expr = std::move(obj), .type_args = std::move(*type_args)});
     }
   }
-  return parse_subscripts_of(*this, Callee(std::move(obj)), true, false);
+  return parse_subscripts_of(*this, Callee(std::move(obj)), true, false, call_type_args);
 }
 
 PResult<std::vector<kuv_ast::ExprOrSpread>> Parser::parse_args(bool is_dynamic_import) {
@@ -536,7 +590,7 @@ PResult<std::vector<kuv_ast::ExprOrSpread>> Parser::parse_args(bool is_dynamic_i
 PResult<kuv_ast::ExprOrSpread> Parser::parse_expr_or_spread() {
   if (is(TokenKind::DotDotDot)) {
     const SourceSpan dots = input_.cur_span();
-    bump();
+    advance();
     WithCtx in = include_in_expr(true);
     auto expr = parse_assignment_expr();
     if (!expr) {

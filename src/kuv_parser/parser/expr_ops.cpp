@@ -100,8 +100,8 @@ static PResult<std::pair<Box<Expr>, std::optional<uint8_t>>> parse_bin_op_recurs
       p.refuse_escaped_word();
       const Token* next = in.peek();
       if (next != nullptr && next->is_keyword(Keyword::Const)) {
-        p.bump();
-        p.bump();
+        p.advance();
+        p.advance();
         left = boxed(kuv_ast::TsConstAssertion{.span = p.span(start), .expr = std::move(left)});
       } else {
         KUV_TRY(auto type, p.next_then_parse_ts_type());
@@ -141,7 +141,7 @@ static PResult<std::pair<Box<Expr>, std::optional<uint8_t>>> parse_bin_op_recurs
   if (prec <= min_prec) return Result(std::move(left), std::nullopt);
 
   const SourceSpan op_span = in.cur_span();
-  p.bump();
+  p.advance();
 
   if (op == BinaryOp::Exp &&
       (left->kind() == Expr::Kind::Unary || left->kind() == Expr::Kind::Await)) {
@@ -184,7 +184,7 @@ PResult<Box<Expr>> Parser::parse_unary_expr() {
     input_.split_shift_left();
   if (syntax().typescript() && !syntax().jsx() && token->is_bin_op(BinOpToken::Lt)) {
     KUV_TRY(auto depth, enter_nesting());
-    bump();
+    advance();
     if (eat_keyword(Keyword::Const)) {
       KUV_TRY_VOID(expect_bin_op(BinOpToken::Gt));
       KUV_TRY(auto operand, parse_unary_expr());
@@ -205,7 +205,7 @@ PResult<Box<Expr>> Parser::parse_unary_expr() {
     const kuv_ast::UpdateOp op = token->is(TokenKind::PlusPlus) ? kuv_ast::UpdateOp::PlusPlus
                                                                 : kuv_ast::UpdateOp::MinusMinus;
     KUV_TRY(auto depth, enter_nesting());
-    bump();
+    advance();
     KUV_TRY(auto operand, parse_unary_expr());
     check_assign_target(*operand, false);
     return boxed(kuv_ast::UpdateExpr{
@@ -230,7 +230,7 @@ PResult<Box<Expr>> Parser::parse_unary_expr() {
   }
   if (unary) {
     KUV_TRY(auto depth, enter_nesting());
-    bump();
+    advance();
     const BytePosition operand_start = cur_pos();
     auto operand = parse_unary_expr();
     if (!operand) {
@@ -263,7 +263,7 @@ PResult<Box<Expr>> Parser::parse_unary_expr() {
     const kuv_ast::UpdateOp op =
         is(TokenKind::PlusPlus) ? kuv_ast::UpdateOp::PlusPlus : kuv_ast::UpdateOp::MinusMinus;
     check_assign_target(*expr, false);
-    bump();
+    advance();
     const SourceSpan update_span(expr->span().lo, last_pos());
     return boxed(kuv_ast::UpdateExpr{
         .span = update_span, .op = op, .prefix = false, .arg = std::move(expr)});
@@ -273,7 +273,7 @@ PResult<Box<Expr>> Parser::parse_unary_expr() {
 
 PResult<Box<Expr>> Parser::parse_await_expr() {
   const BytePosition start = cur_pos();
-  bump();
+  advance();
   if (is_bin_op(BinOpToken::Mul)) return fail(input_.cur_span(), SyntaxError::AwaitStar);
 
   const SourceSpan await_span = span(start);

@@ -51,12 +51,12 @@ static PResult<Box<Expr>> parse_array_lit(Parser& p) {
   Context c = p.ctx();
   c.expect_colon_for_conditional = false;
   WithCtx guard(p, c);
-  p.bump();
+  p.advance();
 
   std::vector<std::optional<kuv_ast::ExprOrSpread>> elems;
   while (p.input().cur_token() != nullptr && !p.is(TokenKind::RBracket)) {
     if (p.is(TokenKind::Comma)) {
-      p.bump();
+      p.advance();
       elems.emplace_back(std::nullopt);
       continue;
     }
@@ -69,7 +69,7 @@ static PResult<Box<Expr>> parse_array_lit(Parser& p) {
     if (p.input().cur_token() == nullptr || p.is(TokenKind::RBracket)) break;
     if (p.is(TokenKind::Comma)) {
       const SourceSpan comma = p.input().cur_span();
-      p.bump();
+      p.advance();
       if (p.is(TokenKind::RBracket)) p.state().trailing_commas.insert(start, comma);
       continue;
     }
@@ -174,7 +174,7 @@ static PResult<Box<Expr>> parse_primary_fallback(Parser& p, BytePosition start,
 
     // `x => ...`
     if (arrow_allowed && !in.had_line_break_before_cur() && p.is(TokenKind::Arrow)) {
-      p.bump();
+      p.advance();
       if (p.ctx().strict && (name == "eval" || name == "arguments")) {
         p.emit_strict_mode_err(ident.span, SyntaxError::EvalAndArgumentsInStrict);
       }
@@ -190,7 +190,7 @@ static PResult<Box<Expr>> parse_primary_fallback(Parser& p, BytePosition start,
   }
 
   if (p.is(TokenKind::Hash)) {
-    p.bump();
+    p.advance();
     KUV_TRY(kuv_ast::Ident name, p.parse_ident_name());
     return boxed(kuv_ast::PrivateName{.span = p.span(start), .id = std::move(name)});
   }
@@ -209,7 +209,7 @@ PResult<Box<Expr>> Parser::parse_primary_expr() {
   }
 
   if (token->is_keyword(Keyword::This)) {
-    bump();
+    advance();
     return boxed(kuv_ast::ThisExpr{.span = span(start)});
   }
   if (token->is_keyword(Keyword::Function)) return parse_fn(std::nullopt, std::nullopt, {});
@@ -230,7 +230,7 @@ PResult<Box<Expr>> Parser::parse_primary_expr() {
           speculate_once(parser::FailedAttempts::Site::GenericAsyncArrow,
                          [start](Parser& p) -> PResult<std::optional<Box<Expr>>> {
                            const SourceSpan async_span = p.input().cur_span();
-                           p.bump();
+                           p.advance();
                            KUV_TRY(auto generic, p.try_parse_ts_generic_async_arrow_fn(start));
                            if (!generic) return std::optional<Box<Expr>>();
                            p.refuse_escaped_word_at(async_span, "async");
@@ -242,7 +242,7 @@ PResult<Box<Expr>> Parser::parse_primary_expr() {
     if (arrow_allowed && next != nullptr && next->is(TokenKind::LParen) &&
         !input_.has_linebreak_between_cur_and_peeked()) {
       const SourceSpan async_span = input_.cur_span();
-      bump();
+      advance();
       return parse_paren_expr_or_arrow_fn(true, async_span);
     }
     return parse_primary_fallback(*this, start, arrow_allowed);
@@ -271,7 +271,7 @@ PResult<Box<Expr>> Parser::parse_primary_expr() {
     // regular expression.
     // TODO(expr): forget the token with the buffer's drop operation once it
     // exists, so that the previous span stays where it was.
-    bump();
+    advance();
     input_.iter().set_regex_request(start);
     const Token* reread = input_.cur_token();
     input_.iter().set_regex_request(std::nullopt);

@@ -110,7 +110,7 @@ PResult<std::pair<std::optional<Ident>, Box<Function>>> parse_fn_inner(
   // The caller has seen `function`; only the end of the input or an error
   // token can stand here instead.
   KUV_TRY_VOID(p.cur_required());
-  p.bump();
+  p.advance();
   const bool is_generator = p.eat_bin_op(BinOpToken::Mul);
 
   std::optional<Ident> ident;
@@ -240,7 +240,7 @@ PResult<std::optional<kuv_ast::BlockStmt>> Parser::parse_fn_body_block(
       return std::optional<kuv_ast::BlockStmt>();
     }
     if (token->is(TokenKind::Semi)) {
-      bump();
+      advance();
       return std::optional<kuv_ast::BlockStmt>();
     }
   }

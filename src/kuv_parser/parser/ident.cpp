@@ -33,7 +33,7 @@ PResult<kuv_ast::Ident> Parser::parse_ident_name() {
   } else {
     return fail(input_.cur_span(), SyntaxError::ExpectedIdent);
   }
-  input_.bump();
+  input_.advance();
   return make_ident(std::move(sym), span(start));
 }
 

@@ -20,29 +20,33 @@ void Buffer::bump_inner() {
     cur_ = std::move(next_);
     next_.reset();
   } else {
-    cur_ = lexer_.next();
+    lexer_.next_into(cur_);
   }
 }
 
+void Buffer::fail_unexamined() {
+  // Grammars consume only a token they have examined; getting here is a bug
+  // in the grammar, never a property of the input.
+  kuv_common::internal_failure(
+      "Current token is `None`. Parser should not call bump() without knowing current token");
+}
+
 TokenAndSpan Buffer::bump() {
-  // Filled on demand like every other access to the current token.
-  if (!cur_) bump_inner();
-  if (!cur_) {
-    // Grammars consume only a token they have examined; getting here is a
-    // bug in the grammar, never a property of the input.
-    kuv_common::internal_failure(
-        "Current token is `None`. Parser should not call bump() without knowing current token");
-  }
-  TokenAndSpan token = std::move(*cur_);
+  TokenAndSpan token = std::move(examined_cur());
   cur_.reset();
   prev_span_ = token.span;
   return token;
 }
 
+void Buffer::advance() {
+  prev_span_ = examined_cur().span;
+  cur_.reset();
+}
+
 const Token* Buffer::peek() {
   // At the end of the input nothing follows.
   if (!cur()) return nullptr;
-  if (!next_) next_ = lexer_.next();
+  if (!next_) lexer_.next_into(next_);
   return next_ ? &next_->token : nullptr;
 }
 

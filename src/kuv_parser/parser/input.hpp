@@ -45,6 +45,10 @@ class Buffer {
   // Consumes the current token, which the caller has examined. There must be
   // one: consuming at the end of the input is a grammar bug.
   TokenAndSpan bump();
+  // Consumes the current token, which the caller has examined, without
+  // handing it out: most consumers only needed to look at it, and moving a
+  // token out costs more than dropping it.
+  void advance();
 
   // The token after the current one; null at the end of the input. Reading
   // it moves the lexer past it at once.
@@ -93,6 +97,16 @@ class Buffer {
   kuv_ast::EsVersion target() const { return lexer_.target(); }
 
  private:
+  // The current token, which a consumer must have examined (it is filled on
+  // demand like every other access to it).
+  TokenAndSpan& examined_cur() {
+    if (!cur_) bump_inner();
+    if (!cur_) [[unlikely]]
+      fail_unexamined();
+    return *cur_;
+  }
+  [[noreturn]] static void fail_unexamined();
+
   Lexer lexer_;
   SourceSpan prev_span_;
   std::optional<TokenAndSpan> cur_;

@@ -111,7 +111,7 @@ PResult<kuv_ast::JSXElementName> Parser::parse_jsx_element_name() {
   uint32_t links = 0;
   while (is(TokenKind::Dot)) {
     if (++links > kMaxNestingDepth) return std::unexpected(nesting_too_deep());
-    bump();
+    advance();
     KUV_TRY(Ident prop, parse_jsx_ident());
     name = kuv_ast::JSXElementName(
         kuv_ast::JSXMemberExpr{.obj = as_object(std::move(name)), .prop = std::move(prop)});
@@ -152,7 +152,7 @@ PResult<kuv_ast::JSXText> Parser::parse_jsx_text() {
 
 PResult<JSXOpeningElementOrFragment> Parser::parse_jsx_opening_element_at(BytePosition start) {
   if (is(TokenKind::JSXTagEnd)) {
-    bump();
+    advance();
     return kuv_ast::JSXOpeningFragment{.span = span(start)};
   }
 
@@ -184,7 +184,7 @@ PResult<JSXOpeningElementOrFragment> Parser::parse_jsx_opening_element_at(BytePo
 
     if (token->is(TokenKind::LBrace)) {
       // `{...props}`
-      bump();
+      advance();
       const SourceSpan dots = input_.cur_span();
       KUV_TRY_VOID(expect(TokenKind::DotDotDot));
       KUV_TRY(Box<Expr> expr, parse_assignment_expr());
@@ -199,7 +199,7 @@ PResult<JSXOpeningElementOrFragment> Parser::parse_jsx_opening_element_at(BytePo
     KUV_TRY(attr.name, parse_jsx_namespaced_name());
     if (const Token* eq = input_.cur_token();
         eq != nullptr && eq->is_assign_op(kuv_ast::AssignOp::Assign)) {
-      bump();
+      advance();
       const BytePosition value_start = cur_pos();
       KUV_TRY(const Token* value, cur_required());
       if (value->is(TokenKind::LBrace)) {
@@ -223,12 +223,12 @@ PResult<JSXOpeningElementOrFragment> Parser::parse_jsx_opening_element_at(BytePo
   }
 
   if (is_bin_op(BinOpToken::Div)) {
-    bump();
+    advance();
     opening.self_closing = true;
   }
   // At most one token ends the tag.
   if (is(TokenKind::JSXTagEnd) || (ctx().forced_jsx && is_bin_op(BinOpToken::Gt))) {
-    bump();
+    advance();
   } else {
     // A lexing error where the tag end should be is reported as itself.
     KUV_TRY(const Token* found, cur_required());
@@ -241,7 +241,7 @@ PResult<JSXOpeningElementOrFragment> Parser::parse_jsx_opening_element_at(BytePo
 
 PResult<JSXClosingElementOrFragment> Parser::parse_jsx_closing_element_at(BytePosition start) {
   if (is(TokenKind::JSXTagEnd)) {
-    bump();
+    advance();
     return kuv_ast::JSXClosingFragment{.span = span(start)};
   }
   KUV_TRY(kuv_ast::JSXElementName name, parse_jsx_element_name());
@@ -256,7 +256,7 @@ PResult<JSXElementOrFragment> Parser::parse_jsx_element_at(BytePosition start_po
   KUV_TRY(const Token* token, cur_required());
   const BytePosition start = cur_pos();
   const bool forced = token->is_bin_op(BinOpToken::Lt);
-  bump();
+  advance();
 
   Context forced_ctx = ctx();
   forced_ctx.forced_jsx = forced;
@@ -274,10 +274,10 @@ PResult<JSXElementOrFragment> Parser::parse_jsx_element_at(BytePosition start_po
         const BytePosition child_start = cur_pos();
         const Token* next = input_.peek();
         if (next != nullptr && next->is_bin_op(BinOpToken::Div)) {
-          bump();
+          advance();
           KUV_TRY(const Token* slash, cur_required());
           (void)slash;
-          bump();
+          advance();
           KUV_TRY(closing, parse_jsx_closing_element_at(child_start));
           break;
         }

@@ -98,7 +98,7 @@ PResult<Asserts> parse_asserts(Parser& p) {
   if (!p.syntax().typescript() && !p.syntax().import_assertions()) return Asserts();
   if (!p.is_ident_text("assert") || p.input().had_line_break_before_cur()) return Asserts();
   p.refuse_escaped_word();
-  p.bump();
+  p.advance();
   // The object grammar starts at its `{`.
   KUV_TRY_VOID(expect_punct_kept(p, TokenKind::LBrace));
   KUV_TRY(Box<Expr> object, p.parse_object());
@@ -337,7 +337,7 @@ PResult<ModuleDecl> Parser::parse_import() {
         (next->is(TokenKind::Comma) || (next_word != nullptr && next_word->is_ident("from")));
     if (!names_type_itself) {
       refuse_escaped_word();
-      bump();
+      advance();
       decl.type_only = true;
     }
   }
@@ -352,7 +352,7 @@ PResult<ModuleDecl> Parser::parse_import() {
 
   const BytePosition specifier_start = cur_pos();
   if (is_bin_op(BinOpToken::Mul)) {
-    bump();
+    advance();
     KUV_TRY_VOID(expect_word(*this, "as"));
     KUV_TRY(Ident local, parse_imported_binding(*this));
     decl.specifiers.emplace_back(
@@ -405,14 +405,14 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
         const Token* next = input_.peek();
         if (is_unreserved_word(*this, next)) {
           refuse_escaped_word();
-          bump();
+          advance();
         }
       }
       return parse_ts_import_equals_decl(start);
     }
     if (const Token* token = input_.cur_token();
         token != nullptr && token->is_assign_op(kuv_ast::AssignOp::Assign)) {
-      bump();
+      advance();
       KUV_TRY(Box<Expr> expr, parse_expr());
       KUV_TRY_VOID(expect_terminator(*this));
       return ModuleDecl(kuv_ast::TsExportAssignment{.span = span(start), .expr = std::move(expr)});
@@ -430,7 +430,7 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
   SourceSpan type_only_span;
   if (ts && is_ident_text("type")) {
     refuse_escaped_word();
-    bump();
+    advance();
     type_only = true;
     type_only_span = span(start);
   }
@@ -438,26 +438,26 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
   std::optional<Ident> default_name;
   if (!type_only && is_keyword(Keyword::Default)) {
     const SourceSpan default_span = input_.cur_span();
-    bump();
+    advance();
     if (ts && is_ident_text("abstract")) {
       if (next_is_keyword(*this, Keyword::Class) &&
           !input_.has_linebreak_between_cur_and_peeked()) {
         const BytePosition class_start = cur_pos();
         refuse_escaped_word();
-        bump();
+        advance();
         KUV_TRY(kuv_ast::ExportDefaultDecl decl,
                 cf::parse_default_class(*this, start, class_start, std::move(decorators), true));
         return ModuleDecl(std::move(decl));
       }
       if (next_is_ident_text(*this, "interface")) {
         emit_err(input_.cur_span(), SyntaxError::TS1242);
-        bump();
+        advance();
       }
     }
     if (ts && is_ident_text("interface")) {
       const BytePosition interface_start = cur_pos();
       refuse_escaped_word();
-      bump();
+      advance();
       KUV_TRY(Box<kuv_ast::TsInterfaceDecl> decl, parse_ts_interface_decl(interface_start));
       return ModuleDecl(kuv_ast::ExportDefaultDecl{.span = span(start),
                                                    .decl = kuv_ast::DefaultDecl(std::move(decl))});
@@ -510,11 +510,11 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
       decl = std::move(parsed);
     } else if (ts && is_keyword(Keyword::Const) && next_is_ident_text(*this, "enum")) {
       const BytePosition const_start = cur_pos();
-      bump();
+      advance();
       KUV_TRY(const Token* enum_word, cur_required());
       (void)enum_word;
       refuse_escaped_word();
-      bump();
+      advance();
       KUV_TRY(Box<kuv_ast::TsEnumDecl> parsed, parse_ts_enum_decl(const_start, true));
       decl = kuv_ast::Decl(std::move(parsed));
     } else if (is_keyword(Keyword::Var) || is_keyword(Keyword::Const) ||
@@ -535,7 +535,7 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
   if (ts && type_only && !is(TokenKind::LBrace)) emit_err(type_only_span, SyntaxError::TS1383);
 
   if (!default_name && is_bin_op(BinOpToken::Mul) && !next_is_ident_text(*this, "as")) {
-    bump();
+    advance();
     KUV_TRY(FromClause from, parse_from_clause(*this));
     return ModuleDecl(kuv_ast::ExportAll{
         .span = span(start), .src = std::move(from.src), .asserts = std::move(from.asserts)});
@@ -548,7 +548,7 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
     if (is(TokenKind::Comma)) {
       const Token* next = input_.peek();
       if (next != nullptr && next->is_bin_op(BinOpToken::Mul)) {
-        bump();
+        advance();
         has_namespace = true;
       }
     }
@@ -556,7 +556,7 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
     has_namespace = is_bin_op(BinOpToken::Mul);
   }
   if (has_namespace) {
-    bump();
+    advance();
     KUV_TRY_VOID(expect_word(*this, "as"));
     KUV_TRY(ModuleExportName name, parse_module_export_name());
     specifiers.emplace_back(

@@ -193,7 +193,7 @@ PResult<kuv_ast::ObjectPatProp> parse_object_pat_prop(Parser& p) {
   kuv_ast::Ident id = ident_key(key);
   std::optional<Box<Expr>> value;
   if (p.is(TokenKind::AssignOp) && p.input().cur_token()->is_assign_op(kuv_ast::AssignOp::Assign)) {
-    p.bump();
+    p.advance();
     auto in_guard = p.include_in_expr(true);
     KUV_TRY(auto dflt, p.parse_assignment_expr());
     value = std::move(dflt);
@@ -297,7 +297,7 @@ PResult<kuv_ast::PropName> Parser::parse_prop_name() {
     }
     case TokenKind::LBracket: {
       KUV_TRY(auto depth, enter_nesting());
-      bump();
+      advance();
       const BytePosition inner_start = cur_pos();
       Box<Expr> expr;
       {
@@ -338,7 +338,7 @@ PResult<kuv_ast::PropOrSpread> Parser::parse_object_prop() {
   }
 
   if (is_bin_op(BinOpToken::Mul)) {
-    bump();
+    advance();
     KUV_TRY(kuv_ast::PropName key, parse_prop_name());
     return method_prop(*this, start, std::move(key), false, true);
   }
@@ -380,7 +380,7 @@ PResult<kuv_ast::PropOrSpread> Parser::parse_object_prop() {
     if (ctx().is_reserved_word(id.sym.view()))
       emit_err(id.span, SyntaxError::ReservedWordInObjShorthandOrPat);
     if (is_assign) {
-      bump();
+      advance();
       auto in_guard = include_in_expr(true);
       KUV_TRY(auto value, parse_assignment_expr());
       kuv_ast::Prop prop(kuv_ast::AssignProp{.key = std::move(id), .value = std::move(value)});

@@ -200,7 +200,7 @@ PResult<Pat> finish_pattern_item(Parser& p, BytePosition pat_start,
   }
   const Token* t = p.input().cur_token();
   if (t != nullptr && t->is_assign_op(kuv_ast::AssignOp::Assign)) {
-    p.bump();
+    p.advance();
     KUV_TRY(auto dflt, p.parse_assignment_expr());
     kuv_ast::AssignPat assign;
     assign.span = p.span(pat_start);

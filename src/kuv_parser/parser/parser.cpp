@@ -94,26 +94,26 @@ bool Parser::is_word() {
 
 bool Parser::eat(TokenKind kind) {
   if (!is(kind)) return false;
-  input_.bump();
+  input_.advance();
   return true;
 }
 
 bool Parser::eat_keyword(Keyword kw) {
   if (!is_keyword(kw)) return false;
-  input_.bump();
+  input_.advance();
   return true;
 }
 
 bool Parser::eat_bin_op(BinOpToken op) {
   if (!is_bin_op(op)) return false;
-  input_.bump();
+  input_.advance();
   return true;
 }
 
 bool Parser::eat_ident_text(std::string_view text) {
   if (!is_ident_text(text)) return false;
   refuse_escaped_word();
-  input_.bump();
+  input_.advance();
   return true;
 }
 

@@ -170,6 +170,8 @@ class Parser {
   Error unexpected(std::string_view expected);
   // Consumes the current token (which the caller has examined).
   TokenAndSpan bump() { return input_.bump(); }
+  // Consumes the current token without handing it out (`Buffer::advance`).
+  void advance() { input_.advance(); }
 
   // The debug text of a payload-free token kind, as `Expected` shows it.
   static std::string_view token_kind_text(TokenKind kind);
@@ -259,7 +261,11 @@ class Parser {
   PResult<bool> is_start_of_expr();
   PResult<kuv_ast::Box<kuv_ast::Expr>> parse_primary_expr();
   PResult<kuv_ast::Box<kuv_ast::Expr>> parse_lhs_expr();
-  PResult<kuv_ast::Box<kuv_ast::Expr>> parse_member_expr_or_new_expr();
+  // `call_type_args`, when given, receives the type arguments that end the
+  // expression when a call's `(` follows them (`f<T>(...)`, `a.b<T>(...)`):
+  // they are read once, and the caller makes the call with them.
+  PResult<kuv_ast::Box<kuv_ast::Expr>> parse_member_expr_or_new_expr(
+      std::optional<kuv_ast::Box<kuv_ast::TsTypeParamInstantiation>>* call_type_args = nullptr);
   PResult<kuv_ast::Box<kuv_ast::Expr>> parse_subscripts(kuv_ast::Box<kuv_ast::Expr> callee,
                                                         bool no_call, bool no_computed_member);
   // The new expression and whether a further suffix may follow.

@@ -166,7 +166,7 @@ PResult<Pat> parse_rest_param(Parser& p, BytePosition pat_start, bool check_tail
   const SourceSpan dot3 = p.bump().span;
   KUV_TRY(Pat arg, p.parse_binding_pat_or_ident());
   if (check_tail && is_plain_assign(p)) {
-    p.bump();
+    p.advance();
     KUV_TRY(auto dflt, p.parse_assignment_expr());
     p.emit_err(arg.span(), SyntaxError::TS1048);
     kuv_ast::AssignPat assign;
@@ -250,7 +250,7 @@ PResult<Pat> Parser::parse_binding_element(bool this_param) {
   const BytePosition start = cur_pos();
   KUV_TRY(Pat left, parse_binding_pat_or_ident(this_param));
   if (!is_plain_assign(*this)) return left;
-  bump();
+  advance();
   Box<Expr> right;
   {
     auto in_guard = include_in_expr(true);
@@ -345,7 +345,7 @@ PResult<Pat> Parser::parse_formal_param_pat() {
   }
 
   if (is_plain_assign(*this)) {
-    bump();
+    advance();
     if (opt) emit_err(pat.span(), SyntaxError::TS1015);
     KUV_TRY(auto right, parse_assignment_expr());
     kuv_ast::AssignPat assign;

@@ -84,6 +84,8 @@ class FailedAttempts {
     // only before a call, and read as a member suffix (with or without a
     // call, or as the head of `async <T>(...) =>`).
     InstantiationTypeArgs,
+    // The same, read once for a caller that makes the call itself.
+    InstantiationOrCallTypeArgs,
     CallTypeArgs,
     MemberTypeArgs,
     MemberTypeArgsNoCall,

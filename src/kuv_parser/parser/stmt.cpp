@@ -130,7 +130,7 @@ namespace {
 
 PResult<Stmt> parse_break_continue(Parser& p, BytePosition start) {
   const bool is_break = p.is_keyword(Keyword::Break);
-  p.bump();
+  p.advance();
   std::optional<kuv_ast::Ident> label;
   if (!eat_terminator(p)) {
     const Context ctx = p.ctx();
@@ -217,7 +217,7 @@ bool word_then_word_on_line(Parser& p, std::string_view word) {
 }
 
 [[gnu::noinline]] PResult<Stmt> parse_debugger_stmt(Parser& p, BytePosition start) {
-  p.bump();
+  p.advance();
   KUV_TRY_VOID(expect_terminator(p));
   return Stmt(kuv_ast::DebuggerStmt{.span = p.span(start)});
 }
@@ -317,8 +317,8 @@ PResult<Stmt> Parser::parse_stmt_internal(BytePosition start, bool include_decl,
   if (ts && is_keyword(Keyword::Const)) {
     const Token* next = input_.peek();
     if (next != nullptr && next->word() != nullptr && next->word()->is_ident("enum")) {
-      input_.bump();
-      input_.bump();
+      input_.advance();
+      input_.advance();
       return parse_ts_type_decl(*this, start, true, true);
     }
   }
@@ -332,7 +332,7 @@ PResult<Stmt> Parser::parse_stmt_internal(BytePosition start, bool include_decl,
   if (ts && (is_enum || word_then_word_on_line(*this, "interface"))) {
     const BytePosition decl_start = cur_pos();
     refuse_escaped_word();
-    input_.bump();
+    input_.advance();
     return parse_ts_type_decl(*this, decl_start, is_enum, false);
   }
 

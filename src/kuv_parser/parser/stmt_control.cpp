@@ -45,7 +45,7 @@ PResult<kuv_ast::IfStmt> parse_if(Parser& p) {
   const Context outer = p.ctx();
   const BytePosition start = p.cur_pos();
   const SourceSpan if_span = p.input().cur_span();
-  p.bump();
+  p.advance();
   KUV_TRY_VOID(p.expect(TokenKind::LParen));
 
   Box<Expr> test;
@@ -81,7 +81,7 @@ PResult<kuv_ast::IfStmt> parse_if(Parser& p) {
     // alternative; boxes keep it in place while the chain grows.
     kuv_ast::IfStmt* tail = nullptr;
     while (p.is_keyword(Keyword::Else)) {
-      p.bump();
+      p.advance();
       if (p.is_keyword(Keyword::If)) {
         Context chained = p.ctx();
         chained.ignore_else_clause = true;
@@ -121,7 +121,7 @@ PResult<Stmt> Parser::parse_if_stmt() {
 
 PResult<Stmt> Parser::parse_return_stmt() {
   const BytePosition start = cur_pos();
-  input_.bump();
+  input_.advance();
   auto result = [&]() -> PResult<Stmt> {
     std::optional<Box<Expr>> arg;
     const Token* token = input_.cur_token();
@@ -144,7 +144,7 @@ PResult<Stmt> Parser::parse_return_stmt() {
 PResult<Stmt> Parser::parse_switch_stmt() {
   KUV_TRY(DepthGuard depth, enter_nesting());
   const BytePosition start = cur_pos();
-  input_.bump();
+  input_.advance();
   KUV_TRY(Box<Expr> discriminant, parse_paren_head(*this));
   KUV_TRY_VOID(expect(TokenKind::LBrace));
 
@@ -158,7 +158,7 @@ PResult<Stmt> Parser::parse_switch_stmt() {
       const BytePosition case_start = cur_pos();
       const bool is_default = is_keyword(Keyword::Default);
       const SourceSpan keyword = input_.cur_span();
-      input_.bump();
+      input_.advance();
       std::optional<Box<Expr>> test;
       if (is_default) {
         if (first_default)
@@ -196,7 +196,7 @@ PResult<Stmt> Parser::parse_switch_stmt() {
 PResult<Stmt> Parser::parse_throw_stmt() {
   const BytePosition start = cur_pos();
   const SourceSpan keyword = input_.cur_span();
-  input_.bump();
+  input_.advance();
   if (input_.cur_token() == nullptr) return fail(keyword, SyntaxError::LineBreakInThrow);
   if (input_.had_line_break_before_cur())
     return fail(input_.cur_span(), SyntaxError::LineBreakInThrow);
@@ -212,7 +212,7 @@ PResult<Stmt> Parser::parse_throw_stmt() {
 
 PResult<Stmt> Parser::parse_try_stmt() {
   const BytePosition start = cur_pos();
-  input_.bump();
+  input_.advance();
   KUV_TRY(kuv_ast::BlockStmt block, parse_block(false));
   const BytePosition after_block = cur_pos();
   KUV_TRY(std::optional<kuv_ast::CatchClause> handler, parse_catch_clause());
@@ -227,13 +227,13 @@ PResult<Stmt> Parser::parse_try_stmt() {
 PResult<std::optional<kuv_ast::CatchClause>> Parser::parse_catch_clause() {
   if (!is_keyword(Keyword::Catch)) return std::optional<kuv_ast::CatchClause>();
   const BytePosition start = cur_pos();
-  input_.bump();
+  input_.advance();
   std::optional<kuv_ast::Pat> param;
   if (eat(TokenKind::LParen)) {
     KUV_TRY(kuv_ast::Pat pat, parse_binding_pat_or_ident());
     if (syntax().typescript() && is(TokenKind::Colon)) {
       const BytePosition colon = cur_pos();
-      input_.bump();
+      input_.advance();
       Box<kuv_ast::TsType> type;
       {
         WithCtx guard = in_type();
@@ -263,7 +263,7 @@ PResult<std::optional<kuv_ast::BlockStmt>> Parser::parse_finally_block() {
 PResult<Stmt> Parser::parse_do_stmt() {
   KUV_TRY(DepthGuard depth, enter_nesting());
   const BytePosition start = cur_pos();
-  input_.bump();
+  input_.advance();
   KUV_TRY(Box<Stmt> body, parse_body(*this, loop_body_ctx(ctx())));
   KUV_TRY_VOID(expect_keyword(Keyword::While));
   KUV_TRY(Box<Expr> test, parse_paren_head(*this));
@@ -276,7 +276,7 @@ PResult<Stmt> Parser::parse_do_stmt() {
 PResult<Stmt> Parser::parse_while_stmt() {
   KUV_TRY(DepthGuard depth, enter_nesting());
   const BytePosition start = cur_pos();
-  input_.bump();
+  input_.advance();
   KUV_TRY(Box<Expr> test, parse_paren_head(*this));
   KUV_TRY(Box<Stmt> body, parse_body(*this, loop_body_ctx(ctx())));
   return Stmt(
@@ -289,7 +289,7 @@ PResult<Stmt> Parser::parse_with_stmt() {
   emit_strict_mode_err(keyword, SyntaxError::WithInStrict);
   KUV_TRY(DepthGuard depth, enter_nesting());
   const BytePosition start = cur_pos();
-  input_.bump();
+  input_.advance();
   KUV_TRY(Box<Expr> obj, parse_paren_head(*this));
   Context body_ctx = ctx();
   body_ctx.in_function = true;

@@ -57,7 +57,7 @@ PResult<Head> parse_normal_for_head(Parser& p, std::optional<kuv_ast::VarDeclOrE
 PResult<Head> parse_for_each_head(Parser& p, kuv_ast::VarDeclOrPat left) {
   const bool is_of = is_of_word(p);
   if (is_of) p.refuse_escaped_word();
-  p.bump();
+  p.advance();
   WithCtx guard = p.include_in_expr(true);
   Box<Expr> right;
   if (is_of) {
@@ -135,14 +135,14 @@ PResult<Head> parse_for_head(Parser& p) {
 PResult<Stmt> Parser::parse_for_stmt() {
   KUV_TRY(DepthGuard depth, enter_nesting());
   const BytePosition start = cur_pos();
-  input_.bump();
+  input_.advance();
   std::optional<SourceSpan> await_span;
   if (is_keyword(Keyword::Await)) {
     await_span = input_.cur_span();
     // The loop awaits each step, so it belongs where an `await` expression
     // does: not in a function that is not async.
     if (ctx().in_function && !ctx().in_async) emit_err(*await_span, SyntaxError::AwaitInFunction);
-    input_.bump();
+    input_.advance();
   }
   KUV_TRY_VOID(expect(TokenKind::LParen));
 

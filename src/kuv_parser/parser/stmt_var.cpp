@@ -35,7 +35,7 @@ PResult<Box<kuv_ast::VarDecl>> Parser::parse_var_stmt(bool for_head) {
                                     : is_keyword(Keyword::Let) ? kuv_ast::VarDeclKind::Let
                                                                : kuv_ast::VarDeclKind::Const;
   const SourceSpan keyword = input_.cur_span();
-  input_.bump();
+  input_.advance();
   const bool ts = syntax().typescript();
 
   if (ts && for_head && (is_keyword(Keyword::In) || is_of_word(*this)) &&
@@ -68,7 +68,7 @@ PResult<Box<kuv_ast::VarDecl>> Parser::parse_var_stmt(bool for_head) {
     KUV_TRY(kuv_ast::Pat name, parse_binding_pat_or_ident());
     if (ts && is_ident_pat(name) && is(TokenKind::Bang)) {
       const SourceSpan bang = input_.cur_span();
-      input_.bump();
+      input_.advance();
       return fail(bang, SyntaxError::KUVDefinite);
     }
     if (ts && is(TokenKind::Colon)) {
@@ -81,7 +81,7 @@ PResult<Box<kuv_ast::VarDecl>> Parser::parse_var_stmt(bool for_head) {
     if (for_head && (is_keyword(Keyword::In) || is_of_word(*this))) {
       // The `for` statement reads the rest of the head.
     } else if (next != nullptr && next->is_assign_op(kuv_ast::AssignOp::Assign)) {
-      input_.bump();
+      input_.advance();
       KUV_TRY(Box<Expr> value, parse_assignment_expr());
       init = std::move(value);
     } else if (!ctx().in_declare) {

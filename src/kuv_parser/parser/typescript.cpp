@@ -39,7 +39,7 @@ PResult<std::optional<Box<TsType>>> eat_then_type(Parser& p, const Token& token)
   auto guard = p.in_type();
   const Token* cur = p.input().cur_token();
   if (cur == nullptr || !(*cur == token)) return std::optional<Box<TsType>>();
-  p.bump();
+  p.advance();
   KUV_TRY(auto type, p.parse_ts_type());
   return std::optional<Box<TsType>>(std::move(type));
 }
@@ -54,7 +54,7 @@ PResult<Box<TsType>> expect_then_type(Parser& p, const Token& token, std::string
     }
     return std::unexpected(p.unexpected(expected));
   }
-  p.bump();
+  p.advance();
   return p.parse_ts_type();
 }
 
@@ -90,7 +90,7 @@ PResult<Box<TsType>> parse_predicate_rest(Parser& p, BytePosition start, bool as
     KUV_TRY(auto is_word, p.cur_required());
     (void)is_word;
     p.refuse_escaped_word();
-    p.bump();
+    p.advance();
     KUV_TRY(auto ann, p.parse_ts_type_ann(false, p.cur_pos()));
     type_ann = std::move(ann);
   }
@@ -175,7 +175,7 @@ PResult<Box<kuv_ast::TsTypeAnn>> Parser::parse_ts_type_ann(bool eat_colon, ByteP
   if (eat_colon) {
     KUV_TRY(auto colon, cur_required());
     (void)colon;
-    bump();
+    advance();
   }
   KUV_TRY(auto type, parse_ts_type());
   return Box<kuv_ast::TsTypeAnn>(
@@ -206,7 +206,7 @@ PResult<Box<kuv_ast::TsTypeAnn>> Parser::parse_ts_type_or_type_predicate_ann(
   bool asserts = false;
   if (is_ident_text("asserts") && is_unreserved_word(*this, input_.peek())) {
     refuse_escaped_word();
-    bump();
+    advance();
     asserts = true;
     KUV_TRY(auto next, cur_required());
     (void)next;
@@ -245,7 +245,7 @@ PResult<Box<TsType>> Parser::next_then_parse_ts_type() {
   auto guard = in_type();
   KUV_TRY(auto token, cur_required());
   (void)token;
-  bump();
+  advance();
   return parse_ts_type();
 }
 
@@ -264,7 +264,7 @@ PResult<Box<kuv_ast::TsTypeParamDecl>> Parser::parse_ts_type_params(bool permit_
       }
       return std::unexpected(p.unexpected("< (jsx tag start)"));
     }
-    p.bump();
+    p.advance();
     KUV_TRY(auto depth, p.enter_nesting());
     std::vector<kuv_ast::TsTypeParam> params;
     while (!is_gt(p.input().cur_token())) {
@@ -273,7 +273,7 @@ PResult<Box<kuv_ast::TsTypeParamDecl>> Parser::parse_ts_type_params(bool permit_
       KUV_TRY(const bool more, list_continues(p));
       if (!more) break;
     }
-    p.bump();
+    p.advance();
     return Box<kuv_ast::TsTypeParamDecl>(
         kuv_ast::TsTypeParamDecl{.span = p.span(start), .params = std::move(params)});
   });
@@ -342,7 +342,7 @@ PResult<std::optional<std::string_view>> Parser::parse_ts_modifier(
   }
 
   const bool is_modifier = try_parse_ts_bool([](Parser& p) -> PResult<std::optional<bool>> {
-    p.bump();
+    p.advance();
     const Token* next = p.input().cur_token();
     if (next == nullptr || p.input().had_line_break_before_cur()) return std::optional<bool>(false);
     if (next->is(TokenKind::Error)) {

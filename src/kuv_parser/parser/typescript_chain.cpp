@@ -50,7 +50,7 @@ PResult<bool> starts_fn_type_params(Parser& parent) {
     (void)ignored;
   }
   if (is_unreserved_word(p, t) || t->is_keyword(Keyword::This)) {
-    p.bump();
+    p.advance();
   } else if (t->is(TokenKind::LBrace) || t->is(TokenKind::LBracket)) {
     if (!p.parse_binding_pat_or_ident()) return false;
   } else {
@@ -64,7 +64,7 @@ PResult<bool> starts_fn_type_params(Parser& parent) {
     return true;
   }
   if (!t->is(TokenKind::RParen)) return false;
-  p.bump();
+  p.advance();
   return p.is(TokenKind::Arrow);
 }
 
@@ -126,7 +126,7 @@ PResult<Box<TsType>> Parser::parse_ts_type() {
       !is_keyword(Keyword::Extends)) {
     return check;
   }
-  bump();
+  advance();
   // The branches are whole types again, so a chain of conditional types
   // (`A extends B ? C : D extends E ? ...`) nests one level per link.
   KUV_TRY(auto depth, enter_nesting());
@@ -221,7 +221,7 @@ PResult<Box<TsType>> Parser::parse_ts_type_operator_or_higher() {
       KUV_TRY(auto depth, enter_nesting());
       const BytePosition start = cur_pos();
       refuse_escaped_word();
-      bump();
+      advance();
       KUV_TRY(Box<TsType> operand, parse_ts_type_operator_or_higher());
       return boxed_type(
           kuv_ast::TsTypeOperator{.span = span(start), .op = *op, .type_ann = std::move(operand)});
@@ -236,7 +236,7 @@ PResult<Box<TsType>> Parser::parse_ts_type_operator_or_higher() {
   KUV_TRY(Box<TsType> type, parse_ts_non_array_type());
   while (!input_.had_line_break_before_cur() && is(TokenKind::LBracket)) {
     const BytePosition start = type->span().lo;
-    bump();
+    advance();
     if (eat(TokenKind::RBracket)) {
       type = boxed_type(kuv_ast::TsArrayType{.span = span(start), .elem_type = std::move(type)});
       continue;

@@ -326,12 +326,12 @@ PResult<std::optional<kuv_ast::TsIndexSignature>> Parser::try_parse_ts_index_sig
     copy.bump();
     if (!copy.is(TokenKind::Colon) && !copy.is(TokenKind::Comma)) return Found();
   }
-  bump();
+  advance();
   const BytePosition name_start = cur_pos();
   KUV_TRY(Ident name, parse_ident_name());
   const BytePosition separator = cur_pos();
   if (is(TokenKind::Comma)) {
-    bump();
+    advance();
     emit_err(name.span, SyntaxError::TS1096);
   } else {
     KUV_TRY_VOID(expect_punct(*this, TokenKind::Colon));
@@ -437,7 +437,7 @@ PResult<std::optional<kuv_ast::Decl>> Parser::parse_ts_decl(
   if (word == "abstract") {
     if (next) {
       refuse_escaped_word();
-      bump();
+      advance();
     } else if (!is_keyword(Keyword::Class) || input_.had_line_break_before_cur()) {
       return Result();
     }
@@ -448,7 +448,7 @@ PResult<std::optional<kuv_ast::Decl>> Parser::parse_ts_decl(
   if (word != "enum" && word != "interface" && word != "type") return Result();
   if (next) {
     refuse_escaped_word();
-    bump();
+    advance();
   } else {
     KUV_TRY(const bool named, name_follows(*this));
     if (!named) return Result();
@@ -486,7 +486,7 @@ PResult<Box<kuv_ast::TsEnumDecl>> Parser::parse_ts_enum_decl(BytePosition start,
 
     std::optional<kuv_ast::TsEnumMemberId> member_id;
     if (token->is(TokenKind::LBracket)) {
-      bump();
+      advance();
       KUV_TRY(Box<Expr> computed, parse_expr());
       (void)computed;
       emit_err(span(member_start), SyntaxError::TS1164);
@@ -497,7 +497,7 @@ PResult<Box<kuv_ast::TsEnumDecl>> Parser::parse_ts_enum_decl(BytePosition start,
       member_id.emplace(std::move(std::get<kuv_ast::Str>(lit)));
     } else if (const auto* num = token->get_if<tok::Num>()) {
       const tok::Num number = *num;
-      bump();
+      advance();
       const SourceSpan number_span = span(member_start);
       emit_err(number_span, SyntaxError::TS2452);
       member_id.emplace(numeric_member_name(number_span, number));
@@ -509,7 +509,7 @@ PResult<Box<kuv_ast::TsEnumDecl>> Parser::parse_ts_enum_decl(BytePosition start,
     std::optional<Box<Expr>> init;
     const Token* after = input_.cur_token();
     if (is_plain_assign(after)) {
-      bump();
+      advance();
       KUV_TRY(Box<Expr> value, parse_assignment_expr());
       init = std::move(value);
     } else if (after != nullptr && !after->is(TokenKind::Comma) && !after->is(TokenKind::RBrace)) {
@@ -517,7 +517,7 @@ PResult<Box<kuv_ast::TsEnumDecl>> Parser::parse_ts_enum_decl(BytePosition start,
       // read as the missing comma.
       if (auto error = lexing_error_here(*this)) return std::unexpected(std::move(*error));
       const BytePosition dropped_at = cur_pos();
-      bump();
+      advance();
       input_.store(Token::punct(TokenKind::Comma));
       emit_err(SourceSpan(dropped_at, dropped_at), SyntaxError::TS1005);
     }
@@ -532,7 +532,7 @@ PResult<Box<kuv_ast::TsEnumDecl>> Parser::parse_ts_enum_decl(BytePosition start,
     emit_err(at,
              SyntaxError::expected(",", cur != nullptr ? cur->debug_text() : std::string("EOF")));
   }
-  bump();
+  advance();
   return Box<kuv_ast::TsEnumDecl>(kuv_ast::TsEnumDecl{.span = span(start),
                                                       .declare = false,
                                                       .is_const = is_const,
@@ -559,7 +559,7 @@ PResult<Box<kuv_ast::TsInterfaceDecl>> Parser::parse_ts_interface_decl(BytePosit
     emit_err(input_.cur_span(), SyntaxError::TS1172);
     while (input_.cur_token() != nullptr && !is(TokenKind::LBrace)) {
       if (auto error = lexing_error_here(*this)) return std::unexpected(std::move(*error));
-      bump();
+      advance();
     }
   }
 
@@ -586,12 +586,12 @@ PResult<kuv_ast::ModuleDecl> Parser::parse_ts_import_equals_decl(BytePosition st
     if (auto error = lexing_error_here(*this)) return std::unexpected(std::move(*error));
     return fail(input_.cur_span(), SyntaxError::expected("=", input_.dump_cur()));
   }
-  bump();
+  advance();
 
   const Token* next = is_ident_text("require") ? input_.peek() : nullptr;
   if (next != nullptr && next->is(TokenKind::LParen)) {
     refuse_escaped_word();
-    bump();
+    advance();
     KUV_TRY_VOID(expect_punct(*this, TokenKind::LParen));
     KUV_TRY(const Token* module, cur_required());
     if (!module->is(TokenKind::Str)) return std::unexpected(unexpected("a string literal"));

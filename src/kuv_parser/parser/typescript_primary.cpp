@@ -154,7 +154,7 @@ PResult<bool> starts_mapped_type(Parser& parent) {
   }
   p.bump();  // {
   if (p.is_bin_op(BinOpToken::Add) || p.is_bin_op(BinOpToken::Sub)) {
-    p.bump();
+    p.advance();
     return p.is_ident_text("readonly");
   }
   p.eat_ident_text("readonly");
@@ -165,7 +165,7 @@ PResult<bool> starts_mapped_type(Parser& parent) {
     (void)ignored;
   }
   if (!is_unreserved_word(p, t)) return false;
-  p.bump();
+  p.advance();
   return p.is_keyword(Keyword::In);
 }
 
@@ -177,7 +177,7 @@ std::optional<kuv_ast::Pat> try_parse_tuple_label(Parser& p, BytePosition start)
     if (q.is(TokenKind::DotDotDot)) dots = q.bump().span;
     KUV_TRY(kuv_ast::Ident name, q.parse_ident_name());
     if (q.is(TokenKind::QuestionMark)) {
-      q.bump();
+      q.advance();
       name.optional = true;
       name.span = SourceSpan(name.span.lo, q.last_pos());
     }
@@ -244,7 +244,7 @@ PResult<Box<TsType>> Parser::parse_ts_non_array_type() {
         const Token* next = input_.peek();
         if (next != nullptr && next->is_keyword(Keyword::This)) {
           refuse_escaped_word();
-          bump();
+          advance();
           KUV_TRY(kuv_ast::TsThisType this_type, parse_ts_this_type_node());
           return parse_this_type_predicate(*this, start, true, this_type);
         }
@@ -252,7 +252,7 @@ PResult<Box<TsType>> Parser::parse_ts_non_array_type() {
       if (auto kind = keyword_kind(*word)) {
         const Token* next = input_.peek();
         if (next == nullptr || !next->is(TokenKind::Dot)) {
-          bump();
+          advance();
           return boxed_type(kuv_ast::TsKeywordType{.span = span(start), .kind = *kind});
         }
       }
@@ -298,7 +298,7 @@ PResult<Box<TsType>> Parser::parse_ts_non_array_type() {
     case TokenKind::LBracket:
       return parse_tuple_type(*this, start);
     case TokenKind::LParen: {
-      bump();
+      advance();
       KUV_TRY(Box<TsType> inner, parse_ts_type());
       KUV_TRY_VOID(expect(TokenKind::RParen));
       return boxed_type(
@@ -383,7 +383,7 @@ PResult<kuv_ast::TsImportType> Parser::parse_ts_import_type() {
   const BytePosition start = cur_pos();
   KUV_TRY(const Token* import_token, cur_required());
   (void)import_token;
-  bump();
+  advance();
   KUV_TRY_VOID(expect(TokenKind::LParen));
 
   input_.cur();
@@ -398,7 +398,7 @@ PResult<kuv_ast::TsImportType> Parser::parse_ts_import_type() {
     arg.value = std::move(str.value);
     arg.raw = std::move(str.raw);
   } else {
-    bump();
+    advance();
     emit_err(arg_span, SyntaxError::TS1141);
     arg.value = InternedStr("");
     arg.raw = SharedStr("\"\"");
