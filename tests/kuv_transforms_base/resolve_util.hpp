@@ -7,8 +7,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -120,5 +122,21 @@ class Resolved {
   HygieneMark top_level_;
   std::optional<kuv_ast::Module> module_;
 };
+
+// Runs `fn` on a thread whose stack is as large as a request's work stack.
+inline void on_request_sized_stack(const std::function<void()>& fn) {
+  constexpr size_t kRequestStack = size_t{256} << 20;
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, kRequestStack), 0);
+  pthread_t thread;
+  auto entry = [](void* arg) -> void* {
+    (*static_cast<const std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, entry, const_cast<std::function<void()>*>(&fn)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
 
 }  // namespace kuv_transforms_base_test

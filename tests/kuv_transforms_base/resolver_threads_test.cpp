@@ -130,22 +130,6 @@ TEST(ResolverThreads, ConcurrentModulesMatchTheirSequentialResults) {
   EXPECT_GT(globals.mark_count(), static_cast<size_t>(kModules * 2 * 2));
 }
 
-// Runs `fn` on a thread whose stack is as large as a request's work stack.
-void on_request_sized_stack(const std::function<void()>& fn) {
-  constexpr size_t kRequestStack = size_t{256} << 20;
-  pthread_attr_t attr;
-  ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, kRequestStack), 0);
-  pthread_t thread;
-  auto entry = [](void* arg) -> void* {
-    (*static_cast<const std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, entry, const_cast<std::function<void()>*>(&fn)), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-}
-
 using kuv_transforms_base::rename::analyzer::Analyzer;
 using kuv_transforms_base::rename::analyzer::Scope;
 
