@@ -653,43 +653,22 @@ TEST(Fixer, IdempotentAndKeepsGroupingOnGoldenSources) {
 // The deepest nesting the parser accepts goes through the fixer on a stack
 // the size of a request's.
 TEST(FixerDepth, DeepestAcceptedNestingIsFixed) {
-  auto repeat = [](const std::string& s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-  };
   struct Shape {
     const char* what;
     std::function<std::string(int)> make;
   };
   const Shape shapes[] = {
-      {"parentheses", [&](int n) { return "x = " + repeat("(", n) + "a" + repeat(")", n) + ";"; }},
+      {"parentheses", [](int n) { return "x = " + repeat("(", n) + "a" + repeat(")", n) + ";"; }},
       {"right-nested subtraction",
-       [&](int n) { return "x = " + repeat("a - (", n) + "a" + repeat(")", n) + ";"; }},
-      {"arrays", [&](int n) { return "x = " + repeat("[", n) + "a" + repeat("]", n) + ";"; }},
-      {"blocks", [&](int n) { return repeat("{ ", n) + "(a);" + repeat(" }", n); }},
+       [](int n) { return "x = " + repeat("a - (", n) + "a" + repeat(")", n) + ";"; }},
+      {"arrays", [](int n) { return "x = " + repeat("[", n) + "a" + repeat("]", n) + ";"; }},
+      {"blocks", [](int n) { return repeat("{ ", n) + "(a);" + repeat(" }", n); }},
   };
   for (const Shape& shape : shapes) {
-    auto parses = [&](int n) {
-      kuv_common::SourceFileEntry file(kuv_common::FileName::anon(),
-                                       kuv_common::SharedStr(shape.make(n)),
-                                       kuv_common::BytePosition(1));
-      std::vector<kuv_parser::Error> recovered;
-      return kuv_parser::parse_file_as_module(file, kuv_parser::Syntax::type_script(),
-                                              EsVersion::latest(), nullptr, recovered)
-          .has_value();
-    };
     int lo = 1;
     bool stable = false;
     on_request_sized_stack([&] {
-      int hi = 1;
-      while (parses(hi * 2)) hi *= 2;
-      hi *= 2;
-      ASSERT_LT(hi, 1 << 16) << shape.what << ": no nesting limit found";
-      while (hi - lo > 1) {
-        int mid = (lo + hi) / 2;
-        (parses(mid) ? lo : hi) = mid;
-      }
+      lo = deepest_accepted(shape.make);
       auto m = parse_module(shape.make(lo));
       if (!m) return;
       fix(*m);

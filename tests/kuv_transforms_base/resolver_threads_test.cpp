@@ -139,12 +139,6 @@ size_t scope_depth(const Scope& s) {
   return deepest + 1;
 }
 
-std::string repeat(std::string_view unit, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += unit;
-  return out;
-}
-
 TEST(ResolverDepth, DeepestAcceptedNestingResolves) {
   struct Shape {
     const char* what;
@@ -172,30 +166,11 @@ TEST(ResolverDepth, DeepestAcceptedNestingResolves) {
        }},
   };
   for (const Shape& shape : shapes) {
-    // The largest nesting the parser accepts (it refuses deeper input).
-    auto parses = [&](int n) {
-      kuv_common::SourceFileEntry file(kuv_common::FileName::anon(),
-                                       kuv_common::SharedStr(shape.make(n)),
-                                       kuv_common::BytePosition(1));
-      std::vector<kuv_parser::Error> recovered;
-      return kuv_parser::parse_file_as_module(file, kuv_parser::Syntax::type_script(),
-                                              kuv_ast::EsVersion::latest(), nullptr, recovered)
-          .has_value();
-    };
-    // Parsing that deep needs the request's stack as much as resolving.
     int lo = 1;
     std::string sig;
     size_t scopes = 0;
     on_request_sized_stack([&] {
-      int hi = 1;
-      while (parses(hi * 2)) hi *= 2;
-      hi *= 2;  // refused
-      ASSERT_TRUE(parses(lo)) << shape.what;
-      ASSERT_LT(hi, 1 << 16) << shape.what << ": no nesting limit found";
-      while (hi - lo > 1) {
-        int mid = (lo + hi) / 2;
-        (parses(mid) ? lo : hi) = mid;
-      }
+      lo = deepest_accepted(shape.make);
       Resolved r(shape.make(lo));
       if (!r.ok()) return;
       sig = r.sig("x");
