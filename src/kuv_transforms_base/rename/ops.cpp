@@ -46,6 +46,24 @@ ExportSpecifier export_as(SourceSpan span, Ident local, Ident exported) {
                                               .is_type_only = false});
 }
 
+// `export function f` or `export class C`: the body is walked first; a
+// renamed name turns the item into the plain declaration and queues
+// `export { f1 as f }` to follow it.
+template <class D, class Body>
+void rename_exported_named(Operator& op, ModuleItem& item, SourceSpan span, D& decl, Body& body) {
+  Ident name = std::exchange(decl.ident, Ident{});
+  kuv_visit::visit_mut_with(body, op);
+  Ident old = name;
+  bool renamed = op.rename_ident(name);
+  decl.ident = name;
+  if (!renamed) return;
+  Decl plain(std::move(decl));
+  item = ModuleItem(Stmt(std::move(plain)));
+  std::vector<ExportSpecifier> specs;
+  specs.push_back(export_as(SourceSpan(), std::move(name), std::move(old)));
+  op.extra_items.push_back(export_list(span, std::move(specs)));
+}
+
 }  // namespace
 
 bool Operator::rename_ident(Ident& id) const {
@@ -103,34 +121,11 @@ bool Operator::rename_exported_decl(ModuleItem& item) {
   SourceSpan span = ed->span;
 
   if (auto* f = std::get_if<FnDecl>(&ed->decl.base())) {
-    Ident name = std::exchange(f->ident, Ident{});
-    kuv_visit::visit_mut_with(*f->function, *this);
-    Ident old = name;
-    if (!rename_ident(name)) {
-      f->ident = std::move(name);
-      return true;
-    }
-    FnDecl plain{.ident = name, .declare = f->declare, .function = std::move(f->function)};
-    item = ModuleItem(Stmt(Decl(std::move(plain))));
-    std::vector<ExportSpecifier> specs;
-    specs.push_back(export_as(SourceSpan(), std::move(name), std::move(old)));
-    extra_items.push_back(export_list(span, std::move(specs)));
+    rename_exported_named(*this, item, span, *f, *f->function);
     return true;
   }
-
   if (auto* c = std::get_if<ClassDecl>(&ed->decl.base())) {
-    Ident name = std::exchange(c->ident, Ident{});
-    kuv_visit::visit_mut_with(*c->class_, *this);
-    Ident old = name;
-    if (!rename_ident(name)) {
-      c->ident = std::move(name);
-      return true;
-    }
-    ClassDecl plain{.ident = name, .declare = c->declare, .class_ = std::move(c->class_)};
-    item = ModuleItem(Stmt(Decl(std::move(plain))));
-    std::vector<ExportSpecifier> specs;
-    specs.push_back(export_as(SourceSpan(), std::move(name), std::move(old)));
-    extra_items.push_back(export_list(span, std::move(specs)));
+    rename_exported_named(*this, item, span, *c, *c->class_);
     return true;
   }
 
