@@ -594,6 +594,37 @@ TEST(Fixer, RandomGroupingSurvives) {
   }
 }
 
+// With a comment store, comments at parentheses that go move to the
+// expression they held; parentheses that are put back keep their span and
+// their comments.
+TEST(Fixer, CommentsFollowRemovedParentheses) {
+  for (bool kept : {false, true}) {
+    auto m = parse_module(kept ? "x = (a, b).c;" : "x = (a);");
+    ASSERT_TRUE(m);
+    auto& stmt = std::get<ExprStmt>(std::get<Stmt>(m->body[0].base()).base());
+    Expr* right = std::get<AssignExpr>(stmt.expr->base()).right.get();
+    if (kept) right = std::get<MemberExpr>(right->base()).obj.get();
+    const auto& paren = std::get<ParenExpr>(right->base());
+    kuv_common::SourceSpan outer = paren.span, inner = paren.expr->span();
+    kuv_common::CommentStore comments;
+    comments.add_leading(outer.lo, {.kind = kuv_common::CommentKind::Block,
+                                    .span = {},
+                                    .text = kuv_common::SharedStr("lead")});
+    comments.add_trailing(outer.hi, {.kind = kuv_common::CommentKind::Block,
+                                     .span = {},
+                                     .text = kuv_common::SharedStr("trail")});
+    auto pass = kuv_transforms_base::fixer::fixer(&comments);
+    pass.visit_mut_module(*m);
+    auto where = kept ? outer : inner;
+    EXPECT_TRUE(comments.has_leading(where.lo)) << kept;
+    EXPECT_TRUE(comments.has_trailing(where.hi)) << kept;
+    if (!kept) {
+      EXPECT_FALSE(comments.has_leading(outer.lo));
+      EXPECT_FALSE(comments.has_trailing(outer.hi));
+    }
+  }
+}
+
 // Over every source the parser's golden suite accepts: the fixer's output is
 // a fixed point, and apart from its listed rewrites the operators group as
 // before.
