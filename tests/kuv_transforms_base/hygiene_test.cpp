@@ -188,6 +188,22 @@ TEST(Hygiene, EvalAndWithSwitchToPerUnitRenaming) {
   }
 }
 
+TEST(Hygiene, UnitRenamingKeepsMemberNames) {
+  // Object-literal and class-expression methods are units of their own; the
+  // method names keep their text while the locals beside the outer `a` move.
+  Bundle b;
+  b.add("let a = 1;");
+  b.add(
+      "eval(\"\"); const o = { a(): number { let a = 2; return a + outer_a; } };"
+      "const K = class { a(): number { let a = 3; return a + outer_a; } static get a(): number { "
+      "let a = 4; return a + outer_a; } };");
+  b.hygiene();
+  b.expect(
+      "let a = 1; eval(\"\"); const o = { a(): number { let a1 = 2; return a1 + a; } };"
+      "const K = class { a(): number { let a1 = 3; return a1 + a; } static get a(): number { "
+      "let a1 = 4; return a1 + a; } };");
+}
+
 TEST(Hygiene, ContextsAreEmptiedOutsideTypes) {
   Bundle b;
   b.add("type T = number; let x: T = 1; function f(y: T): T { return y; }", false, true);
