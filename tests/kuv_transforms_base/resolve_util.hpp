@@ -7,8 +7,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -120,5 +122,52 @@ class Resolved {
   HygieneMark top_level_;
   std::optional<kuv_ast::Module> module_;
 };
+
+// Runs `fn` on a thread whose stack is as large as a request's work stack.
+inline void on_request_sized_stack(const std::function<void()>& fn) {
+  constexpr size_t kRequestStack = size_t{256} << 20;
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, kRequestStack), 0);
+  pthread_t thread;
+  auto entry = [](void* arg) -> void* {
+    (*static_cast<const std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, entry, const_cast<std::function<void()>*>(&fn)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+// The largest nesting `make(n)` of which the parser accepts (it refuses
+// deeper input). Parsing that deep needs a request-sized stack: call it on
+// one.
+inline int deepest_accepted(const std::function<std::string(int)>& make) {
+  auto parses = [&](int n) {
+    kuv_common::SourceFileEntry file(kuv_common::FileName::anon(), kuv_common::SharedStr(make(n)),
+                                     kuv_common::BytePosition(1));
+    std::vector<kuv_parser::Error> recovered;
+    return kuv_parser::parse_file_as_module(file, kuv_parser::Syntax::type_script(),
+                                            kuv_ast::EsVersion::latest(), nullptr, recovered)
+        .has_value();
+  };
+  int lo = 1;
+  int hi = 1;
+  while (hi < (1 << 16) && parses(hi * 2)) hi *= 2;
+  hi *= 2;  // refused
+  EXPECT_TRUE(parses(lo));
+  EXPECT_LT(hi, 1 << 17) << "no nesting limit found";
+  while (hi - lo > 1) {
+    int mid = (lo + hi) / 2;
+    (parses(mid) ? lo : hi) = mid;
+  }
+  return lo;
+}
+
+inline std::string repeat(const std::string& unit, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += unit;
+  return out;
+}
 
 }  // namespace kuv_transforms_base_test

@@ -130,22 +130,6 @@ TEST(ResolverThreads, ConcurrentModulesMatchTheirSequentialResults) {
   EXPECT_GT(globals.mark_count(), static_cast<size_t>(kModules * 2 * 2));
 }
 
-// Runs `fn` on a thread whose stack is as large as a request's work stack.
-void on_request_sized_stack(const std::function<void()>& fn) {
-  constexpr size_t kRequestStack = size_t{256} << 20;
-  pthread_attr_t attr;
-  ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, kRequestStack), 0);
-  pthread_t thread;
-  auto entry = [](void* arg) -> void* {
-    (*static_cast<const std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, entry, const_cast<std::function<void()>*>(&fn)), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-}
-
 using kuv_transforms_base::rename::analyzer::Analyzer;
 using kuv_transforms_base::rename::analyzer::Scope;
 
@@ -153,12 +137,6 @@ size_t scope_depth(const Scope& s) {
   size_t deepest = 0;
   for (const Scope& child : s.children) deepest = std::max(deepest, scope_depth(child));
   return deepest + 1;
-}
-
-std::string repeat(std::string_view unit, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += unit;
-  return out;
 }
 
 TEST(ResolverDepth, DeepestAcceptedNestingResolves) {
@@ -188,30 +166,11 @@ TEST(ResolverDepth, DeepestAcceptedNestingResolves) {
        }},
   };
   for (const Shape& shape : shapes) {
-    // The largest nesting the parser accepts (it refuses deeper input).
-    auto parses = [&](int n) {
-      kuv_common::SourceFileEntry file(kuv_common::FileName::anon(),
-                                       kuv_common::SharedStr(shape.make(n)),
-                                       kuv_common::BytePosition(1));
-      std::vector<kuv_parser::Error> recovered;
-      return kuv_parser::parse_file_as_module(file, kuv_parser::Syntax::type_script(),
-                                              kuv_ast::EsVersion::latest(), nullptr, recovered)
-          .has_value();
-    };
-    // Parsing that deep needs the request's stack as much as resolving.
     int lo = 1;
     std::string sig;
     size_t scopes = 0;
     on_request_sized_stack([&] {
-      int hi = 1;
-      while (parses(hi * 2)) hi *= 2;
-      hi *= 2;  // refused
-      ASSERT_TRUE(parses(lo)) << shape.what;
-      ASSERT_LT(hi, 1 << 16) << shape.what << ": no nesting limit found";
-      while (hi - lo > 1) {
-        int mid = (lo + hi) / 2;
-        (parses(mid) ? lo : hi) = mid;
-      }
+      lo = deepest_accepted(shape.make);
       Resolved r(shape.make(lo));
       if (!r.ok()) return;
       sig = r.sig("x");

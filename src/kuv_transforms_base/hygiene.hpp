@@ -1,0 +1,51 @@
+// The hygiene pass: before a bundle is printed, bindings that share a text
+// and differ only in their hygiene contexts are renamed apart (`a`, `a1`,
+// `a2`, ...), and then every identifier outside type syntax loses its
+// context, so that later steps and the printers compare names by text.
+// Exported and imported names keep their text.
+//
+// Reads the hygiene tables installed on the calling thread.
+#pragma once
+
+#include <cstddef>
+
+#include "kuv_ast/ast.hpp"
+#include "kuv_ast/ident_key.hpp"
+#include "kuv_common/interned_str.hpp"
+#include "kuv_transforms_base/rename/rename_pass.hpp"
+#include "kuv_visit/skip.hpp"
+
+namespace kuv_transforms_base::hygiene {
+
+// Candidates: the identifier's own text first, then the text followed by
+// 1, 2, 3, ...
+struct HygieneRenamer {
+  kuv_common::InternedStr new_name_for(const kuv_ast::IdentKey& id, size_t& counter) const;
+};
+
+// Empties the hygiene context of every identifier outside type syntax.
+class HygieneRemover : public kuv_visit::VisitMutSkipAllTypes<HygieneRemover> {
+ public:
+  void visit_mut_ident(kuv_ast::Ident& id) {
+    id.span = id.span.with_ctxt(kuv_common::HygieneContext::empty());
+  }
+};
+
+class Hygiene {
+ public:
+  Hygiene() : rename_(HygieneRenamer{}) {}
+
+  void visit_mut_module(kuv_ast::Module& m) {
+    rename_.visit_mut_module(m);
+    remover_.visit_mut_module(m);
+  }
+
+ private:
+  rename::RenamePass<HygieneRenamer> rename_;
+  HygieneRemover remover_;
+};
+
+// The pass for one bundle's module.
+inline Hygiene hygiene() { return Hygiene(); }
+
+}  // namespace kuv_transforms_base::hygiene

@@ -1,0 +1,186 @@
+// The rename pass: renames bindings of equal text apart, generic over the
+// renamer that offers candidate names.
+//
+// Applied to a module it analyses the whole module once, chooses one map and
+// writes it with the rename application. Where the module holds a direct
+// `eval` call or a `with` statement, code may name bindings by their text at
+// run time, so the module level renames nothing; the pass then walks the
+// module and renames each function-like unit without eval of its own as a
+// whole of its own: function and class declarations, function and arrow
+// expressions, class methods (also a class property's getter and setter),
+// private methods, constructors, and object-literal methods, getters and
+// setters. Everything nested in a unit is covered by the unit's map; a unit
+// that holds eval is walked through so that the units inside it are reached.
+#pragma once
+
+#include <unordered_set>
+#include <utility>
+
+#include "kuv_ast/ast.hpp"
+#include "kuv_ast/ident_key.hpp"
+#include "kuv_common/interned_str.hpp"
+#include "kuv_transforms_base/rename/analyzer/analyzer.hpp"
+#include "kuv_transforms_base/rename/collector.hpp"
+#include "kuv_transforms_base/rename/eval.hpp"
+#include "kuv_transforms_base/rename/ops.hpp"
+#include "kuv_utils/collectors.hpp"
+#include "kuv_visit/visit.hpp"
+
+namespace kuv_transforms_base::rename {
+
+using analyzer::scope::Renamer;
+
+template <Renamer R>
+class RenamePass : public kuv_visit::VisitMut<RenamePass<R>> {
+ public:
+  explicit RenamePass(R renamer, RenameConfig config = {})
+      : renamer(std::move(renamer)), config(config) {}
+
+  R renamer;
+  // Identifiers that keep their names; no other identifier receives one.
+  std::unordered_set<kuv_ast::IdentKey> preserved_ids;
+  // Names no identifier may be renamed to: those the module uses without
+  // declaring them.
+  std::unordered_set<kuv_common::InternedStr> unresolved_names;
+  RenameConfig config;
+
+  // The module-level run; see the file comment.
+  void visit_mut_module(kuv_ast::Module& m) {
+    preserved_ids.clear();
+    collector::IdCollector used;
+    kuv_utils::DeclaredIdCollector<kuv_ast::IdentKey> declared;
+    eval::EvalFinder eval_finder;
+    eval_finder.with_counts = true;
+    for (const kuv_ast::ModuleItem& item : m.body) {
+      kuv_visit::visit_with(item, used);
+      kuv_visit::visit_with(item, declared);
+      kuv_visit::visit_with(item, eval_finder);
+    }
+    unresolved_names.clear();
+    for (const kuv_ast::IdentKey& id : used.ids)
+      if (!declared.found.contains(id)) unresolved_names.insert(id.sym);
+    bool contains_eval = eval_finder.found;
+
+    RenameMap map;
+    {
+      analyzer::Analyzer a(contains_eval, config.top_level_mark, config.catch_param_in_outer_scope);
+      a.visit_module(m);
+      analyzer::Scope root = std::move(a.scope);
+      root.prepare_renaming();
+      std::unordered_set<kuv_common::InternedStr> avoid = unresolved_names;
+      for (const kuv_ast::IdentKey& id : preserved_ids) avoid.insert(id.sym);
+      analyzer::reverse_map::ReverseMap reverse;
+      root.rename_in_normal_mode(renamer, map, reverse, avoid);
+      // The scope tree goes here; the map's keys stay valid without the tree.
+    }
+    auto op = rename_with_config(map, config);
+    op.visit_mut_module_items(m.body);
+
+    if (contains_eval) {
+      for (kuv_ast::ModuleItem& item : m.body) kuv_visit::visit_mut_with(item, *this);
+    }
+  }
+
+  void visit_mut_fn_decl(kuv_ast::FnDecl& d) {
+    rename_unit(d, &d.ident, [&](ops::Operator& op) {
+      op.visit_mut_ident(d.ident);
+      kuv_visit::visit_mut_with(*d.function, op);
+    });
+  }
+  void visit_mut_class_decl(kuv_ast::ClassDecl& d) {
+    rename_unit(d, &d.ident, [&](ops::Operator& op) {
+      op.visit_mut_ident(d.ident);
+      kuv_visit::visit_mut_with(*d.class_, op);
+    });
+  }
+  void visit_mut_fn_expr(kuv_ast::FnExpr& e) {
+    const kuv_ast::Ident* name = e.ident ? &*e.ident : nullptr;
+    rename_unit(e, name, [&](ops::Operator& op) {
+      if (e.ident) op.visit_mut_ident(*e.ident);
+      kuv_visit::visit_mut_with(*e.function, op);
+    });
+  }
+  void visit_mut_arrow_expr(kuv_ast::ArrowExpr& a) {
+    rename_unit(a, nullptr, [&](ops::Operator& op) {
+      for (kuv_ast::Pat& p : a.params) kuv_visit::visit_mut_with(p, op);
+      kuv_visit::visit_mut_with(a.body, op);
+    });
+  }
+  void visit_mut_class_method(kuv_ast::ClassMethod& m) {
+    rename_unit(m, nullptr, [&](ops::Operator& op) {
+      op.visit_mut_prop_name(m.key);
+      kuv_visit::visit_mut_with(*m.function, op);
+    });
+  }
+  void visit_mut_private_method(kuv_ast::PrivateMethod& m) {
+    rename_unit(m, nullptr, [&](ops::Operator& op) {
+      op.visit_mut_ident(m.key.id);
+      kuv_visit::visit_mut_with(*m.function, op);
+    });
+  }
+  void visit_mut_constructor(kuv_ast::Constructor& c) {
+    rename_unit(c, nullptr, [&](ops::Operator& op) { op.visit_mut_constructor(c); });
+  }
+  void visit_mut_prop(kuv_ast::Prop& p) {
+    switch (p.kind()) {
+      case kuv_ast::Prop::Kind::Method:
+      case kuv_ast::Prop::Kind::Getter:
+      case kuv_ast::Prop::Kind::Setter:
+        rename_unit(p, nullptr, [&](ops::Operator& op) { op.visit_mut_prop(p); });
+        return;
+      default:
+        kuv_visit::visit_mut_prop(*this, p);
+    }
+  }
+
+  // Class members go one by one; index signatures and empty members hold
+  // nothing to rename.
+  void visit_mut_class_member(kuv_ast::ClassMember& m) {
+    if (m.kind() == kuv_ast::ClassMember::Kind::TsIndexSignature ||
+        m.kind() == kuv_ast::ClassMember::Kind::Empty)
+      return;
+    kuv_visit::visit_mut_class_member(*this, m);
+  }
+  // Type syntax holds no unit.
+  void visit_mut_ts_type(kuv_ast::TsType&) {}
+  void visit_mut_ts_type_ann(kuv_ast::TsTypeAnn&) {}
+
+ private:
+  // Renames one unit with a map of its own, or walks through it when it
+  // holds eval. `apply` writes the map into the unit's parts.
+  template <class Node, class Apply>
+  void rename_unit(Node& node, const kuv_ast::Ident* name, Apply&& apply) {
+    eval::EvalFinder finder;
+    finder.with_counts = true;
+    kuv_visit::visit_with(static_cast<const Node&>(node), finder);
+    if (finder.found) {
+      kuv_visit::visit_mut_children_with(node, *this);
+      return;
+    }
+
+    analyzer::Analyzer a(false, config.top_level_mark, config.catch_param_in_outer_scope);
+    kuv_visit::visit_with(static_cast<const Node&>(node), a);
+    analyzer::Scope root = std::move(a.scope);
+    root.prepare_renaming();
+
+    std::unordered_set<kuv_common::InternedStr> avoid = unresolved_names;
+    collector::IdCollector used;
+    kuv_visit::visit_with(static_cast<const Node&>(node), used);
+    kuv_utils::BindingCollector<kuv_ast::IdentKey> declared;
+    kuv_visit::visit_with(static_cast<const Node&>(node), declared);
+    if (name != nullptr) declared.found.insert(name->to_id());
+    for (const kuv_ast::IdentKey& id : used.ids)
+      if (!declared.found.contains(id)) avoid.insert(id.sym);
+    for (const kuv_ast::IdentKey& id : preserved_ids) avoid.insert(id.sym);
+
+    RenameMap map;
+    {
+      analyzer::reverse_map::ReverseMap reverse;
+      root.rename_in_normal_mode(renamer, map, reverse, avoid);
+    }
+    auto op = rename_with_config(map, config);
+    apply(op);
+  }
+};
+
+}  // namespace kuv_transforms_base::rename
