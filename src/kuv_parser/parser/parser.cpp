@@ -62,10 +62,6 @@ PResult<const Token*> Parser::cur_required() {
   return token;
 }
 
-bool Parser::is_type_args_open() {
-  return is_bin_op(BinOpToken::Lt) || is_bin_op(BinOpToken::LShift);
-}
-
 bool Parser::is_ident_text(std::string_view text) {
   const Token* token = input_.cur_token();
   const Word* word = token ? token->word() : nullptr;
