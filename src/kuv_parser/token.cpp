@@ -255,33 +255,8 @@ bool keyword_before_expr(Keyword kw) {
 }
 
 bool Token::before_expr(const Token& token) {
-  switch (token.kind()) {
-    case TokenKind::Word: {
-      const Word& w = *token.word();
-      return w.is_keyword() && keyword_before_expr(w.as_keyword());
-    }
-    case TokenKind::Arrow:
-    case TokenKind::DotDotDot:
-    case TokenKind::Bang:
-    case TokenKind::LParen:
-    case TokenKind::LBracket:
-    case TokenKind::LBrace:
-    case TokenKind::Semi:
-    case TokenKind::Comma:
-    case TokenKind::Colon:
-    case TokenKind::ColonColon:
-    case TokenKind::BinOp:
-    case TokenKind::AssignOp:
-    case TokenKind::DollarLBrace:
-    case TokenKind::QuestionMark:
-    case TokenKind::PlusPlus:
-    case TokenKind::MinusMinus:
-    case TokenKind::Tilde:
-    case TokenKind::JSXText:
-      return true;
-    default:
-      return false;
-  }
+  if (const Word* w = token.word()) return w->is_keyword() && keyword_before_expr(w->as_keyword());
+  return kind_before_expr(token.kind());
 }
 
 bool Token::follows_keyword_let(const Token& token) {

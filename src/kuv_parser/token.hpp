@@ -357,6 +357,33 @@ class Token {
   bool starts_expr() const { return starts_expr(*this); }
   // Whether an expression may follow the token (feeds the lexer state).
   static bool before_expr(const Token& token);
+  // The same for a token of a kind other than `Word` (which depends on the
+  // word).
+  static constexpr bool kind_before_expr(TokenKind kind) {
+    switch (kind) {
+      case TokenKind::Arrow:
+      case TokenKind::DotDotDot:
+      case TokenKind::Bang:
+      case TokenKind::LParen:
+      case TokenKind::LBracket:
+      case TokenKind::LBrace:
+      case TokenKind::Semi:
+      case TokenKind::Comma:
+      case TokenKind::Colon:
+      case TokenKind::ColonColon:
+      case TokenKind::BinOp:
+      case TokenKind::AssignOp:
+      case TokenKind::DollarLBrace:
+      case TokenKind::QuestionMark:
+      case TokenKind::PlusPlus:
+      case TokenKind::MinusMinus:
+      case TokenKind::Tilde:
+      case TokenKind::JSXText:
+        return true;
+      default:
+        return false;
+    }
+  }
   bool before_expr() const { return before_expr(*this); }
   // Whether the token after the word `let` makes a declaration.
   static bool follows_keyword_let(const Token& token);

@@ -1,65 +1,58 @@
 #include "kuv_parser/lexer/state.hpp"
 
+#include <array>
+
 namespace kuv_parser {
 
-TokenClass TokenClass::of(const Token& token) {
+namespace {
+
+// The class of a token of each kind, before what words and binary operators
+// add from the token itself: a table, because it is looked up for every token.
+constexpr TokenClass class_of_kind(TokenKind kind) {
   TokenClass c;
-  switch (token.kind()) {
+  switch (kind) {
     case TokenKind::Template:
-      c.kind = Template;
+      c.kind = TokenClass::Template;
       return c;
     case TokenKind::Dot:
-      c.kind = Dot;
+      c.kind = TokenClass::Dot;
       return c;
     case TokenKind::Colon:
-      c.kind = Colon;
+      c.kind = TokenClass::Colon;
       return c;
     case TokenKind::LBrace:
-      c.kind = LBrace;
+      c.kind = TokenClass::LBrace;
       return c;
     case TokenKind::RParen:
-      c.kind = RParen;
+      c.kind = TokenClass::RParen;
       return c;
     case TokenKind::Semi:
-      c.kind = Semi;
+      c.kind = TokenClass::Semi;
       return c;
     case TokenKind::BinOp:
-      c.kind = BinOp;
-      c.op = token.get_if<tok::BinOp>()->op;
+      c.kind = TokenClass::BinOp;
       return c;
     case TokenKind::JSXName:
-      c.kind = JSXName;
+      c.kind = TokenClass::JSXName;
       return c;
     case TokenKind::JSXText:
-      c.kind = JSXText;
+      c.kind = TokenClass::JSXText;
       return c;
     case TokenKind::JSXTagStart:
-      c.kind = JSXTagStart;
+      c.kind = TokenClass::JSXTagStart;
       return c;
     case TokenKind::JSXTagEnd:
-      c.kind = JSXTagEnd;
+      c.kind = TokenClass::JSXTagEnd;
       return c;
     case TokenKind::Arrow:
-      c.kind = Arrow;
+      c.kind = TokenClass::Arrow;
       return c;
-    case TokenKind::Word: {
-      const Word& w = *token.word();
-      if (w.is_keyword()) {
-        c.kind = Keyword;
-        c.keyword = w.as_keyword();
-        return c;
-      }
-      c.kind = Other;
-      c.before_expr = false;
-      c.can_have_trailing_comment = w.is_ident();
-      return c;
-    }
     default:
       break;
   }
-  c.kind = Other;
-  c.before_expr = Token::before_expr(token);
-  switch (token.kind()) {
+  c.kind = TokenClass::Other;
+  c.before_expr = Token::kind_before_expr(kind);
+  switch (kind) {
     case TokenKind::RBrace:
     case TokenKind::DollarLBrace:
     case TokenKind::Str:
@@ -73,6 +66,37 @@ TokenClass TokenClass::of(const Token& token) {
   }
   return c;
 }
+
+constexpr int kTokenKindCount = static_cast<int>(TokenKind::Error) + 1;
+
+constexpr std::array<TokenClass, kTokenKindCount> kClassOfKind = [] {
+  std::array<TokenClass, kTokenKindCount> table{};
+  for (int k = 0; k < kTokenKindCount; ++k) table[k] = class_of_kind(static_cast<TokenKind>(k));
+  return table;
+}();
+
+// `TokenClass::of`, inline in `State::update`.
+inline TokenClass classify(const Token& token) {
+  if (const Word* w = token.word()) {
+    TokenClass c;
+    if (w->is_keyword()) {
+      c.kind = TokenClass::Keyword;
+      c.keyword = w->as_keyword();
+      return c;
+    }
+    c.kind = TokenClass::Other;
+    c.before_expr = false;
+    c.can_have_trailing_comment = w->is_ident();
+    return c;
+  }
+  TokenClass c = kClassOfKind[static_cast<int>(token.kind())];
+  if (c.kind == TokenClass::BinOp) c.op = token.get_if<tok::BinOp>()->op;
+  return c;
+}
+
+}  // namespace
+
+TokenClass TokenClass::of(const Token& token) { return classify(token); }
 
 bool TokenClass::precedes_expr() const {
   switch (kind) {
@@ -141,14 +165,39 @@ State::State(BytePosition start_pos, Syntax syn) : prev_end(start_pos), syntax(s
   context.push(TokenContext{TokenContext::BraceStmt, false, {}});
 }
 
+void State::update_after_ident(const Word& word, const std::optional<TokenClass>& prev, bool plb) {
+  if (word.text() == "of" && context.current_is(TokenContext::ParenStmt) &&
+      context.current()->is_for_loop) {
+    // The `(` of the loop head always came before.
+    expr_allowed = prev ? !prev->precedes_expr() : false;
+    return;
+  }
+  expr_allowed = prev && prev->kind == TokenClass::Keyword &&
+                 (prev->keyword == Keyword::Let || prev->keyword == Keyword::Const ||
+                  prev->keyword == Keyword::Var) &&
+                 plb;
+}
+
 void State::update(BytePosition start, const Token& token) {
   const std::optional<TokenClass> prev = prev_token_class;
   const bool lb = had_line_break;
   const bool plb = prev_had_line_break;
   const bool allowed = expr_allowed;
-  prev_token_class = TokenClass::of(token);
-
   const Word* word = token.word();
+
+  // Identifiers are the commonest tokens and take only their own rule
+  // (`update_after_ident`): they skip the general classification and dispatch.
+  if (word && word->is_ident()) {
+    TokenClass c;
+    c.kind = TokenClass::Other;
+    c.before_expr = false;
+    c.can_have_trailing_comment = true;
+    prev_token_class = c;
+    update_after_ident(*word, prev, plb);
+    return;
+  }
+  prev_token_class = classify(token);
+
   const bool jsx = syntax.jsx();
 
   // A keyword after `.` is a property name.
@@ -205,20 +254,6 @@ void State::update(BytePosition start, const Token& token) {
     expr_allowed = true;
     return;
   }
-  if (word && word->is_ident()) {
-    if (word->text() == "of" && context.current_is(TokenContext::ParenStmt) &&
-        context.current()->is_for_loop) {
-      // The `(` of the loop head always came before.
-      expr_allowed = prev ? !prev->precedes_expr() : false;
-      return;
-    }
-    expr_allowed = prev && prev->kind == TokenClass::Keyword &&
-                   (prev->keyword == Keyword::Let || prev->keyword == Keyword::Const ||
-                    prev->keyword == Keyword::Var) &&
-                   plb;
-    return;
-  }
-
   switch (token.kind()) {
     case TokenKind::LBrace:
       if (jsx && context.current_is(TokenContext::JSXOpeningTag)) {

@@ -122,6 +122,10 @@ struct State {
   // Runs after every token (lexing-error tokens included): records its class,
   // recomputes `expr_allowed` and moves the token-context stack.
   void update(BytePosition start, const Token& token);
+
+ private:
+  // `update`'s rule for an identifier word.
+  void update_after_ident(const Word& word, const std::optional<TokenClass>& prev, bool plb);
 };
 
 }  // namespace lexer::state

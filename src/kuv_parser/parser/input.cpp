@@ -38,11 +38,6 @@ TokenAndSpan Buffer::bump() {
   return token;
 }
 
-void Buffer::advance() {
-  prev_span_ = examined_cur().span;
-  cur_.reset();
-}
-
 const Token* Buffer::peek() {
   // At the end of the input nothing follows.
   if (!cur()) return nullptr;
@@ -63,11 +58,6 @@ bool Buffer::had_line_break_before_cur() {
 std::string Buffer::dump_cur() {
   const TokenAndSpan* t = cur();
   return t ? t->token.debug_text() : std::string("<eof>");
-}
-
-BytePosition Buffer::cur_pos() {
-  const TokenAndSpan* t = cur();
-  return t ? t->span.lo : prev_span_.hi;
 }
 
 SourceSpan Buffer::cur_span() {

@@ -48,7 +48,10 @@ class Buffer {
   // Consumes the current token, which the caller has examined, without
   // handing it out: most consumers only needed to look at it, and moving a
   // token out costs more than dropping it.
-  void advance();
+  void advance() {
+    prev_span_ = examined_cur().span;
+    cur_.reset();
+  }
 
   // The token after the current one; null at the end of the input. Reading
   // it moves the lexer past it at once.
@@ -62,7 +65,10 @@ class Buffer {
 
   // Start of the current token, or the end of the last consumed one at the
   // end of the input.
-  BytePosition cur_pos();
+  BytePosition cur_pos() {
+    const TokenAndSpan* t = cur();
+    return t ? t->span.lo : prev_span_.hi;
+  }
   BytePosition last_pos() const { return prev_span_.hi; }
   SourceSpan cur_span();
   SourceSpan prev_span() const { return prev_span_; }

@@ -62,25 +62,6 @@ PResult<const Token*> Parser::cur_required() {
   return token;
 }
 
-bool Parser::is(TokenKind kind) {
-  const Token* token = input_.cur_token();
-  return token && kind != TokenKind::Error && token->is(kind);
-}
-
-bool Parser::is_keyword(Keyword kw) {
-  const Token* token = input_.cur_token();
-  return token && token->is_keyword(kw);
-}
-
-bool Parser::is_bin_op(BinOpToken op) {
-  const Token* token = input_.cur_token();
-  return token && token->is_bin_op(op);
-}
-
-bool Parser::is_type_args_open() {
-  return is_bin_op(BinOpToken::Lt) || is_bin_op(BinOpToken::LShift);
-}
-
 bool Parser::is_ident_text(std::string_view text) {
   const Token* token = input_.cur_token();
   const Word* word = token ? token->word() : nullptr;

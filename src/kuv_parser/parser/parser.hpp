@@ -139,13 +139,23 @@ class Parser {
   // lexing-error token is consumed and fails with the error it carries.
   PResult<const Token*> cur_required();
   // Whether the current token is T (false at the end and for error tokens).
-  bool is(TokenKind kind);
-  bool is_keyword(Keyword kw);
-  bool is_bin_op(BinOpToken op);
+  // These three run several times a token: they are inline.
+  [[gnu::always_inline]] bool is(TokenKind kind) {
+    const Token* token = input_.cur_token();
+    return token && kind != TokenKind::Error && token->is(kind);
+  }
+  [[gnu::always_inline]] bool is_keyword(Keyword kw) {
+    const Token* token = input_.cur_token();
+    return token && token->is_keyword(kw);
+  }
+  [[gnu::always_inline]] bool is_bin_op(BinOpToken op) {
+    const Token* token = input_.cur_token();
+    return token && token->is_bin_op(op);
+  }
   // Whether a type-argument list may open at the current token: `<`, or a
   // `<<` whose first `<` opens one before a generic function type
   // (`f<<T>(x: T) => T>(g)`); `parse_ts_type_args` splits such a `<<`.
-  bool is_type_args_open();
+  bool is_type_args_open() { return is_bin_op(BinOpToken::Lt) || is_bin_op(BinOpToken::LShift); }
   // An identifier word with exactly this text (contextual words).
   bool is_ident_text(std::string_view text);
   bool is_word();
