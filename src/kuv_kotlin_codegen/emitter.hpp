@@ -121,8 +121,8 @@ class Emitter {
   Res emit_import(const kuv_ast::ImportDecl& import);
   Res emit_export_decl(const kuv_ast::ExportDecl& decl);
   Res emit_named_export(const kuv_ast::NamedExport& named);
-  Res emit_export_specifier(const kuv_ast::ExportSpecifier& spec);
-  Res emit_export_named_specifier(const kuv_ast::ExportNamedSpecifier& spec);
+  Res emit_export_specifier(const kuv_ast::ExportSpecifier& specifier);
+  Res emit_export_named_specifier(const kuv_ast::ExportNamedSpecifier& specifier);
   Res emit_module_export_name(const kuv_ast::ModuleExportName& name);
   Res emit_export_default_decl(const kuv_ast::ExportDefaultDecl& decl);
   Res emit_export_default_expr(const kuv_ast::ExportDefaultExpr& decl);

@@ -178,30 +178,30 @@ Res write_name(Emitter& e, std::string_view name) {
 Res Emitter::emit_import(const kuv_ast::ImportDecl& import) {
   KUV_KT_TRY(srcmap(import.span.lo));
   const std::string_view source = import.src->value.view();
-  const kuv_ast::ImportDefaultSpecifier* default_spec = nullptr;
+  const kuv_ast::ImportDefaultSpecifier* default_specifier = nullptr;
   bool named = false;
-  for (const auto& spec : import.specifiers) {
-    if (const auto* d = std::get_if<kuv_ast::ImportDefaultSpecifier>(&spec)) {
-      if (default_spec == nullptr) default_spec = d;
-    } else if (std::holds_alternative<kuv_ast::ImportNamedSpecifier>(spec)) {
+  for (const auto& specifier : import.specifiers) {
+    if (const auto* d = std::get_if<kuv_ast::ImportDefaultSpecifier>(&specifier)) {
+      if (default_specifier == nullptr) default_specifier = d;
+    } else if (std::holds_alternative<kuv_ast::ImportNamedSpecifier>(specifier)) {
       named = true;
     }
   }
-  if (default_spec != nullptr) {
+  if (default_specifier != nullptr) {
     KUV_KT_TRY(keyword("import"));
     KUV_KT_TRY(space());
     KUV_KT_TRY(writer->write_str_lit(import.src->span, source));
     // The alias is needed unless the local name is the imported one.
-    if (last_segment(source) != default_spec->local.sym.view()) {
+    if (last_segment(source) != default_specifier->local.sym.view()) {
       KUV_KT_TRY(space());
       KUV_KT_TRY(keyword("as"));
       KUV_KT_TRY(space());
-      KUV_KT_TRY(emit_ident(default_spec->local));
+      KUV_KT_TRY(emit_ident(default_specifier->local));
     }
     KUV_KT_TRY(writer->write_semi(std::nullopt));
   } else if (named) {
-    for (const auto& spec : import.specifiers) {
-      const auto* n = std::get_if<kuv_ast::ImportNamedSpecifier>(&spec);
+    for (const auto& specifier : import.specifiers) {
+      const auto* n = std::get_if<kuv_ast::ImportNamedSpecifier>(&specifier);
       if (n == nullptr) continue;
       KUV_KT_TRY(keyword("import"));
       KUV_KT_TRY(space());
@@ -250,33 +250,33 @@ Res Emitter::emit_export_decl(const kuv_ast::ExportDecl& decl) {
 }
 
 Res Emitter::emit_named_export(const kuv_ast::NamedExport& named) {
-  std::vector<const kuv_ast::ExportNamedSpecifier*> specs;
-  const kuv_ast::ExportSpecifier* namespace_spec = nullptr;
-  for (const auto& spec : named.specifiers) {
-    if (std::holds_alternative<kuv_ast::ExportDefaultSpecifier>(spec)) {
+  std::vector<const kuv_ast::ExportNamedSpecifier*> named_specifiers;
+  const kuv_ast::ExportSpecifier* namespace_specifier = nullptr;
+  for (const auto& specifier : named.specifiers) {
+    if (std::holds_alternative<kuv_ast::ExportDefaultSpecifier>(specifier)) {
       return not_implemented("codegen of `export default from 'foo';`");
     }
-    if (std::holds_alternative<kuv_ast::ExportNamespaceSpecifier>(spec)) {
-      namespace_spec = &spec;
+    if (std::holds_alternative<kuv_ast::ExportNamespaceSpecifier>(specifier)) {
+      namespace_specifier = &specifier;
     } else {
-      specs.push_back(&std::get<kuv_ast::ExportNamedSpecifier>(spec));
+      named_specifiers.push_back(&std::get<kuv_ast::ExportNamedSpecifier>(specifier));
     }
   }
   KUV_KT_TRY(srcmap(named.span.lo));
-  if (namespace_spec != nullptr) {
-    KUV_KT_TRY(emit_export_specifier(*namespace_spec));
-    if (!specs.empty()) {
+  if (namespace_specifier != nullptr) {
+    KUV_KT_TRY(emit_export_specifier(*namespace_specifier));
+    if (!named_specifiers.empty()) {
       KUV_KT_TRY(punct(","));
       KUV_KT_TRY(formatting_space());
     }
   }
-  const bool only_namespace = namespace_spec != nullptr && specs.empty();
+  const bool only_namespace = namespace_specifier != nullptr && named_specifiers.empty();
   if (!only_namespace) {
     // The list's source text runs to the closing brace, so that a trailing
     // comma written there is found.
     SourceSpan list_span = named.span;
-    if (!specs.empty() && source_registry) {
-      const BytePosition last_end = specs.back()->span.hi;
+    if (!named_specifiers.empty() && source_registry) {
+      const BytePosition last_end = named_specifiers.back()->span.hi;
       const auto rest = source_registry->span_to_snippet(SourceSpan(last_end, named.span.hi));
       const size_t brace = rest ? rest->find('}') : std::string_view::npos;
       if (brace != std::string_view::npos) {
@@ -284,7 +284,7 @@ Res Emitter::emit_named_export(const kuv_ast::NamedExport& named) {
       }
     }
     KUV_KT_TRY(punct("{"));
-    KUV_KT_TRY(emit_list(list_span, specs,
+    KUV_KT_TRY(emit_list(list_span, named_specifiers,
                          ListFormat::CommaSeparated | ListFormat::SpaceBetweenItems |
                              ListFormat::TrailingCommaIfPresent | ListFormat::PadInsideBrackets));
     KUV_KT_TRY(punct("}"));
@@ -300,20 +300,20 @@ Res Emitter::emit_named_export(const kuv_ast::NamedExport& named) {
   return srcmap(named.span.hi);
 }
 
-Res Emitter::emit_export_named_specifier(const kuv_ast::ExportNamedSpecifier& spec) {
-  KUV_KT_TRY(emit_module_export_name(spec.orig));
-  if (!spec.exported) return {};
+Res Emitter::emit_export_named_specifier(const kuv_ast::ExportNamedSpecifier& specifier) {
+  KUV_KT_TRY(emit_module_export_name(specifier.orig));
+  if (!specifier.exported) return {};
   KUV_KT_TRY(space());
   KUV_KT_TRY(keyword("as"));
   KUV_KT_TRY(space());
-  return emit_module_export_name(*spec.exported);
+  return emit_module_export_name(*specifier.exported);
 }
 
-Res Emitter::emit_export_specifier(const kuv_ast::ExportSpecifier& spec) {
-  if (const auto* named = std::get_if<kuv_ast::ExportNamedSpecifier>(&spec)) {
+Res Emitter::emit_export_specifier(const kuv_ast::ExportSpecifier& specifier) {
+  if (const auto* named = std::get_if<kuv_ast::ExportNamedSpecifier>(&specifier)) {
     return emit_export_named_specifier(*named);
   }
-  if (const auto* ns = std::get_if<kuv_ast::ExportNamespaceSpecifier>(&spec)) {
+  if (const auto* ns = std::get_if<kuv_ast::ExportNamespaceSpecifier>(&specifier)) {
     KUV_KT_TRY(punct("*"));
     KUV_KT_TRY(formatting_space());
     KUV_KT_TRY(keyword("as"));

@@ -116,12 +116,12 @@ TEST(NamedInit, MarkerTakesNoStorage) {
   static_assert(std::is_empty_v<detail::NamedInit<IfStmt>>);
   const IfStmt branch{};
   const BindingIdent binding{};
-  const ExportDefaultSpecifier spec{};
+  const ExportDefaultSpecifier specifier{};
   const Function fn{};
   EXPECT_TRUE(first_field_at_start(branch, &branch.span));
   EXPECT_TRUE(first_field_at_start(binding, &binding.id));
   EXPECT_TRUE(first_field_at_start(binding.id, &binding.id.span));
-  EXPECT_TRUE(first_field_at_start(spec, &spec.exported));
+  EXPECT_TRUE(first_field_at_start(specifier, &specifier.exported));
   EXPECT_TRUE(first_field_at_start(fn, &fn.params));
 }
 

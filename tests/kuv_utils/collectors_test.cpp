@@ -96,17 +96,17 @@ TEST(BindingCollector, ByConstruct) {
       {"catch (err) {}", [] { return module_of_stmts(try_catch({}, bind("err"), {})); }, {}},
       {"import d, {a as b} from 'm'",
        [] {
-         std::vector<ImportSpecifier> specs;
-         specs.push_back(
+         std::vector<ImportSpecifier> import_specifiers;
+         import_specifiers.push_back(
              ImportSpecifier(ImportDefaultSpecifier{.span = sp(), .local = ident("d")}));
-         specs.push_back(
+         import_specifiers.push_back(
              ImportSpecifier(ImportNamedSpecifier{.span = sp(),
                                                   .local = ident("b"),
                                                   .imported = ModuleExportName(ident("a")),
                                                   .is_type_only = false}));
          std::vector<ModuleItem> items;
          items.emplace_back(ModuleDecl(ImportDecl{.span = sp(),
-                                                  .specifiers = std::move(specs),
+                                                  .specifiers = std::move(import_specifiers),
                                                   .src = bx(str_node("m")),
                                                   .type_only = false,
                                                   .asserts = std::nullopt}));
@@ -115,12 +115,12 @@ TEST(BindingCollector, ByConstruct) {
        {"d", "b"}},
       {"import * as ns from 'm'",
        [] {
-         std::vector<ImportSpecifier> specs;
-         specs.push_back(
+         std::vector<ImportSpecifier> import_specifiers;
+         import_specifiers.push_back(
              ImportSpecifier(ImportStarAsSpecifier{.span = sp(), .local = ident("ns")}));
          std::vector<ModuleItem> items;
          items.emplace_back(ModuleDecl(ImportDecl{.span = sp(),
-                                                  .specifiers = std::move(specs),
+                                                  .specifiers = std::move(import_specifiers),
                                                   .src = bx(str_node("m")),
                                                   .type_only = false,
                                                   .asserts = std::nullopt}));

@@ -59,9 +59,9 @@ void rename_exported_named(Operator& op, ModuleItem& item, SourceSpan span, D& d
   if (!renamed) return;
   Decl plain(std::move(decl));
   item = ModuleItem(Stmt(std::move(plain)));
-  std::vector<ExportSpecifier> specs;
-  specs.push_back(export_as(SourceSpan(), std::move(name), std::move(old)));
-  op.extra_items.push_back(export_list(span, std::move(specs)));
+  std::vector<ExportSpecifier> export_specifiers;
+  export_specifiers.push_back(export_as(SourceSpan(), std::move(name), std::move(old)));
+  op.extra_items.push_back(export_list(span, std::move(export_specifiers)));
 }
 
 }  // namespace
@@ -131,16 +131,16 @@ bool Operator::rename_exported_decl(ModuleItem& item) {
 
   if (auto* v = std::get_if<Box<VarDecl>>(&ed->decl.base())) {
     VarDecl& var = **v;
-    std::vector<ExportSpecifier> specs;
+    std::vector<ExportSpecifier> export_specifiers;
     for (VarDeclarator& d : var.decls) {
-      VarFolder folder(*this, specs);
+      VarFolder folder(*this, export_specifiers);
       kuv_visit::visit_mut_with(d.name, folder);
       if (d.init) kuv_visit::visit_mut_with(**d.init, *this);
     }
-    if (specs.empty()) return true;
+    if (export_specifiers.empty()) return true;
     Box<VarDecl> plain = std::move(*v);
     item = ModuleItem(Stmt(Decl(std::move(plain))));
-    extra_items.push_back(export_list(span, std::move(specs)));
+    extra_items.push_back(export_list(span, std::move(export_specifiers)));
     return true;
   }
   return false;

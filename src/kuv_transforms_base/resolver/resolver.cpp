@@ -98,8 +98,9 @@ class Hoister {
     }
     if (auto* imp = std::get_if<ImportDecl>(&md.base())) {
       if (!r_.handle_types_) return;
-      for (ImportSpecifier& spec : imp->specifiers) {
-        std::visit([&](auto& s) { r_.current().declared_types.insert(s.local.sym); }, spec.base());
+      for (ImportSpecifier& specifier : imp->specifiers) {
+        std::visit([&](auto& s) { r_.current().declared_types.insert(s.local.sym); },
+                   specifier.base());
       }
     }
   }
@@ -712,10 +713,10 @@ void Resolver::visit_mut_import_decl(ImportDecl& d) {
   bool old_in_type = in_type_;
   if (d.type_only) in_type_ = true;
   IdentRole old = std::exchange(role_, IdentRole::Binding);
-  for (ImportSpecifier& spec : d.specifiers) {
-    std::visit([&](auto& s) { visit_mut_ident(s.local); }, spec.base());
+  for (ImportSpecifier& specifier : d.specifiers) {
+    std::visit([&](auto& s) { visit_mut_ident(s.local); }, specifier.base());
     if (handle_types_) {
-      auto* named = std::get_if<ImportNamedSpecifier>(&spec.base());
+      auto* named = std::get_if<ImportNamedSpecifier>(&specifier.base());
       if (named != nullptr && !named->imported) current().declared_types.insert(named->local.sym);
     }
   }
@@ -726,11 +727,11 @@ void Resolver::visit_mut_import_decl(ImportDecl& d) {
 
 void Resolver::visit_mut_named_export(NamedExport& e) {
   if (!e.src) {
-    for (ExportSpecifier& spec : e.specifiers) {
+    for (ExportSpecifier& specifier : e.specifiers) {
       // Every identifier a specifier holds is a reference in this scope.
-      visit_mut_export_specifier(spec);
+      visit_mut_export_specifier(specifier);
       if (!handle_types_) continue;
-      if (auto* named = std::get_if<ExportNamedSpecifier>(&spec.base())) {
+      if (auto* named = std::get_if<ExportNamedSpecifier>(&specifier.base())) {
         if (auto* id = std::get_if<Ident>(&named->orig.base())) re_resolve_as_type(*id);
       }
     }

@@ -394,16 +394,16 @@ void Analyzer::visit_for_in_stmt(const ForInStmt& s) { visit_for_in_or_of(s); }
 void Analyzer::visit_for_of_stmt(const ForOfStmt& s) { visit_for_in_or_of(s); }
 
 void Analyzer::visit_import_decl(const ImportDecl& d) {
-  for (const ImportSpecifier& spec : d.specifiers) {
-    std::visit([&](const auto& s) { add_decl(key_of(s.local), true); }, spec.base());
+  for (const ImportSpecifier& specifier : d.specifiers) {
+    std::visit([&](const auto& s) { add_decl(key_of(s.local), true); }, specifier.base());
   }
   if (d.asserts) visit_prop_or_spreads((*d.asserts)->props);
 }
 
 void Analyzer::visit_named_export(const NamedExport& e) {
   if (e.src) return;
-  for (const ExportSpecifier& spec : e.specifiers) {
-    const auto* named = std::get_if<ExportNamedSpecifier>(&spec.base());
+  for (const ExportSpecifier& specifier : e.specifiers) {
+    const auto* named = std::get_if<ExportNamedSpecifier>(&specifier.base());
     if (named == nullptr) continue;
     if (const auto* id = std::get_if<Ident>(&named->orig.base())) add_usage(key_of(*id));
   }
