@@ -5,6 +5,7 @@
 
 #include "node_print.hpp"
 #include "print_util.hpp"
+#include "stack_thread.hpp"
 
 namespace kuv_kotlin_codegen::test {
 namespace {
@@ -72,29 +73,12 @@ TEST(ExprPrint, LongLeftNestedChainPrintsInALoop) {
   for (int i = 0; i < kLinks; ++i) {
     chain = bin(i % 2 == 0 ? BinaryOp::Add : BinaryOp::Sub, std::move(chain), ident("b"));
   }
-  struct Job {
-    const kuv_ast::Expr* chain;
-    std::string text;
-  } job{&chain, {}};
-  pthread_attr_t attr;
-  ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, 512 * 1024), 0);
-  pthread_t thread;
-  ASSERT_EQ(pthread_create(
-                &thread, &attr,
-                [](void* arg) -> void* {
-                  auto* j = static_cast<Job*>(arg);
-                  j->text = print_node(*j->chain);
-                  return nullptr;
-                },
-                &job),
-            0);
-  ASSERT_EQ(pthread_join(thread, nullptr), 0);
-  pthread_attr_destroy(&attr);
+  std::string text;
+  ASSERT_TRUE(kuv_test::run_with_stack(512 * 1024, [&] { text = print_node(chain); }));
   std::string expected = "a";
   for (int i = 0; i < kLinks; ++i) expected += i % 2 == 0 ? " + b" : " - b";
-  EXPECT_EQ(job.text.size(), expected.size());
-  EXPECT_TRUE(job.text == expected) << job.text.substr(0, 200);
+  EXPECT_EQ(text.size(), expected.size());
+  EXPECT_TRUE(text == expected) << text.substr(0, 200);
 }
 
 TEST(ExprPrint, IfExpressionHasSemicolonsOnlyAsAWholeValue) {

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "print_util.hpp"
+#include "stack_thread.hpp"
 
 namespace kuv_kotlin_codegen::test {
 namespace {
@@ -44,21 +45,11 @@ TEST(PrinterWalk, EveryParserGoldenSourcePrintsOrFailsClearly) {
 
 // Runs `fn` on a thread with a stack of `bytes`.
 void on_stack(size_t bytes, const std::function<void()>& fn) {
-  pthread_attr_t attr;
-  ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
-  pthread_t thread;
-  auto run = [](void* arg) -> void* {
-    (*static_cast<const std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&fn)), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
+  ASSERT_TRUE(kuv_test::run_with_stack(bytes, fn));
 }
 
 // A request's worker stack, on which the driver parses and prints.
-constexpr size_t kRequestStack = size_t{256} << 20;
+constexpr size_t kRequestStack = kuv_test::kRequestStack;
 
 // The deepest n up to `cap` for which `make(n)` parses.
 size_t deepest(const std::function<std::string(size_t)>& make, size_t cap) {

@@ -21,6 +21,7 @@
 #include "kuv_parser/lexer/lexer.hpp"
 #include "kuv_parser/parse.hpp"
 #include "kuv_parser/parser/parser.hpp"
+#include "stack_thread.hpp"
 
 namespace kuv_parser::test {
 
@@ -110,20 +111,9 @@ std::string outcome(const PResult<T>& result, const std::vector<Error>& recorded
 // tests that nest to the parser's limit use it, so that they measure the
 // limit and not the test runner's stack. Returns false if no such thread
 // could be made.
-inline bool run_on_large_stack(const std::function<void()>& fn, size_t bytes = size_t(256) << 20) {
-  pthread_attr_t attr;
-  if (pthread_attr_init(&attr) != 0) return false;
-  pthread_attr_setstacksize(&attr, bytes);
-  pthread_t thread;
-  auto body = [](void* arg) -> void* {
-    (*static_cast<const std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  const bool made =
-      pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&fn)) == 0;
-  pthread_attr_destroy(&attr);
-  if (made) pthread_join(thread, nullptr);
-  return made;
+inline bool run_on_large_stack(const std::function<void()>& fn,
+                               size_t bytes = kuv_test::kRequestStack) {
+  return kuv_test::run_with_stack(bytes, fn);
 }
 
 }  // namespace kuv_parser::test

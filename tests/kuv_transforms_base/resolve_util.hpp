@@ -22,6 +22,7 @@
 #include "kuv_parser/parse.hpp"
 #include "kuv_transforms_base/resolver/resolver.hpp"
 #include "kuv_visit/visit.hpp"
+#include "stack_thread.hpp"
 
 namespace kuv_transforms_base_test {
 
@@ -125,18 +126,7 @@ class Resolved {
 
 // Runs `fn` on a thread whose stack is as large as a request's work stack.
 inline void on_request_sized_stack(const std::function<void()>& fn) {
-  constexpr size_t kRequestStack = size_t{256} << 20;
-  pthread_attr_t attr;
-  ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, kRequestStack), 0);
-  pthread_t thread;
-  auto entry = [](void* arg) -> void* {
-    (*static_cast<const std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, entry, const_cast<std::function<void()>*>(&fn)), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
+  ASSERT_TRUE(kuv_test::run_with_stack(kuv_test::kRequestStack, fn));
 }
 
 // The largest nesting `make(n)` of which the parser accepts (it refuses

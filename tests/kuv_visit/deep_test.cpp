@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "kuv_visit/visit.hpp"
+#include "stack_thread.hpp"
 #include "tree_builder.hpp"
 
 namespace kuv_visit_test {
@@ -26,18 +27,7 @@ constexpr size_t kStack = 8u << 20;
 
 // Runs `body` on a fresh thread whose stack is `bytes` large.
 void on_stack(size_t bytes, const std::function<void()>& body) {
-  pthread_attr_t attr;
-  ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
-  pthread_t thread;
-  auto trampoline = [](void* arg) -> void* {
-    (*static_cast<const std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, trampoline, const_cast<std::function<void()>*>(&body)),
-            0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
+  ASSERT_TRUE(kuv_test::run_with_stack(bytes, body));
 }
 
 struct CountIdents : kuv_visit::Visit<CountIdents> {
