@@ -1,0 +1,39 @@
+// The Kotlin pass chain: the dialect rewrites shared with the Swift back end
+// interleaved with the Kotlin-specific ones, in one fixed order. The Kotlin
+// printer relies on the tree this chain leaves (statics in the companion,
+// conditionals as if-expressions, switches reshaped, top-level statements
+// grouped into run blocks).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kuv_ast/ast.hpp"
+#include "kuv_common/error.hpp"
+#include "kuv_common/interned_str.hpp"
+
+namespace kuv_kotlin_transforms {
+
+struct KotlinTransformOptions {
+  // Names imported at the head of every module (the output option `imports`).
+  std::vector<kuv_common::InternedStr> imports;
+  // The runtime callback class; the drivers always pass "KUVCallback".
+  std::optional<std::string> callback_class;
+  // The runtime JSON object class; absent counts as empty.
+  std::optional<std::string> json_class;
+  // Group top-level statements into run blocks.
+  bool run = false;
+  // Drop export items (bundles only).
+  bool exports = false;
+  // Rewrite object type aliases into classes.
+  bool is_plugin = false;
+};
+
+class KotlinChain;
+
+// Builds the chain; fails with an internal failure when `callback_class` is
+// absent. Each built chain serves one module.
+kuv::Result<KotlinChain> kotlin_transforms(KotlinTransformOptions options);
+
+}  // namespace kuv_kotlin_transforms
