@@ -30,7 +30,17 @@ struct KotlinTransformOptions {
   bool is_plugin = false;
 };
 
-class KotlinChain;
+// One run of the passes over one module, in place. A pass that meets a tree
+// it cannot handle fails with an internal failure; the module is then left
+// part-way and must not be printed.
+class KotlinChain {
+ public:
+  explicit KotlinChain(KotlinTransformOptions options) : options_(std::move(options)) {}
+  kuv::Result<void> run(kuv_ast::Module& module);
+
+ private:
+  KotlinTransformOptions options_;
+};
 
 // Builds the chain; fails with an internal failure when `callback_class` is
 // absent. Each built chain serves one module.
