@@ -7,18 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include "helpers_seam.hpp"
 #include "kuv_common/failure.hpp"
 #include "kuv_common/hygiene.hpp"
 #include "kuv_transforms_base/helpers/record.hpp"
-
-namespace kuv_transforms_base::helpers {
-
-// The seam through which tests set single flags; the system has no setter.
-struct HelpersTestAccess {
-  static void mark_used(Helpers& record, size_t index) { record.mark_used(index); }
-};
-
-}  // namespace kuv_transforms_base::helpers
 
 namespace {
 
