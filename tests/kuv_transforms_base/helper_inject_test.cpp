@@ -16,6 +16,7 @@
 #include "kuv_transforms_base/helpers/catalogue.hpp"
 #include "kuv_transforms_base/helpers/inject.hpp"
 #include "kuv_transforms_base/helpers/record.hpp"
+#include "kuv_visit/combinators.hpp"
 #include "kuv_visit/visit.hpp"
 #include "resolve_util.hpp"
 
@@ -349,6 +350,20 @@ TEST_F(HelperInjection, InjectionsCopyTheSharedStatements) {
   ASSERT_FALSE(cached.seen.empty());
   for (const auto& [name, ctxt] : cached.seen) EXPECT_EQ(ctxt, HygieneContext::empty()) << name;
   EXPECT_EQ(helper_parse_count(index_of("_class_call_check")), 1u);
+}
+
+// The pass runs in a pass chain like any other, and reaches the module
+// through the module operation only.
+TEST_F(HelperInjection, RunsInAPassChain) {
+  auto m = kuv_transforms_base_test::parse_module("'use strict'; function f() {}");
+  ASSERT_TRUE(m);
+  Helpers r = record(false, {"_throw"});
+  HelpersScope scope(r);
+  auto chain = kuv_visit::chain_mut(inject_helpers(HygieneMark::fresh()),
+                                    inject_helpers(HygieneMark::fresh()));
+  kuv_visit::visit_mut_with(*m, chain);
+  EXPECT_EQ(outline(*m), (std::vector<std::string>{"\"use strict\";", "function _throw",
+                                                   "function _throw", "function f"}));
 }
 
 TEST_F(HelperInjection, RunningWithoutARecordIsAnInternalFailure) {

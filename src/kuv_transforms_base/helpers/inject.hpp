@@ -21,6 +21,7 @@
 #include "kuv_common/span.hpp"
 #include "kuv_transforms_base/helpers/record.hpp"
 #include "kuv_visit/skip.hpp"
+#include "kuv_visit/visit.hpp"
 
 namespace kuv_transforms_base::helpers {
 
@@ -28,13 +29,15 @@ namespace kuv_transforms_base::helpers {
 inline constexpr std::string_view kHelperModulePrefix = "@tarvex/helpers/src/";
 inline constexpr std::string_view kHelperModuleSuffix = ".mjs";
 
-class InjectHelpers {
+// An in-place pass whose only operation is the one for a module: it never
+// walks into the items.
+class InjectHelpers : public kuv_visit::VisitMut<InjectHelpers> {
  public:
   // The global mark is kept for the caller's bookkeeping; every context the
   // pass makes comes from the record's helper mark or from fresh marks.
   explicit InjectHelpers(kuv_common::HygieneMark global_mark) : global_mark_(global_mark) {}
 
-  // Inserts the helpers after the prologue; does not walk the items.
+  // Inserts the helpers after the prologue.
   void visit_mut_module(kuv_ast::Module& module) const;
 
   // Whether the current record uses any helper.
