@@ -237,40 +237,40 @@ TEST_F(HelperInjection, ExternalHelpersAreDefaultImports) {
                 "import _throw from \"@tarvex/helpers/src/_throw.mjs\""}));
 }
 
-TEST_F(HelperInjection, ClassCallCheckNamesSharedAndLocalContexts) {
-  Helpers r = record(false, {"_class_call_check"});
-  auto m = run("", r);
-  ASSERT_TRUE(m);
-  Signatures sig(*m, r.mark().context());
-  EXPECT_EQ(sig.of("_classCallCheck"), "B");
-  EXPECT_EQ(sig.of("TypeError"), "B");
-  EXPECT_EQ(sig.of("instance"), "aa");
-  EXPECT_EQ(sig.of("Constructor"), "aa");
+// The contexts that inline injection gives to the names of one helper:
+// shared names take the base context, parameters and locals the context of
+// their own function.
+TEST_F(HelperInjection, InlineHelpersGetSharedAndLocalContexts) {
+  struct Case {
+    std::string_view helper;
+    std::vector<std::pair<std::string_view, std::string>> names;
+  };
+  const std::vector<Case> cases = {
+      {"_class_call_check",
+       {{"_classCallCheck", "B"}, {"TypeError", "B"}, {"instance", "aa"}, {"Constructor", "aa"}}},
+      // `id` is shared by the two top-level statements although each is
+      // marked by a marker of its own.
+      {"_class_private_field_loose_key",
+       {{"id", "BB"}, {"_classPrivateFieldLooseKey", "B"}, {"name", "aa"}}},
+      // The variable with its reassignments and call inside the function;
+      // the outer function's parameter, the parameters of the two
+      // replacement functions, then the outer parameter in the final call.
+      {"_type_of", {{"_typeof", "BBBB"}, {"obj", "abbccccca"}}},
+  };
+  for (const auto& c : cases) {
+    Helpers r = record(false, {c.helper});
+    auto m = run("", r);
+    ASSERT_TRUE(m);
+    Signatures sig(*m, r.mark().context());
+    for (const auto& [name, expected] : c.names)
+      EXPECT_EQ(sig.of(name), expected) << c.helper << " " << name;
+  }
 }
 
-// `id` is shared by the two top-level statements although each is marked
-// by a marker of its own.
-TEST_F(HelperInjection, LooseKeyCounterTakesTheBaseContext) {
-  Helpers r = record(false, {"_class_private_field_loose_key"});
-  auto m = run("", r);
-  ASSERT_TRUE(m);
-  Signatures sig(*m, r.mark().context());
-  EXPECT_EQ(sig.of("id"), "BB");
-  EXPECT_EQ(sig.of("_classPrivateFieldLooseKey"), "B");
-  EXPECT_EQ(sig.of("name"), "aa");
-}
-
-TEST_F(HelperInjection, TypeOfVariableIsSharedAndItsParametersAreLocal) {
+TEST_F(HelperInjection, TypeOfKeepsItsDirective) {
   Helpers r = record(false, {"_type_of"});
   auto m = run("", r);
   ASSERT_TRUE(m);
-  Signatures sig(*m, r.mark().context());
-  // The variable, and its reassignments and call inside the function.
-  EXPECT_EQ(sig.of("_typeof"), "BBBB");
-  // The outer function's parameter, then the two replacement functions with
-  // a parameter of their own each, then the outer parameter's use in the
-  // final call.
-  EXPECT_EQ(sig.of("obj"), "abbccccca");
   const auto& var =
       std::get<Box<VarDecl>>(std::get<Decl>(std::get<Stmt>(m->body[0].base()).base()).base());
   const auto& fn = std::get<FnExpr>((*var->decls[0].init)->base());
