@@ -143,6 +143,14 @@ class HelperInjection : public ::testing::Test {
     inject_helpers(HygieneMark::fresh()).visit_mut_module(*m);
     return m;
   }
+  // Runs one marker over the node, as injection does for one statement.
+  template <class Node>
+  Signatures marked(Node& node) {
+    Helpers r(false);
+    Marker marker(r.mark().context());
+    kuv_visit::visit_mut_with(node, marker);
+    return Signatures(node, r.mark().context());
+  }
   std::vector<std::string> injected(std::string_view source, const Helpers& r) {
     auto m = run(source, r);
     return m ? outline(*m) : std::vector<std::string>{"<no module>"};
@@ -293,23 +301,12 @@ function outer(a, b) {
 }
 )JS");
   ASSERT_EQ(stmts.size(), 1u);
-  Helpers r(false);
-  Marker marker(r.mark().context());
-  kuv_visit::visit_mut_with(stmts[0], marker);
-  Signatures sig(stmts[0], r.mark().context());
-  EXPECT_EQ(sig.of("outer"), "BB");
-  EXPECT_EQ(sig.of("a"), "aaaa");
-  EXPECT_EQ(sig.of("b"), "aa");
-  EXPECT_EQ(sig.of("prop"), "_");
-  EXPECT_EQ(sig.of("key"), "B");
-  EXPECT_EQ(sig.of("local"), "aaabb");
-  EXPECT_EQ(sig.of("k"), "_");
-  EXPECT_EQ(sig.of("g"), "_");
-  EXPECT_EQ(sig.of("__shared"), "BB");
-  EXPECT_EQ(sig.of("_typeof"), "B");
-  EXPECT_EQ(sig.of("label"), "BB");
-  EXPECT_EQ(sig.of("inner"), "B");
-  EXPECT_EQ(sig.of("c"), "bb");
+  Signatures sig = marked(stmts[0]);
+  const std::vector<std::pair<std::string_view, std::string_view>> expected = {
+      {"outer", "BB"},    {"a", "aaaa"},  {"b", "aa"}, {"prop", "_"},      {"key", "B"},
+      {"local", "aaabb"}, {"k", "_"},     {"g", "_"},  {"__shared", "BB"}, {"_typeof", "B"},
+      {"label", "BB"},    {"inner", "B"}, {"c", "bb"}};
+  for (const auto& [name, signature] : expected) EXPECT_EQ(sig.of(name), signature) << name;
 }
 
 // Type syntax is not walked: its names keep the contexts they had.
@@ -317,10 +314,7 @@ TEST_F(HelperInjection, MarkerLeavesTypeSyntaxAlone) {
   auto m = kuv_transforms_base_test::parse_module(
       "function f<T>(x: Foo<T>): Bar { var y: Baz = x; return y as Qux; }");
   ASSERT_TRUE(m);
-  Helpers r(false);
-  Marker marker(r.mark().context());
-  kuv_visit::visit_mut_with(*m, marker);
-  Signatures sig(*m, r.mark().context());
+  Signatures sig = marked(*m);
   for (std::string_view name : {"T", "Foo", "Bar", "Baz", "Qux"})
     EXPECT_EQ(sig.of(name).find_first_not_of('_'), std::string::npos) << name;
   EXPECT_EQ(sig.of("f"), "B");
