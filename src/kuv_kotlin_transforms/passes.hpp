@@ -10,11 +10,14 @@
 // skip type syntax; Promise enters it.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "kuv_ast/ast.hpp"
 #include "kuv_common/interned_str.hpp"
+#include "kuv_visit/combinator_support.hpp"
 #include "kuv_visit/skip.hpp"
 
 namespace kuv_kotlin_transforms {
@@ -87,10 +90,28 @@ class Run : public kuv_visit::VisitMutSkipAllTypes<Run> {
 // by copying the statements a case falls into, trailing unlabelled breaks go,
 // cases written empty join the conditions of the next case with statements,
 // and a case with several statements gets them in one block.
+//
+// Copies can double the code once per level of switches nested in cases
+// that fall through; past a fixed amount of copied code the pass stops and
+// records an error instead of growing the module without bound.
 class Switch : public kuv_visit::VisitMutSkipAllTypes<Switch> {
  public:
+  // Syntax nodes (statements and expressions) one module may gain by copies.
+  static constexpr size_t kCopyBudget = 1'000'000;
+
   void visit_mut_module(kuv_ast::Module& m);
   void visit_mut_switch_stmt(kuv_ast::SwitchStmt& s);
+
+  const kuv_visit::PassError* error() const { return error_ ? &*error_ : nullptr; }
+
+ private:
+  std::vector<kuv_ast::Stmt> fall_through(const std::vector<kuv_ast::SwitchCase>& cases, size_t i);
+  // Whether copying `stmts` stays within the budget; records the error when
+  // it does not.
+  bool may_copy(const std::vector<kuv_ast::Stmt>& stmts);
+
+  size_t copied_ = 0;
+  std::optional<kuv_visit::PassError> error_;
 };
 
 // Gives an untyped identifier catch parameter the type `Throwable`.

@@ -1,3 +1,5 @@
+#include <string>
+
 #include "kuv_kotlin_transforms/passes.hpp"
 
 namespace kuv_kotlin_transforms {
@@ -53,36 +55,65 @@ void append_copies(std::vector<Stmt>& to, const std::vector<Stmt>& from) {
   to.insert(to.end(), from.begin(), from.end());
 }
 
+// Counts the statements and expressions of a statement list.
+struct CountNodes : kuv_visit::VisitSkipAllTypes<CountNodes> {
+  size_t n = 0;
+  void visit_stmt(const Stmt& s) {
+    ++n;
+    kuv_visit::visit_stmt(*this, s);
+  }
+  void visit_expr(const kuv_ast::Expr& e) {
+    ++n;
+    kuv_visit::visit_expr(*this, e);
+  }
+};
+
+}  // namespace
+
+void Switch::visit_mut_module(kuv_ast::Module& m) {
+  copied_ = 0;
+  error_.reset();
+  kuv_visit::visit_mut_module(*this, m);
+}
+
+bool Switch::may_copy(const std::vector<Stmt>& stmts) {
+  if (error_) return false;
+  CountNodes count;
+  for (const Stmt& s : stmts) kuv_visit::visit_with(s, count);
+  copied_ += count.n;
+  if (copied_ <= kCopyBudget) return true;
+  error_ = kuv_visit::PassError{.message = "switch cases falling through would copy more than " +
+                                           std::to_string(kCopyBudget) + " syntax nodes"};
+  return false;
+}
+
 // The statements case `i` runs after its own when it falls through: those of
 // every following case up to and including the first that cannot fall
 // through further or is the default case (or to the end of the switch). A
 // case written without statements only takes the default's: when a case with
 // statements comes first, the case joins its conditions instead.
-std::vector<Stmt> fall_through(const std::vector<SwitchCase>& cases, size_t i) {
+std::vector<Stmt> Switch::fall_through(const std::vector<SwitchCase>& cases, size_t i) {
   std::vector<Stmt> added;
   const bool written_empty = cases[i].cons.empty();
   if (!written_empty && ends_with_jump(cases[i].cons)) return added;
   for (size_t j = i + 1; j < cases.size(); ++j) {
     const SwitchCase& next = cases[j];
-    if (written_empty) {
-      if (!next.test) {
-        append_copies(added, next.cons);
-        break;
-      }
+    if (written_empty && next.test) {
       if (!next.cons.empty()) break;
       continue;
     }
+    if (!may_copy(next.cons)) return {};
     append_copies(added, next.cons);
     if (!next.test || ends_with_jump(next.cons)) break;
   }
   return added;
 }
 
-}  // namespace
-
-void Switch::visit_mut_module(kuv_ast::Module& m) { kuv_visit::visit_mut_module(*this, m); }
-
+// Switches nested in the cases are reshaped first, so that a copy is made
+// of a finished switch and is not walked again.
 void Switch::visit_mut_switch_stmt(kuv_ast::SwitchStmt& s) {
+  kuv_visit::visit_mut_switch_stmt(*this, s);
+  if (error_) return;
   std::vector<SwitchCase>& cases = s.cases;
   const size_t n = cases.size();
   std::vector<bool> written_empty(n);
@@ -134,8 +165,6 @@ void Switch::visit_mut_switch_stmt(kuv_ast::SwitchStmt& s) {
     merged.push_back(std::move(c));
   }
   cases = std::move(merged);
-
-  kuv_visit::visit_mut_switch_stmt(*this, s);
 }
 
 }  // namespace kuv_kotlin_transforms

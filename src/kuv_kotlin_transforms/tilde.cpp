@@ -13,6 +13,8 @@ bool needs_parens(const kuv_ast::Expr& operand) {
   using K = kuv_ast::Expr::Kind;
   switch (operand.kind()) {
     case K::Unary:
+      // A nested `~` becomes a call itself: `x.inv().inv()`.
+      return std::get<kuv_ast::UnaryExpr>(operand).op != kuv_ast::UnaryOp::Tilde;
     case K::Update:
     case K::Bin:
     case K::Assign:
