@@ -10,7 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "kuv_common/source_registry.hpp"
 #include "kuv_common/utf8.hpp"
+#include "kuv_parser/parse.hpp"
 
 namespace kuv_kotlin_codegen {
 namespace {

@@ -100,6 +100,9 @@ TEST(KotlinChain, DeepestAcceptedNestingPassesTheChain) {
       {"blocks", [](size_t n) { return repeat("{", n) + "a();" + repeat("}", n); }, 4000},
       {"conditionals", [](size_t n) { return "x = " + repeat("a ? b : ", n) + "c;"; }, 4000},
       {"tildes", [](size_t n) { return "x = " + repeat("~", n) + "a;"; }, 4000},
+      {"parenthesized tildes",
+       [](size_t n) { return "x = " + repeat("~(", n) + "a" + repeat(")", n) + ";"; }, 4000},
+      {"arrows", [](size_t n) { return "f = " + repeat("() => ", n) + "(a ? b : ~c);"; }, 4000},
       {"unary minus", [](size_t n) { return "x = ~" + repeat("- ", n) + "a;"; }, 4000},
       {"switches",
        [](size_t n) {
