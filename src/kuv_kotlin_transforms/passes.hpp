@@ -84,6 +84,11 @@ class Run : public kuv_visit::VisitMutSkipAllTypes<Run> {
  public:
   void visit_mut_module(kuv_ast::Module& m);
   void visit_mut_module_items(std::vector<kuv_ast::ModuleItem>& items);
+  // Namespaces are declared only among module items: the walk goes no
+  // deeper than declarations.
+  void visit_mut_module_decl(kuv_ast::ModuleDecl& d);
+  void visit_mut_stmt(kuv_ast::Stmt& s);
+  void visit_mut_decl(kuv_ast::Decl& d);
 };
 
 // Reshapes switch statements for Kotlin's `when`: fall-through is emulated

@@ -30,4 +30,18 @@ void Run::visit_mut_module_items(std::vector<kuv_ast::ModuleItem>& items) {
   items = std::move(out);
 }
 
+void Run::visit_mut_module_decl(kuv_ast::ModuleDecl& d) {
+  if (auto* exported = std::get_if<kuv_ast::ExportDecl>(&d)) visit_mut_decl(exported->decl);
+}
+
+void Run::visit_mut_stmt(kuv_ast::Stmt& s) {
+  if (auto* decl = std::get_if<kuv_ast::Decl>(&s)) visit_mut_decl(*decl);
+}
+
+void Run::visit_mut_decl(kuv_ast::Decl& d) {
+  if (std::holds_alternative<kuv_ast::Box<kuv_ast::TsModuleDecl>>(d)) {
+    kuv_visit::visit_mut_decl(*this, d);
+  }
+}
+
 }  // namespace kuv_kotlin_transforms
