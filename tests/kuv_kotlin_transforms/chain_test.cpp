@@ -87,6 +87,13 @@ size_t deepest(const std::function<std::string(size_t)>& make, size_t cap) {
   return lo;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitizer instrumentation makes each level's frames about ten times larger.
+constexpr size_t kChainCap = 20'000;
+#else
+constexpr size_t kChainCap = 200'000;
+#endif
+
 // Every shape nests to the parser's limit (or, for the chains the parser
 // reads in a loop, far beyond it); the whole chain runs on a request's stack
 // and the result prints.
@@ -116,9 +123,9 @@ TEST(KotlinChain, DeepestAcceptedNestingPassesTheChain) {
          return repeat("class C implements I { static m(): void { ", n) + repeat("} }", n);
        },
        4000},
-      {"binary chain", [](size_t n) { return "a" + repeat(" + ~a", n) + ";"; }, 200000},
+      {"binary chain", [](size_t n) { return "a" + repeat(" + ~a", n) + ";"; }, kChainCap},
       {"else-if chain", [](size_t n) { return "if (a) ;" + repeat(" else if (a ? b : c) ;", n); },
-       200000},
+       kChainCap},
   };
   for (const Shape& shape : shapes) {
     bool ran = false;
