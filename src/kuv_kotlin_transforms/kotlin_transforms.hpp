@@ -5,6 +5,7 @@
 // grouped into run blocks).
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,20 +31,28 @@ struct KotlinTransformOptions {
   bool is_plugin = false;
 };
 
-// One run of the passes over one module, in place. A pass that meets a tree
-// it cannot handle fails with an internal failure; the module is then left
-// part-way and must not be printed.
+// The passes, in their fixed order, each over the whole module before the
+// next begins; the switched ones (Exports, Run, TypeAlias) do nothing when
+// their option is off. A pass that meets a tree it cannot handle fails with
+// "failed to handle: ..."; the module is then left part-way and must not be
+// printed. A chain may run again on another module: nothing of one run
+// reaches the next.
 class KotlinChain {
  public:
-  explicit KotlinChain(KotlinTransformOptions options) : options_(std::move(options)) {}
+  explicit KotlinChain(KotlinTransformOptions options);
+  KotlinChain(KotlinChain&&) noexcept;
+  KotlinChain& operator=(KotlinChain&&) noexcept;
+  ~KotlinChain();
+
   kuv::Result<void> run(kuv_ast::Module& module);
 
  private:
-  KotlinTransformOptions options_;
+  struct Passes;
+  std::unique_ptr<Passes> passes_;
 };
 
 // Builds the chain; fails with an internal failure when `callback_class` is
-// absent. Each built chain serves one module.
+// absent. The drivers build one per module they transform.
 kuv::Result<KotlinChain> kotlin_transforms(KotlinTransformOptions options);
 
 }  // namespace kuv_kotlin_transforms

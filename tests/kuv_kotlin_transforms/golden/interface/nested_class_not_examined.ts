@@ -1,0 +1,12 @@
+interface I {
+  m(): void;
+}
+class Outer implements I {
+  m(): void {}
+  inner = class implements I {
+    m(): void {}
+  };
+}
+class Free {
+  m(): void {}
+}

@@ -1,0 +1,3 @@
+open class {
+    open fun call(cb: KUVCallback): Unit {}
+}

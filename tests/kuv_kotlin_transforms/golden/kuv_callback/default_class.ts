@@ -1,0 +1,3 @@
+export default class {
+  call(cb: (n: number) => string): void {}
+}

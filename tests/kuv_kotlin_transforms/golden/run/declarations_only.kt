@@ -1,0 +1,4 @@
+val x = 1;
+fun f(): Unit {}
+open class C {
+}

@@ -1,0 +1,12 @@
+val a = x.inv();
+val b = x.inv().inv();
+val c = (-x).inv();
+val d = (x + 1).inv();
+val e = (!x).inv();
+val f = x.y.inv();
+val g = f(x).inv();
+val h = (x = 1).inv();
+val i = (-1).inv();
+val j = (x++).inv();
+val k = (++x).inv();
+val l = x.inv().inv().inv();

@@ -1,0 +1,12 @@
+const a = ~x;
+const b = ~~x;
+const c = ~-x;
+const d = ~(x + 1);
+const e = ~!x;
+const f = ~x.y;
+const g = ~f(x);
+const h = ~(x = 1);
+const i = ~(-1);
+const j = ~x++;
+const k = ~++x;
+const l = ~~~x;
