@@ -28,30 +28,9 @@ PassRun pass_run(Pass pass) {
   };
 }
 
-// Parses like the Kotlin printer's suites do, keeping the first syntax error
-// for the failure text.
+// Parses as the Kotlin printer's suites do.
 inline kuv_kotlin_codegen::test::Parsed parse(std::string_view source) {
-  kuv_kotlin_codegen::test::Parsed out;
-  auto file = out.registry->add_file(kuv_common::FileName::anon(), source);
-  if (!file) {
-    out.err = "cannot register the source: " + file.error().message() + "\n";
-    return out;
-  }
-  out.file_start = (*file)->start_pos();
-  std::vector<kuv_parser::Error> recovered;
-  kuv_parser::TypeScriptFlags flags;
-  flags.decorators = true;
-  auto module =
-      kuv_parser::parse_file_as_module(**file, kuv_parser::Syntax::type_script(flags),
-                                       kuv_ast::EsVersion::latest(), out.comments.get(), recovered);
-  if (!module) {
-    out.err = "the source does not parse: " + module.error().debug() + "\n";
-  } else if (!recovered.empty()) {
-    out.err = "the source does not parse: " + recovered.front().debug() + "\n";
-  } else {
-    out.module = std::move(*module);
-  }
-  return out;
+  return kuv_kotlin_codegen::test::parse_source(source);
 }
 
 // The printed module after `run`, or the parse or print failure.
