@@ -110,8 +110,8 @@ TEST(Json, DeferredWrapsTheChosenNameAsItsOneTypeArgument) {
 }
 
 TEST(Json, ATypedLiteralKeepsItsOwnSpanAndPropertyOrder) {
-  Module m = run("const o = { b: 1, a: 2 } as Box<T>;",
-                 kuv_transforms::Json("KUVJSONObject", true, true));
+  Module m =
+      run("const o = { b: 1, a: 2 } as Box<T>;", kuv_transforms::Json("KUVJSONObject", true, true));
   const auto& lit = std::get<ObjectLit>(init_at(m, 0));
   ASSERT_TRUE(lit.super_class.has_value());
   EXPECT_EQ(lit.super_class->view(), "Box");
@@ -164,9 +164,9 @@ TEST(ClassProperty, ANewPropertyTakesNoFlagsFromItsAccessor) {
 }
 
 TEST(ClassProperty, ALaterAccessorReplacesAnEarlierOneOfItsKind) {
-  Module m = run(
-      "class A { v: number; get v(): number { return 1; } get v(): number { return 2; } }",
-      kuv_transforms::ClassProperty());
+  Module m =
+      run("class A { v: number; get v(): number { return 1; } get v(): number { return 2; } }",
+          kuv_transforms::ClassProperty());
   Class& cls = class_at(m, 0);
   ASSERT_EQ(cls.body.size(), 1u);
   const auto& prop = std::get<ClassProp>(cls.body[0]);
@@ -188,8 +188,9 @@ TEST(Reassigned, TheLocalCopyIsMadeWithEmptySpans) {
 }
 
 TEST(Reassigned, CandidatesOfAConstructorIncludeParameterProperties) {
-  Module m = run("class A { constructor(private a: number, b: number = 1, { d }: T, ...c: number[]) {} }",
-                 kuv_transforms::Reassigned());
+  Module m =
+      run("class A { constructor(private a: number, b: number = 1, { d }: T, ...c: number[]) {} }",
+          kuv_transforms::Reassigned());
   const auto& ctor = std::get<Constructor>(class_at(m, 0).body.at(0));
   std::vector<std::string> names;
   for (const auto& name : kuv_transforms::reassigned::parse_params_constructor(ctor.params)) {
@@ -266,8 +267,8 @@ size_t count_after(const std::string& source, Pass pass) {
 }
 
 TEST(DeepInput, NestedLoopsWithContinuesBecomeNestedWhiles) {
-  const std::string source = repeat("for (let i = 0; i < n; i++) { if (c) continue; ", kDepth) +
-                             repeat("}", kDepth);
+  const std::string source =
+      repeat("for (let i = 0; i < n; i++) { if (c) continue; ", kDepth) + repeat("}", kDepth);
   on_request_stack([&] {
     EXPECT_EQ(count_after<WhileStmt>(source, kuv_transforms::For(true)), kDepth);
     EXPECT_EQ(count_after<WhileStmt>(source, kuv_transforms::For(false)), kDepth);
@@ -290,11 +291,10 @@ TEST(DeepInput, NestedArrowsAndHandlers) {
 }
 
 TEST(DeepInput, NestedLiteralsAndClasses) {
-  const std::string literals = "const o = " + repeat("{ a, b: ", kDepth) + "1" +
-                               repeat("} as T", kDepth) + ";";
-  const std::string classes =
-      repeat("class A { get v(): number { const k = ", kDepth) + "1" +
-      repeat("; return 1; } }", kDepth);
+  const std::string literals =
+      "const o = " + repeat("{ a, b: ", kDepth) + "1" + repeat("} as T", kDepth) + ";";
+  const std::string classes = repeat("class A { get v(): number { const k = ", kDepth) + "1" +
+                              repeat("; return 1; } }", kDepth);
   on_request_stack([&] {
     EXPECT_EQ(count_after<KeyValueProp>(literals, kuv_transforms::Shorthand()), 2 * kDepth);
     EXPECT_EQ(count_after<ClassProp>(classes, kuv_transforms::ClassProperty()), kDepth);
