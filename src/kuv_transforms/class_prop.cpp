@@ -1,0 +1,80 @@
+#include "kuv_transforms/class_prop.hpp"
+
+#include <optional>
+#include <utility>
+
+namespace kuv_transforms {
+namespace class_prop {
+namespace {
+
+// The type a setter gives a property: its single identifier parameter's
+// annotation (which may be absent).
+std::optional<kuv_ast::Box<kuv_ast::TsTypeAnn>> setter_type(const kuv_ast::ClassMethod& setter) {
+  const std::vector<kuv_ast::Param>& params = setter.function->params;
+  if (params.size() != 1) return std::nullopt;
+  const auto* ident = std::get_if<kuv_ast::BindingIdent>(&params.front().pat);
+  if (ident == nullptr) return std::nullopt;
+  return ident->type_ann;
+}
+
+kuv_ast::ClassProp* find_property(std::vector<kuv_ast::ClassMember>& members,
+                                  const kuv_ast::Ident& key) {
+  for (kuv_ast::ClassMember& member : members) {
+    auto* prop = std::get_if<kuv_ast::ClassProp>(&member);
+    if (prop == nullptr) continue;
+    const auto* prop_key = std::get_if<kuv_ast::Ident>(&prop->key);
+    if (prop_key != nullptr && prop_key->sym == key.sym) return prop;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void fold_with_members(bool is_getter, kuv_ast::ClassMethod accessor,
+                       std::vector<kuv_ast::ClassMember>& members) {
+  kuv_ast::ClassProp* found = nullptr;
+  if (const auto* key = std::get_if<kuv_ast::Ident>(&accessor.key)) {
+    found = find_property(members, *key);
+  }
+  if (found != nullptr) {
+    if (is_getter) {
+      found->getter = std::move(accessor);
+    } else {
+      if (!found->type_ann) found->type_ann = setter_type(accessor);
+      found->setter = std::move(accessor);
+    }
+    return;
+  }
+  kuv_ast::ClassProp prop{
+      .span = {},
+      .key = accessor.key,
+      .value = std::nullopt,
+      .type_ann = is_getter ? accessor.function->return_type : setter_type(accessor),
+  };
+  if (is_getter) {
+    prop.getter = std::move(accessor);
+  } else {
+    prop.setter = std::move(accessor);
+  }
+  members.push_back(std::move(prop));
+}
+
+}  // namespace class_prop
+
+void ClassProperty::visit_mut_class_members(std::vector<kuv_ast::ClassMember>& members) {
+  std::vector<kuv_ast::ClassMember> rebuilt;
+  rebuilt.reserve(members.size());
+  for (kuv_ast::ClassMember& member : members) {
+    auto* method = std::get_if<kuv_ast::ClassMethod>(&member);
+    if (method != nullptr && method->kind != kuv_ast::MethodKind::Method) {
+      const bool is_getter = method->kind == kuv_ast::MethodKind::Getter;
+      class_prop::fold_with_members(is_getter, std::move(*method), rebuilt);
+    } else {
+      rebuilt.push_back(std::move(member));
+    }
+  }
+  members = std::move(rebuilt);
+  kuv_visit::visit_mut_class_members(*this, members);
+}
+
+}  // namespace kuv_transforms

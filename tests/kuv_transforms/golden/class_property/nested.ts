@@ -1,0 +1,9 @@
+class Outer {
+  make() {
+    const made = class Inner {
+      get n(): number {
+        return 1;
+      }
+    };
+  }
+}

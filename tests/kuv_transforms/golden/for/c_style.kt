@@ -1,0 +1,20 @@
+run {
+    var i = 0;
+    while(i < n){
+        f(i);
+        i++;
+    }
+}
+while(true){
+    g();
+}
+run {
+    i = 0;
+    while(i < 3){
+        h(i);
+    }
+}
+while(i < 3){
+    k();
+    i++;
+}

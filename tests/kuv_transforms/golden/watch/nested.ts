@@ -1,0 +1,4 @@
+this.$watch('outer', (v: string) => {
+  this.$watch('inner', (w: number) => {
+  });
+});
