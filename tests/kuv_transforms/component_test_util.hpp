@@ -100,6 +100,32 @@ inline std::string transform_and_print(std::string_view source, const TargetRun&
   return transform_and_print(source, loader_settings(source, run.target), run);
 }
 
+// The members of the generated class as printed, one level of indentation
+// removed: what follows the class head, without the Kotlin constructor and
+// the closing brace. Failures as transform_and_print.
+inline std::string members_text(std::string_view source, const TargetRun& run) {
+  const std::string printed = transform_and_print(source, run);
+  const size_t head = printed.starts_with("open class ") ? 0 : printed.find("\nopen class ");
+  if (head == std::string::npos) return printed;
+  std::string out;
+  size_t start = printed.find('\n', head + 1) + 1;
+  while (start < printed.size()) {
+    size_t end = printed.find('\n', start);
+    if (end == std::string::npos) end = printed.size() - 1;
+    const std::string_view line = std::string_view(printed).substr(start, end + 1 - start);
+    start = end + 1;
+    if (line.starts_with("    constructor(") || line == "}\n") continue;
+    out += line.starts_with("    ") ? line.substr(4) : line;
+  }
+  return out;
+}
+
+// One table row: a component's script and what a run gives for it.
+struct Row {
+  std::string_view source;
+  std::string_view expected;
+};
+
 // A golden suite in golden/<group>/: each `.ts` case (a component's script)
 // is transformed for every target run with the loader's settings for its
 // text; a run's printed module goes to `<case><ext>`, its failure to
