@@ -20,12 +20,11 @@ const kuv_ast::Ident* console_object(const kuv_ast::CallExpr& call) {
 }  // namespace
 
 std::optional<uint32_t> Console::line_of(kuv_common::BytePosition pos) const {
-  if (pos.value == 0) return std::nullopt;
-  if (file_ && file_->contains(pos)) return file_->line_of_offset(file_->offset_of(pos)) + 1;
-  if (source_registry_) {
-    if (auto location = source_registry_->lookup(pos)) return location->line_number();
-  }
-  return std::nullopt;
+  if (pos.value == 0 || !source_registry_) return std::nullopt;
+  const std::optional<kuv_common::SourceLocation> location = source_registry_->lookup(pos);
+  // A line of another file would be reported under this file's name.
+  if (!location || location->file != file_) return std::nullopt;
+  return location->line_number();
 }
 
 void Console::visit_mut_call_expr(kuv_ast::CallExpr& call) {

@@ -6,10 +6,10 @@
 //
 // Calls are matched by shape alone: a plain (non-computed) member call on an
 // identifier named "console", whatever its binding. Calls nested anywhere
-// are reached, type syntax is not entered. Lines are looked up in the
-// module's file entry, and through the registry for a position of another
-// of its files; a call whose `console` has no source position (made by a
-// pass) has no line to report and is left alone.
+// are reached, type syntax is not entered. Lines are looked up through the
+// registry; a call whose `console` has no position in the module's own file
+// (one made by a pass, or moved in from another module) has no line that
+// the location could name and is left alone.
 #pragma once
 
 #include <memory>
@@ -39,7 +39,8 @@ class Console : public kuv_visit::VisitMutSkipTypeEntries<Console> {
   const std::string& file_name() const { return file_name_; }
 
  private:
-  // The one-based line of a position; none when no file holds it.
+  // The one-based line of a position of the module's file; none for any
+  // other position.
   std::optional<uint32_t> line_of(kuv_common::BytePosition pos) const;
 
   std::string file_name_;
