@@ -15,6 +15,9 @@ using kuv_ast::TargetLanguage;
 using kuv_transforms::ComponentSettings;
 
 KUV_COMPONENT_GOLDEN_SUITE(ComponentGolden, component_suite("component", {kotlin_run(), ios_run()}))
+// Whole `.vue` files, read as the bundle road reads them.
+KUV_COMPONENT_GOLDEN_SUITE(ComponentVueGolden,
+                           component_suite("component_vue", {kotlin_run(), ios_run()}, ".vue"))
 
 ComponentSettings kotlin_settings(std::string default_name = std::string(kPluginId)) {
   return ComponentSettings{.base_class = "KUVComponent",

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,6 +23,7 @@
 #include "golden_runner.hpp"
 #include "kuv_ast/ast.hpp"
 #include "kuv_ast/target_language.hpp"
+#include "kuv_preprocessor/preprocessor.hpp"
 #include "kuv_transforms/component_v1.hpp"
 #include "kuv_visit/combinators.hpp"
 #include "print_util.hpp"
@@ -126,21 +128,34 @@ struct Row {
   std::string_view expected;
 };
 
-// A golden suite in golden/<group>/: each `.ts` case (a component's script)
-// is transformed for every target run with the loader's settings for its
+// A component file as the target's compiler reads it: through the
+// preprocessor with the target's platform defined and, for a `.vue` file,
+// its script block alone (template lines that mention a slot kept as
+// comments), line for line.
+inline std::string preprocess(std::string_view text, bool vue, kuv_ast::TargetLanguage target) {
+  kuv_preprocessor::Defines defines{
+      {"APP", ""}, {target == kuv_ast::TargetLanguage::Swift ? "APP-IOS" : "APP-ANDROID", ""}};
+  std::istringstream in{std::string(text)};
+  auto out = kuv_preprocessor::process_buf(in, "component", std::move(defines), vue);
+  return out ? *out : "preprocessor error: " + out.error().to_string();
+}
+
+// A golden suite in golden/<group>/: each case (a component's script, or a
+// whole component file with `input_ext` ".vue") is preprocessed and
+// transformed for every target run with the loader's settings for its
 // text; a run's printed module goes to `<case><ext>`, its failure to
 // `<case><err_ext>` (such cases are named fail_*).
-inline kuv_test::golden::Suite component_suite(std::string_view group,
-                                               std::vector<TargetRun> runs) {
+inline kuv_test::golden::Suite component_suite(std::string_view group, std::vector<TargetRun> runs,
+                                               std::string input_ext = ".ts") {
   std::vector<kuv_test::golden::Kind> kinds;
   for (const TargetRun& r : runs) {
     kinds.push_back(kuv_test::golden::text_kind(r.ext));
     kinds.push_back(kuv_test::golden::text_kind(r.err_ext));
   }
-  auto run = [runs](const kuv_test::golden::Case& c) {
+  auto run = [runs, vue = input_ext == ".vue"](const kuv_test::golden::Case& c) {
     kuv_test::golden::Outputs out;
     for (const TargetRun& r : runs) {
-      std::string text = transform_and_print(c.input, r);
+      std::string text = transform_and_print(preprocess(c.input, vue, r.target), r);
       if (text.starts_with("error: ")) {
         out[r.err_ext] = text.substr(std::string_view("error: ").size());
       } else {
@@ -159,7 +174,7 @@ inline kuv_test::golden::Suite component_suite(std::string_view group,
       .dir = std::filesystem::path(KUV_TEST_DIR) / "golden" / group,
       .kinds = std::move(kinds),
       .run = std::move(run),
-      .input_ext = ".ts",
+      .input_ext = std::move(input_ext),
       .names = {},
       .negative = std::move(negative),
   };
