@@ -66,14 +66,17 @@ kuv::Result<std::optional<kuv_common::InternedStr>> find_component_name(
   return std::nullopt;
 }
 
-// "<UpperCamel(name)>Component", when that is an identifier.
-kuv::Result<kuv_ast::Ident> class_ident(std::string_view name) {
+// "<UpperCamel(name)>Component", when that is an identifier. `is_default`:
+// the name is the configured default, the options having none.
+kuv::Result<kuv_ast::Ident> class_ident(std::string_view name, bool is_default) {
   auto camel = to_upper_camel_case(name);
   if (!camel) return std::unexpected(std::move(camel.error()));
   std::string class_name = std::move(*camel) + "Component";
   if (!kuv_ast::verify_symbol(class_name)) {
-    return kuv::fail("invalid component name \"" + std::string(name) + "\": its class name \"" +
-                     class_name + "\" is not an identifier");
+    return kuv::fail(
+        "invalid component name \"" + std::string(name) + "\"" +
+        (is_default ? " (the default name: the options give no string \"name\")" : "") +
+        ": its class name \"" + class_name + "\" is not an identifier");
   }
   return build::ident(class_name);
 }
@@ -191,7 +194,8 @@ kuv::Result<ComponentClass> create_component_class(const ComponentSettings& sett
 
   auto name = find_component_name(options);
   if (!name) return std::unexpected(std::move(name.error()));
-  auto ident = class_ident(*name ? (*name)->view() : std::string_view(settings.default_name));
+  auto ident =
+      *name ? class_ident((*name)->view(), false) : class_ident(settings.default_name, true);
   if (!ident) return std::unexpected(std::move(ident.error()));
 
   auto view_type = find_view_type(options);

@@ -87,8 +87,8 @@ TEST(ComponentClass, NameIsTheFirstStringNameElseTheDefault) {
   }
   EXPECT_EQ(class_name("export default {};", kotlin_settings("")), "Component");
   EXPECT_EQ(class_name("export default {};", kotlin_settings("my.plugin")),
-            "error: invalid component name \"my.plugin\": its class name \"My.pluginComponent\" "
-            "is not an identifier");
+            "error: invalid component name \"my.plugin\" (the default name: the options give no "
+            "string \"name\"): its class name \"My.pluginComponent\" is not an identifier");
 }
 
 TEST(ComponentClass, BaseClassIsTheContainerForAFileWithASlot) {
