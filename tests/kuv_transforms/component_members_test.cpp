@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "component_test_util.hpp"
+#include "kuv_transforms/component_props.hpp"
 
 namespace kuv_transforms_test {
 namespace {
@@ -138,10 +139,34 @@ TEST(ComponentMembers, PropsNeedATypeIdentifier) {
       ios_run(),
       {
           {"export default { props: { shown: { type: Boolean }, size: { type: Number },\n"
-           "  'title-color': { type: String, default: 'red' } } };",
+           "  'color': { type: String, default: 'red' } } };",
            "open var shown: Boolean = false;\nopen var size: Number?;\n"
-           "open var title-color: String = \"red\";\n"},
+           "open var color: String = \"red\";\n"},
       });
+}
+
+// The field keeps the prop's name as written; the setter's name is made of
+// its words.
+TEST(ComponentMembers, PropNamesAndSetterNames) {
+  const std::string source = "export default { props: { 'title-color': { type: String } } };";
+  auto props = [&](const kuv_ast::Module& module) {
+    const auto& decl =
+        std::get<kuv_ast::ExportDefaultExpr>(std::get<kuv_ast::ModuleDecl>(module.body.at(0)));
+    const auto& options = std::get<kuv_ast::ObjectLit>(*decl.expr);
+    const auto& entry = std::get<kuv_ast::KeyValueProp>(
+        *std::get<kuv_ast::Box<kuv_ast::Prop>>(options.props.at(0)));
+    return std::get<kuv_ast::ObjectLit>(*entry.value).props;
+  };
+  Parsed parsed = kuv_kotlin_codegen::test::parse_source(source);
+  ASSERT_TRUE(parsed.module);
+  auto made = kuv_transforms::component::create_component_props(props(*parsed.module), true);
+  ASSERT_TRUE(made);
+  ASSERT_EQ(made->fields.size(), 1u);
+  ASSERT_EQ(made->setters.size(), 1u);
+  const auto& field = std::get<kuv_ast::ClassProp>(made->fields[0]);
+  EXPECT_EQ(std::get<kuv_ast::Ident>(field.key).sym.view(), "title-color");
+  const auto& setter = std::get<kuv_ast::ClassMethod>(made->setters[0]);
+  EXPECT_EQ(std::get<kuv_ast::Ident>(setter.key).sym.view(), "componentSetTitleColor");
 }
 
 TEST(ComponentMembers, WatchHandlers) {
