@@ -169,7 +169,7 @@ kuv::Result<std::vector<ClassMember>> create_component_class_members(
 kuv_ast::Function create_function(const kuv_ast::Function& function, bool annotate) {
   kuv_ast::Function copy = function;
   if (annotate && std::none_of(copy.decorators.begin(), copy.decorators.end(), is_js_method_call)) {
-    // The method runs on the UI thread exactly when it is not async.
+    // `uiThread` carries the async flag: true for an async method, false otherwise.
     kuv_ast::PatOrExpr ui_thread(
         build::boxed(kuv_ast::Pat(kuv_ast::BindingIdent::from(build::ident("uiThread")))));
     copy.decorators.push_back(build::call_decorator(
