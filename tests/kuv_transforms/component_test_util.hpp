@@ -4,7 +4,7 @@
 //
 // Each target is one `TargetRun`: the transform's target setting, how the
 // result is printed and the extensions of its expected files. The iOS tree
-// prints through the Kotlin printer for now (".ios.kt"); once a Swift
+// prints through the Kotlin printer for now (".swift.kt"); once a Swift
 // printer exists, the iOS run prints with it into ".swift" files, and a
 // run's `after` takes the passes of that target's chain.
 #pragma once
@@ -79,8 +79,8 @@ inline TargetRun kotlin_run() {
 
 inline TargetRun ios_run() {
   return TargetRun{.target = kuv_ast::TargetLanguage::Swift,
-                   .ext = ".ios.kt",
-                   .err_ext = ".ios.err",
+                   .ext = ".swift.kt",
+                   .err_ext = ".swift.err",
                    .after = {},
                    .print = print_kotlin};
 }
