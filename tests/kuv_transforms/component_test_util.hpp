@@ -3,10 +3,11 @@
 // it for a target, and show the result printed.
 //
 // Each target is one `TargetRun`: the transform's target setting, how the
-// result is printed and the extensions of its expected files. The iOS tree
-// prints through the Kotlin printer for now (".swift.kt"); once a Swift
-// printer exists, the iOS run prints with it into ".swift" files, and a
-// run's `after` takes the passes of that target's chain.
+// result is printed and the extensions of its expected files. The tree made
+// for iOS prints through the Kotlin printer (".swift.kt"), which shows its
+// shape exactly; a Swift printing of the same fixtures is one more run
+// (target Swift, the Swift printer, ".swift" files) in a suite's list, and
+// a run's `after` takes the passes of that target's chain.
 #pragma once
 
 #include <gtest/gtest.h>
