@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,16 @@
 
 #include "golden_runner.hpp"
 #include "kuv_ast/ast.hpp"
+#include "kuv_transforms/component_v1_dollar_wrapper.hpp"
+#include "kuv_transforms/component_v1_import.hpp"
+#include "kuv_transforms/exports.hpp"
+#include "kuv_transforms/import.hpp"
+#include "kuv_transforms/nullable.hpp"
+#include "kuv_transforms/operators.hpp"
+#include "kuv_transforms/sort.hpp"
+#include "kuv_transforms/ts_enum.hpp"
+#include "kuv_transforms/typealias.hpp"
+#include "kuv_transforms/types.hpp"
 #include "kuv_visit/combinators.hpp"
 #include "print_util.hpp"
 #include "stack_thread.hpp"
@@ -103,6 +114,48 @@ inline void expect_rows(const PassRun& run, const std::vector<Row>& rows) {
   for (const Row& row : rows) {
     EXPECT_EQ(run_and_print(row.source, run), row.printed) << "source: " << row.source;
   }
+}
+
+// The settings the two chains give these passes.
+struct ChainOptions {
+  std::vector<std::string> imports;
+  bool exports = false;
+  bool is_plugin = false;
+};
+
+inline std::vector<kuv_common::InternedStr> interned(const std::vector<std::string>& texts) {
+  std::vector<kuv_common::InternedStr> out;
+  for (const std::string& t : texts) out.emplace_back(t);
+  return out;
+}
+
+// These passes in the order of the Kotlin chain, the others' slots left out.
+inline PassRun kotlin_order(ChainOptions o) {
+  return [o](kuv_ast::Module& m) {
+    auto chain = kuv_visit::chain_mut(
+        kuv_visit::optional_pass_mut(o.exports, kuv_transforms::Exports()),
+        kuv_transforms::ComponentV1Import(), kuv_transforms::Import(interned(o.imports)),
+        kuv_transforms::Sort(),
+        kuv_visit::optional_pass_mut(
+            o.is_plugin, kuv_transforms::TypeAlias("KUVCallback", "KUVJSONObject", true)),
+        kuv_transforms::Types(std::map<std::string, std::string>{{"Array", "MutableList"}}),
+        kuv_transforms::Enum(), kuv_transforms::Operator(), kuv_transforms::Nullable());
+    return run_on_module(chain, m);
+  };
+}
+
+// These passes in the order of the Swift chain, the others' slots left out.
+inline PassRun swift_order(ChainOptions o) {
+  return [o](kuv_ast::Module& m) {
+    auto chain = kuv_visit::chain_mut(
+        kuv_transforms::Import(interned(o.imports)),
+        kuv_transforms::ComponentV1DollarWrapper("__$"),
+        kuv_visit::optional_pass_mut(o.is_plugin,
+                                     kuv_transforms::TypeAlias("KUVCallback", "NSObject", false)),
+        kuv_visit::optional_pass_mut(o.exports, kuv_transforms::Exports()),
+        kuv_transforms::Operator(), kuv_transforms::Nullable());
+    return run_on_module(chain, m);
+  };
 }
 
 }  // namespace kuv_transforms_test
