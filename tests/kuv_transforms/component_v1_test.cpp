@@ -54,36 +54,27 @@ TEST(ComponentV1Import, OnlyUsesOutsideTypesCount) {
   }
 }
 
+// The golden cases show the eight imports in full.
 TEST(ComponentV1Import, AppendsTheImportsEvenWhenTheModuleHasThem) {
   Parsed parsed = kuv_kotlin_codegen::test::parse_source(
       "import KUVComponent from 'io.brenlo.kuv.component.KUVComponent';\n"
       "class A extends KUVComponent {}");
   ASSERT_TRUE(parsed.module);
   ASSERT_FALSE(component_import()(*parsed.module));
-  // The module's own two items, then the eight in table order.
-  const std::vector<std::pair<std::string, std::string>> expected = {
-      {"KUVComponent", "io.brenlo.kuv.component.KUVComponent"},
-      {"JSMethod", "com.corvane.vane.annotation.JSMethod"},
-      {"VNComponentProp", "com.corvane.vane.ui.component.VNComponentProp"},
-      {"ZelvoSDKInstance", "io.brenlo.feature.quorva.ZelvoSDKInstance"},
-      {"AbsComponentData", "io.brenlo.feature.quorva.ui.action.AbsComponentData"},
-      {"AbsVContainer", "io.brenlo.feature.quorva.ui.component.AbsVContainer"},
-      {"KUVComponent", "io.brenlo.kuv.component.KUVComponent"},
-      {"KUVContainer", "io.brenlo.kuv.component.KUVContainer"},
-      {"KUVSize", "io.brenlo.kuv.component.KUVSize"},
-  };
   const auto& body = parsed.module->body;
   ASSERT_EQ(body.size(), 10u);
-  std::vector<std::pair<std::string, std::string>> imports;
-  for (size_t i = 0; i < body.size(); ++i) {
-    if (i == 1) continue;  // the class
+  auto local_name = [&](size_t i) {
     const auto& decl =
         std::get<kuv_ast::ImportDecl>(std::get<kuv_ast::ModuleDecl>(body[i].base()).base());
-    ASSERT_EQ(decl.specifiers.size(), 1u);
-    const auto& spec = std::get<kuv_ast::ImportDefaultSpecifier>(decl.specifiers[0].base());
-    imports.emplace_back(spec.local.sym.str(), decl.src->value.str());
-  }
-  EXPECT_EQ(imports, expected);
+    return std::get<kuv_ast::ImportDefaultSpecifier>(decl.specifiers.at(0).base()).local.sym.str();
+  };
+  // The module's own import and class stay in front; the component's own
+  // import of the base class comes again.
+  EXPECT_EQ(local_name(0), "KUVComponent");
+  EXPECT_TRUE(std::holds_alternative<kuv_ast::Stmt>(body[1].base()));
+  EXPECT_EQ(local_name(2), "JSMethod");
+  EXPECT_EQ(local_name(7), "KUVComponent");
+  EXPECT_EQ(local_name(9), "KUVSize");
 }
 
 TEST(ComponentV1DollarWrapper, PrefixesWholeNamesThatStartWithDollar) {

@@ -75,13 +75,18 @@ struct Setting {
   PassRun run;
 };
 
-inline kuv_test::golden::Suite pass_suite(std::string_view group, std::vector<Setting> settings) {
+// The settings of a case, by its name.
+using SettingsFor = std::function<std::vector<Setting>(const std::string& case_name)>;
+
+inline kuv_test::golden::Suite pass_suite(std::string_view group,
+                                          const std::vector<std::string>& exts,
+                                          SettingsFor settings_for) {
   std::vector<kuv_test::golden::Kind> kinds;
-  for (const Setting& s : settings) kinds.push_back(kuv_test::golden::text_kind(s.ext));
+  for (const std::string& ext : exts) kinds.push_back(kuv_test::golden::text_kind(ext));
   kinds.push_back(kuv_test::golden::text_kind(".err"));
-  auto run = [settings](const kuv_test::golden::Case& c) {
+  auto run = [settings_for = std::move(settings_for)](const kuv_test::golden::Case& c) {
     kuv_test::golden::Outputs out;
-    for (const Setting& s : settings) {
+    for (const Setting& s : settings_for(c.name)) {
       std::string text;
       // As a request's work does, on a request-sized stack.
       kuv_test::run_with_stack(kuv_test::kRequestStack,
@@ -102,6 +107,14 @@ inline kuv_test::golden::Suite pass_suite(std::string_view group, std::vector<Se
       .names = {},
       .negative = kuv_test::golden::negative_with(".err"),
   };
+}
+
+// The same settings for every case.
+inline kuv_test::golden::Suite pass_suite(std::string_view group, std::vector<Setting> settings) {
+  std::vector<std::string> exts;
+  for (const Setting& s : settings) exts.push_back(s.ext);
+  return pass_suite(group, exts,
+                    [settings = std::move(settings)](const std::string&) { return settings; });
 }
 
 // One table row: source and what the pass leaves, printed.

@@ -23,26 +23,11 @@ ChainOptions options_for(const std::string& name) {
 }
 
 const kuv_test::golden::Suite& order_suite() {
-  static const kuv_test::golden::Suite suite = [] {
-    kuv_test::golden::Suite s = pass_suite("pass_order", {{".kt", {}}, {".swift.kt", {}}});
-    s.run = [](const kuv_test::golden::Case& c) {
-      kuv_test::golden::Outputs out;
-      const ChainOptions o = options_for(c.name);
-      for (const auto& [ext, run] :
-           {std::pair{".kt", kotlin_order(o)}, {".swift.kt", swift_order(o)}}) {
-        std::string text;
-        kuv_test::run_with_stack(kuv_test::kRequestStack,
-                                 [&] { text = run_and_print(c.input, run); });
-        if (text.starts_with("error: ")) {
-          out[".err"] += text;
-        } else {
-          out[ext] = std::move(text);
-        }
-      }
-      return out;
-    };
-    return s;
-  }();
+  static const kuv_test::golden::Suite suite =
+      pass_suite("pass_order", {".kt", ".swift.kt"}, [](const std::string& name) {
+        const ChainOptions o = options_for(name);
+        return std::vector<Setting>{{".kt", kotlin_order(o)}, {".swift.kt", swift_order(o)}};
+      });
   return suite;
 }
 
