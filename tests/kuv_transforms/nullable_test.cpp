@@ -60,6 +60,8 @@ TEST(Nullable, RewritesTwoMemberUnionsWithNullOnly) {
       {"interface I { a: string | null }", "Nullable "},
       {"type T = { a: Foo | null };", "Nullable Foo "},
       {"class C { a: Foo | null = null; }", "Nullable Foo "},
+      {"interface M { [k: string]: Foo | null }", "Nullable Foo "},
+      {"class D { [k: string]: Foo | null; }", "Nullable Foo "},
       {"const v = x as (y: Foo | null) => void;", "Nullable Foo "},
   };
   for (const Case& c : cases) EXPECT_EQ(refs_after(c.source), c.refs) << c.source;
