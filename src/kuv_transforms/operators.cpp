@@ -103,6 +103,7 @@ bool has_effects(const kuv_ast::Expr& e) {
 
 void Operator::visit_mut_module(kuv_ast::Module& module) {
   module_ = &module;
+  names_.reset();  // a pass object may serve more than one module
   kuv_visit::visit_mut_module(*this, module);
   module_ = nullptr;
 }

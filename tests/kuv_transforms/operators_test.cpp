@@ -73,6 +73,20 @@ TEST(Operator, ImpureTargetPartsOfAStatementAreEvaluatedOnce) {
       });
 }
 
+TEST(Operator, OnePassObjectOverTwoModulesChecksNamesAgainstEach) {
+  kuv_transforms::Operator pass;
+  std::string printed;
+  for (const char* source : {"o.f().x |= 1;", "let _obj1 = 0; o.f().x |= 1;"}) {
+    Parsed parsed = kuv_kotlin_codegen::test::parse_source(source);
+    ASSERT_TRUE(parsed.module);
+    ASSERT_FALSE(run_on_module(pass, *parsed.module));
+    printed += kuv_kotlin_codegen::test::print_parsed(parsed).kt;
+  }
+  EXPECT_EQ(printed,
+            "val _obj = o.f();\n_obj.x = _obj.x or 1;\n"
+            "var _obj1 = 0;\nval _obj = o.f();\n_obj.x = _obj.x or 1;\n");
+}
+
 TEST(Operator, ATemporaryInASingleStatementSlotStaysInItsBranch) {
   const std::string out = run_and_print("if (c) o.f().x |= 1; else n |= 2;", operators());
   EXPECT_NE(out.find("val _obj = o.f()"), std::string::npos) << out;
