@@ -9,8 +9,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "kuv_ast/es_version.hpp"
+#include "kuv_common/source_registry.hpp"
 #include "kuv_common/utf8.hpp"
+#include "kuv_parser/parse.hpp"
 
 namespace kuv_kotlin_codegen {
 namespace {
