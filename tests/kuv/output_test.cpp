@@ -1,12 +1,11 @@
 #include "kuv/output.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+
+#include "scratch_dir.hpp"
 
 namespace {
 
@@ -135,26 +134,7 @@ TEST(KuvSourceMapConfig, NamesSourcesAndContent) {
   EXPECT_EQ(config.name_for_bytepos(kuv_common::BytePosition(8)), std::nullopt);
 }
 
-class EmitOutput : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("kuv_emit_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  static std::string read(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  fs::path dir;
-};
+using EmitOutput = kuv_test::ScratchDir;
 
 TEST_F(EmitOutput, CreatesDirectoriesAndWritesCodeAndMap) {
   const std::string code = (dir / "out/pages/index.kt").string();

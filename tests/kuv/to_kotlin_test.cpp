@@ -7,22 +7,17 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "golden_runner.hpp"
 #include "kuv/compiler.hpp"
 #include "kuv/util/diagnostics.hpp"
+#include "scratch_dir.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using kuv_test::read_text;
 
 void write(const fs::path& path, std::string_view text) {
   fs::create_directories(path.parent_path());
@@ -61,16 +56,8 @@ kuv::Result<kuv::KuvResult> compile(kuv::KotlinOptions options) {
       });
 }
 
-class ToKotlin : public ::testing::Test {
+class ToKotlin : public kuv_test::ScratchDir {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("kuv_to_kotlin_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   // Options for `<dir>/src/<name>` into `<dir>/out` (and maps into `<dir>/map`).
   kuv::KotlinOptions options_for(std::string_view name, bool map = false) {
     kuv::KotlinOptions options;
@@ -81,8 +68,6 @@ class ToKotlin : public ::testing::Test {
     if (map) options.output.source_map = (dir / "map").string();
     return options;
   }
-
-  fs::path dir;
 };
 
 TEST_F(ToKotlin, WritesTheFileUnderItsRelativePathAndAnswersItsName) {
@@ -95,7 +80,7 @@ TEST_F(ToKotlin, WritesTheFileUnderItsRelativePathAndAnswersItsName) {
   EXPECT_EQ(files_under(dir / "out"), std::vector<std::string>{"pages/index.kt"});
   EXPECT_EQ(files_under(dir / "map"), std::vector<std::string>{"pages/index.kt.map"});
   // The package line, and one counter for blocks and labelled statements.
-  EXPECT_EQ(read(dir / "out/pages/index.kt"),
+  EXPECT_EQ(read_text(dir / "out/pages/index.kt"),
             "package a.b;\n"
             "val runBlock1 = run {\n    a();\n}\n"
             "val runBlock2 = outer: while(x){}\n"
@@ -104,13 +89,14 @@ TEST_F(ToKotlin, WritesTheFileUnderItsRelativePathAndAnswersItsName) {
   // The next file starts counting again; no package, no package line.
   write(dir / "src/second.kuv", "{ c(); }\n");
   ASSERT_TRUE(compile(options_for("second.kuv")));
-  EXPECT_EQ(read(dir / "out/second.kt"), "val runBlock1 = run {\n    c();\n}\n");
+  EXPECT_EQ(read_text(dir / "out/second.kt"), "val runBlock1 = run {\n    c();\n}\n");
 }
 
 TEST_F(ToKotlin, OnlyModuleItemsGetRunBlockPrefixes) {
   write(dir / "src/a.kuv", "function f(): void { { g(); } l: while (x) {} }\n");
   ASSERT_TRUE(compile(options_for("a.kuv")));
-  EXPECT_EQ(read(dir / "out/a.kt").find("runBlock"), std::string::npos) << read(dir / "out/a.kt");
+  EXPECT_EQ(read_text(dir / "out/a.kt").find("runBlock"), std::string::npos)
+      << read_text(dir / "out/a.kt");
 }
 
 TEST_F(ToKotlin, TheMapNamesItsSourceAsGivenAndItsIdentifiers) {
@@ -122,7 +108,7 @@ TEST_F(ToKotlin, TheMapNamesItsSourceAsGivenAndItsIdentifiers) {
   options.input.root = fs::relative(dir / "src").string();
   options.output.inline_sources_content = true;
   ASSERT_TRUE(compile(options));
-  const std::string map = read(dir / "map/a.kt.map");
+  const std::string map = read_text(dir / "map/a.kt.map");
   EXPECT_TRUE(map.starts_with("{\"version\":3,\"sources\":[\"" + relative +
                               "\"],\"sourcesContent\":[\"let total = price * count;\\n\"],"
                               "\"names\":[\"total\",\"price\",\"count\"],\"mappings\":\""))
@@ -130,17 +116,17 @@ TEST_F(ToKotlin, TheMapNamesItsSourceAsGivenAndItsIdentifiers) {
 
   options.output.inline_sources_content = false;
   ASSERT_TRUE(compile(options));
-  EXPECT_EQ(read(dir / "map/a.kt.map").find("sourcesContent"), std::string::npos);
+  EXPECT_EQ(read_text(dir / "map/a.kt.map").find("sourcesContent"), std::string::npos);
 }
 
 TEST_F(ToKotlin, WithoutAMapNothingButTheCodeIsWritten) {
   write(dir / "src/a.kuv", "let total = price * count;\n");
   auto without = options_for("a.kuv");
   ASSERT_TRUE(compile(without));
-  const std::string plain = read(dir / "out/a.kt");
+  const std::string plain = read_text(dir / "out/a.kt");
   ASSERT_TRUE(compile(options_for("a.kuv", true)));
   // The same code either way.
-  EXPECT_EQ(read(dir / "out/a.kt"), plain);
+  EXPECT_EQ(read_text(dir / "out/a.kt"), plain);
   EXPECT_EQ(files_under(dir), (std::vector<std::string>{"map/a.kt.map", "out/a.kt", "src/a.kuv"}));
 }
 
@@ -188,7 +174,7 @@ TEST_F(ToKotlin, TheFileIsPreprocessedForAndroid) {
   write(dir / "src/a.kuv",
         "// #ifdef APP-IOS\nios();\n// #endif\n// #ifdef APP-ANDROID\nandroid();\n// #endif\n");
   ASSERT_TRUE(compile(options_for("a.kuv")));
-  EXPECT_EQ(read(dir / "out/a.kt"), "android();\n");
+  EXPECT_EQ(read_text(dir / "out/a.kt"), "android();\n");
 }
 
 TEST_F(ToKotlin, HygieneGlobalsAreRestoredOnEveryPath) {
@@ -228,8 +214,8 @@ kuv_test::golden::Outputs compile_case(const kuv_test::golden::Case& c) {
     outputs[".err"] = result.error().render() + "\n";
     if (fs::exists(out)) outputs[".err"] += "(files were written)\n";
   } else {
-    outputs[".kt"] = read(out / "kt" / (c.name + ".kt"));
-    if (with_map) outputs[".map"] = read(out / "map" / (c.name + ".kt.map")) + "\n";
+    outputs[".kt"] = read_text(out / "kt" / (c.name + ".kt"));
+    if (with_map) outputs[".map"] = read_text(out / "map" / (c.name + ".kt.map")) + "\n";
   }
   fs::remove_all(out);
   return outputs;

@@ -8,7 +8,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { test, after } = require('node:test');
 const { SourceMapConsumer } = require('source-map');
-const { addonPath } = require('./helpers');
+const { addonPath, rejection } = require('./helpers');
 
 const kuv = require(addonPath);
 const plain = (text) => text.replace(/\u001b\[[0-9;]*m/g, '');
@@ -40,15 +40,6 @@ function filesUnder(dir) {
   return fs.readdirSync(dir, { recursive: true })
     .filter((name) => fs.statSync(path.join(dir, name)).isFile())
     .sort();
-}
-
-async function rejection(promise) {
-  try {
-    await promise;
-  } catch (error) {
-    return error;
-  }
-  assert.fail('the promise resolved');
 }
 
 // The output place of the `nth` occurrence of `word` in `text` as a
