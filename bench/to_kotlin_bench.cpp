@@ -2,16 +2,16 @@
 // Kotlin pass chain, print (positions recorded), and the source map (names
 // collected, map built). Files are not written: that cost is the disk's.
 //
-// Reports MB/s of source text over the four steps, the share of each step
-// in milliseconds per file, and `chain_print_vs_parse`: the time of the
+// Reports MB/s of source text over the four steps, each step's CPU time in
+// milliseconds per file, and `chain_print_vs_parse`: the time of the
 // chain plus the print divided by the time of the parse of the same input
 // (at most 1 means compiling costs no more than parsing).
 //
 // Inputs: one generated module of the given size in KiB (16 KiB stands for
 // a typical source file, 4 MiB for a large one).
 #include <benchmark/benchmark.h>
+#include <time.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -23,11 +23,17 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The steps are timed in the thread's CPU time: on a busy machine a step
+// that loses the processor for a while would otherwise be charged for it.
+struct Clock {
+  static double now() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+  }
+};
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(double start) { return Clock::now() - start; }
 
 kuv_kotlin_transforms::KotlinTransformOptions chain_options() {
   kuv_kotlin_transforms::KotlinTransformOptions options;

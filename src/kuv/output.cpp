@@ -173,9 +173,9 @@ std::string KuvSourceMapConfig::file_name_to_source(const kuv_common::FileName& 
 
 std::optional<std::string> KuvSourceMapConfig::name_for_bytepos(
     kuv_common::BytePosition pos) const {
-  auto found = names.find(pos);
-  if (found == names.end()) return std::nullopt;
-  return found->second.str();
+  auto name = names.find(pos);
+  if (!name) return std::nullopt;
+  return name->str();
 }
 
 Result<KuvResult> emit_output(std::string_view result_name, const TransformOutput& output,

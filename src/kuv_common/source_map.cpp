@@ -76,9 +76,14 @@ kuv::Result<std::string> build_source_map(const SourceRegistry& registry,
     if (auto name = config.name_for_bytepos(p.pos)) m.name = names.index_of(std::move(*name));
     mappings.push_back(m);
   }
-  std::stable_sort(mappings.begin(), mappings.end(), [](const Mapping& a, const Mapping& b) {
+  auto output_order = [](const Mapping& a, const Mapping& b) {
     return a.gen_line != b.gen_line ? a.gen_line < b.gen_line : a.gen_column < b.gen_column;
-  });
+  };
+  // A writer records positions as it goes, so they nearly always arrive in
+  // output order already; sorting is then a check.
+  if (!std::is_sorted(mappings.begin(), mappings.end(), output_order)) {
+    std::stable_sort(mappings.begin(), mappings.end(), output_order);
+  }
 
   std::string out = "{\"version\":3,\"sources\":[";
   for (size_t i = 0; i < sources.texts().size(); ++i) {

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "kuv_ast/ast.hpp"
 #include "kuv_common/interned_str.hpp"
@@ -15,13 +17,38 @@
 
 namespace kuv_transforms {
 
-struct BytePositionHash {
-  size_t operator()(kuv_common::BytePosition pos) const noexcept { return pos.value; }
-};
+// Start position of an identifier's span -> its name. Entries are appended
+// in walk order and sorted once (`seal`); where several share a position,
+// the one appended last holds it. A module has about one identifier in six
+// bytes of source and a map asks once per mapping, so the table is a flat
+// sorted array (not a node per entry), and a lookup first tries the place
+// of the previous one: a map asks mostly in increasing position order.
+class IdentNames {
+ public:
+  void insert(kuv_common::BytePosition pos, kuv_common::InternedStr name) {
+    entries_.push_back({pos.value, name});
+    sealed_ = false;
+  }
+  // Sorts by position, keeping the last entry of each position. Lookups
+  // need a sealed table.
+  void seal();
 
-// Start position of an identifier's span -> its name.
-using IdentNames =
-    std::unordered_map<kuv_common::BytePosition, kuv_common::InternedStr, BytePositionHash>;
+  // The name recorded at exactly `pos`. Not for concurrent use: it keeps
+  // the place of the previous lookup.
+  std::optional<kuv_common::InternedStr> find(kuv_common::BytePosition pos) const;
+
+  size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  // Every entry in position order (sealed tables only).
+  const std::vector<std::pair<uint32_t, kuv_common::InternedStr>>& entries() const {
+    return entries_;
+  }
+
+ private:
+  std::vector<std::pair<uint32_t, kuv_common::InternedStr>> entries_;
+  bool sealed_ = true;
+  mutable size_t hint_ = 0;
+};
 
 // Records every identifier the walk meets outside type syntax: bindings,
 // references, property and member names written as identifiers, labels, JSX
@@ -35,16 +62,10 @@ class IdentCollector : public kuv_visit::VisitSkipAllTypes<IdentCollector> {
  public:
   IdentNames names;
 
-  // A later identifier at the same position replaces the earlier one.
-  void visit_ident(const kuv_ast::Ident& ident) {
-    names.insert_or_assign(ident.span.lo, ident.sym);
-  }
+  void visit_ident(const kuv_ast::Ident& ident) { names.insert(ident.span.lo, ident.sym); }
 
-  // Walks every item of the module.
+  // Walks every item of the module, then seals the table.
   void collect(const kuv_ast::Module& module);
-
-  // The name recorded at exactly `pos`, if any.
-  std::optional<kuv_common::InternedStr> name_at(kuv_common::BytePosition pos) const;
 };
 
 // A fresh collector's table after walking `module`.

@@ -129,7 +129,8 @@ TEST(KuvSourceMapConfig, NamesSourcesAndContent) {
   config.inline_sources = true;
   EXPECT_TRUE(config.inline_sources_content(real));
   EXPECT_EQ(config.name_for_bytepos(kuv_common::BytePosition(7)), std::nullopt);
-  config.names.emplace(kuv_common::BytePosition(7), kuv_common::InternedStr("price"));
+  config.names.insert(kuv_common::BytePosition(7), kuv_common::InternedStr("price"));
+  config.names.seal();
   EXPECT_EQ(config.name_for_bytepos(kuv_common::BytePosition(7)), "price");
   EXPECT_EQ(config.name_for_bytepos(kuv_common::BytePosition(8)), std::nullopt);
 }

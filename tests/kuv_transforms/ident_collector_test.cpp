@@ -33,11 +33,10 @@ kuv_ast::Module parse(std::string_view text) {
 // The table as "offset:name" entries in offset order (offsets from the
 // start of the text), so a case reads like the source it was made from.
 std::vector<std::string> table(const kuv_transforms::IdentNames& names) {
-  std::vector<std::pair<uint32_t, std::string>> entries;
-  for (const auto& [pos, name] : names) entries.emplace_back(pos.value - kStart, name.str());
-  std::sort(entries.begin(), entries.end());
   std::vector<std::string> out;
-  for (const auto& [offset, name] : entries) out.push_back(std::to_string(offset) + ":" + name);
+  for (const auto& [pos, name] : names.entries()) {
+    out.push_back(std::to_string(pos - kStart) + ":" + name.str());
+  }
   return out;
 }
 
@@ -88,16 +87,29 @@ TEST(IdentCollector, TheLastIdentifierAtAPositionWins) {
   kuv_transforms::IdentCollector collector;
   collector.collect(module);
   ASSERT_EQ(collector.names.size(), 1u);
-  EXPECT_EQ(collector.name_at(BytePosition(0)), kuv_common::InternedStr("third"));
-  EXPECT_EQ(collector.name_at(BytePosition(1)), std::nullopt);
+  EXPECT_EQ(collector.names.find(BytePosition(0)), kuv_common::InternedStr("third"));
+  EXPECT_EQ(collector.names.find(BytePosition(1)), std::nullopt);
 }
 
-TEST(IdentCollector, LooksUpOnlyExactPositions) {
-  kuv_transforms::IdentCollector collector;
-  collector.collect(parse("let price = 1;"));
-  EXPECT_EQ(collector.name_at(BytePosition(kStart + 4)), kuv_common::InternedStr("price"));
-  EXPECT_EQ(collector.name_at(BytePosition(kStart + 5)), std::nullopt);
-  EXPECT_EQ(collector.name_at(BytePosition(kStart + 3)), std::nullopt);
+// A map asks in any order; every answer is the one for exactly that position.
+TEST(IdentNames, LooksUpExactPositionsInAnyOrder) {
+  kuv_transforms::IdentNames names;
+  for (uint32_t pos : {40u, 10u, 30u, 20u, 10u}) {
+    names.insert(BytePosition(pos), kuv_common::InternedStr("n" + std::to_string(pos)));
+  }
+  names.insert(BytePosition(30), kuv_common::InternedStr("later"));
+  names.seal();
+  EXPECT_EQ(names.size(), 4u);
+  const std::pair<uint32_t, std::optional<std::string>> asks[] = {
+      {10, "n10"}, {11, {}}, {20, "n20"},   {30, "later"}, {40, "n40"},
+      {41, {}},    {0, {}},  {25, {}},      {40, "n40"},   {10, "n10"},
+      {9, {}},     {31, {}}, {30, "later"}, {20, "n20"},   {21, {}},
+  };
+  for (const auto& [pos, want] : asks) {
+    auto got = names.find(BytePosition(pos));
+    EXPECT_EQ(got ? std::optional<std::string>(got->str()) : std::nullopt, want) << pos;
+  }
+  EXPECT_EQ(kuv_transforms::IdentNames().find(BytePosition(1)), std::nullopt);
 }
 
 }  // namespace
