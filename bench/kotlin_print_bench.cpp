@@ -13,45 +13,13 @@
 #include <vector>
 
 #include "bench_support.hpp"
+#include "dialect_input.hpp"
 #include "kuv_common/comment_store.hpp"
 #include "kuv_common/source_registry.hpp"
 #include "kuv_kotlin_codegen/emitter.hpp"
 #include "kuv_parser/parse.hpp"
 
 namespace {
-
-void append_chunk(std::string& out, size_t n) {
-  const std::string k = std::to_string(n % 97);
-  out += "// chunk " + k + "\n";
-  out += "const limit" + k + ": number = 10;\n";
-  out += "let total" + k + " = 0, name" + k + " = \"caf\u00e9 $" + k + "\";\n";
-  out += "function sum" + k + "(items: number[], scale: number = 2): number {\n";
-  out += "  let acc = 0;\n";
-  out += "  for (const item of items) {\n";
-  out += "    if (item > limit" + k + ") { acc += item * scale; }\n";
-  out += "    else if (item < 0) continue;\n";
-  out += "    else acc = acc - (item << 2 | 1);\n";
-  out += "  }\n";
-  out += "  return acc;\n";
-  out += "}\n";
-  out += "class Box" + k + " {\n";
-  out += "  value: string = `v${total" + k + "} of ${name" + k + "}`;\n";
-  out += "  constructor(public size: number) {}\n";
-  out += "  grow(by: number): void { this.size = this.size + by; }\n";
-  out += "}\n";
-  out += "const point" + k + " = { x: 1, y: [1, 2, 3], label: 'p' + " + k + " };\n";
-  out += "while (queue.length > 0) { const next = queue.pop(); visit(next, (a) => a + 1); }\n";
-  out += "switch (kind" + k + ") {\n  case 1: handleOne(); break;\n  default: fallback();\n}\n";
-  out += "try { risky" + k + "(); } catch (e) { report(e); } finally { cleanup(); }\n";
-}
-
-std::string make_input(size_t target_bytes) {
-  std::string out;
-  out.reserve(target_bytes + 4096);
-  size_t n = 0;
-  while (out.size() < target_bytes) append_chunk(out, n++);
-  return out;
-}
 
 struct Input {
   std::shared_ptr<kuv_common::SourceRegistry> registry = kuv_common::SourceRegistry::create();
@@ -61,7 +29,7 @@ struct Input {
 
 Input load(size_t mib) {
   Input in;
-  const std::string text = make_input(mib << 20);
+  const std::string text = kuv_bench::make_dialect_input(mib << 20);
   in.bytes = text.size();
   in.file = *in.registry->add_file(kuv_common::FileName::anon(), text);
   return in;
