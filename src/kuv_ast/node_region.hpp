@@ -74,11 +74,21 @@ inline void* region_allocate(size_t size) {
   return region_refill(size);
 }
 
+// A node in the region the thread is still filling is counted off the
+// thread's private count; if it is the latest one, its space is taken back
+// (temporaries and abandoned attempts are often released right after they
+// were made).
 inline void region_release(void* p, size_t size) noexcept {
-  KUV_REGION_POISON(p, (size + 15) & ~size_t{15});
-  (void)size;
+  size = (size + 15) & ~size_t{15};
+  KUV_REGION_POISON(p, size);
   auto* region =
       reinterpret_cast<RegionHeader*>(reinterpret_cast<uintptr_t>(p) & ~(kRegionSize - 1));
+  RegionCursor& c = tl_region;
+  if (region == c.region) {
+    --c.allocated;
+    if (static_cast<char*>(p) + size == c.next) c.next = static_cast<char*>(p);
+    return;
+  }
   if (region->live.fetch_sub(1, std::memory_order_acq_rel) == 1) region_free(region);
 }
 
