@@ -1,8 +1,12 @@
 #include "kuv_ast/node_region.hpp"
 
+#include "kuv_ast/node_region_stats.hpp"
+
 namespace kuv_ast::detail {
 
 namespace {
+
+std::atomic<int64_t> g_regions_in_use{0};
 
 // Well above any number of nodes a region can hold.
 constexpr int64_t kOpenBias = int64_t{1} << 40;
@@ -16,6 +20,8 @@ void retire(RegionCursor& c) noexcept {
   c.region = nullptr;
   c.next = c.end = nullptr;
   c.allocated = 0;
+  // The released slots belong to this region; it may go back to the heap.
+  for (FreeSlot*& slot : c.free) slot = nullptr;
   if (region->live.fetch_sub(fold, std::memory_order_acq_rel) == fold) region_free(region);
 }
 
@@ -56,7 +62,10 @@ void hook_thread_exit() noexcept {
 
 }  // namespace
 
+int64_t regions_in_use() noexcept { return g_regions_in_use.load(std::memory_order_relaxed); }
+
 void region_free(RegionHeader* region) noexcept {
+  g_regions_in_use.fetch_sub(1, std::memory_order_relaxed);
   KUV_REGION_UNPOISON(region, kRegionSize);
   region->~RegionHeader();
   void* raw = region;
@@ -77,6 +86,7 @@ void* region_refill(size_t size) {
   SpareRegions& spare = tl_spare;
   void* raw = spare.size > 0 ? spare.items[--spare.size]
                              : ::operator new (kRegionSize, std::align_val_t{kRegionSize});
+  g_regions_in_use.fetch_add(1, std::memory_order_relaxed);
   KUV_REGION_UNPOISON(raw, sizeof(RegionHeader));
   auto* region = ::new (raw) RegionHeader{kOpenBias};
   char* begin = static_cast<char*>(raw) + sizeof(RegionHeader);

@@ -4,8 +4,17 @@
 // node's address, regions being aligned to their size), and a region goes
 // back to the heap when its last node is released after its thread has moved
 // on. Parsing builds a tree as one long run of allocations, so a tree sits in
-// a few regions of its own and a discarded speculative attempt costs only its
-// bytes until the region empties; no allocator call is made per node.
+// a few regions of its own; no allocator call is made per node.
+//
+// Space is reused while its region is still being filled: a node released
+// there goes on the thread's free list of its size (the latest one simply
+// moves the cursor back), and the next node of that size takes it. Parsing
+// releases about as many bytes as it keeps (placeholders, discarded attempts,
+// temporaries moved into a new box), nearly all soon after they were made;
+// without this reuse that space stayed until whole regions emptied, and one
+// parse of a 4 MiB file peaked at almost twice the heap's figure. The free
+// lists hold only slots of the filling region and are dropped with it, so a
+// retired region's count stays exact.
 //
 // A region's count is kept in one atomic word that starts at a large bias:
 // the filling thread counts its allocations privately and folds them in when
@@ -40,14 +49,26 @@ struct alignas(16) RegionHeader {
   std::atomic<int64_t> live;
 };
 
-// The region the thread is filling. Trivially destructible, so it stays
-// usable while thread-local objects are being destroyed.
+// Slots are multiples of 8 bytes: nodes are 8-byte aligned, and the commonest
+// node, an expression of 136 bytes, would waste 8 of them at 16.
+inline constexpr size_t kRegionGrain = 8;
+inline constexpr size_t kSizeClasses = kRegionMaxNode / kRegionGrain;
+
+// A released slot of the filling region, waiting for a node of its size.
+struct FreeSlot {
+  FreeSlot* next;
+};
+
+// The region the thread is filling and its released slots, one list per
+// size. Trivially destructible, so it stays usable while thread-local
+// objects are being destroyed.
 struct RegionCursor {
   char* next;
   char* end;
   RegionHeader* region;
   int64_t allocated;
   bool exiting;
+  FreeSlot* free[kSizeClasses];
 };
 
 inline thread_local constinit RegionCursor tl_region{};
@@ -58,12 +79,21 @@ void* region_refill(size_t size);
 void region_free(RegionHeader* region) noexcept;
 
 template <class T>
-inline constexpr bool kInRegion = sizeof(T) <= kRegionMaxNode &&
-                                  alignof(T) <= alignof(RegionHeader);
+inline constexpr bool kInRegion = sizeof(T) <= kRegionMaxNode && alignof(T) <= kRegionGrain;
+
+inline size_t region_round(size_t size) { return (size + kRegionGrain - 1) & ~(kRegionGrain - 1); }
 
 inline void* region_allocate(size_t size) {
-  size = (size + 15) & ~size_t{15};
+  size = region_round(size);
   RegionCursor& c = tl_region;
+  FreeSlot*& slot = c.free[size / kRegionGrain - 1];
+  if (slot != nullptr) {
+    void* p = slot;
+    KUV_REGION_UNPOISON(p, size);
+    slot = slot->next;
+    ++c.allocated;
+    return p;
+  }
   if (static_cast<size_t>(c.end - c.next) >= size) {
     void* p = c.next;
     c.next += size;
@@ -75,20 +105,26 @@ inline void* region_allocate(size_t size) {
 }
 
 // A node in the region the thread is still filling is counted off the
-// thread's private count; if it is the latest one, its space is taken back
-// (temporaries and abandoned attempts are often released right after they
-// were made).
+// thread's private count and its slot is kept for reuse: the latest one by
+// moving the cursor back, any other on the free list of its size.
 inline void region_release(void* p, size_t size) noexcept {
-  size = (size + 15) & ~size_t{15};
-  KUV_REGION_POISON(p, size);
+  size = region_round(size);
   auto* region =
       reinterpret_cast<RegionHeader*>(reinterpret_cast<uintptr_t>(p) & ~(kRegionSize - 1));
   RegionCursor& c = tl_region;
   if (region == c.region) {
     --c.allocated;
-    if (static_cast<char*>(p) + size == c.next) c.next = static_cast<char*>(p);
+    if (static_cast<char*>(p) + size == c.next) {
+      c.next = static_cast<char*>(p);
+    } else {
+      FreeSlot*& slot = c.free[size / kRegionGrain - 1];
+      static_cast<FreeSlot*>(p)->next = slot;
+      slot = static_cast<FreeSlot*>(p);
+    }
+    KUV_REGION_POISON(p, size);
     return;
   }
+  KUV_REGION_POISON(p, size);
   if (region->live.fetch_sub(1, std::memory_order_acq_rel) == 1) region_free(region);
 }
 

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "kuv_ast/node_region_stats.hpp"
 #include "tree_test_util.hpp"
 
 namespace kuv_ast {
@@ -27,7 +28,9 @@ std::vector<Box<Expr>> numbered_boxes(uint32_t count, uint32_t offset) {
   return boxes;
 }
 
-double value_of(const Box<Expr>& box) { return std::get<Number>(std::get<Lit>(box->base()).base()).value; }
+double value_of(const Box<Expr>& box) {
+  return std::get<Number>(std::get<Lit>(box->base()).base()).value;
+}
 
 TEST(NodeRegion, SurvivorsKeepTheirValuesWhileNeighboursAreReleasedAndReplaced) {
   std::vector<Box<Expr>> boxes = numbered_boxes(kCount, 0);
@@ -41,6 +44,34 @@ TEST(NodeRegion, SurvivorsKeepTheirValuesWhileNeighboursAreReleasedAndReplaced) 
     EXPECT_EQ(value_of(survivors[k]), static_cast<double>(k * 997)) << "survivor " << k;
   for (uint32_t i = 0; i < kCount; i += 1231)
     EXPECT_EQ(value_of(fresh[i]), static_cast<double>(i + 1000000)) << "fresh " << i;
+}
+
+// Parsing releases about as many nodes as it keeps, most of them soon after
+// they were made and not as the latest allocation. Their space must be reused
+// while the region is still filling: otherwise a tree built among temporaries
+// holds twice its regions (and a parse's peak memory doubles).
+TEST(NodeRegion, SpaceReleasedWhileItsRegionFillsIsReusedByLaterNodes) {
+  std::thread t([] {
+    const int64_t before = detail::regions_in_use();
+    std::vector<Box<Expr>> kept = numbered_boxes(kCount, 0);
+    const int64_t alone = detail::regions_in_use() - before;
+    ASSERT_GT(alone, 10) << "the count must span many regions for the comparison to mean anything";
+    kept.clear();
+    kept.shrink_to_fit();
+    EXPECT_LE(detail::regions_in_use() - before, 1) << "emptied regions go back";
+
+    kept.reserve(kCount);
+    for (uint32_t i = 0; i < kCount; ++i) {
+      // Each temporary dies after a later node was made, so its slot is not
+      // the latest one; a discarded copy of a small subtree does the same.
+      Box<Expr> temporary = bx(num(i, 0, 1));
+      kept.push_back(bx(num(i, i, i + 1)));
+      Box<Expr> copy = kept.back();
+    }
+    EXPECT_LE(detail::regions_in_use() - before, alone + 1);
+    for (uint32_t i = 0; i < kCount; i += 997) EXPECT_EQ(value_of(kept[i]), i);
+  });
+  t.join();
 }
 
 TEST(NodeRegion, TreesOutliveTheThreadThatBuiltThemAndAreReleasedElsewhere) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "kuv_common/source_registry.hpp"
 #include "kuv_common/utf8.hpp"
 
 namespace kuv_kotlin_codegen {
