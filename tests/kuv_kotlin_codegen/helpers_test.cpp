@@ -12,6 +12,7 @@
 
 #include "kuv_common/source_registry.hpp"
 #include "kuv_common/utf8.hpp"
+#include "kuv_parser/parse.hpp"
 
 namespace kuv_kotlin_codegen {
 namespace {
