@@ -3,6 +3,15 @@
 // swap. A box is never empty except after it has been moved from; a
 // moved-from box may only be assigned to or destroyed.
 //
+// Children live in per-thread node regions rather than one heap block each:
+// a box's child is bump-allocated from the region its thread is filling, and
+// releasing it runs its destructor and only counts it off its region; a
+// region's memory goes back to the heap once every node in it is gone and its
+// thread has moved on to another region. A tree therefore keeps alive exactly
+// the regions it holds nodes from, wherever its boxes are moved, copied or
+// destroyed (on any thread), and nothing at a call site depends on where a
+// node lives.
+//
 // Destruction never recurses once per level of a chain of boxes: a box
 // destroyed while another box's child is being destroyed hands its pointer to
 // a per-thread work list that the outermost destruction drains, so a
@@ -10,7 +19,10 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 #include <utility>
+
+#include "kuv_ast/node_region.hpp"
 
 namespace kuv_ast {
 
@@ -79,7 +91,7 @@ inline thread_local constinit DropState tl_drop{};
 
 template <class T>
 void delete_as(void* p) noexcept {
-  delete static_cast<T*>(p);
+  destroy_node(static_cast<T*>(p));
 }
 
 template <class T>
@@ -90,7 +102,7 @@ void drop_boxed(T* p) noexcept {
     return;
   }
   st.draining = true;
-  delete p;
+  destroy_node(p);
   while (!st.pending.empty()) {
     DropEntry e = st.pending.pop();
     e.drop(e.ptr);
@@ -107,9 +119,10 @@ class Box {
   using element_type = T;
 
   // A default box holds a default-constructed child (a placeholder).
-  Box() : ptr_(new T()) {}
-  explicit Box(T value) : ptr_(new T(std::move(value))) {}
-  Box(const Box& other) : ptr_(other.ptr_ != nullptr ? new T(*other.ptr_) : nullptr) {}
+  Box() : ptr_(detail::new_node<T>()) {}
+  explicit Box(T value) : ptr_(detail::new_node<T>(std::move(value))) {}
+  Box(const Box& other)
+      : ptr_(other.ptr_ != nullptr ? detail::new_node<T>(*other.ptr_) : nullptr) {}
   Box(Box&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
   Box& operator=(const Box& other) {
     if (this != &other) {
@@ -130,7 +143,7 @@ class Box {
     if (ptr_ != nullptr) {
       *ptr_ = std::move(value);
     } else {
-      ptr_ = new T(std::move(value));
+      ptr_ = detail::new_node<T>(std::move(value));
     }
     return *this;
   }
@@ -140,7 +153,7 @@ class Box {
 
   template <class... Args>
   static Box make(Args&&... args) {
-    return Box(FromPtr{}, new T(std::forward<Args>(args)...));
+    return Box(FromPtr{}, detail::new_node<T>(std::forward<Args>(args)...));
   }
 
   T& operator*() { return *ptr_; }

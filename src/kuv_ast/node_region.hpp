@@ -1,0 +1,156 @@
+// Node regions: where the tree's boxed nodes live. Each thread fills one
+// region at a time by bumping a cursor; a node is released by running its
+// destructor and counting it off the region that holds it (found from the
+// node's address, regions being aligned to their size), and a region goes
+// back to the heap when its last node is released after its thread has moved
+// on. Parsing builds a tree as one long run of allocations, so a tree sits in
+// a few regions of its own; no allocator call is made per node.
+//
+// Space is reused while its region is still being filled: a node released
+// there goes on the thread's free list of its size (the latest one simply
+// moves the cursor back), and the next node of that size takes it. Parsing
+// releases about as many bytes as it keeps (placeholders, discarded attempts,
+// temporaries moved into a new box), nearly all soon after they were made;
+// without this reuse that space stayed until whole regions emptied, and one
+// parse of a 4 MiB file peaked at almost twice the heap's figure. The free
+// lists hold only slots of the filling region and are dropped with it, so a
+// retired region's count stays exact.
+//
+// A region's count is kept in one atomic word that starts at a large bias:
+// the filling thread counts its allocations privately and folds them in when
+// it retires the region, so allocation is never atomic and a node may be
+// released by any thread.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define KUV_REGION_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define KUV_REGION_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define KUV_REGION_POISON(p, n) ((void)(p), (void)(n))
+#define KUV_REGION_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace kuv_ast::detail {
+
+inline constexpr size_t kRegionSize = size_t{64} * 1024;
+// Larger nodes are rare and would waste a region's tail: they come from the
+// heap, chosen by type, so releasing one needs no test.
+inline constexpr size_t kRegionMaxNode = 1024;
+
+struct alignas(16) RegionHeader {
+  std::atomic<int64_t> live;
+};
+
+// Slots are multiples of 8 bytes: nodes are 8-byte aligned, and the commonest
+// node, an expression of 136 bytes, would waste 8 of them at 16.
+inline constexpr size_t kRegionGrain = 8;
+inline constexpr size_t kSizeClasses = kRegionMaxNode / kRegionGrain;
+
+// A released slot of the filling region, waiting for a node of its size.
+struct FreeSlot {
+  FreeSlot* next;
+};
+
+// The region the thread is filling and its released slots, one list per
+// size. Trivially destructible, so it stays usable while thread-local
+// objects are being destroyed.
+struct RegionCursor {
+  char* next;
+  char* end;
+  RegionHeader* region;
+  int64_t allocated;
+  bool exiting;
+  FreeSlot* free[kSizeClasses];
+};
+
+inline thread_local constinit RegionCursor tl_region{};
+
+// Retires the thread's region and opens a new one, then allocates `size`
+// bytes from it.
+void* region_refill(size_t size);
+void region_free(RegionHeader* region) noexcept;
+
+template <class T>
+inline constexpr bool kInRegion = sizeof(T) <= kRegionMaxNode && alignof(T) <= kRegionGrain;
+
+inline size_t region_round(size_t size) { return (size + kRegionGrain - 1) & ~(kRegionGrain - 1); }
+
+inline void* region_allocate(size_t size) {
+  size = region_round(size);
+  RegionCursor& c = tl_region;
+  FreeSlot*& slot = c.free[size / kRegionGrain - 1];
+  if (slot != nullptr) {
+    void* p = slot;
+    KUV_REGION_UNPOISON(p, size);
+    slot = slot->next;
+    ++c.allocated;
+    return p;
+  }
+  if (static_cast<size_t>(c.end - c.next) >= size) {
+    void* p = c.next;
+    c.next += size;
+    ++c.allocated;
+    KUV_REGION_UNPOISON(p, size);
+    return p;
+  }
+  return region_refill(size);
+}
+
+// A node in the region the thread is still filling is counted off the
+// thread's private count and its slot is kept for reuse: the latest one by
+// moving the cursor back, any other on the free list of its size.
+inline void region_release(void* p, size_t size) noexcept {
+  size = region_round(size);
+  auto* region =
+      reinterpret_cast<RegionHeader*>(reinterpret_cast<uintptr_t>(p) & ~(kRegionSize - 1));
+  RegionCursor& c = tl_region;
+  if (region == c.region) {
+    --c.allocated;
+    if (static_cast<char*>(p) + size == c.next) {
+      c.next = static_cast<char*>(p);
+    } else {
+      FreeSlot*& slot = c.free[size / kRegionGrain - 1];
+      static_cast<FreeSlot*>(p)->next = slot;
+      slot = static_cast<FreeSlot*>(p);
+    }
+    KUV_REGION_POISON(p, size);
+    return;
+  }
+  KUV_REGION_POISON(p, size);
+  if (region->live.fetch_sub(1, std::memory_order_acq_rel) == 1) region_free(region);
+}
+
+template <class T, class... Args>
+T* new_node(Args&&... args) {
+  if constexpr (kInRegion<T>) {
+    void* p = region_allocate(sizeof(T));
+    try {
+      return ::new (p) T(std::forward<Args>(args)...);
+    } catch (...) {
+      region_release(p, sizeof(T));
+      throw;
+    }
+  } else {
+    return new T(std::forward<Args>(args)...);
+  }
+}
+
+template <class T>
+void destroy_node(T* p) noexcept {
+  if constexpr (kInRegion<T>) {
+    p->~T();
+    region_release(p, sizeof(T));
+  } else {
+    delete p;
+  }
+}
+
+}  // namespace kuv_ast::detail

@@ -1,0 +1,13 @@
+// Figures about the node regions (node_region.hpp) for tests and
+// measurements; nothing in the tree's operation depends on them.
+#pragma once
+
+#include <cstdint>
+
+namespace kuv_ast::detail {
+
+// Regions taken from the heap or a spare list and not yet given back: those
+// being filled and those still holding a node. Spare regions are not counted.
+int64_t regions_in_use() noexcept;
+
+}  // namespace kuv_ast::detail

@@ -1,0 +1,118 @@
+// Boxed nodes live in per-thread regions: a node must stay valid as long as
+// its box, whichever thread made it, moved it or releases it, and a region
+// must not be reused while any node in it is alive. The sanitizer build turns
+// a premature release into a report; the value checks catch reuse of live
+// memory in any build.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kuv_ast/node_region_stats.hpp"
+#include "tree_test_util.hpp"
+
+namespace kuv_ast {
+namespace {
+
+using namespace kuv_ast::test;
+
+// Enough boxes to fill many regions.
+constexpr uint32_t kCount = 20000;
+
+std::vector<Box<Expr>> numbered_boxes(uint32_t count, uint32_t offset) {
+  std::vector<Box<Expr>> boxes;
+  boxes.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) boxes.push_back(bx(num(i + offset, i, i + 1)));
+  return boxes;
+}
+
+double value_of(const Box<Expr>& box) {
+  return std::get<Number>(std::get<Lit>(box->base()).base()).value;
+}
+
+TEST(NodeRegion, SurvivorsKeepTheirValuesWhileNeighboursAreReleasedAndReplaced) {
+  std::vector<Box<Expr>> boxes = numbered_boxes(kCount, 0);
+  std::vector<Box<Expr>> survivors;
+  for (uint32_t i = 0; i < kCount; i += 997) survivors.push_back(std::move(boxes[i]));
+  boxes.clear();
+  // New nodes may reuse every region emptied above, but not the ones that
+  // still hold a survivor.
+  std::vector<Box<Expr>> fresh = numbered_boxes(kCount, 1000000);
+  for (size_t k = 0; k < survivors.size(); ++k)
+    EXPECT_EQ(value_of(survivors[k]), static_cast<double>(k * 997)) << "survivor " << k;
+  for (uint32_t i = 0; i < kCount; i += 1231)
+    EXPECT_EQ(value_of(fresh[i]), static_cast<double>(i + 1000000)) << "fresh " << i;
+}
+
+// Parsing releases about as many nodes as it keeps, most of them soon after
+// they were made and not as the latest allocation. Their space must be reused
+// while the region is still filling: otherwise a tree built among temporaries
+// holds twice its regions (and a parse's peak memory doubles).
+TEST(NodeRegion, SpaceReleasedWhileItsRegionFillsIsReusedByLaterNodes) {
+  std::thread t([] {
+    const int64_t before = detail::regions_in_use();
+    std::vector<Box<Expr>> kept = numbered_boxes(kCount, 0);
+    const int64_t alone = detail::regions_in_use() - before;
+    ASSERT_GT(alone, 10) << "the count must span many regions for the comparison to mean anything";
+    kept.clear();
+    kept.shrink_to_fit();
+    EXPECT_LE(detail::regions_in_use() - before, 1) << "emptied regions go back";
+
+    kept.reserve(kCount);
+    for (uint32_t i = 0; i < kCount; ++i) {
+      // Each temporary dies after a later node was made, so its slot is not
+      // the latest one; a discarded copy of a small subtree does the same.
+      Box<Expr> temporary = bx(num(i, 0, 1));
+      kept.push_back(bx(num(i, i, i + 1)));
+      Box<Expr> copy = kept.back();
+    }
+    EXPECT_LE(detail::regions_in_use() - before, alone + 1);
+    for (uint32_t i = 0; i < kCount; i += 997) EXPECT_EQ(value_of(kept[i]), i);
+  });
+  t.join();
+}
+
+TEST(NodeRegion, TreesOutliveTheThreadThatBuiltThemAndAreReleasedElsewhere) {
+  std::vector<Box<Expr>> built;
+  Expr chain(id("a", 0, 1));
+  std::thread maker([&] {
+    built = numbered_boxes(kCount, 7);
+    for (uint32_t i = 1; i <= 1000; ++i) {
+      chain = Expr(BinExpr{.span = sp(0, 4 * i + 1),
+                           .op = BinaryOp::Add,
+                           .left = bx(std::move(chain)),
+                           .right = ident_expr("a", 4 * i, 4 * i + 1)});
+    }
+  });
+  maker.join();
+  // The maker's thread is gone; its regions are not.
+  const Expr copy = chain;
+  EXPECT_TRUE(copy == chain);
+  for (uint32_t i = 0; i < kCount; i += 613) EXPECT_EQ(value_of(built[i]), i + 7.0);
+
+  // Half released by another thread, half here; a box moved between trees
+  // made on different threads keeps its node.
+  std::vector<Box<Expr>> moved_out;
+  for (uint32_t i = 0; i < kCount; i += 2) moved_out.push_back(std::move(built[i]));
+  std::thread releaser([&] { built.clear(); });
+  releaser.join();
+  for (size_t k = 0; k < moved_out.size(); k += 509) EXPECT_EQ(value_of(moved_out[k]), 2 * k + 7.0);
+}
+
+struct Refuses {
+  explicit Refuses(int) { throw std::runtime_error("refused"); }
+};
+
+TEST(NodeRegion, AConstructorThatThrowsLeavesNoNodeBehind) {
+  // Under the leak checker a slot still counted would keep its region alive
+  // past the thread's end and be reported.
+  std::thread t([] {
+    for (int i = 0; i < 3; ++i) EXPECT_THROW(Box<Refuses>::make(i), std::runtime_error);
+  });
+  t.join();
+}
+
+}  // namespace
+}  // namespace kuv_ast
