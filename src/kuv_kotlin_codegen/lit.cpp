@@ -10,29 +10,6 @@ namespace kuv_kotlin_codegen {
 
 namespace {
 
-// A number in plain decimal notation, never with an exponent: the fewest
-// digits that read back to the same double.
-std::string plain_decimal(double value) {
-  if (std::isnan(value)) return "NaN";
-  const kuv_common::ShortestDigits d = kuv_common::shortest_digits(value);
-  std::string out;
-  if (d.negative) out += '-';
-  const std::string_view digits(d.digits, d.count);
-  if (d.point <= 0) {
-    out += "0.";
-    out.append(static_cast<size_t>(-d.point), '0');
-    out += digits;
-  } else if (static_cast<size_t>(d.point) >= digits.size()) {
-    out += digits;
-    out.append(static_cast<size_t>(d.point) - digits.size(), '0');
-  } else {
-    out += digits.substr(0, static_cast<size_t>(d.point));
-    out += '.';
-    out += digits.substr(static_cast<size_t>(d.point));
-  }
-  return out;
-}
-
 std::string without_underscores(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -124,7 +101,7 @@ Res Emitter::emit_number(const kuv_ast::Number& num) {
     }
     return writer->write_str_lit(num.span, raw);
   }
-  return writer->write_str_lit(num.span, plain_decimal(num.value));
+  return writer->write_str_lit(num.span, kuv_utils::codegen::plain_decimal(num.value));
 }
 
 Res Emitter::emit_big_int(const kuv_ast::BigInt& num) {

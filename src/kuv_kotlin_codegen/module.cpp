@@ -1,6 +1,5 @@
 #include <string>
 
-#include "kuv_common/white_space.hpp"
 #include "kuv_kotlin_codegen/emitter.hpp"
 
 // The emitter's core: construction, the list printer and the top-level
@@ -28,9 +27,6 @@ Emitter::Emitter(Config config, std::shared_ptr<kuv_common::SourceRegistry> sour
 namespace {
 
 constexpr uint32_t kLines = ListFormat::MultiLine | ListFormat::PreserveLines;
-
-// Positions from this value up are reserved and have no source text.
-constexpr uint32_t kReservedPositions = 0xFFFEFFFF;
 
 }  // namespace
 
@@ -86,14 +82,8 @@ Res Emitter::list_after_element(SourceSpan elem, ListFormat format) {
 Res Emitter::list_close(SourceSpan parent, ListFormat format) {
   if (format.intersects(ListFormat::CommaSeparated)) {
     bool comma = format.intersects(ListFormat::AlwaysTrailingComma);
-    if (!comma && format.intersects(ListFormat::TrailingCommaIfPresent) && !parent.is_dummy() &&
-        parent.lo.value < kReservedPositions && source_registry) {
-      const auto text = source_registry->span_to_snippet(parent);
-      if (text && text->size() > 2) {
-        const std::string_view inner = kuv_common::trim_white_space(
-            text->substr(0, text->size() - 1), kuv_common::WhiteSpace::Unicode);
-        comma = inner.ends_with(',');
-      }
+    if (!comma && format.intersects(ListFormat::TrailingCommaIfPresent)) {
+      comma = kuv_utils::codegen::source_has_trailing_comma(source_registry.get(), parent);
     }
     if (comma && !(config.minify && format.intersects(ListFormat::DropTrailingCommaWhenMinified))) {
       KUV_KT_TRY(punct(","));

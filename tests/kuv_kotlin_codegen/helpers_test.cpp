@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "kuv_common/utf8.hpp"
+#include "kuv_parser/parse.hpp"
 
 namespace kuv_kotlin_codegen {
 namespace {
