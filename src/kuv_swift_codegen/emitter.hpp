@@ -241,7 +241,8 @@ class Emitter {
   // ---- identifiers and literals (lit.cpp) ----
   // A declared name or bare reference: a Swift keyword goes in backticks.
   Res emit_ident(const kuv_ast::Ident& ident);
-  // A name after "." (Swift takes keywords there as they are).
+  // A name after "." or an attribute's name (Swift takes keywords there as
+  // they are).
   Res emit_member_ident(const kuv_ast::Ident& ident);
   Res emit_lit(const kuv_ast::Lit& lit);
   Res emit_str_lit(const kuv_ast::Str& str);

@@ -110,7 +110,13 @@ Res Emitter::emit_decorator(const kuv_ast::Decorator& decorator) {
   KUV_SW_TRY(punct("@"));
   const bool object_arg = has_object_lit_first_arg(*decorator.expr);
   if (object_arg) decorator_object_arg = true;
-  KUV_SW_TRY(emit_expr(*decorator.expr));
+  // An attribute's name is no reference: a keyword stays as it is.
+  if (const auto* name = std::get_if<kuv_ast::Ident>(&*decorator.expr)) {
+    KUV_SW_TRY(emit_member_ident(*name));
+    if (comments) KUV_SW_TRY(emit_trailing_comments_of_pos(name->span.hi, true));
+  } else {
+    KUV_SW_TRY(emit_expr(*decorator.expr));
+  }
   if (object_arg) decorator_object_arg = false;
   KUV_SW_TRY(writer->write_line());
   return srcmap(decorator.span.hi);

@@ -77,11 +77,8 @@ Res Emitter::emit_str_lit(const kuv_ast::Str& str) {
   KUV_SW_TRY(emit_leading_comments(str.span.lo, false));
   KUV_SW_TRY(srcmap(str.span.lo));
   const std::string_view value = str.value.view();
-  if (value == "use strict" && str.raw && str.raw->view().find('\\') != std::string_view::npos) {
-    KUV_SW_TRY(writer->write_str_lit(SourceSpan(), str.raw->view()));
-    return srcmap(str.span.hi);
-  }
-  // The text is always rebuilt from the value, so it is a Swift literal
+  // The text is always rebuilt from the value (directives included, whose
+  // raw text may hold escapes Swift refuses), so it is a Swift literal
   // holding exactly the source's string. The lexer keeps a lone surrogate
   // escape as its escape text in the value; without an escaped backslash in
   // the source every backslash of the value is such a marker, otherwise
