@@ -232,7 +232,7 @@ Res Emitter::emit_switch_stmt(const kuv_ast::SwitchStmt& stmt) {
     KUV_SW_TRY(formatting_line());
   } else {
     KUV_SW_TRY(formatting_line());
-    KUV_SW_TRY(writer->increase_indent());
+    if (!config.minify) KUV_SW_TRY(writer->increase_indent());
     for (size_t i = 0; i < stmt.cases.size(); ++i) {
       if (i > 0) KUV_SW_TRY(formatting_line());
       KUV_SW_TRY(emit_switch_case(stmt.cases[i]));
@@ -243,7 +243,7 @@ Res Emitter::emit_switch_stmt(const kuv_ast::SwitchStmt& stmt) {
         KUV_SW_TRY(writer->decrease_indent());
       }
     }
-    KUV_SW_TRY(writer->decrease_indent());
+    if (!config.minify) KUV_SW_TRY(writer->decrease_indent());
     KUV_SW_TRY(formatting_line());
   }
   if (stmt.span.hi.value != 0) KUV_SW_TRY(writer->add_srcmap(stmt.span.hi - 1));
