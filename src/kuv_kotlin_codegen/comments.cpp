@@ -23,24 +23,11 @@ Res write_comment(Emitter& e, const kuv_common::SourceComment& c) {
 
 }  // namespace
 
-Res Emitter::emit_leading_comments(BytePosition pos, bool is_end) {
-  if (pos.value == 0 || !comments) return {};
-  const BytePosition at = is_end ? pos - 1 : pos;
-  for (const auto& c : comments->take_leading(at)) KUV_KT_TRY(write_comment(*this, c));
-  return {};
-}
-
-Res Emitter::emit_trailing_comments_of_pos(BytePosition pos, bool prefix_space) {
-  if (pos.value == 0 || !comments) return {};
-  for (const auto& c : comments->take_trailing(pos)) {
-    if (prefix_space && !config.minify) KUV_KT_TRY(writer->write_comment(" "));
-    KUV_KT_TRY(write_comment(*this, c));
-  }
-  return {};
-}
-
 bool Emitter::has_leading_comment(const kuv_ast::Expr& expr) const {
   return kuv_utils::codegen::has_leading_comment(comments.get(), expr);
 }
+
+// The printers both emitters share.
+#include "kuv_utils/printer_comments.inc"
 
 }  // namespace kuv_kotlin_codegen

@@ -101,12 +101,7 @@ Res Emitter::emit_decorator_list(const std::vector<kuv_ast::Decorator>& decorato
   return formatting_line();
 }
 
-Res Emitter::emit_private_name(const kuv_ast::PrivateName& name) {
-  KUV_KT_TRY(emit_leading_comments(name.span.lo, false));
-  KUV_KT_TRY(srcmap(name.span.lo));
-  KUV_KT_TRY(punct("#"));
-  KUV_KT_TRY(emit_ident(name.id));
-  return srcmap(name.span.hi);
-}
+// The printers both emitters share.
+#include "kuv_utils/printer_fn.inc"
 
 }  // namespace kuv_kotlin_codegen

@@ -104,49 +104,6 @@ Res Emitter::list_close(SourceSpan parent, ListFormat format) {
 
 // ---- module items ----
 
-Res Emitter::emit_module_item(const kuv_ast::ModuleItem& item) {
-  const SourceSpan span = item.span();
-  KUV_KT_TRY(emit_leading_comments(span.lo, false));
-  if (const auto* stmt = std::get_if<kuv_ast::Stmt>(&item)) {
-    KUV_KT_TRY(emit_stmt(*stmt));
-    return emit_trailing_comments_of_pos(span.hi, true);
-  }
-  const auto& decl = std::get<kuv_ast::ModuleDecl>(item);
-  const SourceSpan decl_span = decl.span();
-  KUV_KT_TRY(emit_leading_comments(decl_span.lo, false));
-  KUV_KT_TRY(emit_module_decl(decl));
-  KUV_KT_TRY(emit_trailing_comments_of_pos(decl_span.hi, true));
-  KUV_KT_TRY(formatting_line());
-  return emit_trailing_comments_of_pos(span.hi, true);
-}
-
-Res Emitter::emit_module_decl(const kuv_ast::ModuleDecl& decl) {
-  return std::visit(
-      [&](const auto& d) -> Res {
-        using T = std::decay_t<decltype(d)>;
-        if constexpr (std::is_same_v<T, kuv_ast::ImportDecl>) {
-          return emit_import(d);
-        } else if constexpr (std::is_same_v<T, kuv_ast::ExportDecl>) {
-          return emit_export_decl(d);
-        } else if constexpr (std::is_same_v<T, kuv_ast::NamedExport>) {
-          return emit_named_export(d);
-        } else if constexpr (std::is_same_v<T, kuv_ast::ExportDefaultDecl>) {
-          return emit_export_default_decl(d);
-        } else if constexpr (std::is_same_v<T, kuv_ast::ExportDefaultExpr>) {
-          return emit_export_default_expr(d);
-        } else if constexpr (std::is_same_v<T, kuv_ast::ExportAll>) {
-          return emit_export_all(d);
-        } else if constexpr (std::is_same_v<T, kuv_ast::Box<kuv_ast::TsImportEqualsDecl>>) {
-          return emit_ts_import_equals(*d);
-        } else if constexpr (std::is_same_v<T, kuv_ast::TsExportAssignment>) {
-          return emit_ts_export_assignment(d);
-        } else {
-          return emit_ts_namespace_export(d);
-        }
-      },
-      decl.base());
-}
-
 namespace {
 
 // The last dotted segment of an import source such as "p.q.Foo".
@@ -313,11 +270,6 @@ Res Emitter::emit_export_specifier(const kuv_ast::ExportSpecifier& specifier) {
   return not_implemented("codegen of `export default from 'foo';`");
 }
 
-Res Emitter::emit_module_export_name(const kuv_ast::ModuleExportName& name) {
-  if (const auto* ident = std::get_if<kuv_ast::Ident>(&name)) return emit_ident(*ident);
-  return emit_str_lit(std::get<kuv_ast::Str>(name));
-}
-
 Res Emitter::emit_export_default_decl(const kuv_ast::ExportDefaultDecl& decl) {
   KUV_KT_TRY(srcmap(decl.span.lo));
   if (const auto* cls = std::get_if<kuv_ast::ClassExpr>(&decl.decl)) {
@@ -428,5 +380,8 @@ Res print_module(Emitter& e, const kuv_ast::Module& module, bool run_block_prefi
   if (!e.config.omit_last_semi) KUV_KT_TRY(e.writer->commit_pending_semi());
   return e.srcmap(module.span.hi);
 }
+
+// The printers both emitters share.
+#include "kuv_utils/printer_module.inc"
 
 }  // namespace kuv_kotlin_codegen

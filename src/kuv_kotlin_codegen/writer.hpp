@@ -30,11 +30,7 @@ using OptSpan = std::optional<SourceSpan>;
 using Res = kuv::Result<void>;
 
 // Returns from the enclosing function with the error of a failed step.
-#define KUV_KT_TRY(...)                                              \
-  do {                                                               \
-    if (auto kuv_kt_res_ = (__VA_ARGS__); !kuv_kt_res_) [[unlikely]] \
-      return std::unexpected(std::move(kuv_kt_res_).error());        \
-  } while (0)
+#define KUV_KT_TRY(...) KUV_CODEGEN_TRY(__VA_ARGS__)
 
 class WriteKotlin {
  public:

@@ -27,6 +27,12 @@ constexpr ListFormat kNewArgs = kArgs | ListFormat::SkipIfAbsent;
 
 Res jsx_unsupported() { return unhandled("JSX is not printed as Swift"); }
 
+// A `new` object, callee or tag is the callee of its own call.
+Res emit_object(Emitter& e, const Expr& obj) {
+  if (const auto* n = std::get_if<kuv_ast::NewExpr>(&obj)) return e.emit_new(*n, false);
+  return e.emit_expr(obj);
+}
+
 }  // namespace
 
 // ---- the common frame ----
@@ -154,32 +160,6 @@ Res Emitter::emit_this_expr(const kuv_ast::ThisExpr& expr) {
   return writer->write_keyword(expr.span, "self");
 }
 
-Res Emitter::emit_unary_expr(const kuv_ast::UnaryExpr& expr) {
-  using kuv_ast::UnaryOp;
-  const bool word =
-      expr.op == UnaryOp::TypeOf || expr.op == UnaryOp::Void || expr.op == UnaryOp::Delete;
-  if (word) {
-    KUV_SW_TRY(keyword(expr.op.as_str()));
-  } else {
-    KUV_SW_TRY(punct(expr.op.as_str()));
-  }
-  if (should_emit_whitespace_before_operand(expr)) {
-    KUV_SW_TRY(space());
-  } else if (word) {
-    KUV_SW_TRY(formatting_space());
-  }
-  return emit_expr(*expr.arg);
-}
-
-Res Emitter::emit_update_expr(const kuv_ast::UpdateExpr& expr) {
-  if (expr.prefix) {
-    KUV_SW_TRY(writer->write_operator(std::nullopt, expr.op.as_str()));
-    return emit_expr(*expr.arg);
-  }
-  KUV_SW_TRY(emit_expr(*expr.arg));
-  return writer->write_operator(std::nullopt, expr.op.as_str());
-}
-
 Res Emitter::emit_bin_expr(const kuv_ast::BinExpr& expr) {
   // A left-nested chain is printed in a loop: its depth never grows the
   // call stack. chain[0] is `expr`, each next entry the left operand of
@@ -232,22 +212,6 @@ Res Emitter::emit_assign_expr(const kuv_ast::AssignExpr& expr) {
   return emit_expr(*expr.right);
 }
 
-namespace {
-
-// The object of a member access, an optional member access or the tag of a
-// tagged template: a `new` expression there is the callee of its own call.
-Res emit_object(Emitter& e, const Expr& obj) {
-  if (const auto* n = std::get_if<kuv_ast::NewExpr>(&obj)) return e.emit_new(*n, false);
-  return e.emit_expr(obj);
-}
-
-}  // namespace
-
-Res Emitter::emit_member_expr(const kuv_ast::MemberExpr& expr) {
-  KUV_SW_TRY(emit_object(*this, *expr.obj));
-  return emit_member_prop(expr.prop);
-}
-
 Res Emitter::emit_member_prop(const kuv_ast::MemberProp& prop) {
   if (const auto* computed = std::get_if<kuv_ast::ComputedPropName>(&prop)) {
     return emit_computed_prop_name(*computed);
@@ -268,18 +232,6 @@ Res Emitter::emit_super_prop_expr(const kuv_ast::SuperPropExpr& expr) {
   if (ident.span.lo.value != 0) KUV_SW_TRY(emit_leading_comments(ident.span.lo - 1, false));
   KUV_SW_TRY(punct("."));
   return emit_member_ident(ident);
-}
-
-Res Emitter::emit_cond_expr(const kuv_ast::CondExpr& expr) {
-  KUV_SW_TRY(emit_expr(*expr.test));
-  KUV_SW_TRY(formatting_space());
-  KUV_SW_TRY(punct("?"));
-  KUV_SW_TRY(formatting_space());
-  KUV_SW_TRY(emit_expr(*expr.cons));
-  KUV_SW_TRY(formatting_space());
-  KUV_SW_TRY(punct(":"));
-  KUV_SW_TRY(formatting_space());
-  return emit_expr(*expr.alt);
 }
 
 namespace {
@@ -340,19 +292,6 @@ Res Emitter::emit_new(const kuv_ast::NewExpr& expr, bool ignore_empty_args) {
   return {};
 }
 
-Res Emitter::emit_seq_expr(const kuv_ast::SeqExpr& expr) {
-  bool first = true;
-  for (const auto& e : expr.exprs) {
-    if (!first) {
-      KUV_SW_TRY(punct(","));
-      KUV_SW_TRY(formatting_space());
-    }
-    first = false;
-    KUV_SW_TRY(emit_expr(*e));
-  }
-  return {};
-}
-
 // ---- templates ----
 
 Res Emitter::emit_tpl(const kuv_ast::Tpl& tpl) {
@@ -381,12 +320,6 @@ Res Emitter::emit_quasi(const kuv_ast::TplElement& quasi) {
   KUV_SW_TRY(writer->write_str_lit(
       SourceSpan(), get_template_element_from_raw(quasi.raw.view(), config.ascii_only)));
   return srcmap(quasi.span.hi);
-}
-
-Res Emitter::emit_tagged_tpl(const kuv_ast::TaggedTpl& expr) {
-  KUV_SW_TRY(emit_object(*this, *expr.tag));
-  if (expr.type_params) KUV_SW_TRY(emit_ts_type_param_instantiation(**expr.type_params));
-  return emit_template_for_tagged_template(expr.tpl);
 }
 
 Res Emitter::emit_template_for_tagged_template(const kuv_ast::Tpl& tpl) {
@@ -467,48 +400,10 @@ Res Emitter::emit_arrow_params(const kuv_ast::ArrowExpr& expr) {
                    ListFormat::CommaSeparated | ListFormat::SpaceBetweenItems);
 }
 
-Res Emitter::emit_yield_expr(const kuv_ast::YieldExpr& expr) {
-  KUV_SW_TRY(keyword("yield"));
-  if (expr.delegate) KUV_SW_TRY(writer->write_operator(std::nullopt, "*"));
-  if (!expr.arg) return {};
-  if (expr.delegate || !starts_with_alpha_num(**expr.arg)) {
-    KUV_SW_TRY(formatting_space());
-  } else {
-    KUV_SW_TRY(space());
-  }
-  return emit_expr(**expr.arg);
-}
-
-Res Emitter::emit_meta_prop_expr(const kuv_ast::MetaPropExpr& expr) {
-  return keyword(expr.kind == kuv_ast::MetaPropKind::ImportMeta ? "import.meta" : "new.target");
-}
-
 Res Emitter::emit_await_expr(const kuv_ast::AwaitExpr& expr) {
   KUV_SW_TRY(keyword("await"));
   KUV_SW_TRY(space());
   return emit_expr(*expr.arg);
-}
-
-Res Emitter::emit_paren_expr(const kuv_ast::ParenExpr& expr) {
-  KUV_SW_TRY(punct("("));
-  KUV_SW_TRY(emit_expr(*expr.expr));
-  if (expr.span.hi.value != 0) KUV_SW_TRY(writer->add_srcmap(expr.span.hi - 1));
-  return punct(")");
-}
-
-Res Emitter::emit_ts_type_assertion(const kuv_ast::TsTypeAssertion& expr) {
-  KUV_SW_TRY(punct("<"));
-  KUV_SW_TRY(emit_ts_type(*expr.type_ann));
-  KUV_SW_TRY(punct(">"));
-  return emit_expr(*expr.expr);
-}
-
-Res Emitter::emit_ts_const_assertion(const kuv_ast::TsConstAssertion& expr) {
-  KUV_SW_TRY(emit_expr(*expr.expr));
-  KUV_SW_TRY(space());
-  KUV_SW_TRY(keyword("as"));
-  KUV_SW_TRY(space());
-  return keyword("const");
 }
 
 Res Emitter::emit_ts_non_null_expr(const kuv_ast::TsNonNullExpr& expr) {
@@ -520,19 +415,6 @@ Res Emitter::emit_ts_as_expr(const kuv_ast::TsAsExpr& expr) {
   KUV_SW_TRY(emit_expr(*expr.expr));
   KUV_SW_TRY(space());
   KUV_SW_TRY(keyword("as!"));
-  KUV_SW_TRY(space());
-  return emit_ts_type(*expr.type_ann);
-}
-
-Res Emitter::emit_ts_instantiation(const kuv_ast::TsInstantiation& expr) {
-  KUV_SW_TRY(emit_expr(*expr.expr));
-  return emit_ts_type_param_instantiation(*expr.type_args);
-}
-
-Res Emitter::emit_ts_satisfies_expr(const kuv_ast::TsSatisfiesExpr& expr) {
-  KUV_SW_TRY(emit_expr(*expr.expr));
-  KUV_SW_TRY(space());
-  KUV_SW_TRY(keyword("satisfies"));
   KUV_SW_TRY(space());
   return emit_ts_type(*expr.type_ann);
 }
@@ -562,33 +444,12 @@ Res Emitter::emit_opt_call(const kuv_ast::OptCall& call, SourceSpan chain_span) 
   return punct(")");
 }
 
-Res Emitter::emit_invalid(const kuv_ast::Invalid& node) {
-  return writer->write_str_lit(node.span, "<invalid>");
-}
-
 Res Emitter::emit_expr_or_spread(const kuv_ast::ExprOrSpread& arg) {
   if (arg.spread) KUV_SW_TRY(punct("..."));
   return emit_expr(*arg.expr);
 }
 
-Res Emitter::emit_block_stmt_or_expr(const kuv_ast::BlockStmtOrExpr& body) {
-  if (const auto* block = std::get_if<kuv_ast::BlockStmt>(&body)) return emit_block_stmt(*block);
-  KUV_SW_TRY(writer->increase_indent());
-  KUV_SW_TRY(emit_expr(*std::get<kuv_ast::Box<Expr>>(body)));
-  return writer->decrease_indent();
-}
-
-Res Emitter::emit_pat_or_expr(const kuv_ast::PatOrExpr& node) {
-  if (const auto* expr = std::get_if<kuv_ast::Box<Expr>>(&node)) return emit_expr(**expr);
-  return emit_pat(*std::get<kuv_ast::Box<kuv_ast::Pat>>(node));
-}
-
-Res Emitter::emit_super(const kuv_ast::Super& node) {
-  return writer->write_keyword(node.span, "super");
-}
-
-Res Emitter::emit_import_callee(const kuv_ast::Import& node) {
-  return writer->write_keyword(node.span, "import");
-}
+// The printers both emitters share.
+#include "kuv_utils/printer_expr.inc"
 
 }  // namespace kuv_swift_codegen

@@ -122,14 +122,6 @@ Res Emitter::emit_decorator(const kuv_ast::Decorator& decorator) {
   return srcmap(decorator.span.hi);
 }
 
-Res Emitter::emit_private_name(const kuv_ast::PrivateName& name) {
-  KUV_SW_TRY(emit_leading_comments(name.span.lo, false));
-  KUV_SW_TRY(srcmap(name.span.lo));
-  KUV_SW_TRY(punct("#"));
-  KUV_SW_TRY(emit_ident(name.id));
-  return srcmap(name.span.hi);
-}
-
 Res Emitter::emit_accessibility(const std::optional<kuv_ast::Accessibility>& accessibility) {
   if (!accessibility) return {};
   switch (*accessibility) {
@@ -145,5 +137,8 @@ Res Emitter::emit_accessibility(const std::optional<kuv_ast::Accessibility>& acc
   }
   return space();
 }
+
+// The printers both emitters share.
+#include "kuv_utils/printer_fn.inc"
 
 }  // namespace kuv_swift_codegen

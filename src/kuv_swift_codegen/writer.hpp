@@ -30,11 +30,7 @@ using kuv_utils::codegen::compute_line_starts;
 using Res = kuv::Result<void>;
 
 // Returns from the enclosing function with the error of a failed step.
-#define KUV_SW_TRY(...)                                              \
-  do {                                                               \
-    if (auto kuv_sw_res_ = (__VA_ARGS__); !kuv_sw_res_) [[unlikely]] \
-      return std::unexpected(std::move(kuv_sw_res_).error());        \
-  } while (0)
+#define KUV_SW_TRY(...) KUV_CODEGEN_TRY(__VA_ARGS__)
 
 class WriteSwift {
  public:

@@ -18,6 +18,14 @@
 #include "kuv_common/source_registry.hpp"
 #include "kuv_common/span.hpp"
 
+// Returns from the enclosing printer operation with the error of a failed
+// step (printer operations return `kuv::Result<void>`).
+#define KUV_CODEGEN_TRY(...)                                         \
+  do {                                                               \
+    if (auto kuv_cg_res_ = (__VA_ARGS__); !kuv_cg_res_) [[unlikely]] \
+      return std::unexpected(std::move(kuv_cg_res_).error());        \
+  } while (0)
+
 namespace kuv_utils::codegen {
 
 using kuv_common::BytePosition;
