@@ -26,11 +26,6 @@ Res class_decorators(Emitter& e, const kuv_ast::Class& cls) {
   return {};
 }
 
-Res modifier(Emitter& e, std::string_view text) {
-  KUV_KT_TRY(e.keyword(text));
-  return e.space();
-}
-
 Res access_keyword(Emitter& e, const std::optional<kuv_ast::Accessibility>& access) {
   if (!access) return {};
   return modifier(e, kuv_ast::as_str(*access));

@@ -4,16 +4,6 @@
 // declarations here; classes and interfaces go to their own printers.
 namespace kuv_kotlin_codegen {
 
-namespace {
-
-Res declare_keyword(Emitter& e, bool declare) {
-  if (!declare) return {};
-  KUV_KT_TRY(e.keyword("declare"));
-  return e.space();
-}
-
-}  // namespace
-
 Res Emitter::emit_fn_decl(const kuv_ast::FnDecl& decl) {
   const kuv_ast::Function& fn = *decl.function;
   KUV_KT_TRY(emit_leading_comments(fn.span.lo, false));

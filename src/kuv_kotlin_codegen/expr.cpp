@@ -69,11 +69,6 @@ bool wrap_right(BinaryOp inner, BinaryOp outer) {
 
 bool is_keyword_op(BinaryOp op) { return op == BinaryOp::In || op == BinaryOp::InstanceOf; }
 
-bool is_postfix_decrement(const Expr& e) {
-  const auto* update = std::get_if<kuv_ast::UpdateExpr>(&e);
-  return update != nullptr && !update->prefix && update->op == kuv_ast::UpdateOp::MinusMinus;
-}
-
 bool is_if_expr(const kuv_ast::Stmt& s) {
   const auto* stmt = std::get_if<kuv_ast::ExprStmt>(&s);
   return stmt != nullptr && stmt->expr->kind() == Expr::Kind::KuvIfExpr;

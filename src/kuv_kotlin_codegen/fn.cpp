@@ -12,15 +12,6 @@ constexpr uint32_t kFnParamList = ListFormat::CommaSeparated | ListFormat::Space
 // The Kotlin form of an async body: the block runs as a deferred value.
 constexpr std::string_view kAsyncWrapper = " = CoroutineScope(Dispatchers.Default).async";
 
-// A decorator call whose first argument is an object literal: that literal
-// prints as the annotation's named arguments.
-bool has_object_lit_first_arg(const kuv_ast::Expr& expr) {
-  const auto* call = std::get_if<kuv_ast::CallExpr>(&expr);
-  if (call == nullptr || call->args.empty()) return false;
-  const kuv_ast::ExprOrSpread& first = call->args.front();
-  return !first.spread && first.expr->kind() == kuv_ast::Expr::Kind::Object;
-}
-
 }  // namespace
 
 Res Emitter::emit_fn_expr(const kuv_ast::FnExpr& expr) {

@@ -11,6 +11,7 @@
 #include "kuv_ast/es_version.hpp"
 #include "kuv_common/comment_store.hpp"
 #include "kuv_utils/codegen.hpp"
+#include "kuv_utils/printer_helpers.hpp"
 
 namespace kuv_kotlin_codegen {
 
@@ -37,15 +38,7 @@ std::string minify_number(double value);
 // Kotlin hard keywords, which need backticks when used as names.
 bool is_kotlin_hard_keyword(std::string_view name);
 
-// The spacing and comment tests both printers share.
-using kuv_utils::codegen::ends_with_alpha_num;
-using kuv_utils::codegen::handle_invalid_unicodes;
-using kuv_utils::codegen::is_assign_bit_op;
-using kuv_utils::codegen::is_bin_bit_op;
-using kuv_utils::codegen::is_empty_comments;
-using kuv_utils::codegen::is_ignore_decorator;
-using kuv_utils::codegen::require_space_before_rhs;
-using kuv_utils::codegen::should_emit_whitespace_before_operand;
-using kuv_utils::codegen::starts_with_alpha_num;
+// The spacing tests and printing steps both printers share.
+using namespace kuv_utils::codegen;
 
 }  // namespace kuv_kotlin_codegen

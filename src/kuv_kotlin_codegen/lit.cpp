@@ -8,23 +8,6 @@
 // Identifiers and literals.
 namespace kuv_kotlin_codegen {
 
-namespace {
-
-std::string without_underscores(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    if (c != '_') out += c;
-  }
-  return out;
-}
-
-bool has_escaped_backslash(std::string_view raw) {
-  return raw.find("\\\\") != std::string_view::npos;
-}
-
-}  // namespace
-
 Res Emitter::emit_name_text(std::string_view name, bool backticks) {
   if (backticks) KUV_KT_TRY(punct("`"));
   KUV_KT_TRY(writer->write_symbol(SourceSpan(), handle_invalid_unicodes(name)));

@@ -6,10 +6,6 @@
 // module items (imports and exports).
 namespace kuv_kotlin_codegen {
 
-std::unexpected<kuv::Error> unhandled(std::string_view what) {
-  return kuv::fail("failed to handle: " + std::string(what));
-}
-
 std::unexpected<kuv::Error> not_implemented(std::string_view what) {
   return kuv::fail("not implemented: " + std::string(what));
 }

@@ -7,26 +7,6 @@
 // (the passes remove it before a module reaches Kotlin).
 namespace kuv_kotlin_codegen {
 
-namespace {
-
-// The printer of a binding or destructuring pattern, the kinds patterns and
-// function-type parameters share.
-template <class T>
-Res emit_pattern_kind(Emitter& e, const T& p) {
-  if constexpr (std::is_same_v<T, kuv_ast::BindingIdent>) {
-    return e.emit_binding_ident(p);
-  } else if constexpr (std::is_same_v<T, kuv_ast::ArrayPat>) {
-    return e.emit_array_pat(p);
-  } else if constexpr (std::is_same_v<T, kuv_ast::RestPat>) {
-    return e.emit_rest_pat(p);
-  } else {
-    static_assert(std::is_same_v<T, kuv_ast::ObjectPat>);
-    return e.emit_object_pat(p);
-  }
-}
-
-}  // namespace
-
 Res Emitter::emit_binding_ident(const kuv_ast::BindingIdent& ident) {
   KUV_KT_TRY(emit_ident(ident.id));
   if (!ident.type_ann) return {};

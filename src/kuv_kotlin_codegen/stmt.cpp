@@ -6,19 +6,6 @@
 // forms; every statement kind prints in one fixed textual form.
 namespace kuv_kotlin_codegen {
 
-namespace {
-
-// The prologue most statements share: flush a deferred ";", the leading
-// comments of the start, the start position.
-Res prologue(Emitter& e, SourceSpan span, bool commit, bool leading, bool position) {
-  if (commit) KUV_KT_TRY(e.writer->commit_pending_semi());
-  if (leading) KUV_KT_TRY(e.emit_leading_comments(span.lo, false));
-  if (position) KUV_KT_TRY(e.srcmap(span.lo));
-  return {};
-}
-
-}  // namespace
-
 // The value after "return" or "throw": in parentheses when a comment before
 // it would otherwise end the line after the keyword.
 Res Emitter::emit_keyword_operand(const kuv_ast::Expr& arg) {

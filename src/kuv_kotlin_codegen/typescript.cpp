@@ -48,22 +48,6 @@ std::string_view keyword_type_text(kuv_ast::TsKeywordTypeKind kind) {
   return "Any";
 }
 
-// ": " and the annotation, when there is one.
-Res type_ann_suffix(Emitter& e, const std::optional<kuv_ast::Box<kuv_ast::TsTypeAnn>>& ann) {
-  if (!ann) return {};
-  KUV_KT_TRY(e.punct(":"));
-  KUV_KT_TRY(e.formatting_space());
-  return e.emit_ts_type_ann(**ann);
-}
-
-// The key of a signature: a computed key in brackets, otherwise the key expression.
-Res signature_key(Emitter& e, const kuv_ast::Expr& key, bool computed) {
-  if (!computed) return e.emit_expr(key);
-  KUV_KT_TRY(e.punct("["));
-  KUV_KT_TRY(e.emit_expr(key));
-  return e.punct("]");
-}
-
 // The common part of call, construct and method signatures: type parameters,
 // the parameters in parentheses, the return annotation.
 Res signature_tail(Emitter& e, SourceSpan span,
@@ -75,13 +59,6 @@ Res signature_tail(Emitter& e, SourceSpan span,
   KUV_KT_TRY(e.emit_list(span, params, kTsCommaList));
   KUV_KT_TRY(e.punct(")"));
   return type_ann_suffix(e, type_ann);
-}
-
-// A "+" or "-" modifier of a mapped type; nothing for the bare form.
-Res plus_minus(Emitter& e, kuv_ast::TruePlusMinus modifier) {
-  if (modifier == kuv_ast::TruePlusMinus::Plus) return e.punct("+");
-  if (modifier == kuv_ast::TruePlusMinus::Minus) return e.punct("-");
-  return {};
 }
 
 }  // namespace

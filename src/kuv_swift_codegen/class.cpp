@@ -9,11 +9,6 @@ namespace kuv_swift_codegen {
 
 namespace {
 
-Res modifier(Emitter& e, std::string_view text) {
-  KUV_SW_TRY(e.keyword(text));
-  return e.space();
-}
-
 // A member key: identifiers, strings, numbers, BigInts, computed keys.
 Res class_member_key(Emitter& e, const kuv_ast::PropName& key) { return e.emit_prop_name(key); }
 

@@ -16,11 +16,6 @@ using kuv_ast::Expr;
 
 bool is_keyword_op(BinaryOp op) { return op == BinaryOp::In || op == BinaryOp::InstanceOf; }
 
-bool is_postfix_decrement(const Expr& e) {
-  const auto* update = std::get_if<kuv_ast::UpdateExpr>(&e);
-  return update != nullptr && !update->prefix && update->op == kuv_ast::UpdateOp::MinusMinus;
-}
-
 constexpr ListFormat kArgs =
     ListFormat::CommaSeparated | ListFormat::SpaceBetweenItems | ListFormat::RoundBrackets;
 constexpr ListFormat kNewArgs = kArgs | ListFormat::SkipIfAbsent;

@@ -11,15 +11,6 @@ namespace {
 
 constexpr uint32_t kFnParamList = ListFormat::CommaSeparated | ListFormat::SpaceBetweenItems;
 
-// A decorator call whose first argument is an object literal: that literal
-// prints as the attribute's labelled arguments.
-bool has_object_lit_first_arg(const kuv_ast::Expr& expr) {
-  const auto* call = std::get_if<kuv_ast::CallExpr>(&expr);
-  if (call == nullptr || call->args.empty()) return false;
-  const kuv_ast::ExprOrSpread& first = call->args.front();
-  return !first.spread && first.expr->kind() == kuv_ast::Expr::Kind::Object;
-}
-
 bool is_ident_named(const kuv_ast::Expr& expr, std::string_view name) {
   const auto* ident = std::get_if<kuv_ast::Ident>(&expr);
   return ident != nullptr && ident->sym.view() == name;

@@ -10,6 +10,7 @@
 #include "kuv_ast/ast.hpp"
 #include "kuv_ast/es_version.hpp"
 #include "kuv_utils/codegen.hpp"
+#include "kuv_utils/printer_helpers.hpp"
 
 namespace kuv_swift_codegen {
 
@@ -36,14 +37,7 @@ std::string minify_number(double value);
 // bare reference.
 bool is_swift_keyword(std::string_view name);
 
-using kuv_utils::codegen::ends_with_alpha_num;
-using kuv_utils::codegen::handle_invalid_unicodes;
-using kuv_utils::codegen::is_assign_bit_op;
-using kuv_utils::codegen::is_bin_bit_op;
-using kuv_utils::codegen::is_empty_comments;
-using kuv_utils::codegen::is_ignore_decorator;
-using kuv_utils::codegen::require_space_before_rhs;
-using kuv_utils::codegen::should_emit_whitespace_before_operand;
-using kuv_utils::codegen::starts_with_alpha_num;
+// The spacing tests and printing steps both printers share.
+using namespace kuv_utils::codegen;
 
 }  // namespace kuv_swift_codegen

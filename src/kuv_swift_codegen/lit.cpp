@@ -8,23 +8,6 @@
 // Identifiers and literals.
 namespace kuv_swift_codegen {
 
-namespace {
-
-std::string without_underscores(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    if (c != '_') out += c;
-  }
-  return out;
-}
-
-bool has_escaped_backslash(std::string_view raw) {
-  return raw.find("\\\\") != std::string_view::npos;
-}
-
-}  // namespace
-
 Res Emitter::emit_ident(const kuv_ast::Ident& ident) {
   KUV_SW_TRY(emit_leading_comments(ident.span.lo, false));
   KUV_SW_TRY(writer->commit_pending_semi());

@@ -10,15 +10,6 @@ namespace kuv_swift_codegen {
 
 namespace {
 
-// The prologue most statements share: flush a deferred ";", the leading
-// comments of the start, the start position.
-Res prologue(Emitter& e, SourceSpan span, bool commit, bool leading, bool position) {
-  if (commit) KUV_SW_TRY(e.writer->commit_pending_semi());
-  if (leading) KUV_SW_TRY(e.emit_leading_comments(span.lo, false));
-  if (position) KUV_SW_TRY(e.srcmap(span.lo));
-  return {};
-}
-
 // Whether case `i` needs "fallthrough" to reach the next case as the source
 // does: only a case with a test that another case follows, and whose last
 // statement does not leave it (Swift refuses "fallthrough" after the last

@@ -46,22 +46,6 @@ std::string_view keyword_type_text(kuv_ast::TsKeywordTypeKind kind) {
   return "Any";
 }
 
-// ":", a formatting space and the annotation, when there is one.
-Res type_ann_suffix(Emitter& e, const std::optional<kuv_ast::Box<kuv_ast::TsTypeAnn>>& ann) {
-  if (!ann) return {};
-  KUV_SW_TRY(e.punct(":"));
-  KUV_SW_TRY(e.formatting_space());
-  return e.emit_ts_type_ann(**ann);
-}
-
-// The key of a signature: a computed key in brackets, otherwise the key expression.
-Res signature_key(Emitter& e, const kuv_ast::Expr& key, bool computed) {
-  if (!computed) return e.emit_expr(key);
-  KUV_SW_TRY(e.punct("["));
-  KUV_SW_TRY(e.emit_expr(key));
-  return e.punct("]");
-}
-
 // The type parameters and the parameters in parentheses of a call,
 // construct or method signature.
 Res signature_params(Emitter& e, SourceSpan span,
@@ -88,13 +72,6 @@ Res type_element_list(Emitter& e, const std::vector<kuv_ast::TsTypeElement>& mem
   }
   if (!e.config.minify) KUV_SW_TRY(e.writer->decrease_indent());
   return e.formatting_line();
-}
-
-// A "+" or "-" modifier of a mapped type; nothing for the bare form.
-Res plus_minus(Emitter& e, kuv_ast::TruePlusMinus modifier) {
-  if (modifier == kuv_ast::TruePlusMinus::Plus) return e.punct("+");
-  if (modifier == kuv_ast::TruePlusMinus::Minus) return e.punct("-");
-  return {};
 }
 
 }  // namespace
