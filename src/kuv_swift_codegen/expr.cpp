@@ -30,123 +30,23 @@ Res emit_object(Emitter& e, const Expr& obj) {
 
 }  // namespace
 
-// ---- the common frame ----
+// ---- forms Swift does not print as such ----
 
-Res Emitter::emit_expr(const Expr& expr) {
-  using K = Expr::Kind;
-  const SourceSpan span = expr.span();
-  // The leading comments and, with `position`, the start position.
-  auto start = [&](bool position) -> Res {
-    KUV_SW_TRY(emit_leading_comments(span.lo, false));
-    return position ? srcmap(span.lo) : Res{};
-  };
-  // A variant printed between its start and end positions.
-  auto framed = [&](auto&& print) -> Res {
-    KUV_SW_TRY(start(true));
-    KUV_SW_TRY(print());
-    return srcmap(span.hi);
-  };
-  auto run = [&]() -> Res {
-    switch (expr.kind()) {
-      case K::This:
-        KUV_SW_TRY(start(false));
-        return emit_this_expr(std::get<kuv_ast::ThisExpr>(expr));
-      case K::Array:
-        return framed([&] { return emit_array_lit(std::get<kuv_ast::ArrayLit>(expr)); });
-      case K::Object:
-        return emit_object_lit(std::get<kuv_ast::ObjectLit>(expr));
-      case K::Fn:
-        return emit_fn_expr(std::get<kuv_ast::FnExpr>(expr));
-      case K::Unary:
-        KUV_SW_TRY(start(true));
-        return emit_unary_expr(std::get<kuv_ast::UnaryExpr>(expr));
-      case K::Update:
-        KUV_SW_TRY(start(true));
-        return emit_update_expr(std::get<kuv_ast::UpdateExpr>(expr));
-      case K::Bin:
-        KUV_SW_TRY(start(true));
-        return emit_bin_expr(std::get<kuv_ast::BinExpr>(expr));
-      case K::Assign:
-        KUV_SW_TRY(start(false));
-        return emit_assign_expr(std::get<kuv_ast::AssignExpr>(expr));
-      case K::Member:
-        return framed([&] { return emit_member_expr(std::get<kuv_ast::MemberExpr>(expr)); });
-      case K::SuperProp:
-        return framed([&] { return emit_super_prop_expr(std::get<kuv_ast::SuperPropExpr>(expr)); });
-      case K::Cond:
-        return framed([&] { return emit_cond_expr(std::get<kuv_ast::CondExpr>(expr)); });
-      case K::Call:
-        return emit_call_expr(std::get<kuv_ast::CallExpr>(expr));
-      case K::New:
-        return emit_new(std::get<kuv_ast::NewExpr>(expr), true);
-      case K::Seq:
-        return framed([&] { return emit_seq_expr(std::get<kuv_ast::SeqExpr>(expr)); });
-      case K::Ident:
-        return emit_ident(std::get<kuv_ast::Ident>(expr));
-      case K::Lit:
-        return emit_lit(std::get<kuv_ast::Lit>(expr));
-      case K::Tpl:
-        return framed([&] { return emit_tpl(std::get<kuv_ast::Tpl>(expr)); });
-      case K::TaggedTpl:
-        return framed([&] { return emit_tagged_tpl(std::get<kuv_ast::TaggedTpl>(expr)); });
-      case K::Arrow:
-        KUV_SW_TRY(start(true));
-        return emit_arrow_expr(std::get<kuv_ast::ArrowExpr>(expr));
-      case K::Class:
-        return emit_class_expr(std::get<kuv_ast::ClassExpr>(expr));
-      case K::Yield:
-        KUV_SW_TRY(start(true));
-        return emit_yield_expr(std::get<kuv_ast::YieldExpr>(expr));
-      case K::MetaProp:
-        KUV_SW_TRY(start(true));
-        return emit_meta_prop_expr(std::get<kuv_ast::MetaPropExpr>(expr));
-      case K::Await:
-        KUV_SW_TRY(start(true));
-        return emit_await_expr(std::get<kuv_ast::AwaitExpr>(expr));
-      case K::Paren:
-        KUV_SW_TRY(writer->commit_pending_semi());
-        KUV_SW_TRY(start(true));
-        return emit_paren_expr(std::get<kuv_ast::ParenExpr>(expr));
-      case K::JSXMember:
-      case K::JSXNamespacedName:
-      case K::JSXEmpty:
-      case K::JSXElement:
-      case K::JSXFragment:
-        return jsx_unsupported();
-      case K::TsTypeAssertion:
-        KUV_SW_TRY(start(false));
-        return emit_ts_type_assertion(std::get<kuv_ast::TsTypeAssertion>(expr));
-      case K::TsConstAssertion:
-        KUV_SW_TRY(start(false));
-        return emit_ts_const_assertion(std::get<kuv_ast::TsConstAssertion>(expr));
-      case K::TsNonNull:
-        KUV_SW_TRY(start(false));
-        return emit_ts_non_null_expr(std::get<kuv_ast::TsNonNullExpr>(expr));
-      case K::TsAs:
-        KUV_SW_TRY(start(false));
-        return emit_ts_as_expr(std::get<kuv_ast::TsAsExpr>(expr));
-      case K::TsInstantiation:
-        KUV_SW_TRY(start(false));
-        return emit_ts_instantiation(std::get<kuv_ast::TsInstantiation>(expr));
-      case K::TsSatisfies:
-        KUV_SW_TRY(start(false));
-        return emit_ts_satisfies_expr(std::get<kuv_ast::TsSatisfiesExpr>(expr));
-      case K::PrivateName:
-        return emit_private_name(std::get<kuv_ast::PrivateName>(expr));
-      case K::OptChain:
-        KUV_SW_TRY(start(false));
-        return emit_opt_chain_expr(std::get<kuv_ast::OptChainExpr>(expr));
-      case K::Invalid:
-        KUV_SW_TRY(start(false));
-        return emit_invalid(std::get<kuv_ast::Invalid>(expr));
-      case K::KuvIfExpr:
-        return emit_if_stmt(std::get<kuv_ast::IfStmt>(expr));
-    }
-    return unhandled("expression of an unknown kind");
-  };
-  KUV_SW_TRY(run());
-  if (comments) return emit_trailing_comments_of_pos(span.hi, true);
-  return {};
+Res Emitter::emit_jsx_member_expr(const kuv_ast::JSXMemberExpr& /*node*/) {
+  return jsx_unsupported();
+}
+Res Emitter::emit_jsx_namespaced_name(const kuv_ast::JSXNamespacedName& /*node*/) {
+  return jsx_unsupported();
+}
+Res Emitter::emit_jsx_empty_expr(const kuv_ast::JSXEmptyExpr& /*node*/) {
+  return jsx_unsupported();
+}
+Res Emitter::emit_jsx_element(const kuv_ast::JSXElement& /*node*/) { return jsx_unsupported(); }
+Res Emitter::emit_jsx_fragment(const kuv_ast::JSXFragment& /*node*/) { return jsx_unsupported(); }
+
+// The dialect's if-expression prints as an if statement.
+Res Emitter::emit_kuv_if_expr(const kuv_ast::IfStmt& expr, bool /*with_semis*/) {
+  return emit_if_stmt(expr);
 }
 
 // ---- the variants ----

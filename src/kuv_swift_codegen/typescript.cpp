@@ -97,7 +97,7 @@ Res Emitter::emit_ts_constructor_type(const kuv_ast::TsConstructorType& type) {
 
 Res Emitter::emit_ts_type_ref(const kuv_ast::TsTypeRef& type) {
   KUV_SW_TRY(emit_leading_comments(type.span.lo, false));
-  // The Nullable pass's marker: `Nullable<T>` is Kotlin's `T?`.
+  // The Nullable pass's marker: `Nullable<T>` is Swift's `T?`.
   if (const auto* name = std::get_if<kuv_ast::Ident>(&type.type_name);
       name != nullptr && name->sym.view() == "Nullable" && type.type_params &&
       (*type.type_params)->params.size() == 1) {
