@@ -59,37 +59,12 @@ inline constexpr uint32_t kTypeArgsFormat =
     ListFormat::CommaSeparated | ListFormat::SpaceBetweenItems | ListFormat::AngleBrackets |
     ListFormat::SkipIfAbsent | ListFormat::SkipIfEmpty;
 
-struct Config {
-  // Class whose call wraps an object literal's dictionary.
-  std::string json_class_name = "KUVJSONObject";
-  kuv_ast::EsVersion target = kuv_ast::EsVersion::latest();
-  // Characters outside ASCII in strings and templates are written as escapes.
-  bool ascii_only = false;
-  // Leaves out every optional blank and line break.
-  bool minify = false;
-  // Never read by the emitter; a print step may read it.
-  bool omit_last_semi = false;
-};
+// The printer's settings (the drivers pass the defaults).
+using Config = kuv_utils::codegen::PrinterConfig;
 
 // A form the Swift printer does not write: "failed to handle: not
 // implemented: <what>".
 std::unexpected<kuv::Error> not_implemented(std::string_view what);
-
-// The span of any node, boxed node or optional node (the empty span when absent).
-template <class T>
-SourceSpan span_of(const T& node) {
-  if constexpr (std::is_pointer_v<T>) {
-    return span_of(*node);
-  } else if constexpr (requires { node.get(); }) {
-    return span_of(*node);
-  } else if constexpr (requires { node.has_value(); }) {
-    return node.has_value() ? span_of(*node) : SourceSpan();
-  } else if constexpr (requires { node.span(); }) {
-    return node.span();
-  } else {
-    return node.span;
-  }
-}
 
 class Emitter {
  public:
@@ -212,46 +187,7 @@ class Emitter {
   Res emit_big_int(const kuv_ast::BigInt& num);
   Res emit_regex(const kuv_ast::Regex& regex);
 
-  // ---- object literals and property names (object.cpp) ----
-  Res emit_object_lit(const kuv_ast::ObjectLit& obj);
-  Res emit_prop_or_spread(const kuv_ast::PropOrSpread& prop);
-  Res emit_prop(const kuv_ast::Prop& prop);
-  Res emit_shorthand_prop(const kuv_ast::Ident& prop);
-  Res emit_key_value_prop(const kuv_ast::KeyValueProp& prop);
-  Res emit_assign_prop(const kuv_ast::AssignProp& prop);
-  Res emit_getter_prop(const kuv_ast::GetterProp& prop);
-  Res emit_setter_prop(const kuv_ast::SetterProp& prop);
-  Res emit_method_prop(const kuv_ast::MethodProp& prop);
-  Res emit_prop_name(const kuv_ast::PropName& name);
-  Res emit_computed_prop_name(const kuv_ast::ComputedPropName& name);
-  Res emit_spread_element(const kuv_ast::SpreadElement& spread);
-
-  // ---- patterns (pat.cpp) ----
-  Res emit_pat(const kuv_ast::Pat& pat);
-  Res emit_binding_ident(const kuv_ast::BindingIdent& ident);
-  Res emit_rest_pat(const kuv_ast::RestPat& rest);
-  Res emit_array_pat(const kuv_ast::ArrayPat& pat);
-  Res emit_object_pat(const kuv_ast::ObjectPat& pat);
-  Res emit_assign_pat(const kuv_ast::AssignPat& pat);
-  Res emit_object_pat_prop(const kuv_ast::ObjectPatProp& prop);
-  Res emit_key_value_pat_prop(const kuv_ast::KeyValuePatProp& prop);
-  Res emit_assign_pat_prop(const kuv_ast::AssignPatProp& prop);
-  // One parameter of a function type or signature, labelled "_ ".
-  Res emit_ts_fn_param(const kuv_ast::TsFnParam& param);
-
-  // ---- classes and members (class.cpp) ----
-  Res emit_class_decl_inner(const kuv_ast::ClassDecl& decl, bool skip_decorators);
-  Res emit_class_expr(const kuv_ast::ClassExpr& expr);
-  Res emit_class_trailing(const kuv_ast::Class& cls);
-  Res emit_class_member(const kuv_ast::ClassMember& member);
-  Res emit_constructor(const kuv_ast::Constructor& ctor);
-  Res emit_class_method(const kuv_ast::ClassMethod& method);
-  Res emit_private_method(const kuv_ast::PrivateMethod& method);
-  Res emit_class_prop(const kuv_ast::ClassProp& prop);
-  Res emit_private_prop(const kuv_ast::PrivateProp& prop);
-  Res emit_static_block(const kuv_ast::StaticBlock& block);
-  Res emit_param_or_ts_param_prop(const kuv_ast::ParamOrTsParamProp& param);
-  Res emit_ts_param_prop(const kuv_ast::TsParamProp& param);
+#include "kuv_utils/printer_members_nodes.inc"
   // The conformances after the superclass: ", "-separated, no brackets.
   Res emit_heritage_list(const std::vector<kuv_ast::TsExprWithTypeArgs>& list);
 

@@ -10,11 +10,43 @@
 #include <type_traits>
 
 #include "kuv_ast/ast.hpp"
+#include "kuv_ast/es_version.hpp"
 #include "kuv_common/comment_store.hpp"
 #include "kuv_common/error.hpp"
 #include "kuv_utils/codegen.hpp"
 
 namespace kuv_utils::codegen {
+
+// The settings of a printer.
+struct PrinterConfig {
+  // Class given to object literals that carry no type name (Kotlin), or
+  // whose call wraps an object literal's dictionary (Swift).
+  std::string json_class_name = "KUVJSONObject";
+  kuv_ast::EsVersion target = kuv_ast::EsVersion::latest();
+  // Characters outside ASCII in strings and templates are written as escapes.
+  bool ascii_only = false;
+  // Leaves out every optional blank and line break.
+  bool minify = false;
+  // Never read by the emitters; the print step reads it (no final flush of a
+  // pending semicolon).
+  bool omit_last_semi = false;
+};
+
+// The span of any node, boxed node or optional node (the empty span when absent).
+template <class T>
+SourceSpan span_of(const T& node) {
+  if constexpr (std::is_pointer_v<T>) {
+    return span_of(*node);
+  } else if constexpr (requires { node.get(); }) {
+    return span_of(*node);
+  } else if constexpr (requires { node.has_value(); }) {
+    return node.has_value() ? span_of(*node) : SourceSpan();
+  } else if constexpr (requires { node.span(); }) {
+    return node.span();
+  } else {
+    return node.span;
+  }
+}
 
 // A postfix `--`, which glues to a following ">" when minified.
 inline bool is_postfix_decrement(const kuv_ast::Expr& e) {
