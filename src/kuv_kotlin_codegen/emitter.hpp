@@ -116,33 +116,7 @@ class Emitter {
   Res emit_for_head(const kuv_ast::VarDeclOrPat& left, std::string_view word,
                     const kuv_ast::Expr& right);
 
-  // ---- declarations (decl.cpp) ----
-  Res emit_decl(const kuv_ast::Decl& decl);
-  Res emit_fn_decl(const kuv_ast::FnDecl& decl);
-  Res emit_var_decl(const kuv_ast::VarDecl& decl);
-  Res emit_var_decl_inner(const kuv_ast::VarDecl& decl);
-  Res emit_var_declarator(const kuv_ast::VarDeclarator& declarator);
-  Res emit_ts_type_alias_decl(const kuv_ast::TsTypeAliasDecl& decl);
-  Res emit_ts_enum_decl(const kuv_ast::TsEnumDecl& decl);
-  Res emit_ts_enum_members(const kuv_ast::TsEnumDecl& decl);
-  Res emit_ts_enum_member(const kuv_ast::TsEnumMember& member);
-  Res emit_ts_module_decl(const kuv_ast::TsModuleDecl& decl);
-
-  // ---- expressions (expr.cpp) ----
-  Res emit_expr(const kuv_ast::Expr& expr);
-  Res emit_this_expr(const kuv_ast::ThisExpr& expr);
-  Res emit_array_lit(const kuv_ast::ArrayLit& expr);
-  Res emit_unary_expr(const kuv_ast::UnaryExpr& expr);
-  Res emit_update_expr(const kuv_ast::UpdateExpr& expr);
-  Res emit_bin_expr(const kuv_ast::BinExpr& expr);
-  Res emit_bin_expr_trailing(const kuv_ast::BinExpr& expr);
-  Res emit_assign_expr(const kuv_ast::AssignExpr& expr);
-  Res emit_member_expr(const kuv_ast::MemberExpr& expr);
-  Res emit_member_prop(const kuv_ast::MemberProp& prop);
-  Res emit_super_prop_expr(const kuv_ast::SuperPropExpr& expr);
-  Res emit_cond_expr(const kuv_ast::CondExpr& expr);
-  Res emit_call_expr(const kuv_ast::CallExpr& expr);
-  Res emit_callee(const kuv_ast::Callee& callee);
+#include "kuv_utils/printer_members_code.inc"
   Res emit_new(const kuv_ast::NewExpr& expr, bool standalone);
   Res emit_seq_expr(const kuv_ast::SeqExpr& expr);
   Res emit_tpl(const kuv_ast::Tpl& tpl);
