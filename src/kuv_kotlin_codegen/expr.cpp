@@ -77,9 +77,6 @@ bool is_if_expr(const kuv_ast::Stmt& s) {
 constexpr ListFormat kArgs =
     ListFormat::CommaSeparated | ListFormat::SpaceBetweenItems | ListFormat::Parenthesis;
 constexpr ListFormat kNewArgs = kArgs | ListFormat::SkipIfAbsent;
-constexpr ListFormat kTypeArgs = ListFormat::CommaSeparated | ListFormat::SpaceBetweenItems |
-                                 ListFormat::AngleBrackets | ListFormat::SkipIfAbsent |
-                                 ListFormat::SkipIfEmpty;
 
 // A `new` object, callee or tag is the callee of its own call.
 Res emit_object(Emitter& e, const Expr& obj) {
@@ -88,7 +85,6 @@ Res emit_object(Emitter& e, const Expr& obj) {
 }
 
 }  // namespace
-
 
 // ---- the variants ----
 
@@ -193,20 +189,6 @@ Res Emitter::emit_super_prop_expr(const kuv_ast::SuperPropExpr& expr) {
   KUV_KT_TRY(punct("."));
   return emit_ident(ident);
 }
-
-namespace {
-
-Res emit_type_args(
-    Emitter& e, const std::optional<kuv_ast::Box<kuv_ast::TsTypeParamInstantiation>>& type_args) {
-  if (!type_args) return {};
-  const auto& inst = **type_args;
-  KUV_KT_TRY(e.emit_leading_comments(inst.span.lo, false));
-  KUV_KT_TRY(e.punct("<"));
-  KUV_KT_TRY(e.emit_list(inst.span, inst.params, kTypeArgs));
-  return e.punct(">");
-}
-
-}  // namespace
 
 Res Emitter::emit_call_expr(const kuv_ast::CallExpr& expr) {
   KUV_KT_TRY(writer->commit_pending_semi());

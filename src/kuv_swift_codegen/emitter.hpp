@@ -54,11 +54,6 @@ namespace kuv_swift_codegen {
 
 using kuv_ast::ListFormat;
 
-// Type arguments and type parameters in a list.
-inline constexpr uint32_t kTypeArgsFormat =
-    ListFormat::CommaSeparated | ListFormat::SpaceBetweenItems | ListFormat::AngleBrackets |
-    ListFormat::SkipIfAbsent | ListFormat::SkipIfEmpty;
-
 // The printer's settings (the drivers pass the defaults).
 using Config = kuv_utils::codegen::PrinterConfig;
 

@@ -129,20 +129,6 @@ Res Emitter::emit_super_prop_expr(const kuv_ast::SuperPropExpr& expr) {
   return emit_member_ident(ident);
 }
 
-namespace {
-
-Res emit_type_args(
-    Emitter& e, const std::optional<kuv_ast::Box<kuv_ast::TsTypeParamInstantiation>>& type_args) {
-  if (!type_args) return {};
-  const auto& inst = **type_args;
-  KUV_SW_TRY(e.emit_leading_comments(inst.span.lo, false));
-  KUV_SW_TRY(e.punct("<"));
-  KUV_SW_TRY(e.emit_list(inst.span, inst.params, kTypeArgsFormat));
-  return e.punct(">");
-}
-
-}  // namespace
-
 Res Emitter::emit_call_expr(const kuv_ast::CallExpr& expr) {
   KUV_SW_TRY(writer->commit_pending_semi());
   KUV_SW_TRY(emit_leading_comments(expr.span.lo, false));

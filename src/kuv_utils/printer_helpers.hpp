@@ -11,11 +11,18 @@
 
 #include "kuv_ast/ast.hpp"
 #include "kuv_ast/es_version.hpp"
+#include "kuv_ast/list_format.hpp"
 #include "kuv_common/comment_store.hpp"
 #include "kuv_common/error.hpp"
 #include "kuv_utils/codegen.hpp"
 
 namespace kuv_utils::codegen {
+
+// Type arguments and type parameters in a list.
+inline constexpr uint32_t kTypeArgsFormat =
+    kuv_ast::ListFormat::CommaSeparated | kuv_ast::ListFormat::SpaceBetweenItems |
+    kuv_ast::ListFormat::AngleBrackets | kuv_ast::ListFormat::SkipIfAbsent |
+    kuv_ast::ListFormat::SkipIfEmpty;
 
 // The settings of a printer.
 struct PrinterConfig {
@@ -164,6 +171,18 @@ kuv::Result<void> plus_minus(E& e, kuv_ast::TruePlusMinus modifier) {
   if (modifier == kuv_ast::TruePlusMinus::Plus) return e.punct("+");
   if (modifier == kuv_ast::TruePlusMinus::Minus) return e.punct("-");
   return {};
+}
+
+// "<" type arguments ">" after a callee, when there are any.
+template <class E>
+kuv::Result<void> emit_type_args(
+    E& e, const std::optional<kuv_ast::Box<kuv_ast::TsTypeParamInstantiation>>& type_args) {
+  if (!type_args) return {};
+  const auto& inst = **type_args;
+  KUV_CODEGEN_TRY(e.emit_leading_comments(inst.span.lo, false));
+  KUV_CODEGEN_TRY(e.punct("<"));
+  KUV_CODEGEN_TRY(e.emit_list(inst.span, inst.params, kTypeArgsFormat));
+  return e.punct(">");
 }
 
 }  // namespace kuv_utils::codegen
