@@ -25,30 +25,6 @@ Res Emitter::emit_ident(const kuv_ast::Ident& ident) {
   return emit_name_text(name, name.starts_with('$') || is_kotlin_hard_keyword(name));
 }
 
-Res Emitter::emit_lit(const kuv_ast::Lit& lit) {
-  KUV_KT_TRY(emit_leading_comments(lit.span().lo, false));
-  return std::visit(
-      [&](const auto& l) -> Res {
-        using T = std::decay_t<decltype(l)>;
-        if constexpr (std::is_same_v<T, kuv_ast::Str>) {
-          return emit_str_lit(l);
-        } else if constexpr (std::is_same_v<T, kuv_ast::Bool>) {
-          return emit_bool(l);
-        } else if constexpr (std::is_same_v<T, kuv_ast::Null>) {
-          return emit_null(l);
-        } else if constexpr (std::is_same_v<T, kuv_ast::Number>) {
-          return emit_number(l);
-        } else if constexpr (std::is_same_v<T, kuv_ast::BigInt>) {
-          return emit_big_int(l);
-        } else if constexpr (std::is_same_v<T, kuv_ast::Regex>) {
-          return emit_regex(l);
-        } else {
-          return emit_jsx_text(l);
-        }
-      },
-      lit.base());
-}
-
 Res Emitter::emit_str_lit(const kuv_ast::Str& str) {
   KUV_KT_TRY(writer->commit_pending_semi());
   KUV_KT_TRY(emit_leading_comments(str.span.lo, false));

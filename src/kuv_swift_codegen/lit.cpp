@@ -31,30 +31,6 @@ Res Emitter::emit_member_ident(const kuv_ast::Ident& ident) {
   return writer->write_symbol(SourceSpan(), handle_invalid_unicodes(name));
 }
 
-Res Emitter::emit_lit(const kuv_ast::Lit& lit) {
-  KUV_SW_TRY(emit_leading_comments(lit.span().lo, false));
-  return std::visit(
-      [&](const auto& l) -> Res {
-        using T = std::decay_t<decltype(l)>;
-        if constexpr (std::is_same_v<T, kuv_ast::Str>) {
-          return emit_str_lit(l);
-        } else if constexpr (std::is_same_v<T, kuv_ast::Bool>) {
-          return emit_bool(l);
-        } else if constexpr (std::is_same_v<T, kuv_ast::Null>) {
-          return emit_null(l);
-        } else if constexpr (std::is_same_v<T, kuv_ast::Number>) {
-          return emit_number(l);
-        } else if constexpr (std::is_same_v<T, kuv_ast::BigInt>) {
-          return emit_big_int(l);
-        } else if constexpr (std::is_same_v<T, kuv_ast::Regex>) {
-          return emit_regex(l);
-        } else {
-          return unhandled("JSX text in Swift output");
-        }
-      },
-      lit.base());
-}
-
 Res Emitter::emit_str_lit(const kuv_ast::Str& str) {
   KUV_SW_TRY(writer->commit_pending_semi());
   KUV_SW_TRY(emit_leading_comments(str.span.lo, false));
@@ -89,6 +65,11 @@ Res Emitter::emit_number(const kuv_ast::Number& num) {
     return writer->write_str_lit(num.span, raw);
   }
   return writer->write_str_lit(num.span, kuv_utils::codegen::plain_decimal(num.value));
+}
+
+// JSX text is not printed.
+Res Emitter::emit_jsx_text(const kuv_ast::JSXText& /*text*/) {
+  return unhandled("JSX is not printed as Swift");
 }
 
 Res Emitter::emit_regex(const kuv_ast::Regex& regex) {
