@@ -3,6 +3,7 @@
 // suites.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -76,6 +77,30 @@ inline Expr object(std::vector<PropOrSpread> props, std::optional<std::string_vi
                         .super_class = class_name ? std::optional<kuv_common::SharedStr>(
                                                         kuv_common::SharedStr(*class_name))
                                                   : std::nullopt});
+}
+
+// Wraps the parsed items in `module N { ... }`, or, with `dotted`, in
+// `module N.Inner { ... }` (a declaration nested in the body).
+inline std::function<void(Module&)> into_namespace(bool dotted) {
+  return [dotted](Module& module) {
+    TsModuleBlock block{.span = {}, .body = std::move(module.body)};
+    TsNamespaceBody body(std::move(block));
+    if (dotted) {
+      body = TsNamespaceBody(
+          TsNamespaceDecl{.span = {},
+                                   .declare = false,
+                                   .global = false,
+                                   .id = id("Inner"),
+                                   .body = Box<TsNamespaceBody>(std::move(body))});
+    }
+    module.body.clear();
+    module.body.emplace_back(Stmt(
+        Decl(Box(TsModuleDecl{.span = {},
+                                                         .declare = false,
+                                                         .global = false,
+                                                         .id = TsModuleName(id("N")),
+                                                         .body = std::move(body)}))));
+  };
 }
 
 }  // namespace build

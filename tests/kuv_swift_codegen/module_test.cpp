@@ -8,30 +8,6 @@ namespace {
 
 using namespace kuv_test::build;
 
-// Wraps the parsed items in `module N { ... }`, or, with `dotted`, in
-// `module N.Inner { ... }` (a declaration nested in the body).
-std::function<void(kuv_ast::Module&)> into_namespace(bool dotted) {
-  return [dotted](kuv_ast::Module& module) {
-    kuv_ast::TsModuleBlock block{.span = {}, .body = std::move(module.body)};
-    kuv_ast::TsNamespaceBody body(std::move(block));
-    if (dotted) {
-      body = kuv_ast::TsNamespaceBody(
-          kuv_ast::TsNamespaceDecl{.span = {},
-                                   .declare = false,
-                                   .global = false,
-                                   .id = id("Inner"),
-                                   .body = kuv_ast::Box<kuv_ast::TsNamespaceBody>(std::move(body))});
-    }
-    module.body.clear();
-    module.body.emplace_back(kuv_ast::Stmt(
-        kuv_ast::Decl(kuv_ast::Box(kuv_ast::TsModuleDecl{.span = {},
-                                                         .declare = false,
-                                                         .global = false,
-                                                         .id = kuv_ast::TsModuleName(id("N")),
-                                                         .body = std::move(body)}))));
-  };
-}
-
 TEST(ModulePrint, NamespaceBodyHoldsModuleItems) {
   PrintOptions options;
   options.edit = into_namespace(false);
