@@ -155,6 +155,8 @@ class Emitter {
   Res emit_number(const kuv_ast::Number& num);
   Res emit_big_int(const kuv_ast::BigInt& num);
   Res emit_regex(const kuv_ast::Regex& regex);
+  // A key between double quotes (dictionary entries, object patterns).
+  Res emit_quoted_key(const kuv_ast::PropName& key);
   // Fails: JSX is not printed.
   Res emit_jsx_text(const kuv_ast::JSXText& text);
 

@@ -69,9 +69,7 @@ Res Emitter::emit_key_value_prop(const kuv_ast::KeyValueProp& prop) {
   const auto kind = prop.key.kind();
   const bool quoted = !decorator_object_arg && kind != kuv_ast::PropName::Kind::Str &&
                       kind != kuv_ast::PropName::Kind::Computed;
-  if (quoted) KUV_SW_TRY(punct("\""));
-  KUV_SW_TRY(emit_prop_name(prop.key));
-  if (quoted) KUV_SW_TRY(punct("\""));
+  KUV_SW_TRY(quoted ? emit_quoted_key(prop.key) : emit_prop_name(prop.key));
   if (key_real && !value_real) KUV_SW_TRY(writer->add_srcmap(key.hi));
   if (decorator_object_arg) {
     KUV_SW_TRY(formatting_space());
@@ -125,6 +123,17 @@ Res Emitter::emit_method_prop(const kuv_ast::MethodProp& prop) {
   KUV_SW_TRY(emit_prop_name(prop.key));
   KUV_SW_TRY(formatting_space());
   return emit_fn_trailing(fn);
+}
+
+Res Emitter::emit_quoted_key(const kuv_ast::PropName& key) {
+  KUV_SW_TRY(punct("\""));
+  // Inside the quotes a keyword is plain text.
+  if (const auto* ident = std::get_if<kuv_ast::Ident>(&key)) {
+    KUV_SW_TRY(emit_member_ident(*ident));
+  } else {
+    KUV_SW_TRY(emit_prop_name(key));
+  }
+  return punct("\"");
 }
 
 // The printers both emitters share.

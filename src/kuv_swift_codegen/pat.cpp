@@ -54,9 +54,7 @@ Res Emitter::emit_key_value_pat_prop(const kuv_ast::KeyValuePatProp& prop) {
   const BytePosition lo = std::min(key.lo, value.lo);
   KUV_SW_TRY(emit_leading_comments(lo, false));
   KUV_SW_TRY(srcmap(lo));
-  KUV_SW_TRY(punct("\""));
-  KUV_SW_TRY(emit_prop_name(prop.key));
-  KUV_SW_TRY(punct("\""));
+  KUV_SW_TRY(emit_quoted_key(prop.key));
   KUV_SW_TRY(punct(":"));
   KUV_SW_TRY(formatting_space());
   KUV_SW_TRY(emit_pat(*prop.value));
