@@ -268,22 +268,7 @@ Res Emitter::emit_quasi(const kuv_ast::TplElement& quasi) {
 }
 
 Res Emitter::emit_template_for_tagged_template(const kuv_ast::Tpl& tpl) {
-  KUV_KT_TRY(emit_leading_comments(tpl.span.lo, false));
-  KUV_KT_TRY(srcmap(tpl.span.lo));
-  KUV_KT_TRY(punct("`"));
-  for (size_t i = 0; i < tpl.quasis.size(); ++i) {
-    const auto& quasi = tpl.quasis[i];
-    KUV_KT_TRY(srcmap(quasi.span.lo));
-    KUV_KT_TRY(writer->write_str_lit(SourceSpan(), quasi.raw.view()));
-    KUV_KT_TRY(srcmap(quasi.span.hi));
-    if (i < tpl.exprs.size()) {
-      KUV_KT_TRY(punct("${"));
-      KUV_KT_TRY(emit_expr(*tpl.exprs[i]));
-      KUV_KT_TRY(punct("}"));
-    }
-  }
-  KUV_KT_TRY(punct("`"));
-  return srcmap(tpl.span.hi);
+  return emit_backquoted_template(*this, tpl, "${", "}");
 }
 
 // ---- functions and other expressions ----

@@ -204,22 +204,7 @@ Res Emitter::emit_quasi(const kuv_ast::TplElement& quasi) {
 }
 
 Res Emitter::emit_template_for_tagged_template(const kuv_ast::Tpl& tpl) {
-  KUV_SW_TRY(emit_leading_comments(tpl.span.lo, false));
-  KUV_SW_TRY(srcmap(tpl.span.lo));
-  KUV_SW_TRY(punct("`"));
-  for (size_t i = 0; i < tpl.quasis.size(); ++i) {
-    const auto& quasi = tpl.quasis[i];
-    KUV_SW_TRY(srcmap(quasi.span.lo));
-    KUV_SW_TRY(writer->write_str_lit(SourceSpan(), quasi.raw.view()));
-    KUV_SW_TRY(srcmap(quasi.span.hi));
-    if (i < tpl.exprs.size()) {
-      KUV_SW_TRY(punct("\\("));
-      KUV_SW_TRY(emit_expr(*tpl.exprs[i]));
-      KUV_SW_TRY(punct(")"));
-    }
-  }
-  KUV_SW_TRY(punct("`"));
-  return srcmap(tpl.span.hi);
+  return emit_backquoted_template(*this, tpl, "\\(", ")");
 }
 
 // ---- functions and other expressions ----

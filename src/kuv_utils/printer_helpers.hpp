@@ -185,4 +185,28 @@ kuv::Result<void> emit_type_args(
   return e.punct(">");
 }
 
+// A template between backquotes, its pieces as their raw text and each
+// interpolated expression between `open_hole` and `close_hole`.
+template <class E>
+kuv::Result<void> emit_backquoted_template(E& e, const kuv_ast::Tpl& tpl,
+                                           std::string_view open_hole,
+                                           std::string_view close_hole) {
+  KUV_CODEGEN_TRY(e.emit_leading_comments(tpl.span.lo, false));
+  KUV_CODEGEN_TRY(e.srcmap(tpl.span.lo));
+  KUV_CODEGEN_TRY(e.punct("`"));
+  for (size_t i = 0; i < tpl.quasis.size(); ++i) {
+    const auto& quasi = tpl.quasis[i];
+    KUV_CODEGEN_TRY(e.srcmap(quasi.span.lo));
+    KUV_CODEGEN_TRY(e.writer->write_str_lit(SourceSpan(), quasi.raw.view()));
+    KUV_CODEGEN_TRY(e.srcmap(quasi.span.hi));
+    if (i < tpl.exprs.size()) {
+      KUV_CODEGEN_TRY(e.punct(open_hole));
+      KUV_CODEGEN_TRY(e.emit_expr(*tpl.exprs[i]));
+      KUV_CODEGEN_TRY(e.punct(close_hole));
+    }
+  }
+  KUV_CODEGEN_TRY(e.punct("`"));
+  return e.srcmap(tpl.span.hi);
+}
+
 }  // namespace kuv_utils::codegen
