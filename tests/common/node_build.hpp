@@ -86,20 +86,18 @@ inline std::function<void(Module&)> into_namespace(bool dotted) {
     TsModuleBlock block{.span = {}, .body = std::move(module.body)};
     TsNamespaceBody body(std::move(block));
     if (dotted) {
-      body = TsNamespaceBody(
-          TsNamespaceDecl{.span = {},
-                                   .declare = false,
-                                   .global = false,
-                                   .id = id("Inner"),
-                                   .body = Box<TsNamespaceBody>(std::move(body))});
+      body = TsNamespaceBody(TsNamespaceDecl{.span = {},
+                                             .declare = false,
+                                             .global = false,
+                                             .id = id("Inner"),
+                                             .body = Box<TsNamespaceBody>(std::move(body))});
     }
     module.body.clear();
-    module.body.emplace_back(Stmt(
-        Decl(Box(TsModuleDecl{.span = {},
-                                                         .declare = false,
-                                                         .global = false,
-                                                         .id = TsModuleName(id("N")),
-                                                         .body = std::move(body)}))));
+    module.body.emplace_back(Stmt(Decl(Box(TsModuleDecl{.span = {},
+                                                        .declare = false,
+                                                        .global = false,
+                                                        .id = TsModuleName(id("N")),
+                                                        .body = std::move(body)}))));
   };
 }
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "golden_runner.hpp"
-#include "parsed_source.hpp"
 #include "kuv_kotlin_codegen/emitter.hpp"
+#include "parsed_source.hpp"
 
 namespace kuv_kotlin_codegen::test {
 

@@ -65,18 +65,19 @@ TEST(ClassPrint, StaticSpacingByKind) {
   minify.config.minify = true;
   // The blank after "static" is optional only for a plain, non-async method
   // that is a generator or whose key does not start with a letter or digit.
-  expect_rows({{"class A { static m(): void {} }", "class A{static func m()->Void{}}"},
-               {"class A { static *g(): void {} }", "class A{staticfunc *g()->Void{}}"},
-               {"class A { static \"k\"(): void {} }", "class A{staticfunc \"k\"()->Void{}}"},
-               {"class A { static async \"k\"(): void {} }",
-                "class A{static func \"k\"() async->Void{}}"}},
-              minify);
+  expect_rows(
+      {{"class A { static m(): void {} }", "class A{static func m()->Void{}}"},
+       {"class A { static *g(): void {} }", "class A{staticfunc *g()->Void{}}"},
+       {"class A { static \"k\"(): void {} }", "class A{staticfunc \"k\"()->Void{}}"},
+       {"class A { static async \"k\"(): void {} }", "class A{static func \"k\"() async->Void{}}"}},
+      minify);
 }
 
 TEST(ClassPrint, DecoratorObjectArgumentsAndTheThrowsMarker) {
-  expect_rows({{"@Component({ name: \"x\", size: 2 })\n@throws\nclass A {\n  @throws\n  m(): void {}\n}",
-                "@Component( name = \"x\", size = 2 )\n@throws\nclass A {\n"
-                "    func m() throws -> Void {}\n}\n"}});
+  expect_rows(
+      {{"@Component({ name: \"x\", size: 2 })\n@throws\nclass A {\n  @throws\n  m(): void {}\n}",
+        "@Component( name = \"x\", size = 2 )\n@throws\nclass A {\n"
+        "    func m() throws -> Void {}\n}\n"}});
 }
 
 }  // namespace

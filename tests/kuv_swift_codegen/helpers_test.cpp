@@ -49,12 +49,12 @@ const std::vector<std::string> kValues = {
     std::string("nul\0one\x01", 8),
     "tab\tline\ncr\rff\fvt\v",
     "\x7F del",
-    "caf\xC3\xA9",                   // é
-    "\xE4\xB8\xAD",                  // a CJK character
-    "\xF0\x9F\x98\x80",              // U+1F600
-    "\xE2\x80\xA8\xE2\x80\xA9",      // U+2028 U+2029
-    "\xEF\xBB\xBF",                  // U+FEFF
-    "\\u{} \\x41 $(x) \\(x) \"\"\"", // text that looks like escapes or holes
+    "caf\xC3\xA9",                    // é
+    "\xE4\xB8\xAD",                   // a CJK character
+    "\xF0\x9F\x98\x80",               // U+1F600
+    "\xE2\x80\xA8\xE2\x80\xA9",       // U+2028 U+2029
+    "\xEF\xBB\xBF",                   // U+FEFF
+    "\\u{} \\x41 $(x) \\(x) \"\"\"",  // text that looks like escapes or holes
 };
 
 TEST(SwiftStrings, QuotedValuesReadBackAsTheValue) {
@@ -102,8 +102,8 @@ TEST(SwiftStrings, LoneSurrogateMarkersBecomeTheReplacementCharacter) {
 }
 
 struct TemplateRow {
-  std::string_view raw;    // the source text of one template piece
-  std::u32string cooked;   // the value JavaScript gives it
+  std::string_view raw;   // the source text of one template piece
+  std::u32string cooked;  // the value JavaScript gives it
 };
 
 TEST(SwiftStrings, TemplatePiecesReadBackAsTheTemplateValue) {
@@ -114,7 +114,9 @@ TEST(SwiftStrings, TemplatePiecesReadBackAsTheTemplateValue) {
       {"cr\r\nlf", U"cr\nlf"},
       {"\\r\\0\\t", std::u32string(U"\r\0\t", 3)},
       {"\\`\\'\\\"", U"`'\""},
-      {"\\x41\\x005", std::u32string(U"A\0" U"5", 3)},
+      {"\\x41\\x005", std::u32string(U"A\0"
+                                     U"5",
+                                     3)},
       {"$\\{a} \\${b} {c}", U"${a} ${b} {c}"},
       {"q\"\"\"q\"\"\"\"", U"q\"\"\"q\"\"\"\""},
       {"\\u{1F600}\\uD83D\\uDE00", U"\U0001F600\U0001F600"},
@@ -156,8 +158,8 @@ TEST(MinifyNumber, ShortestForms) {
 }
 
 TEST(SwiftKeywords, DeclarationStatementAndExpressionWords) {
-  for (const char* word : {"default", "init", "extension", "protocol", "where", "in", "func",
-                           "let", "repeat", "fallthrough", "inout", "associatedtype"}) {
+  for (const char* word : {"default", "init", "extension", "protocol", "where", "in", "func", "let",
+                           "repeat", "fallthrough", "inout", "associatedtype"}) {
     EXPECT_TRUE(is_swift_keyword(word)) << word;
   }
   // Contextual words and names Swift takes as they are.

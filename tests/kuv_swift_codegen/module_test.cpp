@@ -32,19 +32,22 @@ TEST(ModulePrint, ExportDefaultFromFails) {
   options.edit = [](kuv_ast::Module& module) {
     auto& decl = std::get<kuv_ast::ModuleDecl>(module.body.front());
     auto& named = std::get<kuv_ast::NamedExport>(decl);
-    named.specifiers.insert(named.specifiers.begin(),
-                            kuv_ast::ExportSpecifier(kuv_ast::ExportDefaultSpecifier{.exported = id("v")}));
+    named.specifiers.insert(
+        named.specifiers.begin(),
+        kuv_ast::ExportSpecifier(kuv_ast::ExportDefaultSpecifier{.exported = id("v")}));
   };
   const Printed p = print_source("export { a } from \"m\";", options);
   EXPECT_EQ(p.err, "failed to handle: not implemented: codegen of `export default from 'foo';`\n");
 }
 
 TEST(ModulePrint, TypeAliasModeCoversOneExportedClass) {
-  expect_rows({{"@TypeAlias\nexport class A { b: boolean; s: string; o?: number; }\n"
-                "export class B { b: boolean; }\n@TypeAlias\nclass C { s: string; }\nclass D { s: string; }",
-                "class A {\n    var b: Bool = false;\n    var s: String!;\n    var o: NSNumber?;\n}\n"
-                "class B {\n    var b: Bool;\n}\nclass C {\n    var s: String!;\n}\n"
-                "class D {\n    var s: String;\n}\n"}});
+  expect_rows(
+      {{"@TypeAlias\nexport class A { b: boolean; s: string; o?: number; }\n"
+        "export class B { b: boolean; }\n@TypeAlias\nclass C { s: string; }\nclass D { s: string; "
+        "}",
+        "class A {\n    var b: Bool = false;\n    var s: String!;\n    var o: NSNumber?;\n}\n"
+        "class B {\n    var b: Bool;\n}\nclass C {\n    var s: String!;\n}\n"
+        "class D {\n    var s: String;\n}\n"}});
 }
 
 TEST(ModulePrint, MinifiedItems) {

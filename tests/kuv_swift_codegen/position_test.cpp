@@ -22,8 +22,8 @@ Printed print_with_positions(std::string_view source) {
 }
 
 TEST(Positions, OnlyTheDefaultImportBindsItsModuleName) {
-  const Printed p = print_with_positions(
-      "import UIKit from \"UIKit\";\nimport { a } from \"Foundation\";\n");
+  const Printed p =
+      print_with_positions("import UIKit from \"UIKit\";\nimport { a } from \"Foundation\";\n");
   ASSERT_EQ(p.swift, "import UIKit;\nimport Foundation;\n");
   // Default import: its start, the name's start and end, its end. Named
   // import: its start only (its end waits at a line start that no text
@@ -59,6 +59,14 @@ TEST(Positions, NoEntryTwiceAndNoneWithoutASourceMap) {
       EXPECT_FALSE(with.positions[i] == with.positions[j]) << i << " " << j;
     }
   }
+}
+
+TEST(Positions, CommentsRecordTheirDelimiters) {
+  // A block comment: its start and two before its end; a line comment: its
+  // start and its end.
+  const Printed p = print_with_positions("/* c */ a;\n// d\nb;\n");
+  ASSERT_EQ(p.swift, "/* c */ a;\n// d\nb;\n");
+  EXPECT_EQ(entries(p), "0@0:0 5@0:5 8@0:8 11@1:0 15@1:4 16@2:0 ");
 }
 
 TEST(Positions, ParenRecordsOneBeforeItsEnd) {

@@ -110,18 +110,17 @@ inline void expect_rows(const std::vector<Row>& rows, const PrintOptions& option
 
 // The golden tests of one group folder, golden/<group>/: `<Name>.Matches/<case>` and
 // `<Name>Folder.HasNoUnusedFile`.
-#define KUV_SW_GOLDEN_SUITE(Name, group)                                                        \
-  const ::kuv_test::golden::Suite& Name##_suite() {                                             \
-    static const ::kuv_test::golden::Suite suite =                                              \
-        ::kuv_swift_codegen::test::golden_suite(group);                                         \
-    return suite;                                                                               \
-  }                                                                                             \
-  class Name : public ::testing::TestWithParam<std::string> {};                                 \
-  TEST_P(Name, Matches) {                                                                       \
-    const auto& suite = Name##_suite();                                                         \
-    ::kuv_test::golden::check_case(suite, GetParam());                                          \
-  }                                                                                             \
-  INSTANTIATE_TEST_SUITE_P(Cases, Name,                                                         \
-                           ::testing::ValuesIn(::kuv_test::golden::case_names(Name##_suite())), \
-                           ::kuv_test::golden::test_name);                                      \
+#define KUV_SW_GOLDEN_SUITE(Name, group)                                                           \
+  const ::kuv_test::golden::Suite& Name##_suite() {                                                \
+    static const ::kuv_test::golden::Suite suite = ::kuv_swift_codegen::test::golden_suite(group); \
+    return suite;                                                                                  \
+  }                                                                                                \
+  class Name : public ::testing::TestWithParam<std::string> {};                                    \
+  TEST_P(Name, Matches) {                                                                          \
+    const auto& suite = Name##_suite();                                                            \
+    ::kuv_test::golden::check_case(suite, GetParam());                                             \
+  }                                                                                                \
+  INSTANTIATE_TEST_SUITE_P(Cases, Name,                                                            \
+                           ::testing::ValuesIn(::kuv_test::golden::case_names(Name##_suite())),    \
+                           ::kuv_test::golden::test_name);                                         \
   TEST(Name##Folder, HasNoUnusedFile) { ::kuv_test::golden::check_folder(Name##_suite()); }
