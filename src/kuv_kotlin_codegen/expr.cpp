@@ -69,11 +69,6 @@ bool wrap_right(BinaryOp inner, BinaryOp outer) {
 
 bool is_keyword_op(BinaryOp op) { return op == BinaryOp::In || op == BinaryOp::InstanceOf; }
 
-bool is_postfix_decrement(const Expr& e) {
-  const auto* update = std::get_if<kuv_ast::UpdateExpr>(&e);
-  return update != nullptr && !update->prefix && update->op == kuv_ast::UpdateOp::MinusMinus;
-}
-
 bool is_if_expr(const kuv_ast::Stmt& s) {
   const auto* stmt = std::get_if<kuv_ast::ExprStmt>(&s);
   return stmt != nullptr && stmt->expr->kind() == Expr::Kind::KuvIfExpr;
@@ -82,134 +77,14 @@ bool is_if_expr(const kuv_ast::Stmt& s) {
 constexpr ListFormat kArgs =
     ListFormat::CommaSeparated | ListFormat::SpaceBetweenItems | ListFormat::Parenthesis;
 constexpr ListFormat kNewArgs = kArgs | ListFormat::SkipIfAbsent;
-constexpr ListFormat kTypeArgs = ListFormat::CommaSeparated | ListFormat::SpaceBetweenItems |
-                                 ListFormat::AngleBrackets | ListFormat::SkipIfAbsent |
-                                 ListFormat::SkipIfEmpty;
+
+// A `new` object, callee or tag is the callee of its own call.
+Res emit_object(Emitter& e, const Expr& obj) {
+  if (const auto* n = std::get_if<kuv_ast::NewExpr>(&obj)) return e.emit_new(*n, false);
+  return e.emit_expr(obj);
+}
 
 }  // namespace
-
-// ---- the common frame ----
-
-Res Emitter::emit_expr(const Expr& expr) {
-  using K = Expr::Kind;
-  const SourceSpan span = expr.span();
-  // The leading comments and, with `position`, the start position.
-  auto start = [&](bool position) -> Res {
-    KUV_KT_TRY(emit_leading_comments(span.lo, false));
-    return position ? srcmap(span.lo) : Res{};
-  };
-  // A variant printed between its start and end positions.
-  auto framed = [&](auto&& print) -> Res {
-    KUV_KT_TRY(start(true));
-    KUV_KT_TRY(print());
-    return srcmap(span.hi);
-  };
-  auto run = [&]() -> Res {
-    switch (expr.kind()) {
-      case K::This:
-        KUV_KT_TRY(start(false));
-        return emit_this_expr(std::get<kuv_ast::ThisExpr>(expr));
-      case K::Array:
-        return framed([&] { return emit_array_lit(std::get<kuv_ast::ArrayLit>(expr)); });
-      case K::Object:
-        return emit_object_lit(std::get<kuv_ast::ObjectLit>(expr));
-      case K::Fn:
-        return emit_fn_expr(std::get<kuv_ast::FnExpr>(expr));
-      case K::Unary:
-        KUV_KT_TRY(start(true));
-        return emit_unary_expr(std::get<kuv_ast::UnaryExpr>(expr));
-      case K::Update:
-        KUV_KT_TRY(start(true));
-        return emit_update_expr(std::get<kuv_ast::UpdateExpr>(expr));
-      case K::Bin:
-        KUV_KT_TRY(start(true));
-        return emit_bin_expr(std::get<kuv_ast::BinExpr>(expr));
-      case K::Assign:
-        KUV_KT_TRY(start(false));
-        return emit_assign_expr(std::get<kuv_ast::AssignExpr>(expr));
-      case K::Member:
-        return framed([&] { return emit_member_expr(std::get<kuv_ast::MemberExpr>(expr)); });
-      case K::SuperProp:
-        return framed([&] { return emit_super_prop_expr(std::get<kuv_ast::SuperPropExpr>(expr)); });
-      case K::Cond:
-        return framed([&] { return emit_cond_expr(std::get<kuv_ast::CondExpr>(expr)); });
-      case K::Call:
-        return emit_call_expr(std::get<kuv_ast::CallExpr>(expr));
-      case K::New:
-        return emit_new(std::get<kuv_ast::NewExpr>(expr), true);
-      case K::Seq:
-        return framed([&] { return emit_seq_expr(std::get<kuv_ast::SeqExpr>(expr)); });
-      case K::Ident:
-        return emit_ident(std::get<kuv_ast::Ident>(expr));
-      case K::Lit:
-        return emit_lit(std::get<kuv_ast::Lit>(expr));
-      case K::Tpl:
-        return framed([&] { return emit_tpl(std::get<kuv_ast::Tpl>(expr)); });
-      case K::TaggedTpl:
-        return framed([&] { return emit_tagged_tpl(std::get<kuv_ast::TaggedTpl>(expr)); });
-      case K::Arrow:
-        KUV_KT_TRY(start(true));
-        return emit_arrow_expr(std::get<kuv_ast::ArrowExpr>(expr));
-      case K::Class:
-        return emit_class_expr(std::get<kuv_ast::ClassExpr>(expr));
-      case K::Yield:
-        KUV_KT_TRY(start(true));
-        return emit_yield_expr(std::get<kuv_ast::YieldExpr>(expr));
-      case K::MetaProp:
-        KUV_KT_TRY(start(true));
-        return emit_meta_prop_expr(std::get<kuv_ast::MetaPropExpr>(expr));
-      case K::Await:
-        KUV_KT_TRY(start(true));
-        return emit_await_expr(std::get<kuv_ast::AwaitExpr>(expr));
-      case K::Paren:
-        KUV_KT_TRY(writer->commit_pending_semi());
-        KUV_KT_TRY(start(true));
-        return emit_paren_expr(std::get<kuv_ast::ParenExpr>(expr));
-      case K::JSXMember:
-        return emit_jsx_member_expr(std::get<kuv_ast::JSXMemberExpr>(expr));
-      case K::JSXNamespacedName:
-        return emit_jsx_namespaced_name(std::get<kuv_ast::JSXNamespacedName>(expr));
-      case K::JSXEmpty:
-        return emit_jsx_empty_expr(std::get<kuv_ast::JSXEmptyExpr>(expr));
-      case K::JSXElement:
-        return emit_jsx_element(*std::get<kuv_ast::Box<kuv_ast::JSXElement>>(expr));
-      case K::JSXFragment:
-        return emit_jsx_fragment(std::get<kuv_ast::JSXFragment>(expr));
-      case K::TsTypeAssertion:
-        KUV_KT_TRY(start(false));
-        return emit_ts_type_assertion(std::get<kuv_ast::TsTypeAssertion>(expr));
-      case K::TsConstAssertion:
-        KUV_KT_TRY(start(false));
-        return emit_ts_const_assertion(std::get<kuv_ast::TsConstAssertion>(expr));
-      case K::TsNonNull:
-        KUV_KT_TRY(start(false));
-        return emit_ts_non_null_expr(std::get<kuv_ast::TsNonNullExpr>(expr));
-      case K::TsAs:
-        KUV_KT_TRY(start(false));
-        return emit_ts_as_expr(std::get<kuv_ast::TsAsExpr>(expr));
-      case K::TsInstantiation:
-        KUV_KT_TRY(start(false));
-        return emit_ts_instantiation(std::get<kuv_ast::TsInstantiation>(expr));
-      case K::TsSatisfies:
-        KUV_KT_TRY(start(false));
-        return emit_ts_satisfies_expr(std::get<kuv_ast::TsSatisfiesExpr>(expr));
-      case K::PrivateName:
-        return emit_private_name(std::get<kuv_ast::PrivateName>(expr));
-      case K::OptChain:
-        KUV_KT_TRY(start(false));
-        return emit_opt_chain_expr(std::get<kuv_ast::OptChainExpr>(expr));
-      case K::Invalid:
-        KUV_KT_TRY(start(false));
-        return emit_invalid(std::get<kuv_ast::Invalid>(expr));
-      case K::KuvIfExpr:
-        return emit_kuv_if_expr(std::get<kuv_ast::IfStmt>(expr), false);
-    }
-    return unhandled("expression of an unknown kind");
-  };
-  KUV_KT_TRY(run());
-  if (comments) return emit_trailing_comments_of_pos(span.hi, true);
-  return {};
-}
 
 // ---- the variants ----
 
@@ -228,32 +103,6 @@ Res Emitter::emit_array_lit(const kuv_ast::ArrayLit& expr) {
   if (!expr.elems.empty() && !expr.elems.back()) format |= ListFormat::AlwaysTrailingComma;
   KUV_KT_TRY(emit_list(expr.span, expr.elems, format));
   return punct(")");
-}
-
-Res Emitter::emit_unary_expr(const kuv_ast::UnaryExpr& expr) {
-  using kuv_ast::UnaryOp;
-  const bool word =
-      expr.op == UnaryOp::TypeOf || expr.op == UnaryOp::Void || expr.op == UnaryOp::Delete;
-  if (word) {
-    KUV_KT_TRY(keyword(expr.op.as_str()));
-  } else {
-    KUV_KT_TRY(punct(expr.op.as_str()));
-  }
-  if (should_emit_whitespace_before_operand(expr)) {
-    KUV_KT_TRY(space());
-  } else if (word) {
-    KUV_KT_TRY(formatting_space());
-  }
-  return emit_expr(*expr.arg);
-}
-
-Res Emitter::emit_update_expr(const kuv_ast::UpdateExpr& expr) {
-  if (expr.prefix) {
-    KUV_KT_TRY(writer->write_operator(std::nullopt, expr.op.as_str()));
-    return emit_expr(*expr.arg);
-  }
-  KUV_KT_TRY(emit_expr(*expr.arg));
-  return writer->write_operator(std::nullopt, expr.op.as_str());
 }
 
 Res Emitter::emit_bin_expr(const kuv_ast::BinExpr& expr) {
@@ -319,22 +168,6 @@ Res Emitter::emit_assign_expr(const kuv_ast::AssignExpr& expr) {
   return emit_value_expr(*expr.right);
 }
 
-namespace {
-
-// The object of a member access, an optional member access or the tag of a
-// tagged template: a `new` expression there is the callee of its own call.
-Res emit_object(Emitter& e, const Expr& obj) {
-  if (const auto* n = std::get_if<kuv_ast::NewExpr>(&obj)) return e.emit_new(*n, false);
-  return e.emit_expr(obj);
-}
-
-}  // namespace
-
-Res Emitter::emit_member_expr(const kuv_ast::MemberExpr& expr) {
-  KUV_KT_TRY(emit_object(*this, *expr.obj));
-  return emit_member_prop(expr.prop);
-}
-
 Res Emitter::emit_member_prop(const kuv_ast::MemberProp& prop) {
   if (const auto* computed = std::get_if<kuv_ast::ComputedPropName>(&prop)) {
     return emit_computed_prop_name(*computed);
@@ -356,32 +189,6 @@ Res Emitter::emit_super_prop_expr(const kuv_ast::SuperPropExpr& expr) {
   KUV_KT_TRY(punct("."));
   return emit_ident(ident);
 }
-
-Res Emitter::emit_cond_expr(const kuv_ast::CondExpr& expr) {
-  KUV_KT_TRY(emit_expr(*expr.test));
-  KUV_KT_TRY(formatting_space());
-  KUV_KT_TRY(punct("?"));
-  KUV_KT_TRY(formatting_space());
-  KUV_KT_TRY(emit_expr(*expr.cons));
-  KUV_KT_TRY(formatting_space());
-  KUV_KT_TRY(punct(":"));
-  KUV_KT_TRY(formatting_space());
-  return emit_expr(*expr.alt);
-}
-
-namespace {
-
-Res emit_type_args(
-    Emitter& e, const std::optional<kuv_ast::Box<kuv_ast::TsTypeParamInstantiation>>& type_args) {
-  if (!type_args) return {};
-  const auto& inst = **type_args;
-  KUV_KT_TRY(e.emit_leading_comments(inst.span.lo, false));
-  KUV_KT_TRY(e.punct("<"));
-  KUV_KT_TRY(e.emit_list(inst.span, inst.params, kTypeArgs));
-  return e.punct(">");
-}
-
-}  // namespace
 
 Res Emitter::emit_call_expr(const kuv_ast::CallExpr& expr) {
   KUV_KT_TRY(writer->commit_pending_semi());
@@ -414,19 +221,6 @@ Res Emitter::emit_new(const kuv_ast::NewExpr& expr, bool standalone) {
   if (expr.args) KUV_KT_TRY(emit_list(expr.span, *expr.args, kNewArgs));
   KUV_KT_TRY(punct(")"));
   if (!standalone && comments) return emit_trailing_comments_of_pos(expr.span.hi, true);
-  return {};
-}
-
-Res Emitter::emit_seq_expr(const kuv_ast::SeqExpr& expr) {
-  bool first = true;
-  for (const auto& e : expr.exprs) {
-    if (!first) {
-      KUV_KT_TRY(punct(","));
-      KUV_KT_TRY(formatting_space());
-    }
-    first = false;
-    KUV_KT_TRY(emit_expr(*e));
-  }
   return {};
 }
 
@@ -473,29 +267,8 @@ Res Emitter::emit_quasi(const kuv_ast::TplElement& quasi) {
   return write_quasi(*this, quasi, quasi.tail);
 }
 
-Res Emitter::emit_tagged_tpl(const kuv_ast::TaggedTpl& expr) {
-  KUV_KT_TRY(emit_object(*this, *expr.tag));
-  if (expr.type_params) KUV_KT_TRY(emit_ts_type_param_instantiation(**expr.type_params));
-  return emit_template_for_tagged_template(expr.tpl);
-}
-
 Res Emitter::emit_template_for_tagged_template(const kuv_ast::Tpl& tpl) {
-  KUV_KT_TRY(emit_leading_comments(tpl.span.lo, false));
-  KUV_KT_TRY(srcmap(tpl.span.lo));
-  KUV_KT_TRY(punct("`"));
-  for (size_t i = 0; i < tpl.quasis.size(); ++i) {
-    const auto& quasi = tpl.quasis[i];
-    KUV_KT_TRY(srcmap(quasi.span.lo));
-    KUV_KT_TRY(writer->write_str_lit(SourceSpan(), quasi.raw.view()));
-    KUV_KT_TRY(srcmap(quasi.span.hi));
-    if (i < tpl.exprs.size()) {
-      KUV_KT_TRY(punct("${"));
-      KUV_KT_TRY(emit_expr(*tpl.exprs[i]));
-      KUV_KT_TRY(punct("}"));
-    }
-  }
-  KUV_KT_TRY(punct("`"));
-  return srcmap(tpl.span.hi);
+  return emit_backquoted_template(*this, tpl, "${", "}");
 }
 
 // ---- functions and other expressions ----
@@ -526,47 +299,9 @@ Res Emitter::emit_arrow_expr(const kuv_ast::ArrowExpr& expr) {
   return {};
 }
 
-Res Emitter::emit_yield_expr(const kuv_ast::YieldExpr& expr) {
-  KUV_KT_TRY(keyword("yield"));
-  if (expr.delegate) KUV_KT_TRY(writer->write_operator(std::nullopt, "*"));
-  if (!expr.arg) return {};
-  if (expr.delegate || !starts_with_alpha_num(**expr.arg)) {
-    KUV_KT_TRY(formatting_space());
-  } else {
-    KUV_KT_TRY(space());
-  }
-  return emit_expr(**expr.arg);
-}
-
-Res Emitter::emit_meta_prop_expr(const kuv_ast::MetaPropExpr& expr) {
-  return keyword(expr.kind == kuv_ast::MetaPropKind::ImportMeta ? "import.meta" : "new.target");
-}
-
 Res Emitter::emit_await_expr(const kuv_ast::AwaitExpr& expr) {
   KUV_KT_TRY(emit_expr(*expr.arg));
   return punct(".await()");
-}
-
-Res Emitter::emit_paren_expr(const kuv_ast::ParenExpr& expr) {
-  KUV_KT_TRY(punct("("));
-  KUV_KT_TRY(emit_expr(*expr.expr));
-  if (expr.span.hi.value != 0) KUV_KT_TRY(writer->add_srcmap(expr.span.hi - 1));
-  return punct(")");
-}
-
-Res Emitter::emit_ts_type_assertion(const kuv_ast::TsTypeAssertion& expr) {
-  KUV_KT_TRY(punct("<"));
-  KUV_KT_TRY(emit_ts_type(*expr.type_ann));
-  KUV_KT_TRY(punct(">"));
-  return emit_expr(*expr.expr);
-}
-
-Res Emitter::emit_ts_const_assertion(const kuv_ast::TsConstAssertion& expr) {
-  KUV_KT_TRY(emit_expr(*expr.expr));
-  KUV_KT_TRY(space());
-  KUV_KT_TRY(keyword("as"));
-  KUV_KT_TRY(space());
-  return keyword("const");
 }
 
 Res Emitter::emit_ts_non_null_expr(const kuv_ast::TsNonNullExpr& expr) {
@@ -578,19 +313,6 @@ Res Emitter::emit_ts_as_expr(const kuv_ast::TsAsExpr& expr) {
   KUV_KT_TRY(emit_expr(*expr.expr));
   KUV_KT_TRY(space());
   KUV_KT_TRY(keyword("as"));
-  KUV_KT_TRY(space());
-  return emit_ts_type(*expr.type_ann);
-}
-
-Res Emitter::emit_ts_instantiation(const kuv_ast::TsInstantiation& expr) {
-  KUV_KT_TRY(emit_expr(*expr.expr));
-  return emit_ts_type_param_instantiation(*expr.type_args);
-}
-
-Res Emitter::emit_ts_satisfies_expr(const kuv_ast::TsSatisfiesExpr& expr) {
-  KUV_KT_TRY(emit_expr(*expr.expr));
-  KUV_KT_TRY(space());
-  KUV_KT_TRY(keyword("satisfies"));
   KUV_KT_TRY(space());
   return emit_ts_type(*expr.type_ann);
 }
@@ -615,10 +337,6 @@ Res Emitter::emit_opt_call(const kuv_ast::OptCall& call) {
   KUV_KT_TRY(punct("("));
   KUV_KT_TRY(emit_list(call.span, call.args, kArgs));
   return punct(")");
-}
-
-Res Emitter::emit_invalid(const kuv_ast::Invalid& node) {
-  return writer->write_str_lit(node.span, "<invalid>");
 }
 
 Res Emitter::emit_kuv_if_expr(const kuv_ast::IfStmt& expr, bool with_semis) {
@@ -655,26 +373,6 @@ Res Emitter::emit_expr_or_spread(const kuv_ast::ExprOrSpread& arg) {
   if (comments) KUV_KT_TRY(emit_leading_comments(span.lo, false));
   if (arg.spread) KUV_KT_TRY(punct("..."));
   return emit_expr(*arg.expr);
-}
-
-Res Emitter::emit_block_stmt_or_expr(const kuv_ast::BlockStmtOrExpr& body) {
-  if (const auto* block = std::get_if<kuv_ast::BlockStmt>(&body)) return emit_block_stmt(*block);
-  KUV_KT_TRY(writer->increase_indent());
-  KUV_KT_TRY(emit_expr(*std::get<kuv_ast::Box<Expr>>(body)));
-  return writer->decrease_indent();
-}
-
-Res Emitter::emit_pat_or_expr(const kuv_ast::PatOrExpr& node) {
-  if (const auto* expr = std::get_if<kuv_ast::Box<Expr>>(&node)) return emit_expr(**expr);
-  return emit_pat(*std::get<kuv_ast::Box<kuv_ast::Pat>>(node));
-}
-
-Res Emitter::emit_super(const kuv_ast::Super& node) {
-  return writer->write_keyword(node.span, "super");
-}
-
-Res Emitter::emit_import_callee(const kuv_ast::Import& node) {
-  return writer->write_keyword(node.span, "import");
 }
 
 // ---- JSX, kept in its own form ----
@@ -814,5 +512,8 @@ Res Emitter::emit_jsx_spread_child(const kuv_ast::JSXSpreadChild& node) {
   KUV_KT_TRY(emit_expr(*node.expr));
   return punct("}");
 }
+
+// The printers both emitters share.
+#include "kuv_utils/printer_expr.inc"
 
 }  // namespace kuv_kotlin_codegen

@@ -1,36 +1,11 @@
 // Table tests of the Kotlin printer: type annotations and type declarations.
+#include "node_build.hpp"
 #include "print_util.hpp"
 
 namespace kuv_kotlin_codegen::test {
 namespace {
 
-kuv_ast::Ident name(std::string_view text) {
-  return kuv_ast::Ident{.span = {}, .sym = kuv_common::InternedStr(text), .optional = false};
-}
-
-// Wraps the parsed statements in `namespace N { ... }`, or, with `dotted`,
-// in `namespace N.Inner { ... }` (a declaration nested in the body).
-std::function<void(kuv_ast::Module&)> into_namespace(bool dotted) {
-  return [dotted](kuv_ast::Module& module) {
-    kuv_ast::TsModuleBlock block{.span = {}, .body = std::move(module.body)};
-    kuv_ast::TsNamespaceBody body(std::move(block));
-    if (dotted) {
-      body = kuv_ast::TsNamespaceBody(kuv_ast::TsNamespaceDecl{
-          .span = {},
-          .declare = false,
-          .global = false,
-          .id = name("Inner"),
-          .body = kuv_ast::Box<kuv_ast::TsNamespaceBody>(std::move(body))});
-    }
-    module.body.clear();
-    module.body.emplace_back(kuv_ast::Stmt(
-        kuv_ast::Decl(kuv_ast::Box(kuv_ast::TsModuleDecl{.span = {},
-                                                         .declare = false,
-                                                         .global = false,
-                                                         .id = kuv_ast::TsModuleName(name("N")),
-                                                         .body = std::move(body)}))));
-  };
-}
+using kuv_test::build::into_namespace;
 
 TEST(TypeScriptPrint, NamespaceBody) {
   PrintOptions options;

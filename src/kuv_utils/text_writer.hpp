@@ -1,0 +1,112 @@
+// The text-writer interface the printers speak to, and its implementation
+// over `TextSink`. A printer's writer interface (`WriteKotlin`, `WriteSwift`)
+// extends `WriteText`; its writer is `SinkWriter` over that interface with
+// the printer's own operations added.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kuv_common/error.hpp"
+#include "kuv_common/span.hpp"
+#include "kuv_utils/codegen.hpp"
+
+namespace kuv_utils::codegen {
+
+using OptSpan = std::optional<SourceSpan>;
+
+// Every operation but `care_about_srcmap` returns success or an output
+// error, which printers pass up unchanged.
+class WriteText {
+ public:
+  virtual ~WriteText() = default;
+
+  virtual kuv::Result<void> increase_indent() = 0;
+  virtual kuv::Result<void> decrease_indent() = 0;
+  virtual kuv::Result<void> write_semi(OptSpan span) = 0;
+  virtual kuv::Result<void> write_space() = 0;
+  virtual kuv::Result<void> write_keyword(OptSpan span, std::string_view text) = 0;
+  virtual kuv::Result<void> write_operator(OptSpan span, std::string_view text) = 0;
+  virtual kuv::Result<void> write_param(std::string_view text) = 0;
+  virtual kuv::Result<void> write_property(std::string_view text) = 0;
+  virtual kuv::Result<void> write_line() = 0;
+  virtual kuv::Result<void> write_lit(SourceSpan span, std::string_view text) = 0;
+  virtual kuv::Result<void> write_comment(std::string_view text) = 0;
+  // Literal text: the span's start is recorded before the indentation a
+  // fresh line still owes.
+  virtual kuv::Result<void> write_str_lit(SourceSpan span, std::string_view text) = 0;
+  virtual kuv::Result<void> write_str(std::string_view text) = 0;
+  virtual kuv::Result<void> write_symbol(SourceSpan span, std::string_view text) = 0;
+  virtual kuv::Result<void> write_punct(OptSpan span, std::string_view text) = 0;
+  // Whether source positions are being recorded.
+  virtual bool care_about_srcmap() const = 0;
+  virtual kuv::Result<void> add_srcmap(BytePosition pos) = 0;
+  // Flushes a deferred ";" (writers that defer none do nothing).
+  virtual kuv::Result<void> commit_pending_semi() = 0;
+};
+
+// `Interface` (a `WriteText`) implemented over a `TextSink`: every text goes
+// to the caller's buffer, with positions recorded when a list is given.
+template <class Interface>
+class SinkWriter : public Interface {
+ public:
+  using Res = kuv::Result<void>;
+
+  // `positions` present exactly when a source map is wanted; both the buffer
+  // and the list stay the caller's.
+  SinkWriter(std::string& out, std::vector<PositionEntry>* positions, std::string_view line_break)
+      : sink_(out, positions, line_break) {}
+
+  Res increase_indent() override {
+    sink_.increase_indent();
+    return {};
+  }
+  Res decrease_indent() override {
+    sink_.decrease_indent();
+    return {};
+  }
+  Res write_semi(OptSpan span) override { return write(span, ";"); }
+  Res write_space() override { return write(std::nullopt, " "); }
+  Res write_keyword(OptSpan span, std::string_view text) override { return write(span, text); }
+  Res write_operator(OptSpan span, std::string_view text) override { return write(span, text); }
+  Res write_param(std::string_view text) override { return write(std::nullopt, text); }
+  Res write_property(std::string_view text) override { return write(std::nullopt, text); }
+  Res write_line() override {
+    sink_.write_line();
+    return {};
+  }
+  Res write_lit(SourceSpan span, std::string_view text) override {
+    sink_.write_lit(span, text);
+    return {};
+  }
+  Res write_comment(std::string_view text) override { return write(std::nullopt, text); }
+  Res write_str_lit(SourceSpan span, std::string_view text) override {
+    sink_.write_lit(span, text);
+    return {};
+  }
+  Res write_str(std::string_view text) override { return write(std::nullopt, text); }
+  Res write_symbol(SourceSpan span, std::string_view text) override { return write(span, text); }
+  Res write_punct(OptSpan span, std::string_view text) override { return write(span, text); }
+  bool care_about_srcmap() const override { return sink_.records(); }
+  Res add_srcmap(BytePosition pos) override {
+    sink_.add_srcmap(pos);
+    return {};
+  }
+  Res commit_pending_semi() override { return {}; }
+
+  // The basic write every operation rests on.
+  Res write(OptSpan span, std::string_view text) {
+    sink_.write(span, text);
+    return {};
+  }
+  size_t line() const { return sink_.line(); }
+  size_t column() const { return sink_.column(); }
+
+ protected:
+  TextSink sink_;
+};
+
+}  // namespace kuv_utils::codegen
