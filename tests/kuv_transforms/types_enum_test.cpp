@@ -9,7 +9,7 @@
 
 #include "kuv_transforms/ts_enum.hpp"
 #include "kuv_transforms/types.hpp"
-#include "module_pass_util.hpp"
+#include "pass_suite_util.hpp"
 
 namespace kuv_transforms_test {
 namespace {
