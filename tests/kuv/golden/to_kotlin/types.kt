@@ -12,7 +12,7 @@ typealias Callback = (value: String) -> Unit;
 enum class Level(override val value: Int) : KUVEnumInt {
     Low(0),
     Mid(5),
-    High(2)
+    High(6)
 }
 enum class Color(override val value: String) : KUVEnumString {
     Red("red"),
