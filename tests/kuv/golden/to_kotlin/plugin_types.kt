@@ -4,7 +4,7 @@ open class Options : KUVJSONObject() {
     open lateinit var name: String;
     open lateinit var tags: MutableList<String>;
     open lateinit var sizes: MutableList<Number>;
-    open lateinit var parent: Options?;
+    open var parent: Options? = null;
     open lateinit var mode: String | Number | null;
     open lateinit var onDone: KUVCallback;
 }
@@ -32,4 +32,14 @@ fun apply(o: Options, flags: Number, list: MutableList<Number>, grid: MutableLis
     _obj1.count = _obj1.count ushr 2;
     grid[0][1] = grid[0][1] shr level;
     return flags;
+}
+fun defaults(name: String): Options {
+    return object : Options() {
+        override var name = name
+        override var tags = mutableListOf()
+        override var sizes = mutableListOf(
+            1,
+            2
+        )
+    };
 }
