@@ -1,35 +1,14 @@
-// Not a plugin: the same type aliases without the class of plugins.
+// Not a plugin: the type aliases stay aliases (compare plugin_types).
 package io.kuv.demo;
 typealias Options = {
     var name: String;
-    var tags: MutableList<String>;
-    var sizes: MutableList<Number>;
     var parent: Options?;
-    var mode: String | Number | null;
     var onDone: (ok: Boolean) -> Unit;
 };
 typealias Callback = (value: String) -> Unit;
-enum class Level(override val value: Int) : KUVEnumInt {
-    Low(0),
-    Mid(5),
-    High(6)
-}
-enum class Color(override val value: String) : KUVEnumString {
-    Red("red"),
-    Green("green")
-}
-fun apply(o: Options, flags: Number, list: MutableList<Number>, grid: MutableList<MutableList<Number>>): Number {
-    var flags = flags;
-    var level: Level = Level.High;
-    val color: Color? = Color.Red;
-    flags = flags or 4;
-    flags = flags and 1.inv();
-    list[0] = list[0] xor flags;
-    val _obj = o.sizes;
-    val _key = next();
-    _obj[_key] = _obj[_key] shl 1;
-    val _obj1 = next();
-    _obj1.count = _obj1.count ushr 2;
-    grid[0][1] = grid[0][1] shr level;
-    return flags;
+fun defaults(name: String): Options {
+    return object : Options() {
+        override var name = name
+        override var parent = null
+    };
 }
