@@ -29,9 +29,9 @@ namespace kuv_kotlin_transforms {
 
 namespace {
 
-// The 27 passes in their order. `o` is consumed: the imports list and the
-// callback class name move into the passes that keep them; TypeAlias and
-// Json each get the JSON class name (absent counts as empty).
+// The 27 passes in their order, and BlockRun after Switch. `o` is consumed: the imports list and
+// the callback class name move into the passes that keep them; TypeAlias and Json each get the JSON
+// class name (absent counts as empty).
 auto build_passes(KotlinTransformOptions& o) {
   using kuv_visit::optional_pass_mut;
   const std::string json_class = o.json_class.value_or("");
@@ -84,6 +84,9 @@ auto build_passes(KotlinTransformOptions& o) {
       Companion{},
       // 23. Before Conditional, so no if-expression passes through it.
       Switch{},
+      // After Switch, whose case bodies decide which blocks are branch
+      // bodies: blocks standing as statements become run blocks.
+      BlockRun{},
       // 24.
       Conditional{},
       // 25. After every pass that makes expressions, as is Operator.

@@ -119,6 +119,24 @@ class Switch : public kuv_visit::VisitMutSkipAllTypes<Switch> {
   std::optional<kuv_visit::PassError> error_;
 };
 
+// Makes every block that stands as a statement among others run. Kotlin
+// reads bare braces there as a lambda that is built and never called, so
+// such a block becomes the body of a statement labelled `run` (printed as a
+// call of the scope function, `run { ... }`), which also keeps its names in
+// their own scope. The blocks that are part of a statement's syntax stay:
+// bodies of functions, loops, `if`, `try` and `catch`, a switch case's only
+// statement (the Switch pass leaves a case at most one, its `when` branch
+// body), a `run` label's body; and the module's own items, which the Run
+// pass and the print step make into run blocks. A block under any other
+// label runs the same way, under that label.
+class BlockRun : public kuv_visit::VisitMutSkipAllTypes<BlockRun> {
+ public:
+  void visit_mut_module(kuv_ast::Module& m);
+  void visit_mut_stmts(std::vector<kuv_ast::Stmt>& stmts);
+  void visit_mut_switch_case(kuv_ast::SwitchCase& c);
+  void visit_mut_labeled_stmt(kuv_ast::LabeledStmt& s);
+};
+
 // Gives an untyped identifier catch parameter the type `Throwable`.
 class Try : public kuv_visit::VisitMutSkipAllTypes<Try> {
  public:

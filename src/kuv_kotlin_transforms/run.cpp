@@ -1,3 +1,7 @@
+#include <cstddef>
+#include <utility>
+#include <vector>
+
 #include "kuv_kotlin_transforms/passes.hpp"
 
 namespace kuv_kotlin_transforms {
@@ -10,8 +14,10 @@ void Run::visit_mut_module_items(std::vector<kuv_ast::ModuleItem>& items) {
 
   std::vector<kuv_ast::ModuleItem> out;
   out.reserve(items.size());
-  // Whether the last item of `out` is a block this pass made; a block
-  // written in the source is a statement like any other and is wrapped.
+  // The positions in `out` of the blocks this pass made; the last is open
+  // while `open_block` holds. A block written in the source is a statement
+  // like any other and is wrapped.
+  std::vector<size_t> made;
   bool open_block = false;
   for (kuv_ast::ModuleItem& item : items) {
     auto* stmt = std::get_if<kuv_ast::Stmt>(&item);
@@ -21,11 +27,22 @@ void Run::visit_mut_module_items(std::vector<kuv_ast::ModuleItem>& items) {
       continue;
     }
     if (!open_block) {
+      made.push_back(out.size());
       out.push_back(kuv_ast::ModuleItem(kuv_ast::Stmt(kuv_ast::BlockStmt{})));
       open_block = true;
     }
     std::get<kuv_ast::BlockStmt>(std::get<kuv_ast::Stmt>(out.back()))
         .stmts.push_back(std::move(*stmt));
+  }
+  // A group that is one written block runs as that block: its statements
+  // are the run block's, in a scope of their own all the same, and the
+  // block is not nested in a second one.
+  for (size_t i : made) {
+    auto& stmts = std::get<kuv_ast::BlockStmt>(std::get<kuv_ast::Stmt>(out[i])).stmts;
+    if (stmts.size() == 1 && stmts.front().kind() == kuv_ast::Stmt::Kind::Block) {
+      kuv_ast::Stmt block = std::move(stmts.front());
+      out[i] = kuv_ast::ModuleItem(std::move(block));
+    }
   }
   items = std::move(out);
 }

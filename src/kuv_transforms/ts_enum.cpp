@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -21,10 +22,20 @@ int32_t counter_start(double value) {
 
 namespace {
 
-// The numeric literal a first member starts from, or null.
+// The numeric literal a member is valued with, or null.
 const kuv_ast::Number* number_lit(const kuv_ast::Expr& e) {
   const auto* lit = std::get_if<kuv_ast::Lit>(&e.base());
   return lit == nullptr ? nullptr : std::get_if<kuv_ast::Number>(&lit->base());
+}
+
+// The value of a numeric literal, negated or not; nothing for any other
+// expression.
+std::optional<double> literal_value(const kuv_ast::Expr& e) {
+  if (const kuv_ast::Number* n = number_lit(e)) return n->value;
+  const auto* unary = std::get_if<kuv_ast::UnaryExpr>(&e.base());
+  if (unary == nullptr || unary->op != kuv_ast::UnaryOp::Minus) return std::nullopt;
+  if (const kuv_ast::Number* n = number_lit(*unary->arg)) return -n->value;
+  return std::nullopt;
 }
 
 std::string member_name(const kuv_ast::TsEnumMember& member) {
@@ -59,6 +70,10 @@ void Enum::visit_mut_ts_enum_decl(kuv_ast::TsEnumDecl& decl) {
         }
         member.init = kuv_ast::Box<kuv_ast::Expr>(kuv_ast::Lit(
             kuv_ast::Number{.value = static_cast<double>(*counter), .raw = std::nullopt}));
+      } else if (std::optional<double> value = literal_value(**member.init)) {
+        // The members after a valued one count on from its value, as the
+        // source means (`A, B = 10, C` gives C the value 11).
+        counter = ts_enum::counter_start(*value);
       }
       ++*counter;
     }

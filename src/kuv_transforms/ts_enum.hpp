@@ -1,8 +1,10 @@
 // Enum: gives every member of a numeric enum an explicit value, because the
 // Kotlin printer prints each member with its value (an Int-valued enum
 // class). The first member decides: no initializer or a numeric literal
-// makes the enum numeric, anything else leaves it alone. The counter counts
-// every member, so an explicit value does not move it.
+// makes the enum numeric, anything else leaves it alone. A member valued
+// with a numeric literal sets the counter, so the members after it count on
+// from its value as the source means; any other explicit value leaves the
+// counter counting that member.
 //
 // Values must fit Kotlin's Int: a member that would be numbered past
 // 2147483647 is an error naming the member, recorded by the pass
@@ -34,7 +36,7 @@ class Enum : public kuv_visit::VisitMut<Enum> {
 
 namespace ts_enum {
 
-// The counter's start for a first member valued `value`: truncated toward
+// The counter's value at a member valued `value`: truncated toward
 // zero and saturated to the 32-bit signed range, NaN giving 0.
 int32_t counter_start(double value);
 

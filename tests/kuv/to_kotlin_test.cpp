@@ -71,7 +71,8 @@ class ToKotlin : public kuv_test::ScratchDir {
 };
 
 TEST_F(ToKotlin, WritesTheFileUnderItsRelativePathAndAnswersItsName) {
-  write(dir / "src/pages/index.kuv", "{\n  a();\n}\nouter: while (x) {}\n{ b(); }\n");
+  write(dir / "src/pages/index.kuv",
+        "{\n  a();\n}\nconst k = 1;\nouter: while (x) {}\nconst m = 2;\n{ b(); }\n");
   auto options = options_for("pages/index.kuv", true);
   options.output.package = "a.b";
   auto result = compile(options);
@@ -79,11 +80,14 @@ TEST_F(ToKotlin, WritesTheFileUnderItsRelativePathAndAnswersItsName) {
   EXPECT_EQ(result->to_json(), R"({"filename":"pages/index.kt","deps":[]})");
   EXPECT_EQ(files_under(dir / "out"), std::vector<std::string>{"pages/index.kt"});
   EXPECT_EQ(files_under(dir / "map"), std::vector<std::string>{"pages/index.kt.map"});
-  // The package line, and one counter for blocks and labelled statements.
+  // The package line, and one counter for the run blocks (a lone written
+  // block is the run block itself).
   EXPECT_EQ(read_text(dir / "out/pages/index.kt"),
             "package a.b;\n"
             "val runBlock1 = run {\n    a();\n}\n"
-            "val runBlock2 = outer: while(x){}\n"
+            "val k = 1;\n"
+            "val runBlock2 = run {\n    outer: while(x){}\n}\n"
+            "val m = 2;\n"
             "val runBlock3 = run {\n    b();\n}\n");
 
   // The next file starts counting again; no package, no package line.
@@ -174,7 +178,7 @@ TEST_F(ToKotlin, TheFileIsPreprocessedForAndroid) {
   write(dir / "src/a.kuv",
         "// #ifdef APP-IOS\nios();\n// #endif\n// #ifdef APP-ANDROID\nandroid();\n// #endif\n");
   ASSERT_TRUE(compile(options_for("a.kuv")));
-  EXPECT_EQ(read_text(dir / "out/a.kt"), "android();\n");
+  EXPECT_EQ(read_text(dir / "out/a.kt"), "val runBlock1 = run {\n    android();\n}\n");
 }
 
 TEST_F(ToKotlin, HygieneGlobalsAreRestoredOnEveryPath) {
@@ -187,7 +191,9 @@ TEST_F(ToKotlin, HygieneGlobalsAreRestoredOnEveryPath) {
 }
 
 // ---------------------------------------------------------------------------
-// Golden files of whole compiles.
+// Golden files of whole compiles. A case named imports_* is compiled with
+// the configured imports io.kuv.log.Logger and kotlinx.coroutines.Deferred,
+// one named plugin_* as a plugin's module, one named map_* with a map.
 
 const fs::path kGoldenDir = fs::path(KUV_TEST_DIR) / "golden" / "to_kotlin";
 
@@ -205,6 +211,12 @@ kuv_test::golden::Outputs compile_case(const kuv_test::golden::Case& c) {
   options.output.out_dir = (out / "kt").string();
   options.output.extname = "kt";
   options.output.package = c.name.starts_with("no_package") ? "" : "io.kuv.demo";
+  // Request options a case's name asks for.
+  if (c.name.starts_with("imports_")) {
+    options.output.imports = {kuv_common::InternedStr("io.kuv.log.Logger"),
+                              kuv_common::InternedStr("kotlinx.coroutines.Deferred")};
+  }
+  options.output.is_plugin = c.name.starts_with("plugin_");
   const bool with_map = c.name.starts_with("map_");
   if (with_map) options.output.source_map = (out / "map").string();
 

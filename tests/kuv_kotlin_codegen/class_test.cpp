@@ -74,6 +74,13 @@ TEST(ClassPrint, TypeAliasClassMembers) {
        "    open lateinit var a: String;\n"
        "    open fun m(): Unit;\n"
        "}\n"},
+      // A nullable type (the Nullable pass's marker) starts as null: Kotlin has
+      // no `lateinit` for it.
+      {"@TypeAlias class O { a: Nullable<string>; b: Nullable<string> = 'x'; }",
+       "open class O {\n"
+       "    open var a: String? = null;\n"
+       "    open var b: String? = \"x\";\n"
+       "}\n"},
       // An untyped property has no default either; a value wins over the default.
       {"@TypeAlias class O { a; b: Int = 5; }",
        "open class O {\n"

@@ -24,12 +24,11 @@ using kuv_kotlin_codegen::test::PrintOptions;
 // A rewrite of a parsed module; returns its failure text, empty on success.
 using Rewrite = std::function<std::string(kuv_ast::Module&)>;
 
-// A rewrite running one pass through its module entry.
-template <class Pass>
+// A rewrite running one pass (or a few, in order) through its module entry.
+template <class... Pass>
 Rewrite pass() {
   return [](kuv_ast::Module& m) {
-    Pass p;
-    p.visit_mut_module(m);
+    (Pass().visit_mut_module(m), ...);
     return std::string();
   };
 }

@@ -27,6 +27,7 @@
 #include "kuv_preprocessor/preprocessor.hpp"
 #include "kuv_transforms/component_v1.hpp"
 #include "kuv_visit/combinators.hpp"
+#include "pass_suite_util.hpp"
 #include "print_util.hpp"
 
 namespace kuv_transforms_test {
@@ -122,12 +123,6 @@ inline std::string members_text(std::string_view source, const TargetRun& run) {
   }
   return out;
 }
-
-// One table row: a component's script and what a run gives for it.
-struct Row {
-  std::string_view source;
-  std::string_view expected;
-};
 
 // A component file as the target's compiler reads it: through the
 // preprocessor with the target's platform defined and, for a `.vue` file,

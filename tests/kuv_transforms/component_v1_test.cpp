@@ -8,7 +8,7 @@
 
 #include "kuv_transforms/component_v1_dollar_wrapper.hpp"
 #include "kuv_transforms/component_v1_import.hpp"
-#include "module_pass_util.hpp"
+#include "pass_suite_util.hpp"
 
 namespace kuv_transforms_test {
 namespace {

@@ -3,7 +3,6 @@
 // equal <case>.kt (the Kotlin chain's settings) and, for a pass that the
 // Swift chain configures differently, <case>.swift.kt where those settings
 // give another result.
-#include "body_pass_util.hpp"
 #include "kuv_transforms/arrow_function.hpp"
 #include "kuv_transforms/class_prop.hpp"
 #include "kuv_transforms/json.hpp"
@@ -11,31 +10,30 @@
 #include "kuv_transforms/reassigned.hpp"
 #include "kuv_transforms/shorthand_property.hpp"
 #include "kuv_transforms/watch_call_expr.hpp"
+#include "pass_suite_util.hpp"
 
 namespace kuv_transforms_test {
 namespace {
 
 using namespace kuv_transforms;
 
-KUV_PASS_GOLDEN_SUITE(ReassignedGolden, "reassigned", [] { return pass_run(Reassigned()); })
-KUV_PASS_GOLDEN_SUITE(ShorthandGolden, "shorthand", [] { return pass_run(Shorthand()); })
-KUV_PASS_GOLDEN_SUITE(ClassPropertyGolden, "class_property",
-                      [] { return pass_run(ClassProperty()); })
-KUV_PASS_GOLDEN_SUITE(ArrowFunctionGolden, "arrow_function",
-                      [] { return pass_run(ArrowFunction()); })
-KUV_PASS_GOLDEN_SUITE(
-    ForGolden, "for", [] { return pass_run(For(true)); }, [] { return pass_run(For(false)); })
-KUV_PASS_GOLDEN_SUITE(ForInGolden, "for_in", [] { return pass_run(ForIn()); })
-KUV_PASS_GOLDEN_SUITE(
-    JsonGolden, "json", [] { return pass_run(Json("KUVJSONObject", true, true)); },
-    [] { return pass_run(Json("KUVJSONObject", false, false)); })
-KUV_PASS_GOLDEN_SUITE(
-    WatchGolden, "watch", [] { return pass_run(WatchCallExpr(false)); },
-    [] { return pass_run(WatchCallExpr(true)); })
+KUV_PASS_GOLDEN_SUITE(ReassignedGolden, kotlin_swift_suite("reassigned", pass_of(Reassigned())))
+KUV_PASS_GOLDEN_SUITE(ShorthandGolden, kotlin_swift_suite("shorthand", pass_of(Shorthand())))
+KUV_PASS_GOLDEN_SUITE(ClassPropertyGolden,
+                      kotlin_swift_suite("class_property", pass_of(ClassProperty())))
+KUV_PASS_GOLDEN_SUITE(ArrowFunctionGolden,
+                      kotlin_swift_suite("arrow_function", pass_of(ArrowFunction())))
+KUV_PASS_GOLDEN_SUITE(ForGolden, kotlin_swift_suite("for", pass_of(For(true)), pass_of(For(false))))
+KUV_PASS_GOLDEN_SUITE(ForInGolden, kotlin_swift_suite("for_in", pass_of(ForIn())))
+KUV_PASS_GOLDEN_SUITE(JsonGolden,
+                      kotlin_swift_suite("json", pass_of(Json("KUVJSONObject", true, true)),
+                                         pass_of(Json("KUVJSONObject", false, false))))
+KUV_PASS_GOLDEN_SUITE(WatchGolden, kotlin_swift_suite("watch", pass_of(WatchCallExpr(false)),
+                                                      pass_of(WatchCallExpr(true))))
 
 // The passes of this component in the order each chain runs them (the other
 // passes of the chains left out): golden/chain shows how they compose.
-PassRun kotlin_order() {
+PassRun kotlin_body_order() {
   return [](kuv_ast::Module& m) {
     For loops(true);
     ForIn for_in;
@@ -53,10 +51,11 @@ PassRun kotlin_order() {
     kuv_visit::visit_mut_with(m, reassigned);
     kuv_visit::visit_mut_with(m, shorthand);
     kuv_visit::visit_mut_with(m, class_property);
+    return std::optional<std::string>();
   };
 }
 
-PassRun swift_order() {
+PassRun swift_body_order() {
   return [](kuv_ast::Module& m) {
     ForIn for_in;
     ArrowFunction arrows;
@@ -72,10 +71,12 @@ PassRun swift_order() {
     kuv_visit::visit_mut_with(m, json);
     kuv_visit::visit_mut_with(m, loops);
     kuv_visit::visit_mut_with(m, class_property);
+    return std::optional<std::string>();
   };
 }
 
-KUV_PASS_GOLDEN_SUITE(ChainOrderGolden, "chain", kotlin_order, swift_order)
+KUV_PASS_GOLDEN_SUITE(ChainOrderGolden,
+                      kotlin_swift_suite("chain", kotlin_body_order(), swift_body_order()))
 
 }  // namespace
 }  // namespace kuv_transforms_test

@@ -7,7 +7,7 @@
 
 #include "kuv_transforms/exports.hpp"
 #include "kuv_transforms/import.hpp"
-#include "module_pass_util.hpp"
+#include "pass_suite_util.hpp"
 
 namespace kuv_transforms_test {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "module_pass_util.hpp"
+#include "pass_suite_util.hpp"
 
 namespace kuv_transforms_test {
 namespace {

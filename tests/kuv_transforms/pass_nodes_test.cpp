@@ -7,7 +7,6 @@
 #include <string>
 #include <utility>
 
-#include "body_pass_util.hpp"
 #include "kuv_transforms/arrow_function.hpp"
 #include "kuv_transforms/class_prop.hpp"
 #include "kuv_transforms/json.hpp"
@@ -16,6 +15,7 @@
 #include "kuv_transforms/shorthand_property.hpp"
 #include "kuv_transforms/watch_call_expr.hpp"
 #include "kuv_visit/visit.hpp"
+#include "pass_suite_util.hpp"
 #include "stack_thread.hpp"
 
 namespace kuv_transforms_test {
@@ -201,21 +201,23 @@ TEST(Reassigned, CandidatesOfAConstructorIncludeParameterProperties) {
 
 // Passes whose settings print alike in both chains still take them.
 TEST(Settings, PassesWithoutSettingsLeaveWhatTheyDoNotRewrite) {
-  expect_unchanged({"const o = { a: 1, ...b, get c(): number { return 1; } };",
-                    "function f(a: number) { return a; }", "class A { m(): void {} }",
-                    "for (const x of xs) f(x);", "while (c) { continue; }"},
-                   [](Module& m) {
-                     kuv_transforms::Shorthand shorthand;
-                     kuv_transforms::Reassigned reassigned;
-                     kuv_transforms::ClassProperty class_property;
-                     kuv_transforms::For loops(true);
-                     kuv_transforms::ForIn for_in;
-                     kuv_visit::visit_mut_with(m, shorthand);
-                     kuv_visit::visit_mut_with(m, reassigned);
-                     kuv_visit::visit_mut_with(m, class_property);
-                     kuv_visit::visit_mut_with(m, loops);
-                     kuv_visit::visit_mut_with(m, for_in);
-                   });
+  expect_unchanged(
+      [](Module& m) {
+        kuv_transforms::Shorthand shorthand;
+        kuv_transforms::Reassigned reassigned;
+        kuv_transforms::ClassProperty class_property;
+        kuv_transforms::For loops(true);
+        kuv_transforms::ForIn for_in;
+        kuv_visit::visit_mut_with(m, shorthand);
+        kuv_visit::visit_mut_with(m, reassigned);
+        kuv_visit::visit_mut_with(m, class_property);
+        kuv_visit::visit_mut_with(m, loops);
+        kuv_visit::visit_mut_with(m, for_in);
+        return std::optional<std::string>();
+      },
+      {"const o = { a: 1, ...b, get c(): number { return 1; } };",
+       "function f(a: number) { return a; }", "class A { m(): void {} }",
+       "for (const x of xs) f(x);", "while (c) { continue; }"});
 }
 
 // ---- deep input

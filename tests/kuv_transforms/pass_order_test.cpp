@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "../kuv_transforms_base/resolve_util.hpp"
-#include "module_pass_util.hpp"
+#include "pass_suite_util.hpp"
 
 namespace kuv_transforms_test {
 namespace {
@@ -26,7 +26,8 @@ const kuv_test::golden::Suite& order_suite() {
   static const kuv_test::golden::Suite suite =
       pass_suite("pass_order", {".kt", ".swift.kt"}, [](const std::string& name) {
         const ChainOptions o = options_for(name);
-        return std::vector<Setting>{{".kt", kotlin_order(o)}, {".swift.kt", swift_order(o)}};
+        return std::vector<Setting>{{".kt", kotlin_module_order(o)},
+                                    {".swift.kt", swift_module_order(o)}};
       });
   return suite;
 }
@@ -81,8 +82,8 @@ TEST(PassOrderDepth, DeepestAcceptedNestingGoesThroughBothOrders) {
       for (const bool kotlin : {true, false}) {
         Parsed parsed = kuv_kotlin_codegen::test::parse_source(shape.make(depth));
         ASSERT_TRUE(parsed.module) << shape.what;
-        const PassRun run =
-            kotlin ? kotlin_order(options_for("plugin_")) : swift_order(options_for("plugin_"));
+        const PassRun run = kotlin ? kotlin_module_order(options_for("plugin_"))
+                                   : swift_module_order(options_for("plugin_"));
         EXPECT_FALSE(run(*parsed.module)) << shape.what;
         kuv_visit::visit_with(*parsed.module, left);
       }
@@ -103,7 +104,7 @@ TEST(PassOrderDepth, ALongChainInATargetIsCopiedWithoutOverflow) {
   kuv_transforms_base_test::on_request_sized_stack([&] {
     Parsed parsed = kuv_kotlin_codegen::test::parse_source(source);
     ASSERT_TRUE(parsed.module);
-    EXPECT_FALSE(kotlin_order(options_for(""))(*parsed.module));
+    EXPECT_FALSE(kotlin_module_order(options_for(""))(*parsed.module));
     kuv_visit::visit_with(*parsed.module, left);
     ran = true;
   });

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "module_pass_util.hpp"
+#include "pass_suite_util.hpp"
 
 namespace kuv_transforms_test {
 namespace {

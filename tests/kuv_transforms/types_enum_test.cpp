@@ -9,7 +9,7 @@
 
 #include "kuv_transforms/ts_enum.hpp"
 #include "kuv_transforms/types.hpp"
-#include "module_pass_util.hpp"
+#include "pass_suite_util.hpp"
 
 namespace kuv_transforms_test {
 namespace {
@@ -94,12 +94,24 @@ TEST(Enum, NumbersOnlyEnumsThatStartNumeric) {
       {
           {"enum E { A = 1, B = 10, C }",
            "enum class E(override val value: Int) : KUVEnumInt {\n    A(1),\n    B(10),\n    "
-           "C(3)\n}\n"},
+           "C(11)\n}\n"},
           {"enum E { A = -1, B }",
            "enum class E(override val value: String) : KUVEnumString {\n    A(-1),\n    "
            "B\n}\n"},
           {"enum E {}", "enum class E(override val value: Int) : KUVEnumInt {\n}\n"},
       });
+}
+
+TEST(Enum, MembersAfterAValuedOneCountOnFromItsValue) {
+  expect_rows(numbering(),
+              {
+                  {"enum E { A, B = 10, C, D = -3, F, G = 'g', H }",
+                   "enum class E(override val value: Int) : KUVEnumInt {\n    A(0),\n    B(10),\n "
+                   "   C(11),\n    D(-3),\n    F(-2),\n    G(\"g\"),\n    H(0)\n}\n"},
+                  {"enum E { A = 5, B = 2.7, C }",
+                   "enum class E(override val value: Int) : KUVEnumInt {\n    A(5),\n    B(2.7),\n "
+                   "   C(3)\n}\n"},
+              });
 }
 
 TEST(Enum, AMemberNumberedPastTheLargestIntIsAnError) {

@@ -27,7 +27,7 @@ using namespace kuv_transforms_base::helpers;
 using kuv_common::HygieneContext;
 using kuv_common::HygieneMark;
 
-size_t index_of(std::string_view name) { return helper_index(name).value(); }
+size_t known_index(std::string_view name) { return helper_index(name).value(); }
 
 std::string outline_expr(const Expr& e) {
   switch (e.kind()) {
@@ -133,7 +133,7 @@ class HelperInjection : public ::testing::Test {
  protected:
   Helpers record(bool external, std::initializer_list<std::string_view> used) {
     Helpers r(external);
-    for (auto name : used) HelpersTestAccess::mark_used(r, index_of(name));
+    for (auto name : used) HelpersTestAccess::mark_used(r, known_index(name));
     return r;
   }
   std::optional<Module> run(std::string_view source, const Helpers& r) {
@@ -339,11 +339,11 @@ TEST_F(HelperInjection, InjectionsCopyTheSharedStatements) {
   EXPECT_NE(instance_ctxt(*first), HygieneContext::empty());
   EXPECT_NE(instance_ctxt(*first), instance_ctxt(*second));
   Contexts cached;
-  for (const Stmt& s : helper_stmts(index_of("_class_call_check")))
+  for (const Stmt& s : helper_stmts(known_index("_class_call_check")))
     kuv_visit::visit_with(s, cached);
   ASSERT_FALSE(cached.seen.empty());
   for (const auto& [name, ctxt] : cached.seen) EXPECT_EQ(ctxt, HygieneContext::empty()) << name;
-  EXPECT_EQ(helper_parse_count(index_of("_class_call_check")), 1u);
+  EXPECT_EQ(helper_parse_count(known_index("_class_call_check")), 1u);
 }
 
 // The pass runs in a pass chain like any other, and reaches the module

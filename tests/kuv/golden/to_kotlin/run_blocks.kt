@@ -1,9 +1,7 @@
 // Top-level blocks and labelled statements are numbered with one counter.
 package io.kuv.demo;
 val runBlock1 = run {
-    {
-        start();
-    }
+    start();
 }
 val limit: Number = 3;
 val runBlock2 = run {
@@ -14,12 +12,12 @@ val runBlock2 = run {
             i++;
         }
     }
-    {
+    run {
         finish(limit);
     }
 }
 fun inner(): Unit {
-    {
+    run {
         nested();
     }
 }

@@ -2,7 +2,7 @@ import kuv-runtime.KUVJSONObject;
 enum class Level(override val value: Int) : KUVEnumInt {
     Low(0),
     High(5),
-    Top(2)
+    Top(6)
 }
 typealias Point = {
     var x: Number;

@@ -11,7 +11,7 @@ enum class B(override val value: Int) : KUVEnumInt {
 enum class C(override val value: Int) : KUVEnumInt {
     X(1),
     Y(10),
-    Z(3)
+    Z(11)
 }
 enum class D(override val value: Int) : KUVEnumInt {
     X(1.5),

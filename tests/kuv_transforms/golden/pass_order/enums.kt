@@ -3,7 +3,7 @@ import io.brenlo.kuv.KUVJSONObject;
 enum class Level(override val value: Int) : KUVEnumInt {
     Low(0),
     Mid(5),
-    High(2)
+    High(6)
 }
 enum class Name(override val value: String) : KUVEnumString {
     A("a"),

@@ -3,7 +3,7 @@ import io.brenlo.kuv.KUVJSONObject;
 open class Options : KUVJSONObject() {
     open lateinit var name: String;
     open lateinit var tags: MutableList<String>;
-    open lateinit var next: String?;
+    open var next: String? = null;
     open lateinit var success: KUVCallback;
     open fun format(v: Number): String?;
 }

@@ -3,7 +3,7 @@ import io.brenlo.kuv.KUVJSONObject;
 open class Options : NSObject {
     open lateinit var name: String;
     open lateinit var tags: Array<String>;
-    open lateinit var next: String?;
+    open var next: String? = null;
     open lateinit var success: KUVCallback;
     open fun format(v: Number): String?;
 }

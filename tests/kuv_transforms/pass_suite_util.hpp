@@ -1,7 +1,8 @@
 // Shared helpers of the dialect passes' suites: parse dialect source, run
 // passes over the module and show the result as the Kotlin printer prints
-// it (the printed form is exact and readable; the tree forms that matter,
-// such as a `Nullable<T>` reference, print distinctly).
+// it (the printer alone, without the rest of the pass chain; the printed
+// form is exact and readable, and the tree forms that matter, such as a
+// `Nullable<T>` reference, print distinctly).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -35,6 +36,11 @@ namespace kuv_transforms_test {
 
 using kuv_kotlin_codegen::test::Parsed;
 
+// Parses as the Kotlin printer's suites do.
+inline Parsed parse(std::string_view source) {
+  return kuv_kotlin_codegen::test::parse_source(source);
+}
+
 // Runs a pass over a whole module; the pass's recorded failure, if any, as
 // its message.
 template <class P>
@@ -47,6 +53,7 @@ std::optional<std::string> run_on_module(P& pass, kuv_ast::Module& module) {
 // A pass run: changes the module, or fails with a message.
 using PassRun = std::function<std::optional<std::string>(kuv_ast::Module&)>;
 
+// A run of the pass that `make` builds afresh for each module.
 template <class P>
 PassRun pass_run(std::function<P()> make) {
   return [make = std::move(make)](kuv_ast::Module& m) {
@@ -55,16 +62,30 @@ PassRun pass_run(std::function<P()> make) {
   };
 }
 
+// A run of a copy of `pass` for each module.
+template <class P>
+PassRun pass_of(P pass) {
+  return [pass = std::move(pass)](kuv_ast::Module& m) {
+    P copy = pass;
+    return run_on_module(copy, m);
+  };
+}
+
 // The printed module, or "error: <message>" when the run failed, or the
 // parse or print failure.
 inline std::string run_and_print(std::string_view source, const PassRun& run,
                                  const std::function<void(kuv_ast::Module&)>& edit = {}) {
-  Parsed parsed = kuv_kotlin_codegen::test::parse_source(source);
+  Parsed parsed = parse(source);
   if (!parsed.module) return parsed.err;
   if (edit) edit(*parsed.module);
   if (std::optional<std::string> failed = run(*parsed.module)) return "error: " + *failed + "\n";
   kuv_kotlin_codegen::test::Printed printed = kuv_kotlin_codegen::test::print_parsed(parsed);
   return printed.err.empty() ? printed.kt : printed.kt + "print error: " + printed.err;
+}
+
+// The printed module without any pass, for cases that a pass leaves alone.
+inline std::string untouched(std::string_view source) {
+  return run_and_print(source, [](kuv_ast::Module&) { return std::nullopt; });
 }
 
 // A golden suite in golden/<group>/: each `.ts` case is run with each
@@ -117,15 +138,48 @@ inline kuv_test::golden::Suite pass_suite(std::string_view group, std::vector<Se
                     [settings = std::move(settings)](const std::string&) { return settings; });
 }
 
-// One table row: source and what the pass leaves, printed.
+// A golden suite in golden/<group>: `<case>.kt` is the source printed after
+// the Kotlin chain's run; when `swift` is given and the Swift chain's run
+// prints something else, `<case>.swift.kt` holds that (printed by the same
+// Kotlin printer).
+inline kuv_test::golden::Suite kotlin_swift_suite(std::string_view group, PassRun kotlin,
+                                                  PassRun swift = {}) {
+  std::vector<kuv_test::golden::Kind> kinds{kuv_test::golden::text_kind(".kt")};
+  if (swift) kinds.push_back(kuv_test::golden::text_kind(".swift.kt"));
+  return kuv_test::golden::Suite{
+      .dir = std::filesystem::path(KUV_TEST_DIR) / "golden" / group,
+      .kinds = std::move(kinds),
+      .run =
+          [kotlin = std::move(kotlin), swift = std::move(swift)](const kuv_test::golden::Case& c) {
+            kuv_test::golden::Outputs out{{".kt", run_and_print(c.input, kotlin)}};
+            if (swift) {
+              std::string other = run_and_print(c.input, swift);
+              if (other != out[".kt"]) out[".swift.kt"] = std::move(other);
+            }
+            return out;
+          },
+      .input_ext = ".ts",
+      .names = {},
+      .negative = {},
+  };
+}
+
+// One table row: source and what a run gives for it.
 struct Row {
   std::string_view source;
-  std::string_view printed;
+  std::string_view expected;
 };
 
 inline void expect_rows(const PassRun& run, const std::vector<Row>& rows) {
   for (const Row& row : rows) {
-    EXPECT_EQ(run_and_print(row.source, run), row.printed) << "source: " << row.source;
+    EXPECT_EQ(run_and_print(row.source, run), row.expected) << "source: " << row.source;
+  }
+}
+
+// Sources the run must leave exactly as the printer shows them without it.
+inline void expect_unchanged(const PassRun& run, const std::vector<std::string_view>& sources) {
+  for (std::string_view source : sources) {
+    EXPECT_EQ(run_and_print(source, run), untouched(source)) << "source: " << source;
   }
 }
 
@@ -142,8 +196,9 @@ inline std::vector<kuv_common::InternedStr> interned(const std::vector<std::stri
   return out;
 }
 
-// These passes in the order of the Kotlin chain, the others' slots left out.
-inline PassRun kotlin_order(ChainOptions o) {
+// The module passes in the order of the Kotlin chain, the others' slots
+// left out.
+inline PassRun kotlin_module_order(ChainOptions o) {
   return [o](kuv_ast::Module& m) {
     auto chain = kuv_visit::chain_mut(
         kuv_visit::optional_pass_mut(o.exports, kuv_transforms::Exports()),
@@ -157,8 +212,9 @@ inline PassRun kotlin_order(ChainOptions o) {
   };
 }
 
-// These passes in the order of the Swift chain, the others' slots left out.
-inline PassRun swift_order(ChainOptions o) {
+// The module passes in the order of the Swift chain, the others' slots left
+// out.
+inline PassRun swift_module_order(ChainOptions o) {
   return [o](kuv_ast::Module& m) {
     auto chain = kuv_visit::chain_mut(
         kuv_transforms::Import(interned(o.imports)),
@@ -173,10 +229,11 @@ inline PassRun swift_order(ChainOptions o) {
 
 }  // namespace kuv_transforms_test
 
-// `<Name>.Matches/<case>` and `<Name>Folder.HasNoUnusedFile` for a pass suite.
-#define KUV_PASS_GOLDEN_SUITE(Name, suite_expr)                \
-  const ::kuv_test::golden::Suite& Name##_suite() {            \
-    static const ::kuv_test::golden::Suite suite = suite_expr; \
-    return suite;                                              \
-  }                                                            \
+// `<Name>.Matches/<case>` and `<Name>Folder.HasNoUnusedFile` for a pass suite
+// (the suite expression may hold commas).
+#define KUV_PASS_GOLDEN_SUITE(Name, ...)                        \
+  const ::kuv_test::golden::Suite& Name##_suite() {             \
+    static const ::kuv_test::golden::Suite suite = __VA_ARGS__; \
+    return suite;                                               \
+  }                                                             \
   KUV_GOLDEN_SUITE(Name, Name##_suite)
