@@ -26,11 +26,6 @@ Res class_decorators(Emitter& e, const kuv_ast::Class& cls) {
   return {};
 }
 
-Res modifier(Emitter& e, std::string_view text) {
-  KUV_KT_TRY(e.keyword(text));
-  return e.space();
-}
-
 Res access_keyword(Emitter& e, const std::optional<kuv_ast::Accessibility>& access) {
   if (!access) return {};
   return modifier(e, kuv_ast::as_str(*access));
@@ -218,32 +213,6 @@ Res Emitter::emit_class_trailing(const kuv_ast::Class& cls) {
   return punct("}");
 }
 
-Res Emitter::emit_class_member(const kuv_ast::ClassMember& member) {
-  return std::visit(
-      [&](const auto& m) -> Res {
-        using T = std::decay_t<decltype(m)>;
-        if constexpr (std::is_same_v<T, kuv_ast::Constructor>) {
-          return emit_constructor(m);
-        } else if constexpr (std::is_same_v<T, kuv_ast::ClassMethod>) {
-          return emit_class_method(m);
-        } else if constexpr (std::is_same_v<T, kuv_ast::PrivateMethod>) {
-          return emit_private_method(m);
-        } else if constexpr (std::is_same_v<T, kuv_ast::ClassProp>) {
-          return emit_class_prop(m);
-        } else if constexpr (std::is_same_v<T, kuv_ast::PrivateProp>) {
-          return emit_private_prop(m);
-        } else if constexpr (std::is_same_v<T, kuv_ast::TsIndexSignature>) {
-          return emit_ts_index_signature(m);
-        } else if constexpr (std::is_same_v<T, kuv_ast::EmptyStmt>) {
-          KUV_KT_TRY(emit_leading_comments(m.span.lo, false));
-          return punct(";");
-        } else {
-          return emit_static_block(m);
-        }
-      },
-      member.base());
-}
-
 Res Emitter::emit_constructor(const kuv_ast::Constructor& ctor) {
   KUV_KT_TRY(emit_leading_comments(ctor.span.lo, false));
   KUV_KT_TRY(srcmap(ctor.span.lo));
@@ -380,11 +349,6 @@ Res Emitter::emit_static_block(const kuv_ast::StaticBlock& block) {
   return srcmap(block.span.hi);
 }
 
-Res Emitter::emit_param_or_ts_param_prop(const kuv_ast::ParamOrTsParamProp& param) {
-  if (const auto* p = std::get_if<kuv_ast::Param>(&param)) return emit_param(*p);
-  return emit_ts_param_prop(std::get<kuv_ast::TsParamProp>(param));
-}
-
 Res Emitter::emit_ts_param_prop(const kuv_ast::TsParamProp& param) {
   KUV_KT_TRY(emit_leading_comments(param.span.lo, false));
   KUV_KT_TRY(access_keyword(*this, param.accessibility));
@@ -396,5 +360,8 @@ Res Emitter::emit_ts_param_prop(const kuv_ast::TsParamProp& param) {
   }
   return emit_binding_ident(std::get<kuv_ast::BindingIdent>(param.param));
 }
+
+// The printers both emitters share.
+#include "kuv_utils/printer_class.inc"
 
 }  // namespace kuv_kotlin_codegen

@@ -4,39 +4,6 @@
 // declarations here; classes and interfaces go to their own printers.
 namespace kuv_kotlin_codegen {
 
-namespace {
-
-Res declare_keyword(Emitter& e, bool declare) {
-  if (!declare) return {};
-  KUV_KT_TRY(e.keyword("declare"));
-  return e.space();
-}
-
-}  // namespace
-
-Res Emitter::emit_decl(const kuv_ast::Decl& decl) {
-  return std::visit(
-      [&](const auto& d) -> Res {
-        using T = std::decay_t<decltype(d)>;
-        if constexpr (std::is_same_v<T, kuv_ast::ClassDecl>) {
-          return emit_class_decl_inner(d, false);
-        } else if constexpr (std::is_same_v<T, kuv_ast::FnDecl>) {
-          return emit_fn_decl(d);
-        } else if constexpr (std::is_same_v<T, kuv_ast::Box<kuv_ast::VarDecl>>) {
-          return emit_var_decl(*d);
-        } else if constexpr (std::is_same_v<T, kuv_ast::Box<kuv_ast::TsInterfaceDecl>>) {
-          return emit_ts_interface_decl(*d);
-        } else if constexpr (std::is_same_v<T, kuv_ast::Box<kuv_ast::TsTypeAliasDecl>>) {
-          return emit_ts_type_alias_decl(*d);
-        } else if constexpr (std::is_same_v<T, kuv_ast::Box<kuv_ast::TsEnumDecl>>) {
-          return emit_ts_enum_decl(*d);
-        } else {
-          return emit_ts_module_decl(*d);
-        }
-      },
-      decl.base());
-}
-
 Res Emitter::emit_fn_decl(const kuv_ast::FnDecl& decl) {
   const kuv_ast::Function& fn = *decl.function;
   KUV_KT_TRY(emit_leading_comments(fn.span.lo, false));
@@ -64,12 +31,6 @@ Res Emitter::emit_fn_decl(const kuv_ast::FnDecl& decl) {
   }
   KUV_KT_TRY(emit_ident(decl.ident));
   return emit_fn_trailing(fn);
-}
-
-Res Emitter::emit_var_decl(const kuv_ast::VarDecl& decl) {
-  KUV_KT_TRY(emit_var_decl_inner(decl));
-  KUV_KT_TRY(writer->write_semi(std::nullopt));
-  return srcmap(decl.span.hi);
 }
 
 Res Emitter::emit_var_decl_inner(const kuv_ast::VarDecl& decl) {
@@ -101,20 +62,6 @@ Res Emitter::emit_var_declarator(const kuv_ast::VarDeclarator& declarator) {
   KUV_KT_TRY(punct("="));
   KUV_KT_TRY(formatting_space());
   return emit_value_expr(**declarator.init);
-}
-
-Res Emitter::emit_ts_type_alias_decl(const kuv_ast::TsTypeAliasDecl& decl) {
-  KUV_KT_TRY(emit_leading_comments(decl.span.lo, false));
-  KUV_KT_TRY(declare_keyword(*this, decl.declare));
-  KUV_KT_TRY(keyword("typealias"));
-  KUV_KT_TRY(space());
-  KUV_KT_TRY(emit_ident(decl.id));
-  if (decl.type_params) KUV_KT_TRY(emit_ts_type_param_decl(**decl.type_params));
-  KUV_KT_TRY(formatting_space());
-  KUV_KT_TRY(punct("="));
-  KUV_KT_TRY(formatting_space());
-  KUV_KT_TRY(emit_ts_type(*decl.type_ann));
-  return writer->write_semi(std::nullopt);
 }
 
 Res Emitter::emit_ts_enum_decl(const kuv_ast::TsEnumDecl& decl) {
@@ -160,19 +107,7 @@ Res Emitter::emit_ts_enum_member(const kuv_ast::TsEnumMember& member) {
   return punct(")");
 }
 
-Res Emitter::emit_ts_module_decl(const kuv_ast::TsModuleDecl& decl) {
-  KUV_KT_TRY(emit_leading_comments(decl.span.lo, false));
-  KUV_KT_TRY(declare_keyword(*this, decl.declare));
-  KUV_KT_TRY(keyword("module"));
-  KUV_KT_TRY(space());
-  if (const auto* ident = std::get_if<kuv_ast::Ident>(&decl.id)) {
-    KUV_KT_TRY(emit_ident(*ident));
-  } else {
-    KUV_KT_TRY(emit_str_lit(std::get<kuv_ast::Str>(decl.id)));
-  }
-  KUV_KT_TRY(formatting_space());
-  if (!decl.body) return {};
-  return emit_ts_ns_body(*decl.body);
-}
+// The printers both emitters share.
+#include "kuv_utils/printer_decl.inc"
 
 }  // namespace kuv_kotlin_codegen

@@ -69,8 +69,6 @@ struct Config {
   bool omit_last_semi = false;
 };
 
-// An internal failure: "failed to handle: <what>".
-std::unexpected<kuv::Error> unhandled(std::string_view what);
 // A form Kotlin output cannot express: "not implemented: <what>".
 std::unexpected<kuv::Error> not_implemented(std::string_view what);
 

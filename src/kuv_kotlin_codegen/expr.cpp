@@ -69,11 +69,6 @@ bool wrap_right(BinaryOp inner, BinaryOp outer) {
 
 bool is_keyword_op(BinaryOp op) { return op == BinaryOp::In || op == BinaryOp::InstanceOf; }
 
-bool is_postfix_decrement(const Expr& e) {
-  const auto* update = std::get_if<kuv_ast::UpdateExpr>(&e);
-  return update != nullptr && !update->prefix && update->op == kuv_ast::UpdateOp::MinusMinus;
-}
-
 bool is_if_expr(const kuv_ast::Stmt& s) {
   const auto* stmt = std::get_if<kuv_ast::ExprStmt>(&s);
   return stmt != nullptr && stmt->expr->kind() == Expr::Kind::KuvIfExpr;
@@ -85,6 +80,12 @@ constexpr ListFormat kNewArgs = kArgs | ListFormat::SkipIfAbsent;
 constexpr ListFormat kTypeArgs = ListFormat::CommaSeparated | ListFormat::SpaceBetweenItems |
                                  ListFormat::AngleBrackets | ListFormat::SkipIfAbsent |
                                  ListFormat::SkipIfEmpty;
+
+// A `new` object, callee or tag is the callee of its own call.
+Res emit_object(Emitter& e, const Expr& obj) {
+  if (const auto* n = std::get_if<kuv_ast::NewExpr>(&obj)) return e.emit_new(*n, false);
+  return e.emit_expr(obj);
+}
 
 }  // namespace
 
@@ -230,32 +231,6 @@ Res Emitter::emit_array_lit(const kuv_ast::ArrayLit& expr) {
   return punct(")");
 }
 
-Res Emitter::emit_unary_expr(const kuv_ast::UnaryExpr& expr) {
-  using kuv_ast::UnaryOp;
-  const bool word =
-      expr.op == UnaryOp::TypeOf || expr.op == UnaryOp::Void || expr.op == UnaryOp::Delete;
-  if (word) {
-    KUV_KT_TRY(keyword(expr.op.as_str()));
-  } else {
-    KUV_KT_TRY(punct(expr.op.as_str()));
-  }
-  if (should_emit_whitespace_before_operand(expr)) {
-    KUV_KT_TRY(space());
-  } else if (word) {
-    KUV_KT_TRY(formatting_space());
-  }
-  return emit_expr(*expr.arg);
-}
-
-Res Emitter::emit_update_expr(const kuv_ast::UpdateExpr& expr) {
-  if (expr.prefix) {
-    KUV_KT_TRY(writer->write_operator(std::nullopt, expr.op.as_str()));
-    return emit_expr(*expr.arg);
-  }
-  KUV_KT_TRY(emit_expr(*expr.arg));
-  return writer->write_operator(std::nullopt, expr.op.as_str());
-}
-
 Res Emitter::emit_bin_expr(const kuv_ast::BinExpr& expr) {
   // A left-nested chain is printed in a loop: its depth never grows the
   // call stack. chain[0] is `expr`, each next entry the left operand of
@@ -319,22 +294,6 @@ Res Emitter::emit_assign_expr(const kuv_ast::AssignExpr& expr) {
   return emit_value_expr(*expr.right);
 }
 
-namespace {
-
-// The object of a member access, an optional member access or the tag of a
-// tagged template: a `new` expression there is the callee of its own call.
-Res emit_object(Emitter& e, const Expr& obj) {
-  if (const auto* n = std::get_if<kuv_ast::NewExpr>(&obj)) return e.emit_new(*n, false);
-  return e.emit_expr(obj);
-}
-
-}  // namespace
-
-Res Emitter::emit_member_expr(const kuv_ast::MemberExpr& expr) {
-  KUV_KT_TRY(emit_object(*this, *expr.obj));
-  return emit_member_prop(expr.prop);
-}
-
 Res Emitter::emit_member_prop(const kuv_ast::MemberProp& prop) {
   if (const auto* computed = std::get_if<kuv_ast::ComputedPropName>(&prop)) {
     return emit_computed_prop_name(*computed);
@@ -355,18 +314,6 @@ Res Emitter::emit_super_prop_expr(const kuv_ast::SuperPropExpr& expr) {
   if (ident.span.lo.value != 0) KUV_KT_TRY(emit_leading_comments(ident.span.lo - 1, false));
   KUV_KT_TRY(punct("."));
   return emit_ident(ident);
-}
-
-Res Emitter::emit_cond_expr(const kuv_ast::CondExpr& expr) {
-  KUV_KT_TRY(emit_expr(*expr.test));
-  KUV_KT_TRY(formatting_space());
-  KUV_KT_TRY(punct("?"));
-  KUV_KT_TRY(formatting_space());
-  KUV_KT_TRY(emit_expr(*expr.cons));
-  KUV_KT_TRY(formatting_space());
-  KUV_KT_TRY(punct(":"));
-  KUV_KT_TRY(formatting_space());
-  return emit_expr(*expr.alt);
 }
 
 namespace {
@@ -417,19 +364,6 @@ Res Emitter::emit_new(const kuv_ast::NewExpr& expr, bool standalone) {
   return {};
 }
 
-Res Emitter::emit_seq_expr(const kuv_ast::SeqExpr& expr) {
-  bool first = true;
-  for (const auto& e : expr.exprs) {
-    if (!first) {
-      KUV_KT_TRY(punct(","));
-      KUV_KT_TRY(formatting_space());
-    }
-    first = false;
-    KUV_KT_TRY(emit_expr(*e));
-  }
-  return {};
-}
-
 // ---- templates ----
 
 namespace {
@@ -471,12 +405,6 @@ Res Emitter::emit_tpl(const kuv_ast::Tpl& tpl) {
 
 Res Emitter::emit_quasi(const kuv_ast::TplElement& quasi) {
   return write_quasi(*this, quasi, quasi.tail);
-}
-
-Res Emitter::emit_tagged_tpl(const kuv_ast::TaggedTpl& expr) {
-  KUV_KT_TRY(emit_object(*this, *expr.tag));
-  if (expr.type_params) KUV_KT_TRY(emit_ts_type_param_instantiation(**expr.type_params));
-  return emit_template_for_tagged_template(expr.tpl);
 }
 
 Res Emitter::emit_template_for_tagged_template(const kuv_ast::Tpl& tpl) {
@@ -526,47 +454,9 @@ Res Emitter::emit_arrow_expr(const kuv_ast::ArrowExpr& expr) {
   return {};
 }
 
-Res Emitter::emit_yield_expr(const kuv_ast::YieldExpr& expr) {
-  KUV_KT_TRY(keyword("yield"));
-  if (expr.delegate) KUV_KT_TRY(writer->write_operator(std::nullopt, "*"));
-  if (!expr.arg) return {};
-  if (expr.delegate || !starts_with_alpha_num(**expr.arg)) {
-    KUV_KT_TRY(formatting_space());
-  } else {
-    KUV_KT_TRY(space());
-  }
-  return emit_expr(**expr.arg);
-}
-
-Res Emitter::emit_meta_prop_expr(const kuv_ast::MetaPropExpr& expr) {
-  return keyword(expr.kind == kuv_ast::MetaPropKind::ImportMeta ? "import.meta" : "new.target");
-}
-
 Res Emitter::emit_await_expr(const kuv_ast::AwaitExpr& expr) {
   KUV_KT_TRY(emit_expr(*expr.arg));
   return punct(".await()");
-}
-
-Res Emitter::emit_paren_expr(const kuv_ast::ParenExpr& expr) {
-  KUV_KT_TRY(punct("("));
-  KUV_KT_TRY(emit_expr(*expr.expr));
-  if (expr.span.hi.value != 0) KUV_KT_TRY(writer->add_srcmap(expr.span.hi - 1));
-  return punct(")");
-}
-
-Res Emitter::emit_ts_type_assertion(const kuv_ast::TsTypeAssertion& expr) {
-  KUV_KT_TRY(punct("<"));
-  KUV_KT_TRY(emit_ts_type(*expr.type_ann));
-  KUV_KT_TRY(punct(">"));
-  return emit_expr(*expr.expr);
-}
-
-Res Emitter::emit_ts_const_assertion(const kuv_ast::TsConstAssertion& expr) {
-  KUV_KT_TRY(emit_expr(*expr.expr));
-  KUV_KT_TRY(space());
-  KUV_KT_TRY(keyword("as"));
-  KUV_KT_TRY(space());
-  return keyword("const");
 }
 
 Res Emitter::emit_ts_non_null_expr(const kuv_ast::TsNonNullExpr& expr) {
@@ -578,19 +468,6 @@ Res Emitter::emit_ts_as_expr(const kuv_ast::TsAsExpr& expr) {
   KUV_KT_TRY(emit_expr(*expr.expr));
   KUV_KT_TRY(space());
   KUV_KT_TRY(keyword("as"));
-  KUV_KT_TRY(space());
-  return emit_ts_type(*expr.type_ann);
-}
-
-Res Emitter::emit_ts_instantiation(const kuv_ast::TsInstantiation& expr) {
-  KUV_KT_TRY(emit_expr(*expr.expr));
-  return emit_ts_type_param_instantiation(*expr.type_args);
-}
-
-Res Emitter::emit_ts_satisfies_expr(const kuv_ast::TsSatisfiesExpr& expr) {
-  KUV_KT_TRY(emit_expr(*expr.expr));
-  KUV_KT_TRY(space());
-  KUV_KT_TRY(keyword("satisfies"));
   KUV_KT_TRY(space());
   return emit_ts_type(*expr.type_ann);
 }
@@ -615,10 +492,6 @@ Res Emitter::emit_opt_call(const kuv_ast::OptCall& call) {
   KUV_KT_TRY(punct("("));
   KUV_KT_TRY(emit_list(call.span, call.args, kArgs));
   return punct(")");
-}
-
-Res Emitter::emit_invalid(const kuv_ast::Invalid& node) {
-  return writer->write_str_lit(node.span, "<invalid>");
 }
 
 Res Emitter::emit_kuv_if_expr(const kuv_ast::IfStmt& expr, bool with_semis) {
@@ -655,26 +528,6 @@ Res Emitter::emit_expr_or_spread(const kuv_ast::ExprOrSpread& arg) {
   if (comments) KUV_KT_TRY(emit_leading_comments(span.lo, false));
   if (arg.spread) KUV_KT_TRY(punct("..."));
   return emit_expr(*arg.expr);
-}
-
-Res Emitter::emit_block_stmt_or_expr(const kuv_ast::BlockStmtOrExpr& body) {
-  if (const auto* block = std::get_if<kuv_ast::BlockStmt>(&body)) return emit_block_stmt(*block);
-  KUV_KT_TRY(writer->increase_indent());
-  KUV_KT_TRY(emit_expr(*std::get<kuv_ast::Box<Expr>>(body)));
-  return writer->decrease_indent();
-}
-
-Res Emitter::emit_pat_or_expr(const kuv_ast::PatOrExpr& node) {
-  if (const auto* expr = std::get_if<kuv_ast::Box<Expr>>(&node)) return emit_expr(**expr);
-  return emit_pat(*std::get<kuv_ast::Box<kuv_ast::Pat>>(node));
-}
-
-Res Emitter::emit_super(const kuv_ast::Super& node) {
-  return writer->write_keyword(node.span, "super");
-}
-
-Res Emitter::emit_import_callee(const kuv_ast::Import& node) {
-  return writer->write_keyword(node.span, "import");
 }
 
 // ---- JSX, kept in its own form ----
@@ -814,5 +667,8 @@ Res Emitter::emit_jsx_spread_child(const kuv_ast::JSXSpreadChild& node) {
   KUV_KT_TRY(emit_expr(*node.expr));
   return punct("}");
 }
+
+// The printers both emitters share.
+#include "kuv_utils/printer_expr.inc"
 
 }  // namespace kuv_kotlin_codegen

@@ -12,15 +12,6 @@ constexpr uint32_t kFnParamList = ListFormat::CommaSeparated | ListFormat::Space
 // The Kotlin form of an async body: the block runs as a deferred value.
 constexpr std::string_view kAsyncWrapper = " = CoroutineScope(Dispatchers.Default).async";
 
-// A decorator call whose first argument is an object literal: that literal
-// prints as the annotation's named arguments.
-bool has_object_lit_first_arg(const kuv_ast::Expr& expr) {
-  const auto* call = std::get_if<kuv_ast::CallExpr>(&expr);
-  if (call == nullptr || call->args.empty()) return false;
-  const kuv_ast::ExprOrSpread& first = call->args.front();
-  return !first.spread && first.expr->kind() == kuv_ast::Expr::Kind::Object;
-}
-
 }  // namespace
 
 Res Emitter::emit_fn_expr(const kuv_ast::FnExpr& expr) {
@@ -101,12 +92,7 @@ Res Emitter::emit_decorator_list(const std::vector<kuv_ast::Decorator>& decorato
   return formatting_line();
 }
 
-Res Emitter::emit_private_name(const kuv_ast::PrivateName& name) {
-  KUV_KT_TRY(emit_leading_comments(name.span.lo, false));
-  KUV_KT_TRY(srcmap(name.span.lo));
-  KUV_KT_TRY(punct("#"));
-  KUV_KT_TRY(emit_ident(name.id));
-  return srcmap(name.span.hi);
-}
+// The printers both emitters share.
+#include "kuv_utils/printer_fn.inc"
 
 }  // namespace kuv_kotlin_codegen

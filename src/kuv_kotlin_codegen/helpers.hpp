@@ -10,6 +10,8 @@
 #include "kuv_ast/ast.hpp"
 #include "kuv_ast/es_version.hpp"
 #include "kuv_common/comment_store.hpp"
+#include "kuv_utils/codegen.hpp"
+#include "kuv_utils/printer_helpers.hpp"
 
 namespace kuv_kotlin_codegen {
 
@@ -30,28 +32,13 @@ std::string get_template_element_from_raw(std::string_view raw, bool ascii_only)
 // outside ASCII are all in `${"..."}` holes) with every character outside
 // ASCII written as `\uXXXX` (a pair of them above U+FFFF).
 std::string ascii_only_escapes(std::string_view quoted);
-// A backslash followed by NUL becomes a single backslash.
-std::string handle_invalid_unicodes(std::string_view text);
 // The shortest text that reads back as `value`.
 std::string minify_number(double value);
 
 // Kotlin hard keywords, which need backticks when used as names.
 bool is_kotlin_hard_keyword(std::string_view name);
 
-bool starts_with_alpha_num(const kuv_ast::Expr& e);
-bool starts_with_alpha_num(const kuv_ast::Pat& p);
-bool starts_with_alpha_num(const kuv_ast::Stmt& s);
-bool starts_with_alpha_num(const kuv_ast::PropName& n);
-bool ends_with_alpha_num(const kuv_ast::Expr& e);
-bool ends_with_alpha_num(const kuv_ast::Pat& p);
-bool ends_with_alpha_num(const kuv_ast::VarDeclOrPat& h);
-
-bool should_emit_whitespace_before_operand(const kuv_ast::UnaryExpr& unary);
-bool require_space_before_rhs(const kuv_ast::Expr& rhs, kuv_ast::BinaryOp op);
-bool is_empty_comments(kuv_common::SourceSpan span, const kuv_common::CommentStore* comments);
-
-bool is_bin_bit_op(std::string_view op);
-bool is_assign_bit_op(std::string_view op);
-bool is_ignore_decorator(const kuv_ast::Decorator& decorator);
+// The spacing tests and printing steps both printers share.
+using namespace kuv_utils::codegen;
 
 }  // namespace kuv_kotlin_codegen

@@ -8,46 +8,6 @@
 // Identifiers and literals.
 namespace kuv_kotlin_codegen {
 
-namespace {
-
-// A number in plain decimal notation, never with an exponent: the fewest
-// digits that read back to the same double.
-std::string plain_decimal(double value) {
-  if (std::isnan(value)) return "NaN";
-  const kuv_common::ShortestDigits d = kuv_common::shortest_digits(value);
-  std::string out;
-  if (d.negative) out += '-';
-  const std::string_view digits(d.digits, d.count);
-  if (d.point <= 0) {
-    out += "0.";
-    out.append(static_cast<size_t>(-d.point), '0');
-    out += digits;
-  } else if (static_cast<size_t>(d.point) >= digits.size()) {
-    out += digits;
-    out.append(static_cast<size_t>(d.point) - digits.size(), '0');
-  } else {
-    out += digits.substr(0, static_cast<size_t>(d.point));
-    out += '.';
-    out += digits.substr(static_cast<size_t>(d.point));
-  }
-  return out;
-}
-
-std::string without_underscores(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    if (c != '_') out += c;
-  }
-  return out;
-}
-
-bool has_escaped_backslash(std::string_view raw) {
-  return raw.find("\\\\") != std::string_view::npos;
-}
-
-}  // namespace
-
 Res Emitter::emit_name_text(std::string_view name, bool backticks) {
   if (backticks) KUV_KT_TRY(punct("`"));
   KUV_KT_TRY(writer->write_symbol(SourceSpan(), handle_invalid_unicodes(name)));
@@ -105,10 +65,6 @@ Res Emitter::emit_str_lit(const kuv_ast::Str& str) {
   return writer->write_str_lit(SourceSpan(), quoted);
 }
 
-Res Emitter::emit_bool(const kuv_ast::Bool& lit) {
-  return writer->write_keyword(lit.span, lit.value ? "true" : "false");
-}
-
 Res Emitter::emit_null(const kuv_ast::Null& lit) { return writer->write_keyword(lit.span, "null"); }
 
 Res Emitter::emit_number(const kuv_ast::Number& num) {
@@ -124,40 +80,7 @@ Res Emitter::emit_number(const kuv_ast::Number& num) {
     }
     return writer->write_str_lit(num.span, raw);
   }
-  return writer->write_str_lit(num.span, plain_decimal(num.value));
-}
-
-Res Emitter::emit_big_int(const kuv_ast::BigInt& num) {
-  KUV_KT_TRY(emit_leading_comments(num.span.lo, false));
-  if (config.minify) {
-    static const kuv_common::BigIntValue kBound =
-        *kuv_common::BigIntValue::parse("10000000000000000", 10);
-    static const kuv_common::BigIntValue kNegBound = kBound.negated();
-    std::string text;
-    if (num.value.compare(kBound) >= 0 || num.value.compare(kNegBound) <= 0) {
-      text = num.value.is_negative() ? "-0x" : "0x";
-      // Hexadecimal from the 32-bit digits, most significant first.
-      const auto digits = num.value.to_u32_digits();
-      char buf[16];
-      for (size_t k = digits.size(); k-- > 0;) {
-        std::snprintf(buf, sizeof buf, k + 1 == digits.size() ? "%x" : "%08x", digits[k]);
-        text += buf;
-      }
-    } else {
-      text = num.value.to_string();
-    }
-    KUV_KT_TRY(writer->write_lit(num.span, text));
-    return writer->write_lit(num.span, "n");
-  }
-  if (num.raw) {
-    const std::string_view raw = num.raw->view();
-    if (config.target < kuv_ast::EsVersion::Es2021 && raw.find('_') != std::string_view::npos) {
-      return writer->write_str_lit(num.span, without_underscores(raw));
-    }
-    return writer->write_str_lit(num.span, raw);
-  }
-  KUV_KT_TRY(writer->write_lit(num.span, num.value.to_string()));
-  return writer->write_lit(num.span, "n");
+  return writer->write_str_lit(num.span, kuv_utils::codegen::plain_decimal(num.value));
 }
 
 Res Emitter::emit_regex(const kuv_ast::Regex& regex) {
@@ -203,5 +126,8 @@ Res Emitter::emit_regex(const kuv_ast::Regex& regex) {
 Res Emitter::emit_jsx_text(const kuv_ast::JSXText& text) {
   return writer->write_str_lit(text.span, text.value.view());
 }
+
+// The printers both emitters share.
+#include "kuv_utils/printer_lit.inc"
 
 }  // namespace kuv_kotlin_codegen

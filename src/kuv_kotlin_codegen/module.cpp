@@ -1,15 +1,10 @@
 #include <string>
 
-#include "kuv_common/white_space.hpp"
 #include "kuv_kotlin_codegen/emitter.hpp"
 
 // The emitter's core: construction, the list printer and the top-level
 // module items (imports and exports).
 namespace kuv_kotlin_codegen {
-
-std::unexpected<kuv::Error> unhandled(std::string_view what) {
-  return kuv::fail("failed to handle: " + std::string(what));
-}
 
 std::unexpected<kuv::Error> not_implemented(std::string_view what) {
   return kuv::fail("not implemented: " + std::string(what));
@@ -28,9 +23,6 @@ Emitter::Emitter(Config config, std::shared_ptr<kuv_common::SourceRegistry> sour
 namespace {
 
 constexpr uint32_t kLines = ListFormat::MultiLine | ListFormat::PreserveLines;
-
-// Positions from this value up are reserved and have no source text.
-constexpr uint32_t kReservedPositions = 0xFFFEFFFF;
 
 }  // namespace
 
@@ -86,14 +78,8 @@ Res Emitter::list_after_element(SourceSpan elem, ListFormat format) {
 Res Emitter::list_close(SourceSpan parent, ListFormat format) {
   if (format.intersects(ListFormat::CommaSeparated)) {
     bool comma = format.intersects(ListFormat::AlwaysTrailingComma);
-    if (!comma && format.intersects(ListFormat::TrailingCommaIfPresent) && !parent.is_dummy() &&
-        parent.lo.value < kReservedPositions && source_registry) {
-      const auto text = source_registry->span_to_snippet(parent);
-      if (text && text->size() > 2) {
-        const std::string_view inner = kuv_common::trim_white_space(
-            text->substr(0, text->size() - 1), kuv_common::WhiteSpace::Unicode);
-        comma = inner.ends_with(',');
-      }
+    if (!comma && format.intersects(ListFormat::TrailingCommaIfPresent)) {
+      comma = kuv_utils::codegen::source_has_trailing_comma(source_registry.get(), parent);
     }
     if (comma && !(config.minify && format.intersects(ListFormat::DropTrailingCommaWhenMinified))) {
       KUV_KT_TRY(punct(","));
@@ -113,49 +99,6 @@ Res Emitter::list_close(SourceSpan parent, ListFormat format) {
 }
 
 // ---- module items ----
-
-Res Emitter::emit_module_item(const kuv_ast::ModuleItem& item) {
-  const SourceSpan span = item.span();
-  KUV_KT_TRY(emit_leading_comments(span.lo, false));
-  if (const auto* stmt = std::get_if<kuv_ast::Stmt>(&item)) {
-    KUV_KT_TRY(emit_stmt(*stmt));
-    return emit_trailing_comments_of_pos(span.hi, true);
-  }
-  const auto& decl = std::get<kuv_ast::ModuleDecl>(item);
-  const SourceSpan decl_span = decl.span();
-  KUV_KT_TRY(emit_leading_comments(decl_span.lo, false));
-  KUV_KT_TRY(emit_module_decl(decl));
-  KUV_KT_TRY(emit_trailing_comments_of_pos(decl_span.hi, true));
-  KUV_KT_TRY(formatting_line());
-  return emit_trailing_comments_of_pos(span.hi, true);
-}
-
-Res Emitter::emit_module_decl(const kuv_ast::ModuleDecl& decl) {
-  return std::visit(
-      [&](const auto& d) -> Res {
-        using T = std::decay_t<decltype(d)>;
-        if constexpr (std::is_same_v<T, kuv_ast::ImportDecl>) {
-          return emit_import(d);
-        } else if constexpr (std::is_same_v<T, kuv_ast::ExportDecl>) {
-          return emit_export_decl(d);
-        } else if constexpr (std::is_same_v<T, kuv_ast::NamedExport>) {
-          return emit_named_export(d);
-        } else if constexpr (std::is_same_v<T, kuv_ast::ExportDefaultDecl>) {
-          return emit_export_default_decl(d);
-        } else if constexpr (std::is_same_v<T, kuv_ast::ExportDefaultExpr>) {
-          return emit_export_default_expr(d);
-        } else if constexpr (std::is_same_v<T, kuv_ast::ExportAll>) {
-          return emit_export_all(d);
-        } else if constexpr (std::is_same_v<T, kuv_ast::Box<kuv_ast::TsImportEqualsDecl>>) {
-          return emit_ts_import_equals(*d);
-        } else if constexpr (std::is_same_v<T, kuv_ast::TsExportAssignment>) {
-          return emit_ts_export_assignment(d);
-        } else {
-          return emit_ts_namespace_export(d);
-        }
-      },
-      decl.base());
-}
 
 namespace {
 
@@ -323,11 +266,6 @@ Res Emitter::emit_export_specifier(const kuv_ast::ExportSpecifier& specifier) {
   return not_implemented("codegen of `export default from 'foo';`");
 }
 
-Res Emitter::emit_module_export_name(const kuv_ast::ModuleExportName& name) {
-  if (const auto* ident = std::get_if<kuv_ast::Ident>(&name)) return emit_ident(*ident);
-  return emit_str_lit(std::get<kuv_ast::Str>(name));
-}
-
 Res Emitter::emit_export_default_decl(const kuv_ast::ExportDefaultDecl& decl) {
   KUV_KT_TRY(srcmap(decl.span.lo));
   if (const auto* cls = std::get_if<kuv_ast::ClassExpr>(&decl.decl)) {
@@ -438,5 +376,8 @@ Res print_module(Emitter& e, const kuv_ast::Module& module, bool run_block_prefi
   if (!e.config.omit_last_semi) KUV_KT_TRY(e.writer->commit_pending_semi());
   return e.srcmap(module.span.hi);
 }
+
+// The printers both emitters share.
+#include "kuv_utils/printer_module.inc"
 
 }  // namespace kuv_kotlin_codegen

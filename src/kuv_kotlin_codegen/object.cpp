@@ -53,34 +53,6 @@ Res Emitter::emit_object_lit(const kuv_ast::ObjectLit& obj) {
   return srcmap(obj.span.hi);
 }
 
-Res Emitter::emit_prop_or_spread(const kuv_ast::PropOrSpread& prop) {
-  if (const auto* spread = std::get_if<kuv_ast::SpreadElement>(&prop)) {
-    return emit_spread_element(*spread);
-  }
-  return emit_prop(*std::get<kuv_ast::Box<kuv_ast::Prop>>(prop));
-}
-
-Res Emitter::emit_prop(const kuv_ast::Prop& prop) {
-  return std::visit(
-      [&](const auto& p) -> Res {
-        using T = std::decay_t<decltype(p)>;
-        if constexpr (std::is_same_v<T, kuv_ast::Ident>) {
-          return emit_shorthand_prop(p);
-        } else if constexpr (std::is_same_v<T, kuv_ast::KeyValueProp>) {
-          return emit_key_value_prop(p);
-        } else if constexpr (std::is_same_v<T, kuv_ast::AssignProp>) {
-          return emit_assign_prop(p);
-        } else if constexpr (std::is_same_v<T, kuv_ast::GetterProp>) {
-          return emit_getter_prop(p);
-        } else if constexpr (std::is_same_v<T, kuv_ast::SetterProp>) {
-          return emit_setter_prop(p);
-        } else {
-          return emit_method_prop(p);
-        }
-      },
-      prop.base());
-}
-
 Res Emitter::emit_shorthand_prop(const kuv_ast::Ident& prop) { return emit_ident(prop); }
 
 Res Emitter::emit_key_value_prop(const kuv_ast::KeyValueProp& prop) {
@@ -121,15 +93,6 @@ Res Emitter::emit_key_value_prop(const kuv_ast::KeyValueProp& prop) {
   }
   KUV_KT_TRY(formatting_space());
   if (!key_real && value_real) KUV_KT_TRY(writer->add_srcmap(value.lo));
-  return emit_expr(*prop.value);
-}
-
-Res Emitter::emit_assign_prop(const kuv_ast::AssignProp& prop) {
-  const BytePosition lo = std::min(prop.key.span.lo, prop.value->span().hi);
-  KUV_KT_TRY(emit_leading_comments(lo, false));
-  KUV_KT_TRY(srcmap(lo));
-  KUV_KT_TRY(emit_ident(prop.key));
-  KUV_KT_TRY(punct("="));
   return emit_expr(*prop.value);
 }
 
@@ -183,42 +146,7 @@ Res Emitter::emit_method_prop(const kuv_ast::MethodProp& prop) {
   return emit_fn_trailing(fn);
 }
 
-Res Emitter::emit_prop_name(const kuv_ast::PropName& name) {
-  return std::visit(
-      [&](const auto& n) -> Res {
-        using T = std::decay_t<decltype(n)>;
-        if constexpr (std::is_same_v<T, kuv_ast::Ident>) {
-          return emit_ident(n);
-        } else if constexpr (std::is_same_v<T, kuv_ast::Str>) {
-          return emit_str_lit(n);
-        } else if constexpr (std::is_same_v<T, kuv_ast::Number>) {
-          return emit_number(n);
-        } else if constexpr (std::is_same_v<T, kuv_ast::ComputedPropName>) {
-          return emit_computed_prop_name(n);
-        } else {
-          return emit_big_int(n);
-        }
-      },
-      name.base());
-}
-
-Res Emitter::emit_computed_prop_name(const kuv_ast::ComputedPropName& name) {
-  KUV_KT_TRY(srcmap(name.span.lo));
-  KUV_KT_TRY(punct("["));
-  KUV_KT_TRY(emit_expr(*name.expr));
-  KUV_KT_TRY(punct("]"));
-  return srcmap(name.span.hi);
-}
-
-Res Emitter::emit_spread_element(const kuv_ast::SpreadElement& spread) {
-  const SourceSpan expr = spread.expr->span();
-  const BytePosition lo = std::min(spread.dot3_token.lo, expr.hi);
-  const BytePosition hi = std::max(spread.dot3_token.lo, expr.hi);
-  if (comments) KUV_KT_TRY(emit_leading_comments(lo, false));
-  KUV_KT_TRY(srcmap(lo));
-  KUV_KT_TRY(punct("..."));
-  KUV_KT_TRY(emit_expr(*spread.expr));
-  return srcmap(hi);
-}
+// The printers both emitters share.
+#include "kuv_utils/printer_object.inc"
 
 }  // namespace kuv_kotlin_codegen

@@ -7,46 +7,6 @@
 // (the passes remove it before a module reaches Kotlin).
 namespace kuv_kotlin_codegen {
 
-namespace {
-
-// The printer of a binding or destructuring pattern, the kinds patterns and
-// function-type parameters share.
-template <class T>
-Res emit_pattern_kind(Emitter& e, const T& p) {
-  if constexpr (std::is_same_v<T, kuv_ast::BindingIdent>) {
-    return e.emit_binding_ident(p);
-  } else if constexpr (std::is_same_v<T, kuv_ast::ArrayPat>) {
-    return e.emit_array_pat(p);
-  } else if constexpr (std::is_same_v<T, kuv_ast::RestPat>) {
-    return e.emit_rest_pat(p);
-  } else {
-    static_assert(std::is_same_v<T, kuv_ast::ObjectPat>);
-    return e.emit_object_pat(p);
-  }
-}
-
-}  // namespace
-
-Res Emitter::emit_pat(const kuv_ast::Pat& pat) {
-  KUV_KT_TRY(std::visit(
-      [&](const auto& p) -> Res {
-        using T = std::decay_t<decltype(p)>;
-        if constexpr (std::is_same_v<T, kuv_ast::AssignPat>) {
-          return emit_assign_pat(p);
-        } else if constexpr (std::is_same_v<T, kuv_ast::Invalid>) {
-          KUV_KT_TRY(emit_leading_comments(p.span.lo, false));
-          return writer->write_str_lit(p.span, "<invalid>");
-        } else if constexpr (std::is_same_v<T, kuv_ast::Box<kuv_ast::Expr>>) {
-          return emit_expr(*p);
-        } else {
-          return emit_pattern_kind(*this, p);
-        }
-      },
-      pat.base()));
-  if (comments) return emit_trailing_comments_of_pos(pat.span().hi, true);
-  return {};
-}
-
 Res Emitter::emit_binding_ident(const kuv_ast::BindingIdent& ident) {
   KUV_KT_TRY(emit_ident(ident.id));
   if (!ident.type_ann) return {};
@@ -82,70 +42,6 @@ Res emit_pattern_type(Emitter& e, const std::optional<kuv_ast::Box<kuv_ast::TsTy
 
 }  // namespace
 
-Res Emitter::emit_array_pat(const kuv_ast::ArrayPat& pat) {
-  KUV_KT_TRY(emit_leading_comments(pat.span.lo, false));
-  KUV_KT_TRY(srcmap(pat.span.lo));
-  KUV_KT_TRY(punct("["));
-  bool first = true;
-  for (const auto& elem : pat.elems) {
-    if (!first) {
-      KUV_KT_TRY(punct(","));
-      KUV_KT_TRY(formatting_space());
-    }
-    first = false;
-    if (!elem) continue;
-    KUV_KT_TRY(emit_pat(*elem));
-    if (comments) KUV_KT_TRY(emit_trailing_comments_of_pos(elem->span().hi, false));
-  }
-  KUV_KT_TRY(punct("]"));
-  KUV_KT_TRY(emit_pattern_type(*this, pat.type_ann, pat.optional));
-  return srcmap(pat.span.hi);
-}
-
-Res Emitter::emit_object_pat(const kuv_ast::ObjectPat& pat) {
-  KUV_KT_TRY(emit_leading_comments(pat.span.lo, false));
-  KUV_KT_TRY(srcmap(pat.span.lo));
-  KUV_KT_TRY(punct("{"));
-  if (!pat.props.empty()) {
-    KUV_KT_TRY(formatting_space());
-    bool first = true;
-    for (const auto& prop : pat.props) {
-      if (!first) {
-        KUV_KT_TRY(punct(","));
-        KUV_KT_TRY(formatting_space());
-      }
-      first = false;
-      KUV_KT_TRY(emit_object_pat_prop(prop));
-      if (comments) KUV_KT_TRY(emit_trailing_comments_of_pos(prop.span().hi, false));
-    }
-    KUV_KT_TRY(formatting_space());
-  }
-  KUV_KT_TRY(punct("}"));
-  KUV_KT_TRY(emit_pattern_type(*this, pat.type_ann, pat.optional));
-  return srcmap(pat.span.hi);
-}
-
-Res Emitter::emit_assign_pat(const kuv_ast::AssignPat& pat) {
-  KUV_KT_TRY(emit_leading_comments(pat.span.lo, false));
-  KUV_KT_TRY(srcmap(pat.span.lo));
-  KUV_KT_TRY(emit_pat(*pat.left));
-  KUV_KT_TRY(formatting_space());
-  KUV_KT_TRY(punct("="));
-  KUV_KT_TRY(formatting_space());
-  KUV_KT_TRY(emit_expr(*pat.right));
-  return srcmap(pat.span.hi);
-}
-
-Res Emitter::emit_object_pat_prop(const kuv_ast::ObjectPatProp& prop) {
-  if (const auto* kv = std::get_if<kuv_ast::KeyValuePatProp>(&prop)) {
-    return emit_key_value_pat_prop(*kv);
-  }
-  if (const auto* assign = std::get_if<kuv_ast::AssignPatProp>(&prop)) {
-    return emit_assign_pat_prop(*assign);
-  }
-  return emit_rest_pat(std::get<kuv_ast::RestPat>(prop));
-}
-
 Res Emitter::emit_key_value_pat_prop(const kuv_ast::KeyValuePatProp& prop) {
   const SourceSpan key = prop.key.span();
   const SourceSpan value = prop.value->span();
@@ -160,21 +56,11 @@ Res Emitter::emit_key_value_pat_prop(const kuv_ast::KeyValuePatProp& prop) {
   return srcmap(std::max(key.hi, value.hi));
 }
 
-Res Emitter::emit_assign_pat_prop(const kuv_ast::AssignPatProp& prop) {
-  KUV_KT_TRY(emit_leading_comments(prop.span.lo, false));
-  KUV_KT_TRY(srcmap(prop.span.lo));
-  KUV_KT_TRY(emit_ident(prop.key));
-  KUV_KT_TRY(formatting_space());
-  if (prop.value) {
-    KUV_KT_TRY(punct("="));
-    KUV_KT_TRY(emit_expr(**prop.value));
-    KUV_KT_TRY(formatting_space());
-  }
-  return srcmap(prop.span.hi);
-}
-
 Res Emitter::emit_ts_fn_param(const kuv_ast::TsFnParam& param) {
   return std::visit([&](const auto& p) { return emit_pattern_kind(*this, p); }, param.base());
 }
+
+// The printers both emitters share.
+#include "kuv_utils/printer_pat.inc"
 
 }  // namespace kuv_kotlin_codegen

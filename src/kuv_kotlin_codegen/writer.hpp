@@ -18,6 +18,7 @@
 
 #include "kuv_common/error.hpp"
 #include "kuv_common/span.hpp"
+#include "kuv_utils/codegen.hpp"
 
 namespace kuv_kotlin_codegen {
 
@@ -29,11 +30,7 @@ using OptSpan = std::optional<SourceSpan>;
 using Res = kuv::Result<void>;
 
 // Returns from the enclosing function with the error of a failed step.
-#define KUV_KT_TRY(...)                                              \
-  do {                                                               \
-    if (auto kuv_kt_res_ = (__VA_ARGS__); !kuv_kt_res_) [[unlikely]] \
-      return std::unexpected(std::move(kuv_kt_res_).error());        \
-  } while (0)
+#define KUV_KT_TRY(...) KUV_CODEGEN_TRY(__VA_ARGS__)
 
 class WriteKotlin {
  public:
@@ -68,18 +65,8 @@ class WriteKotlin {
 // included) is returned unchanged.
 std::string_view kotlin_operator(std::string_view op);
 
-// One recorded source position: where the text of `pos` begins in the output.
-struct PositionEntry {
-  uint32_t pos = 0;
-  uint32_t line = 0;    // 0-based
-  uint32_t column = 0;  // 0-based, in UTF-16 code units
-
-  bool operator==(const PositionEntry&) const = default;
-};
-
-// (number of line terminators in `text`, byte index just after the last
-// one or 0). CR, LF and CR LF each count as one terminator.
-std::pair<size_t, size_t> compute_line_starts(std::string_view text);
+using kuv_utils::codegen::compute_line_starts;
+using kuv_utils::codegen::PositionEntry;
 
 class KotlinWriter final : public WriteKotlin {
  public:
@@ -87,13 +74,16 @@ class KotlinWriter final : public WriteKotlin {
   // and the list stay the caller's.
   KotlinWriter(std::string& out, std::vector<PositionEntry>* positions,
                std::string_view line_terminator = "\n")
-      : line_terminator_(line_terminator),
-        positions_(positions),
-        first_own_entry_(positions ? positions->size() : 0),
-        out_(out) {}
+      : sink_(out, positions, line_terminator) {}
 
-  Res increase_indent() override;
-  Res decrease_indent() override;
+  Res increase_indent() override {
+    sink_.increase_indent();
+    return {};
+  }
+  Res decrease_indent() override {
+    sink_.decrease_indent();
+    return {};
+  }
   Res write_semi(OptSpan span) override { return write(span, ";"); }
   Res write_space() override { return write(std::nullopt, " "); }
   Res write_keyword(OptSpan span, std::string_view text) override { return write(span, text); }
@@ -102,8 +92,14 @@ class KotlinWriter final : public WriteKotlin {
   }
   Res write_param(std::string_view text) override { return write(std::nullopt, text); }
   Res write_property(std::string_view text) override { return write(std::nullopt, text); }
-  Res write_line() override;
-  Res write_lit(SourceSpan span, std::string_view text) override;
+  Res write_line() override {
+    sink_.write_line();
+    return {};
+  }
+  Res write_lit(SourceSpan span, std::string_view text) override {
+    sink_.write_lit(span, text);
+    return {};
+  }
   Res write_comment(std::string_view text) override { return write(std::nullopt, text); }
   Res write_str_lit(SourceSpan span, std::string_view text) override {
     return write_lit(span, text);
@@ -111,29 +107,24 @@ class KotlinWriter final : public WriteKotlin {
   Res write_str(std::string_view text) override { return write(std::nullopt, text); }
   Res write_symbol(SourceSpan span, std::string_view text) override { return write(span, text); }
   Res write_punct(OptSpan span, std::string_view text) override { return write(span, text); }
-  bool care_about_srcmap() const override { return positions_ != nullptr; }
-  Res add_srcmap(BytePosition pos) override;
+  bool care_about_srcmap() const override { return sink_.records(); }
+  Res add_srcmap(BytePosition pos) override {
+    sink_.add_srcmap(pos);
+    return {};
+  }
   Res commit_pending_semi() override { return {}; }
 
-  size_t indent_level() const { return indent_level_; }
-  size_t line() const { return line_; }
-  size_t column() const { return column_; }
+  size_t indent_level() const { return sink_.indent(); }
+  size_t line() const { return sink_.line(); }
+  size_t column() const { return sink_.column(); }
 
  private:
-  Res write(OptSpan span, std::string_view text);
-  void record(BytePosition pos);
+  Res write(OptSpan span, std::string_view text) {
+    sink_.write(span, text);
+    return {};
+  }
 
-  size_t indent_level_ = 0;
-  size_t line_ = 0;
-  size_t column_ = 0;
-  std::string line_terminator_;
-  std::vector<PositionEntry>* positions_;
-  // Entries before this index were in the list before this writer: never
-  // compared against.
-  size_t first_own_entry_ = 0;
-  std::string& out_;
-  std::optional<BytePosition> pending_position_;
-  bool at_line_start_ = true;
+  kuv_utils::codegen::TextSink sink_;
 };
 
 }  // namespace kuv_kotlin_codegen

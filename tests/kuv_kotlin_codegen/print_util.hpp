@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "golden_runner.hpp"
+#include "parsed_source.hpp"
 #include "kuv_kotlin_codegen/emitter.hpp"
-#include "kuv_parser/parse.hpp"
 
 namespace kuv_kotlin_codegen::test {
 
@@ -37,36 +37,8 @@ struct Printed {
   kuv_common::BytePosition file_start;  // offset 0 of the source
 };
 
-// A dialect module parsed with its comments, ready to print.
-struct Parsed {
-  std::shared_ptr<kuv_common::SourceRegistry> registry = kuv_common::SourceRegistry::create();
-  std::shared_ptr<kuv_common::CommentStore> comments = std::make_shared<kuv_common::CommentStore>();
-  kuv_common::BytePosition file_start;
-  std::optional<kuv_ast::Module> module;  // absent: the source does not parse
-  std::string err;
-};
-
-inline Parsed parse_source(std::string_view source) {
-  Parsed out;
-  auto file = out.registry->add_file(kuv_common::FileName::anon(), source);
-  if (!file) {
-    out.err = "cannot register the source: " + file.error().message();
-    return out;
-  }
-  out.file_start = (*file)->start_pos();
-  std::vector<kuv_parser::Error> recovered;
-  kuv_parser::TypeScriptFlags flags;
-  flags.decorators = true;
-  auto module =
-      kuv_parser::parse_file_as_module(**file, kuv_parser::Syntax::type_script(flags),
-                                       kuv_ast::EsVersion::latest(), out.comments.get(), recovered);
-  if (!module || !recovered.empty()) {
-    out.err = "the source does not parse\n";
-    return out;
-  }
-  out.module = std::move(*module);
-  return out;
-}
+using kuv_test::parse_source;
+using kuv_test::Parsed;
 
 // Prints a parsed module through a fresh emitter (takes its comments).
 inline Printed print_parsed(const Parsed& parsed, const PrintOptions& options = {}) {

@@ -51,25 +51,7 @@ void on_stack(size_t bytes, const std::function<void()>& fn) {
 // A request's worker stack, on which the driver parses and prints.
 constexpr size_t kRequestStack = kuv_test::kRequestStack;
 
-// The deepest n up to `cap` for which `make(n)` parses.
-size_t deepest(const std::function<std::string(size_t)>& make, size_t cap) {
-  auto parses = [&](size_t n) { return parse_source(make(n)).module.has_value(); };
-  size_t lo = 1;
-  size_t hi = cap;
-  if (parses(hi)) return hi;
-  while (lo + 1 < hi) {
-    const size_t mid = lo + (hi - lo) / 2;
-    (parses(mid) ? lo : hi) = mid;
-  }
-  return lo;
-}
-
-std::string repeat(std::string_view text, size_t n) {
-  std::string out;
-  out.reserve(text.size() * n);
-  for (size_t i = 0; i < n; ++i) out += text;
-  return out;
-}
+using kuv_test::repeat;
 
 // Printing needs far less stack than parsing: it runs on a quarter of a
 // request's stack.
@@ -90,7 +72,7 @@ TEST(PrinterWalk, DeepestAcceptedNestingPrints) {
     size_t n = 0;
     Parsed parsed;
     on_stack(kRequestStack, [&] {
-      n = deepest(shape.make, 200000);
+      n = kuv_test::deepest_parsed(shape.make, 200000);
       parsed = parse_source(shape.make(n));
     });
     ASSERT_TRUE(parsed.module) << shape.name;

@@ -1,0 +1,14 @@
+#include "kuv_swift_codegen/emitter.hpp"
+
+// Comments: the store hands each one out once (taking removes it), so a
+// comment asked for by several nested printers is written by the first.
+namespace kuv_swift_codegen {
+
+bool Emitter::has_leading_comment(const kuv_ast::Expr& expr) const {
+  return kuv_utils::codegen::has_leading_comment(comments.get(), expr);
+}
+
+// The printers both emitters share.
+#include "kuv_utils/printer_comments.inc"
+
+}  // namespace kuv_swift_codegen

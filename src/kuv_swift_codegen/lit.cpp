@@ -1,0 +1,105 @@
+#include <cmath>
+#include <string>
+
+#include "kuv_common/number_text.hpp"
+#include "kuv_common/utf8.hpp"
+#include "kuv_swift_codegen/emitter.hpp"
+
+// Identifiers and literals.
+namespace kuv_swift_codegen {
+
+Res Emitter::emit_ident(const kuv_ast::Ident& ident) {
+  KUV_SW_TRY(emit_leading_comments(ident.span.lo, false));
+  KUV_SW_TRY(writer->commit_pending_semi());
+  KUV_SW_TRY(srcmap(ident.span.lo));
+  const std::string_view name = ident.sym.view();
+  if (name == "AnyEquatable") return punct("any Equatable");
+  // A keyword cannot be a declared name or a bare reference.
+  const bool backticks = is_swift_keyword(name);
+  if (backticks) KUV_SW_TRY(punct("`"));
+  KUV_SW_TRY(writer->write_symbol(SourceSpan(), handle_invalid_unicodes(name)));
+  if (backticks) KUV_SW_TRY(punct("`"));
+  return {};
+}
+
+Res Emitter::emit_member_ident(const kuv_ast::Ident& ident) {
+  KUV_SW_TRY(emit_leading_comments(ident.span.lo, false));
+  KUV_SW_TRY(writer->commit_pending_semi());
+  KUV_SW_TRY(srcmap(ident.span.lo));
+  const std::string_view name = ident.sym.view();
+  if (name == "AnyEquatable") return punct("any Equatable");
+  return writer->write_symbol(SourceSpan(), handle_invalid_unicodes(name));
+}
+
+Res Emitter::emit_lit(const kuv_ast::Lit& lit) {
+  KUV_SW_TRY(emit_leading_comments(lit.span().lo, false));
+  return std::visit(
+      [&](const auto& l) -> Res {
+        using T = std::decay_t<decltype(l)>;
+        if constexpr (std::is_same_v<T, kuv_ast::Str>) {
+          return emit_str_lit(l);
+        } else if constexpr (std::is_same_v<T, kuv_ast::Bool>) {
+          return emit_bool(l);
+        } else if constexpr (std::is_same_v<T, kuv_ast::Null>) {
+          return emit_null(l);
+        } else if constexpr (std::is_same_v<T, kuv_ast::Number>) {
+          return emit_number(l);
+        } else if constexpr (std::is_same_v<T, kuv_ast::BigInt>) {
+          return emit_big_int(l);
+        } else if constexpr (std::is_same_v<T, kuv_ast::Regex>) {
+          return emit_regex(l);
+        } else {
+          return unhandled("JSX text in Swift output");
+        }
+      },
+      lit.base());
+}
+
+Res Emitter::emit_str_lit(const kuv_ast::Str& str) {
+  KUV_SW_TRY(writer->commit_pending_semi());
+  KUV_SW_TRY(emit_leading_comments(str.span.lo, false));
+  KUV_SW_TRY(srcmap(str.span.lo));
+  const std::string_view value = str.value.view();
+  // The text is always rebuilt from the value (directives included, whose
+  // raw text may hold escapes Swift refuses), so it is a Swift literal
+  // holding exactly the source's string. The lexer keeps a lone surrogate
+  // escape as its escape text in the value; without an escaped backslash in
+  // the source every backslash of the value is such a marker, otherwise
+  // every backslash is a character of its own.
+  const bool plain = str.raw && has_escaped_backslash(str.raw->view());
+  const std::string quoted = plain ? get_double_quoted(value, config.ascii_only)
+                                   : get_quoted_utf16(value, config.target, config.ascii_only);
+  return writer->write_str_lit(SourceSpan(), quoted);
+}
+
+Res Emitter::emit_null(const kuv_ast::Null& lit) { return writer->write_keyword(lit.span, "nil"); }
+
+Res Emitter::emit_number(const kuv_ast::Number& num) {
+  KUV_SW_TRY(emit_leading_comments(num.span.lo, false));
+  if (std::isinf(num.value)) {
+    if (num.value < 0) KUV_SW_TRY(writer->write_str_lit(num.span, "-"));
+    return writer->write_str_lit(num.span, "Infinity");
+  }
+  if (config.minify) return writer->write_str_lit(num.span, minify_number(num.value));
+  if (num.raw) {
+    const std::string_view raw = num.raw->view();
+    if (config.target < kuv_ast::EsVersion::Es2021 && raw.find('_') != std::string_view::npos) {
+      return writer->write_str_lit(num.span, without_underscores(raw));
+    }
+    return writer->write_str_lit(num.span, raw);
+  }
+  return writer->write_str_lit(num.span, kuv_utils::codegen::plain_decimal(num.value));
+}
+
+Res Emitter::emit_regex(const kuv_ast::Regex& regex) {
+  KUV_SW_TRY(srcmap(regex.span.lo));
+  KUV_SW_TRY(punct("/"));
+  KUV_SW_TRY(writer->write_str(regex.exp.view()));
+  KUV_SW_TRY(punct("/"));
+  return writer->write_str(regex.flags.view());
+}
+
+// The printers both emitters share.
+#include "kuv_utils/printer_lit.inc"
+
+}  // namespace kuv_swift_codegen

@@ -1,0 +1,201 @@
+#include <vector>
+
+#include "kuv_swift_codegen/emitter.hpp"
+
+// Statements. The Swift passes have already rewritten the JavaScript-only
+// forms; every statement kind prints in one fixed textual form, with Swift
+// keywords for do-while ("repeat"), try ("do"), for-in, switch cases
+// ("fallthrough") and catch clauses ("let").
+namespace kuv_swift_codegen {
+
+namespace {
+
+// Whether case `i` needs "fallthrough" to reach the next case as the source
+// does: only a case with a test that another case follows, and whose last
+// statement does not leave it (Swift refuses "fallthrough" after the last
+// case).
+bool falls_through(const std::vector<kuv_ast::SwitchCase>& cases, size_t i) {
+  const kuv_ast::SwitchCase& c = cases[i];
+  if (!c.test || i + 1 == cases.size()) return false;
+  if (c.cons.empty()) return true;
+  switch (c.cons.back().kind()) {
+    case kuv_ast::Stmt::Kind::Break:
+    case kuv_ast::Stmt::Kind::Return:
+    case kuv_ast::Stmt::Kind::Throw:
+    case kuv_ast::Stmt::Kind::Continue:
+      return false;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+// The value after "return" or "throw": in parentheses when a comment before
+// it would otherwise end the line after the keyword.
+Res Emitter::emit_keyword_operand(const kuv_ast::Expr& arg) {
+  if (has_leading_comment(arg)) {
+    KUV_SW_TRY(punct("("));
+    KUV_SW_TRY(emit_expr(arg));
+    return punct(")");
+  }
+  if (!config.minify || starts_with_alpha_num(arg)) KUV_SW_TRY(space());
+  return emit_expr(arg);
+}
+
+Res Emitter::emit_return_stmt(const kuv_ast::ReturnStmt& stmt) {
+  KUV_SW_TRY(prologue(*this, stmt.span, true, true, true));
+  KUV_SW_TRY(keyword("return"));
+  if (stmt.arg) KUV_SW_TRY(emit_keyword_operand(**stmt.arg));
+  return writer->write_semi(std::nullopt);
+}
+
+Res Emitter::emit_labeled_stmt(const kuv_ast::LabeledStmt& stmt) {
+  KUV_SW_TRY(prologue(*this, stmt.span, true, false, false));
+  KUV_SW_TRY(emit_ident(stmt.label));
+  KUV_SW_TRY(punct(":"));
+  KUV_SW_TRY(formatting_space());
+  return emit_stmt(*stmt.body);
+}
+
+Res Emitter::emit_switch_stmt(const kuv_ast::SwitchStmt& stmt) {
+  KUV_SW_TRY(prologue(*this, stmt.span, true, true, true));
+  KUV_SW_TRY(keyword("switch"));
+  KUV_SW_TRY(punct("("));
+  KUV_SW_TRY(emit_expr(*stmt.discriminant));
+  KUV_SW_TRY(punct(")"));
+  KUV_SW_TRY(punct("{"));
+  if (stmt.cases.empty()) {
+    KUV_SW_TRY(formatting_line());
+  } else {
+    KUV_SW_TRY(formatting_line());
+    if (!config.minify) KUV_SW_TRY(writer->increase_indent());
+    for (size_t i = 0; i < stmt.cases.size(); ++i) {
+      if (i > 0) KUV_SW_TRY(formatting_line());
+      KUV_SW_TRY(emit_switch_case(stmt.cases[i]));
+      if (falls_through(stmt.cases, i)) {
+        KUV_SW_TRY(writer->write_line());
+        KUV_SW_TRY(writer->increase_indent());
+        KUV_SW_TRY(keyword("fallthrough"));
+        KUV_SW_TRY(writer->decrease_indent());
+      }
+    }
+    if (!config.minify) KUV_SW_TRY(writer->decrease_indent());
+    KUV_SW_TRY(formatting_line());
+  }
+  if (stmt.span.hi.value != 0) KUV_SW_TRY(writer->add_srcmap(stmt.span.hi - 1));
+  return punct("}");
+}
+
+Res Emitter::emit_switch_case(const kuv_ast::SwitchCase& c) {
+  KUV_SW_TRY(emit_leading_comments(c.span.lo, false));
+  KUV_SW_TRY(srcmap(c.span.lo));
+  if (c.test) {
+    KUV_SW_TRY(keyword("case"));
+    KUV_SW_TRY(starts_with_alpha_num(**c.test) ? space() : formatting_space());
+    KUV_SW_TRY(emit_expr(**c.test));
+  } else {
+    KUV_SW_TRY(keyword("default"));
+  }
+  KUV_SW_TRY(punct(":"));
+  return emit_list(c.span, c.cons,
+                   ListFormat::EachOnOwnLine | ListFormat::IndentItems | ListFormat::SkipIfEmpty |
+                       ListFormat::NoFinalLineBreak);
+}
+
+Res Emitter::emit_try_stmt(const kuv_ast::TryStmt& stmt) {
+  KUV_SW_TRY(emit_leading_comments(stmt.span.lo, false));
+  KUV_SW_TRY(writer->commit_pending_semi());
+  KUV_SW_TRY(srcmap(stmt.span.lo));
+  KUV_SW_TRY(keyword("do"));
+  KUV_SW_TRY(formatting_space());
+  KUV_SW_TRY(emit_block_stmt(stmt.block));
+  // The block ends its line: "catch" and "finally" start the next one after
+  // the indentation and this formatting space.
+  if (stmt.handler) {
+    KUV_SW_TRY(formatting_space());
+    KUV_SW_TRY(emit_catch_clause(*stmt.handler));
+  }
+  if (stmt.finalizer) {
+    KUV_SW_TRY(formatting_space());
+    KUV_SW_TRY(keyword("finally"));
+    KUV_SW_TRY(emit_block_stmt(*stmt.finalizer));
+  }
+  return {};
+}
+
+Res Emitter::emit_catch_clause(const kuv_ast::CatchClause& clause) {
+  KUV_SW_TRY(emit_leading_comments(clause.span.lo, false));
+  KUV_SW_TRY(srcmap(clause.span.lo));
+  KUV_SW_TRY(keyword("catch"));
+  KUV_SW_TRY(space());
+  if (clause.param) {
+    KUV_SW_TRY(punct("let "));
+    KUV_SW_TRY(emit_pat(*clause.param));
+  }
+  KUV_SW_TRY(space());
+  return emit_block_stmt(clause.body);
+}
+
+Res Emitter::emit_do_while_stmt(const kuv_ast::DoWhileStmt& stmt) {
+  KUV_SW_TRY(prologue(*this, stmt.span, true, true, true));
+  KUV_SW_TRY(keyword("repeat"));
+  if (!config.minify || starts_with_alpha_num(*stmt.body)) KUV_SW_TRY(space());
+  KUV_SW_TRY(emit_stmt(*stmt.body));
+  KUV_SW_TRY(keyword("while"));
+  KUV_SW_TRY(formatting_space());
+  KUV_SW_TRY(punct("("));
+  KUV_SW_TRY(emit_expr(*stmt.test));
+  KUV_SW_TRY(punct(")"));
+  // Only the two oldest language versions end a do-while with ";".
+  if (config.target == kuv_ast::EsVersion::Es3 || config.target == kuv_ast::EsVersion::Es5) {
+    KUV_SW_TRY(writer->write_semi(std::nullopt));
+  }
+  return srcmap(stmt.span.hi);
+}
+
+namespace {
+
+// The left side, the word and the right side of a for-in or for-of head.
+Res emit_for_head(Emitter& e, const kuv_ast::VarDeclOrPat& left, std::string_view word,
+                  const kuv_ast::Expr& right) {
+  KUV_SW_TRY(e.emit_var_decl_or_pat(left));
+  KUV_SW_TRY(ends_with_alpha_num(left) ? e.space() : e.formatting_space());
+  KUV_SW_TRY(e.keyword(word));
+  KUV_SW_TRY(starts_with_alpha_num(right) ? e.space() : e.formatting_space());
+  return e.emit_expr(right);
+}
+
+}  // namespace
+
+Res Emitter::emit_for_in_stmt(const kuv_ast::ForInStmt& stmt) {
+  KUV_SW_TRY(prologue(*this, stmt.span, true, true, true));
+  KUV_SW_TRY(keyword("for"));
+  KUV_SW_TRY(space());
+  KUV_SW_TRY(emit_for_head(*this, stmt.left, "in", *stmt.right));
+  return emit_stmt(*stmt.body);
+}
+
+Res Emitter::emit_for_of_stmt(const kuv_ast::ForOfStmt& stmt) {
+  KUV_SW_TRY(prologue(*this, stmt.span, true, true, true));
+  KUV_SW_TRY(keyword("for"));
+  if (stmt.await_token) {
+    KUV_SW_TRY(space());
+    KUV_SW_TRY(keyword("await"));
+  }
+  KUV_SW_TRY(formatting_space());
+  KUV_SW_TRY(punct("("));
+  KUV_SW_TRY(emit_for_head(*this, stmt.left, "of", *stmt.right));
+  KUV_SW_TRY(punct(")"));
+  return emit_stmt(*stmt.body);
+}
+
+Res Emitter::emit_expr_stmt(const kuv_ast::ExprStmt& stmt) {
+  KUV_SW_TRY(emit_expr(*stmt.expr));
+  return writer->write_semi(std::nullopt);
+}
+
+// The printers both emitters share.
+#include "kuv_utils/printer_stmt.inc"
+
+}  // namespace kuv_swift_codegen

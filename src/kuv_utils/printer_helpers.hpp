@@ -1,0 +1,137 @@
+// Small printing steps the Kotlin and Swift emitters share: templates over
+// the emitter type, so that each printer's `Emitter` (with its writer,
+// configuration and comment operations) fills them in.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "kuv_ast/ast.hpp"
+#include "kuv_common/comment_store.hpp"
+#include "kuv_common/error.hpp"
+#include "kuv_utils/codegen.hpp"
+
+namespace kuv_utils::codegen {
+
+// A postfix `--`, which glues to a following ">" when minified.
+inline bool is_postfix_decrement(const kuv_ast::Expr& e) {
+  const auto* update = std::get_if<kuv_ast::UpdateExpr>(&e);
+  return update != nullptr && !update->prefix && update->op == kuv_ast::UpdateOp::MinusMinus;
+}
+
+// A decorator call whose first argument is an object literal: that literal
+// prints as the attribute's labelled arguments.
+inline bool has_object_lit_first_arg(const kuv_ast::Expr& expr) {
+  const auto* call = std::get_if<kuv_ast::CallExpr>(&expr);
+  if (call == nullptr || call->args.empty()) return false;
+  const kuv_ast::ExprOrSpread& first = call->args.front();
+  return !first.spread && first.expr->kind() == kuv_ast::Expr::Kind::Object;
+}
+
+// Number text without its digit separators.
+inline std::string without_underscores(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (c != '_') out += c;
+  }
+  return out;
+}
+
+// Whether a string's source text escapes a backslash: its value's
+// backslashes are then characters, never lone surrogate markers.
+inline bool has_escaped_backslash(std::string_view raw) {
+  return raw.find("\\\\") != std::string_view::npos;
+}
+
+// An internal failure: "failed to handle: <what>".
+inline std::unexpected<kuv::Error> unhandled(std::string_view what) {
+  return kuv::fail("failed to handle: " + std::string(what));
+}
+
+template <class E>
+kuv::Result<void> modifier(E& e, std::string_view text) {
+  KUV_CODEGEN_TRY(e.keyword(text));
+  return e.space();
+}
+
+template <class E>
+kuv::Result<void> write_comment(E& e, const kuv_common::SourceComment& c) {
+  KUV_CODEGEN_TRY(e.srcmap(c.span.lo));
+  if (c.kind == kuv_common::CommentKind::Block) {
+    KUV_CODEGEN_TRY(e.writer->write_comment("/*"));
+    KUV_CODEGEN_TRY(e.writer->write_comment(c.text.view()));
+    if (c.span.hi.value > 2) KUV_CODEGEN_TRY(e.writer->add_srcmap(c.span.hi - 2));
+    KUV_CODEGEN_TRY(e.writer->write_comment("*/"));
+    return e.formatting_space();
+  }
+  KUV_CODEGEN_TRY(e.writer->write_comment("//"));
+  KUV_CODEGEN_TRY(e.writer->write_comment(c.text.view()));
+  KUV_CODEGEN_TRY(e.srcmap(c.span.hi));
+  return e.writer->write_line();
+}
+
+template <class E>
+kuv::Result<void> declare_keyword(E& e, bool declare) {
+  if (!declare) return {};
+  KUV_CODEGEN_TRY(e.keyword("declare"));
+  return e.space();
+}
+
+// The printer of a binding or destructuring pattern, the kinds patterns and
+// function-type parameters share.
+template <class E, class T>
+kuv::Result<void> emit_pattern_kind(E& e, const T& p) {
+  if constexpr (std::is_same_v<T, kuv_ast::BindingIdent>) {
+    return e.emit_binding_ident(p);
+  } else if constexpr (std::is_same_v<T, kuv_ast::ArrayPat>) {
+    return e.emit_array_pat(p);
+  } else if constexpr (std::is_same_v<T, kuv_ast::RestPat>) {
+    return e.emit_rest_pat(p);
+  } else {
+    static_assert(std::is_same_v<T, kuv_ast::ObjectPat>);
+    return e.emit_object_pat(p);
+  }
+}
+
+// The prologue most statements share: flush a deferred ";", the leading
+// comments of the start, the start position.
+template <class E>
+kuv::Result<void> prologue(E& e, SourceSpan span, bool commit, bool leading, bool position) {
+  if (commit) KUV_CODEGEN_TRY(e.writer->commit_pending_semi());
+  if (leading) KUV_CODEGEN_TRY(e.emit_leading_comments(span.lo, false));
+  if (position) KUV_CODEGEN_TRY(e.srcmap(span.lo));
+  return {};
+}
+
+// ":", a formatting space and the annotation, when there is one.
+template <class E>
+kuv::Result<void> type_ann_suffix(E& e,
+                                  const std::optional<kuv_ast::Box<kuv_ast::TsTypeAnn>>& ann) {
+  if (!ann) return {};
+  KUV_CODEGEN_TRY(e.punct(":"));
+  KUV_CODEGEN_TRY(e.formatting_space());
+  return e.emit_ts_type_ann(**ann);
+}
+
+// The key of a signature: a computed key in brackets, otherwise the key expression.
+template <class E>
+kuv::Result<void> signature_key(E& e, const kuv_ast::Expr& key, bool computed) {
+  if (!computed) return e.emit_expr(key);
+  KUV_CODEGEN_TRY(e.punct("["));
+  KUV_CODEGEN_TRY(e.emit_expr(key));
+  return e.punct("]");
+}
+
+// A "+" or "-" modifier of a mapped type; nothing for the bare form.
+template <class E>
+kuv::Result<void> plus_minus(E& e, kuv_ast::TruePlusMinus modifier) {
+  if (modifier == kuv_ast::TruePlusMinus::Plus) return e.punct("+");
+  if (modifier == kuv_ast::TruePlusMinus::Minus) return e.punct("-");
+  return {};
+}
+
+}  // namespace kuv_utils::codegen

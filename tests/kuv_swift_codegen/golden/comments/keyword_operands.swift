@@ -1,0 +1,8 @@
+func f() -> Void {
+    return /* why */ a;
+}
+func g() -> Void {
+    throw (// reason
+    e);
+}
+import m; // after import

@@ -1,0 +1,10 @@
+function f(): void {
+  return /* why */ a;
+}
+function g(): void {
+  throw (
+    // reason
+    e
+  );
+}
+import "m"; // after import

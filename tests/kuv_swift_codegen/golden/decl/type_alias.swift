@@ -1,0 +1,2 @@
+typealias A = String;
+typealias B<T> = Map<T, String>;

@@ -1,0 +1,2 @@
+type A = string;
+type B<T> = Map<T, string>;

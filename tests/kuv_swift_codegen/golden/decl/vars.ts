@@ -1,0 +1,3 @@
+let a = 1, b;
+const c: string = "x";
+var d: number;

@@ -1,0 +1,10 @@
+self.a;
+nil;
+true;
+false;
+x!;
+x as! Foo;
+x as const;
+<Foo>x;
+x satisfies Foo;
+f<NSNumber>;

@@ -1,0 +1,10 @@
+this.a;
+null;
+true;
+false;
+x!;
+x as Foo;
+x as const;
+<Foo>x;
+x satisfies Foo;
+f<number>;

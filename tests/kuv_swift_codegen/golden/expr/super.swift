@@ -1,0 +1,7 @@
+class A : B {
+    init(){
+        super.init(a);
+        super.foo();
+        super["x"];
+    }
+}

@@ -1,0 +1,7 @@
+class A extends B {
+  constructor() {
+    super(a);
+    super.foo();
+    super["x"];
+  }
+}

@@ -1,0 +1,2 @@
+var any Equatable = 1;
+var a = any Equatable;

@@ -1,0 +1,2 @@
+let AnyEquatable = 1;
+let a = AnyEquatable;

@@ -1,0 +1,3 @@
+* as N from "m" assert KUVJSONObject([
+    "type": "json"
+]);

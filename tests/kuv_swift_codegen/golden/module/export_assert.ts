@@ -1,0 +1,1 @@
+export * as N from "m" assert { type: "json" };

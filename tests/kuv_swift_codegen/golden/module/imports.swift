@@ -1,0 +1,5 @@
+import Foundation;
+import Foundation;
+import Foundation;
+import Foundation;
+import ./relative/UIKit;

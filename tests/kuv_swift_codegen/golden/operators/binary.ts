@@ -1,0 +1,12 @@
+a instanceof B;
+k in o;
+a + b + c;
+a + (b + c);
+a * b - c / d % e;
+a ** b;
+a ?? b;
+a && b || c;
+a === b;
+a !== b;
+a & b | c ^ d;
+a << 1 >> 2 >>> 3;

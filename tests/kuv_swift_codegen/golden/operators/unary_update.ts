@@ -1,0 +1,12 @@
+- -x;
+-x;
+!x;
+~x;
++x;
+typeof x;
+void 0;
+delete a.b;
+- (-1);
++ +x;
+x++;
+--x;

@@ -1,0 +1,3 @@
+func f() async -> Promise<Void> {
+    for await (var x of xs){}
+}

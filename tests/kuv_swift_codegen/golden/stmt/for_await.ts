@@ -1,0 +1,3 @@
+async function f(): Promise<void> {
+  for await (const x of xs) {}
+}

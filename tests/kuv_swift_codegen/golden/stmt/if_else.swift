@@ -1,0 +1,17 @@
+if (a) b();
+if (a) {
+    b();
+}
+ else {
+    c();
+}
+if (a) b();
+else c();
+if (a) {
+    b();
+}
+ else if (c) {
+    d();
+}
+ else e();
+if (a) {} else {}

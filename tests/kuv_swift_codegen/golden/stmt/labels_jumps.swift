@@ -1,0 +1,6 @@
+outer: while(a){
+    break outer;
+    continue outer;
+    break;
+    continue;
+}

@@ -1,0 +1,11 @@
+while(a)b();
+while(a){
+    b();
+}
+repeat {
+    a();
+}
+while (b)
+repeat {}while (b)
+repeat a();
+while (b)

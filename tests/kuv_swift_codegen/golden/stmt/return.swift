@@ -1,0 +1,10 @@
+func f() -> NSNumber {
+    return 1;
+}
+func g() -> Void {
+    return;
+}
+func h() -> NSNumber {
+    return (// why
+    a);
+}

@@ -1,0 +1,26 @@
+func f() -> Void {
+    switch(x){
+        case 1:
+            fallthrough
+        case 2:
+            a();
+            break;
+        case 3:
+            b();
+            fallthrough
+        case 4:
+            return;
+        case 5:
+            throw e;
+        default:
+            c();
+        case 6:
+            d();
+    }
+    switch(y){
+    }
+    switch(z){
+        case "a":
+            a();
+    }
+}

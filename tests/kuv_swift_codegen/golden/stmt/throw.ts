@@ -1,0 +1,2 @@
+throw e;
+throw new Error("x");

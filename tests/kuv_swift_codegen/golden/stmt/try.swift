@@ -1,0 +1,16 @@
+do {
+    a();
+}
+ catch let e {
+    b();
+}
+do {
+    a();
+}
+ catch  {
+    b();
+}
+ finally{
+    c();
+}
+do {} finally{}

@@ -1,0 +1,12 @@
+var a: NSNumber;
+var b: Bool;
+var c: String;
+var d: Void;
+var e: Any;
+var f: nil;
+var g: undefined;
+var h: never;
+var i: unknown;
+var j: object;
+var k: bigint;
+var l: symbol;

@@ -1,0 +1,12 @@
+let a: number;
+let b: boolean;
+let c: string;
+let d: void;
+let e: any;
+let f: null;
+let g: undefined;
+let h: never;
+let i: unknown;
+let j: object;
+let k: bigint;
+let l: symbol;

@@ -1,0 +1,11 @@
+var a: String?;
+var b: Nullable<String, NSNumber>;
+var c: Map<String, NSNumber>;
+var d: [String];
+var e: [String, NSNumber];
+var f: [a: String];
+var g: A.B.C;
+var h: String | NSNumber | Bool;
+var i: A & B;
+var j: (String);
+var k: [[String]];

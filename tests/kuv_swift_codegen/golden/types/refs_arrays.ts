@@ -1,0 +1,11 @@
+let a: Nullable<string>;
+let b: Nullable<string, number>;
+let c: Map<string, number>;
+let d: string[];
+let e: [string, number];
+let f: [a: string];
+let g: A.B.C;
+let h: string | number | boolean;
+let i: A & B;
+let j: (string);
+let k: string[][];

@@ -1,0 +1,13 @@
+type A<T> = T extends string ? "s" : 1;
+type B = keyof Foo;
+type C = Foo["a"];
+type D = { readonly [K in keyof T]?: T[K] };
+type E = { +readonly [K in Keys]-?: number };
+type F = { -readonly [K in Keys]+?: number };
+type G = { [K in Keys] };
+type H<T> = T extends (infer U)[] ? U : never;
+type I = typeof x;
+type J = typeof a.b;
+type K = import("m").N<string>;
+type L = unique symbol;
+type M = readonly string[];

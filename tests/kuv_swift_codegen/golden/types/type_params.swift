@@ -1,0 +1,3 @@
+func f<T : Base = Default, U, V>() -> Void {}
+class C<T> {
+}

@@ -1,0 +1,2 @@
+function f<T extends Base = Default, U, V>(): void {}
+class C<T> {}
