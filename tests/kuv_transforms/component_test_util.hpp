@@ -1,0 +1,192 @@
+// Shared helpers of the component transform's suites: parse a component's
+// script, run the transform with the settings the bundle loader would give
+// it for a target, and show the result printed.
+//
+// Each target is one `TargetRun`: the transform's target setting, how the
+// result is printed and the extensions of its expected files. The tree made
+// for iOS prints through the Kotlin printer (".swift.kt"), which shows its
+// shape exactly; a Swift printing of the same fixtures is one more run
+// (target Swift, the Swift printer, ".swift" files) in a suite's list, and
+// a run's `after` takes the passes of that target's chain.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "golden_runner.hpp"
+#include "kuv_ast/ast.hpp"
+#include "kuv_ast/target_language.hpp"
+#include "kuv_preprocessor/preprocessor.hpp"
+#include "kuv_transforms/component_v1.hpp"
+#include "kuv_visit/combinators.hpp"
+#include "print_util.hpp"
+
+namespace kuv_transforms_test {
+
+using kuv_kotlin_codegen::test::Parsed;
+
+// The default name the suites configure, as the request's plugin identifier.
+inline constexpr std::string_view kPluginId = "kuv-plugin";
+
+// What the bundle loader gives the transform for a file of this text.
+inline kuv_transforms::ComponentSettings loader_settings(std::string_view file_text,
+                                                         kuv_ast::TargetLanguage target) {
+  return kuv_transforms::ComponentSettings{
+      .base_class = std::string(kuv_transforms::component_base_class(file_text)),
+      .interfaces = {},
+      .default_name = std::string(kPluginId),
+      .target = target,
+  };
+}
+
+// Runs the transform over the module; its failure as the message.
+inline std::optional<std::string> run_component(const kuv_transforms::ComponentSettings& settings,
+                                                kuv_ast::Module& module) {
+  kuv_transforms::ComponentV1 pass(settings);
+  auto done = kuv_visit::run_mut(pass, module);
+  if (!done) return done.error().message;
+  return std::nullopt;
+}
+
+struct TargetRun {
+  kuv_ast::TargetLanguage target;
+  std::string ext;      // the printed module
+  std::string err_ext;  // the transform's failure
+  // Passes that follow the transform on this target's road (none yet).
+  std::function<std::optional<std::string>(kuv_ast::Module&)> after;
+  std::function<std::string(const Parsed&)> print;
+};
+
+inline std::string print_kotlin(const Parsed& parsed) {
+  kuv_kotlin_codegen::test::Printed printed = kuv_kotlin_codegen::test::print_parsed(parsed);
+  return printed.err.empty() ? printed.kt : printed.kt + "print error: " + printed.err;
+}
+
+inline TargetRun kotlin_run() {
+  return TargetRun{.target = kuv_ast::TargetLanguage::Kotlin,
+                   .ext = ".kt",
+                   .err_ext = ".err",
+                   .after = {},
+                   .print = print_kotlin};
+}
+
+inline TargetRun ios_run() {
+  return TargetRun{.target = kuv_ast::TargetLanguage::Swift,
+                   .ext = ".swift.kt",
+                   .err_ext = ".swift.err",
+                   .after = {},
+                   .print = print_kotlin};
+}
+
+// The printed module, or "error: <message>\n" when the transform failed.
+inline std::string transform_and_print(std::string_view source,
+                                       const kuv_transforms::ComponentSettings& settings,
+                                       const TargetRun& run) {
+  Parsed parsed = kuv_kotlin_codegen::test::parse_source(source);
+  if (!parsed.module) return parsed.err;
+  if (auto failed = run_component(settings, *parsed.module)) return "error: " + *failed + "\n";
+  if (run.after) {
+    if (auto failed = run.after(*parsed.module)) return "chain error: " + *failed + "\n";
+  }
+  return run.print(parsed);
+}
+
+inline std::string transform_and_print(std::string_view source, const TargetRun& run) {
+  return transform_and_print(source, loader_settings(source, run.target), run);
+}
+
+// The members of the generated class as printed, one level of indentation
+// removed: what follows the class head, without the Kotlin constructor and
+// the closing brace. Failures as transform_and_print.
+inline std::string members_text(std::string_view source, const TargetRun& run) {
+  const std::string printed = transform_and_print(source, run);
+  const size_t head = printed.starts_with("open class ") ? 0 : printed.find("\nopen class ");
+  if (head == std::string::npos) return printed;
+  std::string out;
+  size_t start = printed.find('\n', head + 1) + 1;
+  while (start < printed.size()) {
+    size_t end = printed.find('\n', start);
+    if (end == std::string::npos) end = printed.size() - 1;
+    const std::string_view line = std::string_view(printed).substr(start, end + 1 - start);
+    start = end + 1;
+    if (line.starts_with("    constructor(") || line == "}\n") continue;
+    out += line.starts_with("    ") ? line.substr(4) : line;
+  }
+  return out;
+}
+
+// One table row: a component's script and what a run gives for it.
+struct Row {
+  std::string_view source;
+  std::string_view expected;
+};
+
+// A component file as the target's compiler reads it: through the
+// preprocessor with the target's platform defined and, for a `.vue` file,
+// its script block alone (template lines that mention a slot kept as
+// comments), line for line.
+inline std::string preprocess(std::string_view text, bool vue, kuv_ast::TargetLanguage target) {
+  kuv_preprocessor::Defines defines{
+      {"APP", ""}, {target == kuv_ast::TargetLanguage::Swift ? "APP-IOS" : "APP-ANDROID", ""}};
+  std::istringstream in{std::string(text)};
+  auto out = kuv_preprocessor::process_buf(in, "component", std::move(defines), vue);
+  return out ? *out : "preprocessor error: " + out.error().to_string();
+}
+
+// A golden suite in golden/<group>/: each case (a component's script, or a
+// whole component file with `input_ext` ".vue") is preprocessed and
+// transformed for every target run with the loader's settings for its
+// text; a run's printed module goes to `<case><ext>`, its failure to
+// `<case><err_ext>` (such cases are named fail_*).
+inline kuv_test::golden::Suite component_suite(std::string_view group, std::vector<TargetRun> runs,
+                                               std::string input_ext = ".ts") {
+  std::vector<kuv_test::golden::Kind> kinds;
+  for (const TargetRun& r : runs) {
+    kinds.push_back(kuv_test::golden::text_kind(r.ext));
+    kinds.push_back(kuv_test::golden::text_kind(r.err_ext));
+  }
+  auto run = [runs, vue = input_ext == ".vue"](const kuv_test::golden::Case& c) {
+    kuv_test::golden::Outputs out;
+    for (const TargetRun& r : runs) {
+      std::string text = transform_and_print(preprocess(c.input, vue, r.target), r);
+      if (text.starts_with("error: ")) {
+        out[r.err_ext] = text.substr(std::string_view("error: ").size());
+      } else {
+        out[r.ext] = std::move(text);
+      }
+    }
+    return out;
+  };
+  auto negative = [runs](const kuv_test::golden::Outputs& out) {
+    for (const TargetRun& r : runs) {
+      if (out.contains(r.err_ext)) return true;
+    }
+    return false;
+  };
+  return kuv_test::golden::Suite{
+      .dir = std::filesystem::path(KUV_TEST_DIR) / "golden" / group,
+      .kinds = std::move(kinds),
+      .run = std::move(run),
+      .input_ext = std::move(input_ext),
+      .names = {},
+      .negative = std::move(negative),
+  };
+}
+
+}  // namespace kuv_transforms_test
+
+// `<Name>.Matches/<case>` and `<Name>Folder.HasNoUnusedFile` for a component suite.
+#define KUV_COMPONENT_GOLDEN_SUITE(Name, suite_expr)           \
+  const ::kuv_test::golden::Suite& Name##_suite() {            \
+    static const ::kuv_test::golden::Suite suite = suite_expr; \
+    return suite;                                              \
+  }                                                            \
+  KUV_GOLDEN_SUITE(Name, Name##_suite)

@@ -1,0 +1,7 @@
+// <slot name="footer"></slot>
+export default {
+  name: 'card-list',
+  methods: {
+    scrollTo(index: number) {},
+  },
+};

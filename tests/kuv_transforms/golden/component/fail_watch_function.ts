@@ -1,0 +1,4 @@
+export default {
+  name: 'title-bar',
+  watch: function () {},
+};

@@ -1,0 +1,2 @@
+open class MyButtonComponent : KUVComponent<UIView> {
+}

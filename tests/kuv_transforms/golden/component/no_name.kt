@@ -1,0 +1,5 @@
+val label = "x";
+open class KuvPluginComponent : KUVComponent<View> {
+    constructor(instance: ZelvoSDKInstance | null, parent: AbsVContainer<*> | null, componentData: AbsComponentData<*> | null) : super(instance, parent, componentData) ;
+    override fun mounted() {}
+}

@@ -1,0 +1,4 @@
+val label = "x";
+open class KuvPluginComponent : KUVComponent<UIView> {
+    override fun mounted() {}
+}

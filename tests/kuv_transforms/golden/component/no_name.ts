@@ -1,0 +1,7 @@
+const label = 'x';
+
+export default {
+  name: label,
+  mounted: function () {},
+  updated: () => {},
+};

@@ -1,0 +1,3 @@
+open class KuvPluginComponent : KUVComponent<UIView> {
+    open var label = "slot";
+}
