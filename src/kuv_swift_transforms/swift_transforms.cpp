@@ -1,0 +1,117 @@
+#include "kuv_swift_transforms/swift_transforms.hpp"
+
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "kuv_common/failure.hpp"
+#include "kuv_swift_transforms/passes.hpp"
+#include "kuv_transforms/arrow_function.hpp"
+#include "kuv_transforms/class_prop.hpp"
+#include "kuv_transforms/json.hpp"
+#include "kuv_transforms/loops.hpp"
+#include "kuv_transforms/reassigned.hpp"
+#include "kuv_transforms/watch_call_expr.hpp"
+#include "kuv_visit/combinators.hpp"
+
+namespace kuv_swift_transforms {
+
+namespace {
+
+// A dialect pass that is not built yet: its slot keeps the chain's order and
+// changes nothing. Each slot below names, in its comment, the pass that goes
+// there and what it is built with.
+struct Unbuilt : kuv_visit::VisitMut<Unbuilt> {
+  void visit_mut_module(kuv_ast::Module&) {}
+};
+
+// The 27 passes in their order. `o` is consumed: the imports list and the
+// option texts move into the passes that keep them.
+auto build_passes(SwiftTransformOptions& o) {
+  using kuv_visit::optional_pass_mut;
+  const bool objc = o.package.has_value() && o.is_plugin;
+  return kuv_visit::chain_mut(
+      // 1. kuv_transforms::Import(std::move(o.imports))
+      Unbuilt{},
+      // 2. After Import, whose added imports it treats like the others.
+      ImportAs{},
+      // 3-8. The runtime names, each its own walk: an identifier renamed by
+      // one is looked at again only by the others.
+      Date{}, RegExp{}, Boolean{}, Number{}, Error{}, Set{},
+      // 9.
+      kuv_transforms::ForIn(),
+      // 10. Before FunctionDecl, so that every arrow constant has a block body.
+      kuv_transforms::ArrowFunction(),
+      // 11. The iOS form of the watcher rewrite.
+      kuv_transforms::WatchCallExpr(/*is_ios=*/true),
+      // 12.
+      kuv_transforms::Reassigned(),
+      // 13. kuv_transforms::ComponentV1DollarWrapper(/*prefix=*/"__$")
+      Unbuilt{},
+      // 14.
+      FunctionDecl{},
+      // 15. Function declarations made by FunctionDecl get their types too.
+      kuv_transforms::Json(o.json_type_name.value_or(""), /*typed_literals=*/false,
+                           /*deferred_async=*/false),
+      // 16. TypeAlias, plugins only: kuv_transforms::TypeAlias(
+      //     /*callback_class=*/std::move(*o.callback_type_name), /*base_class=*/"NSObject",
+      //     /*call_base_constructor=*/false)
+      optional_pass_mut(o.is_plugin, Unbuilt{}),
+      // 17. After TypeAlias, whose classes it names; before AsyncAvailable,
+      // which marks its async wrappers.
+      optional_pass_mut(objc, Objc(std::move(o.package).value_or(""))),
+      // 18. Exports, bundles only: kuv_transforms::Exports()
+      optional_pass_mut(o.exports, Unbuilt{}),
+      // 19-21. AsyncAvailable before ArrowFn, which drops the attribute with
+      // the function expression; RemovePromise after it, so an argument keeps
+      // its `Promise<T>`.
+      AsyncAvailable{}, ArrowFn{}, RemovePromise{},
+      // 22.
+      IfStatement{},
+      // 23. Without a `run` wrapper: a plain block scopes the initializer.
+      kuv_transforms::For(/*wrap_in_run=*/false),
+      // 24.
+      kuv_transforms::ClassProperty(),
+      // 25. After ArrowFn: the methods it turns into function expressions
+      // stay function expressions.
+      Shorthand{},
+      // 26. kuv_transforms::Operator()
+      Unbuilt{},
+      // 27. kuv_transforms::Nullable(), last
+      Unbuilt{});
+}
+
+}  // namespace
+
+struct SwiftChain::Passes {
+  explicit Passes(SwiftTransformOptions& options) : chain(build_passes(options)) {}
+  decltype(build_passes(std::declval<SwiftTransformOptions&>())) chain;
+};
+
+SwiftChain::SwiftChain(SwiftTransformOptions options)
+    : passes_(std::make_unique<Passes>(options)) {}
+SwiftChain::SwiftChain(SwiftChain&&) noexcept = default;
+SwiftChain& SwiftChain::operator=(SwiftChain&&) noexcept = default;
+SwiftChain::~SwiftChain() = default;
+
+kuv::Result<SwiftChain> swift_transforms(SwiftTransformOptions options) {
+  if (!options.callback_type_name) {
+    return kuv::fail("failed to handle: the Swift pass chain needs a callback type name");
+  }
+  return SwiftChain(std::move(options));
+}
+
+kuv::Result<void> SwiftChain::run(kuv_ast::Module& module) {
+  try {
+    if (auto ran = kuv_visit::run_mut(passes_->chain, module); !ran) {
+      return kuv::fail("failed to handle: " + ran.error().message);
+    }
+  } catch (...) {
+    // Reported like any internal failure of a request, and handed back as a
+    // value: the request fails, the process goes on.
+    return kuv::fail(kuv_common::report_internal_failure(std::current_exception()));
+  }
+  return {};
+}
+
+}  // namespace kuv_swift_transforms
