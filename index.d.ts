@@ -10,7 +10,75 @@ export function getTargetTriple(): string;
  */
 export function parse(src: string, options: Buffer, signal?: AbortSignal | null): Promise<string>;
 
+/** The `input` part of the options of `toKotlin`; every key is optional. */
+export interface KotlinInputOptions {
+  /** Output paths are the source's path relative to this directory. */
+  root?: string;
+  /** The source file, read from disk and preprocessed for "APP-ANDROID". */
+  filename?: string;
+  /** Carry the source's comments into the output. */
+  comments?: boolean;
+  /** Accepted and not used by `toKotlin`. */
+  fileContent?: string | null;
+  /** Accepted and not used by `toKotlin`. */
+  fileAppendContent?: string | null;
+  /** Accepted and not used by `toKotlin`. */
+  pluginId?: string | null;
+}
+
+/** The `output` part of the options of `toKotlin`; every key is optional. */
+export interface KotlinOutputOptions {
+  /** The Kotlin file goes to `<outDir>/<relative source path>` with the extension `extname`. */
+  outDir?: string;
+  /** When not empty, the file starts with the line `package <package>;`. */
+  package?: string;
+  /** Names imported at the head of the module. */
+  imports?: string[];
+  /** When not empty, a source map goes to `<sourceMap>/<relative source path>` with the extension `<extname>.map`. */
+  sourceMap?: string;
+  /** Embed the (preprocessed) source text in the map's `sourcesContent`. */
+  inlineSourcesContent?: boolean;
+  /** The output file's extension, without the dot ("kt"); empty drops the source's. */
+  extname?: string;
+  /** Accepted and not used. */
+  logFilename?: boolean;
+  /** Render reports without colour (sets NO_COLOR=1 for the process). */
+  noColor?: boolean;
+  /** Compile as a plugin: object type aliases become classes. */
+  isPlugin?: boolean;
+}
+
+export interface KotlinOptions {
+  input?: KotlinInputOptions;
+  output?: KotlinOutputOptions;
+}
+
+/** What a compile request resolves with, as JSON text. */
+export interface KuvResult {
+  /** The output file's path relative to `outDir`, "/" separated. */
+  filename: string;
+  /** Always empty for a single-file compile. */
+  deps: string[];
+}
+
+/**
+ * Compiles the dialect file `input.filename` into one Kotlin file (and its
+ * source map when `output.sourceMap` is set) and resolves with the JSON text
+ * of a {@link KuvResult}. `options` is a Buffer holding the JSON text of
+ * {@link KotlinOptions}. Rejects with `code` "InvalidArg" (unreadable
+ * options), "GenericFailure" (unreadable input, syntax errors rendered with
+ * their source lines, an output path that would leave `outDir`, write
+ * failures) or "Cancelled" (aborted through `signal`). A request rejected
+ * before writing leaves no file behind.
+ */
+export function toKotlin(options: Buffer, signal?: AbortSignal | null): Promise<string>;
+
 /** Names the host can see but not construct. */
 export class ParseTask {
+  private constructor();
+}
+
+/** Names the host can see but not construct. */
+export class KotlinTask {
   private constructor();
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The main job on an example: builds the add-on and parses a dialect file
-# through the package's `parse`, printing the syntax tree as JSON.
+# The main job on an example: builds the add-on, compiles a dialect file to
+# Kotlin through the package's `toKotlin` and prints the Kotlin file.
 # Usage: scripts/run-example.sh [file.kuv]   (default: examples/hello.kuv)
 set -euo pipefail
 
@@ -9,10 +9,22 @@ file=${1:-$root/examples/hello.kuv}
 "$root/scripts/build.sh" >/dev/null
 node - "$root" "$file" <<'JS'
 const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
 const [root, file] = process.argv.slice(2);
 const kuv = require(root);
-const options = Buffer.from(JSON.stringify({ filename: file }));
-kuv.parse(fs.readFileSync(file, 'utf8'), options).then(
-  (json) => { process.stdout.write(JSON.stringify(JSON.parse(json), null, 2) + '\n'); },
-  (error) => { process.stderr.write(`${error.code}: ${error.message}\n`); process.exitCode = 1; });
+// The Kotlin file goes to a scratch folder, is printed, and the folder goes.
+const outDir = fs.mkdtempSync(path.join(os.tmpdir(), 'kuv-example-'));
+const source = path.resolve(file);
+const options = Buffer.from(JSON.stringify({
+  input: { root: path.dirname(source), filename: source },
+  output: { outDir, extname: 'kt', package: 'io.kuv.example' },
+}));
+kuv.toKotlin(options).then(
+  (json) => {
+    const { filename } = JSON.parse(json);
+    process.stdout.write(fs.readFileSync(path.join(outDir, filename), 'utf8'));
+  },
+  (error) => { process.stderr.write(`${error.code}: ${error.message}\n`); process.exitCode = 1; })
+  .finally(() => fs.rmSync(outDir, { recursive: true, force: true }));
 JS

@@ -48,3 +48,12 @@ if [[ ! -f /usr/include/node/node_api.h ]]; then
 fi
 
 "$root/scripts/jemalloc.sh" >/dev/null
+
+# The node suites' development dependencies (package.json's devDependencies,
+# pinned by package-lock.json). The package's own install script is not run:
+# it builds the add-on, which runs this script. A copy installed as another
+# package's dependency has no use for them.
+if [[ $root != */node_modules/* && ! -f $root/node_modules/source-map/package.json ]]; then
+  echo "setup: installing the node suites' development dependencies" >&2
+  (cd "$root" && npm ci --ignore-scripts --no-audit --no-fund >&2)
+fi

@@ -5,15 +5,21 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "kuv/options.hpp"
+#include "kuv/output.hpp"
 #include "kuv_ast/ast.hpp"
 #include "kuv_common/comment_store.hpp"
 #include "kuv_common/diagnostics.hpp"
 #include "kuv_common/error.hpp"
 #include "kuv_common/hygiene.hpp"
+#include "kuv_common/source_map.hpp"
 #include "kuv_common/source_registry.hpp"
+#include "kuv_kotlin_transforms/kotlin_transforms.hpp"
 #include "kuv_parser/syntax.hpp"
 
 namespace kuv {
@@ -40,11 +46,40 @@ class Compiler {
                                 kuv_common::CommentStore* comments,
                                 kuv_parser::TypeScriptFlags flags);
 
+  // Stores a non-empty `package` as the module's package name, then runs the
+  // Kotlin pass chain over the module. A pass failure leaves the module
+  // part-way; it must not be printed.
+  Result<void> transform_kotlin(kuv_ast::Module& module, std::string_view package,
+                                kuv_kotlin_transforms::KotlinTransformOptions options);
+
+  // Prints a module (after the Kotlin chain) as Kotlin: the leading
+  // comments, the package line, the items with the run-block prefixes of
+  // top-level blocks and labelled statements, the trailing comments. With
+  // `positions`, the source positions the writer records are appended to
+  // it. Fails with "failed to emit module", caused by the printer's error.
+  Result<std::string> print_kotlin(const kuv_ast::Module& module,
+                                   kuv_common::CommentStore* comments,
+                                   std::vector<kuv_common::SourceMapPosition>* positions);
+
+  // The single-file Kotlin pipeline over a registered file: parse, the pass
+  // chain, print, the source map when `output.source_map` names a
+  // directory, then the files. Every failure before the writing writes
+  // nothing: syntax errors (emitted on `handler`), an output path that would
+  // leave `output.out_dir`, pass and print failures, map failures.
+  Result<KuvResult> to_kotlin(const kuv_common::SourceFileEntry& file, InputKotlinOptions input,
+                              OutputKotlinOptions output, kuv_common::DiagnosticHandler& handler,
+                              kuv_common::CommentStore* comments);
+
  private:
   kuv_common::HygieneGlobals globals_;
   std::shared_ptr<kuv_common::SourceRegistry> source_registry_;
   kuv_common::CommentStore comments_;
 };
+
+// A compiler whose registry reads files through the preprocessor with the
+// defines of `platform` ("APP-ANDROID", "APP-IOS"); without one, each read
+// takes the platform from KUV_PLATFORM.
+std::shared_ptr<Compiler> make_compiler(std::optional<std::string> platform);
 
 // The files one request registers in a compiler's registry. When the
 // request ends they are released, with the comments collected at their

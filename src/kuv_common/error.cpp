@@ -1,6 +1,15 @@
 #include "kuv_common/error.hpp"
 
+#include <cstring>
+
 namespace kuv {
+
+std::string os_error_text(int err) {
+  char buf[256];
+  // The GNU variant may return a static text instead of filling buf.
+  const char* text = ::strerror_r(err, buf, sizeof buf);
+  return std::string(text) + " (os error " + std::to_string(err) + ")";
+}
 
 Error Error::with_cause(std::string message, Error cause) {
   std::vector<std::string> causes;

@@ -51,6 +51,10 @@ class Error {
 template <class T>
 using Result = std::expected<T, Error>;
 
+// The system's description of an error number, as file operations report
+// it: "No such file or directory (os error 2)".
+std::string os_error_text(int err);
+
 // Shorthand for returning a failure: `return kuv::fail("...")`.
 inline std::unexpected<Error> fail(std::string message) {
   return std::unexpected(Error(std::move(message)));

@@ -54,31 +54,41 @@ kuv::Result<std::string> build_source_map(const SourceRegistry& registry,
   std::vector<Mapping> mappings;
   mappings.reserve(positions.size());
 
-  SourceFile last;  // consecutive positions are mostly in one file
+  // Consecutive positions are mostly in one file: its lookup and its
+  // source's name are reused until a position leaves it.
+  SourceFile last;
+  uint32_t source = 0;
   for (const SourceMapPosition& p : positions) {
     if (p.pos.value == 0 || p.pos.value >= SourceRegistry::kReservedStart) continue;
-    SourceFile file = last && last->contains(p.pos) ? last : registry.lookup_file(p.pos);
-    if (!file) continue;
-    last = file;
-    bool added = false;
-    uint32_t source = sources.index_of(config.file_name_to_source(file->name()), &added);
-    if (added) {
-      contents.emplace_back();
-      if (config.inline_sources_content(file->name())) {
-        contents.back() = file;
-        any_content = true;
+    if (!last || !last->contains(p.pos)) {
+      SourceFile file = registry.lookup_file(p.pos);
+      if (!file) continue;
+      last = std::move(file);
+      bool added = false;
+      source = sources.index_of(config.file_name_to_source(last->name()), &added);
+      if (added) {
+        contents.emplace_back();
+        if (config.inline_sources_content(last->name())) {
+          contents.back() = last;
+          any_content = true;
+        }
       }
     }
-    uint32_t offset = file->offset_of(p.pos);
-    Mapping m{
-        p.line,      p.column, source, file->line_of_offset(offset), file->utf16_column(offset),
-        std::nullopt};
+    const SourceFileEntry& file = *last;
+    uint32_t offset = file.offset_of(p.pos);
+    Mapping m{p.line,      p.column, source, file.line_of_offset(offset), file.utf16_column(offset),
+              std::nullopt};
     if (auto name = config.name_for_bytepos(p.pos)) m.name = names.index_of(std::move(*name));
     mappings.push_back(m);
   }
-  std::stable_sort(mappings.begin(), mappings.end(), [](const Mapping& a, const Mapping& b) {
+  auto output_order = [](const Mapping& a, const Mapping& b) {
     return a.gen_line != b.gen_line ? a.gen_line < b.gen_line : a.gen_column < b.gen_column;
-  });
+  };
+  // A writer records positions as it goes, so they nearly always arrive in
+  // output order already; sorting is then a check.
+  if (!std::is_sorted(mappings.begin(), mappings.end(), output_order)) {
+    std::stable_sort(mappings.begin(), mappings.end(), output_order);
+  }
 
   std::string out = "{\"version\":3,\"sources\":[";
   for (size_t i = 0; i < sources.texts().size(); ++i) {

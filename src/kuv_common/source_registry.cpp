@@ -121,20 +121,9 @@ std::optional<std::string> FileLoader::abs_path(std::string_view path) const {
   return buffer;
 }
 
-namespace {
-
-std::string os_error_text(int err) {
-  char buf[256];
-  // The GNU variant may return a static text instead of filling buf.
-  const char* text = ::strerror_r(err, buf, sizeof buf);
-  return std::string(text) + " (os error " + std::to_string(err) + ")";
-}
-
-}  // namespace
-
 kuv::Result<std::string> FileLoader::read_file(std::string_view path) const {
   int fd = ::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return kuv::fail(os_error_text(errno));
+  if (fd < 0) return kuv::fail(kuv::os_error_text(errno));
   std::string text;
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
@@ -147,7 +136,7 @@ kuv::Result<std::string> FileLoader::read_file(std::string_view path) const {
       if (errno == EINTR) continue;
       int err = errno;
       ::close(fd);
-      return kuv::fail(os_error_text(err));
+      return kuv::fail(kuv::os_error_text(err));
     }
     if (n == 0) break;
     text.append(buf, static_cast<size_t>(n));

@@ -1,76 +1,85 @@
 #include "kuv_kotlin_transforms/kotlin_transforms.hpp"
 
 #include <exception>
+#include <map>
 #include <string>
 #include <utility>
 
 #include "kuv_common/failure.hpp"
 #include "kuv_kotlin_transforms/passes.hpp"
+#include "kuv_transforms/arrow_function.hpp"
+#include "kuv_transforms/class_prop.hpp"
+#include "kuv_transforms/component_v1_import.hpp"
+#include "kuv_transforms/exports.hpp"
+#include "kuv_transforms/import.hpp"
+#include "kuv_transforms/json.hpp"
+#include "kuv_transforms/loops.hpp"
+#include "kuv_transforms/nullable.hpp"
+#include "kuv_transforms/operators.hpp"
+#include "kuv_transforms/reassigned.hpp"
+#include "kuv_transforms/shorthand_property.hpp"
+#include "kuv_transforms/sort.hpp"
+#include "kuv_transforms/ts_enum.hpp"
+#include "kuv_transforms/typealias.hpp"
+#include "kuv_transforms/types.hpp"
+#include "kuv_transforms/watch_call_expr.hpp"
 #include "kuv_visit/combinators.hpp"
 
 namespace kuv_kotlin_transforms {
 
 namespace {
 
-// A dialect pass that is not built yet: its slot keeps the chain's order and
-// changes nothing. Each slot below names, in its comment, the pass that goes
-// there and what it is built with.
-struct Unbuilt : kuv_visit::VisitMut<Unbuilt> {
-  void visit_mut_module(kuv_ast::Module&) {}
-};
-
 // The 27 passes in their order. `o` is consumed: the imports list and the
 // callback class name move into the passes that keep them; TypeAlias and
 // Json each get the JSON class name (absent counts as empty).
 auto build_passes(KotlinTransformOptions& o) {
   using kuv_visit::optional_pass_mut;
-  [[maybe_unused]] const std::string json_class = o.json_class.value_or("");
+  const std::string json_class = o.json_class.value_or("");
   return kuv_visit::chain_mut(
-      // 1. Exports, bundles only: kuv_transforms::Exports()
-      optional_pass_mut(o.exports, Unbuilt{}),
-      // 2. kuv_transforms::ComponentV1Import(/*uses_component_base=*/false)
-      Unbuilt{},
-      // 3. kuv_transforms::Import(std::move(o.imports))
-      Unbuilt{},
+      // 1. Bundles only.
+      optional_pass_mut(o.exports, kuv_transforms::Exports()),
+      // 2.
+      kuv_transforms::ComponentV1Import(),
+      // 3.
+      kuv_transforms::Import(std::move(o.imports)),
       // 4. Marks interface methods while the classes are whole.
       Interface{},
-      // 5. kuv_transforms::Sort()
-      Unbuilt{},
+      // 5.
+      kuv_transforms::Sort(),
       // 6. Groups top-level statements into run blocks.
       optional_pass_mut(o.run, Run{}),
-      // 7. TypeAlias, plugins only: kuv_transforms::TypeAlias(
-      //    /*callback_class=*/std::move(*o.callback_class), /*base_class=*/json_class,
-      //    /*call_base_constructor=*/true)
-      optional_pass_mut(o.is_plugin, Unbuilt{}),
-      // 8. kuv_transforms::Types(/*type_names=*/{{"Array", "MutableList"}})
-      Unbuilt{},
-      // 9. kuv_transforms::Enum()
-      Unbuilt{},
+      // 7. Plugins only; the class extends `json_class()`.
+      optional_pass_mut(o.is_plugin,
+                        kuv_transforms::TypeAlias(std::move(*o.callback_class), json_class,
+                                                  /*call_base_constructor=*/true)),
+      // 8.
+      kuv_transforms::Types(std::map<std::string, std::string>{{"Array", "MutableList"}}),
+      // 9.
+      kuv_transforms::Enum(),
       // 10.
       InnerClass{},
-      // 11. kuv_transforms::For(/*wrap_in_run=*/true)
-      Unbuilt{},
-      // 12. kuv_transforms::ForIn()
-      Unbuilt{},
+      // 11.
+      kuv_transforms::For(/*wrap_in_run=*/true),
+      // 12.
+      kuv_transforms::ForIn(),
       // 13.
       Try{},
-      // 14. kuv_transforms::Json(/*json_class=*/json_class, /*typed_literals=*/true,
-      //     /*deferred_async=*/true)
-      Unbuilt{},
+      // 14.
+      kuv_transforms::Json(json_class, /*typed_literals=*/true, /*deferred_async=*/true),
       // 15.
       Promise{},
-      // 16. kuv_transforms::ArrowFunction()
-      Unbuilt{},
-      // 17. kuv_transforms::WatchCallExpr(/*is_ios=*/false)
-      Unbuilt{},
-      // 18. kuv_transforms::Reassigned()
-      Unbuilt{},
-      // 19. kuv_transforms::Shorthand()
-      Unbuilt{},
+      // 16.
+      kuv_transforms::ArrowFunction(),
+      // 17.
+      kuv_transforms::WatchCallExpr(/*is_ios=*/false),
+      // 18.
+      kuv_transforms::Reassigned(),
+      // 19.
+      kuv_transforms::Shorthand(),
       // 20.
       Constructor{},
-      // 21. kuv_transforms::ClassProperty()
-      Unbuilt{},
+      // 21.
+      kuv_transforms::ClassProperty(),
       // 22.
       Companion{},
       // 23. Before Conditional, so no if-expression passes through it.
@@ -79,10 +88,10 @@ auto build_passes(KotlinTransformOptions& o) {
       Conditional{},
       // 25. After every pass that makes expressions, as is Operator.
       Tilde{},
-      // 26. kuv_transforms::Operator()
-      Unbuilt{},
-      // 27. kuv_transforms::Nullable(), last
-      Unbuilt{});
+      // 26.
+      kuv_transforms::Operator(),
+      // 27. Last.
+      kuv_transforms::Nullable());
 }
 
 }  // namespace

@@ -8,9 +8,15 @@
 #include "kuv_swift_transforms/passes.hpp"
 #include "kuv_transforms/arrow_function.hpp"
 #include "kuv_transforms/class_prop.hpp"
+#include "kuv_transforms/component_v1_dollar_wrapper.hpp"
+#include "kuv_transforms/exports.hpp"
+#include "kuv_transforms/import.hpp"
 #include "kuv_transforms/json.hpp"
 #include "kuv_transforms/loops.hpp"
+#include "kuv_transforms/nullable.hpp"
+#include "kuv_transforms/operators.hpp"
 #include "kuv_transforms/reassigned.hpp"
+#include "kuv_transforms/typealias.hpp"
 #include "kuv_transforms/watch_call_expr.hpp"
 #include "kuv_visit/combinators.hpp"
 
@@ -18,21 +24,14 @@ namespace kuv_swift_transforms {
 
 namespace {
 
-// A dialect pass that is not built yet: its slot keeps the chain's order and
-// changes nothing. Each slot below names, in its comment, the pass that goes
-// there and what it is built with.
-struct Unbuilt : kuv_visit::VisitMut<Unbuilt> {
-  void visit_mut_module(kuv_ast::Module&) {}
-};
-
 // The 27 passes in their order. `o` is consumed: the imports list and the
 // option texts move into the passes that keep them.
 auto build_passes(SwiftTransformOptions& o) {
   using kuv_visit::optional_pass_mut;
   const bool objc = o.package.has_value() && o.is_plugin;
   return kuv_visit::chain_mut(
-      // 1. kuv_transforms::Import(std::move(o.imports))
-      Unbuilt{},
+      // 1.
+      kuv_transforms::Import(std::move(o.imports)),
       // 2. After Import, whose added imports it treats like the others.
       ImportAs{},
       // 3-8. The runtime names, each its own walk: an identifier renamed by
@@ -46,22 +45,22 @@ auto build_passes(SwiftTransformOptions& o) {
       kuv_transforms::WatchCallExpr(/*is_ios=*/true),
       // 12.
       kuv_transforms::Reassigned(),
-      // 13. kuv_transforms::ComponentV1DollarWrapper(/*prefix=*/"__$")
-      Unbuilt{},
+      // 13.
+      kuv_transforms::ComponentV1DollarWrapper("__$"),
       // 14.
       FunctionDecl{},
       // 15. Function declarations made by FunctionDecl get their types too.
       kuv_transforms::Json(o.json_type_name.value_or(""), /*typed_literals=*/false,
                            /*deferred_async=*/false),
-      // 16. TypeAlias, plugins only: kuv_transforms::TypeAlias(
-      //     /*callback_class=*/std::move(*o.callback_type_name), /*base_class=*/"NSObject",
-      //     /*call_base_constructor=*/false)
-      optional_pass_mut(o.is_plugin, Unbuilt{}),
+      // 16. Plugins only; the classes extend `NSObject` by name.
+      optional_pass_mut(o.is_plugin, kuv_transforms::TypeAlias(
+                                         std::move(o.callback_type_name).value_or(""), "NSObject",
+                                         /*call_base_constructor=*/false)),
       // 17. After TypeAlias, whose classes it names; before AsyncAvailable,
       // which marks its async wrappers.
       optional_pass_mut(objc, Objc(std::move(o.package).value_or(""))),
-      // 18. Exports, bundles only: kuv_transforms::Exports()
-      optional_pass_mut(o.exports, Unbuilt{}),
+      // 18. Bundles only.
+      optional_pass_mut(o.exports, kuv_transforms::Exports()),
       // 19-21. AsyncAvailable before ArrowFn, which drops the attribute with
       // the function expression; RemovePromise after it, so an argument keeps
       // its `Promise<T>`.
@@ -75,10 +74,10 @@ auto build_passes(SwiftTransformOptions& o) {
       // 25. After ArrowFn: the methods it turns into function expressions
       // stay function expressions.
       Shorthand{},
-      // 26. kuv_transforms::Operator()
-      Unbuilt{},
-      // 27. kuv_transforms::Nullable(), last
-      Unbuilt{});
+      // 26.
+      kuv_transforms::Operator(),
+      // 27. Last.
+      kuv_transforms::Nullable());
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "kuv_ast/es_version.hpp"
 #include "kuv_common/source_registry.hpp"
 #include "kuv_common/utf8.hpp"
 #include "kuv_parser/parse.hpp"

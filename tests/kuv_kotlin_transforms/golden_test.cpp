@@ -1,10 +1,18 @@
 // Golden tests of each Kotlin pass: every golden/<pass>/<case>.ts is parsed,
 // rewritten by that pass alone and printed; the text must equal <case>.kt.
-// golden/chain/ runs the whole chain as the single-file request builds it.
+// golden/chain/ runs the whole chain as the single-file request builds it,
+// golden/plugin_chain/ as it builds it for a plugin.
 #include "pass_util.hpp"
 
 namespace kuv_kotlin_transforms::test {
 namespace {
+
+// The single-file request for a plugin: object type aliases become classes.
+KotlinTransformOptions plugin_options() {
+  KotlinTransformOptions options = request_options();
+  options.is_plugin = true;
+  return options;
+}
 
 // Prints top-level blocks as the request's print step does.
 PrintOptions with_run_blocks() {
@@ -32,6 +40,7 @@ KUV_PASS_GOLDEN_SUITE(TryGolden, "try", pass<Try>())
 KUV_PASS_GOLDEN_SUITE(PromiseGolden, "promise", pass<Promise>())
 KUV_PASS_GOLDEN_SUITE(KUVCallbackGolden, "kuv_callback", pass<KUVCallback>())
 KUV_PASS_GOLDEN_SUITE(ChainGolden, "chain", chain(), with_run_blocks())
+KUV_PASS_GOLDEN_SUITE(PluginChainGolden, "plugin_chain", chain(plugin_options()), with_run_blocks())
 
 }  // namespace
 }  // namespace kuv_kotlin_transforms::test

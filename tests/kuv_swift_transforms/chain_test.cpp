@@ -60,6 +60,62 @@ TEST(SwiftChain, ObjcRunsOnlyForAPluginWithAPackage) {
   }
 }
 
+// Export items reach the printer unless the options drop them (bundles).
+TEST(SwiftChain, ExportsAreDroppedOnlyWhenSwitchedOn) {
+  const char* source = "export class A {}\nclass B {}\nexport { B };\nexport default 1;\n";
+  const Printed kept = rewrite_and_print(source, chain());
+  EXPECT_EQ(kept.err, "");
+  EXPECT_TRUE(contains(kept.swift, "{ B }")) << kept.swift;
+  SwiftTransformOptions bundle = request_options();
+  bundle.exports = true;
+  const Printed dropped = rewrite_and_print(source, chain(bundle));
+  EXPECT_EQ(dropped.err, "");
+  EXPECT_EQ(dropped.swift, "class B {\n}\n");
+}
+
+// The configured imports come first; ImportAs then treats them like the
+// module's own: an alias goes after all of them, and a configured name the
+// module imports already is not repeated.
+TEST(SwiftChain, ConfiguredImportsPrecedeTheAliases) {
+  SwiftTransformOptions options = request_options();
+  options.imports = {kuv_common::InternedStr("Foundation"), kuv_common::InternedStr("m")};
+  const Printed p = rewrite_and_print("import { a as b } from \"m\";\nlet x: b;\n", chain(options));
+  EXPECT_EQ(p.err, "");
+  EXPECT_EQ(p.swift, "import Foundation;\nimport m;\ntypealias b = a;\nvar x: b;\n");
+}
+
+// Only a plugin's object type aliases become classes.
+TEST(SwiftChain, TypeAliasesBecomeClassesOnlyInPlugins) {
+  const char* source = "type Options = { size: number };\n";
+  const Printed plain = rewrite_and_print(source, chain());
+  EXPECT_EQ(plain.err, "");
+  EXPECT_TRUE(plain.swift.starts_with("typealias Options")) << plain.swift;
+  SwiftTransformOptions no_package = plugin_options();
+  no_package.package.reset();
+  const Printed plugin = rewrite_and_print(source, chain(no_package));
+  EXPECT_EQ(plugin.err, "");
+  EXPECT_TRUE(contains(plugin.swift, "class Options : NSObject")) << plugin.swift;
+  EXPECT_FALSE(contains(plugin.swift, "@objc")) << plugin.swift;
+}
+
+// An async function expression passed as an argument is marked, then made
+// an arrow function (which has no decorators), and keeps its `Promise<T>`:
+// the return type is unwrapped for functions only.
+TEST(SwiftChain, AsyncFunctionArgumentBecomesAnArrowKeepingItsPromise) {
+  Parsed parsed = parse_source("call(async function (): Promise<number> { return 1; });\n");
+  ASSERT_TRUE(parsed.module);
+  ASSERT_EQ(chain()(*parsed.module), "");
+  const auto& call = std::get<kuv_ast::CallExpr>(
+      *std::get<kuv_ast::ExprStmt>(std::get<kuv_ast::Stmt>(parsed.module->body[0])).expr);
+  const auto& arrow = std::get<kuv_ast::ArrowExpr>(*call.args.at(0).expr);
+  EXPECT_TRUE(arrow.is_async);
+  ASSERT_TRUE(arrow.return_type);
+  const auto& ref = std::get<kuv_ast::TsTypeRef>(*(*arrow.return_type)->type_ann);
+  EXPECT_EQ(std::get<kuv_ast::Ident>(ref.type_name).sym.view(), "Promise");
+  ASSERT_TRUE(ref.type_params);
+  EXPECT_EQ((*ref.type_params)->params.size(), 1u);
+}
+
 // Without a JSON class name the JSON pass still runs, with an empty name.
 TEST(SwiftChain, AbsentJsonTypeNameIsNoFailure) {
   const char* source = "function f() { return { a: 1 }; }\n";

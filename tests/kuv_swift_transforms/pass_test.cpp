@@ -128,6 +128,44 @@ TEST(AsyncAvailable, ArgumentsAreIdentifiersWithoutPositions) {
   }
 }
 
+// Reads, for every function of a tree, whether it is async and whether its
+// last decorator is the availability attribute.
+struct FunctionMarks : kuv_visit::Visit<FunctionMarks> {
+  std::vector<std::pair<bool, bool>> seen;
+  void visit_function(const kuv_ast::Function& f) {
+    bool marked = false;
+    if (!f.decorators.empty()) {
+      const auto* call = std::get_if<kuv_ast::CallExpr>(&*f.decorators.back().expr);
+      const auto* callee =
+          call != nullptr ? std::get_if<kuv_ast::Box<kuv_ast::Expr>>(&call->callee) : nullptr;
+      marked = callee != nullptr && std::get<kuv_ast::Ident>(**callee).sym.view() == "available";
+    }
+    seen.emplace_back(f.is_async, marked);
+    kuv_visit::visit_function(*this, f);
+  }
+};
+
+TEST(AsyncAvailable, MarksEveryKindOfAsyncFunctionOnce) {
+  const Parsed p = run<AsyncAvailable>(
+      "async function a(): Promise<void> { const n = async function (): Promise<void> {}; }\n"
+      "const b = async function (): Promise<void> {};\n"
+      "class C {\n"
+      "  async m(): Promise<void> {}\n"
+      "  async #p(): Promise<void> {}\n"
+      "  static async s(): Promise<void> {}\n"
+      "}\n"
+      "const o = { async m(): Promise<void> {} };\n"
+      "const arrow = async () => {};\n"
+      "function sync(): void {}\n");
+  FunctionMarks marks;
+  kuv_visit::visit_with(*p.module, marks);
+  ASSERT_EQ(marks.seen.size(), 8u);
+  for (size_t i = 0; i < marks.seen.size(); ++i) {
+    EXPECT_EQ(marks.seen[i].first, marks.seen[i].second) << "function " << i;
+  }
+  EXPECT_FALSE(marks.seen.back().first);
+}
+
 TEST(Shorthand, KeyAndValueCarryTheShorthandsSpanButNotItsMark) {
   Parsed p = parse_source("x = { a };");
   ASSERT_TRUE(p.module);

@@ -9,6 +9,7 @@ const probe = require(probePath);
 
 test('the test add-on carries the shipped exports and the probes', () => {
   assert.deepEqual(Object.keys(probe).sort(), [
+    'KotlinTask',
     'ParseTask',
     'ProbeTask',
     'getTargetTriple',
@@ -17,6 +18,7 @@ test('the test add-on carries the shipped exports and the probes', () => {
     'probeJemallocBytes',
     'probeTask',
     'probeThrow',
+    'toKotlin',
   ]);
 });
 

@@ -9,7 +9,7 @@ const { root, addonPath } = require('./helpers');
 
 // Everything the shipped add-on registers; a name added to the export table
 // must be added here, and nothing else may appear.
-const EXPECTED_EXPORTS = ['ParseTask', 'parse', 'getTargetTriple'];
+const EXPECTED_EXPORTS = ['ParseTask', 'parse', 'KotlinTask', 'toKotlin', 'getTargetTriple'];
 
 test('the package loads in a plain node process', () => {
   const script = `process.stdout.write(require(${JSON.stringify(root)}).getTargetTriple())`;

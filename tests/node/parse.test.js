@@ -4,22 +4,13 @@ const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const { setMaxListeners } = require('node:events');
 const { test } = require('node:test');
-const { addonPath } = require('./helpers');
+const { addonPath, rejection } = require('./helpers');
 
 const kuv = require(addonPath);
 const opts = (o = {}) => Buffer.from(JSON.stringify(o));
 // Whether reports are coloured is fixed by the process's first request, so
 // assertions on their text look at it without escapes.
 const plain = (text) => text.replace(/\u001b\[[0-9;]*m/g, '');
-
-async function rejection(promise) {
-  try {
-    await promise;
-  } catch (error) {
-    return error;
-  }
-  assert.fail('the promise resolved');
-}
 
 test('a declaration resolves with the module tree; spans are registry positions', async () => {
   const tree = JSON.parse(await kuv.parse('const a: number = 1;', opts()));

@@ -1,0 +1,125 @@
+// The work of one `toKotlin` request on one file, step by step: parse, the
+// Kotlin pass chain, print (positions recorded), and the source map (names
+// collected, map built). Files are not written: that cost is the disk's.
+//
+// Reports MB/s of source text over the four steps, each step's CPU time in
+// milliseconds per file, and `chain_print_vs_parse`: the time of the
+// chain plus the print divided by the time of the parse of the same input
+// (at most 1 means compiling costs no more than parsing).
+//
+// Inputs: one generated module of the given size in KiB (16 KiB stands for
+// a typical source file, 4 MiB for a large one).
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <string>
+#include <vector>
+
+#include "bench_support.hpp"
+#include "dialect_input.hpp"
+#include "kuv/compiler.hpp"
+#include "kuv/util/diagnostics.hpp"
+#include "kuv_transforms/ident_collector.hpp"
+
+namespace {
+
+// The steps are timed in the thread's CPU time: on a busy machine a step
+// that loses the processor for a while would otherwise be charged for it.
+struct Clock {
+  static double now() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+  }
+};
+
+double seconds_since(double start) { return Clock::now() - start; }
+
+kuv_kotlin_transforms::KotlinTransformOptions chain_options() {
+  kuv_kotlin_transforms::KotlinTransformOptions options;
+  options.callback_class = "KUVCallback";
+  options.json_class = "KUVJSONObject";
+  options.run = true;
+  return options;
+}
+
+void BM_ToKotlinWork(benchmark::State& state) {
+  const std::string text = kuv_bench::make_dialect_input(static_cast<size_t>(state.range(0)) << 10);
+  auto compiler = kuv::make_compiler("APP-ANDROID");
+  kuv_parser::TypeScriptFlags flags;
+  flags.decorators = true;
+  double parse_s = 0, chain_s = 0, print_s = 0, map_s = 0;
+  size_t map_bytes = 0;
+  for (auto _ : state) {
+    // The file is registered and released per request, as the host does.
+    kuv::RequestFiles files(*compiler);
+    auto file =
+        files.add_file(kuv_common::FileName::real("bench/input.kuv"), kuv_common::SharedStr(text));
+    if (!file) {
+      state.SkipWithError(file.error().render().c_str());
+      break;
+    }
+
+    auto t = Clock::now();
+    auto module =
+        kuv::util::run_with_diagnostics(compiler->source_registry(), kuv::util::HandlerOpts{},
+                                        [&](kuv_common::DiagnosticHandler& handler) {
+                                          return compiler->parse(**file, handler, nullptr, flags);
+                                        });
+    parse_s += seconds_since(t);
+    if (!module) {
+      state.SkipWithError(module.error().render().c_str());
+      break;
+    }
+
+    t = Clock::now();
+    auto transformed = compiler->transform_kotlin(*module, "io.kuv.bench", chain_options());
+    chain_s += seconds_since(t);
+    if (!transformed) {
+      state.SkipWithError(transformed.error().render().c_str());
+      break;
+    }
+
+    t = Clock::now();
+    std::vector<kuv_common::SourceMapPosition> positions;
+    auto code = compiler->print_kotlin(*module, nullptr, &positions);
+    print_s += seconds_since(t);
+    if (!code) {
+      state.SkipWithError(code.error().render().c_str());
+      break;
+    }
+
+    t = Clock::now();
+    kuv::KuvSourceMapConfig config;
+    config.names = kuv_transforms::collect_ident_names(*module);
+    config.source_file_name = "bench/input.kuv";
+    auto map = [&] {
+      kuv_common::HygieneScope hygiene(compiler->globals());
+      return kuv_common::build_source_map(*compiler->source_registry(), positions, config);
+    }();
+    map_s += seconds_since(t);
+    if (!map) {
+      state.SkipWithError(map.error().render().c_str());
+      break;
+    }
+    map_bytes = map->size();
+    benchmark::DoNotOptimize(code->data());
+    benchmark::DoNotOptimize(map->data());
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
+  if (n > 0) {
+    state.counters["parse_ms"] = parse_s / n * 1e3;
+    state.counters["chain_ms"] = chain_s / n * 1e3;
+    state.counters["print_ms"] = print_s / n * 1e3;
+    state.counters["map_ms"] = map_s / n * 1e3;
+    state.counters["map_KiB"] = static_cast<double>(map_bytes) / 1024.0;
+  }
+  if (parse_s > 0) state.counters["chain_print_vs_parse"] = (chain_s + print_s) / parse_s;
+  kuv_bench::report_peak_memory(state);
+}
+
+BENCHMARK(BM_ToKotlinWork)->Arg(16)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+}  // namespace

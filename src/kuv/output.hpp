@@ -1,0 +1,105 @@
+// Where a compile request's results go on disk, and what it answers.
+//
+// One output file (Kotlin or Swift) and, when asked, one source-map file are
+// placed under the directories the options name, at the source file's path
+// relative to `input.root`. Paths here are texts with "/" as the only
+// separator, computed without consulting the file system.
+//
+// The map is built before anything is written, and a request whose relative
+// path would leave the output directory is refused before anything is
+// written, so a failed request leaves no partial output behind (except when
+// writing the map fails after the code file was written).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kuv_common/error.hpp"
+#include "kuv_common/source_map.hpp"
+#include "kuv_common/source_registry.hpp"
+#include "kuv_transforms/ident_collector.hpp"
+
+namespace kuv {
+
+// `filename` relative to `root`, both normalized first ("." dropped, ".."
+// taking back the name before it). A target outside the base gives a path
+// that begins with ".."; a base whose first component past the common
+// leading part is ".." gives the empty path (no relative path exists). An absolute and a
+// relative path are treated alike.
+std::string relative_source_path(std::string_view root, std::string_view filename);
+
+// `dir` and then `relative`, with one "/" between them when `dir` is not
+// empty and does not end with one.
+std::string join_path(std::string_view dir, std::string_view relative);
+
+// The path with the extension of its last name replaced: "a.b.kuv" with
+// "kt" gives "a.b.kt", "noext" gives "noext.kt", ".hidden" gives
+// ".hidden.kt", and an empty extension drops the old one. A path whose last
+// component is "." or ".." (or that has none) is returned unchanged.
+std::string replace_extension(std::string_view path, std::string_view extension);
+
+// `outDir`/relative with the extension `extname`.
+std::string output_path(std::string_view out_dir, std::string_view relative,
+                        std::string_view extname);
+// `sourceMap`/relative with the extension "<extname>.map".
+std::string map_path(std::string_view map_dir, std::string_view relative, std::string_view extname);
+// The result's `filename`: the relative path with the extension `extname`.
+std::string result_name(std::string_view relative, std::string_view extname);
+
+// The directory that holds `path` ("" for a bare name, which means the
+// working directory); none for the empty path and for "/".
+std::optional<std::string> parent_dir(std::string_view path);
+
+// Fails with "output path escapes outDir: <relative>" when the relative
+// path would place the output outside the output directory: when it climbs
+// out ("..") or is empty (the output would be `outDir` itself).
+Result<void> check_inside_out_dir(std::string_view relative);
+
+// What a print step produces.
+struct TransformOutput {
+  std::string code;
+  // The map's JSON text; present exactly when a map path is given.
+  std::optional<std::string> map;
+  std::vector<std::string> deps;
+};
+
+// What a compile request answers.
+struct KuvResult {
+  // The output's path relative to the output directory.
+  std::string filename;
+  std::vector<std::string> deps;
+
+  // {"filename":"...","deps":[...]}, without whitespace.
+  std::string to_json() const;
+  bool operator==(const KuvResult&) const = default;
+};
+
+// What a request decides about its map: every source is named by the path
+// as the request gave it, and mappings are named from the identifiers
+// collected after the pass chain.
+class KuvSourceMapConfig final : public kuv_common::SourceMapConfig {
+ public:
+  // The name put in "sources"; when absent, the file's display name.
+  std::optional<std::string> source_file_name;
+  // Base of a relative source name; consulted only without
+  // `source_file_name`, which every request sets.
+  std::optional<std::string> output_path;
+  kuv_transforms::IdentNames names;
+  bool inline_sources = false;
+
+  std::string file_name_to_source(const kuv_common::FileName& name) const override;
+  std::optional<std::string> name_for_bytepos(kuv_common::BytePosition pos) const override;
+  bool inline_sources_content(const kuv_common::FileName&) const override { return inline_sources; }
+};
+
+// Creates the missing directories of the output (and map) path and writes
+// the code (and the map). The first file-system failure ends the operation
+// with the system's description; a code file written before a failing map
+// write stays.
+Result<KuvResult> emit_output(std::string_view result_name, const TransformOutput& output,
+                              std::string_view output_path,
+                              std::optional<std::string_view> map_path);
+
+}  // namespace kuv

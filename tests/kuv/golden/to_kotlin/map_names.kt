@@ -1,0 +1,5 @@
+package io.kuv.demo;
+fun total(price: Number, count: Number): Number {
+    val sum = price * count;
+    return sum;
+}

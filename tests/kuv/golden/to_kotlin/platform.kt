@@ -1,0 +1,4 @@
+package io.kuv.demo;
+fun platform(): String {
+    return "android";
+}

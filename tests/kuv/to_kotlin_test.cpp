@@ -1,0 +1,239 @@
+// The single-file Kotlin pipeline through the compiler: files read through
+// the Android loader, the result, the files written (or not), and golden
+// files of whole compiles (golden/to_kotlin/<case>.kuv gives <case>.kt;
+// cases named map_* also give their source map, fail_* their reports).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "golden_runner.hpp"
+#include "kuv/compiler.hpp"
+#include "kuv/util/diagnostics.hpp"
+#include "scratch_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using kuv_test::read_text;
+
+void write(const fs::path& path, std::string_view text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path) << text;
+}
+
+// Every file under `dir`, relative to it, sorted.
+std::vector<std::string> files_under(const fs::path& dir) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& entry : fs::recursive_directory_iterator(dir, ec)) {
+    if (entry.is_regular_file()) out.push_back(fs::relative(entry.path(), dir).string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+kuv::Compiler& android() {
+  static const auto compiler = kuv::make_compiler("APP-ANDROID");
+  return *compiler;
+}
+
+// One request as the host binding makes it: the file loaded through the
+// compiler's registry, the pipeline under a plain diagnostics capture.
+kuv::Result<kuv::KuvResult> compile(kuv::KotlinOptions options) {
+  kuv::Compiler& compiler = android();
+  kuv::RequestFiles files(compiler);
+  auto file = files.load_file(options.input.filename);
+  if (!file) return std::unexpected(file.error());
+  kuv_common::CommentStore* comments = options.input.comments ? &compiler.comments() : nullptr;
+  return kuv::util::run_with_diagnostics(
+      compiler.source_registry(), kuv::util::HandlerOpts{kuv::util::ColorChoice::Never, false},
+      [&](kuv_common::DiagnosticHandler& handler) {
+        return compiler.to_kotlin(**file, std::move(options.input), std::move(options.output),
+                                  handler, comments);
+      });
+}
+
+class ToKotlin : public kuv_test::ScratchDir {
+ protected:
+  // Options for `<dir>/src/<name>` into `<dir>/out` (and maps into `<dir>/map`).
+  kuv::KotlinOptions options_for(std::string_view name, bool map = false) {
+    kuv::KotlinOptions options;
+    options.input.root = (dir / "src").string();
+    options.input.filename = (dir / "src" / name).string();
+    options.output.out_dir = (dir / "out").string();
+    options.output.extname = "kt";
+    if (map) options.output.source_map = (dir / "map").string();
+    return options;
+  }
+};
+
+TEST_F(ToKotlin, WritesTheFileUnderItsRelativePathAndAnswersItsName) {
+  write(dir / "src/pages/index.kuv", "{\n  a();\n}\nouter: while (x) {}\n{ b(); }\n");
+  auto options = options_for("pages/index.kuv", true);
+  options.output.package = "a.b";
+  auto result = compile(options);
+  ASSERT_TRUE(result) << result.error().render();
+  EXPECT_EQ(result->to_json(), R"({"filename":"pages/index.kt","deps":[]})");
+  EXPECT_EQ(files_under(dir / "out"), std::vector<std::string>{"pages/index.kt"});
+  EXPECT_EQ(files_under(dir / "map"), std::vector<std::string>{"pages/index.kt.map"});
+  // The package line, and one counter for blocks and labelled statements.
+  EXPECT_EQ(read_text(dir / "out/pages/index.kt"),
+            "package a.b;\n"
+            "val runBlock1 = run {\n    a();\n}\n"
+            "val runBlock2 = outer: while(x){}\n"
+            "val runBlock3 = run {\n    b();\n}\n");
+
+  // The next file starts counting again; no package, no package line.
+  write(dir / "src/second.kuv", "{ c(); }\n");
+  ASSERT_TRUE(compile(options_for("second.kuv")));
+  EXPECT_EQ(read_text(dir / "out/second.kt"), "val runBlock1 = run {\n    c();\n}\n");
+}
+
+TEST_F(ToKotlin, OnlyModuleItemsGetRunBlockPrefixes) {
+  write(dir / "src/a.kuv", "function f(): void { { g(); } l: while (x) {} }\n");
+  ASSERT_TRUE(compile(options_for("a.kuv")));
+  EXPECT_EQ(read_text(dir / "out/a.kt").find("runBlock"), std::string::npos)
+      << read_text(dir / "out/a.kt");
+}
+
+TEST_F(ToKotlin, TheMapNamesItsSourceAsGivenAndItsIdentifiers) {
+  write(dir / "src/a.kuv", "let total = price * count;\n");
+  auto options = options_for("a.kuv", true);
+  // A relative spelling of the same file: "sources" keeps it as written.
+  const std::string relative = fs::relative(dir / "src/a.kuv").string();
+  options.input.filename = relative;
+  options.input.root = fs::relative(dir / "src").string();
+  options.output.inline_sources_content = true;
+  ASSERT_TRUE(compile(options));
+  const std::string map = read_text(dir / "map/a.kt.map");
+  EXPECT_TRUE(map.starts_with("{\"version\":3,\"sources\":[\"" + relative +
+                              "\"],\"sourcesContent\":[\"let total = price * count;\\n\"],"
+                              "\"names\":[\"total\",\"price\",\"count\"],\"mappings\":\""))
+      << map;
+
+  options.output.inline_sources_content = false;
+  ASSERT_TRUE(compile(options));
+  EXPECT_EQ(read_text(dir / "map/a.kt.map").find("sourcesContent"), std::string::npos);
+}
+
+TEST_F(ToKotlin, WithoutAMapNothingButTheCodeIsWritten) {
+  write(dir / "src/a.kuv", "let total = price * count;\n");
+  auto without = options_for("a.kuv");
+  ASSERT_TRUE(compile(without));
+  const std::string plain = read_text(dir / "out/a.kt");
+  ASSERT_TRUE(compile(options_for("a.kuv", true)));
+  // The same code either way.
+  EXPECT_EQ(read_text(dir / "out/a.kt"), plain);
+  EXPECT_EQ(files_under(dir), (std::vector<std::string>{"map/a.kt.map", "out/a.kt", "src/a.kuv"}));
+}
+
+TEST_F(ToKotlin, FailuresBeforeWritingWriteNothing) {
+  write(dir / "src/bad.kuv", "let a = 1 2;\n");
+  write(dir / "lib/x.kuv", "let a = 1;\n");
+  write(dir / "src/ok.kuv", "let a = 1;\n");
+  struct Case {
+    std::string name;
+    kuv::KotlinOptions options;
+    std::string message;  // the start of the rendered error
+  };
+  std::vector<Case> cases;
+  cases.push_back({"syntax error", options_for("bad.kuv", true), "error: "});
+  auto outside = options_for("ok.kuv", true);
+  outside.input.filename = (dir / "lib/x.kuv").string();
+  cases.push_back({"outside root", outside, "output path escapes outDir: ../lib/x.kuv"});
+  auto climbing = options_for("ok.kuv", true);
+  climbing.input.root = (dir / "src/../../..").string() + "/../up";
+  cases.push_back({"root climbs out", climbing, "output path escapes outDir: "});
+  auto itself = options_for("ok.kuv", true);
+  itself.input.root = itself.input.filename;
+  cases.push_back({"root is the file", itself, "output path escapes outDir: "});
+  for (auto& c : cases) {
+    auto result = compile(c.options);
+    ASSERT_FALSE(result) << c.name;
+    EXPECT_TRUE(result.error().render().starts_with(c.message))
+        << c.name << ": " << result.error().render();
+    EXPECT_FALSE(fs::exists(dir / "out")) << c.name;
+    EXPECT_FALSE(fs::exists(dir / "map")) << c.name;
+    EXPECT_FALSE(fs::exists(dir / "out.kt")) << c.name;
+  }
+  // The escape message names the relative path whole, and nothing follows.
+  EXPECT_EQ(compile(cases[1].options).error().render(), "output path escapes outDir: ../lib/x.kuv");
+  EXPECT_EQ(compile(cases[3].options).error().render(), "output path escapes outDir: ");
+}
+
+TEST_F(ToKotlin, AMissingInputFailsWithTheSystemsDescription) {
+  auto result = compile(options_for("missing.kuv"));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().render(), "No such file or directory");
+}
+
+TEST_F(ToKotlin, TheFileIsPreprocessedForAndroid) {
+  write(dir / "src/a.kuv",
+        "// #ifdef APP-IOS\nios();\n// #endif\n// #ifdef APP-ANDROID\nandroid();\n// #endif\n");
+  ASSERT_TRUE(compile(options_for("a.kuv")));
+  EXPECT_EQ(read_text(dir / "out/a.kt"), "android();\n");
+}
+
+TEST_F(ToKotlin, HygieneGlobalsAreRestoredOnEveryPath) {
+  write(dir / "src/ok.kuv", "let a = 1;\n");
+  write(dir / "src/bad.kuv", "let a = ;\n");
+  auto* before = kuv_common::HygieneGlobals::installed();
+  EXPECT_TRUE(compile(options_for("ok.kuv", true)));
+  EXPECT_FALSE(compile(options_for("bad.kuv", true)));
+  EXPECT_EQ(kuv_common::HygieneGlobals::installed(), before);
+}
+
+// ---------------------------------------------------------------------------
+// Golden files of whole compiles.
+
+const fs::path kGoldenDir = fs::path(KUV_TEST_DIR) / "golden" / "to_kotlin";
+
+kuv_test::golden::Outputs compile_case(const kuv_test::golden::Case& c) {
+  // The input is read from its own file (named relative to the suite's
+  // working directory, so the map's "sources" entry is stable); the output
+  // goes to a scratch folder.
+  const fs::path out = fs::temp_directory_path() /
+                       ("kuv_to_kotlin_golden_" + std::to_string(::getpid()) + "_" + c.name);
+  fs::remove_all(out);
+  kuv::KotlinOptions options;
+  options.input.root = "golden/to_kotlin";
+  options.input.filename = "golden/to_kotlin/" + c.name + ".kuv";
+  options.input.comments = true;
+  options.output.out_dir = (out / "kt").string();
+  options.output.extname = "kt";
+  options.output.package = c.name.starts_with("no_package") ? "" : "io.kuv.demo";
+  const bool with_map = c.name.starts_with("map_");
+  if (with_map) options.output.source_map = (out / "map").string();
+
+  kuv_test::golden::Outputs outputs;
+  auto result = compile(options);
+  if (!result) {
+    outputs[".err"] = result.error().render() + "\n";
+    if (fs::exists(out)) outputs[".err"] += "(files were written)\n";
+  } else {
+    outputs[".kt"] = read_text(out / "kt" / (c.name + ".kt"));
+    if (with_map) outputs[".map"] = read_text(out / "map" / (c.name + ".kt.map")) + "\n";
+  }
+  fs::remove_all(out);
+  return outputs;
+}
+
+const kuv_test::golden::Suite& to_kotlin_suite() {
+  static const kuv_test::golden::Suite suite{
+      .dir = kGoldenDir,
+      .kinds = {kuv_test::golden::text_kind(".kt"), kuv_test::golden::text_kind(".map"),
+                kuv_test::golden::text_kind(".err")},
+      .run = compile_case,
+      .input_ext = ".kuv",
+      .names = {},
+      .negative = kuv_test::golden::negative_with(".err"),
+  };
+  return suite;
+}
+
+KUV_GOLDEN_SUITE(ToKotlinGolden, to_kotlin_suite)
+
+}  // namespace

@@ -1,0 +1,14 @@
+open class Button : KUVComponent {
+    open var label: String = "ok";
+    open fun `$init`(): Unit {
+        this.`$watch`("label", fun(v: String){});
+    }
+}
+import com.corvane.vane.annotation.JSMethod;
+import com.corvane.vane.ui.component.VNComponentProp;
+import io.brenlo.feature.quorva.ZelvoSDKInstance;
+import io.brenlo.feature.quorva.ui.action.AbsComponentData;
+import io.brenlo.feature.quorva.ui.component.AbsVContainer;
+import io.brenlo.kuv.component.KUVComponent;
+import io.brenlo.kuv.component.KUVContainer;
+import io.brenlo.kuv.component.KUVSize;

@@ -1,0 +1,6 @@
+class Button extends KUVComponent {
+  label: string = 'ok';
+  $init(): void {
+    this.$watch('label', (v: string) => {});
+  }
+}

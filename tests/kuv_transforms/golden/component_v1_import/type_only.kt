@@ -1,0 +1,3 @@
+fun make(c: KUVComponent): KUVContainer | null {
+    return null;
+}

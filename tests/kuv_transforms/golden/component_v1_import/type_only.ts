@@ -1,0 +1,3 @@
+function make(c: KUVComponent): KUVContainer | null {
+  return null;
+}

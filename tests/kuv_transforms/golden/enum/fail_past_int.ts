@@ -1,0 +1,1 @@
+enum Big { Max = 2147483647, Next }

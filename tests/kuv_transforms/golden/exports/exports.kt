@@ -1,0 +1,5 @@
+import a as A;
+val c = 1;
+fun g(): Number {
+    return c;
+}

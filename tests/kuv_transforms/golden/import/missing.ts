@@ -1,0 +1,2 @@
+import { launch } from 'kotlinx.coroutines';
+const job = launch(() => 1);

@@ -1,0 +1,4 @@
+import A from 'a';
+export class B {}
+const c = 1;
+export { c };

@@ -1,0 +1,16 @@
+import kotlinx.coroutines.async;
+import io.brenlo.kuv.KUVJSONObject;
+import io.brenlo.kuv.component.KUVComponent;
+import com.corvane.vane.annotation.JSMethod;
+import com.corvane.vane.ui.component.VNComponentProp;
+import io.brenlo.feature.quorva.ZelvoSDKInstance;
+import io.brenlo.feature.quorva.ui.action.AbsComponentData;
+import io.brenlo.feature.quorva.ui.component.AbsVContainer;
+import io.brenlo.kuv.component.KUVComponent;
+import io.brenlo.kuv.component.KUVContainer;
+import io.brenlo.kuv.component.KUVSize;
+open class Button : KUVComponent {
+    open fun `$init`(): Unit {
+        this.`$watch`("label", fun(`$new`: String){});
+    }
+}

@@ -1,0 +1,11 @@
+import kotlinx.coroutines.async;
+import io.brenlo.kuv.KUVJSONObject;
+var flags = 0;
+flags = flags or 4;
+arr[i] = arr[i] and 0xff;
+val _obj = o.f();
+_obj.x = _obj.x or 1;
+val _obj1 = a;
+val _key = next();
+_obj1[_key] = _obj1[_key] xor 2;
+flags += 1;

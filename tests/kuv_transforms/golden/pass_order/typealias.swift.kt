@@ -1,0 +1,9 @@
+import kotlinx.coroutines.async;
+import io.brenlo.kuv.KUVJSONObject;
+typealias Options = {
+    var name: String;
+    var tags: Array<String>;
+    var next: String?;
+    var success: (r: Result) -> Unit;
+    fun format(v: Number): String?;
+};

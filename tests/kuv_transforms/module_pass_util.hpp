@@ -1,0 +1,182 @@
+// Shared helpers of the dialect passes' suites: parse dialect source, run
+// passes over the module and show the result as the Kotlin printer prints
+// it (the printed form is exact and readable; the tree forms that matter,
+// such as a `Nullable<T>` reference, print distinctly).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "golden_runner.hpp"
+#include "kuv_ast/ast.hpp"
+#include "kuv_transforms/component_v1_dollar_wrapper.hpp"
+#include "kuv_transforms/component_v1_import.hpp"
+#include "kuv_transforms/exports.hpp"
+#include "kuv_transforms/import.hpp"
+#include "kuv_transforms/nullable.hpp"
+#include "kuv_transforms/operators.hpp"
+#include "kuv_transforms/sort.hpp"
+#include "kuv_transforms/ts_enum.hpp"
+#include "kuv_transforms/typealias.hpp"
+#include "kuv_transforms/types.hpp"
+#include "kuv_visit/combinators.hpp"
+#include "print_util.hpp"
+#include "stack_thread.hpp"
+
+namespace kuv_transforms_test {
+
+using kuv_kotlin_codegen::test::Parsed;
+
+// Runs a pass over a whole module; the pass's recorded failure, if any, as
+// its message.
+template <class P>
+std::optional<std::string> run_on_module(P& pass, kuv_ast::Module& module) {
+  auto done = kuv_visit::run_mut(pass, module);
+  if (!done) return done.error().message;
+  return std::nullopt;
+}
+
+// A pass run: changes the module, or fails with a message.
+using PassRun = std::function<std::optional<std::string>(kuv_ast::Module&)>;
+
+template <class P>
+PassRun pass_run(std::function<P()> make) {
+  return [make = std::move(make)](kuv_ast::Module& m) {
+    P pass = make();
+    return run_on_module(pass, m);
+  };
+}
+
+// The printed module, or "error: <message>" when the run failed, or the
+// parse or print failure.
+inline std::string run_and_print(std::string_view source, const PassRun& run,
+                                 const std::function<void(kuv_ast::Module&)>& edit = {}) {
+  Parsed parsed = kuv_kotlin_codegen::test::parse_source(source);
+  if (!parsed.module) return parsed.err;
+  if (edit) edit(*parsed.module);
+  if (std::optional<std::string> failed = run(*parsed.module)) return "error: " + *failed + "\n";
+  kuv_kotlin_codegen::test::Printed printed = kuv_kotlin_codegen::test::print_parsed(parsed);
+  return printed.err.empty() ? printed.kt : printed.kt + "print error: " + printed.err;
+}
+
+// A golden suite in golden/<group>/: each `.ts` case is run with each
+// setting and printed; the output of setting `ext` goes to `<case><ext>`, a
+// failed run to `<case>.err` (such cases are named fail_*).
+struct Setting {
+  std::string ext;
+  PassRun run;
+};
+
+// The settings of a case, by its name.
+using SettingsFor = std::function<std::vector<Setting>(const std::string& case_name)>;
+
+inline kuv_test::golden::Suite pass_suite(std::string_view group,
+                                          const std::vector<std::string>& exts,
+                                          SettingsFor settings_for) {
+  std::vector<kuv_test::golden::Kind> kinds;
+  for (const std::string& ext : exts) kinds.push_back(kuv_test::golden::text_kind(ext));
+  kinds.push_back(kuv_test::golden::text_kind(".err"));
+  auto run = [settings_for = std::move(settings_for)](const kuv_test::golden::Case& c) {
+    kuv_test::golden::Outputs out;
+    for (const Setting& s : settings_for(c.name)) {
+      std::string text;
+      // As a request's work does, on a request-sized stack.
+      kuv_test::run_with_stack(kuv_test::kRequestStack,
+                               [&] { text = run_and_print(c.input, s.run); });
+      if (text.starts_with("error: ")) {
+        out[".err"] += text;
+      } else {
+        out[s.ext] = std::move(text);
+      }
+    }
+    return out;
+  };
+  return kuv_test::golden::Suite{
+      .dir = std::filesystem::path(KUV_TEST_DIR) / "golden" / group,
+      .kinds = std::move(kinds),
+      .run = std::move(run),
+      .input_ext = ".ts",
+      .names = {},
+      .negative = kuv_test::golden::negative_with(".err"),
+  };
+}
+
+// The same settings for every case.
+inline kuv_test::golden::Suite pass_suite(std::string_view group, std::vector<Setting> settings) {
+  std::vector<std::string> exts;
+  for (const Setting& s : settings) exts.push_back(s.ext);
+  return pass_suite(group, exts,
+                    [settings = std::move(settings)](const std::string&) { return settings; });
+}
+
+// One table row: source and what the pass leaves, printed.
+struct Row {
+  std::string_view source;
+  std::string_view printed;
+};
+
+inline void expect_rows(const PassRun& run, const std::vector<Row>& rows) {
+  for (const Row& row : rows) {
+    EXPECT_EQ(run_and_print(row.source, run), row.printed) << "source: " << row.source;
+  }
+}
+
+// The settings the two chains give these passes.
+struct ChainOptions {
+  std::vector<std::string> imports;
+  bool exports = false;
+  bool is_plugin = false;
+};
+
+inline std::vector<kuv_common::InternedStr> interned(const std::vector<std::string>& texts) {
+  std::vector<kuv_common::InternedStr> out;
+  for (const std::string& t : texts) out.emplace_back(t);
+  return out;
+}
+
+// These passes in the order of the Kotlin chain, the others' slots left out.
+inline PassRun kotlin_order(ChainOptions o) {
+  return [o](kuv_ast::Module& m) {
+    auto chain = kuv_visit::chain_mut(
+        kuv_visit::optional_pass_mut(o.exports, kuv_transforms::Exports()),
+        kuv_transforms::ComponentV1Import(), kuv_transforms::Import(interned(o.imports)),
+        kuv_transforms::Sort(),
+        kuv_visit::optional_pass_mut(
+            o.is_plugin, kuv_transforms::TypeAlias("KUVCallback", "KUVJSONObject", true)),
+        kuv_transforms::Types(std::map<std::string, std::string>{{"Array", "MutableList"}}),
+        kuv_transforms::Enum(), kuv_transforms::Operator(), kuv_transforms::Nullable());
+    return run_on_module(chain, m);
+  };
+}
+
+// These passes in the order of the Swift chain, the others' slots left out.
+inline PassRun swift_order(ChainOptions o) {
+  return [o](kuv_ast::Module& m) {
+    auto chain = kuv_visit::chain_mut(
+        kuv_transforms::Import(interned(o.imports)),
+        kuv_transforms::ComponentV1DollarWrapper("__$"),
+        kuv_visit::optional_pass_mut(o.is_plugin,
+                                     kuv_transforms::TypeAlias("KUVCallback", "NSObject", false)),
+        kuv_visit::optional_pass_mut(o.exports, kuv_transforms::Exports()),
+        kuv_transforms::Operator(), kuv_transforms::Nullable());
+    return run_on_module(chain, m);
+  };
+}
+
+}  // namespace kuv_transforms_test
+
+// `<Name>.Matches/<case>` and `<Name>Folder.HasNoUnusedFile` for a pass suite.
+#define KUV_PASS_GOLDEN_SUITE(Name, suite_expr)                \
+  const ::kuv_test::golden::Suite& Name##_suite() {            \
+    static const ::kuv_test::golden::Suite suite = suite_expr; \
+    return suite;                                              \
+  }                                                            \
+  KUV_GOLDEN_SUITE(Name, Name##_suite)

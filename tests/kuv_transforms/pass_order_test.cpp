@@ -1,0 +1,115 @@
+// The passes together, in the order and with the settings each chain gives
+// them (the other passes of the chains left out): source in, Kotlin text
+// out. Cases named plugin_* run with the plugin flag, bundle_* with exports
+// dropped. The deepest input the parser accepts goes through both orders.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "../kuv_transforms_base/resolve_util.hpp"
+#include "module_pass_util.hpp"
+
+namespace kuv_transforms_test {
+namespace {
+
+ChainOptions options_for(const std::string& name) {
+  return ChainOptions{
+      .imports = {"kotlinx.coroutines.async", "io.brenlo.kuv.KUVJSONObject"},
+      .exports = name.starts_with("bundle_"),
+      .is_plugin = name.starts_with("plugin_"),
+  };
+}
+
+const kuv_test::golden::Suite& order_suite() {
+  static const kuv_test::golden::Suite suite =
+      pass_suite("pass_order", {".kt", ".swift.kt"}, [](const std::string& name) {
+        const ChainOptions o = options_for(name);
+        return std::vector<Setting>{{".kt", kotlin_order(o)}, {".swift.kt", swift_order(o)}};
+      });
+  return suite;
+}
+
+KUV_GOLDEN_SUITE(PassOrderGolden, order_suite)
+
+// Counts what the passes must leave no trace of.
+struct Leftovers : kuv_visit::Visit<Leftovers> {
+  size_t compound = 0;
+  size_t nullable = 0;
+  void visit_assign_expr(const kuv_ast::AssignExpr& a) {
+    if (kuv_transforms::operators::binary_op_of(a.op)) ++compound;
+    kuv_visit::visit_assign_expr(*this, a);
+  }
+  void visit_ts_type_ref(const kuv_ast::TsTypeRef& r) {
+    if (const auto* id = std::get_if<kuv_ast::Ident>(&r.type_name.base())) {
+      if (id->sym.view() == "Nullable") ++nullable;
+    }
+    kuv_visit::visit_ts_type_ref(*this, r);
+  }
+};
+
+TEST(PassOrderDepth, DeepestAcceptedNestingGoesThroughBothOrders) {
+  using kuv_transforms_base_test::deepest_accepted;
+  using kuv_transforms_base_test::repeat;
+  struct Shape {
+    const char* what;
+    std::function<std::string(int)> make;
+    size_t nullable;  // `Nullable` references left
+  };
+  const Shape shapes[] = {
+      {"compound assignments in values",
+       [](int n) { return repeat("x |= (", n) + "1" + repeat(")", n) + ";"; }, 0},
+      {"calls in a target's object",
+       [](int n) { return repeat("f(", n) + "o" + repeat(")", n) + ".x |= 1;"; }, 0},
+      {"keys in a target",
+       [](int n) { return "a" + repeat("[a", n) + repeat("]", n) + " &= g();"; }, 0},
+      {"a nullable union of nested type arguments",
+       [](int n) { return "let v: " + repeat("X<", n) + "T" + repeat(">", n) + " | null;"; }, 1},
+      {"function types returning a union (nested: it stays)",
+       [](int n) { return "let v: " + repeat("() => ", n) + "string | null;"; }, 0},
+      {"array types",
+       [](int n) { return "let v: " + repeat("Array<", n) + "T" + repeat(">", n) + ";"; }, 0},
+      {"enums in blocks",
+       [](int n) { return repeat("{ ", n) + "enum E { A, B }" + repeat(" }", n); }, 0},
+  };
+  for (const Shape& shape : shapes) {
+    bool ran = false;
+    Leftovers left;
+    kuv_transforms_base_test::on_request_sized_stack([&] {
+      const int depth = deepest_accepted(shape.make);
+      for (const bool kotlin : {true, false}) {
+        Parsed parsed = kuv_kotlin_codegen::test::parse_source(shape.make(depth));
+        ASSERT_TRUE(parsed.module) << shape.what;
+        const PassRun run =
+            kotlin ? kotlin_order(options_for("plugin_")) : swift_order(options_for("plugin_"));
+        EXPECT_FALSE(run(*parsed.module)) << shape.what;
+        kuv_visit::visit_with(*parsed.module, left);
+      }
+      ran = true;
+    });
+    EXPECT_TRUE(ran) << shape.what;
+    EXPECT_EQ(left.compound, 0u) << shape.what;
+    EXPECT_EQ(left.nullable, 2 * shape.nullable) << shape.what;
+  }
+}
+
+// A binary chain has no nesting limit in the parser: a key of a hundred
+// thousand terms is searched for effects and copied.
+TEST(PassOrderDepth, ALongChainInATargetIsCopiedWithoutOverflow) {
+  const std::string source = "x[" + kuv_transforms_base_test::repeat("a + ", 100'000) + "a] |= 1;";
+  bool ran = false;
+  Leftovers left;
+  kuv_transforms_base_test::on_request_sized_stack([&] {
+    Parsed parsed = kuv_kotlin_codegen::test::parse_source(source);
+    ASSERT_TRUE(parsed.module);
+    EXPECT_FALSE(kotlin_order(options_for(""))(*parsed.module));
+    kuv_visit::visit_with(*parsed.module, left);
+    ran = true;
+  });
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(left.compound, 0u);
+}
+
+}  // namespace
+}  // namespace kuv_transforms_test
