@@ -1,10 +1,8 @@
 #include "kuv_swift_transforms/swift_transforms.hpp"
 
-#include <exception>
 #include <string>
 #include <utility>
 
-#include "kuv_common/failure.hpp"
 #include "kuv_swift_transforms/passes.hpp"
 #include "kuv_transforms/arrow_function.hpp"
 #include "kuv_transforms/class_prop.hpp"
@@ -16,6 +14,7 @@
 #include "kuv_transforms/nullable.hpp"
 #include "kuv_transforms/operators.hpp"
 #include "kuv_transforms/reassigned.hpp"
+#include "kuv_transforms/run_chain.hpp"
 #include "kuv_transforms/typealias.hpp"
 #include "kuv_transforms/watch_call_expr.hpp"
 #include "kuv_visit/combinators.hpp"
@@ -101,16 +100,7 @@ kuv::Result<SwiftChain> swift_transforms(SwiftTransformOptions options) {
 }
 
 kuv::Result<void> SwiftChain::run(kuv_ast::Module& module) {
-  try {
-    if (auto ran = kuv_visit::run_mut(passes_->chain, module); !ran) {
-      return kuv::fail("failed to handle: " + ran.error().message);
-    }
-  } catch (...) {
-    // Reported like any internal failure of a request, and handed back as a
-    // value: the request fails, the process goes on.
-    return kuv::fail(kuv_common::report_internal_failure(std::current_exception()));
-  }
-  return {};
+  return kuv_transforms::run_chain(passes_->chain, module);
 }
 
 }  // namespace kuv_swift_transforms
