@@ -48,16 +48,6 @@ TEST(JsxPrint, ExpressionVariantsOnlyTheTreeHas) {
   EXPECT_EQ(text(empty), "");
 }
 
-// The entries as (source offset, line, column) text.
-std::string entries(const Printed& p) {
-  std::string out;
-  for (const OutputPosition& e : p.positions) {
-    out += std::to_string(e.pos - p.file_start.value) + "@" + std::to_string(e.line) + ":" +
-           std::to_string(e.column) + " ";
-  }
-  return out;
-}
-
 TEST(JsxPositions, NamesExpressionsAndTextRecordTheirOwn) {
   PrintOptions options = jsx_options();
   options.positions = true;

@@ -63,6 +63,17 @@ inline Printed print_source(std::string_view source, const PrintOptions& options
   return print_parsed(parsed, options);
 }
 
+// The recorded positions as "offset@line:column " text, offsets from the
+// source's start.
+inline std::string entries(const Printed& p) {
+  std::string out;
+  for (const OutputPosition& e : p.positions) {
+    out += std::to_string(e.pos - p.file_start.value) + "@" + std::to_string(e.line) + ":" +
+           std::to_string(e.column) + " ";
+  }
+  return out;
+}
+
 // Runs `print` on a fresh emitter (no source file, optional comment store)
 // and returns what it wrote.
 template <class Fn>
