@@ -146,20 +146,6 @@ class Emitter {
   Res emit_pat_or_expr(const kuv_ast::PatOrExpr& node);
   Res emit_super(const kuv_ast::Super& node);
   Res emit_import_callee(const kuv_ast::Import& node);
-  Res emit_jsx_element(const kuv_ast::JSXElement& node);
-  Res emit_jsx_fragment(const kuv_ast::JSXFragment& node);
-  Res emit_jsx_opening_element(const kuv_ast::JSXOpeningElement& node);
-  Res emit_jsx_closing_element(const kuv_ast::JSXClosingElement& node);
-  Res emit_jsx_element_name(const kuv_ast::JSXElementName& node);
-  Res emit_jsx_member_expr(const kuv_ast::JSXMemberExpr& node);
-  Res emit_jsx_namespaced_name(const kuv_ast::JSXNamespacedName& node);
-  Res emit_jsx_attr_or_spread(const kuv_ast::JSXAttrOrSpread& node);
-  Res emit_jsx_attr(const kuv_ast::JSXAttr& node);
-  Res emit_jsx_attr_value(const kuv_ast::JSXAttrValue& node);
-  Res emit_jsx_element_child(const kuv_ast::JSXElementChild& node);
-  Res emit_jsx_expr_container(const kuv_ast::JSXExprContainer& node);
-  Res emit_jsx_empty_expr(const kuv_ast::JSXEmptyExpr& node);
-  Res emit_jsx_spread_child(const kuv_ast::JSXSpreadChild& node);
 
   // ---- identifiers and literals (lit.cpp) ----
   Res emit_ident(const kuv_ast::Ident& ident);
@@ -172,7 +158,6 @@ class Emitter {
   Res emit_number(const kuv_ast::Number& num);
   Res emit_big_int(const kuv_ast::BigInt& num);
   Res emit_regex(const kuv_ast::Regex& regex);
-  Res emit_jsx_text(const kuv_ast::JSXText& text);
 
 #include "kuv_utils/printer_members_nodes.inc"
 
@@ -188,9 +173,9 @@ class Emitter {
   // and restored after, so a function nested in an async one keeps its own.
   Res emit_fn_body(const kuv_ast::BlockStmt& body, bool is_async);
 
-  // The element printers of JSX lists.
-  Res emit_with(const kuv_ast::JSXElementChild& n) { return emit_jsx_element_child(n); }
-  Res emit_with(const kuv_ast::JSXAttrOrSpread& n) { return emit_jsx_attr_or_spread(n); }
+#include "kuv_utils/printer_members_jsx.inc"
+  // A name in JSX: as any identifier.
+  Res emit_jsx_ident(const kuv_ast::Ident& ident) { return emit_ident(ident); }
 
 #include "kuv_utils/printer_members_types.inc"
 

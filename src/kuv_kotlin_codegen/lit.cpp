@@ -99,10 +99,6 @@ Res Emitter::emit_regex(const kuv_ast::Regex& regex) {
   return punct(")");
 }
 
-Res Emitter::emit_jsx_text(const kuv_ast::JSXText& text) {
-  return writer->write_str_lit(text.span, text.value.view());
-}
-
 // The printers both emitters share.
 #include "kuv_utils/printer_lit.inc"
 

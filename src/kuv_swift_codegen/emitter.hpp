@@ -15,7 +15,7 @@
 //       comments.cpp    comments, each written exactly once
 //       stmt.cpp        statements
 //       decl.cpp        declarations (variables, functions, enums, aliases)
-//       expr.cpp        expressions, operators, templates
+//       expr.cpp        expressions, operators, templates, JSX
 //       lit.cpp         identifiers and literals
 //       object.cpp      object and array literals, property names
 //       pat.cpp         patterns
@@ -28,7 +28,7 @@
 // Errors: every operation returns `Res` (success or a `kuv::Error`) and stops
 // at the first failure, passing it up unchanged (`KUV_SW_TRY`); nothing
 // written is taken back. Internal failures carry a message starting "failed
-// to handle: " and naming the form (JSX, namespace declarations,
+// to handle: " and naming the form (namespace declarations,
 // `export default from`).
 //
 // State flags are set by one operation while it prints a sub-node and
@@ -133,12 +133,6 @@ class Emitter {
   Res emit_pat_or_expr(const kuv_ast::PatOrExpr& node);
   Res emit_super(const kuv_ast::Super& node);
   Res emit_import_callee(const kuv_ast::Import& node);
-  // JSX is not printed: each of these fails.
-  Res emit_jsx_member_expr(const kuv_ast::JSXMemberExpr& node);
-  Res emit_jsx_namespaced_name(const kuv_ast::JSXNamespacedName& node);
-  Res emit_jsx_empty_expr(const kuv_ast::JSXEmptyExpr& node);
-  Res emit_jsx_element(const kuv_ast::JSXElement& node);
-  Res emit_jsx_fragment(const kuv_ast::JSXFragment& node);
   // The dialect's if-expression, printed as an if statement.
   Res emit_kuv_if_expr(const kuv_ast::IfStmt& expr, bool with_semis);
 
@@ -157,8 +151,6 @@ class Emitter {
   Res emit_regex(const kuv_ast::Regex& regex);
   // A key between double quotes (dictionary entries, object patterns).
   Res emit_quoted_key(const kuv_ast::PropName& key);
-  // Fails: JSX is not printed.
-  Res emit_jsx_text(const kuv_ast::JSXText& text);
 
 #include "kuv_utils/printer_members_nodes.inc"
   // The conformances after the superclass: ", "-separated, no brackets.
@@ -171,6 +163,10 @@ class Emitter {
   Res emit_decorator(const kuv_ast::Decorator& decorator);
   Res emit_private_name(const kuv_ast::PrivateName& name);
   Res emit_accessibility(const std::optional<kuv_ast::Accessibility>& accessibility);
+
+#include "kuv_utils/printer_members_jsx.inc"
+  // A name in JSX is written as named: JSX syntax has no backquoted names.
+  Res emit_jsx_ident(const kuv_ast::Ident& ident) { return emit_member_ident(ident); }
 
 #include "kuv_utils/printer_members_types.inc"
 

@@ -6,7 +6,8 @@
 // Expressions, operators and templates. The text follows the tree: Swift
 // spellings are few and fixed (`self`, `nil`, `as!`, a `new` expression as
 // a plain call, templates as multi-line strings with "\\(...)", an arrow
-// function in a call's arguments as a closure). JSX is not printed.
+// function in a call's arguments as a closure). JSX has no Swift form: it is
+// written back in JSX syntax, with Swift expressions inside.
 namespace kuv_swift_codegen {
 
 namespace {
@@ -20,8 +21,6 @@ constexpr ListFormat kArgs =
     ListFormat::CommaSeparated | ListFormat::SpaceBetweenItems | ListFormat::RoundBrackets;
 constexpr ListFormat kNewArgs = kArgs | ListFormat::SkipIfAbsent;
 
-Res jsx_unsupported() { return unhandled("JSX is not printed as Swift"); }
-
 // A `new` object, callee or tag is the callee of its own call.
 Res emit_object(Emitter& e, const Expr& obj) {
   if (const auto* n = std::get_if<kuv_ast::NewExpr>(&obj)) return e.emit_new(*n, false);
@@ -29,20 +28,6 @@ Res emit_object(Emitter& e, const Expr& obj) {
 }
 
 }  // namespace
-
-// ---- forms Swift does not print as such ----
-
-Res Emitter::emit_jsx_member_expr(const kuv_ast::JSXMemberExpr& /*node*/) {
-  return jsx_unsupported();
-}
-Res Emitter::emit_jsx_namespaced_name(const kuv_ast::JSXNamespacedName& /*node*/) {
-  return jsx_unsupported();
-}
-Res Emitter::emit_jsx_empty_expr(const kuv_ast::JSXEmptyExpr& /*node*/) {
-  return jsx_unsupported();
-}
-Res Emitter::emit_jsx_element(const kuv_ast::JSXElement& /*node*/) { return jsx_unsupported(); }
-Res Emitter::emit_jsx_fragment(const kuv_ast::JSXFragment& /*node*/) { return jsx_unsupported(); }
 
 // The dialect's if-expression prints as an if statement.
 Res Emitter::emit_kuv_if_expr(const kuv_ast::IfStmt& expr, bool /*with_semis*/) {
@@ -317,5 +302,6 @@ Res Emitter::emit_expr_or_spread(const kuv_ast::ExprOrSpread& arg) {
 
 // The printers both emitters share.
 #include "kuv_utils/printer_expr.inc"
+#include "kuv_utils/printer_jsx.inc"
 
 }  // namespace kuv_swift_codegen

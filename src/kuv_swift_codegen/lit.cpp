@@ -67,11 +67,6 @@ Res Emitter::emit_number(const kuv_ast::Number& num) {
   return writer->write_str_lit(num.span, kuv_utils::codegen::plain_decimal(num.value));
 }
 
-// JSX text is not printed.
-Res Emitter::emit_jsx_text(const kuv_ast::JSXText& /*text*/) {
-  return unhandled("JSX is not printed as Swift");
-}
-
 Res Emitter::emit_regex(const kuv_ast::Regex& regex) {
   KUV_SW_TRY(srcmap(regex.span.lo));
   KUV_SW_TRY(punct("/"));

@@ -25,7 +25,8 @@ struct Parsed {
   std::string err;
 };
 
-inline Parsed parse_source(std::string_view source) {
+// `jsx`: the source may hold JSX elements and fragments.
+inline Parsed parse_source(std::string_view source, bool jsx = false) {
   Parsed out;
   auto file = out.registry->add_file(kuv_common::FileName::anon(), source);
   if (!file) {
@@ -36,6 +37,7 @@ inline Parsed parse_source(std::string_view source) {
   std::vector<kuv_parser::Error> recovered;
   kuv_parser::TypeScriptFlags flags;
   flags.decorators = true;
+  flags.jsx = jsx;
   auto module =
       kuv_parser::parse_file_as_module(**file, kuv_parser::Syntax::type_script(flags),
                                        kuv_ast::EsVersion::latest(), out.comments.get(), recovered);
@@ -48,8 +50,9 @@ inline Parsed parse_source(std::string_view source) {
 }
 
 // The deepest n up to `cap` for which `make(n)` parses.
-inline size_t deepest_parsed(const std::function<std::string(size_t)>& make, size_t cap) {
-  auto parses = [&](size_t n) { return parse_source(make(n)).module.has_value(); };
+inline size_t deepest_parsed(const std::function<std::string(size_t)>& make, size_t cap,
+                             bool jsx = false) {
+  auto parses = [&](size_t n) { return parse_source(make(n), jsx).module.has_value(); };
   size_t lo = 1;
   size_t hi = cap;
   if (parses(hi)) return hi;

@@ -39,12 +39,6 @@ TEST(ExprPrint, NewWithoutArgumentsCallsTheInitializerEverywhere) {
   EXPECT_EQ(text(as_callee), "Foo()()");
 }
 
-TEST(ExprPrint, JsxIsNotPrinted) {
-  const kuv_ast::Expr jsx = kuv_ast::JSXEmptyExpr{.span = {}};
-  EXPECT_EQ(print_with([&](Emitter& e) { return e.emit_expr(jsx); }).err,
-            "failed to handle: JSX is not printed as Swift\n");
-}
-
 TEST(ExprPrint, MinifiedOperatorsKeepOnlyTheBlanksTheyNeed) {
   PrintOptions minify;
   minify.config.minify = true;

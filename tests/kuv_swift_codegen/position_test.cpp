@@ -5,16 +5,6 @@
 namespace kuv_swift_codegen::test {
 namespace {
 
-// The recorded entries as (source offset, line, column) text.
-std::string entries(const Printed& p) {
-  std::string out;
-  for (const OutputPosition& e : p.positions) {
-    out += std::to_string(e.pos - p.file_start.value) + "@" + std::to_string(e.line) + ":" +
-           std::to_string(e.column) + " ";
-  }
-  return out;
-}
-
 Printed print_with_positions(std::string_view source) {
   PrintOptions options;
   options.positions = true;

@@ -26,6 +26,7 @@ struct PrintOptions {
   Config config{};
   bool comments = true;
   bool positions = false;
+  bool jsx = false;  // parse with JSX syntax
   // Changes the parsed tree before it prints: for forms only the pass chain
   // makes or the parser refuses.
   std::function<void(kuv_ast::Module&)> edit;
@@ -57,9 +58,20 @@ inline Printed print_parsed(const Parsed& parsed, const PrintOptions& options = 
 
 // Parses `source` as a dialect module and prints it.
 inline Printed print_source(std::string_view source, const PrintOptions& options = {}) {
-  Parsed parsed = parse_source(source);
+  Parsed parsed = parse_source(source, options.jsx);
   if (parsed.module && options.edit) options.edit(*parsed.module);
   return print_parsed(parsed, options);
+}
+
+// The recorded positions as "offset@line:column " text, offsets from the
+// source's start.
+inline std::string entries(const Printed& p) {
+  std::string out;
+  for (const OutputPosition& e : p.positions) {
+    out += std::to_string(e.pos - p.file_start.value) + "@" + std::to_string(e.line) + ":" +
+           std::to_string(e.column) + " ";
+  }
+  return out;
 }
 
 // Runs `print` on a fresh emitter (no source file, optional comment store)
@@ -75,18 +87,24 @@ Printed print_with(Fn&& print, std::shared_ptr<kuv_common::CommentStore> comment
 }
 
 // A golden case: `.swift` the printed text, or `.err` the failure (cases named fail_*).
-inline kuv_test::golden::Outputs print_case(const kuv_test::golden::Case& c) {
-  Printed p = print_source(c.input);
+inline kuv_test::golden::Outputs print_case(const kuv_test::golden::Case& c, bool jsx) {
+  PrintOptions options;
+  options.jsx = jsx;
+  Printed p = print_source(c.input, options);
   if (!p.err.empty()) return {{".err", std::move(p.err)}};
   return {{".swift", std::move(p.swift)}};
 }
 
-inline kuv_test::golden::Suite golden_suite(std::string_view group) {
+// The cases of golden/<group>/; inputs with the extension ".tsx" are parsed
+// with JSX syntax.
+inline kuv_test::golden::Suite golden_suite(std::string_view group,
+                                            std::string_view input_ext = ".ts") {
+  const bool jsx = input_ext == ".tsx";
   return kuv_test::golden::Suite{
       .dir = std::filesystem::path(KUV_TEST_DIR) / "golden" / group,
       .kinds = {kuv_test::golden::text_kind(".swift"), kuv_test::golden::text_kind(".err")},
-      .run = print_case,
-      .input_ext = ".ts",
+      .run = [jsx](const kuv_test::golden::Case& c) { return print_case(c, jsx); },
+      .input_ext = std::string(input_ext),
       .names = {},
       .negative = kuv_test::golden::negative_with(".err"),
   };
@@ -109,18 +127,19 @@ inline void expect_rows(const std::vector<Row>& rows, const PrintOptions& option
 }  // namespace kuv_swift_codegen::test
 
 // The golden tests of one group folder, golden/<group>/: `<Name>.Matches/<case>` and
-// `<Name>Folder.HasNoUnusedFile`.
-#define KUV_SW_GOLDEN_SUITE(Name, group)                                                           \
-  const ::kuv_test::golden::Suite& Name##_suite() {                                                \
-    static const ::kuv_test::golden::Suite suite = ::kuv_swift_codegen::test::golden_suite(group); \
-    return suite;                                                                                  \
-  }                                                                                                \
-  class Name : public ::testing::TestWithParam<std::string> {};                                    \
-  TEST_P(Name, Matches) {                                                                          \
-    const auto& suite = Name##_suite();                                                            \
-    ::kuv_test::golden::check_case(suite, GetParam());                                             \
-  }                                                                                                \
-  INSTANTIATE_TEST_SUITE_P(Cases, Name,                                                            \
-                           ::testing::ValuesIn(::kuv_test::golden::case_names(Name##_suite())),    \
-                           ::kuv_test::golden::test_name);                                         \
+// `<Name>Folder.HasNoUnusedFile`. An optional third argument is the inputs' extension.
+#define KUV_SW_GOLDEN_SUITE(Name, ...)                                                          \
+  const ::kuv_test::golden::Suite& Name##_suite() {                                             \
+    static const ::kuv_test::golden::Suite suite =                                              \
+        ::kuv_swift_codegen::test::golden_suite(__VA_ARGS__);                                   \
+    return suite;                                                                               \
+  }                                                                                             \
+  class Name : public ::testing::TestWithParam<std::string> {};                                 \
+  TEST_P(Name, Matches) {                                                                       \
+    const auto& suite = Name##_suite();                                                         \
+    ::kuv_test::golden::check_case(suite, GetParam());                                          \
+  }                                                                                             \
+  INSTANTIATE_TEST_SUITE_P(Cases, Name,                                                         \
+                           ::testing::ValuesIn(::kuv_test::golden::case_names(Name##_suite())), \
+                           ::kuv_test::golden::test_name);                                      \
   TEST(Name##Folder, HasNoUnusedFile) { ::kuv_test::golden::check_folder(Name##_suite()); }
