@@ -1,11 +1,9 @@
 #include "kuv_kotlin_transforms/kotlin_transforms.hpp"
 
-#include <exception>
 #include <map>
 #include <string>
 #include <utility>
 
-#include "kuv_common/failure.hpp"
 #include "kuv_kotlin_transforms/passes.hpp"
 #include "kuv_transforms/arrow_function.hpp"
 #include "kuv_transforms/class_prop.hpp"
@@ -17,6 +15,7 @@
 #include "kuv_transforms/nullable.hpp"
 #include "kuv_transforms/operators.hpp"
 #include "kuv_transforms/reassigned.hpp"
+#include "kuv_transforms/run_chain.hpp"
 #include "kuv_transforms/shorthand_property.hpp"
 #include "kuv_transforms/sort.hpp"
 #include "kuv_transforms/ts_enum.hpp"
@@ -115,16 +114,7 @@ kuv::Result<KotlinChain> kotlin_transforms(KotlinTransformOptions options) {
 }
 
 kuv::Result<void> KotlinChain::run(kuv_ast::Module& module) {
-  try {
-    if (auto ran = kuv_visit::run_mut(passes_->chain, module); !ran) {
-      return kuv::fail("failed to handle: " + ran.error().message);
-    }
-  } catch (...) {
-    // Reported like any internal failure of a request, and handed back as a
-    // value: the request fails, the process goes on.
-    return kuv::fail(kuv_common::report_internal_failure(std::current_exception()));
-  }
-  return {};
+  return kuv_transforms::run_chain(passes_->chain, module);
 }
 
 }  // namespace kuv_kotlin_transforms

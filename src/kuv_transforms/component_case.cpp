@@ -3,6 +3,7 @@
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 #include <unicode/utypes.h>
 
 #include <cstdint>
@@ -96,6 +97,20 @@ kuv::Result<std::string> to_upper_camel_case(std::string_view text) {
     }
   }
   append_word(word_start, graphemes.size());
+  return out;
+}
+
+std::string upper_case_first(std::string_view text) {
+  if (text.empty()) return {};
+  int32_t end = 0;
+  UChar32 c = 0;
+  U8_NEXT(text.data(), end, static_cast<int32_t>(text.size()), c);
+  if (c < 0) return std::string(text);  // not UTF-8: nothing to map
+  icu::UnicodeString head(c);
+  head.toUpper(icu::Locale::getRoot());
+  std::string out;
+  head.toUTF8String(out);
+  out.append(text.substr(static_cast<size_t>(end)));
   return out;
 }
 

@@ -24,4 +24,9 @@ namespace kuv_transforms::component {
 // cannot be set up ("failed to handle: ...").
 kuv::Result<std::string> to_upper_camel_case(std::string_view text);
 
+// `text` with its first character (code point, not grapheme) upper-cased by
+// the same full case mapping, which may give more than one character ("ß"
+// gives "SS"); the rest stays as it is. `text` must be UTF-8.
+std::string upper_case_first(std::string_view text);
+
 }  // namespace kuv_transforms::component

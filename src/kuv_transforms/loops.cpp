@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -105,7 +106,13 @@ kuv_ast::Stmt to_while(kuv_ast::ForStmt& loop, const std::vector<InternedStr>& l
 
 }  // namespace
 
-void For::visit_mut_stmt(kuv_ast::Stmt& stmt) {
+namespace {
+
+// Replaces the `for` that `stmt` holds (directly or inside labels) by its
+// `while` form. Out of line: the walk recurses through every statement, and
+// the rewrite's locals would otherwise sit in each of its frames, which
+// limits how deeply nested the statements it can walk may be.
+[[gnu::noinline]] void rewrite_for(kuv_ast::Stmt& stmt, bool wrap_in_run) {
   // The labels directly around a `for`, outermost first, belong to its loop.
   std::vector<kuv_ast::LabeledStmt*> shells;
   kuv_ast::Stmt* inner = &stmt;
@@ -113,19 +120,15 @@ void For::visit_mut_stmt(kuv_ast::Stmt& stmt) {
     shells.push_back(labeled);
     inner = &*labeled->body;
   }
-  auto* loop = std::get_if<kuv_ast::ForStmt>(inner);
-  if (loop == nullptr) {
-    kuv_visit::visit_mut_stmt(*this, stmt);
-    return;
-  }
+  auto& loop = std::get<kuv_ast::ForStmt>(*inner);
   std::vector<InternedStr> labels;
   labels.reserve(shells.size());
   for (const kuv_ast::LabeledStmt* shell : shells) labels.push_back(shell->label.sym);
 
-  const kuv_common::SourceSpan span = loop->span;
-  std::optional<kuv_ast::VarDeclOrExpr> init = std::move(loop->init);
+  const kuv_common::SourceSpan span = loop.span;
+  std::optional<kuv_ast::VarDeclOrExpr> init = std::move(loop.init);
   // The loop takes the place of the `for` inside its labels.
-  *inner = to_while(*loop, labels);
+  *inner = to_while(loop, labels);
   if (init) {
     kuv_ast::Stmt first =
         std::holds_alternative<kuv_ast::Box<kuv_ast::VarDecl>>(*init)
@@ -135,7 +138,7 @@ void For::visit_mut_stmt(kuv_ast::Stmt& stmt) {
                   .span = {}, .expr = std::move(std::get<kuv_ast::Box<kuv_ast::Expr>>(*init))});
     kuv_ast::Stmt labelled_loop = std::move(stmt);
     kuv_ast::Stmt scope = block(span, std::move(first), std::move(labelled_loop));
-    if (wrap_in_run_) {
+    if (wrap_in_run) {
       stmt = kuv_ast::LabeledStmt{
           .span = {},
           .label = kuv_ast::Ident::new_(InternedStr("run"), {}),
@@ -145,6 +148,14 @@ void For::visit_mut_stmt(kuv_ast::Stmt& stmt) {
       stmt = std::move(scope);
     }
   }
+}
+
+}  // namespace
+
+void For::visit_mut_stmt(kuv_ast::Stmt& stmt) {
+  const kuv_ast::Stmt* inner = &stmt;
+  while (const auto* labeled = std::get_if<kuv_ast::LabeledStmt>(inner)) inner = &*labeled->body;
+  if (std::holds_alternative<kuv_ast::ForStmt>(*inner)) rewrite_for(stmt, wrap_in_run_);
   // Loops in the body and in the initializer's expressions.
   kuv_visit::visit_mut_stmt(*this, stmt);
 }

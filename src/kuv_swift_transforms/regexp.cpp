@@ -1,0 +1,41 @@
+#include <vector>
+
+#include "kuv_swift_transforms/nodes.hpp"
+#include "kuv_swift_transforms/passes.hpp"
+
+namespace kuv_swift_transforms {
+
+namespace {
+
+kuv_ast::ExprOrSpread str_arg(std::string_view text) {
+  return nodes::arg(kuv_ast::Box<kuv_ast::Expr>(kuv_ast::Lit(
+      kuv_ast::Str{.span = {}, .value = kuv_common::InternedStr(text), .raw = std::nullopt})));
+}
+
+}  // namespace
+
+void RegExp::visit_mut_module(kuv_ast::Module& m) { kuv_visit::visit_mut_module(*this, m); }
+
+void RegExp::visit_mut_ident(kuv_ast::Ident& i) { nodes::rename(i, "RegExp", "KUVRegExp"); }
+
+// The pattern and the flags are passed on exactly as written between and
+// after the slashes; the runtime class interprets them.
+void RegExp::visit_mut_expr(kuv_ast::Expr& e) {
+  const auto* lit = std::get_if<kuv_ast::Lit>(&e);
+  const auto* regex = lit != nullptr ? std::get_if<kuv_ast::Regex>(lit) : nullptr;
+  if (regex != nullptr) {
+    std::vector<kuv_ast::ExprOrSpread> args;
+    args.push_back(str_arg(regex->exp.view()));
+    args.push_back(str_arg(regex->flags.view()));
+    kuv_ast::NewExpr construct{
+        .span = regex->span,
+        .callee = nodes::ident_expr("KUVRegExp"),
+        .args = std::move(args),
+        .type_args = std::nullopt,
+    };
+    e = std::move(construct);
+  }
+  kuv_visit::visit_mut_expr(*this, e);
+}
+
+}  // namespace kuv_swift_transforms

@@ -1,0 +1,7 @@
+call({
+    return 1;
+}
+);
+call(KUVJSONObject([
+    "m": func() -> Void {}
+]));

@@ -1,0 +1,2 @@
+call(async function (): Promise<number> { return 1; });
+call({ m(): void {} });

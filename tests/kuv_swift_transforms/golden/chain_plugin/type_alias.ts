@@ -1,0 +1,2 @@
+type Options = { name: string; done: (ok: boolean) => void };
+export { Options };

@@ -1,0 +1,4 @@
+import m;
+import ./m;
+typealias f = e;
+var v: f = g(a);

@@ -1,0 +1,3 @@
+const x = 1;
+import { a as b } from "m";
+import { c as c } from "n";

@@ -1,0 +1,2 @@
+func f() -> Void {}
+var g = 1;

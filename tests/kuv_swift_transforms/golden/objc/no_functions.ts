@@ -1,0 +1,2 @@
+export function f(): void {}
+const g = 1;

@@ -1,0 +1,5 @@
+protocol Bag {
+    var items: KUVSet;
+}
+typealias Ids = KUVSet | nil;
+var s = x as! KUVSet;
