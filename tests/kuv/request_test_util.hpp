@@ -37,8 +37,7 @@ inline std::vector<std::string> files_under(const std::filesystem::path& dir) {
 // compiler's registry, then `compile` (`&kuv::Compiler::to_kotlin` or
 // `to_swift`) under a plain diagnostics capture.
 template <class Options, class Compile>
-kuv::Result<kuv::KuvResult> run_request(kuv::Compiler& compiler, Options options,
-                                        Compile compile) {
+kuv::Result<kuv::KuvResult> run_request(kuv::Compiler& compiler, Options options, Compile compile) {
   kuv::RequestFiles files(compiler);
   auto file = files.load_file(options.input.filename);
   if (!file) return std::unexpected(file.error());
