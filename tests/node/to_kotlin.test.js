@@ -4,54 +4,15 @@
 // failures that write nothing.
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
-const { test, after } = require('node:test');
+const { test } = require('node:test');
 const { SourceMapConsumer } = require('source-map');
-const { addonPath, rejection } = require('./helpers');
+const { addonPath, filesUnder, placeOf, rejection, scratchProjects } = require('./helpers');
 
 const kuv = require(addonPath);
 const plain = (text) => text.replace(/\u001b\[[0-9;]*m/g, '');
 
-const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'kuv-to-kotlin-'));
-// An aborted request whose work had started still writes its file, perhaps
-// while the folder is being removed: removal retries until it is quiet.
-after(() => fs.rmSync(scratch, { recursive: true, force: true, maxRetries: 20, retryDelay: 50 }));
-
-let cases = 0;
-// A fresh folder with the given files under src/; returns the options
-// builder for it.
-function project(files) {
-  const dir = path.join(scratch, `p${cases++}`);
-  for (const [name, text] of Object.entries(files)) {
-    fs.mkdirSync(path.dirname(path.join(dir, 'src', name)), { recursive: true });
-    fs.writeFileSync(path.join(dir, 'src', name), text);
-  }
-  const options = (name, { input = {}, output = {} } = {}) => Buffer.from(JSON.stringify({
-    input: { root: path.join(dir, 'src'), filename: path.join(dir, 'src', name), ...input },
-    output: { outDir: path.join(dir, 'out'), extname: 'kt', noColor: true, ...output },
-  }));
-  return { dir, options };
-}
-
-// Every file under `dir`, relative to it, sorted.
-function filesUnder(dir) {
-  if (!fs.existsSync(dir)) return [];
-  return fs.readdirSync(dir, { recursive: true })
-    .filter((name) => fs.statSync(path.join(dir, name)).isFile())
-    .sort();
-}
-
-// The output place of the `nth` occurrence of `word` in `text` as a
-// source-map consumer counts it (lines from 1, columns from 0).
-function placeOf(text, word, nth = 0) {
-  const re = new RegExp(`\\b${word}\\b`, 'g');
-  let match;
-  for (let i = 0; i <= nth; i++) match = re.exec(text);
-  assert.ok(match, `${word} #${nth} in\n${text}`);
-  const before = text.slice(0, match.index).split('\n');
-  return { line: before.length, column: before[before.length - 1].length };
-}
+const project = scratchProjects('kuv-to-kotlin-', 'kt');
 
 const TOTAL = [
   'export function total(price: number, count: number): number {',
