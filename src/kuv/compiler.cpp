@@ -89,12 +89,12 @@ struct Placement {
 // The single-file road of both targets: parse, the target's pass chain
 // (`transform`), the names for the map, the target's print step (`print`),
 // the map, then the files. Every failure before the writing writes nothing.
-template <class Transform, class Print>
+template <class Transform>
 Result<KuvResult> compile_file(Compiler& compiler, const kuv_common::SourceFileEntry& file,
                                const Placement& placement, kuv_parser::TypeScriptFlags flags,
                                kuv_common::DiagnosticHandler& handler,
                                kuv_common::CommentStore* comments, Transform transform,
-                               Print print) {
+                               Compiler::PrintStep print) {
   auto module = compiler.parse(file, handler, comments, flags);
   if (!module) return fail(std::move(module).error());
 

@@ -53,6 +53,11 @@ class Compiler {
   Result<void> transform_kotlin(kuv_ast::Module& module, std::string_view package,
                                 kuv_kotlin_transforms::KotlinTransformOptions options);
 
+  // A target's print step (`print_kotlin`, `print_swift`).
+  using PrintStep = Result<std::string> (Compiler::*)(
+      const kuv_ast::Module& module, kuv_common::CommentStore* comments,
+      std::vector<kuv_common::SourceMapPosition>* positions);
+
   // Prints a module (after the Kotlin chain) as Kotlin: the leading
   // comments, the package line, the items with the run-block prefixes of
   // top-level blocks and labelled statements, the trailing comments. With
