@@ -33,15 +33,8 @@ kuv::Result<kuv::KuvResult> compile(kuv::KotlinOptions options) {
 
 class ToKotlin : public kuv_test::ScratchDir {
  protected:
-  // Options for `<dir>/src/<name>` into `<dir>/out` (and maps into `<dir>/map`).
   kuv::KotlinOptions options_for(std::string_view name, bool map = false) {
-    kuv::KotlinOptions options;
-    options.input.root = (dir / "src").string();
-    options.input.filename = (dir / "src" / name).string();
-    options.output.out_dir = (dir / "out").string();
-    options.output.extname = "kt";
-    if (map) options.output.source_map = (dir / "map").string();
-    return options;
+    return kuv_test::request_options<kuv::KotlinOptions>(dir, name, "kt", map);
   }
 };
 

@@ -6,14 +6,11 @@
 // <case>.app.swift; imports_* with configured imports; map_* also give their
 // source map; fail_* their reports).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
-#include "golden_runner.hpp"
 #include "kuv/compiler.hpp"
 #include "request_test_util.hpp"
-#include "scratch_dir.hpp"
 
 namespace {
 
@@ -34,15 +31,8 @@ kuv::Result<kuv::KuvResult> compile_swift(kuv::SwiftOptions options) {
 
 class ToSwift : public kuv_test::ScratchDir {
  protected:
-  // Options for `<dir>/src/<name>` into `<dir>/out` (and maps into `<dir>/map`).
   kuv::SwiftOptions options_for(std::string_view name, bool map = false) {
-    kuv::SwiftOptions options;
-    options.input.root = (dir / "src").string();
-    options.input.filename = (dir / "src" / name).string();
-    options.output.out_dir = (dir / "out").string();
-    options.output.extname = "swift";
-    if (map) options.output.source_map = (dir / "map").string();
-    return options;
+    return kuv_test::request_options<kuv::SwiftOptions>(dir, name, "swift", map);
   }
 };
 
@@ -63,8 +53,8 @@ TEST_F(ToSwift, WritesTheFileUnderItsRelativePathWithoutPackageOrRunBlocks) {
 TEST_F(ToSwift, AnEmptyModuleWritesAnEmptyFileAndItsMap) {
   write(dir / "src/empty.kuv", "\n\n");
   ASSERT_TRUE(compile_swift(options_for("empty.kuv", true)));
-  EXPECT_EQ(files_under(dir), (std::vector<std::string>{"map/empty.swift.map", "out/empty.swift",
-                                                        "src/empty.kuv"}));
+  EXPECT_EQ(files_under(dir),
+            (std::vector<std::string>{"map/empty.swift.map", "out/empty.swift", "src/empty.kuv"}));
   EXPECT_EQ(read_text(dir / "out/empty.swift"), "");
 }
 
@@ -175,41 +165,16 @@ TEST_F(ToSwift, HygieneGlobalsAreRestoredOnEveryPath) {
 
 const fs::path kSwiftGoldenDir = fs::path(KUV_TEST_DIR) / "golden" / "to_swift";
 
-// One compile of a golden case into a scratch folder: the Swift text (and
-// the map when `with_map`), or the rendered error.
 kuv_test::golden::Outputs compile_swift_golden(const kuv_test::golden::Case& c, bool is_plugin,
-                                               std::string_view ext) {
-  const fs::path out = fs::temp_directory_path() /
-                       ("kuv_to_swift_golden_" + std::to_string(::getpid()) + "_" + c.name);
-  fs::remove_all(out);
-  // The input is named relative to the suite's working directory, so the
-  // map's "sources" entry is stable.
+                                               std::string_view kind) {
   kuv::SwiftOptions options;
-  options.input.root = "golden/to_swift";
-  options.input.filename = "golden/to_swift/" + c.name + ".kuv";
-  options.input.comments = true;
-  options.output.out_dir = (out / "swift").string();
-  options.output.extname = "swift";
   options.output.package = "KUV";
   options.output.is_plugin = is_plugin;
   if (c.name.starts_with("imports_")) {
     options.output.imports = {kuv_common::InternedStr("Foundation"),
                               kuv_common::InternedStr("io.kuv.log")};
   }
-  const bool with_map = c.name.starts_with("map_");
-  if (with_map) options.output.source_map = (out / "map").string();
-
-  kuv_test::golden::Outputs outputs;
-  auto result = compile_swift(options);
-  if (!result) {
-    outputs[".err"] = result.error().render() + "\n";
-    if (fs::exists(out)) outputs[".err"] += "(files were written)\n";
-  } else {
-    outputs[std::string(ext)] = read_text(out / "swift" / (c.name + ".swift"));
-    if (with_map) outputs[".map"] = read_text(out / "map" / (c.name + ".swift.map")) + "\n";
-  }
-  fs::remove_all(out);
-  return outputs;
+  return kuv_test::golden_request(c, "to_swift", std::move(options), "swift", kind, compile_swift);
 }
 
 kuv_test::golden::Outputs compile_swift_case(const kuv_test::golden::Case& c) {
