@@ -28,7 +28,7 @@ export interface KotlinInputOptions {
 
 /** The `output` part of the options of `toKotlin`; every key is optional. */
 export interface KotlinOutputOptions {
-  /** The Kotlin file goes to `<outDir>/<relative source path>` with the extension `extname`. */
+  /** The output file goes to `<outDir>/<relative source path>` with the extension `extname`. */
   outDir?: string;
   /** When not empty, the file starts with the line `package <package>;`. */
   package?: string;
@@ -38,7 +38,7 @@ export interface KotlinOutputOptions {
   sourceMap?: string;
   /** Embed the (preprocessed) source text in the map's `sourcesContent`. */
   inlineSourcesContent?: boolean;
-  /** The output file's extension, without the dot ("kt"); empty drops the source's. */
+  /** The output file's extension, without the dot ("kt", "swift"); empty drops the source's. */
   extname?: string;
   /** Accepted and not used. */
   logFilename?: boolean;
@@ -76,25 +76,17 @@ export function toKotlin(options: Buffer, signal?: AbortSignal | null): Promise<
 /** The `input` part of the options of `toSwift`: the keys of {@link KotlinInputOptions}; the file is preprocessed for "APP-IOS". */
 export type SwiftInputOptions = KotlinInputOptions;
 
-/** The `output` part of the options of `toSwift`; every key is optional. */
-export interface SwiftOutputOptions {
-  /** The Swift file goes to `<outDir>/<relative source path>` with the extension `extname`. */
-  outDir?: string;
+/**
+ * The `output` part of the options of `toSwift`: the keys of
+ * {@link KotlinOutputOptions} but `logFilename` (the output file is Swift,
+ * `extname` "swift"), with these meanings of `package` and `isPlugin`.
+ */
+export interface SwiftOutputOptions extends Omit<KotlinOutputOptions, 'package' | 'logFilename' | 'isPlugin'> {
   /**
    * Never printed as a line. With `isPlugin`, the prefix of the Objective-C
    * names of the plugin's exposed classes (empty: no prefix).
    */
   package?: string;
-  /** Module names imported at the head of the file. */
-  imports?: string[];
-  /** When not empty, a source map goes to `<sourceMap>/<relative source path>` with the extension `<extname>.map`. */
-  sourceMap?: string;
-  /** Embed the (preprocessed) source text in the map's `sourcesContent`. */
-  inlineSourcesContent?: boolean;
-  /** The output file's extension, without the dot ("swift"); empty drops the source's. */
-  extname?: string;
-  /** Render reports without colour (sets NO_COLOR=1 for the process). */
-  noColor?: boolean;
   /**
    * Compile as a plugin: object type aliases become classes, top-level
    * classes are exposed to Objective-C, and the module's plain top-level

@@ -65,7 +65,18 @@ function placeOf(text, word, nth = 0) {
   return { line: before.length, column: before[before.length - 1].length };
 }
 
+// A small module the compile suites compile: a function, its parameters
+// and a local, each used again.
+const TOTAL = [
+  'export function total(price: number, count: number): number {',
+  '  const sum = price * count;',
+  '  return sum;',
+  '}',
+  '',
+].join('\n');
+
 module.exports = {
+  TOTAL,
   filesUnder,
   placeOf,
   scratchProjects,

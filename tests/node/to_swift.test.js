@@ -7,20 +7,17 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { test } = require('node:test');
 const { SourceMapConsumer } = require('source-map');
-const { addonPath, filesUnder, placeOf, rejection, scratchProjects } = require('./helpers');
+const { compileRequestCases } = require('./compile_request_cases');
+const {
+  addonPath, filesUnder, placeOf, rejection, scratchProjects, TOTAL,
+} = require('./helpers');
 
 const kuv = require(addonPath);
-const plain = (text) => text.replace(/\u001b\[[0-9;]*m/g, '');
 
 const project = scratchProjects('kuv-to-swift-', 'swift');
-
-const TOTAL = [
-  'export function total(price: number, count: number): number {',
-  '  const sum = price * count;',
-  '  return sum;',
-  '}',
-  '',
-].join('\n');
+compileRequestCases({
+  name: 'toSwift', compile: kuv.toSwift, TaskClass: kuv.SwiftTask, extname: 'swift', project,
+});
 
 test('writes the Swift file and its map, and resolves with the result JSON', async () => {
   const { dir, options } = project({ 'pages/index.kuv': TOTAL });
@@ -90,18 +87,6 @@ test('the map maps output identifiers to their source places and names', async (
   });
 });
 
-test('the source name is the filename exactly as given', async () => {
-  const { dir, options } = project({ 'a.kuv': 'let a = 1;\n' });
-  const relative = path.relative(process.cwd(), path.join(dir, 'src', 'a.kuv'));
-  await kuv.toSwift(options('a.kuv', {
-    input: { filename: relative, root: path.relative(process.cwd(), path.join(dir, 'src')) },
-    output: { sourceMap: path.join(dir, 'map') },
-  }));
-  const raw = JSON.parse(fs.readFileSync(path.join(dir, 'map/a.swift.map'), 'utf8'));
-  assert.deepEqual(raw.sources, [relative]);
-  assert.equal(raw.sourcesContent, undefined);
-});
-
 test('isPlugin exposes the module to Objective-C under the package prefix', async () => {
   const source = 'export type Point = { x: number };\nclass Box {}\n';
   const { dir, options } = project({ 'p.kuv': source });
@@ -136,51 +121,6 @@ test('option errors reject with InvalidArg; logFilename is not a Swift option', 
   assert.equal(error.code, 'GenericFailure');
 });
 
-test('argument conversion failures throw synchronously; the task class cannot be made', () => {
-  assert.throws(() => kuv.toSwift(), /Buffer/);
-  assert.throws(() => kuv.toSwift('{}'), /Buffer/);
-  assert.throws(() => kuv.toSwift(Buffer.from('{}'), {}), /AbortSignal/);
-  assert.throws(() => new kuv.SwiftTask(), { message: 'Class contains no `constructor`, can not new it!' });
-});
-
-test('syntax errors reject with the rendered report and write nothing', async () => {
-  const { dir, options } = project({ 'bad.kuv': 'let ok = 1;\nlet a = 1 +;\n' });
-  const error = await rejection(kuv.toSwift(options('bad.kuv', {
-    output: { sourceMap: path.join(dir, 'map') },
-  })));
-  assert.equal(error.code, 'GenericFailure');
-  const text = plain(error.message);
-  assert.match(text, /^error: Expression expected\n/);
-  assert.ok(text.includes(`${path.join(dir, 'src', 'bad.kuv')}:2:12`), text);
-  assert.ok(text.includes('let a = 1 +;'), text);
-  assert.ok(text.endsWith('\n\nCaused by:\n    Syntax Error'), text);
-  assert.deepEqual(filesUnder(dir), ['src/bad.kuv']);
-});
-
-test('a missing input rejects with the system\'s description and writes nothing', async () => {
-  const { dir, options } = project({});
-  const error = await rejection(kuv.toSwift(options('missing.kuv')));
-  assert.deepEqual([error.code, error.message], ['GenericFailure', 'No such file or directory']);
-  assert.deepEqual(filesUnder(dir), []);
-});
-
-test('output paths that leave outDir reject and write nothing', async () => {
-  const { dir, options } = project({ 'a.kuv': 'let a = 1;\n' });
-  fs.mkdirSync(path.join(dir, 'lib'));
-  fs.writeFileSync(path.join(dir, 'lib', 'x.kuv'), 'let x = 1;\n');
-  const map = { sourceMap: path.join(dir, 'map') };
-  for (const [input, message] of [
-    [{ filename: path.join(dir, 'lib', 'x.kuv') }, 'output path escapes outDir: ../lib/x.kuv'],
-    [{ root: path.join(dir, 'src') + '/../../../../../../../../../../../up' }, 'output path escapes outDir: '],
-    [{ root: path.join(dir, 'src', 'a.kuv') }, 'output path escapes outDir: '],
-  ]) {
-    const error = await rejection(kuv.toSwift(options('a.kuv', { input, output: map })));
-    assert.deepEqual([error.code, error.message], ['GenericFailure', message]);
-  }
-  assert.deepEqual(filesUnder(dir), ['lib/x.kuv', 'src/a.kuv']);
-  assert.deepEqual(fs.readdirSync(dir).sort(), ['lib', 'src']);
-});
-
 test('APP-ANDROID blocks are blank in Swift and kept in Kotlin, lines unchanged', async () => {
   const source = [
     'export function platform(): string {',
@@ -211,21 +151,6 @@ test('APP-ANDROID blocks are blank in Swift and kept in Kotlin, lines unchanged'
   await kuv.toKotlin(options('p.kuv', { output: { extname: 'kt' } }));
   const kotlin = fs.readFileSync(path.join(dir, 'out/p.kt'), 'utf8');
   assert.ok(kotlin.includes('androidName()') && !kotlin.includes('iosName'), kotlin);
-});
-
-test('abort before the call and while queued rejects with AbortError', async () => {
-  const { dir, options } = project({ 'big.kuv': 'let a: number = 1 + 2 * 3;\n'.repeat(40000) });
-  const early = await rejection(kuv.toSwift(options('big.kuv'), AbortSignal.abort()));
-  assert.deepEqual([early.code, early.message], ['Cancelled', 'AbortError']);
-  const controller = new AbortController();
-  const pending = kuv.toSwift(options('big.kuv'), controller.signal);
-  controller.abort();
-  const late = await rejection(pending);
-  assert.deepEqual([late.code, late.message], ['Cancelled', 'AbortError']);
-  // The add-on keeps answering; a request that was not aborted completes.
-  assert.equal(await kuv.toSwift(options('big.kuv'), new AbortController().signal),
-    '{"filename":"big.swift","deps":[]}');
-  assert.ok(fs.existsSync(path.join(dir, 'out', 'big.swift')));
 });
 
 test('200 concurrent calls on different files each get their own output', async () => {
