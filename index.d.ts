@@ -28,7 +28,7 @@ export interface KotlinInputOptions {
 
 /** The `output` part of the options of `toKotlin`; every key is optional. */
 export interface KotlinOutputOptions {
-  /** The Kotlin file goes to `<outDir>/<relative source path>` with the extension `extname`. */
+  /** The output file goes to `<outDir>/<relative source path>` with the extension `extname`. */
   outDir?: string;
   /** When not empty, the file starts with the line `package <package>;`. */
   package?: string;
@@ -38,7 +38,7 @@ export interface KotlinOutputOptions {
   sourceMap?: string;
   /** Embed the (preprocessed) source text in the map's `sourcesContent`. */
   inlineSourcesContent?: boolean;
-  /** The output file's extension, without the dot ("kt"); empty drops the source's. */
+  /** The output file's extension, without the dot ("kt", "swift"); empty drops the source's. */
   extname?: string;
   /** Accepted and not used. */
   logFilename?: boolean;
@@ -73,6 +73,44 @@ export interface KuvResult {
  */
 export function toKotlin(options: Buffer, signal?: AbortSignal | null): Promise<string>;
 
+/** The `input` part of the options of `toSwift`: the keys of {@link KotlinInputOptions}; the file is preprocessed for "APP-IOS". */
+export type SwiftInputOptions = KotlinInputOptions;
+
+/**
+ * The `output` part of the options of `toSwift`: the keys of
+ * {@link KotlinOutputOptions} but `logFilename` (the output file is Swift,
+ * `extname` "swift"), with these meanings of `package` and `isPlugin`.
+ */
+export interface SwiftOutputOptions extends Omit<KotlinOutputOptions, 'package' | 'logFilename' | 'isPlugin'> {
+  /**
+   * Never printed as a line. With `isPlugin`, the prefix of the Objective-C
+   * names of the plugin's exposed classes (empty: no prefix).
+   */
+  package?: string;
+  /**
+   * Compile as a plugin: object type aliases become classes, top-level
+   * classes are exposed to Objective-C, and the module's plain top-level
+   * functions get static wrappers in an appended class `IndexSwift`.
+   */
+  isPlugin?: boolean;
+}
+
+export interface SwiftOptions {
+  input?: SwiftInputOptions;
+  output?: SwiftOutputOptions;
+}
+
+/**
+ * Compiles the dialect file `input.filename` into one Swift file (and its
+ * source map when `output.sourceMap` is set) and resolves with the JSON text
+ * of a {@link KuvResult}. `options` is a Buffer holding the JSON text of
+ * {@link SwiftOptions}. The file is preprocessed for "APP-IOS", so
+ * `// #ifdef APP-ANDROID` blocks arrive as blank lines. Rejects as
+ * {@link toKotlin} does, also for a construct the Swift back end cannot
+ * express.
+ */
+export function toSwift(options: Buffer, signal?: AbortSignal | null): Promise<string>;
+
 /** Names the host can see but not construct. */
 export class ParseTask {
   private constructor();
@@ -80,5 +118,10 @@ export class ParseTask {
 
 /** Names the host can see but not construct. */
 export class KotlinTask {
+  private constructor();
+}
+
+/** Names the host can see but not construct. */
+export class SwiftTask {
   private constructor();
 }

@@ -1,6 +1,7 @@
-// The work of one `toKotlin` request on one file, step by step: parse, the
-// Kotlin pass chain, print (positions recorded), and the source map (names
-// collected, map built). Files are not written: that cost is the disk's.
+// The work of one `toKotlin` or `toSwift` request on one file, step by step:
+// parse, the target's pass chain, print (positions recorded), and the source
+// map (names collected, map built). Files are not written: that cost is the
+// disk's.
 //
 // Reports MB/s of source text over the four steps, each step's CPU time in
 // milliseconds per file, and `chain_print_vs_parse`: the time of the
@@ -35,7 +36,7 @@ struct Clock {
 
 double seconds_since(double start) { return Clock::now() - start; }
 
-kuv_kotlin_transforms::KotlinTransformOptions chain_options() {
+kuv_kotlin_transforms::KotlinTransformOptions kotlin_chain_options() {
   kuv_kotlin_transforms::KotlinTransformOptions options;
   options.callback_class = "KUVCallback";
   options.json_class = "KUVJSONObject";
@@ -43,11 +44,16 @@ kuv_kotlin_transforms::KotlinTransformOptions chain_options() {
   return options;
 }
 
-void BM_ToKotlinWork(benchmark::State& state) {
+// One request's steps on the generated input: `transform` runs the
+// target's chain over the module, `print` is the target's print step.
+template <class Transform>
+void measure_request(benchmark::State& state, const char* platform, bool allow_bare_imports,
+                     Transform transform, kuv::Compiler::PrintStep print) {
   const std::string text = kuv_bench::make_dialect_input(static_cast<size_t>(state.range(0)) << 10);
-  auto compiler = kuv::make_compiler("APP-ANDROID");
+  auto compiler = kuv::make_compiler(platform);
   kuv_parser::TypeScriptFlags flags;
   flags.decorators = true;
+  flags.allow_import_without_specifiers = allow_bare_imports;
   double parse_s = 0, chain_s = 0, print_s = 0, map_s = 0;
   size_t map_bytes = 0;
   for (auto _ : state) {
@@ -73,7 +79,7 @@ void BM_ToKotlinWork(benchmark::State& state) {
     }
 
     t = Clock::now();
-    auto transformed = compiler->transform_kotlin(*module, "io.kuv.bench", chain_options());
+    auto transformed = transform(*compiler, *module);
     chain_s += seconds_since(t);
     if (!transformed) {
       state.SkipWithError(transformed.error().render().c_str());
@@ -82,7 +88,7 @@ void BM_ToKotlinWork(benchmark::State& state) {
 
     t = Clock::now();
     std::vector<kuv_common::SourceMapPosition> positions;
-    auto code = compiler->print_kotlin(*module, nullptr, &positions);
+    auto code = ((*compiler).*print)(*module, nullptr, &positions);
     print_s += seconds_since(t);
     if (!code) {
       state.SkipWithError(code.error().render().c_str());
@@ -120,6 +126,34 @@ void BM_ToKotlinWork(benchmark::State& state) {
   kuv_bench::report_peak_memory(state);
 }
 
+void BM_ToKotlinWork(benchmark::State& state) {
+  measure_request(
+      state, "APP-ANDROID", false,
+      [](kuv::Compiler& compiler, kuv_ast::Module& module) {
+        return compiler.transform_kotlin(module, "io.kuv.bench", kotlin_chain_options());
+      },
+      &kuv::Compiler::print_kotlin);
+}
+
+// As the request fills the Swift chain's options.
+kuv_swift_transforms::SwiftTransformOptions swift_chain_options() {
+  kuv_swift_transforms::SwiftTransformOptions options;
+  options.package = "";
+  options.callback_type_name = "KUVCallback";
+  options.json_type_name = "KUVJSONObject";
+  return options;
+}
+
+void BM_ToSwiftWork(benchmark::State& state) {
+  measure_request(
+      state, "APP-IOS", true,
+      [](kuv::Compiler& compiler, kuv_ast::Module& module) {
+        return compiler.transform_swift(module, swift_chain_options());
+      },
+      &kuv::Compiler::print_swift);
+}
+
 BENCHMARK(BM_ToKotlinWork)->Arg(16)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToSwiftWork)->Arg(16)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main job on an example: builds the add-on, compiles a dialect file to
-# Kotlin through the package's `toKotlin` and prints the Kotlin file.
+# Kotlin and to Swift through the package's `toKotlin` and `toSwift`, and
+# prints both files.
 # Usage: scripts/run-example.sh [file.kuv]   (default: examples/hello.kuv)
 set -euo pipefail
 
@@ -13,18 +14,21 @@ const os = require('node:os');
 const path = require('node:path');
 const [root, file] = process.argv.slice(2);
 const kuv = require(root);
-// The Kotlin file goes to a scratch folder, is printed, and the folder goes.
+// The files go to a scratch folder, are printed, and the folder goes.
 const outDir = fs.mkdtempSync(path.join(os.tmpdir(), 'kuv-example-'));
 const source = path.resolve(file);
-const options = Buffer.from(JSON.stringify({
+const options = (extname) => Buffer.from(JSON.stringify({
   input: { root: path.dirname(source), filename: source },
-  output: { outDir, extname: 'kt', package: 'io.kuv.example' },
+  output: { outDir, extname, package: 'io.kuv.example' },
 }));
-kuv.toKotlin(options).then(
-  (json) => {
-    const { filename } = JSON.parse(json);
+(async () => {
+  for (const [request, extname] of [['toKotlin', 'kt'], ['toSwift', 'swift']]) {
+    const { filename } = JSON.parse(await kuv[request](options(extname)));
+    process.stdout.write(`// ---- ${filename}\n`);
     process.stdout.write(fs.readFileSync(path.join(outDir, filename), 'utf8'));
-  },
-  (error) => { process.stderr.write(`${error.code}: ${error.message}\n`); process.exitCode = 1; })
-  .finally(() => fs.rmSync(outDir, { recursive: true, force: true }));
+  }
+})().catch((error) => {
+  process.stderr.write(`${error.code}: ${error.message}\n`);
+  process.exitCode = 1;
+}).finally(() => fs.rmSync(outDir, { recursive: true, force: true }));
 JS

@@ -6,6 +6,7 @@
 #include "kuv_bundler/file_loader.hpp"
 #include "kuv_kotlin_codegen/emitter.hpp"
 #include "kuv_parser/parse.hpp"
+#include "kuv_swift_codegen/emitter.hpp"
 #include "kuv_transforms/ident_collector.hpp"
 
 namespace kuv {
@@ -36,6 +37,105 @@ Result<kuv_ast::Module> Compiler::parse(const kuv_common::SourceFileEntry& file,
   return std::move(*module);
 }
 
+namespace {
+
+// Prints a module through a target's emitter into a fresh buffer, with the
+// compiler's hygiene globals current. `make_writer` makes the target's text
+// writer over the buffer and the recorded positions (null when no map is
+// wanted); `print` drives the emitter over the module. The positions the
+// writer records are appended to `positions` when it is given.
+template <class Emitter, class MakeWriter, class Print>
+Result<std::string> print_with(Compiler& compiler, kuv_common::CommentStore* comments,
+                               std::vector<kuv_common::SourceMapPosition>* positions,
+                               MakeWriter make_writer, Print print) {
+  kuv_common::HygieneScope hygiene(compiler.globals());
+  std::string code;
+  std::vector<kuv_utils::codegen::PositionEntry> recorded;
+  // The emitter shares its comment store; this one is the compiler's (or the
+  // caller's) and outlives the print, so the pointer is handed over without
+  // ownership.
+  std::shared_ptr<kuv_common::CommentStore> comment_sink(std::shared_ptr<void>(), comments);
+  Emitter emitter({}, compiler.source_registry(), comments ? comment_sink : nullptr,
+                  make_writer(code, positions ? &recorded : nullptr));
+  if (auto printed = print(emitter); !printed) {
+    return fail(Error::with_cause("failed to emit module", std::move(printed).error()));
+  }
+  if (positions) {
+    positions->reserve(positions->size() + recorded.size());
+    for (const auto& entry : recorded) {
+      positions->push_back({kuv_common::BytePosition(entry.pos), entry.line, entry.column});
+    }
+  }
+  return code;
+}
+
+// Where a single-file request's results go: the options both targets read
+// alike. The texts are the request's own and outlive the compile.
+struct Placement {
+  std::string_view root;
+  std::string_view filename;
+  std::string_view out_dir;
+  std::string_view extname;
+  std::string_view source_map;  // empty: no map
+  bool inline_sources_content = false;
+
+  template <class Input, class Output>
+  static Placement of(const Input& input, const Output& output) {
+    return {input.root,     input.filename,    output.out_dir,
+            output.extname, output.source_map, output.inline_sources_content};
+  }
+};
+
+// The single-file road of both targets: parse, the target's pass chain
+// (`transform`), the names for the map, the target's print step (`print`),
+// the map, then the files. Every failure before the writing writes nothing.
+template <class Transform>
+Result<KuvResult> compile_file(Compiler& compiler, const kuv_common::SourceFileEntry& file,
+                               const Placement& placement, kuv_parser::TypeScriptFlags flags,
+                               kuv_common::DiagnosticHandler& handler,
+                               kuv_common::CommentStore* comments, Transform transform,
+                               Compiler::PrintStep print) {
+  auto module = compiler.parse(file, handler, comments, flags);
+  if (!module) return fail(std::move(module).error());
+
+  const std::string relative = relative_source_path(placement.root, placement.filename);
+  // Refused before any work that could write: every output of the request
+  // lands under its directory or nowhere.
+  if (auto inside = check_inside_out_dir(relative); !inside) return fail(std::move(inside).error());
+
+  if (auto transformed = transform(*module); !transformed) {
+    return fail(std::move(transformed).error());
+  }
+
+  const bool want_map = !placement.source_map.empty();
+  KuvSourceMapConfig map_config;
+  if (want_map) map_config.names = kuv_transforms::collect_ident_names(*module);
+
+  const std::string code_path = output_path(placement.out_dir, relative, placement.extname);
+  std::optional<std::string> source_map_path;
+  if (want_map) source_map_path = map_path(placement.source_map, relative, placement.extname);
+
+  std::vector<kuv_common::SourceMapPosition> positions;
+  auto code = (compiler.*print)(*module, comments, want_map ? &positions : nullptr);
+  if (!code) return fail(std::move(code).error());
+
+  TransformOutput transformed{std::move(*code), std::nullopt, {}};
+  if (want_map) {
+    map_config.source_file_name = file.name().text();
+    map_config.output_path = std::string(placement.root);
+    map_config.inline_sources = placement.inline_sources_content;
+    kuv_common::HygieneScope hygiene(compiler.globals());
+    auto map = kuv_common::build_source_map(*compiler.source_registry(), positions, map_config);
+    if (!map) return fail(std::move(map).error());
+    transformed.map = std::move(*map);
+  }
+  std::optional<std::string_view> map_target;
+  if (source_map_path) map_target = *source_map_path;
+  return emit_output(result_name(relative, placement.extname), transformed, code_path, map_target);
+}
+
+}  // namespace
+
 Result<void> Compiler::transform_kotlin(kuv_ast::Module& module, std::string_view package,
                                         kuv_kotlin_transforms::KotlinTransformOptions options) {
   if (!package.empty()) module.package = kuv_common::SharedStr(package);
@@ -48,26 +148,14 @@ Result<void> Compiler::transform_kotlin(kuv_ast::Module& module, std::string_vie
 Result<std::string> Compiler::print_kotlin(const kuv_ast::Module& module,
                                            kuv_common::CommentStore* comments,
                                            std::vector<kuv_common::SourceMapPosition>* positions) {
-  kuv_common::HygieneScope hygiene(globals_);
-  std::string code;
-  std::vector<kuv_kotlin_codegen::PositionEntry> recorded;
-  // The emitter shares its comment store; this one is the compiler's (or the
-  // caller's) and outlives the print, so the pointer is handed over without
-  // ownership.
-  std::shared_ptr<kuv_common::CommentStore> comment_sink(std::shared_ptr<void>(), comments);
-  kuv_kotlin_codegen::Emitter emitter(
-      kuv_kotlin_codegen::Config{}, source_registry_, comments ? comment_sink : nullptr,
-      std::make_unique<kuv_kotlin_codegen::KotlinWriter>(code, positions ? &recorded : nullptr));
-  if (auto printed = kuv_kotlin_codegen::print_module(emitter, module, true); !printed) {
-    return fail(Error::with_cause("failed to emit module", std::move(printed).error()));
-  }
-  if (positions) {
-    positions->reserve(positions->size() + recorded.size());
-    for (const auto& entry : recorded) {
-      positions->push_back({kuv_common::BytePosition(entry.pos), entry.line, entry.column});
-    }
-  }
-  return code;
+  return print_with<kuv_kotlin_codegen::Emitter>(
+      *this, comments, positions,
+      [](std::string& code, std::vector<kuv_utils::codegen::PositionEntry>* recorded) {
+        return std::make_unique<kuv_kotlin_codegen::KotlinWriter>(code, recorded);
+      },
+      [&module](kuv_kotlin_codegen::Emitter& emitter) {
+        return kuv_kotlin_codegen::print_module(emitter, module, true);
+      });
 }
 
 Result<KuvResult> Compiler::to_kotlin(const kuv_common::SourceFileEntry& file,
@@ -76,51 +164,62 @@ Result<KuvResult> Compiler::to_kotlin(const kuv_common::SourceFileEntry& file,
                                       kuv_common::CommentStore* comments) {
   kuv_parser::TypeScriptFlags flags;
   flags.decorators = true;
-  auto module = parse(file, handler, comments, flags);
-  if (!module) return fail(std::move(module).error());
+  auto transform = [&](kuv_ast::Module& module) {
+    kuv_kotlin_transforms::KotlinTransformOptions chain_options;
+    chain_options.imports = std::move(output.imports);
+    chain_options.callback_class = "KUVCallback";
+    chain_options.json_class = "KUVJSONObject";
+    chain_options.run = true;
+    chain_options.exports = false;
+    chain_options.is_plugin = output.is_plugin;
+    return transform_kotlin(module, output.package, std::move(chain_options));
+  };
+  return compile_file(*this, file, Placement::of(input, output), flags, handler, comments,
+                      transform, &Compiler::print_kotlin);
+}
 
-  const std::string relative = relative_source_path(input.root, input.filename);
-  // Refused before any work that could write: every output of the request
-  // lands under its directory or nowhere.
-  if (auto inside = check_inside_out_dir(relative); !inside) return fail(std::move(inside).error());
+Result<void> Compiler::transform_swift(kuv_ast::Module& module,
+                                       kuv_swift_transforms::SwiftTransformOptions options) {
+  kuv_common::HygieneScope hygiene(globals_);
+  auto chain = kuv_swift_transforms::swift_transforms(std::move(options));
+  if (!chain) return fail(std::move(chain).error());
+  return chain->run(module);
+}
 
-  kuv_kotlin_transforms::KotlinTransformOptions chain_options;
-  chain_options.imports = std::move(output.imports);
-  chain_options.callback_class = "KUVCallback";
-  chain_options.json_class = "KUVJSONObject";
-  chain_options.run = true;
-  chain_options.exports = false;
-  chain_options.is_plugin = output.is_plugin;
-  if (auto transformed = transform_kotlin(*module, output.package, std::move(chain_options));
-      !transformed) {
-    return fail(std::move(transformed).error());
-  }
+Result<std::string> Compiler::print_swift(const kuv_ast::Module& module,
+                                          kuv_common::CommentStore* comments,
+                                          std::vector<kuv_common::SourceMapPosition>* positions) {
+  return print_with<kuv_swift_codegen::Emitter>(
+      *this, comments, positions,
+      [](std::string& code, std::vector<kuv_utils::codegen::PositionEntry>* recorded) {
+        return std::make_unique<kuv_swift_codegen::SwiftWriter>("\n", code, recorded);
+      },
+      [&module](kuv_swift_codegen::Emitter& emitter) {
+        return kuv_swift_codegen::print_module(emitter, module);
+      });
+}
 
-  const bool want_map = !output.source_map.empty();
-  KuvSourceMapConfig map_config;
-  if (want_map) map_config.names = kuv_transforms::collect_ident_names(*module);
-
-  const std::string code_path = output_path(output.out_dir, relative, output.extname);
-  std::optional<std::string> source_map_path;
-  if (want_map) source_map_path = map_path(output.source_map, relative, output.extname);
-
-  std::vector<kuv_common::SourceMapPosition> positions;
-  auto code = print_kotlin(*module, comments, want_map ? &positions : nullptr);
-  if (!code) return fail(std::move(code).error());
-
-  TransformOutput transformed{std::move(*code), std::nullopt, {}};
-  if (want_map) {
-    map_config.source_file_name = file.name().text();
-    map_config.output_path = input.root;
-    map_config.inline_sources = output.inline_sources_content;
-    kuv_common::HygieneScope hygiene(globals_);
-    auto map = kuv_common::build_source_map(*source_registry_, positions, map_config);
-    if (!map) return fail(std::move(map).error());
-    transformed.map = std::move(*map);
-  }
-  std::optional<std::string_view> map_target;
-  if (source_map_path) map_target = *source_map_path;
-  return emit_output(result_name(relative, output.extname), transformed, code_path, map_target);
+Result<KuvResult> Compiler::to_swift(const kuv_common::SourceFileEntry& file,
+                                     InputSwiftOptions input, OutputSwiftOptions output,
+                                     kuv_common::DiagnosticHandler& handler,
+                                     kuv_common::CommentStore* comments) {
+  kuv_parser::TypeScriptFlags flags;
+  flags.decorators = true;
+  flags.allow_import_without_specifiers = true;
+  auto transform = [&](kuv_ast::Module& module) {
+    kuv_swift_transforms::SwiftTransformOptions chain_options;
+    chain_options.imports = std::move(output.imports);
+    // Always present, even empty: a plugin's classes are then exposed with
+    // unprefixed Objective-C names.
+    chain_options.package = output.package;
+    chain_options.callback_type_name = "KUVCallback";
+    chain_options.json_type_name = "KUVJSONObject";
+    chain_options.is_plugin = output.is_plugin;
+    chain_options.exports = false;
+    return transform_swift(module, std::move(chain_options));
+  };
+  return compile_file(*this, file, Placement::of(input, output), flags, handler, comments,
+                      transform, &Compiler::print_swift);
 }
 
 RequestFiles::~RequestFiles() {

@@ -21,6 +21,7 @@
 #include "kuv_common/source_registry.hpp"
 #include "kuv_kotlin_transforms/kotlin_transforms.hpp"
 #include "kuv_parser/syntax.hpp"
+#include "kuv_swift_transforms/swift_transforms.hpp"
 
 namespace kuv {
 
@@ -52,6 +53,11 @@ class Compiler {
   Result<void> transform_kotlin(kuv_ast::Module& module, std::string_view package,
                                 kuv_kotlin_transforms::KotlinTransformOptions options);
 
+  // A target's print step (`print_kotlin`, `print_swift`).
+  using PrintStep = Result<std::string> (Compiler::*)(
+      const kuv_ast::Module& module, kuv_common::CommentStore* comments,
+      std::vector<kuv_common::SourceMapPosition>* positions);
+
   // Prints a module (after the Kotlin chain) as Kotlin: the leading
   // comments, the package line, the items with the run-block prefixes of
   // top-level blocks and labelled statements, the trailing comments. With
@@ -69,6 +75,25 @@ class Compiler {
   Result<KuvResult> to_kotlin(const kuv_common::SourceFileEntry& file, InputKotlinOptions input,
                               OutputKotlinOptions output, kuv_common::DiagnosticHandler& handler,
                               kuv_common::CommentStore* comments);
+
+  // Runs the Swift pass chain over the module. A pass failure leaves the
+  // module part-way; it must not be printed.
+  Result<void> transform_swift(kuv_ast::Module& module,
+                               kuv_swift_transforms::SwiftTransformOptions options);
+
+  // Prints a module (after the Swift chain) as Swift: every item as a module
+  // item (no package line, no run-block prefixes), then the trailing
+  // comments; an empty module records its start position. `positions` and
+  // failures as for `print_kotlin`.
+  Result<std::string> print_swift(const kuv_ast::Module& module, kuv_common::CommentStore* comments,
+                                  std::vector<kuv_common::SourceMapPosition>* positions);
+
+  // The single-file Swift pipeline: `to_kotlin`'s road with the Swift chain
+  // and printer. `output.package` goes to the chain (the Objective-C name
+  // prefix of a plugin's classes), never to a package line.
+  Result<KuvResult> to_swift(const kuv_common::SourceFileEntry& file, InputSwiftOptions input,
+                             OutputSwiftOptions output, kuv_common::DiagnosticHandler& handler,
+                             kuv_common::CommentStore* comments);
 
  private:
   kuv_common::HygieneGlobals globals_;

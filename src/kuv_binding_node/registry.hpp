@@ -69,15 +69,17 @@ struct ExportRegistrar {
 
 #define KUV_EXPORT_CONCAT_INNER(a, b) a##b
 #define KUV_EXPORT_CONCAT(a, b) KUV_EXPORT_CONCAT_INNER(a, b)
+// Registrars are named by __COUNTER__, not __LINE__: in a unity batch two
+// files' registrars may stand on the same line number.
 
 // Registers `fn` (a napi_callback) as the exported function `js_name`.
-#define KUV_EXPORT_FUNCTION(js_name, fn)                                                  \
-  static const ::kuv_binding_node::ExportRegistrar KUV_EXPORT_CONCAT(                     \
-      kuv_export_registrar_, __LINE__)(::kuv_binding_node::ExportKind::function, js_name, \
-                                       &::kuv_binding_node::guarded<fn>)
+#define KUV_EXPORT_FUNCTION(js_name, fn)                                                     \
+  static const ::kuv_binding_node::ExportRegistrar KUV_EXPORT_CONCAT(                        \
+      kuv_export_registrar_, __COUNTER__)(::kuv_binding_node::ExportKind::function, js_name, \
+                                          &::kuv_binding_node::guarded<fn>)
 
 // Registers the constructor-less task class `js_name`.
-#define KUV_EXPORT_TASK_CLASS(js_name)                                                      \
-  static const ::kuv_binding_node::ExportRegistrar KUV_EXPORT_CONCAT(                       \
-      kuv_export_registrar_, __LINE__)(::kuv_binding_node::ExportKind::task_class, js_name, \
-                                       nullptr)
+#define KUV_EXPORT_TASK_CLASS(js_name)                                                         \
+  static const ::kuv_binding_node::ExportRegistrar KUV_EXPORT_CONCAT(                          \
+      kuv_export_registrar_, __COUNTER__)(::kuv_binding_node::ExportKind::task_class, js_name, \
+                                          nullptr)

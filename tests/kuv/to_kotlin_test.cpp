@@ -10,7 +10,7 @@
 
 #include "golden_runner.hpp"
 #include "kuv/compiler.hpp"
-#include "kuv/util/diagnostics.hpp"
+#include "request_test_util.hpp"
 #include "scratch_dir.hpp"
 
 namespace {
@@ -19,54 +19,22 @@ namespace fs = std::filesystem;
 
 using kuv_test::read_text;
 
-void write(const fs::path& path, std::string_view text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path) << text;
-}
-
-// Every file under `dir`, relative to it, sorted.
-std::vector<std::string> files_under(const fs::path& dir) {
-  std::vector<std::string> out;
-  std::error_code ec;
-  for (const auto& entry : fs::recursive_directory_iterator(dir, ec)) {
-    if (entry.is_regular_file()) out.push_back(fs::relative(entry.path(), dir).string());
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
+using kuv_test::files_under;
+using kuv_test::write;
 
 kuv::Compiler& android() {
   static const auto compiler = kuv::make_compiler("APP-ANDROID");
   return *compiler;
 }
 
-// One request as the host binding makes it: the file loaded through the
-// compiler's registry, the pipeline under a plain diagnostics capture.
 kuv::Result<kuv::KuvResult> compile(kuv::KotlinOptions options) {
-  kuv::Compiler& compiler = android();
-  kuv::RequestFiles files(compiler);
-  auto file = files.load_file(options.input.filename);
-  if (!file) return std::unexpected(file.error());
-  kuv_common::CommentStore* comments = options.input.comments ? &compiler.comments() : nullptr;
-  return kuv::util::run_with_diagnostics(
-      compiler.source_registry(), kuv::util::HandlerOpts{kuv::util::ColorChoice::Never, false},
-      [&](kuv_common::DiagnosticHandler& handler) {
-        return compiler.to_kotlin(**file, std::move(options.input), std::move(options.output),
-                                  handler, comments);
-      });
+  return kuv_test::run_request(android(), std::move(options), &kuv::Compiler::to_kotlin);
 }
 
 class ToKotlin : public kuv_test::ScratchDir {
  protected:
-  // Options for `<dir>/src/<name>` into `<dir>/out` (and maps into `<dir>/map`).
   kuv::KotlinOptions options_for(std::string_view name, bool map = false) {
-    kuv::KotlinOptions options;
-    options.input.root = (dir / "src").string();
-    options.input.filename = (dir / "src" / name).string();
-    options.output.out_dir = (dir / "out").string();
-    options.output.extname = "kt";
-    if (map) options.output.source_map = (dir / "map").string();
-    return options;
+    return kuv_test::request_options<kuv::KotlinOptions>(dir, name, "kt", map);
   }
 };
 

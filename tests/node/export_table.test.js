@@ -12,6 +12,7 @@ test('the test add-on carries the shipped exports and the probes', () => {
     'KotlinTask',
     'ParseTask',
     'ProbeTask',
+    'SwiftTask',
     'getTargetTriple',
     'parse',
     'probeAllocate',
@@ -19,6 +20,7 @@ test('the test add-on carries the shipped exports and the probes', () => {
     'probeTask',
     'probeThrow',
     'toKotlin',
+    'toSwift',
   ]);
 });
 

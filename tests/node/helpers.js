@@ -2,7 +2,10 @@
 // Paths of the built add-ons that the node suites load, and what several
 // suites share.
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
+const { after } = require('node:test');
 
 const root = path.resolve(__dirname, '..', '..');
 const buildDir = process.env.KUV_BUILD_DIR
@@ -19,7 +22,64 @@ async function rejection(promise) {
   assert.fail('the promise resolved');
 }
 
+// The compile suites' scratch space: a folder removed after the suite, and
+// `project(files)`, which makes a fresh folder under it with the given files
+// under src/ and returns it with the options builder of a request that
+// writes into out/ with the extension `extname`.
+function scratchProjects(prefix, extname) {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  // An aborted request whose work had started still writes its file, perhaps
+  // while the folder is being removed: removal retries until it is quiet.
+  after(() => fs.rmSync(scratch, { recursive: true, force: true, maxRetries: 20, retryDelay: 50 }));
+  let cases = 0;
+  return function project(files) {
+    const dir = path.join(scratch, `p${cases++}`);
+    for (const [name, text] of Object.entries(files)) {
+      fs.mkdirSync(path.dirname(path.join(dir, 'src', name)), { recursive: true });
+      fs.writeFileSync(path.join(dir, 'src', name), text);
+    }
+    const options = (name, { input = {}, output = {} } = {}) => Buffer.from(JSON.stringify({
+      input: { root: path.join(dir, 'src'), filename: path.join(dir, 'src', name), ...input },
+      output: { outDir: path.join(dir, 'out'), extname, noColor: true, ...output },
+    }));
+    return { dir, options };
+  };
+}
+
+// Every file under `dir`, relative to it, sorted.
+function filesUnder(dir) {
+  if (!fs.existsSync(dir)) return [];
+  return fs.readdirSync(dir, { recursive: true })
+    .filter((name) => fs.statSync(path.join(dir, name)).isFile())
+    .sort();
+}
+
+// The output place of the `nth` occurrence of `word` in `text` as a
+// source-map consumer counts it (lines from 1, columns from 0).
+function placeOf(text, word, nth = 0) {
+  const re = new RegExp(`\\b${word}\\b`, 'g');
+  let match;
+  for (let i = 0; i <= nth; i++) match = re.exec(text);
+  assert.ok(match, `${word} #${nth} in\n${text}`);
+  const before = text.slice(0, match.index).split('\n');
+  return { line: before.length, column: before[before.length - 1].length };
+}
+
+// A small module the compile suites compile: a function, its parameters
+// and a local, each used again.
+const TOTAL = [
+  'export function total(price: number, count: number): number {',
+  '  const sum = price * count;',
+  '  return sum;',
+  '}',
+  '',
+].join('\n');
+
 module.exports = {
+  TOTAL,
+  filesUnder,
+  placeOf,
+  scratchProjects,
   rejection,
   root,
   addonPath: path.join(buildDir, 'kuv_binding_node.node'),

@@ -9,7 +9,9 @@ const { root, addonPath } = require('./helpers');
 
 // Everything the shipped add-on registers; a name added to the export table
 // must be added here, and nothing else may appear.
-const EXPECTED_EXPORTS = ['ParseTask', 'parse', 'KotlinTask', 'toKotlin', 'getTargetTriple'];
+const EXPECTED_EXPORTS = [
+  'ParseTask', 'parse', 'KotlinTask', 'toKotlin', 'SwiftTask', 'toSwift', 'getTargetTriple',
+];
 
 test('the package loads in a plain node process', () => {
   const script = `process.stdout.write(require(${JSON.stringify(root)}).getTargetTriple())`;

@@ -4,62 +4,20 @@
 // failures that write nothing.
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
-const { test, after } = require('node:test');
+const { test } = require('node:test');
 const { SourceMapConsumer } = require('source-map');
-const { addonPath, rejection } = require('./helpers');
+const { compileRequestCases } = require('./compile_request_cases');
+const {
+  addonPath, filesUnder, placeOf, rejection, scratchProjects, TOTAL,
+} = require('./helpers');
 
 const kuv = require(addonPath);
-const plain = (text) => text.replace(/\u001b\[[0-9;]*m/g, '');
 
-const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'kuv-to-kotlin-'));
-// An aborted request whose work had started still writes its file, perhaps
-// while the folder is being removed: removal retries until it is quiet.
-after(() => fs.rmSync(scratch, { recursive: true, force: true, maxRetries: 20, retryDelay: 50 }));
-
-let cases = 0;
-// A fresh folder with the given files under src/; returns the options
-// builder for it.
-function project(files) {
-  const dir = path.join(scratch, `p${cases++}`);
-  for (const [name, text] of Object.entries(files)) {
-    fs.mkdirSync(path.dirname(path.join(dir, 'src', name)), { recursive: true });
-    fs.writeFileSync(path.join(dir, 'src', name), text);
-  }
-  const options = (name, { input = {}, output = {} } = {}) => Buffer.from(JSON.stringify({
-    input: { root: path.join(dir, 'src'), filename: path.join(dir, 'src', name), ...input },
-    output: { outDir: path.join(dir, 'out'), extname: 'kt', noColor: true, ...output },
-  }));
-  return { dir, options };
-}
-
-// Every file under `dir`, relative to it, sorted.
-function filesUnder(dir) {
-  if (!fs.existsSync(dir)) return [];
-  return fs.readdirSync(dir, { recursive: true })
-    .filter((name) => fs.statSync(path.join(dir, name)).isFile())
-    .sort();
-}
-
-// The output place of the `nth` occurrence of `word` in `text` as a
-// source-map consumer counts it (lines from 1, columns from 0).
-function placeOf(text, word, nth = 0) {
-  const re = new RegExp(`\\b${word}\\b`, 'g');
-  let match;
-  for (let i = 0; i <= nth; i++) match = re.exec(text);
-  assert.ok(match, `${word} #${nth} in\n${text}`);
-  const before = text.slice(0, match.index).split('\n');
-  return { line: before.length, column: before[before.length - 1].length };
-}
-
-const TOTAL = [
-  'export function total(price: number, count: number): number {',
-  '  const sum = price * count;',
-  '  return sum;',
-  '}',
-  '',
-].join('\n');
+const project = scratchProjects('kuv-to-kotlin-', 'kt');
+compileRequestCases({
+  name: 'toKotlin', compile: kuv.toKotlin, TaskClass: kuv.KotlinTask, extname: 'kt', project,
+});
 
 test('writes the Kotlin file and its map, and resolves with the result JSON', async () => {
   const { dir, options } = project({ 'pages/index.kuv': TOTAL });
@@ -111,18 +69,6 @@ test('the map maps output identifiers to their source places and names', async (
   });
 });
 
-test('the source name is the filename exactly as given', async () => {
-  const { dir, options } = project({ 'a.kuv': 'let a = 1;\n' });
-  const relative = path.relative(process.cwd(), path.join(dir, 'src', 'a.kuv'));
-  await kuv.toKotlin(options('a.kuv', {
-    input: { filename: relative, root: path.relative(process.cwd(), path.join(dir, 'src')) },
-    output: { sourceMap: path.join(dir, 'map') },
-  }));
-  const raw = JSON.parse(fs.readFileSync(path.join(dir, 'map/a.kt.map'), 'utf8'));
-  assert.deepEqual(raw.sources, [relative]);
-  assert.equal(raw.sourcesContent, undefined);
-});
-
 test('option errors reject with InvalidArg', async () => {
   for (const [text, message] of [
     ['not json', 'expected ident at line 1 column 2'],
@@ -134,55 +80,6 @@ test('option errors reject with InvalidArg', async () => {
     if (typeof message === 'string') assert.equal(error.message, message);
     else assert.match(error.message, message);
   }
-});
-
-test('argument conversion failures throw synchronously; the task class cannot be made', () => {
-  assert.throws(() => kuv.toKotlin(), /Buffer/);
-  assert.throws(() => kuv.toKotlin('{}'), /Buffer/);
-  assert.throws(() => kuv.toKotlin(Buffer.from('{}'), {}), /AbortSignal/);
-  assert.throws(() => new kuv.KotlinTask(), { message: 'Class contains no `constructor`, can not new it!' });
-});
-
-test('syntax errors reject with the rendered report and write nothing', async () => {
-  const { dir, options } = project({ 'bad.kuv': 'let ok = 1;\nlet a = 1 +;\n' });
-  const error = await rejection(kuv.toKotlin(options('bad.kuv', {
-    output: { sourceMap: path.join(dir, 'map') },
-  })));
-  assert.equal(error.code, 'GenericFailure');
-  const text = plain(error.message);
-  assert.match(text, /^error: /);
-  assert.ok(text.includes(`${path.join(dir, 'src', 'bad.kuv')}:2:`), text);
-  assert.ok(text.includes('let a = 1 +;'), text);
-  assert.ok(text.endsWith('\n\nCaused by:\n    Syntax Error'), text);
-  assert.deepEqual(filesUnder(dir), ['src/bad.kuv']);
-});
-
-test('a missing input rejects with the system\'s description and writes nothing', async () => {
-  const { dir, options } = project({});
-  const error = await rejection(kuv.toKotlin(options('missing.kuv')));
-  assert.equal(error.code, 'GenericFailure');
-  assert.equal(error.message, 'No such file or directory');
-  assert.deepEqual(filesUnder(dir), []);
-});
-
-test('output paths that leave outDir reject and write nothing', async () => {
-  const { dir, options } = project({ 'a.kuv': 'let a = 1;\n' });
-  fs.mkdirSync(path.join(dir, 'lib'));
-  fs.writeFileSync(path.join(dir, 'lib', 'x.kuv'), 'let x = 1;\n');
-  const map = { sourceMap: path.join(dir, 'map') };
-  for (const [input, message] of [
-    // A file outside root.
-    [{ filename: path.join(dir, 'lib', 'x.kuv') }, 'output path escapes outDir: ../lib/x.kuv'],
-    // A root whose first differing component climbs out: no relative path.
-    [{ root: path.join(dir, 'src') + '/../../../../../../../../../../../up' }, 'output path escapes outDir: '],
-    // The root is the file itself: the output would be outDir.
-    [{ root: path.join(dir, 'src', 'a.kuv') }, 'output path escapes outDir: '],
-  ]) {
-    const error = await rejection(kuv.toKotlin(options('a.kuv', { input, output: map })));
-    assert.deepEqual([error.code, error.message], ['GenericFailure', message]);
-  }
-  assert.deepEqual(filesUnder(dir), ['lib/x.kuv', 'src/a.kuv']);
-  assert.deepEqual(fs.readdirSync(dir).sort(), ['lib', 'src']);
 });
 
 test('APP-IOS blocks are blank, APP-ANDROID blocks kept, lines unchanged', async () => {
@@ -208,21 +105,6 @@ test('APP-IOS blocks are blank, APP-ANDROID blocks kept, lines unchanged', async
     assert.equal(original.line, 6);
     assert.equal(original.column, 9);
   });
-});
-
-test('abort before the call and while queued rejects with AbortError', async () => {
-  const { dir, options } = project({ 'big.kuv': 'let a: number = 1 + 2 * 3;\n'.repeat(40000) });
-  const early = await rejection(kuv.toKotlin(options('big.kuv'), AbortSignal.abort()));
-  assert.deepEqual([early.code, early.message], ['Cancelled', 'AbortError']);
-  const controller = new AbortController();
-  const pending = kuv.toKotlin(options('big.kuv'), controller.signal);
-  controller.abort();
-  const late = await rejection(pending);
-  assert.deepEqual([late.code, late.message], ['Cancelled', 'AbortError']);
-  // The add-on keeps answering; a request that was not aborted completes.
-  assert.equal(await kuv.toKotlin(options('big.kuv'), new AbortController().signal),
-    '{"filename":"big.kt","deps":[]}');
-  assert.ok(fs.existsSync(path.join(dir, 'out', 'big.kt')));
 });
 
 test('200 concurrent calls on different files each get their own output', async () => {

@@ -1,0 +1,4 @@
+func total(_ price: NSNumber, _ count: NSNumber) -> NSNumber {
+    var sum = price * count;
+    return sum;
+}

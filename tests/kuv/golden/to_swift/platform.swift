@@ -1,0 +1,3 @@
+func platform() -> String {
+    return iosName();
+}

@@ -1,0 +1,104 @@
+// What the single-file request suites share: files written and listed in a
+// scratch folder, and one request run as the host binding runs it.
+#pragma once
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "golden_runner.hpp"
+#include "kuv/compiler.hpp"
+#include "kuv/util/diagnostics.hpp"
+#include "scratch_dir.hpp"
+
+namespace kuv_test {
+
+inline void write(const std::filesystem::path& path, std::string_view text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path) << text;
+}
+
+// Every file under `dir`, relative to it, sorted.
+inline std::vector<std::string> files_under(const std::filesystem::path& dir) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir, ec)) {
+    if (entry.is_regular_file()) {
+      out.push_back(std::filesystem::relative(entry.path(), dir).string());
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// One request as the host binding makes it: the file loaded through the
+// compiler's registry, then `compile` (`&kuv::Compiler::to_kotlin` or
+// `to_swift`) under a plain diagnostics capture.
+template <class Options, class Compile>
+kuv::Result<kuv::KuvResult> run_request(kuv::Compiler& compiler, Options options, Compile compile) {
+  kuv::RequestFiles files(compiler);
+  auto file = files.load_file(options.input.filename);
+  if (!file) return std::unexpected(file.error());
+  kuv_common::CommentStore* comments = options.input.comments ? &compiler.comments() : nullptr;
+  return kuv::util::run_with_diagnostics(
+      compiler.source_registry(), kuv::util::HandlerOpts{kuv::util::ColorChoice::Never, false},
+      [&](kuv_common::DiagnosticHandler& handler) {
+        return (compiler.*compile)(**file, std::move(options.input), std::move(options.output),
+                                   handler, comments);
+      });
+}
+
+// Options for `<dir>/src/<name>` into `<dir>/out` with the extension
+// `extname` (and maps into `<dir>/map`).
+template <class Options>
+Options request_options(const std::filesystem::path& dir, std::string_view name,
+                        std::string_view extname, bool map) {
+  Options options;
+  options.input.root = (dir / "src").string();
+  options.input.filename = (dir / "src" / name).string();
+  options.output.out_dir = (dir / "out").string();
+  options.output.extname = extname;
+  if (map) options.output.source_map = (dir / "map").string();
+  return options;
+}
+
+// A golden case of a compile request, with `options` holding the case's
+// target settings: the input `golden/<suite>/<case>.kuv` (named relative to
+// the suite's working directory, so the map's "sources" entry is stable) is
+// compiled with comments into a scratch folder, with a map for cases named
+// map_*. Gives the output file's text as `kind`, the map as ".map", or the
+// rendered error as ".err".
+template <class Options, class Compile>
+golden::Outputs golden_request(const golden::Case& c, std::string_view suite, Options options,
+                               std::string_view extname, std::string_view kind, Compile compile) {
+  namespace fs = std::filesystem;
+  const fs::path out = fs::temp_directory_path() / ("kuv_" + std::string(suite) + "_golden_" +
+                                                    std::to_string(::getpid()) + "_" + c.name);
+  fs::remove_all(out);
+  options.input.root = "golden/" + std::string(suite);
+  options.input.filename = options.input.root + "/" + c.name + ".kuv";
+  options.input.comments = true;
+  options.output.out_dir = (out / "code").string();
+  options.output.extname = extname;
+  const bool with_map = c.name.starts_with("map_");
+  if (with_map) options.output.source_map = (out / "map").string();
+
+  golden::Outputs outputs;
+  auto result = compile(std::move(options));
+  const std::string file = c.name + "." + std::string(extname);
+  if (!result) {
+    outputs[".err"] = result.error().render() + "\n";
+    if (fs::exists(out)) outputs[".err"] += "(files were written)\n";
+  } else {
+    outputs[std::string(kind)] = read_text(out / "code" / file);
+    if (with_map) outputs[".map"] = read_text(out / "map" / (file + ".map")) + "\n";
+  }
+  fs::remove_all(out);
+  return outputs;
+}
+
+}  // namespace kuv_test

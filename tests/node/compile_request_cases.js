@@ -1,0 +1,93 @@
+'use strict';
+// The cases both single-file compile requests (`toKotlin`, `toSwift`) pass
+// alike: the source name in the map, argument conversion, and the failures
+// that reject and write nothing, and abort. Each request's suite registers
+// them with its own request and scratch projects.
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { test } = require('node:test');
+const { filesUnder, rejection } = require('./helpers');
+
+const plain = (text) => text.replace(/\u001b\[[0-9;]*m/g, '');
+
+// `compile` is the request (`kuv.toKotlin`), `TaskClass` its task class,
+// `extname` the extension the options of `project` ask for.
+function compileRequestCases({ name, compile, TaskClass, extname, project }) {
+  test(`${name}: the source name is the filename exactly as given`, async () => {
+    const { dir, options } = project({ 'a.kuv': 'let a = 1;\n' });
+    const relative = path.relative(process.cwd(), path.join(dir, 'src', 'a.kuv'));
+    await compile(options('a.kuv', {
+      input: { filename: relative, root: path.relative(process.cwd(), path.join(dir, 'src')) },
+      output: { sourceMap: path.join(dir, 'map') },
+    }));
+    const raw = JSON.parse(fs.readFileSync(path.join(dir, `map/a.${extname}.map`), 'utf8'));
+    assert.deepEqual(raw.sources, [relative]);
+    assert.equal(raw.sourcesContent, undefined);
+  });
+
+  test(`${name}: argument conversion failures throw synchronously; the task class cannot be made`, () => {
+    assert.throws(() => compile(), /Buffer/);
+    assert.throws(() => compile('{}'), /Buffer/);
+    assert.throws(() => compile(Buffer.from('{}'), {}), /AbortSignal/);
+    assert.throws(() => new TaskClass(), { message: 'Class contains no `constructor`, can not new it!' });
+  });
+
+  test(`${name}: syntax errors reject with the rendered report and write nothing`, async () => {
+    const { dir, options } = project({ 'bad.kuv': 'let ok = 1;\nlet a = 1 +;\n' });
+    const error = await rejection(compile(options('bad.kuv', {
+      output: { sourceMap: path.join(dir, 'map') },
+    })));
+    assert.equal(error.code, 'GenericFailure');
+    const text = plain(error.message);
+    assert.match(text, /^error: Expression expected\n/);
+    assert.ok(text.includes(`${path.join(dir, 'src', 'bad.kuv')}:2:12`), text);
+    assert.ok(text.includes('let a = 1 +;'), text);
+    assert.ok(text.endsWith('\n\nCaused by:\n    Syntax Error'), text);
+    assert.deepEqual(filesUnder(dir), ['src/bad.kuv']);
+  });
+
+  test(`${name}: a missing input rejects with the system's description and writes nothing`, async () => {
+    const { dir, options } = project({});
+    const error = await rejection(compile(options('missing.kuv')));
+    assert.deepEqual([error.code, error.message], ['GenericFailure', 'No such file or directory']);
+    assert.deepEqual(filesUnder(dir), []);
+  });
+
+  test(`${name}: output paths that leave outDir reject and write nothing`, async () => {
+    const { dir, options } = project({ 'a.kuv': 'let a = 1;\n' });
+    fs.mkdirSync(path.join(dir, 'lib'));
+    fs.writeFileSync(path.join(dir, 'lib', 'x.kuv'), 'let x = 1;\n');
+    const map = { sourceMap: path.join(dir, 'map') };
+    for (const [input, message] of [
+      // A file outside root.
+      [{ filename: path.join(dir, 'lib', 'x.kuv') }, 'output path escapes outDir: ../lib/x.kuv'],
+      // A root whose first differing component climbs out: no relative path.
+      [{ root: path.join(dir, 'src') + '/../../../../../../../../../../../up' }, 'output path escapes outDir: '],
+      // The root is the file itself: the output would be outDir.
+      [{ root: path.join(dir, 'src', 'a.kuv') }, 'output path escapes outDir: '],
+    ]) {
+      const error = await rejection(compile(options('a.kuv', { input, output: map })));
+      assert.deepEqual([error.code, error.message], ['GenericFailure', message]);
+    }
+    assert.deepEqual(filesUnder(dir), ['lib/x.kuv', 'src/a.kuv']);
+    assert.deepEqual(fs.readdirSync(dir).sort(), ['lib', 'src']);
+  });
+
+  test(`${name}: abort before the call and while queued rejects with AbortError`, async () => {
+    const { dir, options } = project({ 'big.kuv': 'let a: number = 1 + 2 * 3;\n'.repeat(40000) });
+    const early = await rejection(compile(options('big.kuv'), AbortSignal.abort()));
+    assert.deepEqual([early.code, early.message], ['Cancelled', 'AbortError']);
+    const controller = new AbortController();
+    const pending = compile(options('big.kuv'), controller.signal);
+    controller.abort();
+    const late = await rejection(pending);
+    assert.deepEqual([late.code, late.message], ['Cancelled', 'AbortError']);
+    // The add-on keeps answering; a request that was not aborted completes.
+    assert.equal(await compile(options('big.kuv'), new AbortController().signal),
+      `{"filename":"big.${extname}","deps":[]}`);
+    assert.ok(fs.existsSync(path.join(dir, 'out', `big.${extname}`)));
+  });
+}
+
+module.exports = { compileRequestCases };
