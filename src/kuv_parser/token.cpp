@@ -94,6 +94,14 @@ std::optional<Keyword> Keyword::from_text(std::string_view text) {
   }
 }
 
+Word Word::classify(std::string_view text) {
+  if (auto kw = Keyword::from_text(text)) return keyword(*kw);
+  if (text == "null") return null();
+  if (text == "true") return true_();
+  if (text == "false") return false_();
+  return ident(InternedStr(text));
+}
+
 Word Word::null() {
   static const InternedStr text("null");
   return Word(Kind::Null, Keyword::Await, text);

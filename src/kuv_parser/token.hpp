@@ -103,6 +103,9 @@ class Word {
   static Word true_();
   static Word false_();
   static Word ident(InternedStr sym) { return Word(Kind::Ident, Keyword::Await, std::move(sym)); }
+  // The word spelled `text`, classified once: the lexer keeps one per
+  // distinct text and copies it for every occurrence.
+  static Word classify(std::string_view text);
   // An identifier written with at least one `\u` escape. It is never a
   // keyword, and the grammars do not take it for a contextual word either.
   static Word escaped_ident(InternedStr sym) {

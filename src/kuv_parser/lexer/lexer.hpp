@@ -106,6 +106,7 @@ class Lexer {
   // ---- Shared tables --------------------------------------------------------
   SharedStrTable& str_table() { return shared_->strs; }
   AtomCache& atoms() { return shared_->atoms; }
+  WordTable& words() { return shared_->words; }
   // Scratch text reused by the readers; one reader uses it at a time.
   std::string& text_buffer() { return shared_->text_buffer; }
 
@@ -209,6 +210,7 @@ class Lexer {
   struct Shared {
     SharedStrTable strs;
     AtomCache atoms;
+    WordTable words;
     std::string text_buffer;
   };
 

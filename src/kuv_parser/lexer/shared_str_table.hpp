@@ -13,6 +13,7 @@
 
 #include "kuv_common/interned_str.hpp"
 #include "kuv_common/shared_str.hpp"
+#include "kuv_parser/token.hpp"
 
 namespace kuv_parser {
 
@@ -110,6 +111,23 @@ class AtomCache {
 
  private:
   lexer::detail::TextTable<kuv_common::InternedStr> table_;
+};
+
+// Every distinct word text of a file with its classification (keyword,
+// literal word or identifier with its interned name), so that a word seen
+// before costs one hash and one comparison.
+class WordTable {
+ public:
+  Word lookup(std::string_view text) {
+    return table_.intern(text, [](std::string_view t) { return Entry{Word::classify(t)}; }).word;
+  }
+
+ private:
+  struct Entry {
+    Word word = Word::ident(kuv_common::InternedStr());
+    std::string_view view() const { return word.text(); }
+  };
+  lexer::detail::TextTable<Entry> table_;
 };
 
 }  // namespace kuv_parser
