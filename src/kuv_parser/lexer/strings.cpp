@@ -501,11 +501,15 @@ PResult<Token> Lexer::read_word() {
   // an escape or a non-ASCII character takes the general reader.
   std::string_view rest = input_.rest();
   size_t n = 0;
-  while (n < rest.size() && kAsciiWordPart[static_cast<unsigned char>(rest[n])]) ++n;
+  uint64_t h = WordTable::kHashStart;
+  while (n < rest.size() && kAsciiWordPart[static_cast<unsigned char>(rest[n])]) {
+    h = WordTable::hash_step(h, static_cast<unsigned char>(rest[n]));
+    ++n;
+  }
   if (n != 0 &&
       (n == rest.size() || (static_cast<unsigned char>(rest[n]) < 0x80 && rest[n] != '\\'))) {
     input_.bump_bytes(static_cast<uint32_t>(n));
-    Word word = words().lookup(rest.substr(0, n));
+    Word word = words().lookup_hashed(rest.substr(0, n), WordTable::hash_end(h));
     if (word.is_keyword() && state.context.current_is(TokenContext::ParenExpr)) {
       // A keyword used as a name inside parentheses (`f(default = 1)`).
       auto assign = keyword_followed_by_assign();
