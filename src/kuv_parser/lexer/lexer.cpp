@@ -269,8 +269,13 @@ void Lexer::next_into(std::optional<TokenAndSpan>& out) {
   BytePosition start = cur_pos();
   auto res = read_next_token(start);
   if (res && !*res) return;
-  // The token is moved once, into the record handed out.
-  out.emplace(res ? std::move(**res) : Token::error(std::move(res.error())), false, SourceSpan());
+  // The token is moved once, into the record handed out (a conditional
+  // expression would make a temporary token first).
+  if (res) {
+    out.emplace(std::move(**res), false, SourceSpan());
+  } else {
+    out.emplace(Token::error(std::move(res.error())), false, SourceSpan());
+  }
   if (comment_buffer_ && comment_buffer_->has_pending_leading()) {
     for (auto& c : comment_buffer_->take_pending_leading()) {
       comment_buffer_->push(BufferedComment{std::move(c), start, BufferedCommentKind::Leading});
