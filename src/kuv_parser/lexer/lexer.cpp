@@ -32,6 +32,18 @@ size_t find_line_terminator(std::string_view s) {
   return s.size();
 }
 
+// The ASCII white space the space skipper passes over by one table lookup:
+// blanks, and line breaks, which it records.
+constexpr uint8_t kSpaceBlank = 1;
+constexpr uint8_t kSpaceLineBreak = 2;
+constexpr std::array<uint8_t, 256> kAsciiSpace = [] {
+  std::array<uint8_t, 256> cls{};
+  for (unsigned char b : {' ', '\t', '\v', '\f'}) cls[b] = kSpaceBlank;
+  cls['\n'] = kSpaceLineBreak;
+  cls['\r'] = kSpaceLineBreak;
+  return cls;
+}();
+
 // The bytes inside a block comment that need a look: `*` and `/` (the end),
 // line breaks, and the lead bytes of non-ASCII characters (U+2028, U+2029).
 // Every other byte is skipped by one table lookup.
@@ -220,13 +232,9 @@ PResult<void> Lexer::skip_space(bool skip_comments) {
   for (;;) {
     int b = input_.byte_at(0);
     if (b < 0) return {};
-    if (b == ' ' || b == '\t' || b == 0x0B || b == 0x0C) {
+    if (const uint8_t cls = kAsciiSpace[b]) {
       input_.bump_bytes(1);
-      continue;
-    }
-    if (b == '\n' || b == '\r') {
-      input_.bump_bytes(1);
-      state.had_line_break = true;
+      if (cls == kSpaceLineBreak) state.had_line_break = true;
       continue;
     }
     if (b == '/') {
