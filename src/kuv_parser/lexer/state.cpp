@@ -225,6 +225,15 @@ void State::update(BytePosition start, const Token& token) {
     update_after_ident(*word, prev, plb);
     return;
   }
+  // Other words, but for `function` and `class` (which may open a context):
+  // a keyword may be followed by an expression unless it is a property name
+  // after `.`; `null`, `true` and `false` never are.
+  if (word && !word->is_keyword(Keyword::Function) && !word->is_keyword(Keyword::Class)) {
+    prev_token_class = classify(token);
+    expr_allowed = word->is_keyword() && !(prev && prev->kind == TokenClass::Dot) &&
+                   keyword_before_expr(word->as_keyword());
+    return;
+  }
   if (kPlainKind[static_cast<int>(token.kind())]) {
     prev_token_class = kClassOfKind[static_cast<int>(token.kind())];
     expr_allowed = Token::kind_before_expr(token.kind());
