@@ -319,8 +319,13 @@ PResult<std::optional<Token>> Lexer::read_next_token(BytePosition& start) {
 
   const TokenContext* cur_ctx = state.context.current();
   if (!cur_ctx || !cur_ctx->preserve_space()) {
-    if (auto r = skip_space(true); !r) return std::unexpected(std::move(r.error()));
-    start = cur_pos();
+    // Half the tokens follow the previous one directly: only a byte that can
+    // begin white space or a comment calls the skipper.
+    const int b = input_.byte_at(0);
+    if (b >= 0 && (kAsciiSpace[b] != 0 || b == '/' || b >= 0x80)) {
+      if (auto r = skip_space(true); !r) return std::unexpected(std::move(r.error()));
+      start = cur_pos();
+    }
   }
 
   if (input_.at_end()) {
