@@ -276,6 +276,7 @@ std::optional<TokenAndSpan> Lexer::next() {
 void Lexer::next_into(std::optional<TokenAndSpan>& out) {
   BytePosition start = cur_pos();
   auto res = read_next_token(start);
+  start = state.start;
   if (res && !*res) return;
   // The token is moved once, into the record handed out (a conditional
   // expression would make a temporary token first).
@@ -303,7 +304,11 @@ void Lexer::resume_inside_last_token(BytePosition pos, const Token& prev) {
   state.prev_end = pos;
 }
 
+// `start` is where the reading begins; the token's start is left in
+// `state.start` (space, comments and skipped marker lines move it), so that
+// the common path ends in the reader's own return, without a move.
 PResult<std::optional<Token>> Lexer::read_next_token(BytePosition& start) {
+  state.start = start;
   if (state.regex_request) return read_regex_literal(*state.regex_request);
 
   if (state.at_first_token && input_.byte_at(0) == '#' && input_.byte_at(1) == '!') {
@@ -324,7 +329,7 @@ PResult<std::optional<Token>> Lexer::read_next_token(BytePosition& start) {
     const int b = input_.byte_at(0);
     if (b >= 0 && (kAsciiSpace[b] != 0 || b == '/' || b >= 0x80)) {
       if (auto r = skip_space(true); !r) return std::unexpected(std::move(r.error()));
-      start = cur_pos();
+      state.start = cur_pos();
     }
   }
 
@@ -333,15 +338,13 @@ PResult<std::optional<Token>> Lexer::read_next_token(BytePosition& start) {
     return std::optional<Token>();
   }
 
-  state.start = start;
   cur_ctx = state.context.current();
 
   if (syntax_.jsx() && !ctx_.in_property_name && !ctx_.in_type) {
     if (cur_ctx && cur_ctx->kind == TokenContext::JSXExpr) {
-      auto r = read_jsx_token();
-      // A skipped marker line before an ordinary token is not part of it.
-      start = state.start;
-      return r;
+      // A skipped marker line before an ordinary token is not part of it
+      // (the reader moves `state.start`).
+      return read_jsx_token();
     }
     if (cur_ctx && (cur_ctx->kind == TokenContext::JSXOpeningTag ||
                     cur_ctx->kind == TokenContext::JSXClosingTag)) {
@@ -362,9 +365,7 @@ PResult<std::optional<Token>> Lexer::read_next_token(BytePosition& start) {
         if (auto r = skip_merge_conflict_marker(lt, 6); !r)
           return std::unexpected(std::move(r.error()));
         state.start = cur_pos();
-        auto r = read_token();
-        start = state.start;
-        return r;
+        return read_token();
       }
       return Token(tok::JSXTagStart{});
     }
@@ -380,10 +381,9 @@ PResult<std::optional<Token>> Lexer::read_next_token(BytePosition& start) {
     }
   }
 
-  auto r = read_token();
-  // A skipped marker or HTML-like comment line is not part of the token.
-  start = state.start;
-  return r;
+  // A skipped marker or HTML-like comment line is not part of the token
+  // (`read_token` moves `state.start` past it).
+  return read_token();
 }
 
 // ---- Token dispatch -------------------------------------------------------------
