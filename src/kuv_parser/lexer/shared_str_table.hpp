@@ -118,11 +118,21 @@ class AtomCache {
   lexer::detail::TextTable<kuv_common::InternedStr> table_;
 };
 
-// Every distinct word text of a file with its classification (keyword,
-// literal word or identifier with its interned name), so that a word seen
-// before costs one hash and one comparison.
+// Word texts with their classification (keyword, literal word or identifier
+// with its interned name), so that a word seen before costs one hash and one
+// comparison. What it holds never goes stale (interned names live as long as
+// the process), so one table per thread serves every file the thread lexes;
+// past `kMaxWords` entries it starts afresh, which bounds its memory.
 class WordTable {
  public:
+  static constexpr size_t kMaxWords = size_t{1} << 16;
+
+  // The calling thread's table.
+  static WordTable& of_this_thread() {
+    thread_local WordTable table;
+    return table;
+  }
+
   // One step of the word hash, byte by byte, so that a reader can hash a
   // word while it scans it.
   static constexpr uint64_t kHashStart = 0xCBF29CE484222325ull;
@@ -137,6 +147,8 @@ class WordTable {
   Word lookup(std::string_view text) { return lookup_hashed(text, hash(text)); }
   // `lookup` with `hash(text)` already computed.
   Word lookup_hashed(std::string_view text, uint64_t h) {
+    if (table_.size() >= kMaxWords) [[unlikely]]
+      table_ = {};
     return table_
         .intern_hashed(text, h, [](std::string_view t) { return Entry{Word::classify(t)}; })
         .word;
