@@ -3,6 +3,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
 #include "kuv_parser/context.hpp"
 
@@ -90,6 +92,14 @@ std::optional<Keyword> Keyword::from_text(std::string_view text) {
     default:
       return std::nullopt;
   }
+}
+
+Word Word::classify(std::string_view text) {
+  if (auto kw = Keyword::from_text(text)) return keyword(*kw);
+  if (text == "null") return null();
+  if (text == "true") return true_();
+  if (text == "false") return false_();
+  return ident(InternedStr(text));
 }
 
 Word Word::null() {
@@ -182,6 +192,42 @@ Token Token::punct(TokenKind kind) {
   }
   // A kind with a payload has no payload-free form; callers never ask.
   return tok::Semi{};
+}
+
+namespace {
+// Calls `f(std::type_identity<T>{})` for the payload type of `kind`.
+template <typename F>
+void with_payload_type(TokenKind kind, F&& f) {
+  using Payloads = detail::TokenPayloads;
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    (void)((static_cast<size_t>(kind) == I
+                ? (f(std::type_identity<typename Payloads::template at<I>>{}), true)
+                : false) ||
+           ...);
+  }
+  (std::make_index_sequence<Payloads::kCount>{});
+}
+}  // namespace
+
+void Token::copy_payload_from(const Token& other) {
+  with_payload_type(other.kind_, [&]<typename T>(std::type_identity<T>) {
+    ::new (static_cast<void*>(storage_)) T(*other.payload<T>());
+  });
+}
+
+void Token::destroy_payload() {
+  with_payload_type(kind_, [&]<typename T>(std::type_identity<T>) {
+    std::launder(reinterpret_cast<T*>(storage_))->~T();
+  });
+}
+
+bool Token::operator==(const Token& other) const {
+  if (kind_ != other.kind_) return false;
+  bool equal = false;
+  with_payload_type(kind_, [&]<typename T>(std::type_identity<T>) {
+    equal = *payload<T>() == *other.payload<T>();
+  });
+  return equal;
 }
 
 bool Token::starts_expr(const Token& token) {

@@ -3,15 +3,19 @@
 // handed from lexer to parser, and the texts by which tokens appear in syntax
 // error messages.
 //
-// `Token` is a tagged union whose alternatives stand in the fixed kind order,
-// so `kind()` is the variant index. Payload-free kinds are empty tag structs in
+// `Token` is a tagged union whose payload types stand in the fixed kind order,
+// so `kind()` is the payload type's index. Payload-free kinds are empty tag structs in
 // namespace `tok`.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -99,6 +103,9 @@ class Word {
   static Word true_();
   static Word false_();
   static Word ident(InternedStr sym) { return Word(Kind::Ident, Keyword::Await, std::move(sym)); }
+  // The word spelled `text`, classified once: the lexer keeps one per
+  // distinct text and copies it for every occurrence.
+  static Word classify(std::string_view text);
   // An identifier written with at least one `\u` escape. It is never a
   // keyword, and the grammars do not take it for a contextual word either.
   static Word escaped_ident(InternedStr sym) {
@@ -295,21 +302,89 @@ struct LexError {
 };
 }  // namespace tok
 
+namespace detail {
+// The token payload types in `TokenKind` order.
+template <typename... Ts>
+struct TokenTypes {
+  static constexpr size_t kCount = sizeof...(Ts);
+  // The index of `T` among the types, kCount when absent.
+  template <typename T>
+  static constexpr size_t index_of() {
+    size_t i = 0, found = kCount;
+    ((std::is_same_v<T, Ts> ? (found = i, ++i) : ++i), ...);
+    return found;
+  }
+  template <size_t I>
+  using at = std::tuple_element_t<I, std::tuple<Ts...>>;
+};
+using TokenPayloads =
+    TokenTypes<Word, tok::Arrow, tok::Hash, tok::At, tok::Dot, tok::DotDotDot, tok::Bang,
+               tok::LParen, tok::RParen, tok::LBracket, tok::RBracket, tok::LBrace, tok::RBrace,
+               tok::Semi, tok::Comma, tok::BackQuote, tok::Template, tok::Colon, tok::ColonColon,
+               tok::BinOp, tok::AssignOp, tok::DollarLBrace, tok::QuestionMark, tok::PlusPlus,
+               tok::MinusMinus, tok::Tilde, tok::Str, tok::Regex, tok::Num, tok::BigInt,
+               tok::JSXName, tok::JSXText, tok::JSXTagStart, tok::JSXTagEnd, tok::Shebang,
+               tok::LexError>;
+}  // namespace detail
+
+// A token: its kind and its payload, stored in place. Most tokens (words,
+// punctuators, operators) have a payload that is copied as plain bytes and
+// needs no destruction, so handing a token on costs a fixed 32-byte copy and
+// no dispatch on the kind; only strings, numbers, templates, regular
+// expressions, JSX texts and error tokens own something, and all of what
+// they own (shared text, interned names, boxed errors and big integers)
+// may be moved by copying its bytes.
 class Token {
+  using Payloads = detail::TokenPayloads;
+
  public:
-  using Data =
-      std::variant<Word, tok::Arrow, tok::Hash, tok::At, tok::Dot, tok::DotDotDot, tok::Bang,
-                   tok::LParen, tok::RParen, tok::LBracket, tok::RBracket, tok::LBrace, tok::RBrace,
-                   tok::Semi, tok::Comma, tok::BackQuote, tok::Template, tok::Colon,
-                   tok::ColonColon, tok::BinOp, tok::AssignOp, tok::DollarLBrace, tok::QuestionMark,
-                   tok::PlusPlus, tok::MinusMinus, tok::Tilde, tok::Str, tok::Regex, tok::Num,
-                   tok::BigInt, tok::JSXName, tok::JSXText, tok::JSXTagStart, tok::JSXTagEnd,
-                   tok::Shebang, tok::LexError>;
+  static constexpr size_t kPayloadSize = 24;
 
   template <typename T>
-  requires std::is_constructible_v<Data, T&&> &&
-      (!std::is_same_v<std::remove_cvref_t<T>, Token>)Token(T&& value)
-      : data(std::forward<T>(value)) {}
+  static constexpr bool is_payload = Payloads::index_of<T>() < Payloads::kCount;
+  template <typename T>
+  static constexpr TokenKind kind_of = static_cast<TokenKind>(Payloads::index_of<T>());
+
+  template <typename T>
+  requires is_payload<std::remove_cvref_t<T>> Token(T&& value)
+      : kind_(kind_of<std::remove_cvref_t<T>>) {
+    using U = std::remove_cvref_t<T>;
+    static_assert(sizeof(U) <= kPayloadSize && alignof(U) <= alignof(uint64_t));
+    ::new (static_cast<void*>(storage_)) U(std::forward<T>(value));
+  }
+
+  Token(const Token& other) : kind_(other.kind_) {
+    if (owns_payload(kind_)) {
+      copy_payload_from(other);
+    } else {
+      std::memcpy(storage_, other.storage_, kPayloadSize);
+    }
+  }
+  // Moving copies the bytes; a moved-from token that owned something is left
+  // as a `;` so that it releases nothing.
+  Token(Token&& other) noexcept : kind_(other.kind_) {
+    std::memcpy(storage_, other.storage_, kPayloadSize);
+    if (owns_payload(kind_)) other.kind_ = TokenKind::Semi;
+  }
+  Token& operator=(const Token& other) {
+    if (this != &other) {
+      Token copy(other);
+      *this = std::move(copy);
+    }
+    return *this;
+  }
+  Token& operator=(Token&& other) noexcept {
+    if (this != &other) {
+      if (owns_payload(kind_)) destroy_payload();
+      kind_ = other.kind_;
+      std::memcpy(storage_, other.storage_, kPayloadSize);
+      if (owns_payload(kind_)) other.kind_ = TokenKind::Semi;
+    }
+    return *this;
+  }
+  ~Token() {
+    if (owns_payload(kind_)) destroy_payload();
+  }
 
   // A payload-free token of the given kind (Arrow, LParen, ...). Kinds with a
   // payload are not allowed here.
@@ -318,22 +393,22 @@ class Token {
   static Token assign(kuv_ast::AssignOp op) { return Token(tok::AssignOp{op}); }
   static Token error(Error e) { return Token(tok::LexError{std::move(e)}); }
 
-  TokenKind kind() const { return static_cast<TokenKind>(data.index()); }
-  bool is(TokenKind k) const { return kind() == k; }
+  TokenKind kind() const { return kind_; }
+  bool is(TokenKind k) const { return kind_ == k; }
   template <typename T>
   bool holds() const {
-    return std::holds_alternative<T>(data);
+    return kind_ == kind_of<T>;
   }
   template <typename T>
   const T* get_if() const {
-    return std::get_if<T>(&data);
+    return kind_ == kind_of<T> ? payload<T>() : nullptr;
   }
   template <typename T>
   T* get_if() {
-    return std::get_if<T>(&data);
+    return kind_ == kind_of<T> ? const_cast<T*>(payload<T>()) : nullptr;
   }
 
-  const Word* word() const { return std::get_if<Word>(&data); }
+  const Word* word() const { return get_if<Word>(); }
   bool is_word() const { return kind() == TokenKind::Word; }
   bool is_keyword(Keyword kw) const {
     const Word* w = word();
@@ -392,9 +467,32 @@ class Token {
   // How messages show the token.
   std::string debug_text() const;
 
-  bool operator==(const Token&) const = default;
+  bool operator==(const Token& other) const;
 
-  Data data;
+ private:
+  // The kinds whose payload owns something and needs a copy or a destruction
+  // by its type; every other payload is plain bytes.
+  static constexpr uint64_t kOwningKinds = (uint64_t{1} << static_cast<int>(TokenKind::Template)) |
+                                           (uint64_t{1} << static_cast<int>(TokenKind::Str)) |
+                                           (uint64_t{1} << static_cast<int>(TokenKind::Regex)) |
+                                           (uint64_t{1} << static_cast<int>(TokenKind::Num)) |
+                                           (uint64_t{1} << static_cast<int>(TokenKind::BigInt)) |
+                                           (uint64_t{1} << static_cast<int>(TokenKind::JSXText)) |
+                                           (uint64_t{1} << static_cast<int>(TokenKind::Shebang)) |
+                                           (uint64_t{1} << static_cast<int>(TokenKind::Error));
+  static constexpr bool owns_payload(TokenKind kind) {
+    return (kOwningKinds >> static_cast<int>(kind)) & 1;
+  }
+  template <typename T>
+  const T* payload() const {
+    return std::launder(reinterpret_cast<const T*>(storage_));
+  }
+  // Out of line: the by-type work for the owning kinds.
+  void copy_payload_from(const Token& other);
+  void destroy_payload();
+
+  alignas(uint64_t) unsigned char storage_[kPayloadSize] = {};
+  TokenKind kind_;
 };
 
 // What the lexer hands to the parser.

@@ -94,6 +94,49 @@ TEST(TokenDebugText, EveryKindShowsItsFixedTextOrFramedPayload) {
   EXPECT_NE(Token::error(lex_error).debug_text().find("UnexpectedChar"), std::string::npos);
 }
 
+// Tokens are handed on by copying their bytes; the kinds that own text, a
+// boxed error or a big integer must still copy deeply, move without a double
+// release and release what an assignment overwrites (the sanitizer build
+// reports any slip).
+TEST(TokenValue, OwningPayloadsSurviveCopiesMovesAndAssignments) {
+  const std::vector<Token> owning = {
+      Token(tok::Str{InternedStr("s"), SharedStr("'s'")}),
+      Token(tok::Num{2, SharedStr("0b10")}),
+      Token(tok::BigInt{big("12345678901234567890"), SharedStr("12345678901234567890n")}),
+      Token(tok::Regex{SharedStr("a+"), SharedStr("g")}),
+      Token(tok::Template{SharedStr("\\1"), Error(SourceSpan(), SyntaxError::LegacyOctal)}),
+      Token(tok::JSXText{SharedStr("text")}),
+      Token(tok::Shebang{SharedStr("/usr/bin/env node")}),
+      Token::error(Error(SourceSpan(), SyntaxError::UnterminatedBlockComment)),
+  };
+  for (const Token& original : owning) {
+    SCOPED_TRACE(original.debug_text());
+    Token copy = original;
+    EXPECT_EQ(copy, original);
+    EXPECT_EQ(copy.kind(), original.kind());
+
+    Token moved = std::move(copy);
+    EXPECT_EQ(moved, original);
+
+    // Overwriting an owning token releases its payload; overwriting with a
+    // word leaves nothing owned behind.
+    Token target(tok::Str{InternedStr("old"), SharedStr("'old'")});
+    target = moved;
+    EXPECT_EQ(target, original);
+    target = ident("x");
+    EXPECT_TRUE(target.is_ident());
+    target = std::move(moved);
+    EXPECT_EQ(target, original);
+    EXPECT_EQ(target.debug_text(), original.debug_text());
+  }
+  // Plain tokens compare by kind and payload.
+  EXPECT_EQ(Token::bin(BinOpToken::Add), Token::bin(BinOpToken::Add));
+  EXPECT_NE(Token::bin(BinOpToken::Add), Token::bin(BinOpToken::Sub));
+  EXPECT_NE(Token(tok::LParen{}), Token(tok::RParen{}));
+  EXPECT_NE(ident("a"), ident("b"));
+  EXPECT_NE(ident("in"), word_kw(Keyword::In));
+}
+
 TEST(TokenDebugText, OperatorTokensShowTheTextOfTheMappedTreeOperator) {
   // The 23 binary-operator tokens in their order; the last four map to tree
   // operators at other indices (`**` to 23, `||` to 19, `&&` to 20, `??` to 24).

@@ -32,6 +32,18 @@ size_t find_line_terminator(std::string_view s) {
   return s.size();
 }
 
+// The ASCII white space the space skipper passes over by one table lookup:
+// blanks, and line breaks, which it records.
+constexpr uint8_t kSpaceBlank = 1;
+constexpr uint8_t kSpaceLineBreak = 2;
+constexpr std::array<uint8_t, 256> kAsciiSpace = [] {
+  std::array<uint8_t, 256> cls{};
+  for (unsigned char b : {' ', '\t', '\v', '\f'}) cls[b] = kSpaceBlank;
+  cls['\n'] = kSpaceLineBreak;
+  cls['\r'] = kSpaceLineBreak;
+  return cls;
+}();
+
 // The bytes inside a block comment that need a look: `*` and `/` (the end),
 // line breaks, and the lead bytes of non-ASCII characters (U+2028, U+2029).
 // Every other byte is skipped by one table lookup.
@@ -220,13 +232,9 @@ PResult<void> Lexer::skip_space(bool skip_comments) {
   for (;;) {
     int b = input_.byte_at(0);
     if (b < 0) return {};
-    if (b == ' ' || b == '\t' || b == 0x0B || b == 0x0C) {
+    if (const uint8_t cls = kAsciiSpace[b]) {
       input_.bump_bytes(1);
-      continue;
-    }
-    if (b == '\n' || b == '\r') {
-      input_.bump_bytes(1);
-      state.had_line_break = true;
+      if (cls == kSpaceLineBreak) state.had_line_break = true;
       continue;
     }
     if (b == '/') {
@@ -268,9 +276,15 @@ std::optional<TokenAndSpan> Lexer::next() {
 void Lexer::next_into(std::optional<TokenAndSpan>& out) {
   BytePosition start = cur_pos();
   auto res = read_next_token(start);
+  start = state.start;
   if (res && !*res) return;
-  // The token is moved once, into the record handed out.
-  out.emplace(res ? std::move(**res) : Token::error(std::move(res.error())), false, SourceSpan());
+  // The token is moved once, into the record handed out (a conditional
+  // expression would make a temporary token first).
+  if (res) {
+    out.emplace(std::move(**res), false, SourceSpan());
+  } else {
+    out.emplace(Token::error(std::move(res.error())), false, SourceSpan());
+  }
   if (comment_buffer_ && comment_buffer_->has_pending_leading()) {
     for (auto& c : comment_buffer_->take_pending_leading()) {
       comment_buffer_->push(BufferedComment{std::move(c), start, BufferedCommentKind::Leading});
@@ -290,7 +304,11 @@ void Lexer::resume_inside_last_token(BytePosition pos, const Token& prev) {
   state.prev_end = pos;
 }
 
+// `start` is where the reading begins; the token's start is left in
+// `state.start` (space, comments and skipped marker lines move it), so that
+// the common path ends in the reader's own return, without a move.
 PResult<std::optional<Token>> Lexer::read_next_token(BytePosition& start) {
+  state.start = start;
   if (state.regex_request) return read_regex_literal(*state.regex_request);
 
   if (state.at_first_token && input_.byte_at(0) == '#' && input_.byte_at(1) == '!') {
@@ -306,8 +324,13 @@ PResult<std::optional<Token>> Lexer::read_next_token(BytePosition& start) {
 
   const TokenContext* cur_ctx = state.context.current();
   if (!cur_ctx || !cur_ctx->preserve_space()) {
-    if (auto r = skip_space(true); !r) return std::unexpected(std::move(r.error()));
-    start = cur_pos();
+    // Half the tokens follow the previous one directly: only a byte that can
+    // begin white space or a comment calls the skipper.
+    const int b = input_.byte_at(0);
+    if (b >= 0 && (kAsciiSpace[b] != 0 || b == '/' || b >= 0x80)) {
+      if (auto r = skip_space(true); !r) return std::unexpected(std::move(r.error()));
+      state.start = cur_pos();
+    }
   }
 
   if (input_.at_end()) {
@@ -315,15 +338,13 @@ PResult<std::optional<Token>> Lexer::read_next_token(BytePosition& start) {
     return std::optional<Token>();
   }
 
-  state.start = start;
   cur_ctx = state.context.current();
 
   if (syntax_.jsx() && !ctx_.in_property_name && !ctx_.in_type) {
     if (cur_ctx && cur_ctx->kind == TokenContext::JSXExpr) {
-      auto r = read_jsx_token();
-      // A skipped marker line before an ordinary token is not part of it.
-      start = state.start;
-      return r;
+      // A skipped marker line before an ordinary token is not part of it
+      // (the reader moves `state.start`).
+      return read_jsx_token();
     }
     if (cur_ctx && (cur_ctx->kind == TokenContext::JSXOpeningTag ||
                     cur_ctx->kind == TokenContext::JSXClosingTag)) {
@@ -344,9 +365,7 @@ PResult<std::optional<Token>> Lexer::read_next_token(BytePosition& start) {
         if (auto r = skip_merge_conflict_marker(lt, 6); !r)
           return std::unexpected(std::move(r.error()));
         state.start = cur_pos();
-        auto r = read_token();
-        start = state.start;
-        return r;
+        return read_token();
       }
       return Token(tok::JSXTagStart{});
     }
@@ -362,10 +381,9 @@ PResult<std::optional<Token>> Lexer::read_next_token(BytePosition& start) {
     }
   }
 
-  auto r = read_token();
-  // A skipped marker or HTML-like comment line is not part of the token.
-  start = state.start;
-  return r;
+  // A skipped marker or HTML-like comment line is not part of the token
+  // (`read_token` moves `state.start` past it).
+  return read_token();
 }
 
 // ---- Token dispatch -------------------------------------------------------------

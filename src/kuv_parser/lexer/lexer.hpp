@@ -106,6 +106,8 @@ class Lexer {
   // ---- Shared tables --------------------------------------------------------
   SharedStrTable& str_table() { return shared_->strs; }
   AtomCache& atoms() { return shared_->atoms; }
+  // Shared by all lexers of the thread (see `WordTable`).
+  static WordTable& words() { return WordTable::of_this_thread(); }
   // Scratch text reused by the readers; one reader uses it at a time.
   std::string& text_buffer() { return shared_->text_buffer; }
 

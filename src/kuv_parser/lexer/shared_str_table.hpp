@@ -13,6 +13,7 @@
 
 #include "kuv_common/interned_str.hpp"
 #include "kuv_common/shared_str.hpp"
+#include "kuv_parser/token.hpp"
 
 namespace kuv_parser {
 
@@ -47,15 +48,20 @@ class TextTable {
  public:
   template <typename Make>
   const V& intern(std::string_view text, Make&& make) {
+    return intern_hashed(text, hash_text(text), make);
+  }
+  // `intern` with the text's hash computed by the caller, who must hash every
+  // text of this table the same way.
+  template <typename Make>
+  const V& intern_hashed(std::string_view text, uint64_t h, Make&& make) {
     if (slots_.empty()) grow(64);
-    uint64_t h = hash_text(text);
     size_t mask = slots_.size() - 1;
     for (size_t i = h & mask;; i = (i + 1) & mask) {
       Slot& s = slots_[i];
       if (!s.used) {
         if ((count_ + 1) * 4 > slots_.size() * 3) {
           grow(slots_.size() * 2);
-          return intern(text, make);
+          return intern_hashed(text, h, make);
         }
         s.used = true;
         s.hash = h;
@@ -110,6 +116,50 @@ class AtomCache {
 
  private:
   lexer::detail::TextTable<kuv_common::InternedStr> table_;
+};
+
+// Word texts with their classification (keyword, literal word or identifier
+// with its interned name), so that a word seen before costs one hash and one
+// comparison. What it holds never goes stale (interned names live as long as
+// the process), so one table per thread serves every file the thread lexes;
+// past `kMaxWords` entries it starts afresh, which bounds its memory.
+class WordTable {
+ public:
+  static constexpr size_t kMaxWords = size_t{1} << 16;
+
+  // The calling thread's table.
+  static WordTable& of_this_thread() {
+    thread_local WordTable table;
+    return table;
+  }
+
+  // One step of the word hash, byte by byte, so that a reader can hash a
+  // word while it scans it.
+  static constexpr uint64_t kHashStart = 0xCBF29CE484222325ull;
+  static uint64_t hash_step(uint64_t h, unsigned char b) { return (h ^ b) * 0x100000001B3ull; }
+  static uint64_t hash_end(uint64_t h) { return h ^ (h >> 29); }
+  static uint64_t hash(std::string_view text) {
+    uint64_t h = kHashStart;
+    for (char c : text) h = hash_step(h, static_cast<unsigned char>(c));
+    return hash_end(h);
+  }
+
+  Word lookup(std::string_view text) { return lookup_hashed(text, hash(text)); }
+  // `lookup` with `hash(text)` already computed.
+  Word lookup_hashed(std::string_view text, uint64_t h) {
+    if (table_.size() >= kMaxWords) [[unlikely]]
+      table_ = {};
+    return table_
+        .intern_hashed(text, h, [](std::string_view t) { return Entry{Word::classify(t)}; })
+        .word;
+  }
+
+ private:
+  struct Entry {
+    Word word = Word::ident(kuv_common::InternedStr());
+    std::string_view view() const { return word.text(); }
+  };
+  lexer::detail::TextTable<Entry> table_;
 };
 
 }  // namespace kuv_parser

@@ -75,6 +75,35 @@ constexpr std::array<TokenClass, kTokenKindCount> kClassOfKind = [] {
   return table;
 }();
 
+// The kinds after which `update` has nothing to do but record the class and
+// whether an expression may follow: they neither open nor close a context,
+// and the rules for words, `:` and operators do not concern them.
+constexpr std::array<bool, kTokenKindCount> kPlainKind = [] {
+  std::array<bool, kTokenKindCount> plain{};
+  for (int k = 0; k < kTokenKindCount; ++k) {
+    switch (static_cast<TokenKind>(k)) {
+      case TokenKind::Word:
+      case TokenKind::RParen:
+      case TokenKind::RBrace:
+      case TokenKind::LBrace:
+      case TokenKind::LParen:
+      case TokenKind::Colon:
+      case TokenKind::BinOp:
+      case TokenKind::DollarLBrace:
+      case TokenKind::PlusPlus:
+      case TokenKind::MinusMinus:
+      case TokenKind::BackQuote:
+      case TokenKind::JSXTagStart:
+      case TokenKind::JSXTagEnd:
+        plain[k] = false;
+        break;
+      default:
+        plain[k] = true;
+    }
+  }
+  return plain;
+}();
+
 // `TokenClass::of`, inline in `State::update`.
 inline TokenClass classify(const Token& token) {
   if (const Word* w = token.word()) {
@@ -194,6 +223,20 @@ void State::update(BytePosition start, const Token& token) {
     c.can_have_trailing_comment = true;
     prev_token_class = c;
     update_after_ident(*word, prev, plb);
+    return;
+  }
+  // Other words, but for `function` and `class` (which may open a context):
+  // a keyword may be followed by an expression unless it is a property name
+  // after `.`; `null`, `true` and `false` never are.
+  if (word && !word->is_keyword(Keyword::Function) && !word->is_keyword(Keyword::Class)) {
+    prev_token_class = classify(token);
+    expr_allowed = word->is_keyword() && !(prev && prev->kind == TokenClass::Dot) &&
+                   keyword_before_expr(word->as_keyword());
+    return;
+  }
+  if (kPlainKind[static_cast<int>(token.kind())]) {
+    prev_token_class = kClassOfKind[static_cast<int>(token.kind())];
+    expr_allowed = Token::kind_before_expr(token.kind());
     return;
   }
   prev_token_class = classify(token);

@@ -1,5 +1,6 @@
 // Readers of the tokens that carry text: string literals, escapes, template
 // chunks, regular-expression literals and words.
+#include <array>
 #include <cstring>
 
 #include "kuv_common/utf8.hpp"
@@ -484,23 +485,42 @@ PResult<bool> Lexer::keyword_followed_by_assign() {
   return result;
 }
 
+namespace {
+// The ASCII bytes that continue a word; bytes from 0x80 up are not in it, so
+// the scan stops at the first character that needs decoding.
+const std::array<bool, 256> kAsciiWordPart = [] {
+  std::array<bool, 256> part{};
+  for (char32_t c = 0; c < 128; ++c) part[c] = lexer::is_ident_part(c);
+  return part;
+}();
+}  // namespace
+
 PResult<Token> Lexer::read_word() {
   const BytePosition start = cur_pos();
+  // Plain ASCII words, nearly all of them, are scanned in place; a word with
+  // an escape or a non-ASCII character takes the general reader.
+  std::string_view rest = input_.rest();
+  size_t n = 0;
+  uint64_t h = WordTable::kHashStart;
+  while (n < rest.size() && kAsciiWordPart[static_cast<unsigned char>(rest[n])]) {
+    h = WordTable::hash_step(h, static_cast<unsigned char>(rest[n]));
+    ++n;
+  }
+  if (n != 0 &&
+      (n == rest.size() || (static_cast<unsigned char>(rest[n]) < 0x80 && rest[n] != '\\'))) {
+    input_.bump_bytes(static_cast<uint32_t>(n));
+    Word word = words().lookup_hashed(rest.substr(0, n), WordTable::hash_end(h));
+    if (word.is_keyword() && state.context.current_is(TokenContext::ParenExpr)) {
+      // A keyword used as a name inside parentheses (`f(default = 1)`).
+      auto assign = keyword_followed_by_assign();
+      if (!assign) return std::unexpected(std::move(assign.error()));
+      if (*assign) return Token(Word::ident(word.cow()));
+    }
+    return Token(word);
+  }
   auto text = read_word_text();
   if (!text) return std::unexpected(std::move(text.error()));
-  std::string_view t = text->text;
-  std::optional<Word> word;
-  if (auto kw = Keyword::from_text(t)) {
-    word = Word::keyword(*kw);
-  } else if (t == "null") {
-    word = Word::null();
-  } else if (t == "true") {
-    word = Word::true_();
-  } else if (t == "false") {
-    word = Word::false_();
-  } else {
-    word = Word::ident(atoms().intern(t));
-  }
+  std::optional<Word> word = words().lookup(text->text);
   if (word->is_keyword() && state.context.current_is(TokenContext::ParenExpr)) {
     // A keyword used as a name inside parentheses (`f(default = 1)`).
     auto assign = keyword_followed_by_assign();

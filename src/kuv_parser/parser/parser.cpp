@@ -62,12 +62,6 @@ PResult<const Token*> Parser::cur_required() {
   return token;
 }
 
-bool Parser::is_ident_text(std::string_view text) {
-  const Token* token = input_.cur_token();
-  const Word* word = token ? token->word() : nullptr;
-  return word && word->is_ident(text);
-}
-
 bool Parser::is_word() {
   const Token* token = input_.cur_token();
   return token && token->is_word();

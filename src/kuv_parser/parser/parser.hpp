@@ -156,8 +156,13 @@ class Parser {
   // `<<` whose first `<` opens one before a generic function type
   // (`f<<T>(x: T) => T>(g)`); `parse_ts_type_args` splits such a `<<`.
   bool is_type_args_open() { return is_bin_op(BinOpToken::Lt) || is_bin_op(BinOpToken::LShift); }
-  // An identifier word with exactly this text (contextual words).
-  bool is_ident_text(std::string_view text);
+  // An identifier word with exactly this text (contextual words). Inline, so
+  // that the comparison with a literal text is a few byte compares.
+  [[gnu::always_inline]] bool is_ident_text(std::string_view text) {
+    const Token* token = input_.cur_token();
+    const Word* word = token ? token->word() : nullptr;
+    return word && word->is_ident(text);
+  }
   bool is_word();
   bool eat(TokenKind kind);
   bool eat_keyword(Keyword kw);
