@@ -122,36 +122,42 @@ inline void unwrap_exports_as_merged(kuv_ast::Module& module) {
   }
 }
 
+// Runs a built chain over the module as merging leaves it; a failure to
+// build or to run as the message.
+template <class Chain>
+std::optional<std::string> run_as_bundle(kuv::Result<Chain> chain, kuv_ast::Module& module) {
+  if (!chain) return chain.error().render();
+  unwrap_exports_as_merged(module);
+  if (auto ran = chain->run(module); !ran) return ran.error().render();
+  return std::nullopt;
+}
+
 // The Kotlin chain with a bundle request's settings (no `output.imports`,
 // not a plugin).
 inline std::optional<std::string> run_kotlin_bundle_chain(kuv_ast::Module& module) {
-  unwrap_exports_as_merged(module);
-  auto chain = kuv_kotlin_transforms::kotlin_transforms(
-      kuv_kotlin_transforms::KotlinTransformOptions{.imports = {},
-                                                    .callback_class = "KUVCallback",
-                                                    .json_class = "KUVJSONObject",
-                                                    .run = true,
-                                                    .exports = true,
-                                                    .is_plugin = false});
-  if (!chain) return chain.error().render();
-  if (auto ran = chain->run(module); !ran) return ran.error().render();
-  return std::nullopt;
+  return run_as_bundle(
+      kuv_kotlin_transforms::kotlin_transforms(
+          kuv_kotlin_transforms::KotlinTransformOptions{.imports = {},
+                                                        .callback_class = "KUVCallback",
+                                                        .json_class = "KUVJSONObject",
+                                                        .run = true,
+                                                        .exports = true,
+                                                        .is_plugin = false}),
+      module);
 }
 
 // The Swift chain with a bundle request's settings: `output.package` read
 // as the empty text, no `output.imports`, not a plugin.
 inline std::optional<std::string> run_swift_bundle_chain(kuv_ast::Module& module) {
-  unwrap_exports_as_merged(module);
-  auto chain = kuv_swift_transforms::swift_transforms(
-      kuv_swift_transforms::SwiftTransformOptions{.imports = {},
-                                                  .package = "",
-                                                  .callback_type_name = "KUVCallback",
-                                                  .json_type_name = "KUVJSONObject",
-                                                  .is_plugin = false,
-                                                  .exports = true});
-  if (!chain) return chain.error().render();
-  if (auto ran = chain->run(module); !ran) return ran.error().render();
-  return std::nullopt;
+  return run_as_bundle(
+      kuv_swift_transforms::swift_transforms(
+          kuv_swift_transforms::SwiftTransformOptions{.imports = {},
+                                                      .package = "",
+                                                      .callback_type_name = "KUVCallback",
+                                                      .json_type_name = "KUVJSONObject",
+                                                      .is_plugin = false,
+                                                      .exports = true}),
+      module);
 }
 
 // A module printed as a bundle is: no comments; Kotlin top-level blocks
