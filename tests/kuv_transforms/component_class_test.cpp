@@ -1,6 +1,6 @@
 // The component transform end to end: a component's script in, the class
-// printed for each target; the class name, the loader's settings, the view
-// type and what the transform leaves alone.
+// through each target's pass chain and printer out; the class name, the
+// loader's settings, the view type and what the transform leaves alone.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,10 +14,12 @@ namespace {
 using kuv_ast::TargetLanguage;
 using kuv_transforms::ComponentSettings;
 
-KUV_COMPONENT_GOLDEN_SUITE(ComponentGolden, component_suite("component", {kotlin_run(), ios_run()}))
+KUV_COMPONENT_GOLDEN_SUITE(ComponentGolden,
+                           component_suite("component", {kotlin_bundle_run(), swift_bundle_run()}))
 // Whole `.vue` files, read as the bundle road reads them.
 KUV_COMPONENT_GOLDEN_SUITE(ComponentVueGolden,
-                           component_suite("component_vue", {kotlin_run(), ios_run()}, ".vue"))
+                           component_suite("component_vue",
+                                           {kotlin_bundle_run(), swift_bundle_run()}, ".vue"))
 
 ComponentSettings kotlin_settings(std::string default_name = std::string(kPluginId)) {
   return ComponentSettings{.base_class = "KUVComponent",
@@ -105,7 +107,7 @@ TEST(ComponentClass, SettingsGiveBaseClassAndInterfaces) {
   settings.base_class = "KUVContainer";
   settings.interfaces = {kuv_common::InternedStr("Scrollable"), kuv_common::InternedStr("Themed")};
   settings.target = TargetLanguage::Swift;
-  EXPECT_EQ(transform_and_print("export default { name: 'list' };", settings, ios_run()),
+  EXPECT_EQ(transform_and_print("export default { name: 'list' };", settings, ios_tree_run()),
             "open class ListComponent : KUVContainer<UIView>, Scrollable, Themed {\n}\n");
 }
 
@@ -120,7 +122,8 @@ TEST(ComponentClass, ViewTypeIsTheFirstTypedNVLoadFunction) {
       {"export default { NVLoad: 1 };", "View"},
   };
   for (const Row& row : rows) {
-    const std::string printed = transform_and_print(row.source, kotlin_settings(), kotlin_run());
+    const std::string printed =
+        transform_and_print(row.source, kotlin_settings(), kotlin_tree_run());
     const std::string head =
         "open class KuvPluginComponent : KUVComponent<" + std::string(row.expected) + "> {\n";
     EXPECT_TRUE(printed.starts_with(head)) << row.source << "\n" << printed;

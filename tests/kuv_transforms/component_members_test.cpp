@@ -21,7 +21,7 @@ void expect_members(const TargetRun& run, const std::vector<Row>& rows) {
 
 TEST(ComponentMembers, MethodsAreAnnotatedForKotlinWhenExposed) {
   expect_members(
-      kotlin_run(),
+      kotlin_tree_run(),
       {
           // No "expose": every method, the thread following the async flag.
           {"export default { methods: { play() {}, async load(): Promise<void> {} } };",
@@ -49,7 +49,7 @@ TEST(ComponentMembers, MethodsAreAnnotatedForKotlinWhenExposed) {
 
 TEST(ComponentMembers, IosMethodsGetStaticExportMethods) {
   expect_members(
-      ios_run(),
+      ios_tree_run(),
       {
           {"export default { methods: { play(a: number, b: string) {}, stop() {} } };",
            "open fun play(a: Number, b: String) {}\n"
@@ -74,7 +74,7 @@ TEST(ComponentMembers, IosMethodsGetStaticExportMethods) {
 
 TEST(ComponentMembers, OptionKeysAndTheirOrder) {
   expect_members(
-      kotlin_run(),
+      kotlin_tree_run(),
       {
           // Groups in class order whatever the option order: prop fields, data
           // fields, option methods, methods, $init, prop setters.
@@ -109,7 +109,7 @@ TEST(ComponentMembers, OptionKeysAndTheirOrder) {
 
 TEST(ComponentMembers, DataFieldsComeFromTheFirstReturnedObject) {
   expect_members(
-      kotlin_run(),
+      kotlin_tree_run(),
       {
           {"export default { data() { return { count: 0, items: [] as string[] }; } };",
            "open var count = 0;\nopen var items: MutableList<String> = mutableListOf();\n"},
@@ -123,7 +123,7 @@ TEST(ComponentMembers, DataFieldsComeFromTheFirstReturnedObject) {
 
 TEST(ComponentMembers, PropsNeedATypeIdentifier) {
   expect_members(
-      kotlin_run(),
+      kotlin_tree_run(),
       {
           {"export default { props: { title: String, list: [String], none: { default: 1 },\n"
            "  text: { type: 'String' }, later: { type: Number, type: String, type: 'x' } } };",
@@ -136,7 +136,7 @@ TEST(ComponentMembers, PropsNeedATypeIdentifier) {
       });
   // iOS: fields only; a Boolean without default starts false.
   expect_members(
-      ios_run(),
+      ios_tree_run(),
       {
           {"export default { props: { shown: { type: Boolean }, size: { type: Number },\n"
            "  'color': { type: String, default: 'red' } } };",
@@ -171,7 +171,7 @@ TEST(ComponentMembers, PropNamesAndSetterNames) {
 
 TEST(ComponentMembers, WatchHandlers) {
   expect_members(
-      kotlin_run(),
+      kotlin_tree_run(),
       {
           // Two handlers give two registrations; an arrow handler or a function
           // value gives none; the last typed parameter gives the type argument.
@@ -189,7 +189,7 @@ TEST(ComponentMembers, WatchHandlers) {
            "    this.`$watch`<Number>(\"e\", fun(b){});\n"
            "}\n"},
       });
-  expect_members(ios_run(),
+  expect_members(ios_tree_run(),
                  {
                      {"export default { watch: { count(n: number, o: number) { log(n); } } };",
                       "override fun `$init`() {\n"
@@ -217,11 +217,11 @@ TEST(ComponentMembers, KeysMustBeNamesAndPropsAndWatchObjects) {
       {"export default { watch: () => {} };", watch},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(transform_and_print(row.source, kotlin_run()), row.expected) << row.source;
+    EXPECT_EQ(transform_and_print(row.source, kotlin_tree_run()), row.expected) << row.source;
   }
   // Keys are read only where a name is needed: a computed prop key on a
   // value that is no prop declaration is skipped.
-  EXPECT_EQ(members_text("export default { props: { [k]: String } };", kotlin_run()), "");
+  EXPECT_EQ(members_text("export default { props: { [k]: String } };", kotlin_tree_run()), "");
 }
 
 TEST(ComponentMembers, CreateFunctionAnnotatesOnceOnRequest) {

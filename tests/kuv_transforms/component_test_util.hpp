@@ -2,18 +2,24 @@
 // script, run the transform with the settings the bundle loader would give
 // it for a target, and show the result printed.
 //
-// Each target is one `TargetRun`: the transform's target setting, how the
-// result is printed and the extensions of its expected files. The tree made
-// for iOS prints through the Kotlin printer (".swift.kt"), which shows its
-// shape exactly; a Swift printing of the same fixtures is one more run
-// (target Swift, the Swift printer, ".swift" files) in a suite's list, and
-// a run's `after` takes the passes of that target's chain.
+// Each target is one `TargetRun`: the transform's target setting, what runs
+// after it, how the result is printed and the extensions of its expected
+// files. Two kinds of run:
+//   - the tree runs (`kotlin_tree_run`, `ios_tree_run`) print the
+//     transform's tree as it is, through the Kotlin printer, for the
+//     suites that check which members the options give;
+//   - the bundle runs (`kotlin_bundle_run`, `swift_bundle_run`) go on as a
+//     bundle does: the class becomes a plain declaration, the target's pass
+//     chain runs with the bundle request's settings and the target's printer
+//     prints the module as a bundle is printed (no comments; Kotlin with the
+//     run-block prefixes). Their text is what the device's compiler reads.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -24,7 +30,11 @@
 #include "golden_runner.hpp"
 #include "kuv_ast/ast.hpp"
 #include "kuv_ast/target_language.hpp"
+#include "kuv_kotlin_transforms/kotlin_transforms.hpp"
 #include "kuv_preprocessor/preprocessor.hpp"
+#include "kuv_swift_codegen/emitter.hpp"
+#include "kuv_swift_codegen/writer.hpp"
+#include "kuv_swift_transforms/swift_transforms.hpp"
 #include "kuv_transforms/component_v1.hpp"
 #include "kuv_visit/combinators.hpp"
 #include "pass_suite_util.hpp"
@@ -61,7 +71,8 @@ struct TargetRun {
   kuv_ast::TargetLanguage target;
   std::string ext;      // the printed module
   std::string err_ext;  // the transform's failure
-  // Passes that follow the transform on this target's road (none yet).
+  // What follows the transform on this target's road (nothing for a tree
+  // run); its failure as the message.
   std::function<std::optional<std::string>(kuv_ast::Module&)> after;
   std::function<std::string(const Parsed&)> print;
 };
@@ -71,7 +82,7 @@ inline std::string print_kotlin(const Parsed& parsed) {
   return printed.err.empty() ? printed.kt : printed.kt + "print error: " + printed.err;
 }
 
-inline TargetRun kotlin_run() {
+inline TargetRun kotlin_tree_run() {
   return TargetRun{.target = kuv_ast::TargetLanguage::Kotlin,
                    .ext = ".kt",
                    .err_ext = ".err",
@@ -79,12 +90,112 @@ inline TargetRun kotlin_run() {
                    .print = print_kotlin};
 }
 
-inline TargetRun ios_run() {
+// The tree made for iOS, in the Kotlin printer's words: it shows the shape
+// exactly but not every flag (a static method prints as any other).
+inline TargetRun ios_tree_run() {
   return TargetRun{.target = kuv_ast::TargetLanguage::Swift,
                    .ext = ".swift.kt",
                    .err_ext = ".swift.err",
                    .after = {},
                    .print = print_kotlin};
+}
+
+// What the bundler makes of the transform's default export before the pass
+// chain sees the module: merging turns `export default class C` into the
+// declaration of C (and aliases of it that the chain's export removal and
+// the bundle's later steps deal with), and `export <declaration>` into the
+// declaration. Other export items are left for the chain.
+inline void unwrap_exports_as_merged(kuv_ast::Module& module) {
+  for (kuv_ast::ModuleItem& item : module.body) {
+    auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item);
+    if (decl == nullptr) continue;
+    if (auto* exported = std::get_if<kuv_ast::ExportDecl>(decl)) {
+      kuv_ast::Decl inner = std::move(exported->decl);
+      item = kuv_ast::Stmt(std::move(inner));
+    } else if (auto* def = std::get_if<kuv_ast::ExportDefaultDecl>(decl)) {
+      auto* cls = std::get_if<kuv_ast::ClassExpr>(&def->decl);
+      if (cls == nullptr || !cls->ident) continue;
+      kuv_ast::ClassDecl declared{
+          .ident = std::move(*cls->ident), .declare = false, .class_ = std::move(cls->class_)};
+      item = kuv_ast::Stmt(kuv_ast::Decl(std::move(declared)));
+    }
+  }
+}
+
+// Runs a built chain over the module as merging leaves it; a failure to
+// build or to run as the message.
+template <class Chain>
+std::optional<std::string> run_as_bundle(kuv::Result<Chain> chain, kuv_ast::Module& module) {
+  if (!chain) return chain.error().render();
+  unwrap_exports_as_merged(module);
+  if (auto ran = chain->run(module); !ran) return ran.error().render();
+  return std::nullopt;
+}
+
+// The Kotlin chain with a bundle request's settings (no `output.imports`,
+// not a plugin).
+inline std::optional<std::string> run_kotlin_bundle_chain(kuv_ast::Module& module) {
+  return run_as_bundle(
+      kuv_kotlin_transforms::kotlin_transforms(
+          kuv_kotlin_transforms::KotlinTransformOptions{.imports = {},
+                                                        .callback_class = "KUVCallback",
+                                                        .json_class = "KUVJSONObject",
+                                                        .run = true,
+                                                        .exports = true,
+                                                        .is_plugin = false}),
+      module);
+}
+
+// The Swift chain with a bundle request's settings: `output.package` read
+// as the empty text, no `output.imports`, not a plugin.
+inline std::optional<std::string> run_swift_bundle_chain(kuv_ast::Module& module) {
+  return run_as_bundle(
+      kuv_swift_transforms::swift_transforms(
+          kuv_swift_transforms::SwiftTransformOptions{.imports = {},
+                                                      .package = "",
+                                                      .callback_type_name = "KUVCallback",
+                                                      .json_type_name = "KUVJSONObject",
+                                                      .is_plugin = false,
+                                                      .exports = true}),
+      module);
+}
+
+// A module printed as a bundle is: no comments; Kotlin top-level blocks
+// with their run-block prefixes.
+inline std::string print_kotlin_bundle(const Parsed& parsed) {
+  kuv_kotlin_codegen::test::PrintOptions options;
+  options.comments = false;
+  options.run_block_prefixes = true;
+  kuv_kotlin_codegen::test::Printed printed =
+      kuv_kotlin_codegen::test::print_parsed(parsed, options);
+  return printed.err.empty() ? printed.kt : printed.kt + "print error: " + printed.err;
+}
+
+inline std::string print_swift_bundle(const Parsed& parsed) {
+  std::string out;
+  kuv_swift_codegen::Emitter emitter(
+      kuv_swift_codegen::Config{}, parsed.registry, nullptr,
+      std::make_unique<kuv_swift_codegen::SwiftWriter>("\n", out, nullptr));
+  if (auto printed = kuv_swift_codegen::print_module(emitter, *parsed.module); !printed) {
+    out += "print error: " + printed.error().render() + "\n";
+  }
+  return out;
+}
+
+inline TargetRun kotlin_bundle_run() {
+  return TargetRun{.target = kuv_ast::TargetLanguage::Kotlin,
+                   .ext = ".kt",
+                   .err_ext = ".err",
+                   .after = run_kotlin_bundle_chain,
+                   .print = print_kotlin_bundle};
+}
+
+inline TargetRun swift_bundle_run() {
+  return TargetRun{.target = kuv_ast::TargetLanguage::Swift,
+                   .ext = ".swift",
+                   .err_ext = ".swift.err",
+                   .after = run_swift_bundle_chain,
+                   .print = print_swift_bundle};
 }
 
 // The printed module, or "error: <message>\n" when the transform failed.

@@ -1,7 +1,15 @@
-import ./format.formatTitle;
+import TextFormat.formatTitle;
+import com.corvane.vane.annotation.JSMethod;
+import com.corvane.vane.ui.component.VNComponentProp;
+import io.brenlo.feature.quorva.ZelvoSDKInstance;
+import io.brenlo.feature.quorva.ui.action.AbsComponentData;
+import io.brenlo.feature.quorva.ui.component.AbsVContainer;
+import io.brenlo.kuv.component.KUVComponent;
+import io.brenlo.kuv.component.KUVContainer;
+import io.brenlo.kuv.component.KUVSize;
 val DEFAULT_COUNT = 1;
 open class TitleBarComponent : KUVComponent<TextView> {
-    constructor(instance: ZelvoSDKInstance | null, parent: AbsVContainer<*> | null, componentData: AbsComponentData<*> | null) : super(instance, parent, componentData) ;
+    constructor(instance: ZelvoSDKInstance?, parent: AbsVContainer<*>?, componentData: AbsComponentData<*>?) : super(instance, parent, componentData) ;
     open var title: String = "hello";
     open var visible: Boolean = false;
     open var size: Number?;
@@ -21,7 +29,7 @@ open class TitleBarComponent : KUVComponent<TextView> {
         this.count++;
     }
     @JSMethod(uiThread = true)
-    open suspend fun reset(): Promise<Unit> = CoroutineScope(Dispatchers.Default).async {
+    open suspend fun reset(): Deferred<Unit> = CoroutineScope(Dispatchers.Default).async {
         this@TitleBarComponent.count = 0;
     }
     open fun stop() {}

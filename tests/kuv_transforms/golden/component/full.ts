@@ -1,4 +1,4 @@
-import { formatTitle } from './format';
+import { formatTitle } from 'TextFormat';
 
 const DEFAULT_COUNT = 1;
 

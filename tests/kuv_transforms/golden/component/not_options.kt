@@ -1,5 +1,6 @@
 import kuv.defineComponent;
 val size = 1;
- defineComponent(object : KUVJSONObject() {
+val options = object : KUVJSONObject() {
     var name = "not-a-class"
-})
+    var visible = true
+};

@@ -1,5 +1,6 @@
 import { defineComponent } from 'kuv';
 
 export const size = 1;
+const options = { name: 'not-a-class', visible: true };
 
-export default defineComponent({ name: 'not-a-class' });
+export default defineComponent(options);

@@ -1,6 +1,13 @@
-//     <slot name="body"></slot>
+import com.corvane.vane.annotation.JSMethod;
+import com.corvane.vane.ui.component.VNComponentProp;
+import io.brenlo.feature.quorva.ZelvoSDKInstance;
+import io.brenlo.feature.quorva.ui.action.AbsComponentData;
+import io.brenlo.feature.quorva.ui.component.AbsVContainer;
+import io.brenlo.kuv.component.KUVComponent;
+import io.brenlo.kuv.component.KUVContainer;
+import io.brenlo.kuv.component.KUVSize;
 open class PanelViewComponent : KUVContainer<View> {
-    constructor(instance: ZelvoSDKInstance | null, parent: AbsVContainer<*> | null, componentData: AbsComponentData<*> | null) : super(instance, parent, componentData) ;
+    constructor(instance: ZelvoSDKInstance?, parent: AbsVContainer<*>?, componentData: AbsComponentData<*>?) : super(instance, parent, componentData) ;
     open var title: String = "";
     @JSMethod(uiThread = false)
     open fun collapse() {

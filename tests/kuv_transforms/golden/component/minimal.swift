@@ -1,0 +1,2 @@
+class MyButtonComponent : KUVComponent<UIView> {
+}

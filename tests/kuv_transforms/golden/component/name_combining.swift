@@ -1,0 +1,3 @@
+class ÉcranTactileComponent : KUVComponent<UIView> {
+    var état: String = "prêt";
+}

@@ -1,0 +1,4 @@
+var label = "x";
+class KuvPluginComponent : KUVComponent<UIView> {
+    override func mounted() {}
+}

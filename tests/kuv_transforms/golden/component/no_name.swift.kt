@@ -1,4 +1,0 @@
-val label = "x";
-open class KuvPluginComponent : KUVComponent<UIView> {
-    override fun mounted() {}
-}

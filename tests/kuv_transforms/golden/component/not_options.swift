@@ -1,0 +1,6 @@
+import kuv;
+var size = 1;
+var options = KUVJSONObject([
+    "name": "not-a-class",
+    "visible": true
+]);

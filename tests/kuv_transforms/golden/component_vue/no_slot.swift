@@ -1,0 +1,3 @@
+class KuvPluginComponent : KUVComponent<UIView> {
+    var label = "slot";
+}

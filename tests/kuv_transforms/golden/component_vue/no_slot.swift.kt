@@ -1,3 +1,0 @@
-open class KuvPluginComponent : KUVComponent<UIView> {
-    open var label = "slot";
-}
