@@ -28,8 +28,8 @@ kuv_ast::ModuleItem alias(const kuv_ast::Ident& local, const kuv_ast::Ident& imp
 }
 
 void collect_aliases(const kuv_ast::ImportDecl& import, std::vector<kuv_ast::ModuleItem>& out) {
-  for (const kuv_ast::ImportSpecifier& spec : import.specifiers) {
-    const auto* named = std::get_if<kuv_ast::ImportNamedSpecifier>(&spec);
+  for (const kuv_ast::ImportSpecifier& specifier : import.specifiers) {
+    const auto* named = std::get_if<kuv_ast::ImportNamedSpecifier>(&specifier);
     if (named == nullptr || !named->imported) continue;
     // `import { "a-b" as c }`: a string names nothing Swift can alias.
     if (const auto* imported = std::get_if<kuv_ast::Ident>(&*named->imported))

@@ -47,8 +47,8 @@ std::vector<std::string> exposed_names(kuv_ast::Module& m) {
     const auto* list =
         module_decl != nullptr ? std::get_if<kuv_ast::NamedExport>(module_decl) : nullptr;
     if (list == nullptr) continue;
-    for (const kuv_ast::ExportSpecifier& spec : list->specifiers) {
-      const auto* named = std::get_if<kuv_ast::ExportNamedSpecifier>(&spec);
+    for (const kuv_ast::ExportSpecifier& specifier : list->specifiers) {
+      const auto* named = std::get_if<kuv_ast::ExportNamedSpecifier>(&specifier);
       const auto* local = named != nullptr ? std::get_if<kuv_ast::Ident>(&named->orig) : nullptr;
       if (local != nullptr) names.push_back(local->sym.str());
     }

@@ -65,8 +65,8 @@ std::string outline_item(const ModuleItem& item) {
     const auto* import = std::get_if<ImportDecl>(&decl->base());
     if (import == nullptr) return "<module declaration>";
     std::string out = "import ";
-    for (const auto& spec : import->specifiers) {
-      if (const auto* d = std::get_if<ImportDefaultSpecifier>(&spec.base()))
+    for (const auto& specifier : import->specifiers) {
+      if (const auto* d = std::get_if<ImportDefaultSpecifier>(&specifier.base()))
         out += d->local.sym.str();
       else
         out += "{...}";
@@ -232,11 +232,11 @@ TEST_F(HelperInjection, ExternalHelpersAreDefaultImports) {
   EXPECT_FALSE(import.src->raw.has_value());
   EXPECT_EQ(import.src->span, kuv_common::SourceSpan::dummy());
   ASSERT_EQ(import.specifiers.size(), 1u);
-  const auto& spec = std::get<ImportDefaultSpecifier>(import.specifiers[0].base());
-  EXPECT_EQ(spec.span, kuv_common::SourceSpan::dummy());
-  EXPECT_EQ(spec.local.span.lo.value, 0u);
-  EXPECT_EQ(spec.local.span.hi.value, 0u);
-  EXPECT_EQ(spec.local.span.ctxt, r.mark().context());
+  const auto& specifier = std::get<ImportDefaultSpecifier>(import.specifiers[0].base());
+  EXPECT_EQ(specifier.span, kuv_common::SourceSpan::dummy());
+  EXPECT_EQ(specifier.local.span.lo.value, 0u);
+  EXPECT_EQ(specifier.local.span.hi.value, 0u);
+  EXPECT_EQ(specifier.local.span.ctxt, r.mark().context());
 
   Helpers two = record(true, {"_throw", "_class_call_check"});
   EXPECT_EQ(injected("", two),
