@@ -4,10 +4,6 @@
 // comment asked for by several nested printers is written by the first.
 namespace kuv_kotlin_codegen {
 
-bool Emitter::has_leading_comment(const kuv_ast::Expr& expr) const {
-  return kuv_utils::codegen::has_leading_comment(comments.get(), expr);
-}
-
 // The printers both emitters share.
 #include "kuv_utils/printer_comments.inc"
 

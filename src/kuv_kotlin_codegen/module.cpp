@@ -69,12 +69,6 @@ Res Emitter::list_separator(ListFormat format) {
   return {};
 }
 
-Res Emitter::list_after_element(SourceSpan elem, ListFormat format) {
-  if (format.intersects(kLines) || !comments || format.intersects(ListFormat::NoCommentsBetween))
-    return {};
-  return emit_trailing_comments_of_pos(elem.hi, false);
-}
-
 Res Emitter::list_close(SourceSpan parent, ListFormat format) {
   if (format.intersects(ListFormat::CommaSeparated)) {
     bool comma = format.intersects(ListFormat::AlwaysTrailingComma);

@@ -60,13 +60,6 @@ Res Emitter::list_separator(ListFormat format) {
   return {};
 }
 
-Res Emitter::list_after_element(SourceSpan elem, ListFormat format) {
-  // After a line break the next line's own printer owns the comments.
-  if (format.intersects(kLines) || !comments || format.intersects(ListFormat::NoCommentsBetween))
-    return {};
-  return emit_trailing_comments_of_pos(elem.hi, false);
-}
-
 Res Emitter::list_close(SourceSpan parent, ListFormat format) {
   if (format.intersects(ListFormat::CommaSeparated) &&
       !(config.minify && format.intersects(ListFormat::DropTrailingCommaWhenMinified))) {
