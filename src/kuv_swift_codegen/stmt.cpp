@@ -52,8 +52,13 @@ Res Emitter::emit_return_stmt(const kuv_ast::ReturnStmt& stmt) {
 
 Res Emitter::emit_labeled_stmt(const kuv_ast::LabeledStmt& stmt) {
   KUV_SW_TRY(prologue(*this, stmt.span, true, false, false));
-  KUV_SW_TRY(emit_ident(stmt.label));
-  KUV_SW_TRY(punct(":"));
+  // A `do` label is Swift's scope block (no source label has that name).
+  if (stmt.label.sym.view() == "do") {
+    KUV_SW_TRY(keyword("do"));
+  } else {
+    KUV_SW_TRY(emit_ident(stmt.label));
+    KUV_SW_TRY(punct(":"));
+  }
   KUV_SW_TRY(formatting_space());
   return emit_stmt(*stmt.body);
 }

@@ -23,7 +23,7 @@ namespace kuv_swift_transforms {
 
 namespace {
 
-// The 27 passes in their order. `o` is consumed: the imports list and the
+// The 27 passes in their order, and BlockDo after For. `o` is consumed: the imports list and the
 // option texts move into the passes that keep them.
 auto build_passes(SwiftTransformOptions& o) {
   using kuv_visit::optional_pass_mut;
@@ -68,6 +68,9 @@ auto build_passes(SwiftTransformOptions& o) {
       IfStatement{},
       // 23. Without a `run` wrapper: a plain block scopes the initializer.
       kuv_transforms::For(/*wrap_in_run=*/false),
+      // After For, whose initializer blocks it makes `do` blocks; every block
+      // standing among statements is one by now.
+      BlockDo{},
       // 24.
       kuv_transforms::ClassProperty(),
       // 25. After ArrowFn: the methods it turns into function expressions

@@ -45,9 +45,10 @@ TEST_F(ToSwift, WritesTheFileUnderItsRelativePathWithoutPackageOrRunBlocks) {
   EXPECT_EQ(result->to_json(), R"({"filename":"pages/index.swift","deps":[]})");
   EXPECT_EQ(files_under(dir / "out"), std::vector<std::string>{"pages/index.swift"});
   EXPECT_EQ(files_under(dir / "map"), std::vector<std::string>{"pages/index.swift.map"});
-  // No package line whatever `package` holds, and top-level blocks and
-  // labelled statements print as themselves.
-  EXPECT_EQ(read_text(dir / "out/pages/index.swift"), "{\n    a();\n}\nouter: while(x){}\n");
+  // No package line whatever `package` holds and no run blocks; a top-level
+  // block is a `do` block (Swift refuses bare braces) and a labelled
+  // statement prints as itself.
+  EXPECT_EQ(read_text(dir / "out/pages/index.swift"), "do {\n    a();\n}\nouter: while(x){}\n");
 }
 
 TEST_F(ToSwift, AnEmptyModuleWritesAnEmptyFileAndItsMap) {

@@ -48,7 +48,7 @@ class Storage {
                 out.push(key);
             }
         }
-        {
+        do {
             var i = 0;
             while(i < out.length){
                 out[i] = out[i].toUpperCase();

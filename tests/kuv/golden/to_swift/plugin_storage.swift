@@ -54,7 +54,7 @@ class Storage : NSObject {
                 out.push(key);
             }
         }
-        {
+        do {
             var i = 0;
             while(i < out.length){
                 out[i] = out[i].toUpperCase();

@@ -22,7 +22,7 @@ class Greeter {
     func greet(_ greeting: Greeting, _ done: Callback) -> String {
         var times = greeting.times ?? 1;
         var text = "";
-        {
+        do {
             var i = 0;
             while(i < times){
                 text += """

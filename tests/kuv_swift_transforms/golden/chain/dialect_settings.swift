@@ -4,7 +4,7 @@ func make() -> KUVJSONObject {
     ]);
 }
 func loop(_ n: NSNumber) -> Void {
-    {
+    do {
         var i = 0;
         while(i < n){
             if (i % 2 == 0) {
