@@ -113,14 +113,12 @@ std::string_view default_value_text(const kuv_ast::TsTypeAnn* ann) {
   }
   const auto* ref = std::get_if<kuv_ast::TsTypeRef>(&type);
   if (ref == nullptr) return {};
+  // The Nullable pass's `T?`: Kotlin refuses `lateinit` on a nullable type,
+  // and null is its natural start.
+  if (nullable_inner(*ref) != nullptr) return "null";
   const auto* name = std::get_if<kuv_ast::Ident>(&ref->type_name);
   if (name == nullptr) return {};
   const std::string_view n = name->sym.view();
-  // The Nullable pass's `T?`: Kotlin refuses `lateinit` on a nullable type,
-  // and null is its natural start.
-  if (n == "Nullable" && ref->type_params && (*ref->type_params)->params.size() == 1) {
-    return "null";
-  }
   if (n == "Double") return "0.0";
   if (n == "Float") return "0.0f";
   if (n == "Int" || n == "Long" || n == "Short" || n == "Byte") return "0";

@@ -4,7 +4,7 @@
 // the conformances after it, behind one colon; members are Swift
 // declarations ("init", "func", "var"). A class decorated `TypeAlias` was
 // made from an object type alias: its typed properties need initial values
-// (" = false" for booleans, "!" for the rest).
+// (" = false" for booleans, none for optionals, "!" for the rest).
 namespace kuv_swift_codegen {
 
 namespace {
@@ -26,6 +26,13 @@ Res class_prop_value(Emitter& e, const kuv_ast::Expr& value) {
 bool is_boolean_keyword(const kuv_ast::TsTypeAnn& ann) {
   const auto* kw = std::get_if<kuv_ast::TsKeywordType>(&*ann.type_ann);
   return kw != nullptr && kw->kind == kuv_ast::TsKeywordTypeKind::TsBooleanKeyword;
+}
+
+// The Nullable pass's `T?`: an optional starts as nil without an initializer
+// (`T?!` is no Swift type).
+bool is_nullable(const kuv_ast::TsTypeAnn& ann) {
+  const auto* ref = std::get_if<kuv_ast::TsTypeRef>(&*ann.type_ann);
+  return ref != nullptr && nullable_inner(*ref) != nullptr;
 }
 
 Res decorators_except_throws(Emitter& e, const std::vector<kuv_ast::Decorator>& decorators) {
@@ -198,7 +205,7 @@ Res Emitter::emit_class_prop(const kuv_ast::ClassProp& prop) {
     KUV_SW_TRY(emit_ts_type_ann(**prop.type_ann));
     if (prop.is_optional) {
       KUV_SW_TRY(punct("?"));
-    } else if (in_type_alias_class) {
+    } else if (in_type_alias_class && !is_nullable(**prop.type_ann)) {
       KUV_SW_TRY(punct(is_boolean_keyword(**prop.type_ann) ? " = false" : "!"));
     }
   }

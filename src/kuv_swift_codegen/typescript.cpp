@@ -98,10 +98,8 @@ Res Emitter::emit_ts_constructor_type(const kuv_ast::TsConstructorType& type) {
 Res Emitter::emit_ts_type_ref(const kuv_ast::TsTypeRef& type) {
   KUV_SW_TRY(emit_leading_comments(type.span.lo, false));
   // The Nullable pass's marker: `Nullable<T>` is Swift's `T?`.
-  if (const auto* name = std::get_if<kuv_ast::Ident>(&type.type_name);
-      name != nullptr && name->sym.view() == "Nullable" && type.type_params &&
-      (*type.type_params)->params.size() == 1) {
-    KUV_SW_TRY(emit_ts_type(*(*type.type_params)->params.front()));
+  if (const kuv_ast::TsType* inner = nullable_inner(type)) {
+    KUV_SW_TRY(emit_ts_type(*inner));
     return punct("?");
   }
   KUV_SW_TRY(emit_ts_entity_name(type.type_name));

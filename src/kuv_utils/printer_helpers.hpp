@@ -24,6 +24,17 @@ inline constexpr uint32_t kTypeArgsFormat =
     kuv_ast::ListFormat::AngleBrackets | kuv_ast::ListFormat::SkipIfAbsent |
     kuv_ast::ListFormat::SkipIfEmpty;
 
+// The type that a `Nullable<T>` reference (the Nullable pass's marker for an
+// optional type) wraps; null for any other reference.
+inline const kuv_ast::TsType* nullable_inner(const kuv_ast::TsTypeRef& ref) {
+  const auto* name = std::get_if<kuv_ast::Ident>(&ref.type_name);
+  if (name == nullptr || name->sym.view() != "Nullable" || !ref.type_params ||
+      (*ref.type_params)->params.size() != 1) {
+    return nullptr;
+  }
+  return &*(*ref.type_params)->params.front();
+}
+
 // The settings of a printer.
 struct PrinterConfig {
   // Class given to object literals that carry no type name (Kotlin), or

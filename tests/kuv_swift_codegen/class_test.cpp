@@ -60,6 +60,16 @@ TEST(ClassPrint, TypeAliasModeEndsWithItsClass) {
                 "    var b: Bool;\n}\n"}});
 }
 
+// A type-alias class's properties need a start: false for booleans, none for
+// an optional (the Nullable pass's marker: nil), and "!" for the rest.
+TEST(ClassPrint, TypeAliasPropertyStarts) {
+  expect_rows(
+      {{"@TypeAlias\nclass A {\n  a: string;\n  b: Nullable<string>;\n  c: boolean;\n"
+        "  d: Nullable<string> = 'x';\n  e?: string;\n}",
+        "class A {\n    var a: String!;\n    var b: String?;\n    var c: Bool = false;\n"
+        "    var d: String? = \"x\";\n    var e: String?;\n}\n"}});
+}
+
 TEST(ClassPrint, StaticSpacingByKind) {
   PrintOptions minify;
   minify.config.minify = true;
