@@ -362,10 +362,11 @@ TEST(ChainErrors, SuperPropertyUnderEcmaScriptNeedsAMethodBody) {
 }
 
 TEST(MetaProperties, NewTargetIsAllowedInFunctionsParametersAndClasses) {
-  for (bool Context::*flag :
-       {&Context::in_non_arrow_function, &Context::in_parameters, &Context::in_class}) {
-    Context ctx;
-    ctx.*flag = true;
+  Context in_function, in_parameters, in_class;
+  in_function.in_non_arrow_function = true;
+  in_parameters.in_parameters = true;
+  in_class.in_class = true;
+  for (Context ctx : {in_function, in_parameters, in_class}) {
     ExprRun run = run_expr_in("new.target.name", ctx);
     ASSERT_TRUE(run.ok) << run.fatal;
     EXPECT_EQ(shape(*run.expr), "(. new.target name)");

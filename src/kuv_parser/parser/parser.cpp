@@ -20,26 +20,6 @@ Parser Parser::new_from(Lexer lexer) {
   return parser;
 }
 
-// ---- Context guards ---------------------------------------------------------
-
-WithCtx::WithCtx(Parser& parser, Context ctx) : parser_(parser), saved_(parser.ctx()) {
-  parser_.set_ctx(ctx);
-}
-
-WithCtx::~WithCtx() { parser_.set_ctx(saved_); }
-
-WithCtx Parser::in_type() {
-  Context ctx = this->ctx();
-  ctx.in_type = true;
-  return WithCtx(*this, ctx);
-}
-
-WithCtx Parser::include_in_expr(bool value) {
-  Context ctx = this->ctx();
-  ctx.include_in = value;
-  return WithCtx(*this, ctx);
-}
-
 // ---- Nesting limit ------------------------------------------------------------
 
 Error Parser::nesting_too_deep() { return Error(input_.cur_span(), SyntaxError::NestingTooDeep); }

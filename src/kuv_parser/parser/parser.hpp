@@ -70,6 +70,8 @@ class Parser;
 // ends, also when the guarded parse fails.
 class [[nodiscard]] WithCtx {
  public:
+  // Inline (defined after `Parser`): a guard is one word saved and two
+  // stored, and guards run several times a token.
   WithCtx(Parser& parser, Context ctx);
   ~WithCtx();
   WithCtx(const WithCtx&) = delete;
@@ -112,17 +114,25 @@ class Parser {
   parser::State& state() { return state_; }
   const parser::State& state() const { return state_; }
 
-  Context ctx() const { return input_.ctx(); }
+  Context ctx() const { return input_.iter().ctx(); }
   // Prefer a `WithCtx` guard; this is for the entry points and speculation.
-  void set_ctx(Context ctx) { input_.set_ctx(ctx); }
+  void set_ctx(Context ctx) { input_.iter().set_ctx(ctx); }
   Syntax syntax() const { return input_.syntax(); }
   kuv_ast::EsVersion target() const { return input_.target(); }
 
   WithCtx with_ctx(Context ctx) { return WithCtx(*this, ctx); }
   // The current context with `in_type` set.
-  WithCtx in_type();
+  WithCtx in_type() {
+    Context ctx = this->ctx();
+    ctx.in_type = true;
+    return WithCtx(*this, ctx);
+  }
   // The current context with `include_in` set to `value`.
-  WithCtx include_in_expr(bool value);
+  WithCtx include_in_expr(bool value) {
+    Context ctx = this->ctx();
+    ctx.include_in = value;
+    return WithCtx(*this, ctx);
+  }
 
   // Enters one level of nesting; fails at the current token once the limit is
   // passed.
@@ -471,6 +481,12 @@ struct ExprExt {
   // Whether `expr` may be the target of a simple assignment or update.
   static bool is_valid_simple_assignment_target(const kuv_ast::Expr& expr, bool strict);
 };
+
+inline WithCtx::WithCtx(Parser& parser, Context ctx) : parser_(parser), saved_(parser.ctx()) {
+  parser_.input().iter().switch_ctx(ctx);
+}
+
+inline WithCtx::~WithCtx() { parser_.input().iter().switch_ctx(saved_); }
 
 // ---- Speculation ---------------------------------------------------------
 
