@@ -9,9 +9,12 @@
 
 #include <bit>
 #include <cstdint>
-#include <string_view>
+
+#include "kuv_common/interned_str.hpp"
 
 namespace kuv_parser {
+
+using kuv_common::InternedStr;
 
 class Word;
 
@@ -68,11 +71,11 @@ struct alignas(uint32_t) Context {
   // Whether `text` may not be used as an identifier reference or binding here
   // (shorthand properties, references, bindings). Note that `await` follows
   // `module` here while `is_reserved` follows `strict`.
-  bool is_reserved_word(std::string_view text) const;
+  bool is_reserved_word(const InternedStr& text) const;
 
   // "implements", "interface", "package", "private", "protected", "public":
   // the identifier words reserved in strict code.
-  static bool is_strict_mode_reserved(std::string_view text);
+  static bool is_strict_mode_reserved(const InternedStr& text);
 };
 
 static_assert(sizeof(Context) == sizeof(uint32_t), "one bit per context flag, in one word");

@@ -84,7 +84,7 @@ TEST(CoreSpeculation, FailedOrEmptyAttemptLeavesTheParserExactlyAsItWas) {
     EXPECT_EQ(p.state().trailing_commas.get(src.pos(50)), SourceSpan(src.pos(50), src.pos(51)));
     // The parser reads on from where it was.
     EXPECT_TRUE(p.eat(TokenKind::LParen));
-    EXPECT_TRUE(p.eat_ident_text("b"));
+    EXPECT_TRUE(p.is_ident_spelled("b"));
   }
 }
 
@@ -95,7 +95,7 @@ TEST(CoreSpeculation, KeptAttemptKeepsItsEffectsAndErrors) {
   Parser p = src.parser(Syntax::type_script(), start);
   auto r = p.try_parse_ts([&](Parser& q) { return busy_attempt(q, Outcome::Value, src.pos(60)); });
   ASSERT_EQ(r, std::optional<int>(7));
-  EXPECT_TRUE(p.eat_ident_text("b"));
+  EXPECT_TRUE(p.is_ident_spelled("b"));
   EXPECT_TRUE(p.ctx().in_type);
   EXPECT_FALSE(p.ctx().ignore_errors);
   ASSERT_EQ(p.state().labels.size(), 1u);
@@ -144,7 +144,7 @@ TEST(CoreSpeculation, EcmaScriptRunsNoAttempt) {
     return std::optional<int>(2);
   });
   EXPECT_EQ(s, std::optional<int>(2));
-  EXPECT_TRUE(p.eat_ident_text("b"));
+  EXPECT_TRUE(p.is_ident_spelled("b"));
 }
 
 TEST(CoreSpeculation, BoolAttemptKeepsOnlyAYes) {

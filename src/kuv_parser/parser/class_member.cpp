@@ -638,7 +638,7 @@ PResult<std::optional<kuv_ast::Accessibility>> Parser::parse_access_modifier() {
 
 PResult<void> Parser::eat_repeated_modifier(std::string_view word) {
   const std::vector<std::string_view> words = {word};
-  while (is_ident_text(word)) {
+  while (is_ident_spelled(word)) {
     KUV_TRY(std::optional<std::string_view> again, parse_ts_modifier(words, false));
     if (!again) break;
     emit_err(input_.prev_span(), SyntaxError::ts1030(InternedStr(word)));

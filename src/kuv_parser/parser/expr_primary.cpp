@@ -118,9 +118,9 @@ static PResult<Box<Expr>> parse_primary_fallback(Parser& p, BytePosition start,
     const TokenContext* top = in.iter().token_context().current();
     ident_road = word->is_keyword(Keyword::Let) ||
                  (p.syntax().typescript() &&
-                  (!c.is_reserved_word(word->text()) || word->is_keyword(Keyword::Await))) ||
+                  (!c.is_reserved_word(word->cow()) || word->is_keyword(Keyword::Await))) ||
                  (top != nullptr && top->kind == TokenContext::ParenExpr && word->is_ident()) ||
-                 !c.is_reserved_word(word->text());
+                 !c.is_reserved_word(word->cow());
   }
 
   if (ident_road) {
@@ -140,7 +140,7 @@ static PResult<Box<Expr>> parse_primary_fallback(Parser& p, BytePosition start,
         (in.cur_token()->is_word() || in.cur_token()->is(TokenKind::Error))) {
       KUV_TRY(const Token* param_token, p.cur_required());
       const Word& param_word = *param_token->word();
-      if (!p.ctx().is_reserved_word(param_word.text())) {
+      if (!p.ctx().is_reserved_word(param_word.cow())) {
         if (c.in_for_loop_head && param_word.is_ident("of")) {
           const Token* after = in.peek();
           if (after == nullptr || !after->is(TokenKind::Arrow)) {

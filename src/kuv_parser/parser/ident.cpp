@@ -54,14 +54,14 @@ PResult<kuv_ast::Ident> Parser::parse_ident(bool incl_yield, bool incl_await) {
 
   switch (word.kind()) {
     case Word::Kind::Ident: {
-      std::string_view text = word.text();
-      if (Context::is_strict_mode_reserved(text) || text == "static") {
+      const InternedStr& text = word.cow();
+      if (Context::is_strict_mode_reserved(text) || KnownWord("static").is(text)) {
         emit_strict_mode_err(word_span, SyntaxError::invalid_ident_in_strict(word.cow()));
-      } else if (text == "enum") {
+      } else if (KnownWord("enum").is(text)) {
         // `enum` is reserved in every mode.
         emit_err(word_span, SyntaxError::invalid_ident_in_strict(word.cow()));
       }
-      if (text == "arguments" && ctx.in_class_field) {
+      if (ctx.in_class_field && KnownWord("arguments").is(text)) {
         emit_err(word_span, SyntaxError::ArgumentsInClassField);
       }
       return make_ident(word.cow(), span(start));

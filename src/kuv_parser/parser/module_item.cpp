@@ -76,7 +76,7 @@ bool next_is_ident_text(Parser& p, std::string_view text) {
 
 bool is_unreserved_word(Parser& p, const Token* token) {
   const Word* word = token != nullptr ? token->word() : nullptr;
-  return word != nullptr && !p.ctx().is_reserved_word(word->text());
+  return word != nullptr && !p.ctx().is_reserved_word(word->cow());
 }
 
 // `async function` with no line break between the two words.
@@ -172,7 +172,7 @@ PResult<kuv_ast::ImportSpecifier> parse_import_specifier(Parser& p, bool type_on
       is_type_only = true;
     } else if (!p.is_word()) {
       // `type as`: the type named `as`.
-      if (p.ctx().is_reserved_word("as"))
+      if (p.ctx().is_reserved_word(KnownWord("as").sym()))
         return fail(second.span, SyntaxError::ReservedWordInImport);
       p.refuse_escaped_word_at(type_span, "type");
       if (type_only) p.emit_err(type_span, SyntaxError::TS2206);
@@ -204,7 +204,7 @@ PResult<kuv_ast::ImportSpecifier> parse_import_specifier(Parser& p, bool type_on
     return named_import(p.span(start), std::move(local), ModuleExportName(std::move(name)),
                         is_type_only);
   }
-  if (p.ctx().is_reserved_word(name.sym.view()))
+  if (p.ctx().is_reserved_word(name.sym))
     return fail(name.span, SyntaxError::ReservedWordInImport);
   return named_import(p.span(start), std::move(name), std::nullopt, is_type_only);
 }
@@ -585,7 +585,7 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
             parse_named_export_specifier(*this, type_only));
     if (const auto* str = std::get_if<Str>(&specifier.orig)) string_orig = str->span;
     if (const auto* id = std::get_if<Ident>(&specifier.orig);
-        id != nullptr && !reserved_orig && ctx().is_reserved_word(id->sym.view())) {
+        id != nullptr && !reserved_orig && ctx().is_reserved_word(id->sym)) {
       reserved_orig = id->span;
     }
     specifiers.emplace_back(std::move(specifier));

@@ -197,7 +197,7 @@ PResult<kuv_ast::ObjectPatProp> parse_object_pat_prop(Parser& p) {
     auto in_guard = p.include_in_expr(true);
     KUV_TRY(auto dflt, p.parse_assignment_expr());
     value = std::move(dflt);
-  } else if (p.ctx().is_reserved_word(id.sym.view())) {
+  } else if (p.ctx().is_reserved_word(id.sym)) {
     p.emit_err(id.span, SyntaxError::ReservedWordInObjShorthandOrPat);
   }
   kuv_ast::AssignPatProp prop;
@@ -377,7 +377,7 @@ PResult<kuv_ast::PropOrSpread> Parser::parse_object_prop() {
   const Token* t = input_.cur_token();
   const bool is_assign = t != nullptr && t->is_assign_op(kuv_ast::AssignOp::Assign);
   if (is_assign || is(TokenKind::Comma) || is(TokenKind::RBrace)) {
-    if (ctx().is_reserved_word(id.sym.view()))
+    if (ctx().is_reserved_word(id.sym))
       emit_err(id.span, SyntaxError::ReservedWordInObjShorthandOrPat);
     if (is_assign) {
       advance();

@@ -65,7 +65,7 @@ bool Parser::eat_bin_op(BinOpToken op) {
   return true;
 }
 
-bool Parser::eat_ident_text(std::string_view text) {
+bool Parser::eat_ident_text(KnownWord text) {
   if (!is_ident_text(text)) return false;
   refuse_escaped_word();
   input_.advance();

@@ -31,6 +31,7 @@
 #include "kuv_ast/ast.hpp"
 #include "kuv_parser/context.hpp"
 #include "kuv_parser/error.hpp"
+#include "kuv_parser/known_words.hpp"
 #include "kuv_parser/lexer/lexer.hpp"
 #include "kuv_parser/parser/input.hpp"
 #include "kuv_parser/parser/state.hpp"
@@ -166,9 +167,15 @@ class Parser {
   // `<<` whose first `<` opens one before a generic function type
   // (`f<<T>(x: T) => T>(g)`); `parse_ts_type_args` splits such a `<<`.
   bool is_type_args_open() { return is_bin_op(BinOpToken::Lt) || is_bin_op(BinOpToken::LShift); }
-  // An identifier word with exactly this text (contextual words). Inline, so
-  // that the comparison with a literal text is a few byte compares.
-  [[gnu::always_inline]] bool is_ident_text(std::string_view text) {
+  // An identifier word with exactly this text (contextual words): one
+  // comparison of interned handles.
+  [[gnu::always_inline]] bool is_ident_text(KnownWord text) {
+    const Token* token = input_.cur_token();
+    const Word* word = token ? token->word() : nullptr;
+    return word && text.is_ident(*word);
+  }
+  // `is_ident_text` for a text known only at run time, compared by bytes.
+  bool is_ident_spelled(std::string_view text) {
     const Token* token = input_.cur_token();
     const Word* word = token ? token->word() : nullptr;
     return word && word->is_ident(text);
@@ -179,7 +186,7 @@ class Parser {
   bool eat_bin_op(BinOpToken op);
   // Eats a contextual word taken as a keyword: one written with an escape is
   // recorded as an error (see `refuse_escaped_word`).
-  bool eat_ident_text(std::string_view text);
+  bool eat_ident_text(KnownWord text);
   // Records `EscapeInReservedWord` on the current word if it was written with
   // an escape. Called where the grammar has decided that the current
   // identifier word is a contextual keyword: spelled with an escape it is only

@@ -174,7 +174,7 @@ Stmt recover_stray_handler(Parser& p) {
 }
 
 // Whether the current word is `word` with a word after it on the same line.
-bool word_then_word_on_line(Parser& p, std::string_view word) {
+bool word_then_word_on_line(Parser& p, KnownWord word) {
   if (!p.is_ident_text(word)) return false;
   const Token* next = p.input().peek();
   return next != nullptr && next->is_word() && !p.input().has_linebreak_between_cur_and_peeked();
