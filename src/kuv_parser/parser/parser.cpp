@@ -32,7 +32,7 @@ PResult<DepthGuard> Parser::enter_nesting() {
 
 // ---- Token tests --------------------------------------------------------------
 
-PResult<const Token*> Parser::cur_required() {
+PResult<const Token*> Parser::cur_required_slow() {
   const Token* token = input_.cur_token();
   if (!token) return fail(SourceSpan(last_pos(), last_pos()), SyntaxError::Eof);
   if (token->is(TokenKind::Error)) {
@@ -47,20 +47,7 @@ bool Parser::is_word() {
   return token && token->is_word();
 }
 
-bool Parser::eat(TokenKind kind) {
-  if (!is(kind)) return false;
-  input_.advance();
-  return true;
-}
-
-bool Parser::eat_keyword(Keyword kw) {
-  if (!is_keyword(kw)) return false;
-  input_.advance();
-  return true;
-}
-
-bool Parser::eat_bin_op(BinOpToken op) {
-  if (!is_bin_op(op)) return false;
+bool Parser::consume() {
   input_.advance();
   return true;
 }
@@ -96,19 +83,8 @@ std::string_view Parser::token_kind_text(TokenKind kind) {
   return text.empty() ? "<token>" : text;
 }
 
-PResult<void> Parser::expect(TokenKind kind) {
-  if (eat(kind)) return {};
-  return fail(input_.cur_span(), SyntaxError::expected(token_kind_text(kind), input_.dump_cur()));
-}
-
-PResult<void> Parser::expect_keyword(Keyword kw) {
-  if (eat_keyword(kw)) return {};
-  return fail(input_.cur_span(), SyntaxError::expected(kw.text(), input_.dump_cur()));
-}
-
-PResult<void> Parser::expect_bin_op(BinOpToken op) {
-  if (eat_bin_op(op)) return {};
-  return fail(input_.cur_span(), SyntaxError::expected(bin_op_text(op), input_.dump_cur()));
+std::unexpected<Error> Parser::expected_failure(std::string_view expected) {
+  return fail(input_.cur_span(), SyntaxError::expected(expected, input_.dump_cur()));
 }
 
 Error Parser::unexpected(std::string_view expected) {

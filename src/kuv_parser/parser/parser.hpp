@@ -148,7 +148,14 @@ class Parser {
   // ---- Token tests --------------------------------------------------------
   // The current token, which must exist: `Eof` at the end of the input; a
   // lexing-error token is consumed and fails with the error it carries.
-  PResult<const Token*> cur_required();
+  // Inline: the grammars ask for it several times a token, and nearly always
+  // find an ordinary token.
+  PResult<const Token*> cur_required() {
+    const Token* token = input_.cur_token();
+    if (token && !token->is(TokenKind::Error)) [[likely]]
+      return token;
+    return cur_required_slow();
+  }
   // Whether the current token is T (false at the end and for error tokens).
   // These three run several times a token: they are inline.
   [[gnu::always_inline]] bool is(TokenKind kind) {
@@ -181,9 +188,10 @@ class Parser {
     return word && word->is_ident(text);
   }
   bool is_word();
-  bool eat(TokenKind kind);
-  bool eat_keyword(Keyword kw);
-  bool eat_bin_op(BinOpToken op);
+  // The tests are inline (most calls find another token); consuming is not.
+  bool eat(TokenKind kind) { return is(kind) && consume(); }
+  bool eat_keyword(Keyword kw) { return is_keyword(kw) && consume(); }
+  bool eat_bin_op(BinOpToken op) { return is_bin_op(op) && consume(); }
   // Eats a contextual word taken as a keyword: one written with an escape is
   // recorded as an error (see `refuse_escaped_word`).
   bool eat_ident_text(KnownWord text);
@@ -195,9 +203,21 @@ class Parser {
   // The same for a word already read, the identifier `text` found at `span`.
   void refuse_escaped_word_at(SourceSpan span, std::string_view text);
   // Eats T or fails with `Expected(T, found)` on the current span.
-  PResult<void> expect(TokenKind kind);
-  PResult<void> expect_keyword(Keyword kw);
-  PResult<void> expect_bin_op(BinOpToken op);
+  PResult<void> expect(TokenKind kind) {
+    if (eat(kind)) [[likely]]
+      return {};
+    return expected_failure(token_kind_text(kind));
+  }
+  PResult<void> expect_keyword(Keyword kw) {
+    if (eat_keyword(kw)) [[likely]]
+      return {};
+    return expected_failure(kw.text());
+  }
+  PResult<void> expect_bin_op(BinOpToken op) {
+    if (eat_bin_op(op)) [[likely]]
+      return {};
+    return expected_failure(bin_op_text(op));
+  }
   // Fails with `Unexpected { got, expected }` on the current span.
   Error unexpected(std::string_view expected);
   // Consumes the current token (which the caller has examined).
@@ -471,6 +491,12 @@ class Parser {
 
   // The recording step shared by `emit_err` and `emit_error`.
   void record(Error error);
+  // The rare paths of the inline token tests: the current token is missing
+  // or a lexing error; consuming a matched token (always true); `Expected`
+  // for the `expect` family.
+  PResult<const Token*> cur_required_slow();
+  bool consume();
+  std::unexpected<Error> expected_failure(std::string_view expected);
 
   friend class parser::Speculation;
 
