@@ -24,12 +24,6 @@ Parser Parser::new_from(Lexer lexer) {
 
 Error Parser::nesting_too_deep() { return Error(input_.cur_span(), SyntaxError::NestingTooDeep); }
 
-PResult<DepthGuard> Parser::enter_nesting() {
-  state_.failed_attempts.note_depth(depth_ + 1);
-  if (depth_ >= kMaxNestingDepth) return std::unexpected(nesting_too_deep());
-  return DepthGuard(&depth_);
-}
-
 // ---- Token tests --------------------------------------------------------------
 
 PResult<const Token*> Parser::cur_required_slow() {

@@ -137,7 +137,12 @@ class Parser {
 
   // Enters one level of nesting; fails at the current token once the limit is
   // passed.
-  PResult<DepthGuard> enter_nesting();
+  PResult<DepthGuard> enter_nesting() {
+    state_.failed_attempts.note_depth(depth_ + 1);
+    if (depth_ >= kMaxNestingDepth) [[unlikely]]
+      return std::unexpected(nesting_too_deep());
+    return DepthGuard(&depth_);
+  }
   uint32_t nesting_depth() const { return depth_; }
 
   // ---- Positions ----------------------------------------------------------
