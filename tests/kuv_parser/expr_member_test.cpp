@@ -362,11 +362,8 @@ TEST(ChainErrors, SuperPropertyUnderEcmaScriptNeedsAMethodBody) {
 }
 
 TEST(MetaProperties, NewTargetIsAllowedInFunctionsParametersAndClasses) {
-  Context in_function, in_parameters, in_class;
-  in_function.in_non_arrow_function = true;
-  in_parameters.in_parameters = true;
-  in_class.in_class = true;
-  for (Context ctx : {in_function, in_parameters, in_class}) {
+  for (Context ctx : {Context{.in_non_arrow_function = true}, Context{.in_parameters = true},
+                      Context{.in_class = true}}) {
     ExprRun run = run_expr_in("new.target.name", ctx);
     ASSERT_TRUE(run.ok) << run.fatal;
     EXPECT_EQ(shape(*run.expr), "(. new.target name)");

@@ -169,22 +169,12 @@ struct ContextCase {
 std::vector<ContextCase> context_cases() {
   const Context none;
   const Context module = module_ctx();
-  Context async_fn;
-  async_fn.in_async = true;
-  async_fn.in_function = true;
-  Context plain_fn;
-  plain_fn.in_function = true;
-  Context generator;
-  generator.in_generator = true;
-  generator.in_function = true;
-  Context gen_params;
-  gen_params.in_generator = true;
-  gen_params.in_parameters = true;
-  Context async_params;
-  async_params.in_async = true;
-  async_params.in_parameters = true;
-  Context with_in;
-  with_in.include_in = true;
+  const Context async_fn{.in_async = true, .in_function = true};
+  const Context plain_fn{.in_function = true};
+  const Context generator{.in_generator = true, .in_function = true};
+  const Context gen_params{.in_generator = true, .in_parameters = true};
+  const Context async_params{.in_async = true, .in_parameters = true};
+  const Context with_in{.include_in = true};
   const Syntax ts = Syntax::type_script();
   const Syntax es = Syntax::ecma_script();
   return {
