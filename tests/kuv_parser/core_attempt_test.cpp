@@ -106,6 +106,30 @@ TEST(CoreSpeculation, KeptAttemptKeepsItsEffectsAndErrors) {
   EXPECT_EQ(p.input().iter().recorded_errors().module_errors().size(), 1u);
 }
 
+// Context guards release queued module-mode errors only when they turn
+// module code on, which holds only while nothing stays queued in module code:
+// a kept attempt that entered module code must leave no queue behind, also
+// for errors the parser had queued before the attempt began.
+TEST(CoreSpeculation, KeptAttemptThatEntersModuleCodeLeavesNothingQueued) {
+  Source src("a b");
+  Parser p = src.parser(Syntax::type_script());
+  p.emit_strict_mode_err(SourceSpan(src.pos(0), src.pos(1)), SyntaxError::LegacyOctal);
+  auto r = p.try_parse_ts([&](Parser& q) -> PResult<std::optional<int>> {
+    q.emit_strict_mode_err(SourceSpan(src.pos(2), src.pos(3)), SyntaxError::LegacyOctal);
+    Context ctx = q.ctx();
+    ctx.module = true;
+    q.set_ctx(ctx);
+    return std::optional<int>(1);
+  });
+  ASSERT_EQ(r, std::optional<int>(1));
+  EXPECT_TRUE(p.ctx().module);
+  EXPECT_TRUE(p.input().iter().recorded_errors().module_errors().empty());
+  EXPECT_EQ(take_errors_text(p), "LegacyOctal @2..3\nLegacyOctal @0..1\n");
+  // An error that counts only in module code is recorded at once now.
+  p.emit_strict_mode_err(SourceSpan(src.pos(0), src.pos(1)), SyntaxError::LegacyOctal);
+  EXPECT_EQ(take_errors_text(p), "LegacyOctal @0..1\n");
+}
+
 TEST(CoreSpeculation, IgnoreErrorsReturnsToItsEarlierValueOnCommit) {
   for (bool earlier : {false, true}) {
     Source src("a b");
