@@ -84,7 +84,7 @@ TEST(CoreSpeculation, FailedOrEmptyAttemptLeavesTheParserExactlyAsItWas) {
     EXPECT_EQ(p.state().trailing_commas.get(src.pos(50)), SourceSpan(src.pos(50), src.pos(51)));
     // The parser reads on from where it was.
     EXPECT_TRUE(p.eat(TokenKind::LParen));
-    EXPECT_TRUE(p.eat_ident_text("b"));
+    EXPECT_TRUE(p.is_ident_spelled("b"));
   }
 }
 
@@ -95,7 +95,7 @@ TEST(CoreSpeculation, KeptAttemptKeepsItsEffectsAndErrors) {
   Parser p = src.parser(Syntax::type_script(), start);
   auto r = p.try_parse_ts([&](Parser& q) { return busy_attempt(q, Outcome::Value, src.pos(60)); });
   ASSERT_EQ(r, std::optional<int>(7));
-  EXPECT_TRUE(p.eat_ident_text("b"));
+  EXPECT_TRUE(p.is_ident_spelled("b"));
   EXPECT_TRUE(p.ctx().in_type);
   EXPECT_FALSE(p.ctx().ignore_errors);
   ASSERT_EQ(p.state().labels.size(), 1u);
@@ -104,6 +104,30 @@ TEST(CoreSpeculation, KeptAttemptKeepsItsEffectsAndErrors) {
   // waits in the parser's queue (script code).
   EXPECT_EQ(errors_text(p.input().iter().recorded_errors().errors()), "TS1005 @0..1\n");
   EXPECT_EQ(p.input().iter().recorded_errors().module_errors().size(), 1u);
+}
+
+// Context guards release queued module-mode errors only when they turn
+// module code on, which holds only while nothing stays queued in module code:
+// a kept attempt that entered module code must leave no queue behind, also
+// for errors the parser had queued before the attempt began.
+TEST(CoreSpeculation, KeptAttemptThatEntersModuleCodeLeavesNothingQueued) {
+  Source src("a b");
+  Parser p = src.parser(Syntax::type_script());
+  p.emit_strict_mode_err(SourceSpan(src.pos(0), src.pos(1)), SyntaxError::LegacyOctal);
+  auto r = p.try_parse_ts([&](Parser& q) -> PResult<std::optional<int>> {
+    q.emit_strict_mode_err(SourceSpan(src.pos(2), src.pos(3)), SyntaxError::LegacyOctal);
+    Context ctx = q.ctx();
+    ctx.module = true;
+    q.set_ctx(ctx);
+    return std::optional<int>(1);
+  });
+  ASSERT_EQ(r, std::optional<int>(1));
+  EXPECT_TRUE(p.ctx().module);
+  EXPECT_TRUE(p.input().iter().recorded_errors().module_errors().empty());
+  EXPECT_EQ(take_errors_text(p), "LegacyOctal @2..3\nLegacyOctal @0..1\n");
+  // An error that counts only in module code is recorded at once now.
+  p.emit_strict_mode_err(SourceSpan(src.pos(0), src.pos(1)), SyntaxError::LegacyOctal);
+  EXPECT_EQ(take_errors_text(p), "LegacyOctal @0..1\n");
 }
 
 TEST(CoreSpeculation, IgnoreErrorsReturnsToItsEarlierValueOnCommit) {
@@ -144,7 +168,7 @@ TEST(CoreSpeculation, EcmaScriptRunsNoAttempt) {
     return std::optional<int>(2);
   });
   EXPECT_EQ(s, std::optional<int>(2));
-  EXPECT_TRUE(p.eat_ident_text("b"));
+  EXPECT_TRUE(p.is_ident_spelled("b"));
 }
 
 TEST(CoreSpeculation, BoolAttemptKeepsOnlyAYes) {

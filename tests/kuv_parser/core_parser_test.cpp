@@ -66,7 +66,7 @@ TEST(CoreTokens, KeywordAndOperatorExpectations) {
   ASSERT_FALSE(op);
   EXPECT_EQ(op.error().msg().view(), "Expected '>', got 'x'");
   // Failed expectations consume nothing.
-  EXPECT_TRUE(p.is_ident_text("x"));
+  EXPECT_TRUE(p.is_ident_spelled("x"));
 }
 
 TEST(CoreTokens, EatConsumesOnlyAMatch) {
@@ -78,7 +78,9 @@ TEST(CoreTokens, EatConsumesOnlyAMatch) {
   EXPECT_TRUE(p.eat_keyword(Keyword::While));
   EXPECT_FALSE(p.eat_bin_op(BinOpToken::Lt));
   EXPECT_TRUE(p.eat_bin_op(BinOpToken::Gt));
-  EXPECT_FALSE(p.eat_ident_text("o"));
+  EXPECT_FALSE(p.is_ident_spelled("o"));
+  EXPECT_FALSE(p.eat_ident_text("as"));
+  EXPECT_TRUE(p.is_ident_spelled("of"));
   EXPECT_TRUE(p.eat_ident_text("of"));
   // End of input: every test is false.
   EXPECT_FALSE(p.is(TokenKind::Semi));
@@ -292,13 +294,16 @@ TEST(CoreReserved, ReservedWordDependsOnContext) {
     bool reserved;
   };
   const Case cases[] = {
-      {"break", none, true},   {"enum", none, true},     {"null", none, true},
-      {"this", none, true},    {"with", none, true},     {"let", none, false},
-      {"let", strict, true},   {"yield", none, false},   {"yield", gen, true},
-      {"yield", strict, true}, {"await", none, false},   {"await", async, true},
-      {"await", module, true}, {"await", strict, false}, {"static", strict, false},
-      {"public", none, false}, {"public", strict, true}, {"interface", strict, true},
-      {"of", strict, false},   {"as", none, false},      {"", none, false},
+      {"break", none, true},     {"enum", none, true},         {"null", none, true},
+      {"this", none, true},      {"with", none, true},         {"let", none, false},
+      {"let", strict, true},     {"yield", none, false},       {"yield", gen, true},
+      {"yield", strict, true},   {"await", none, false},       {"await", async, true},
+      {"await", module, true},   {"await", strict, false},     {"static", strict, false},
+      {"public", none, false},   {"public", strict, true},     {"interface", strict, true},
+      {"of", strict, false},     {"as", none, false},          {"", none, false},
+      {"package", strict, true}, {"protected", none, false},   {"yield", async, false},
+      {"await", gen, false},     {"arguments", strict, false}, {"eval", strict, false},
+      {"awaits", module, false}, {"Break", none, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);

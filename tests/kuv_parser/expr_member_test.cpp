@@ -362,10 +362,8 @@ TEST(ChainErrors, SuperPropertyUnderEcmaScriptNeedsAMethodBody) {
 }
 
 TEST(MetaProperties, NewTargetIsAllowedInFunctionsParametersAndClasses) {
-  for (bool Context::*flag :
-       {&Context::in_non_arrow_function, &Context::in_parameters, &Context::in_class}) {
-    Context ctx;
-    ctx.*flag = true;
+  for (Context ctx : {Context{.in_non_arrow_function = true}, Context{.in_parameters = true},
+                      Context{.in_class = true}}) {
     ExprRun run = run_expr_in("new.target.name", ctx);
     ASSERT_TRUE(run.ok) << run.fatal;
     EXPECT_EQ(shape(*run.expr), "(. new.target name)");

@@ -166,24 +166,19 @@ struct ContextCase {
   const char* recorded;
 };
 
-Context with(Context c, bool Context::*flag) {
-  c.*flag = true;
-  return c;
-}
-
 std::vector<ContextCase> context_cases() {
   const Context none;
   const Context module = module_ctx();
-  const Context async_fn = with(with(none, &Context::in_async), &Context::in_function);
-  const Context plain_fn = with(none, &Context::in_function);
-  const Context generator = with(with(none, &Context::in_generator), &Context::in_function);
-  const Context gen_params = with(with(none, &Context::in_generator), &Context::in_parameters);
-  const Context async_params = with(with(none, &Context::in_async), &Context::in_parameters);
+  const Context async_fn{.in_async = true, .in_function = true};
+  const Context plain_fn{.in_function = true};
+  const Context generator{.in_generator = true, .in_function = true};
+  const Context gen_params{.in_generator = true, .in_parameters = true};
+  const Context async_params{.in_async = true, .in_parameters = true};
+  const Context with_in{.include_in = true};
   const Syntax ts = Syntax::type_script();
   const Syntax es = Syntax::ecma_script();
   return {
-      {"InIsAnOperatorWithIncludeIn", "a in b", with(none, &Context::include_in), ts, "(in a b)",
-       "", ""},
+      {"InIsAnOperatorWithIncludeIn", "a in b", with_in, ts, "(in a b)", "", ""},
       {"InEndsTheExpressionWithoutIncludeIn", "a in b", none, ts, "a", "", ""},
       {"DeleteIdentifierInModuleCode", "delete x", module, ts, "(delete x)", "",
        "'delete' cannot be called on an identifier in strict mode @7..8\n"

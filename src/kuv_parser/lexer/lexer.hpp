@@ -64,7 +64,19 @@ class Lexer {
   // Stores the context; a context with `module` set releases the queued
   // module-mode errors first.
   void set_ctx(Context ctx);
-  const Context& ctx() const { return ctx_; }
+  // `set_ctx` for the parser's guards, which run several times a token. While
+  // `module` is set nothing is queued (module-mode errors count at once; a
+  // kept speculative attempt that hands its queue to the parser installs its
+  // context with `set_ctx`), so only turning `module` on can find queued
+  // errors.
+  void switch_ctx(Context ctx) {
+    if (ctx.module && !ctx_.module) [[unlikely]] {
+      set_ctx(ctx);
+      return;
+    }
+    ctx_ = ctx;
+  }
+  Context ctx() const { return ctx_; }
   Syntax syntax() const { return syntax_; }
   kuv_ast::EsVersion target() const { return target_; }
   void add_error(Error error);

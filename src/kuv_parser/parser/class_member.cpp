@@ -41,16 +41,17 @@ Ident* public_ident_key(MemberKey& key) {
   return name != nullptr ? std::get_if<Ident>(&name->base()) : nullptr;
 }
 
-bool is_public_ident_key(const MemberKey& key, std::string_view text) {
+bool is_public_ident_key(const MemberKey& key, KnownWord text) {
   const Ident* id = public_ident_key(key);
-  return id != nullptr && id->sym.view() == text;
+  return id != nullptr && text.is(id->sym);
 }
 
 // The identifier `constructor` or the string "constructor".
 bool is_constructor_key(const MemberKey& key) {
   const auto* name = std::get_if<kuv_ast::PropName>(&key);
   if (name == nullptr) return false;
-  if (const auto* id = std::get_if<Ident>(&name->base())) return id->sym.view() == "constructor";
+  if (const auto* id = std::get_if<Ident>(&name->base()))
+    return KnownWord("constructor").is(id->sym);
   if (const auto* str = std::get_if<kuv_ast::Str>(&name->base()))
     return str->value.view() == "constructor";
   return false;
@@ -80,7 +81,8 @@ bool is_class_property(Parser& p, bool asi) {
 PResult<MemberKey> parse_class_prop_name(Parser& p) {
   if (p.is(TokenKind::Hash)) {
     KUV_TRY(kuv_ast::PrivateName name, p.parse_private_name());
-    if (name.id.sym.view() == "constructor") p.emit_err(name.span, SyntaxError::PrivateConstructor);
+    if (KnownWord("constructor").is(name.id.sym))
+      p.emit_err(name.span, SyntaxError::PrivateConstructor);
     return MemberKey(std::move(name));
   }
   KUV_TRY(kuv_ast::PropName name, p.parse_prop_name());
@@ -89,7 +91,7 @@ PResult<MemberKey> parse_class_prop_name(Parser& p) {
 
 bool is_this_param(const kuv_ast::Param& param) {
   const auto* id = std::get_if<kuv_ast::BindingIdent>(&param.pat.base());
-  return id != nullptr && id->id.sym.view() == "this";
+  return id != nullptr && KnownWord("this").is(id->id.sym);
 }
 
 size_t count_value_params(const std::vector<kuv_ast::Param>& params) {
@@ -638,7 +640,7 @@ PResult<std::optional<kuv_ast::Accessibility>> Parser::parse_access_modifier() {
 
 PResult<void> Parser::eat_repeated_modifier(std::string_view word) {
   const std::vector<std::string_view> words = {word};
-  while (is_ident_text(word)) {
+  while (is_ident_spelled(word)) {
     KUV_TRY(std::optional<std::string_view> again, parse_ts_modifier(words, false));
     if (!again) break;
     emit_err(input_.prev_span(), SyntaxError::ts1030(InternedStr(word)));

@@ -312,7 +312,7 @@ PResult<bool> Parser::is_start_of_expr() {
         case Word::Kind::False:
           return true;
         case Word::Kind::Ident:
-          return !ctx().is_reserved_word(word.text());
+          return !ctx().is_reserved_word(word.cow());
         case Word::Kind::Keyword:
           break;
       }
@@ -329,7 +329,7 @@ PResult<bool> Parser::is_start_of_expr() {
         case Keyword::Yield:
           return true;
         case Keyword::Let:
-          return !ctx().is_reserved_word("let");
+          return !ctx().is_reserved_word(KnownWord("let").sym());
         case Keyword::Import: {
           const Token* next = input_.peek();
           return next != nullptr && (next->is(TokenKind::LParen) || next->is(TokenKind::Dot) ||

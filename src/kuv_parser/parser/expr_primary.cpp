@@ -118,30 +118,30 @@ static PResult<Box<Expr>> parse_primary_fallback(Parser& p, BytePosition start,
     const TokenContext* top = in.iter().token_context().current();
     ident_road = word->is_keyword(Keyword::Let) ||
                  (p.syntax().typescript() &&
-                  (!c.is_reserved_word(word->text()) || word->is_keyword(Keyword::Await))) ||
+                  (!c.is_reserved_word(word->cow()) || word->is_keyword(Keyword::Await))) ||
                  (top != nullptr && top->kind == TokenContext::ParenExpr && word->is_ident()) ||
-                 !c.is_reserved_word(word->text());
+                 !c.is_reserved_word(word->cow());
   }
 
   if (ident_road) {
     const Context c = p.ctx();
     KUV_TRY(kuv_ast::Ident ident, p.parse_ident(!c.in_generator, !c.in_async));
-    const std::string_view name = ident.sym.view();
+    const InternedStr& name = ident.sym;
     // `parse_ident` has already reported the strict-mode words (`let`,
     // `yield`, `static`, `implements`, ...); only `await` in module code is
     // left to report here, so that no word is reported twice.
-    if (name == "await" && c.module && !c.in_declare) {
+    if (KnownWord("await").is(name) && c.module && !c.in_declare) {
       p.emit_strict_mode_err(ident.span, SyntaxError::invalid_ident_in_strict(ident.sym));
     }
 
     // `async x => ...` and `async as T`.
-    if (arrow_allowed && name == "async" && !in.had_line_break_before_cur() &&
+    if (arrow_allowed && KnownWord("async").is(name) && !in.had_line_break_before_cur() &&
         in.cur_token() != nullptr &&
         (in.cur_token()->is_word() || in.cur_token()->is(TokenKind::Error))) {
       KUV_TRY(const Token* param_token, p.cur_required());
       const Word& param_word = *param_token->word();
-      if (!p.ctx().is_reserved_word(param_word.text())) {
-        if (c.in_for_loop_head && param_word.is_ident("of")) {
+      if (!p.ctx().is_reserved_word(param_word.cow())) {
+        if (c.in_for_loop_head && KnownWord("of").is_ident(param_word)) {
           const Token* after = in.peek();
           if (after == nullptr || !after->is(TokenKind::Arrow)) {
             // `for (async of ...)`: the head's left side, not an arrow.
@@ -150,7 +150,8 @@ static PResult<Box<Expr>> parse_primary_fallback(Parser& p, BytePosition start,
           }
         }
         KUV_TRY(kuv_ast::BindingIdent param, p.parse_binding_ident());
-        if (p.syntax().typescript() && param.id.sym.view() == "as" && !p.is(TokenKind::Arrow)) {
+        if (p.syntax().typescript() && KnownWord("as").is(param.id.sym) &&
+            !p.is(TokenKind::Arrow)) {
           Box<kuv_ast::TsType> type;
           {
             WithCtx guard = p.in_type();
@@ -175,7 +176,7 @@ static PResult<Box<Expr>> parse_primary_fallback(Parser& p, BytePosition start,
     // `x => ...`
     if (arrow_allowed && !in.had_line_break_before_cur() && p.is(TokenKind::Arrow)) {
       p.advance();
-      if (p.ctx().strict && (name == "eval" || name == "arguments")) {
+      if (p.ctx().strict && (KnownWord("eval").is(name) || KnownWord("arguments").is(name))) {
         p.emit_strict_mode_err(ident.span, SyntaxError::EvalAndArgumentsInStrict);
       }
       KUV_TRY(auto depth, p.enter_nesting());
@@ -218,7 +219,7 @@ PResult<Box<Expr>> Parser::parse_primary_expr() {
     return boxed(std::move(lit));
   }
 
-  if (token->is_ident() && token->word()->text() == "async") {
+  if (token->is_ident() && KnownWord("async").is(token->word()->cow())) {
     const Token* next = input_.peek();
     const bool next_on_same_line = !input_.has_linebreak_between_cur_and_peeked();
     if (next != nullptr && next->is_keyword(Keyword::Function) && next_on_same_line) {

@@ -206,7 +206,7 @@ PResult<std::optional<Ident>> Parser::parse_maybe_opt_binding_ident(bool require
     const Token* token = input_.cur_token();
     const Word* word = token != nullptr ? token->word() : nullptr;
     const bool usable =
-        word != nullptr && (!ctx().is_reserved_word(word->text()) ||
+        word != nullptr && (!ctx().is_reserved_word(word->cow()) ||
                             (syntax().typescript() && word->is_keyword(Keyword::This)));
     if (!usable) return std::optional<Ident>();
   }

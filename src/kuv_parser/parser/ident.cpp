@@ -43,31 +43,36 @@ PResult<kuv_ast::Ident> Parser::parse_ident(bool incl_yield, bool incl_await) {
   BytePosition start = cur_pos();
   if (!(*token)->is_word()) return fail(input_.cur_span(), SyntaxError::ExpectedIdent);
 
-  TokenAndSpan consumed = input_.bump();
-  const Word& word = *consumed.token.word();
-  const SourceSpan word_span = consumed.span;
+  // The word is read in place and the token dropped, not moved out.
+  const TokenAndSpan& cur = *input_.cur();
+  const Word& cur_word = *cur.token.word();
+  const Word::Kind kind = cur_word.kind();
+  const InternedStr sym = cur_word.cow();
+  const Keyword keyword = cur_word.as_keyword();
+  const SourceSpan word_span = cur.span;
+  input_.advance();
   const Context ctx = this->ctx();
 
-  if (word.is_keyword(Keyword::Let) || word.is_keyword(Keyword::Yield)) {
-    emit_strict_mode_err(word_span, SyntaxError::invalid_ident_in_strict(word.cow()));
+  const bool is_keyword = kind == Word::Kind::Keyword;
+  if (is_keyword && (keyword == Keyword::Let || keyword == Keyword::Yield)) {
+    emit_strict_mode_err(word_span, SyntaxError::invalid_ident_in_strict(sym));
   }
 
-  switch (word.kind()) {
+  switch (kind) {
     case Word::Kind::Ident: {
-      std::string_view text = word.text();
-      if (Context::is_strict_mode_reserved(text) || text == "static") {
-        emit_strict_mode_err(word_span, SyntaxError::invalid_ident_in_strict(word.cow()));
-      } else if (text == "enum") {
+      if (Context::is_strict_mode_reserved(sym) || KnownWord("static").is(sym)) {
+        emit_strict_mode_err(word_span, SyntaxError::invalid_ident_in_strict(sym));
+      } else if (KnownWord("enum").is(sym)) {
         // `enum` is reserved in every mode.
-        emit_err(word_span, SyntaxError::invalid_ident_in_strict(word.cow()));
+        emit_err(word_span, SyntaxError::invalid_ident_in_strict(sym));
       }
-      if (text == "arguments" && ctx.in_class_field) {
+      if (ctx.in_class_field && KnownWord("arguments").is(sym)) {
         emit_err(word_span, SyntaxError::ArgumentsInClassField);
       }
-      return make_ident(word.cow(), span(start));
+      return make_ident(sym, span(start));
     }
     case Word::Kind::Keyword:
-      switch (word.as_keyword()) {
+      switch (keyword) {
         case Keyword::Await:
           if (ctx.in_declare) break;
           if (ctx.in_async || ctx.module) return fail(word_span, SyntaxError::InvalidIdentInAsync);
@@ -85,7 +90,7 @@ PResult<kuv_ast::Ident> Parser::parse_ident(bool incl_yield, bool incl_await) {
         default:
           return fail(word_span, SyntaxError::ExpectedIdent);
       }
-      return make_ident(word.cow(), span(start));
+      return make_ident(sym, span(start));
     case Word::Kind::Null:
     case Word::Kind::True:
     case Word::Kind::False:

@@ -76,7 +76,7 @@ bool next_is_ident_text(Parser& p, std::string_view text) {
 
 bool is_unreserved_word(Parser& p, const Token* token) {
   const Word* word = token != nullptr ? token->word() : nullptr;
-  return word != nullptr && !p.ctx().is_reserved_word(word->text());
+  return word != nullptr && !p.ctx().is_reserved_word(word->cow());
 }
 
 // `async function` with no line break between the two words.
@@ -160,11 +160,11 @@ PResult<kuv_ast::ImportSpecifier> parse_import_specifier(Parser& p, bool type_on
 
   Ident name = std::move(std::get<Ident>(orig));
   bool is_type_only = false;
-  if (p.syntax().typescript() && name.sym.view() == "type" && p.is_word()) {
+  if (p.syntax().typescript() && KnownWord("type").is(name.sym) && p.is_word()) {
     const SourceSpan type_span = name.span;
     const SourceSpan up_to_type(start, type_span.hi);
     KUV_TRY(Ident second, p.parse_ident_name());
-    if (second.sym.view() != "as") {
+    if (!KnownWord("as").is(second.sym)) {
       // `type a` or `type a as b`
       p.refuse_escaped_word_at(type_span, "type");
       if (type_only) p.emit_err(type_span, SyntaxError::TS2206);
@@ -172,14 +172,14 @@ PResult<kuv_ast::ImportSpecifier> parse_import_specifier(Parser& p, bool type_on
       is_type_only = true;
     } else if (!p.is_word()) {
       // `type as`: the type named `as`.
-      if (p.ctx().is_reserved_word("as"))
+      if (p.ctx().is_reserved_word(KnownWord("as").sym()))
         return fail(second.span, SyntaxError::ReservedWordInImport);
       p.refuse_escaped_word_at(type_span, "type");
       if (type_only) p.emit_err(type_span, SyntaxError::TS2206);
       return named_import(p.span(start), std::move(second), std::nullopt, true);
     } else {
       KUV_TRY(Ident third, parse_local_binding(p));
-      if (third.sym.view() == "as" && p.is_word()) {
+      if (KnownWord("as").is(third.sym) && p.is_word()) {
         // `type as as local`: the type `as` under another name.
         p.refuse_escaped_word_at(type_span, "type");
         p.refuse_escaped_word_at(third.span, "as");
@@ -189,7 +189,7 @@ PResult<kuv_ast::ImportSpecifier> parse_import_specifier(Parser& p, bool type_on
                             true);
       }
       p.refuse_escaped_word_at(second.span, "as");
-      if (third.sym.view() == "as") {
+      if (KnownWord("as").is(third.sym)) {
         // `type as as`: the value `type` under the name `as`.
         const SourceSpan span(start, third.span.hi);
         return named_import(span, std::move(third), ModuleExportName(std::move(name)), false);
@@ -204,8 +204,7 @@ PResult<kuv_ast::ImportSpecifier> parse_import_specifier(Parser& p, bool type_on
     return named_import(p.span(start), std::move(local), ModuleExportName(std::move(name)),
                         is_type_only);
   }
-  if (p.ctx().is_reserved_word(name.sym.view()))
-    return fail(name.span, SyntaxError::ReservedWordInImport);
+  if (p.ctx().is_reserved_word(name.sym)) return fail(name.span, SyntaxError::ReservedWordInImport);
   return named_import(p.span(start), std::move(name), std::nullopt, is_type_only);
 }
 
@@ -220,11 +219,12 @@ PResult<kuv_ast::ExportNamedSpecifier> parse_named_export_specifier(Parser& p, b
   bool is_type_only = false;
 
   const auto* first = std::get_if<Ident>(&orig);
-  if (first != nullptr && p.syntax().typescript() && first->sym.view() == "type" && p.is_word()) {
+  if (first != nullptr && p.syntax().typescript() && KnownWord("type").is(first->sym) &&
+      p.is_word()) {
     const SourceSpan type_span = first->span;
     const SourceSpan up_to_type(start, type_span.hi);
     KUV_TRY(Ident second, p.parse_ident_name());
-    if (second.sym.view() != "as") {
+    if (!KnownWord("as").is(second.sym)) {
       // `type a` or `type a as b`
       p.refuse_escaped_word_at(type_span, "type");
       if (type_only) p.emit_err(type_span, SyntaxError::TS2207);
@@ -240,7 +240,7 @@ PResult<kuv_ast::ExportNamedSpecifier> parse_named_export_specifier(Parser& p, b
                                            .is_type_only = true};
     } else {
       KUV_TRY(Ident third, p.parse_ident_name());
-      if (third.sym.view() == "as" && p.is_word()) {
+      if (KnownWord("as").is(third.sym) && p.is_word()) {
         // `type as as b`: the type `as` exported as `b`.
         p.refuse_escaped_word_at(type_span, "type");
         p.refuse_escaped_word_at(third.span, "as");
@@ -277,9 +277,9 @@ ModuleDecl export_decl(SourceSpan span, kuv_ast::Decl decl) {
 
 // The TypeScript declarations that a word after `export` may begin.
 bool may_start_ts_export_decl(const Word& word) {
-  const std::string_view text = word.text();
-  return word.is_ident() &&
-         (text == "abstract" || text == "enum" || text == "interface" || text == "type");
+  const InternedStr& text = word.cow();
+  return word.is_ident() && (KnownWord("abstract").is(text) || KnownWord("enum").is(text) ||
+                             KnownWord("interface").is(text) || KnownWord("type").is(text));
 }
 
 // Whether the declaration word at the current token is certainly followed by
@@ -288,9 +288,9 @@ bool may_start_ts_export_decl(const Word& word) {
 // declaration is parsed for real and its own errors are the ones reported
 // (an attempt that failed would leave only a confusing "Expected '{'" at
 // the word).
-bool ts_export_decl_certain(Parser& p, std::string_view word) {
+bool ts_export_decl_certain(Parser& p, const InternedStr& word) {
   const Token* next = p.input().peek();
-  if (word == "abstract") {
+  if (KnownWord("abstract").is(word)) {
     return next != nullptr && next->is_keyword(Keyword::Class) &&
            !p.input().has_linebreak_between_cur_and_peeked();
   }
@@ -333,8 +333,8 @@ PResult<ModuleDecl> Parser::parse_import() {
     const Token* next = input_.peek();
     const Word* next_word = next != nullptr ? next->word() : nullptr;
     const bool names_type_itself =
-        next != nullptr &&
-        (next->is(TokenKind::Comma) || (next_word != nullptr && next_word->is_ident("from")));
+        next != nullptr && (next->is(TokenKind::Comma) ||
+                            (next_word != nullptr && KnownWord("from").is_ident(*next_word)));
     if (!names_type_itself) {
       refuse_escaped_word();
       advance();
@@ -387,7 +387,7 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
   if (ts) {
     if (const Word* word = first->word(); word != nullptr && may_start_ts_export_decl(*word)) {
       const InternedStr text = word->cow();
-      if (ts_export_decl_certain(*this, text.view())) {
+      if (ts_export_decl_certain(*this, text)) {
         const BytePosition decl_start = cur_pos();
         KUV_TRY(std::optional<kuv_ast::Decl> decl,
                 parse_ts_decl(decl_start, std::move(decorators), text, true));
@@ -585,7 +585,7 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
             parse_named_export_specifier(*this, type_only));
     if (const auto* str = std::get_if<Str>(&specifier.orig)) string_orig = str->span;
     if (const auto* id = std::get_if<Ident>(&specifier.orig);
-        id != nullptr && !reserved_orig && ctx().is_reserved_word(id->sym.view())) {
+        id != nullptr && !reserved_orig && ctx().is_reserved_word(id->sym)) {
       reserved_orig = id->span;
     }
     specifiers.emplace_back(std::move(specifier));

@@ -68,7 +68,7 @@ const kuv_ast::Ident& ident_key(const kuv_ast::PropName& key) {
 // Whether the parameter is a `this` parameter, which accessor counts skip.
 bool is_this_param(const kuv_ast::Param& param) {
   const auto* id = std::get_if<kuv_ast::BindingIdent>(&param.pat.base());
-  return id != nullptr && id->id.sym.view() == "this";
+  return id != nullptr && KnownWord("this").is(id->id.sym);
 }
 
 size_t count_value_params(const std::vector<kuv_ast::Param>& params) {
@@ -197,7 +197,7 @@ PResult<kuv_ast::ObjectPatProp> parse_object_pat_prop(Parser& p) {
     auto in_guard = p.include_in_expr(true);
     KUV_TRY(auto dflt, p.parse_assignment_expr());
     value = std::move(dflt);
-  } else if (p.ctx().is_reserved_word(id.sym.view())) {
+  } else if (p.ctx().is_reserved_word(id.sym)) {
     p.emit_err(id.span, SyntaxError::ReservedWordInObjShorthandOrPat);
   }
   kuv_ast::AssignPatProp prop;
@@ -377,7 +377,7 @@ PResult<kuv_ast::PropOrSpread> Parser::parse_object_prop() {
   const Token* t = input_.cur_token();
   const bool is_assign = t != nullptr && t->is_assign_op(kuv_ast::AssignOp::Assign);
   if (is_assign || is(TokenKind::Comma) || is(TokenKind::RBrace)) {
-    if (ctx().is_reserved_word(id.sym.view()))
+    if (ctx().is_reserved_word(id.sym))
       emit_err(id.span, SyntaxError::ReservedWordInObjShorthandOrPat);
     if (is_assign) {
       advance();
@@ -390,14 +390,16 @@ PResult<kuv_ast::PropOrSpread> Parser::parse_object_prop() {
     return prop_entry(kuv_ast::Prop(std::move(id)));
   }
 
-  const std::string_view name = id.sym.view();
-  if (name == "get" || name == "set" || name == "async") {
-    refuse_escaped_word_at(id.span, name);
+  const bool is_get = KnownWord("get").is(id.sym);
+  const bool is_set = KnownWord("set").is(id.sym);
+  const bool is_async = KnownWord("async").is(id.sym);
+  if (is_get || is_set || is_async) {
+    refuse_escaped_word_at(id.span, id.sym.view());
     if (has_modifiers) emit_err(modifiers_span, SyntaxError::TS1042);
-    const bool is_generator = name == "async" && eat_bin_op(BinOpToken::Mul);
+    const bool is_generator = is_async && eat_bin_op(BinOpToken::Mul);
     KUV_TRY(kuv_ast::PropName key2, parse_prop_name());
-    if (name == "get") return accessor_prop(*this, start, std::move(key2), FnKind::Getter);
-    if (name == "set") return accessor_prop(*this, start, std::move(key2), FnKind::Setter);
+    if (is_get) return accessor_prop(*this, start, std::move(key2), FnKind::Getter);
+    if (is_set) return accessor_prop(*this, start, std::move(key2), FnKind::Setter);
     return method_prop(*this, start, std::move(key2), true, is_generator);
   }
 

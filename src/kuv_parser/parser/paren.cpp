@@ -32,7 +32,7 @@ bool all_ident_params(const std::vector<Pat>& params) {
 
 bool is_ident_ref(Parser& p, const Token* t) {
   const Word* word = t != nullptr ? t->word() : nullptr;
-  return word != nullptr && !p.ctx().is_reserved_word(word->text());
+  return word != nullptr && !p.ctx().is_reserved_word(word->cow());
 }
 
 // Whether the current token is a line away from the previous one, or missing.

@@ -20,39 +20,13 @@ Parser Parser::new_from(Lexer lexer) {
   return parser;
 }
 
-// ---- Context guards ---------------------------------------------------------
-
-WithCtx::WithCtx(Parser& parser, Context ctx) : parser_(parser), saved_(parser.ctx()) {
-  parser_.set_ctx(ctx);
-}
-
-WithCtx::~WithCtx() { parser_.set_ctx(saved_); }
-
-WithCtx Parser::in_type() {
-  Context ctx = this->ctx();
-  ctx.in_type = true;
-  return WithCtx(*this, ctx);
-}
-
-WithCtx Parser::include_in_expr(bool value) {
-  Context ctx = this->ctx();
-  ctx.include_in = value;
-  return WithCtx(*this, ctx);
-}
-
 // ---- Nesting limit ------------------------------------------------------------
 
 Error Parser::nesting_too_deep() { return Error(input_.cur_span(), SyntaxError::NestingTooDeep); }
 
-PResult<DepthGuard> Parser::enter_nesting() {
-  state_.failed_attempts.note_depth(depth_ + 1);
-  if (depth_ >= kMaxNestingDepth) return std::unexpected(nesting_too_deep());
-  return DepthGuard(&depth_);
-}
-
 // ---- Token tests --------------------------------------------------------------
 
-PResult<const Token*> Parser::cur_required() {
+PResult<const Token*> Parser::cur_required_slow() {
   const Token* token = input_.cur_token();
   if (!token) return fail(SourceSpan(last_pos(), last_pos()), SyntaxError::Eof);
   if (token->is(TokenKind::Error)) {
@@ -67,25 +41,12 @@ bool Parser::is_word() {
   return token && token->is_word();
 }
 
-bool Parser::eat(TokenKind kind) {
-  if (!is(kind)) return false;
+bool Parser::consume() {
   input_.advance();
   return true;
 }
 
-bool Parser::eat_keyword(Keyword kw) {
-  if (!is_keyword(kw)) return false;
-  input_.advance();
-  return true;
-}
-
-bool Parser::eat_bin_op(BinOpToken op) {
-  if (!is_bin_op(op)) return false;
-  input_.advance();
-  return true;
-}
-
-bool Parser::eat_ident_text(std::string_view text) {
+bool Parser::eat_ident_text(KnownWord text) {
   if (!is_ident_text(text)) return false;
   refuse_escaped_word();
   input_.advance();
@@ -116,19 +77,8 @@ std::string_view Parser::token_kind_text(TokenKind kind) {
   return text.empty() ? "<token>" : text;
 }
 
-PResult<void> Parser::expect(TokenKind kind) {
-  if (eat(kind)) return {};
-  return fail(input_.cur_span(), SyntaxError::expected(token_kind_text(kind), input_.dump_cur()));
-}
-
-PResult<void> Parser::expect_keyword(Keyword kw) {
-  if (eat_keyword(kw)) return {};
-  return fail(input_.cur_span(), SyntaxError::expected(kw.text(), input_.dump_cur()));
-}
-
-PResult<void> Parser::expect_bin_op(BinOpToken op) {
-  if (eat_bin_op(op)) return {};
-  return fail(input_.cur_span(), SyntaxError::expected(bin_op_text(op), input_.dump_cur()));
+std::unexpected<Error> Parser::expected_failure(std::string_view expected) {
+  return fail(input_.cur_span(), SyntaxError::expected(expected, input_.dump_cur()));
 }
 
 Error Parser::unexpected(std::string_view expected) {

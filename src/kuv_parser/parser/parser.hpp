@@ -31,6 +31,7 @@
 #include "kuv_ast/ast.hpp"
 #include "kuv_parser/context.hpp"
 #include "kuv_parser/error.hpp"
+#include "kuv_parser/known_words.hpp"
 #include "kuv_parser/lexer/lexer.hpp"
 #include "kuv_parser/parser/input.hpp"
 #include "kuv_parser/parser/state.hpp"
@@ -70,6 +71,8 @@ class Parser;
 // ends, also when the guarded parse fails.
 class [[nodiscard]] WithCtx {
  public:
+  // Inline (defined after `Parser`): a guard is one word saved and two
+  // stored, and guards run several times a token.
   WithCtx(Parser& parser, Context ctx);
   ~WithCtx();
   WithCtx(const WithCtx&) = delete;
@@ -112,21 +115,34 @@ class Parser {
   parser::State& state() { return state_; }
   const parser::State& state() const { return state_; }
 
-  Context ctx() const { return input_.ctx(); }
+  Context ctx() const { return input_.iter().ctx(); }
   // Prefer a `WithCtx` guard; this is for the entry points and speculation.
-  void set_ctx(Context ctx) { input_.set_ctx(ctx); }
+  void set_ctx(Context ctx) { input_.iter().set_ctx(ctx); }
   Syntax syntax() const { return input_.syntax(); }
   kuv_ast::EsVersion target() const { return input_.target(); }
 
   WithCtx with_ctx(Context ctx) { return WithCtx(*this, ctx); }
   // The current context with `in_type` set.
-  WithCtx in_type();
+  WithCtx in_type() {
+    Context ctx = this->ctx();
+    ctx.in_type = true;
+    return WithCtx(*this, ctx);
+  }
   // The current context with `include_in` set to `value`.
-  WithCtx include_in_expr(bool value);
+  WithCtx include_in_expr(bool value) {
+    Context ctx = this->ctx();
+    ctx.include_in = value;
+    return WithCtx(*this, ctx);
+  }
 
   // Enters one level of nesting; fails at the current token once the limit is
   // passed.
-  PResult<DepthGuard> enter_nesting();
+  PResult<DepthGuard> enter_nesting() {
+    state_.failed_attempts.note_depth(depth_ + 1);
+    if (depth_ >= kMaxNestingDepth) [[unlikely]]
+      return std::unexpected(nesting_too_deep());
+    return DepthGuard(&depth_);
+  }
   uint32_t nesting_depth() const { return depth_; }
 
   // ---- Positions ----------------------------------------------------------
@@ -137,7 +153,14 @@ class Parser {
   // ---- Token tests --------------------------------------------------------
   // The current token, which must exist: `Eof` at the end of the input; a
   // lexing-error token is consumed and fails with the error it carries.
-  PResult<const Token*> cur_required();
+  // Inline: the grammars ask for it several times a token, and nearly always
+  // find an ordinary token.
+  PResult<const Token*> cur_required() {
+    const Token* token = input_.cur_token();
+    if (token && !token->is(TokenKind::Error)) [[likely]]
+      return token;
+    return cur_required_slow();
+  }
   // Whether the current token is T (false at the end and for error tokens).
   // These three run several times a token: they are inline.
   [[gnu::always_inline]] bool is(TokenKind kind) {
@@ -156,20 +179,27 @@ class Parser {
   // `<<` whose first `<` opens one before a generic function type
   // (`f<<T>(x: T) => T>(g)`); `parse_ts_type_args` splits such a `<<`.
   bool is_type_args_open() { return is_bin_op(BinOpToken::Lt) || is_bin_op(BinOpToken::LShift); }
-  // An identifier word with exactly this text (contextual words). Inline, so
-  // that the comparison with a literal text is a few byte compares.
-  [[gnu::always_inline]] bool is_ident_text(std::string_view text) {
+  // An identifier word with exactly this text (contextual words): one
+  // comparison of interned handles.
+  [[gnu::always_inline]] bool is_ident_text(KnownWord text) {
+    const Token* token = input_.cur_token();
+    const Word* word = token ? token->word() : nullptr;
+    return word && text.is_ident(*word);
+  }
+  // `is_ident_text` for a text known only at run time, compared by bytes.
+  bool is_ident_spelled(std::string_view text) {
     const Token* token = input_.cur_token();
     const Word* word = token ? token->word() : nullptr;
     return word && word->is_ident(text);
   }
   bool is_word();
-  bool eat(TokenKind kind);
-  bool eat_keyword(Keyword kw);
-  bool eat_bin_op(BinOpToken op);
+  // The tests are inline (most calls find another token); consuming is not.
+  bool eat(TokenKind kind) { return is(kind) && consume(); }
+  bool eat_keyword(Keyword kw) { return is_keyword(kw) && consume(); }
+  bool eat_bin_op(BinOpToken op) { return is_bin_op(op) && consume(); }
   // Eats a contextual word taken as a keyword: one written with an escape is
   // recorded as an error (see `refuse_escaped_word`).
-  bool eat_ident_text(std::string_view text);
+  bool eat_ident_text(KnownWord text);
   // Records `EscapeInReservedWord` on the current word if it was written with
   // an escape. Called where the grammar has decided that the current
   // identifier word is a contextual keyword: spelled with an escape it is only
@@ -178,9 +208,21 @@ class Parser {
   // The same for a word already read, the identifier `text` found at `span`.
   void refuse_escaped_word_at(SourceSpan span, std::string_view text);
   // Eats T or fails with `Expected(T, found)` on the current span.
-  PResult<void> expect(TokenKind kind);
-  PResult<void> expect_keyword(Keyword kw);
-  PResult<void> expect_bin_op(BinOpToken op);
+  PResult<void> expect(TokenKind kind) {
+    if (eat(kind)) [[likely]]
+      return {};
+    return expected_failure(token_kind_text(kind));
+  }
+  PResult<void> expect_keyword(Keyword kw) {
+    if (eat_keyword(kw)) [[likely]]
+      return {};
+    return expected_failure(kw.text());
+  }
+  PResult<void> expect_bin_op(BinOpToken op) {
+    if (eat_bin_op(op)) [[likely]]
+      return {};
+    return expected_failure(bin_op_text(op));
+  }
   // Fails with `Unexpected { got, expected }` on the current span.
   Error unexpected(std::string_view expected);
   // Consumes the current token (which the caller has examined).
@@ -454,6 +496,12 @@ class Parser {
 
   // The recording step shared by `emit_err` and `emit_error`.
   void record(Error error);
+  // The rare paths of the inline token tests: the current token is missing
+  // or a lexing error; consuming a matched token (always true); `Expected`
+  // for the `expect` family.
+  PResult<const Token*> cur_required_slow();
+  bool consume();
+  std::unexpected<Error> expected_failure(std::string_view expected);
 
   friend class parser::Speculation;
 
@@ -471,6 +519,12 @@ struct ExprExt {
   // Whether `expr` may be the target of a simple assignment or update.
   static bool is_valid_simple_assignment_target(const kuv_ast::Expr& expr, bool strict);
 };
+
+inline WithCtx::WithCtx(Parser& parser, Context ctx) : parser_(parser), saved_(parser.ctx()) {
+  parser_.input().iter().switch_ctx(ctx);
+}
+
+inline WithCtx::~WithCtx() { parser_.input().iter().switch_ctx(saved_); }
 
 // ---- Speculation ---------------------------------------------------------
 

@@ -116,7 +116,7 @@ PResult<Pat> parse_array_binding_pat(Parser& p) {
 }
 
 void check_strict_binding(Parser& p, const kuv_ast::Ident& id) {
-  if (id.sym.view() == "eval" || id.sym.view() == "arguments")
+  if (KnownWord("eval").is(id.sym) || KnownWord("arguments").is(id.sym))
     p.emit_strict_mode_err(id.span, SyntaxError::EvalAndArgumentsInStrict);
 }
 
@@ -126,7 +126,7 @@ bool check_strict_pat(Parser& p, const Pat& pat) {
     case Pat::Kind::Ident: {
       const kuv_ast::Ident& id = std::get<kuv_ast::BindingIdent>(pat).id;
       check_strict_binding(p, id);
-      return !(id.sym.view() == "eval" || id.sym.view() == "arguments");
+      return !(KnownWord("eval").is(id.sym) || KnownWord("arguments").is(id.sym));
     }
     case Pat::Kind::Array: {
       bool ok = true;
@@ -148,7 +148,8 @@ bool check_strict_pat(Parser& p, const Pat& pat) {
           ok = check_strict_pat(p, *rest->arg) && ok;
         } else if (const auto* assign = std::get_if<kuv_ast::AssignPatProp>(&prop.base())) {
           check_strict_binding(p, assign->key);
-          ok = ok && !(assign->key.sym.view() == "eval" || assign->key.sym.view() == "arguments");
+          ok = ok && !(KnownWord("eval").is(assign->key.sym) ||
+                       KnownWord("arguments").is(assign->key.sym));
         }
       }
       return ok;
@@ -221,10 +222,11 @@ PResult<kuv_ast::BindingIdent> Parser::parse_binding_ident(bool this_param) {
   if (!this_param && is_keyword(Keyword::This))
     return fail(input_.cur_span(), SyntaxError::ExpectedIdent);
   KUV_TRY(kuv_ast::Ident id, parse_ident(true, true));
-  if (id.sym.view() == "arguments" || id.sym.view() == "eval")
+  if (KnownWord("arguments").is(id.sym) || KnownWord("eval").is(id.sym))
     emit_strict_mode_err(id.span, SyntaxError::EvalAndArgumentsInStrict);
   const Context c = ctx();
-  if ((c.in_async && id.sym.view() == "await") || (c.in_generator && id.sym.view() == "yield")) {
+  if ((c.in_async && KnownWord("await").is(id.sym)) ||
+      (c.in_generator && KnownWord("yield").is(id.sym))) {
     emit_err(id.span, SyntaxError::ExpectedIdent);
   }
   return kuv_ast::BindingIdent::from(std::move(id));
@@ -270,9 +272,11 @@ PResult<bool> Parser::eat_any_ts_modifier() {
   KUV_TRY(const Token* token, cur_required());
   const Word* word = token->word();
   if (word == nullptr || !word->is_ident()) return false;
-  const std::string_view name = word->text();
-  if (name != "public" && name != "protected" && name != "private" && name != "readonly")
+  const InternedStr& name = word->cow();
+  if (!KnownWord("public").is(name) && !KnownWord("protected").is(name) &&
+      !KnownWord("private").is(name) && !KnownWord("readonly").is(name)) {
     return false;
+  }
   const Token* next = input_.peek();
   if (next == nullptr ||
       !(next->is_word() || next->is(TokenKind::LBrace) || next->is(TokenKind::LBracket))) {

@@ -174,7 +174,7 @@ Stmt recover_stray_handler(Parser& p) {
 }
 
 // Whether the current word is `word` with a word after it on the same line.
-bool word_then_word_on_line(Parser& p, std::string_view word) {
+bool word_then_word_on_line(Parser& p, KnownWord word) {
   if (!p.is_ident_text(word)) return false;
   const Token* next = p.input().peek();
   return next != nullptr && next->is_word() && !p.input().has_linebreak_between_cur_and_peeked();
@@ -262,8 +262,8 @@ bool word_then_word_on_line(Parser& p, std::string_view word) {
 
   if (const auto* ident = parser::expr_detail::get<Expr::Kind::Ident>(*expr)) {
     if (p.eat(TokenKind::Colon)) return p.parse_labelled_stmt(*ident);
-    const std::string_view name = ident->sym.view();
-    if (name == "interface" &&
+    const InternedStr& name = ident->sym;
+    if (KnownWord("interface").is(name) &&
         (input.cur_token() == nullptr || input.had_line_break_before_cur())) {
       p.emit_strict_mode_err(ident->span, SyntaxError::invalid_ident_in_strict(ident->sym));
       p.eat(TokenKind::Semi);
@@ -276,10 +276,12 @@ bool word_then_word_on_line(Parser& p, std::string_view word) {
               p.parse_ts_expr_stmt(std::move(decorators), *ident));
       if (decl) return Stmt(std::move(*decl));
     }
-    if (name == "interface" || name == "enum") {
+    if (KnownWord("interface").is(name) || KnownWord("enum").is(name)) {
       p.emit_strict_mode_err(ident->span, SyntaxError::invalid_ident_in_strict(ident->sym));
     }
-    if (ts && (name == "static" || name == "abstract" || name == "public") &&
+    if (ts &&
+        (KnownWord("static").is(name) || KnownWord("abstract").is(name) ||
+         KnownWord("public").is(name)) &&
         p.is_ident_text("interface")) {
       p.refuse_escaped_word();
       input.bump();
@@ -316,7 +318,7 @@ PResult<Stmt> Parser::parse_stmt_internal(BytePosition start, bool include_decl,
 
   if (ts && is_keyword(Keyword::Const)) {
     const Token* next = input_.peek();
-    if (next != nullptr && next->word() != nullptr && next->word()->is_ident("enum")) {
+    if (next != nullptr && next->word() != nullptr && KnownWord("enum").is_ident(*next->word())) {
       input_.advance();
       input_.advance();
       return parse_ts_type_decl(*this, start, true, true);

@@ -67,12 +67,11 @@ inline PResult<void> expect_punct(Parser& p, TokenKind kind) {
   return p.expect(kind);
 }
 
-// Eats the contextual word `text` (a static string) or fails like
-// `expect_punct`.
-inline PResult<void> expect_word(Parser& p, std::string_view text) {
+// Eats the contextual word `text` or fails like `expect_punct`.
+inline PResult<void> expect_word(Parser& p, KnownWord text) {
   if (p.eat_ident_text(text)) return {};
   if (auto error = lexing_error_here(p)) return std::unexpected(std::move(*error));
-  return fail(p.input().cur_span(), SyntaxError::expected(text, p.input().dump_cur()));
+  return fail(p.input().cur_span(), SyntaxError::expected(text.text(), p.input().dump_cur()));
 }
 
 // Whether the current token is the identifier word `of`.

@@ -106,7 +106,8 @@ PResult<Box<TsType>> parse_predicate_rest(Parser& p, BytePosition start, bool as
 bool is_predicate_head(Parser& p) {
   if (!is_unreserved_word(p, p.input().cur_token())) return false;
   const Token* next = p.input().peek();
-  if (next == nullptr || next->word() == nullptr || !next->word()->is_ident("is")) return false;
+  if (next == nullptr || next->word() == nullptr || !KnownWord("is").is_ident(*next->word()))
+    return false;
   return !p.input().has_linebreak_between_cur_and_peeked();
 }
 

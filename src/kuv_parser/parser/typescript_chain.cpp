@@ -212,11 +212,11 @@ PResult<Box<TsType>> Parser::parse_ts_type_operator_or_higher() {
   const Token* token = input_.cur_token();
   const Word* word = token != nullptr ? token->word() : nullptr;
   if (word != nullptr && word->is_ident()) {
-    const std::string_view text = word->text();
+    const InternedStr& text = word->cow();
     std::optional<kuv_ast::TsTypeOperatorOp> op;
-    if (text == "keyof") op = kuv_ast::TsTypeOperatorOp::KeyOf;
-    if (text == "unique") op = kuv_ast::TsTypeOperatorOp::Unique;
-    if (text == "readonly") op = kuv_ast::TsTypeOperatorOp::ReadOnly;
+    if (KnownWord("keyof").is(text)) op = kuv_ast::TsTypeOperatorOp::KeyOf;
+    if (KnownWord("unique").is(text)) op = kuv_ast::TsTypeOperatorOp::Unique;
+    if (KnownWord("readonly").is(text)) op = kuv_ast::TsTypeOperatorOp::ReadOnly;
     if (op) {
       KUV_TRY(auto depth, enter_nesting());
       const BytePosition start = cur_pos();
@@ -226,7 +226,7 @@ PResult<Box<TsType>> Parser::parse_ts_type_operator_or_higher() {
       return boxed_type(
           kuv_ast::TsTypeOperator{.span = span(start), .op = *op, .type_ann = std::move(operand)});
     }
-    if (text == "infer") {
+    if (KnownWord("infer").is(text)) {
       KUV_TRY(auto depth, enter_nesting());
       refuse_escaped_word();
       return parse_infer_type(*this);

@@ -421,20 +421,21 @@ PResult<kuv_ast::TsMappedType> Parser::parse_ts_mapped_type() {
 
 PResult<std::optional<kuv_ast::Decl>> Parser::parse_ts_expr_stmt(
     std::vector<kuv_ast::Decorator> decorators, Ident expr) {
-  const std::string_view word = expr.sym.view();
-  if (word == "declare") return fail(cf::span_for_refusal(*this), SyntaxError::KUVDeclare);
-  if (word == "global") return fail(cf::span_for_refusal(*this), SyntaxError::KUVGlobal);
+  if (KnownWord("declare").is(expr.sym))
+    return fail(cf::span_for_refusal(*this), SyntaxError::KUVDeclare);
+  if (KnownWord("global").is(expr.sym))
+    return fail(cf::span_for_refusal(*this), SyntaxError::KUVGlobal);
   KUV_TRY(std::optional<kuv_ast::Decl> decl,
           parse_ts_decl(expr.span.lo, std::move(decorators), expr.sym, false));
-  if (decl) refuse_escaped_word_at(expr.span, word);
+  if (decl) refuse_escaped_word_at(expr.span, expr.sym.view());
   return decl;
 }
 
 PResult<std::optional<kuv_ast::Decl>> Parser::parse_ts_decl(
     BytePosition start, std::vector<kuv_ast::Decorator> decorators, InternedStr value, bool next) {
   using Result = std::optional<kuv_ast::Decl>;
-  const std::string_view word = value.view();
-  if (word == "abstract") {
+  const InternedStr& word = value;
+  if (KnownWord("abstract").is(word)) {
     if (next) {
       refuse_escaped_word();
       advance();
@@ -445,7 +446,9 @@ PResult<std::optional<kuv_ast::Decl>> Parser::parse_ts_decl(
             cf::parse_class_decl(*this, start, start, std::move(decorators), true));
     return Result(std::move(decl));
   }
-  if (word != "enum" && word != "interface" && word != "type") return Result();
+  const bool is_enum = KnownWord("enum").is(word);
+  const bool is_interface = KnownWord("interface").is(word);
+  if (!is_enum && !is_interface && !KnownWord("type").is(word)) return Result();
   if (next) {
     refuse_escaped_word();
     advance();
@@ -453,11 +456,11 @@ PResult<std::optional<kuv_ast::Decl>> Parser::parse_ts_decl(
     KUV_TRY(const bool named, name_follows(*this));
     if (!named) return Result();
   }
-  if (word == "enum") {
+  if (is_enum) {
     KUV_TRY(Box<kuv_ast::TsEnumDecl> decl, parse_ts_enum_decl(start, false));
     return Result(kuv_ast::Decl(std::move(decl)));
   }
-  if (word == "interface") {
+  if (is_interface) {
     KUV_TRY(Box<kuv_ast::TsInterfaceDecl> decl, parse_ts_interface_decl(start));
     return Result(kuv_ast::Decl(std::move(decl)));
   }

@@ -240,7 +240,7 @@ PResult<Box<TsType>> Parser::parse_ts_non_array_type() {
 
   if (const Word* word = token->word()) {
     if (starts_type_name(*word)) {
-      if (word->is_ident("asserts")) {
+      if (KnownWord("asserts").is_ident(*word)) {
         const Token* next = input_.peek();
         if (next != nullptr && next->is_keyword(Keyword::This)) {
           refuse_escaped_word();
@@ -325,7 +325,7 @@ PResult<kuv_ast::TsTypeRef> Parser::parse_ts_type_ref() {
 
 PResult<kuv_ast::TsEntityName> Parser::parse_ts_entity_name(bool allow_reserved_words) {
   KUV_TRY(kuv_ast::Ident first, parse_ident_name());
-  if (first.sym.view() == "void") {
+  if (KnownWord("void").is(first.sym)) {
     const BytePosition here = cur_pos();
     const BytePosition end = last_pos();
     emit_err(here <= end ? SourceSpan(here, end) : SourceSpan(end, here), SyntaxError::TS1005);

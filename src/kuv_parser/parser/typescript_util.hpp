@@ -23,7 +23,7 @@ Box<TsType> boxed_type(Node node) {
 // current context (keywords, `null`, `true` and `false` judged by their text).
 inline bool is_unreserved_word(const Parser& p, const Token* token) {
   const Word* word = token != nullptr ? token->word() : nullptr;
-  return word != nullptr && !p.ctx().is_reserved_word(word->text());
+  return word != nullptr && !p.ctx().is_reserved_word(word->cow());
 }
 
 inline bool is_lt(const Token* token) {

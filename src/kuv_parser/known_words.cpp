@@ -1,0 +1,44 @@
+// The interned known words and the reserved-word class table, built once when
+// the library is loaded.
+#include "kuv_parser/known_words.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace kuv_parser::known_words_detail {
+
+namespace {
+
+ReservedClass class_of(size_t index) {
+  if (index < kAlwaysEnd) return ReservedClass::Always;
+  if (index < kStrictEnd) return ReservedClass::Strict;
+  const std::string_view text = kTexts[index];
+  if (text == "let") return ReservedClass::Let;
+  if (text == "yield") return ReservedClass::Yield;
+  if (text == "await") return ReservedClass::Await;
+  return ReservedClass::None;
+}
+
+}  // namespace
+
+const std::array<InternedStr, kCount> kSyms = [] {
+  std::array<InternedStr, kCount> syms;
+  for (size_t i = 0; i < kCount; ++i) syms[i] = InternedStr(kTexts[i]);
+  return syms;
+}();
+
+const std::array<ReservedSlot, kReservedSlots> kReserved = [] {
+  std::array<ReservedSlot, kReservedSlots> slots{};
+  for (size_t i = 0; i < kCount; ++i) {
+    const ReservedClass word_class = class_of(i);
+    if (word_class == ReservedClass::None) continue;
+    const InternedStr& sym = kSyms[i];
+    size_t slot = sym.hash() % kReservedSlots;
+    while (slots[slot].entry != nullptr) slot = (slot + 1) % kReservedSlots;
+    slots[slot] = ReservedSlot{sym.entry(), static_cast<uint8_t>(word_class)};
+  }
+  return slots;
+}();
+
+}  // namespace kuv_parser::known_words_detail

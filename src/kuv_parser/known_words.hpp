@@ -1,0 +1,100 @@
+// The identifier words the grammar singles out: the contextual keywords it
+// tests for (`type`, `as`, `readonly`, ...) and the words reserved in some
+// contexts. Each is interned once when the library is loaded. Interned texts
+// are unique, so testing a word against one of them compares two handles, and
+// the reserved-word tests find a word's class from its handle through a small
+// table instead of comparing its text with lists of words.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <string_view>
+
+#include "kuv_common/interned_str.hpp"
+#include "kuv_parser/token.hpp"
+
+namespace kuv_parser {
+
+namespace known_words_detail {
+
+// Every word a `KnownWord` may name. Order does not matter.
+inline constexpr std::string_view kTexts[] = {
+    // Reserved in every context.
+    "break", "case", "catch", "class", "const", "continue", "debugger", "default", "delete", "do",
+    "else", "enum", "export", "extends", "false", "finally", "for", "function", "if", "import",
+    "in", "instanceof", "new", "null", "return", "super", "switch", "this", "throw", "true", "try",
+    "typeof", "var", "void", "while", "with",
+    // Reserved in strict code.
+    "implements", "interface", "package", "private", "protected", "public",
+    // Reserved depending on the context.
+    "let", "yield", "await",
+    // Contextual keywords and names with a meaning somewhere.
+    "abstract", "accessor", "arguments", "as", "assert", "asserts", "async", "constructor",
+    "declare", "eval", "from", "get", "global", "infer", "is", "keyof", "meta", "module",
+    "namespace", "of", "out", "override", "readonly", "require", "satisfies", "set", "static",
+    "target", "type", "unique"};
+
+inline constexpr size_t kCount = std::size(kTexts);
+static_assert(kCount <= 256, "known words are numbered by one byte");
+
+// Ranges of `kTexts` by reserved-word class.
+inline constexpr size_t kAlwaysEnd = 36;
+inline constexpr size_t kStrictEnd = 42;
+static_assert(kTexts[kAlwaysEnd - 1] == "with" && kTexts[kStrictEnd - 1] == "public");
+
+// The interned texts, by index into `kTexts`. Filled when the library is
+// loaded (before any parse can run).
+extern const std::array<InternedStr, kCount> kSyms;
+
+// Handle -> reserved-word class, by open addressing on the interned text's
+// hash; only reserved words are entered.
+struct ReservedSlot {
+  const InternedStr::Entry* entry;
+  uint8_t word_class;
+};
+inline constexpr size_t kReservedSlots = 256;
+extern const std::array<ReservedSlot, kReservedSlots> kReserved;
+
+}  // namespace known_words_detail
+
+// One of the known words, chosen by its text where the grammar names it:
+// `KnownWord("type")` is checked and numbered at compile time, so a literal
+// that is not a known word does not compile.
+class KnownWord {
+ public:
+  template <size_t N>
+  consteval KnownWord(const char (&text)[N]) : index_(index_of(std::string_view(text, N - 1))) {}
+
+  std::string_view text() const { return known_words_detail::kTexts[index_]; }
+  const InternedStr& sym() const { return known_words_detail::kSyms[index_]; }
+  // Whether `sym` is this word's text.
+  bool is(const InternedStr& sym) const { return sym == this->sym(); }
+  // Whether `word` is an identifier word (not a keyword) with this text.
+  bool is_ident(const Word& word) const { return word.is_ident() && is(word.cow()); }
+
+ private:
+  static consteval uint8_t index_of(std::string_view text) {
+    for (size_t i = 0; i < known_words_detail::kCount; ++i) {
+      if (known_words_detail::kTexts[i] == text) return static_cast<uint8_t>(i);
+    }
+    throw "not a known word";  // not a constant expression: the literal does not compile
+  }
+  uint8_t index_;
+};
+
+// The reserved-word class of a text: which contexts reserve it.
+enum class ReservedClass : uint8_t { None, Always, Strict, Let, Yield, Await };
+
+inline ReservedClass reserved_class(const InternedStr& sym) {
+  using known_words_detail::kReserved;
+  const InternedStr::Entry* entry = sym.entry();
+  for (size_t i = sym.hash() % kReserved.size();; i = (i + 1) % kReserved.size()) {
+    const known_words_detail::ReservedSlot& slot = kReserved[i];
+    if (slot.entry == entry) return static_cast<ReservedClass>(slot.word_class);
+    if (slot.entry == nullptr) return ReservedClass::None;
+  }
+}
+
+}  // namespace kuv_parser
