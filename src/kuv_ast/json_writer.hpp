@@ -2,6 +2,12 @@
 // and the shared writers for strings, spans, numbers and big integers. The
 // per-node writers are generated from the schema and drive this class.
 //
+// The writer works on the output string's whole capacity through a cursor:
+// each write checks the room left once and then stores its bytes directly,
+// instead of going through the string's own append and its bookkeeping per
+// piece. The string is given its final length when the writer finishes.
+// Results run to tens of megabytes, written a few bytes at a time.
+//
 // Deep trees: the node writers recurse, and after a fixed number of nested
 // unions a writer records a hole at the current position instead of
 // descending. Holes are written after the enclosing text, each into its own
@@ -12,13 +18,29 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "kuv_common/big_int.hpp"
-#include "kuv_common/json_string.hpp"
 #include "kuv_common/span.hpp"
+
+namespace kuv_ast {
+
+struct Module;
+
+// What the writer saw of the text it wrote.
+struct JsonTextInfo {
+  // No byte of the text is above 0x7F (every string in the tree was ASCII).
+  bool ascii = true;
+};
+
+// The module's JSON form appended to `out` (as `serialize` does), and what
+// is known of the text without reading it again.
+JsonTextInfo serialize_module(const Module& module, std::string& out);
+
+}  // namespace kuv_ast
 
 namespace kuv_ast::detail {
 
@@ -26,11 +48,27 @@ class JsonWriter {
  public:
   using DeferFn = void (*)(JsonWriter&, const void*);
 
-  explicit JsonWriter(std::string& out) : out_(out), base_(out.size()) {}
+  // Appends to `out`; the text is complete once finish() has run.
+  explicit JsonWriter(std::string& out);
+  // Gives the string its length if finish() did not (an exception while
+  // writing leaves the part written so far).
+  ~JsonWriter() { commit(); }
+  JsonWriter(const JsonWriter&) = delete;
+  JsonWriter& operator=(const JsonWriter&) = delete;
 
-  void raw(std::string_view text) { out_.append(text); }
-  void put(char c) { out_.push_back(c); }
-  void string(std::string_view text) { kuv_common::append_json_string(out_, text); }
+  // The small writers are forced inline: the generated node writers call
+  // them with constant text, whose copy then becomes a few stores.
+  [[gnu::always_inline]] void raw(std::string_view text) {
+    char* p = room(text.size());
+    std::memcpy(p, text.data(), text.size());
+    pos_ = p + text.size();
+  }
+  [[gnu::always_inline]] void put(char c) {
+    char* p = room(1);
+    *p = c;
+    pos_ = p + 1;
+  }
+  void string(std::string_view text);
   void number(double value);
   void big_int(const kuv_common::BigIntValue& value);
   void span(const kuv_common::SourceSpan& span);
@@ -50,8 +88,12 @@ class JsonWriter {
     JsonWriter& w_;
   };
 
-  // Writes the deferred holes and puts the document in order.
+  // Writes the deferred holes, puts the document in order and gives the
+  // string its final length.
   void finish();
+
+  // Whether every byte written so far is ASCII.
+  bool ascii() const { return (high_bits_ & 0x80) == 0; }
 
   // Appends the shortest round-trip text of a finite number in the tree's
   // layout (1.0, 12.34, 0.001, 1e16, 1.5e-7); NaN and infinities are null.
@@ -59,6 +101,21 @@ class JsonWriter {
 
  private:
   static constexpr uint32_t kMaxDepth = 1000;
+  // The longest text of a number.
+  static constexpr size_t kMaxNumberBytes = 32;
+
+  // The cursor, with at least `n` bytes of room behind it.
+  [[gnu::always_inline]] char* room(size_t n) {
+    if (static_cast<size_t>(end_ - pos_) < n) [[unlikely]]
+      grow(n);
+    return pos_;
+  }
+  void grow(size_t n);
+  // Gives the string the length written so far.
+  void commit();
+  size_t written() const { return static_cast<size_t>(pos_ - begin_); }
+
+  static char* write_number(double value, char* p);
 
   struct Hole {
     size_t pos;  // where the hole's text belongs in its parent region
@@ -70,6 +127,12 @@ class JsonWriter {
 
   std::string& out_;
   size_t base_;
+  // The string's storage: written up to pos_, room up to end_.
+  char* begin_ = nullptr;
+  char* pos_ = nullptr;
+  char* end_ = nullptr;
+  bool committed_ = false;
+  uint8_t high_bits_ = 0;  // every string byte written, or-ed together
   uint32_t depth_ = 0;
   std::vector<Hole> holes_;
 };
