@@ -5,6 +5,7 @@
 
 #include "kuv/options.hpp"
 #include "kuv/util/diagnostics.hpp"
+#include "kuv_ast/json_writer.hpp"
 #include "kuv_binding_node/compilers.hpp"
 #include "kuv_binding_node/registry.hpp"
 #include "kuv_binding_node/task.hpp"
@@ -13,44 +14,22 @@
 namespace kuv_binding_node {
 namespace {
 
-// What the work thread keeps between requests for writing results: its
-// buffer, so that its pages are not touched for the first time by every
-// request, and how large the last result was for its source, so that the
-// buffer is sized right the first time.
-struct ResultScratch {
-  std::string buffer;
-  double bytes_per_source_byte = 16;
-};
-
-// Results up to this size are written into the kept buffer and copied out
-// (the host gets memory of its own: the buffer is written again by the next
-// request while the host may still hold the string). A larger result is
-// written into memory of its own and handed over as it is, rather than kept
-// or copied.
-constexpr size_t kKeptResultBytes = size_t{8} << 20;
-
-std::string write_json(const kuv_ast::Module& module, size_t source_bytes) {
-  thread_local ResultScratch scratch;
-  size_t expected = static_cast<size_t>(static_cast<double>(source_bytes) *
-                                        scratch.bytes_per_source_byte * 1.125) +
-                    256;
+// Writes the tree's JSON into memory of its own, which the host's string
+// then takes over as it is. The buffer is sized from the last result's size
+// per source byte on this thread, so that it is rarely moved while written.
+TaskOutcome write_json(const kuv_ast::Module& module, size_t source_bytes) {
+  thread_local double bytes_per_source_byte = 16;
+  const size_t expected =
+      static_cast<size_t>(static_cast<double>(source_bytes) * bytes_per_source_byte * 1.125) + 256;
   std::string json;
-  if (expected <= kKeptResultBytes) {
-    scratch.buffer.clear();
-    scratch.buffer.reserve(expected);
-    kuv_ast::serialize(module, scratch.buffer);
-    json.assign(scratch.buffer);
-    // One result far above the usual ones does not stay resident.
-    if (scratch.buffer.capacity() > kKeptResultBytes) std::string().swap(scratch.buffer);
-  } else {
-    json.reserve(expected);
-    kuv_ast::serialize(module, json);
-  }
+  json.reserve(expected);
+  const kuv_ast::JsonTextInfo info = kuv_ast::serialize_module(module, json);
   if (source_bytes >= 1024) {
-    scratch.bytes_per_source_byte =
+    bytes_per_source_byte =
         std::clamp(static_cast<double>(json.size()) / static_cast<double>(source_bytes), 1.0, 64.0);
   }
-  return json;
+  return TaskOutcome::success(std::move(json),
+                              info.ascii ? TaskOutcome::Ascii::Yes : TaskOutcome::Ascii::No);
 }
 
 TaskOutcome compute_parse(kuv::Compiler& compiler, const std::string& src,
@@ -76,7 +55,7 @@ TaskOutcome compute_parse(kuv::Compiler& compiler, const std::string& src,
                                         return compiler.parse(**file, handler, comments, flags);
                                       });
   if (!module) return TaskOutcome::failure(Status::GenericFailure, module.error().render());
-  return TaskOutcome::success(write_json(*module, src.size()));
+  return write_json(*module, src.size());
 }
 
 napi_value parse(napi_env env, napi_callback_info info) {

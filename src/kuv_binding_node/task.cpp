@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <new>
@@ -294,25 +295,49 @@ napi_value make_external(napi_env env, std::basic_string<Char>& text) {
   return nullptr;
 }
 
-// UTF-16 of well-formed UTF-8.
-std::u16string utf16_of(std::string_view text) {
-  size_t units = 0;
-  for (unsigned char c : text) {
-    // A character's first byte counts one unit; four-byte ones count two.
-    if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
-  }
-  std::u16string out;
-  out.reserve(units);
-  for (size_t i = 0; i < text.size();) {
-    const char32_t c = kuv_common::next_code_point(text, i);
-    if (c >= 0x10000) {
-      out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(c));
+// UTF-16 of well-formed UTF-8 into `out`; false, with `out` left
+// unspecified, when the text is not well formed. Runs of ASCII, nearly all of
+// a result, are widened sixteen bytes a step.
+bool utf16_of(std::string_view text, std::u16string& out) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  bool ok = true;
+  // Each byte gives at most one unit (a four-byte sequence gives two).
+  out.resize_and_overwrite(n, [&](char16_t* d, size_t) -> size_t {
+    size_t i = 0;
+    char16_t* o = d;
+    while (i < n) {
+      if (i + 16 <= n) {
+        uint64_t a, b;
+        std::memcpy(&a, s + i, 8);
+        std::memcpy(&b, s + i + 8, 8);
+        if (((a | b) & 0x8080808080808080u) == 0) {
+          for (size_t k = 0; k < 16; ++k) o[k] = s[i + k];
+          o += 16;
+          i += 16;
+          continue;
+        }
+      }
+      if (s[i] < 0x80) {
+        *o++ = s[i++];
+        continue;
+      }
+      const kuv_common::Utf8Char c = kuv_common::decode_utf8(text, i);
+      if (!c.ok) {
+        ok = false;
+        return 0;
+      }
+      i += c.len;
+      if (c.c >= 0x10000) {
+        *o++ = static_cast<char16_t>(0xD800 + ((c.c - 0x10000) >> 10));
+        *o++ = static_cast<char16_t>(0xDC00 + ((c.c - 0x10000) & 0x3FF));
+      } else {
+        *o++ = static_cast<char16_t>(c.c);
+      }
     }
-  }
-  return out;
+    return static_cast<size_t>(o - d);
+  });
+  return ok;
 }
 
 // Readies a successful result on the worker, off the JavaScript thread: an
@@ -321,11 +346,15 @@ std::u16string utf16_of(std::string_view text) {
 void prepare_result(Task& task) {
   std::string& text = task.outcome.text;
   task.result_bytes = text.size();
-  task.ascii = kuv_common::is_ascii(text);
-  if (!task.ascii && text.size() >= kExternalMinUnits && external_fn<char16_t>() &&
-      kuv_common::is_valid_utf8(text)) {
-    task.wide = utf16_of(text);
-    std::string().swap(text);
+  task.ascii = task.outcome.ascii == TaskOutcome::Ascii::Unknown
+                   ? kuv_common::is_ascii(text)
+                   : task.outcome.ascii == TaskOutcome::Ascii::Yes;
+  if (!task.ascii && text.size() >= kExternalMinUnits && external_fn<char16_t>()) {
+    if (utf16_of(text, task.wide)) {
+      std::string().swap(text);
+    } else {
+      std::u16string().swap(task.wide);  // the host decodes it, replacing what is ill formed
+    }
   }
 }
 
@@ -344,6 +373,14 @@ napi_value make_result_string(napi_env env, Task& task) {
   }
   if (task.ascii) {
     if (napi_value value = make_external(env, task.outcome.text)) return value;
+    // ASCII is its own Latin-1: the host copies it without decoding.
+    napi_value value = nullptr;
+    if (napi_create_string_latin1(env, task.outcome.text.data(), task.outcome.text.size(),
+                                  &value) == napi_ok) {
+      return value;
+    }
+    clear_pending_exception(env);
+    return nullptr;
   }
   return make_string(env, task.outcome.text);
 }

@@ -4,6 +4,7 @@
 // references exactly once, whichever of abort and completion comes first.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,15 +26,20 @@ struct TaskError {
 // What a task's work produces: the text the promise resolves with, or the
 // error it is rejected with.
 struct TaskOutcome {
+  // What the work knows of a result's bytes: when it wrote them it can tell
+  // whether they are all ASCII, which spares reading them again.
+  enum class Ascii : uint8_t { Unknown, Yes, No };
+
   bool ok = false;
   std::string text;  // the result, or the error message
   Status status = Status::GenericFailure;
+  Ascii ascii = Ascii::Unknown;
 
-  static TaskOutcome success(std::string text) {
-    return {true, std::move(text), Status::GenericFailure};
+  static TaskOutcome success(std::string text, Ascii ascii = Ascii::Unknown) {
+    return {true, std::move(text), Status::GenericFailure, ascii};
   }
   static TaskOutcome failure(Status status, std::string message) {
-    return {false, std::move(message), status};
+    return {false, std::move(message), status, Ascii::Unknown};
   }
 };
 
