@@ -2,15 +2,13 @@
 
 #include <dlfcn.h>
 #include <jemalloc/jemalloc.h>
-#include <pthread.h>
 #include <sys/mman.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
-#include <mutex>
 #include <new>
 
 #include "kuv_common/failure.hpp"
@@ -42,24 +40,23 @@ TaskOutcome run_guarded(TaskWork& fn) {
   }
 }
 
-// A long-lived thread with a large stack that runs the request work of one
-// host worker thread: the host's worker hands a job over and waits for it.
-// Made on that worker's first request and reused by all later ones, so
-// stacks, allocator caches and buffers stay warm, and no thread is created
-// per request. The host's pool is small and fixed, so are the companions.
-class Companion {
+// A large stack kept for one host worker thread, on which that thread runs
+// its request work: the thread switches onto it for a job and back when the
+// job is done. Made on the worker's first request and reused by all later
+// ones, so its pages stay warm. Switching stacks on the same thread costs a
+// few hundred nanoseconds; handing the job to another thread cost two thread
+// wake-ups per request, which short requests felt the most.
+class WorkStack {
  public:
-  // None when no thread can be had (the work then runs on the caller).
-  static Companion* for_this_thread();
+  // None when no stack can be had (the work then runs on the caller's).
+  static WorkStack* for_this_thread();
 
   TaskOutcome run(TaskWork& fn) {
-    {
-      std::lock_guard lock(mutex_);
-      job_ = &fn;
-    }
-    wake_.notify_one();
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return job_ == nullptr; });
+    const uint64_t before = allocated_ ? *allocated_ : 0;
+    job_ = &fn;
+    ::swapcontext(&host_, &work_);
+    trim_stack();
+    if (allocated_ && *allocated_ - before >= kPurgeAfterBytes) purge_arena();
     return std::move(outcome_);
   }
 
@@ -68,26 +65,13 @@ class Companion {
   // after it: the usual request stays far above it.
   static constexpr size_t kKeptStack = size_t{4} << 20;
 
-  static void* entry(void* self) {
-    static_cast<Companion*>(self)->loop();
-    return nullptr;
-  }
-
-  [[noreturn]] void loop() {
-    const uint64_t* allocated = allocated_counter();
-    std::unique_lock lock(mutex_);
+  // The work stack's side: runs each job it is switched to, then switches
+  // back. It never returns, so the context stays ready for the next job.
+  static void entry() {
+    WorkStack* self = starting_;
     for (;;) {
-      wake_.wait(lock, [&] { return job_ != nullptr; });
-      TaskWork* fn = job_;
-      lock.unlock();
-      const uint64_t before = allocated ? *allocated : 0;
-      TaskOutcome outcome = run_guarded(*fn);
-      trim_stack();
-      if (allocated && *allocated - before >= kPurgeAfterBytes) purge_arena();
-      lock.lock();
-      outcome_ = std::move(outcome);
-      job_ = nullptr;
-      done_.notify_one();
+      self->outcome_ = run_guarded(*self->job_);
+      ::swapcontext(&self->work_, &self->host_);
     }
   }
 
@@ -128,20 +112,25 @@ class Companion {
     }
   }
 
-  std::mutex mutex_;
-  std::condition_variable wake_, done_;
-  TaskWork* job_ = nullptr;  // guarded by mutex_
-  TaskOutcome outcome_;      // guarded by mutex_
+  // The stack being set up, read by entry() when it first runs.
+  static thread_local WorkStack* starting_;
+
+  ucontext_t host_{}, work_{};
+  TaskWork* job_ = nullptr;
+  TaskOutcome outcome_;
+  const uint64_t* allocated_ = nullptr;
   char* stack_ = nullptr;
   size_t stack_size_ = 0;
 };
 
-Companion* Companion::for_this_thread() {
+thread_local WorkStack* WorkStack::starting_ = nullptr;
+
+WorkStack* WorkStack::for_this_thread() {
   // The host's worker threads live as long as the process; so does each
-  // one's companion (it never exits and is never freed).
-  thread_local Companion* companion = nullptr;
+  // one's stack (it is never freed).
+  thread_local WorkStack* made = nullptr;
   thread_local bool unavailable = false;
-  if (companion || unavailable) return companion;
+  if (made || unavailable) return made;
   const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
   // The lowest page is a guard: an overflow faults instead of running into
   // other memory. Pages are committed only when touched.
@@ -152,28 +141,23 @@ Companion* Companion::for_this_thread() {
     return nullptr;
   }
   ::mprotect(stack, page, PROT_NONE);
-  auto* made = new Companion;
-  made->stack_ = static_cast<char*>(stack);
-  made->stack_size_ = kWorkStackSize;
-  pthread_attr_t attr;
-  pthread_t thread;
-  bool started = false;
-  if (pthread_attr_init(&attr) == 0) {
-    if (pthread_attr_setstack(&attr, stack, kWorkStackSize) == 0 &&
-        pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED) == 0 &&
-        pthread_create(&thread, &attr, entry, made) == 0) {
-      started = true;
-    }
-    pthread_attr_destroy(&attr);
-  }
-  if (!started) {
-    delete made;
+  auto* work = new WorkStack;
+  work->stack_ = static_cast<char*>(stack);
+  work->stack_size_ = kWorkStackSize;
+  work->allocated_ = allocated_counter();
+  if (::getcontext(&work->work_) != 0) {
+    delete work;
     ::munmap(stack, kWorkStackSize);
     unavailable = true;
     return nullptr;
   }
-  companion = made;
-  return companion;
+  work->work_.uc_stack.ss_sp = stack;
+  work->work_.uc_stack.ss_size = kWorkStackSize;
+  work->work_.uc_link = nullptr;
+  ::makecontext(&work->work_, &WorkStack::entry, 0);
+  starting_ = work;
+  made = work;
+  return made;
 }
 
 struct Task;
@@ -499,8 +483,8 @@ bool signal_aborted(napi_env env, napi_value signal) {
 }  // namespace
 
 TaskOutcome run_on_work_stack(TaskWork& fn) {
-  if (Companion* companion = Companion::for_this_thread()) return companion->run(fn);
-  return run_guarded(fn);  // no thread to be had: run here
+  if (WorkStack* stack = WorkStack::for_this_thread()) return stack->run(fn);
+  return run_guarded(fn);  // no stack to be had: run on this one
 }
 
 napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value signal) {

@@ -54,8 +54,8 @@ napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value 
 // nesting limit whatever the worker pool's own stack size is.
 inline constexpr size_t kWorkStackSize = 256u << 20;
 
-// Runs `fn` to completion on the calling worker thread's companion: a
-// long-lived thread with a stack of kWorkStackSize bytes, made on the
+// Runs `fn` to completion on a stack of kWorkStackSize bytes kept for the
+// calling worker thread, which switches onto it and back: made on the
 // worker's first request and reused afterwards. An exception escaping `fn`
 // becomes a failed outcome.
 TaskOutcome run_on_work_stack(TaskWork& fn);
