@@ -552,11 +552,17 @@ std::optional<std::string> arg_string(napi_env env, napi_value value, const char
     throw_error(env, "InvalidArg", message.c_str());
     return std::nullopt;
   }
-  size_t length = 0;
-  napi_get_value_string_utf8(env, value, nullptr, 0, &length);
-  std::string text(length, '\0');
-  napi_get_value_string_utf8(env, value, text.data(), length + 1, &length);
-  text.resize(length);
+  // One pass over the host's string: the UTF-8 is written into room for the
+  // longest it can be (three bytes for each UTF-16 unit) instead of being
+  // measured first. Room that is not written is never touched.
+  size_t units = 0;
+  napi_get_value_string_utf16(env, value, nullptr, 0, &units);
+  std::string text;
+  text.resize_and_overwrite(units * 3, [&](char* data, size_t room) {
+    size_t length = 0;
+    napi_get_value_string_utf8(env, value, data, room + 1, &length);
+    return length;
+  });
   return text;
 }
 
