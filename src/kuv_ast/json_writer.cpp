@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "kuv_common/json_string.hpp"
 #include "kuv_common/number_text.hpp"
 
 namespace kuv_ast::detail {
@@ -17,26 +18,77 @@ constexpr char kPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-char* write_u32(char* p, uint32_t v) {
-  unsigned n = 1;
-  if (v >= 100000) {
-    n = v >= 10000000 ? (v >= 1000000000 ? 10 : v >= 100000000 ? 9 : 8) : (v >= 1000000 ? 7 : 6);
+void put_pair(char* p, uint32_t v) { std::memcpy(p, kPairs + 2 * v, 2); }
+
+// Four digits of v < 10000, leading zeros included.
+void put_four(char* p, uint32_t v) {
+  const uint32_t hi = v / 100;
+  put_pair(p, hi);
+  put_pair(p + 2, v - hi * 100);
+}
+
+// The decimal digits of `v`, two at a time. Branches go by the number of
+// digits, which the positions of one file mostly share, so they are rarely
+// mispredicted.
+inline char* write_u32(char* p, uint32_t v) {
+  if (v < 10000) {
+    if (v < 100) {
+      if (v < 10) {
+        *p = static_cast<char>('0' + v);
+        return p + 1;
+      }
+      put_pair(p, v);
+      return p + 2;
+    }
+    const uint32_t hi = v / 100, lo = v - hi * 100;
+    if (v < 1000) {
+      *p = static_cast<char>('0' + hi);
+      put_pair(p + 1, lo);
+      return p + 3;
+    }
+    put_pair(p, hi);
+    put_pair(p + 2, lo);
+    return p + 4;
+  }
+  if (v < 100000000) {
+    const uint32_t hi = v / 10000, lo = v - hi * 10000;
+    char* q;
+    if (hi < 100) {
+      if (hi < 10) {
+        *p = static_cast<char>('0' + hi);
+        q = p + 1;
+      } else {
+        put_pair(p, hi);
+        q = p + 2;
+      }
+    } else {
+      const uint32_t a = hi / 100, b = hi - a * 100;
+      if (hi < 1000) {
+        *p = static_cast<char>('0' + a);
+        put_pair(p + 1, b);
+        q = p + 3;
+      } else {
+        put_pair(p, a);
+        put_pair(p + 2, b);
+        q = p + 4;
+      }
+    }
+    put_four(q, lo);
+    return q + 4;
+  }
+  const uint32_t hi = v / 100000000, rest = v - hi * 100000000;
+  char* q;
+  if (hi < 10) {
+    *p = static_cast<char>('0' + hi);
+    q = p + 1;
   } else {
-    n = v >= 1000 ? (v >= 10000 ? 5 : 4) : (v >= 100 ? 3 : v >= 10 ? 2 : 1);
+    put_pair(p, hi);
+    q = p + 2;
   }
-  char* end = p + n;
-  char* q = end;
-  while (v >= 100) {
-    q -= 2;
-    std::memcpy(q, kPairs + 2 * (v % 100), 2);
-    v /= 100;
-  }
-  if (v >= 10) {
-    std::memcpy(q - 2, kPairs + 2 * v, 2);
-  } else {
-    q[-1] = static_cast<char>('0' + v);
-  }
-  return end;
+  const uint32_t a = rest / 10000;
+  put_four(q, a);
+  put_four(q + 4, rest - a * 10000);
+  return q + 8;
 }
 
 template <size_t N>
@@ -45,36 +97,7 @@ char* put_literal(char* p, const char (&text)[N]) {
   return p + N - 1;
 }
 
-// What a string byte asks of the escaper: 0 to be copied as it is, else its
-// escape's second character ('u' for the \u00XX form).
-constexpr auto kEscape = [] {
-  struct Table {
-    char code[256] = {};
-  } t;
-  for (int c = 0; c < 0x20; ++c) t.code[c] = 'u';
-  t.code['\b'] = 'b';
-  t.code['\t'] = 't';
-  t.code['\n'] = 'n';
-  t.code['\f'] = 'f';
-  t.code['\r'] = 'r';
-  t.code['"'] = '"';
-  t.code['\\'] = '\\';
-  return t;
-}();
-
 constexpr uint64_t kOnes = 0x0101010101010101u;
-constexpr uint64_t kHighs = 0x8080808080808080u;
-
-// Whether any of the eight bytes is a control character, a quote or a
-// backslash. Exact as to whether there is one, not as to where.
-inline bool needs_escape(uint64_t w) {
-  const uint64_t below_space = (w - kOnes * 0x20) & ~w;
-  const uint64_t q = w ^ (kOnes * '"');
-  const uint64_t quote = (q - kOnes) & ~q;
-  const uint64_t b = w ^ (kOnes * '\\');
-  const uint64_t backslash = (b - kOnes) & ~b;
-  return ((below_space | quote | backslash) & kHighs) != 0;
-}
 
 }  // namespace
 
@@ -110,53 +133,82 @@ void JsonWriter::span(const kuv_common::SourceSpan& s) {
   p = write_u32(p, s.lo.value);
   p = put_literal(p, ",\"end\":");
   p = write_u32(p, s.hi.value);
-  p = put_literal(p, ",\"ctxt\":");
-  p = write_u32(p, s.ctxt.value);
-  *p++ = '}';
+  if (s.ctxt.value == 0) [[likely]] {
+    p = put_literal(p, ",\"ctxt\":0}");
+  } else {
+    p = put_literal(p, ",\"ctxt\":");
+    p = write_u32(p, s.ctxt.value);
+    *p++ = '}';
+  }
   pos_ = p;
 }
 
 void JsonWriter::string(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  // Room for the longest escape, six bytes for one, is made a piece at a
-  // time, so that a long string does not ask for six times its length.
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  // Short strings, most names and literals, are read as at most two words
+  // that may overlap; when neither holds a byte to escape, they are stored
+  // the same way. Bytes of a word that stand for nothing are 'a'.
+  if (n <= 16) {
+    uint64_t first, last;
+    if (n >= 8) {
+      std::memcpy(&first, s, 8);
+      std::memcpy(&last, s + n - 8, 8);
+    } else if (n >= 4) {
+      uint32_t lo, hi;
+      std::memcpy(&lo, s, 4);
+      std::memcpy(&hi, s + n - 4, 4);
+      first = last = lo | (uint64_t{hi} << 32);
+    } else if (n > 0) {
+      first = last =
+          s[0] | (uint64_t{s[n >> 1]} << 8) | (uint64_t{s[n - 1]} << 16) | 0x6161616161000000u;
+    } else {
+      first = last = kOnes * 'a';
+    }
+    if (!kuv_common::json_needs_escape(first) && !kuv_common::json_needs_escape(last)) {
+      char* p = room(16 + 2);
+      p[0] = '"';
+      if (n >= 8) {
+        std::memcpy(p + 1, &first, 8);
+        std::memcpy(p + 1 + n - 8, &last, 8);
+      } else if (n >= 4) {
+        const auto lo = static_cast<uint32_t>(first), hi = static_cast<uint32_t>(first >> 32);
+        std::memcpy(p + 1, &lo, 4);
+        std::memcpy(p + 1 + n - 4, &hi, 4);
+      } else if (n > 0) {
+        p[1] = static_cast<char>(s[0]);
+        p[1 + (n >> 1)] = static_cast<char>(s[n >> 1]);
+        p[n] = static_cast<char>(s[n - 1]);
+      }
+      p[n + 1] = '"';
+      pos_ = p + n + 2;
+      high_bits_ |= first | last;
+      return;
+    }
+  }
+  long_string(s, n);
+}
+
+void JsonWriter::long_string(const unsigned char* s, size_t n) {
+  // Room for the longest escapes is made a piece at a time, so that a long
+  // string does not ask for six times its length at once.
   constexpr size_t kPiece = 4096;
   put('"');
-  uint64_t high = 0;
-  for (size_t at = 0; at < text.size(); at += kPiece) {
-    const char* s = text.data() + at;
-    const size_t n = std::min(kPiece, text.size() - at);
-    char* p = room(n * 6 + 1);
+  for (size_t at = 0; at < n; at += kPiece) {
+    const size_t len = std::min(kPiece, n - at);
+    char* p = room(len * kuv_common::kJsonEscapeMax);
+    pos_ = kuv_common::write_json_string_body(
+        p, std::string_view(reinterpret_cast<const char*>(s + at), len));
+    const unsigned char* q = s + at;
     size_t i = 0;
-    // Runs without escapes go eight bytes a step.
-    for (; i + 8 <= n; i += 8) {
+    for (; i + 8 <= len; i += 8) {
       uint64_t w;
-      std::memcpy(&w, s + i, 8);
-      if (needs_escape(w)) break;
-      high |= w;
-      std::memcpy(p, &w, 8);
-      p += 8;
+      std::memcpy(&w, q + i, 8);
+      high_bits_ |= w;
     }
-    for (; i < n; ++i) {
-      const unsigned char c = static_cast<unsigned char>(s[i]);
-      const char code = kEscape.code[c];
-      high |= c;
-      if (code == 0) [[likely]] {
-        *p++ = static_cast<char>(c);
-      } else if (code != 'u') {
-        p[0] = '\\';
-        p[1] = code;
-        p += 2;
-      } else {
-        const char esc[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-        std::memcpy(p, esc, 6);
-        p += 6;
-      }
-    }
-    pos_ = p;
+    for (; i < len; ++i) high_bits_ |= q[i];
   }
   put('"');
-  high_bits_ |= static_cast<uint8_t>((high & kHighs) != 0 ? 0x80 : 0);
 }
 
 char* JsonWriter::write_number(double value, char* p) {
@@ -214,7 +266,7 @@ void JsonWriter::big_int(const kuv_common::BigIntValue& value) {
   raw(value.is_zero() ? std::string_view("[0,[") : value.is_negative() ? "[-1,[" : "[1,[");
   const std::vector<uint32_t> digits = value.to_u32_digits();
   for (size_t i = 0; i < digits.size(); ++i) {
-    char* p = room(11);
+    char* p = room(1 + 10);
     if (i) *p++ = ',';
     pos_ = write_u32(p, digits[i]);
   }

@@ -93,7 +93,7 @@ class JsonWriter {
   void finish();
 
   // Whether every byte written so far is ASCII.
-  bool ascii() const { return (high_bits_ & 0x80) == 0; }
+  bool ascii() const { return (high_bits_ & 0x8080808080808080u) == 0; }
 
   // Appends the shortest round-trip text of a finite number in the tree's
   // layout (1.0, 12.34, 0.001, 1e16, 1.5e-7); NaN and infinities are null.
@@ -116,6 +116,8 @@ class JsonWriter {
   size_t written() const { return static_cast<size_t>(pos_ - begin_); }
 
   static char* write_number(double value, char* p);
+  // Strings past the short form, or with bytes to escape.
+  void long_string(const unsigned char* s, size_t n);
 
   struct Hole {
     size_t pos;  // where the hole's text belongs in its parent region
@@ -132,7 +134,7 @@ class JsonWriter {
   char* pos_ = nullptr;
   char* end_ = nullptr;
   bool committed_ = false;
-  uint8_t high_bits_ = 0;  // every string byte written, or-ed together
+  uint64_t high_bits_ = 0;  // words of every string written, or-ed together
   uint32_t depth_ = 0;
   std::vector<Hole> holes_;
 };
