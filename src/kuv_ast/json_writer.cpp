@@ -127,20 +127,17 @@ void JsonWriter::commit() {
   out_.resize(written());
 }
 
-void JsonWriter::span(const kuv_common::SourceSpan& s) {
-  char* p = room(sizeof "{\"start\":,\"end\":,\"ctxt\":}" + 3 * 10);
+char* JsonWriter::put_span(char* p, const kuv_common::SourceSpan& s) {
   p = put_literal(p, "{\"start\":");
   p = write_u32(p, s.lo.value);
   p = put_literal(p, ",\"end\":");
   p = write_u32(p, s.hi.value);
-  if (s.ctxt.value == 0) [[likely]] {
-    p = put_literal(p, ",\"ctxt\":0}");
-  } else {
-    p = put_literal(p, ",\"ctxt\":");
-    p = write_u32(p, s.ctxt.value);
-    *p++ = '}';
-  }
-  pos_ = p;
+  if (s.ctxt.value == 0) [[likely]]
+    return put_literal(p, ",\"ctxt\":0}");
+  p = put_literal(p, ",\"ctxt\":");
+  p = write_u32(p, s.ctxt.value);
+  *p++ = '}';
+  return p;
 }
 
 void JsonWriter::string(std::string_view text) {

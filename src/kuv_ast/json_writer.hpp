@@ -71,7 +71,14 @@ class JsonWriter {
   void string(std::string_view text);
   void number(double value);
   void big_int(const kuv_common::BigIntValue& value);
-  void span(const kuv_common::SourceSpan& span);
+  void span(const kuv_common::SourceSpan& span) { pos_ = put_span(room(kMaxSpanBytes), span); }
+  // A record's key (constant text) and the span after it.
+  template <size_t N>
+  [[gnu::always_inline]] void keyed_span(const char (&key)[N], const kuv_common::SourceSpan& span) {
+    char* p = room(N - 1 + kMaxSpanBytes);
+    std::memcpy(p, key, N - 1);
+    pos_ = put_span(p + N - 1, span);
+  }
 
   bool must_defer() const { return depth_ >= kMaxDepth; }
   void defer(const void* node, DeferFn write);
@@ -115,6 +122,11 @@ class JsonWriter {
   void commit();
   size_t written() const { return static_cast<size_t>(pos_ - begin_); }
 
+  // The longest text of a span: {"start":,"end":,"ctxt":} and three numbers.
+  static constexpr size_t kMaxSpanBytes = 25 + 3 * 10;
+
+  // Writes the span at `p`, which has room for kMaxSpanBytes; returns the end.
+  static char* put_span(char* p, const kuv_common::SourceSpan& span);
   static char* write_number(double value, char* p);
   // Strings past the short form, or with bytes to escape.
   void long_string(const unsigned char* s, size_t n);

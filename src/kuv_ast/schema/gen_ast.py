@@ -652,6 +652,14 @@ def gen_record_json(model, r, w):
                 w(f"  fields<true>(w, {target});")
             continue
         key = json_str_literal(f.key) + ":"
+        if f.type.kind == "scalar" and f.type.name == "SourceSpan":
+            # The key goes out with the span, under the span's room check.
+            if i == 0:
+                w(f"  if constexpr (Lead) w.keyed_span({json_str_literal(',' + key)}, {access});")
+                w(f"  else w.keyed_span({json_str_literal(key)}, {access});")
+            else:
+                w(f"  w.keyed_span({json_str_literal(',' + key)}, {access});")
+            continue
         if i == 0:
             w(f"  w.raw(Lead ? std::string_view({json_str_literal(',' + key)}) : std::string_view({json_str_literal(key)}));")
         else:
