@@ -101,30 +101,41 @@ constexpr uint64_t kOnes = 0x0101010101010101u;
 
 }  // namespace
 
-JsonWriter::JsonWriter(std::string& out) : out_(out), base_(out.size()) {
-  // The whole capacity is the room to write in; the length is set when the
-  // writer is done.
-  const size_t capacity = std::max(out.capacity(), base_ + 256);
-  out.resize_and_overwrite(capacity, [](char*, size_t n) { return n; });
-  begin_ = out.data();
+char* JsonWriter::StringOutput::grow(size_t kept, size_t wanted, size_t& capacity) {
+  s_.resize(kept);  // only the written part is carried over
+  // The whole capacity is the room to write in.
+  s_.resize_and_overwrite(std::max(wanted, s_.capacity()), [](char*, size_t n) { return n; });
+  capacity = s_.size();
+  return s_.data();
+}
+
+JsonWriter::JsonWriter(std::string& out)
+    : string_out_(std::in_place, out), out_(*string_out_), base_(out.size()) {
+  size_t capacity = 0;
+  begin_ = out_.grow(base_, base_ + 256, capacity);
   pos_ = begin_ + base_;
-  end_ = begin_ + out.size();
+  end_ = begin_ + capacity;
+}
+
+JsonWriter::JsonWriter(JsonOutput& out) : out_(out), base_(0) {
+  size_t capacity = 0;
+  begin_ = out_.grow(0, 256, capacity);
+  pos_ = begin_;
+  end_ = begin_ + capacity;
 }
 
 void JsonWriter::grow(size_t n) {
   const size_t used = written();
-  const size_t wanted = std::max(used + n, 2 * out_.size());
-  out_.resize(used);  // only the written part is carried over
-  out_.resize_and_overwrite(wanted, [](char*, size_t m) { return m; });
-  begin_ = out_.data();
+  size_t capacity = 0;
+  begin_ = out_.grow(used, std::max(used + n, 2 * static_cast<size_t>(end_ - begin_)), capacity);
   pos_ = begin_ + used;
-  end_ = begin_ + out_.size();
+  end_ = begin_ + capacity;
 }
 
 void JsonWriter::commit() {
   if (committed_) return;
   committed_ = true;
-  out_.resize(written());
+  out_.finish(written());
 }
 
 char* JsonWriter::put_span(char* p, const kuv_common::SourceSpan& s) {
@@ -295,10 +306,11 @@ void JsonWriter::finish() {
     holes_[h].first_child = first;
     holes_[h].last_child = holes_.size();
   }
-  commit();
+  // The regions in document order, then copied back over the buffer: the
+  // document is as long as the regions together.
+  const std::string_view text(begin_, written());
   std::string doc;
-  doc.reserve(out_.size());
-  doc.append(out_, 0, base_);
+  doc.reserve(text.size() - base_);
   struct Frame {
     size_t cursor, end, next, last;
   };
@@ -308,17 +320,18 @@ void JsonWriter::finish() {
     Frame& f = stack.back();
     if (f.next < f.last) {
       const Hole& h = holes_[f.next++];
-      doc.append(out_, f.cursor, h.pos - f.cursor);
+      doc.append(text.substr(f.cursor, h.pos - f.cursor));
       f.cursor = h.pos;
       const Frame child{h.begin, h.end, h.first_child, h.last_child};
       stack.push_back(child);
     } else {
-      doc.append(out_, f.cursor, f.end - f.cursor);
+      doc.append(text.substr(f.cursor, f.end - f.cursor));
       stack.pop_back();
     }
   }
-  out_.swap(doc);
+  std::memcpy(begin_ + base_, doc.data(), doc.size());
   holes_.clear();
+  commit();
 }
 
 }  // namespace kuv_ast::detail

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,9 +37,27 @@ struct JsonTextInfo {
   bool ascii = true;
 };
 
-// The module's JSON form appended to `out` (as `serialize` does), and what
-// is known of the text without reading it again.
+// Memory for the writer other than a string's: the owner gives room as the
+// text grows and learns its final length, so that it can keep the text in
+// memory of its own choosing (and hand it on without a copy).
+class JsonOutput {
+ public:
+  // Memory of at least `wanted` bytes whose first `kept` bytes are those of
+  // the memory given before (there are none the first time); sets
+  // `capacity` to how many bytes it holds.
+  virtual char* grow(size_t kept, size_t wanted, size_t& capacity) = 0;
+  // The text is complete and takes the first `size` bytes.
+  virtual void finish(size_t size) = 0;
+
+ protected:
+  ~JsonOutput() = default;
+};
+
+// The module's JSON form appended to `out` (as `serialize` does), or
+// written into `out`'s memory, and what is known of the text without
+// reading it again.
 JsonTextInfo serialize_module(const Module& module, std::string& out);
+JsonTextInfo serialize_module(const Module& module, JsonOutput& out);
 
 }  // namespace kuv_ast
 
@@ -48,9 +67,11 @@ class JsonWriter {
  public:
   using DeferFn = void (*)(JsonWriter&, const void*);
 
-  // Appends to `out`; the text is complete once finish() has run.
+  // Appends to `out`, or writes into `out`'s memory; the text is complete
+  // once finish() has run.
   explicit JsonWriter(std::string& out);
-  // Gives the string its length if finish() did not (an exception while
+  explicit JsonWriter(JsonOutput& out);
+  // Tells the output its length if finish() did not (an exception while
   // writing leaves the part written so far).
   ~JsonWriter() { commit(); }
   JsonWriter(const JsonWriter&) = delete;
@@ -118,7 +139,7 @@ class JsonWriter {
     return pos_;
   }
   void grow(size_t n);
-  // Gives the string the length written so far.
+  // Tells the output the length written so far.
   void commit();
   size_t written() const { return static_cast<size_t>(pos_ - begin_); }
 
@@ -139,7 +160,20 @@ class JsonWriter {
     size_t first_child = 0, last_child = 0;  // holes inside that region
   };
 
-  std::string& out_;
+  // A string as an output: its whole capacity is the room, and its length
+  // is set when the writer is done.
+  class StringOutput final : public JsonOutput {
+   public:
+    explicit StringOutput(std::string& s) : s_(s) {}
+    char* grow(size_t kept, size_t wanted, size_t& capacity) override;
+    void finish(size_t size) override { s_.resize(size); }
+
+   private:
+    std::string& s_;
+  };
+
+  std::optional<StringOutput> string_out_;
+  JsonOutput& out_;
   size_t base_;
   // The string's storage: written up to pos_, room up to end_.
   char* begin_ = nullptr;

@@ -1,7 +1,11 @@
 // `parse(src, options, signal)`: parses the host's text as a module and
 // resolves with the tree's JSON form, or rejects with the rendered
 // diagnostics.
+#include <jemalloc/jemalloc.h>
+
 #include <algorithm>
+#include <new>
+#include <utility>
 
 #include "kuv/options.hpp"
 #include "kuv/util/diagnostics.hpp"
@@ -14,21 +18,57 @@
 namespace kuv_binding_node {
 namespace {
 
-// Writes the tree's JSON into memory of its own, which the host's string
-// then takes over as it is. The buffer is sized from the last result's size
-// per source byte on this thread, so that it is rarely moved while written.
-TaskOutcome write_json(const kuv_ast::Module& module, size_t source_bytes) {
-  thread_local double bytes_per_source_byte = 16;
-  const size_t expected =
-      static_cast<size_t>(static_cast<double>(source_bytes) * bytes_per_source_byte * 1.125) + 256;
-  std::string json;
-  json.reserve(expected);
-  const kuv_ast::JsonTextInfo info = kuv_ast::serialize_module(module, json);
-  if (source_bytes >= 1024) {
-    bytes_per_source_byte =
-        std::clamp(static_cast<double>(json.size()) / static_cast<double>(source_bytes), 1.0, 64.0);
+// The memory a result is written into: the allocator's own, grown in place
+// where it can be and cut back to the text at the end, so that the host's
+// string takes over the text as it lies and no more memory than it needs.
+class ResultBuffer final : public kuv_ast::JsonOutput {
+ public:
+  // Starts with room for `expected` bytes.
+  explicit ResultBuffer(size_t expected) : expected_(expected) {}
+  ~ResultBuffer() {
+    if (data_) kuvje_dallocx(data_, 0);
   }
-  return TaskOutcome::success(std::move(json),
+  ResultBuffer(const ResultBuffer&) = delete;
+  ResultBuffer& operator=(const ResultBuffer&) = delete;
+
+  char* grow(size_t, size_t wanted, size_t& capacity) override {
+    // The allocator keeps the contents, moving them only when it cannot
+    // extend the memory where it is.
+    void* p =
+        data_ ? kuvje_rallocx(data_, wanted, 0) : kuvje_mallocx(std::max(wanted, expected_), 0);
+    if (!p) throw std::bad_alloc();
+    data_ = static_cast<char*>(p);
+    capacity = capacity_ = kuvje_sallocx(data_, 0);
+    return data_;
+  }
+
+  void finish(size_t size) override {
+    size_ = size;
+    // Memory past the text is given back where the allocator can do it in
+    // place; it then serves other requests instead of waiting for the
+    // host's collector with the string.
+    if (capacity_ - size >= kTrimBytes)
+      capacity_ = kuvje_xallocx(data_, std::max<size_t>(size, 1), 0, 0);
+  }
+
+  OwnedText take() { return OwnedText(std::exchange(data_, nullptr), size_); }
+
+ private:
+  static constexpr size_t kTrimBytes = 4096;
+  size_t expected_;
+  char* data_ = nullptr;
+  size_t capacity_ = 0, size_ = 0;
+};
+
+// Results rarely exceed this many bytes per source byte (comments and white
+// space write nothing; names and literals write their spans and text). Room
+// for them is cheap: what is not written is never touched and is given back.
+constexpr size_t kExpectedBytesPerSourceByte = 24;
+
+TaskOutcome write_json(const kuv_ast::Module& module, size_t source_bytes) {
+  ResultBuffer buffer(source_bytes * kExpectedBytesPerSourceByte + 256);
+  const kuv_ast::JsonTextInfo info = kuv_ast::serialize_module(module, buffer);
+  return TaskOutcome::success(buffer.take(),
                               info.ascii ? TaskOutcome::Ascii::Yes : TaskOutcome::Ascii::No);
 }
 

@@ -17,6 +17,10 @@
 
 namespace kuv_binding_node {
 
+OwnedText::~OwnedText() {
+  if (data_) kuvje_dallocx(data_, 0);
+}
+
 std::string_view status_name(Status status) {
   switch (status) {
     case Status::InvalidArg:
@@ -231,18 +235,21 @@ constexpr size_t kExternalMaxUnits = (size_t{1} << 29) - 24;
 // memory behind such a string, so it is reported as external memory while
 // the string lives: without that, a host that drops many results would not
 // collect them until its own heap filled, and memory would grow without bound.
-template <typename Char>
+// `Text` is the storage that owns the characters (a string, or OwnedText).
+template <typename Text>
 struct ExternalText {
-  std::basic_string<Char> text;
+  Text text;
   bool counted = false;
-  int64_t bytes() const { return static_cast<int64_t>(text.size() * sizeof(Char)); }
+  int64_t bytes() const {
+    return static_cast<int64_t>(text.size() * sizeof(typename Text::value_type));
+  }
 };
 
 // Runs when the host collects the string (or tears its heap down). The host
 // passes the characters as the data and our hint, the owner, as the hint.
-template <typename Char>
+template <typename Text>
 void free_text(napi_env env, void*, void* hint) {
-  auto* owned = static_cast<ExternalText<Char>*>(hint);
+  auto* owned = static_cast<ExternalText<Text>*>(hint);
   if (owned->counted) {
     int64_t total = 0;
     napi_adjust_external_memory(env, -owned->bytes(), &total);
@@ -254,16 +261,16 @@ void free_text(napi_env env, void*, void* hint) {
 // host's string and is freed (by our allocator, which made it) when
 // JavaScript drops the string. Null, with the text left in place and nothing
 // pending, when the host does not take it.
-template <typename Char>
-napi_value make_external(napi_env env, std::basic_string<Char>& text) {
-  ExternalFn<Char> external = external_fn<Char>();
+template <typename Text>
+napi_value make_external(napi_env env, Text& text) {
+  ExternalFn<typename Text::value_type> external = external_fn<typename Text::value_type>();
   if (!external || text.size() < kExternalMinUnits || text.size() > kExternalMaxUnits) {
     return nullptr;
   }
-  auto* owned = new ExternalText<Char>{std::move(text)};
+  auto* owned = new ExternalText<Text>{std::move(text)};
   napi_value value = nullptr;
   bool copied = false;
-  if (external(env, owned->text.data(), owned->text.size(), free_text<Char>, owned, &value,
+  if (external(env, owned->text.data(), owned->text.size(), free_text<Text>, owned, &value,
                &copied) == napi_ok) {
     // A host that copied after all has already run the finalizer.
     if (!copied) {
@@ -328,14 +335,15 @@ bool utf16_of(std::string_view text, std::u16string& out) {
 // ASCII text is handed over as it is; other well-formed text becomes the
 // UTF-16 that the host would otherwise decode it into on its own thread.
 void prepare_result(Task& task) {
-  std::string& text = task.outcome.text;
+  const std::string_view text = task.outcome.result();
   task.result_bytes = text.size();
   task.ascii = task.outcome.ascii == TaskOutcome::Ascii::Unknown
                    ? kuv_common::is_ascii(text)
                    : task.outcome.ascii == TaskOutcome::Ascii::Yes;
   if (!task.ascii && text.size() >= kExternalMinUnits && external_fn<char16_t>()) {
     if (utf16_of(text, task.wide)) {
-      std::string().swap(text);
+      task.outcome.owned = OwnedText();
+      std::string().swap(task.outcome.text);
     } else {
       std::u16string().swap(task.wide);  // the host decodes it, replacing what is ill formed
     }
@@ -355,18 +363,20 @@ napi_value make_result_string(napi_env env, Task& task) {
     clear_pending_exception(env);
     return nullptr;
   }
+  TaskOutcome& outcome = task.outcome;
   if (task.ascii) {
-    if (napi_value value = make_external(env, task.outcome.text)) return value;
-    // ASCII is its own Latin-1: the host copies it without decoding.
-    napi_value value = nullptr;
-    if (napi_create_string_latin1(env, task.outcome.text.data(), task.outcome.text.size(),
-                                  &value) == napi_ok) {
+    if (napi_value value =
+            outcome.owned ? make_external(env, outcome.owned) : make_external(env, outcome.text)) {
       return value;
     }
+    // ASCII is its own Latin-1: the host copies it without decoding.
+    const std::string_view text = outcome.result();
+    napi_value value = nullptr;
+    if (napi_create_string_latin1(env, text.data(), text.size(), &value) == napi_ok) return value;
     clear_pending_exception(env);
     return nullptr;
   }
-  return make_string(env, task.outcome.text);
+  return make_string(env, outcome.result());
 }
 
 // How much of a message too long for the host is delivered.
