@@ -36,6 +36,8 @@ class ResultBuffer final : public kuv_ast::JsonOutput {
     // extend the memory where it is.
     void* p =
         data_ ? kuvje_rallocx(data_, wanted, 0) : kuvje_mallocx(std::max(wanted, expected_), 0);
+    // Without room for the expected size, start from what is asked for.
+    if (!p && !data_) p = kuvje_mallocx(wanted, 0);
     if (!p) throw std::bad_alloc();
     data_ = static_cast<char*>(p);
     capacity = capacity_ = kuvje_sallocx(data_, 0);
@@ -63,10 +65,13 @@ class ResultBuffer final : public kuv_ast::JsonOutput {
 // Results rarely exceed this many bytes per source byte (comments and white
 // space write nothing; names and literals write their spans and text). Room
 // for them is cheap: what is not written is never touched and is given back.
+// Above the cap, the buffer grows as the text does.
 constexpr size_t kExpectedBytesPerSourceByte = 24;
+constexpr size_t kMaxExpectedBytes = size_t{256} << 20;
 
 TaskOutcome write_json(const kuv_ast::Module& module, size_t source_bytes) {
-  ResultBuffer buffer(source_bytes * kExpectedBytesPerSourceByte + 256);
+  ResultBuffer buffer(
+      std::min(source_bytes * kExpectedBytesPerSourceByte + 256, kMaxExpectedBytes));
   const kuv_ast::JsonTextInfo info = kuv_ast::serialize_module(module, buffer);
   return TaskOutcome::success(buffer.take(),
                               info.ascii ? TaskOutcome::Ascii::Yes : TaskOutcome::Ascii::No);
