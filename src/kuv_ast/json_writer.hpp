@@ -84,6 +84,18 @@ class JsonWriter {
     std::memcpy(p, text.data(), text.size());
     pos_ = p + text.size();
   }
+  // One of two constant texts (a flag's value with the text around it).
+  template <size_t A, size_t B>
+  [[gnu::always_inline]] void either(bool first, const char (&a)[A], const char (&b)[B]) {
+    char* p = room(A > B ? A : B);
+    if (first) {
+      std::memcpy(p, a, A - 1);
+      pos_ = p + A - 1;
+    } else {
+      std::memcpy(p, b, B - 1);
+      pos_ = p + B - 1;
+    }
+  }
   [[gnu::always_inline]] void put(char c) {
     char* p = room(1);
     *p = c;
