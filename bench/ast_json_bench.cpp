@@ -128,6 +128,13 @@ Module big_module(int classes) {
   return m;
 }
 
+// The bytes of JSON written over all iterations, as a rate.
+void report_json_written(benchmark::State& state, size_t bytes) {
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+  state.counters["MB/s"] =
+      benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsRate);
+}
+
 void BM_ModuleToJson(benchmark::State& state) {
   const Module module = big_module(static_cast<int>(state.range(0)));
   size_t bytes = 0;
@@ -138,9 +145,7 @@ void BM_ModuleToJson(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
     bytes += out.size();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(bytes));
-  state.counters["MB/s"] =
-      benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsRate);
+  report_json_written(state, bytes);
   state.counters["json_bytes"] = static_cast<double>(out.size());
 }
 BENCHMARK(BM_ModuleToJson)->Arg(200)->Unit(benchmark::kMillisecond);
@@ -178,9 +183,7 @@ void BM_CorpusToJson(benchmark::State& state) {
       bytes += out.size();
     }
   }
-  state.SetBytesProcessed(static_cast<int64_t>(bytes));
-  state.counters["MB/s"] =
-      benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsRate);
+  report_json_written(state, bytes);
 }
 BENCHMARK(BM_CorpusToJson)->Unit(benchmark::kMillisecond);
 
