@@ -6,6 +6,10 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -299,6 +303,17 @@ bool utf16_of(std::string_view text, std::u16string& out) {
     char16_t* o = d;
     while (i < n) {
       if (i + 16 <= n) {
+#if defined(__SSE2__)
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        if (_mm_movemask_epi8(bytes) == 0) {
+          const __m128i zero = _mm_setzero_si128();
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(bytes, zero));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(bytes, zero));
+          o += 16;
+          i += 16;
+          continue;
+        }
+#else
         uint64_t a, b;
         std::memcpy(&a, s + i, 8);
         std::memcpy(&b, s + i + 8, 8);
@@ -308,6 +323,7 @@ bool utf16_of(std::string_view text, std::u16string& out) {
           i += 16;
           continue;
         }
+#endif
       }
       if (s[i] < 0x80) {
         *o++ = s[i++];
