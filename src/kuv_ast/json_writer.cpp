@@ -151,7 +151,7 @@ char* JsonWriter::put_span(char* p, const kuv_common::SourceSpan& s) {
   return p;
 }
 
-void JsonWriter::string(std::string_view text) {
+void JsonWriter::string_in_room(std::string_view text) {
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
   // Short strings, most names and literals, are read as at most two words
@@ -174,7 +174,7 @@ void JsonWriter::string(std::string_view text) {
       first = last = kOnes * 'a';
     }
     if (!kuv_common::json_needs_escape(first) && !kuv_common::json_needs_escape(last)) {
-      char* p = room(16 + 2);
+      char* p = pos_;
       p[0] = '"';
       if (n >= 8) {
         std::memcpy(p + 1, &first, 8);

@@ -101,7 +101,18 @@ class JsonWriter {
     *p = c;
     pos_ = p + 1;
   }
-  void string(std::string_view text);
+  void string(std::string_view text) {
+    room(kShortStringRoom);
+    string_in_room(text);
+  }
+  // A record's key (constant text) and the string after it.
+  template <size_t N>
+  [[gnu::always_inline]] void keyed_string(const char (&key)[N], std::string_view text) {
+    char* p = room(N - 1 + kShortStringRoom);
+    std::memcpy(p, key, N - 1);
+    pos_ = p + N - 1;
+    string_in_room(text);
+  }
   void number(double value);
   void big_int(const kuv_common::BigIntValue& value);
   void span(const kuv_common::SourceSpan& span) { pos_ = put_span(room(kMaxSpanBytes), span); }
@@ -161,6 +172,10 @@ class JsonWriter {
   // Writes the span at `p`, which has room for kMaxSpanBytes; returns the end.
   static char* put_span(char* p, const kuv_common::SourceSpan& span);
   static char* write_number(double value, char* p);
+  // The room a string of the short form takes, quotes included.
+  static constexpr size_t kShortStringRoom = 16 + 2;
+  // Writes a string at the cursor, which has kShortStringRoom bytes of room.
+  void string_in_room(std::string_view text);
   // Strings past the short form, or with bytes to escape.
   void long_string(const unsigned char* s, size_t n);
 

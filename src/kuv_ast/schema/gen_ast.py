@@ -692,6 +692,8 @@ def gen_record_json_inline(r, head, w):
         last = i == len(r.fields) - 1
         if f.type.kind == "scalar" and f.type.name == "SourceSpan":
             w(f"  w.keyed_span({json_str_literal(pending)}, {access});")
+        elif f.type.kind == "scalar" and f.type.name in ("InternedStr", "SharedStr"):
+            w(f"  w.keyed_string({json_str_literal(pending)}, {access}.view());")
         elif f.type.kind == "scalar" and f.type.name == "bool":
             end = "}" if last else ""
             closed = last
