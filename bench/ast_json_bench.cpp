@@ -1,11 +1,16 @@
-// Throughput of the tree's JSON writer on a large generated module: classes
+// Throughput of the tree's JSON writer: on a large generated module (classes
 // with methods, functions with typed parameters, expressions with calls,
-// members, literals and templates. Reports MB/s of JSON written.
+// members, literals and templates), and on the trees of the benchmark corpus
+// (bench/corpus.js), file by file. Reports MB/s of JSON written.
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
+#include "bench_support.hpp"
 #include "kuv_ast/ast.hpp"
+#include "kuv_common/source_registry.hpp"
+#include "kuv_parser/parse.hpp"
 
 namespace {
 
@@ -123,6 +128,13 @@ Module big_module(int classes) {
   return m;
 }
 
+// The bytes of JSON written over all iterations, as a rate.
+void report_json_written(benchmark::State& state, size_t bytes) {
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+  state.counters["MB/s"] =
+      benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsRate);
+}
+
 void BM_ModuleToJson(benchmark::State& state) {
   const Module module = big_module(static_cast<int>(state.range(0)));
   size_t bytes = 0;
@@ -133,12 +145,47 @@ void BM_ModuleToJson(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
     bytes += out.size();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(bytes));
-  state.counters["MB/s"] =
-      benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsRate);
+  report_json_written(state, bytes);
   state.counters["json_bytes"] = static_cast<double>(out.size());
 }
 BENCHMARK(BM_ModuleToJson)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// Every file of the benchmark corpus, parsed once; each iteration writes all
+// their trees into one kept buffer, as the add-on's work thread does. Skipped
+// when the corpus has not been built.
+void BM_CorpusToJson(benchmark::State& state) {
+  const std::vector<std::string> texts = kuv_bench::read_bench_corpus();
+  if (texts.empty()) {
+    state.SkipWithError("the benchmark corpus is not built (node bench/corpus.js)");
+    return;
+  }
+  std::vector<Module> modules;
+  modules.reserve(texts.size());
+  for (const std::string& text : texts) {
+    kuv_common::SourceFileEntry file(kuv_common::FileName::anon(), kuv_common::SharedStr(text),
+                                     kuv_common::BytePosition(1));
+    std::vector<kuv_parser::Error> errors;
+    auto module = kuv_parser::parse_file_as_module(file, kuv_parser::Syntax::type_script(),
+                                                   EsVersion::latest(), nullptr, errors);
+    if (!module) {
+      state.SkipWithError("a corpus file did not parse");
+      return;
+    }
+    modules.push_back(std::move(*module));
+  }
+  size_t bytes = 0;
+  std::string out;
+  for (auto _ : state) {
+    for (const Module& module : modules) {
+      out.clear();
+      serialize(module, out);
+      benchmark::DoNotOptimize(out.data());
+      bytes += out.size();
+    }
+  }
+  report_json_written(state, bytes);
+}
+BENCHMARK(BM_CorpusToJson)->Unit(benchmark::kMillisecond);
 
 void BM_ModuleCopy(benchmark::State& state) {
   const Module module = big_module(static_cast<int>(state.range(0)));

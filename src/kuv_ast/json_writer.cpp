@@ -1,112 +1,316 @@
 #include "kuv_ast/json_writer.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
+#include "kuv_common/json_string.hpp"
 #include "kuv_common/number_text.hpp"
 
 namespace kuv_ast::detail {
 
 namespace {
 
-void append_u32(std::string& out, uint32_t v) {
-  char buf[16];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
+// The two digits of every number below 100.
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+void put_pair(char* p, uint32_t v) { std::memcpy(p, kPairs + 2 * v, 2); }
+
+// Four digits of v < 10000, leading zeros included.
+void put_four(char* p, uint32_t v) {
+  const uint32_t hi = v / 100;
+  put_pair(p, hi);
+  put_pair(p + 2, v - hi * 100);
 }
+
+// The decimal digits of `v`, two at a time. Branches go by the number of
+// digits, which the positions of one file mostly share, so they are rarely
+// mispredicted.
+inline char* write_u32(char* p, uint32_t v) {
+  if (v < 10000) {
+    if (v < 100) {
+      if (v < 10) {
+        *p = static_cast<char>('0' + v);
+        return p + 1;
+      }
+      put_pair(p, v);
+      return p + 2;
+    }
+    const uint32_t hi = v / 100, lo = v - hi * 100;
+    if (v < 1000) {
+      *p = static_cast<char>('0' + hi);
+      put_pair(p + 1, lo);
+      return p + 3;
+    }
+    put_pair(p, hi);
+    put_pair(p + 2, lo);
+    return p + 4;
+  }
+  if (v < 100000000) {
+    const uint32_t hi = v / 10000, lo = v - hi * 10000;
+    char* q;
+    if (hi < 100) {
+      if (hi < 10) {
+        *p = static_cast<char>('0' + hi);
+        q = p + 1;
+      } else {
+        put_pair(p, hi);
+        q = p + 2;
+      }
+    } else {
+      const uint32_t a = hi / 100, b = hi - a * 100;
+      if (hi < 1000) {
+        *p = static_cast<char>('0' + a);
+        put_pair(p + 1, b);
+        q = p + 3;
+      } else {
+        put_pair(p, a);
+        put_pair(p + 2, b);
+        q = p + 4;
+      }
+    }
+    put_four(q, lo);
+    return q + 4;
+  }
+  const uint32_t hi = v / 100000000, rest = v - hi * 100000000;
+  char* q;
+  if (hi < 10) {
+    *p = static_cast<char>('0' + hi);
+    q = p + 1;
+  } else {
+    put_pair(p, hi);
+    q = p + 2;
+  }
+  const uint32_t a = rest / 10000;
+  put_four(q, a);
+  put_four(q + 4, rest - a * 10000);
+  return q + 8;
+}
+
+template <size_t N>
+char* put_literal(char* p, const char (&text)[N]) {
+  std::memcpy(p, text, N - 1);
+  return p + N - 1;
+}
+
+constexpr uint64_t kOnes = 0x0101010101010101u;
 
 }  // namespace
 
-void JsonWriter::span(const kuv_common::SourceSpan& s) {
-  out_.append("{\"start\":");
-  append_u32(out_, s.lo.value);
-  out_.append(",\"end\":");
-  append_u32(out_, s.hi.value);
-  out_.append(",\"ctxt\":");
-  append_u32(out_, s.ctxt.value);
-  out_.push_back('}');
+char* JsonWriter::StringOutput::grow(size_t kept, size_t wanted, size_t& capacity) {
+  s_.resize(kept);  // only the written part is carried over
+  // The whole capacity is the room to write in.
+  s_.resize_and_overwrite(std::max(wanted, s_.capacity()), [](char*, size_t n) { return n; });
+  capacity = s_.size();
+  return s_.data();
 }
 
-void JsonWriter::format_number(double value, std::string& out) {
-  if (!std::isfinite(value)) {
-    out.append("null");
-    return;
+JsonWriter::JsonWriter(std::string& out)
+    : string_out_(std::in_place, out), out_(*string_out_), base_(out.size()) {
+  size_t capacity = 0;
+  begin_ = out_.grow(base_, base_ + 256, capacity);
+  pos_ = begin_ + base_;
+  end_ = begin_ + capacity;
+}
+
+JsonWriter::JsonWriter(JsonOutput& out) : out_(out), base_(0) {
+  size_t capacity = 0;
+  begin_ = out_.grow(0, 256, capacity);
+  pos_ = begin_;
+  end_ = begin_ + capacity;
+}
+
+void JsonWriter::grow(size_t n) {
+  const size_t used = written();
+  size_t capacity = 0;
+  begin_ = out_.grow(used, std::max(used + n, 2 * static_cast<size_t>(end_ - begin_)), capacity);
+  pos_ = begin_ + used;
+  end_ = begin_ + capacity;
+}
+
+void JsonWriter::commit() {
+  if (committed_) return;
+  committed_ = true;
+  out_.finish(written());
+}
+
+char* JsonWriter::put_span(char* p, const kuv_common::SourceSpan& s) {
+  p = put_literal(p, "{\"start\":");
+  p = write_u32(p, s.lo.value);
+  p = put_literal(p, ",\"end\":");
+  p = write_u32(p, s.hi.value);
+  if (s.ctxt.value == 0) [[likely]]
+    return put_literal(p, ",\"ctxt\":0}");
+  p = put_literal(p, ",\"ctxt\":");
+  p = write_u32(p, s.ctxt.value);
+  *p++ = '}';
+  return p;
+}
+
+void JsonWriter::string_in_room(std::string_view text) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  // Short strings, most names and literals, are read as at most two words
+  // that may overlap; when neither holds a byte to escape, they are stored
+  // the same way. Bytes of a word that stand for nothing are 'a'.
+  if (n <= 16) {
+    uint64_t first, last;
+    if (n >= 8) {
+      std::memcpy(&first, s, 8);
+      std::memcpy(&last, s + n - 8, 8);
+    } else if (n >= 4) {
+      uint32_t lo, hi;
+      std::memcpy(&lo, s, 4);
+      std::memcpy(&hi, s + n - 4, 4);
+      first = last = lo | (uint64_t{hi} << 32);
+    } else if (n > 0) {
+      first = last =
+          s[0] | (uint64_t{s[n >> 1]} << 8) | (uint64_t{s[n - 1]} << 16) | 0x6161616161000000u;
+    } else {
+      first = last = kOnes * 'a';
+    }
+    if (!kuv_common::json_needs_escape(first) && !kuv_common::json_needs_escape(last)) {
+      char* p = pos_;
+      p[0] = '"';
+      if (n >= 8) {
+        std::memcpy(p + 1, &first, 8);
+        std::memcpy(p + 1 + n - 8, &last, 8);
+      } else if (n >= 4) {
+        const auto lo = static_cast<uint32_t>(first), hi = static_cast<uint32_t>(first >> 32);
+        std::memcpy(p + 1, &lo, 4);
+        std::memcpy(p + 1 + n - 4, &hi, 4);
+      } else if (n > 0) {
+        p[1] = static_cast<char>(s[0]);
+        p[1 + (n >> 1)] = static_cast<char>(s[n >> 1]);
+        p[n] = static_cast<char>(s[n - 1]);
+      }
+      p[n + 1] = '"';
+      pos_ = p + n + 2;
+      high_bits_ |= first | last;
+      return;
+    }
+  }
+  long_string(s, n);
+}
+
+void JsonWriter::long_string(const unsigned char* s, size_t n) {
+  // Room for the longest escapes is made a piece at a time, so that a long
+  // string does not ask for six times its length at once.
+  constexpr size_t kPiece = 4096;
+  put('"');
+  for (size_t at = 0; at < n; at += kPiece) {
+    const size_t len = std::min(kPiece, n - at);
+    char* p = room(len * kuv_common::kJsonEscapeMax);
+    pos_ = kuv_common::write_json_string_body(
+        p, std::string_view(reinterpret_cast<const char*>(s + at), len));
+    const unsigned char* q = s + at;
+    size_t i = 0;
+    for (; i + 8 <= len; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, q + i, 8);
+      high_bits_ |= w;
+    }
+    for (; i < len; ++i) high_bits_ |= q[i];
+  }
+  put('"');
+}
+
+char* JsonWriter::write_number(double value, char* p) {
+  if (!std::isfinite(value)) return put_literal(p, "null");
+  // Whole numbers of up to ten digits, the usual literals, print as they are.
+  if (value >= 1 && value <= 4294967295.0) {
+    const auto whole = static_cast<uint32_t>(value);
+    if (static_cast<double>(whole) == value) return put_literal(write_u32(p, whole), ".0");
   }
   const kuv_common::ShortestDigits d = kuv_common::shortest_digits(value);
-  if (d.negative) out.push_back('-');
-  if (value == 0) {
-    out.append("0.0");
-    return;
-  }
+  if (d.negative) *p++ = '-';
+  if (value == 0) return put_literal(p, "0.0");
   // The value is 0.d1...dn times ten to the power `point`.
   const char* digits = d.digits;
   const int n = d.count;
   const int point = d.point;
+  auto copy = [&](const char* from, int count) {
+    std::memcpy(p, from, static_cast<size_t>(count));
+    p += count;
+  };
   if (point >= n && point <= 16) {
-    out.append(digits, n);
-    out.append(static_cast<size_t>(point - n), '0');
-    out.append(".0");
+    copy(digits, n);
+    std::memset(p, '0', static_cast<size_t>(point - n));
+    p += point - n;
+    p = put_literal(p, ".0");
   } else if (point > 0 && point <= 16) {
-    out.append(digits, point);
-    out.push_back('.');
-    out.append(digits + point, n - point);
+    copy(digits, point);
+    *p++ = '.';
+    copy(digits + point, n - point);
   } else if (point > -5 && point <= 0) {
-    out.append("0.");
-    out.append(static_cast<size_t>(-point), '0');
-    out.append(digits, n);
+    p = put_literal(p, "0.");
+    std::memset(p, '0', static_cast<size_t>(-point));
+    p += -point;
+    copy(digits, n);
   } else {
-    out.push_back(digits[0]);
+    *p++ = digits[0];
     if (n > 1) {
-      out.push_back('.');
-      out.append(digits + 1, n - 1);
+      *p++ = '.';
+      copy(digits + 1, n - 1);
     }
-    out.push_back('e');
-    char buf[8];
-    auto r = std::to_chars(buf, buf + sizeof buf, point - 1);
-    out.append(buf, r.ptr);
+    *p++ = 'e';
+    p = std::to_chars(p, p + 8, point - 1).ptr;
   }
+  return p;
 }
 
-void JsonWriter::number(double value) { format_number(value, out_); }
+void JsonWriter::format_number(double value, std::string& out) {
+  char buf[kMaxNumberBytes];
+  out.append(buf, write_number(value, buf));
+}
+
+void JsonWriter::number(double value) { pos_ = write_number(value, room(kMaxNumberBytes)); }
 
 void JsonWriter::big_int(const kuv_common::BigIntValue& value) {
-  out_.push_back('[');
-  out_.append(value.is_zero() ? "0" : value.is_negative() ? "-1" : "1");
-  out_.append(",[");
+  raw(value.is_zero() ? std::string_view("[0,[") : value.is_negative() ? "[-1,[" : "[1,[");
   const std::vector<uint32_t> digits = value.to_u32_digits();
   for (size_t i = 0; i < digits.size(); ++i) {
-    if (i) out_.push_back(',');
-    append_u32(out_, digits[i]);
+    char* p = room(1 + 10);
+    if (i) *p++ = ',';
+    pos_ = write_u32(p, digits[i]);
   }
-  out_.append("]]");
+  raw("]]");
 }
 
 void JsonWriter::defer(const void* node, DeferFn write) {
-  holes_.push_back(Hole{out_.size(), node, write});
+  holes_.push_back(Hole{written(), node, write});
 }
 
 void JsonWriter::finish() {
-  if (holes_.empty()) return;
-  const size_t root_end = out_.size();
+  if (holes_.empty()) {
+    commit();
+    return;
+  }
+  const size_t root_end = written();
   const size_t root_holes = holes_.size();
   // Each hole's text goes into a region of its own at the end of the buffer;
   // holes made while writing it belong to that region, in position order.
   for (size_t h = 0; h < holes_.size(); ++h) {
     const void* node = holes_[h].node;
     DeferFn write = holes_[h].write;
-    const size_t begin = out_.size();
+    const size_t begin = written();
     const size_t first = holes_.size();
     depth_ = 0;
     write(*this, node);
     holes_[h].begin = begin;
-    holes_[h].end = out_.size();
+    holes_[h].end = written();
     holes_[h].first_child = first;
     holes_[h].last_child = holes_.size();
   }
+  // The regions in document order, then copied back over the buffer: the
+  // document is as long as the regions together.
+  const std::string_view text(begin_, written());
   std::string doc;
-  doc.reserve(out_.size());
-  doc.append(out_, 0, base_);
+  doc.reserve(text.size() - base_);
   struct Frame {
     size_t cursor, end, next, last;
   };
@@ -116,17 +320,18 @@ void JsonWriter::finish() {
     Frame& f = stack.back();
     if (f.next < f.last) {
       const Hole& h = holes_[f.next++];
-      doc.append(out_, f.cursor, h.pos - f.cursor);
+      doc.append(text.substr(f.cursor, h.pos - f.cursor));
       f.cursor = h.pos;
       const Frame child{h.begin, h.end, h.first_child, h.last_child};
       stack.push_back(child);
     } else {
-      doc.append(out_, f.cursor, f.end - f.cursor);
+      doc.append(text.substr(f.cursor, f.end - f.cursor));
       stack.pop_back();
     }
   }
-  out_.swap(doc);
+  std::memcpy(begin_ + base_, doc.data(), doc.size());
   holes_.clear();
+  commit();
 }
 
 }  // namespace kuv_ast::detail

@@ -2,6 +2,12 @@
 // and the shared writers for strings, spans, numbers and big integers. The
 // per-node writers are generated from the schema and drive this class.
 //
+// The writer works on the output string's whole capacity through a cursor:
+// each write checks the room left once and then stores its bytes directly,
+// instead of going through the string's own append and its bookkeeping per
+// piece. The string is given its final length when the writer finishes.
+// Results run to tens of megabytes, written a few bytes at a time.
+//
 // Deep trees: the node writers recurse, and after a fixed number of nested
 // unions a writer records a hole at the current position instead of
 // descending. Holes are written after the enclosing text, each into its own
@@ -12,13 +18,48 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "kuv_common/big_int.hpp"
-#include "kuv_common/json_string.hpp"
 #include "kuv_common/span.hpp"
+
+namespace kuv_ast {
+
+struct Module;
+
+// What the writer saw of the text it wrote.
+struct JsonTextInfo {
+  // No byte of the text is above 0x7F (every string in the tree was ASCII).
+  bool ascii = true;
+};
+
+// Memory for the writer other than a string's: the owner gives room as the
+// text grows and learns its final length, so that it can keep the text in
+// memory of its own choosing (and hand it on without a copy).
+class JsonOutput {
+ public:
+  // Memory of at least `wanted` bytes whose first `kept` bytes are those of
+  // the memory given before (there are none the first time); sets
+  // `capacity` to how many bytes it holds.
+  virtual char* grow(size_t kept, size_t wanted, size_t& capacity) = 0;
+  // The text is complete and takes the first `size` bytes.
+  virtual void finish(size_t size) = 0;
+
+ protected:
+  ~JsonOutput() = default;
+};
+
+// The module's JSON form appended to `out` (as `serialize` does), or
+// written into `out`'s memory, and what is known of the text without
+// reading it again.
+JsonTextInfo serialize_module(const Module& module, std::string& out);
+JsonTextInfo serialize_module(const Module& module, JsonOutput& out);
+
+}  // namespace kuv_ast
 
 namespace kuv_ast::detail {
 
@@ -26,14 +67,62 @@ class JsonWriter {
  public:
   using DeferFn = void (*)(JsonWriter&, const void*);
 
-  explicit JsonWriter(std::string& out) : out_(out), base_(out.size()) {}
+  // Appends to `out`, or writes into `out`'s memory; the text is complete
+  // once finish() has run.
+  explicit JsonWriter(std::string& out);
+  explicit JsonWriter(JsonOutput& out);
+  // Tells the output its length if finish() did not (an exception while
+  // writing leaves the part written so far).
+  ~JsonWriter() { commit(); }
+  JsonWriter(const JsonWriter&) = delete;
+  JsonWriter& operator=(const JsonWriter&) = delete;
 
-  void raw(std::string_view text) { out_.append(text); }
-  void put(char c) { out_.push_back(c); }
-  void string(std::string_view text) { kuv_common::append_json_string(out_, text); }
+  // The small writers are forced inline: the generated node writers call
+  // them with constant text, whose copy then becomes a few stores.
+  [[gnu::always_inline]] void raw(std::string_view text) {
+    char* p = room(text.size());
+    std::memcpy(p, text.data(), text.size());
+    pos_ = p + text.size();
+  }
+  // One of two constant texts (a flag's value with the text around it).
+  template <size_t A, size_t B>
+  [[gnu::always_inline]] void either(bool first, const char (&a)[A], const char (&b)[B]) {
+    char* p = room(A > B ? A : B);
+    if (first) {
+      std::memcpy(p, a, A - 1);
+      pos_ = p + A - 1;
+    } else {
+      std::memcpy(p, b, B - 1);
+      pos_ = p + B - 1;
+    }
+  }
+  [[gnu::always_inline]] void put(char c) {
+    char* p = room(1);
+    *p = c;
+    pos_ = p + 1;
+  }
+  void string(std::string_view text) {
+    room(kShortStringRoom);
+    string_in_room(text);
+  }
+  // A record's key (constant text) and the string after it.
+  template <size_t N>
+  [[gnu::always_inline]] void keyed_string(const char (&key)[N], std::string_view text) {
+    char* p = room(N - 1 + kShortStringRoom);
+    std::memcpy(p, key, N - 1);
+    pos_ = p + N - 1;
+    string_in_room(text);
+  }
   void number(double value);
   void big_int(const kuv_common::BigIntValue& value);
-  void span(const kuv_common::SourceSpan& span);
+  void span(const kuv_common::SourceSpan& span) { pos_ = put_span(room(kMaxSpanBytes), span); }
+  // A record's key (constant text) and the span after it.
+  template <size_t N>
+  [[gnu::always_inline]] void keyed_span(const char (&key)[N], const kuv_common::SourceSpan& span) {
+    char* p = room(N - 1 + kMaxSpanBytes);
+    std::memcpy(p, key, N - 1);
+    pos_ = put_span(p + N - 1, span);
+  }
 
   bool must_defer() const { return depth_ >= kMaxDepth; }
   void defer(const void* node, DeferFn write);
@@ -50,8 +139,12 @@ class JsonWriter {
     JsonWriter& w_;
   };
 
-  // Writes the deferred holes and puts the document in order.
+  // Writes the deferred holes, puts the document in order and gives the
+  // string its final length.
   void finish();
+
+  // Whether every byte written so far is ASCII.
+  bool ascii() const { return (high_bits_ & 0x8080808080808080u) == 0; }
 
   // Appends the shortest round-trip text of a finite number in the tree's
   // layout (1.0, 12.34, 0.001, 1e16, 1.5e-7); NaN and infinities are null.
@@ -59,6 +152,32 @@ class JsonWriter {
 
  private:
   static constexpr uint32_t kMaxDepth = 1000;
+  // The longest text of a number.
+  static constexpr size_t kMaxNumberBytes = 32;
+
+  // The cursor, with at least `n` bytes of room behind it.
+  [[gnu::always_inline]] char* room(size_t n) {
+    if (static_cast<size_t>(end_ - pos_) < n) [[unlikely]]
+      grow(n);
+    return pos_;
+  }
+  void grow(size_t n);
+  // Tells the output the length written so far.
+  void commit();
+  size_t written() const { return static_cast<size_t>(pos_ - begin_); }
+
+  // The longest text of a span: {"start":,"end":,"ctxt":} and three numbers.
+  static constexpr size_t kMaxSpanBytes = 25 + 3 * 10;
+
+  // Writes the span at `p`, which has room for kMaxSpanBytes; returns the end.
+  static char* put_span(char* p, const kuv_common::SourceSpan& span);
+  static char* write_number(double value, char* p);
+  // The room a string of the short form takes, quotes included.
+  static constexpr size_t kShortStringRoom = 16 + 2;
+  // Writes a string at the cursor, which has kShortStringRoom bytes of room.
+  void string_in_room(std::string_view text);
+  // Strings past the short form, or with bytes to escape.
+  void long_string(const unsigned char* s, size_t n);
 
   struct Hole {
     size_t pos;  // where the hole's text belongs in its parent region
@@ -68,8 +187,27 @@ class JsonWriter {
     size_t first_child = 0, last_child = 0;  // holes inside that region
   };
 
-  std::string& out_;
+  // A string as an output: its whole capacity is the room, and its length
+  // is set when the writer is done.
+  class StringOutput final : public JsonOutput {
+   public:
+    explicit StringOutput(std::string& s) : s_(s) {}
+    char* grow(size_t kept, size_t wanted, size_t& capacity) override;
+    void finish(size_t size) override { s_.resize(size); }
+
+   private:
+    std::string& s_;
+  };
+
+  std::optional<StringOutput> string_out_;
+  JsonOutput& out_;
   size_t base_;
+  // The string's storage: written up to pos_, room up to end_.
+  char* begin_ = nullptr;
+  char* pos_ = nullptr;
+  char* end_ = nullptr;
+  bool committed_ = false;
+  uint64_t high_bits_ = 0;  // words of every string written, or-ed together
   uint32_t depth_ = 0;
   std::vector<Hole> holes_;
 };

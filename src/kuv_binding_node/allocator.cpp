@@ -11,9 +11,9 @@
 // The allocator's settings for request work on long-lived threads, chosen by
 // measuring the node benchmark (bench/node_parse_bench.js) and 1,000 parses
 // without forced collections:
-// - four arenas, one for each of the host's usual four worker threads'
-//   companions, instead of four per processor: every arena keeps pages of
-//   its own, and the threads are few and long-lived;
+// - four arenas, one for each of the host's usual four worker threads,
+//   instead of four per processor: every arena keeps pages of its own, and
+//   the threads are few and long-lived;
 // - freed pages stay for about a second and are then given back at once:
 //   the next request reuses them without touching new pages (giving them
 //   back at once cost about a third of the throughput with four requests

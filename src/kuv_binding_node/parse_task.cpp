@@ -1,10 +1,15 @@
 // `parse(src, options, signal)`: parses the host's text as a module and
 // resolves with the tree's JSON form, or rejects with the rendered
 // diagnostics.
+#include <jemalloc/jemalloc.h>
+
 #include <algorithm>
+#include <new>
+#include <utility>
 
 #include "kuv/options.hpp"
 #include "kuv/util/diagnostics.hpp"
+#include "kuv_ast/json_writer.hpp"
 #include "kuv_binding_node/compilers.hpp"
 #include "kuv_binding_node/registry.hpp"
 #include "kuv_binding_node/task.hpp"
@@ -13,44 +18,63 @@
 namespace kuv_binding_node {
 namespace {
 
-// What the work thread keeps between requests for writing results: its
-// buffer, so that its pages are not touched for the first time by every
-// request, and how large the last result was for its source, so that the
-// buffer is sized right the first time.
-struct ResultScratch {
-  std::string buffer;
-  double bytes_per_source_byte = 16;
+// The memory a result is written into: the allocator's own, grown in place
+// where it can be and cut back to the text at the end, so that the host's
+// string takes over the text as it lies and no more memory than it needs.
+class ResultBuffer final : public kuv_ast::JsonOutput {
+ public:
+  // Starts with room for `expected` bytes.
+  explicit ResultBuffer(size_t expected) : expected_(expected) {}
+  ~ResultBuffer() {
+    if (data_) kuvje_dallocx(data_, 0);
+  }
+  ResultBuffer(const ResultBuffer&) = delete;
+  ResultBuffer& operator=(const ResultBuffer&) = delete;
+
+  char* grow(size_t, size_t wanted, size_t& capacity) override {
+    // The allocator keeps the contents, moving them only when it cannot
+    // extend the memory where it is.
+    void* p =
+        data_ ? kuvje_rallocx(data_, wanted, 0) : kuvje_mallocx(std::max(wanted, expected_), 0);
+    // Without room for the expected size, start from what is asked for.
+    if (!p && !data_) p = kuvje_mallocx(wanted, 0);
+    if (!p) throw std::bad_alloc();
+    data_ = static_cast<char*>(p);
+    capacity = capacity_ = kuvje_sallocx(data_, 0);
+    return data_;
+  }
+
+  void finish(size_t size) override {
+    size_ = size;
+    // Memory past the text is given back where the allocator can do it in
+    // place; it then serves other requests instead of waiting for the
+    // host's collector with the string.
+    if (capacity_ - size >= kTrimBytes)
+      capacity_ = kuvje_xallocx(data_, std::max<size_t>(size, 1), 0, 0);
+  }
+
+  OwnedText take() { return OwnedText(std::exchange(data_, nullptr), size_); }
+
+ private:
+  static constexpr size_t kTrimBytes = 4096;
+  size_t expected_;
+  char* data_ = nullptr;
+  size_t capacity_ = 0, size_ = 0;
 };
 
-// Results up to this size are written into the kept buffer and copied out
-// (the host gets memory of its own: the buffer is written again by the next
-// request while the host may still hold the string). A larger result is
-// written into memory of its own and handed over as it is, rather than kept
-// or copied.
-constexpr size_t kKeptResultBytes = size_t{8} << 20;
+// Results rarely exceed this many bytes per source byte (comments and white
+// space write nothing; names and literals write their spans and text). Room
+// for them is cheap: what is not written is never touched and is given back.
+// Above the cap, the buffer grows as the text does.
+constexpr size_t kExpectedBytesPerSourceByte = 24;
+constexpr size_t kMaxExpectedBytes = size_t{256} << 20;
 
-std::string write_json(const kuv_ast::Module& module, size_t source_bytes) {
-  thread_local ResultScratch scratch;
-  size_t expected = static_cast<size_t>(static_cast<double>(source_bytes) *
-                                        scratch.bytes_per_source_byte * 1.125) +
-                    256;
-  std::string json;
-  if (expected <= kKeptResultBytes) {
-    scratch.buffer.clear();
-    scratch.buffer.reserve(expected);
-    kuv_ast::serialize(module, scratch.buffer);
-    json.assign(scratch.buffer);
-    // One result far above the usual ones does not stay resident.
-    if (scratch.buffer.capacity() > kKeptResultBytes) std::string().swap(scratch.buffer);
-  } else {
-    json.reserve(expected);
-    kuv_ast::serialize(module, json);
-  }
-  if (source_bytes >= 1024) {
-    scratch.bytes_per_source_byte =
-        std::clamp(static_cast<double>(json.size()) / static_cast<double>(source_bytes), 1.0, 64.0);
-  }
-  return json;
+TaskOutcome write_json(const kuv_ast::Module& module, size_t source_bytes) {
+  ResultBuffer buffer(
+      std::min(source_bytes * kExpectedBytesPerSourceByte + 256, kMaxExpectedBytes));
+  const kuv_ast::JsonTextInfo info = kuv_ast::serialize_module(module, buffer);
+  return TaskOutcome::success(buffer.take(),
+                              info.ascii ? TaskOutcome::Ascii::Yes : TaskOutcome::Ascii::No);
 }
 
 TaskOutcome compute_parse(kuv::Compiler& compiler, const std::string& src,
@@ -76,7 +100,7 @@ TaskOutcome compute_parse(kuv::Compiler& compiler, const std::string& src,
                                         return compiler.parse(**file, handler, comments, flags);
                                       });
   if (!module) return TaskOutcome::failure(Status::GenericFailure, module.error().render());
-  return TaskOutcome::success(write_json(*module, src.size()));
+  return write_json(*module, src.size());
 }
 
 napi_value parse(napi_env env, napi_callback_info info) {

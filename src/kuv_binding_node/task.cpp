@@ -2,14 +2,17 @@
 
 #include <dlfcn.h>
 #include <jemalloc/jemalloc.h>
-#include <pthread.h>
 #include <sys/mman.h>
+#include <ucontext.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
-#include <condition_variable>
+#include <cstring>
 #include <exception>
-#include <mutex>
 #include <new>
 
 #include "kuv_common/failure.hpp"
@@ -17,6 +20,10 @@
 #include "kuv_common/utf8.hpp"
 
 namespace kuv_binding_node {
+
+OwnedText::~OwnedText() {
+  if (data_) kuvje_dallocx(data_, 0);
+}
 
 std::string_view status_name(Status status) {
   switch (status) {
@@ -41,24 +48,23 @@ TaskOutcome run_guarded(TaskWork& fn) {
   }
 }
 
-// A long-lived thread with a large stack that runs the request work of one
-// host worker thread: the host's worker hands a job over and waits for it.
-// Made on that worker's first request and reused by all later ones, so
-// stacks, allocator caches and buffers stay warm, and no thread is created
-// per request. The host's pool is small and fixed, so are the companions.
-class Companion {
+// A large stack kept for one host worker thread, on which that thread runs
+// its request work: the thread switches onto it for a job and back when the
+// job is done. Made on the worker's first request and reused by all later
+// ones, so its pages stay warm. Switching stacks on the same thread costs a
+// few hundred nanoseconds; handing the job to another thread cost two thread
+// wake-ups per request, which short requests felt the most.
+class WorkStack {
  public:
-  // None when no thread can be had (the work then runs on the caller).
-  static Companion* for_this_thread();
+  // None when no stack can be had (the work then runs on the caller's).
+  static WorkStack* for_this_thread();
 
   TaskOutcome run(TaskWork& fn) {
-    {
-      std::lock_guard lock(mutex_);
-      job_ = &fn;
-    }
-    wake_.notify_one();
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return job_ == nullptr; });
+    const uint64_t before = allocated_ ? *allocated_ : 0;
+    job_ = &fn;
+    ::swapcontext(&host_, &work_);
+    trim_stack();
+    if (allocated_ && *allocated_ - before >= kPurgeAfterBytes) purge_arena();
     return std::move(outcome_);
   }
 
@@ -67,26 +73,13 @@ class Companion {
   // after it: the usual request stays far above it.
   static constexpr size_t kKeptStack = size_t{4} << 20;
 
-  static void* entry(void* self) {
-    static_cast<Companion*>(self)->loop();
-    return nullptr;
-  }
-
-  [[noreturn]] void loop() {
-    const uint64_t* allocated = allocated_counter();
-    std::unique_lock lock(mutex_);
+  // The work stack's side: runs each job it is switched to, then switches
+  // back. It never returns, so the context stays ready for the next job.
+  static void entry() {
+    WorkStack* self = starting_;
     for (;;) {
-      wake_.wait(lock, [&] { return job_ != nullptr; });
-      TaskWork* fn = job_;
-      lock.unlock();
-      const uint64_t before = allocated ? *allocated : 0;
-      TaskOutcome outcome = run_guarded(*fn);
-      trim_stack();
-      if (allocated && *allocated - before >= kPurgeAfterBytes) purge_arena();
-      lock.lock();
-      outcome_ = std::move(outcome);
-      job_ = nullptr;
-      done_.notify_one();
+      self->outcome_ = run_guarded(*self->job_);
+      ::swapcontext(&self->work_, &self->host_);
     }
   }
 
@@ -127,20 +120,25 @@ class Companion {
     }
   }
 
-  std::mutex mutex_;
-  std::condition_variable wake_, done_;
-  TaskWork* job_ = nullptr;  // guarded by mutex_
-  TaskOutcome outcome_;      // guarded by mutex_
+  // The stack being set up, read by entry() when it first runs.
+  static thread_local WorkStack* starting_;
+
+  ucontext_t host_{}, work_{};
+  TaskWork* job_ = nullptr;
+  TaskOutcome outcome_;
+  const uint64_t* allocated_ = nullptr;
   char* stack_ = nullptr;
   size_t stack_size_ = 0;
 };
 
-Companion* Companion::for_this_thread() {
+thread_local WorkStack* WorkStack::starting_ = nullptr;
+
+WorkStack* WorkStack::for_this_thread() {
   // The host's worker threads live as long as the process; so does each
-  // one's companion (it never exits and is never freed).
-  thread_local Companion* companion = nullptr;
+  // one's stack (it is never freed).
+  thread_local WorkStack* made = nullptr;
   thread_local bool unavailable = false;
-  if (companion || unavailable) return companion;
+  if (made || unavailable) return made;
   const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
   // The lowest page is a guard: an overflow faults instead of running into
   // other memory. Pages are committed only when touched.
@@ -151,28 +149,23 @@ Companion* Companion::for_this_thread() {
     return nullptr;
   }
   ::mprotect(stack, page, PROT_NONE);
-  auto* made = new Companion;
-  made->stack_ = static_cast<char*>(stack);
-  made->stack_size_ = kWorkStackSize;
-  pthread_attr_t attr;
-  pthread_t thread;
-  bool started = false;
-  if (pthread_attr_init(&attr) == 0) {
-    if (pthread_attr_setstack(&attr, stack, kWorkStackSize) == 0 &&
-        pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED) == 0 &&
-        pthread_create(&thread, &attr, entry, made) == 0) {
-      started = true;
-    }
-    pthread_attr_destroy(&attr);
-  }
-  if (!started) {
-    delete made;
+  auto* work = new WorkStack;
+  work->stack_ = static_cast<char*>(stack);
+  work->stack_size_ = kWorkStackSize;
+  work->allocated_ = allocated_counter();
+  if (::getcontext(&work->work_) != 0) {
+    delete work;
     ::munmap(stack, kWorkStackSize);
     unavailable = true;
     return nullptr;
   }
-  companion = made;
-  return companion;
+  work->work_.uc_stack.ss_sp = stack;
+  work->work_.uc_stack.ss_size = kWorkStackSize;
+  work->work_.uc_link = nullptr;
+  ::makecontext(&work->work_, &WorkStack::entry, 0);
+  starting_ = work;
+  made = work;
+  return made;
 }
 
 struct Task;
@@ -246,18 +239,21 @@ constexpr size_t kExternalMaxUnits = (size_t{1} << 29) - 24;
 // memory behind such a string, so it is reported as external memory while
 // the string lives: without that, a host that drops many results would not
 // collect them until its own heap filled, and memory would grow without bound.
-template <typename Char>
+// `Text` is the storage that owns the characters (a string, or OwnedText).
+template <typename Text>
 struct ExternalText {
-  std::basic_string<Char> text;
+  Text text;
   bool counted = false;
-  int64_t bytes() const { return static_cast<int64_t>(text.size() * sizeof(Char)); }
+  int64_t bytes() const {
+    return static_cast<int64_t>(text.size() * sizeof(typename Text::value_type));
+  }
 };
 
 // Runs when the host collects the string (or tears its heap down). The host
 // passes the characters as the data and our hint, the owner, as the hint.
-template <typename Char>
+template <typename Text>
 void free_text(napi_env env, void*, void* hint) {
-  auto* owned = static_cast<ExternalText<Char>*>(hint);
+  auto* owned = static_cast<ExternalText<Text>*>(hint);
   if (owned->counted) {
     int64_t total = 0;
     napi_adjust_external_memory(env, -owned->bytes(), &total);
@@ -269,16 +265,16 @@ void free_text(napi_env env, void*, void* hint) {
 // host's string and is freed (by our allocator, which made it) when
 // JavaScript drops the string. Null, with the text left in place and nothing
 // pending, when the host does not take it.
-template <typename Char>
-napi_value make_external(napi_env env, std::basic_string<Char>& text) {
-  ExternalFn<Char> external = external_fn<Char>();
+template <typename Text>
+napi_value make_external(napi_env env, Text& text) {
+  ExternalFn<typename Text::value_type> external = external_fn<typename Text::value_type>();
   if (!external || text.size() < kExternalMinUnits || text.size() > kExternalMaxUnits) {
     return nullptr;
   }
-  auto* owned = new ExternalText<Char>{std::move(text)};
+  auto* owned = new ExternalText<Text>{std::move(text)};
   napi_value value = nullptr;
   bool copied = false;
-  if (external(env, owned->text.data(), owned->text.size(), free_text<Char>, owned, &value,
+  if (external(env, owned->text.data(), owned->text.size(), free_text<Text>, owned, &value,
                &copied) == napi_ok) {
     // A host that copied after all has already run the finalizer.
     if (!copied) {
@@ -294,38 +290,79 @@ napi_value make_external(napi_env env, std::basic_string<Char>& text) {
   return nullptr;
 }
 
-// UTF-16 of well-formed UTF-8.
-std::u16string utf16_of(std::string_view text) {
-  size_t units = 0;
-  for (unsigned char c : text) {
-    // A character's first byte counts one unit; four-byte ones count two.
-    if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
-  }
-  std::u16string out;
-  out.reserve(units);
-  for (size_t i = 0; i < text.size();) {
-    const char32_t c = kuv_common::next_code_point(text, i);
-    if (c >= 0x10000) {
-      out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(c));
+// UTF-16 of well-formed UTF-8 into `out`; false, with `out` left
+// unspecified, when the text is not well formed. Runs of ASCII, nearly all of
+// a result, are widened sixteen bytes a step.
+bool utf16_of(std::string_view text, std::u16string& out) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  bool ok = true;
+  // Each byte gives at most one unit (a four-byte sequence gives two).
+  out.resize_and_overwrite(n, [&](char16_t* d, size_t) -> size_t {
+    size_t i = 0;
+    char16_t* o = d;
+    while (i < n) {
+      if (i + 16 <= n) {
+#if defined(__SSE2__)
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        if (_mm_movemask_epi8(bytes) == 0) {
+          const __m128i zero = _mm_setzero_si128();
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(bytes, zero));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(bytes, zero));
+          o += 16;
+          i += 16;
+          continue;
+        }
+#else
+        uint64_t a, b;
+        std::memcpy(&a, s + i, 8);
+        std::memcpy(&b, s + i + 8, 8);
+        if (((a | b) & 0x8080808080808080u) == 0) {
+          for (size_t k = 0; k < 16; ++k) o[k] = s[i + k];
+          o += 16;
+          i += 16;
+          continue;
+        }
+#endif
+      }
+      if (s[i] < 0x80) {
+        *o++ = s[i++];
+        continue;
+      }
+      const kuv_common::Utf8Char c = kuv_common::decode_utf8(text, i);
+      if (!c.ok) {
+        ok = false;
+        return 0;
+      }
+      i += c.len;
+      if (c.c >= 0x10000) {
+        *o++ = static_cast<char16_t>(0xD800 + ((c.c - 0x10000) >> 10));
+        *o++ = static_cast<char16_t>(0xDC00 + ((c.c - 0x10000) & 0x3FF));
+      } else {
+        *o++ = static_cast<char16_t>(c.c);
+      }
     }
-  }
-  return out;
+    return static_cast<size_t>(o - d);
+  });
+  return ok;
 }
 
 // Readies a successful result on the worker, off the JavaScript thread: an
 // ASCII text is handed over as it is; other well-formed text becomes the
 // UTF-16 that the host would otherwise decode it into on its own thread.
 void prepare_result(Task& task) {
-  std::string& text = task.outcome.text;
+  const std::string_view text = task.outcome.result();
   task.result_bytes = text.size();
-  task.ascii = kuv_common::is_ascii(text);
-  if (!task.ascii && text.size() >= kExternalMinUnits && external_fn<char16_t>() &&
-      kuv_common::is_valid_utf8(text)) {
-    task.wide = utf16_of(text);
-    std::string().swap(text);
+  task.ascii = task.outcome.ascii == TaskOutcome::Ascii::Unknown
+                   ? kuv_common::is_ascii(text)
+                   : task.outcome.ascii == TaskOutcome::Ascii::Yes;
+  if (!task.ascii && text.size() >= kExternalMinUnits && external_fn<char16_t>()) {
+    if (utf16_of(text, task.wide)) {
+      task.outcome.owned = OwnedText();
+      std::string().swap(task.outcome.text);
+    } else {
+      std::u16string().swap(task.wide);  // the host decodes it, replacing what is ill formed
+    }
   }
 }
 
@@ -342,10 +379,20 @@ napi_value make_result_string(napi_env env, Task& task) {
     clear_pending_exception(env);
     return nullptr;
   }
+  TaskOutcome& outcome = task.outcome;
   if (task.ascii) {
-    if (napi_value value = make_external(env, task.outcome.text)) return value;
+    if (napi_value value =
+            outcome.owned ? make_external(env, outcome.owned) : make_external(env, outcome.text)) {
+      return value;
+    }
+    // ASCII is its own Latin-1: the host copies it without decoding.
+    const std::string_view text = outcome.result();
+    napi_value value = nullptr;
+    if (napi_create_string_latin1(env, text.data(), text.size(), &value) == napi_ok) return value;
+    clear_pending_exception(env);
+    return nullptr;
   }
-  return make_string(env, task.outcome.text);
+  return make_string(env, outcome.result());
 }
 
 // How much of a message too long for the host is delivered.
@@ -462,8 +509,8 @@ bool signal_aborted(napi_env env, napi_value signal) {
 }  // namespace
 
 TaskOutcome run_on_work_stack(TaskWork& fn) {
-  if (Companion* companion = Companion::for_this_thread()) return companion->run(fn);
-  return run_guarded(fn);  // no thread to be had: run here
+  if (WorkStack* stack = WorkStack::for_this_thread()) return stack->run(fn);
+  return run_guarded(fn);  // no stack to be had: run on this one
 }
 
 napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value signal) {
@@ -531,11 +578,17 @@ std::optional<std::string> arg_string(napi_env env, napi_value value, const char
     throw_error(env, "InvalidArg", message.c_str());
     return std::nullopt;
   }
-  size_t length = 0;
-  napi_get_value_string_utf8(env, value, nullptr, 0, &length);
-  std::string text(length, '\0');
-  napi_get_value_string_utf8(env, value, text.data(), length + 1, &length);
-  text.resize(length);
+  // One pass over the host's string: the UTF-8 is written into room for the
+  // longest it can be (three bytes for each UTF-16 unit) instead of being
+  // measured first. Room that is not written is never touched.
+  size_t units = 0;
+  napi_get_value_string_utf16(env, value, nullptr, 0, &units);
+  std::string text;
+  text.resize_and_overwrite(units * 3, [&](char* data, size_t room) {
+    size_t length = 0;
+    napi_get_value_string_utf8(env, value, data, room + 1, &length);
+    return length;
+  });
   return text;
 }
 

@@ -4,10 +4,12 @@
 // references exactly once, whichever of abort and completion comes first.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "kuv_binding_node/registry.hpp"
 
@@ -22,18 +24,60 @@ struct TaskError {
   std::string message;
 };
 
+// Text in memory of the add-on's allocator that the host's string can take
+// over as it lies (a parse result, written there directly). Freed with that
+// allocator when dropped.
+class OwnedText {
+ public:
+  using value_type = char;
+
+  OwnedText() = default;
+  OwnedText(char* data, size_t size) noexcept : data_(data), size_(size) {}
+  OwnedText(OwnedText&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+  OwnedText& operator=(OwnedText&& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    return *this;
+  }
+  ~OwnedText();
+
+  // Whether it holds memory (an empty text may).
+  explicit operator bool() const { return data_ != nullptr; }
+  char* data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  char* data_ = nullptr;
+  size_t size_ = 0;
+};
+
 // What a task's work produces: the text the promise resolves with, or the
 // error it is rejected with.
 struct TaskOutcome {
+  // What the work knows of a result's bytes: when it wrote them it can tell
+  // whether they are all ASCII, which spares reading them again.
+  enum class Ascii : uint8_t { Unknown, Yes, No };
+
   bool ok = false;
   std::string text;  // the result, or the error message
   Status status = Status::GenericFailure;
+  Ascii ascii = Ascii::Unknown;
+  OwnedText owned;  // the result instead of `text`, when it holds memory
 
-  static TaskOutcome success(std::string text) {
-    return {true, std::move(text), Status::GenericFailure};
+  static TaskOutcome success(std::string text, Ascii ascii = Ascii::Unknown) {
+    return {true, std::move(text), Status::GenericFailure, ascii, OwnedText()};
+  }
+  static TaskOutcome success(OwnedText text, Ascii ascii) {
+    return {true, std::string(), Status::GenericFailure, ascii, std::move(text)};
   }
   static TaskOutcome failure(Status status, std::string message) {
-    return {false, std::move(message), status};
+    return {false, std::move(message), status, Ascii::Unknown, OwnedText()};
+  }
+
+  // The result's text, wherever it is.
+  std::string_view result() const {
+    return owned ? std::string_view(owned.data(), owned.size()) : std::string_view(text);
   }
 };
 
@@ -48,8 +92,8 @@ napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value 
 // nesting limit whatever the worker pool's own stack size is.
 inline constexpr size_t kWorkStackSize = 256u << 20;
 
-// Runs `fn` to completion on the calling worker thread's companion: a
-// long-lived thread with a stack of kWorkStackSize bytes, made on the
+// Runs `fn` to completion on a stack of kWorkStackSize bytes kept for the
+// calling worker thread, which switches onto it and back: made on the
 // worker's first request and reused afterwards. An exception escaping `fn`
 // becomes a failed outcome.
 TaskOutcome run_on_work_stack(TaskWork& fn);

@@ -1,47 +1,74 @@
 #include "kuv_common/json_string.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace kuv_common {
 
-void append_json_string(std::string& out, std::string_view text) {
+namespace {
+
+// What a byte asks of the escaper: 0 to be copied as it is, else its
+// escape's second character ('u' for the \u00XX form).
+constexpr auto kEscape = [] {
+  struct Table {
+    char code[256] = {};
+  } t;
+  for (int c = 0; c < 0x20; ++c) t.code[c] = 'u';
+  t.code['\b'] = 'b';
+  t.code['\t'] = 't';
+  t.code['\n'] = 'n';
+  t.code['\f'] = 'f';
+  t.code['\r'] = 'r';
+  t.code['"'] = '"';
+  t.code['\\'] = '\\';
+  return t;
+}();
+
+}  // namespace
+
+char* write_json_string_body(char* out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
-  out.push_back('"');
-  // Bytes that need no escape are copied in runs.
-  size_t run = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(text.data() + run, i - run);
-    run = i + 1;
-    switch (c) {
-      case '"':
-        out.append("\\\"");
-        break;
-      case '\\':
-        out.append("\\\\");
-        break;
-      case 0x08:
-        out.append("\\b");
-        break;
-      case 0x09:
-        out.append("\\t");
-        break;
-      case 0x0A:
-        out.append("\\n");
-        break;
-      case 0x0C:
-        out.append("\\f");
-        break;
-      case 0x0D:
-        out.append("\\r");
-        break;
-      default: {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    // Runs without escapes go eight bytes a step.
+    for (; i + 8 <= n; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, s + i, 8);
+      if (json_needs_escape(w)) break;
+      std::memcpy(out, &w, 8);
+      out += 8;
+    }
+    const size_t stop = i + 8 < n ? i + 8 : n;
+    for (; i < stop; ++i) {
+      const unsigned char c = s[i];
+      const char code = kEscape.code[c];
+      if (code == 0) {
+        *out++ = static_cast<char>(c);
+      } else if (code != 'u') {
+        out[0] = '\\';
+        out[1] = code;
+        out += 2;
+      } else {
         const char esc[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-        out.append(esc, 6);
+        std::memcpy(out, esc, 6);
+        out += 6;
       }
     }
   }
-  out.append(text.data() + run, text.size() - run);
-  out.push_back('"');
+  return out;
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+  const size_t at = out.size();
+  out.resize_and_overwrite(at + kJsonEscapeMax * text.size() + 2, [&](char* data, size_t) {
+    char* p = data + at;
+    *p++ = '"';
+    p = write_json_string_body(p, text);
+    *p++ = '"';
+    return static_cast<size_t>(p - data);
+  });
 }
 
 }  // namespace kuv_common

@@ -3,6 +3,8 @@
 // writes only the quoted string.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,5 +16,25 @@ namespace kuv_common {
 // DEL, U+2028 and U+2029 among it, is copied byte for byte, so UTF-8 text
 // stays UTF-8 and ill-formed bytes pass through unchanged.
 void append_json_string(std::string& out, std::string_view text);
+
+// The most bytes one byte of text becomes: six, for the \u00XX form.
+inline constexpr size_t kJsonEscapeMax = 6;
+
+// Whether any of the eight bytes of `w` must be escaped. Exact as to whether there is one,
+// not as to which.
+inline bool json_needs_escape(uint64_t w) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighs = 0x8080808080808080u;
+  const uint64_t below_space = (w - kOnes * 0x20) & ~w;
+  const uint64_t q = w ^ (kOnes * '"');
+  const uint64_t quote = (q - kOnes) & ~q;
+  const uint64_t b = w ^ (kOnes * '\\');
+  const uint64_t backslash = (b - kOnes) & ~b;
+  return ((below_space | quote | backslash) & kHighs) != 0;
+}
+
+// Writes `text` escaped as append_json_string does, without the quotes, at `out`, which has
+// room for kJsonEscapeMax bytes for each byte of the text; returns the end.
+char* write_json_string_body(char* out, std::string_view text);
 
 }  // namespace kuv_common

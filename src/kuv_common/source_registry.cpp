@@ -21,6 +21,15 @@ SourceFileEntry::SourceFileEntry(FileName name, SharedStr text, BytePosition sta
   std::string_view s = text_.view();
   line_starts_.push_back(0);
   for (size_t i = 0; i < s.size();) {
+    // Runs of ASCII without line ends, most of a text, go eight bytes a
+    // step: no byte of a word is a line end or above 0x7F.
+    for (uint64_t w; i + 8 <= s.size(); i += 8) {
+      std::memcpy(&w, s.data() + i, 8);
+      constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+      const uint64_t lf = w ^ (kOnes * '\n'), cr = w ^ (kOnes * '\r');
+      if (((((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr) | w) & kHighs) != 0) break;
+    }
+    if (i >= s.size()) break;
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c == '\n') {
       line_starts_.push_back(static_cast<uint32_t>(i + 1));

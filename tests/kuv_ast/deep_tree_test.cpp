@@ -4,6 +4,11 @@
 // with loops, independently of the writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "kuv_ast/json_writer.hpp"
 #include "tree_test_util.hpp"
 
 namespace kuv_ast {
@@ -121,6 +126,51 @@ TEST(DeepTree, LongQualifiedTypeName) {
        p = out.find("TsQualifiedName", p + 1))
     ++count;
   EXPECT_EQ(count, kDepth);
+}
+
+// Memory that moves on every request for more: the writer must pick up the
+// new place each time, carry over exactly what it wrote, and splice holes in
+// whatever memory it ends in. The old memory is overwritten on each move.
+class MovingOutput final : public JsonOutput {
+ public:
+  char* grow(size_t kept, size_t wanted, size_t& capacity) override {
+    auto next = std::make_unique<std::vector<char>>(wanted, '#');
+    if (memory_) {
+      std::copy_n(memory_->data(), kept, next->data());
+      std::fill(memory_->begin(), memory_->end(), '!');
+      old_.push_back(std::move(memory_));
+    }
+    memory_ = std::move(next);
+    ++moves;
+    capacity = memory_->size();
+    return memory_->data();
+  }
+  void finish(size_t size) override { text.assign(memory_->data(), size); }
+
+  std::string text;
+  int moves = 0;
+
+ private:
+  std::unique_ptr<std::vector<char>> memory_;
+  std::vector<std::unique_ptr<std::vector<char>>> old_;
+};
+
+TEST(DeepTree, WrittenIntoMemoryThatMovesAsItGrows) {
+  Module m{.span = sp(0, kDepth + 2), .body = {}, .package = std::nullopt};
+  m.body.push_back(
+      ModuleItem(Stmt(ExprStmt{.span = sp(0, 3), .expr = bx(Expr(id("caf\xC3\xA9", 0, 3)))})));
+  m.body.push_back(
+      ModuleItem(Stmt(ExprStmt{.span = sp(0, kDepth + 2), .expr = bx(unary_chain(kDepth))})));
+  MovingOutput out;
+  const JsonTextInfo info = serialize_module(m, out);
+  EXPECT_GT(out.moves, 10);
+  EXPECT_TRUE(out.text == to_json(m)) << "the text differs from the string writer's";
+  EXPECT_FALSE(info.ascii);
+
+  m.body.erase(m.body.begin());
+  MovingOutput ascii_out;
+  EXPECT_TRUE(serialize_module(m, ascii_out).ascii);
+  EXPECT_TRUE(ascii_out.text == to_json(m));
 }
 
 // Several deep operands side by side: the writer leaves holes at sibling

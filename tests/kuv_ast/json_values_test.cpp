@@ -2,6 +2,7 @@
 // and its plain or exponent layout, big integers as sign and 32-bit digits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -108,6 +109,87 @@ TEST(JsonWriter, WritesHygieneContextAndLargePositions) {
   EXPECT_EQ(json(Expr(ThisExpr{.span = sp(4000000000u, 4294967295u, 7)})),
             "{\"type\":\"ThisExpression\",\"span\":{\"start\":4000000000,\"end\":4294967295,"
             "\"ctxt\":7}}");
+}
+
+// The escapes spelled out byte by byte, to check the writer's word-at-a-time
+// forms against.
+std::string escaped(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out += kHex[c >> 4];
+          out += kHex[c & 0xF];
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+TEST(JsonWriter, StringsOfEveryLengthEscapeEveryByteWherever) {
+  // Lengths across the short forms (up to two words) and the long one, with
+  // one special byte at each position; the ASCII flag follows the bytes.
+  const std::string specials[] = {"\"",       "\\",   "\n", std::string(1, '\0'), "\x1f", "\x7f",
+                                  "\xc3\xa9", "\xff", " "};
+  for (size_t n = 0; n <= 40; ++n) {
+    for (const std::string& special : specials) {
+      for (size_t at = 0; at <= n; ++at) {
+        std::string text(n, 'x');
+        for (size_t i = 0; i < n; ++i) text[i] = static_cast<char>('a' + i % 26);
+        text.insert(at, special);
+        std::string out = "[";
+        detail::JsonWriter w(out);
+        w.string(text);
+        w.finish();
+        ASSERT_EQ(out, "[" + escaped(text)) << testing::PrintToString(text);
+        const bool ascii = std::ranges::all_of(text, [](char c) { return (c & 0x80) == 0; });
+        ASSERT_EQ(w.ascii(), ascii) << testing::PrintToString(text);
+      }
+    }
+  }
+}
+
+TEST(JsonWriter, LongStringsAndLargeDocumentsGrowTheBuffer) {
+  // A string longer than the writer's piece, escapes across piece
+  // boundaries, and enough of them to move the buffer several times.
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += i % 7 ? "ab" : "\"\n";
+  std::string out;
+  detail::JsonWriter w(out);
+  std::string expected;
+  for (int i = 0; i < 40; ++i) {
+    w.string(text);
+    expected += escaped(text);
+  }
+  w.finish();
+  EXPECT_EQ(out, expected);
+  EXPECT_TRUE(w.ascii());
 }
 
 }  // namespace

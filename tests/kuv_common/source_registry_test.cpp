@@ -113,6 +113,47 @@ TEST(SourceFileEntry, LineTextsExcludeTheirTerminators) {
   EXPECT_EQ(registry.lookup(tail->end_pos())->line, 2u);
 }
 
+TEST(SourceFileEntry, BreaksAndWideCharactersAtEveryAlignment) {
+  // Lines of every length up to twenty bytes, ending in each kind of break,
+  // some with a wide character in them: breaks and wide characters fall at
+  // every offset within and across eight-byte words. Line starts and UTF-16
+  // columns are checked against a plain scan.
+  const std::string breaks[] = {"\n", "\r\n", "\r", "\xE2\x80\xA8", "\xE2\x80\xA9"};
+  const std::string wides[] = {"", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80"};
+  std::string text;
+  std::vector<uint32_t> starts = {0};
+  std::vector<uint32_t> columns;  // UTF-16 column of every byte offset
+  uint32_t column = 0;
+  int k = 0;
+  for (size_t len = 0; len <= 20; ++len) {
+    for (const std::string& wide : wides) {
+      for (size_t i = 0; i < len; ++i) {
+        if (i == len / 2 && !wide.empty()) {
+          for (size_t b = 0; b < wide.size(); ++b) columns.push_back(column);
+          column += wide.size() == 4 ? 2 : 1;
+          text += wide;
+        }
+        columns.push_back(column++);
+        text += static_cast<char>('a' + i % 26);
+      }
+      const std::string& brk = breaks[k++ % std::size(breaks)];
+      for (size_t b = 0; b < brk.size(); ++b) columns.push_back(column);
+      text += brk;
+      column = 0;
+      starts.push_back(static_cast<uint32_t>(text.size()));
+    }
+  }
+  SourceRegistry registry;
+  SourceFile file = add(registry, "aligned.kuv", text);
+  EXPECT_EQ(file->line_starts(), starts);
+  for (uint32_t offset = 0; offset < text.size(); ++offset) {
+    // Inside a break or a wide character only the start of it is asked.
+    const auto c = static_cast<unsigned char>(text[offset]);
+    if ((c & 0xC0) == 0x80 || (offset > 0 && text[offset - 1] == '\r' && c == '\n')) continue;
+    ASSERT_EQ(file->utf16_column(offset), columns[offset]) << offset;
+  }
+}
+
 TEST(SourceFileEntry, MalformedUtf8CountsOneUnitPerStrayByte) {
   SourceRegistry registry;
   // A lone continuation byte, a truncated 3-byte lead, then an encoded

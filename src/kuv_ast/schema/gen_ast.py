@@ -625,6 +625,14 @@ def gen_json_cpp(model):
             w("  w.finish();")
             w("}")
     w("")
+    for out_type in ("std::string", "JsonOutput"):
+        w(f"JsonTextInfo serialize_module(const Module& module, {out_type}& out) {{")
+        w("  JsonWriter w(out);")
+        w("  Json::write(w, module);")
+        w("  w.finish();")
+        w("  return JsonTextInfo{.ascii = w.ascii()};")
+        w("}")
+    w("")
     w("}  // namespace kuv_ast")
     w("")
     return "\n".join(out)
@@ -645,6 +653,14 @@ def gen_record_json(model, r, w):
                 w(f"  fields<true>(w, {target});")
             continue
         key = json_str_literal(f.key) + ":"
+        if f.type.kind == "scalar" and f.type.name == "SourceSpan":
+            # The key goes out with the span, under the span's room check.
+            if i == 0:
+                w(f"  if constexpr (Lead) w.keyed_span({json_str_literal(',' + key)}, {access});")
+                w(f"  else w.keyed_span({json_str_literal(key)}, {access});")
+            else:
+                w(f"  w.keyed_span({json_str_literal(',' + key)}, {access});")
+            continue
         if i == 0:
             w(f"  w.raw(Lead ? std::string_view({json_str_literal(',' + key)}) : std::string_view({json_str_literal(key)}));")
         else:
@@ -653,16 +669,43 @@ def gen_record_json(model, r, w):
     w("}")
     w("")
     w(f"void Json::write(JsonWriter& w, const {r.name}& n) {{")
-    if r.tag is not None:
-        head = json_str_literal('{"type":' + json_str_literal(r.tag))
-        w(f"  w.raw({head});")
-        w("  fields<true>(w, n);")
+    head = '{"type":' + json_str_literal(r.tag) if r.tag is not None else "{"
+    if any(f.flatten for f in r.fields):
+        w(f"  w.raw({json_str_literal(head)});")
+        w(f"  fields<{'true' if r.tag is not None else 'false'}>(w, n);")
+        w("  w.put('}');")
     else:
-        w("  w.put('{');")
-        w("  fields<false>(w, n);")
-    w("  w.put('}');")
+        gen_record_json_inline(r, head, w)
     w("}")
     w("")
+
+
+def gen_record_json_inline(r, head, w):
+    # The constant text between two values (the head, keys, a closing
+    # brace) goes out as one piece, joined to a span or a flag where one
+    # follows, so that each piece asks for room once.
+    pending = head
+    closed = False
+    for i, f in enumerate(r.fields):
+        access = f"n.{f.cpp_name}"
+        pending += ("," if i > 0 or r.tag is not None else "") + json_str_literal(f.key) + ":"
+        last = i == len(r.fields) - 1
+        if f.type.kind == "scalar" and f.type.name == "SourceSpan":
+            w(f"  w.keyed_span({json_str_literal(pending)}, {access});")
+        elif f.type.kind == "scalar" and f.type.name in ("InternedStr", "SharedStr"):
+            w(f"  w.keyed_string({json_str_literal(pending)}, {access}.view());")
+        elif f.type.kind == "scalar" and f.type.name == "bool":
+            end = "}" if last else ""
+            closed = last
+            w(f"  w.either({access}, {json_str_literal(pending + 'true' + end)},"
+              f" {json_str_literal(pending + 'false' + end)});")
+        else:
+            w(f"  w.raw({json_str_literal(pending)});")
+            w(f"  write(w, {access});")
+        pending = ""
+    if not closed:
+        pending += "}"
+        w(f"  w.raw({json_str_literal(pending)});")
 
 
 def gen_union_json(model, u, w):
