@@ -386,6 +386,23 @@ class Token {
     if (owns_payload(kind_)) destroy_payload();
   }
 
+  // Writing in place, for the lexer's readers, which fill the parser's token
+  // slot directly. `clear` releases what the token owned and leaves a `;`;
+  // `set_kind` and `put` then overwrite a token that owns nothing (a cleared
+  // slot): `set_kind` with a payload-free kind, `put` with any payload.
+  void clear() {
+    if (owns_payload(kind_)) destroy_payload();
+    kind_ = TokenKind::Semi;
+  }
+  void set_kind(TokenKind kind) { kind_ = kind; }
+  template <typename T>
+  requires is_payload<std::remove_cvref_t<T>>
+  void put(T&& value) {
+    using U = std::remove_cvref_t<T>;
+    ::new (static_cast<void*>(storage_)) U(std::forward<T>(value));
+    kind_ = kind_of<U>;
+  }
+
   // A payload-free token of the given kind (Arrow, LParen, ...). Kinds with a
   // payload are not allowed here.
   static Token punct(TokenKind kind);

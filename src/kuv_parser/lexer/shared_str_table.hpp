@@ -144,9 +144,10 @@ class WordTable {
     return hash_end(h);
   }
 
-  Word lookup(std::string_view text) { return lookup_hashed(text, hash(text)); }
+  // The word is valid until the next lookup.
+  const Word& lookup(std::string_view text) { return lookup_hashed(text, hash(text)); }
   // `lookup` with `hash(text)` already computed.
-  Word lookup_hashed(std::string_view text, uint64_t h) {
+  const Word& lookup_hashed(std::string_view text, uint64_t h) {
     if (table_.size() >= kMaxWords) [[unlikely]]
       table_ = {};
     return table_

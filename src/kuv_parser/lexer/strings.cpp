@@ -47,7 +47,7 @@ size_t plain_string_run(std::string_view s, char quote) {
 
 // ---- String literals ------------------------------------------------------------
 
-PResult<Token> Lexer::read_str_lit() {
+void Lexer::read_str_lit(Token& out) {
   const char quote = static_cast<char>(input_.byte_at(0));
   const BytePosition start = cur_pos();
   input_.bump_bytes(1);
@@ -85,7 +85,7 @@ PResult<Token> Lexer::read_str_lit() {
       escaped = true;
     }
     auto chars = read_escaped_char(nullptr, false);
-    if (!chars) return std::unexpected(std::move(chars.error()));
+    if (!chars) return out.put(tok::LexError{std::move(chars.error())});
     if (*chars) append_chars(buf, **chars);
   }
   kuv_common::InternedStr interned = atoms().intern(value);
@@ -98,7 +98,7 @@ PResult<Token> Lexer::read_str_lit() {
   } else {
     raw = str_table().intern(raw_view);
   }
-  return Token(tok::Str{std::move(interned), std::move(raw)});
+  out.put(tok::Str{std::move(interned), std::move(raw)});
 }
 
 // ---- Escapes ------------------------------------------------------------------------
@@ -495,7 +495,7 @@ const std::array<bool, 256> kAsciiWordPart = [] {
 }();
 }  // namespace
 
-PResult<Token> Lexer::read_word() {
+void Lexer::read_word(Token& out) {
   const BytePosition start = cur_pos();
   // Plain ASCII words, nearly all of them, are scanned in place; a word with
   // an escape or a non-ASCII character takes the general reader.
@@ -509,36 +509,36 @@ PResult<Token> Lexer::read_word() {
   if (n != 0 &&
       (n == rest.size() || (static_cast<unsigned char>(rest[n]) < 0x80 && rest[n] != '\\'))) {
     input_.bump_bytes(static_cast<uint32_t>(n));
-    Word word = words().lookup_hashed(rest.substr(0, n), WordTable::hash_end(h));
+    const Word& word = words().lookup_hashed(rest.substr(0, n), WordTable::hash_end(h));
     if (word.is_keyword() && state.context.current_is(TokenContext::ParenExpr)) {
       // A keyword used as a name inside parentheses (`f(default = 1)`).
       auto assign = keyword_followed_by_assign();
-      if (!assign) return std::unexpected(std::move(assign.error()));
-      if (*assign) return Token(Word::ident(word.cow()));
+      if (!assign) return out.put(tok::LexError{std::move(assign.error())});
+      if (*assign) return out.put(Word::ident(word.cow()));
     }
-    return Token(word);
+    return out.put(word);
   }
   auto text = read_word_text();
-  if (!text) return std::unexpected(std::move(text.error()));
-  std::optional<Word> word = words().lookup(text->text);
-  if (word->is_keyword() && state.context.current_is(TokenContext::ParenExpr)) {
+  if (!text) return out.put(tok::LexError{std::move(text.error())});
+  const Word word = words().lookup(text->text);
+  if (word.is_keyword() && state.context.current_is(TokenContext::ParenExpr)) {
     // A keyword used as a name inside parentheses (`f(default = 1)`).
     auto assign = keyword_followed_by_assign();
-    if (!assign) return std::unexpected(std::move(assign.error()));
+    if (!assign) return out.put(tok::LexError{std::move(assign.error())});
     if (*assign) {
-      return Token(text->had_escape ? Word::escaped_ident(word->cow()) : Word::ident(word->cow()));
+      return out.put(text->had_escape ? Word::escaped_ident(word.cow()) : Word::ident(word.cow()));
     }
   }
   if (text->had_escape) {
-    if (ctx_.is_reserved(*word)) {
-      return std::unexpected(error(start, SyntaxError::escape_in_reserved_word(word->cow())));
+    if (ctx_.is_reserved(word)) {
+      return out.put(tok::LexError{error(start, SyntaxError::escape_in_reserved_word(word.cow()))});
     }
     // A keyword that is not reserved here (`let`, `await`, `yield` in sloppy
     // code) stays a keyword; an identifier is marked so that the grammars do
     // not take it for a contextual keyword.
-    if (word->is_ident()) return Token(Word::escaped_ident(word->cow()));
+    if (word.is_ident()) return out.put(Word::escaped_ident(word.cow()));
   }
-  return Token(std::move(*word));
+  out.put(word);
 }
 
 }  // namespace kuv_parser

@@ -12,15 +12,13 @@ Buffer::Buffer(Lexer lexer)
     : lexer_(std::move(lexer)), prev_span_(lexer_.start_pos(), lexer_.start_pos()) {}
 
 void Buffer::bump_inner() {
-  if (cur_) {
-    prev_span_ = cur_->span;
-    cur_.reset();
-  }
-  if (next_) {
-    cur_ = std::move(next_);
-    next_.reset();
+  if (has_cur_) prev_span_ = slots_[cur_slot_].span;
+  if (has_next_) {
+    cur_slot_ ^= 1;
+    has_next_ = false;
+    has_cur_ = true;
   } else {
-    lexer_.next_into(cur_);
+    has_cur_ = lexer_.next_into(slots_[cur_slot_]);
   }
 }
 
@@ -33,7 +31,7 @@ void Buffer::fail_unexamined() {
 
 TokenAndSpan Buffer::bump() {
   TokenAndSpan token = std::move(examined_cur());
-  cur_.reset();
+  has_cur_ = false;
   prev_span_ = token.span;
   return token;
 }
@@ -41,13 +39,13 @@ TokenAndSpan Buffer::bump() {
 const Token* Buffer::peek() {
   // At the end of the input nothing follows.
   if (!cur()) return nullptr;
-  if (!next_) lexer_.next_into(next_);
-  return next_ ? &next_->token : nullptr;
+  if (!has_next_) has_next_ = lexer_.next_into(next_slot());
+  return has_next_ ? &next_slot().token : nullptr;
 }
 
 bool Buffer::has_linebreak_between_cur_and_peeked() {
   if (!peek()) return true;
-  return next_->had_line_break;
+  return next_slot().had_line_break;
 }
 
 bool Buffer::had_line_break_before_cur() {
@@ -68,7 +66,7 @@ SourceSpan Buffer::cur_span() {
 bool Buffer::split_shift_left() {
   TokenAndSpan* t = cur_mut();
   // A peeked token has moved the lexer past whatever follows the `<<`.
-  if (t == nullptr || next_ || !t->token.is_bin_op(BinOpToken::LShift)) return false;
+  if (t == nullptr || has_next_ || !t->token.is_bin_op(BinOpToken::LShift)) return false;
   const BytePosition second = t->span.lo + 1;
   t->token = Token::bin(BinOpToken::Lt);
   t->span = SourceSpan(t->span.lo, second);
@@ -76,6 +74,9 @@ bool Buffer::split_shift_left() {
   return true;
 }
 
-void Buffer::store(Token token) { cur_ = TokenAndSpan{std::move(token), false, prev_span_}; }
+void Buffer::store(Token token) {
+  slots_[cur_slot_] = TokenAndSpan{std::move(token), false, prev_span_};
+  has_cur_ = true;
+}
 
 }  // namespace kuv_parser
