@@ -297,24 +297,6 @@ std::optional<TokenAndSpan> Lexer::next() {
   return out;
 }
 
-bool Lexer::next_into(TokenAndSpan& out) {
-  out.token.clear();
-  if (!read_next_token(out.token)) return false;
-  const BytePosition start = state.start;
-  if (comment_buffer_ && comment_buffer_->has_pending_leading()) {
-    for (auto& c : comment_buffer_->take_pending_leading()) {
-      comment_buffer_->push(BufferedComment{std::move(c), start, BufferedCommentKind::Leading});
-    }
-  }
-  state.update(start, out.token);
-  const BytePosition end = cur_pos();
-  state.prev_end = end;
-  state.prev_had_line_break = state.had_line_break;
-  out.had_line_break = state.had_line_break;
-  out.span = SourceSpan(start, end);
-  return true;
-}
-
 void Lexer::resume_inside_last_token(BytePosition pos, const Token& prev) {
   input_.reset_to(pos);
   state.prev_token_class = TokenClass::of(prev);
@@ -323,8 +305,10 @@ void Lexer::resume_inside_last_token(BytePosition pos, const Token& prev) {
 }
 
 // The token's start is left in `state.start`: space, comments and skipped
-// marker lines move it past where the reading began.
-bool Lexer::read_next_token(Token& out) {
+// marker lines move it past where the reading began. Inlined into
+// `next_into`, its only caller, as `read_token_here` is into it: one call
+// frame per token.
+[[gnu::always_inline]] inline bool Lexer::read_next_token(Token& out) {
   state.start = cur_pos();
   if (state.regex_request || state.at_first_token) [[unlikely]] {
     if (state.regex_request) {
@@ -398,7 +382,7 @@ bool Lexer::read_next_token(Token& out) {
           return true;
         }
         state.start = cur_pos();
-        return read_token(out);
+        return read_token_here(out);
       }
       out.set_kind(TokenKind::JSXTagStart);
       return true;
@@ -421,12 +405,14 @@ bool Lexer::read_next_token(Token& out) {
 
   // A skipped marker or HTML-like comment line is not part of the token
   // (`read_token` moves `state.start` past it).
-  return read_token(out);
+  return read_token_here(out);
 }
 
 // ---- Token dispatch -------------------------------------------------------------
 
-bool Lexer::read_token(Token& out) {
+bool Lexer::read_token(Token& out) { return read_token_here(out); }
+
+[[gnu::always_inline]] inline bool Lexer::read_token_here(Token& out) {
   // Merge-conflict markers and HTML-like comments skip a line and then read
   // the token after it; a loop rather than recursion keeps the stack flat
   // however many such lines follow one another.
@@ -566,6 +552,24 @@ bool Lexer::read_token(Token& out) {
     }
     return true;
   }
+}
+
+bool Lexer::next_into(TokenAndSpan& out) {
+  out.token.clear();
+  if (!read_next_token(out.token)) return false;
+  const BytePosition start = state.start;
+  if (comment_buffer_ && comment_buffer_->has_pending_leading()) {
+    for (auto& c : comment_buffer_->take_pending_leading()) {
+      comment_buffer_->push(BufferedComment{std::move(c), start, BufferedCommentKind::Leading});
+    }
+  }
+  state.update(start, out.token);
+  const BytePosition end = cur_pos();
+  state.prev_end = end;
+  state.prev_had_line_break = state.had_line_break;
+  out.had_line_break = state.had_line_break;
+  out.span = SourceSpan(start, end);
+  return true;
 }
 
 void Lexer::read_token_eq_bang(Token& out, char c) {

@@ -217,6 +217,7 @@ class Lexer {
   };
 
   bool read_next_token(Token& out);
+  bool read_token_here(Token& out);
   void read_token_eq_bang(Token& out, char c);
   void read_token_plus_minus(Token& out, char c);
   // A numeric literal's token, or the error that reading it met.
