@@ -230,13 +230,24 @@ PResult<void> Lexer::skip_block_comment() {
 
 PResult<void> Lexer::skip_space(bool skip_comments) {
   for (;;) {
+    {
+      // A run of ASCII white space in one pass over the bytes.
+      const std::string_view rest = input_.rest();
+      const auto* p = reinterpret_cast<const unsigned char*>(rest.data());
+      const size_t size = rest.size();
+      size_t n = 0;
+      uint8_t seen = 0;
+      while (n < size) {
+        const uint8_t cls = kAsciiSpace[p[n]];
+        if (cls == 0) break;
+        seen |= cls;
+        ++n;
+      }
+      if (seen & kSpaceLineBreak) state.had_line_break = true;
+      input_.skip_known(static_cast<uint32_t>(n));
+    }
     int b = input_.byte_at(0);
     if (b < 0) return {};
-    if (const uint8_t cls = kAsciiSpace[b]) {
-      input_.bump_bytes(1);
-      if (cls == kSpaceLineBreak) state.had_line_break = true;
-      continue;
-    }
     if (b == '/') {
       if (!skip_comments) return {};
       int b1 = input_.byte_at(1);
@@ -421,51 +432,51 @@ bool Lexer::read_token(Token& out) { return read_token_here(out); }
     if (b < 0) return false;
     switch (b) {
       case '(':
-        input_.bump_bytes(1);
+        input_.skip_known(1);
         out.set_kind(TokenKind::LParen);
         return true;
       case ')':
-        input_.bump_bytes(1);
+        input_.skip_known(1);
         out.set_kind(TokenKind::RParen);
         return true;
       case '[':
-        input_.bump_bytes(1);
+        input_.skip_known(1);
         out.set_kind(TokenKind::LBracket);
         return true;
       case ']':
-        input_.bump_bytes(1);
+        input_.skip_known(1);
         out.set_kind(TokenKind::RBracket);
         return true;
       case '{':
-        input_.bump_bytes(1);
+        input_.skip_known(1);
         out.set_kind(TokenKind::LBrace);
         return true;
       case '}':
-        input_.bump_bytes(1);
+        input_.skip_known(1);
         out.set_kind(TokenKind::RBrace);
         return true;
       case ';':
-        input_.bump_bytes(1);
+        input_.skip_known(1);
         out.set_kind(TokenKind::Semi);
         return true;
       case ',':
-        input_.bump_bytes(1);
+        input_.skip_known(1);
         out.set_kind(TokenKind::Comma);
         return true;
       case '@':
-        input_.bump_bytes(1);
+        input_.skip_known(1);
         out.set_kind(TokenKind::At);
         return true;
       case '`':
-        input_.bump_bytes(1);
+        input_.skip_known(1);
         out.set_kind(TokenKind::BackQuote);
         return true;
       case '~':
-        input_.bump_bytes(1);
+        input_.skip_known(1);
         out.set_kind(TokenKind::Tilde);
         return true;
       case '#':
-        input_.bump_bytes(1);
+        input_.skip_known(1);
         out.set_kind(TokenKind::Hash);
         return true;
       case '!':
@@ -528,7 +539,7 @@ bool Lexer::read_token(Token& out) { return read_token_here(out); }
         }
         return true;
       default: {
-        if (b == '\\') {
+        if (b == '\\' || (b < 0x80 && lexer::is_ascii_word_start(b))) {
           read_word(out);
           return true;
         }
