@@ -63,7 +63,9 @@ Lexer::Lexer(Syntax syntax, kuv_ast::EsVersion target, SourceInput input,
       errors_(std::make_shared<RecordedErrors>()),
       start_pos_(input.cur_pos()),
       syntax_(syntax),
-      target_(target) {
+      target_(target),
+      jsx_(syntax.jsx()),
+      typescript_(syntax.typescript()) {
   if (comment_sink_) comment_buffer_.emplace();
   shared_->text_buffer.reserve(256);
   state = lexer::state::State(start_pos_, syntax_);
@@ -193,6 +195,20 @@ PResult<void> Lexer::skip_block_comment() {
   std::string_view rest = input_.rest();
   size_t i = 0;
   for (;;) {
+    if (state.had_line_break) {
+      // Line breaks inside no longer matter: only the end is looked for.
+      if (was_star && i < rest.size() && rest[i] == '/') {
+        ++i;
+        break;
+      }
+      const size_t close = rest.find("*/", i);
+      if (close == std::string_view::npos) {
+        input_.bump_bytes(static_cast<uint32_t>(rest.size()));
+        return std::unexpected(error(begin, SyntaxError::UnterminatedBlockComment));
+      }
+      i = close + 2;
+      break;
+    }
     const size_t plain = i;
     while (i < rest.size() && !kBlockCommentStops[static_cast<unsigned char>(rest[i])]) ++i;
     if (i != plain) was_star = false;
@@ -359,7 +375,7 @@ void Lexer::resume_inside_last_token(BytePosition pos, const Token& prev) {
     return false;
   }
 
-  if (syntax_.jsx() && !ctx_.in_property_name && !ctx_.in_type) {
+  if (jsx_ && !ctx_.in_property_name && !ctx_.in_type) {
     if (cur_ctx && cur_ctx->kind == TokenContext::JSXExpr) {
       // A skipped marker line before an ordinary token is not part of it
       // (the reader moves `state.start`).
@@ -405,7 +421,7 @@ void Lexer::resume_inside_last_token(BytePosition pos, const Token& prev) {
     return true;
   }
 
-  if (syntax_.typescript() && ctx_.in_type) {
+  if (typescript_ && ctx_.in_type) {
     int b = input_.byte_at(0);
     if (b == '<' || b == '>') {
       input_.bump_bytes(1);

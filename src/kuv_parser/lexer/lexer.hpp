@@ -243,6 +243,9 @@ class Lexer {
   Context ctx_;
   Syntax syntax_;
   kuv_ast::EsVersion target_;
+  // The syntax options read for every token, as plain flags.
+  bool jsx_;
+  bool typescript_;
 };
 
 }  // namespace kuv_parser
