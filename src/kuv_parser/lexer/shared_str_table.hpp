@@ -148,8 +148,9 @@ class WordTable {
 
   // The word is valid until the next lookup.
   const Word& lookup(std::string_view text) { return lookup_head(text, head_of(text)); }
-  // `lookup` with `head_of(text)` already computed.
-  const Word& lookup_head(std::string_view text, uint64_t head) {
+  // `lookup` with `head_of(text)` already computed. The probe is inlined
+  // into the word reader; only an insertion is a call.
+  [[gnu::always_inline]] const Word& lookup_head(std::string_view text, uint64_t head) {
     const uint64_t h = hash(text, head);
     const uint32_t len = static_cast<uint32_t>(text.size());
     size_t mask = slots_.size() - 1;
@@ -183,7 +184,7 @@ class WordTable {
   static bool same_tail(const Slot& s, std::string_view text) {
     return std::memcmp(s.word.text().data() + 8, text.data() + 8, text.size() - 8) == 0;
   }
-  const Word& insert(std::string_view text, uint64_t head, uint64_t h) {
+  [[gnu::noinline]] const Word& insert(std::string_view text, uint64_t head, uint64_t h) {
     if (count_ >= kMaxWords) [[unlikely]] {
       slots_.assign(kInitialSlots, Slot{});
       count_ = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "kuv_common/failure.hpp"
@@ -12,14 +13,21 @@ Buffer::Buffer(Lexer lexer)
     : lexer_(std::move(lexer)), prev_span_(lexer_.start_pos(), lexer_.start_pos()) {}
 
 void Buffer::bump_inner() {
-  if (has_cur_) prev_span_ = slots_[cur_slot_].span;
+  if (has_cur_) prev_span_ = cur_.span;
   if (has_next_) {
-    cur_slot_ ^= 1;
+    swap_slots();
     has_next_ = false;
     has_cur_ = true;
   } else {
-    has_cur_ = lexer_.next_into(slots_[cur_slot_]);
+    has_cur_ = lexer_.next_into(cur_);
   }
+}
+
+void Buffer::swap_slots() {
+  alignas(TokenAndSpan) unsigned char tmp[sizeof(TokenAndSpan)];
+  std::memcpy(tmp, static_cast<void*>(&cur_), sizeof(TokenAndSpan));
+  std::memcpy(static_cast<void*>(&cur_), static_cast<void*>(&next_), sizeof(TokenAndSpan));
+  std::memcpy(static_cast<void*>(&next_), tmp, sizeof(TokenAndSpan));
 }
 
 void Buffer::fail_unexamined() {
@@ -39,13 +47,13 @@ TokenAndSpan Buffer::bump() {
 const Token* Buffer::peek() {
   // At the end of the input nothing follows.
   if (!cur()) return nullptr;
-  if (!has_next_) has_next_ = lexer_.next_into(next_slot());
-  return has_next_ ? &next_slot().token : nullptr;
+  if (!has_next_) has_next_ = lexer_.next_into(next_);
+  return has_next_ ? &next_.token : nullptr;
 }
 
 bool Buffer::has_linebreak_between_cur_and_peeked() {
   if (!peek()) return true;
-  return next_slot().had_line_break;
+  return next_.had_line_break;
 }
 
 bool Buffer::had_line_break_before_cur() {
@@ -75,7 +83,7 @@ bool Buffer::split_shift_left() {
 }
 
 void Buffer::store(Token token) {
-  slots_[cur_slot_] = TokenAndSpan{std::move(token), false, prev_span_};
+  cur_ = TokenAndSpan{std::move(token), false, prev_span_};
   has_cur_ = true;
 }
 

@@ -2,8 +2,8 @@
 // of lookahead, and the span of the last consumed token. The lexer sits
 // inside it and runs only when a token is actually needed. The two tokens
 // live in two fixed slots that the lexer writes in place; consuming the
-// current token when one was peeked swaps which slot is current, so a token
-// is never moved on its way from the lexer to the grammar.
+// current token when one was peeked swaps the slots' bytes, so a token
+// is never moved through a wrapper on its way from the lexer to the grammar.
 #pragma once
 
 #include <optional>
@@ -39,7 +39,7 @@ class Buffer {
   }
   TokenAndSpan* cur_mut() {
     if (!has_cur_) bump_inner();
-    return has_cur_ ? &slots_[cur_slot_] : nullptr;
+    return has_cur_ ? &cur_ : nullptr;
   }
 
   // Consumes the current token, which the caller has examined. There must be
@@ -109,18 +109,20 @@ class Buffer {
     if (!has_cur_) bump_inner();
     if (!has_cur_) [[unlikely]]
       fail_unexamined();
-    return slots_[cur_slot_];
+    return cur_;
   }
-  TokenAndSpan& next_slot() { return slots_[cur_slot_ ^ 1]; }
+  // Makes the peeked token current: the slots trade their bytes, which a
+  // token allows (see `Token`), so nothing is released or copied by type.
+  void swap_slots();
   [[noreturn]] static void fail_unexamined();
 
   Lexer lexer_;
   SourceSpan prev_span_;
-  // The current token is `slots_[cur_slot_]` when `has_cur_`, the peeked one
-  // the other slot when `has_next_`; a slot that holds neither keeps its last
-  // token until the lexer overwrites it.
-  TokenAndSpan slots_[2] = {{Token(tok::Semi{}), false, {}}, {Token(tok::Semi{}), false, {}}};
-  uint8_t cur_slot_ = 0;
+  // The current token when `has_cur_`, the peeked one when `has_next_`; a
+  // slot that holds neither keeps its last token until the lexer overwrites
+  // it.
+  TokenAndSpan cur_{Token(tok::Semi{}), false, {}};
+  TokenAndSpan next_{Token(tok::Semi{}), false, {}};
   bool has_cur_ = false;
   bool has_next_ = false;
 };
