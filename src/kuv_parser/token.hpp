@@ -171,7 +171,28 @@ enum class BinOpToken : uint8_t {
 };
 kuv_ast::BinaryOp to_binary_op(BinOpToken op);
 // Whether an expression may follow the keyword.
-bool keyword_before_expr(Keyword kw);
+constexpr bool keyword_before_expr(Keyword kw) {
+  switch (kw) {
+    case Keyword::Await:
+    case Keyword::Case:
+    case Keyword::Default:
+    case Keyword::Do:
+    case Keyword::Else:
+    case Keyword::Return:
+    case Keyword::Throw:
+    case Keyword::New:
+    case Keyword::Extends:
+    case Keyword::Yield:
+    case Keyword::In:
+    case Keyword::InstanceOf:
+    case Keyword::TypeOf:
+    case Keyword::Void:
+    case Keyword::Delete:
+      return true;
+    default:
+      return false;
+  }
+}
 std::string_view bin_op_text(BinOpToken op);
 std::string_view assign_op_text(kuv_ast::AssignOp op);
 

@@ -228,10 +228,34 @@ struct State {
     if (kind == TokenKind::Word) {
       const Word& word = *token.word();
       if (word.is_ident()) return update_after_ident(word);
+      // A keyword other than `function` and `class` (which may open a
+      // context) may be followed by an expression unless it is a property
+      // name after `.`.
+      if (word.is_keyword() && !word.is_keyword(Keyword::Function) &&
+          !word.is_keyword(Keyword::Class)) {
+        const bool after_dot = prev_token_class && prev_token_class->kind == TokenClass::Dot;
+        TokenClass c;
+        c.kind = TokenClass::Keyword;
+        c.keyword = word.as_keyword();
+        prev_token_class = c;
+        expr_allowed = !after_dot && keyword_before_expr(word.as_keyword());
+        return;
+      }
     } else if (detail::kPlainKind[static_cast<int>(kind)]) {
       prev_token_class = detail::kClassOfKind[static_cast<int>(kind)];
       expr_allowed = Token::kind_before_expr(kind);
       return;
+    } else if (kind == TokenKind::BinOp) {
+      // All but a `/` in JSX, which may close a tag.
+      const BinOpToken op = token.get_if<tok::BinOp>()->op;
+      if (op != BinOpToken::Div || !syntax.jsx()) {
+        TokenClass c;
+        c.kind = TokenClass::BinOp;
+        c.op = op;
+        prev_token_class = c;
+        expr_allowed = true;
+        return;
+      }
     }
     update_other(start, token);
   }
