@@ -193,6 +193,7 @@ constexpr bool keyword_before_expr(Keyword kw) {
       return false;
   }
 }
+
 std::string_view bin_op_text(BinOpToken op);
 std::string_view assign_op_text(kuv_ast::AssignOp op);
 
