@@ -61,8 +61,9 @@ void lex_all(benchmark::State& state, bool comments) {
     Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(), SourceInput(src, BytePosition(1)),
              comments ? &store : nullptr);
     int64_t n = 0;
-    while (auto t = lx.next()) {
-      benchmark::DoNotOptimize(t->span);
+    TokenAndSpan slot{Token(tok::Semi{}), false, SourceSpan()};
+    while (lx.next_into(slot)) {
+      benchmark::DoNotOptimize(slot.span);
       ++n;
     }
     tokens += n;
@@ -92,8 +93,10 @@ void BM_LexCorpus(benchmark::State& state) {
     for (const std::string& text : texts) {
       Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(),
                SourceInput(text, BytePosition(1)), nullptr);
-      while (auto t = lx.next()) {
-        benchmark::DoNotOptimize(t->span);
+      // The slot the parser's token buffer gives the lexer to write into.
+      TokenAndSpan slot{Token(tok::Semi{}), false, SourceSpan()};
+      while (lx.next_into(slot)) {
+        benchmark::DoNotOptimize(slot.span);
         ++tokens;
       }
     }

@@ -277,29 +277,6 @@ bool Token::starts_expr(const Token& token) {
   }
 }
 
-bool keyword_before_expr(Keyword kw) {
-  switch (kw) {
-    case Keyword::Await:
-    case Keyword::Case:
-    case Keyword::Default:
-    case Keyword::Do:
-    case Keyword::Else:
-    case Keyword::Return:
-    case Keyword::Throw:
-    case Keyword::New:
-    case Keyword::Extends:
-    case Keyword::Yield:
-    case Keyword::In:
-    case Keyword::InstanceOf:
-    case Keyword::TypeOf:
-    case Keyword::Void:
-    case Keyword::Delete:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool Token::before_expr(const Token& token) {
   if (const Word* w = token.word()) return w->is_keyword() && keyword_before_expr(w->as_keyword());
   return kind_before_expr(token.kind());

@@ -171,7 +171,29 @@ enum class BinOpToken : uint8_t {
 };
 kuv_ast::BinaryOp to_binary_op(BinOpToken op);
 // Whether an expression may follow the keyword.
-bool keyword_before_expr(Keyword kw);
+constexpr bool keyword_before_expr(Keyword kw) {
+  switch (kw) {
+    case Keyword::Await:
+    case Keyword::Case:
+    case Keyword::Default:
+    case Keyword::Do:
+    case Keyword::Else:
+    case Keyword::Return:
+    case Keyword::Throw:
+    case Keyword::New:
+    case Keyword::Extends:
+    case Keyword::Yield:
+    case Keyword::In:
+    case Keyword::InstanceOf:
+    case Keyword::TypeOf:
+    case Keyword::Void:
+    case Keyword::Delete:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::string_view bin_op_text(BinOpToken op);
 std::string_view assign_op_text(kuv_ast::AssignOp op);
 
@@ -384,6 +406,23 @@ class Token {
   }
   ~Token() {
     if (owns_payload(kind_)) destroy_payload();
+  }
+
+  // Writing in place, for the lexer's readers, which fill the parser's token
+  // slot directly. `clear` releases what the token owned and leaves a `;`;
+  // `set_kind` and `put` then overwrite a token that owns nothing (a cleared
+  // slot): `set_kind` with a payload-free kind, `put` with any payload.
+  void clear() {
+    if (owns_payload(kind_)) destroy_payload();
+    kind_ = TokenKind::Semi;
+  }
+  void set_kind(TokenKind kind) { kind_ = kind; }
+  template <typename T>
+  requires is_payload<std::remove_cvref_t<T>>
+  void put(T&& value) {
+    using U = std::remove_cvref_t<T>;
+    ::new (static_cast<void*>(storage_)) U(std::forward<T>(value));
+    kind_ = kind_of<U>;
   }
 
   // A payload-free token of the given kind (Arrow, LParen, ...). Kinds with a

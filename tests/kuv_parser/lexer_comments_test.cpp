@@ -176,7 +176,18 @@ INSTANTIATE_TEST_SUITE_P(
         CommentCase{"unterminated", "a /* x *",
                     "a @0..1 lb\n<error UnterminatedBlockComment> @1..8\n"},
         CommentCase{"unterminated_after_non_ascii", "a /* \u00e9",
-                    "a @0..1 lb\n<error UnterminatedBlockComment> @1..7\n"}));
+                    "a @0..1 lb\n<error UnterminatedBlockComment> @1..7\n"},
+        // After a line break, where only the end is looked for.
+        CommentCase{"empty_after_line_break", "a\n/**/ b", "a @0..1 lb\nb @7..8 lb\n"},
+        CommentCase{"stars_only_after_line_break", "a\n/***/ b", "a @0..1 lb\nb @8..9 lb\n"},
+        CommentCase{"star_slash_apart_after_line_break", "a\n/* * / */ b",
+                    "a @0..1 lb\nb @12..13 lb\n"},
+        CommentCase{"stars_after_non_ascii_after_line_break", "a\n/* \u00e9**/ b",
+                    "a @0..1 lb\nb @11..12 lb\n"},
+        CommentCase{"line_break_inside_then_end", "a /* \n * x\n **/ b",
+                    "a @0..1 lb\nb @16..17 lb\n"},
+        CommentCase{"unterminated_after_line_break", "a\n/* x *",
+                    "a @0..1 lb\n<error UnterminatedBlockComment> @1..8 lb\n"}));
 
 }  // namespace
 }  // namespace kuv_parser::test

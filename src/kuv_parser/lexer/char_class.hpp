@@ -20,6 +20,8 @@ bool unicode_id_start(char32_t c);
 bool unicode_id_continue(char32_t c);
 }  // namespace detail
 
+// For an ASCII byte: `$`, `_` or a letter.
+inline bool is_ascii_word_start(int b) { return detail::kAsciiClass[b] & detail::kIdStart; }
 // `$`, `_`, ASCII letters, or ID_Start above U+007F.
 inline bool is_ident_start(char32_t c) {
   if (c < 128) return detail::kAsciiClass[c] & detail::kIdStart;

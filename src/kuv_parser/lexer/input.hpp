@@ -48,6 +48,8 @@ class SourceInput {
   }
   // Advances by `n` bytes, which the caller knows to be whole characters.
   void bump_bytes(uint32_t n) { off_ = n > size_ - off_ ? size_ : off_ + n; }
+  // `bump_bytes` for `n` bytes the caller has seen are there.
+  void skip_known(uint32_t n) { off_ += n; }
 
   BytePosition cur_pos() const { return BytePosition(start_.value + off_); }
   BytePosition start_pos() const { return start_; }

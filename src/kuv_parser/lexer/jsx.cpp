@@ -166,16 +166,17 @@ PResult<Token> Lexer::read_jsx_token() {
           input_.bump_bytes(1);
           return Token(tok::JSXTagStart{});
         }
-        auto token = read_token();
-        if (!token) return std::unexpected(std::move(token.error()));
+        // A lexing error comes back as an error token, which the caller
+        // hands on as it is.
+        Token token(tok::Semi{});
         // The cursor stands on `<` or `{`, so the ordinary reader always
         // makes a token; the check only keeps a broken invariant from
-        // dereferencing nothing.
-        if (!*token) {
+        // handing out nothing.
+        if (!read_token(token)) {
           return std::unexpected(
               error_span(SourceSpan(state.start, cur_pos()), SyntaxError::UnterminatedJSXContents));
         }
-        return std::move(**token);
+        return token;
       }
       case '>':
       case '}': {

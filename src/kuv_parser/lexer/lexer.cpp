@@ -63,7 +63,9 @@ Lexer::Lexer(Syntax syntax, kuv_ast::EsVersion target, SourceInput input,
       errors_(std::make_shared<RecordedErrors>()),
       start_pos_(input.cur_pos()),
       syntax_(syntax),
-      target_(target) {
+      target_(target),
+      jsx_(syntax.jsx()),
+      typescript_(syntax.typescript()) {
   if (comment_sink_) comment_buffer_.emplace();
   shared_->text_buffer.reserve(256);
   state = lexer::state::State(start_pos_, syntax_);
@@ -193,6 +195,20 @@ PResult<void> Lexer::skip_block_comment() {
   std::string_view rest = input_.rest();
   size_t i = 0;
   for (;;) {
+    if (state.had_line_break) {
+      // Line breaks inside no longer matter: only the end is looked for.
+      if (was_star && i < rest.size() && rest[i] == '/') {
+        ++i;
+        break;
+      }
+      const size_t close = rest.find("*/", i);
+      if (close == std::string_view::npos) {
+        input_.bump_bytes(static_cast<uint32_t>(rest.size()));
+        return std::unexpected(error(begin, SyntaxError::UnterminatedBlockComment));
+      }
+      i = close + 2;
+      break;
+    }
     const size_t plain = i;
     while (i < rest.size() && !kBlockCommentStops[static_cast<unsigned char>(rest[i])]) ++i;
     if (i != plain) was_star = false;
@@ -230,13 +246,24 @@ PResult<void> Lexer::skip_block_comment() {
 
 PResult<void> Lexer::skip_space(bool skip_comments) {
   for (;;) {
+    {
+      // A run of ASCII white space in one pass over the bytes.
+      const std::string_view rest = input_.rest();
+      const auto* p = reinterpret_cast<const unsigned char*>(rest.data());
+      const size_t size = rest.size();
+      size_t n = 0;
+      uint8_t seen = 0;
+      while (n < size) {
+        const uint8_t cls = kAsciiSpace[p[n]];
+        if (cls == 0) break;
+        seen |= cls;
+        ++n;
+      }
+      if (seen & kSpaceLineBreak) state.had_line_break = true;
+      input_.skip_known(static_cast<uint32_t>(n));
+    }
     int b = input_.byte_at(0);
     if (b < 0) return {};
-    if (const uint8_t cls = kAsciiSpace[b]) {
-      input_.bump_bytes(1);
-      if (cls == kSpaceLineBreak) state.had_line_break = true;
-      continue;
-    }
     if (b == '/') {
       if (!skip_comments) return {};
       int b1 = input_.byte_at(1);
@@ -267,34 +294,34 @@ PResult<void> Lexer::skip_space(bool skip_comments) {
 
 // ---- The token loop ------------------------------------------------------------
 
-std::optional<TokenAndSpan> Lexer::next() {
-  std::optional<TokenAndSpan> out;
-  next_into(out);
-  return out;
+namespace {
+// Readers that end in an error leave a lexing-error token in the slot.
+void put_error(Token& out, Error error) { out.put(tok::LexError{std::move(error)}); }
+
+// Writes a reader's result (a token or the error it met) into the slot.
+void put_result(Token& out, PResult<Token>&& result) {
+  if (result) {
+    out = std::move(*result);
+  } else {
+    put_error(out, std::move(result.error()));
+  }
+}
+}  // namespace
+
+void Lexer::put_number(Token& out, PResult<std::variant<NumberLit, BigIntLit>>&& number) {
+  if (!number) return put_error(out, std::move(number.error()));
+  if (auto* f = std::get_if<NumberLit>(&*number)) {
+    out.put(tok::Num{f->value, std::move(f->raw)});
+    return;
+  }
+  auto& big = std::get<BigIntLit>(*number);
+  out.put(tok::BigInt{std::move(big.value), std::move(big.raw)});
 }
 
-void Lexer::next_into(std::optional<TokenAndSpan>& out) {
-  BytePosition start = cur_pos();
-  auto res = read_next_token(start);
-  start = state.start;
-  if (res && !*res) return;
-  // The token is moved once, into the record handed out (a conditional
-  // expression would make a temporary token first).
-  if (res) {
-    out.emplace(std::move(**res), false, SourceSpan());
-  } else {
-    out.emplace(Token::error(std::move(res.error())), false, SourceSpan());
-  }
-  if (comment_buffer_ && comment_buffer_->has_pending_leading()) {
-    for (auto& c : comment_buffer_->take_pending_leading()) {
-      comment_buffer_->push(BufferedComment{std::move(c), start, BufferedCommentKind::Leading});
-    }
-  }
-  state.update(start, out->token);
-  state.prev_end = cur_pos();
-  state.prev_had_line_break = state.had_line_break;
-  out->had_line_break = state.had_line_break;
-  out->span = SourceSpan(start, cur_pos());
+std::optional<TokenAndSpan> Lexer::next() {
+  std::optional<TokenAndSpan> out(std::in_place, Token(tok::Semi{}), false, SourceSpan());
+  if (!next_into(*out)) out.reset();
+  return out;
 }
 
 void Lexer::resume_inside_last_token(BytePosition pos, const Token& prev) {
@@ -304,23 +331,30 @@ void Lexer::resume_inside_last_token(BytePosition pos, const Token& prev) {
   state.prev_end = pos;
 }
 
-// `start` is where the reading begins; the token's start is left in
-// `state.start` (space, comments and skipped marker lines move it), so that
-// the common path ends in the reader's own return, without a move.
-PResult<std::optional<Token>> Lexer::read_next_token(BytePosition& start) {
-  state.start = start;
-  if (state.regex_request) return read_regex_literal(*state.regex_request);
-
-  if (state.at_first_token && input_.byte_at(0) == '#' && input_.byte_at(1) == '!') {
-    input_.bump_bytes(2);
-    size_t n = find_line_terminator(input_.rest());
-    std::string_view text = input_.rest().substr(0, n);
-    input_.bump_bytes(static_cast<uint32_t>(n));
-    return Token(tok::Shebang{str_table().intern(text)});
+// The token's start is left in `state.start`: space, comments and skipped
+// marker lines move it past where the reading began. Inlined into
+// `next_into`, its only caller, as `read_token_here` is into it: one call
+// frame per token.
+[[gnu::always_inline]] inline bool Lexer::read_next_token(Token& out) {
+  state.start = cur_pos();
+  if (state.regex_request || state.at_first_token) [[unlikely]] {
+    if (state.regex_request) {
+      put_result(out, read_regex_literal(*state.regex_request));
+      return true;
+    }
+    if (input_.byte_at(0) == '#' && input_.byte_at(1) == '!') {
+      input_.bump_bytes(2);
+      size_t n = find_line_terminator(input_.rest());
+      std::string_view text = input_.rest().substr(0, n);
+      input_.bump_bytes(static_cast<uint32_t>(n));
+      out.put(tok::Shebang{str_table().intern(text)});
+      return true;
+    }
+    state.had_line_break = true;
+    state.at_first_token = false;
+  } else {
+    state.had_line_break = false;
   }
-
-  state.had_line_break = state.at_first_token;
-  state.at_first_token = false;
 
   const TokenContext* cur_ctx = state.context.current();
   if (!cur_ctx || !cur_ctx->preserve_space()) {
@@ -328,135 +362,168 @@ PResult<std::optional<Token>> Lexer::read_next_token(BytePosition& start) {
     // begin white space or a comment calls the skipper.
     const int b = input_.byte_at(0);
     if (b >= 0 && (kAsciiSpace[b] != 0 || b == '/' || b >= 0x80)) {
-      if (auto r = skip_space(true); !r) return std::unexpected(std::move(r.error()));
+      if (auto r = skip_space(true); !r) {
+        put_error(out, std::move(r.error()));
+        return true;
+      }
       state.start = cur_pos();
     }
   }
 
-  if (input_.at_end()) {
+  if (input_.at_end()) [[unlikely]] {
     deliver_comments();
-    return std::optional<Token>();
+    return false;
   }
 
-  cur_ctx = state.context.current();
-
-  if (syntax_.jsx() && !ctx_.in_property_name && !ctx_.in_type) {
+  if (jsx_ && !ctx_.in_property_name && !ctx_.in_type) {
     if (cur_ctx && cur_ctx->kind == TokenContext::JSXExpr) {
       // A skipped marker line before an ordinary token is not part of it
       // (the reader moves `state.start`).
-      return read_jsx_token();
+      put_result(out, read_jsx_token());
+      return true;
     }
     if (cur_ctx && (cur_ctx->kind == TokenContext::JSXOpeningTag ||
                     cur_ctx->kind == TokenContext::JSXClosingTag)) {
       char32_t c = *cur();
-      if (is_ident_start(c)) return read_jsx_word();
+      if (is_ident_start(c)) {
+        put_result(out, read_jsx_word());
+        return true;
+      }
       if (c == '>') {
         bump();
-        return Token(tok::JSXTagEnd{});
+        out.set_kind(TokenKind::JSXTagEnd);
+        return true;
       }
-      if (cur_ctx->kind == TokenContext::JSXOpeningTag && (c == '"' || c == '\''))
-        return read_jsx_str(c);
+      if (cur_ctx->kind == TokenContext::JSXOpeningTag && (c == '"' || c == '\'')) {
+        put_result(out, read_jsx_str(c));
+        return true;
+      }
     }
     if (input_.byte_at(0) == '<' && state.expr_allowed && input_.byte_at(1) != '!') {
       const bool lb = state.had_line_break;
       const BytePosition lt = cur_pos();
       bump();
       if (lb && is_str("<<<<<< ")) {
-        if (auto r = skip_merge_conflict_marker(lt, 6); !r)
-          return std::unexpected(std::move(r.error()));
+        if (auto r = skip_merge_conflict_marker(lt, 6); !r) {
+          put_error(out, std::move(r.error()));
+          return true;
+        }
         state.start = cur_pos();
-        return read_token();
+        return read_token_here(out);
       }
-      return Token(tok::JSXTagStart{});
+      out.set_kind(TokenKind::JSXTagStart);
+      return true;
     }
   }
 
-  if (cur_ctx && cur_ctx->kind == TokenContext::Tpl) return read_template_token(cur_ctx->tpl_start);
+  if (cur_ctx && cur_ctx->kind == TokenContext::Tpl) {
+    put_result(out, read_template_token(cur_ctx->tpl_start));
+    return true;
+  }
 
-  if (syntax_.typescript() && ctx_.in_type) {
+  if (typescript_ && ctx_.in_type) {
     int b = input_.byte_at(0);
     if (b == '<' || b == '>') {
       input_.bump_bytes(1);
-      return Token::bin(b == '<' ? BinOpToken::Lt : BinOpToken::Gt);
+      out.put(tok::BinOp{b == '<' ? BinOpToken::Lt : BinOpToken::Gt});
+      return true;
     }
   }
 
   // A skipped marker or HTML-like comment line is not part of the token
   // (`read_token` moves `state.start` past it).
-  return read_token();
+  return read_token_here(out);
 }
 
 // ---- Token dispatch -------------------------------------------------------------
 
-PResult<std::optional<Token>> Lexer::read_token() {
+bool Lexer::read_token(Token& out) { return read_token_here(out); }
+
+[[gnu::always_inline]] inline bool Lexer::read_token_here(Token& out) {
   // Merge-conflict markers and HTML-like comments skip a line and then read
   // the token after it; a loop rather than recursion keeps the stack flat
   // however many such lines follow one another.
   for (;;) {
-    int b = input_.byte_at(0);
-    if (b < 0) return std::optional<Token>();
-    PResult<Token> r = Token(tok::Semi{});
+    const int b = input_.byte_at(0);
+    if (b < 0) return false;
     switch (b) {
       case '(':
-        input_.bump_bytes(1);
-        return Token(tok::LParen{});
+        input_.skip_known(1);
+        out.set_kind(TokenKind::LParen);
+        return true;
       case ')':
-        input_.bump_bytes(1);
-        return Token(tok::RParen{});
+        input_.skip_known(1);
+        out.set_kind(TokenKind::RParen);
+        return true;
       case '[':
-        input_.bump_bytes(1);
-        return Token(tok::LBracket{});
+        input_.skip_known(1);
+        out.set_kind(TokenKind::LBracket);
+        return true;
       case ']':
-        input_.bump_bytes(1);
-        return Token(tok::RBracket{});
+        input_.skip_known(1);
+        out.set_kind(TokenKind::RBracket);
+        return true;
       case '{':
-        input_.bump_bytes(1);
-        return Token(tok::LBrace{});
+        input_.skip_known(1);
+        out.set_kind(TokenKind::LBrace);
+        return true;
       case '}':
-        input_.bump_bytes(1);
-        return Token(tok::RBrace{});
+        input_.skip_known(1);
+        out.set_kind(TokenKind::RBrace);
+        return true;
       case ';':
-        input_.bump_bytes(1);
-        return Token(tok::Semi{});
+        input_.skip_known(1);
+        out.set_kind(TokenKind::Semi);
+        return true;
       case ',':
-        input_.bump_bytes(1);
-        return Token(tok::Comma{});
+        input_.skip_known(1);
+        out.set_kind(TokenKind::Comma);
+        return true;
       case '@':
-        input_.bump_bytes(1);
-        return Token(tok::At{});
+        input_.skip_known(1);
+        out.set_kind(TokenKind::At);
+        return true;
       case '`':
-        input_.bump_bytes(1);
-        return Token(tok::BackQuote{});
+        input_.skip_known(1);
+        out.set_kind(TokenKind::BackQuote);
+        return true;
       case '~':
-        input_.bump_bytes(1);
-        return Token(tok::Tilde{});
+        input_.skip_known(1);
+        out.set_kind(TokenKind::Tilde);
+        return true;
+      case '#':
+        input_.skip_known(1);
+        out.set_kind(TokenKind::Hash);
+        return true;
       case '!':
-      case '=': {
-        r = read_token_eq_bang(static_cast<char>(b));
+      case '=':
+        read_token_eq_bang(out, static_cast<char>(b));
         break;
-      }
       case '"':
       case '\'':
-        return read_str_lit();
-      case '#':
-        return read_token_number_sign();
+        read_str_lit(out);
+        return true;
       case '%':
       case '*':
-        return read_token_mul_mod(static_cast<char>(b));
+        read_token_mul_mod(out, static_cast<char>(b));
+        return true;
       case '&':
       case '|':
-        r = read_token_logical(static_cast<char>(b));
-        break;
+        read_token_logical(out, static_cast<char>(b));
+        return true;
       case '+':
       case '-':
-        r = read_token_plus_minus(static_cast<char>(b));
+        read_token_plus_minus(out, static_cast<char>(b));
         break;
       case '.':
-        return read_token_dot();
+        read_token_dot(out);
+        return true;
       case '/':
-        return read_slash();
+        read_slash(out);
+        return true;
       case '0':
-        return read_token_zero();
+        put_result(out, read_token_zero());
+        return true;
       case '1':
       case '2':
       case '3':
@@ -465,51 +532,74 @@ PResult<std::optional<Token>> Lexer::read_token() {
       case '6':
       case '7':
       case '8':
-      case '9': {
-        auto n = read_number(false);
-        if (!n) return std::unexpected(std::move(n.error()));
-        if (auto* f = std::get_if<NumberLit>(&*n))
-          return Token(tok::Num{f->value, std::move(f->raw)});
-        auto& big = std::get<BigIntLit>(*n);
-        return Token(tok::BigInt{std::move(big.value), std::move(big.raw)});
-      }
+      case '9':
+        put_number(out, read_number(false));
+        return true;
       case ':':
-        return read_token_colon();
+        read_token_colon(out);
+        return true;
       case '<':
       case '>':
-        r = read_token_lt_gt();
+        read_token_lt_gt(out);
         break;
       case '?':
-        return read_token_question_mark();
+        read_token_question_mark(out);
+        return true;
       case '^':
         input_.bump_bytes(1);
         if (input_.byte_at(0) == '=') {
           input_.bump_bytes(1);
-          return Token::assign(AO::BitXorAssign);
+          out.put(tok::AssignOp{AO::BitXorAssign});
+        } else {
+          out.put(tok::BinOp{BinOpToken::BitXor});
         }
-        return Token::bin(BinOpToken::BitXor);
+        return true;
       default: {
-        if (b == '\\') return read_word();
+        if (b == '\\' || (b < 0x80 && lexer::is_ascii_word_start(b))) {
+          read_word(out);
+          return true;
+        }
         char32_t c = *cur();
-        if (is_ident_start(c)) return read_word();
+        if (is_ident_start(c)) {
+          read_word(out);
+          return true;
+        }
         const BytePosition pos = cur_pos();
         bump();
-        return std::unexpected(error_span(SourceSpan(pos, pos), SyntaxError::unexpected_char(c)));
+        put_error(out, error_span(SourceSpan(pos, pos), SyntaxError::unexpected_char(c)));
+        return true;
       }
     }
     if (restart_) {
-      // The handler skipped a marker or an HTML-like comment line; its
-      // result is a placeholder.
+      // The handler skipped a marker or an HTML-like comment line and wrote
+      // nothing that owns anything; the slot is written again.
       restart_ = false;
       state.start = cur_pos();
       continue;
     }
-    if (!r) return std::unexpected(std::move(r.error()));
-    return std::move(*r);
+    return true;
   }
 }
 
-PResult<Token> Lexer::read_token_eq_bang(char c) {
+bool Lexer::next_into(TokenAndSpan& out) {
+  out.token.clear();
+  if (!read_next_token(out.token)) return false;
+  const BytePosition start = state.start;
+  if (comment_buffer_ && comment_buffer_->has_pending_leading()) {
+    for (auto& c : comment_buffer_->take_pending_leading()) {
+      comment_buffer_->push(BufferedComment{std::move(c), start, BufferedCommentKind::Leading});
+    }
+  }
+  state.update(start, out.token);
+  const BytePosition end = cur_pos();
+  state.prev_end = end;
+  state.prev_had_line_break = state.had_line_break;
+  out.had_line_break = state.had_line_break;
+  out.span = SourceSpan(start, end);
+  return true;
+}
+
+void Lexer::read_token_eq_bang(Token& out, char c) {
   const BytePosition start = cur_pos();
   input_.bump_bytes(1);
   if (c == '!') {
@@ -517,15 +607,15 @@ PResult<Token> Lexer::read_token_eq_bang(char c) {
       input_.bump_bytes(1);
       if (input_.byte_at(0) == '=') {
         input_.bump_bytes(1);
-        return Token::bin(BinOpToken::NotEqEq);
+        return out.put(tok::BinOp{BinOpToken::NotEqEq});
       }
-      return Token::bin(BinOpToken::NotEq);
+      return out.put(tok::BinOp{BinOpToken::NotEq});
     }
-    return Token(tok::Bang{});
+    return out.set_kind(TokenKind::Bang);
   }
   if (input_.byte_at(0) == '>') {
     input_.bump_bytes(1);
-    return Token(tok::Arrow{});
+    return out.set_kind(TokenKind::Arrow);
   }
   if (input_.byte_at(0) == '=') {
     input_.bump_bytes(1);
@@ -533,15 +623,15 @@ PResult<Token> Lexer::read_token_eq_bang(char c) {
       input_.bump_bytes(1);
       if (state.had_line_break && is_str("====")) {
         if (auto r = skip_merge_conflict_marker(start, 4); !r)
-          return std::unexpected(std::move(r.error()));
-        restart_ = true;
-        return Token(tok::Semi{});  // discarded: the caller reads on
+          return put_error(out, std::move(r.error()));
+        restart_ = true;  // the caller reads on
+        return;
       }
-      return Token::bin(BinOpToken::EqEqEq);
+      return out.put(tok::BinOp{BinOpToken::EqEqEq});
     }
-    return Token::bin(BinOpToken::EqEq);
+    return out.put(tok::BinOp{BinOpToken::EqEq});
   }
-  return Token::assign(AO::Assign);
+  out.put(tok::AssignOp{AO::Assign});
 }
 
 PResult<void> Lexer::skip_merge_conflict_marker(BytePosition marker_start, uint32_t skip) {
@@ -550,7 +640,7 @@ PResult<void> Lexer::skip_merge_conflict_marker(BytePosition marker_start, uint3
   return skip_space(true);
 }
 
-PResult<Token> Lexer::read_token_plus_minus(char c) {
+void Lexer::read_token_plus_minus(Token& out, char c) {
   const BytePosition start = cur_pos();
   input_.bump_bytes(1);
   if (input_.byte_at(0) == c) {
@@ -560,27 +650,27 @@ PResult<Token> Lexer::read_token_plus_minus(char c) {
       input_.bump_bytes(1);
       emit_module_mode_error(start, SyntaxError::LegacyCommentInModule);
       skip_line_comment(0);
-      if (auto r = skip_space(true); !r) return std::unexpected(std::move(r.error()));
+      if (auto r = skip_space(true); !r) return put_error(out, std::move(r.error()));
       restart_ = true;
-      return Token(tok::Semi{});
+      return;
     }
-    return c == '+' ? Token(tok::PlusPlus{}) : Token(tok::MinusMinus{});
+    return out.set_kind(c == '+' ? TokenKind::PlusPlus : TokenKind::MinusMinus);
   }
   if (input_.byte_at(0) == '=') {
     input_.bump_bytes(1);
-    return Token::assign(c == '+' ? AO::AddAssign : AO::SubAssign);
+    return out.put(tok::AssignOp{c == '+' ? AO::AddAssign : AO::SubAssign});
   }
-  return Token::bin(c == '+' ? BinOpToken::Add : BinOpToken::Sub);
+  out.put(tok::BinOp{c == '+' ? BinOpToken::Add : BinOpToken::Sub});
 }
 
-PResult<Token> Lexer::read_token_mul_mod(char c) {
+void Lexer::read_token_mul_mod(Token& out, char c) {
   input_.bump_bytes(1);
   if (c == '%') {
     if (input_.byte_at(0) == '=') {
       input_.bump_bytes(1);
-      return Token::assign(AO::ModAssign);
+      return out.put(tok::AssignOp{AO::ModAssign});
     }
-    return Token::bin(BinOpToken::Mod);
+    return out.put(tok::BinOp{BinOpToken::Mod});
   }
   bool exp = false;
   if (input_.byte_at(0) == '*') {
@@ -589,90 +679,79 @@ PResult<Token> Lexer::read_token_mul_mod(char c) {
   }
   if (input_.byte_at(0) == '=') {
     input_.bump_bytes(1);
-    return Token::assign(exp ? AO::ExpAssign : AO::MulAssign);
+    return out.put(tok::AssignOp{exp ? AO::ExpAssign : AO::MulAssign});
   }
-  return Token::bin(exp ? BinOpToken::Exp : BinOpToken::Mul);
+  out.put(tok::BinOp{exp ? BinOpToken::Exp : BinOpToken::Mul});
 }
 
-PResult<Token> Lexer::read_token_logical(char c) {
+void Lexer::read_token_logical(Token& out, char c) {
   const BytePosition start = cur_pos();
   const bool is_and = c == '&';
   input_.bump_bytes(1);
   if (input_.byte_at(0) == '=') {
     input_.bump_bytes(1);
-    return Token::assign(is_and ? AO::BitAndAssign : AO::BitOrAssign);
+    return out.put(tok::AssignOp{is_and ? AO::BitAndAssign : AO::BitOrAssign});
   }
   if (input_.byte_at(0) == c) {
     input_.bump_bytes(1);
     if (input_.byte_at(0) == '=') {
       input_.bump_bytes(1);
-      return Token::assign(is_and ? AO::AndAssign : AO::OrAssign);
+      return out.put(tok::AssignOp{is_and ? AO::AndAssign : AO::OrAssign});
     }
     if (!is_and && state.had_line_break && is_str("||||| ")) {
       const SourceSpan marker(start, start + 7);
       if (auto r = skip_merge_conflict_marker(start, 5); !r)
-        return std::unexpected(std::move(r.error()));
-      return std::unexpected(error_span(marker, SyntaxError::TS1185));
+        return put_error(out, std::move(r.error()));
+      return put_error(out, error_span(marker, SyntaxError::TS1185));
     }
-    return Token::bin(is_and ? BinOpToken::LogicalAnd : BinOpToken::LogicalOr);
+    return out.put(tok::BinOp{is_and ? BinOpToken::LogicalAnd : BinOpToken::LogicalOr});
   }
-  return Token::bin(is_and ? BinOpToken::BitAnd : BinOpToken::BitOr);
+  out.put(tok::BinOp{is_and ? BinOpToken::BitAnd : BinOpToken::BitOr});
 }
 
-PResult<Token> Lexer::read_token_dot() {
+void Lexer::read_token_dot(Token& out) {
   int b1 = input_.byte_at(1);
-  if (b1 >= '0' && b1 <= '9') {
-    auto n = read_number(true);
-    if (!n) return std::unexpected(std::move(n.error()));
-    if (auto* f = std::get_if<NumberLit>(&*n)) return Token(tok::Num{f->value, std::move(f->raw)});
-    auto& big = std::get<BigIntLit>(*n);
-    return Token(tok::BigInt{std::move(big.value), std::move(big.raw)});
-  }
+  if (b1 >= '0' && b1 <= '9') return put_number(out, read_number(true));
   input_.bump_bytes(1);
   if (input_.byte_at(0) == '.' && input_.byte_at(1) == '.') {
     input_.bump_bytes(2);
-    return Token(tok::DotDotDot{});
+    return out.set_kind(TokenKind::DotDotDot);
   }
-  return Token(tok::Dot{});
+  out.set_kind(TokenKind::Dot);
 }
 
-PResult<Token> Lexer::read_slash() {
+void Lexer::read_slash(Token& out) {
   input_.bump_bytes(1);
   if (input_.byte_at(0) == '=') {
     input_.bump_bytes(1);
-    return Token::assign(AO::DivAssign);
+    return out.put(tok::AssignOp{AO::DivAssign});
   }
-  return Token::bin(BinOpToken::Div);
+  out.put(tok::BinOp{BinOpToken::Div});
 }
 
-PResult<Token> Lexer::read_token_colon() {
+void Lexer::read_token_colon(Token& out) {
   input_.bump_bytes(1);
   if (syntax_.function_bind() && input_.byte_at(0) == ':') {
     input_.bump_bytes(1);
-    return Token(tok::ColonColon{});
+    return out.set_kind(TokenKind::ColonColon);
   }
-  return Token(tok::Colon{});
+  out.set_kind(TokenKind::Colon);
 }
 
-PResult<Token> Lexer::read_token_question_mark() {
+void Lexer::read_token_question_mark(Token& out) {
   if (input_.byte_at(1) == '?') {
     input_.bump_bytes(2);
     if (input_.byte_at(0) == '=') {
       input_.bump_bytes(1);
-      return Token::assign(AO::NullishAssign);
+      return out.put(tok::AssignOp{AO::NullishAssign});
     }
-    return Token::bin(BinOpToken::NullishCoalescing);
+    return out.put(tok::BinOp{BinOpToken::NullishCoalescing});
   }
   input_.bump_bytes(1);
-  return Token(tok::QuestionMark{});
+  out.set_kind(TokenKind::QuestionMark);
 }
 
-PResult<Token> Lexer::read_token_number_sign() {
-  input_.bump_bytes(1);
-  return Token(tok::Hash{});
-}
-
-PResult<Token> Lexer::read_token_lt_gt() {
+void Lexer::read_token_lt_gt(Token& out) {
   const bool lb = state.had_line_break;
   const BytePosition start = cur_pos();
   const int c = input_.byte_at(0);
@@ -680,10 +759,10 @@ PResult<Token> Lexer::read_token_lt_gt() {
   if (c == '<' && is_str("!--")) {
     // `<!--`: an HTML-like opening comment runs to the end of the line.
     skip_line_comment(3);
-    if (auto r = skip_space(true); !r) return std::unexpected(std::move(r.error()));
+    if (auto r = skip_space(true); !r) return put_error(out, std::move(r.error()));
     emit_module_mode_error(start, SyntaxError::LegacyCommentInModule);
     restart_ = true;
-    return Token(tok::Semi{});
+    return;
   }
   bool shift = false, zero_fill = false;
   if (input_.byte_at(0) == c) {
@@ -694,29 +773,27 @@ PResult<Token> Lexer::read_token_lt_gt() {
       zero_fill = true;
     }
   }
-  std::optional<Token> token;
   if (input_.byte_at(0) == '=') {
     input_.bump_bytes(1);
     if (!shift) {
-      token = Token::bin(c == '<' ? BinOpToken::LtEq : BinOpToken::GtEq);
+      out.put(tok::BinOp{c == '<' ? BinOpToken::LtEq : BinOpToken::GtEq});
     } else if (c == '<') {
-      token = Token::assign(AO::LShiftAssign);
+      out.put(tok::AssignOp{AO::LShiftAssign});
     } else {
-      token = Token::assign(zero_fill ? AO::ZeroFillRShiftAssign : AO::RShiftAssign);
+      out.put(tok::AssignOp{zero_fill ? AO::ZeroFillRShiftAssign : AO::RShiftAssign});
     }
   } else if (!shift) {
-    token = Token::bin(c == '<' ? BinOpToken::Lt : BinOpToken::Gt);
+    out.put(tok::BinOp{c == '<' ? BinOpToken::Lt : BinOpToken::Gt});
   } else if (c == '<') {
-    token = Token::bin(BinOpToken::LShift);
+    out.put(tok::BinOp{BinOpToken::LShift});
   } else {
-    token = Token::bin(zero_fill ? BinOpToken::ZeroFillRShift : BinOpToken::RShift);
+    out.put(tok::BinOp{zero_fill ? BinOpToken::ZeroFillRShift : BinOpToken::RShift});
   }
   if (lb && shift && ((c == '<' && is_str("<<<<< ")) || (zero_fill && is_str(">>>> ")))) {
     if (auto r = skip_merge_conflict_marker(start, 5); !r)
-      return std::unexpected(std::move(r.error()));
+      return put_error(out, std::move(r.error()));
     restart_ = true;
   }
-  return std::move(*token);
 }
 
 }  // namespace kuv_parser

@@ -56,9 +56,10 @@ class Lexer {
   // The next token; none at the end of the input (where the buffered comments
   // are delivered, once).
   std::optional<TokenAndSpan> next();
-  // `next()` into `out`, which must be empty: the token is built where it
-  // stays, without the move out of a returned record.
-  void next_into(std::optional<TokenAndSpan>& out);
+  // `next()` into the slot `out`, whose old token is released: the readers
+  // write the token where it stays. False at the end of the input, where
+  // the slot holds no token.
+  bool next_into(TokenAndSpan& out);
 
   // ---- Steering by the parser -------------------------------------------
   // Stores the context; a context with `module` set releases the queued
@@ -140,16 +141,17 @@ class Lexer {
   SourceSpan span_from(BytePosition start) const { return SourceSpan(start, cur_pos()); }
 
   // ---- Token readers ----------------------------------------------------------
-  // One token at the cursor; none at the end of the input.
-  PResult<std::optional<Token>> read_token();
-  PResult<Token> read_token_dot();
-  PResult<Token> read_token_question_mark();
-  PResult<Token> read_token_colon();
-  PResult<Token> read_token_logical(char c);
-  PResult<Token> read_token_mul_mod(char c);
-  PResult<Token> read_slash();
-  PResult<Token> read_token_lt_gt();
-  PResult<Token> read_token_number_sign();
+  // The readers write their token into `out`, a slot that owns nothing; one
+  // that meets an error writes a lexing-error token.
+  // One token at the cursor; false at the end of the input.
+  bool read_token(Token& out);
+  void read_token_dot(Token& out);
+  void read_token_question_mark(Token& out);
+  void read_token_colon(Token& out);
+  void read_token_logical(Token& out, char c);
+  void read_token_mul_mod(Token& out, char c);
+  void read_slash(Token& out);
+  void read_token_lt_gt(Token& out);
 
   // White space (and comments when `skip_comments`).
   PResult<void> skip_space(bool skip_comments);
@@ -163,7 +165,7 @@ class Lexer {
   void flush_comments();
 
   // ---- Strings, escapes, templates, regular expressions, words -------------
-  PResult<Token> read_str_lit();
+  void read_str_lit(Token& out);
   // At `\`: none for a line continuation, else the characters it stands for.
   PResult<std::optional<lexer::CharIter>> read_escaped_char(lexer::util::Raw raw, bool in_template);
   // At the `u` of `\u` (the backslash consumed). In strings and templates a
@@ -173,7 +175,7 @@ class Lexer {
   PResult<lexer::CharIter> read_unicode_escape(lexer::util::Raw raw, bool in_word);
   PResult<Token> read_template_token(BytePosition tpl_start);
   PResult<Token> read_regex_literal(BytePosition start);
-  PResult<Token> read_word();
+  void read_word(Token& out);
   // Reads an identifier's text (escapes decoded) into the text buffer; the
   // result views the buffer and is valid until the buffer's next use.
   struct WordText {
@@ -226,9 +228,12 @@ class Lexer {
     std::string text_buffer;
   };
 
-  PResult<std::optional<Token>> read_next_token(BytePosition& start);
-  PResult<Token> read_token_eq_bang(char c);
-  PResult<Token> read_token_plus_minus(char c);
+  bool read_next_token(Token& out);
+  bool read_token_here(Token& out);
+  void read_token_eq_bang(Token& out, char c);
+  void read_token_plus_minus(Token& out, char c);
+  // A numeric literal's token, or the error that reading it met.
+  static void put_number(Token& out, PResult<std::variant<NumberLit, BigIntLit>>&& number);
   // A merge-conflict marker of `skip` more characters at the cursor.
   PResult<void> skip_merge_conflict_marker(BytePosition marker_start, uint32_t skip);
   void push_comment(SourceComment comment, bool for_next_token);
@@ -250,6 +255,9 @@ class Lexer {
   Context ctx_;
   Syntax syntax_;
   kuv_ast::EsVersion target_;
+  // The syntax options read for every token, as plain flags.
+  bool jsx_;
+  bool typescript_;
 };
 
 }  // namespace kuv_parser

@@ -123,6 +123,11 @@ class AtomCache {
 // comparison. What it holds never goes stale (interned names live as long as
 // the process), so one table per thread serves every file the thread lexes;
 // past `kMaxWords` entries it starts afresh, which bounds its memory.
+//
+// A word is keyed by its length and its head, the first (up to) eight bytes
+// read as one little-endian number: for the words of eight bytes or fewer,
+// nearly all of them, the hash is one multiplication and the comparison one
+// equality of numbers.
 class WordTable {
  public:
   static constexpr size_t kMaxWords = size_t{1} << 16;
@@ -133,32 +138,116 @@ class WordTable {
     return table;
   }
 
-  // One step of the word hash, byte by byte, so that a reader can hash a
-  // word while it scans it.
-  static constexpr uint64_t kHashStart = 0xCBF29CE484222325ull;
-  static uint64_t hash_step(uint64_t h, unsigned char b) { return (h ^ b) * 0x100000001B3ull; }
-  static uint64_t hash_end(uint64_t h) { return h ^ (h >> 29); }
-  static uint64_t hash(std::string_view text) {
-    uint64_t h = kHashStart;
-    for (char c : text) h = hash_step(h, static_cast<unsigned char>(c));
-    return hash_end(h);
+  // The first min(8, size) bytes of `text`, zero-extended.
+  static uint64_t head_of(std::string_view text) {
+    uint64_t head = 0;
+    const size_t n = text.size() < 8 ? text.size() : 8;
+    for (size_t i = 0; i < n; ++i) head |= uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+    return head;
   }
 
-  Word lookup(std::string_view text) { return lookup_hashed(text, hash(text)); }
-  // `lookup` with `hash(text)` already computed.
-  Word lookup_hashed(std::string_view text, uint64_t h) {
-    if (table_.size() >= kMaxWords) [[unlikely]]
-      table_ = {};
-    return table_
-        .intern_hashed(text, h, [](std::string_view t) { return Entry{Word::classify(t)}; })
-        .word;
+  // The word is valid until the next lookup.
+  const Word& lookup(std::string_view text) { return lookup_head(text, head_of(text)); }
+  // `lookup` with `head_of(text)` already computed. The probe is inlined
+  // into the word reader; only an insertion is a call.
+  [[gnu::always_inline]] const Word& lookup_head(std::string_view text, uint64_t head) {
+    const uint64_t h = hash(text, head);
+    const uint32_t len = static_cast<uint32_t>(text.size());
+    size_t mask = slots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (s.len == len && s.head == head && (len <= 8 || same_tail(s, text))) return s.word;
+      if (s.len == 0) return insert(text, head, h);
+    }
   }
 
  private:
-  struct Entry {
+  struct Slot {
+    uint64_t head = 0;
+    uint64_t hash = 0;
     Word word = Word::ident(kuv_common::InternedStr());
-    std::string_view view() const { return word.text(); }
+    uint32_t len = 0;  // 0: free (no word is empty)
   };
+
+  WordTable() { slots_.resize(kInitialSlots); }
+
+  static constexpr size_t kInitialSlots = 1024;
+  static uint64_t hash(std::string_view text, uint64_t head) {
+    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    uint64_t h = (head ^ text.size()) * kMul;
+    for (size_t i = 8; i < text.size(); i += 8) {
+      uint64_t w = head_of(text.substr(i));
+      h = (h ^ (h >> 29) ^ w) * kMul;
+    }
+    return h ^ (h >> 32);
+  }
+  static bool same_tail(const Slot& s, std::string_view text) {
+    return std::memcmp(s.word.text().data() + 8, text.data() + 8, text.size() - 8) == 0;
+  }
+  [[gnu::noinline]] const Word& insert(std::string_view text, uint64_t head, uint64_t h) {
+    if (count_ >= kMaxWords) [[unlikely]] {
+      slots_.assign(kInitialSlots, Slot{});
+      count_ = 0;
+    } else if ((count_ + 1) * 2 > slots_.size()) {
+      grow();
+    }
+    const size_t mask = slots_.size() - 1;
+    size_t i = h & mask;
+    while (slots_[i].len != 0) i = (i + 1) & mask;
+    Slot& s = slots_[i];
+    s.head = head;
+    s.hash = h;
+    s.word = Word::classify(text);
+    s.len = static_cast<uint32_t>(text.size());
+    ++count_;
+    return s.word;
+  }
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.size() * 2, Slot{});
+    const size_t mask = slots_.size() - 1;
+    for (Slot& s : old) {
+      if (s.len == 0) continue;
+      size_t i = s.hash & mask;
+      while (slots_[i].len != 0) i = (i + 1) & mask;
+      slots_[i] = s;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  size_t count_ = 0;
+};
+
+// String literals written without escapes, by their source text (quotes
+// included): the interned value and the shared raw text, so that a literal
+// seen before on this thread neither interns nor allocates. Entries never go
+// stale (the value is interned, the raw text shared); past `kMaxEntries` the
+// table starts afresh, which bounds the raw texts it keeps alive.
+class StrLitTable {
+ public:
+  static constexpr size_t kMaxEntries = size_t{1} << 14;
+
+  struct Entry {
+    kuv_common::InternedStr value;
+    kuv_common::SharedStr raw;
+    std::string_view view() const { return raw.view(); }
+  };
+
+  static StrLitTable& of_this_thread() {
+    thread_local StrLitTable table;
+    return table;
+  }
+
+  // The entry of the literal `raw`, whose value is `raw` without its quotes.
+  const Entry& lookup(std::string_view raw) {
+    if (table_.size() >= kMaxEntries) [[unlikely]]
+      table_ = {};
+    return table_.intern(raw, [](std::string_view t) {
+      return Entry{kuv_common::InternedStr(t.substr(1, t.size() - 2)), kuv_common::SharedStr(t)};
+    });
+  }
+
+ private:
   lexer::detail::TextTable<Entry> table_;
 };
 

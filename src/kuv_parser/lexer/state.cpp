@@ -6,103 +6,7 @@ namespace kuv_parser {
 
 namespace {
 
-// The class of a token of each kind, before what words and binary operators
-// add from the token itself: a table, because it is looked up for every token.
-constexpr TokenClass class_of_kind(TokenKind kind) {
-  TokenClass c;
-  switch (kind) {
-    case TokenKind::Template:
-      c.kind = TokenClass::Template;
-      return c;
-    case TokenKind::Dot:
-      c.kind = TokenClass::Dot;
-      return c;
-    case TokenKind::Colon:
-      c.kind = TokenClass::Colon;
-      return c;
-    case TokenKind::LBrace:
-      c.kind = TokenClass::LBrace;
-      return c;
-    case TokenKind::RParen:
-      c.kind = TokenClass::RParen;
-      return c;
-    case TokenKind::Semi:
-      c.kind = TokenClass::Semi;
-      return c;
-    case TokenKind::BinOp:
-      c.kind = TokenClass::BinOp;
-      return c;
-    case TokenKind::JSXName:
-      c.kind = TokenClass::JSXName;
-      return c;
-    case TokenKind::JSXText:
-      c.kind = TokenClass::JSXText;
-      return c;
-    case TokenKind::JSXTagStart:
-      c.kind = TokenClass::JSXTagStart;
-      return c;
-    case TokenKind::JSXTagEnd:
-      c.kind = TokenClass::JSXTagEnd;
-      return c;
-    case TokenKind::Arrow:
-      c.kind = TokenClass::Arrow;
-      return c;
-    default:
-      break;
-  }
-  c.kind = TokenClass::Other;
-  c.before_expr = Token::kind_before_expr(kind);
-  switch (kind) {
-    case TokenKind::RBrace:
-    case TokenKind::DollarLBrace:
-    case TokenKind::Str:
-    case TokenKind::Regex:
-    case TokenKind::Num:
-    case TokenKind::BigInt:
-      c.can_have_trailing_comment = true;
-      break;
-    default:
-      c.can_have_trailing_comment = false;
-  }
-  return c;
-}
-
-constexpr int kTokenKindCount = static_cast<int>(TokenKind::Error) + 1;
-
-constexpr std::array<TokenClass, kTokenKindCount> kClassOfKind = [] {
-  std::array<TokenClass, kTokenKindCount> table{};
-  for (int k = 0; k < kTokenKindCount; ++k) table[k] = class_of_kind(static_cast<TokenKind>(k));
-  return table;
-}();
-
-// The kinds after which `update` has nothing to do but record the class and
-// whether an expression may follow: they neither open nor close a context,
-// and the rules for words, `:` and operators do not concern them.
-constexpr std::array<bool, kTokenKindCount> kPlainKind = [] {
-  std::array<bool, kTokenKindCount> plain{};
-  for (int k = 0; k < kTokenKindCount; ++k) {
-    switch (static_cast<TokenKind>(k)) {
-      case TokenKind::Word:
-      case TokenKind::RParen:
-      case TokenKind::RBrace:
-      case TokenKind::LBrace:
-      case TokenKind::LParen:
-      case TokenKind::Colon:
-      case TokenKind::BinOp:
-      case TokenKind::DollarLBrace:
-      case TokenKind::PlusPlus:
-      case TokenKind::MinusMinus:
-      case TokenKind::BackQuote:
-      case TokenKind::JSXTagStart:
-      case TokenKind::JSXTagEnd:
-        plain[k] = false;
-        break;
-      default:
-        plain[k] = true;
-    }
-  }
-  return plain;
-}();
+using lexer::state::detail::kClassOfKind;
 
 // `TokenClass::of`, inline in `State::update`.
 inline TokenClass classify(const Token& token) {
@@ -194,37 +98,13 @@ State::State(BytePosition start_pos, Syntax syn) : prev_end(start_pos), syntax(s
   context.push(TokenContext{TokenContext::BraceStmt, false, {}});
 }
 
-void State::update_after_ident(const Word& word, const std::optional<TokenClass>& prev, bool plb) {
-  if (word.text() == "of" && context.current_is(TokenContext::ParenStmt) &&
-      context.current()->is_for_loop) {
-    // The `(` of the loop head always came before.
-    expr_allowed = prev ? !prev->precedes_expr() : false;
-    return;
-  }
-  expr_allowed = prev && prev->kind == TokenClass::Keyword &&
-                 (prev->keyword == Keyword::Let || prev->keyword == Keyword::Const ||
-                  prev->keyword == Keyword::Var) &&
-                 plb;
-}
-
-void State::update(BytePosition start, const Token& token) {
+void State::update_other(BytePosition start, const Token& token) {
   const std::optional<TokenClass> prev = prev_token_class;
   const bool lb = had_line_break;
-  const bool plb = prev_had_line_break;
   const bool allowed = expr_allowed;
   const Word* word = token.word();
 
-  // Identifiers are the commonest tokens and take only their own rule
-  // (`update_after_ident`): they skip the general classification and dispatch.
-  if (word && word->is_ident()) {
-    TokenClass c;
-    c.kind = TokenClass::Other;
-    c.before_expr = false;
-    c.can_have_trailing_comment = true;
-    prev_token_class = c;
-    update_after_ident(*word, prev, plb);
-    return;
-  }
+  // Identifiers and the plain kinds took the inline part of `update`.
   // Other words, but for `function` and `class` (which may open a context):
   // a keyword may be followed by an expression unless it is a property name
   // after `.`; `null`, `true` and `false` never are.
@@ -232,11 +112,6 @@ void State::update(BytePosition start, const Token& token) {
     prev_token_class = classify(token);
     expr_allowed = word->is_keyword() && !(prev && prev->kind == TokenClass::Dot) &&
                    keyword_before_expr(word->as_keyword());
-    return;
-  }
-  if (kPlainKind[static_cast<int>(token.kind())]) {
-    prev_token_class = kClassOfKind[static_cast<int>(token.kind())];
-    expr_allowed = Token::kind_before_expr(token.kind());
     return;
   }
   prev_token_class = classify(token);

@@ -5,6 +5,7 @@
 // function and class expressions and JSX tags.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -102,6 +103,106 @@ class TokenContexts {
 
 namespace lexer::state {
 
+namespace detail {
+constexpr int kTokenKindCount = static_cast<int>(TokenKind::Error) + 1;
+
+// The class of a token of each kind, before what words and binary operators
+// add from the token itself: a table, because it is looked up for every token.
+constexpr TokenClass class_of_kind(TokenKind kind) {
+  TokenClass c;
+  switch (kind) {
+    case TokenKind::Template:
+      c.kind = TokenClass::Template;
+      return c;
+    case TokenKind::Dot:
+      c.kind = TokenClass::Dot;
+      return c;
+    case TokenKind::Colon:
+      c.kind = TokenClass::Colon;
+      return c;
+    case TokenKind::LBrace:
+      c.kind = TokenClass::LBrace;
+      return c;
+    case TokenKind::RParen:
+      c.kind = TokenClass::RParen;
+      return c;
+    case TokenKind::Semi:
+      c.kind = TokenClass::Semi;
+      return c;
+    case TokenKind::BinOp:
+      c.kind = TokenClass::BinOp;
+      return c;
+    case TokenKind::JSXName:
+      c.kind = TokenClass::JSXName;
+      return c;
+    case TokenKind::JSXText:
+      c.kind = TokenClass::JSXText;
+      return c;
+    case TokenKind::JSXTagStart:
+      c.kind = TokenClass::JSXTagStart;
+      return c;
+    case TokenKind::JSXTagEnd:
+      c.kind = TokenClass::JSXTagEnd;
+      return c;
+    case TokenKind::Arrow:
+      c.kind = TokenClass::Arrow;
+      return c;
+    default:
+      break;
+  }
+  c.kind = TokenClass::Other;
+  c.before_expr = Token::kind_before_expr(kind);
+  switch (kind) {
+    case TokenKind::RBrace:
+    case TokenKind::DollarLBrace:
+    case TokenKind::Str:
+    case TokenKind::Regex:
+    case TokenKind::Num:
+    case TokenKind::BigInt:
+      c.can_have_trailing_comment = true;
+      break;
+    default:
+      c.can_have_trailing_comment = false;
+  }
+  return c;
+}
+
+inline constexpr std::array<TokenClass, kTokenKindCount> kClassOfKind = [] {
+  std::array<TokenClass, kTokenKindCount> table{};
+  for (int k = 0; k < kTokenKindCount; ++k) table[k] = class_of_kind(static_cast<TokenKind>(k));
+  return table;
+}();
+
+// The kinds after which `update` has nothing to do but record the class and
+// whether an expression may follow: they neither open nor close a context,
+// and the rules for words, `:` and operators do not concern them.
+inline constexpr std::array<bool, kTokenKindCount> kPlainKind = [] {
+  std::array<bool, kTokenKindCount> plain{};
+  for (int k = 0; k < kTokenKindCount; ++k) {
+    switch (static_cast<TokenKind>(k)) {
+      case TokenKind::Word:
+      case TokenKind::RParen:
+      case TokenKind::RBrace:
+      case TokenKind::LBrace:
+      case TokenKind::LParen:
+      case TokenKind::Colon:
+      case TokenKind::BinOp:
+      case TokenKind::DollarLBrace:
+      case TokenKind::PlusPlus:
+      case TokenKind::MinusMinus:
+      case TokenKind::BackQuote:
+      case TokenKind::JSXTagStart:
+      case TokenKind::JSXTagEnd:
+        plain[k] = false;
+        break;
+      default:
+        plain[k] = true;
+    }
+  }
+  return plain;
+}();
+}  // namespace detail
+
 struct State {
   size_t cur_line = 1;
   TokenContexts context;
@@ -120,12 +221,68 @@ struct State {
   State(BytePosition start_pos, Syntax syn);
 
   // Runs after every token (lexing-error tokens included): records its class,
-  // recomputes `expr_allowed` and moves the token-context stack.
-  void update(BytePosition start, const Token& token);
+  // recomputes `expr_allowed` and moves the token-context stack. Identifiers
+  // and the kinds that touch no context, most tokens, are handled inline.
+  void update(BytePosition start, const Token& token) {
+    const TokenKind kind = token.kind();
+    if (kind == TokenKind::Word) {
+      const Word& word = *token.word();
+      if (word.is_ident()) return update_after_ident(word);
+      // A keyword other than `function` and `class` (which may open a
+      // context) may be followed by an expression unless it is a property
+      // name after `.`.
+      if (word.is_keyword() && !word.is_keyword(Keyword::Function) &&
+          !word.is_keyword(Keyword::Class)) {
+        const bool after_dot = prev_token_class && prev_token_class->kind == TokenClass::Dot;
+        TokenClass c;
+        c.kind = TokenClass::Keyword;
+        c.keyword = word.as_keyword();
+        prev_token_class = c;
+        expr_allowed = !after_dot && keyword_before_expr(word.as_keyword());
+        return;
+      }
+    } else if (detail::kPlainKind[static_cast<int>(kind)]) {
+      prev_token_class = detail::kClassOfKind[static_cast<int>(kind)];
+      expr_allowed = Token::kind_before_expr(kind);
+      return;
+    } else if (kind == TokenKind::BinOp) {
+      // All but a `/` in JSX, which may close a tag.
+      const BinOpToken op = token.get_if<tok::BinOp>()->op;
+      if (op != BinOpToken::Div || !syntax.jsx()) {
+        TokenClass c;
+        c.kind = TokenClass::BinOp;
+        c.op = op;
+        prev_token_class = c;
+        expr_allowed = true;
+        return;
+      }
+    }
+    update_other(start, token);
+  }
 
  private:
   // `update`'s rule for an identifier word.
-  void update_after_ident(const Word& word, const std::optional<TokenClass>& prev, bool plb);
+  void update_after_ident(const Word& word) {
+    const std::optional<TokenClass> prev = prev_token_class;
+    TokenClass c;
+    c.kind = TokenClass::Other;
+    c.before_expr = false;
+    c.can_have_trailing_comment = true;
+    prev_token_class = c;
+    if (word.text() == "of" && context.current_is(TokenContext::ParenStmt) &&
+        context.current()->is_for_loop) {
+      // The `(` of the loop head always came before.
+      expr_allowed = prev ? !prev->precedes_expr() : false;
+      return;
+    }
+    expr_allowed = prev && prev->kind == TokenClass::Keyword &&
+                   (prev->keyword == Keyword::Let || prev->keyword == Keyword::Const ||
+                    prev->keyword == Keyword::Var) &&
+                   prev_had_line_break;
+  }
+  // `update` for the other keywords and literal words and the kinds that may
+  // open or close a context.
+  void update_other(BytePosition start, const Token& token);
 };
 
 }  // namespace lexer::state

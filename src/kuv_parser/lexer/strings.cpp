@@ -1,6 +1,7 @@
 // Readers of the tokens that carry text: string literals, escapes, template
 // chunks, regular-expression literals and words.
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "kuv_common/utf8.hpp"
@@ -47,9 +48,20 @@ size_t plain_string_run(std::string_view s, char quote) {
 
 // ---- String literals ------------------------------------------------------------
 
-PResult<Token> Lexer::read_str_lit() {
+void Lexer::read_str_lit(Token& out) {
   const char quote = static_cast<char>(input_.byte_at(0));
   const BytePosition start = cur_pos();
+  {
+    // Most literals are one plain run between their quotes: the thread's
+    // table gives their value and raw text by the source text.
+    const std::string_view rest = input_.rest();
+    const size_t n = plain_string_run(rest.substr(1), quote);
+    if (n + 1 < rest.size() && rest[n + 1] == quote) {
+      const StrLitTable::Entry& entry = StrLitTable::of_this_thread().lookup(rest.substr(0, n + 2));
+      input_.bump_bytes(static_cast<uint32_t>(n + 2));
+      return out.put(tok::Str{entry.value, entry.raw});
+    }
+  }
   input_.bump_bytes(1);
   const BytePosition value_start = cur_pos();
   // The value is a slice of the input until the first escape; from then on
@@ -85,7 +97,7 @@ PResult<Token> Lexer::read_str_lit() {
       escaped = true;
     }
     auto chars = read_escaped_char(nullptr, false);
-    if (!chars) return std::unexpected(std::move(chars.error()));
+    if (!chars) return out.put(tok::LexError{std::move(chars.error())});
     if (*chars) append_chars(buf, **chars);
   }
   kuv_common::InternedStr interned = atoms().intern(value);
@@ -98,7 +110,7 @@ PResult<Token> Lexer::read_str_lit() {
   } else {
     raw = str_table().intern(raw_view);
   }
-  return Token(tok::Str{std::move(interned), std::move(raw)});
+  out.put(tok::Str{std::move(interned), std::move(raw)});
 }
 
 // ---- Escapes ------------------------------------------------------------------------
@@ -495,50 +507,55 @@ const std::array<bool, 256> kAsciiWordPart = [] {
 }();
 }  // namespace
 
-PResult<Token> Lexer::read_word() {
+void Lexer::read_word(Token& out) {
   const BytePosition start = cur_pos();
   // Plain ASCII words, nearly all of them, are scanned in place; a word with
   // an escape or a non-ASCII character takes the general reader.
-  std::string_view rest = input_.rest();
+  const std::string_view rest = input_.rest();
+  const auto* p = reinterpret_cast<const unsigned char*>(rest.data());
   size_t n = 0;
-  uint64_t h = WordTable::kHashStart;
-  while (n < rest.size() && kAsciiWordPart[static_cast<unsigned char>(rest[n])]) {
-    h = WordTable::hash_step(h, static_cast<unsigned char>(rest[n]));
-    ++n;
-  }
-  if (n != 0 &&
-      (n == rest.size() || (static_cast<unsigned char>(rest[n]) < 0x80 && rest[n] != '\\'))) {
+  while (n < rest.size() && kAsciiWordPart[p[n]]) ++n;
+  if (n != 0 && (n == rest.size() || (p[n] < 0x80 && p[n] != '\\'))) {
     input_.bump_bytes(static_cast<uint32_t>(n));
-    Word word = words().lookup_hashed(rest.substr(0, n), WordTable::hash_end(h));
+    uint64_t head;
+    static_assert(std::endian::native == std::endian::little, "the head is read little-endian");
+    if (rest.size() >= 8) {
+      // One load of the eight bytes at the word, the ones past it masked off.
+      std::memcpy(&head, p, 8);
+      if (n < 8) head &= (uint64_t{1} << (8 * n)) - 1;
+    } else {
+      head = WordTable::head_of(rest.substr(0, n));
+    }
+    const Word& word = words().lookup_head(rest.substr(0, n), head);
     if (word.is_keyword() && state.context.current_is(TokenContext::ParenExpr)) {
       // A keyword used as a name inside parentheses (`f(default = 1)`).
       auto assign = keyword_followed_by_assign();
-      if (!assign) return std::unexpected(std::move(assign.error()));
-      if (*assign) return Token(Word::ident(word.cow()));
+      if (!assign) return out.put(tok::LexError{std::move(assign.error())});
+      if (*assign) return out.put(Word::ident(word.cow()));
     }
-    return Token(word);
+    return out.put(word);
   }
   auto text = read_word_text();
-  if (!text) return std::unexpected(std::move(text.error()));
-  std::optional<Word> word = words().lookup(text->text);
-  if (word->is_keyword() && state.context.current_is(TokenContext::ParenExpr)) {
+  if (!text) return out.put(tok::LexError{std::move(text.error())});
+  const Word word = words().lookup(text->text);
+  if (word.is_keyword() && state.context.current_is(TokenContext::ParenExpr)) {
     // A keyword used as a name inside parentheses (`f(default = 1)`).
     auto assign = keyword_followed_by_assign();
-    if (!assign) return std::unexpected(std::move(assign.error()));
+    if (!assign) return out.put(tok::LexError{std::move(assign.error())});
     if (*assign) {
-      return Token(text->had_escape ? Word::escaped_ident(word->cow()) : Word::ident(word->cow()));
+      return out.put(text->had_escape ? Word::escaped_ident(word.cow()) : Word::ident(word.cow()));
     }
   }
   if (text->had_escape) {
-    if (ctx_.is_reserved(*word)) {
-      return std::unexpected(error(start, SyntaxError::escape_in_reserved_word(word->cow())));
+    if (ctx_.is_reserved(word)) {
+      return out.put(tok::LexError{error(start, SyntaxError::escape_in_reserved_word(word.cow()))});
     }
     // A keyword that is not reserved here (`let`, `await`, `yield` in sloppy
     // code) stays a keyword; an identifier is marked so that the grammars do
     // not take it for a contextual keyword.
-    if (word->is_ident()) return Token(Word::escaped_ident(word->cow()));
+    if (word.is_ident()) return out.put(Word::escaped_ident(word.cow()));
   }
-  return Token(std::move(*word));
+  out.put(word);
 }
 
 }  // namespace kuv_parser

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "kuv_common/failure.hpp"
@@ -12,16 +13,21 @@ Buffer::Buffer(Lexer lexer)
     : lexer_(std::move(lexer)), prev_span_(lexer_.start_pos(), lexer_.start_pos()) {}
 
 void Buffer::bump_inner() {
-  if (cur_) {
-    prev_span_ = cur_->span;
-    cur_.reset();
-  }
-  if (next_) {
-    cur_ = std::move(next_);
-    next_.reset();
+  if (has_cur_) prev_span_ = cur_.span;
+  if (has_next_) {
+    swap_slots();
+    has_next_ = false;
+    has_cur_ = true;
   } else {
-    lexer_.next_into(cur_);
+    has_cur_ = lexer_.next_into(cur_);
   }
+}
+
+void Buffer::swap_slots() {
+  alignas(TokenAndSpan) unsigned char tmp[sizeof(TokenAndSpan)];
+  std::memcpy(tmp, static_cast<void*>(&cur_), sizeof(TokenAndSpan));
+  std::memcpy(static_cast<void*>(&cur_), static_cast<void*>(&next_), sizeof(TokenAndSpan));
+  std::memcpy(static_cast<void*>(&next_), tmp, sizeof(TokenAndSpan));
 }
 
 void Buffer::fail_unexamined() {
@@ -33,7 +39,7 @@ void Buffer::fail_unexamined() {
 
 TokenAndSpan Buffer::bump() {
   TokenAndSpan token = std::move(examined_cur());
-  cur_.reset();
+  has_cur_ = false;
   prev_span_ = token.span;
   return token;
 }
@@ -41,13 +47,13 @@ TokenAndSpan Buffer::bump() {
 const Token* Buffer::peek() {
   // At the end of the input nothing follows.
   if (!cur()) return nullptr;
-  if (!next_) lexer_.next_into(next_);
-  return next_ ? &next_->token : nullptr;
+  if (!has_next_) has_next_ = lexer_.next_into(next_);
+  return has_next_ ? &next_.token : nullptr;
 }
 
 bool Buffer::has_linebreak_between_cur_and_peeked() {
   if (!peek()) return true;
-  return next_->had_line_break;
+  return next_.had_line_break;
 }
 
 bool Buffer::had_line_break_before_cur() {
@@ -68,7 +74,7 @@ SourceSpan Buffer::cur_span() {
 bool Buffer::split_shift_left() {
   TokenAndSpan* t = cur_mut();
   // A peeked token has moved the lexer past whatever follows the `<<`.
-  if (t == nullptr || next_ || !t->token.is_bin_op(BinOpToken::LShift)) return false;
+  if (t == nullptr || has_next_ || !t->token.is_bin_op(BinOpToken::LShift)) return false;
   const BytePosition second = t->span.lo + 1;
   t->token = Token::bin(BinOpToken::Lt);
   t->span = SourceSpan(t->span.lo, second);
@@ -76,6 +82,9 @@ bool Buffer::split_shift_left() {
   return true;
 }
 
-void Buffer::store(Token token) { cur_ = TokenAndSpan{std::move(token), false, prev_span_}; }
+void Buffer::store(Token token) {
+  cur_ = TokenAndSpan{std::move(token), false, prev_span_};
+  has_cur_ = true;
+}
 
 }  // namespace kuv_parser

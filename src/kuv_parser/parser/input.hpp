@@ -1,6 +1,9 @@
 // The parser's token buffer: the current token, filled on demand, one token
 // of lookahead, and the span of the last consumed token. The lexer sits
-// inside it and runs only when a token is actually needed.
+// inside it and runs only when a token is actually needed. The two tokens
+// live in two fixed slots that the lexer writes in place; consuming the
+// current token when one was peeked swaps the slots' bytes, so a token
+// is never moved through a wrapper on its way from the lexer to the grammar.
 #pragma once
 
 #include <optional>
@@ -29,17 +32,14 @@ class Buffer {
   void bump_inner();
 
   // The current token; null at the end of the input.
-  const TokenAndSpan* cur() {
-    if (!cur_) bump_inner();
-    return cur_ ? &*cur_ : nullptr;
-  }
+  const TokenAndSpan* cur() { return cur_mut(); }
   const Token* cur_token() {
     const TokenAndSpan* t = cur();
     return t ? &t->token : nullptr;
   }
   TokenAndSpan* cur_mut() {
-    cur();
-    return cur_ ? &*cur_ : nullptr;
+    if (!has_cur_) bump_inner();
+    return has_cur_ ? &cur_ : nullptr;
   }
 
   // Consumes the current token, which the caller has examined. There must be
@@ -50,7 +50,7 @@ class Buffer {
   // token out costs more than dropping it.
   void advance() {
     prev_span_ = examined_cur().span;
-    cur_.reset();
+    has_cur_ = false;
   }
 
   // The token after the current one; null at the end of the input. Reading
@@ -84,8 +84,8 @@ class Buffer {
   // re-read a `/` or `/=` as a regular-expression literal (the lexer goes
   // back to the requested position itself).
   void drop_cur() {
-    cur_.reset();
-    next_.reset();
+    has_cur_ = false;
+    has_next_ = false;
   }
 
   // When the current token is `<<` and nothing after it has been peeked:
@@ -95,7 +95,7 @@ class Buffer {
   bool split_shift_left();
 
   // Whether a token is waiting in the lookahead slot.
-  bool has_peeked() const { return next_.has_value(); }
+  bool has_peeked() const { return has_next_; }
 
   Context ctx() const { return lexer_.ctx(); }
   void set_ctx(Context ctx) { lexer_.set_ctx(ctx); }
@@ -106,17 +106,25 @@ class Buffer {
   // The current token, which a consumer must have examined (it is filled on
   // demand like every other access to it).
   TokenAndSpan& examined_cur() {
-    if (!cur_) bump_inner();
-    if (!cur_) [[unlikely]]
+    if (!has_cur_) bump_inner();
+    if (!has_cur_) [[unlikely]]
       fail_unexamined();
-    return *cur_;
+    return cur_;
   }
+  // Makes the peeked token current: the slots trade their bytes, which a
+  // token allows (see `Token`), so nothing is released or copied by type.
+  void swap_slots();
   [[noreturn]] static void fail_unexamined();
 
   Lexer lexer_;
   SourceSpan prev_span_;
-  std::optional<TokenAndSpan> cur_;
-  std::optional<TokenAndSpan> next_;
+  // The current token when `has_cur_`, the peeked one when `has_next_`; a
+  // slot that holds neither keeps its last token until the lexer overwrites
+  // it.
+  TokenAndSpan cur_{Token(tok::Semi{}), false, {}};
+  TokenAndSpan next_{Token(tok::Semi{}), false, {}};
+  bool has_cur_ = false;
+  bool has_next_ = false;
 };
 
 }  // namespace kuv_parser

@@ -1,0 +1,138 @@
+// The per-thread tables the lexer reads words and plain string literals
+// through: words keyed by their length and first eight bytes, literals by
+// their source text. A table hit must give exactly what reading the text
+// afresh gives, whatever file the entry came from.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lexer_test_util.hpp"
+
+namespace kuv_parser::test {
+namespace {
+
+std::vector<TokenAndSpan> lex_all(std::string_view src, std::vector<Error>* errors = nullptr) {
+  Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(), SourceInput(src, BytePosition(0)),
+           nullptr);
+  std::vector<TokenAndSpan> out;
+  while (auto t = lx.next()) out.push_back(std::move(*t));
+  if (errors) *errors = lx.take_errors();
+  return out;
+}
+
+// "kw:<text>" for a keyword, "id:<text>" for an identifier, "lit:<text>" for
+// null, true and false.
+std::string word_line(const Token& token) {
+  const Word* w = token.word();
+  if (w == nullptr) return "not a word: " + token.debug_text();
+  if (w->is_keyword()) return "kw:" + std::string(w->text());
+  if (w->is_ident()) return "id:" + std::string(w->text());
+  return "lit:" + std::string(w->text());
+}
+
+std::vector<std::string> words_of(std::string_view src) {
+  std::vector<std::string> out;
+  for (const TokenAndSpan& t : lex_all(src)) out.push_back(word_line(t.token));
+  return out;
+}
+
+TEST(WordTable, WordsAlikeInTheirFirstEightBytesStayApart) {
+  // Twice, so that the second pass reads every word from the table.
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(
+        words_of("abcdefgh1 abcdefgh2 abcdefgh abcdefg instanceof instanceofx "
+                 "instanceo typeof typeofx nul null nulll"),
+        (std::vector<std::string>{"id:abcdefgh1", "id:abcdefgh2", "id:abcdefgh", "id:abcdefg",
+                                  "kw:instanceof", "id:instanceofx", "id:instanceo", "kw:typeof",
+                                  "id:typeofx", "id:nul", "lit:null", "id:nulll"}))
+        << "pass " << pass;
+  }
+}
+
+TEST(WordTable, WordsNearTheEndOfTheInput) {
+  // Fewer than eight bytes from the word to the end of the input, with and
+  // without a byte after the word.
+  EXPECT_EQ(words_of("return"), (std::vector<std::string>{"kw:return"}));
+  EXPECT_EQ(words_of("x\nreturn"), (std::vector<std::string>{"id:x", "kw:return"}));
+  EXPECT_EQ(words_of("ab cd"), (std::vector<std::string>{"id:ab", "id:cd"}));
+  EXPECT_EQ(words_of("a;"), (std::vector<std::string>{"id:a", "not a word: ;"}));
+  EXPECT_EQ(words_of("abcdefghij"), (std::vector<std::string>{"id:abcdefghij"}));
+}
+
+TEST(WordTable, StartsAfreshWhenFullAndStillClassifies) {
+  // More distinct words than the table keeps, then words seen before the
+  // table started afresh.
+  const size_t count = WordTable::kMaxWords + 1000;
+  std::string src;
+  for (size_t i = 0; i < count; ++i) src += "w" + std::to_string(i) + " ";
+  src += "w0 instanceof w" + std::to_string(count - 1) + " const";
+  const std::vector<TokenAndSpan> tokens = lex_all(src);
+  ASSERT_EQ(tokens.size(), count + 4);
+  EXPECT_EQ(word_line(tokens[0].token), "id:w0");
+  EXPECT_EQ(word_line(tokens[count].token), "id:w0");
+  EXPECT_EQ(tokens[count].token.word()->cow(), tokens[0].token.word()->cow());
+  EXPECT_EQ(word_line(tokens[count + 1].token), "kw:instanceof");
+  EXPECT_EQ(word_line(tokens[count + 2].token), "id:w" + std::to_string(count - 1));
+  EXPECT_EQ(word_line(tokens[count + 3].token), "kw:const");
+}
+
+struct LitCase {
+  std::string value;
+  std::string raw;
+};
+
+std::vector<LitCase> literals_of(std::string_view src, std::vector<Error>* errors = nullptr) {
+  std::vector<LitCase> out;
+  for (const TokenAndSpan& t : lex_all(src, errors)) {
+    const auto* s = t.token.get_if<tok::Str>();
+    if (s == nullptr) continue;
+    out.push_back({s->value.str(), s->raw.str()});
+  }
+  return out;
+}
+
+TEST(StrLitTable, PlainLiteralsGiveValueAndRawAsWritten) {
+  // Twice, in two lexers: the second reads the plain literals from the table.
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::vector<LitCase> lits = literals_of(R"('a' "a" "it's" '' "" 'a\x62' 'ab' '\'')");
+    ASSERT_EQ(lits.size(), 8u);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"a", "'a'"}, {"a", "\"a\""},       {"it's", "\"it's\""}, {"", "''"},
+        {"", "\"\""}, {"ab", R"('a\x62')"}, {"ab", "'ab'"},       {"'", R"('\'')"}};
+    for (size_t i = 0; i < lits.size(); ++i) {
+      EXPECT_EQ(lits[i].value, expected[i].first) << "pass " << pass << " literal " << i;
+      EXPECT_EQ(lits[i].raw, expected[i].second) << "pass " << pass << " literal " << i;
+    }
+  }
+}
+
+TEST(StrLitTable, EqualValuesAreOneInternedName) {
+  // A literal from the table and the same value read through an escape, in
+  // another lexer, are the same interned name.
+  const std::vector<TokenAndSpan> first = lex_all("'shared value'");
+  const std::vector<TokenAndSpan> second = lex_all(R"('shared\x20value' 'shared value')");
+  ASSERT_EQ(first.size(), 1u);
+  ASSERT_EQ(second.size(), 2u);
+  const InternedStr& a = first[0].token.get_if<tok::Str>()->value;
+  EXPECT_EQ(second[0].token.get_if<tok::Str>()->value, a);
+  EXPECT_EQ(second[1].token.get_if<tok::Str>()->value, a);
+}
+
+TEST(StrLitTable, UnterminatedLiteralsStillReportTheirError) {
+  // The text of a terminated literal seen before must not stand in for an
+  // unterminated one.
+  literals_of("'abc' \"abc\"");
+  for (std::string_view src : {std::string_view("'abc"), std::string_view("\"abc\nx")}) {
+    std::vector<Error> errors;
+    const std::vector<LitCase> lits = literals_of(src, &errors);
+    ASSERT_EQ(lits.size(), 1u) << src;
+    EXPECT_EQ(lits[0].value, "abc") << src;
+    ASSERT_EQ(errors.size(), 1u) << src;
+    EXPECT_EQ(errors[0].kind().debug(), "UnterminatedStrLit") << src;
+  }
+}
+
+}  // namespace
+}  // namespace kuv_parser::test
