@@ -1,12 +1,14 @@
-// Speculative attempts: run a piece of grammar on a copy of the parser and
-// keep the copy only when the attempt succeeds.
+// Speculative attempts: run a piece of grammar on the parser itself from a
+// checkpoint, and go back to the checkpoint unless the attempt succeeds.
 //
-// The copy records its errors into lists of its own and delivers no comments;
-// a kept attempt hands its errors to the parser's lists and its buffered
-// comments travel with the copy that replaces the parser, so they are
-// delivered once, by whichever parser reaches the end of the input for good.
-// An abandoned attempt leaves no trace: no errors, no comments, no writes to
-// the shared trailing-comma table.
+// The checkpoint holds what an attempt can change and a copy does not share:
+// the token buffer (with the lexer and its comment lists), the per-function
+// state and the nesting depth. While the attempt runs, errors go into lists
+// of its own and no comments are delivered. A kept attempt hands its errors
+// to the parser's lists and keeps its buffered comments, which are delivered
+// once, by whatever reaches the end of the input for good. An abandoned
+// attempt leaves no trace: no errors, no comments, no writes to the shared
+// trailing-comma table.
 #include <memory>
 #include <utility>
 
@@ -14,42 +16,53 @@
 
 namespace kuv_parser::parser {
 
-Speculation::Speculation(Parser& parent)
-    : parent_(parent),
-      copy_(std::make_unique<Parser>(parent.clone())),
-      parent_errors_(parent.input().iter().recorded_errors_handle()),
-      parent_ctx_(parent.ctx()),
-      trailing_commas_mark_(parent.state().trailing_commas.open_attempt()) {
-  Lexer& lexer = copy_->input().iter();
+Speculation::Speculation(Parser& parser)
+    : parser_(parser),
+      saved_input_(parser.input_),
+      saved_labels_(parser.state_.labels),
+      saved_arrow_start_(parser.state_.potential_arrow_start),
+      saved_cover_inits_(parser.state_.cover_inits),
+      parent_errors_(parser.input_.iter().recorded_errors_handle()),
+      parent_ctx_(parser.ctx()),
+      trailing_commas_mark_(parser.state_.trailing_commas.open_attempt()),
+      saved_depth_(parser.depth_),
+      parent_speculative_(parser.speculative_) {
+  Lexer& lexer = parser.input_.iter();
   lexer.set_recorded_errors(std::make_shared<RecordedErrors>());
   lexer.set_comment_delivery(false);
-  copy_->speculative_ = true;
+  parser.speculative_ = true;
 }
 
 Speculation::~Speculation() {
-  if (!committed_) parent_.state().trailing_commas.close_attempt(trailing_commas_mark_, false);
+  if (committed_) return;
+  parser_.state_.trailing_commas.close_attempt(trailing_commas_mark_, false);
+  // The saved buffer still records into the parser's own lists and delivers
+  // comments as before.
+  parser_.input_ = std::move(saved_input_);
+  parser_.state_.labels = std::move(saved_labels_);
+  parser_.state_.potential_arrow_start = saved_arrow_start_;
+  parser_.state_.cover_inits = std::move(saved_cover_inits_);
+  parser_.depth_ = saved_depth_;
+  parser_.speculative_ = parent_speculative_;
 }
 
 void Speculation::commit() {
-  parent_.state().trailing_commas.close_attempt(trailing_commas_mark_, true);
+  parser_.state_.trailing_commas.close_attempt(trailing_commas_mark_, true);
   committed_ = true;
 
-  Lexer& lexer = copy_->input().iter();
+  Lexer& lexer = parser_.input_.iter();
   std::shared_ptr<RecordedErrors> own = lexer.recorded_errors_handle();
   lexer.set_recorded_errors(parent_errors_);
-  copy_->speculative_ = parent_.speculative_;
-  lexer.set_comment_delivery(!parent_.speculative_);
+  parser_.speculative_ = parent_speculative_;
+  lexer.set_comment_delivery(!parent_speculative_);
   for (Error& error : own->take()) parent_errors_->add(std::move(error));
   for (const Error& error : own->module_errors()) parent_errors_->add_module_mode(error, false);
 
-  parent_ = std::move(*copy_);
-  copy_.reset();
-
   // The attempt's context stays, except `ignore_errors`, which goes back to
   // what it was. Installing it also releases the queue in module code.
-  Context ctx = parent_.ctx();
+  Context ctx = parser_.ctx();
   ctx.ignore_errors = parent_ctx_.ignore_errors;
-  parent_.set_ctx(ctx);
+  parser_.set_ctx(ctx);
 }
 
 }  // namespace kuv_parser::parser

@@ -220,10 +220,10 @@ class Parser {
   PResult<kuv_ast::Lit> parse_lit();
 
   // ---- Speculation ----------------------------------------------------------
-  // Runs `attempt` (a callable `(Parser&) -> PResult<std::optional<T>>`) on a
-  // copy of the parser. A value keeps the copy (with its recorded errors and
-  // buffered comments); failure or no value leaves this parser exactly as it
-  // was. Under ECMAScript syntax nothing runs and the answer is none.
+  // Runs `attempt` (a callable `(Parser&) -> PResult<std::optional<T>>`) on
+  // this parser from a checkpoint. A value keeps what the attempt did (with
+  // its recorded errors and buffered comments); failure or no value puts the
+  // parser back exactly as it was. Under ECMAScript syntax nothing runs and the answer is none.
   template <class F>
   auto try_parse_ts(F&& attempt);
   // The same speculation without the TypeScript test, for the grammars that
@@ -240,7 +240,7 @@ class Parser {
   // `try_parse_ts` through `speculate_once`.
   template <class F>
   auto try_parse_ts_once(parser::FailedAttempts::Site site, F&& attempt);
-  // `attempt`: `(Parser&) -> PResult<std::optional<bool>>`; yes keeps the copy.
+  // `attempt`: `(Parser&) -> PResult<std::optional<bool>>`; only yes is kept.
   template <class F>
   bool try_parse_ts_bool(F&& attempt);
   // Runs `op` (`(Parser&) -> PResult<T>`) with the token-context stack cut
@@ -251,8 +251,7 @@ class Parser {
   // A plain copy: it shares the text, the string tables, the recorded-error
   // lists and the trailing-comma table with this parser; its comment lists
   // are its own from here on. Grammars that speculate use `speculate` or
-  // `try_parse_ts`, which also give the copy error lists of its own, keep it
-  // from delivering comments and undo its trailing-comma writes.
+  // `try_parse_ts`, which need no copy.
   Parser clone() const { return *this; }
 
   // ======================================================================
@@ -460,7 +459,7 @@ class Parser {
   parser::State state_;
   Buffer input_;
   uint32_t depth_ = 0;
-  // This parser is the copy of a speculative attempt: its lexer keeps its
+  // A speculative attempt is running on this parser: its lexer keeps its
   // comments instead of delivering them.
   bool speculative_ = false;
 };
@@ -476,26 +475,32 @@ struct ExprExt {
 
 namespace parser {
 
-// One speculative attempt: a copy of the parser that records errors into
-// lists of its own, delivers no comments, and shares the trailing-comma table
-// under a rollback mark. `commit` moves the copy into the parser; otherwise
-// the destructor drops it and undoes what it wrote to shared tables.
+// One speculative attempt, run on the parser itself from a checkpoint: its
+// errors go into lists of their own, it delivers no comments, and it shares
+// the trailing-comma table under a rollback mark. `commit` keeps what the
+// attempt did; otherwise the destructor puts the checkpoint back and undoes
+// what the attempt wrote to shared tables.
 class Speculation {
  public:
-  explicit Speculation(Parser& parent);
+  explicit Speculation(Parser& parser);
   ~Speculation();
   Speculation(const Speculation&) = delete;
   Speculation& operator=(const Speculation&) = delete;
 
-  Parser& parser() { return *copy_; }
+  Parser& parser() { return parser_; }
   void commit();
 
  private:
-  Parser& parent_;
-  std::unique_ptr<Parser> copy_;
+  Parser& parser_;
+  Buffer saved_input_;
+  std::vector<InternedStr> saved_labels_;
+  std::optional<BytePosition> saved_arrow_start_;
+  std::vector<SourceSpan> saved_cover_inits_;
   std::shared_ptr<RecordedErrors> parent_errors_;
   Context parent_ctx_;
   size_t trailing_commas_mark_;
+  uint32_t saved_depth_;
+  bool parent_speculative_;
   bool committed_ = false;
 };
 
@@ -527,9 +532,7 @@ auto Parser::speculate_once(parser::FailedAttempts::Site site, F&& attempt) {
   parser::FailedAttempts::Key key{site, cur_pos().value, ctx(),
                                   input_.iter().token_context().entries()};
   const uint32_t depth = depth_;
-  // A kept attempt replaces this parser; the table is shared, so a handle to
-  // it is taken first.
-  parser::FailedAttempts failed = state_.failed_attempts;
+  parser::FailedAttempts& failed = state_.failed_attempts;
   if (std::optional<uint32_t> extent = failed.find(key, depth, kMaxNestingDepth)) {
     // The attempt that is skipped would have nested as deep as before.
     failed.note_depth(depth + *extent);
