@@ -66,3 +66,31 @@ void Speculation::commit() {
 }
 
 }  // namespace kuv_parser::parser
+
+namespace kuv_parser {
+
+namespace {
+parser::FailedAttempts::Probe probe_here(Parser& p, parser::FailedAttempts::Site site) {
+  return {site, p.cur_pos().value, p.ctx(), &p.input().iter().token_context().entries()};
+}
+}  // namespace
+
+bool Parser::known_to_fail(parser::FailedAttempts::Site site) {
+  parser::FailedAttempts& failed = state_.failed_attempts;
+  std::optional<uint32_t> extent = failed.find(probe_here(*this, site), depth_, kMaxNestingDepth);
+  if (!extent) return false;
+  failed.note_depth(depth_ + *extent);
+  return true;
+}
+
+void Parser::remember_failure(parser::FailedAttempts::Site site, uint32_t extent) {
+  state_.failed_attempts.insert(probe_here(*this, site), depth_, extent);
+}
+
+void Parser::share_failure(parser::FailedAttempts::Site site, parser::FailedAttempts::Site other) {
+  parser::FailedAttempts& failed = state_.failed_attempts;
+  std::optional<uint32_t> extent = failed.find(probe_here(*this, site), depth_, kMaxNestingDepth);
+  if (extent) failed.insert(probe_here(*this, other), depth_, *extent);
+}
+
+}  // namespace kuv_parser

@@ -52,16 +52,42 @@ PResult<bool> ends_instantiation(Parser& q, const Token* next) {
   return !starts;
 }
 
+// Reads type arguments at the current `<`, noting whether that failed.
+struct TypeArgsReader {
+  bool failed = false;
+  PResult<TypeArgs> operator()(Parser& q) {
+    auto args = q.parse_ts_type_args();
+    if (!args) failed = true;
+    return args;
+  }
+};
+
+// `try_parse_ts_once` for an attempt that begins by reading type arguments
+// at the current `<`: `attempt(q, read)` reads them with `read(q)`. A
+// failure of that read is shared by every such attempt at this token.
+template <class F>
+auto try_type_args_attempt(Parser& p, parser::FailedAttempts::Site site, F&& attempt) {
+  using R = std::invoke_result_t<F&, Parser&, TypeArgsReader&>;
+  using T = typename parser::OptionalValue<R>::type;
+  const auto shared = parser::FailedAttempts::Site::TypeArgs;
+  if (!p.syntax().typescript() || p.known_to_fail(shared)) return std::optional<T>();
+  TypeArgsReader read;
+  auto value = p.speculate_once(site, [&](Parser& q) { return attempt(q, read); });
+  if (!value && read.failed) p.share_failure(site, shared);
+  return value;
+}
+
 // Type arguments in front of something that is not a call: kept unless the
 // token after `>` shows otherwise (`ends_instantiation`).
 std::optional<TypeArgs> try_instantiation_type_args(Parser& p) {
   const auto site = parser::FailedAttempts::Site::InstantiationTypeArgs;
-  return p.try_parse_ts_once(site, [](Parser& q) -> PResult<std::optional<TypeArgs>> {
-    KUV_TRY(auto args, q.parse_ts_type_args());
-    KUV_TRY(bool kept, ends_instantiation(q, q.input().cur_token()));
-    if (!kept) return std::optional<TypeArgs>();
-    return std::optional<TypeArgs>(std::move(args));
-  });
+  return try_type_args_attempt(
+      p, site, [](Parser& q, TypeArgsReader& read) -> PResult<std::optional<TypeArgs>> {
+        KUV_TRY(auto args, read(q));
+        KUV_TRY(bool kept, ends_instantiation(q, q.input().cur_token()));
+        if (!kept) return std::optional<TypeArgs>();
+        return std::optional<TypeArgs>(std::move(args));
+      });
 }
 
 // Type arguments after an expression that no call may follow within the
@@ -79,13 +105,14 @@ std::optional<TypeArgs> try_instantiation_or_call_type_args(
     bool call;
   };
   const auto site = parser::FailedAttempts::Site::InstantiationOrCallTypeArgs;
-  auto read = p.try_parse_ts_once(site, [](Parser& q) -> PResult<std::optional<Read>> {
-    KUV_TRY(auto args, q.parse_ts_type_args());
-    if (q.is(TokenKind::LParen)) return std::optional<Read>(Read{std::move(args), true});
-    KUV_TRY(bool kept, ends_instantiation(q, q.input().cur_token()));
-    if (!kept) return std::optional<Read>();
-    return std::optional<Read>(Read{std::move(args), false});
-  });
+  auto read = try_type_args_attempt(
+      p, site, [](Parser& q, TypeArgsReader& read_args) -> PResult<std::optional<Read>> {
+        KUV_TRY(auto args, read_args(q));
+        if (q.is(TokenKind::LParen)) return std::optional<Read>(Read{std::move(args), true});
+        KUV_TRY(bool kept, ends_instantiation(q, q.input().cur_token()));
+        if (!kept) return std::optional<Read>();
+        return std::optional<Read>(Read{std::move(args), false});
+      });
   if (!read) return std::nullopt;
   if (read->call) {
     *call_type_args = std::move(read->args);
@@ -97,11 +124,12 @@ std::optional<TypeArgs> try_instantiation_or_call_type_args(
 // Type arguments that are kept only when a call's `(` follows them.
 std::optional<TypeArgs> try_call_type_args(Parser& p) {
   const auto site = parser::FailedAttempts::Site::CallTypeArgs;
-  return p.try_parse_ts_once(site, [](Parser& q) -> PResult<std::optional<TypeArgs>> {
-    KUV_TRY(auto args, q.parse_ts_type_args());
-    if (!q.is(TokenKind::LParen)) return std::optional<TypeArgs>();
-    return std::optional<TypeArgs>(std::move(args));
-  });
+  return try_type_args_attempt(
+      p, site, [](Parser& q, TypeArgsReader& read) -> PResult<std::optional<TypeArgs>> {
+        KUV_TRY(auto args, read(q));
+        if (!q.is(TokenKind::LParen)) return std::optional<TypeArgs>();
+        return std::optional<TypeArgs>(std::move(args));
+      });
 }
 
 // Whether `expr` is an optional chain or a member chain built on one.
@@ -195,27 +223,37 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
       const auto site = maybe_async_arrow ? parser::FailedAttempts::Site::MemberTypeArgsAsyncArrow
                         : no_call         ? parser::FailedAttempts::Site::MemberTypeArgsNoCall
                                           : parser::FailedAttempts::Site::MemberTypeArgs;
-      auto suffix =
-          p.try_parse_ts_once(site, [&](Parser& q) -> PResult<std::optional<TypeArgsSuffix>> {
-            if (maybe_async_arrow) {
+      auto read_suffix = [&](Parser& q,
+                             TypeArgsReader& read) -> PResult<std::optional<TypeArgsSuffix>> {
+        KUV_TRY(auto type_args, read(q));
+        if (!no_call && q.is(TokenKind::LParen)) {
+          KUV_TRY(auto args, q.parse_args(false));
+          return std::optional<TypeArgsSuffix>(
+              TypeArgsSuffix{std::nullopt, std::move(type_args), std::move(args)});
+        }
+        if (q.is(TokenKind::BackQuote)) {
+          // The template itself is read after the attempt, so that a refusal
+          // of tagged templates reaches the caller.
+          return std::optional<TypeArgsSuffix>(
+              TypeArgsSuffix{std::nullopt, std::move(type_args), std::nullopt});
+        }
+        return std::unexpected(q.unexpected("("));
+      };
+      std::optional<TypeArgsSuffix> suffix;
+      if (maybe_async_arrow) {
+        // The arrow is tried first, so a failure of the type arguments alone
+        // does not decide this attempt.
+        suffix =
+            p.try_parse_ts_once(site, [&](Parser& q) -> PResult<std::optional<TypeArgsSuffix>> {
               KUV_TRY(auto arrow, q.try_parse_ts_generic_async_arrow_fn(start));
               if (arrow)
                 return std::optional<TypeArgsSuffix>(TypeArgsSuffix{std::move(*arrow), {}, {}});
-            }
-            KUV_TRY(auto type_args, q.parse_ts_type_args());
-            if (!no_call && q.is(TokenKind::LParen)) {
-              KUV_TRY(auto args, q.parse_args(false));
-              return std::optional<TypeArgsSuffix>(
-                  TypeArgsSuffix{std::nullopt, std::move(type_args), std::move(args)});
-            }
-            if (q.is(TokenKind::BackQuote)) {
-              // The template itself is read after the attempt, so that a refusal
-              // of tagged templates reaches the caller.
-              return std::optional<TypeArgsSuffix>(
-                  TypeArgsSuffix{std::nullopt, std::move(type_args), std::nullopt});
-            }
-            return std::unexpected(q.unexpected("("));
-          });
+              TypeArgsReader read;
+              return read_suffix(q, read);
+            });
+      } else {
+        suffix = try_type_args_attempt(p, site, read_suffix);
+      }
       if (suffix) {
         if (suffix->arrow) return Result(boxed(std::move(**suffix->arrow)), true);
         if (suffix->call_args) {

@@ -237,6 +237,16 @@ class Parser {
   // an enclosing attempt fails from costing twice per level.
   template <class F>
   auto speculate_once(parser::FailedAttempts::Site site, F&& attempt);
+  // Whether an attempt at `site` that would start here is known to fail (see
+  // `speculate_once`); if so, the depth it reached is noted as though it had
+  // run again.
+  bool known_to_fail(parser::FailedAttempts::Site site);
+  // Remembers that an attempt at `site` fails here, nesting `extent` levels
+  // below the current depth.
+  void remember_failure(parser::FailedAttempts::Site site, uint32_t extent);
+  // After an attempt at `site` failed here: an attempt at `other` fails here
+  // too, as far (it would have begun with the read that failed).
+  void share_failure(parser::FailedAttempts::Site site, parser::FailedAttempts::Site other);
   // `try_parse_ts` through `speculate_once`.
   template <class F>
   auto try_parse_ts_once(parser::FailedAttempts::Site site, F&& attempt);
@@ -529,21 +539,16 @@ template <class F>
 auto Parser::speculate_once(parser::FailedAttempts::Site site, F&& attempt) {
   using R = std::invoke_result_t<F&, Parser&>;
   using T = typename parser::OptionalValue<R>::type;
-  parser::FailedAttempts::Key key{site, cur_pos().value, ctx(),
-                                  input_.iter().token_context().entries()};
+  if (known_to_fail(site)) return std::optional<T>();
   const uint32_t depth = depth_;
   parser::FailedAttempts& failed = state_.failed_attempts;
-  if (std::optional<uint32_t> extent = failed.find(key, depth, kMaxNestingDepth)) {
-    // The attempt that is skipped would have nested as deep as before.
-    failed.note_depth(depth + *extent);
-    return std::optional<T>();
-  }
   const uint32_t outer_deepest = failed.deepest();
   failed.set_deepest(depth);
   std::optional<T> value = speculate(std::forward<F>(attempt));
   const uint32_t reached = failed.deepest();
   failed.set_deepest(std::max(outer_deepest, reached));
-  if (!value) failed.insert(std::move(key), depth, reached - depth);
+  // An abandoned attempt has put the parser back where it started.
+  if (!value) remember_failure(site, reached - depth);
   return value;
 }
 

@@ -41,11 +41,12 @@ void TrailingCommas::close_attempt(size_t mark, bool keep) {
   if (--table_->open_attempts == 0) table_->journal.clear();
 }
 
-std::optional<uint32_t> FailedAttempts::find(const Key& key, uint32_t depth, uint32_t limit) const {
-  auto it = table_->keys.find(bucket(key));
+std::optional<uint32_t> FailedAttempts::find(const Probe& probe, uint32_t depth,
+                                             uint32_t limit) const {
+  auto it = table_->keys.find(bucket(probe));
   if (it == table_->keys.end()) return std::nullopt;
   for (const Entry& known : it->second) {
-    if (!(known.key == key)) continue;
+    if (!known.matches(probe)) continue;
     // The same depth runs the same; another one too while neither run meets
     // the limit.
     const bool within =
@@ -55,12 +56,12 @@ std::optional<uint32_t> FailedAttempts::find(const Key& key, uint32_t depth, uin
   return std::nullopt;
 }
 
-void FailedAttempts::insert(Key key, uint32_t depth, uint32_t extent) {
-  std::vector<Entry>& known = table_->keys[bucket(key)];
+void FailedAttempts::insert(const Probe& probe, uint32_t depth, uint32_t extent) {
+  std::vector<Entry>& known = table_->keys[bucket(probe)];
   for (const Entry& e : known) {
-    if (e.key == key && e.depth == depth) return;
+    if (e.matches(probe) && e.depth == depth) return;
   }
-  known.push_back(Entry{std::move(key), depth, extent});
+  known.push_back(Entry{probe.site, probe.pos, probe.ctx, *probe.token_contexts, depth, extent});
   ++table_->count;
 }
 
