@@ -340,6 +340,38 @@ TEST(CoreSpeculation, FailedAttemptIsNotRunAgainInTheSameState) {
 
 PResult<int> nest(Parser& p, uint32_t levels);
 
+// A failure shared with another site answers that site's attempts at the
+// same token and in the same state only, and as deep as the failure went.
+TEST(CoreSpeculation, SharedFailureAnswersTheOtherSiteHereOnly) {
+  using Site = parser::FailedAttempts::Site;
+  Source src("a b c");
+  Parser p = src.parser(Syntax::type_script());
+  auto failing = [](Parser& q) -> PResult<std::optional<int>> {
+    auto n = nest(q, 3);
+    if (!n) return std::unexpected(std::move(n.error()));
+    q.bump();
+    return std::optional<int>();
+  };
+  EXPECT_FALSE(p.known_to_fail(Site::TypeArgs));
+  EXPECT_FALSE(p.speculate_once(Site::CallTypeArgs, failing).has_value());
+  p.share_failure(Site::CallTypeArgs, Site::TypeArgs);
+  EXPECT_TRUE(p.known_to_fail(Site::TypeArgs));
+  EXPECT_FALSE(p.known_to_fail(Site::InstantiationTypeArgs));
+  // An answer counts as a run for the depth an enclosing attempt reached.
+  p.state().failed_attempts.set_deepest(0);
+  EXPECT_TRUE(p.known_to_fail(Site::TypeArgs));
+  EXPECT_EQ(p.state().failed_attempts.deepest(), 3u);
+  {
+    WithCtx guard = p.in_type();
+    EXPECT_FALSE(p.known_to_fail(Site::TypeArgs));
+  }
+  p.bump();
+  EXPECT_FALSE(p.known_to_fail(Site::TypeArgs));
+  // Sharing what did not fail here shares nothing.
+  p.share_failure(Site::CallTypeArgs, Site::MemberTypeArgs);
+  EXPECT_FALSE(p.known_to_fail(Site::MemberTypeArgs));
+}
+
 // The depth matters only through the nesting limit: a failure found at one
 // depth holds at another unless one of the two runs would meet the limit.
 TEST(CoreSpeculation, RememberedFailureDependsOnTheDepthOnlyNearTheLimit) {

@@ -132,6 +132,39 @@ std::optional<TypeArgs> try_call_type_args(Parser& p) {
       });
 }
 
+// What type arguments after a member access began, in a chain that calls
+// may continue.
+struct AfterMemberTypeArgs {
+  enum class Kind : uint8_t { Instantiation, Call, Template };
+  Kind kind;
+  TypeArgs type_args;
+  std::vector<kuv_ast::ExprOrSpread> call_args;
+};
+
+// Type arguments after a member access in a chain that calls may continue,
+// read once: kept as the member's instantiation, as the type arguments of a
+// call of it, or of a tagged template (read by the caller). Tried first as
+// an instantiation alone, they would be refused by the `(` or the template
+// after `>`, and read again as the next suffix of the chain.
+std::optional<AfterMemberTypeArgs> try_type_args_after_member(Parser& p) {
+  using After = AfterMemberTypeArgs;
+  const auto site = parser::FailedAttempts::Site::TypeArgsAfterMember;
+  return try_type_args_attempt(
+      p, site, [](Parser& q, TypeArgsReader& read) -> PResult<std::optional<After>> {
+        KUV_TRY(auto args, read(q));
+        if (q.is(TokenKind::LParen)) {
+          KUV_TRY(auto call_args, q.parse_args(false));
+          return std::optional<After>(
+              After{After::Kind::Call, std::move(args), std::move(call_args)});
+        }
+        if (q.is(TokenKind::BackQuote))
+          return std::optional<After>(After{After::Kind::Template, std::move(args), {}});
+        KUV_TRY(bool kept, ends_instantiation(q, q.input().cur_token()));
+        if (!kept) return std::optional<After>();
+        return std::optional<After>(After{After::Kind::Instantiation, std::move(args), {}});
+      });
+}
+
 // Whether `expr` is an optional chain or a member chain built on one.
 const Expr* optional_chain_below(const Expr& expr) {
   const Expr* cur = &expr;
@@ -167,6 +200,34 @@ PResult<Box<Expr>> parse_subscripts_of(Parser& p, Callee callee, bool no_call,
     if (!step.second) return std::move(step.first);
     callee = Callee(std::move(step.first));
   }
+}
+
+// `member` (spanning from `start`) followed by `after`, what the type
+// arguments after it began; without them the `<` ends the chain.
+PResult<std::pair<Box<Expr>, bool>> finish_member_with_type_args(
+    Parser& p, BytePosition start, Box<Expr> member, std::optional<AfterMemberTypeArgs> after) {
+  using Result = std::pair<Box<Expr>, bool>;
+  if (!after) return Result(std::move(member), false);
+  switch (after->kind) {
+    case AfterMemberTypeArgs::Kind::Instantiation:
+      return Result(boxed(kuv_ast::TsInstantiation{.span = p.span(start),
+                                                   .expr = std::move(member),
+                                                   .type_args = std::move(after->type_args)}),
+                    true);
+    case AfterMemberTypeArgs::Kind::Call:
+      return Result(boxed(kuv_ast::CallExpr{.span = p.span(start),
+                                            .callee = Callee(std::move(member)),
+                                            .args = std::move(after->call_args),
+                                            .type_args = std::move(after->type_args)}),
+                    true);
+    case AfterMemberTypeArgs::Kind::Template:
+      break;
+  }
+  Context c = p.ctx();
+  c.expect_colon_for_conditional = false;
+  WithCtx guard(p, c);
+  KUV_TRY(auto tagged, p.parse_tagged_tpl(std::move(member), std::move(after->type_args)));
+  return Result(boxed(std::move(tagged)), true);
 }
 
 bool super_access_allowed(Parser& p) {
@@ -315,9 +376,14 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
       KUV_TRY_VOID(p.expect(TokenKind::RBracket));
       const SourceSpan member_span = p.span(start);
       kuv_ast::ComputedPropName computed_name{.span = p.span(bracket), .expr = std::move(prop)};
+      const bool after_member = ts && p.is_type_args_open() && !no_call && kind == CalleeKind::Expr;
+      std::optional<AfterMemberTypeArgs> after;
       std::optional<TypeArgs> post;
-      if (ts && p.is_type_args_open())
+      if (after_member) {
+        after = try_type_args_after_member(p);
+      } else if (ts && p.is_type_args_open()) {
         post = try_instantiation_or_call_type_args(p, hand_on(question_dot));
+      }
 
       if (kind == CalleeKind::Super) {
         if (!super_access_allowed(p)) return fail(in.cur_span(), SyntaxError::InvalidSuper);
@@ -339,6 +405,8 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
                                             .question_dot_token = *question_dot,
                                             .base = kuv_ast::OptChainBase(std::move(member))})
               : boxed(std::move(member));
+      if (after_member)
+        return finish_member_with_type_args(p, start, std::move(result), std::move(after));
       if (post)
         result = boxed(kuv_ast::TsInstantiation{
             .span = p.span(start), .expr = std::move(result), .type_args = std::move(*post)});
@@ -408,9 +476,14 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
       prop = kuv_ast::MemberProp(std::move(name));
     }
     const SourceSpan member_span = p.span(start);
+    const bool after_member = ts && p.is_type_args_open() && !no_call && kind == CalleeKind::Expr;
+    std::optional<AfterMemberTypeArgs> after;
     std::optional<TypeArgs> post;
-    if (ts && p.is_type_args_open())
+    if (after_member) {
+      after = try_type_args_after_member(p);
+    } else if (ts && p.is_type_args_open()) {
       post = try_instantiation_or_call_type_args(p, hand_on(question_dot));
+    }
 
     if (kind == CalleeKind::Super) {
       if (!super_access_allowed(p)) return fail(in.cur_span(), SyntaxError::InvalidSuper);
@@ -433,6 +506,8 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
                                           .question_dot_token = *question_dot,
                                           .base = kuv_ast::OptChainBase(std::move(member))})
             : boxed(std::move(member));
+    if (after_member)
+      return finish_member_with_type_args(p, start, std::move(result), std::move(after));
     if (post)
       result = boxed(kuv_ast::TsInstantiation{
           .span = p.span(start), .expr = std::move(result), .type_args = std::move(*post)});

@@ -90,6 +90,9 @@ class FailedAttempts {
     MemberTypeArgs,
     MemberTypeArgsNoCall,
     MemberTypeArgsAsyncArrow,
+    // After a member access in a chain that calls may continue: kept as an
+    // instantiation, a call or the tag of a template.
+    TypeArgsAfterMember,
     // Reading type arguments at a `<`, which all the attempts above begin
     // with: once it has failed, none of them is run there again (a
     // comparison `a < b` meets several).
