@@ -230,6 +230,46 @@ TEST(CoreSpeculation, NestedKeptAttemptsKeepErrorsInOrder) {
   EXPECT_EQ(take_errors_text(p), "TS1003 @0..1\nTS1005 @2..3\nTS1009 @4..5\n");
 }
 
+// An attempt that enters module code releases the module-mode errors queued
+// so far. Those queued inside it keep their place among its errors; those the
+// parser had queued before it come after everything the attempt recorded.
+TEST(CoreSpeculation, EnteringModuleCodeKeepsTheOrderOfErrors) {
+  struct Case {
+    const char* name;
+    bool queued_before;
+    bool keep;
+    const char* errors;
+  };
+  const Case cases[] = {
+      {"kept", false, true, "LegacyOctal @2..3\nTS1005 @4..5\n"},
+      {"kept after a queued error", true, true,
+       "LegacyOctal @2..3\nTS1005 @4..5\nLegacyOctal @0..1\n"},
+      {"abandoned", false, false, ""},
+      {"abandoned after a queued error", true, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Source src("a b c d");
+    Parser p = src.parser(Syntax::type_script());
+    if (c.queued_before)
+      p.emit_strict_mode_err(SourceSpan(src.pos(0), src.pos(1)), SyntaxError::LegacyOctal);
+    auto r = p.try_parse_ts([&](Parser& q) -> PResult<std::optional<int>> {
+      q.emit_strict_mode_err(SourceSpan(src.pos(2), src.pos(3)), SyntaxError::LegacyOctal);
+      Context ctx = q.ctx();
+      ctx.module = true;
+      q.set_ctx(ctx);
+      q.emit_err(SourceSpan(src.pos(4), src.pos(5)), SyntaxError::TS1005);
+      if (!c.keep) return std::optional<int>();
+      return std::optional<int>(1);
+    });
+    EXPECT_EQ(r.has_value(), c.keep);
+    EXPECT_EQ(p.ctx().module, c.keep);
+    const RecordedErrors& errors = p.input().iter().recorded_errors();
+    EXPECT_EQ(errors_text(errors.errors()), c.errors);
+    EXPECT_EQ(errors.module_errors().size(), !c.keep && c.queued_before ? 1u : 0u);
+  }
+}
+
 // Comments reach the store once, from the parser that reads to the end for
 // good: never from an abandoned copy.
 size_t comments_in(const kuv_common::CommentStore& store, BytePosition lo, BytePosition hi) {

@@ -3,12 +3,12 @@
 //
 // The checkpoint holds what an attempt can change and a copy does not share:
 // the token buffer (with the lexer and its comment lists), the per-function
-// state and the nesting depth. While the attempt runs, errors go into lists
-// of its own and no comments are delivered. A kept attempt hands its errors
-// to the parser's lists and keeps its buffered comments, which are delivered
-// once, by whatever reaches the end of the input for good. An abandoned
-// attempt leaves no trace: no errors, no comments, no writes to the shared
-// trailing-comma table.
+// state, the nesting depth and the lengths of the error lists. While the
+// attempt runs no comments are delivered. A kept attempt keeps its errors,
+// after the parser's earlier ones, and its buffered comments, which are
+// delivered once, by whatever reaches the end of the input for good. An
+// abandoned attempt leaves no trace: no errors, no comments, no writes to the
+// shared trailing-comma table.
 #include <memory>
 #include <utility>
 
@@ -22,13 +22,23 @@ Speculation::Speculation(Parser& parser)
       saved_labels_(parser.state_.labels),
       saved_arrow_start_(parser.state_.potential_arrow_start),
       saved_cover_inits_(parser.state_.cover_inits),
-      parent_errors_(parser.input_.iter().recorded_errors_handle()),
       parent_ctx_(parser.ctx()),
       trailing_commas_mark_(parser.state_.trailing_commas.open_attempt()),
       saved_depth_(parser.depth_),
       parent_speculative_(parser.speculative_) {
   Lexer& lexer = parser.input_.iter();
-  lexer.set_recorded_errors(std::make_shared<RecordedErrors>());
+  const RecordedErrors& errors = lexer.recorded_errors();
+  // Entering module code inside the attempt releases the queued module-mode
+  // errors; they must come after the attempt's own errors, as though the
+  // attempt had recorded apart and handed its errors over when kept.
+  own_errors_ = !errors.module_errors().empty();
+  if (own_errors_) {
+    parent_errors_ = lexer.recorded_errors_handle();
+    lexer.set_recorded_errors(std::make_shared<RecordedErrors>());
+  } else {
+    errors_mark_ = errors.errors().size();
+    module_errors_mark_ = errors.module_errors().size();
+  }
   lexer.set_comment_delivery(false);
   parser.speculative_ = true;
 }
@@ -36,9 +46,12 @@ Speculation::Speculation(Parser& parser)
 Speculation::~Speculation() {
   if (committed_) return;
   parser_.state_.trailing_commas.close_attempt(trailing_commas_mark_, false);
-  // The saved buffer still records into the parser's own lists and delivers
-  // comments as before.
+  // The saved buffer delivers comments as before and, with lists of the
+  // attempt's own, records into the parser's lists again.
   parser_.input_ = std::move(saved_input_);
+  if (!own_errors_) {
+    parser_.input_.iter().recorded_errors_handle()->truncate(errors_mark_, module_errors_mark_);
+  }
   parser_.state_.labels = std::move(saved_labels_);
   parser_.state_.potential_arrow_start = saved_arrow_start_;
   parser_.state_.cover_inits = std::move(saved_cover_inits_);
@@ -51,12 +64,14 @@ void Speculation::commit() {
   committed_ = true;
 
   Lexer& lexer = parser_.input_.iter();
-  std::shared_ptr<RecordedErrors> own = lexer.recorded_errors_handle();
-  lexer.set_recorded_errors(parent_errors_);
   parser_.speculative_ = parent_speculative_;
   lexer.set_comment_delivery(!parent_speculative_);
-  for (Error& error : own->take()) parent_errors_->add(std::move(error));
-  for (const Error& error : own->module_errors()) parent_errors_->add_module_mode(error, false);
+  if (own_errors_) {
+    std::shared_ptr<RecordedErrors> own = lexer.recorded_errors_handle();
+    lexer.set_recorded_errors(parent_errors_);
+    for (Error& error : own->take()) parent_errors_->add(std::move(error));
+    for (const Error& error : own->module_errors()) parent_errors_->add_module_mode(error, false);
+  }
 
   // The attempt's context stays, except `ignore_errors`, which goes back to
   // what it was. Installing it also releases the queue in module code.

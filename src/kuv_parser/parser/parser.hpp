@@ -506,6 +506,12 @@ class Speculation {
   std::vector<InternedStr> saved_labels_;
   std::optional<BytePosition> saved_arrow_start_;
   std::vector<SourceSpan> saved_cover_inits_;
+  // Without queued module-mode errors the attempt records into the parser's
+  // lists, which an abandoned attempt cuts back to these lengths; otherwise
+  // into lists of its own (`parent_errors_` are the parser's).
+  bool own_errors_;
+  size_t errors_mark_ = 0;
+  size_t module_errors_mark_ = 0;
   std::shared_ptr<RecordedErrors> parent_errors_;
   Context parent_ctx_;
   size_t trailing_commas_mark_;
