@@ -10,73 +10,144 @@
 // abandoned attempt leaves no trace: no errors, no comments, no writes to the
 // shared trailing-comma table.
 #include <memory>
+#include <new>
 #include <utility>
+#include <vector>
 
 #include "kuv_parser/parser/parser.hpp"
 
 namespace kuv_parser::parser {
 
-Speculation::Speculation(Parser& parser)
-    : parser_(parser),
-      saved_input_(parser.input_),
-      saved_labels_(parser.state_.labels),
-      saved_arrow_start_(parser.state_.potential_arrow_start),
-      saved_cover_inits_(parser.state_.cover_inits),
-      parent_ctx_(parser.ctx()),
-      trailing_commas_mark_(parser.state_.trailing_commas.open_attempt()),
-      saved_depth_(parser.depth_),
-      parent_speculative_(parser.speculative_) {
+struct Speculation::Checkpoint {
+  explicit Checkpoint(const Parser& parser)
+      : input(parser.input()),
+        labels(parser.state().labels),
+        arrow_start(parser.state().potential_arrow_start),
+        cover_inits(parser.state().cover_inits) {}
+
+  Buffer input;
+  std::vector<InternedStr> labels;
+  std::optional<BytePosition> arrow_start;
+  std::vector<SourceSpan> cover_inits;
+  // Without queued module-mode errors the attempt records into the parser's
+  // lists, which an abandoned attempt cuts back to these lengths; otherwise
+  // into lists of its own (`parent_errors` are the parser's).
+  bool own_errors = false;
+  size_t errors_mark = 0;
+  size_t module_errors_mark = 0;
+  std::shared_ptr<RecordedErrors> parent_errors;
+  Context parent_ctx;
+  size_t trailing_commas_mark = 0;
+  uint32_t depth = 0;
+  bool speculative = false;
+};
+
+namespace {
+
+// Checkpoint storage, reused by the attempts of the thread: an attempt costs
+// no allocation once a few have run.
+class CheckpointBlocks {
+ public:
+  CheckpointBlocks() = default;
+  CheckpointBlocks(const CheckpointBlocks&) = delete;
+  CheckpointBlocks& operator=(const CheckpointBlocks&) = delete;
+  ~CheckpointBlocks() {
+    for (void* block : free_) ::operator delete(block, kAlign);
+  }
+
+  Speculation::Checkpoint* make(const Parser& parser) {
+    void* block;
+    if (free_.empty()) {
+      block = ::operator new(sizeof(Speculation::Checkpoint), kAlign);
+    } else {
+      block = free_.back();
+      free_.pop_back();
+    }
+    try {
+      return new (block) Speculation::Checkpoint(parser);
+    } catch (...) {
+      free_.push_back(block);
+      throw;
+    }
+  }
+
+  void drop(Speculation::Checkpoint* checkpoint) {
+    checkpoint->~Checkpoint();
+    free_.push_back(checkpoint);
+  }
+
+ private:
+  static constexpr std::align_val_t kAlign{alignof(Speculation::Checkpoint)};
+  std::vector<void*> free_;
+};
+
+thread_local CheckpointBlocks checkpoint_blocks;
+
+}  // namespace
+
+Speculation::Speculation(Parser& parser) : parser_(parser), saved_(checkpoint_blocks.make(parser)) {
+  Checkpoint& saved = *saved_;
+  saved.parent_ctx = parser.ctx();
+  saved.trailing_commas_mark = parser.state_.trailing_commas.open_attempt();
+  saved.depth = parser.depth_;
+  saved.speculative = parser.speculative_;
   Lexer& lexer = parser.input_.iter();
   const RecordedErrors& errors = lexer.recorded_errors();
   // Entering module code inside the attempt releases the queued module-mode
   // errors; they must come after the attempt's own errors, as though the
   // attempt had recorded apart and handed its errors over when kept.
-  own_errors_ = !errors.module_errors().empty();
-  if (own_errors_) {
-    parent_errors_ = lexer.recorded_errors_handle();
+  saved.own_errors = !errors.module_errors().empty();
+  if (saved.own_errors) {
+    saved.parent_errors = lexer.recorded_errors_handle();
     lexer.set_recorded_errors(std::make_shared<RecordedErrors>());
   } else {
-    errors_mark_ = errors.errors().size();
-    module_errors_mark_ = errors.module_errors().size();
+    saved.errors_mark = errors.errors().size();
+    saved.module_errors_mark = errors.module_errors().size();
   }
   lexer.set_comment_delivery(false);
   parser.speculative_ = true;
 }
 
 Speculation::~Speculation() {
-  if (committed_) return;
-  parser_.state_.trailing_commas.close_attempt(trailing_commas_mark_, false);
-  // The saved buffer delivers comments as before and, with lists of the
-  // attempt's own, records into the parser's lists again.
-  parser_.input_ = std::move(saved_input_);
-  if (!own_errors_) {
-    parser_.input_.iter().recorded_errors_handle()->truncate(errors_mark_, module_errors_mark_);
+  if (!committed_) {
+    Checkpoint& saved = *saved_;
+    parser_.state_.trailing_commas.close_attempt(saved.trailing_commas_mark, false);
+    // The saved buffer delivers comments as before and, with lists of the
+    // attempt's own, records into the parser's lists again.
+    parser_.input_ = std::move(saved.input);
+    if (!saved.own_errors) {
+      parser_.input_.iter().recorded_errors_handle()->truncate(saved.errors_mark,
+                                                               saved.module_errors_mark);
+    }
+    parser_.state_.labels = std::move(saved.labels);
+    parser_.state_.potential_arrow_start = saved.arrow_start;
+    parser_.state_.cover_inits = std::move(saved.cover_inits);
+    parser_.depth_ = saved.depth;
+    parser_.speculative_ = saved.speculative;
   }
-  parser_.state_.labels = std::move(saved_labels_);
-  parser_.state_.potential_arrow_start = saved_arrow_start_;
-  parser_.state_.cover_inits = std::move(saved_cover_inits_);
-  parser_.depth_ = saved_depth_;
-  parser_.speculative_ = parent_speculative_;
+  checkpoint_blocks.drop(saved_);
 }
 
 void Speculation::commit() {
-  parser_.state_.trailing_commas.close_attempt(trailing_commas_mark_, true);
+  Checkpoint& saved = *saved_;
+  parser_.state_.trailing_commas.close_attempt(saved.trailing_commas_mark, true);
   committed_ = true;
 
   Lexer& lexer = parser_.input_.iter();
-  parser_.speculative_ = parent_speculative_;
-  lexer.set_comment_delivery(!parent_speculative_);
-  if (own_errors_) {
+  parser_.speculative_ = saved.speculative;
+  lexer.set_comment_delivery(!saved.speculative);
+  if (saved.own_errors) {
     std::shared_ptr<RecordedErrors> own = lexer.recorded_errors_handle();
-    lexer.set_recorded_errors(parent_errors_);
-    for (Error& error : own->take()) parent_errors_->add(std::move(error));
-    for (const Error& error : own->module_errors()) parent_errors_->add_module_mode(error, false);
+    lexer.set_recorded_errors(saved.parent_errors);
+    for (Error& error : own->take()) saved.parent_errors->add(std::move(error));
+    for (const Error& error : own->module_errors())
+      saved.parent_errors->add_module_mode(error, false);
   }
 
   // The attempt's context stays, except `ignore_errors`, which goes back to
   // what it was. Installing it also releases the queue in module code.
   Context ctx = parser_.ctx();
-  ctx.ignore_errors = parent_ctx_.ignore_errors;
+  ctx.ignore_errors = saved.parent_ctx.ignore_errors;
   parser_.set_ctx(ctx);
 }
 

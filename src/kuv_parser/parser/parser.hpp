@@ -500,23 +500,14 @@ class Speculation {
   Parser& parser() { return parser_; }
   void commit();
 
+  // What the attempt may change, as it was when the attempt began. It lives
+  // outside the attempt's stack frame: attempts stand in recursive grammar
+  // functions, whose frames must stay small for deeply nested input.
+  struct Checkpoint;
+
  private:
   Parser& parser_;
-  Buffer saved_input_;
-  std::vector<InternedStr> saved_labels_;
-  std::optional<BytePosition> saved_arrow_start_;
-  std::vector<SourceSpan> saved_cover_inits_;
-  // Without queued module-mode errors the attempt records into the parser's
-  // lists, which an abandoned attempt cuts back to these lengths; otherwise
-  // into lists of its own (`parent_errors_` are the parser's).
-  bool own_errors_;
-  size_t errors_mark_ = 0;
-  size_t module_errors_mark_ = 0;
-  std::shared_ptr<RecordedErrors> parent_errors_;
-  Context parent_ctx_;
-  size_t trailing_commas_mark_;
-  uint32_t saved_depth_;
-  bool parent_speculative_;
+  Checkpoint* saved_;
   bool committed_ = false;
 };
 
