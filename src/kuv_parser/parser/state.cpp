@@ -1,5 +1,6 @@
 #include "kuv_parser/parser/state.hpp"
 
+#include <algorithm>
 #include <cassert>
 
 namespace kuv_parser::parser {
@@ -41,12 +42,21 @@ void TrailingCommas::close_attempt(size_t mark, bool keep) {
   if (--table_->open_attempts == 0) table_->journal.clear();
 }
 
+bool FailedAttempts::Table::matches(const Entry& entry, const Probe& probe) const {
+  const std::vector<TokenContext>& live = *probe.token_contexts;
+  return entry.site == probe.site && entry.pos == probe.pos && entry.ctx == probe.ctx &&
+         entry.contexts_len == live.size() &&
+         std::equal(live.begin(), live.end(), contexts.begin() + entry.contexts_begin);
+}
+
 std::optional<uint32_t> FailedAttempts::find(const Probe& probe, uint32_t depth,
                                              uint32_t limit) const {
-  auto it = table_->keys.find(bucket(probe));
-  if (it == table_->keys.end()) return std::nullopt;
-  for (const Entry& known : it->second) {
-    if (!known.matches(probe)) continue;
+  const Table& table = *table_;
+  auto it = table.newest.find(bucket(probe));
+  if (it == table.newest.end()) return std::nullopt;
+  for (uint32_t i = it->second; i != kNone; i = table.entries[i].next) {
+    const Entry& known = table.entries[i];
+    if (!table.matches(known, probe)) continue;
     // The same depth runs the same; another one too while neither run meets
     // the limit.
     const bool within =
@@ -57,12 +67,18 @@ std::optional<uint32_t> FailedAttempts::find(const Probe& probe, uint32_t depth,
 }
 
 void FailedAttempts::insert(const Probe& probe, uint32_t depth, uint32_t extent) {
-  std::vector<Entry>& known = table_->keys[bucket(probe)];
-  for (const Entry& e : known) {
-    if (e.matches(probe) && e.depth == depth) return;
+  Table& table = *table_;
+  auto [it, fresh] = table.newest.try_emplace(bucket(probe), kNone);
+  for (uint32_t i = it->second; i != kNone; i = table.entries[i].next) {
+    const Entry& e = table.entries[i];
+    if (e.depth == depth && table.matches(e, probe)) return;
   }
-  known.push_back(Entry{probe.site, probe.pos, probe.ctx, *probe.token_contexts, depth, extent});
-  ++table_->count;
+  const std::vector<TokenContext>& live = *probe.token_contexts;
+  const auto begin = static_cast<uint32_t>(table.contexts.size());
+  table.contexts.insert(table.contexts.end(), live.begin(), live.end());
+  table.entries.push_back(Entry{probe.site, probe.pos, probe.ctx, begin,
+                                static_cast<uint32_t>(live.size()), depth, extent, it->second});
+  it->second = static_cast<uint32_t>(table.entries.size() - 1);
 }
 
 }  // namespace kuv_parser::parser

@@ -117,7 +117,7 @@ class FailedAttempts {
   // limit `limit`, or none.
   std::optional<uint32_t> find(const Probe& probe, uint32_t depth, uint32_t limit) const;
   void insert(const Probe& probe, uint32_t depth, uint32_t extent);
-  size_t size() const { return table_->count; }
+  size_t size() const { return table_->entries.size(); }
 
   // The deepest nesting level asked for since the innermost running attempt
   // started (the level refused by the limit included).
@@ -128,23 +128,27 @@ class FailedAttempts {
   }
 
  private:
+  static constexpr uint32_t kNone = UINT32_MAX;
+  // A stored failure; its token contexts are `contexts_len` entries of the
+  // table's context list from `contexts_begin`. Failures of one bucket are
+  // chained newest first through `next`.
   struct Entry {
     Site site;
     uint32_t pos;
     Context ctx;
-    std::vector<TokenContext> token_contexts;
+    uint32_t contexts_begin;
+    uint32_t contexts_len;
     uint32_t depth;
     uint32_t extent;
-
-    bool matches(const Probe& probe) const {
-      return site == probe.site && pos == probe.pos && ctx == probe.ctx &&
-             token_contexts == *probe.token_contexts;
-    }
+    uint32_t next;
   };
   struct Table {
-    std::unordered_map<uint64_t, std::vector<Entry>> keys;
-    size_t count = 0;
+    std::unordered_map<uint64_t, uint32_t> newest;
+    std::vector<Entry> entries;
+    std::vector<TokenContext> contexts;
     uint32_t deepest = 0;
+
+    bool matches(const Entry& entry, const Probe& probe) const;
   };
   static uint64_t bucket(const Probe& probe) {
     return (uint64_t{probe.pos} << 8) | static_cast<uint8_t>(probe.site);
