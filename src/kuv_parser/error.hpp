@@ -511,6 +511,12 @@ class RecordedErrors {
   // Takes the recorded errors, leaving the list empty. The queue is not
   // touched: what is still queued when the parse ends is never reported.
   std::vector<Error> take();
+  // Drops what was recorded after the lists had these lengths.
+  void truncate(size_t errors, size_t module_errors) {
+    if (errors_.size() > errors) errors_.erase(errors_.begin() + errors, errors_.end());
+    if (module_errors_.size() > module_errors)
+      module_errors_.erase(module_errors_.begin() + module_errors, module_errors_.end());
+  }
 
   const std::vector<Error>& errors() const { return errors_; }
   const std::vector<Error>& module_errors() const { return module_errors_; }

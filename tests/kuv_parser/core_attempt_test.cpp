@@ -254,6 +254,46 @@ TEST(CoreSpeculation, NestedKeptAttemptsKeepErrorsInOrder) {
   EXPECT_EQ(take_errors_text(p), "TS1003 @0..1\nTS1005 @2..3\nTS1009 @4..5\n");
 }
 
+// An attempt that enters module code releases the module-mode errors queued
+// so far. Those queued inside it keep their place among its errors; those the
+// parser had queued before it come after everything the attempt recorded.
+TEST(CoreSpeculation, EnteringModuleCodeKeepsTheOrderOfErrors) {
+  struct Case {
+    const char* name;
+    bool queued_before;
+    bool keep;
+    const char* errors;
+  };
+  const Case cases[] = {
+      {"kept", false, true, "LegacyOctal @2..3\nTS1005 @4..5\n"},
+      {"kept after a queued error", true, true,
+       "LegacyOctal @2..3\nTS1005 @4..5\nLegacyOctal @0..1\n"},
+      {"abandoned", false, false, ""},
+      {"abandoned after a queued error", true, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Source src("a b c d");
+    Parser p = src.parser(Syntax::type_script());
+    if (c.queued_before)
+      p.emit_strict_mode_err(SourceSpan(src.pos(0), src.pos(1)), SyntaxError::LegacyOctal);
+    auto r = p.try_parse_ts([&](Parser& q) -> PResult<std::optional<int>> {
+      q.emit_strict_mode_err(SourceSpan(src.pos(2), src.pos(3)), SyntaxError::LegacyOctal);
+      Context ctx = q.ctx();
+      ctx.module = true;
+      q.set_ctx(ctx);
+      q.emit_err(SourceSpan(src.pos(4), src.pos(5)), SyntaxError::TS1005);
+      if (!c.keep) return std::optional<int>();
+      return std::optional<int>(1);
+    });
+    EXPECT_EQ(r.has_value(), c.keep);
+    EXPECT_EQ(p.ctx().module, c.keep);
+    const RecordedErrors& errors = p.input().iter().recorded_errors();
+    EXPECT_EQ(errors_text(errors.errors()), c.errors);
+    EXPECT_EQ(errors.module_errors().size(), !c.keep && c.queued_before ? 1u : 0u);
+  }
+}
+
 // Comments reach the store once, from the parser that reads to the end for
 // good: never from an abandoned copy.
 size_t comments_in(const kuv_common::CommentStore& store, BytePosition lo, BytePosition hi) {
@@ -363,6 +403,38 @@ TEST(CoreSpeculation, FailedAttemptIsNotRunAgainInTheSameState) {
 }
 
 PResult<int> nest(Parser& p, uint32_t levels);
+
+// A failure shared with another site answers that site's attempts at the
+// same token and in the same state only, and as deep as the failure went.
+TEST(CoreSpeculation, SharedFailureAnswersTheOtherSiteHereOnly) {
+  using Site = parser::FailedAttempts::Site;
+  Source src("a b c");
+  Parser p = src.parser(Syntax::type_script());
+  auto failing = [](Parser& q) -> PResult<std::optional<int>> {
+    auto n = nest(q, 3);
+    if (!n) return std::unexpected(std::move(n.error()));
+    q.bump();
+    return std::optional<int>();
+  };
+  EXPECT_FALSE(p.known_to_fail(Site::TypeArgs));
+  EXPECT_FALSE(p.speculate_once(Site::CallTypeArgs, failing).has_value());
+  p.share_failure(Site::CallTypeArgs, Site::TypeArgs);
+  EXPECT_TRUE(p.known_to_fail(Site::TypeArgs));
+  EXPECT_FALSE(p.known_to_fail(Site::InstantiationTypeArgs));
+  // An answer counts as a run for the depth an enclosing attempt reached.
+  p.state().failed_attempts.set_deepest(0);
+  EXPECT_TRUE(p.known_to_fail(Site::TypeArgs));
+  EXPECT_EQ(p.state().failed_attempts.deepest(), 3u);
+  {
+    WithCtx guard = p.in_type();
+    EXPECT_FALSE(p.known_to_fail(Site::TypeArgs));
+  }
+  p.bump();
+  EXPECT_FALSE(p.known_to_fail(Site::TypeArgs));
+  // Sharing what did not fail here shares nothing.
+  p.share_failure(Site::CallTypeArgs, Site::MemberTypeArgs);
+  EXPECT_FALSE(p.known_to_fail(Site::MemberTypeArgs));
+}
 
 // The depth matters only through the nesting limit: a failure found at one
 // depth holds at another unless one of the two runs would meet the limit.

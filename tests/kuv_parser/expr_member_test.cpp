@@ -93,6 +93,22 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCase{"f<T>.g<U>(x)", "(call<> (. (inst f) g) x)"},
                       ShapeCase{"a < b > (c) < d", "(< (call<> a c) d)"}));
 
+// Type arguments after a member access in a chain that calls may continue
+// (after a call): an instantiation, a call's or a template's type arguments,
+// or comparisons, whatever follows the `>` says.
+INSTANTIATE_TEST_SUITE_P(
+    TypeArgsAfterMember, Chains,
+    ::testing::Values(ShapeCase{"f().a<T>(x)", "(call<> (. (call f) a) x)"},
+                      ShapeCase{"f().a<T>", "(inst (. (call f) a))"},
+                      ShapeCase{"f().a<T>.b<U>()", "(call<> (. (inst (. (call f) a)) b))"},
+                      ShapeCase{"f()[0]<T>(x)(y)", "(call (call<> ([] (call f) 0) x) y)"},
+                      ShapeCase{"f()?.a<T>(x)", "(call<> (?. (. (call f) a)) x)"},
+                      ShapeCase{"f().a < b", "(< (. (call f) a) b)"},
+                      ShapeCase{"f().a < b > c", "(> (< (. (call f) a) b) c)"},
+                      ShapeCase{"f().a < b > (c) < d", "(< (call<> (. (call f) a) c) d)"},
+                      // `>=` closes the list and leaves `=`.
+                      ShapeCase{"f().a < b >= c", "(= (inst (. (call f) a)) c)"}));
+
 // A type-argument list whose first type is generic opens with `<<`, which the
 // lexer reads as one token before anyone knows a list opens there. Each row
 // runs with JSX off and on; `args` is the first type-argument list of the
@@ -308,6 +324,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "Expression expected @10..11\n"},
         // The type arguments before a template are read as a member suffix.
         ErrorCase{"f<T>`t`", "Tagged Templates is not supported. @4..5", ""},
+        ErrorCase{"f().a<T>`t`", "Tagged Templates is not supported. @8..9", ""},
+        // Arguments that fail to parse leave `<` and `>` to be comparisons.
+        ErrorCase{"f().a<T>(,)", "Expression expected @9..10", ""},
         ErrorCase{"super", "Invalid access to super @0..5", ""},
         ErrorCase{"new super()", "Invalid `super()` @9..10", ""},
         ErrorCase{"super?.()", "Super call cannot be optional @8..9", ""},

@@ -90,7 +90,58 @@ TEST(TypeChain, ParenthesesThatDoNotOpenParameters) {
       {"(A | B)[]", "(paren (| A B))[]", "<eof>"},
       {"(A)", "(paren A)", "<eof>"},
       {"(keyof T)[]", "(paren (keyof T))[]", "<eof>"},
+      // Told by the token after `(`.
+      {"(\"a\" | \"b\")[]", "(paren (| \"a\" \"b\"))[]", "<eof>"},
+      {"((a: T) => U)[]", "(paren (fn (a:T) U))[]", "<eof>"},
+      {"(-1)", "(paren -1)", "<eof>"},
+      {"(<T>() => T) | A", "(| (paren (fn <T> () T)) A)", "<eof>"},
+      {"(typeof a)[]", "(paren (typeof a))[]", "<eof>"},
   });
+}
+
+TEST(PrimaryTypes, BracesOpenObjectOrMappedTypes) {
+  check_shapes({
+      {"{}", "{..}", "<eof>"},
+      {"{ a: T }[]", "{..}[]", "<eof>"},
+      {"{ \"a\": T; 1: U }", "{..}", "<eof>"},
+      {"{ (): T }", "{..}", "<eof>"},
+      {"{ readonly a: T }", "{..}", "<eof>"},
+      {"{ readonly [k: string]: T }", "{..}", "<eof>"},
+      {"{ [k: string]: T }", "{..}", "<eof>"},
+      {"{ [K in T]: U }", "(mapped)", "<eof>"},
+      {"{ readonly [K in T]: U }", "(mapped)", "<eof>"},
+      {"{ +readonly [K in T]: U }", "(mapped)", "<eof>"},
+      {"{ -readonly [K in T]-?: U }", "(mapped)", "<eof>"},
+  });
+}
+
+// A recoverable lexing error in the token after the opening `(` or `{` is
+// recorded once, whichever reading the parenthesis or brace gets.
+TEST(TypeChain, LexingErrorAfterTheOpeningTokenIsRecordedOnce) {
+  struct Case {
+    const char* text;
+    const char* shape;
+    std::vector<const char*> spans;
+  };
+  const Case cases[] = {
+      {"(010)[]", "(paren 010)[]", {"@1..4"}},
+      {"(010 | A)", "(paren (| 010 A))", {"@1..4"}},
+      {"{ 010: T }", "{..}", {"@2..5"}},
+      {"{ 010(): T; 011: U }", "{..}", {"@2..5", "@12..15"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TypeRun run = run_type(c.text);
+    ASSERT_TRUE(run.ok) << run.fatal;
+    EXPECT_EQ(run.shape, c.shape);
+    std::string expected;
+    for (const char* at : c.spans) {
+      expected += "Legacy octal literals are not available when targeting ECMAScript 5 and higher ";
+      expected += at;
+      expected += "\n";
+    }
+    EXPECT_EQ(run.recorded, expected);
+  }
 }
 
 TEST(TypeChain, InferConstraintBindsOnlyOutsideTheCheckPosition) {

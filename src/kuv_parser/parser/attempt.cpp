@@ -1,55 +1,182 @@
-// Speculative attempts: run a piece of grammar on a copy of the parser and
-// keep the copy only when the attempt succeeds.
+// Speculative attempts: run a piece of grammar on the parser itself from a
+// checkpoint, and go back to the checkpoint unless the attempt succeeds.
 //
-// The copy records its errors into lists of its own and delivers no comments;
-// a kept attempt hands its errors to the parser's lists and its buffered
-// comments travel with the copy that replaces the parser, so they are
-// delivered once, by whichever parser reaches the end of the input for good.
-// An abandoned attempt leaves no trace: no errors, no comments, no writes to
-// the shared trailing-comma table.
+// The checkpoint holds what an attempt can change and a copy does not share:
+// the token buffer (with the lexer and its comment lists), the per-function
+// state, the nesting depth and the lengths of the error lists. While the
+// attempt runs no comments are delivered. A kept attempt keeps its errors,
+// after the parser's earlier ones, and its buffered comments, which are
+// delivered once, by whatever reaches the end of the input for good. An
+// abandoned attempt leaves no trace: no errors, no comments, no writes to the
+// shared trailing-comma table.
 #include <memory>
+#include <new>
 #include <utility>
+#include <vector>
 
 #include "kuv_parser/parser/parser.hpp"
 
 namespace kuv_parser::parser {
 
-Speculation::Speculation(Parser& parent)
-    : parent_(parent),
-      copy_(std::make_unique<Parser>(parent.clone())),
-      parent_errors_(parent.input().iter().recorded_errors_handle()),
-      parent_ctx_(parent.ctx()),
-      trailing_commas_mark_(parent.state().trailing_commas.open_attempt()) {
-  Lexer& lexer = copy_->input().iter();
-  lexer.set_recorded_errors(std::make_shared<RecordedErrors>());
+struct Speculation::Checkpoint {
+  explicit Checkpoint(const Parser& parser)
+      : input(parser.input()),
+        labels(parser.state().labels),
+        arrow_start(parser.state().potential_arrow_start),
+        cover_inits(parser.state().cover_inits) {}
+
+  Buffer input;
+  std::vector<InternedStr> labels;
+  std::optional<BytePosition> arrow_start;
+  std::vector<SourceSpan> cover_inits;
+  // Without queued module-mode errors the attempt records into the parser's
+  // lists, which an abandoned attempt cuts back to these lengths; otherwise
+  // into lists of its own (`parent_errors` are the parser's).
+  bool own_errors = false;
+  size_t errors_mark = 0;
+  size_t module_errors_mark = 0;
+  std::shared_ptr<RecordedErrors> parent_errors;
+  Context parent_ctx;
+  size_t trailing_commas_mark = 0;
+  uint32_t depth = 0;
+  bool speculative = false;
+};
+
+namespace {
+
+// Checkpoint storage, reused by the attempts of the thread: an attempt costs
+// no allocation once a few have run.
+class CheckpointBlocks {
+ public:
+  CheckpointBlocks() = default;
+  CheckpointBlocks(const CheckpointBlocks&) = delete;
+  CheckpointBlocks& operator=(const CheckpointBlocks&) = delete;
+  ~CheckpointBlocks() {
+    for (void* block : free_) ::operator delete(block, kAlign);
+  }
+
+  Speculation::Checkpoint* make(const Parser& parser) {
+    void* block;
+    if (free_.empty()) {
+      block = ::operator new(sizeof(Speculation::Checkpoint), kAlign);
+    } else {
+      block = free_.back();
+      free_.pop_back();
+    }
+    try {
+      return new (block) Speculation::Checkpoint(parser);
+    } catch (...) {
+      free_.push_back(block);
+      throw;
+    }
+  }
+
+  void drop(Speculation::Checkpoint* checkpoint) {
+    checkpoint->~Checkpoint();
+    free_.push_back(checkpoint);
+  }
+
+ private:
+  static constexpr std::align_val_t kAlign{alignof(Speculation::Checkpoint)};
+  std::vector<void*> free_;
+};
+
+thread_local CheckpointBlocks checkpoint_blocks;
+
+}  // namespace
+
+Speculation::Speculation(Parser& parser) : parser_(parser), saved_(checkpoint_blocks.make(parser)) {
+  Checkpoint& saved = *saved_;
+  saved.parent_ctx = parser.ctx();
+  saved.trailing_commas_mark = parser.state_.trailing_commas.open_attempt();
+  saved.depth = parser.depth_;
+  saved.speculative = parser.speculative_;
+  Lexer& lexer = parser.input_.iter();
+  const RecordedErrors& errors = lexer.recorded_errors();
+  // Entering module code inside the attempt releases the queued module-mode
+  // errors; they must come after the attempt's own errors, as though the
+  // attempt had recorded apart and handed its errors over when kept.
+  saved.own_errors = !errors.module_errors().empty();
+  if (saved.own_errors) {
+    saved.parent_errors = lexer.recorded_errors_handle();
+    lexer.set_recorded_errors(std::make_shared<RecordedErrors>());
+  } else {
+    saved.errors_mark = errors.errors().size();
+    saved.module_errors_mark = errors.module_errors().size();
+  }
   lexer.set_comment_delivery(false);
-  copy_->speculative_ = true;
+  parser.speculative_ = true;
 }
 
 Speculation::~Speculation() {
-  if (!committed_) parent_.state().trailing_commas.close_attempt(trailing_commas_mark_, false);
+  if (!committed_) {
+    Checkpoint& saved = *saved_;
+    parser_.state_.trailing_commas.close_attempt(saved.trailing_commas_mark, false);
+    // The saved buffer delivers comments as before and, with lists of the
+    // attempt's own, records into the parser's lists again.
+    parser_.input_ = std::move(saved.input);
+    if (!saved.own_errors) {
+      parser_.input_.iter().recorded_errors_handle()->truncate(saved.errors_mark,
+                                                               saved.module_errors_mark);
+    }
+    parser_.state_.labels = std::move(saved.labels);
+    parser_.state_.potential_arrow_start = saved.arrow_start;
+    parser_.state_.cover_inits = std::move(saved.cover_inits);
+    parser_.depth_ = saved.depth;
+    parser_.speculative_ = saved.speculative;
+  }
+  checkpoint_blocks.drop(saved_);
 }
 
 void Speculation::commit() {
-  parent_.state().trailing_commas.close_attempt(trailing_commas_mark_, true);
+  Checkpoint& saved = *saved_;
+  parser_.state_.trailing_commas.close_attempt(saved.trailing_commas_mark, true);
   committed_ = true;
 
-  Lexer& lexer = copy_->input().iter();
-  std::shared_ptr<RecordedErrors> own = lexer.recorded_errors_handle();
-  lexer.set_recorded_errors(parent_errors_);
-  copy_->speculative_ = parent_.speculative_;
-  lexer.set_comment_delivery(!parent_.speculative_);
-  for (Error& error : own->take()) parent_errors_->add(std::move(error));
-  for (const Error& error : own->module_errors()) parent_errors_->add_module_mode(error, false);
-
-  parent_ = std::move(*copy_);
-  copy_.reset();
+  Lexer& lexer = parser_.input_.iter();
+  parser_.speculative_ = saved.speculative;
+  lexer.set_comment_delivery(!saved.speculative);
+  if (saved.own_errors) {
+    std::shared_ptr<RecordedErrors> own = lexer.recorded_errors_handle();
+    lexer.set_recorded_errors(saved.parent_errors);
+    for (Error& error : own->take()) saved.parent_errors->add(std::move(error));
+    for (const Error& error : own->module_errors())
+      saved.parent_errors->add_module_mode(error, false);
+  }
 
   // The attempt's context stays, except `ignore_errors`, which goes back to
   // what it was. Installing it also releases the queue in module code.
-  Context ctx = parent_.ctx();
-  ctx.ignore_errors = parent_ctx_.ignore_errors;
-  parent_.set_ctx(ctx);
+  Context ctx = parser_.ctx();
+  ctx.ignore_errors = saved.parent_ctx.ignore_errors;
+  parser_.set_ctx(ctx);
 }
 
 }  // namespace kuv_parser::parser
+
+namespace kuv_parser {
+
+namespace {
+parser::FailedAttempts::Probe probe_here(Parser& p, parser::FailedAttempts::Site site) {
+  return {site, p.cur_pos().value, p.ctx(), &p.input().iter().token_context().entries()};
+}
+}  // namespace
+
+bool Parser::known_to_fail(parser::FailedAttempts::Site site) {
+  parser::FailedAttempts& failed = state_.failed_attempts;
+  std::optional<uint32_t> extent = failed.find(probe_here(*this, site), depth_, kMaxNestingDepth);
+  if (!extent) return false;
+  failed.note_depth(depth_ + *extent);
+  return true;
+}
+
+void Parser::remember_failure(parser::FailedAttempts::Site site, uint32_t extent) {
+  state_.failed_attempts.insert(probe_here(*this, site), depth_, extent);
+}
+
+void Parser::share_failure(parser::FailedAttempts::Site site, parser::FailedAttempts::Site other) {
+  parser::FailedAttempts& failed = state_.failed_attempts;
+  std::optional<uint32_t> extent = failed.find(probe_here(*this, site), depth_, kMaxNestingDepth);
+  if (extent) failed.insert(probe_here(*this, other), depth_, *extent);
+}
+
+}  // namespace kuv_parser

@@ -52,16 +52,42 @@ PResult<bool> ends_instantiation(Parser& q, const Token* next) {
   return !starts;
 }
 
+// Reads type arguments at the current `<`, noting whether that failed.
+struct TypeArgsReader {
+  bool failed = false;
+  PResult<TypeArgs> operator()(Parser& q) {
+    auto args = q.parse_ts_type_args();
+    if (!args) failed = true;
+    return args;
+  }
+};
+
+// `try_parse_ts_once` for an attempt that begins by reading type arguments
+// at the current `<`: `attempt(q, read)` reads them with `read(q)`. A
+// failure of that read is shared by every such attempt at this token.
+template <class F>
+auto try_type_args_attempt(Parser& p, parser::FailedAttempts::Site site, F&& attempt) {
+  using R = std::invoke_result_t<F&, Parser&, TypeArgsReader&>;
+  using T = typename parser::OptionalValue<R>::type;
+  const auto shared = parser::FailedAttempts::Site::TypeArgs;
+  if (!p.syntax().typescript() || p.known_to_fail(shared)) return std::optional<T>();
+  TypeArgsReader read;
+  auto value = p.speculate_once(site, [&](Parser& q) { return attempt(q, read); });
+  if (!value && read.failed) p.share_failure(site, shared);
+  return value;
+}
+
 // Type arguments in front of something that is not a call: kept unless the
 // token after `>` shows otherwise (`ends_instantiation`).
 std::optional<TypeArgs> try_instantiation_type_args(Parser& p) {
   const auto site = parser::FailedAttempts::Site::InstantiationTypeArgs;
-  return p.try_parse_ts_once(site, [](Parser& q) -> PResult<std::optional<TypeArgs>> {
-    KUV_TRY(auto args, q.parse_ts_type_args());
-    KUV_TRY(bool kept, ends_instantiation(q, q.input().cur_token()));
-    if (!kept) return std::optional<TypeArgs>();
-    return std::optional<TypeArgs>(std::move(args));
-  });
+  return try_type_args_attempt(
+      p, site, [](Parser& q, TypeArgsReader& read) -> PResult<std::optional<TypeArgs>> {
+        KUV_TRY(auto args, read(q));
+        KUV_TRY(bool kept, ends_instantiation(q, q.input().cur_token()));
+        if (!kept) return std::optional<TypeArgs>();
+        return std::optional<TypeArgs>(std::move(args));
+      });
 }
 
 // Type arguments after an expression that no call may follow within the
@@ -79,13 +105,14 @@ std::optional<TypeArgs> try_instantiation_or_call_type_args(
     bool call;
   };
   const auto site = parser::FailedAttempts::Site::InstantiationOrCallTypeArgs;
-  auto read = p.try_parse_ts_once(site, [](Parser& q) -> PResult<std::optional<Read>> {
-    KUV_TRY(auto args, q.parse_ts_type_args());
-    if (q.is(TokenKind::LParen)) return std::optional<Read>(Read{std::move(args), true});
-    KUV_TRY(bool kept, ends_instantiation(q, q.input().cur_token()));
-    if (!kept) return std::optional<Read>();
-    return std::optional<Read>(Read{std::move(args), false});
-  });
+  auto read = try_type_args_attempt(
+      p, site, [](Parser& q, TypeArgsReader& read_args) -> PResult<std::optional<Read>> {
+        KUV_TRY(auto args, read_args(q));
+        if (q.is(TokenKind::LParen)) return std::optional<Read>(Read{std::move(args), true});
+        KUV_TRY(bool kept, ends_instantiation(q, q.input().cur_token()));
+        if (!kept) return std::optional<Read>();
+        return std::optional<Read>(Read{std::move(args), false});
+      });
   if (!read) return std::nullopt;
   if (read->call) {
     *call_type_args = std::move(read->args);
@@ -97,11 +124,45 @@ std::optional<TypeArgs> try_instantiation_or_call_type_args(
 // Type arguments that are kept only when a call's `(` follows them.
 std::optional<TypeArgs> try_call_type_args(Parser& p) {
   const auto site = parser::FailedAttempts::Site::CallTypeArgs;
-  return p.try_parse_ts_once(site, [](Parser& q) -> PResult<std::optional<TypeArgs>> {
-    KUV_TRY(auto args, q.parse_ts_type_args());
-    if (!q.is(TokenKind::LParen)) return std::optional<TypeArgs>();
-    return std::optional<TypeArgs>(std::move(args));
-  });
+  return try_type_args_attempt(
+      p, site, [](Parser& q, TypeArgsReader& read) -> PResult<std::optional<TypeArgs>> {
+        KUV_TRY(auto args, read(q));
+        if (!q.is(TokenKind::LParen)) return std::optional<TypeArgs>();
+        return std::optional<TypeArgs>(std::move(args));
+      });
+}
+
+// What type arguments after a member access began, in a chain that calls
+// may continue.
+struct AfterMemberTypeArgs {
+  enum class Kind : uint8_t { Instantiation, Call, Template };
+  Kind kind;
+  TypeArgs type_args;
+  std::vector<kuv_ast::ExprOrSpread> call_args;
+};
+
+// Type arguments after a member access in a chain that calls may continue,
+// read once: kept as the member's instantiation, as the type arguments of a
+// call of it, or of a tagged template (read by the caller). Tried first as
+// an instantiation alone, they would be refused by the `(` or the template
+// after `>`, and read again as the next suffix of the chain.
+std::optional<AfterMemberTypeArgs> try_type_args_after_member(Parser& p) {
+  using After = AfterMemberTypeArgs;
+  const auto site = parser::FailedAttempts::Site::TypeArgsAfterMember;
+  return try_type_args_attempt(
+      p, site, [](Parser& q, TypeArgsReader& read) -> PResult<std::optional<After>> {
+        KUV_TRY(auto args, read(q));
+        if (q.is(TokenKind::LParen)) {
+          KUV_TRY(auto call_args, q.parse_args(false));
+          return std::optional<After>(
+              After{After::Kind::Call, std::move(args), std::move(call_args)});
+        }
+        if (q.is(TokenKind::BackQuote))
+          return std::optional<After>(After{After::Kind::Template, std::move(args), {}});
+        KUV_TRY(bool kept, ends_instantiation(q, q.input().cur_token()));
+        if (!kept) return std::optional<After>();
+        return std::optional<After>(After{After::Kind::Instantiation, std::move(args), {}});
+      });
 }
 
 // Whether `expr` is an optional chain or a member chain built on one.
@@ -139,6 +200,34 @@ PResult<Box<Expr>> parse_subscripts_of(Parser& p, Callee callee, bool no_call,
     if (!step.second) return std::move(step.first);
     callee = Callee(std::move(step.first));
   }
+}
+
+// `member` (spanning from `start`) followed by `after`, what the type
+// arguments after it began; without them the `<` ends the chain.
+PResult<std::pair<Box<Expr>, bool>> finish_member_with_type_args(
+    Parser& p, BytePosition start, Box<Expr> member, std::optional<AfterMemberTypeArgs> after) {
+  using Result = std::pair<Box<Expr>, bool>;
+  if (!after) return Result(std::move(member), false);
+  switch (after->kind) {
+    case AfterMemberTypeArgs::Kind::Instantiation:
+      return Result(boxed(kuv_ast::TsInstantiation{.span = p.span(start),
+                                                   .expr = std::move(member),
+                                                   .type_args = std::move(after->type_args)}),
+                    true);
+    case AfterMemberTypeArgs::Kind::Call:
+      return Result(boxed(kuv_ast::CallExpr{.span = p.span(start),
+                                            .callee = Callee(std::move(member)),
+                                            .args = std::move(after->call_args),
+                                            .type_args = std::move(after->type_args)}),
+                    true);
+    case AfterMemberTypeArgs::Kind::Template:
+      break;
+  }
+  Context c = p.ctx();
+  c.expect_colon_for_conditional = false;
+  WithCtx guard(p, c);
+  KUV_TRY(auto tagged, p.parse_tagged_tpl(std::move(member), std::move(after->type_args)));
+  return Result(boxed(std::move(tagged)), true);
 }
 
 bool super_access_allowed(Parser& p) {
@@ -195,27 +284,37 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
       const auto site = maybe_async_arrow ? parser::FailedAttempts::Site::MemberTypeArgsAsyncArrow
                         : no_call         ? parser::FailedAttempts::Site::MemberTypeArgsNoCall
                                           : parser::FailedAttempts::Site::MemberTypeArgs;
-      auto suffix =
-          p.try_parse_ts_once(site, [&](Parser& q) -> PResult<std::optional<TypeArgsSuffix>> {
-            if (maybe_async_arrow) {
+      auto read_suffix = [&](Parser& q,
+                             TypeArgsReader& read) -> PResult<std::optional<TypeArgsSuffix>> {
+        KUV_TRY(auto type_args, read(q));
+        if (!no_call && q.is(TokenKind::LParen)) {
+          KUV_TRY(auto args, q.parse_args(false));
+          return std::optional<TypeArgsSuffix>(
+              TypeArgsSuffix{std::nullopt, std::move(type_args), std::move(args)});
+        }
+        if (q.is(TokenKind::BackQuote)) {
+          // The template itself is read after the attempt, so that a refusal
+          // of tagged templates reaches the caller.
+          return std::optional<TypeArgsSuffix>(
+              TypeArgsSuffix{std::nullopt, std::move(type_args), std::nullopt});
+        }
+        return std::unexpected(q.unexpected("("));
+      };
+      std::optional<TypeArgsSuffix> suffix;
+      if (maybe_async_arrow) {
+        // The arrow is tried first, so a failure of the type arguments alone
+        // does not decide this attempt.
+        suffix =
+            p.try_parse_ts_once(site, [&](Parser& q) -> PResult<std::optional<TypeArgsSuffix>> {
               KUV_TRY(auto arrow, q.try_parse_ts_generic_async_arrow_fn(start));
               if (arrow)
                 return std::optional<TypeArgsSuffix>(TypeArgsSuffix{std::move(*arrow), {}, {}});
-            }
-            KUV_TRY(auto type_args, q.parse_ts_type_args());
-            if (!no_call && q.is(TokenKind::LParen)) {
-              KUV_TRY(auto args, q.parse_args(false));
-              return std::optional<TypeArgsSuffix>(
-                  TypeArgsSuffix{std::nullopt, std::move(type_args), std::move(args)});
-            }
-            if (q.is(TokenKind::BackQuote)) {
-              // The template itself is read after the attempt, so that a refusal
-              // of tagged templates reaches the caller.
-              return std::optional<TypeArgsSuffix>(
-                  TypeArgsSuffix{std::nullopt, std::move(type_args), std::nullopt});
-            }
-            return std::unexpected(q.unexpected("("));
-          });
+              TypeArgsReader read;
+              return read_suffix(q, read);
+            });
+      } else {
+        suffix = try_type_args_attempt(p, site, read_suffix);
+      }
       if (suffix) {
         if (suffix->arrow) return Result(boxed(std::move(**suffix->arrow)), true);
         if (suffix->call_args) {
@@ -277,9 +376,14 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
       KUV_TRY_VOID(p.expect(TokenKind::RBracket));
       const SourceSpan member_span = p.span(start);
       kuv_ast::ComputedPropName computed_name{.span = p.span(bracket), .expr = std::move(prop)};
+      const bool after_member = ts && p.is_type_args_open() && !no_call && kind == CalleeKind::Expr;
+      std::optional<AfterMemberTypeArgs> after;
       std::optional<TypeArgs> post;
-      if (ts && p.is_type_args_open())
+      if (after_member) {
+        after = try_type_args_after_member(p);
+      } else if (ts && p.is_type_args_open()) {
         post = try_instantiation_or_call_type_args(p, hand_on(question_dot));
+      }
 
       if (kind == CalleeKind::Super) {
         if (!super_access_allowed(p)) return fail(in.cur_span(), SyntaxError::InvalidSuper);
@@ -301,6 +405,8 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
                                             .question_dot_token = *question_dot,
                                             .base = kuv_ast::OptChainBase(std::move(member))})
               : boxed(std::move(member));
+      if (after_member)
+        return finish_member_with_type_args(p, start, std::move(result), std::move(after));
       if (post)
         result = boxed(kuv_ast::TsInstantiation{
             .span = p.span(start), .expr = std::move(result), .type_args = std::move(*post)});
@@ -370,9 +476,14 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
       prop = kuv_ast::MemberProp(std::move(name));
     }
     const SourceSpan member_span = p.span(start);
+    const bool after_member = ts && p.is_type_args_open() && !no_call && kind == CalleeKind::Expr;
+    std::optional<AfterMemberTypeArgs> after;
     std::optional<TypeArgs> post;
-    if (ts && p.is_type_args_open())
+    if (after_member) {
+      after = try_type_args_after_member(p);
+    } else if (ts && p.is_type_args_open()) {
       post = try_instantiation_or_call_type_args(p, hand_on(question_dot));
+    }
 
     if (kind == CalleeKind::Super) {
       if (!super_access_allowed(p)) return fail(in.cur_span(), SyntaxError::InvalidSuper);
@@ -395,6 +506,8 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
                                           .question_dot_token = *question_dot,
                                           .base = kuv_ast::OptChainBase(std::move(member))})
             : boxed(std::move(member));
+    if (after_member)
+      return finish_member_with_type_args(p, start, std::move(result), std::move(after));
     if (post)
       result = boxed(kuv_ast::TsInstantiation{
           .span = p.span(start), .expr = std::move(result), .type_args = std::move(*post)});

@@ -262,10 +262,10 @@ class Parser {
   PResult<kuv_ast::Lit> parse_lit();
 
   // ---- Speculation ----------------------------------------------------------
-  // Runs `attempt` (a callable `(Parser&) -> PResult<std::optional<T>>`) on a
-  // copy of the parser. A value keeps the copy (with its recorded errors and
-  // buffered comments); failure or no value leaves this parser exactly as it
-  // was. Under ECMAScript syntax nothing runs and the answer is none.
+  // Runs `attempt` (a callable `(Parser&) -> PResult<std::optional<T>>`) on
+  // this parser from a checkpoint. A value keeps what the attempt did (with
+  // its recorded errors and buffered comments); failure or no value puts the
+  // parser back exactly as it was. Under ECMAScript syntax nothing runs and the answer is none.
   template <class F>
   auto try_parse_ts(F&& attempt);
   // The same speculation without the TypeScript test, for the grammars that
@@ -279,10 +279,20 @@ class Parser {
   // an enclosing attempt fails from costing twice per level.
   template <class F>
   auto speculate_once(parser::FailedAttempts::Site site, F&& attempt);
+  // Whether an attempt at `site` that would start here is known to fail (see
+  // `speculate_once`); if so, the depth it reached is noted as though it had
+  // run again.
+  bool known_to_fail(parser::FailedAttempts::Site site);
+  // Remembers that an attempt at `site` fails here, nesting `extent` levels
+  // below the current depth.
+  void remember_failure(parser::FailedAttempts::Site site, uint32_t extent);
+  // After an attempt at `site` failed here: an attempt at `other` fails here
+  // too, as far (it would have begun with the read that failed).
+  void share_failure(parser::FailedAttempts::Site site, parser::FailedAttempts::Site other);
   // `try_parse_ts` through `speculate_once`.
   template <class F>
   auto try_parse_ts_once(parser::FailedAttempts::Site site, F&& attempt);
-  // `attempt`: `(Parser&) -> PResult<std::optional<bool>>`; yes keeps the copy.
+  // `attempt`: `(Parser&) -> PResult<std::optional<bool>>`; only yes is kept.
   template <class F>
   bool try_parse_ts_bool(F&& attempt);
   // Runs `op` (`(Parser&) -> PResult<T>`) with the token-context stack cut
@@ -293,8 +303,7 @@ class Parser {
   // A plain copy: it shares the text, the string tables, the recorded-error
   // lists and the trailing-comma table with this parser; its comment lists
   // are its own from here on. Grammars that speculate use `speculate` or
-  // `try_parse_ts`, which also give the copy error lists of its own, keep it
-  // from delivering comments and undo its trailing-comma writes.
+  // `try_parse_ts`, which need no copy.
   Parser clone() const { return *this; }
 
   // ======================================================================
@@ -508,7 +517,7 @@ class Parser {
   parser::State state_;
   Buffer input_;
   uint32_t depth_ = 0;
-  // This parser is the copy of a speculative attempt: its lexer keeps its
+  // A speculative attempt is running on this parser: its lexer keeps its
   // comments instead of delivering them.
   bool speculative_ = false;
 };
@@ -530,26 +539,29 @@ inline WithCtx::~WithCtx() { parser_.input().iter().switch_ctx(saved_); }
 
 namespace parser {
 
-// One speculative attempt: a copy of the parser that records errors into
-// lists of its own, delivers no comments, and shares the trailing-comma table
-// under a rollback mark. `commit` moves the copy into the parser; otherwise
-// the destructor drops it and undoes what it wrote to shared tables.
+// One speculative attempt, run on the parser itself from a checkpoint: its
+// errors go into lists of their own, it delivers no comments, and it shares
+// the trailing-comma table under a rollback mark. `commit` keeps what the
+// attempt did; otherwise the destructor puts the checkpoint back and undoes
+// what the attempt wrote to shared tables.
 class Speculation {
  public:
-  explicit Speculation(Parser& parent);
+  explicit Speculation(Parser& parser);
   ~Speculation();
   Speculation(const Speculation&) = delete;
   Speculation& operator=(const Speculation&) = delete;
 
-  Parser& parser() { return *copy_; }
+  Parser& parser() { return parser_; }
   void commit();
 
+  // What the attempt may change, as it was when the attempt began. It lives
+  // outside the attempt's stack frame: attempts stand in recursive grammar
+  // functions, whose frames must stay small for deeply nested input.
+  struct Checkpoint;
+
  private:
-  Parser& parent_;
-  std::unique_ptr<Parser> copy_;
-  std::shared_ptr<RecordedErrors> parent_errors_;
-  Context parent_ctx_;
-  size_t trailing_commas_mark_;
+  Parser& parser_;
+  Checkpoint* saved_;
   bool committed_ = false;
 };
 
@@ -578,23 +590,16 @@ template <class F>
 auto Parser::speculate_once(parser::FailedAttempts::Site site, F&& attempt) {
   using R = std::invoke_result_t<F&, Parser&>;
   using T = typename parser::OptionalValue<R>::type;
-  parser::FailedAttempts::Key key{site, cur_pos().value, ctx(),
-                                  input_.iter().token_context().entries()};
+  if (known_to_fail(site)) return std::optional<T>();
   const uint32_t depth = depth_;
-  // A kept attempt replaces this parser; the table is shared, so a handle to
-  // it is taken first.
-  parser::FailedAttempts failed = state_.failed_attempts;
-  if (std::optional<uint32_t> extent = failed.find(key, depth, kMaxNestingDepth)) {
-    // The attempt that is skipped would have nested as deep as before.
-    failed.note_depth(depth + *extent);
-    return std::optional<T>();
-  }
+  parser::FailedAttempts& failed = state_.failed_attempts;
   const uint32_t outer_deepest = failed.deepest();
   failed.set_deepest(depth);
   std::optional<T> value = speculate(std::forward<F>(attempt));
   const uint32_t reached = failed.deepest();
   failed.set_deepest(std::max(outer_deepest, reached));
-  if (!value) failed.insert(std::move(key), depth, reached - depth);
+  // An abandoned attempt has put the parser back where it started.
+  if (!value) remember_failure(site, reached - depth);
   return value;
 }
 

@@ -1,5 +1,6 @@
 #include "kuv_parser/parser/state.hpp"
 
+#include <algorithm>
 #include <cassert>
 
 namespace kuv_parser::parser {
@@ -41,11 +42,21 @@ void TrailingCommas::close_attempt(size_t mark, bool keep) {
   if (--table_->open_attempts == 0) table_->journal.clear();
 }
 
-std::optional<uint32_t> FailedAttempts::find(const Key& key, uint32_t depth, uint32_t limit) const {
-  auto it = table_->keys.find(bucket(key));
-  if (it == table_->keys.end()) return std::nullopt;
-  for (const Entry& known : it->second) {
-    if (!(known.key == key)) continue;
+bool FailedAttempts::Table::matches(const Entry& entry, const Probe& probe) const {
+  const std::vector<TokenContext>& live = *probe.token_contexts;
+  return entry.site == probe.site && entry.pos == probe.pos && entry.ctx == probe.ctx &&
+         entry.contexts_len == live.size() &&
+         std::equal(live.begin(), live.end(), contexts.begin() + entry.contexts_begin);
+}
+
+std::optional<uint32_t> FailedAttempts::find(const Probe& probe, uint32_t depth,
+                                             uint32_t limit) const {
+  const Table& table = *table_;
+  auto it = table.newest.find(bucket(probe));
+  if (it == table.newest.end()) return std::nullopt;
+  for (uint32_t i = it->second; i != kNone; i = table.entries[i].next) {
+    const Entry& known = table.entries[i];
+    if (!table.matches(known, probe)) continue;
     // The same depth runs the same; another one too while neither run meets
     // the limit.
     const bool within =
@@ -55,13 +66,19 @@ std::optional<uint32_t> FailedAttempts::find(const Key& key, uint32_t depth, uin
   return std::nullopt;
 }
 
-void FailedAttempts::insert(Key key, uint32_t depth, uint32_t extent) {
-  std::vector<Entry>& known = table_->keys[bucket(key)];
-  for (const Entry& e : known) {
-    if (e.key == key && e.depth == depth) return;
+void FailedAttempts::insert(const Probe& probe, uint32_t depth, uint32_t extent) {
+  Table& table = *table_;
+  auto [it, fresh] = table.newest.try_emplace(bucket(probe), kNone);
+  for (uint32_t i = it->second; i != kNone; i = table.entries[i].next) {
+    const Entry& e = table.entries[i];
+    if (e.depth == depth && table.matches(e, probe)) return;
   }
-  known.push_back(Entry{std::move(key), depth, extent});
-  ++table_->count;
+  const std::vector<TokenContext>& live = *probe.token_contexts;
+  const auto begin = static_cast<uint32_t>(table.contexts.size());
+  table.contexts.insert(table.contexts.end(), live.begin(), live.end());
+  table.entries.push_back(Entry{probe.site, probe.pos, probe.ctx, begin,
+                                static_cast<uint32_t>(live.size()), depth, extent, it->second});
+  it->second = static_cast<uint32_t>(table.entries.size() - 1);
 }
 
 }  // namespace kuv_parser::parser

@@ -90,25 +90,34 @@ class FailedAttempts {
     MemberTypeArgs,
     MemberTypeArgsNoCall,
     MemberTypeArgsAsyncArrow,
+    // After a member access in a chain that calls may continue: kept as an
+    // instantiation, a call or the tag of a template.
+    TypeArgsAfterMember,
+    // Reading type arguments at a `<`, which all the attempts above begin
+    // with: once it has failed, none of them is run there again (a
+    // comparison `a < b` meets several).
+    TypeArgs,
     // The `extends` constraint of an `infer` type.
     InferConstraint,
   };
 
-  struct Key {
+  // What an attempt's outcome depends on besides the text, as the parser
+  // has it where the attempt starts; the token contexts are looked at, not
+  // copied, until a failure is stored.
+  struct Probe {
     Site site;
     uint32_t pos;
     Context ctx;
-    std::vector<TokenContext> token_contexts;
-    bool operator==(const Key&) const = default;
+    const std::vector<TokenContext>* token_contexts;
   };
 
   FailedAttempts() : table_(std::make_shared<Table>()) {}
 
-  // The extent of a failure of `key` that holds at `depth` under nesting
+  // The extent of a failure of `probe` that holds at `depth` under nesting
   // limit `limit`, or none.
-  std::optional<uint32_t> find(const Key& key, uint32_t depth, uint32_t limit) const;
-  void insert(Key key, uint32_t depth, uint32_t extent);
-  size_t size() const { return table_->count; }
+  std::optional<uint32_t> find(const Probe& probe, uint32_t depth, uint32_t limit) const;
+  void insert(const Probe& probe, uint32_t depth, uint32_t extent);
+  size_t size() const { return table_->entries.size(); }
 
   // The deepest nesting level asked for since the innermost running attempt
   // started (the level refused by the limit included).
@@ -119,18 +128,30 @@ class FailedAttempts {
   }
 
  private:
+  static constexpr uint32_t kNone = UINT32_MAX;
+  // A stored failure; its token contexts are `contexts_len` entries of the
+  // table's context list from `contexts_begin`. Failures of one bucket are
+  // chained newest first through `next`.
   struct Entry {
-    Key key;
+    Site site;
+    uint32_t pos;
+    Context ctx;
+    uint32_t contexts_begin;
+    uint32_t contexts_len;
     uint32_t depth;
     uint32_t extent;
+    uint32_t next;
   };
   struct Table {
-    std::unordered_map<uint64_t, std::vector<Entry>> keys;
-    size_t count = 0;
+    std::unordered_map<uint64_t, uint32_t> newest;
+    std::vector<Entry> entries;
+    std::vector<TokenContext> contexts;
     uint32_t deepest = 0;
+
+    bool matches(const Entry& entry, const Probe& probe) const;
   };
-  static uint64_t bucket(const Key& key) {
-    return (uint64_t{key.pos} << 8) | static_cast<uint8_t>(key.site);
+  static uint64_t bucket(const Probe& probe) {
+    return (uint64_t{probe.pos} << 8) | static_cast<uint8_t>(probe.site);
   }
   std::shared_ptr<Table> table_;
 };

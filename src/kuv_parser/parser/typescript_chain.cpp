@@ -22,9 +22,21 @@ using parser::ts::is_unreserved_word;
 namespace {
 
 // Whether a `(` at the head of a type opens a function type's parameters
-// rather than a parenthesized type. Runs on a copy that is always dropped.
-// A lexing error met on the way, and a failing modifier, are real errors.
+// rather than a parenthesized type. Runs as an attempt that is always
+// dropped. A lexing error met on the way, and a failing modifier, are real
+// errors.
 PResult<bool> starts_fn_type_params(Parser& parent) {
+  // The token after `(` settles `()`, `(...` and a token that starts no
+  // parameter at once. Either way the type is read on from the `(` without
+  // a change of context or nesting before that token is needed, so taking it
+  // from the lexer now reads it as it would have been read then.
+  if (const Token* next = parent.input().peek(); next != nullptr) {
+    if (next->is(TokenKind::RParen) || next->is(TokenKind::DotDotDot)) return true;
+    if (!next->is(TokenKind::Error) && !next->is_word() && !next->is(TokenKind::LBrace) &&
+        !next->is(TokenKind::LBracket)) {
+      return false;
+    }
+  }
   parser::Speculation attempt(parent);
   Parser& p = attempt.parser();
   {

@@ -143,8 +143,23 @@ PResult<Box<TsType>> parse_tpl_lit_type(Parser& p, BytePosition start) {
 }
 
 // Whether `{` opens a mapped type (`{ [K in T]: U }`, with an optional
-// `readonly`, `+readonly` or `-readonly`). Runs on a copy that is dropped.
+// `readonly`, `+readonly` or `-readonly`). Runs as an attempt that is
+// dropped.
 PResult<bool> starts_mapped_type(Parser& parent) {
+  // Most object types are told by the token after `{`. Both readings enter
+  // one level of nesting and then read that token in the same context, so
+  // taking it from the lexer now reads it as it would have been read then,
+  // unless that level is refused.
+  if (parent.nesting_depth() < kMaxNestingDepth) {
+    const Token* next = parent.input().peek();
+    if (next == nullptr) return false;
+    const Word* word = next->word();
+    if (!next->is(TokenKind::Error) && !next->is(TokenKind::LBracket) &&
+        !next->is_bin_op(BinOpToken::Add) && !next->is_bin_op(BinOpToken::Sub) &&
+        !(word != nullptr && word->is_ident("readonly"))) {
+      return false;
+    }
+  }
   parser::Speculation attempt(parent);
   Parser& p = attempt.parser();
   {
