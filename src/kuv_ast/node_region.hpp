@@ -1,4 +1,5 @@
-// Node regions: where the tree's boxed nodes live. Each thread fills one
+// Node regions: where the tree's boxed nodes and the arrays of its node lists
+// live (a list's array is counted like a node). Each thread fills one
 // region at a time by bumping a cursor; a node is released by running its
 // destructor and counting it off the region that holds it (found from the
 // node's address, regions being aligned to their size), and a region goes
