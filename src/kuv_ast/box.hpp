@@ -20,7 +20,9 @@
 
 #include <cstddef>
 #include <new>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "kuv_ast/node_region.hpp"
 
@@ -173,4 +175,63 @@ class Box {
   T* ptr_;
 };
 
+template <class T>
+inline constexpr bool kIsBox = false;
+template <class T>
+inline constexpr bool kIsBox<Box<T>> = true;
+
+// The node of type `T` a tree union holds, whether in place or boxed (the
+// schema boxes large, rare variants to keep their unions small), so that code
+// reading a variant does not depend on that choice: null when the union
+// holds another variant, like std::get_if.
+template <class T, class... Ts>
+T* get_node_if(std::variant<Ts...>* v) noexcept {
+  if constexpr ((std::is_same_v<T, Ts> || ...)) {
+    return std::get_if<T>(v);
+  } else {
+    Box<T>* b = std::get_if<Box<T>>(v);
+    return b != nullptr ? b->get() : nullptr;
+  }
+}
+template <class T, class... Ts>
+const T* get_node_if(const std::variant<Ts...>* v) noexcept {
+  return get_node_if<T>(const_cast<std::variant<Ts...>*>(v));
+}
+// The same by variant index, for code that names variants by their kind.
+template <size_t I, class... Ts>
+auto* get_node_if(std::variant<Ts...>* v) noexcept {
+  using Alt = std::variant_alternative_t<I, std::variant<Ts...>>;
+  if constexpr (kIsBox<Alt>) {
+    Alt* b = std::get_if<I>(v);
+    return b != nullptr ? b->get() : nullptr;
+  } else {
+    return std::get_if<I>(v);
+  }
+}
+template <size_t I, class... Ts>
+const auto* get_node_if(const std::variant<Ts...>* v) noexcept {
+  return get_node_if<I>(const_cast<std::variant<Ts...>*>(v));
+}
+// The same as a reference; std::bad_variant_access when the union holds
+// another variant, like std::get.
+template <class T, class... Ts>
+T& get_node(std::variant<Ts...>& v) {
+  T* p = get_node_if<T>(&v);
+  if (p == nullptr) throw std::bad_variant_access();
+  return *p;
+}
+template <class T, class... Ts>
+const T& get_node(const std::variant<Ts...>& v) {
+  return get_node<T>(const_cast<std::variant<Ts...>&>(v));
+}
+
 }  // namespace kuv_ast
+
+// Lists of boxes are the commonest node lists; their arrays live in the node
+// regions like the nodes they point to.
+template <class T>
+struct std::allocator<kuv_ast::Box<T>> : kuv_ast::detail::ListStorage<kuv_ast::Box<T>> {
+  constexpr allocator() noexcept = default;
+  template <class U>
+  constexpr allocator(const std::allocator<U>&) noexcept {}
+};

@@ -64,6 +64,8 @@ void hook_thread_exit() noexcept {
 
 int64_t regions_in_use() noexcept { return g_regions_in_use.load(std::memory_order_relaxed); }
 
+uint64_t region_allocations_on_thread() noexcept { return tl_region.taken; }
+
 void region_free(RegionHeader* region) noexcept {
   g_regions_in_use.fetch_sub(1, std::memory_order_relaxed);
   KUV_REGION_UNPOISON(region, kRegionSize);
@@ -95,6 +97,7 @@ void* region_refill(size_t size) {
   c.next = begin + size;
   c.end = static_cast<char*>(raw) + kRegionSize;
   c.allocated = 1;
+  ++c.taken;
   KUV_REGION_UNPOISON(begin, size);
   if (c.exiting) retire(c);
   return begin;

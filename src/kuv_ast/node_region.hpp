@@ -1,4 +1,5 @@
-// Node regions: where the tree's boxed nodes live. Each thread fills one
+// Node regions: where the tree's boxed nodes and the arrays of its node lists
+// live (a list's array is counted like a node). Each thread fills one
 // region at a time by bumping a cursor; a node is released by running its
 // destructor and counting it off the region that holds it (found from the
 // node's address, regions being aligned to their size), and a region goes
@@ -25,6 +26,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -67,6 +69,9 @@ struct RegionCursor {
   char* end;
   RegionHeader* region;
   int64_t allocated;
+  // Every allocation the thread has made from the regions, never counted
+  // down: for tests that tell whether a piece of work allocated at all.
+  uint64_t taken;
   bool exiting;
   FreeSlot* free[kSizeClasses];
 };
@@ -92,12 +97,14 @@ inline void* region_allocate(size_t size) {
     KUV_REGION_UNPOISON(p, size);
     slot = slot->next;
     ++c.allocated;
+    ++c.taken;
     return p;
   }
   if (static_cast<size_t>(c.end - c.next) >= size) {
     void* p = c.next;
     c.next += size;
     ++c.allocated;
+    ++c.taken;
     KUV_REGION_UNPOISON(p, size);
     return p;
   }
@@ -154,3 +161,54 @@ void destroy_node(T* p) noexcept {
 }
 
 }  // namespace kuv_ast::detail
+
+namespace kuv_ast::detail {
+
+// Storage for the tree's node lists. Lists are as numerous as boxed nodes and
+// mostly short, so their arrays come from the same regions: a list of up to
+// the region node limit takes a slot there, a longer one a heap block. The
+// choice is made from the byte count alone, so releasing an array needs no
+// record of where it came from.
+template <class T>
+struct ListStorage {
+  using value_type = T;
+  using size_type = size_t;
+  using difference_type = ptrdiff_t;
+  using propagate_on_container_move_assignment = std::true_type;
+  using is_always_equal = std::true_type;
+
+  static constexpr bool in_region(size_t bytes) {
+    return alignof(T) <= kRegionGrain && bytes - 1 < kRegionMaxNode;
+  }
+
+  [[nodiscard]] T* allocate(size_t n) {
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    if (n > size_t(PTRDIFF_MAX) / sizeof(T)) throw std::bad_array_new_length();
+    const size_t bytes = n * sizeof(T);
+    if (in_region(bytes)) return static_cast<T*>(region_allocate(bytes));
+    return static_cast<T*>(::operator new(bytes));
+  }
+  void deallocate(T* p, size_t n) noexcept {
+    const size_t bytes = n * sizeof(T);
+    if (in_region(bytes)) {
+      region_release(p, bytes);
+    } else {
+      ::operator delete(p, bytes);
+    }
+  }
+};
+
+}  // namespace kuv_ast::detail
+
+// Makes the standard allocator of a node type draw from the node regions, so
+// every list of such nodes does, wherever it is declared, with the standard
+// allocator's interface and semantics otherwise unchanged (stateless, all
+// instances equal). Expanded at global scope, after the type is declared and
+// before any list of it is.
+#define KUV_AST_LIST_STORAGE(...)                                                  \
+  template <>                                                                      \
+  struct std::allocator<__VA_ARGS__> : kuv_ast::detail::ListStorage<__VA_ARGS__> { \
+    constexpr allocator() noexcept = default;                                      \
+    template <class U>                                                             \
+    constexpr allocator(const std::allocator<U>&) noexcept {}                      \
+  };

@@ -10,4 +10,7 @@ namespace kuv_ast::detail {
 // being filled and those still holding a node. Spare regions are not counted.
 int64_t regions_in_use() noexcept;
 
+// Nodes and list arrays the calling thread has taken from the regions so far.
+uint64_t region_allocations_on_thread() noexcept;
+
 }  // namespace kuv_ast::detail

@@ -28,6 +28,12 @@ static_assert(variant_count<TsType> == 20);
 static_assert(variant_count<TsTypeElement> == 7);
 static_assert(variant_count<Lit> == 7);
 
+// Expressions are the commonest nodes and every expression is as large as
+// the largest variant held in place: a variant whose node is larger than this
+// belongs boxed in the schema (as the arrows, optional chains and tagged
+// templates are).
+static_assert(sizeof(void*) != 8 || sizeof(Expr) <= 88);
+
 // First and last variants, and the ones other code names by number.
 static_assert(std::is_same_v<variant_at<Expr, 0>, ThisExpr>);
 static_assert(std::is_same_v<variant_at<Expr, 14>, Ident>);

@@ -41,7 +41,7 @@ std::optional<kuv_ast::FnDecl> as_fn_decl(kuv_ast::Stmt& s) {
   std::optional<kuv_ast::Function> function;
   if (auto* fn = std::get_if<kuv_ast::FnExpr>(&init)) {
     function = fn->function.take();
-  } else if (auto* arrow = std::get_if<kuv_ast::ArrowExpr>(&init);
+  } else if (auto* arrow = kuv_ast::get_node_if<kuv_ast::ArrowExpr>(&init);
              arrow != nullptr && std::holds_alternative<kuv_ast::BlockStmt>(arrow->body)) {
     function = arrow_function(*arrow);
   } else {

@@ -118,7 +118,7 @@ void WatchCallExpr::visit_mut_call_expr(kuv_ast::CallExpr& call) {
   const auto* prop = member != nullptr ? std::get_if<kuv_ast::Ident>(&member->prop) : nullptr;
   if (prop != nullptr && prop->sym.view() == "$watch" && call.args.size() == 2) {
     kuv_ast::Expr& handler = *call.args[1].expr;
-    if (auto* arrow = std::get_if<kuv_ast::ArrowExpr>(&handler)) {
+    if (auto* arrow = kuv_ast::get_node_if<kuv_ast::ArrowExpr>(&handler)) {
       if (auto* body = std::get_if<kuv_ast::BlockStmt>(&arrow->body)) {
         watch::pats_to_stmts(arrow->params, body->stmts, is_ios_);
       }

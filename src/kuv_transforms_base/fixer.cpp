@@ -205,7 +205,7 @@ void Fixer::wrap_with_paren_if_required(Expr& e) {
       break;
     }
     case K::OptChain: {
-      auto& o = std::get<OptChainExpr>(e.base());
+      auto& o = kuv_ast::get_node<OptChainExpr>(e.base());
       if (auto* call = std::get_if<OptCall>(&o.base.base())) wrap_fn_callee(e, *call->callee);
       break;
     }

@@ -321,7 +321,7 @@ bool starts_with_alpha_num(const Expr& e) {
         cur = &*std::get<MemberExpr>(*cur).obj;
         break;
       case Expr::Kind::TaggedTpl:
-        cur = &*std::get<TaggedTpl>(*cur).tag;
+        cur = &*kuv_ast::get_node<TaggedTpl>(*cur).tag;
         break;
       case Expr::Kind::TsNonNull:
         cur = &*std::get<TsNonNullExpr>(*cur).expr;
@@ -339,7 +339,7 @@ bool starts_with_alpha_num(const Expr& e) {
         cur = &*std::get<TsSatisfiesExpr>(*cur).expr;
         break;
       case Expr::Kind::OptChain: {
-        const auto& base = std::get<OptChainExpr>(*cur).base;
+        const auto& base = kuv_ast::get_node<OptChainExpr>(*cur).base;
         if (const auto* m = std::get_if<MemberExpr>(&base)) {
           cur = &*m->obj;
         } else {
@@ -366,7 +366,7 @@ bool starts_with_alpha_num(const Expr& e) {
         return kind != Lit::Kind::Str && kind != Lit::Kind::Regex && kind != Lit::Kind::JSXText;
       }
       case Expr::Kind::Arrow: {
-        const auto& arrow = std::get<ArrowExpr>(*cur);
+        const auto& arrow = kuv_ast::get_node<ArrowExpr>(*cur);
         if (arrow.is_async) return true;
         return arrow.params.size() == 1 && starts_with_alpha_num(arrow.params.front());
       }

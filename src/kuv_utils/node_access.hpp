@@ -5,16 +5,19 @@
 #include <limits>
 #include <variant>
 
+#include "kuv_ast/box.hpp"
+
 namespace kuv_utils {
 
-// The alternative `T` of the union `v`, or null when it holds another.
+// The alternative `T` of the union `v` (in place or boxed), or null when it
+// holds another.
 template <class T, class V>
 const T* as(const V& v) {
-  return std::get_if<T>(&v.base());
+  return kuv_ast::get_node_if<T>(&v.base());
 }
 template <class T, class V>
 T* as_mut(V& v) {
-  return std::get_if<T>(&v.base());
+  return kuv_ast::get_node_if<T>(&v.base());
 }
 
 inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();

@@ -101,6 +101,48 @@ TEST(NodeRegion, TreesOutliveTheThreadThatBuiltThemAndAreReleasedElsewhere) {
   for (size_t k = 0; k < moved_out.size(); k += 509) EXPECT_EQ(value_of(moved_out[k]), 2 * k + 7.0);
 }
 
+// Node lists take their arrays from the regions too: a short list is one
+// region slot (counted like a node, so it keeps its region alive), a list
+// past the region node limit a heap block. Either must keep its elements as it
+// grows, moves between threads and is released by a thread that did not make
+// it, and release every region once the last list is gone.
+TEST(NodeRegion, ListsLiveInRegionsAcrossGrowthThreadsAndRelease) {
+  std::thread t([] {
+    const int64_t before = detail::regions_in_use();
+    std::vector<std::vector<Box<Expr>>> lists(kCount / 8);
+    std::vector<std::vector<Stmt>> long_lists;
+    std::thread maker([&] {
+      const uint64_t taken = detail::region_allocations_on_thread();
+      for (uint32_t i = 0; i < kCount; ++i) lists[i % lists.size()].push_back(bx(num(i, i, i + 1)));
+      // One array per list from the regions, on top of the boxes themselves.
+      EXPECT_GE(detail::region_allocations_on_thread() - taken, kCount + lists.size());
+      for (int k = 0; k < 4; ++k) {
+        std::vector<Stmt>& list = long_lists.emplace_back();
+        for (uint32_t i = 0; i < 1000; ++i)
+          list.push_back(Stmt(ExprStmt{.span = sp(i, i + 1), .expr = bx(num(i, i, i + 1))}));
+      }
+    });
+    maker.join();
+    EXPECT_GT(detail::regions_in_use() - before, 10);
+    for (size_t k = 0; k < lists.size(); k += 97) {
+      ASSERT_EQ(lists[k].size(), 8u);
+      for (size_t j = 0; j < 8; ++j) EXPECT_EQ(value_of(lists[k][j]), j * lists.size() + k);
+    }
+    // Grown further here (from another thread's region), then released on a
+    // third thread.
+    for (auto& list : lists) list.push_back(bx(num(-1, 0, 1)));
+    EXPECT_EQ(value_of(lists[5][3]), 3 * lists.size() + 5);
+    EXPECT_EQ(std::get<ExprStmt>(long_lists[2][999].base()).expr->span(), sp(999, 1000));
+    std::thread releaser([&] {
+      lists.clear();
+      long_lists.clear();
+    });
+    releaser.join();
+    EXPECT_LE(detail::regions_in_use() - before, 1) << "emptied regions go back";
+  });
+  t.join();
+}
+
 struct Refuses {
   explicit Refuses(int) { throw std::runtime_error("refused"); }
 };

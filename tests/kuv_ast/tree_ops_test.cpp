@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 #include <thread>
+#include <utility>
+#include <variant>
 
 #include "tree_test_util.hpp"
 
@@ -279,6 +281,30 @@ TEST(Conversions, WrapIntoTheirVariants) {
   EXPECT_EQ(b.to_id(), IdentKey(InternedStr("x"), HygieneContext(9)));
   EXPECT_EQ(Ident::new_(InternedStr("n"), sp(1, 2, 3)).span.ctxt, HygieneContext(3));
   EXPECT_EQ(x.as_ref(), "x");
+}
+
+// Which variants a union boxes is a layout choice; reading a variant by type
+// or by kind must not depend on it, and must not confuse it with another.
+TEST(Conversions, VariantsReadTheSameInPlaceOrBoxed) {
+  Expr arrow(ArrowExpr{.span = sp(0, 8), .is_async = true});
+  Expr member(MemberExpr{
+      .span = sp(0, 3), .obj = ident_expr("a", 0, 1), .prop = MemberProp(id("b", 2, 3))});
+  ASSERT_NE(get_node_if<ArrowExpr>(&arrow), nullptr);
+  EXPECT_TRUE(get_node<ArrowExpr>(arrow).is_async);
+  EXPECT_EQ(get_node_if<static_cast<size_t>(Expr::Kind::Arrow)>(&arrow),
+            get_node_if<ArrowExpr>(&arrow));
+  EXPECT_EQ(get_node_if<MemberExpr>(&arrow), nullptr);
+  EXPECT_EQ(get_node_if<ArrowExpr>(&member), nullptr);
+  EXPECT_EQ(get_node<MemberExpr>(member).span, sp(0, 3));
+  EXPECT_EQ(get_node_if<static_cast<size_t>(Expr::Kind::Member)>(&member)->span, sp(0, 3));
+  EXPECT_THROW((void)get_node<TaggedTpl>(std::as_const(member)), std::bad_variant_access);
+
+  // Through a boxed variant the node is shared with the union, not copied.
+  get_node<ArrowExpr>(arrow).span = sp(1, 8);
+  EXPECT_EQ(arrow.span(), sp(1, 8));
+  const Expr copy = arrow;
+  EXPECT_NE(get_node_if<ArrowExpr>(&copy), get_node_if<ArrowExpr>(&arrow));
+  EXPECT_TRUE(copy == arrow);
 }
 
 TEST(Box, MovesAreShallowAndAssignmentsReplace) {

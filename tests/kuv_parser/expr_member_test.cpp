@@ -136,7 +136,7 @@ const kuv_ast::TsTypeParamInstantiation* first_type_args(const kuv_ast::Expr& ex
     case K::TsInstantiation:
       return &*std::get<kuv_ast::TsInstantiation>(base).type_args;
     case K::OptChain: {
-      const auto& chain = std::get<kuv_ast::OptChainExpr>(base);
+      const auto& chain = kuv_ast::get_node<kuv_ast::OptChainExpr>(base);
       const auto* call = std::get_if<kuv_ast::OptCall>(&chain.base);
       return call && call->type_args ? &**call->type_args : nullptr;
     }
@@ -252,7 +252,7 @@ TEST(ChainSpans, EveryLinkStartsAtTheChainStart) {
   const auto& member =
       std::get<kuv_ast::MemberExpr>(std::get<kuv_ast::Box<kuv_ast::Expr>>(call.callee)->base());
   EXPECT_EQ(rel_span(member.span), "@0..6");
-  const auto& chain = std::get<kuv_ast::OptChainExpr>(member.obj->base());
+  const auto& chain = kuv_ast::get_node<kuv_ast::OptChainExpr>(member.obj->base());
   EXPECT_EQ(rel_span(chain.span), "@0..4");
   // The question-dot token covers the `?` alone.
   EXPECT_EQ(rel_span(chain.question_dot_token), "@1..2");

@@ -129,7 +129,7 @@ TEST(ForHeads, AsyncOfIsTheLeftSideNotAnArrow) {
 TEST(Arrows, SingleParameterArrowsSpanFromTheParameter) {
   ExprRun run = run_expr("async x => x");
   ASSERT_TRUE(run.ok) << run.fatal;
-  const auto& arrow = std::get<kuv_ast::ArrowExpr>(run.expr->base());
+  const auto& arrow = kuv_ast::get_node<kuv_ast::ArrowExpr>(run.expr->base());
   EXPECT_TRUE(arrow.is_async);
   EXPECT_FALSE(arrow.is_generator);
   EXPECT_EQ(rel_span(arrow.span), "@0..12");

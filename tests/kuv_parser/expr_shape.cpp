@@ -151,7 +151,7 @@ std::string shape(const Expr& expr) {
       return out + ")";
     }
     case K::OptChain: {
-      const auto& o = std::get<kuv_ast::OptChainExpr>(base);
+      const auto& o = kuv_ast::get_node<kuv_ast::OptChainExpr>(base);
       if (const auto* m = std::get_if<kuv_ast::MemberExpr>(&o.base))
         return "(?. " + member_text(*m) + ")";
       const auto& call = std::get<kuv_ast::OptCall>(o.base);
@@ -180,7 +180,7 @@ std::string shape(const Expr& expr) {
       return out + ")";
     }
     case K::TaggedTpl: {
-      const auto& t = std::get<kuv_ast::TaggedTpl>(base);
+      const auto& t = kuv_ast::get_node<kuv_ast::TaggedTpl>(base);
       return "(tagged " + shape(*t.tag) + " " + shape(Expr(t.tpl)) + ")";
     }
     case K::Yield: {
@@ -196,7 +196,7 @@ std::string shape(const Expr& expr) {
     case K::Paren:
       return "(paren " + shape(*std::get<kuv_ast::ParenExpr>(base).expr) + ")";
     case K::Arrow: {
-      const auto& a = std::get<kuv_ast::ArrowExpr>(base);
+      const auto& a = kuv_ast::get_node<kuv_ast::ArrowExpr>(base);
       std::string out = a.is_async ? "(async=>" : "(=>";
       for (const auto& p : a.params) out += " " + pat_text(p);
       if (const auto* body = std::get_if<kuv_ast::Box<Expr>>(&a.body)) out += " " + shape(**body);

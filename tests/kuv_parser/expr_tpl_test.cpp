@@ -111,7 +111,7 @@ TEST(TaggedTemplates, AreBuiltUnderEcmaScript) {
   ExprRun run = run_expr("tag`a${b}c`", Syntax::ecma_script());
   ASSERT_TRUE(run.ok) << run.fatal;
   EXPECT_EQ(shape(*run.expr), "(tagged tag (tpl \"a\" b \"c\"))");
-  const auto& tagged = std::get<kuv_ast::TaggedTpl>(run.expr->base());
+  const auto& tagged = kuv_ast::get_node<kuv_ast::TaggedTpl>(run.expr->base());
   EXPECT_EQ(rel_span(tagged.span), "@0..11");
   EXPECT_EQ(rel_span(tagged.tpl.span), "@3..11");
   EXPECT_FALSE(tagged.type_params.has_value());
@@ -120,7 +120,7 @@ TEST(TaggedTemplates, AreBuiltUnderEcmaScript) {
 TEST(TaggedTemplates, KeepAChunkThatDoesNotCookWithoutACookedText) {
   ExprRun tagged = run_expr("t`\\u{zz}`", Syntax::ecma_script());
   ASSERT_TRUE(tagged.ok) << tagged.fatal;
-  const auto& tpl = std::get<kuv_ast::TaggedTpl>(tagged.expr->base()).tpl;
+  const auto& tpl = kuv_ast::get_node<kuv_ast::TaggedTpl>(tagged.expr->base()).tpl;
   ASSERT_EQ(tpl.quasis.size(), 1u);
   EXPECT_FALSE(tpl.quasis[0].cooked.has_value());
   EXPECT_EQ(tpl.quasis[0].raw.view(), "\\u{zz}");

@@ -37,7 +37,7 @@ Parsed parse_expr_text(std::string_view text) {
 
 template <class Node>
 const Node& as(const kuv_ast::Expr& expr) {
-  const Node* node = std::get_if<Node>(&expr.base());
+  const Node* node = kuv_ast::get_node_if<Node>(&expr.base());
   if (node == nullptr)
     throw std::runtime_error("unexpected expression kind " + std::to_string(expr.index()));
   return *node;

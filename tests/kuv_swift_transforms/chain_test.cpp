@@ -107,7 +107,7 @@ TEST(SwiftChain, AsyncFunctionArgumentBecomesAnArrowKeepingItsPromise) {
   ASSERT_EQ(chain()(*parsed.module), "");
   const auto& call = std::get<kuv_ast::CallExpr>(
       *std::get<kuv_ast::ExprStmt>(std::get<kuv_ast::Stmt>(parsed.module->body[0])).expr);
-  const auto& arrow = std::get<kuv_ast::ArrowExpr>(*call.args.at(0).expr);
+  const auto& arrow = kuv_ast::get_node<kuv_ast::ArrowExpr>(*call.args.at(0).expr);
   EXPECT_TRUE(arrow.is_async);
   ASSERT_TRUE(arrow.return_type);
   const auto& ref = std::get<kuv_ast::TsTypeRef>(*(*arrow.return_type)->type_ann);

@@ -191,7 +191,7 @@ TEST(FunctionDecl, NameKeepsTheDeclaratorsSpan) {
   ASSERT_TRUE(p.module);
   const auto& var = std::get<kuv_ast::Box<kuv_ast::VarDecl>>(std::get<kuv_ast::Decl>(stmt(p, 0)));
   const SourceSpan name_span = std::get<kuv_ast::BindingIdent>(var->decls[0].name).id.span;
-  const SourceSpan arrow_span = std::get<kuv_ast::ArrowExpr>(init(p, 0)).span;
+  const SourceSpan arrow_span = kuv_ast::get_node<kuv_ast::ArrowExpr>(init(p, 0)).span;
   FunctionDecl().visit_mut_module(*p.module);
   const auto& fn = std::get<kuv_ast::FnDecl>(std::get<kuv_ast::Decl>(stmt(p, 0)));
   EXPECT_EQ(fn.ident.span, name_span);

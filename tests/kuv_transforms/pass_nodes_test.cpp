@@ -126,7 +126,7 @@ TEST(WatchCallExpr, TheRenamedParameterIsNewAndTheLocalKeepsTheOldIdentifier) {
   Module m = run("this.$watch('v', (value: string) => { use(value); });",
                  kuv_transforms::WatchCallExpr(false));
   auto& call = std::get<CallExpr>(*std::get<ExprStmt>(stmt_at(m, 0)).expr);
-  auto& arrow = std::get<ArrowExpr>(*call.args.at(1).expr);
+  auto& arrow = kuv_ast::get_node<ArrowExpr>(*call.args.at(1).expr);
   const auto& param = std::get<BindingIdent>(arrow.params.at(0));
   EXPECT_EQ(param.id.sym.view(), "__value");
   EXPECT_TRUE(is_empty_span(param.id.span));

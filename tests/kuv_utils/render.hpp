@@ -97,7 +97,7 @@ inline std::string render(const Expr& e) {
       return render(*m.obj) + ".#";
     }
     case Expr::Kind::OptChain: {
-      const auto& o = std::get<OptChainExpr>(e.base());
+      const auto& o = kuv_ast::get_node<OptChainExpr>(e.base());
       if (const auto* c = std::get_if<OptCall>(&o.base.base()))
         return render(*c->callee) + "?.(" + render_args(c->args) + ")";
       const auto& m = std::get<MemberExpr>(o.base.base());
@@ -139,7 +139,7 @@ inline std::string render(const Expr& e) {
     case Expr::Kind::Tpl:
       return "`...`";
     case Expr::Kind::TaggedTpl:
-      return render(*std::get<TaggedTpl>(e.base()).tag) + "`...`";
+      return render(*kuv_ast::get_node<TaggedTpl>(e.base()).tag) + "`...`";
     case Expr::Kind::Fn:
       return "function() {}";
     case Expr::Kind::Arrow:

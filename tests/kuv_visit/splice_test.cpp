@@ -14,12 +14,14 @@
 
 #include "kuv_ast/ast.hpp"
 #include "kuv_ast/deep.hpp"
+#include "kuv_ast/node_region_stats.hpp"
 #include "kuv_parser/parse.hpp"
 #include "kuv_visit/skip.hpp"
 
 // Counts the allocations of the calling thread through the replaceable global
-// allocation functions (the test programs use the normal allocator), so a test
-// can tell that a walk allocated nothing.
+// allocation functions (the test programs use the normal allocator) and the
+// node regions (where nodes and node lists live), so a test can tell that a
+// walk allocated nothing.
 namespace {
 thread_local size_t tl_allocations = 0;
 
@@ -28,6 +30,8 @@ void* counted_alloc(std::size_t n) {
   if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
   throw std::bad_alloc();
 }
+
+size_t allocations() { return tl_allocations + kuv_ast::detail::region_allocations_on_thread(); }
 }  // namespace
 
 void* operator new(std::size_t n) { return counted_alloc(n); }
@@ -304,18 +308,18 @@ TEST(Splice, WalkWithoutSplicesAllocatesNothing) {
   ASSERT_TRUE(m);
   const Module copy = *m;
   DropDebugger pass;
-  const size_t before = tl_allocations;
+  const size_t before = allocations();
   kuv_visit::visit_mut_with(*m, pass);
-  EXPECT_EQ(tl_allocations - before, 0u);
+  EXPECT_EQ(allocations() - before, 0u);
   EXPECT_GT(pass.exprs, 20u);
   EXPECT_TRUE(*m == copy);
 
   // The count is live: a splice rebuilds its list.
   std::optional<Module> spliced = parse("a(); debugger; b();");
   ASSERT_TRUE(spliced);
-  const size_t at = tl_allocations;
+  const size_t at = allocations();
   kuv_visit::visit_mut_with(*spliced, pass);
-  EXPECT_GT(tl_allocations - at, 0u);
+  EXPECT_GT(allocations() - at, 0u);
   EXPECT_EQ(spliced->body.size(), 2u);
 }
 

@@ -41,6 +41,23 @@ def field_cpp(model, t):
     }[t.kind]
 
 
+def list_storage_elems(model):
+    """The element types of the node lists other than boxes (whose lists are
+    covered once for every boxed type), each once, in schema order."""
+    elems = []
+    for d in model.records:
+        for f in d.fields:
+            t = f.type
+            if t.kind not in ("list", "list_opt", "opt_list") or not model.is_node(t.name):
+                continue
+            e = f"kuv_ast::{t.name}"
+            if t.kind == "list_opt":
+                e = f"std::optional<{e}>"
+            if e not in elems:
+                elems.append(e)
+    return elems
+
+
 def payload_cpp(model, t):
     e = elem_cpp(model, t.name)
     return f"Box<{e}>" if t.kind == "box" else e
@@ -156,6 +173,14 @@ def gen_header(model):
     for name in model.by_name:
         if model.is_node(name):
             w(f"struct {name};")
+    w("")
+    w("}  // namespace kuv_ast")
+    w("")
+    w("// The arrays of the node lists come from the node regions.")
+    for elem in list_storage_elems(model):
+        w(f"KUV_AST_LIST_STORAGE({elem})")
+    w("")
+    w("namespace kuv_ast {")
     w("")
     w("// Structural equality that ignores spans (identifiers still compare their")
     w("// hygiene contexts unless the thread's EQ_IGNORE_SPAN_IGNORE_CTXT switch is")

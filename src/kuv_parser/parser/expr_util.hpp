@@ -39,12 +39,12 @@ Box<Expr> boxed(Node node) {
 
 template <Expr::Kind K>
 auto* get(Expr& expr) {
-  return std::get_if<static_cast<size_t>(K)>(&expr.base());
+  return kuv_ast::get_node_if<static_cast<size_t>(K)>(&expr.base());
 }
 
 template <Expr::Kind K>
 const auto* get(const Expr& expr) {
-  return std::get_if<static_cast<size_t>(K)>(&expr.base());
+  return kuv_ast::get_node_if<static_cast<size_t>(K)>(&expr.base());
 }
 
 inline bool is_ident_named(const Expr& expr, std::string_view name) {
