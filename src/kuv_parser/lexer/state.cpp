@@ -100,31 +100,48 @@ State::State(BytePosition start_pos, Syntax syn) : prev_end(start_pos), syntax(s
 
 void State::update_other(BytePosition start, const Token& token) {
   const std::optional<TokenClass> prev = prev_token_class;
-  const bool lb = had_line_break;
-  const bool allowed = expr_allowed;
-  const Word* word = token.word();
+  const TokenKind kind = token.kind();
 
-  // Identifiers and the plain kinds took the inline part of `update`.
-  // Other words, but for `function` and `class` (which may open a context):
-  // a keyword may be followed by an expression unless it is a property name
-  // after `.`; `null`, `true` and `false` never are.
-  if (word && !word->is_keyword(Keyword::Function) && !word->is_keyword(Keyword::Class)) {
-    prev_token_class = classify(token);
-    expr_allowed = word->is_keyword() && !(prev && prev->kind == TokenClass::Dot) &&
-                   keyword_before_expr(word->as_keyword());
-    return;
-  }
-  prev_token_class = classify(token);
-
-  const bool jsx = syntax.jsx();
-
-  // A keyword after `.` is a property name.
-  if (word && word->is_keyword() && prev && prev->kind == TokenClass::Dot) {
+  // Identifiers, keywords but `function` and `class`, the plain kinds and
+  // all binary operators but a `/` in JSX took the inline part of `update`:
+  // what is left is dispatched on the kind first, so each rule reads only
+  // what it needs.
+  if (kind == TokenKind::Word) {
+    const Word& word = *token.word();
+    if (!word.is_keyword()) {
+      // `null`, `true` and `false`: never followed by an expression.
+      TokenClass c;
+      c.kind = TokenClass::Other;
+      c.can_have_trailing_comment = word.is_ident();
+      prev_token_class = c;
+      expr_allowed = false;
+      return;
+    }
+    const Keyword kw = word.as_keyword();
+    TokenClass c;
+    c.kind = TokenClass::Keyword;
+    c.keyword = kw;
+    prev_token_class = c;
+    if (kw != Keyword::Function && kw != Keyword::Class) {
+      // Not reached from `update`; kept whole for direct callers.
+      expr_allowed = !(prev && prev->kind == TokenClass::Dot) && keyword_before_expr(kw);
+      return;
+    }
+    // After `.` it is a property name.
+    if (!(prev && prev->kind == TokenClass::Dot) && expr_allowed &&
+        !context.is_brace_block(prev, had_line_break, true)) {
+      context.push(TokenContext{
+          kw == Keyword::Function ? TokenContext::FnExpr : TokenContext::ClassExpr, false, {}});
+    }
     expr_allowed = false;
     return;
   }
 
-  switch (token.kind()) {
+  TokenClass cls = lexer::state::detail::kClassOfKind[static_cast<int>(kind)];
+  if (cls.kind == TokenClass::BinOp) cls.op = token.get_if<tok::BinOp>()->op;
+  prev_token_class = cls;
+
+  switch (kind) {
     case TokenKind::RParen:
     case TokenKind::RBrace: {
       if (context.len() <= 1) {
@@ -133,53 +150,34 @@ void State::update_other(BytePosition start, const Token& token) {
         expr_allowed = true;
         return;
       }
-      TokenContext out = *context.pop();
-      if (out.kind == TokenContext::BraceStmt && context.current() &&
-          (context.current()->kind == TokenContext::FnExpr ||
-           context.current()->kind == TokenContext::ClassExpr)) {
-        context.pop();
+      const TokenContext::Kind out = context.pop_kind();
+      if (out == TokenContext::BraceStmt && (context.current_is(TokenContext::FnExpr) ||
+                                             context.current_is(TokenContext::ClassExpr))) {
+        context.pop_kind();
         expr_allowed = false;
         return;
       }
-      if (out.kind == TokenContext::TplQuasi) {
+      if (out == TokenContext::TplQuasi) {
         expr_allowed = !context.current_is(TokenContext::Tpl);
         return;
       }
-      expr_allowed = out.kind == TokenContext::BraceStmt || out.kind == TokenContext::ParenStmt ||
-                     out.kind == TokenContext::JSXOpeningTag ||
-                     out.kind == TokenContext::JSXClosingTag;
+      expr_allowed = out == TokenContext::BraceStmt || out == TokenContext::ParenStmt ||
+                     out == TokenContext::JSXOpeningTag || out == TokenContext::JSXClosingTag;
       return;
     }
-    default:
-      break;
-  }
-
-  if (word && word->is_keyword(Keyword::Function)) {
-    if (allowed && !context.is_brace_block(prev, lb, true))
-      context.push(TokenContext{TokenContext::FnExpr, false, {}});
-    expr_allowed = false;
-    return;
-  }
-  if (word && word->is_keyword(Keyword::Class)) {
-    if (allowed && !context.is_brace_block(prev, lb, true))
-      context.push(TokenContext{TokenContext::ClassExpr, false, {}});
-    expr_allowed = false;
-    return;
-  }
-  if (token.is(TokenKind::Colon) &&
-      (context.current_is(TokenContext::FnExpr) || context.current_is(TokenContext::ClassExpr))) {
-    context.pop();
-    expr_allowed = true;
-    return;
-  }
-  switch (token.kind()) {
-    case TokenKind::LBrace:
+    case TokenKind::Colon:
+      if (context.current_is(TokenContext::FnExpr) || context.current_is(TokenContext::ClassExpr))
+        context.pop_kind();
+      expr_allowed = true;
+      return;
+    case TokenKind::LBrace: {
+      const bool jsx = syntax.jsx();
       if (jsx && context.current_is(TokenContext::JSXOpeningTag)) {
         context.push(TokenContext{TokenContext::BraceExpr, false, {}});
       } else if (jsx && context.current_is(TokenContext::JSXExpr)) {
         context.push(TokenContext{TokenContext::TplQuasi, false, {}});
       } else {
-        context.push(TokenContext{context.is_brace_block(prev, lb, allowed)
+        context.push(TokenContext{context.is_brace_block(prev, had_line_break, expr_allowed)
                                       ? TokenContext::BraceStmt
                                       : TokenContext::BraceExpr,
                                   false,
@@ -187,12 +185,13 @@ void State::update_other(BytePosition start, const Token& token) {
       }
       expr_allowed = true;
       return;
+    }
     case TokenKind::BinOp:
-      if (jsx && token.is_bin_op(BinOpToken::Div) && prev &&
+      if (syntax.jsx() && cls.op == BinOpToken::Div && prev &&
           prev->kind == TokenClass::JSXTagStart) {
         // The bottom entry is never popped (see the tag end below).
-        if (context.len() > 1) context.pop();
-        if (context.len() > 1) context.pop();
+        if (context.len() > 1) context.pop_kind();
+        if (context.len() > 1) context.pop_kind();
         context.push(TokenContext{TokenContext::JSXClosingTag, false, {}});
         expr_allowed = false;
         return;
@@ -217,11 +216,11 @@ void State::update_other(BytePosition start, const Token& token) {
     }
     case TokenKind::PlusPlus:
     case TokenKind::MinusMinus:
-      expr_allowed = allowed;
+      // `expr_allowed` stays as it was.
       return;
     case TokenKind::BackQuote:
       if (context.current_is(TokenContext::Tpl)) {
-        context.pop();
+        context.pop_kind();
       } else {
         context.push(TokenContext::tpl(start));
       }
@@ -240,10 +239,10 @@ void State::update_other(BytePosition start, const Token& token) {
         expr_allowed = true;
         return;
       }
-      std::optional<TokenContext> out = context.pop();
-      if (out->kind == TokenContext::JSXClosingTag ||
-          (out->kind == TokenContext::JSXOpeningTag && prev && prev->is_bin_op(BinOpToken::Div))) {
-        if (context.len() > 1) context.pop();
+      const TokenContext::Kind out = context.pop_kind();
+      if (out == TokenContext::JSXClosingTag ||
+          (out == TokenContext::JSXOpeningTag && prev && prev->is_bin_op(BinOpToken::Div))) {
+        if (context.len() > 1) context.pop_kind();
         expr_allowed = context.current_is(TokenContext::JSXExpr);
         return;
       }
@@ -251,7 +250,7 @@ void State::update_other(BytePosition start, const Token& token) {
       return;
     }
     default:
-      expr_allowed = Token::before_expr(token);
+      expr_allowed = Token::kind_before_expr(kind);
       return;
   }
 }

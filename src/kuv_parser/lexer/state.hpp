@@ -88,6 +88,12 @@ class TokenContexts {
     stack_.pop_back();
     return c;
   }
+  // Drops the top entry, which the caller knows is there.
+  TokenContext::Kind pop_kind() {
+    const TokenContext::Kind k = stack_.back().kind;
+    stack_.pop_back();
+    return k;
+  }
   size_t len() const { return stack_.size(); }
   const std::vector<TokenContext>& entries() const { return stack_; }
 
