@@ -229,7 +229,7 @@ struct State {
   // Runs after every token (lexing-error tokens included): records its class,
   // recomputes `expr_allowed` and moves the token-context stack. Identifiers
   // and the kinds that touch no context, most tokens, are handled inline.
-  void update(BytePosition start, const Token& token) {
+  [[gnu::always_inline]] void update(BytePosition start, const Token& token) {
     const TokenKind kind = token.kind();
     if (kind == TokenKind::Word) {
       const Word& word = *token.word();
@@ -251,6 +251,29 @@ struct State {
       prev_token_class = detail::kClassOfKind[static_cast<int>(kind)];
       expr_allowed = Token::kind_before_expr(kind);
       return;
+    } else if (kind == TokenKind::LParen) {
+      // A parenthesis after anything but a keyword groups an expression or
+      // holds arguments; after `for`, `if`, `while` and `with` it is a
+      // statement's head.
+      if (!prev_token_class || prev_token_class->kind != TokenClass::Keyword) {
+        prev_token_class = detail::kClassOfKind[static_cast<int>(kind)];
+        context.push(TokenContext{TokenContext::ParenExpr, false, {}});
+        expr_allowed = true;
+        return;
+      }
+    } else if (kind == TokenKind::RParen || kind == TokenKind::RBrace) {
+      // Closing a parenthesis or an expression brace: what follows the
+      // former may be an expression only after a statement's head.
+      if (context.len() > 1) {
+        const TokenContext::Kind top = context.current()->kind;
+        if (top == TokenContext::ParenExpr || top == TokenContext::ParenStmt ||
+            top == TokenContext::BraceExpr) {
+          prev_token_class = detail::kClassOfKind[static_cast<int>(kind)];
+          context.pop_kind();
+          expr_allowed = top == TokenContext::ParenStmt;
+          return;
+        }
+      }
     } else if (kind == TokenKind::BinOp) {
       // All but a `/` in JSX, which may close a tag.
       const BinOpToken op = token.get_if<tok::BinOp>()->op;
