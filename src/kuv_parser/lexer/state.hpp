@@ -262,8 +262,8 @@ struct State {
         return;
       }
     } else if (kind == TokenKind::RParen || kind == TokenKind::RBrace) {
-      // Closing a parenthesis or an expression brace: what follows the
-      // former may be an expression only after a statement's head.
+      // Closing a parenthesis or a brace: what follows may be an expression
+      // only after a statement's head or block.
       if (context.len() > 1) {
         const TokenContext::Kind top = context.current()->kind;
         if (top == TokenContext::ParenExpr || top == TokenContext::ParenStmt ||
@@ -271,6 +271,16 @@ struct State {
           prev_token_class = detail::kClassOfKind[static_cast<int>(kind)];
           context.pop_kind();
           expr_allowed = top == TokenContext::ParenStmt;
+          return;
+        }
+        if (top == TokenContext::BraceStmt) {
+          // A statement block ends; a function or class expression whose
+          // body it was ends with it.
+          prev_token_class = detail::kClassOfKind[static_cast<int>(kind)];
+          context.pop_kind();
+          expr_allowed = !context.current_is(TokenContext::FnExpr) &&
+                         !context.current_is(TokenContext::ClassExpr);
+          if (!expr_allowed) context.pop_kind();
           return;
         }
       }
