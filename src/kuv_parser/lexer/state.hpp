@@ -247,6 +247,22 @@ struct State {
         expr_allowed = !after_dot && keyword_before_expr(word.as_keyword());
         return;
       }
+      // `null`, `true` and `false`: never followed by an expression.
+      if (!word.is_keyword()) {
+        TokenClass c;
+        c.kind = TokenClass::Other;
+        prev_token_class = c;
+        expr_allowed = false;
+        return;
+      }
+    } else if (kind == TokenKind::Colon) {
+      // `function` or `class` as a property name (`{ function: 1 }`)
+      // opened an expression context the colon shows was none.
+      if (context.current_is(TokenContext::FnExpr) || context.current_is(TokenContext::ClassExpr))
+        context.pop_kind();
+      prev_token_class = detail::kClassOfKind[static_cast<int>(kind)];
+      expr_allowed = true;
+      return;
     } else if (detail::kPlainKind[static_cast<int>(kind)]) {
       prev_token_class = detail::kClassOfKind[static_cast<int>(kind)];
       expr_allowed = Token::kind_before_expr(kind);
