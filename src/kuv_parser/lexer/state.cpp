@@ -102,31 +102,16 @@ void State::update_other(BytePosition start, const Token& token) {
   const std::optional<TokenClass> prev = prev_token_class;
   const TokenKind kind = token.kind();
 
-  // Identifiers, keywords but `function` and `class`, the plain kinds and
-  // all binary operators but a `/` in JSX took the inline part of `update`:
-  // what is left is dispatched on the kind first, so each rule reads only
-  // what it needs.
+  // Words but `function` and `class`, the plain kinds, `:`, the common
+  // parentheses and braces and all binary operators but a `/` in JSX took
+  // the inline part of `update`: what is left is dispatched on the kind
+  // first, so each rule reads only what it needs.
   if (kind == TokenKind::Word) {
-    const Word& word = *token.word();
-    if (!word.is_keyword()) {
-      // `null`, `true` and `false`: never followed by an expression.
-      TokenClass c;
-      c.kind = TokenClass::Other;
-      c.can_have_trailing_comment = word.is_ident();
-      prev_token_class = c;
-      expr_allowed = false;
-      return;
-    }
-    const Keyword kw = word.as_keyword();
+    const Keyword kw = token.word()->as_keyword();
     TokenClass c;
     c.kind = TokenClass::Keyword;
     c.keyword = kw;
     prev_token_class = c;
-    if (kw != Keyword::Function && kw != Keyword::Class) {
-      // Not reached from `update`; kept whole for direct callers.
-      expr_allowed = !(prev && prev->kind == TokenClass::Dot) && keyword_before_expr(kw);
-      return;
-    }
     // After `.` it is a property name.
     if (!(prev && prev->kind == TokenClass::Dot) && expr_allowed &&
         !context.is_brace_block(prev, had_line_break, true)) {
@@ -165,11 +150,6 @@ void State::update_other(BytePosition start, const Token& token) {
                      out == TokenContext::JSXOpeningTag || out == TokenContext::JSXClosingTag;
       return;
     }
-    case TokenKind::Colon:
-      if (context.current_is(TokenContext::FnExpr) || context.current_is(TokenContext::ClassExpr))
-        context.pop_kind();
-      expr_allowed = true;
-      return;
     case TokenKind::LBrace: {
       const bool jsx = syntax.jsx();
       if (jsx && context.current_is(TokenContext::JSXOpeningTag)) {

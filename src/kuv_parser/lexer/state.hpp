@@ -227,8 +227,9 @@ struct State {
   State(BytePosition start_pos, Syntax syn);
 
   // Runs after every token (lexing-error tokens included): records its class,
-  // recomputes `expr_allowed` and moves the token-context stack. Identifiers
-  // and the kinds that touch no context, most tokens, are handled inline.
+  // recomputes `expr_allowed` and moves the token-context stack. Words, the
+  // kinds that touch no context and the common brackets, most tokens, are
+  // handled inline.
   [[gnu::always_inline]] void update(BytePosition start, const Token& token) {
     const TokenKind kind = token.kind();
     if (kind == TokenKind::Word) {
@@ -335,8 +336,8 @@ struct State {
                     prev->keyword == Keyword::Var) &&
                    prev_had_line_break;
   }
-  // `update` for the other keywords and literal words and the kinds that may
-  // open or close a context.
+  // `update` for `function`, `class` and the kinds that may open or close a
+  // context, where the inline part does not settle them.
   void update_other(BytePosition start, const Token& token);
 };
 
