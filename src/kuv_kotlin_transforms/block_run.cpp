@@ -1,6 +1,7 @@
 #include <utility>
 
 #include "kuv_kotlin_transforms/passes.hpp"
+#include "kuv_utils/stmt_utils.hpp"
 
 namespace kuv_kotlin_transforms {
 
@@ -10,11 +11,7 @@ bool is_run_label(const kuv_ast::LabeledStmt& s) { return s.label.sym.view() == 
 
 // `block` as the body of a statement labelled `run`.
 kuv_ast::Stmt run_block(kuv_ast::Stmt block) {
-  return kuv_ast::LabeledStmt{
-      .span = {},
-      .label = kuv_ast::Ident::new_(kuv_common::InternedStr("run"), {}),
-      .body = kuv_ast::Box<kuv_ast::Stmt>(std::move(block)),
-  };
+  return kuv_utils::labelled("run", std::move(block));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "kuv_swift_transforms/passes.hpp"
+#include "kuv_utils/stmt_utils.hpp"
 
 namespace kuv_swift_transforms {
 
@@ -17,11 +18,7 @@ bool is_do_label(const kuv_ast::LabeledStmt& s) { return s.label.sym.view() == k
 
 // `block` as the body of a statement labelled `do`.
 kuv_ast::Stmt do_block(kuv_ast::Stmt block) {
-  return kuv_ast::LabeledStmt{
-      .span = {},
-      .label = kuv_ast::Ident::new_(kuv_common::InternedStr(kDoLabel), {}),
-      .body = kuv_ast::Box<kuv_ast::Stmt>(std::move(block)),
-  };
+  return kuv_utils::labelled(kDoLabel, std::move(block));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kuv_common/interned_str.hpp"
+#include "kuv_utils/stmt_utils.hpp"
 #include "kuv_visit/splice.hpp"
 
 namespace kuv_transforms {
@@ -138,15 +139,7 @@ namespace {
                   .span = {}, .expr = std::move(std::get<kuv_ast::Box<kuv_ast::Expr>>(*init))});
     kuv_ast::Stmt labelled_loop = std::move(stmt);
     kuv_ast::Stmt scope = block(span, std::move(first), std::move(labelled_loop));
-    if (wrap_in_run) {
-      stmt = kuv_ast::LabeledStmt{
-          .span = {},
-          .label = kuv_ast::Ident::new_(InternedStr("run"), {}),
-          .body = kuv_ast::Box<kuv_ast::Stmt>(std::move(scope)),
-      };
-    } else {
-      stmt = std::move(scope);
-    }
+    stmt = wrap_in_run ? kuv_utils::labelled("run", std::move(scope)) : std::move(scope);
   }
 }
 

@@ -60,6 +60,14 @@ void prepend_stmt(std::vector<Stmt>& list, Stmt stmt) {
   list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::move(stmt));
 }
 
+Stmt labelled(std::string_view label, Stmt body) {
+  return LabeledStmt{
+      .span = {},
+      .label = Ident::new_(kuv_common::InternedStr(label), {}),
+      .body = Box<Stmt>(std::move(body)),
+  };
+}
+
 Box<Expr> undefined(kuv_common::SourceSpan span) {
   Expr zero(Lit(Number{.span = span, .value = 0.0, .raw = std::nullopt}));
   return Box<Expr>(

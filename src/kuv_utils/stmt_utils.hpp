@@ -1,8 +1,8 @@
 // Small operations on statements, statement lists and names that several
 // passes share: inserting behind a list's directive prologue, the `void 0`
-// value, identifier and property-name tests, empty-statement and directive
-// tests, a common view of statements and module items, and the process-wide
-// processor count.
+// value, labelled statements, identifier and property-name tests,
+// empty-statement and directive tests, a common view of statements and
+// module items, and the process-wide processor count.
 #pragma once
 
 #include <string_view>
@@ -23,6 +23,10 @@ void prepend_stmts(std::vector<kuv_ast::ModuleItem>& list, std::vector<kuv_ast::
 // Inserts `stmt` right after the list's leading expression statements of a
 // string literal.
 void prepend_stmt(std::vector<kuv_ast::Stmt>& list, kuv_ast::Stmt stmt);
+
+// `body` as the body of a statement labelled `label`, with no span. The
+// printers write some labels as keywords (Kotlin's `run`, Swift's `do`).
+kuv_ast::Stmt labelled(std::string_view label, kuv_ast::Stmt body);
 
 // `void 0`, both nodes carrying `span`.
 kuv_ast::Box<kuv_ast::Expr> undefined(kuv_common::SourceSpan span);

@@ -97,8 +97,6 @@ class Buffer {
   // Whether a token is waiting in the lookahead slot.
   bool has_peeked() const { return has_next_; }
 
-  Context ctx() const { return lexer_.ctx(); }
-  void set_ctx(Context ctx) { lexer_.set_ctx(ctx); }
   Syntax syntax() const { return lexer_.syntax(); }
   kuv_ast::EsVersion target() const { return lexer_.target(); }
 

@@ -300,12 +300,6 @@ class Parser {
   template <class F>
   auto ts_in_no_context(F&& op);
 
-  // A plain copy: it shares the text, the string tables, the recorded-error
-  // lists and the trailing-comma table with this parser; its comment lists
-  // are its own from here on. Grammars that speculate use `speculate` or
-  // `try_parse_ts`, which need no copy.
-  Parser clone() const { return *this; }
-
   // ======================================================================
   // Grammar operations defined by the grammar files. Each group names the
   // file that defines it.
