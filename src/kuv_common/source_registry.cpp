@@ -17,9 +17,12 @@ bool is_reserved_file_name(std::string_view name) { return !name.empty() && name
 // SourceFileEntry
 
 SourceFileEntry::SourceFileEntry(FileName name, SharedStr text, BytePosition start)
-    : name_(std::move(name)), text_(std::move(text)), start_(start) {
-  std::string_view s = text_.view();
-  line_starts_.push_back(0);
+    : name_(std::move(name)), text_(std::move(text)), start_(start) {}
+
+const SourceFileEntry::Lines& SourceFileEntry::LazyLines::publish(std::string_view s) const {
+  auto* table = new Lines;
+  std::vector<uint32_t>& starts = table->starts;
+  starts.push_back(0);
   for (size_t i = 0; i < s.size();) {
     // Runs of ASCII without line ends, most of a text, go eight bytes a
     // step: no byte of a word is a line end or above 0x7F.
@@ -32,11 +35,11 @@ SourceFileEntry::SourceFileEntry(FileName name, SharedStr text, BytePosition sta
     if (i >= s.size()) break;
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c == '\n') {
-      line_starts_.push_back(static_cast<uint32_t>(i + 1));
+      starts.push_back(static_cast<uint32_t>(i + 1));
       ++i;
     } else if (c == '\r') {
       size_t next = (i + 1 < s.size() && s[i + 1] == '\n') ? i + 2 : i + 1;
-      line_starts_.push_back(static_cast<uint32_t>(next));
+      starts.push_back(static_cast<uint32_t>(next));
       i = next;
     } else if (c < 0x80) {
       ++i;
@@ -49,25 +52,34 @@ SourceFileEntry::SourceFileEntry(FileName name, SharedStr text, BytePosition sta
         continue;
       }
       const size_t len = d.len;
-      multibyte_.push_back(Wide{static_cast<uint32_t>(i), static_cast<uint8_t>(len),
-                                static_cast<uint8_t>(len == 4 ? 2 : 1)});
-      if (d.c == 0x2028 || d.c == 0x2029) line_starts_.push_back(static_cast<uint32_t>(i + 3));
+      table->wide.push_back(Wide{static_cast<uint32_t>(i), static_cast<uint8_t>(len),
+                                 static_cast<uint8_t>(len == 4 ? 2 : 1)});
+      if (d.c == 0x2028 || d.c == 0x2029) starts.push_back(static_cast<uint32_t>(i + 3));
       i += len;
     }
   }
+  const Lines* expected = nullptr;
+  if (table_.compare_exchange_strong(expected, table, std::memory_order_acq_rel,
+                                     std::memory_order_acquire)) {
+    return *table;
+  }
+  delete table;  // another thread's table came first
+  return *expected;
 }
 
 uint32_t SourceFileEntry::line_of_offset(uint32_t offset) const {
   // The last line start that is <= offset.
-  auto it = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
-  return static_cast<uint32_t>(it - line_starts_.begin() - 1);
+  const std::vector<uint32_t>& starts = lines().starts;
+  auto it = std::upper_bound(starts.begin(), starts.end(), offset);
+  return static_cast<uint32_t>(it - starts.begin() - 1);
 }
 
 std::string_view SourceFileEntry::line_text(uint32_t line) const {
-  if (line >= line_starts_.size()) return {};
+  const std::vector<uint32_t>& starts = lines().starts;
+  if (line >= starts.size()) return {};
   std::string_view s = text_.view();
-  size_t begin = line_starts_[line];
-  size_t end = line + 1 < line_starts_.size() ? line_starts_[line + 1] : s.size();
+  size_t begin = starts[line];
+  size_t end = line + 1 < starts.size() ? starts[line + 1] : s.size();
   std::string_view text = s.substr(begin, end - begin);
   // Strip the terminator that ended this line.
   if (text.ends_with("\r\n")) {
@@ -82,15 +94,16 @@ std::string_view SourceFileEntry::line_text(uint32_t line) const {
 
 uint32_t SourceFileEntry::byte_column(uint32_t offset) const {
   offset = std::min<uint32_t>(offset, static_cast<uint32_t>(text_.size()));
-  return offset - line_starts_[line_of_offset(offset)];
+  return offset - lines().starts[line_of_offset(offset)];
 }
 
 uint32_t SourceFileEntry::utf16_units_between(uint32_t from, uint32_t to) const {
   uint32_t units = to - from;
-  if (multibyte_.empty()) return units;
-  auto first = std::lower_bound(multibyte_.begin(), multibyte_.end(), from,
+  const std::vector<Wide>& wide = lines().wide;
+  if (wide.empty()) return units;
+  auto first = std::lower_bound(wide.begin(), wide.end(), from,
                                 [](const Wide& w, uint32_t off) { return w.offset < off; });
-  for (auto it = first; it != multibyte_.end() && it->offset < to; ++it) {
+  for (auto it = first; it != wide.end() && it->offset < to; ++it) {
     uint32_t bytes_in_range = std::min<uint32_t>(it->bytes, to - it->offset);
     // The character counts whole once it starts before `to`.
     units = units - bytes_in_range + it->units;
@@ -100,7 +113,7 @@ uint32_t SourceFileEntry::utf16_units_between(uint32_t from, uint32_t to) const 
 
 uint32_t SourceFileEntry::utf16_column(uint32_t offset) const {
   offset = std::min<uint32_t>(offset, static_cast<uint32_t>(text_.size()));
-  return utf16_units_between(line_starts_[line_of_offset(offset)], offset);
+  return utf16_units_between(lines().starts[line_of_offset(offset)], offset);
 }
 
 std::optional<std::string_view> SourceFileEntry::slice(SourceSpan span) const {

@@ -12,6 +12,7 @@
 // requests it serves. Ranges are given first-fit from the lowest position.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -60,6 +61,11 @@ bool is_reserved_file_name(std::string_view name);
 // One registered file: its name, its text (shared, never copied again), the
 // range of positions it owns and the offsets at which its lines start.
 //
+// The lines (and where its wide characters lie) are found on the first
+// question that needs them, not when the file is made: a parse that
+// reports nothing never asks, and finding them is a pass over the text.
+// Questions may come from several threads at once.
+//
 // The file owns the positions start_pos() ..= end_pos(); end_pos() is
 // start_pos() plus the text's length, the position of the end of the input.
 // Lines are counted from 0 (line()) and columns from 0; the one-based line
@@ -83,9 +89,9 @@ class SourceFileEntry {
   uint32_t offset_of(BytePosition pos) const { return pos.value - start_.value; }
   BytePosition pos_at(uint32_t offset) const { return BytePosition(start_.value + offset); }
 
-  // Offsets of line starts; the first is 0. Computed once, at construction.
-  const std::vector<uint32_t>& line_starts() const { return line_starts_; }
-  size_t line_count() const { return line_starts_.size(); }
+  // Offsets of line starts; the first is 0. Computed once, on first use.
+  const std::vector<uint32_t>& line_starts() const { return lines().starts; }
+  size_t line_count() const { return lines().starts.size(); }
   // Zero-based line of a byte offset (clamped to the text).
   uint32_t line_of_offset(uint32_t offset) const;
   // The text of a zero-based line without its terminator; empty when out of range.
@@ -94,7 +100,7 @@ class SourceFileEntry {
   // code units of the characters that start before it on that line.
   uint32_t byte_column(uint32_t offset) const;
   uint32_t utf16_column(uint32_t offset) const;
-  bool is_ascii() const { return multibyte_.empty(); }
+  bool is_ascii() const { return lines().wide.empty(); }
 
   // The text between two positions of this file; none when the span does
   // not lie within it.
@@ -108,13 +114,43 @@ class SourceFileEntry {
     uint8_t bytes;
     uint8_t units;
   };
+  struct Lines {
+    std::vector<uint32_t> starts;
+    std::vector<Wide> wide;
+  };
+  // The file's lines, found on the first call. Threads that ask together
+  // may each find them; one table is kept and the others dropped.
+  class LazyLines {
+   public:
+    LazyLines() = default;
+    // A copy finds its own (the text is the same, shared).
+    LazyLines(const LazyLines&) {}
+    LazyLines(LazyLines&& other) noexcept
+        : table_(other.table_.exchange(nullptr, std::memory_order_relaxed)) {}
+    LazyLines& operator=(LazyLines other) noexcept {
+      delete table_.exchange(other.table_.exchange(nullptr, std::memory_order_relaxed),
+                             std::memory_order_relaxed);
+      return *this;
+    }
+    ~LazyLines() { delete table_.load(std::memory_order_relaxed); }
+
+    const Lines& get(std::string_view text) const {
+      if (const Lines* table = table_.load(std::memory_order_acquire)) return *table;
+      return publish(text);
+    }
+
+   private:
+    const Lines& publish(std::string_view text) const;
+    mutable std::atomic<const Lines*> table_{nullptr};
+  };
+
+  const Lines& lines() const { return lines_.get(text_.view()); }
   uint32_t utf16_units_between(uint32_t from, uint32_t to) const;
 
   FileName name_;
   SharedStr text_;
   BytePosition start_;
-  std::vector<uint32_t> line_starts_;
-  std::vector<Wide> multibyte_;
+  LazyLines lines_;
 };
 
 using SourceFile = std::shared_ptr<const SourceFileEntry>;

@@ -170,6 +170,57 @@ TEST(SourceFileEntry, MalformedUtf8CountsOneUnitPerStrayByte) {
   EXPECT_FALSE(kuv_common::is_valid_utf8(file->text()));
 }
 
+TEST(SourceFileEntry, FirstLineQuestionsFromManyThreadsAgree) {
+  // Lines are found on first use; threads that ask a fresh file together
+  // must all see one complete table. Each round makes a fresh file and
+  // lets eight threads ask it at once, each a different question first.
+  std::string text;
+  for (int i = 0; i < 2000; ++i)
+    text += i % 7 ? "let x = 1;\n" : "\xE4\xB8\xAD = '\xF0\x9F\x98\x80';\r\n";
+  const kuv_common::SourceFileEntry reference(FileName::anon(), kuv_common::SharedStr(text),
+                                              BytePosition(1));
+  const std::vector<uint32_t> starts = reference.line_starts();
+  const uint32_t probe = static_cast<uint32_t>(text.size() - 5);
+  const uint32_t line = reference.line_of_offset(probe), column = reference.utf16_column(probe);
+  ASSERT_EQ(starts.size(), 2001u);
+  for (int round = 0; round < 20; ++round) {
+    const kuv_common::SourceFileEntry file(FileName::anon(), kuv_common::SharedStr(text),
+                                           BytePosition(1));
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+      threads.emplace_back([&, t] {
+        bool ok = true;
+        switch (t % 4) {
+          case 0:
+            ok = file.line_starts() == starts;
+            break;
+          case 1:
+            ok = file.line_of_offset(probe) == line;
+            break;
+          case 2:
+            ok = file.utf16_column(probe) == column;
+            break;
+          default:
+            ok = !file.is_ascii() && file.line_count() == starts.size();
+            break;
+        }
+        if (!ok) wrong.fetch_add(1);
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    ASSERT_EQ(wrong.load(), 0) << "round " << round;
+  }
+  // A copy and a moved-to entry answer alike, asked or not before.
+  kuv_common::SourceFileEntry asked(FileName::anon(), kuv_common::SharedStr(text), BytePosition(1));
+  EXPECT_EQ(asked.line_count(), starts.size());
+  const kuv_common::SourceFileEntry copy = asked;
+  const kuv_common::SourceFileEntry moved = std::move(asked);
+  EXPECT_EQ(copy.line_starts(), starts);
+  EXPECT_EQ(moved.line_starts(), starts);
+  EXPECT_EQ(moved.utf16_column(probe), column);
+}
+
 TEST(SourceRegistry, SnippetsStayInsideOneFile) {
   SourceRegistry registry;
   SourceFile a = add(registry, "a.kuv", "let x = 1;");
