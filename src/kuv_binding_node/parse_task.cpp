@@ -103,6 +103,12 @@ TaskOutcome compute_parse(kuv::Compiler& compiler, const std::string& src,
   return write_json(*module, src.size());
 }
 
+// Sources up to this size parse in about as long as handing them to a
+// worker thread and the result back takes (a few times that at most), so
+// they run on the calling thread when it has nothing else in flight: at
+// most about 0.2 ms of its time each.
+constexpr size_t kShortSourceBytes = 8192;
+
 napi_value parse(napi_env env, napi_callback_info info) {
   size_t argc = 3;
   napi_value argv[3] = {nullptr, nullptr, nullptr};
@@ -114,12 +120,14 @@ napi_value parse(napi_env env, napi_callback_info info) {
   auto signal = arg_signal(env, argv[2]);
   if (!signal) return nullptr;
   auto compiler = get_compiler("");
+  const TaskPlace place =
+      src->size() <= kShortSourceBytes ? TaskPlace::CallerWhenIdle : TaskPlace::Worker;
   return queue_task(
       env, "parse",
       [compiler, src = std::move(*src), text = kuv::decode_utf8_lossy(*options)] {
         return compute_parse(*compiler, src, text);
       },
-      *signal);
+      *signal, place);
 }
 
 KUV_EXPORT_TASK_CLASS("ParseTask");

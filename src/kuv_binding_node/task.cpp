@@ -11,6 +11,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -462,6 +463,29 @@ void release(Task* task) {
   delete task;
 }
 
+// What a host's JavaScript thread knows of its own tasks, for choosing
+// where short work runs (TaskPlace::CallerWhenIdle):
+// - how many are queued on a worker and not yet completed;
+// - when tasks were last seen to overlap. A caller that keeps several calls
+//   in flight would otherwise have its short ones run here one after
+//   another whenever the others happen to be done (each is done before the
+//   next call is made), where workers run them side by side;
+// - how long work has run here since a worker's outcome was last delivered.
+//   Calls made from promise reactions run before the host's loop turns, so
+//   a loop over many short calls would otherwise hold the loop until its end.
+struct CallerTasks {
+  size_t in_flight = 0;
+  std::chrono::steady_clock::time_point overlapped{};
+  std::chrono::steady_clock::duration ran_here{};
+};
+thread_local CallerTasks tl_tasks;
+
+// How long tasks are queued after they were seen to overlap.
+constexpr std::chrono::milliseconds kOverlapMemory{10};
+// How long work may run here in a row before the next short task is queued
+// (and the host's loop gets its turn).
+constexpr std::chrono::microseconds kRunHereBudget{1000};
+
 void execute(napi_env, void* data) {
   auto* task = static_cast<Task*>(data);
   task->outcome = run_on_work_stack(task->compute);
@@ -469,6 +493,8 @@ void execute(napi_env, void* data) {
 }
 
 void complete(napi_env, napi_status status, void* data) {
+  --tl_tasks.in_flight;
+  tl_tasks.ran_here = {};
   auto* task = static_cast<Task*>(data);
   if (status == napi_cancelled) {
     settle(*task, TaskOutcome::failure(Status::Cancelled, "AbortError"));
@@ -513,7 +539,8 @@ TaskOutcome run_on_work_stack(TaskWork& fn) {
   return run_guarded(fn);  // no stack to be had: run on this one
 }
 
-napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value signal) {
+napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value signal,
+                      TaskPlace place) {
   // A signal whose state cannot be read (its getter throws) fails the call
   // with that exception, before anything is queued.
   bool aborted = signal && signal_aborted(env, signal);
@@ -531,6 +558,20 @@ napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value 
     settle(*task, TaskOutcome::failure(Status::Cancelled, "AbortError"));
     delete task;
     return promise;
+  }
+  CallerTasks& tasks = tl_tasks;
+  if (place == TaskPlace::CallerWhenIdle && !signal && tasks.in_flight == 0 &&
+      tasks.ran_here < kRunHereBudget) {
+    const auto start = std::chrono::steady_clock::now();
+    if (start - tasks.overlapped >= kOverlapMemory) {
+      // Runs here, on this thread's own work stack; the promise is settled
+      // before the call returns, and awaiting code resumes as it would.
+      execute(env, task);
+      settle(*task, task->outcome);
+      delete task;
+      tasks.ran_here += std::chrono::steady_clock::now() - start;
+      return promise;
+    }
   }
   napi_value resource_name = nullptr;
   napi_create_string_utf8(env, name, NAPI_AUTO_LENGTH, &resource_name);
@@ -566,7 +607,9 @@ napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value 
   if (napi_queue_async_work(env, task->work) != napi_ok) {
     settle(*task, TaskOutcome::failure(Status::GenericFailure, "failed to queue the async work"));
     release(task);
+    return promise;
   }
+  if (tasks.in_flight++ > 0) tasks.overlapped = std::chrono::steady_clock::now();
   return promise;
 }
 

@@ -83,10 +83,23 @@ struct TaskOutcome {
 
 using TaskWork = std::move_only_function<TaskOutcome()>;
 
+// How a task's work may run.
+enum class TaskPlace : uint8_t {
+  // Always on a worker thread.
+  Worker,
+  // Short work: on the calling thread, before the call returns, when no
+  // other task of this thread is in flight and no signal was given; else
+  // on a worker thread. Handing work to a worker and its outcome back
+  // costs two thread wake-ups, more than such work itself; with others in
+  // flight the calling thread has their outcomes to deliver instead.
+  CallerWhenIdle,
+};
+
 // Queues `work` on the host's worker pool and returns its promise. `signal`
 // is null when no AbortSignal was given. Returns null with a JavaScript
 // error pending when the promise or the work cannot be created.
-napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value signal);
+napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value signal,
+                      TaskPlace place = TaskPlace::Worker);
 
 // Request work runs on a stack of this size, deep enough for the parser's
 // nesting limit whatever the worker pool's own stack size is.

@@ -249,6 +249,22 @@ test('a thousand requests in flight all settle without cross-talk', async () => 
   });
 });
 
+test('a long loop of short requests still lets the host loop turn', async () => {
+  // Short requests may run on the calling thread and settle at once; a loop
+  // awaiting one after another must still give timers and I/O their turn
+  // well before it ends, and every result must be its own.
+  let turned = false;
+  setImmediate(() => { turned = true; });
+  let turnedAt = -1;
+  const n = 4000;
+  for (let i = 0; i < n; i++) {
+    const tree = JSON.parse(await kuv.parse(`let v${i} = ${i};`, opts()));
+    assert.equal(tree.body[0].declarations[0].init.value, i);
+    if (turned && turnedAt < 0) turnedAt = i;
+  }
+  assert.ok(turnedAt >= 0 && turnedAt < n / 2, `the loop turned only at ${turnedAt}`);
+});
+
 test('the first request with noColor fixes plain reports for the process', () => {
   const script = `
     const kuv = require(${JSON.stringify(addonPath)});
