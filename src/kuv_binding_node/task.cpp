@@ -22,9 +22,7 @@
 
 namespace kuv_binding_node {
 
-OwnedText::~OwnedText() {
-  if (data_) kuvje_dallocx(data_, 0);
-}
+void free_owned(void* data) noexcept { kuvje_dallocx(data, 0); }
 
 std::string_view status_name(Status status) {
   switch (status) {
@@ -194,7 +192,7 @@ struct Task {
   // A successful outcome as prepare_result left it.
   size_t result_bytes = 0;
   bool ascii = false;
-  std::u16string wide;  // the text, when it was made UTF-16
+  OwnedChars<char16_t> wide;  // the text, when it was made UTF-16
   bool settled = false;
 };
 
@@ -291,61 +289,114 @@ napi_value make_external(napi_env env, Text& text) {
   return nullptr;
 }
 
-// UTF-16 of well-formed UTF-8 into `out`; false, with `out` left
-// unspecified, when the text is not well formed. Runs of ASCII, nearly all of
-// a result, are widened sixteen bytes a step.
-bool utf16_of(std::string_view text, std::u16string& out) {
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t n = text.size();
+// How far widen() got: the bytes it read and the units it wrote, and
+// whether it read the whole text (else it stopped at an ill-formed sequence).
+struct Widened {
+  size_t read = 0;
+  size_t units = 0;
   bool ok = true;
-  // Each byte gives at most one unit (a four-byte sequence gives two).
-  out.resize_and_overwrite(n, [&](char16_t* d, size_t) -> size_t {
-    size_t i = 0;
-    char16_t* o = d;
-    while (i < n) {
-      if (i + 16 <= n) {
+};
+
+// UTF-16 of well-formed UTF-8, `n` bytes at `s`, into `o`. Runs of ASCII,
+// nearly all of a result, are widened sixteen bytes a step. `o` may lie in
+// the same memory as `s`, `n` bytes or more below it: each byte gives at most
+// one unit (a four-byte sequence gives two), so what a step writes ends
+// before what the next step reads, and a step reads before it writes.
+Widened widen(const unsigned char* s, size_t n, char16_t* o) {
+  const std::string_view text(reinterpret_cast<const char*>(s), n);
+  char16_t* const start = o;
+  size_t i = 0;
+  while (i < n) {
+    if (i + 16 <= n) {
 #if defined(__SSE2__)
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        if (_mm_movemask_epi8(bytes) == 0) {
-          const __m128i zero = _mm_setzero_si128();
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(bytes, zero));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(bytes, zero));
-          o += 16;
-          i += 16;
-          continue;
-        }
-#else
-        uint64_t a, b;
-        std::memcpy(&a, s + i, 8);
-        std::memcpy(&b, s + i + 8, 8);
-        if (((a | b) & 0x8080808080808080u) == 0) {
-          for (size_t k = 0; k < 16; ++k) o[k] = s[i + k];
-          o += 16;
-          i += 16;
-          continue;
-        }
-#endif
-      }
-      if (s[i] < 0x80) {
-        *o++ = s[i++];
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      if (_mm_movemask_epi8(bytes) == 0) {
+        const __m128i zero = _mm_setzero_si128();
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(bytes, zero));
+        o += 16;
+        i += 16;
         continue;
       }
-      const kuv_common::Utf8Char c = kuv_common::decode_utf8(text, i);
-      if (!c.ok) {
-        ok = false;
-        return 0;
+#else
+      uint64_t a, b;
+      std::memcpy(&a, s + i, 8);
+      std::memcpy(&b, s + i + 8, 8);
+      if (((a | b) & 0x8080808080808080u) == 0) {
+        unsigned char run[16];
+        std::memcpy(run, s + i, 16);
+        for (size_t k = 0; k < 16; ++k) o[k] = run[k];
+        o += 16;
+        i += 16;
+        continue;
       }
-      i += c.len;
-      if (c.c >= 0x10000) {
-        *o++ = static_cast<char16_t>(0xD800 + ((c.c - 0x10000) >> 10));
-        *o++ = static_cast<char16_t>(0xDC00 + ((c.c - 0x10000) & 0x3FF));
-      } else {
-        *o++ = static_cast<char16_t>(c.c);
-      }
+#endif
     }
-    return static_cast<size_t>(o - d);
-  });
-  return ok;
+    if (s[i] < 0x80) {
+      *o++ = s[i++];
+      continue;
+    }
+    const kuv_common::Utf8Char c = kuv_common::decode_utf8(text, i);
+    if (!c.ok) return {i, static_cast<size_t>(o - start), false};
+    i += c.len;
+    if (c.c >= 0x10000) {
+      *o++ = static_cast<char16_t>(0xD800 + ((c.c - 0x10000) >> 10));
+      *o++ = static_cast<char16_t>(0xDC00 + ((c.c - 0x10000) & 0x3FF));
+    } else {
+      *o++ = static_cast<char16_t>(c.c);
+    }
+  }
+  return {i, static_cast<size_t>(o - start), true};
+}
+
+// Memory of `bytes` bytes (at least one) from the add-on's allocator; null
+// when there is none.
+char* allocate_owned(size_t bytes) { return static_cast<char*>(kuvje_mallocx(bytes, 0)); }
+
+// The UTF-16 of a non-ASCII result, made where its UTF-8 lies when the
+// allocator owns that memory: the memory is grown to twice the text, the
+// text moved to its upper half and widened into the lower, so that no second
+// buffer of the result's size is touched. Empty, with the outcome as it
+// was, when the text is not well formed or memory is short.
+OwnedChars<char16_t> utf16_of(TaskOutcome& outcome) {
+  const size_t n = outcome.result().size();
+  char* p = nullptr;
+  if (outcome.owned) {
+    p = static_cast<char*>(kuvje_rallocx(outcome.owned.data(), 2 * n, 0));
+    if (!p) return {};
+    outcome.owned.release();  // moved with the memory, or grown in place
+    std::memmove(p + n, p, n);
+  } else {
+    p = allocate_owned(2 * n);
+    if (!p) return {};
+    std::memcpy(p + n, outcome.text.data(), n);
+  }
+  auto* wide = reinterpret_cast<char16_t*>(p);
+  const auto* utf8 = reinterpret_cast<const unsigned char*>(p + n);
+  const Widened done = widen(utf8, n, wide);
+  if (!done.ok) {
+    if (outcome.text.empty()) {
+      // The text was the outcome's own memory, now partly overwritten: its
+      // start is made again from the units written (well formed, so they
+      // give back the same bytes), its rest is still in the upper half.
+      std::string text;
+      text.reserve(n);
+      for (size_t k = 0; k < done.units; ++k) {
+        char32_t c = wide[k];
+        if (c >= 0xD800 && c < 0xDC00) c = 0x10000 + ((c - 0xD800) << 10) + (wide[++k] - 0xDC00);
+        kuv_common::append_utf8(text, c);
+      }
+      text.append(reinterpret_cast<const char*>(utf8) + done.read, n - done.read);
+      outcome.text = std::move(text);
+    }
+    kuvje_dallocx(p, 0);
+    return {};
+  }
+  // The memory past the units goes back where the allocator can do it in place.
+  kuvje_xallocx(p, std::max<size_t>(2 * done.units, 1), 0, 0);
+  outcome.owned = OwnedText();
+  std::string().swap(outcome.text);
+  return {wide, done.units};
 }
 
 // Readies a successful result on the worker, off the JavaScript thread: an
@@ -358,12 +409,8 @@ void prepare_result(Task& task) {
                    ? kuv_common::is_ascii(text)
                    : task.outcome.ascii == TaskOutcome::Ascii::Yes;
   if (!task.ascii && text.size() >= kExternalMinUnits && external_fn<char16_t>()) {
-    if (utf16_of(text, task.wide)) {
-      task.outcome.owned = OwnedText();
-      std::string().swap(task.outcome.text);
-    } else {
-      std::u16string().swap(task.wide);  // the host decodes it, replacing what is ill formed
-    }
+    // When the text is not well formed, the host decodes it, replacing what is ill formed.
+    task.wide = utf16_of(task.outcome);
   }
 }
 
@@ -371,7 +418,7 @@ void prepare_result(Task& task) {
 // else copied. Null when the host cannot make the string; nothing is left
 // pending.
 napi_value make_result_string(napi_env env, Task& task) {
-  if (!task.wide.empty()) {
+  if (task.wide) {
     if (napi_value value = make_external(env, task.wide)) return value;
     napi_value value = nullptr;
     if (napi_create_string_utf16(env, task.wide.data(), task.wide.size(), &value) == napi_ok) {

@@ -24,33 +24,46 @@ struct TaskError {
   std::string message;
 };
 
+// Frees memory of the add-on's allocator.
+void free_owned(void* data) noexcept;
+
 // Text in memory of the add-on's allocator that the host's string can take
 // over as it lies (a parse result, written there directly). Freed with that
-// allocator when dropped.
-class OwnedText {
+// allocator when dropped. `Char` is char (UTF-8) or char16_t (UTF-16).
+template <typename Char>
+class OwnedChars {
  public:
-  using value_type = char;
+  using value_type = Char;
 
-  OwnedText() = default;
-  OwnedText(char* data, size_t size) noexcept : data_(data), size_(size) {}
-  OwnedText(OwnedText&& other) noexcept
+  OwnedChars() = default;
+  OwnedChars(Char* data, size_t size) noexcept : data_(data), size_(size) {}
+  OwnedChars(OwnedChars&& other) noexcept
       : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-  OwnedText& operator=(OwnedText&& other) noexcept {
+  OwnedChars& operator=(OwnedChars&& other) noexcept {
     std::swap(data_, other.data_);
     std::swap(size_, other.size_);
     return *this;
   }
-  ~OwnedText();
+  ~OwnedChars() {
+    if (data_) free_owned(data_);
+  }
 
   // Whether it holds memory (an empty text may).
   explicit operator bool() const { return data_ != nullptr; }
-  char* data() const { return data_; }
+  Char* data() const { return data_; }
   size_t size() const { return size_; }
+  // Gives up the memory, which the caller then frees.
+  Char* release() noexcept {
+    size_ = 0;
+    return std::exchange(data_, nullptr);
+  }
 
  private:
-  char* data_ = nullptr;
+  Char* data_ = nullptr;
   size_t size_ = 0;
 };
+
+using OwnedText = OwnedChars<char>;
 
 // What a task's work produces: the text the promise resolves with, or the
 // error it is rejected with.

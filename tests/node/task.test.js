@@ -63,6 +63,28 @@ test('argument conversion fails synchronously', () => {
   assert.equal(typeof probe.probeTask(0, 'ok', 'x', null).then, 'function');
 });
 
+test('results in the add-on\'s memory arrive as the host decodes their bytes', async () => {
+  // Long enough to be handed over without a copy: ASCII runs of every length
+  // between two-, three- and four-byte characters, then the same bytes with
+  // ill-formed sequences (an encoded surrogate, cut characters) at the
+  // start, inside and at the end. Well-formed text is widened where it lies;
+  // the rest reaches the host as it was.
+  const pieces = ['caf\u00e9', '\u4e2d\u6587', '\u{1F600}'];
+  let text = '';
+  for (let i = 0; text.length < 9000; i++) text += 'x'.repeat(i % 23) + pieces[i % 3];
+  const bytes = Buffer.from(text, 'utf8');
+  const cases = [
+    bytes,
+    Buffer.concat([Buffer.from([0xed, 0xa0, 0x80]), bytes]),
+    Buffer.concat([bytes.subarray(0, 5001), Buffer.from([0xe4, 0xb8]), bytes.subarray(5001)]),
+    Buffer.concat([bytes, Buffer.from([0xf0, 0x9f])]),
+  ];
+  for (const [i, b] of cases.entries()) {
+    const result = await probe.probeTask(0, 'owned', b.toString('latin1'));
+    assert.ok(result === b.toString('utf8'), `case ${i}`);
+  }
+});
+
 test('abort before and during the work rejects at once', async () => {
   const aborted = AbortSignal.abort();
   assert.deepEqual(await rejection(probe.probeTask(0, 'ok', 'x', aborted)),

@@ -4,8 +4,10 @@
 // add-on registers anything of that kind.
 #include <jemalloc/jemalloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -17,6 +19,7 @@
 #include "kuv_binding_node/task.hpp"
 #include "kuv_common/diagnostics.hpp"
 #include "kuv_common/hygiene.hpp"
+#include "kuv_common/utf8.hpp"
 
 namespace {
 
@@ -106,10 +109,25 @@ size_t deep(size_t depth) {
   return below + static_cast<size_t>(frame[0]);
 }
 
+// A result in the add-on's own memory, as a parse writes it, whose bytes
+// are the characters of `arg` (each below U+0100): so that any bytes, well
+// formed or not, can be handed to the host.
+kuv_binding_node::TaskOutcome owned_bytes(const std::string& arg) {
+  std::string bytes;
+  for (size_t i = 0; i < arg.size();) {
+    bytes.push_back(static_cast<char>(kuv_common::next_code_point(arg, i)));
+  }
+  auto* data = static_cast<char*>(kuvje_mallocx(std::max<size_t>(bytes.size(), 1), 0));
+  if (!data) throw std::bad_alloc();
+  std::memcpy(data, bytes.data(), bytes.size());
+  return kuv_binding_node::TaskOutcome::success(kuv_binding_node::OwnedText(data, bytes.size()),
+                                                kuv_binding_node::TaskOutcome::Ascii::Unknown);
+}
+
 // probeTask(ms, what, arg, signal): work that sleeps `ms` milliseconds, then
-// succeeds with `arg`, fails with status `what`, throws, recurses, or answers
-// with a text too long for a JavaScript string, or reaches for thread state
-// it never installed.
+// succeeds with `arg` (as it is, or as bytes in the add-on's memory), fails
+// with status `what`, throws, recurses, or answers with a text too long for
+// a JavaScript string, or reaches for thread state it never installed.
 napi_value probe_task(napi_env env, napi_callback_info info) {
   size_t argc = 4;
   napi_value argv[4] = {nullptr, nullptr, nullptr, nullptr};
@@ -139,6 +157,7 @@ napi_value probe_task(napi_env env, napi_callback_info info) {
           return TaskOutcome::success(arg);
         }
         if (what == "deep") return TaskOutcome::success(std::to_string(deep(std::stoul(arg))));
+        if (what == "owned") return owned_bytes(arg);
         if (what == "huge-ok" || what == "huge-fail") {
           // Longer than the longest string the host can make: `arg`, then
           // filler.
