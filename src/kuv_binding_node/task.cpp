@@ -349,10 +349,6 @@ Widened widen(const unsigned char* s, size_t n, char16_t* o) {
   return {i, static_cast<size_t>(o - start), true};
 }
 
-// Memory of `bytes` bytes (at least one) from the add-on's allocator; null
-// when there is none.
-char* allocate_owned(size_t bytes) { return static_cast<char*>(kuvje_mallocx(bytes, 0)); }
-
 // The UTF-16 of a non-ASCII result, made where its UTF-8 lies when the
 // allocator owns that memory: the memory is grown to twice the text, the
 // text moved to its upper half and widened into the lower, so that no second
@@ -360,14 +356,15 @@ char* allocate_owned(size_t bytes) { return static_cast<char*>(kuvje_mallocx(byt
 // was, when the text is not well formed or memory is short.
 OwnedChars<char16_t> utf16_of(TaskOutcome& outcome) {
   const size_t n = outcome.result().size();
+  const bool in_place = static_cast<bool>(outcome.owned);
   char* p = nullptr;
-  if (outcome.owned) {
+  if (in_place) {
     p = static_cast<char*>(kuvje_rallocx(outcome.owned.data(), 2 * n, 0));
     if (!p) return {};
     outcome.owned.release();  // moved with the memory, or grown in place
     std::memmove(p + n, p, n);
   } else {
-    p = allocate_owned(2 * n);
+    p = static_cast<char*>(kuvje_mallocx(2 * n, 0));
     if (!p) return {};
     std::memcpy(p + n, outcome.text.data(), n);
   }
@@ -375,7 +372,7 @@ OwnedChars<char16_t> utf16_of(TaskOutcome& outcome) {
   const auto* utf8 = reinterpret_cast<const unsigned char*>(p + n);
   const Widened done = widen(utf8, n, wide);
   if (!done.ok) {
-    if (outcome.text.empty()) {
+    if (in_place) {
       // The text was the outcome's own memory, now partly overwritten: its
       // start is made again from the units written (well formed, so they
       // give back the same bytes), its rest is still in the upper half.
