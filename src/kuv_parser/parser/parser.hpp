@@ -625,15 +625,9 @@ bool Parser::try_parse_ts_bool(F&& attempt) {
 
 template <class F>
 auto Parser::ts_in_no_context(F&& op) {
-  Lexer& lexer = input_.iter();
-  TokenContexts saved = lexer.token_context();
-  std::vector<TokenContext> bottom;
-  // The lexer never leaves the stack empty while parsing; if it ever were,
-  // the operation runs on an empty stack and the empty stack comes back.
-  if (!saved.entries().empty()) bottom.push_back(saved.entries().front());
-  lexer.set_token_context(TokenContexts(std::move(bottom)));
+  Lexer::SavedBrackets saved = input_.iter().enter_bracket_free();
   auto result = op(*this);
-  input_.iter().set_token_context(std::move(saved));
+  input_.iter().restore_brackets(std::move(saved));
   return result;
 }
 

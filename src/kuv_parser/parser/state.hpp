@@ -102,13 +102,14 @@ class FailedAttempts {
   };
 
   // What an attempt's outcome depends on besides the text, as the parser
-  // has it where the attempt starts; the token contexts are looked at, not
-  // copied, until a failure is stored.
+  // has it where the attempt starts; the token contexts and open brackets
+  // are looked at, not copied, until a failure is stored.
   struct Probe {
     Site site;
     uint32_t pos;
     Context ctx;
     const std::vector<TokenContext>* token_contexts;
+    const OpenBrackets* brackets;
   };
 
   FailedAttempts() : table_(std::make_shared<Table>()) {}
@@ -130,7 +131,8 @@ class FailedAttempts {
  private:
   static constexpr uint32_t kNone = UINT32_MAX;
   // A stored failure; its token contexts are `contexts_len` entries of the
-  // table's context list from `contexts_begin`. Failures of one bucket are
+  // table's context list from `contexts_begin`, its open brackets entry
+  // `brackets` of the table's bracket list. Failures of one bucket are
   // chained newest first through `next`.
   struct Entry {
     Site site;
@@ -138,6 +140,7 @@ class FailedAttempts {
     Context ctx;
     uint32_t contexts_begin;
     uint32_t contexts_len;
+    uint32_t brackets;
     uint32_t depth;
     uint32_t extent;
     uint32_t next;
@@ -146,6 +149,7 @@ class FailedAttempts {
     std::unordered_map<uint64_t, uint32_t> newest;
     std::vector<Entry> entries;
     std::vector<TokenContext> contexts;
+    std::vector<OpenBrackets> brackets;
     uint32_t deepest = 0;
 
     bool matches(const Entry& entry, const Probe& probe) const;
