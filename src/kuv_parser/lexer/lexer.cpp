@@ -69,6 +69,7 @@ Lexer::Lexer(Syntax syntax, kuv_ast::EsVersion target, SourceInput input,
   if (comment_sink_) comment_buffer_.emplace();
   shared_->text_buffer.reserve(256);
   state = lexer::state::State(start_pos_, syntax_);
+  refresh_unusual_start();
 }
 
 // ---- Errors ----------------------------------------------------------------
@@ -332,27 +333,30 @@ void Lexer::resume_inside_last_token(BytePosition pos, const Token& prev) {
 // frame per token.
 [[gnu::always_inline]] inline bool Lexer::read_next_token(Token& out) {
   state.start = cur_pos();
-  if (state.regex_request || state.at_first_token) [[unlikely]] {
+  if (unusual_start_) [[unlikely]] {
     if (state.regex_request) {
       put_result(out, read_regex_literal(*state.regex_request));
       return true;
     }
-    if (input_.byte_at(0) == '#' && input_.byte_at(1) == '!') {
-      input_.bump_bytes(2);
-      size_t n = find_line_terminator(input_.rest());
-      std::string_view text = input_.rest().substr(0, n);
-      input_.bump_bytes(static_cast<uint32_t>(n));
-      out.put(tok::Shebang{str_table().intern(text)});
-      return true;
+    if (state.at_first_token) {
+      if (input_.byte_at(0) == '#' && input_.byte_at(1) == '!') {
+        input_.bump_bytes(2);
+        size_t n = find_line_terminator(input_.rest());
+        std::string_view text = input_.rest().substr(0, n);
+        input_.bump_bytes(static_cast<uint32_t>(n));
+        out.put(tok::Shebang{str_table().intern(text)});
+        return true;
+      }
+      state.had_line_break = true;
+      state.at_first_token = false;
+      refresh_unusual_start();
+    } else {
+      state.had_line_break = false;
     }
-    state.had_line_break = true;
-    state.at_first_token = false;
+    if (jsx_) return read_next_token_jsx(out);
   } else {
     state.had_line_break = false;
   }
-
-  if (jsx_) [[unlikely]]
-    return read_next_token_jsx(out);
 
   // Inside a template's text white space belongs to the text.
   const bool in_template = state.brackets.top() == OpenBrackets::Template;
@@ -367,7 +371,6 @@ void Lexer::resume_inside_last_token(BytePosition pos, const Token& prev) {
     put_result(out, read_template_token(state.brackets.template_start()));
     return true;
   }
-  if (read_type_angle(out)) return true;
 
   // A skipped marker or HTML-like comment line is not part of the token
   // (`read_token` moves `state.start`).
@@ -388,19 +391,6 @@ void Lexer::resume_inside_last_token(BytePosition pos, const Token& prev) {
     state.start = cur_pos();
   }
   return true;
-}
-
-// Inside a type `<` and `>` are single tokens, so that `>>` closes two lists.
-[[gnu::always_inline]] inline bool Lexer::read_type_angle(Token& out) {
-  if (typescript_ && ctx_.in_type) {
-    int b = input_.byte_at(0);
-    if (b == '<' || b == '>') {
-      input_.bump_bytes(1);
-      out.put(tok::BinOp{b == '<' ? BinOpToken::Lt : BinOpToken::Gt});
-      return true;
-    }
-  }
-  return false;
 }
 
 // `read_next_token` under the jsx option, after the regular-expression
@@ -462,7 +452,6 @@ bool Lexer::read_next_token_jsx(Token& out) {
     put_result(out, read_template_token(cur_ctx->tpl_start));
     return true;
   }
-  if (read_type_angle(out)) return true;
   return read_token_here(out);
 }
 
@@ -578,6 +567,13 @@ bool Lexer::read_token(Token& out) { return read_token_here(out); }
         return true;
       case '<':
       case '>':
+        if (typescript_ && ctx_.in_type) {
+          // Inside a type they are single tokens, so that `>>` closes two
+          // lists.
+          input_.bump_bytes(1);
+          out.put(tok::BinOp{b == '<' ? BinOpToken::Lt : BinOpToken::Gt});
+          return true;
+        }
         read_token_lt_gt(out);
         break;
       case '?':

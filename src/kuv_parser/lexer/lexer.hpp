@@ -118,7 +118,10 @@ class Lexer {
     state.context = std::move(saved.contexts);
   }
   // The next `next()` reads a regular-expression literal from `pos`.
-  void set_regex_request(std::optional<BytePosition> pos) { state.regex_request = pos; }
+  void set_regex_request(std::optional<BytePosition> pos) {
+    state.regex_request = pos;
+    refresh_unusual_start();
+  }
   // Reads on from `pos`, which lies inside the token handed out last, as
   // though that token had ended there as `prev` (the first `<` of a `<<`
   // that opens a type-argument list). Nothing after the token may have been
@@ -261,7 +264,9 @@ class Lexer {
   bool read_next_token(Token& out);
   bool read_next_token_jsx(Token& out);
   bool skip_space_before_token(Token& out);
-  bool read_type_angle(Token& out);
+  void refresh_unusual_start() {
+    unusual_start_ = state.regex_request || state.at_first_token || jsx_;
+  }
   bool read_token_here(Token& out);
   void read_token_eq_bang(Token& out, char c);
   void read_token_plus_minus(Token& out, char c);
@@ -291,6 +296,10 @@ class Lexer {
   // The syntax options read for every token, as plain flags.
   bool jsx_;
   bool typescript_;
+  // Whether the next token needs more than the common path: a requested
+  // regular expression, the first token, or the jsx option. One flag, as it
+  // is tested for every token.
+  bool unusual_start_ = true;
 };
 
 }  // namespace kuv_parser
