@@ -60,10 +60,10 @@ class TrailingCommas {
 
 // The speculative attempts that have failed, by the place where they were
 // made and everything their outcome depends on besides the text: the
-// context, the token-context stack and the nesting depth. The depth counts
-// only through the nesting limit: an attempt that nested `extent` levels
-// below its start without reaching the limit runs the same at any depth
-// where it still would not reach it. An attempt can
+// context, the lexer's open brackets and token contexts and the nesting
+// depth. The depth counts only through the nesting limit: an attempt that
+// nested `extent` levels below its start without reaching the limit runs the
+// same at any depth where it still would not reach it. An attempt can
 // read the rest of a nested construct, and when it fails the same text is
 // read again another way; nested attempts of the same kind inside it would
 // run again on every such reread, doubling the work per level. Asking here
