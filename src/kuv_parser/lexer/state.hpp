@@ -174,6 +174,22 @@ class OpenBrackets {
 namespace lexer::state {
 
 namespace detail {
+// The kinds that end a value or a block, after which a block comment on the
+// same line may trail the token (for words, only names).
+constexpr bool ends_with_value(TokenKind kind) {
+  switch (kind) {
+    case TokenKind::RBrace:
+    case TokenKind::DollarLBrace:
+    case TokenKind::Str:
+    case TokenKind::Regex:
+    case TokenKind::Num:
+    case TokenKind::BigInt:
+      return true;
+    default:
+      return false;
+  }
+}
+
 constexpr int kTokenKindCount = static_cast<int>(TokenKind::Error) + 1;
 
 // The class of a token of each kind, before what words and binary operators
@@ -222,18 +238,7 @@ constexpr TokenClass class_of_kind(TokenKind kind) {
   }
   c.kind = TokenClass::Other;
   c.before_expr = Token::kind_before_expr(kind);
-  switch (kind) {
-    case TokenKind::RBrace:
-    case TokenKind::DollarLBrace:
-    case TokenKind::Str:
-    case TokenKind::Regex:
-    case TokenKind::Num:
-    case TokenKind::BigInt:
-      c.can_have_trailing_comment = true;
-      break;
-    default:
-      c.can_have_trailing_comment = false;
-  }
+  c.can_have_trailing_comment = ends_with_value(kind);
   return c;
 }
 
@@ -301,17 +306,11 @@ struct State {
     switch (prev_kind) {
       case TokenKind::LBrace:
       case TokenKind::Semi:
-      case TokenKind::RBrace:
-      case TokenKind::DollarLBrace:
-      case TokenKind::Str:
-      case TokenKind::Regex:
-      case TokenKind::Num:
-      case TokenKind::BigInt:
         return true;
       case TokenKind::Word:
         return prev_word_kind == Word::Kind::Ident;
       default:
-        return false;
+        return detail::ends_with_value(prev_kind);
     }
   }
   // Whether the previous token is a keyword that opens a statement's head
