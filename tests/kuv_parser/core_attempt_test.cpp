@@ -74,7 +74,8 @@ PResult<std::optional<int>> busy_attempt(Parser& p, Outcome outcome, BytePositio
 TEST(CoreSpeculation, FailedOrEmptyAttemptLeavesTheParserExactlyAsItWas) {
   for (Outcome outcome : {Outcome::Fail, Outcome::None}) {
     SCOPED_TRACE(outcome == Outcome::Fail ? "failure" : "no value");
-    Source src("a ( b c");
+    // The attempt's lookahead opens a brace the parser must not see open.
+    Source src("a ( b { c");
     Parser p = src.parser(Syntax::type_script());
     p.bump();
     p.state().trailing_commas.insert(src.pos(50), SourceSpan(src.pos(50), src.pos(51)));
