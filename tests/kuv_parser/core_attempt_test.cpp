@@ -1,4 +1,4 @@
-// Speculative attempts, the token-context cut and the nesting limit.
+// Speculative attempts, the bracket cut and the nesting limit.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -16,6 +16,7 @@ struct Snapshot {
   BytePosition last_pos;
   Context ctx;
   std::vector<TokenContext> token_contexts;
+  OpenBrackets brackets;
   std::vector<InternedStr> labels;
   std::optional<BytePosition> potential_arrow_start;
   size_t trailing_commas;
@@ -30,6 +31,7 @@ struct Snapshot {
                     p.last_pos(),
                     p.ctx(),
                     lx.token_context().entries(),
+                    lx.open_brackets(),
                     p.state().labels,
                     p.state().potential_arrow_start,
                     p.state().trailing_commas.size(),
@@ -72,7 +74,8 @@ PResult<std::optional<int>> busy_attempt(Parser& p, Outcome outcome, BytePositio
 TEST(CoreSpeculation, FailedOrEmptyAttemptLeavesTheParserExactlyAsItWas) {
   for (Outcome outcome : {Outcome::Fail, Outcome::None}) {
     SCOPED_TRACE(outcome == Outcome::Fail ? "failure" : "no value");
-    Source src("a ( b c");
+    // The attempt's lookahead opens a brace the parser must not see open.
+    Source src("a ( b { c");
     Parser p = src.parser(Syntax::type_script());
     p.bump();
     p.state().trailing_commas.insert(src.pos(50), SourceSpan(src.pos(50), src.pos(51)));
@@ -338,26 +341,37 @@ TEST(CoreSpeculation, KeptCopyThatReachedTheEndDeliversOnce) {
   EXPECT_EQ(comments_in(store, src.pos(0), src.pos(30)), 2u);
 }
 
-TEST(CoreSpeculation, TokenContextCutIsUndoneWhateverTheOutcome) {
-  for (bool succeed : {true, false}) {
-    SCOPED_TRACE(succeed ? "success" : "failure");
-    Source src("( { a");
-    Parser p = src.parser(Syntax::type_script());
-    p.bump();
-    p.bump();
-    const auto saved = p.input().iter().token_context().entries();
-    ASSERT_GE(saved.size(), 2u);
-    size_t seen = 0;
-    auto r = p.ts_in_no_context([&](Parser& q) -> PResult<int> {
-      seen = q.input().iter().token_context().len();
-      EXPECT_EQ(q.input().iter().token_context().entries().front(), saved.front());
-      q.input().iter().set_token_context(TokenContexts());
-      if (!succeed) return fail(SourceSpan(), SyntaxError::Eof);
-      return 3;
-    });
-    EXPECT_EQ(seen, 1u);
-    EXPECT_EQ(r.has_value(), succeed);
-    EXPECT_EQ(p.input().iter().token_context().entries(), saved);
+TEST(CoreSpeculation, BracketCutIsUndoneWhateverTheOutcome) {
+  for (bool jsx : {false, true}) {
+    for (bool succeed : {true, false}) {
+      SCOPED_TRACE(std::string(jsx ? "jsx " : "") + (succeed ? "success" : "failure"));
+      Source src("( { a ( b");
+      Parser p = src.parser(Syntax::type_script({.jsx = jsx}));
+      p.bump();
+      p.bump();
+      const OpenBrackets saved = p.input().iter().open_brackets();
+      const auto saved_contexts = p.input().iter().token_context().entries();
+      ASSERT_EQ(saved.size(), 2u);
+      // The token contexts are kept under the jsx option only.
+      ASSERT_EQ(saved_contexts.size(), jsx ? 3u : 0u);
+      size_t seen = 1;
+      size_t opened = 0;
+      auto r = p.ts_in_no_context([&](Parser& q) -> PResult<int> {
+        seen = q.input().iter().open_brackets().size();
+        EXPECT_EQ(q.input().iter().token_context().len(), jsx ? 1u : 0u);
+        q.bump();
+        q.input().cur_token();  // reads the `(`
+        opened = q.input().iter().open_brackets().size();
+        q.input().iter().set_token_context(TokenContexts());
+        if (!succeed) return fail(SourceSpan(), SyntaxError::Eof);
+        return 3;
+      });
+      EXPECT_EQ(seen, 0u);
+      EXPECT_EQ(opened, 1u);
+      EXPECT_EQ(r.has_value(), succeed);
+      EXPECT_EQ(p.input().iter().open_brackets(), saved);
+      EXPECT_EQ(p.input().iter().token_context().entries(), saved_contexts);
+    }
   }
 }
 

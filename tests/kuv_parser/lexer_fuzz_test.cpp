@@ -40,7 +40,6 @@ void check_lexes_cleanly(std::string_view src, const Context& ctx, Syntax syntax
   BytePosition last_end(kBase);
   size_t tokens = 0;
   for (;;) {
-    const bool allowed = lx->state.expr_allowed;
     auto t = lx->next();
     if (!t) break;
     ASSERT_LE(++tokens, text.size() + 2) << "lexer does not advance";
@@ -50,8 +49,7 @@ void check_lexes_cleanly(std::string_view src, const Context& ctx, Syntax syntax
     last_end = t->span.hi;
     // Act as the parser would now and then: re-read a slash as a regular
     // expression, or continue on a copy of the lexer.
-    if (allowed &&
-        (t->token.is_bin_op(BinOpToken::Div) ||
+    if ((t->token.is_bin_op(BinOpToken::Div) ||
          t->token.is_assign_op(kuv_ast::AssignOp::DivAssign)) &&
         rng() % 2) {
       lx->set_regex_request(t->span.lo);

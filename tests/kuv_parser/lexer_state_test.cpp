@@ -1,7 +1,9 @@
-// Lexer state: the token-context stack and the expression-allowed flag after
-// a run of tokens, the recording of errors by context, and lexer copies.
+// Lexer state: the brackets open after a run of tokens and what they steer
+// (template text, keywords read as names), the recording of errors by
+// context, and lexer copies.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "lexer_test_util.hpp"
@@ -9,15 +11,12 @@
 namespace kuv_parser::test {
 namespace {
 
-std::string context_names(const TokenContexts& contexts) {
-  static const char* const kNames[] = {"BraceStmt",     "BraceExpr",     "TplQuasi", "ParenStmt",
-                                       "ParenExpr",     "Tpl",           "FnExpr",   "ClassExpr",
-                                       "JSXOpeningTag", "JSXClosingTag", "JSXExpr"};
+std::string bracket_names(const OpenBrackets& brackets) {
+  static const char* const kNames[] = {"Brace", "Paren", "HeadParen", "Substitution", "Template"};
   std::string out;
-  for (const auto& c : contexts.entries()) {
+  for (size_t i = 0; i < brackets.size(); ++i) {
     if (!out.empty()) out += " ";
-    out += kNames[c.kind];
-    if (c.kind == TokenContext::ParenStmt && c.is_for_loop) out += "(for)";
+    out += kNames[brackets.at(i)];
   }
   return out;
 }
@@ -25,64 +24,108 @@ std::string context_names(const TokenContexts& contexts) {
 struct StateCase {
   const char* name;
   std::string input;
-  std::string contexts;
-  bool expr_allowed;
+  std::string brackets;
 };
 
 void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
 
 class StateAfterTokens : public ::testing::TestWithParam<StateCase> {};
 
-TEST_P(StateAfterTokens, ContextsAndExprAllowed) {
+TEST_P(StateAfterTokens, OpenBrackets) {
   const StateCase& c = GetParam();
   Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(),
            SourceInput(c.input, BytePosition(0)), nullptr);
   for (int i = 0; i < 1000 && lx.next(); ++i) {
   }
-  EXPECT_EQ(context_names(lx.token_context()), c.contexts) << c.input;
-  EXPECT_EQ(lx.state.expr_allowed, c.expr_allowed) << c.input;
+  EXPECT_EQ(bracket_names(lx.open_brackets()), c.brackets) << c.input;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     State, StateAfterTokens,
-    ::testing::Values(
-        StateCase{"initial", "", "BraceStmt", true},
-        StateCase{"if_paren_open", "if (", "BraceStmt ParenStmt", true},
-        StateCase{"if_block", "if (x) {", "BraceStmt BraceStmt", true},
-        StateCase{"call_close", "f(x)", "BraceStmt", false},
-        StateCase{"for_of_after_ident", "for (a of", "BraceStmt ParenStmt(for)", true},
-        // `const` does not precede an expression, so the rule for `of` in a loop
-        // head gives true here as after an identifier.
-        StateCase{"for_of_after_const", "for (const of", "BraceStmt ParenStmt(for)", true},
-        StateCase{"for_of_after_in", "for (a in of", "BraceStmt ParenStmt(for)", false},
-        StateCase{"return_brace_same_line", "return {", "BraceStmt BraceExpr", true},
-        StateCase{"return_brace_next_line", "return\n{", "BraceStmt BraceStmt", true},
-        StateCase{"arrow_body", "x => {", "BraceStmt BraceStmt", true},
-        StateCase{"paren_object", "({", "BraceStmt ParenExpr BraceExpr", true},
-        StateCase{"assign_object", "x = {", "BraceStmt BraceExpr", true},
-        StateCase{"labelled_block", "{ a: {", "BraceStmt BraceStmt BraceStmt", true},
-        StateCase{"property_value_object", "x = { a: {", "BraceStmt BraceExpr BraceExpr", true},
-        StateCase{"function_expression_body", "x = function () {", "BraceStmt FnExpr BraceStmt",
-                  true},
-        StateCase{"function_expression_end", "x = function () {}", "BraceStmt", false},
-        StateCase{"function_declaration", "function f() {", "BraceStmt BraceStmt", true},
-        StateCase{"class_expression", "x = class {", "BraceStmt ClassExpr BraceStmt", true},
-        StateCase{"keyword_property_name", "x = { function: 1", "BraceStmt BraceExpr", false},
-        StateCase{"class_property_name", "x = { class:", "BraceStmt BraceExpr", true},
-        StateCase{"member_keyword", "a.function", "BraceStmt", false},
-        StateCase{"template_substitution", "`a${b", "BraceStmt Tpl TplQuasi", false},
-        StateCase{"template_after_substitution", "`a${b}", "BraceStmt Tpl", false},
-        StateCase{"template_closed", "`a${b}`", "BraceStmt", false},
-        StateCase{"let_after_line_break", "y;\nlet x", "BraceStmt", true},
-        StateCase{"let_same_line", "y; let x", "BraceStmt", false},
-        StateCase{"let_first_tokens", "let x", "BraceStmt", true},
-        StateCase{"postfix_keeps_flag", "a ++", "BraceStmt", false},
-        StateCase{"prefix_keeps_flag", "x = ++", "BraceStmt", true},
-        StateCase{"unbalanced_close", ") }", "BraceStmt", true},
-        StateCase{"generic_class_body", "class C<T> {", "BraceStmt BraceStmt", true},
-        StateCase{"literal_then_slash", "1 /", "BraceStmt", true},
-        StateCase{"literal", "'s'", "BraceStmt", false}),
+    ::testing::Values(StateCase{"initial", "", ""}, StateCase{"if_paren_open", "if (", "HeadParen"},
+                      StateCase{"while_paren_open", "while (a) f(", "Paren"},
+                      StateCase{"with_paren_open", "with (", "HeadParen"},
+                      StateCase{"switch_paren_open", "switch (", "Paren"},
+                      // What counts is the word before the parenthesis, a property name too.
+                      StateCase{"member_if_paren_open", "a.if (", "HeadParen"},
+                      StateCase{"if_block", "if (x) {", "Brace"},
+                      StateCase{"call_close", "f(x)", ""},
+                      StateCase{"for_of_after_ident", "for (a of", "HeadParen"},
+                      StateCase{"for_of_after_const", "for (const of", "HeadParen"},
+                      StateCase{"for_of_after_in", "for (a in of", "HeadParen"},
+                      StateCase{"return_brace_same_line", "return {", "Brace"},
+                      StateCase{"return_brace_next_line", "return\n{", "Brace"},
+                      StateCase{"arrow_body", "x => {", "Brace"},
+                      StateCase{"paren_object", "({", "Paren Brace"},
+                      StateCase{"assign_object", "x = {", "Brace"},
+                      StateCase{"labelled_block", "{ a: {", "Brace Brace"},
+                      StateCase{"property_value_object", "x = { a: {", "Brace Brace"},
+                      StateCase{"function_expression_body", "x = function () {", "Brace"},
+                      StateCase{"function_expression_end", "x = function () {}", ""},
+                      StateCase{"function_declaration", "function f() {", "Brace"},
+                      StateCase{"class_expression", "x = class {", "Brace"},
+                      StateCase{"keyword_property_name", "x = { function: 1", "Brace"},
+                      StateCase{"class_property_name", "x = { class:", "Brace"},
+                      StateCase{"member_keyword", "a.function", ""},
+                      StateCase{"template_substitution", "`a${b", "Template Substitution"},
+                      StateCase{"template_after_substitution", "`a${b}", "Template"},
+                      StateCase{"template_closed", "`a${b}`", ""},
+                      StateCase{"template_in_substitution", "f(`a${ {x: `b${c",
+                                "Paren Template Substitution Brace Template Substitution"},
+                      StateCase{"template_brace_in_substitution", "`a${ {x: 1} }", "Template"},
+                      StateCase{"let_after_line_break", "y;\nlet x", ""},
+                      StateCase{"postfix", "a ++", ""}, StateCase{"unbalanced_close", ") }", ""},
+                      StateCase{"unbalanced_close_then_open", ") } (", "Paren"},
+                      StateCase{"generic_class_body", "class C<T> {", "Brace"},
+                      StateCase{"literal_then_slash", "1 /", ""}, StateCase{"literal", "'s'", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Deeper than the levels held inline: every level comes back in order, and a
+// template deep inside still reads its text.
+TEST(OpenBrackets, DeepNestingKeepsEveryLevel) {
+  std::string src;
+  std::string expected;
+  for (int i = 0; i < 40; ++i) {
+    src += i % 2 ? "{" : "f(";
+    expected += i % 2 ? "Brace " : "Paren ";
+  }
+  src += "`a${";
+  expected += "Template Substitution";
+  Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(), SourceInput(src, BytePosition(0)),
+           nullptr);
+  while (lx.next()) {
+  }
+  EXPECT_EQ(bracket_names(lx.open_brackets()), expected);
+  std::string closed = src + "x} b`";
+  for (int i = 39; i >= 0; --i) closed += i % 2 ? "}" : ")";
+  Lexer again(Syntax::type_script(), kuv_ast::EsVersion::latest(),
+              SourceInput(closed, BytePosition(0)), nullptr);
+  std::optional<TokenAndSpan> t;
+  std::string kinds;
+  while ((t = again.next())) {
+    if (t->token.is(TokenKind::Template)) kinds += "tpl ";
+  }
+  EXPECT_EQ(kinds, "tpl tpl ");
+  EXPECT_EQ(bracket_names(again.open_brackets()), "");
+}
+
+// A keyword followed by `=` reads as a name only where the innermost open
+// bracket is a parenthesis around an expression.
+TEST(OpenBrackets, KeywordBecomesANameInsideExpressionParentheses) {
+  struct Case {
+    const char* src;
+    bool name;
+  };
+  const Case cases[] = {
+      {"f(default = 1)", true},    {"(a, (b), default = 1)", true}, {"f([default = 1])", true},
+      {"if (default = 1)", false}, {"f({default = 1})", false},     {"f(`${default = 1}`)", false},
+      {"default = 1", false},
+  };
+  for (const Case& c : cases) {
+    const std::string out = dump(c.src);
+    EXPECT_EQ(out.find("default (ident)") != std::string::npos, c.name) << c.src << "\n" << out;
+  }
+}
 
 Lexer make(std::string_view src, Context ctx = {}, Syntax syntax = Syntax::type_script()) {
   Lexer lx(syntax, kuv_ast::EsVersion::latest(), SourceInput(src, BytePosition(0)), nullptr);
@@ -146,13 +189,14 @@ TEST(LexerCopy, CopySharesErrorsButNotPosition) {
   EXPECT_EQ(again->span, s->span);
 }
 
-TEST(LexerCopy, CopyHasItsOwnContextStack) {
-  Lexer lx = make("f(");
+TEST(LexerCopy, CopyHasItsOwnOpenBrackets) {
+  Lexer lx = make("f(`a${");
+  ASSERT_TRUE(lx.next());
   Lexer copy = lx;
   while (copy.next()) {
   }
-  EXPECT_EQ(context_names(copy.token_context()), "BraceStmt ParenExpr");
-  EXPECT_EQ(context_names(lx.token_context()), "BraceStmt");
+  EXPECT_EQ(bracket_names(copy.open_brackets()), "Paren Template Substitution");
+  EXPECT_EQ(bracket_names(lx.open_brackets()), "");
 }
 
 TEST(LexerInterning, EqualTextsShareOneString) {

@@ -6,6 +6,7 @@
 //   ! <kind> @<lo>..<hi>
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,33 @@ inline std::string token_line(const TokenAndSpan& t) {
   return out;
 }
 
+// Whether an operand may begin after `prev` (none at the start of the
+// input), as the parser finds where a `/` starts a regular expression: after
+// an operator, an opening bracket or a keyword other than `this` and `super`,
+// not after a name, a literal, a closing bracket or a template's closing
+// backquote.
+inline bool operand_may_follow(const std::optional<TokenKind>& prev_kind, const Word* prev_word) {
+  if (!prev_kind) return true;
+  if (prev_word)
+    return prev_word->is_keyword() && !prev_word->is_keyword(Keyword::This) &&
+           !prev_word->is_keyword(Keyword::Super);
+  switch (*prev_kind) {
+    case TokenKind::RParen:
+    case TokenKind::RBracket:
+    case TokenKind::RBrace:
+    case TokenKind::Str:
+    case TokenKind::Num:
+    case TokenKind::BigInt:
+    case TokenKind::Regex:
+    case TokenKind::BackQuote:
+    case TokenKind::PlusPlus:
+    case TokenKind::MinusMinus:
+      return false;
+    default:
+      return true;
+  }
+}
+
 // Lexes `src` (positions start at 0) to the end and dumps tokens and errors.
 // The number of tokens is bounded by the input's length, so a lexer that
 // stops advancing fails the dump instead of hanging it.
@@ -63,12 +91,14 @@ inline std::string dump(std::string_view src, const LexOptions& opt = {}) {
   lx.set_ctx(opt.ctx);
   std::string out;
   size_t budget = src.size() + 2;
+  std::optional<TokenKind> prev_kind;
+  std::optional<Word> prev_word;
   for (;;) {
-    bool allowed = lx.state.expr_allowed;
     auto t = lx.next();
     if (!t) break;
     if (budget-- == 0) return out + "!! lexer does not advance\n";
-    if (opt.regex_after_expr_start && allowed &&
+    if (opt.regex_after_expr_start &&
+        operand_may_follow(prev_kind, prev_word ? &*prev_word : nullptr) &&
         (t->token.is_bin_op(BinOpToken::Div) ||
          t->token.is_assign_op(kuv_ast::AssignOp::DivAssign))) {
       lx.set_regex_request(t->span.lo);
@@ -76,6 +106,9 @@ inline std::string dump(std::string_view src, const LexOptions& opt = {}) {
       lx.set_regex_request(std::nullopt);
       if (!t) break;
     }
+    prev_kind = t->token.kind();
+    prev_word.reset();
+    if (const Word* w = t->token.word()) prev_word = *w;
     out += token_line(*t) + "\n";
   }
   for (const auto& e : lx.recorded_errors().module_errors()) {

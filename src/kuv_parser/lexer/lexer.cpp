@@ -69,6 +69,7 @@ Lexer::Lexer(Syntax syntax, kuv_ast::EsVersion target, SourceInput input,
   if (comment_sink_) comment_buffer_.emplace();
   shared_->text_buffer.reserve(256);
   state = lexer::state::State(start_pos_, syntax_);
+  refresh_unusual_start();
 }
 
 // ---- Errors ----------------------------------------------------------------
@@ -163,8 +164,7 @@ void Lexer::skip_line_comment(uint32_t start_skip) {
   const BytePosition begin = cur_pos();
   for (uint32_t i = 0; i < start_skip; ++i) bump();
   const BytePosition text_start = cur_pos();
-  const bool for_next = state.had_line_break || (state.prev_token_class &&
-                                                 state.prev_token_class->kind == TokenClass::BinOp);
+  const bool for_next = state.had_line_break || state.prev_kind == TokenKind::BinOp;
   size_t n = find_line_terminator(input_.rest());
   input_.bump_bytes(static_cast<uint32_t>(n));
   if (!input_.at_end()) state.had_line_break = true;
@@ -186,12 +186,7 @@ PResult<void> Lexer::skip_block_comment() {
     was_star = true;
   }
   bool for_next = state.had_line_break;
-  if (!for_next) {
-    const auto& prev = state.prev_token_class;
-    bool can_trail = prev && (prev->kind == TokenClass::LBrace || prev->kind == TokenClass::Semi ||
-                              (prev->kind == TokenClass::Other && prev->can_have_trailing_comment));
-    for_next = !can_trail;
-  }
+  if (!for_next) for_next = !state.prev_can_have_trailing_comment();
   std::string_view rest = input_.rest();
   size_t i = 0;
   for (;;) {
@@ -326,6 +321,7 @@ std::optional<TokenAndSpan> Lexer::next() {
 
 void Lexer::resume_inside_last_token(BytePosition pos, const Token& prev) {
   input_.reset_to(pos);
+  state.prev_kind = prev.kind();
   state.prev_token_class = TokenClass::of(prev);
   state.expr_allowed = state.prev_token_class->precedes_expr();
   state.prev_end = pos;
@@ -337,37 +333,73 @@ void Lexer::resume_inside_last_token(BytePosition pos, const Token& prev) {
 // frame per token.
 [[gnu::always_inline]] inline bool Lexer::read_next_token(Token& out) {
   state.start = cur_pos();
-  if (state.regex_request || state.at_first_token) [[unlikely]] {
+  if (unusual_start_) [[unlikely]] {
     if (state.regex_request) {
       put_result(out, read_regex_literal(*state.regex_request));
       return true;
     }
-    if (input_.byte_at(0) == '#' && input_.byte_at(1) == '!') {
-      input_.bump_bytes(2);
-      size_t n = find_line_terminator(input_.rest());
-      std::string_view text = input_.rest().substr(0, n);
-      input_.bump_bytes(static_cast<uint32_t>(n));
-      out.put(tok::Shebang{str_table().intern(text)});
-      return true;
+    if (state.at_first_token) {
+      if (input_.byte_at(0) == '#' && input_.byte_at(1) == '!') {
+        input_.bump_bytes(2);
+        size_t n = find_line_terminator(input_.rest());
+        std::string_view text = input_.rest().substr(0, n);
+        input_.bump_bytes(static_cast<uint32_t>(n));
+        out.put(tok::Shebang{str_table().intern(text)});
+        return true;
+      }
+      state.had_line_break = true;
+      state.at_first_token = false;
+      refresh_unusual_start();
+    } else {
+      state.had_line_break = false;
     }
-    state.had_line_break = true;
-    state.at_first_token = false;
+    if (jsx_) return read_next_token_jsx(out);
   } else {
     state.had_line_break = false;
   }
 
+  // Inside a template's text white space belongs to the text.
+  const bool in_template = state.brackets.top() == OpenBrackets::Template;
+  if (!in_template && !skip_space_before_token(out)) return true;
+
+  if (input_.at_end()) [[unlikely]] {
+    deliver_comments();
+    return false;
+  }
+
+  if (in_template) {
+    put_result(out, read_template_token(state.brackets.template_start()));
+    return true;
+  }
+
+  // A skipped marker or HTML-like comment line is not part of the token
+  // (`read_token` moves `state.start`).
+  return read_token_here(out);
+}
+
+// Skips the space and comments before a token and moves `state.start` past
+// them; false when that met an error, which is left in `out` as the token.
+[[gnu::always_inline]] inline bool Lexer::skip_space_before_token(Token& out) {
+  // Half the tokens follow the previous one directly: only a byte that can
+  // begin white space or a comment calls the skipper.
+  const int b = input_.byte_at(0);
+  if (b >= 0 && (kAsciiSpace[b] != 0 || b == '/' || b >= 0x80)) {
+    if (auto r = skip_space(true); !r) {
+      put_error(out, std::move(r.error()));
+      return false;
+    }
+    state.start = cur_pos();
+  }
+  return true;
+}
+
+// `read_next_token` under the jsx option, after the regular-expression
+// request and the first token: the token contexts decide between JSX text,
+// tag names and attribute values, template text and ordinary tokens.
+bool Lexer::read_next_token_jsx(Token& out) {
   const TokenContext* cur_ctx = state.context.current();
   if (!cur_ctx || !cur_ctx->preserve_space()) {
-    // Half the tokens follow the previous one directly: only a byte that can
-    // begin white space or a comment calls the skipper.
-    const int b = input_.byte_at(0);
-    if (b >= 0 && (kAsciiSpace[b] != 0 || b == '/' || b >= 0x80)) {
-      if (auto r = skip_space(true); !r) {
-        put_error(out, std::move(r.error()));
-        return true;
-      }
-      state.start = cur_pos();
-    }
+    if (!skip_space_before_token(out)) return true;
   }
 
   if (input_.at_end()) [[unlikely]] {
@@ -375,7 +407,7 @@ void Lexer::resume_inside_last_token(BytePosition pos, const Token& prev) {
     return false;
   }
 
-  if (jsx_ && !ctx_.in_property_name && !ctx_.in_type) {
+  if (!ctx_.in_property_name && !ctx_.in_type) {
     if (cur_ctx && cur_ctx->kind == TokenContext::JSXExpr) {
       // A skipped marker line before an ordinary token is not part of it
       // (the reader moves `state.start`).
@@ -420,18 +452,6 @@ void Lexer::resume_inside_last_token(BytePosition pos, const Token& prev) {
     put_result(out, read_template_token(cur_ctx->tpl_start));
     return true;
   }
-
-  if (typescript_ && ctx_.in_type) {
-    int b = input_.byte_at(0);
-    if (b == '<' || b == '>') {
-      input_.bump_bytes(1);
-      out.put(tok::BinOp{b == '<' ? BinOpToken::Lt : BinOpToken::Gt});
-      return true;
-    }
-  }
-
-  // A skipped marker or HTML-like comment line is not part of the token
-  // (`read_token` moves `state.start` past it).
   return read_token_here(out);
 }
 
@@ -449,10 +469,13 @@ bool Lexer::read_token(Token& out) { return read_token_here(out); }
     switch (b) {
       case '(':
         input_.skip_known(1);
+        state.brackets.push(state.prev_is_head_keyword() ? OpenBrackets::HeadParen
+                                                         : OpenBrackets::Paren);
         out.set_kind(TokenKind::LParen);
         return true;
       case ')':
         input_.skip_known(1);
+        state.brackets.pop();
         out.set_kind(TokenKind::RParen);
         return true;
       case '[':
@@ -465,10 +488,12 @@ bool Lexer::read_token(Token& out) { return read_token_here(out); }
         return true;
       case '{':
         input_.skip_known(1);
+        state.brackets.push(OpenBrackets::Brace);
         out.set_kind(TokenKind::LBrace);
         return true;
       case '}':
         input_.skip_known(1);
+        state.brackets.pop();
         out.set_kind(TokenKind::RBrace);
         return true;
       case ';':
@@ -484,6 +509,8 @@ bool Lexer::read_token(Token& out) { return read_token_here(out); }
         out.set_kind(TokenKind::At);
         return true;
       case '`':
+        // Opens a template: the closing one is read with the template's text.
+        state.brackets.push_template(cur_pos());
         input_.skip_known(1);
         out.set_kind(TokenKind::BackQuote);
         return true;
@@ -540,6 +567,13 @@ bool Lexer::read_token(Token& out) { return read_token_here(out); }
         return true;
       case '<':
       case '>':
+        if (typescript_ && ctx_.in_type) {
+          // Inside a type they are single tokens, so that `>>` closes two
+          // lists.
+          input_.bump_bytes(1);
+          out.put(tok::BinOp{b == '<' ? BinOpToken::Lt : BinOpToken::Gt});
+          return true;
+        }
         read_token_lt_gt(out);
         break;
       case '?':
@@ -590,10 +624,13 @@ bool Lexer::next_into(TokenAndSpan& out) {
       comment_buffer_->push(BufferedComment{std::move(c), start, BufferedCommentKind::Leading});
     }
   }
-  state.update(start, out.token);
+  if (jsx_) [[unlikely]] {
+    state.update(start, out.token);
+    state.prev_had_line_break = state.had_line_break;
+  }
+  state.prev_kind = out.token.kind();
   const BytePosition end = cur_pos();
   state.prev_end = end;
-  state.prev_had_line_break = state.had_line_break;
   out.had_line_break = state.had_line_break;
   out.span = SourceSpan(start, end);
   return true;

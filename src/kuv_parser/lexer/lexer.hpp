@@ -7,8 +7,8 @@
 // A lexer is copied together with the parser for speculative parsing. A copy
 // shares the recorded errors, the string tables and the scratch buffer with
 // the lexer it came from (one shared block), and has its own cursor, state,
-// context and comment lists; copying costs one reference count, the token
-// context stack and a few words.
+// open brackets and comment lists; copying costs one reference count and a
+// few words (and the token context stack under the jsx option).
 #pragma once
 
 #include <cstdint>
@@ -84,11 +84,44 @@ class Lexer {
   void add_module_mode_error(Error error);
   std::vector<Error> take_errors();
   BytePosition start_pos() const { return start_pos_; }
+  // The JSX token contexts (see `State`): without the jsx option they are
+  // not kept and the stack stays empty.
   void set_expr_allowed(bool allow) { state.expr_allowed = allow; }
   const TokenContexts& token_context() const { return state.context; }
   void set_token_context(TokenContexts contexts) { state.context = std::move(contexts); }
+  const OpenBrackets& open_brackets() const { return state.brackets; }
+  // Whether the innermost open bracket is a parenthesis around an expression
+  // (arguments, parameters, a group), where a keyword followed by `=` reads
+  // as a name.
+  bool in_expr_paren() const {
+    if (jsx_) [[unlikely]]
+      return state.context.current_is(TokenContext::ParenExpr);
+    return state.brackets.top() == OpenBrackets::Paren;
+  }
+  // What `enter_bracket_free` saves: the open brackets and token contexts.
+  struct SavedBrackets {
+    OpenBrackets brackets;
+    TokenContexts contexts;
+  };
+  // Reads on as though no bracket were open (the token contexts keep their
+  // bottom entry), until `restore_brackets` puts back what it returns.
+  SavedBrackets enter_bracket_free() {
+    SavedBrackets saved{std::move(state.brackets), state.context};
+    state.brackets = OpenBrackets();
+    std::vector<TokenContext> bottom;
+    if (!saved.contexts.entries().empty()) bottom.push_back(saved.contexts.entries().front());
+    state.context = TokenContexts(std::move(bottom));
+    return saved;
+  }
+  void restore_brackets(SavedBrackets saved) {
+    state.brackets = std::move(saved.brackets);
+    state.context = std::move(saved.contexts);
+  }
   // The next `next()` reads a regular-expression literal from `pos`.
-  void set_regex_request(std::optional<BytePosition> pos) { state.regex_request = pos; }
+  void set_regex_request(std::optional<BytePosition> pos) {
+    state.regex_request = pos;
+    refresh_unusual_start();
+  }
   // Reads on from `pos`, which lies inside the token handed out last, as
   // though that token had ended there as `prev` (the first `<` of a `<<`
   // that opens a type-argument list). Nothing after the token may have been
@@ -229,6 +262,11 @@ class Lexer {
   };
 
   bool read_next_token(Token& out);
+  bool read_next_token_jsx(Token& out);
+  bool skip_space_before_token(Token& out);
+  void refresh_unusual_start() {
+    unusual_start_ = state.regex_request || state.at_first_token || jsx_;
+  }
   bool read_token_here(Token& out);
   void read_token_eq_bang(Token& out, char c);
   void read_token_plus_minus(Token& out, char c);
@@ -258,6 +296,10 @@ class Lexer {
   // The syntax options read for every token, as plain flags.
   bool jsx_;
   bool typescript_;
+  // Whether the next token needs more than the common path: a requested
+  // regular expression, the first token, or the jsx option. One flag, as it
+  // is tested for every token.
+  bool unusual_start_ = true;
 };
 
 }  // namespace kuv_parser

@@ -95,7 +95,7 @@ bool TokenContexts::is_brace_block(const std::optional<TokenClass>& prev, bool h
 namespace lexer::state {
 
 State::State(BytePosition start_pos, Syntax syn) : prev_end(start_pos), syntax(syn) {
-  context.push(TokenContext{TokenContext::BraceStmt, false, {}});
+  if (syn.jsx()) context.push(TokenContext{TokenContext::BraceStmt, false, {}});
 }
 
 void State::update_other(BytePosition start, const Token& token) {

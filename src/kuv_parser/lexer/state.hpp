@@ -1,8 +1,9 @@
 // The lexer's state between tokens: where the previous token ended, whether a
-// line break came before the current one, what kind of token came last,
-// whether an expression may begin at the next token, and the stack of token
-// contexts that follows the nesting of braces, parentheses, templates,
-// function and class expressions and JSX tags.
+// line break came before the current one, what kind of token came last, the
+// brackets open at the cursor, and, for JSX only, whether an expression may
+// begin at the next token and the stack of token contexts that follows the
+// nesting of braces, parentheses, templates, function and class expressions
+// and JSX tags.
 #pragma once
 
 #include <array>
@@ -107,9 +108,88 @@ class TokenContexts {
   std::vector<TokenContext> stack_;
 };
 
+// The brackets open before the cursor, innermost last, as far as they steer
+// reading outside JSX: whether the next token continues a template's text,
+// and whether the innermost bracket is a parenthesis around an expression
+// (where a keyword followed by `=` is read as a name). The readers of the
+// brackets keep it, so tokens of other kinds cost nothing; the first levels
+// are held inline, so that copying the lexer for a speculative parse
+// allocates nothing.
+class OpenBrackets {
+ public:
+  enum Kind : uint8_t {
+    Brace,         // `{`
+    Paren,         // `(` around an expression, arguments or parameters
+    HeadParen,     // `(` after `if`, `for`, `while` or `with`
+    Substitution,  // `${` in a template
+    Template,      // a template's text, from its opening backquote
+  };
+
+  // The innermost bracket; `Brace` when none is open (the top level reads
+  // like a block).
+  Kind top() const { return top_; }
+  size_t size() const { return size_; }
+  void push(Kind kind) {
+    if (size_ < kInline) {
+      inline_[size_] = kind;
+    } else {
+      spill_.push_back(kind);
+    }
+    ++size_;
+    top_ = kind;
+  }
+  void push_template(BytePosition start) {
+    template_starts_.push_back(start);
+    push(Template);
+  }
+  // Closes the innermost bracket, whatever it is; with none open nothing
+  // changes.
+  void pop() {
+    if (size_ == 0) return;
+    if (top_ == Template) template_starts_.pop_back();
+    --size_;
+    if (size_ >= kInline) spill_.pop_back();
+    top_ = size_ == 0 ? Brace : at(size_ - 1);
+  }
+  // The opening backquote of the innermost template; `top()` is `Template`.
+  BytePosition template_start() const { return template_starts_.back(); }
+  Kind at(size_t i) const { return i < kInline ? inline_[i] : spill_[i - kInline]; }
+
+  bool operator==(const OpenBrackets& other) const {
+    if (size_ != other.size_ || template_starts_ != other.template_starts_) return false;
+    for (size_t i = 0; i < size_ && i < kInline; ++i)
+      if (inline_[i] != other.inline_[i]) return false;
+    return spill_ == other.spill_;
+  }
+
+ private:
+  static constexpr size_t kInline = 24;
+  uint32_t size_ = 0;
+  Kind top_ = Brace;
+  std::array<Kind, kInline> inline_{};
+  std::vector<Kind> spill_;
+  std::vector<BytePosition> template_starts_;
+};
+
 namespace lexer::state {
 
 namespace detail {
+// The kinds that end a value or a block, after which a block comment on the
+// same line may trail the token (for words, only names).
+constexpr bool ends_with_value(TokenKind kind) {
+  switch (kind) {
+    case TokenKind::RBrace:
+    case TokenKind::DollarLBrace:
+    case TokenKind::Str:
+    case TokenKind::Regex:
+    case TokenKind::Num:
+    case TokenKind::BigInt:
+      return true;
+    default:
+      return false;
+  }
+}
+
 constexpr int kTokenKindCount = static_cast<int>(TokenKind::Error) + 1;
 
 // The class of a token of each kind, before what words and binary operators
@@ -158,18 +238,7 @@ constexpr TokenClass class_of_kind(TokenKind kind) {
   }
   c.kind = TokenClass::Other;
   c.before_expr = Token::kind_before_expr(kind);
-  switch (kind) {
-    case TokenKind::RBrace:
-    case TokenKind::DollarLBrace:
-    case TokenKind::Str:
-    case TokenKind::Regex:
-    case TokenKind::Num:
-    case TokenKind::BigInt:
-      c.can_have_trailing_comment = true;
-      break;
-    default:
-      c.can_have_trailing_comment = false;
-  }
+  c.can_have_trailing_comment = ends_with_value(kind);
   return c;
 }
 
@@ -211,6 +280,10 @@ inline constexpr std::array<bool, kTokenKindCount> kPlainKind = [] {
 
 struct State {
   size_t cur_line = 1;
+  OpenBrackets brackets;
+  // The token-context stack and `expr_allowed` below, kept by `update`, steer
+  // the reading of JSX only: `update` runs for every token under the jsx
+  // option and never without it.
   TokenContexts context;
   std::optional<BytePosition> regex_request;
   BytePosition start;
@@ -222,6 +295,31 @@ struct State {
   bool at_first_token = true;
   Syntax syntax;
   std::optional<TokenClass> prev_token_class;
+  // The kind of the previous token (`Error` before the first), and when it
+  // was a word, the word's kind and keyword: what comments and `(` ask of it.
+  TokenKind prev_kind = TokenKind::Error;
+  Word::Kind prev_word_kind = Word::Kind::Ident;
+  Keyword prev_word_keyword = Keyword::Await;
+
+  // Whether a block comment after the previous token may trail it.
+  bool prev_can_have_trailing_comment() const {
+    switch (prev_kind) {
+      case TokenKind::LBrace:
+      case TokenKind::Semi:
+        return true;
+      case TokenKind::Word:
+        return prev_word_kind == Word::Kind::Ident;
+      default:
+        return detail::ends_with_value(prev_kind);
+    }
+  }
+  // Whether the previous token is a keyword that opens a statement's head
+  // (a `(` after it is the head's).
+  bool prev_is_head_keyword() const {
+    return prev_kind == TokenKind::Word && prev_word_kind == Word::Kind::Keyword &&
+           (prev_word_keyword == Keyword::If || prev_word_keyword == Keyword::For ||
+            prev_word_keyword == Keyword::While || prev_word_keyword == Keyword::With);
+  }
 
   State() = default;
   State(BytePosition start_pos, Syntax syn);

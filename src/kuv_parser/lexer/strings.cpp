@@ -323,13 +323,14 @@ PResult<Token> Lexer::read_template_token(BytePosition tpl_start) {
       return std::unexpected(
           error_span(SourceSpan(tpl_start, cur_pos()), SyntaxError::UnterminatedTpl));
     if (b == '`' || (b == '$' && input_.byte_at(1) == '{')) {
-      if (cur_pos() == chunk_start && state.prev_token_class &&
-          state.prev_token_class->kind == TokenClass::Template) {
+      if (cur_pos() == chunk_start && state.prev_kind == TokenKind::Template) {
         if (b == '`') {
           input_.bump_bytes(1);
+          state.brackets.pop();
           return Token(tok::BackQuote{});
         }
         input_.bump_bytes(2);
+        state.brackets.push(OpenBrackets::Substitution);
         return Token(tok::DollarLBrace{});
       }
       break;
@@ -527,22 +528,30 @@ void Lexer::read_word(Token& out) {
       head = WordTable::head_of(rest.substr(0, n));
     }
     const Word& word = words().lookup_head(rest.substr(0, n), head);
-    if (word.is_keyword() && state.context.current_is(TokenContext::ParenExpr)) {
+    state.prev_word_kind = word.kind();
+    state.prev_word_keyword = word.as_keyword();
+    if (word.is_keyword() && in_expr_paren()) {
       // A keyword used as a name inside parentheses (`f(default = 1)`).
       auto assign = keyword_followed_by_assign();
       if (!assign) return out.put(tok::LexError{std::move(assign.error())});
-      if (*assign) return out.put(Word::ident(word.cow()));
+      if (*assign) {
+        state.prev_word_kind = Word::Kind::Ident;
+        return out.put(Word::ident(word.cow()));
+      }
     }
     return out.put(word);
   }
   auto text = read_word_text();
   if (!text) return out.put(tok::LexError{std::move(text.error())});
   const Word word = words().lookup(text->text);
-  if (word.is_keyword() && state.context.current_is(TokenContext::ParenExpr)) {
+  state.prev_word_kind = word.kind();
+  state.prev_word_keyword = word.as_keyword();
+  if (word.is_keyword() && in_expr_paren()) {
     // A keyword used as a name inside parentheses (`f(default = 1)`).
     auto assign = keyword_followed_by_assign();
     if (!assign) return out.put(tok::LexError{std::move(assign.error())});
     if (*assign) {
+      state.prev_word_kind = Word::Kind::Ident;
       return out.put(text->had_escape ? Word::escaped_ident(word.cow()) : Word::ident(word.cow()));
     }
   }

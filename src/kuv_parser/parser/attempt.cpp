@@ -157,7 +157,9 @@ namespace kuv_parser {
 
 namespace {
 parser::FailedAttempts::Probe probe_here(Parser& p, parser::FailedAttempts::Site site) {
-  return {site, p.cur_pos().value, p.ctx(), &p.input().iter().token_context().entries()};
+  const Lexer& lexer = p.input().iter();
+  return {site, p.cur_pos().value, p.ctx(), &lexer.token_context().entries(),
+          &lexer.open_brackets()};
 }
 }  // namespace
 

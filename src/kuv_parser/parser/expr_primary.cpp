@@ -115,11 +115,10 @@ static PResult<Box<Expr>> parse_primary_fallback(Parser& p, BytePosition start,
   bool ident_road = false;
   if (word != nullptr) {
     const Context c = p.ctx();
-    const TokenContext* top = in.iter().token_context().current();
     ident_road = word->is_keyword(Keyword::Let) ||
                  (p.syntax().typescript() &&
                   (!c.is_reserved_word(word->cow()) || word->is_keyword(Keyword::Await))) ||
-                 (top != nullptr && top->kind == TokenContext::ParenExpr && word->is_ident()) ||
+                 (word->is_ident() && in.iter().in_expr_paren()) ||
                  !c.is_reserved_word(word->cow());
   }
 

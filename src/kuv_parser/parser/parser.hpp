@@ -274,9 +274,9 @@ class Parser {
   auto speculate(F&& attempt);
   // `speculate` for an attempt that may read a whole nested construct: an
   // attempt at `site` that failed before at this token, in the same context,
-  // depth and token contexts, is not run again (its answer is none), and a
-  // failure is remembered. This keeps nested attempts that are reread after
-  // an enclosing attempt fails from costing twice per level.
+  // depth, open brackets and token contexts, is not run again (its answer is
+  // none), and a failure is remembered. This keeps nested attempts that are
+  // reread after an enclosing attempt fails from costing twice per level.
   template <class F>
   auto speculate_once(parser::FailedAttempts::Site site, F&& attempt);
   // Whether an attempt at `site` that would start here is known to fail (see
@@ -295,8 +295,9 @@ class Parser {
   // `attempt`: `(Parser&) -> PResult<std::optional<bool>>`; only yes is kept.
   template <class F>
   bool try_parse_ts_bool(F&& attempt);
-  // Runs `op` (`(Parser&) -> PResult<T>`) with the token-context stack cut
-  // down to its bottom entry; the saved stack is put back whatever happens.
+  // Runs `op` (`(Parser&) -> PResult<T>`) as though no bracket were open (the
+  // token-context stack cut down to its bottom entry); what was open is put
+  // back whatever happens.
   template <class F>
   auto ts_in_no_context(F&& op);
 
@@ -625,15 +626,9 @@ bool Parser::try_parse_ts_bool(F&& attempt) {
 
 template <class F>
 auto Parser::ts_in_no_context(F&& op) {
-  Lexer& lexer = input_.iter();
-  TokenContexts saved = lexer.token_context();
-  std::vector<TokenContext> bottom;
-  // The lexer never leaves the stack empty while parsing; if it ever were,
-  // the operation runs on an empty stack and the empty stack comes back.
-  if (!saved.entries().empty()) bottom.push_back(saved.entries().front());
-  lexer.set_token_context(TokenContexts(std::move(bottom)));
+  Lexer::SavedBrackets saved = input_.iter().enter_bracket_free();
   auto result = op(*this);
-  input_.iter().set_token_context(std::move(saved));
+  input_.iter().restore_brackets(std::move(saved));
   return result;
 }
 

@@ -45,7 +45,7 @@ void TrailingCommas::close_attempt(size_t mark, bool keep) {
 bool FailedAttempts::Table::matches(const Entry& entry, const Probe& probe) const {
   const std::vector<TokenContext>& live = *probe.token_contexts;
   return entry.site == probe.site && entry.pos == probe.pos && entry.ctx == probe.ctx &&
-         entry.contexts_len == live.size() &&
+         entry.contexts_len == live.size() && brackets[entry.brackets] == *probe.brackets &&
          std::equal(live.begin(), live.end(), contexts.begin() + entry.contexts_begin);
 }
 
@@ -76,8 +76,10 @@ void FailedAttempts::insert(const Probe& probe, uint32_t depth, uint32_t extent)
   const std::vector<TokenContext>& live = *probe.token_contexts;
   const auto begin = static_cast<uint32_t>(table.contexts.size());
   table.contexts.insert(table.contexts.end(), live.begin(), live.end());
-  table.entries.push_back(Entry{probe.site, probe.pos, probe.ctx, begin,
-                                static_cast<uint32_t>(live.size()), depth, extent, it->second});
+  table.brackets.push_back(*probe.brackets);
+  table.entries.push_back(
+      Entry{probe.site, probe.pos, probe.ctx, begin, static_cast<uint32_t>(live.size()),
+            static_cast<uint32_t>(table.brackets.size() - 1), depth, extent, it->second});
   it->second = static_cast<uint32_t>(table.entries.size() - 1);
 }
 

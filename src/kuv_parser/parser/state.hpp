@@ -60,10 +60,10 @@ class TrailingCommas {
 
 // The speculative attempts that have failed, by the place where they were
 // made and everything their outcome depends on besides the text: the
-// context, the token-context stack and the nesting depth. The depth counts
-// only through the nesting limit: an attempt that nested `extent` levels
-// below its start without reaching the limit runs the same at any depth
-// where it still would not reach it. An attempt can
+// context, the lexer's open brackets and token contexts and the nesting
+// depth. The depth counts only through the nesting limit: an attempt that
+// nested `extent` levels below its start without reaching the limit runs the
+// same at any depth where it still would not reach it. An attempt can
 // read the rest of a nested construct, and when it fails the same text is
 // read again another way; nested attempts of the same kind inside it would
 // run again on every such reread, doubling the work per level. Asking here
@@ -102,13 +102,14 @@ class FailedAttempts {
   };
 
   // What an attempt's outcome depends on besides the text, as the parser
-  // has it where the attempt starts; the token contexts are looked at, not
-  // copied, until a failure is stored.
+  // has it where the attempt starts; the token contexts and open brackets
+  // are looked at, not copied, until a failure is stored.
   struct Probe {
     Site site;
     uint32_t pos;
     Context ctx;
     const std::vector<TokenContext>* token_contexts;
+    const OpenBrackets* brackets;
   };
 
   FailedAttempts() : table_(std::make_shared<Table>()) {}
@@ -130,7 +131,8 @@ class FailedAttempts {
  private:
   static constexpr uint32_t kNone = UINT32_MAX;
   // A stored failure; its token contexts are `contexts_len` entries of the
-  // table's context list from `contexts_begin`. Failures of one bucket are
+  // table's context list from `contexts_begin`, its open brackets entry
+  // `brackets` of the table's bracket list. Failures of one bucket are
   // chained newest first through `next`.
   struct Entry {
     Site site;
@@ -138,6 +140,7 @@ class FailedAttempts {
     Context ctx;
     uint32_t contexts_begin;
     uint32_t contexts_len;
+    uint32_t brackets;
     uint32_t depth;
     uint32_t extent;
     uint32_t next;
@@ -146,6 +149,7 @@ class FailedAttempts {
     std::unordered_map<uint64_t, uint32_t> newest;
     std::vector<Entry> entries;
     std::vector<TokenContext> contexts;
+    std::vector<OpenBrackets> brackets;
     uint32_t deepest = 0;
 
     bool matches(const Entry& entry, const Probe& probe) const;
