@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -32,9 +33,24 @@ namespace kuv_parser::parser::expr_detail {
 using kuv_ast::Box;
 using kuv_ast::Expr;
 
+// The position in `Expr` of the variant that holds a `Node`, in place or
+// boxed.
+template <class Node, size_t I = 0>
+constexpr size_t expr_index() {
+  using Alt = std::variant_alternative_t<I, Expr::Base>;
+  if constexpr (std::is_same_v<Alt, Node> || std::is_same_v<Alt, Box<Node>>) {
+    return I;
+  } else {
+    return expr_index<Node, I + 1>();
+  }
+}
+
+// A boxed expression holding `node`, which is built into the box's storage
+// with one move: no `Expr` is made on the way and moved after it.
 template <class Node>
-Box<Expr> boxed(Node node) {
-  return Box<Expr>(Expr(std::move(node)));
+Box<Expr> boxed(Node&& node) {
+  constexpr size_t index = expr_index<std::remove_cvref_t<Node>>();
+  return Box<Expr>::make(std::in_place_index<index>, std::forward<Node>(node));
 }
 
 template <Expr::Kind K>
