@@ -53,6 +53,23 @@ Box<Expr> boxed(Node&& node) {
   return Box<Expr>::make(std::in_place_index<index>, std::forward<Node>(node));
 }
 
+// A boxed expression holding the node `make()` returns, built straight into
+// the box's storage: not even the node is moved, and a node written as a
+// designated initializer in `make` has its fields built in place too. This
+// matters for nodes whose fields are unions (callees, member names), whose
+// moves are calls.
+template <class Make>
+Box<Expr> boxed_with(Make&& make) {
+  using Node = std::invoke_result_t<Make&>;
+  // Converting to the node runs `make`, whose result initializes the
+  // variant's storage directly.
+  struct Emplace {
+    Make& make;
+    operator Node() const { return make(); }
+  };
+  return Box<Expr>::make(std::in_place_index<expr_index<Node>()>, Emplace{make});
+}
+
 template <Expr::Kind K>
 auto* get(Expr& expr) {
   return kuv_ast::get_node_if<static_cast<size_t>(K)>(&expr.base());
