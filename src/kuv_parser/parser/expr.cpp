@@ -27,7 +27,64 @@ PResult<Box<Expr>> Parser::parse_expr() {
   return boxed(kuv_ast::SeqExpr{.span = span(start), .exprs = std::move(exprs)});
 }
 
+namespace {
+
+// Whether `token` ends an expression that is a lone operand: no layer of the
+// expression grammar continues one at `,`, `)`, `;`, `]`, `}` or `:`.
+bool ends_lone_operand(const Token& token) {
+  switch (token.kind()) {
+    case TokenKind::Comma:
+    case TokenKind::RParen:
+    case TokenKind::Semi:
+    case TokenKind::RBracket:
+    case TokenKind::RBrace:
+    case TokenKind::Colon:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The commonest assignment expression is a lone identifier or literal, as
+// an argument, an element, a value or a statement's end. Every layer down to
+// the primary expression would test the token after it and pass it up
+// unchanged, so it is read here at once, with what those layers record for
+// it: the identifier's own checks and the start of a possible arrow.
+std::optional<PResult<Box<Expr>>> try_lone_operand(Parser& p) {
+  const Token* token = p.input().cur_token();
+  if (token == nullptr) return std::nullopt;
+  const Word* word = token->word();
+  const bool literal = word != nullptr ? !word->is_ident() && !word->is_keyword()
+                                       : token->is(TokenKind::Str) || token->is(TokenKind::Num);
+  // `async` may begin an arrow or a function whatever follows it.
+  if (!literal && (word == nullptr || !word->is_ident() || KnownWord("async").is(word->cow())))
+    return std::nullopt;
+  const Token* next = p.input().peek();
+  if (next == nullptr || !ends_lone_operand(*next)) return std::nullopt;
+
+  if (literal) {
+    p.state().potential_arrow_start.reset();
+    auto lit = p.parse_lit();
+    if (!lit) return PResult<Box<Expr>>(std::unexpected(std::move(lit.error())));
+    return PResult<Box<Expr>>(boxed(std::move(*lit)));
+  }
+  const Context c = p.ctx();
+  // A reserved word is no reference; its error comes from the general path.
+  if (c.is_reserved_word(word->cow())) return std::nullopt;
+  p.state().potential_arrow_start = p.cur_pos();
+  auto ident = p.parse_ident(!c.in_generator, !c.in_async);
+  if (!ident) return PResult<Box<Expr>>(std::unexpected(std::move(ident.error())));
+  // Only an escaped word can spell `await` here (see the primary expression).
+  if (KnownWord("await").is(ident->sym) && c.module && !c.in_declare) {
+    p.emit_strict_mode_err(ident->span, SyntaxError::invalid_ident_in_strict(ident->sym));
+  }
+  return PResult<Box<Expr>>(boxed(std::move(*ident)));
+}
+
+}  // namespace
+
 PResult<Box<Expr>> Parser::parse_assignment_expr() {
+  if (auto lone = try_lone_operand(*this)) return std::move(*lone);
   if (syntax().typescript() && syntax().jsx() && is(TokenKind::JSXTagStart)) {
     auto attempt = speculate_once(parser::FailedAttempts::Site::JsxTagStart,
                                   [](Parser& p) -> PResult<std::optional<Box<Expr>>> {
