@@ -56,9 +56,7 @@ std::optional<PResult<Box<Expr>>> try_lone_operand(Parser& p) {
   const Word* word = token->word();
   const bool literal = word != nullptr ? !word->is_ident() && !word->is_keyword()
                                        : token->is(TokenKind::Str) || token->is(TokenKind::Num);
-  // `async` may begin an arrow or a function whatever follows it.
-  if (!literal && (word == nullptr || !word->is_ident() || KnownWord("async").is(word->cow())))
-    return std::nullopt;
+  if (!literal && (word == nullptr || !word->is_ident())) return std::nullopt;
   const Token* next = p.input().peek();
   if (next == nullptr || !ends_lone_operand(*next)) return std::nullopt;
 
@@ -68,17 +66,11 @@ std::optional<PResult<Box<Expr>>> try_lone_operand(Parser& p) {
     if (!lit) return PResult<Box<Expr>>(std::unexpected(std::move(lit.error())));
     return PResult<Box<Expr>>(boxed(std::move(*lit)));
   }
-  const Context c = p.ctx();
-  // A reserved word is no reference; its error comes from the general path.
-  if (c.is_reserved_word(word->cow())) return std::nullopt;
+  // Words that some context reserves take the general path, and so does
+  // `async`, which may begin an arrow or a function whatever follows it.
+  if (!parser::expr_detail::is_plain_ident_word(*word)) return std::nullopt;
   p.state().potential_arrow_start = p.cur_pos();
-  auto ident = p.parse_ident(!c.in_generator, !c.in_async);
-  if (!ident) return PResult<Box<Expr>>(std::unexpected(std::move(ident.error())));
-  // Only an escaped word can spell `await` here (see the primary expression).
-  if (KnownWord("await").is(ident->sym) && c.module && !c.in_declare) {
-    p.emit_strict_mode_err(ident->span, SyntaxError::invalid_ident_in_strict(ident->sym));
-  }
-  return PResult<Box<Expr>>(boxed(std::move(*ident)));
+  return parser::expr_detail::parse_plain_ident_ref(p);
 }
 
 }  // namespace

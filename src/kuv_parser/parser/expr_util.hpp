@@ -92,6 +92,13 @@ inline const Expr& unwrap_parens(const Expr& expr) {
   return *cur;
 }
 
+// Whether `word` is an identifier that no reserved-word class names and not
+// `async`: as an expression it can only be an identifier reference (or the
+// parameter of an arrow), whatever the context.
+bool is_plain_ident_word(const Word& word);
+// The reference (or single-parameter arrow) at such a word.
+PResult<Box<Expr>> parse_plain_ident_ref(Parser& p);
+
 // The error of a failed result, moved out.
 template <class T>
 Error take_error(PResult<T>& result) {
