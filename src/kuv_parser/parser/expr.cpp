@@ -62,9 +62,7 @@ std::optional<PResult<Box<Expr>>> try_lone_operand(Parser& p) {
 
   if (literal) {
     p.state().potential_arrow_start.reset();
-    auto lit = p.parse_lit();
-    if (!lit) return PResult<Box<Expr>>(std::unexpected(std::move(lit.error())));
-    return PResult<Box<Expr>>(boxed(std::move(*lit)));
+    return parser::expr_detail::parse_lit_expr(p);
   }
   // Words that some context reserves take the general path, and so does
   // `async`, which may begin an arrow or a function whatever follows it.

@@ -265,8 +265,7 @@ PResult<Box<Expr>> Parser::parse_primary_expr() {
   }
   if (token->is_keyword(Keyword::Function)) return parse_fn(std::nullopt, std::nullopt, {});
   if (is_literal_token(*token)) {
-    KUV_TRY(auto lit, parse_lit());
-    return boxed(std::move(lit));
+    return parser::expr_detail::parse_lit_expr(*this);
   }
 
   if (const Word* word = token->word();

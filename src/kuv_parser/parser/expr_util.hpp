@@ -33,16 +33,20 @@ namespace kuv_parser::parser::expr_detail {
 using kuv_ast::Box;
 using kuv_ast::Expr;
 
-// The position in `Expr` of the variant that holds a `Node`, in place or
-// boxed.
-template <class Node, size_t I = 0>
-constexpr size_t expr_index() {
-  using Alt = std::variant_alternative_t<I, Expr::Base>;
+// The position in the tree union `Union` of the variant that holds a
+// `Node`, in place or boxed.
+template <class Union, class Node, size_t I = 0>
+constexpr size_t union_index() {
+  using Alt = std::variant_alternative_t<I, typename Union::Base>;
   if constexpr (std::is_same_v<Alt, Node> || std::is_same_v<Alt, Box<Node>>) {
     return I;
   } else {
-    return expr_index<Node, I + 1>();
+    return union_index<Union, Node, I + 1>();
   }
+}
+template <class Node>
+constexpr size_t expr_index() {
+  return union_index<Expr, Node>();
 }
 
 // A boxed expression holding `node`, which is built into the box's storage
@@ -98,6 +102,9 @@ inline const Expr& unwrap_parens(const Expr& expr) {
 bool is_plain_ident_word(const Word& word);
 // The reference (or single-parameter arrow) at such a word.
 PResult<Box<Expr>> parse_plain_ident_ref(Parser& p);
+
+// The literal at the current token as an expression, built in its box.
+PResult<Box<Expr>> parse_lit_expr(Parser& p);
 
 // The error of a failed result, moved out.
 template <class T>
