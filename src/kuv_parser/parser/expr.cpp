@@ -223,8 +223,11 @@ PResult<Box<Expr>> Parser::parse_assignment_expr_base() {
     case Expr::Kind::Cond:
       return cond;
     default:
-      return finish_assignment_expr(start, std::move(cond));
+      break;
   }
+  const Token* next = input_.cur_token();
+  if (next == nullptr || !next->is(TokenKind::AssignOp)) return cond;
+  return finish_assignment_expr(start, std::move(cond));
 }
 
 PResult<Box<Expr>> Parser::finish_assignment_expr(BytePosition start, Box<Expr> left) {

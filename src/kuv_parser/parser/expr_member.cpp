@@ -688,6 +688,45 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
   return Result(std::move(expr), false);
 }
 
+// What follows a primary expression `obj` (starting at `start`) in a member
+// expression: type arguments of an instantiation, and the suffixes up to a
+// call's `(`.
+PResult<Box<Expr>> parse_member_suffixes(Parser& p, BytePosition start, Box<Expr> obj,
+                                         std::optional<TypeArgs>* call_type_args) {
+  if (p.syntax().typescript() && p.is_type_args_open()) {
+    if (auto type_args = try_instantiation_or_call_type_args(p, call_type_args)) {
+      obj = boxed(kuv_ast::TsInstantiation{
+          .span = p.span(start), .expr = std::move(obj), .type_args = std::move(*type_args)});
+    }
+  }
+  return parse_subscripts_of(p, std::move(obj), true, false, call_type_args);
+}
+
+// The left-hand-side expression after its member expression `callee`
+// (starting at `start`, and followed by `type_args` when they were read for
+// a call): the call and the suffixes after it.
+PResult<Box<Expr>> finish_lhs_expr(Parser& p, BytePosition start, Box<Expr> callee,
+                                   std::optional<TypeArgs> type_args) {
+  if (!type_args && p.syntax().typescript() && p.is_type_args_open())
+    type_args = try_call_type_args(p);
+
+  if (const auto* new_expr = get<Expr::Kind::New>(*callee); new_expr != nullptr && !new_expr->args)
+    return callee;
+
+  if (!p.is(TokenKind::LParen)) return callee;
+  const bool dynamic_import = parser::expr_detail::is_ident_named(*callee, "import");
+  Callee call_callee = dynamic_import ? Callee(kuv_ast::Import{.span = callee->span()})
+                                      : Callee(std::in_place_index<2>, std::move(callee));
+  KUV_TRY(auto args, p.parse_args(dynamic_import));
+  Box<Expr> call = boxed_with([&] {
+    return kuv_ast::CallExpr{.span = p.span(start),
+                             .callee = std::move(call_callee),
+                             .args = std::move(args),
+                             .type_args = std::move(type_args)};
+  });
+  return parse_subscripts_from(p, start, std::move(call), false, false, nullptr);
+}
+
 }  // namespace
 
 PResult<Box<Expr>> Parser::parse_subscripts(Box<Expr> callee, bool no_call,
@@ -720,6 +759,19 @@ PResult<Box<Expr>> Parser::parse_lhs_expr() {
     }
   }
 
+  // An identifier reference: the layers between here and the primary
+  // expression have nothing to do with it before it is read.
+  if (const Token* token = input_.cur_token(); token != nullptr) {
+    const Word* word = token->word();
+    if (word != nullptr && parser::expr_detail::is_plain_ident_word(*word)) {
+      std::optional<TypeArgs> type_args;
+      KUV_TRY(auto obj, parser::expr_detail::parse_plain_ident_ref(*this));
+      if (obj->kind() == Expr::Kind::Arrow) return obj;
+      KUV_TRY(auto callee, parse_member_suffixes(*this, start, std::move(obj), &type_args));
+      return finish_lhs_expr(*this, start, std::move(callee), std::move(type_args));
+    }
+  }
+
   if (is_keyword(Keyword::Super)) {
     const SourceSpan keyword = input_.cur_span();
     advance();
@@ -734,27 +786,7 @@ PResult<Box<Expr>> Parser::parse_lhs_expr() {
   std::optional<TypeArgs> type_args;
   KUV_TRY(auto callee, parse_member_expr_or_new_expr(&type_args));
   if (callee->kind() == Expr::Kind::Arrow) return callee;
-
-  if (!type_args && syntax().typescript() && is_type_args_open())
-    type_args = try_call_type_args(*this);
-
-  if (const auto* new_expr = get<Expr::Kind::New>(*callee); new_expr != nullptr && !new_expr->args)
-    return callee;
-
-  if (is(TokenKind::LParen)) {
-    const bool dynamic_import = parser::expr_detail::is_ident_named(*callee, "import");
-    Callee call_callee = dynamic_import ? Callee(kuv_ast::Import{.span = callee->span()})
-                                        : Callee(std::move(callee));
-    KUV_TRY(auto args, parse_args(dynamic_import));
-    Box<Expr> call = boxed_with([&] {
-      return kuv_ast::CallExpr{.span = span(start),
-                               .callee = std::move(call_callee),
-                               .args = std::move(args),
-                               .type_args = std::move(type_args)};
-    });
-    return parse_subscripts_from(*this, start, std::move(call), false, false, nullptr);
-  }
-  return callee;
+  return finish_lhs_expr(*this, start, std::move(callee), std::move(type_args));
 }
 
 PResult<Box<Expr>> Parser::parse_member_expr_or_new_expr(std::optional<TypeArgs>* call_type_args) {
@@ -816,13 +848,7 @@ PResult<Box<Expr>> Parser::parse_member_expr_or_new_expr(std::optional<TypeArgs>
 
   KUV_TRY(auto obj, parse_primary_expr());
   if (obj->kind() == Expr::Kind::Arrow) return obj;
-  if (syntax().typescript() && is_type_args_open()) {
-    if (auto type_args = try_instantiation_or_call_type_args(*this, call_type_args)) {
-      obj = boxed(kuv_ast::TsInstantiation{
-          .span = span(start), .expr = std::move(obj), .type_args = std::move(*type_args)});
-    }
-  }
-  return parse_subscripts_of(*this, std::move(obj), true, false, call_type_args);
+  return parse_member_suffixes(*this, start, std::move(obj), call_type_args);
 }
 
 PResult<std::vector<kuv_ast::ExprOrSpread>> Parser::parse_args(bool is_dynamic_import) {

@@ -72,8 +72,17 @@ PResult<Box<Expr>> Parser::parse_bin_expr() {
 static PResult<std::pair<Box<Expr>, std::optional<uint8_t>>> parse_bin_op_recursively_inner(
     Parser& p, Box<Expr> left, uint8_t min_prec);
 
+// Whether the climb may go on at `token`: only an operator (a word like `in`,
+// `instanceof`, `as` or `satisfies`, or a binary-operator token) continues
+// it, and a lexing error is reported by the climb.
+static bool may_continue_binary(const Token* token) {
+  return token != nullptr && (token->is(TokenKind::BinOp) || token->is(TokenKind::Word) ||
+                              token->is(TokenKind::Error));
+}
+
 PResult<Box<Expr>> Parser::parse_bin_op_recursively(Box<Expr> left, uint8_t min_prec) {
   for (;;) {
+    if (!may_continue_binary(input_.cur_token())) return left;
     KUV_TRY(auto step, parse_bin_op_recursively_inner(*this, std::move(left), min_prec));
     Box<Expr> expr = std::move(step.first);
     // Only a node built in this step is examined, so that each mix is
