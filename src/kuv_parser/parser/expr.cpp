@@ -50,13 +50,27 @@ bool ends_lone_operand(const Token& token) {
 // the primary expression would test the token after it and pass it up
 // unchanged, so it is read here at once, with what those layers record for
 // it: the identifier's own checks and the start of a possible arrow.
+//
+// The token after the operand is peeked only once the operand is known to
+// be one whose general path never looks at the lexer's token contexts:
+// peeking moves them past that token, and the general path for a reserved
+// word reads them.
 std::optional<PResult<Box<Expr>>> try_lone_operand(Parser& p) {
   const Token* token = p.input().cur_token();
   if (token == nullptr) return std::nullopt;
   const Word* word = token->word();
-  const bool literal = word != nullptr ? !word->is_ident() && !word->is_keyword()
-                                       : token->is(TokenKind::Str) || token->is(TokenKind::Num);
-  if (!literal && (word == nullptr || !word->is_ident())) return std::nullopt;
+  bool literal = false;
+  if (word == nullptr) {
+    literal = token->is(TokenKind::Str) || token->is(TokenKind::Num);
+    if (!literal) return std::nullopt;
+  } else if (!word->is_ident()) {
+    literal = !word->is_keyword();  // `null`, `true` or `false`
+    if (!literal) return std::nullopt;
+  } else if (!parser::expr_detail::is_plain_ident_word(*word)) {
+    // Words that some context reserves take the general path, and so does
+    // `async`, which may begin an arrow or a function whatever follows it.
+    return std::nullopt;
+  }
   const Token* next = p.input().peek();
   if (next == nullptr || !ends_lone_operand(*next)) return std::nullopt;
 
@@ -64,9 +78,6 @@ std::optional<PResult<Box<Expr>>> try_lone_operand(Parser& p) {
     p.state().potential_arrow_start.reset();
     return parser::expr_detail::parse_lit_expr(p);
   }
-  // Words that some context reserves take the general path, and so does
-  // `async`, which may begin an arrow or a function whatever follows it.
-  if (!parser::expr_detail::is_plain_ident_word(*word)) return std::nullopt;
   p.state().potential_arrow_start = p.cur_pos();
   return parser::expr_detail::parse_plain_ident_ref(p);
 }

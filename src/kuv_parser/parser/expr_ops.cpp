@@ -104,8 +104,8 @@ static PResult<std::pair<Box<Expr>, std::optional<uint8_t>>> parse_bin_op_recurs
 
   // Postfix type operators, as many as are written (`x as T as U`).
   while (ts && !in.had_line_break_before_cur()) {
-    const BytePosition start = left->span().lo;
     if (min_prec < kRelationalPrecedence && p.is_ident_text("as")) {
+      const BytePosition start = left->span().lo;
       p.refuse_escaped_word();
       const Token* next = in.peek();
       if (next != nullptr && next->is_keyword(Keyword::Const)) {
@@ -120,6 +120,7 @@ static PResult<std::pair<Box<Expr>, std::optional<uint8_t>>> parse_bin_op_recurs
       continue;
     }
     if (p.is_ident_text("satisfies")) {
+      const BytePosition start = left->span().lo;
       p.refuse_escaped_word();
       KUV_TRY(auto type, p.next_then_parse_ts_type());
       left = boxed(kuv_ast::TsSatisfiesExpr{
