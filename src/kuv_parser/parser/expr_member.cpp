@@ -705,7 +705,23 @@ PResult<Box<Expr>> parse_member_suffixes(Parser& p, BytePosition start, Box<Expr
 // The left-hand-side expression after its member expression `callee`
 // (starting at `start`, and followed by `type_args` when they were read for
 // a call): the call and the suffixes after it.
-PResult<Box<Expr>> finish_lhs_expr(Parser& p, BytePosition start, Box<Expr> callee,
+PResult<Box<Expr>> finish_lhs_call(Parser& p, BytePosition start, Box<Expr> callee,
+                                   std::optional<TypeArgs> type_args);
+
+// Nothing is left to read unless a call's `(` or type arguments follow
+// (type arguments already read for a call are followed by its `(`).
+inline PResult<Box<Expr>> finish_lhs_expr(Parser& p, BytePosition start, Box<Expr> callee,
+                                          std::optional<TypeArgs> type_args) {
+  const Token* token = p.input().cur_token();
+  if (token == nullptr) return callee;
+  if (!token->is(TokenKind::LParen) && !token->is_bin_op(BinOpToken::Lt) &&
+      !token->is_bin_op(BinOpToken::LShift)) {
+    return callee;
+  }
+  return finish_lhs_call(p, start, std::move(callee), std::move(type_args));
+}
+
+PResult<Box<Expr>> finish_lhs_call(Parser& p, BytePosition start, Box<Expr> callee,
                                    std::optional<TypeArgs> type_args) {
   if (!type_args && p.syntax().typescript() && p.is_type_args_open())
     type_args = try_call_type_args(p);
@@ -873,8 +889,14 @@ PResult<std::vector<kuv_ast::ExprOrSpread>> Parser::parse_args(bool is_dynamic_i
     }
     first = false;
     WithCtx in = include_in_expr(true);
-    KUV_TRY(auto arg, parse_expr_or_spread());
-    args.push_back(std::move(arg));
+    if (is(TokenKind::DotDotDot)) {
+      KUV_TRY(auto arg, parse_expr_or_spread());
+      args.push_back(std::move(arg));
+    } else {
+      // The commonest argument is built in place, not handed up as a pair.
+      KUV_TRY(auto expr, parse_assignment_expr());
+      args.push_back(kuv_ast::ExprOrSpread{.spread = std::nullopt, .expr = std::move(expr)});
+    }
   }
   KUV_TRY_VOID(expect(TokenKind::RParen));
   return args;
