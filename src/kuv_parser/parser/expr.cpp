@@ -79,7 +79,7 @@ std::optional<PResult<Box<Expr>>> try_lone_operand(Parser& p) {
     return parser::expr_detail::parse_lit_expr(p);
   }
   p.state().potential_arrow_start = p.cur_pos();
-  return parser::expr_detail::parse_plain_ident_ref(p);
+  return parser::expr_detail::parse_plain_ident_ref(p, true);
 }
 
 }  // namespace

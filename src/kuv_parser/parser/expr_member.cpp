@@ -781,7 +781,8 @@ PResult<Box<Expr>> Parser::parse_lhs_expr() {
     const Word* word = token->word();
     if (word != nullptr && parser::expr_detail::is_plain_ident_word(*word)) {
       std::optional<TypeArgs> type_args;
-      KUV_TRY(auto obj, parser::expr_detail::parse_plain_ident_ref(*this));
+      KUV_TRY(auto obj, parser::expr_detail::parse_plain_ident_ref(
+                            *this, parser::expr_detail::arrow_allowed_here(*this)));
       if (obj->kind() == Expr::Kind::Arrow) return obj;
       KUV_TRY(auto callee, parse_member_suffixes(*this, start, std::move(obj), &type_args));
       return finish_lhs_expr(*this, start, std::move(callee), std::move(type_args));

@@ -101,7 +101,7 @@ static PResult<Box<Expr>> parse_single_param_arrow(Parser& p, BytePosition start
 // arrow `x => ...` it begins. Of the checks `parse_ident` makes only `static`
 // and `arguments` can apply to such a word, and no context makes it a
 // keyword, so it is read without them and built straight into its box.
-static PResult<Box<Expr>> parse_plain_ident_ref(Parser& p, bool arrow_allowed) {
+PResult<Box<Expr>> parser::expr_detail::parse_plain_ident_ref(Parser& p, bool arrow_allowed) {
   Buffer& in = p.input();
   const TokenAndSpan& cur = *in.cur();
   const InternedStr sym = cur.token.word()->cow();
@@ -122,19 +122,6 @@ static PResult<Box<Expr>> parse_plain_ident_ref(Parser& p, bool arrow_allowed) {
   return boxed_with(
       [&] { return kuv_ast::Ident{.span = ident_span, .sym = sym, .optional = false}; });
 }
-
-namespace parser::expr_detail {
-
-bool is_plain_ident_word(const Word& word) {
-  return word.is_ident() && reserved_class(word.cow()) == ReservedClass::None &&
-         !KnownWord("async").is(word.cow());
-}
-
-PResult<Box<Expr>> parse_plain_ident_ref(Parser& p) {
-  return kuv_parser::parse_plain_ident_ref(p, p.state().potential_arrow_start == p.cur_pos());
-}
-
-}  // namespace parser::expr_detail
 
 // Everything that is not decided by the first token alone: decorated and
 // plain class expressions, identifier references and the arrows that start
@@ -270,7 +257,7 @@ PResult<Box<Expr>> Parser::parse_primary_expr() {
 
   if (const Word* word = token->word();
       word != nullptr && parser::expr_detail::is_plain_ident_word(*word)) {
-    return parse_plain_ident_ref(*this, arrow_allowed);
+    return parser::expr_detail::parse_plain_ident_ref(*this, arrow_allowed);
   }
 
   if (token->is_ident() && KnownWord("async").is(token->word()->cow())) {

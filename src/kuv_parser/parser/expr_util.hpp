@@ -99,9 +99,15 @@ inline const Expr& unwrap_parens(const Expr& expr) {
 // Whether `word` is an identifier that no reserved-word class names and not
 // `async`: as an expression it can only be an identifier reference (or the
 // parameter of an arrow), whatever the context.
-bool is_plain_ident_word(const Word& word);
-// The reference (or single-parameter arrow) at such a word.
-PResult<Box<Expr>> parse_plain_ident_ref(Parser& p);
+inline bool is_plain_ident_word(const Word& word) {
+  return word.is_ident() && reserved_class(word.cow()) == ReservedClass::None &&
+         !KnownWord("async").is(word.cow());
+}
+// The reference at such a word, or the single-parameter arrow it begins
+// when `arrow_allowed`.
+PResult<Box<Expr>> parse_plain_ident_ref(Parser& p, bool arrow_allowed);
+// Whether an arrow may begin at the current token.
+inline bool arrow_allowed_here(Parser& p) { return p.state().potential_arrow_start == p.cur_pos(); }
 
 // The literal at the current token as an expression, built in its box.
 PResult<Box<Expr>> parse_lit_expr(Parser& p);
