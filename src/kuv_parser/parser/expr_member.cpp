@@ -693,6 +693,9 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
 // call's `(`.
 PResult<Box<Expr>> parse_member_suffixes(Parser& p, BytePosition start, Box<Expr> obj,
                                          std::optional<TypeArgs>* call_type_args) {
+  // Type arguments open at a `<` or `<<`, which may also begin a suffix.
+  const Token* token = p.input().cur_token();
+  if (token == nullptr || !may_continue_chain(*token)) return obj;
   if (p.syntax().typescript() && p.is_type_args_open()) {
     if (auto type_args = try_instantiation_or_call_type_args(p, call_type_args)) {
       obj = boxed(kuv_ast::TsInstantiation{

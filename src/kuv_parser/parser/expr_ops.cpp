@@ -45,6 +45,14 @@ std::string describe_unary_operand(const Expr& expr) {
 
 }  // namespace
 
+// Whether the climb may go on at `token`: only an operator (a word like `in`,
+// `instanceof`, `as` or `satisfies`, or a binary-operator token) continues
+// it, and a lexing error is reported by the climb.
+static bool may_continue_binary(const Token* token) {
+  return token != nullptr &&
+         (token->is(TokenKind::BinOp) || token->is(TokenKind::Word) || token->is(TokenKind::Error));
+}
+
 PResult<Box<Expr>> Parser::parse_bin_expr() {
   const bool include_in = ctx().include_in;
   auto left = parse_unary_expr();
@@ -64,6 +72,7 @@ PResult<Box<Expr>> Parser::parse_bin_expr() {
     left = boxed(kuv_ast::Invalid{.span = dropped.span()});
   }
   if ((*left)->kind() == Expr::Kind::Arrow) return std::move(*left);
+  if (!may_continue_binary(input_.cur_token())) return std::move(*left);
   return parse_bin_op_recursively(std::move(*left), 0);
 }
 
@@ -71,14 +80,6 @@ PResult<Box<Expr>> Parser::parse_bin_expr() {
 // taken, the precedence to continue with.
 static PResult<std::pair<Box<Expr>, std::optional<uint8_t>>> parse_bin_op_recursively_inner(
     Parser& p, Box<Expr> left, uint8_t min_prec);
-
-// Whether the climb may go on at `token`: only an operator (a word like `in`,
-// `instanceof`, `as` or `satisfies`, or a binary-operator token) continues
-// it, and a lexing error is reported by the climb.
-static bool may_continue_binary(const Token* token) {
-  return token != nullptr &&
-         (token->is(TokenKind::BinOp) || token->is(TokenKind::Word) || token->is(TokenKind::Error));
-}
 
 PResult<Box<Expr>> Parser::parse_bin_op_recursively(Box<Expr> left, uint8_t min_prec) {
   for (;;) {

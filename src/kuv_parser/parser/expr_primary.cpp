@@ -115,7 +115,7 @@ PResult<Box<Expr>> parser::expr_detail::parse_plain_ident_ref(Parser& p, bool ar
     p.emit_err(word_span, SyntaxError::ArgumentsInClassField);
   }
   const SourceSpan ident_span = p.span(start);
-  if (arrow_allowed && !in.had_line_break_before_cur() && p.is(TokenKind::Arrow)) {
+  if (arrow_allowed && p.is(TokenKind::Arrow) && !in.had_line_break_before_cur()) {
     return parse_single_param_arrow(
         p, start, kuv_ast::Ident{.span = ident_span, .sym = sym, .optional = false});
   }
