@@ -107,7 +107,7 @@ PResult<Box<Expr>> Parser::parse_assignment_expr_base() {
 
   // `<T>(x) => x`: tried only where a `<` (or a JSX tag start) is followed by
   // a word, the one shape in which a type-parameter list can begin.
-  if (syntax().typescript() && (is_bin_op(BinOpToken::Lt) || is(TokenKind::JSXTagStart))) {
+  if ((is_bin_op(BinOpToken::Lt) || is(TokenKind::JSXTagStart)) && syntax().typescript()) {
     const Token* next = input_.peek();
     if (next != nullptr && (next->is_word() || next->is(TokenKind::JSXName))) {
       KUV_TRY(auto depth, enter_nesting());

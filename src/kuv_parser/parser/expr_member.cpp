@@ -762,6 +762,20 @@ PResult<std::pair<Box<Expr>, bool>> Parser::parse_subscript(BytePosition start, 
 PResult<Box<Expr>> Parser::parse_lhs_expr() {
   const BytePosition start = cur_pos();
 
+  // An identifier reference: no JSX tag, and the layers between here and
+  // the primary expression have nothing to do with it before it is read.
+  if (const Token* token = input_.cur_token(); token != nullptr) {
+    const Word* word = token->word();
+    if (word != nullptr && parser::expr_detail::is_plain_ident_word(*word)) {
+      std::optional<TypeArgs> type_args;
+      KUV_TRY(auto obj, parser::expr_detail::parse_plain_ident_ref(
+                            *this, parser::expr_detail::arrow_allowed_here(*this)));
+      if (obj->kind() == Expr::Kind::Arrow) return obj;
+      KUV_TRY(auto callee, parse_member_suffixes(*this, start, std::move(obj), &type_args));
+      return finish_lhs_expr(*this, start, std::move(callee), std::move(type_args));
+    }
+  }
+
   if (syntax().jsx()) {
     const Token* token = input_.cur_token();
     if (token != nullptr) {
@@ -775,20 +789,6 @@ PResult<Box<Expr>> Parser::parse_lhs_expr() {
         KUV_TRY(auto text, parse_jsx_text());
         return boxed(kuv_ast::Lit(std::move(text)));
       }
-    }
-  }
-
-  // An identifier reference: the layers between here and the primary
-  // expression have nothing to do with it before it is read.
-  if (const Token* token = input_.cur_token(); token != nullptr) {
-    const Word* word = token->word();
-    if (word != nullptr && parser::expr_detail::is_plain_ident_word(*word)) {
-      std::optional<TypeArgs> type_args;
-      KUV_TRY(auto obj, parser::expr_detail::parse_plain_ident_ref(
-                            *this, parser::expr_detail::arrow_allowed_here(*this)));
-      if (obj->kind() == Expr::Kind::Arrow) return obj;
-      KUV_TRY(auto callee, parse_member_suffixes(*this, start, std::move(obj), &type_args));
-      return finish_lhs_expr(*this, start, std::move(callee), std::move(type_args));
     }
   }
 

@@ -104,7 +104,9 @@ static PResult<std::pair<Box<Expr>, std::optional<uint8_t>>> parse_bin_op_recurs
   const bool ts = p.syntax().typescript();
 
   // Postfix type operators, as many as are written (`x as T as U`).
-  while (ts && !in.had_line_break_before_cur()) {
+  // Both are words, on the operand's line.
+  while (ts && in.cur_token() != nullptr && in.cur_token()->is_word() &&
+         !in.had_line_break_before_cur()) {
     if (min_prec < kRelationalPrecedence && p.is_ident_text("as")) {
       const BytePosition start = left->span().lo;
       p.refuse_escaped_word();
