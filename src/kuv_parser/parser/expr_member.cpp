@@ -241,11 +241,10 @@ std::optional<TypeArgs>* hand_on(std::optional<TypeArgs>* call_type_args, const 
   return optional_chain_below(**head.expr) ? nullptr : call_type_args;
 }
 
-PResult<std::pair<Box<Expr>, bool>> finish_dot_suffix(Parser& p, BytePosition start,
-                                                      const ChainHead& head, bool no_call,
-                                                      const std::optional<SourceSpan>& question_dot,
-                                                      std::optional<TypeArgs>* call_type_args,
-                                                      kuv_ast::MemberProp prop, bool private_name);
+PResult<std::pair<Box<Expr>, bool>> finish_member_suffix(
+    Parser& p, BytePosition start, const ChainHead& head, bool no_call,
+    const std::optional<SourceSpan>& question_dot, std::optional<TypeArgs>* call_type_args,
+    kuv_ast::MemberProp prop, bool private_name);
 
 // `.name`, `.#name` and `?.name`, after the `.` (consumed).
 PResult<std::pair<Box<Expr>, bool>> parse_dot_suffix(Parser& p, BytePosition start,
@@ -274,16 +273,16 @@ PResult<std::pair<Box<Expr>, bool>> parse_dot_suffix(Parser& p, BytePosition sta
     KUV_TRY(auto name, p.parse_ident_name());
     prop = kuv_ast::MemberProp(std::move(name));
   }
-  return finish_dot_suffix(p, start, head, no_call, question_dot, call_type_args, std::move(prop),
-                           private_name);
+  return finish_member_suffix(p, start, head, no_call, question_dot, call_type_args,
+                              std::move(prop), private_name);
 }
 
-// The member access of `parse_dot_suffix` once its name `prop` is read.
-PResult<std::pair<Box<Expr>, bool>> finish_dot_suffix(Parser& p, BytePosition start,
-                                                      const ChainHead& head, bool no_call,
-                                                      const std::optional<SourceSpan>& question_dot,
-                                                      std::optional<TypeArgs>* call_type_args,
-                                                      kuv_ast::MemberProp prop, bool private_name) {
+// A member access once its name or computed key `prop` is read (after `.`,
+// `?.`, `[...]` or `?.[...]`).
+PResult<std::pair<Box<Expr>, bool>> finish_member_suffix(
+    Parser& p, BytePosition start, const ChainHead& head, bool no_call,
+    const std::optional<SourceSpan>& question_dot, std::optional<TypeArgs>* call_type_args,
+    kuv_ast::MemberProp prop, bool private_name) {
   using Result = std::pair<Box<Expr>, bool>;
   Buffer& in = p.input();
   const bool ts = p.syntax().typescript();
@@ -305,10 +304,13 @@ PResult<std::pair<Box<Expr>, bool>> finish_dot_suffix(Parser& p, BytePosition st
                   no_call ? SyntaxError::InvalidSuperCall : SyntaxError::InvalidSuper);
     }
     if (private_name) return fail(in.cur_span(), SyntaxError::InvalidSuperCall);
+    auto* computed = std::get_if<kuv_ast::ComputedPropName>(&prop);
     kuv_ast::SuperPropExpr node{
         .span = member_span,
         .obj = kuv_ast::Super{.span = head.keyword},
-        .prop = kuv_ast::SuperProp(std::move(std::get<kuv_ast::Ident>(prop)))};
+        .prop = computed != nullptr
+                    ? kuv_ast::SuperProp(std::move(*computed))
+                    : kuv_ast::SuperProp(std::move(std::get<kuv_ast::Ident>(prop)))};
     return Result(boxed(std::move(node)), true);
   }
   kuv_ast::MemberExpr member{
@@ -346,8 +348,8 @@ PResult<std::pair<Box<Expr>, bool>> parse_plain_member(Parser& p, BytePosition s
   if (p.syntax().typescript() && p.is_type_args_open()) {
     kuv_ast::MemberProp prop(std::in_place_index<0>,
                              kuv_ast::Ident{.span = name_span, .sym = sym, .optional = false});
-    return finish_dot_suffix(p, start, head, no_call, std::nullopt, call_type_args, std::move(prop),
-                             false);
+    return finish_member_suffix(p, start, head, no_call, std::nullopt, call_type_args,
+                                std::move(prop), false);
   }
   return Result(boxed_with([&] {
                   return kuv_ast::MemberExpr{
@@ -580,43 +582,9 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
         KUV_TRY(prop, p.parse_expr());
       }
       KUV_TRY_VOID(p.expect(TokenKind::RBracket));
-      const SourceSpan member_span = p.span(start);
       kuv_ast::ComputedPropName computed_name{.span = p.span(bracket), .expr = std::move(prop)};
-      const bool after_member = ts && p.is_type_args_open() && !no_call && kind == CalleeKind::Expr;
-      std::optional<AfterMemberTypeArgs> after;
-      std::optional<TypeArgs> post;
-      if (after_member) {
-        after = try_type_args_after_member(p);
-      } else if (ts && p.is_type_args_open()) {
-        post = try_instantiation_or_call_type_args(p, hand_on(call_type_args, head, question_dot));
-      }
-
-      if (kind == CalleeKind::Super) {
-        if (!super_access_allowed(p)) return fail(in.cur_span(), SyntaxError::InvalidSuper);
-        if (question_dot) {
-          return fail(in.cur_span(),
-                      no_call ? SyntaxError::InvalidSuperCall : SyntaxError::InvalidSuper);
-        }
-        kuv_ast::SuperPropExpr node{.span = member_span,
-                                    .obj = kuv_ast::Super{.span = head.keyword},
-                                    .prop = kuv_ast::SuperProp(std::move(computed_name))};
-        return Result(boxed(std::move(node)), true);
-      }
-      kuv_ast::MemberExpr member{.span = member_span,
-                                 .obj = std::move(*head.expr),
-                                 .prop = kuv_ast::MemberProp(std::move(computed_name))};
-      Box<Expr> result =
-          question_dot
-              ? boxed(kuv_ast::OptChainExpr{.span = member_span,
-                                            .question_dot_token = *question_dot,
-                                            .base = kuv_ast::OptChainBase(std::move(member))})
-              : boxed(std::move(member));
-      if (after_member)
-        return finish_member_with_type_args(p, start, std::move(result), std::move(after));
-      if (post)
-        result = boxed(kuv_ast::TsInstantiation{
-            .span = p.span(start), .expr = std::move(result), .type_args = std::move(*post)});
-      return Result(std::move(result), true);
+      return finish_member_suffix(p, start, head, no_call, question_dot, call_type_args,
+                                  kuv_ast::MemberProp(std::move(computed_name)), false);
     }
   }
 
