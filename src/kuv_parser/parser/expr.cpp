@@ -27,7 +27,65 @@ PResult<Box<Expr>> Parser::parse_expr() {
   return boxed(kuv_ast::SeqExpr{.span = span(start), .exprs = std::move(exprs)});
 }
 
+namespace {
+
+// Whether `token` ends an expression that is a lone operand: no layer of the
+// expression grammar continues one at `,`, `)`, `;`, `]`, `}` or `:`.
+bool ends_lone_operand(const Token& token) {
+  switch (token.kind()) {
+    case TokenKind::Comma:
+    case TokenKind::RParen:
+    case TokenKind::Semi:
+    case TokenKind::RBracket:
+    case TokenKind::RBrace:
+    case TokenKind::Colon:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The commonest assignment expression is a lone identifier or literal, as
+// an argument, an element, a value or a statement's end. Every layer down to
+// the primary expression would test the token after it and pass it up
+// unchanged, so it is read here at once, with what those layers record for
+// it: the identifier's own checks and the start of a possible arrow.
+//
+// The token after the operand is peeked only once the operand is known to
+// be one whose general path never looks at the lexer's token contexts:
+// peeking moves them past that token, and the general path for a reserved
+// word reads them.
+std::optional<PResult<Box<Expr>>> try_lone_operand(Parser& p) {
+  const Token* token = p.input().cur_token();
+  if (token == nullptr) return std::nullopt;
+  const Word* word = token->word();
+  bool literal = false;
+  if (word == nullptr) {
+    literal = token->is(TokenKind::Str) || token->is(TokenKind::Num);
+    if (!literal) return std::nullopt;
+  } else if (!word->is_ident()) {
+    literal = !word->is_keyword();  // `null`, `true` or `false`
+    if (!literal) return std::nullopt;
+  } else if (!parser::expr_detail::is_plain_ident_word(*word)) {
+    // Words that some context reserves take the general path, and so does
+    // `async`, which may begin an arrow or a function whatever follows it.
+    return std::nullopt;
+  }
+  const Token* next = p.input().peek();
+  if (next == nullptr || !ends_lone_operand(*next)) return std::nullopt;
+
+  if (literal) {
+    p.state().potential_arrow_start.reset();
+    return parser::expr_detail::parse_lit_expr(p);
+  }
+  p.state().potential_arrow_start = p.cur_pos();
+  return parser::expr_detail::parse_plain_ident_ref(p, true);
+}
+
+}  // namespace
+
 PResult<Box<Expr>> Parser::parse_assignment_expr() {
+  if (auto lone = try_lone_operand(*this)) return std::move(*lone);
   if (syntax().typescript() && syntax().jsx() && is(TokenKind::JSXTagStart)) {
     auto attempt = speculate_once(parser::FailedAttempts::Site::JsxTagStart,
                                   [](Parser& p) -> PResult<std::optional<Box<Expr>>> {
@@ -49,7 +107,7 @@ PResult<Box<Expr>> Parser::parse_assignment_expr_base() {
 
   // `<T>(x) => x`: tried only where a `<` (or a JSX tag start) is followed by
   // a word, the one shape in which a type-parameter list can begin.
-  if (syntax().typescript() && (is_bin_op(BinOpToken::Lt) || is(TokenKind::JSXTagStart))) {
+  if ((is_bin_op(BinOpToken::Lt) || is(TokenKind::JSXTagStart)) && syntax().typescript()) {
     const Token* next = input_.peek();
     if (next != nullptr && (next->is_word() || next->is(TokenKind::JSXName))) {
       KUV_TRY(auto depth, enter_nesting());
@@ -176,8 +234,11 @@ PResult<Box<Expr>> Parser::parse_assignment_expr_base() {
     case Expr::Kind::Cond:
       return cond;
     default:
-      return finish_assignment_expr(start, std::move(cond));
+      break;
   }
+  const Token* next = input_.cur_token();
+  if (next == nullptr || !next->is(TokenKind::AssignOp)) return cond;
+  return finish_assignment_expr(start, std::move(cond));
 }
 
 PResult<Box<Expr>> Parser::finish_assignment_expr(BytePosition start, Box<Expr> left) {

@@ -15,6 +15,7 @@ using kuv_ast::Callee;
 using kuv_ast::Expr;
 using kuv_ast::TsTypeParamInstantiation;
 using parser::expr_detail::boxed;
+using parser::expr_detail::boxed_with;
 using parser::expr_detail::get;
 
 namespace {
@@ -23,18 +24,27 @@ using TypeArgs = Box<TsTypeParamInstantiation>;
 
 enum class CalleeKind { Super, Import, Expr };
 
-CalleeKind kind_of(const Callee& callee) {
-  switch (callee.index()) {
-    case 0:
-      return CalleeKind::Super;
-    case 1:
-      return CalleeKind::Import;
-    default:
-      return CalleeKind::Expr;
-  }
-}
+// What the next suffix of a chain applies to: the chain read so far, or the
+// keyword `super` or `import` that begins one. Only a call keeps it as a
+// `Callee`, so the chain is not moved through one per suffix.
+struct ChainHead {
+  CalleeKind kind;
+  SourceSpan keyword;  // `super` or `import`
+  Box<Expr>* expr;     // the chain so far, for `CalleeKind::Expr`
+};
 
-Box<Expr>& expr_of(Callee& callee) { return std::get<Box<Expr>>(callee); }
+// The head as a call's callee; an expression head is moved out.
+Callee take_callee(const ChainHead& head) {
+  switch (head.kind) {
+    case CalleeKind::Super:
+      return Callee(kuv_ast::Super{.span = head.keyword});
+    case CalleeKind::Import:
+      return Callee(kuv_ast::Import{.span = head.keyword});
+    case CalleeKind::Expr:
+      break;
+  }
+  return Callee(std::in_place_index<2>, std::move(*head.expr));
+}
 
 // Whether type arguments just read, with `next` after them, are those of an
 // instantiation expression: not when the token after `>` shows that `<` and
@@ -187,20 +197,8 @@ struct TypeArgsSuffix {
 // `try_instantiation_or_call_type_args`. Once it is set, the chain stops at
 // the `(` that follows.
 PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(
-    Parser& p, BytePosition start, Callee callee, bool no_call, bool no_computed_member,
+    Parser& p, BytePosition start, ChainHead head, bool no_call, bool no_computed_member,
     std::optional<TypeArgs>* call_type_args = nullptr);
-
-PResult<Box<Expr>> parse_subscripts_of(Parser& p, Callee callee, bool no_call,
-                                       bool no_computed_member,
-                                       std::optional<TypeArgs>* call_type_args = nullptr) {
-  const BytePosition start = callee.span().lo;
-  for (;;) {
-    KUV_TRY(auto step, parse_one_subscript(p, start, std::move(callee), no_call, no_computed_member,
-                                           call_type_args));
-    if (!step.second) return std::move(step.first);
-    callee = Callee(std::move(step.first));
-  }
-}
 
 // `member` (spanning from `start`) followed by `after`, what the type
 // arguments after it began; without them the `<` ends the chain.
@@ -234,22 +232,232 @@ bool super_access_allowed(Parser& p) {
   return p.ctx().direct_super_allowed || p.syntax().allow_super_outside_method();
 }
 
+// The type arguments an instantiation after a member may hand on to the
+// caller's call (see `try_instantiation_or_call_type_args`): not after `?.`,
+// nor on an optional chain, which `new` refuses before it reads them.
+std::optional<TypeArgs>* hand_on(std::optional<TypeArgs>* call_type_args, const ChainHead& head,
+                                 const std::optional<SourceSpan>& question_dot) {
+  if (call_type_args == nullptr || question_dot) return nullptr;
+  return optional_chain_below(**head.expr) ? nullptr : call_type_args;
+}
+
+PResult<std::pair<Box<Expr>, bool>> finish_member_suffix(
+    Parser& p, BytePosition start, const ChainHead& head, bool no_call,
+    const std::optional<SourceSpan>& question_dot, std::optional<TypeArgs>* call_type_args,
+    kuv_ast::MemberProp prop, bool private_name);
+
+// `.name`, `.#name` and `?.name`, after the `.` (consumed).
+PResult<std::pair<Box<Expr>, bool>> parse_dot_suffix(Parser& p, BytePosition start,
+                                                     const ChainHead& head, bool no_call,
+                                                     const std::optional<SourceSpan>& question_dot,
+                                                     std::optional<TypeArgs>* call_type_args) {
+  using Result = std::pair<Box<Expr>, bool>;
+  const bool ts = p.syntax().typescript();
+  const CalleeKind kind = head.kind;
+  if (kind == CalleeKind::Import) {
+    if (!p.eat_ident_text("meta")) return std::unexpected(p.unexpected("meta"));
+    const SourceSpan meta_span = p.span(start);
+    if (!p.ctx().can_be_module) p.emit_err(meta_span, SyntaxError::ImportMetaInScript);
+    if (ts && p.is_type_args_open()) (void)try_instantiation_type_args(p);
+    return Result(
+        boxed(kuv_ast::MetaPropExpr{.span = meta_span, .kind = kuv_ast::MetaPropKind::ImportMeta}),
+        true);
+  }
+
+  const bool private_name = p.is(TokenKind::Hash);
+  kuv_ast::MemberProp prop;
+  if (private_name) {
+    KUV_TRY(auto name, p.parse_private_name());
+    prop = kuv_ast::MemberProp(std::move(name));
+  } else {
+    KUV_TRY(auto name, p.parse_ident_name());
+    prop = kuv_ast::MemberProp(std::move(name));
+  }
+  return finish_member_suffix(p, start, head, no_call, question_dot, call_type_args,
+                              std::move(prop), private_name);
+}
+
+// A member access once its name or computed key `prop` is read (after `.`,
+// `?.`, `[...]` or `?.[...]`).
+PResult<std::pair<Box<Expr>, bool>> finish_member_suffix(
+    Parser& p, BytePosition start, const ChainHead& head, bool no_call,
+    const std::optional<SourceSpan>& question_dot, std::optional<TypeArgs>* call_type_args,
+    kuv_ast::MemberProp prop, bool private_name) {
+  using Result = std::pair<Box<Expr>, bool>;
+  Buffer& in = p.input();
+  const bool ts = p.syntax().typescript();
+  const CalleeKind kind = head.kind;
+  const SourceSpan member_span = p.span(start);
+  const bool after_member = ts && p.is_type_args_open() && !no_call && kind == CalleeKind::Expr;
+  std::optional<AfterMemberTypeArgs> after;
+  std::optional<TypeArgs> post;
+  if (after_member) {
+    after = try_type_args_after_member(p);
+  } else if (ts && p.is_type_args_open()) {
+    post = try_instantiation_or_call_type_args(p, hand_on(call_type_args, head, question_dot));
+  }
+
+  if (kind == CalleeKind::Super) {
+    if (!super_access_allowed(p)) return fail(in.cur_span(), SyntaxError::InvalidSuper);
+    if (question_dot) {
+      return fail(in.cur_span(),
+                  no_call ? SyntaxError::InvalidSuperCall : SyntaxError::InvalidSuper);
+    }
+    if (private_name) return fail(in.cur_span(), SyntaxError::InvalidSuperCall);
+    auto* computed = std::get_if<kuv_ast::ComputedPropName>(&prop);
+    kuv_ast::SuperPropExpr node{
+        .span = member_span,
+        .obj = kuv_ast::Super{.span = head.keyword},
+        .prop = computed != nullptr
+                    ? kuv_ast::SuperProp(std::move(*computed))
+                    : kuv_ast::SuperProp(std::move(std::get<kuv_ast::Ident>(prop)))};
+    return Result(boxed(std::move(node)), true);
+  }
+  kuv_ast::MemberExpr member{
+      .span = member_span, .obj = std::move(*head.expr), .prop = std::move(prop)};
+  Box<Expr> result =
+      question_dot ? boxed(kuv_ast::OptChainExpr{.span = member_span,
+                                                 .question_dot_token = *question_dot,
+                                                 .base = kuv_ast::OptChainBase(std::move(member))})
+                   : boxed(std::move(member));
+  if (after_member)
+    return finish_member_with_type_args(p, start, std::move(result), std::move(after));
+  if (post)
+    result = boxed(kuv_ast::TsInstantiation{
+        .span = p.span(start), .expr = std::move(result), .type_args = std::move(*post)});
+  return Result(std::move(result), true);
+}
+
+// `.name` after an expression, the commonest suffix: the plain name is read
+// here and built into its box at once; `.#name` and type arguments after
+// the name take the general route.
+PResult<std::pair<Box<Expr>, bool>> parse_plain_member(Parser& p, BytePosition start,
+                                                       Box<Expr>& obj, bool no_call,
+                                                       std::optional<TypeArgs>* call_type_args) {
+  using Result = std::pair<Box<Expr>, bool>;
+  p.advance();
+  const Token* token = p.input().cur_token();
+  const Word* word = token != nullptr ? token->word() : nullptr;
+  const ChainHead head{CalleeKind::Expr, SourceSpan(), &obj};
+  if (word == nullptr)
+    return parse_dot_suffix(p, start, head, no_call, std::nullopt, call_type_args);
+  const InternedStr sym = word->cow();
+  const BytePosition name_start = p.cur_pos();
+  p.advance();
+  const SourceSpan name_span = p.span(name_start);
+  if (p.syntax().typescript() && p.is_type_args_open()) {
+    kuv_ast::MemberProp prop(std::in_place_index<0>,
+                             kuv_ast::Ident{.span = name_span, .sym = sym, .optional = false});
+    return finish_member_suffix(p, start, head, no_call, std::nullopt, call_type_args,
+                                std::move(prop), false);
+  }
+  return Result(boxed_with([&] {
+                  return kuv_ast::MemberExpr{
+                      .span = p.span(start),
+                      .obj = std::move(obj),
+                      .prop = kuv_ast::MemberProp(
+                          std::in_place_index<0>,
+                          kuv_ast::Ident{.span = name_span, .sym = sym, .optional = false})};
+                }),
+                true);
+}
+
+// Whether a suffix may begin at `token` after an expression. Any other token
+// ends the chain whatever the context: the general step would find nothing
+// to read there.
+bool may_continue_chain(const Token& token) {
+  switch (token.kind()) {
+    case TokenKind::Dot:
+    case TokenKind::LParen:
+    case TokenKind::LBracket:
+    case TokenKind::QuestionMark:
+    case TokenKind::Bang:
+    case TokenKind::BackQuote:
+    case TokenKind::Error:
+      return true;
+    case TokenKind::BinOp: {
+      const BinOpToken op = token.get_if<tok::BinOp>()->op;
+      return op == BinOpToken::Lt || op == BinOpToken::LShift;
+    }
+    default:
+      return false;
+  }
+}
+
+// The suffixes after `expr`, which starts at `start`.
+PResult<Box<Expr>> parse_subscripts_from(Parser& p, BytePosition start, Box<Expr> expr,
+                                         bool no_call, bool no_computed_member,
+                                         std::optional<TypeArgs>* call_type_args) {
+  Buffer& in = p.input();
+  for (;;) {
+    const Token* token = in.cur_token();
+    if (token == nullptr) return expr;
+    switch (token->kind()) {
+      case TokenKind::Dot: {
+        // `.name`, unless `?.` rules apply (they begin at `?`, not here).
+        KUV_TRY(auto step,
+                parse_plain_member(p, start, expr, no_call, no_call ? call_type_args : nullptr));
+        if (!step.second) return std::move(step.first);
+        expr = std::move(step.first);
+        continue;
+      }
+      case TokenKind::LParen: {
+        if (no_call) return expr;
+        KUV_TRY(auto args, p.parse_args(false));
+        expr = boxed_with([&] {
+          return kuv_ast::CallExpr{.span = p.span(start),
+                                   .callee = Callee(std::in_place_index<2>, std::move(expr)),
+                                   .args = std::move(args),
+                                   .type_args = std::nullopt};
+        });
+        continue;
+      }
+      default:
+        if (!may_continue_chain(*token)) return expr;
+        break;
+    }
+    KUV_TRY(auto step,
+            parse_one_subscript(p, start, ChainHead{CalleeKind::Expr, SourceSpan(), &expr}, no_call,
+                                no_computed_member, call_type_args));
+    if (!step.second) return std::move(step.first);
+    expr = std::move(step.first);
+  }
+}
+
+// The suffixes after `expr`.
+PResult<Box<Expr>> parse_subscripts_of(Parser& p, Box<Expr> expr, bool no_call,
+                                       bool no_computed_member,
+                                       std::optional<TypeArgs>* call_type_args = nullptr) {
+  // Most expressions have no suffix: their start is not even looked up.
+  const Token* token = p.input().cur_token();
+  if (token == nullptr || !may_continue_chain(*token)) return expr;
+  const BytePosition start = expr->span().lo;
+  return parse_subscripts_from(p, start, std::move(expr), no_call, no_computed_member,
+                               call_type_args);
+}
+
+// The suffixes after the keyword `super` or `import` at `keyword`.
+PResult<Box<Expr>> parse_subscripts_of_keyword(Parser& p, CalleeKind kind, SourceSpan keyword,
+                                               bool no_call, bool no_computed_member,
+                                               std::optional<TypeArgs>* call_type_args = nullptr) {
+  KUV_TRY(auto step, parse_one_subscript(p, keyword.lo, ChainHead{kind, keyword, nullptr}, no_call,
+                                         no_computed_member, call_type_args));
+  if (!step.second) return std::move(step.first);
+  return parse_subscripts_from(p, keyword.lo, std::move(step.first), no_call, no_computed_member,
+                               call_type_args);
+}
+
 PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition start,
-                                                        Callee callee, bool no_call,
+                                                        ChainHead head, bool no_call,
                                                         bool no_computed_member,
                                                         std::optional<TypeArgs>* call_type_args) {
   using Result = std::pair<Box<Expr>, bool>;
   Buffer& in = p.input();
   const bool ts = p.syntax().typescript();
-  const CalleeKind kind = kind_of(callee);
+  const CalleeKind kind = head.kind;
   // Only a plain expression callee, whose suffixes report no error after
   // their type arguments, hands them on; the others keep the general path.
   if (!no_call || kind != CalleeKind::Expr) call_type_args = nullptr;
-  // Nor an optional chain, which `new` refuses before it reads them.
-  auto hand_on = [&](const std::optional<SourceSpan>& question_dot) -> std::optional<TypeArgs>* {
-    if (call_type_args == nullptr || question_dot) return nullptr;
-    return optional_chain_below(*expr_of(callee)) ? nullptr : call_type_args;
-  };
 
   if (const Token* token = in.cur_token(); token != nullptr && token->is(TokenKind::Error)) {
     auto failed = p.cur_required();
@@ -270,13 +478,13 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
                     SyntaxError::ts_non_null_assertion_not_allowed(InternedStr("import")));
       }
       return Result(
-          boxed(kuv_ast::TsNonNullExpr{.span = p.span(start), .expr = std::move(expr_of(callee))}),
+          boxed(kuv_ast::TsNonNullExpr{.span = p.span(start), .expr = std::move(*head.expr)}),
           true);
     }
 
     // `f<T>(...)`, `f<T>` followed by a template, `async <T>(...) => ...`.
     if (kind == CalleeKind::Expr && p.is_type_args_open()) {
-      const Expr& callee_expr = *expr_of(callee);
+      const Expr& callee_expr = **head.expr;
       const bool maybe_async_arrow = !no_call && p.state().potential_arrow_start == start &&
                                      parser::expr_detail::is_ident_named(callee_expr, "async");
       // What the attempt may read depends on these two flags, so each
@@ -319,7 +527,7 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
         if (suffix->arrow) return Result(boxed(std::move(**suffix->arrow)), true);
         if (suffix->call_args) {
           kuv_ast::CallExpr call{.span = p.span(start),
-                                 .callee = std::move(callee),
+                                 .callee = take_callee(head),
                                  .args = std::move(*suffix->call_args),
                                  .type_args = std::move(suffix->type_args)};
           return Result(boxed(std::move(call)), true);
@@ -328,7 +536,7 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
         c.expect_colon_for_conditional = false;
         WithCtx guard(p, c);
         KUV_TRY(auto tagged,
-                p.parse_tagged_tpl(std::move(expr_of(callee)), std::move(suffix->type_args)));
+                p.parse_tagged_tpl(std::move(*head.expr), std::move(suffix->type_args)));
         return Result(boxed(std::move(tagged)), true);
       }
     }
@@ -374,43 +582,9 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
         KUV_TRY(prop, p.parse_expr());
       }
       KUV_TRY_VOID(p.expect(TokenKind::RBracket));
-      const SourceSpan member_span = p.span(start);
       kuv_ast::ComputedPropName computed_name{.span = p.span(bracket), .expr = std::move(prop)};
-      const bool after_member = ts && p.is_type_args_open() && !no_call && kind == CalleeKind::Expr;
-      std::optional<AfterMemberTypeArgs> after;
-      std::optional<TypeArgs> post;
-      if (after_member) {
-        after = try_type_args_after_member(p);
-      } else if (ts && p.is_type_args_open()) {
-        post = try_instantiation_or_call_type_args(p, hand_on(question_dot));
-      }
-
-      if (kind == CalleeKind::Super) {
-        if (!super_access_allowed(p)) return fail(in.cur_span(), SyntaxError::InvalidSuper);
-        if (question_dot) {
-          return fail(in.cur_span(),
-                      no_call ? SyntaxError::InvalidSuperCall : SyntaxError::InvalidSuper);
-        }
-        kuv_ast::SuperPropExpr node{.span = member_span,
-                                    .obj = std::get<kuv_ast::Super>(callee),
-                                    .prop = kuv_ast::SuperProp(std::move(computed_name))};
-        return Result(boxed(std::move(node)), true);
-      }
-      kuv_ast::MemberExpr member{.span = member_span,
-                                 .obj = std::move(expr_of(callee)),
-                                 .prop = kuv_ast::MemberProp(std::move(computed_name))};
-      Box<Expr> result =
-          question_dot
-              ? boxed(kuv_ast::OptChainExpr{.span = member_span,
-                                            .question_dot_token = *question_dot,
-                                            .base = kuv_ast::OptChainBase(std::move(member))})
-              : boxed(std::move(member));
-      if (after_member)
-        return finish_member_with_type_args(p, start, std::move(result), std::move(after));
-      if (post)
-        result = boxed(kuv_ast::TsInstantiation{
-            .span = p.span(start), .expr = std::move(result), .type_args = std::move(*post)});
-      return Result(std::move(result), true);
+      return finish_member_suffix(p, start, head, no_call, question_dot, call_type_args,
+                                  kuv_ast::MemberProp(std::move(computed_name)), false);
     }
   }
 
@@ -437,7 +611,7 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
       if (kind != CalleeKind::Expr) return fail(in.cur_span(), SyntaxError::SuperCallOptional);
       const SourceSpan call_span = p.span(start);
       kuv_ast::OptCall opt_call{.span = call_span,
-                                .callee = std::move(expr_of(callee)),
+                                .callee = std::move(*head.expr),
                                 .args = std::move(args),
                                 .type_args = std::move(type_args)};
       return Result(
@@ -447,7 +621,7 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
           true);
     }
     return Result(boxed(kuv_ast::CallExpr{.span = p.span(start),
-                                          .callee = std::move(callee),
+                                          .callee = take_callee(head),
                                           .args = std::move(args),
                                           .type_args = std::nullopt}),
                   true);
@@ -456,62 +630,7 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
   // `.name`, `.#name`, `?.name`
   if (p.is(TokenKind::Dot)) {
     p.advance();
-    if (kind == CalleeKind::Import) {
-      if (!p.eat_ident_text("meta")) return std::unexpected(p.unexpected("meta"));
-      const SourceSpan meta_span = p.span(start);
-      if (!p.ctx().can_be_module) p.emit_err(meta_span, SyntaxError::ImportMetaInScript);
-      if (ts && p.is_type_args_open()) (void)try_instantiation_type_args(p);
-      return Result(boxed(kuv_ast::MetaPropExpr{.span = meta_span,
-                                                .kind = kuv_ast::MetaPropKind::ImportMeta}),
-                    true);
-    }
-
-    const bool private_name = p.is(TokenKind::Hash);
-    kuv_ast::MemberProp prop;
-    if (private_name) {
-      KUV_TRY(auto name, p.parse_private_name());
-      prop = kuv_ast::MemberProp(std::move(name));
-    } else {
-      KUV_TRY(auto name, p.parse_ident_name());
-      prop = kuv_ast::MemberProp(std::move(name));
-    }
-    const SourceSpan member_span = p.span(start);
-    const bool after_member = ts && p.is_type_args_open() && !no_call && kind == CalleeKind::Expr;
-    std::optional<AfterMemberTypeArgs> after;
-    std::optional<TypeArgs> post;
-    if (after_member) {
-      after = try_type_args_after_member(p);
-    } else if (ts && p.is_type_args_open()) {
-      post = try_instantiation_or_call_type_args(p, hand_on(question_dot));
-    }
-
-    if (kind == CalleeKind::Super) {
-      if (!super_access_allowed(p)) return fail(in.cur_span(), SyntaxError::InvalidSuper);
-      if (question_dot) {
-        return fail(in.cur_span(),
-                    no_call ? SyntaxError::InvalidSuperCall : SyntaxError::InvalidSuper);
-      }
-      if (private_name) return fail(in.cur_span(), SyntaxError::InvalidSuperCall);
-      kuv_ast::SuperPropExpr node{
-          .span = member_span,
-          .obj = std::get<kuv_ast::Super>(callee),
-          .prop = kuv_ast::SuperProp(std::move(std::get<kuv_ast::Ident>(prop)))};
-      return Result(boxed(std::move(node)), true);
-    }
-    kuv_ast::MemberExpr member{
-        .span = member_span, .obj = std::move(expr_of(callee)), .prop = std::move(prop)};
-    Box<Expr> result =
-        question_dot
-            ? boxed(kuv_ast::OptChainExpr{.span = member_span,
-                                          .question_dot_token = *question_dot,
-                                          .base = kuv_ast::OptChainBase(std::move(member))})
-            : boxed(std::move(member));
-    if (after_member)
-      return finish_member_with_type_args(p, start, std::move(result), std::move(after));
-    if (post)
-      result = boxed(kuv_ast::TsInstantiation{
-          .span = p.span(start), .expr = std::move(result), .type_args = std::move(*post)});
-    return Result(std::move(result), true);
+    return parse_dot_suffix(p, start, head, no_call, question_dot, call_type_args);
   }
 
   switch (kind) {
@@ -523,7 +642,7 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
     case CalleeKind::Expr:
       break;
   }
-  Box<Expr> expr = std::move(expr_of(callee));
+  Box<Expr> expr = std::move(*head.expr);
   if (pending)
     expr = boxed(kuv_ast::TsInstantiation{
         .span = p.span(start), .expr = std::move(expr), .type_args = std::move(*pending)});
@@ -537,20 +656,93 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
   return Result(std::move(expr), false);
 }
 
+// What follows a primary expression `obj` (starting at `start`) in a member
+// expression: type arguments of an instantiation, and the suffixes up to a
+// call's `(`.
+PResult<Box<Expr>> parse_member_suffixes(Parser& p, BytePosition start, Box<Expr> obj,
+                                         std::optional<TypeArgs>* call_type_args) {
+  // Type arguments open at a `<` or `<<`, which may also begin a suffix.
+  const Token* token = p.input().cur_token();
+  if (token == nullptr || !may_continue_chain(*token)) return obj;
+  if (p.syntax().typescript() && p.is_type_args_open()) {
+    if (auto type_args = try_instantiation_or_call_type_args(p, call_type_args)) {
+      obj = boxed(kuv_ast::TsInstantiation{
+          .span = p.span(start), .expr = std::move(obj), .type_args = std::move(*type_args)});
+    }
+  }
+  return parse_subscripts_of(p, std::move(obj), true, false, call_type_args);
+}
+
+// The left-hand-side expression after its member expression `callee`
+// (starting at `start`, and followed by `type_args` when they were read for
+// a call): the call and the suffixes after it.
+PResult<Box<Expr>> finish_lhs_call(Parser& p, BytePosition start, Box<Expr> callee,
+                                   std::optional<TypeArgs> type_args);
+
+// Nothing is left to read unless a call's `(` or type arguments follow
+// (type arguments already read for a call are followed by its `(`).
+inline PResult<Box<Expr>> finish_lhs_expr(Parser& p, BytePosition start, Box<Expr> callee,
+                                          std::optional<TypeArgs> type_args) {
+  const Token* token = p.input().cur_token();
+  if (token == nullptr) return callee;
+  if (!token->is(TokenKind::LParen) && !token->is_bin_op(BinOpToken::Lt) &&
+      !token->is_bin_op(BinOpToken::LShift)) {
+    return callee;
+  }
+  return finish_lhs_call(p, start, std::move(callee), std::move(type_args));
+}
+
+PResult<Box<Expr>> finish_lhs_call(Parser& p, BytePosition start, Box<Expr> callee,
+                                   std::optional<TypeArgs> type_args) {
+  if (!type_args && p.syntax().typescript() && p.is_type_args_open())
+    type_args = try_call_type_args(p);
+
+  if (const auto* new_expr = get<Expr::Kind::New>(*callee); new_expr != nullptr && !new_expr->args)
+    return callee;
+
+  if (!p.is(TokenKind::LParen)) return callee;
+  const bool dynamic_import = parser::expr_detail::is_ident_named(*callee, "import");
+  Callee call_callee = dynamic_import ? Callee(kuv_ast::Import{.span = callee->span()})
+                                      : Callee(std::in_place_index<2>, std::move(callee));
+  KUV_TRY(auto args, p.parse_args(dynamic_import));
+  Box<Expr> call = boxed_with([&] {
+    return kuv_ast::CallExpr{.span = p.span(start),
+                             .callee = std::move(call_callee),
+                             .args = std::move(args),
+                             .type_args = std::move(type_args)};
+  });
+  return parse_subscripts_from(p, start, std::move(call), false, false, nullptr);
+}
+
 }  // namespace
 
 PResult<Box<Expr>> Parser::parse_subscripts(Box<Expr> callee, bool no_call,
                                             bool no_computed_member) {
-  return parse_subscripts_of(*this, Callee(std::move(callee)), no_call, no_computed_member);
+  return parse_subscripts_of(*this, std::move(callee), no_call, no_computed_member);
 }
 
 PResult<std::pair<Box<Expr>, bool>> Parser::parse_subscript(BytePosition start, Box<Expr> callee,
                                                             bool no_call, bool no_computed_member) {
-  return parse_one_subscript(*this, start, Callee(std::move(callee)), no_call, no_computed_member);
+  return parse_one_subscript(*this, start, ChainHead{CalleeKind::Expr, SourceSpan(), &callee},
+                             no_call, no_computed_member);
 }
 
 PResult<Box<Expr>> Parser::parse_lhs_expr() {
   const BytePosition start = cur_pos();
+
+  // An identifier reference: no JSX tag, and the layers between here and
+  // the primary expression have nothing to do with it before it is read.
+  if (const Token* token = input_.cur_token(); token != nullptr) {
+    const Word* word = token->word();
+    if (word != nullptr && parser::expr_detail::is_plain_ident_word(*word)) {
+      std::optional<TypeArgs> type_args;
+      KUV_TRY(auto obj, parser::expr_detail::parse_plain_ident_ref(
+                            *this, parser::expr_detail::arrow_allowed_here(*this)));
+      if (obj->kind() == Expr::Kind::Arrow) return obj;
+      KUV_TRY(auto callee, parse_member_suffixes(*this, start, std::move(obj), &type_args));
+      return finish_lhs_expr(*this, start, std::move(callee), std::move(type_args));
+    }
+  }
 
   if (syntax().jsx()) {
     const Token* token = input_.cur_token();
@@ -571,36 +763,18 @@ PResult<Box<Expr>> Parser::parse_lhs_expr() {
   if (is_keyword(Keyword::Super)) {
     const SourceSpan keyword = input_.cur_span();
     advance();
-    return parse_subscripts_of(*this, Callee(kuv_ast::Super{.span = keyword}), false, false);
+    return parse_subscripts_of_keyword(*this, CalleeKind::Super, keyword, false, false);
   }
   if (is_keyword(Keyword::Import)) {
     const SourceSpan keyword = input_.cur_span();
     advance();
-    return parse_subscripts_of(*this, Callee(kuv_ast::Import{.span = keyword}), false, false);
+    return parse_subscripts_of_keyword(*this, CalleeKind::Import, keyword, false, false);
   }
 
   std::optional<TypeArgs> type_args;
   KUV_TRY(auto callee, parse_member_expr_or_new_expr(&type_args));
   if (callee->kind() == Expr::Kind::Arrow) return callee;
-
-  if (!type_args && syntax().typescript() && is_type_args_open())
-    type_args = try_call_type_args(*this);
-
-  if (const auto* new_expr = get<Expr::Kind::New>(*callee); new_expr != nullptr && !new_expr->args)
-    return callee;
-
-  if (is(TokenKind::LParen)) {
-    const bool dynamic_import = parser::expr_detail::is_ident_named(*callee, "import");
-    Callee call_callee = dynamic_import ? Callee(kuv_ast::Import{.span = callee->span()})
-                                        : Callee(std::move(callee));
-    KUV_TRY(auto args, parse_args(dynamic_import));
-    kuv_ast::CallExpr call{.span = span(start),
-                           .callee = std::move(call_callee),
-                           .args = std::move(args),
-                           .type_args = std::move(type_args)};
-    return parse_subscripts_of(*this, Callee(boxed(std::move(call))), false, false);
-  }
-  return callee;
+  return finish_lhs_expr(*this, start, std::move(callee), std::move(type_args));
 }
 
 PResult<Box<Expr>> Parser::parse_member_expr_or_new_expr(std::optional<TypeArgs>* call_type_args) {
@@ -616,10 +790,10 @@ PResult<Box<Expr>> Parser::parse_member_expr_or_new_expr(std::optional<TypeArgs>
       if (!c.in_class && !c.in_parameters && !c.in_non_arrow_function) {
         emit_err(meta_span, SyntaxError::InvalidNewTarget);
       }
-      return parse_subscripts_of(*this,
-                                 Callee(boxed(kuv_ast::MetaPropExpr{
-                                     .span = meta_span, .kind = kuv_ast::MetaPropKind::NewTarget})),
-                                 true, false, call_type_args);
+      return parse_subscripts_from(
+          *this, start,
+          boxed(kuv_ast::MetaPropExpr{.span = meta_span, .kind = kuv_ast::MetaPropKind::NewTarget}),
+          true, false, call_type_args);
     }
 
     std::optional<TypeArgs> type_args;
@@ -644,31 +818,25 @@ PResult<Box<Expr>> Parser::parse_member_expr_or_new_expr(std::optional<TypeArgs>
                           .callee = std::move(callee),
                           .args = std::move(args),
                           .type_args = std::move(type_args)};
-    return parse_subscripts_of(*this, Callee(boxed(std::move(node))), true, false, call_type_args);
+    return parse_subscripts_from(*this, start, boxed(std::move(node)), true, false, call_type_args);
   }
 
   if (is_keyword(Keyword::Super)) {
     const SourceSpan keyword = input_.cur_span();
     advance();
-    return parse_subscripts_of(*this, Callee(kuv_ast::Super{.span = keyword}), true, false,
-                               call_type_args);
+    return parse_subscripts_of_keyword(*this, CalleeKind::Super, keyword, true, false,
+                                       call_type_args);
   }
   if (is_keyword(Keyword::Import)) {
     const SourceSpan keyword = input_.cur_span();
     advance();
-    return parse_subscripts_of(*this, Callee(kuv_ast::Import{.span = keyword}), true, false,
-                               call_type_args);
+    return parse_subscripts_of_keyword(*this, CalleeKind::Import, keyword, true, false,
+                                       call_type_args);
   }
 
   KUV_TRY(auto obj, parse_primary_expr());
   if (obj->kind() == Expr::Kind::Arrow) return obj;
-  if (syntax().typescript() && is_type_args_open()) {
-    if (auto type_args = try_instantiation_or_call_type_args(*this, call_type_args)) {
-      obj = boxed(kuv_ast::TsInstantiation{
-          .span = span(start), .expr = std::move(obj), .type_args = std::move(*type_args)});
-    }
-  }
-  return parse_subscripts_of(*this, Callee(std::move(obj)), true, false, call_type_args);
+  return parse_member_suffixes(*this, start, std::move(obj), call_type_args);
 }
 
 PResult<std::vector<kuv_ast::ExprOrSpread>> Parser::parse_args(bool is_dynamic_import) {
@@ -693,8 +861,14 @@ PResult<std::vector<kuv_ast::ExprOrSpread>> Parser::parse_args(bool is_dynamic_i
     }
     first = false;
     WithCtx in = include_in_expr(true);
-    KUV_TRY(auto arg, parse_expr_or_spread());
-    args.push_back(std::move(arg));
+    if (is(TokenKind::DotDotDot)) {
+      KUV_TRY(auto arg, parse_expr_or_spread());
+      args.push_back(std::move(arg));
+    } else {
+      // The commonest argument is built in place, not handed up as a pair.
+      KUV_TRY(auto expr, parse_assignment_expr());
+      args.push_back(kuv_ast::ExprOrSpread{.spread = std::nullopt, .expr = std::move(expr)});
+    }
   }
   KUV_TRY_VOID(expect(TokenKind::RParen));
   return args;

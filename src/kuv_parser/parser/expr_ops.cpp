@@ -45,6 +45,14 @@ std::string describe_unary_operand(const Expr& expr) {
 
 }  // namespace
 
+// Whether the climb may go on at `token`: only an operator (a word like `in`,
+// `instanceof`, `as` or `satisfies`, or a binary-operator token) continues
+// it, and a lexing error is reported by the climb.
+static bool may_continue_binary(const Token* token) {
+  return token != nullptr &&
+         (token->is(TokenKind::BinOp) || token->is(TokenKind::Word) || token->is(TokenKind::Error));
+}
+
 PResult<Box<Expr>> Parser::parse_bin_expr() {
   const bool include_in = ctx().include_in;
   auto left = parse_unary_expr();
@@ -64,6 +72,7 @@ PResult<Box<Expr>> Parser::parse_bin_expr() {
     left = boxed(kuv_ast::Invalid{.span = dropped.span()});
   }
   if ((*left)->kind() == Expr::Kind::Arrow) return std::move(*left);
+  if (!may_continue_binary(input_.cur_token())) return std::move(*left);
   return parse_bin_op_recursively(std::move(*left), 0);
 }
 
@@ -74,6 +83,7 @@ static PResult<std::pair<Box<Expr>, std::optional<uint8_t>>> parse_bin_op_recurs
 
 PResult<Box<Expr>> Parser::parse_bin_op_recursively(Box<Expr> left, uint8_t min_prec) {
   for (;;) {
+    if (!may_continue_binary(input_.cur_token())) return left;
     KUV_TRY(auto step, parse_bin_op_recursively_inner(*this, std::move(left), min_prec));
     Box<Expr> expr = std::move(step.first);
     // Only a node built in this step is examined, so that each mix is
@@ -94,9 +104,11 @@ static PResult<std::pair<Box<Expr>, std::optional<uint8_t>>> parse_bin_op_recurs
   const bool ts = p.syntax().typescript();
 
   // Postfix type operators, as many as are written (`x as T as U`).
-  while (ts && !in.had_line_break_before_cur()) {
-    const BytePosition start = left->span().lo;
+  // Both are words, on the operand's line.
+  while (ts && in.cur_token() != nullptr && in.cur_token()->is_word() &&
+         !in.had_line_break_before_cur()) {
     if (min_prec < kRelationalPrecedence && p.is_ident_text("as")) {
+      const BytePosition start = left->span().lo;
       p.refuse_escaped_word();
       const Token* next = in.peek();
       if (next != nullptr && next->is_keyword(Keyword::Const)) {
@@ -111,6 +123,7 @@ static PResult<std::pair<Box<Expr>, std::optional<uint8_t>>> parse_bin_op_recurs
       continue;
     }
     if (p.is_ident_text("satisfies")) {
+      const BytePosition start = left->span().lo;
       p.refuse_escaped_word();
       KUV_TRY(auto type, p.next_then_parse_ts_type());
       left = boxed(kuv_ast::TsSatisfiesExpr{
@@ -172,89 +185,114 @@ static PResult<std::pair<Box<Expr>, std::optional<uint8_t>>> parse_bin_op_recurs
                 min_prec);
 }
 
+// Whether `token` may be a prefix operator (or `await`, or the `<` of a
+// type assertion); any other token begins a left-hand-side expression.
+static bool may_begin_prefix_operator(const Token& token) {
+  switch (token.kind()) {
+    case TokenKind::BinOp:
+    case TokenKind::PlusPlus:
+    case TokenKind::MinusMinus:
+    case TokenKind::Bang:
+    case TokenKind::Tilde:
+      return true;
+    case TokenKind::Word: {
+      const Word& word = *token.word();
+      if (!word.is_keyword()) return false;
+      const Keyword keyword = word.as_keyword();
+      return keyword == Keyword::TypeOf || keyword == Keyword::Void || keyword == Keyword::Delete ||
+             keyword == Keyword::Await;
+    }
+    default:
+      return false;
+  }
+}
+
 PResult<Box<Expr>> Parser::parse_unary_expr() {
   const BytePosition start = cur_pos();
   const Token* token = input_.cur_token();
   if (token == nullptr || token->is(TokenKind::Error)) return parse_lhs_expr();
 
-  // `<T>x` and `<const>x`: with JSX off, `<` in operand position can only
-  // open a type assertion; so can `<<`, whose second `<` opens the type
-  // parameters of a generic function type (`<<T>(x: T) => T>f`).
-  if (syntax().typescript() && !syntax().jsx() && token->is_bin_op(BinOpToken::LShift))
-    input_.split_shift_left();
-  if (syntax().typescript() && !syntax().jsx() && token->is_bin_op(BinOpToken::Lt)) {
-    KUV_TRY(auto depth, enter_nesting());
-    advance();
-    if (eat_keyword(Keyword::Const)) {
+  if (may_begin_prefix_operator(*token)) {
+    // `<T>x` and `<const>x`: with JSX off, `<` in operand position can only
+    // open a type assertion; so can `<<`, whose second `<` opens the type
+    // parameters of a generic function type (`<<T>(x: T) => T>f`).
+    if (syntax().typescript() && !syntax().jsx() && token->is_bin_op(BinOpToken::LShift))
+      input_.split_shift_left();
+    if (syntax().typescript() && !syntax().jsx() && token->is_bin_op(BinOpToken::Lt)) {
+      KUV_TRY(auto depth, enter_nesting());
+      advance();
+      if (eat_keyword(Keyword::Const)) {
+        KUV_TRY_VOID(expect_bin_op(BinOpToken::Gt));
+        KUV_TRY(auto operand, parse_unary_expr());
+        return boxed(kuv_ast::TsConstAssertion{.span = span(start), .expr = std::move(operand)});
+      }
+      Box<kuv_ast::TsType> type;
+      {
+        WithCtx guard = in_type();
+        KUV_TRY(type, parse_ts_type());
+      }
       KUV_TRY_VOID(expect_bin_op(BinOpToken::Gt));
       KUV_TRY(auto operand, parse_unary_expr());
-      return boxed(kuv_ast::TsConstAssertion{.span = span(start), .expr = std::move(operand)});
+      return boxed(kuv_ast::TsTypeAssertion{
+          .span = span(start), .expr = std::move(operand), .type_ann = std::move(type)});
     }
-    Box<kuv_ast::TsType> type;
-    {
-      WithCtx guard = in_type();
-      KUV_TRY(type, parse_ts_type());
-    }
-    KUV_TRY_VOID(expect_bin_op(BinOpToken::Gt));
-    KUV_TRY(auto operand, parse_unary_expr());
-    return boxed(kuv_ast::TsTypeAssertion{
-        .span = span(start), .expr = std::move(operand), .type_ann = std::move(type)});
-  }
 
-  if (token->is(TokenKind::PlusPlus) || token->is(TokenKind::MinusMinus)) {
-    const kuv_ast::UpdateOp op = token->is(TokenKind::PlusPlus) ? kuv_ast::UpdateOp::PlusPlus
-                                                                : kuv_ast::UpdateOp::MinusMinus;
-    KUV_TRY(auto depth, enter_nesting());
-    advance();
-    KUV_TRY(auto operand, parse_unary_expr());
-    check_assign_target(*operand, false);
-    return boxed(kuv_ast::UpdateExpr{
-        .span = span(start), .op = op, .prefix = true, .arg = std::move(operand)});
-  }
-
-  std::optional<kuv_ast::UnaryOp> unary;
-  if (token->is(TokenKind::Bang)) {
-    unary = kuv_ast::UnaryOp::Bang;
-  } else if (token->is(TokenKind::Tilde)) {
-    unary = kuv_ast::UnaryOp::Tilde;
-  } else if (token->is_bin_op(BinOpToken::Add)) {
-    unary = kuv_ast::UnaryOp::Plus;
-  } else if (token->is_bin_op(BinOpToken::Sub)) {
-    unary = kuv_ast::UnaryOp::Minus;
-  } else if (token->is_keyword(Keyword::TypeOf)) {
-    unary = kuv_ast::UnaryOp::TypeOf;
-  } else if (token->is_keyword(Keyword::Void)) {
-    unary = kuv_ast::UnaryOp::Void;
-  } else if (token->is_keyword(Keyword::Delete)) {
-    unary = kuv_ast::UnaryOp::Delete;
-  }
-  if (unary) {
-    KUV_TRY(auto depth, enter_nesting());
-    advance();
-    const BytePosition operand_start = cur_pos();
-    auto operand = parse_unary_expr();
-    if (!operand) {
-      // The operator stays; its missing operand is reported and replaced.
-      emit_error(std::move(operand.error()));
-      const BytePosition at(operand_start.value > 0 ? operand_start.value - 1 : 0);
-      operand = boxed(kuv_ast::Invalid{.span = SourceSpan(at, at)});
+    if (token->is(TokenKind::PlusPlus) || token->is(TokenKind::MinusMinus)) {
+      const kuv_ast::UpdateOp op = token->is(TokenKind::PlusPlus) ? kuv_ast::UpdateOp::PlusPlus
+                                                                  : kuv_ast::UpdateOp::MinusMinus;
+      KUV_TRY(auto depth, enter_nesting());
+      advance();
+      KUV_TRY(auto operand, parse_unary_expr());
+      check_assign_target(*operand, false);
+      return boxed(kuv_ast::UpdateExpr{
+          .span = span(start), .op = op, .prefix = true, .arg = std::move(operand)});
     }
-    if (*unary == kuv_ast::UnaryOp::Delete) {
-      const Expr& arg = **operand;
-      if (arg.kind() == Expr::Kind::Ident) emit_strict_mode_err(arg.span(), SyntaxError::TS1102);
-      if (syntax().typescript()) {
-        const Expr& inner = parser::expr_detail::unwrap_parens(arg);
-        bool property = inner.kind() == Expr::Kind::Member;
-        if (const auto* chain = get<Expr::Kind::OptChain>(inner)) {
-          property = chain->base.index() == 0;  // a member access, not a call
-        }
-        if (!property) emit_err(inner.span(), SyntaxError::TS2703);
+
+    std::optional<kuv_ast::UnaryOp> unary;
+    if (token->is(TokenKind::Bang)) {
+      unary = kuv_ast::UnaryOp::Bang;
+    } else if (token->is(TokenKind::Tilde)) {
+      unary = kuv_ast::UnaryOp::Tilde;
+    } else if (token->is_bin_op(BinOpToken::Add)) {
+      unary = kuv_ast::UnaryOp::Plus;
+    } else if (token->is_bin_op(BinOpToken::Sub)) {
+      unary = kuv_ast::UnaryOp::Minus;
+    } else if (token->is_keyword(Keyword::TypeOf)) {
+      unary = kuv_ast::UnaryOp::TypeOf;
+    } else if (token->is_keyword(Keyword::Void)) {
+      unary = kuv_ast::UnaryOp::Void;
+    } else if (token->is_keyword(Keyword::Delete)) {
+      unary = kuv_ast::UnaryOp::Delete;
+    }
+    if (unary) {
+      KUV_TRY(auto depth, enter_nesting());
+      advance();
+      const BytePosition operand_start = cur_pos();
+      auto operand = parse_unary_expr();
+      if (!operand) {
+        // The operator stays; its missing operand is reported and replaced.
+        emit_error(std::move(operand.error()));
+        const BytePosition at(operand_start.value > 0 ? operand_start.value - 1 : 0);
+        operand = boxed(kuv_ast::Invalid{.span = SourceSpan(at, at)});
       }
+      if (*unary == kuv_ast::UnaryOp::Delete) {
+        const Expr& arg = **operand;
+        if (arg.kind() == Expr::Kind::Ident) emit_strict_mode_err(arg.span(), SyntaxError::TS1102);
+        if (syntax().typescript()) {
+          const Expr& inner = parser::expr_detail::unwrap_parens(arg);
+          bool property = inner.kind() == Expr::Kind::Member;
+          if (const auto* chain = get<Expr::Kind::OptChain>(inner)) {
+            property = chain->base.index() == 0;  // a member access, not a call
+          }
+          if (!property) emit_err(inner.span(), SyntaxError::TS2703);
+        }
+      }
+      return boxed(
+          kuv_ast::UnaryExpr{.span = span(start), .op = *unary, .arg = std::move(*operand)});
     }
-    return boxed(kuv_ast::UnaryExpr{.span = span(start), .op = *unary, .arg = std::move(*operand)});
-  }
 
-  if (token->is_keyword(Keyword::Await)) return parse_await_expr();
+    if (token->is_keyword(Keyword::Await)) return parse_await_expr();
+  }
 
   KUV_TRY(auto expr, parse_lhs_expr());
   if (expr->kind() == Expr::Kind::Arrow) return expr;

@@ -10,6 +10,7 @@ namespace kuv_parser {
 using kuv_ast::Box;
 using kuv_ast::Expr;
 using parser::expr_detail::boxed;
+using parser::expr_detail::boxed_with;
 
 namespace {
 
@@ -79,13 +80,59 @@ static PResult<Box<Expr>> parse_array_lit(Parser& p) {
   return boxed(kuv_ast::ArrayLit{.span = p.span(start), .elems = std::move(elems)});
 }
 
+// `x => ...` after the parameter `ident` (spanning from `start`), at the `=>`.
+static PResult<Box<Expr>> parse_single_param_arrow(Parser& p, BytePosition start,
+                                                   kuv_ast::Ident ident) {
+  p.advance();
+  if (p.ctx().strict && (KnownWord("eval").is(ident.sym) || KnownWord("arguments").is(ident.sym))) {
+    p.emit_strict_mode_err(ident.span, SyntaxError::EvalAndArgumentsInStrict);
+  }
+  KUV_TRY(auto depth, p.enter_nesting());
+  KUV_TRY(auto body, p.parse_fn_body_arrow(false, true));
+  kuv_ast::ArrowExpr arrow;
+  arrow.params.emplace_back(kuv_ast::BindingIdent::from(std::move(ident)));
+  arrow.body = std::move(body);
+  arrow.span = p.span(start);
+  return boxed(std::move(arrow));
+}
+
+// The identifier reference at the current word, an identifier that no
+// reserved-word class names, the commonest primary expression, or the
+// arrow `x => ...` it begins. Of the checks `parse_ident` makes only `static`
+// and `arguments` can apply to such a word, and no context makes it a
+// keyword, so it is read without them and built straight into its box.
+PResult<Box<Expr>> parser::expr_detail::parse_plain_ident_ref(Parser& p, bool arrow_allowed) {
+  Buffer& in = p.input();
+  const TokenAndSpan& cur = *in.cur();
+  const InternedStr sym = cur.token.word()->cow();
+  const SourceSpan word_span = cur.span;
+  const BytePosition start = word_span.lo;
+  p.advance();
+  if (KnownWord("static").is(sym)) {
+    p.emit_strict_mode_err(word_span, SyntaxError::invalid_ident_in_strict(sym));
+  }
+  if (p.ctx().in_class_field && KnownWord("arguments").is(sym)) {
+    p.emit_err(word_span, SyntaxError::ArgumentsInClassField);
+  }
+  const SourceSpan ident_span = p.span(start);
+  if (arrow_allowed && p.is(TokenKind::Arrow) && !in.had_line_break_before_cur()) {
+    return parse_single_param_arrow(
+        p, start, kuv_ast::Ident{.span = ident_span, .sym = sym, .optional = false});
+  }
+  return boxed_with(
+      [&] { return kuv_ast::Ident{.span = ident_span, .sym = sym, .optional = false}; });
+}
+
 // Everything that is not decided by the first token alone: decorated and
 // plain class expressions, identifier references and the arrows that start
 // with one, private names.
 static PResult<Box<Expr>> parse_primary_fallback(Parser& p, BytePosition start,
                                                  bool arrow_allowed) {
   Buffer& in = p.input();
-  KUV_TRY(auto decorators, p.parse_decorators(false));
+  std::vector<kuv_ast::Decorator> decorators;
+  if (p.is(TokenKind::At)) {
+    KUV_TRY(decorators, p.parse_decorators(false));
+  }
 
   if (p.is_keyword(Keyword::Class)) {
     std::pair<std::optional<kuv_ast::Ident>, Box<kuv_ast::Class>> parsed;
@@ -174,17 +221,7 @@ static PResult<Box<Expr>> parse_primary_fallback(Parser& p, BytePosition start,
 
     // `x => ...`
     if (arrow_allowed && !in.had_line_break_before_cur() && p.is(TokenKind::Arrow)) {
-      p.advance();
-      if (p.ctx().strict && (KnownWord("eval").is(name) || KnownWord("arguments").is(name))) {
-        p.emit_strict_mode_err(ident.span, SyntaxError::EvalAndArgumentsInStrict);
-      }
-      KUV_TRY(auto depth, p.enter_nesting());
-      KUV_TRY(auto body, p.parse_fn_body_arrow(false, true));
-      kuv_ast::ArrowExpr arrow;
-      arrow.params.emplace_back(kuv_ast::BindingIdent::from(std::move(ident)));
-      arrow.body = std::move(body);
-      arrow.span = p.span(start);
-      return boxed(std::move(arrow));
+      return parse_single_param_arrow(p, start, std::move(ident));
     }
     return boxed(std::move(ident));
   }
@@ -214,8 +251,12 @@ PResult<Box<Expr>> Parser::parse_primary_expr() {
   }
   if (token->is_keyword(Keyword::Function)) return parse_fn(std::nullopt, std::nullopt, {});
   if (is_literal_token(*token)) {
-    KUV_TRY(auto lit, parse_lit());
-    return boxed(std::move(lit));
+    return parser::expr_detail::parse_lit_expr(*this);
+  }
+
+  if (const Word* word = token->word();
+      word != nullptr && parser::expr_detail::is_plain_ident_word(*word)) {
+    return parser::expr_detail::parse_plain_ident_ref(*this, arrow_allowed);
   }
 
   if (token->is_ident() && KnownWord("async").is(token->word()->cow())) {

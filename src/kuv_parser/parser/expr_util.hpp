@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -32,9 +33,45 @@ namespace kuv_parser::parser::expr_detail {
 using kuv_ast::Box;
 using kuv_ast::Expr;
 
+// The position in the tree union `Union` of the variant that holds a
+// `Node`, in place or boxed.
+template <class Union, class Node, size_t I = 0>
+constexpr size_t union_index() {
+  using Alt = std::variant_alternative_t<I, typename Union::Base>;
+  if constexpr (std::is_same_v<Alt, Node> || std::is_same_v<Alt, Box<Node>>) {
+    return I;
+  } else {
+    return union_index<Union, Node, I + 1>();
+  }
+}
 template <class Node>
-Box<Expr> boxed(Node node) {
-  return Box<Expr>(Expr(std::move(node)));
+constexpr size_t expr_index() {
+  return union_index<Expr, Node>();
+}
+
+// A boxed expression holding `node`, which is built into the box's storage
+// with one move: no `Expr` is made on the way and moved after it.
+template <class Node>
+Box<Expr> boxed(Node&& node) {
+  constexpr size_t index = expr_index<std::remove_cvref_t<Node>>();
+  return Box<Expr>::make(std::in_place_index<index>, std::forward<Node>(node));
+}
+
+// A boxed expression holding the node `make()` returns, built straight into
+// the box's storage: not even the node is moved, and a node written as a
+// designated initializer in `make` has its fields built in place too. This
+// matters for nodes whose fields are unions (callees, member names), whose
+// moves are calls.
+template <class Make>
+Box<Expr> boxed_with(Make&& make) {
+  using Node = std::invoke_result_t<Make&>;
+  // Converting to the node runs `make`, whose result initializes the
+  // variant's storage directly.
+  struct Emplace {
+    Make& make;
+    operator Node() const { return make(); }
+  };
+  return Box<Expr>::make(std::in_place_index<expr_index<Node>()>, Emplace{make});
 }
 
 template <Expr::Kind K>
@@ -58,6 +95,22 @@ inline const Expr& unwrap_parens(const Expr& expr) {
   while (const auto* paren = get<Expr::Kind::Paren>(*cur)) cur = &*paren->expr;
   return *cur;
 }
+
+// Whether `word` is an identifier that no reserved-word class names and not
+// `async`: as an expression it can only be an identifier reference (or the
+// parameter of an arrow), whatever the context.
+inline bool is_plain_ident_word(const Word& word) {
+  return word.is_ident() && reserved_class(word.cow()) == ReservedClass::None &&
+         !KnownWord("async").is(word.cow());
+}
+// The reference at such a word, or the single-parameter arrow it begins
+// when `arrow_allowed`.
+PResult<Box<Expr>> parse_plain_ident_ref(Parser& p, bool arrow_allowed);
+// Whether an arrow may begin at the current token.
+inline bool arrow_allowed_here(Parser& p) { return p.state().potential_arrow_start == p.cur_pos(); }
+
+// The literal at the current token as an expression, built in its box.
+PResult<Box<Expr>> parse_lit_expr(Parser& p);
 
 // The error of a failed result, moved out.
 template <class T>

@@ -4,14 +4,19 @@
 #include <cstdlib>
 
 #include "kuv_common/failure.hpp"
-#include "kuv_parser/parser/parser.hpp"
+#include "kuv_parser/parser/expr_util.hpp"
 
 namespace kuv_parser {
 
-PResult<kuv_ast::Lit> Parser::parse_lit() {
-  auto token = cur_required();
+namespace {
+
+// Reads the literal at the current token and hands its node (a `Str`,
+// `Number`, `BigInt`, `Null` or `Bool`) to `make`, whose result is returned.
+template <class Make>
+auto read_lit(Parser& p, Make&& make) -> PResult<decltype(make(kuv_ast::Null{}))> {
+  auto token = p.cur_required();
   if (!token) return std::unexpected(std::move(token.error()));
-  const BytePosition start = cur_pos();
+  const BytePosition start = p.cur_pos();
 
   // Callers test the token first; anything else is a grammar bug.
   const Token& cur = **token;
@@ -25,41 +30,43 @@ PResult<kuv_ast::Lit> Parser::parse_lit() {
     kuv_common::internal_failure("parse_lit should not be called for " + cur.debug_text());
   }
 
-  TokenAndSpan consumed = input_.bump();
-  const SourceSpan lit_span = span(start);
+  TokenAndSpan consumed = p.input().bump();
+  const SourceSpan lit_span = p.span(start);
   Token& t = consumed.token;
 
   if (auto* s = t.get_if<tok::Str>()) {
-    kuv_ast::Str node;
-    node.span = lit_span;
-    node.value = std::move(s->value);
-    node.raw = std::move(s->raw);
-    return kuv_ast::Lit(std::move(node));
+    return make(
+        kuv_ast::Str{.span = lit_span, .value = std::move(s->value), .raw = std::move(s->raw)});
   }
   if (auto* n = t.get_if<tok::Num>()) {
-    kuv_ast::Number node;
-    node.span = lit_span;
-    node.value = n->value;
-    node.raw = std::move(n->raw);
-    return kuv_ast::Lit(std::move(node));
+    return make(kuv_ast::Number{.span = lit_span, .value = n->value, .raw = std::move(n->raw)});
   }
   if (auto* b = t.get_if<tok::BigInt>()) {
-    kuv_ast::BigInt node;
-    node.span = lit_span;
-    node.value = std::move(b->value);
-    node.raw = std::move(b->raw);
-    return kuv_ast::Lit(std::move(node));
+    return make(
+        kuv_ast::BigInt{.span = lit_span, .value = std::move(b->value), .raw = std::move(b->raw)});
   }
   const Word& word = *t.word();
-  if (word.kind() == Word::Kind::Null) {
-    kuv_ast::Null node;
-    node.span = lit_span;
-    return kuv_ast::Lit(std::move(node));
-  }
-  kuv_ast::Bool node;
-  node.span = lit_span;
-  node.value = word.kind() == Word::Kind::True;
-  return kuv_ast::Lit(std::move(node));
+  if (word.kind() == Word::Kind::Null) return make(kuv_ast::Null{.span = lit_span});
+  return make(kuv_ast::Bool{.span = lit_span, .value = word.kind() == Word::Kind::True});
 }
+
+}  // namespace
+
+PResult<kuv_ast::Lit> Parser::parse_lit() {
+  return read_lit(*this, [](auto&& node) { return kuv_ast::Lit(std::move(node)); });
+}
+
+namespace parser::expr_detail {
+
+PResult<kuv_ast::Box<kuv_ast::Expr>> parse_lit_expr(Parser& p) {
+  return read_lit(p, [](auto&& node) {
+    using Node = std::remove_cvref_t<decltype(node)>;
+    return boxed_with([&] {
+      return kuv_ast::Lit(std::in_place_index<union_index<kuv_ast::Lit, Node>()>, std::move(node));
+    });
+  });
+}
+
+}  // namespace parser::expr_detail
 
 }  // namespace kuv_parser
