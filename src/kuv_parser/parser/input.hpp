@@ -31,14 +31,16 @@ class Buffer {
   // makes the peeked token, or else the lexer's next token, current.
   void bump_inner();
 
-  // The current token; null at the end of the input.
+  // The current token; null at the end of the input. The grammars ask for it
+  // several times a token: the test for a token already read is inline, and
+  // reading one is a call that goes straight on to the lexer.
   const TokenAndSpan* cur() { return cur_mut(); }
   const Token* cur_token() {
     const TokenAndSpan* t = cur();
     return t ? &t->token : nullptr;
   }
   TokenAndSpan* cur_mut() {
-    if (!has_cur_) bump_inner();
+    if (!has_cur_) has_cur_ = fill_cur();
     return has_cur_ ? &cur_ : nullptr;
   }
 
@@ -57,7 +59,10 @@ class Buffer {
   // it moves the lexer past it at once.
   const Token* peek();
   bool has_linebreak_between_cur_and_peeked();
-  bool had_line_break_before_cur();
+  bool had_line_break_before_cur() {
+    const TokenAndSpan* t = cur();
+    return t && t->had_line_break;
+  }
 
   // The found text of `Expected` and `Unexpected`: "<eof>" at the end of the
   // input, else the current token's debug text.
@@ -109,6 +114,15 @@ class Buffer {
       fail_unexamined();
     return cur_;
   }
+  // Makes the peeked token, or else the lexer's next token, the current one
+  // (there is none): answers whether there is one now. The previous span
+  // stays.
+  bool fill_cur() {
+    if (has_next_) [[unlikely]]
+      return take_peeked();
+    return lexer_.next_into(cur_);
+  }
+  bool take_peeked();
   // Makes the peeked token current: the slots trade their bytes, which a
   // token allows (see `Token`), so nothing is released or copied by type.
   void swap_slots();
