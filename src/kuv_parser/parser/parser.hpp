@@ -361,7 +361,24 @@ class Parser {
   PResult<kuv_ast::BindingIdent> parse_binding_ident(bool this_param = false);
   PResult<kuv_ast::Pat> parse_binding_pat_or_ident(bool this_param = false);
   PResult<kuv_ast::Pat> parse_binding_element(bool this_param = false);
-  PResult<bool> eat_any_ts_modifier();
+  // Eats an accessibility or `readonly` word standing as a modifier, and
+  // answers whether one stood there. Every parameter, type name and
+  // property asks and nearly none has one: any other word is refused inline.
+  PResult<bool> eat_any_ts_modifier() {
+    const Token* token = input_.cur_token();
+    if (token != nullptr && token->is_word()) {
+      const Word& word = *token->word();
+      if (!word.is_ident()) return false;
+      const InternedStr& name = word.cow();
+      if (!KnownWord("public").is(name) && !KnownWord("protected").is(name) &&
+          !KnownWord("private").is(name) && !KnownWord("readonly").is(name)) {
+        return false;
+      }
+    }
+    return eat_any_ts_modifier_at();
+  }
+  // `eat_any_ts_modifier` past the inline test.
+  PResult<bool> eat_any_ts_modifier_at();
   PResult<kuv_ast::Pat> parse_formal_param_pat();
   PResult<std::vector<kuv_ast::Param>> parse_formal_params();
   PResult<std::vector<kuv_ast::ParamOrTsParamProp>> parse_constructor_params();

@@ -267,7 +267,7 @@ PResult<Pat> Parser::parse_binding_element(bool this_param) {
   return Pat(std::move(assign));
 }
 
-PResult<bool> Parser::eat_any_ts_modifier() {
+PResult<bool> Parser::eat_any_ts_modifier_at() {
   if (!syntax().typescript()) return false;
   KUV_TRY(const Token* token, cur_required());
   const Word* word = token->word();

@@ -168,7 +168,7 @@ class ItemCollector {
     if (!chunks_.empty()) recycle(std::move(chunks_.front()));
   }
 
-  void push(Item item) {
+  void push(Item&& item) {
     std::vector<Item>* last = &chunks_.back();
     if (last->size() == last->capacity()) {
       const size_t next = last->capacity() * 2;
