@@ -271,18 +271,15 @@ PResult<Box<TsType>> Parser::parse_ts_non_array_type() {
           return boxed_type(kuv_ast::TsKeywordType{.span = span(start), .kind = *kind});
         }
       }
-      KUV_TRY(kuv_ast::TsTypeRef ref, parse_ts_type_ref());
-      return boxed_type(std::move(ref));
+      return boxed_type(parse_ts_type_ref());
     }
     if (word->kind() == Word::Kind::True || word->kind() == Word::Kind::False)
       return parse_lit_type(*this, start);
     if (word->is_keyword(Keyword::Import)) {
-      KUV_TRY(kuv_ast::TsImportType import, parse_ts_import_type());
-      return boxed_type(std::move(import));
+      return boxed_type(parse_ts_import_type());
     }
     if (word->is_keyword(Keyword::TypeOf)) {
-      KUV_TRY(kuv_ast::TsTypeQuery query, parse_ts_type_query());
-      return boxed_type(std::move(query));
+      return boxed_type(parse_ts_type_query());
     }
     if (word->is_keyword(Keyword::This)) {
       KUV_TRY(kuv_ast::TsThisType this_type, parse_ts_this_type_node());
@@ -304,8 +301,7 @@ PResult<Box<TsType>> Parser::parse_ts_non_array_type() {
     case TokenKind::LBrace: {
       KUV_TRY(const bool mapped, starts_mapped_type(*this));
       if (mapped) {
-        KUV_TRY(kuv_ast::TsMappedType type, parse_ts_mapped_type());
-        return boxed_type(std::move(type));
+        return boxed_type(parse_ts_mapped_type());
       }
       KUV_TRY(std::vector<kuv_ast::TsTypeElement> members, parse_ts_object_type_members());
       return boxed_type(kuv_ast::TsTypeLit{.span = span(start), .members = std::move(members)});
