@@ -399,7 +399,7 @@ class Parser {
   template <class Item>
   PResult<Item> parse_stmt_like(bool include_decl, bool top_level);
   PResult<kuv_ast::Stmt> parse_stmt_internal(BytePosition start, bool include_decl, bool top_level,
-                                             std::vector<kuv_ast::Decorator> decorators);
+                                             std::vector<kuv_ast::Decorator>&& decorators);
   PResult<kuv_ast::BlockStmt> parse_block(bool allow_directives);
   PResult<kuv_ast::Stmt> parse_if_stmt();
   PResult<kuv_ast::Stmt> parse_return_stmt();

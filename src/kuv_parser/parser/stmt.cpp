@@ -225,9 +225,9 @@ bool word_then_word_on_line(Parser& p) {
   return Stmt(kuv_ast::DebuggerStmt{.span = p.span(start)});
 }
 
-[[gnu::noinline]] PResult<Stmt> parse_fn_or_class_decl(Parser& p, BytePosition start,
-                                                       bool include_decl,
-                                                       std::vector<kuv_ast::Decorator> decorators) {
+[[gnu::noinline]] PResult<Stmt> parse_fn_or_class_decl(
+    Parser& p, BytePosition start, bool include_decl,
+    std::vector<kuv_ast::Decorator>&& decorators) {
   const bool is_fn = p.is_keyword(Keyword::Function);
   if (!include_decl) p.emit_err(p.input().cur_span(), SyntaxError::DeclNotAllowed);
   if (is_fn) {
@@ -245,7 +245,7 @@ bool word_then_word_on_line(Parser& p) {
 }
 
 [[gnu::noinline]] PResult<Stmt> parse_async_fn_decl_stmt(
-    Parser& p, std::vector<kuv_ast::Decorator> decorators) {
+    Parser& p, std::vector<kuv_ast::Decorator>&& decorators) {
   KUV_TRY(kuv_ast::Decl decl, p.parse_async_fn_decl(std::move(decorators)));
   return Stmt(std::move(decl));
 }
@@ -253,7 +253,7 @@ bool word_then_word_on_line(Parser& p) {
 // Where no keyword decided the statement: an expression statement, a label,
 // or a TypeScript declaration introduced by a contextual word.
 [[gnu::noinline]] PResult<Stmt> parse_expr_or_labelled_stmt(
-    Parser& p, BytePosition start, std::vector<kuv_ast::Decorator> decorators) {
+    Parser& p, BytePosition start, std::vector<kuv_ast::Decorator>&& decorators) {
   const bool ts = p.syntax().typescript();
   Box<Expr> expr;
   {
@@ -314,7 +314,7 @@ bool word_then_word_on_line(Parser& p) {
 }  // namespace
 
 PResult<Stmt> Parser::parse_stmt_internal(BytePosition start, bool include_decl, bool top_level,
-                                          std::vector<kuv_ast::Decorator> decorators) {
+                                          std::vector<kuv_ast::Decorator>&& decorators) {
   // The statement is chosen by the kind of its first token, then by the
   // keyword or contextual word it is; everything else is an expression
   // statement or a label.
