@@ -37,13 +37,6 @@ void Buffer::fail_unexamined() {
       "Current token is `None`. Parser should not call bump() without knowing current token");
 }
 
-TokenAndSpan Buffer::bump() {
-  TokenAndSpan token = std::move(examined_cur());
-  has_cur_ = false;
-  prev_span_ = token.span;
-  return token;
-}
-
 const Token* Buffer::peek() {
   // At the end of the input nothing follows.
   if (!cur()) return nullptr;

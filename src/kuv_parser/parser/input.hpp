@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "kuv_common/span.hpp"
 #include "kuv_parser/context.hpp"
@@ -45,8 +46,15 @@ class Buffer {
   }
 
   // Consumes the current token, which the caller has examined. There must be
-  // one: consuming at the end of the input is a grammar bug.
-  TokenAndSpan bump();
+  // one: consuming at the end of the input is a grammar bug. Inline: a caller
+  // that keeps only the span or the payload does not pay for the whole
+  // token's move.
+  TokenAndSpan bump() {
+    TokenAndSpan token = std::move(examined_cur());
+    has_cur_ = false;
+    prev_span_ = token.span;
+    return token;
+  }
   // Consumes the current token, which the caller has examined, without
   // handing it out: most consumers only needed to look at it, and moving a
   // token out costs more than dropping it.
