@@ -65,6 +65,14 @@ TEST(StmtShape, StatementKinds) {
       {"import.meta;\n{ import.meta }", Mode::Module, {Kind::Expr, Kind::Block}},
       // A word on the next line does not make `interface` a declaration.
       {"interface\nFoo", Mode::Script, {Kind::Expr, Kind::Expr}},
+      // The contextual words that start declarations, and where they do not.
+      {"interface I {}\nenum E {}\nconst enum F {}",
+       Mode::Module,
+       {Kind::Decl, Kind::Decl, Kind::Decl}},
+      {"async function f() {}", Mode::Module, {Kind::Decl}},
+      {"async\nfunction f() {}", Mode::Module, {Kind::Expr, Kind::Decl}},
+      {"let\nx = 1", Mode::Script, {Kind::Decl}},
+      {"const x = 1;", Mode::Module, {Kind::Decl}},
   };
   for (const auto& c : cases) {
     Parsed parsed = parse(c.source, c.mode);

@@ -255,7 +255,7 @@ PResult<ClassMember> Parser::parse_static_block(BytePosition start) {
   return ClassMember(kuv_ast::StaticBlock{.span = span(start), .body = std::move(body)});
 }
 
-PResult<std::vector<kuv_ast::Decorator>> Parser::parse_decorators(bool allow_export) {
+PResult<std::vector<kuv_ast::Decorator>> Parser::parse_decorators_at(bool allow_export) {
   std::vector<kuv_ast::Decorator> decorators;
   if (!syntax().decorators()) return decorators;
   while (is(TokenKind::At)) {

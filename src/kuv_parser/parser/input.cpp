@@ -14,13 +14,13 @@ Buffer::Buffer(Lexer lexer)
 
 void Buffer::bump_inner() {
   if (has_cur_) prev_span_ = cur_.span;
-  if (has_next_) {
-    swap_slots();
-    has_next_ = false;
-    has_cur_ = true;
-  } else {
-    has_cur_ = lexer_.next_into(cur_);
-  }
+  has_cur_ = fill_cur();
+}
+
+bool Buffer::take_peeked() {
+  swap_slots();
+  has_next_ = false;
+  return true;
 }
 
 void Buffer::swap_slots() {
@@ -37,13 +37,6 @@ void Buffer::fail_unexamined() {
       "Current token is `None`. Parser should not call bump() without knowing current token");
 }
 
-TokenAndSpan Buffer::bump() {
-  TokenAndSpan token = std::move(examined_cur());
-  has_cur_ = false;
-  prev_span_ = token.span;
-  return token;
-}
-
 const Token* Buffer::peek() {
   // At the end of the input nothing follows.
   if (!cur()) return nullptr;
@@ -54,11 +47,6 @@ const Token* Buffer::peek() {
 bool Buffer::has_linebreak_between_cur_and_peeked() {
   if (!peek()) return true;
   return next_.had_line_break;
-}
-
-bool Buffer::had_line_break_before_cur() {
-  const TokenAndSpan* t = cur();
-  return t && t->had_line_break;
 }
 
 std::string Buffer::dump_cur() {

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "kuv_common/span.hpp"
 #include "kuv_parser/context.hpp"
@@ -31,20 +32,29 @@ class Buffer {
   // makes the peeked token, or else the lexer's next token, current.
   void bump_inner();
 
-  // The current token; null at the end of the input.
+  // The current token; null at the end of the input. The grammars ask for it
+  // several times a token: the test for a token already read is inline, and
+  // reading one is a call that goes straight on to the lexer.
   const TokenAndSpan* cur() { return cur_mut(); }
   const Token* cur_token() {
     const TokenAndSpan* t = cur();
     return t ? &t->token : nullptr;
   }
   TokenAndSpan* cur_mut() {
-    if (!has_cur_) bump_inner();
+    if (!has_cur_) has_cur_ = fill_cur();
     return has_cur_ ? &cur_ : nullptr;
   }
 
   // Consumes the current token, which the caller has examined. There must be
-  // one: consuming at the end of the input is a grammar bug.
-  TokenAndSpan bump();
+  // one: consuming at the end of the input is a grammar bug. Inline: a caller
+  // that keeps only the span or the payload does not pay for the whole
+  // token's move.
+  TokenAndSpan bump() {
+    TokenAndSpan token = std::move(examined_cur());
+    has_cur_ = false;
+    prev_span_ = token.span;
+    return token;
+  }
   // Consumes the current token, which the caller has examined, without
   // handing it out: most consumers only needed to look at it, and moving a
   // token out costs more than dropping it.
@@ -57,7 +67,10 @@ class Buffer {
   // it moves the lexer past it at once.
   const Token* peek();
   bool has_linebreak_between_cur_and_peeked();
-  bool had_line_break_before_cur();
+  bool had_line_break_before_cur() {
+    const TokenAndSpan* t = cur();
+    return t && t->had_line_break;
+  }
 
   // The found text of `Expected` and `Unexpected`: "<eof>" at the end of the
   // input, else the current token's debug text.
@@ -109,6 +122,15 @@ class Buffer {
       fail_unexamined();
     return cur_;
   }
+  // Makes the peeked token, or else the lexer's next token, the current one
+  // (there is none): answers whether there is one now. The previous span
+  // stays.
+  bool fill_cur() {
+    if (has_next_) [[unlikely]]
+      return take_peeked();
+    return lexer_.next_into(cur_);
+  }
+  bool take_peeked();
   // Makes the peeked token current: the slots trade their bytes, which a
   // token allows (see `Token`), so nothing is released or copied by type.
   void swap_slots();

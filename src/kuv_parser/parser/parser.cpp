@@ -41,11 +41,6 @@ bool Parser::is_word() {
   return token && token->is_word();
 }
 
-bool Parser::consume() {
-  input_.advance();
-  return true;
-}
-
 bool Parser::eat_ident_text(KnownWord text) {
   if (!is_ident_text(text)) return false;
   refuse_escaped_word();

@@ -178,7 +178,11 @@ class Parser {
   // Whether a type-argument list may open at the current token: `<`, or a
   // `<<` whose first `<` opens one before a generic function type
   // (`f<<T>(x: T) => T>(g)`); `parse_ts_type_args` splits such a `<<`.
-  bool is_type_args_open() { return is_bin_op(BinOpToken::Lt) || is_bin_op(BinOpToken::LShift); }
+  [[gnu::always_inline]] bool is_type_args_open() {
+    const Token* token = input_.cur_token();
+    const auto* op = token ? token->get_if<tok::BinOp>() : nullptr;
+    return op && (op->op == BinOpToken::Lt || op->op == BinOpToken::LShift);
+  }
   // An identifier word with exactly this text (contextual words): one
   // comparison of interned handles.
   [[gnu::always_inline]] bool is_ident_text(KnownWord text) {
@@ -358,7 +362,24 @@ class Parser {
   PResult<kuv_ast::BindingIdent> parse_binding_ident(bool this_param = false);
   PResult<kuv_ast::Pat> parse_binding_pat_or_ident(bool this_param = false);
   PResult<kuv_ast::Pat> parse_binding_element(bool this_param = false);
-  PResult<bool> eat_any_ts_modifier();
+  // Eats an accessibility or `readonly` word standing as a modifier, and
+  // answers whether one stood there. Every parameter, type name and
+  // property asks and nearly none has one: any other word is refused inline.
+  PResult<bool> eat_any_ts_modifier() {
+    const Token* token = input_.cur_token();
+    if (token != nullptr && token->is_word()) {
+      const Word& word = *token->word();
+      if (!word.is_ident()) return false;
+      const InternedStr& name = word.cow();
+      if (!KnownWord("public").is(name) && !KnownWord("protected").is(name) &&
+          !KnownWord("private").is(name) && !KnownWord("readonly").is(name)) {
+        return false;
+      }
+    }
+    return eat_any_ts_modifier_at();
+  }
+  // `eat_any_ts_modifier` past the inline test.
+  PResult<bool> eat_any_ts_modifier_at();
   PResult<kuv_ast::Pat> parse_formal_param_pat();
   PResult<std::vector<kuv_ast::Param>> parse_formal_params();
   PResult<std::vector<kuv_ast::ParamOrTsParamProp>> parse_constructor_params();
@@ -379,7 +400,7 @@ class Parser {
   template <class Item>
   PResult<Item> parse_stmt_like(bool include_decl, bool top_level);
   PResult<kuv_ast::Stmt> parse_stmt_internal(BytePosition start, bool include_decl, bool top_level,
-                                             std::vector<kuv_ast::Decorator> decorators);
+                                             std::vector<kuv_ast::Decorator>&& decorators);
   PResult<kuv_ast::BlockStmt> parse_block(bool allow_directives);
   PResult<kuv_ast::Stmt> parse_if_stmt();
   PResult<kuv_ast::Stmt> parse_return_stmt();
@@ -422,7 +443,16 @@ class Parser {
       BytePosition class_start, std::vector<kuv_ast::Decorator> decorators, bool name_required);
   PResult<std::vector<kuv_ast::ClassMember>> parse_class_body();
   PResult<kuv_ast::ClassMember> parse_static_block(BytePosition start);
-  PResult<std::vector<kuv_ast::Decorator>> parse_decorators(bool allow_export);
+  // The decorators in front of a statement, class, member or parameter.
+  // Every statement and every identifier or class expression asks, and
+  // nearly none has any: without an `@` the empty list is made inline.
+  PResult<std::vector<kuv_ast::Decorator>> parse_decorators(bool allow_export) {
+    if (!is(TokenKind::At)) [[likely]]
+      return std::vector<kuv_ast::Decorator>();
+    return parse_decorators_at(allow_export);
+  }
+  // `parse_decorators` at an `@`.
+  PResult<std::vector<kuv_ast::Decorator>> parse_decorators_at(bool allow_export);
   PResult<std::optional<kuv_ast::Accessibility>> parse_access_modifier();
   // Reads `word` again while it stands as a modifier, reporting each repeat;
   // the modifier counts once.
@@ -501,11 +531,15 @@ class Parser {
   // The recording step shared by `emit_err` and `emit_error`.
   void record(Error error);
   // The rare paths of the inline token tests: the current token is missing
-  // or a lexing error; consuming a matched token (always true); `Expected`
-  // for the `expect` family.
+  // or a lexing error; `Expected` for the `expect` family.
   PResult<const Token*> cur_required_slow();
-  bool consume();
   std::unexpected<Error> expected_failure(std::string_view expected);
+  // Consumes a token the caller has just matched (always true). Inline: the
+  // match has already loaded the token, so this is two stores.
+  bool consume() {
+    input_.advance();
+    return true;
+  }
 
   friend class parser::Speculation;
 

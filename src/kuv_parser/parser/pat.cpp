@@ -267,7 +267,7 @@ PResult<Pat> Parser::parse_binding_element(bool this_param) {
   return Pat(std::move(assign));
 }
 
-PResult<bool> Parser::eat_any_ts_modifier() {
+PResult<bool> Parser::eat_any_ts_modifier_at() {
   if (!syntax().typescript()) return false;
   KUV_TRY(const Token* token, cur_required());
   const Word* word = token->word();
@@ -373,17 +373,15 @@ PResult<std::vector<kuv_ast::Param>> Parser::parse_formal_params() {
     const BytePosition param_start = cur_pos();
     KUV_TRY(auto decorators, parse_decorators(false));
     const BytePosition pat_start = cur_pos();
-    Pat pat;
-    if (is(TokenKind::DotDotDot)) {
-      KUV_TRY(Pat rest, parse_rest_param(*this, pat_start, true, rest_span));
-      pat = std::move(rest);
-    } else {
-      KUV_TRY(Pat formal, parse_formal_param_pat());
-      pat = std::move(formal);
-    }
-    const bool was_rest = pat.kind() == Pat::Kind::Rest;
+    // The pattern stays in its result until it moves into the parameter: a
+    // pattern moves by its kind.
+    PResult<Pat> pat = is(TokenKind::DotDotDot)
+                           ? parse_rest_param(*this, pat_start, true, rest_span)
+                           : parse_formal_param_pat();
+    if (!pat) return std::unexpected(std::move(pat.error()));
+    const bool was_rest = pat->kind() == Pat::Kind::Rest;
     params.push_back(kuv_ast::Param{
-        .span = span(param_start), .decorators = std::move(decorators), .pat = std::move(pat)});
+        .span = span(param_start), .decorators = std::move(decorators), .pat = std::move(*pat)});
     KUV_TRY_VOID(after_param(*this, was_rest));
   }
   return params;

@@ -26,6 +26,13 @@ bool is_directive(const ModuleItem& item) {
   return stmt != nullptr && is_use_strict(*stmt);
 }
 
+// A module item made in place from a statement or declaration result.
+template <class Part>
+PResult<ModuleItem> wrap_item(PResult<Part>&& part) {
+  if (!part) return std::unexpected(std::move(part.error()));
+  return PResult<ModuleItem>(std::in_place, std::move(*part));
+}
+
 // `import(` and `import.` begin expressions, not declarations.
 bool import_starts_expr(Parser& p) {
   const Token* next = p.input().peek();
@@ -57,22 +64,25 @@ PResult<std::vector<Item>> Parser::parse_block_body(bool allow_directives, bool 
       TokenAndSpan bad = input_.bump();
       return std::unexpected(std::move(bad.token.get_if<tok::LexError>()->error));
     }
-    if (end && *token == *end) break;
+    if (end && token->kind() == end->kind() && *token == *end) break;
     const size_t cover_inits = state_.cover_inits.size();
-    KUV_TRY(Item item, parse_stmt_like<Item>(true, top_level));
+    // The item goes from the result straight into the list: an item moves by
+    // its kind, and a statement list is where most of them pass.
+    PResult<Item> item = parse_stmt_like<Item>(true, top_level);
+    if (!item) return std::unexpected(std::move(item.error()));
     report_cover_inits(cover_inits);
     if (prologue) {
       // Only the first item can be the directive.
       prologue = false;
-      if (is_directive(item)) {
+      if (is_directive(*item)) {
         Context strict = saved;
         strict.strict = true;
         set_ctx(strict);
       }
     }
-    items.push(std::move(item));
+    items.push(std::move(*item));
   }
-  if (end && input_.cur_token() != nullptr) input_.bump();
+  if (end && input_.cur_token() != nullptr) input_.advance();
   return std::move(items).finish();
 }
 
@@ -88,16 +98,10 @@ PResult<Item> Parser::parse_stmt_like(bool include_decl, bool top_level) {
     return Item(Stmt(kuv_ast::ExprStmt{.span = span(start), .expr = std::move(expr)}));
   }
   if constexpr (std::is_same_v<Item, ModuleItem>) {
-    if (is_keyword(Keyword::Import)) {
-      KUV_TRY(kuv_ast::ModuleDecl decl, parse_import());
-      return ModuleItem(std::move(decl));
-    }
-    if (is_keyword(Keyword::Export)) {
-      KUV_TRY(kuv_ast::ModuleDecl decl, parse_export(std::move(decorators)));
-      return ModuleItem(std::move(decl));
-    }
-    KUV_TRY(Stmt stmt, parse_stmt_internal(start, include_decl, top_level, std::move(decorators)));
-    return ModuleItem(std::move(stmt));
+    // Each part is moved once, into the item made in place in the result.
+    if (is_keyword(Keyword::Import)) return wrap_item(parse_import());
+    if (is_keyword(Keyword::Export)) return wrap_item(parse_export(std::move(decorators)));
+    return wrap_item(parse_stmt_internal(start, include_decl, top_level, std::move(decorators)));
   } else {
     // Declarations of imports and exports stand only at the module's top
     // level.
@@ -173,9 +177,8 @@ Stmt recover_stray_handler(Parser& p) {
   return invalid_stmt(keyword);
 }
 
-// Whether the current word is `word` with a word after it on the same line.
-bool word_then_word_on_line(Parser& p, KnownWord word) {
-  if (!p.is_ident_text(word)) return false;
+// Whether a word follows the current word on the same line.
+bool word_then_word_on_line(Parser& p) {
   const Token* next = p.input().peek();
   return next != nullptr && next->is_word() && !p.input().has_linebreak_between_cur_and_peeked();
 }
@@ -222,9 +225,9 @@ bool word_then_word_on_line(Parser& p, KnownWord word) {
   return Stmt(kuv_ast::DebuggerStmt{.span = p.span(start)});
 }
 
-[[gnu::noinline]] PResult<Stmt> parse_fn_or_class_decl(Parser& p, BytePosition start,
-                                                       bool include_decl,
-                                                       std::vector<kuv_ast::Decorator> decorators) {
+[[gnu::noinline]] PResult<Stmt> parse_fn_or_class_decl(
+    Parser& p, BytePosition start, bool include_decl,
+    std::vector<kuv_ast::Decorator>&& decorators) {
   const bool is_fn = p.is_keyword(Keyword::Function);
   if (!include_decl) p.emit_err(p.input().cur_span(), SyntaxError::DeclNotAllowed);
   if (is_fn) {
@@ -242,7 +245,7 @@ bool word_then_word_on_line(Parser& p, KnownWord word) {
 }
 
 [[gnu::noinline]] PResult<Stmt> parse_async_fn_decl_stmt(
-    Parser& p, std::vector<kuv_ast::Decorator> decorators) {
+    Parser& p, std::vector<kuv_ast::Decorator>&& decorators) {
   KUV_TRY(kuv_ast::Decl decl, p.parse_async_fn_decl(std::move(decorators)));
   return Stmt(std::move(decl));
 }
@@ -250,7 +253,7 @@ bool word_then_word_on_line(Parser& p, KnownWord word) {
 // Where no keyword decided the statement: an expression statement, a label,
 // or a TypeScript declaration introduced by a contextual word.
 [[gnu::noinline]] PResult<Stmt> parse_expr_or_labelled_stmt(
-    Parser& p, BytePosition start, std::vector<kuv_ast::Decorator> decorators) {
+    Parser& p, BytePosition start, std::vector<kuv_ast::Decorator>&& decorators) {
   const bool ts = p.syntax().typescript();
   Box<Expr> expr;
   {
@@ -311,35 +314,32 @@ bool word_then_word_on_line(Parser& p, KnownWord word) {
 }  // namespace
 
 PResult<Stmt> Parser::parse_stmt_internal(BytePosition start, bool include_decl, bool top_level,
-                                          std::vector<kuv_ast::Decorator> decorators) {
-  const bool ts = syntax().typescript();
-
-  if (top_level && is_keyword(Keyword::Await)) return parse_top_level_await(*this, start);
-
-  if (ts && is_keyword(Keyword::Const)) {
-    const Token* next = input_.peek();
-    if (next != nullptr && next->word() != nullptr && KnownWord("enum").is_ident(*next->word())) {
-      input_.advance();
-      input_.advance();
-      return parse_ts_type_decl(*this, start, true, true);
-    }
-  }
-
+                                          std::vector<kuv_ast::Decorator>&& decorators) {
+  // The statement is chosen by the kind of its first token, then by the
+  // keyword or contextual word it is; everything else is an expression
+  // statement or a label.
   auto required = cur_required();
   if (!required) return std::unexpected(std::move(required.error()));
   const Token* token = *required;
-
-  if (token->is(TokenKind::LBrace)) return parse_block_stmt(*this);
-  const bool is_enum = ts && word_then_word_on_line(*this, "enum");
-  if (ts && (is_enum || word_then_word_on_line(*this, "interface"))) {
-    const BytePosition decl_start = cur_pos();
-    refuse_escaped_word();
-    input_.advance();
-    return parse_ts_type_decl(*this, decl_start, is_enum, false);
+  switch (token->kind()) {
+    case TokenKind::LBrace:
+      return parse_block_stmt(*this);
+    case TokenKind::Semi:
+      advance();
+      return Stmt(kuv_ast::EmptyStmt{.span = span(start)});
+    case TokenKind::Word:
+      break;
+    default:
+      return parse_expr_or_labelled_stmt(*this, start, std::move(decorators));
   }
 
-  if (const Word* word = token->word(); word != nullptr && word->is_keyword()) {
-    switch (word->as_keyword().value()) {
+  const bool ts = syntax().typescript();
+  const Word& word = *token->word();
+  if (word.is_keyword()) {
+    switch (word.as_keyword().value()) {
+      case Keyword::Await:
+        if (top_level) return parse_top_level_await(*this, start);
+        break;
       case Keyword::Break:
       case Keyword::Continue:
         return parse_break_continue(*this, start);
@@ -377,20 +377,37 @@ PResult<Stmt> Parser::parse_stmt_internal(BytePosition start, bool include_decl,
         break;
       }
       case Keyword::Const:
+        if (ts) {
+          const Token* next = input_.peek();
+          if (next != nullptr && next->word() != nullptr &&
+              KnownWord("enum").is_ident(*next->word())) {
+            input_.advance();
+            input_.advance();
+            return parse_ts_type_decl(*this, start, true, true);
+          }
+        }
         if (include_decl) return parse_var_decl_stmt(*this);
         break;
       default:
         break;
     }
-  }
-
-  // ---- Expression path ----
-  if (eat(TokenKind::Semi)) return Stmt(kuv_ast::EmptyStmt{.span = span(start)});
-  if (is_ident_text("async")) {
-    const Token* next = input_.peek();
-    if (next != nullptr && next->is_keyword(Keyword::Function) &&
-        !input_.has_linebreak_between_cur_and_peeked()) {
-      return parse_async_fn_decl_stmt(*this, std::move(decorators));
+  } else if (word.is_ident()) {
+    const InternedStr& text = word.cow();
+    if (ts) {
+      const bool is_enum = KnownWord("enum").is(text);
+      if ((is_enum || KnownWord("interface").is(text)) && word_then_word_on_line(*this)) {
+        const BytePosition decl_start = cur_pos();
+        refuse_escaped_word();
+        input_.advance();
+        return parse_ts_type_decl(*this, decl_start, is_enum, false);
+      }
+    }
+    if (KnownWord("async").is(text)) {
+      const Token* next = input_.peek();
+      if (next != nullptr && next->is_keyword(Keyword::Function) &&
+          !input_.has_linebreak_between_cur_and_peeked()) {
+        return parse_async_fn_decl_stmt(*this, std::move(decorators));
+      }
     }
   }
   return parse_expr_or_labelled_stmt(*this, start, std::move(decorators));

@@ -65,7 +65,11 @@ PResult<Box<kuv_ast::VarDecl>> Parser::parse_var_stmt(bool for_head) {
     WithCtx guard(*this, decl_ctx);
 
     const BytePosition decl_start = cur_pos();
-    KUV_TRY(kuv_ast::Pat name, parse_binding_pat_or_ident());
+    // The pattern stays in its result until it moves into the declarator: a
+    // pattern moves by its kind.
+    PResult<kuv_ast::Pat> parsed_name = parse_binding_pat_or_ident();
+    if (!parsed_name) return std::unexpected(std::move(parsed_name.error()));
+    kuv_ast::Pat& name = *parsed_name;
     if (ts && is_ident_pat(name) && is(TokenKind::Bang)) {
       const SourceSpan bang = input_.cur_span();
       input_.advance();

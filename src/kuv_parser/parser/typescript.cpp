@@ -337,34 +337,35 @@ PResult<std::optional<std::string_view>> Parser::parse_ts_modifier(
   }
   if (!match) return std::optional<std::string_view>();
   const SourceSpan word_span = input_.cur_span();
-  if (stop_on_start_of_class_static_block && text == "static") {
-    const Token* next = input_.peek();
-    if (next != nullptr && next->is(TokenKind::LBrace)) return std::optional<std::string_view>();
+  // The word is a modifier when a name, a key or a member body follows it on
+  // the same line. Nothing changes the context between the word and that
+  // token, so it is read now as it would be once the word is consumed.
+  const Token* next = input_.peek();
+  if (stop_on_start_of_class_static_block && text == "static" && next != nullptr &&
+      next->is(TokenKind::LBrace)) {
+    return std::optional<std::string_view>();
   }
-
-  const bool is_modifier = try_parse_ts_bool([](Parser& p) -> PResult<std::optional<bool>> {
-    p.advance();
-    const Token* next = p.input().cur_token();
-    if (next == nullptr || p.input().had_line_break_before_cur()) return std::optional<bool>(false);
-    if (next->is(TokenKind::Error)) {
-      KUV_TRY(auto ignored, p.cur_required());
-      (void)ignored;
-    }
-    switch (next->kind()) {
-      case TokenKind::LBracket:
-      case TokenKind::LBrace:
-      case TokenKind::DotDotDot:
-      case TokenKind::Hash:
-      case TokenKind::Word:
-      case TokenKind::Str:
-      case TokenKind::Num:
-      case TokenKind::BigInt:
-        return std::optional<bool>(true);
-      default:
-        return std::optional<bool>(next->is_bin_op(BinOpToken::Mul));
-    }
-  });
+  if (next == nullptr || input_.has_linebreak_between_cur_and_peeked()) {
+    return std::optional<std::string_view>();
+  }
+  bool is_modifier;
+  switch (next->kind()) {
+    case TokenKind::LBracket:
+    case TokenKind::LBrace:
+    case TokenKind::DotDotDot:
+    case TokenKind::Hash:
+    case TokenKind::Word:
+    case TokenKind::Str:
+    case TokenKind::Num:
+    case TokenKind::BigInt:
+      is_modifier = true;
+      break;
+    default:
+      is_modifier = next->is_bin_op(BinOpToken::Mul);
+      break;
+  }
   if (!is_modifier) return std::optional<std::string_view>();
+  advance();
   refuse_escaped_word_at(word_span, *match);
   return match;
 }

@@ -167,8 +167,7 @@ PResult<Box<TsType>> Parser::parse_ts_non_conditional_type() {
     KUV_TRY(fn_type, starts_fn_type_params(*this));
   }
   if (fn_type) {
-    KUV_TRY(auto type, parse_ts_fn_or_constructor_type(true));
-    return boxed_type(std::move(type));
+    return boxed_type(parse_ts_fn_or_constructor_type(true));
   }
   bool ctor_type = is_keyword(Keyword::New);
   if (!ctor_type && is_ident_text("abstract")) {
@@ -176,8 +175,7 @@ PResult<Box<TsType>> Parser::parse_ts_non_conditional_type() {
     ctor_type = next != nullptr && next->is_keyword(Keyword::New);
   }
   if (ctor_type) {
-    KUV_TRY(auto type, parse_ts_fn_or_constructor_type(false));
-    return boxed_type(std::move(type));
+    return boxed_type(parse_ts_fn_or_constructor_type(false));
   }
   return parse_joined<kuv_ast::TsUnionType>(
       *this, BinOpToken::BitOr, [](Parser& p) { return p.parse_ts_intersection_type_or_higher(); });

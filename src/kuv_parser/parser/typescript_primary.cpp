@@ -247,6 +247,19 @@ PResult<Box<TsType>> parse_tuple_type(Parser& p, BytePosition start) {
   return boxed_type(kuv_ast::TsTupleType{.span = p.span(start), .elem_types = std::move(elems)});
 }
 
+// A result holding a type reference made from its parts. A name moves by
+// its kind, so the reference is made in the result and the name moved in
+// once, instead of moving the finished reference into the result.
+PResult<kuv_ast::TsTypeRef> type_ref_result(
+    SourceSpan span, kuv_ast::TsEntityName&& name,
+    std::optional<Box<kuv_ast::TsTypeParamInstantiation>>&& type_args) {
+  PResult<kuv_ast::TsTypeRef> ref(std::in_place);
+  ref->span = span;
+  ref->type_name = std::move(name);
+  ref->type_params = std::move(type_args);
+  return ref;
+}
+
 }  // namespace
 
 PResult<Box<TsType>> Parser::parse_ts_non_array_type() {
@@ -271,18 +284,15 @@ PResult<Box<TsType>> Parser::parse_ts_non_array_type() {
           return boxed_type(kuv_ast::TsKeywordType{.span = span(start), .kind = *kind});
         }
       }
-      KUV_TRY(kuv_ast::TsTypeRef ref, parse_ts_type_ref());
-      return boxed_type(std::move(ref));
+      return boxed_type(parse_ts_type_ref());
     }
     if (word->kind() == Word::Kind::True || word->kind() == Word::Kind::False)
       return parse_lit_type(*this, start);
     if (word->is_keyword(Keyword::Import)) {
-      KUV_TRY(kuv_ast::TsImportType import, parse_ts_import_type());
-      return boxed_type(std::move(import));
+      return boxed_type(parse_ts_import_type());
     }
     if (word->is_keyword(Keyword::TypeOf)) {
-      KUV_TRY(kuv_ast::TsTypeQuery query, parse_ts_type_query());
-      return boxed_type(std::move(query));
+      return boxed_type(parse_ts_type_query());
     }
     if (word->is_keyword(Keyword::This)) {
       KUV_TRY(kuv_ast::TsThisType this_type, parse_ts_this_type_node());
@@ -304,8 +314,7 @@ PResult<Box<TsType>> Parser::parse_ts_non_array_type() {
     case TokenKind::LBrace: {
       KUV_TRY(const bool mapped, starts_mapped_type(*this));
       if (mapped) {
-        KUV_TRY(kuv_ast::TsMappedType type, parse_ts_mapped_type());
-        return boxed_type(std::move(type));
+        return boxed_type(parse_ts_mapped_type());
       }
       KUV_TRY(std::vector<kuv_ast::TsTypeElement> members, parse_ts_object_type_members());
       return boxed_type(kuv_ast::TsTypeLit{.span = span(start), .members = std::move(members)});
@@ -328,24 +337,27 @@ PResult<Box<TsType>> Parser::parse_ts_non_array_type() {
 PResult<kuv_ast::TsTypeRef> Parser::parse_ts_type_ref() {
   const BytePosition start = cur_pos();
   KUV_TRY(const bool has_modifier, eat_any_ts_modifier());
-  KUV_TRY(kuv_ast::TsEntityName name, parse_ts_entity_name(true));
+  PResult<kuv_ast::TsEntityName> name = parse_ts_entity_name(true);
+  if (!name) return std::unexpected(std::move(name.error()));
   std::optional<Box<kuv_ast::TsTypeParamInstantiation>> type_args;
   if (!input_.had_line_break_before_cur() && is_lt(input_.cur_token())) {
     KUV_TRY(type_args, parse_ts_type_args());
   }
   if (has_modifier) emit_err(span(start), SyntaxError::TS2369);
-  return kuv_ast::TsTypeRef{
-      .span = span(start), .type_name = std::move(name), .type_params = std::move(type_args)};
+  return type_ref_result(span(start), std::move(*name), std::move(type_args));
 }
 
 PResult<kuv_ast::TsEntityName> Parser::parse_ts_entity_name(bool allow_reserved_words) {
-  KUV_TRY(kuv_ast::Ident first, parse_ident_name());
-  if (KnownWord("void").is(first.sym)) {
+  PResult<kuv_ast::Ident> first = parse_ident_name();
+  if (!first) return std::unexpected(std::move(first.error()));
+  if (KnownWord("void").is(first->sym)) {
     const BytePosition here = cur_pos();
     const BytePosition end = last_pos();
     emit_err(here <= end ? SourceSpan(here, end) : SourceSpan(end, here), SyntaxError::TS1005);
   }
-  kuv_ast::TsEntityName name(std::move(first));
+  // Most names are one word: made in the result, the name moves once.
+  if (!is(TokenKind::Dot)) return PResult<kuv_ast::TsEntityName>(std::in_place, std::move(*first));
+  kuv_ast::TsEntityName name(std::move(*first));
   while (eat(TokenKind::Dot)) {
     const BytePosition dot_end = cur_pos();
     const Token* t = input_.cur_token();
