@@ -153,9 +153,9 @@ class ItemCollector {
   ItemCollector() {
     std::vector<std::vector<Item>>& pool = spare_chunks();
     if (pool.empty()) {
-      chunks_.emplace_back().reserve(first_chunk());
+      first_.reserve(first_chunk());
     } else {
-      chunks_.push_back(std::move(pool.back()));
+      first_ = std::move(pool.back());
       pool.pop_back();
     }
   }
@@ -164,26 +164,25 @@ class ItemCollector {
   ItemCollector& operator=(const ItemCollector&) = delete;
 
   // A collector dropped by a failed parse gives its first chunk back too.
-  ~ItemCollector() {
-    if (!chunks_.empty()) recycle(std::move(chunks_.front()));
-  }
+  ~ItemCollector() { recycle(std::move(first_)); }
 
   void push(Item item) {
-    std::vector<Item>* last = &chunks_.back();
+    std::vector<Item>* last = more_.empty() ? &first_ : &more_.back();
     if (last->size() == last->capacity()) {
       const size_t next = last->capacity() * 2;
-      last = &chunks_.emplace_back();
+      last = &more_.emplace_back();
       last->reserve(next);
     }
     last->push_back(std::move(item));
   }
 
   std::vector<Item> finish() && {
-    size_t total = 0;
-    for (const auto& chunk : chunks_) total += chunk.size();
+    size_t total = first_.size();
+    for (const auto& chunk : more_) total += chunk.size();
     std::vector<Item> out;
     out.reserve(total);
-    for (auto& chunk : chunks_) {
+    for (Item& item : first_) out.push_back(std::move(item));
+    for (auto& chunk : more_) {
       for (Item& item : chunk) out.push_back(std::move(item));
     }
     return out;
@@ -211,7 +210,9 @@ class ItemCollector {
   }
 
   static constexpr size_t kMaxSpare = 64;
-  std::vector<std::vector<Item>> chunks_;
+  // The first chunk; the later ones, which only long bodies need, after it.
+  std::vector<Item> first_;
+  std::vector<std::vector<Item>> more_;
 };
 
 }  // namespace kuv_parser::parser::stmt_detail
