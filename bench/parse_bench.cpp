@@ -73,6 +73,19 @@ void BM_ParseStatements(benchmark::State& state) {
 
 BENCHMARK(BM_ParseStatements)->Arg(4)->Unit(benchmark::kMillisecond);
 
+// Parses one file as a module and destroys the tree: a function of its own,
+// so that an instruction count can be taken of parse and destruction
+// together (callgrind --toggle-collect='*parse_and_drop*') beside the one of
+// the parse alone (parse_file_as_module).
+[[gnu::noinline]] bool parse_and_drop(const kuv_common::SourceFileEntry& file) {
+  std::vector<kuv_parser::Error> errors;
+  auto module = kuv_parser::parse_file_as_module(file, kuv_parser::Syntax::type_script(),
+                                                 kuv_ast::EsVersion::latest(), nullptr, errors);
+  if (!module) return false;
+  benchmark::DoNotOptimize(module->body.data());
+  return true;
+}
+
 // The benchmark corpus (bench/corpus.js), file by file, each as a module:
 // the figure the parser's speed is judged by. Skipped when the corpus has
 // not been built.
@@ -92,14 +105,10 @@ void BM_ParseCorpus(benchmark::State& state) {
   }
   for (auto _ : state) {
     for (const kuv_common::SourceFileEntry& file : files) {
-      std::vector<kuv_parser::Error> errors;
-      auto module = kuv_parser::parse_file_as_module(file, kuv_parser::Syntax::type_script(),
-                                                     kuv_ast::EsVersion::latest(), nullptr, errors);
-      if (!module) {
+      if (!parse_and_drop(file)) {
         state.SkipWithError("a corpus file did not parse");
         return;
       }
-      benchmark::DoNotOptimize(module->body.data());
     }
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);

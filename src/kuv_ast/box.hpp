@@ -12,13 +12,14 @@
 // destroyed (on any thread), and nothing at a call site depends on where a
 // node lives.
 //
-// Destruction never recurses once per level of a chain of boxes: a box
-// destroyed while another box's child is being destroyed hands its pointer to
-// a per-thread work list that the outermost destruction drains, so a
-// left-nested chain of 100,000 binary expressions is released in a loop.
+// Destruction recurses only to a fixed depth: a box destroyed deeper than
+// that inside other boxes' children hands its pointer to a per-thread work
+// list that the outermost destruction drains, so a left-nested chain of
+// 100,000 binary expressions is released in a loop.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -84,8 +85,15 @@ struct DropEntry {
   void (*drop)(void*) noexcept;
 };
 
+// Boxes are destroyed directly, by recursion, down to `kDirectDropDepth`
+// nested destructions; a box met deeper is handed to the work list, which the
+// outermost destruction drains. Most trees are shallow, so nearly every node
+// is released without a trip through the list, and a chain of any length
+// still needs no more stack than that depth.
+inline constexpr uint32_t kDirectDropDepth = 48;
+
 struct DropState {
-  bool draining;
+  uint32_t depth;
   DeferStack<DropEntry, 32> pending;
 };
 
@@ -99,18 +107,20 @@ void delete_as(void* p) noexcept {
 template <class T>
 void drop_boxed(T* p) noexcept {
   DropState& st = tl_drop;
-  if (st.draining) {
+  if (st.depth >= kDirectDropDepth) {
     st.pending.push(DropEntry{p, &delete_as<T>});
     return;
   }
-  st.draining = true;
+  ++st.depth;
   destroy_node(p);
-  while (!st.pending.empty()) {
-    DropEntry e = st.pending.pop();
-    e.drop(e.ptr);
+  if (st.depth == 1) {
+    while (!st.pending.empty()) {
+      DropEntry e = st.pending.pop();
+      e.drop(e.ptr);
+    }
+    st.pending.release();
   }
-  st.pending.release();
-  st.draining = false;
+  --st.depth;
 }
 
 }  // namespace detail

@@ -1,5 +1,9 @@
 #include "kuv_ast/node_region.hpp"
 
+#include <sys/mman.h>
+
+#include <new>
+
 #include "kuv_ast/node_region_stats.hpp"
 
 namespace kuv_ast::detail {
@@ -20,35 +24,61 @@ void retire(RegionCursor& c) noexcept {
   c.region = nullptr;
   c.next = c.end = nullptr;
   c.allocated = 0;
-  // The released slots belong to this region; it may go back to the heap.
+  // The released slots belong to this region; it may be released now.
   for (FreeSlot*& slot : c.free) slot = nullptr;
   if (region->live.fetch_sub(fold, std::memory_order_acq_rel) == fold) region_free(region);
 }
 
 // Empty regions kept by the thread that emptied them, for its next refill:
-// returning each one to the heap and taking it back costs the allocator's
-// bookkeeping and fresh page faults for every few hundred nodes. Trivially
+// returning each one to the system and taking it back costs system calls and
+// fresh page faults for every few thousand nodes. Two MiB at most. Trivially
 // destructible, like the cursor.
-constexpr size_t kSpareRegions = 32;
+constexpr size_t kSpareRegions = 8;
 struct SpareRegions {
   void* items[kSpareRegions];
   size_t size;
 };
 thread_local constinit SpareRegions tl_spare{};
 
-void heap_free(void* raw) noexcept {
+#if defined(__SANITIZE_ADDRESS__)
+// Under the address sanitizer regions come from the heap, whose blocks the
+// leak checker scans for pointers that nodes hold.
+void* map_region() { return ::operator new (kRegionSize, std::align_val_t{kRegionSize}); }
+
+void unmap_region(void* raw) noexcept {
   KUV_REGION_UNPOISON(raw, kRegionSize);
   ::operator delete (raw, kRegionSize, std::align_val_t{kRegionSize});
 }
+#else
+// Regions are mapped from the system directly, aligned by mapping twice
+// their size and unmapping the excess. From the heap, each aligned block left
+// gaps that other allocations filled, so blocks freed by one parse could not
+// be joined again for the next, and the heap grew from parse to parse.
+void* map_region() {
+  const size_t len = 2 * kRegionSize;
+  void* raw = ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t aligned = (begin + kRegionSize - 1) & ~uintptr_t{kRegionSize - 1};
+  const size_t head = aligned - begin;
+  if (head != 0) ::munmap(raw, head);
+  if (head != kRegionSize) {
+    ::munmap(reinterpret_cast<void*>(aligned + kRegionSize), kRegionSize - head);
+  }
+  return reinterpret_cast<void*>(aligned);
+}
+
+void unmap_region(void* raw) noexcept { ::munmap(raw, kRegionSize); }
+#endif
 
 // Retires the thread's region and releases its spare ones when the thread
 // ends. Allocations made after that (by other thread-local destructors) each
-// get a region retired at once, and regions emptied then go to the heap.
+// get a region retired at once, and regions emptied then are unmapped.
 struct ExitRetire {
   ~ExitRetire() {
     tl_region.exiting = true;
     retire(tl_region);
-    while (tl_spare.size > 0) heap_free(tl_spare.items[--tl_spare.size]);
+    while (tl_spare.size > 0) unmap_region(tl_spare.items[--tl_spare.size]);
   }
 };
 
@@ -78,7 +108,7 @@ void region_free(RegionHeader* region) noexcept {
     spare.items[spare.size++] = raw;
     return;
   }
-  heap_free(raw);
+  unmap_region(raw);
 }
 
 void* region_refill(size_t size) {
@@ -86,8 +116,7 @@ void* region_refill(size_t size) {
   hook_thread_exit();
   retire(c);
   SpareRegions& spare = tl_spare;
-  void* raw = spare.size > 0 ? spare.items[--spare.size]
-                             : ::operator new (kRegionSize, std::align_val_t{kRegionSize});
+  void* raw = spare.size > 0 ? spare.items[--spare.size] : map_region();
   g_regions_in_use.fetch_add(1, std::memory_order_relaxed);
   KUV_REGION_UNPOISON(raw, sizeof(RegionHeader));
   auto* region = ::new (raw) RegionHeader{kOpenBias};

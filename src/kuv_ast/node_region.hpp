@@ -3,7 +3,7 @@
 // region at a time by bumping a cursor; a node is released by running its
 // destructor and counting it off the region that holds it (found from the
 // node's address, regions being aligned to their size), and a region goes
-// back to the heap when its last node is released after its thread has moved
+// back to the system when its last node is released after its thread has moved
 // on. Parsing builds a tree as one long run of allocations, so a tree sits in
 // a few regions of its own; no allocator call is made per node.
 //
@@ -42,7 +42,7 @@
 
 namespace kuv_ast::detail {
 
-inline constexpr size_t kRegionSize = size_t{64} * 1024;
+inline constexpr size_t kRegionSize = size_t{256} * 1024;
 // Larger nodes are rare and would waste a region's tail: they come from the
 // heap, chosen by type, so releasing one needs no test.
 inline constexpr size_t kRegionMaxNode = 1024;

@@ -12,13 +12,12 @@ SharedStr::SharedStr(std::string_view text) : rep_(nullptr) {
   std::memcpy(rep_->data(), text.data(), text.size());
 }
 
-void SharedStr::release() noexcept {
-  if (rep_ && rep_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+void SharedStr::unref() noexcept {
+  if (rep_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     size_t bytes = sizeof(Rep) + rep_->size;
     rep_->~Rep();
     ::operator delete(static_cast<void*>(rep_), bytes);
   }
-  rep_ = nullptr;
 }
 
 }  // namespace kuv_common

@@ -54,7 +54,13 @@ class SharedStr {
   void retain() const noexcept {
     if (rep_) rep_->refs.fetch_add(1, std::memory_order_relaxed);
   }
-  void release() noexcept;
+  // Most strings released are empty or moved from: only a held buffer costs
+  // a call.
+  void release() noexcept {
+    if (rep_) unref();
+    rep_ = nullptr;
+  }
+  void unref() noexcept;
   Rep* rep_;
 };
 

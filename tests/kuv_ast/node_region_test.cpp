@@ -18,8 +18,9 @@ namespace {
 
 using namespace kuv_ast::test;
 
-// Enough boxes to fill many regions.
-constexpr uint32_t kCount = 20000;
+// Enough boxes to fill many regions (about thirty, whatever their size); a
+// multiple of eight, which the list test deals out evenly.
+constexpr uint32_t kCount = 8 * (30 * detail::kRegionSize / sizeof(Expr) / 8);
 
 std::vector<Box<Expr>> numbered_boxes(uint32_t count, uint32_t offset) {
   std::vector<Box<Expr>> boxes;

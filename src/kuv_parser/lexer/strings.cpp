@@ -314,7 +314,8 @@ PResult<lexer::CharIter> Lexer::read_unicode_escape(lexer::util::Raw raw, bool i
 
 PResult<Token> Lexer::read_template_token(BytePosition tpl_start) {
   const BytePosition chunk_start = cur_pos();
-  std::string cooked;
+  std::string& cooked = text_buffer();
+  cooked.clear();
   std::optional<Error> cooked_error;
   bool lone_cr = false;
   for (;;) {
@@ -387,7 +388,10 @@ PResult<Token> Lexer::read_template_token(BytePosition tpl_start) {
     raw = SharedStr(raw_view);
   }
   if (cooked_error) return Token(tok::Template{std::move(raw), std::move(*cooked_error)});
-  return Token(tok::Template{std::move(raw), SharedStr(cooked)});
+  // Most chunks have no escape and no line break to normalize: the cooked
+  // text is the raw one, and shares its buffer.
+  SharedStr cooked_text = raw == std::string_view(cooked) ? raw : SharedStr(cooked);
+  return Token(tok::Template{std::move(raw), std::move(cooked_text)});
 }
 
 // ---- Regular expressions --------------------------------------------------------------

@@ -42,6 +42,45 @@ void TrailingCommas::close_attempt(size_t mark, bool keep) {
   if (--table_->open_attempts == 0) table_->journal.clear();
 }
 
+namespace {
+size_t spread(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32); }
+}  // namespace
+
+uint32_t FailedAttempts::Newest::find(uint64_t key) const {
+  if (slots_.empty()) return kNone;
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = spread(key) & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.newest == kNone) return kNone;
+    if (slot.key == key) return slot.newest;
+  }
+}
+
+uint32_t& FailedAttempts::Newest::at(uint64_t key) {
+  if ((used_ + 1) * 2 > slots_.size()) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{0, kNone});
+    const size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.newest == kNone) continue;
+      size_t i = spread(slot.key) & mask;
+      while (slots_[i].newest != kNone) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
+  }
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = spread(key) & mask;; i = (i + 1) & mask) {
+    Slot& slot = slots_[i];
+    if (slot.newest != kNone && slot.key == key) return slot.newest;
+    if (slot.newest == kNone) {
+      // Claimed for the entry the caller stores next.
+      slot.key = key;
+      ++used_;
+      return slot.newest;
+    }
+  }
+}
+
 bool FailedAttempts::Table::matches(const Entry& entry, const Probe& probe) const {
   const std::vector<TokenContext>& live = *probe.token_contexts;
   return entry.site == probe.site && entry.pos == probe.pos && entry.ctx == probe.ctx &&
@@ -52,9 +91,7 @@ bool FailedAttempts::Table::matches(const Entry& entry, const Probe& probe) cons
 std::optional<uint32_t> FailedAttempts::find(const Probe& probe, uint32_t depth,
                                              uint32_t limit) const {
   const Table& table = *table_;
-  auto it = table.newest.find(bucket(probe));
-  if (it == table.newest.end()) return std::nullopt;
-  for (uint32_t i = it->second; i != kNone; i = table.entries[i].next) {
+  for (uint32_t i = table.newest.find(bucket(probe)); i != kNone; i = table.entries[i].next) {
     const Entry& known = table.entries[i];
     if (!table.matches(known, probe)) continue;
     // The same depth runs the same; another one too while neither run meets
@@ -68,8 +105,9 @@ std::optional<uint32_t> FailedAttempts::find(const Probe& probe, uint32_t depth,
 
 void FailedAttempts::insert(const Probe& probe, uint32_t depth, uint32_t extent) {
   Table& table = *table_;
-  auto [it, fresh] = table.newest.try_emplace(bucket(probe), kNone);
-  for (uint32_t i = it->second; i != kNone; i = table.entries[i].next) {
+  const uint64_t key = bucket(probe);
+  const uint32_t newest = table.newest.find(key);
+  for (uint32_t i = newest; i != kNone; i = table.entries[i].next) {
     const Entry& e = table.entries[i];
     if (e.depth == depth && table.matches(e, probe)) return;
   }
@@ -79,8 +117,8 @@ void FailedAttempts::insert(const Probe& probe, uint32_t depth, uint32_t extent)
   table.brackets.push_back(*probe.brackets);
   table.entries.push_back(
       Entry{probe.site, probe.pos, probe.ctx, begin, static_cast<uint32_t>(live.size()),
-            static_cast<uint32_t>(table.brackets.size() - 1), depth, extent, it->second});
-  it->second = static_cast<uint32_t>(table.entries.size() - 1);
+            static_cast<uint32_t>(table.brackets.size() - 1), depth, extent, newest});
+  table.newest.at(key) = static_cast<uint32_t>(table.entries.size() - 1);
 }
 
 }  // namespace kuv_parser::parser

@@ -145,8 +145,26 @@ class FailedAttempts {
     uint32_t extent;
     uint32_t next;
   };
+  // The newest entry of each bucket, by open addressing over a power-of-two
+  // array: failures are recorded a few thousand times a corpus pass, and a
+  // node-based map made a heap block for each.
+  class Newest {
+   public:
+    // The newest entry of `key`'s bucket, or kNone.
+    uint32_t find(uint64_t key) const;
+    // The slot of `key`'s bucket, made (holding kNone) when there is none.
+    uint32_t& at(uint64_t key);
+
+   private:
+    struct Slot {
+      uint64_t key;
+      uint32_t newest;
+    };
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
+  };
   struct Table {
-    std::unordered_map<uint64_t, uint32_t> newest;
+    Newest newest;
     std::vector<Entry> entries;
     std::vector<TokenContext> contexts;
     std::vector<OpenBrackets> brackets;
