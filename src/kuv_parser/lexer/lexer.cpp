@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kuv_common/white_space.hpp"
+#include "kuv_parser/lexer/byte_scan.hpp"
 #include "kuv_parser/lexer/char_class.hpp"
 
 namespace kuv_parser {
@@ -18,18 +19,16 @@ using AO = kuv_ast::AssignOp;
 // Position of the first line terminator in `s` (LF, CR, U+2028, U+2029 as
 // E2 80 A8 / E2 80 A9), or s.size().
 size_t find_line_terminator(std::string_view s) {
-  const char* p = s.data();
-  const char* end = p + s.size();
-  while (p < end) {
-    unsigned char b = static_cast<unsigned char>(*p);
-    if (b == '\n' || b == '\r') return p - s.data();
-    if (b == 0xE2 && kuv_common::starts_with_unicode_line_terminator(
-                         std::string_view(p, static_cast<size_t>(end - p)))) {
-      return p - s.data();
-    }
-    ++p;
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  size_t i = 0;
+  for (;;) {
+    i += lexer::ascii_line_run(p + i, s.size() - i);
+    if (i == s.size()) return i;
+    const unsigned char b = p[i];
+    if (b == '\n' || b == '\r') return i;
+    if (b == 0xE2 && kuv_common::starts_with_unicode_line_terminator(s.substr(i))) return i;
+    ++i;
   }
-  return s.size();
 }
 
 // The ASCII white space the space skipper passes over by one table lookup:
