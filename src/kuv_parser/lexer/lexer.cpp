@@ -1,6 +1,7 @@
 #include "kuv_parser/lexer/lexer.hpp"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "kuv_common/white_space.hpp"
@@ -588,7 +589,11 @@ bool Lexer::read_token(Token& out) { return read_token_here(out); }
         }
         return true;
       default: {
-        if (b == '\\' || (b < 0x80 && lexer::is_ascii_word_start(b))) {
+        if (b < 0x80 && lexer::is_ascii_word_start(b)) {
+          read_plain_word(out);
+          return true;
+        }
+        if (b == '\\') {
           read_word(out);
           return true;
         }
@@ -612,6 +617,30 @@ bool Lexer::read_token(Token& out) { return read_token_here(out); }
     }
     return true;
   }
+}
+
+[[gnu::always_inline]] inline void Lexer::read_plain_word(Token& out) {
+  const std::string_view rest = input_.rest();
+  const auto* p = reinterpret_cast<const unsigned char*>(rest.data());
+  const size_t n = lexer::ascii_word_run(p, rest.size());
+  if (n < rest.size() && (p[n] >= 0x80 || p[n] == '\\')) [[unlikely]]
+    return read_word(out);
+  input_.skip_known(static_cast<uint32_t>(n));
+  uint64_t head;
+  static_assert(std::endian::native == std::endian::little, "the head is read little-endian");
+  if (rest.size() >= 8) [[likely]] {
+    // One load of the eight bytes at the word, the ones past it masked off.
+    std::memcpy(&head, p, 8);
+    if (n < 8) head &= (uint64_t{1} << (8 * n)) - 1;
+  } else {
+    head = WordTable::head_of(rest.substr(0, n));
+  }
+  const Word& word = words().lookup_head(rest.substr(0, n), head);
+  state.prev_word_kind = word.kind();
+  state.prev_word_keyword = word.as_keyword();
+  if (word.is_keyword() && in_expr_paren()) [[unlikely]]
+    return put_keyword_in_paren(out, word);
+  out.put(word);
 }
 
 bool Lexer::next_into(TokenAndSpan& out) {
