@@ -660,7 +660,15 @@ bool Lexer::next_into(TokenAndSpan& out) {
   const BytePosition end = cur_pos();
   state.prev_end = end;
   out.had_line_break = state.had_line_break;
-  out.span = SourceSpan(start, end);
+  // A token ends where its reading stopped, never before its start: the
+  // span is written as it is, without the ordering of its ends.
+  if (end < start) [[unlikely]] {
+    out.span = SourceSpan(start, end);
+  } else {
+    out.span.lo = start;
+    out.span.hi = end;
+    out.span.ctxt = kuv_common::HygieneContext();
+  }
   return true;
 }
 
