@@ -579,6 +579,14 @@ bool Lexer::read_token(Token& out) { return read_token_here(out); }
       case '?':
         read_token_question_mark(out);
         return true;
+      case 'a' ... 'z':
+      case 'A' ... 'Z':
+      case '_':
+      case '$':
+        // Words are the most common tokens: their own entries in the
+        // dispatch, without a class lookup.
+        read_plain_word(out);
+        return true;
       case '^':
         input_.bump_bytes(1);
         if (input_.byte_at(0) == '=') {
@@ -589,10 +597,6 @@ bool Lexer::read_token(Token& out) { return read_token_here(out); }
         }
         return true;
       default: {
-        if (b < 0x80 && lexer::is_ascii_word_start(b)) {
-          read_plain_word(out);
-          return true;
-        }
         if (b == '\\') {
           read_word(out);
           return true;
