@@ -98,5 +98,23 @@ TEST(ByteScan, LongLiteralsAndCommentsLexAsBefore) {
   for (const Case& c : cases) EXPECT_EQ(lines_of(c.src), c.lines) << c.src;
 }
 
+TEST(ByteScan, SpaceBeforeATokenIsSkippedUpToTheToken) {
+  // The ASCII run is passed over where the token starts; a comment or a
+  // non-ASCII character after it is left to the full skipper, and a `/`
+  // that opens neither stays a token.
+  struct Case {
+    std::string src;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"a  / b", {"a @0..1 lb", "/ @3..4", "b @5..6"}},
+      {"a  \t\xE2\x80\xA8  b", {"a @0..1 lb", "b @9..10 lb"}},
+      {"a \xC2\xA0 b", {"a @0..1 lb", "b @5..6"}},
+      {"a \n  // c\n  /* d */ b", {"a @0..1 lb", "b @20..21 lb"}},
+      {"a   ", {"a @0..1 lb"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lines_of(c.src), c.lines) << c.src;
+}
+
 }  // namespace
 }  // namespace kuv_parser::test

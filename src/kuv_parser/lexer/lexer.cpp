@@ -380,16 +380,33 @@ void Lexer::resume_inside_last_token(BytePosition pos, const Token& prev) {
 // Skips the space and comments before a token and moves `state.start` past
 // them; false when that met an error, which is left in `out` as the token.
 [[gnu::always_inline]] inline bool Lexer::skip_space_before_token(Token& out) {
-  // Half the tokens follow the previous one directly: only a byte that can
-  // begin white space or a comment calls the skipper.
-  const int b = input_.byte_at(0);
-  if (b >= 0 && (kAsciiSpace[b] != 0 || b == '/' || b >= 0x80)) {
+  // Half the tokens follow the previous one directly, and most others follow
+  // a run of ASCII white space, which is passed over here; only a comment or
+  // a non-ASCII character calls the skipper.
+  const std::string_view rest = input_.rest();
+  const auto* p = reinterpret_cast<const unsigned char*>(rest.data());
+  const size_t size = rest.size();
+  if (size == 0) return true;
+  size_t n = 0;
+  if (kAsciiSpace[p[0]] != 0) {
+    uint8_t seen = 0;
+    do {
+      seen |= kAsciiSpace[p[n]];
+      ++n;
+    } while (n < size && kAsciiSpace[p[n]] != 0);
+    if (seen & kSpaceLineBreak) state.had_line_break = true;
+    input_.skip_known(static_cast<uint32_t>(n));
+  }
+  const unsigned char b = n < size ? p[n] : 0;
+  const bool comment = b == '/' && n + 1 < size && (p[n + 1] == '/' || p[n + 1] == '*');
+  if (comment || b >= 0x80) [[unlikely]] {
+    // A token-level error met in a comment starts where the space did.
     if (auto r = skip_space(true); !r) {
       put_error(out, std::move(r.error()));
       return false;
     }
-    state.start = cur_pos();
   }
+  state.start = cur_pos();
   return true;
 }
 
