@@ -65,6 +65,12 @@ TEST(ByteScan, ScanStaysInsideTheGivenLength) {
   }
 }
 
+// A source text and its dump lines (see `token_line`), errors last.
+struct LexCase {
+  std::string src;
+  std::vector<std::string> lines;
+};
+
 std::vector<std::string> lines_of(std::string_view src) {
   Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(), SourceInput(src, BytePosition(0)),
            nullptr);
@@ -75,12 +81,8 @@ std::vector<std::string> lines_of(std::string_view src) {
 }
 
 TEST(ByteScan, LongLiteralsAndCommentsLexAsBefore) {
-  struct Case {
-    std::string src;
-    std::vector<std::string> lines;
-  };
   const std::string long_text(20, 'x');
-  const std::vector<Case> cases = {
+  const std::vector<LexCase> cases = {
       // An escape past the first sixteen bytes.
       {"'" + long_text + "\\n" + long_text + "'",
        {"string literal (" + long_text + "\n" + long_text + ", '" + long_text + "\\n" + long_text +
@@ -95,25 +97,21 @@ TEST(ByteScan, LongLiteralsAndCommentsLexAsBefore) {
        {"a @0..1 lb", "b @49..50 lb"}},
       {"a //" + long_text + "\xE2\x80\xA6" + long_text + "\nb", {"a @0..1 lb", "b @48..49 lb"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(lines_of(c.src), c.lines) << c.src;
+  for (const LexCase& c : cases) EXPECT_EQ(lines_of(c.src), c.lines) << c.src;
 }
 
 TEST(ByteScan, SpaceBeforeATokenIsSkippedUpToTheToken) {
   // The ASCII run is passed over where the token starts; a comment or a
   // non-ASCII character after it is left to the full skipper, and a `/`
   // that opens neither stays a token.
-  struct Case {
-    std::string src;
-    std::vector<std::string> lines;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<LexCase> cases = {
       {"a  / b", {"a @0..1 lb", "/ @3..4", "b @5..6"}},
       {"a  \t\xE2\x80\xA8  b", {"a @0..1 lb", "b @9..10 lb"}},
       {"a \xC2\xA0 b", {"a @0..1 lb", "b @5..6"}},
       {"a \n  // c\n  /* d */ b", {"a @0..1 lb", "b @20..21 lb"}},
       {"a   ", {"a @0..1 lb"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(lines_of(c.src), c.lines) << c.src;
+  for (const LexCase& c : cases) EXPECT_EQ(lines_of(c.src), c.lines) << c.src;
 }
 
 }  // namespace
