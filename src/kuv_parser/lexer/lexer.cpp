@@ -1,9 +1,11 @@
 #include "kuv_parser/lexer/lexer.hpp"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "kuv_common/white_space.hpp"
+#include "kuv_parser/lexer/byte_scan.hpp"
 #include "kuv_parser/lexer/char_class.hpp"
 
 namespace kuv_parser {
@@ -18,18 +20,16 @@ using AO = kuv_ast::AssignOp;
 // Position of the first line terminator in `s` (LF, CR, U+2028, U+2029 as
 // E2 80 A8 / E2 80 A9), or s.size().
 size_t find_line_terminator(std::string_view s) {
-  const char* p = s.data();
-  const char* end = p + s.size();
-  while (p < end) {
-    unsigned char b = static_cast<unsigned char>(*p);
-    if (b == '\n' || b == '\r') return p - s.data();
-    if (b == 0xE2 && kuv_common::starts_with_unicode_line_terminator(
-                         std::string_view(p, static_cast<size_t>(end - p)))) {
-      return p - s.data();
-    }
-    ++p;
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  size_t i = 0;
+  for (;;) {
+    i += lexer::ascii_line_run(p + i, s.size() - i);
+    if (i == s.size()) return i;
+    const unsigned char b = p[i];
+    if (b == '\n' || b == '\r') return i;
+    if (b == 0xE2 && kuv_common::starts_with_unicode_line_terminator(s.substr(i))) return i;
+    ++i;
   }
-  return s.size();
 }
 
 // The ASCII white space the space skipper passes over by one table lookup:
@@ -380,16 +380,33 @@ void Lexer::resume_inside_last_token(BytePosition pos, const Token& prev) {
 // Skips the space and comments before a token and moves `state.start` past
 // them; false when that met an error, which is left in `out` as the token.
 [[gnu::always_inline]] inline bool Lexer::skip_space_before_token(Token& out) {
-  // Half the tokens follow the previous one directly: only a byte that can
-  // begin white space or a comment calls the skipper.
-  const int b = input_.byte_at(0);
-  if (b >= 0 && (kAsciiSpace[b] != 0 || b == '/' || b >= 0x80)) {
+  // Half the tokens follow the previous one directly, and most others follow
+  // a run of ASCII white space, which is passed over here; only a comment or
+  // a non-ASCII character calls the skipper.
+  const std::string_view rest = input_.rest();
+  const auto* p = reinterpret_cast<const unsigned char*>(rest.data());
+  const size_t size = rest.size();
+  if (size == 0) return true;
+  size_t n = 0;
+  if (kAsciiSpace[p[0]] != 0) {
+    uint8_t seen = 0;
+    do {
+      seen |= kAsciiSpace[p[n]];
+      ++n;
+    } while (n < size && kAsciiSpace[p[n]] != 0);
+    if (seen & kSpaceLineBreak) state.had_line_break = true;
+    input_.skip_known(static_cast<uint32_t>(n));
+  }
+  const unsigned char b = n < size ? p[n] : 0;
+  const bool comment = b == '/' && n + 1 < size && (p[n + 1] == '/' || p[n + 1] == '*');
+  if (comment || b >= 0x80) [[unlikely]] {
+    // A token-level error met in a comment starts where the space did.
     if (auto r = skip_space(true); !r) {
       put_error(out, std::move(r.error()));
       return false;
     }
-    state.start = cur_pos();
   }
+  state.start = cur_pos();
   return true;
 }
 
@@ -579,6 +596,14 @@ bool Lexer::read_token(Token& out) { return read_token_here(out); }
       case '?':
         read_token_question_mark(out);
         return true;
+      case 'a' ... 'z':
+      case 'A' ... 'Z':
+      case '_':
+      case '$':
+        // Words are the most common tokens: their own entries in the
+        // dispatch, without a class lookup.
+        read_plain_word(out);
+        return true;
       case '^':
         input_.bump_bytes(1);
         if (input_.byte_at(0) == '=') {
@@ -589,7 +614,7 @@ bool Lexer::read_token(Token& out) { return read_token_here(out); }
         }
         return true;
       default: {
-        if (b == '\\' || (b < 0x80 && lexer::is_ascii_word_start(b))) {
+        if (b == '\\') {
           read_word(out);
           return true;
         }
@@ -615,6 +640,30 @@ bool Lexer::read_token(Token& out) { return read_token_here(out); }
   }
 }
 
+[[gnu::always_inline]] inline void Lexer::read_plain_word(Token& out) {
+  const std::string_view rest = input_.rest();
+  const auto* p = reinterpret_cast<const unsigned char*>(rest.data());
+  const size_t n = lexer::ascii_word_run(p, rest.size());
+  if (n < rest.size() && (p[n] >= 0x80 || p[n] == '\\')) [[unlikely]]
+    return read_word(out);
+  input_.skip_known(static_cast<uint32_t>(n));
+  uint64_t head;
+  static_assert(std::endian::native == std::endian::little, "the head is read little-endian");
+  if (rest.size() >= 8) [[likely]] {
+    // One load of the eight bytes at the word, the ones past it masked off.
+    std::memcpy(&head, p, 8);
+    if (n < 8) head &= (uint64_t{1} << (8 * n)) - 1;
+  } else {
+    head = WordTable::head_of(rest.substr(0, n));
+  }
+  const Word& word = words().lookup_head(rest.substr(0, n), head);
+  state.prev_word_kind = word.kind();
+  state.prev_word_keyword = word.as_keyword();
+  if (word.is_keyword() && in_expr_paren()) [[unlikely]]
+    return put_keyword_in_paren(out, word);
+  out.put(word);
+}
+
 bool Lexer::next_into(TokenAndSpan& out) {
   out.token.clear();
   if (!read_next_token(out.token)) return false;
@@ -632,7 +681,15 @@ bool Lexer::next_into(TokenAndSpan& out) {
   const BytePosition end = cur_pos();
   state.prev_end = end;
   out.had_line_break = state.had_line_break;
-  out.span = SourceSpan(start, end);
+  // A token ends where its reading stopped, never before its start: the
+  // span is written as it is, without the ordering of its ends.
+  if (end < start) [[unlikely]] {
+    out.span = SourceSpan(start, end);
+  } else {
+    out.span.lo = start;
+    out.span.hi = end;
+    out.span.ctxt = kuv_common::HygieneContext();
+  }
   return true;
 }
 

@@ -208,6 +208,8 @@ class Lexer {
   PResult<lexer::CharIter> read_unicode_escape(lexer::util::Raw raw, bool in_word);
   PResult<Token> read_template_token(BytePosition tpl_start);
   PResult<Token> read_regex_literal(BytePosition start);
+  // Any word, escapes and non-ASCII characters included (`read_plain_word`
+  // takes the common ones).
   void read_word(Token& out);
   // Reads an identifier's text (escapes decoded) into the text buffer; the
   // result views the buffer and is valid until the buffer's next use.
@@ -268,6 +270,12 @@ class Lexer {
     unusual_start_ = state.regex_request || state.at_first_token || jsx_;
   }
   bool read_token_here(Token& out);
+  // At an ASCII word start: a word of ASCII word bytes is read here, inlined
+  // into the token dispatch; any other goes to `read_word`.
+  void read_plain_word(Token& out);
+  // A keyword read inside expression parentheses: the keyword, or a name
+  // when `=` follows.
+  void put_keyword_in_paren(Token& out, const Word& word);
   void read_token_eq_bang(Token& out, char c);
   void read_token_plus_minus(Token& out, char c);
   // A numeric literal's token, or the error that reading it met.

@@ -6,6 +6,7 @@
 // lookup of a text already present allocates nothing.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -141,8 +142,13 @@ class WordTable {
   // The first min(8, size) bytes of `text`, zero-extended.
   static uint64_t head_of(std::string_view text) {
     uint64_t head = 0;
-    const size_t n = text.size() < 8 ? text.size() : 8;
-    for (size_t i = 0; i < n; ++i) head |= uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+    if (text.size() >= 8) {
+      static_assert(std::endian::native == std::endian::little, "the head is read little-endian");
+      std::memcpy(&head, text.data(), 8);
+      return head;
+    }
+    for (size_t i = 0; i < text.size(); ++i)
+      head |= uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
     return head;
   }
 
@@ -153,7 +159,7 @@ class WordTable {
   [[gnu::always_inline]] const Word& lookup_head(std::string_view text, uint64_t head) {
     const uint64_t h = hash(text, head);
     const uint32_t len = static_cast<uint32_t>(text.size());
-    size_t mask = slots_.size() - 1;
+    const size_t mask = mask_;
     for (size_t i = h & mask;; i = (i + 1) & mask) {
       Slot& s = slots_[i];
       if (s.len == len && s.head == head && (len <= 8 || same_tail(s, text))) return s.word;
@@ -162,14 +168,20 @@ class WordTable {
   }
 
  private:
+  // 32 bytes, so that a probe indexes by a shift; the hash is not kept (a
+  // growth, which is rare, hashes the words again).
   struct Slot {
     uint64_t head = 0;
-    uint64_t hash = 0;
     Word word = Word::ident(kuv_common::InternedStr());
     uint32_t len = 0;  // 0: free (no word is empty)
   };
+  static_assert(sizeof(Slot) == 32);
 
-  WordTable() { slots_.resize(kInitialSlots); }
+  WordTable() { reset(kInitialSlots); }
+  void reset(size_t capacity) {
+    slots_.assign(capacity, Slot{});
+    mask_ = capacity - 1;
+  }
 
   static constexpr size_t kInitialSlots = 1024;
   static uint64_t hash(std::string_view text, uint64_t head) {
@@ -186,17 +198,15 @@ class WordTable {
   }
   [[gnu::noinline]] const Word& insert(std::string_view text, uint64_t head, uint64_t h) {
     if (count_ >= kMaxWords) [[unlikely]] {
-      slots_.assign(kInitialSlots, Slot{});
+      reset(kInitialSlots);
       count_ = 0;
     } else if ((count_ + 1) * 2 > slots_.size()) {
       grow();
     }
-    const size_t mask = slots_.size() - 1;
-    size_t i = h & mask;
-    while (slots_[i].len != 0) i = (i + 1) & mask;
+    size_t i = h & mask_;
+    while (slots_[i].len != 0) i = (i + 1) & mask_;
     Slot& s = slots_[i];
     s.head = head;
-    s.hash = h;
     s.word = Word::classify(text);
     s.len = static_cast<uint32_t>(text.size());
     ++count_;
@@ -204,17 +214,17 @@ class WordTable {
   }
   void grow() {
     std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.size() * 2, Slot{});
-    const size_t mask = slots_.size() - 1;
+    reset(old.size() * 2);
     for (Slot& s : old) {
       if (s.len == 0) continue;
-      size_t i = s.hash & mask;
-      while (slots_[i].len != 0) i = (i + 1) & mask;
+      size_t i = hash(s.word.text(), s.head) & mask_;
+      while (slots_[i].len != 0) i = (i + 1) & mask_;
       slots_[i] = s;
     }
   }
 
   std::vector<Slot> slots_;
+  size_t mask_ = 0;
   size_t count_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kuv_common/utf8.hpp"
+#include "kuv_parser/lexer/byte_scan.hpp"
 #include "kuv_parser/lexer/char_class.hpp"
 #include "kuv_parser/lexer/lexer.hpp"
 
@@ -34,14 +35,8 @@ bool is_octal_digit(int b) { return b >= '0' && b <= '7'; }
 // Length of the leading run of bytes that a string literal copies as they
 // are: anything but the quote, LF, CR and backslash.
 size_t plain_string_run(std::string_view s, char quote) {
-  const char* p = s.data();
-  const char* end = p + s.size();
-  while (p < end) {
-    char b = *p;
-    if (b == quote || b == '\n' || b == '\r' || b == '\\') break;
-    ++p;
-  }
-  return p - s.data();
+  return lexer::plain_string_run(reinterpret_cast<const unsigned char*>(s.data()), s.size(),
+                                 static_cast<unsigned char>(quote));
 }
 
 }  // namespace
@@ -502,49 +497,19 @@ PResult<bool> Lexer::keyword_followed_by_assign() {
   return result;
 }
 
-namespace {
-// The ASCII bytes that continue a word; bytes from 0x80 up are not in it, so
-// the scan stops at the first character that needs decoding.
-const std::array<bool, 256> kAsciiWordPart = [] {
-  std::array<bool, 256> part{};
-  for (char32_t c = 0; c < 128; ++c) part[c] = lexer::is_ident_part(c);
-  return part;
-}();
-}  // namespace
+void Lexer::put_keyword_in_paren(Token& out, const Word& word) {
+  // A keyword used as a name inside parentheses (`f(default = 1)`).
+  auto assign = keyword_followed_by_assign();
+  if (!assign) return out.put(tok::LexError{std::move(assign.error())});
+  if (*assign) {
+    state.prev_word_kind = Word::Kind::Ident;
+    return out.put(Word::ident(word.cow()));
+  }
+  out.put(word);
+}
 
 void Lexer::read_word(Token& out) {
   const BytePosition start = cur_pos();
-  // Plain ASCII words, nearly all of them, are scanned in place; a word with
-  // an escape or a non-ASCII character takes the general reader.
-  const std::string_view rest = input_.rest();
-  const auto* p = reinterpret_cast<const unsigned char*>(rest.data());
-  size_t n = 0;
-  while (n < rest.size() && kAsciiWordPart[p[n]]) ++n;
-  if (n != 0 && (n == rest.size() || (p[n] < 0x80 && p[n] != '\\'))) {
-    input_.bump_bytes(static_cast<uint32_t>(n));
-    uint64_t head;
-    static_assert(std::endian::native == std::endian::little, "the head is read little-endian");
-    if (rest.size() >= 8) {
-      // One load of the eight bytes at the word, the ones past it masked off.
-      std::memcpy(&head, p, 8);
-      if (n < 8) head &= (uint64_t{1} << (8 * n)) - 1;
-    } else {
-      head = WordTable::head_of(rest.substr(0, n));
-    }
-    const Word& word = words().lookup_head(rest.substr(0, n), head);
-    state.prev_word_kind = word.kind();
-    state.prev_word_keyword = word.as_keyword();
-    if (word.is_keyword() && in_expr_paren()) {
-      // A keyword used as a name inside parentheses (`f(default = 1)`).
-      auto assign = keyword_followed_by_assign();
-      if (!assign) return out.put(tok::LexError{std::move(assign.error())});
-      if (*assign) {
-        state.prev_word_kind = Word::Kind::Ident;
-        return out.put(Word::ident(word.cow()));
-      }
-    }
-    return out.put(word);
-  }
   auto text = read_word_text();
   if (!text) return out.put(tok::LexError{std::move(text.error())});
   const Word word = words().lookup(text->text);

@@ -1,0 +1,97 @@
+// Scans over runs of bytes that the lexer passes by: word characters, the
+// plain text of a string literal, the text of a line comment. For the longer
+// runs (strings, comments), where the vector instructions of the machine are
+// there, a step tests sixteen bytes at once; the last few bytes of the input (and
+// every byte elsewhere) are tested one at a time, so no scan reads past the
+// end of the text.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace kuv_parser::lexer {
+
+namespace scan_detail {
+// The ASCII bytes that continue a word; bytes from 0x80 up are not in it.
+inline constexpr std::array<bool, 256> kWordByte = [] {
+  std::array<bool, 256> part{};
+  for (int c = 'a'; c <= 'z'; ++c) part[c] = true;
+  for (int c = 'A'; c <= 'Z'; ++c) part[c] = true;
+  for (int c = '0'; c <= '9'; ++c) part[c] = true;
+  part['$'] = part['_'] = true;
+  return part;
+}();
+
+#if defined(__SSE2__)
+inline __m128i load16(const unsigned char* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+#endif
+}  // namespace scan_detail
+
+// The length of the run of ASCII word bytes (`$`, `_`, letters, digits) at
+// `p`. Words are short (most are under six bytes), so a byte a step beats a
+// vector step here.
+inline size_t ascii_word_run(const unsigned char* p, size_t size) {
+  size_t n = 0;
+  while (n < size && scan_detail::kWordByte[p[n]]) ++n;
+  return n;
+}
+
+// The length of the run at `p` that a string literal quoted by `quote` copies
+// as it is: anything but the quote, LF, CR and backslash.
+inline size_t plain_string_run(const unsigned char* p, size_t size, unsigned char quote) {
+  size_t n = 0;
+#if defined(__SSE2__)
+  using namespace scan_detail;
+  const __m128i q = _mm_set1_epi8(static_cast<char>(quote));
+  while (size - n >= 16) {
+    const __m128i v = load16(p + n);
+    const __m128i stop =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, q), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
+                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    if (mask != 0) return n + static_cast<size_t>(std::countr_zero(mask));
+    n += 16;
+  }
+#endif
+  while (n < size) {
+    const unsigned char b = p[n];
+    if (b == quote || b == '\n' || b == '\r' || b == '\\') break;
+    ++n;
+  }
+  return n;
+}
+
+// The length of the run at `p` of ASCII bytes other than LF and CR: what a
+// line comment passes over before it must look at a byte.
+inline size_t ascii_line_run(const unsigned char* p, size_t size) {
+  size_t n = 0;
+#if defined(__SSE2__)
+  using namespace scan_detail;
+  while (size - n >= 16) {
+    const __m128i v = load16(p + n);
+    const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
+                                        _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+    // The sign bits mark the non-ASCII bytes.
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(breaks, v)));
+    if (mask != 0) return n + static_cast<size_t>(std::countr_zero(mask));
+    n += 16;
+  }
+#endif
+  while (n < size) {
+    const unsigned char b = p[n];
+    if (b == '\n' || b == '\r' || b >= 0x80) break;
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace kuv_parser::lexer

@@ -1,0 +1,118 @@
+// The run scanners test sixteen bytes a step away from the end of the input
+// and one at a time near it: a stop byte must be found at every offset, in
+// either part, and a run must never reach past the text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kuv_parser/lexer/byte_scan.hpp"
+#include "lexer_test_util.hpp"
+
+namespace kuv_parser::test {
+namespace {
+
+const unsigned char* bytes(const std::string& s) {
+  return reinterpret_cast<const unsigned char*>(s.data());
+}
+
+TEST(ByteScan, StopsAtTheFirstStopByteAtEveryOffset) {
+  struct Case {
+    const char* what;
+    char fill;
+    std::vector<unsigned char> stops;
+    size_t (*scan)(const unsigned char*, size_t);
+  };
+  const std::vector<Case> cases = {
+      {"double-quoted string",
+       'a',
+       {'"', '\\', '\n', '\r'},
+       [](const unsigned char* p, size_t n) { return lexer::plain_string_run(p, n, '"'); }},
+      {"single-quoted string",
+       '"',
+       {'\'', '\\', '\n', '\r'},
+       [](const unsigned char* p, size_t n) { return lexer::plain_string_run(p, n, '\''); }},
+      {"line comment", '*', {'\n', '\r', 0x80, 0xE2, 0xFF}, lexer::ascii_line_run},
+      {"word", 'z', {' ', '.', '\\', 0xC3, '-'}, lexer::ascii_word_run},
+  };
+  for (const Case& c : cases) {
+    for (size_t size = 0; size <= 40; ++size) {
+      const std::string plain(size, c.fill);
+      EXPECT_EQ(c.scan(bytes(plain), size), size) << c.what << ", no stop in " << size;
+      for (unsigned char stop : c.stops) {
+        for (size_t at = 0; at < size; ++at) {
+          std::string text = plain;
+          text[at] = static_cast<char>(stop);
+          // A second stop later on must not hide the first.
+          if (at + 5 < size) text[at + 5] = static_cast<char>(stop);
+          EXPECT_EQ(c.scan(bytes(text), size), at)
+              << c.what << ", stop " << int{stop} << " at " << at << " of " << size;
+        }
+      }
+    }
+  }
+}
+
+TEST(ByteScan, ScanStaysInsideTheGivenLength) {
+  // The byte after the given length would stop nothing; the scan must end at
+  // the length even though the buffer goes on.
+  const std::string text(64, 'a');
+  for (size_t size : {0u, 1u, 15u, 16u, 17u, 31u, 33u}) {
+    EXPECT_EQ(lexer::plain_string_run(bytes(text), size, '"'), size);
+    EXPECT_EQ(lexer::ascii_line_run(bytes(text), size), size);
+    EXPECT_EQ(lexer::ascii_word_run(bytes(text), size), size);
+  }
+}
+
+// A source text and its dump lines (see `token_line`), errors last.
+struct LexCase {
+  std::string src;
+  std::vector<std::string> lines;
+};
+
+std::vector<std::string> lines_of(std::string_view src) {
+  Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(), SourceInput(src, BytePosition(0)),
+           nullptr);
+  std::vector<std::string> out;
+  while (auto t = lx.next()) out.push_back(token_line(*t));
+  for (const Error& e : lx.take_errors()) out.push_back("! " + e.kind().debug());
+  return out;
+}
+
+TEST(ByteScan, LongLiteralsAndCommentsLexAsBefore) {
+  const std::string long_text(20, 'x');
+  const std::vector<LexCase> cases = {
+      // An escape past the first sixteen bytes.
+      {"'" + long_text + "\\n" + long_text + "'",
+       {"string literal (" + long_text + "\n" + long_text + ", '" + long_text + "\\n" + long_text +
+        "') @0..44 lb"}},
+      // A line break past the first sixteen bytes ends the literal.
+      {"\"" + long_text + "\nb",
+       {"string literal (" + long_text + ", \"" + long_text + "\n) @0..21 lb", "b @22..23 lb",
+        "! UnterminatedStrLit"}},
+      // A line separator inside a long comment ends it; a non-ASCII
+      // character that is none does not.
+      {"a //" + long_text + "\xC3\xA9" + long_text + "\xE2\x80\xA8" + "b",
+       {"a @0..1 lb", "b @49..50 lb"}},
+      {"a //" + long_text + "\xE2\x80\xA6" + long_text + "\nb", {"a @0..1 lb", "b @48..49 lb"}},
+  };
+  for (const LexCase& c : cases) EXPECT_EQ(lines_of(c.src), c.lines) << c.src;
+}
+
+TEST(ByteScan, SpaceBeforeATokenIsSkippedUpToTheToken) {
+  // The ASCII run is passed over where the token starts; a comment or a
+  // non-ASCII character after it is left to the full skipper, and a `/`
+  // that opens neither stays a token.
+  const std::vector<LexCase> cases = {
+      {"a  / b", {"a @0..1 lb", "/ @3..4", "b @5..6"}},
+      {"a  \t\xE2\x80\xA8  b", {"a @0..1 lb", "b @9..10 lb"}},
+      {"a \xC2\xA0 b", {"a @0..1 lb", "b @5..6"}},
+      {"a \n  // c\n  /* d */ b", {"a @0..1 lb", "b @20..21 lb"}},
+      {"a   ", {"a @0..1 lb"}},
+  };
+  for (const LexCase& c : cases) EXPECT_EQ(lines_of(c.src), c.lines) << c.src;
+}
+
+}  // namespace
+}  // namespace kuv_parser::test
