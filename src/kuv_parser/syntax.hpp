@@ -6,7 +6,7 @@
 // accessor and top-level-await rules read it.
 #pragma once
 
-#include <cstdint>
+#include <variant>
 
 namespace kuv_parser {
 
@@ -38,69 +38,54 @@ struct TypeScriptFlags {
   constexpr bool operator==(const TypeScriptFlags&) const = default;
 };
 
-// Held as one word of flags: the grammars ask for options several times a
-// token, and a test is then one load and one bit.
 class Syntax {
  public:
   // The default is ECMAScript with every option off.
   constexpr Syntax() = default;
-  constexpr Syntax(EcmaScriptFlags flags)
-      : bits_(bit(kJsx, flags.jsx) | bit(kFunctionBind, flags.function_bind) |
-              bit(kDecorators, flags.decorators) | bit(kReserved, flags.reserved) |
-              bit(kExportDefaultFrom, flags.export_default_from) |
-              bit(kImportAssertions, flags.import_assertions) |
-              bit(kAllowSuperOutsideMethod, flags.allow_super_outside_method) |
-              bit(kAllowReturnOutsideFunction, flags.allow_return_outside_function)) {}
-  // TypeScript syntax always reads import assertions and accepts `super`
-  // property access outside methods.
-  constexpr Syntax(TypeScriptFlags flags)
-      : bits_(kTypeScript | kImportAssertions | kAllowSuperOutsideMethod | bit(kJsx, flags.jsx) |
-              bit(kDecorators, flags.decorators) | bit(kDeclarationFile, flags.declaration_file) |
-              bit(kSkipRecoverableErrors, flags.skip_recoverable_errors) |
-              bit(kAllowImportWithoutSpecifiers, flags.allow_import_without_specifiers)) {}
+  constexpr Syntax(EcmaScriptFlags flags) : value_(flags) {}
+  constexpr Syntax(TypeScriptFlags flags) : value_(flags) {}
 
   static constexpr Syntax ecma_script(EcmaScriptFlags flags = {}) { return Syntax(flags); }
   static constexpr Syntax type_script(TypeScriptFlags flags = {}) { return Syntax(flags); }
 
-  constexpr bool typescript() const { return has(kTypeScript); }
-  constexpr bool jsx() const { return has(kJsx); }
-  constexpr bool decorators() const { return has(kDecorators); }
-  // Options of one kind only: under the other kind they have a fixed answer,
-  // which the constructors store.
-  constexpr bool declaration_file() const { return has(kDeclarationFile); }
-  constexpr bool skip_recoverable_errors() const { return has(kSkipRecoverableErrors); }
-  constexpr bool allow_import_without_specifiers() const {
-    return has(kAllowImportWithoutSpecifiers);
+  constexpr bool typescript() const { return std::holds_alternative<TypeScriptFlags>(value_); }
+  constexpr const EcmaScriptFlags* es_flags() const {
+    return std::get_if<EcmaScriptFlags>(&value_);
   }
-  constexpr bool function_bind() const { return has(kFunctionBind); }
-  constexpr bool export_default_from() const { return has(kExportDefaultFrom); }
-  constexpr bool allow_return_outside_function() const { return has(kAllowReturnOutsideFunction); }
-  constexpr bool import_assertions() const { return has(kImportAssertions); }
-  constexpr bool allow_super_outside_method() const { return has(kAllowSuperOutsideMethod); }
+  constexpr const TypeScriptFlags* ts_flags() const {
+    return std::get_if<TypeScriptFlags>(&value_);
+  }
+
+  constexpr bool jsx() const { return es_flags() ? es_flags()->jsx : ts_flags()->jsx; }
+  constexpr bool decorators() const {
+    return es_flags() ? es_flags()->decorators : ts_flags()->decorators;
+  }
+  // Options of one kind only: under the other kind they have a fixed answer.
+  constexpr bool declaration_file() const { return ts_flags() && ts_flags()->declaration_file; }
+  constexpr bool skip_recoverable_errors() const {
+    return ts_flags() && ts_flags()->skip_recoverable_errors;
+  }
+  constexpr bool allow_import_without_specifiers() const {
+    return ts_flags() && ts_flags()->allow_import_without_specifiers;
+  }
+  constexpr bool function_bind() const { return es_flags() && es_flags()->function_bind; }
+  constexpr bool export_default_from() const {
+    return es_flags() && es_flags()->export_default_from;
+  }
+  constexpr bool allow_return_outside_function() const {
+    return es_flags() && es_flags()->allow_return_outside_function;
+  }
+  // TypeScript syntax always reads import assertions and accepts `super`
+  // property access outside methods.
+  constexpr bool import_assertions() const { return !es_flags() || es_flags()->import_assertions; }
+  constexpr bool allow_super_outside_method() const {
+    return !es_flags() || es_flags()->allow_super_outside_method;
+  }
 
   constexpr bool operator==(const Syntax&) const = default;
 
  private:
-  enum : uint16_t {
-    kTypeScript = 1 << 0,
-    kJsx = 1 << 1,
-    kDecorators = 1 << 2,
-    kDeclarationFile = 1 << 3,
-    kSkipRecoverableErrors = 1 << 4,
-    kAllowImportWithoutSpecifiers = 1 << 5,
-    kFunctionBind = 1 << 6,
-    // The unread ECMAScript option, kept so that two syntaxes compare equal
-    // exactly when their options do.
-    kReserved = 1 << 7,
-    kExportDefaultFrom = 1 << 8,
-    kImportAssertions = 1 << 9,
-    kAllowSuperOutsideMethod = 1 << 10,
-    kAllowReturnOutsideFunction = 1 << 11,
-  };
-  static constexpr uint16_t bit(uint16_t flag, bool on) { return on ? flag : 0; }
-  constexpr bool has(uint16_t flag) const { return (bits_ & flag) != 0; }
-
-  uint16_t bits_ = 0;
+  std::variant<EcmaScriptFlags, TypeScriptFlags> value_;
 };
 
 }  // namespace kuv_parser
