@@ -45,59 +45,151 @@ bool ends_lone_operand(const Token& token) {
   }
 }
 
+enum class LoneOperand : uint8_t { None, Literal, Ident };
+
 // The commonest assignment expression is a lone identifier or literal, as
 // an argument, an element, a value or a statement's end. Every layer down to
 // the primary expression would test the token after it and pass it up
-// unchanged, so it is read here at once, with what those layers record for
-// it: the identifier's own checks and the start of a possible arrow.
+// unchanged, so it is read at the top at once, with what those layers record
+// for it: the identifier's own checks and the start of a possible arrow.
 //
 // The token after the operand is peeked only once the operand is known to
 // be one whose general path never looks at the lexer's token contexts:
 // peeking moves them past that token, and the general path for a reserved
 // word reads them.
-std::optional<PResult<Box<Expr>>> try_lone_operand(Parser& p) {
-  const Token* token = p.input().cur_token();
-  if (token == nullptr) return std::nullopt;
-  const Word* word = token->word();
-  bool literal = false;
+LoneOperand lone_operand_at(Parser& p, const Token& token) {
+  const Word* word = token.word();
+  LoneOperand kind = LoneOperand::Ident;
   if (word == nullptr) {
-    literal = token->is(TokenKind::Str) || token->is(TokenKind::Num);
-    if (!literal) return std::nullopt;
+    if (!token.is(TokenKind::Str) && !token.is(TokenKind::Num)) return LoneOperand::None;
+    kind = LoneOperand::Literal;
   } else if (!word->is_ident()) {
-    literal = !word->is_keyword();  // `null`, `true` or `false`
-    if (!literal) return std::nullopt;
+    if (word->is_keyword()) return LoneOperand::None;
+    kind = LoneOperand::Literal;  // `null`, `true` or `false`
   } else if (!parser::expr_detail::is_plain_ident_word(*word)) {
     // Words that some context reserves take the general path, and so does
     // `async`, which may begin an arrow or a function whatever follows it.
-    return std::nullopt;
+    return LoneOperand::None;
   }
   const Token* next = p.input().peek();
-  if (next == nullptr || !ends_lone_operand(*next)) return std::nullopt;
+  if (next == nullptr || !ends_lone_operand(*next)) return LoneOperand::None;
+  return kind;
+}
 
-  if (literal) {
-    p.state().potential_arrow_start.reset();
-    return parser::expr_detail::parse_lit_expr(p);
+// The assignment expression at a JSX tag start under TypeScript syntax,
+// where it may also be a generic arrow. Kept out of line, as are the other
+// rare forms below: their guards and attempts would make every entry to the
+// common path save and restore registers for them.
+[[gnu::noinline]] PResult<Box<Expr>> parse_assignment_expr_at_tag(Parser& p) {
+  auto attempt = p.speculate_once(parser::FailedAttempts::Site::JsxTagStart,
+                                  [](Parser& q) -> PResult<std::optional<Box<Expr>>> {
+                                    KUV_TRY(auto expr, q.parse_assignment_expr_base());
+                                    return std::optional<Box<Expr>>(std::move(expr));
+                                  });
+  if (attempt) return std::move(*attempt);
+  // The lexer pushed two JSX contexts for the tag start; they go with it.
+  TokenContexts contexts = p.input().iter().token_context();
+  contexts.pop();
+  contexts.pop();
+  p.input().iter().set_token_context(std::move(contexts));
+  return p.parse_assignment_expr_base();
+}
+
+// `<T>(x) => x` at a `<` or a JSX tag start: tried only where a word follows,
+// the one shape in which a type-parameter list can begin. None when it is
+// not one.
+[[gnu::noinline]] PResult<std::optional<Box<Expr>>> try_generic_arrow(Parser& p) {
+  const Token* next = p.input().peek();
+  if (next == nullptr || !(next->is_word() || next->is(TokenKind::JSXName)))
+    return std::optional<Box<Expr>>();
+  KUV_TRY(auto depth, p.enter_nesting());
+  Context no_colon = p.ctx();
+  no_colon.expect_colon_for_conditional = false;
+  WithCtx guard(p, no_colon);
+  return p.speculate_once(parser::FailedAttempts::Site::GenericArrow,
+                          [](Parser& q) -> PResult<std::optional<Box<Expr>>> {
+                            if (q.is(TokenKind::JSXTagStart)) {
+                              TokenContexts contexts = q.input().iter().token_context();
+                              if (contexts.current_is(TokenContext::JSXOpeningTag)) {
+                                contexts.pop();
+                                contexts.pop();
+                                q.input().iter().set_token_context(std::move(contexts));
+                              }
+                            }
+                            Box<kuv_ast::TsTypeParamDecl> params;
+                            {
+                              WithCtx type_guard = q.in_type();
+                              KUV_TRY(params, q.ts_in_no_context([](Parser& r) {
+                                return r.parse_ts_type_params(false, false);
+                              }));
+                            }
+                            KUV_TRY(auto expr, q.parse_assignment_expr_base());
+                            auto* arrow_expr = get<Expr::Kind::Arrow>(*expr);
+                            if (arrow_expr == nullptr) return std::unexpected(q.unexpected("("));
+                            arrow_expr->span = SourceSpan(params->span.lo, arrow_expr->span.hi);
+                            arrow_expr->type_params = std::move(params);
+                            return std::optional<Box<Expr>>(std::move(expr));
+                          });
+}
+
+// `yield` and its argument, at the keyword inside a generator.
+[[gnu::noinline]] PResult<Box<Expr>> parse_yield_expr(Parser& p, Context outer) {
+  const BytePosition start = p.cur_pos();
+  p.advance();
+  if (outer.in_parameters && !outer.in_function) {
+    return fail(p.span(start), SyntaxError::YieldParamInGen);
   }
-  p.state().potential_arrow_start = p.cur_pos();
-  return parser::expr_detail::parse_plain_ident_ref(p, true);
+  bool has_arg = false;
+  bool delegate = false;
+  const Token* token = p.input().cur_token();
+  if (token == nullptr || p.is(TokenKind::Semi) || p.is(TokenKind::RBrace) ||
+      p.input().had_line_break_before_cur()) {
+    has_arg = false;
+  } else if (token->is_bin_op(BinOpToken::Mul)) {
+    p.advance();
+    delegate = true;
+    has_arg = true;
+  } else if (token->is_bin_op(BinOpToken::Div) ||
+             token->is_assign_op(kuv_ast::AssignOp::DivAssign)) {
+    has_arg = true;
+  } else if (token->is(TokenKind::Error)) {
+    auto failed = p.cur_required();
+    return std::unexpected(std::move(failed.error()));
+  } else {
+    has_arg = token->starts_expr();
+  }
+  if (!has_arg)
+    return boxed(kuv_ast::YieldExpr{.span = p.span(start), .arg = std::nullopt, .delegate = false});
+
+  const SourceSpan label = p.span(start);
+  KUV_TRY(auto depth, p.enter_nesting());
+  auto arg = p.parse_assignment_expr();
+  if (!arg) {
+    Error inner = std::move(arg.error());
+    const SourceSpan at = inner.span();
+    return fail(at, SyntaxError::with_label(std::move(inner), label,
+                                            "Tried to parse an argument of yield"));
+  }
+  return boxed(
+      kuv_ast::YieldExpr{.span = p.span(start), .arg = std::move(*arg), .delegate = delegate});
 }
 
 }  // namespace
 
 PResult<Box<Expr>> Parser::parse_assignment_expr() {
-  if (auto lone = try_lone_operand(*this)) return std::move(*lone);
-  if (syntax().typescript() && syntax().jsx() && is(TokenKind::JSXTagStart)) {
-    auto attempt = speculate_once(parser::FailedAttempts::Site::JsxTagStart,
-                                  [](Parser& p) -> PResult<std::optional<Box<Expr>>> {
-                                    KUV_TRY(auto expr, p.parse_assignment_expr_base());
-                                    return std::optional<Box<Expr>>(std::move(expr));
-                                  });
-    if (attempt) return std::move(*attempt);
-    // The lexer pushed two JSX contexts for the tag start; they go with it.
-    TokenContexts contexts = input_.iter().token_context();
-    contexts.pop();
-    contexts.pop();
-    input_.iter().set_token_context(std::move(contexts));
+  if (const Token* token = input_.cur_token(); token != nullptr) {
+    switch (lone_operand_at(*this, *token)) {
+      case LoneOperand::Literal:
+        state_.potential_arrow_start.reset();
+        return parser::expr_detail::parse_lit_expr(*this);
+      case LoneOperand::Ident:
+        state_.potential_arrow_start = cur_pos();
+        return parser::expr_detail::parse_plain_ident_ref(*this, true);
+      case LoneOperand::None:
+        break;
+    }
+    if (token->is(TokenKind::JSXTagStart) && syntax().typescript() && syntax().jsx())
+      return parse_assignment_expr_at_tag(*this);
   }
   return parse_assignment_expr_base();
 }
@@ -105,85 +197,12 @@ PResult<Box<Expr>> Parser::parse_assignment_expr() {
 PResult<Box<Expr>> Parser::parse_assignment_expr_base() {
   const Context outer = ctx();
 
-  // `<T>(x) => x`: tried only where a `<` (or a JSX tag start) is followed by
-  // a word, the one shape in which a type-parameter list can begin.
   if ((is_bin_op(BinOpToken::Lt) || is(TokenKind::JSXTagStart)) && syntax().typescript()) {
-    const Token* next = input_.peek();
-    if (next != nullptr && (next->is_word() || next->is(TokenKind::JSXName))) {
-      KUV_TRY(auto depth, enter_nesting());
-      Context no_colon = ctx();
-      no_colon.expect_colon_for_conditional = false;
-      WithCtx guard(*this, no_colon);
-      auto arrow = speculate_once(parser::FailedAttempts::Site::GenericArrow,
-                                  [](Parser& p) -> PResult<std::optional<Box<Expr>>> {
-                                    if (p.is(TokenKind::JSXTagStart)) {
-                                      TokenContexts contexts = p.input().iter().token_context();
-                                      if (contexts.current_is(TokenContext::JSXOpeningTag)) {
-                                        contexts.pop();
-                                        contexts.pop();
-                                        p.input().iter().set_token_context(std::move(contexts));
-                                      }
-                                    }
-                                    Box<kuv_ast::TsTypeParamDecl> params;
-                                    {
-                                      WithCtx type_guard = p.in_type();
-                                      KUV_TRY(params, p.ts_in_no_context([](Parser& q) {
-                                        return q.parse_ts_type_params(false, false);
-                                      }));
-                                    }
-                                    KUV_TRY(auto expr, p.parse_assignment_expr_base());
-                                    auto* arrow_expr = get<Expr::Kind::Arrow>(*expr);
-                                    if (arrow_expr == nullptr)
-                                      return std::unexpected(p.unexpected("("));
-                                    arrow_expr->span =
-                                        SourceSpan(params->span.lo, arrow_expr->span.hi);
-                                    arrow_expr->type_params = std::move(params);
-                                    return std::optional<Box<Expr>>(std::move(expr));
-                                  });
-      if (arrow) return std::move(*arrow);
-    }
+    KUV_TRY(auto arrow, try_generic_arrow(*this));
+    if (arrow) return std::move(*arrow);
   }
 
-  if (outer.in_generator && is_keyword(Keyword::Yield)) {
-    const BytePosition start = cur_pos();
-    advance();
-    if (outer.in_parameters && !outer.in_function) {
-      return fail(span(start), SyntaxError::YieldParamInGen);
-    }
-    bool has_arg = false;
-    bool delegate = false;
-    const Token* token = input_.cur_token();
-    if (token == nullptr || is(TokenKind::Semi) || is(TokenKind::RBrace) ||
-        input_.had_line_break_before_cur()) {
-      has_arg = false;
-    } else if (token->is_bin_op(BinOpToken::Mul)) {
-      advance();
-      delegate = true;
-      has_arg = true;
-    } else if (token->is_bin_op(BinOpToken::Div) ||
-               token->is_assign_op(kuv_ast::AssignOp::DivAssign)) {
-      has_arg = true;
-    } else if (token->is(TokenKind::Error)) {
-      auto failed = cur_required();
-      return std::unexpected(std::move(failed.error()));
-    } else {
-      has_arg = token->starts_expr();
-    }
-    if (!has_arg)
-      return boxed(kuv_ast::YieldExpr{.span = span(start), .arg = std::nullopt, .delegate = false});
-
-    const SourceSpan label = span(start);
-    KUV_TRY(auto depth, enter_nesting());
-    auto arg = parse_assignment_expr();
-    if (!arg) {
-      Error inner = std::move(arg.error());
-      const SourceSpan at = inner.span();
-      return fail(at, SyntaxError::with_label(std::move(inner), label,
-                                              "Tried to parse an argument of yield"));
-    }
-    return boxed(
-        kuv_ast::YieldExpr{.span = span(start), .arg = std::move(*arg), .delegate = delegate});
-  }
+  if (outer.in_generator && is_keyword(Keyword::Yield)) return parse_yield_expr(*this, outer);
 
   KUV_TRY(const Token* token, cur_required());
   const BytePosition start = cur_pos();
