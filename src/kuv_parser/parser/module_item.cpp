@@ -28,6 +28,7 @@ using parser::stmt_detail::expect_punct;
 using parser::stmt_detail::expect_terminator;
 using parser::stmt_detail::expect_word;
 using parser::stmt_detail::lexing_error_here;
+using parser::stmt_detail::union_result_with;
 
 namespace {
 
@@ -271,8 +272,19 @@ PResult<kuv_ast::ExportNamedSpecifier> parse_named_export_specifier(Parser& p, b
                                        .is_type_only = is_type_only};
 }
 
-ModuleDecl export_decl(SourceSpan span, kuv_ast::Decl decl) {
-  return ModuleDecl(kuv_ast::ExportDecl{.span = span, .decl = std::move(decl)});
+// `export` and a declaration, made in the result: a declaration moves by
+// its kind, so it moves once, into place.
+PResult<ModuleDecl> export_decl(SourceSpan span, kuv_ast::Decl&& decl) {
+  return union_result_with<ModuleDecl>(
+      [&] { return kuv_ast::ExportDecl{.span = span, .decl = std::move(decl)}; });
+}
+
+// The same for a declaration still in its result; the span runs from
+// `start` to the end of the declaration.
+PResult<ModuleDecl> export_parsed_decl(Parser& p, BytePosition start,
+                                       PResult<kuv_ast::Decl>&& decl) {
+  if (!decl) return std::unexpected(std::move(decl.error()));
+  return export_decl(p.span(start), std::move(*decl));
 }
 
 // The TypeScript declarations that a word after `export` may begin.
@@ -371,7 +383,7 @@ PResult<ModuleDecl> Parser::parse_import() {
   decl.span = span(start);
   decl.src = std::move(from.src);
   decl.asserts = std::move(from.asserts);
-  return ModuleDecl(std::move(decl));
+  return union_result_with<ModuleDecl>([&] { return std::move(decl); });
 }
 
 // ---- Exports ---------------------------------------------------------------------
@@ -389,9 +401,10 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
       const InternedStr text = word->cow();
       if (ts_export_decl_certain(*this, text)) {
         const BytePosition decl_start = cur_pos();
-        KUV_TRY(std::optional<kuv_ast::Decl> decl,
-                parse_ts_decl(decl_start, std::move(decorators), text, true));
-        if (decl) return export_decl(span(start), std::move(*decl));
+        PResult<std::optional<kuv_ast::Decl>> decl =
+            parse_ts_decl(decl_start, std::move(decorators), text, true);
+        if (!decl) return std::unexpected(std::move(decl.error()));
+        if (*decl) return export_decl(span(start), std::move(**decl));
         // Not reached: with the word consumed for it, the grammar always
         // yields a declaration or an error.
         return fail(input_.cur_span(), SyntaxError::expected("{", input_.dump_cur()));
@@ -497,18 +510,19 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
   }
 
   if (!type_only && !default_name) {
-    std::optional<kuv_ast::Decl> decl;
+    // Each declaration stays in its result until it moves into the export.
     if (is_keyword(Keyword::Class)) {
-      KUV_TRY(kuv_ast::Decl parsed,
-              cf::parse_class_decl(*this, start, cur_pos(), std::move(decorators), false));
-      decl = std::move(parsed);
-    } else if (at_async_function(*this)) {
-      KUV_TRY(kuv_ast::Decl parsed, parse_async_fn_decl(std::move(decorators)));
-      decl = std::move(parsed);
-    } else if (is_keyword(Keyword::Function)) {
-      KUV_TRY(kuv_ast::Decl parsed, cf::parse_fn_decl(*this, std::move(decorators)));
-      decl = std::move(parsed);
-    } else if (ts && is_keyword(Keyword::Const) && next_is_ident_text(*this, "enum")) {
+      return export_parsed_decl(
+          *this, start,
+          cf::parse_class_decl(*this, start, cur_pos(), std::move(decorators), false));
+    }
+    if (at_async_function(*this)) {
+      return export_parsed_decl(*this, start, parse_async_fn_decl(std::move(decorators)));
+    }
+    if (is_keyword(Keyword::Function)) {
+      return export_parsed_decl(*this, start, cf::parse_fn_decl(*this, std::move(decorators)));
+    }
+    if (ts && is_keyword(Keyword::Const) && next_is_ident_text(*this, "enum")) {
       const BytePosition const_start = cur_pos();
       advance();
       KUV_TRY(const Token* enum_word, cur_required());
@@ -516,14 +530,14 @@ PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorat
       refuse_escaped_word();
       advance();
       KUV_TRY(Box<kuv_ast::TsEnumDecl> parsed, parse_ts_enum_decl(const_start, true));
-      decl = kuv_ast::Decl(std::move(parsed));
-    } else if (is_keyword(Keyword::Var) || is_keyword(Keyword::Const) ||
-               (is_keyword(Keyword::Let) && input_.peek() != nullptr &&
-                input_.peek()->follows_keyword_let())) {
-      KUV_TRY(Box<kuv_ast::VarDecl> parsed, parse_var_stmt(false));
-      decl = kuv_ast::Decl(std::move(parsed));
+      return export_decl(span(start), kuv_ast::Decl(std::move(parsed)));
     }
-    if (decl) return export_decl(span(start), std::move(*decl));
+    if (is_keyword(Keyword::Var) || is_keyword(Keyword::Const) ||
+        (is_keyword(Keyword::Let) && input_.peek() != nullptr &&
+         input_.peek()->follows_keyword_let())) {
+      KUV_TRY(Box<kuv_ast::VarDecl> parsed, parse_var_stmt(false));
+      return export_decl(span(start), kuv_ast::Decl(std::move(parsed)));
+    }
   }
 
   // ---- Export lists ----

@@ -11,12 +11,14 @@
 #include "kuv_parser/parser/class_and_fn.hpp"
 #include "kuv_parser/parser/expr_util.hpp"
 #include "kuv_parser/parser/pat.hpp"
+#include "kuv_parser/parser/stmt_util.hpp"
 
 namespace kuv_parser {
 
 using kuv_ast::Box;
 using kuv_ast::Expr;
 using kuv_ast::Pat;
+using parser::stmt_detail::BuiltBy;
 
 namespace {
 
@@ -44,8 +46,10 @@ PResult<ObjectEntries<Entry>> parse_object_entries(Parser& p, ParseEntry&& parse
   p.bump();  // `{`
   for (;;) {
     if (p.eat(TokenKind::RBrace)) break;
-    KUV_TRY(Entry entry, parse_entry());
-    out.entries.push_back(std::move(entry));
+    // The entry moves from its result straight into the list.
+    PResult<Entry> entry = parse_entry();
+    if (!entry) return std::unexpected(std::move(entry.error()));
+    out.entries.push_back(std::move(*entry));
     if (p.is(TokenKind::RBrace)) continue;
     if (!p.is(TokenKind::Comma)) {
       return fail(p.input().cur_span(), SyntaxError::expected(",", p.input().dump_cur()));
@@ -146,6 +150,20 @@ PResult<kuv_ast::PropOrSpread> accessor_prop(Parser& p, BytePosition start, kuv_
 
 kuv_ast::PropOrSpread prop_entry(kuv_ast::Prop prop) {
   return kuv_ast::PropOrSpread(Box<kuv_ast::Prop>(std::move(prop)));
+}
+
+// An entry whose property is the node `make()` returns, built in its box and
+// the box in the result: a property name moves by its kind, so the node is
+// not made first and moved through a `Prop` into the box.
+template <class Make>
+PResult<kuv_ast::PropOrSpread> prop_entry_with(Make&& make) {
+  using Node = std::invoke_result_t<Make&>;
+  constexpr size_t kProp = parser::expr_detail::union_index<kuv_ast::Prop, Node>();
+  constexpr size_t kBoxedProp =
+      parser::expr_detail::union_index<kuv_ast::PropOrSpread, kuv_ast::Prop>();
+  return PResult<kuv_ast::PropOrSpread>(
+      std::in_place, std::in_place_index<kBoxedProp>,
+      Box<kuv_ast::Prop>::make(std::in_place_index<kProp>, BuiltBy{std::forward<Make>(make)}));
 }
 
 // Whether the token may follow a literal entry's key under TypeScript.
@@ -259,10 +277,8 @@ PResult<Box<Expr>> Parser::parse_object() {
   KUV_TRY(auto object, parse_object_entries<kuv_ast::PropOrSpread>(
                            *this, [this] { return parse_object_prop(); }));
   if (object.trailing_comma) state_.trailing_commas.insert(object.span.lo, *object.trailing_comma);
-  kuv_ast::ObjectLit lit;
-  lit.span = object.span;
-  lit.props = std::move(object.entries);
-  return Box<Expr>(Expr(std::move(lit)));
+  return parser::expr_detail::boxed_with(
+      [&] { return kuv_ast::ObjectLit{.span = object.span, .props = std::move(object.entries)}; });
 }
 
 PResult<kuv_ast::PropName> Parser::parse_prop_name() {
@@ -273,27 +289,33 @@ PResult<kuv_ast::PropName> Parser::parse_prop_name() {
   KUV_TRY(const Token* token, cur_required());
   const BytePosition start = cur_pos();
   switch (token->kind()) {
+    // Each name is made in the result: a name moves by its kind.
     case TokenKind::Str: {
       TokenAndSpan t = bump();
       auto& str = *t.token.get_if<tok::Str>();
-      return kuv_ast::PropName(
+      return PResult<kuv_ast::PropName>(
+          std::in_place,
           kuv_ast::Str{.span = t.span, .value = std::move(str.value), .raw = std::move(str.raw)});
     }
     case TokenKind::Num: {
       TokenAndSpan t = bump();
       auto& num = *t.token.get_if<tok::Num>();
-      return kuv_ast::PropName(
+      return PResult<kuv_ast::PropName>(
+          std::in_place,
           kuv_ast::Number{.span = t.span, .value = num.value, .raw = std::move(num.raw)});
     }
     case TokenKind::BigInt: {
       TokenAndSpan t = bump();
       auto& big = *t.token.get_if<tok::BigInt>();
-      return kuv_ast::PropName(kuv_ast::BigInt{
-          .span = t.span, .value = std::move(big.value), .raw = std::move(big.raw)});
+      return PResult<kuv_ast::PropName>(
+          std::in_place,
+          kuv_ast::BigInt{
+              .span = t.span, .value = std::move(big.value), .raw = std::move(big.raw)});
     }
     case TokenKind::Word: {
       TokenAndSpan t = bump();
-      return kuv_ast::PropName(kuv_ast::Ident::new_(t.token.word()->cow(), t.span));
+      return PResult<kuv_ast::PropName>(std::in_place,
+                                        kuv_ast::Ident::new_(t.token.word()->cow(), t.span));
     }
     case TokenKind::LBracket: {
       KUV_TRY(auto depth, enter_nesting());
@@ -317,8 +339,8 @@ PResult<kuv_ast::PropName> Parser::parse_prop_name() {
         }
       }
       KUV_TRY_VOID(expect(TokenKind::RBracket));
-      return kuv_ast::PropName(
-          kuv_ast::ComputedPropName{.span = span(start), .expr = std::move(expr)});
+      return PResult<kuv_ast::PropName>(
+          std::in_place, kuv_ast::ComputedPropName{.span = span(start), .expr = std::move(expr)});
     }
     default:
       return std::unexpected(
@@ -346,31 +368,34 @@ PResult<kuv_ast::PropOrSpread> Parser::parse_object_prop() {
   KUV_TRY(const bool has_modifiers, eat_any_ts_modifier());
   const SourceSpan modifiers_span = input_.prev_span();
 
-  KUV_TRY(kuv_ast::PropName key, parse_prop_name());
+  // The name stays in its result until it moves into its property.
+  PResult<kuv_ast::PropName> key = parse_prop_name();
+  if (!key) return std::unexpected(std::move(key.error()));
 
   if (syntax().typescript()) {
     const Token* t = input_.cur_token();
-    if (t == nullptr || !may_follow_key(*t, is_ident_key(key))) {
+    if (t == nullptr || !may_follow_key(*t, is_ident_key(*key))) {
       emit_err(input_.cur_span(), SyntaxError::TS1005);
       Box<Expr> invalid(Expr(kuv_ast::Invalid{.span = span(start)}));
-      return prop_entry(
-          kuv_ast::Prop(kuv_ast::KeyValueProp{.key = std::move(key), .value = std::move(invalid)}));
+      return prop_entry(kuv_ast::Prop(
+          kuv_ast::KeyValueProp{.key = std::move(*key), .value = std::move(invalid)}));
     }
   }
 
   if (eat(TokenKind::Colon)) {
     auto in_guard = include_in_expr(true);
-    KUV_TRY(auto value, parse_assignment_expr());
-    return prop_entry(
-        kuv_ast::Prop(kuv_ast::KeyValueProp{.key = std::move(key), .value = std::move(value)}));
+    PResult<Box<Expr>> value = parse_assignment_expr();
+    if (!value) return std::unexpected(std::move(value.error()));
+    return prop_entry_with(
+        [&] { return kuv_ast::KeyValueProp{.key = std::move(*key), .value = std::move(*value)}; });
   }
 
   if (is(TokenKind::LParen) || (syntax().typescript() && is_bin_op(BinOpToken::Lt))) {
-    return method_prop(*this, start, std::move(key), false, false);
+    return method_prop(*this, start, std::move(*key), false, false);
   }
 
-  if (!is_ident_key(key)) return std::unexpected(unexpected("identifier"));
-  kuv_ast::Ident id = ident_key(key);
+  if (!is_ident_key(*key)) return std::unexpected(unexpected("identifier"));
+  kuv_ast::Ident id = ident_key(*key);
 
   if (is(TokenKind::QuestionMark)) emit_err(bump().span, SyntaxError::TS1162);
 
@@ -387,7 +412,7 @@ PResult<kuv_ast::PropOrSpread> Parser::parse_object_prop() {
       note_cover_init(prop.span());
       return prop_entry(std::move(prop));
     }
-    return prop_entry(kuv_ast::Prop(std::move(id)));
+    return prop_entry_with([&] { return id; });
   }
 
   const bool is_get = KnownWord("get").is(id.sym);

@@ -236,8 +236,10 @@ PResult<Pat> Parser::parse_binding_pat_or_ident(bool this_param) {
   KUV_TRY(const Token* token, cur_required());
   switch (token->kind()) {
     case TokenKind::Word: {
-      KUV_TRY(kuv_ast::BindingIdent id, parse_binding_ident(this_param));
-      return Pat(std::move(id));
+      // Made in the result: the pattern is not built first and moved in.
+      PResult<kuv_ast::BindingIdent> id = parse_binding_ident(this_param);
+      if (!id) return std::unexpected(std::move(id.error()));
+      return PResult<Pat>(std::in_place, std::in_place_index<0>, std::move(*id));
     }
     case TokenKind::LBracket:
       return parse_array_binding_pat(*this);
@@ -250,21 +252,26 @@ PResult<Pat> Parser::parse_binding_pat_or_ident(bool this_param) {
 
 PResult<Pat> Parser::parse_binding_element(bool this_param) {
   const BytePosition start = cur_pos();
-  KUV_TRY(Pat left, parse_binding_pat_or_ident(this_param));
-  if (!is_plain_assign(*this)) return left;
+  // Every exit returns `result`, so it is built in the caller's slot and the
+  // pattern never moves on the common path.
+  PResult<Pat> result = parse_binding_pat_or_ident(this_param);
+  if (!result || !is_plain_assign(*this)) return result;
   advance();
-  Box<Expr> right;
-  {
+  PResult<Box<Expr>> right = [&] {
     auto in_guard = include_in_expr(true);
-    KUV_TRY(auto expr, parse_assignment_expr());
-    right = std::move(expr);
+    return parse_assignment_expr();
+  }();
+  if (!right) {
+    result = std::unexpected(std::move(right.error()));
+    return result;
   }
   kuv_ast::AssignPat assign;
   assign.span = span(start);
   if (ctx().in_declare) emit_err(assign.span, SyntaxError::TS2371);
-  assign.left = Box<Pat>(std::move(left));
-  assign.right = std::move(right);
-  return Pat(std::move(assign));
+  assign.left = Box<Pat>(std::move(*result));
+  assign.right = std::move(*right);
+  result->emplace<kuv_ast::AssignPat>(std::move(assign));
+  return result;
 }
 
 PResult<bool> Parser::eat_any_ts_modifier_at() {
@@ -290,16 +297,16 @@ PResult<bool> Parser::eat_any_ts_modifier_at() {
   return true;
 }
 
-PResult<Pat> Parser::parse_formal_param_pat() {
-  const BytePosition start = cur_pos();
-  KUV_TRY(const bool has_modifiers, eat_any_ts_modifier());
-  const BytePosition pat_start = cur_pos();
-  KUV_TRY(Pat pat, parse_binding_element(true));
+namespace {
+
+// What follows the binding of a parameter: its optional mark, annotation and
+// default. The pattern is changed where it lies, in the caller's result.
+PResult<void> finish_formal_param(Parser& p, Pat& pat, BytePosition start, BytePosition pat_start) {
   bool opt = false;
 
-  if (syntax().typescript()) {
-    if (is(TokenKind::QuestionMark)) {
-      const SourceSpan question = bump().span;
+  if (p.syntax().typescript()) {
+    if (p.is(TokenKind::QuestionMark)) {
+      const SourceSpan question = p.bump().span;
       switch (pat.kind()) {
         case Pat::Kind::Ident:
           std::get<kuv_ast::BindingIdent>(pat).id.optional = opt = true;
@@ -311,7 +318,7 @@ PResult<Pat> Parser::parse_formal_param_pat() {
           std::get<kuv_ast::ObjectPat>(pat).optional = opt = true;
           break;
         default:
-          if (!syntax().declaration_file() && !ctx().in_declare) {
+          if (!p.syntax().declaration_file() && !p.ctx().in_declare) {
             return fail(question, SyntaxError::TsBindingPatCannotBeOptional);
           }
           break;
@@ -322,18 +329,18 @@ PResult<Pat> Parser::parse_formal_param_pat() {
       case Pat::Kind::Array:
       case Pat::Kind::Object:
       case Pat::Kind::Rest:
-        if (is(TokenKind::Colon)) {
-          KUV_TRY(auto ann, parse_colon_type_ann(*this));
+        if (p.is(TokenKind::Colon)) {
+          KUV_TRY(auto ann, parse_colon_type_ann(p));
           *parser::stmt_detail::type_ann_slot(pat) = std::move(ann);
-          set_pat_span(pat, span(pat_start));
+          set_pat_span(pat, p.span(pat_start));
         }
         break;
       case Pat::Kind::Assign: {
-        if (is(TokenKind::Colon)) {
-          KUV_TRY(auto ann, parse_colon_type_ann(*this));
+        if (p.is(TokenKind::Colon)) {
+          KUV_TRY(auto ann, parse_colon_type_ann(p));
           (void)ann;  // an annotation after the default is reported and dropped
-          set_pat_span(pat, span(pat_start));
-          emit_err(pat.span(), SyntaxError::TSTypeAnnotationAfterAssign);
+          set_pat_span(pat, p.span(pat_start));
+          p.emit_err(pat.span(), SyntaxError::TSTypeAnnotationAfterAssign);
         }
         const auto& assign = std::get<kuv_ast::AssignPat>(pat);
         const auto* left = std::get_if<kuv_ast::BindingIdent>(&assign.left->base());
@@ -348,19 +355,40 @@ PResult<Pat> Parser::parse_formal_param_pat() {
     }
   }
 
-  if (is_plain_assign(*this)) {
-    advance();
-    if (opt) emit_err(pat.span(), SyntaxError::TS1015);
-    KUV_TRY(auto right, parse_assignment_expr());
+  if (is_plain_assign(p)) {
+    p.advance();
+    if (opt) p.emit_err(pat.span(), SyntaxError::TS1015);
+    KUV_TRY(auto right, p.parse_assignment_expr());
     kuv_ast::AssignPat assign;
-    assign.span = span(start);
-    if (ctx().in_declare) emit_err(assign.span, SyntaxError::TS2371);
+    assign.span = p.span(start);
+    if (p.ctx().in_declare) p.emit_err(assign.span, SyntaxError::TS2371);
     assign.left = Box<Pat>(std::move(pat));
     assign.right = std::move(right);
-    pat = Pat(std::move(assign));
+    pat.emplace<kuv_ast::AssignPat>(std::move(assign));
   }
-  if (has_modifiers) emit_err(span(start), SyntaxError::TS2369);
-  return pat;
+  return {};
+}
+
+}  // namespace
+
+PResult<Pat> Parser::parse_formal_param_pat() {
+  const BytePosition start = cur_pos();
+  // Every exit returns `result`, so the pattern is built in the caller's slot
+  // and does not move on its way out.
+  PResult<bool> has_modifiers = eat_any_ts_modifier();
+  BytePosition pat_start = start;
+  PResult<Pat> result = has_modifiers ? [&] {
+    pat_start = cur_pos();
+    return parse_binding_element(true);
+  }()
+                                      : PResult<Pat>(std::unexpected(std::move(has_modifiers.error())));
+  if (!result) return result;
+  if (PResult<void> done = finish_formal_param(*this, *result, start, pat_start); !done) {
+    result = std::unexpected(std::move(done.error()));
+    return result;
+  }
+  if (*has_modifiers) emit_err(span(start), SyntaxError::TS2369);
+  return result;
 }
 
 PResult<std::vector<kuv_ast::Param>> Parser::parse_formal_params() {
@@ -373,15 +401,17 @@ PResult<std::vector<kuv_ast::Param>> Parser::parse_formal_params() {
     const BytePosition param_start = cur_pos();
     KUV_TRY(auto decorators, parse_decorators(false));
     const BytePosition pat_start = cur_pos();
-    // The pattern stays in its result until it moves into the parameter: a
-    // pattern moves by its kind.
+    // The pattern stays in its result until it moves into the parameter,
+    // which is built in the list: a pattern moves by its kind.
     PResult<Pat> pat = is(TokenKind::DotDotDot)
                            ? parse_rest_param(*this, pat_start, true, rest_span)
                            : parse_formal_param_pat();
     if (!pat) return std::unexpected(std::move(pat.error()));
     const bool was_rest = pat->kind() == Pat::Kind::Rest;
-    params.push_back(kuv_ast::Param{
-        .span = span(param_start), .decorators = std::move(decorators), .pat = std::move(*pat)});
+    params.emplace_back(parser::stmt_detail::BuiltBy{[&] {
+      return kuv_ast::Param{
+          .span = span(param_start), .decorators = std::move(decorators), .pat = std::move(*pat)};
+    }});
     KUV_TRY_VOID(after_param(*this, was_rest));
   }
   return params;

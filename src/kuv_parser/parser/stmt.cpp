@@ -163,6 +163,13 @@ PResult<Stmt> parse_break_continue(Parser& p, BytePosition start) {
   return Stmt(kuv_ast::ContinueStmt{.span = sp, .label = std::move(label)});
 }
 
+// A declaration statement made in the result from the declaration in
+// `decl`: a declaration moves by its kind, so it moves once, into place.
+PResult<Stmt> decl_stmt(PResult<kuv_ast::Decl>&& decl) {
+  if (!decl) return std::unexpected(std::move(decl.error()));
+  return union_result_with<Stmt>([&] { return std::move(*decl); });
+}
+
 // A `catch` or `finally` with no `try`: reported, read and dropped, so the
 // statements after it still parse.
 Stmt recover_stray_handler(Parser& p) {
@@ -230,24 +237,20 @@ bool word_then_word_on_line(Parser& p) {
     std::vector<kuv_ast::Decorator>&& decorators) {
   const bool is_fn = p.is_keyword(Keyword::Function);
   if (!include_decl) p.emit_err(p.input().cur_span(), SyntaxError::DeclNotAllowed);
-  if (is_fn) {
-    KUV_TRY(kuv_ast::Decl decl, parser::class_and_fn::parse_fn_decl(p, std::move(decorators)));
-    return Stmt(std::move(decl));
-  }
-  KUV_TRY(kuv_ast::Decl decl,
-          parser::class_and_fn::parse_class_decl(p, start, start, std::move(decorators), false));
-  return Stmt(std::move(decl));
+  return decl_stmt(is_fn ? parser::class_and_fn::parse_fn_decl(p, std::move(decorators))
+                         : parser::class_and_fn::parse_class_decl(p, start, start,
+                                                                  std::move(decorators), false));
 }
 
 [[gnu::noinline]] PResult<Stmt> parse_var_decl_stmt(Parser& p) {
-  KUV_TRY(Box<kuv_ast::VarDecl> decl, p.parse_var_stmt(false));
-  return Stmt(kuv_ast::Decl(std::move(decl)));
+  PResult<Box<kuv_ast::VarDecl>> decl = p.parse_var_stmt(false);
+  if (!decl) return std::unexpected(std::move(decl.error()));
+  return union_result_with<Stmt>([&] { return kuv_ast::Decl(std::move(*decl)); });
 }
 
 [[gnu::noinline]] PResult<Stmt> parse_async_fn_decl_stmt(
     Parser& p, std::vector<kuv_ast::Decorator>&& decorators) {
-  KUV_TRY(kuv_ast::Decl decl, p.parse_async_fn_decl(std::move(decorators)));
-  return Stmt(std::move(decl));
+  return decl_stmt(p.parse_async_fn_decl(std::move(decorators)));
 }
 
 // Where no keyword decided the statement: an expression statement, a label,

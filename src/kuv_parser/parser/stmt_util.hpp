@@ -74,6 +74,30 @@ inline PResult<void> expect_word(Parser& p, KnownWord text) {
   return fail(p.input().cur_span(), SyntaxError::expected(text.text(), p.input().dump_cur()));
 }
 
+// A stand-in for the value `make()` returns, made where it is converted: given
+// to `emplace_back` or to an in-place constructor, the value is built in its
+// final slot instead of being built and then moved there. Tree unions move
+// by their kind, through a call, so each move saved on a list entry or a
+// result counts.
+template <class Make>
+struct BuiltBy {
+  Make make;
+  operator std::invoke_result_t<Make&>() { return make(); }
+};
+template <class Make>
+BuiltBy(Make) -> BuiltBy<Make>;
+
+// A successful result holding the tree union `Union` with the node `make()`
+// returns as its variant, built in place: neither the node nor the union is
+// made first and moved into the result.
+template <class Union, class Make>
+PResult<Union> union_result_with(Make&& make) {
+  using Node = std::invoke_result_t<Make&>;
+  constexpr size_t index = expr_detail::union_index<Union, Node>();
+  return PResult<Union>(std::in_place, std::in_place_index<index>,
+                        BuiltBy{std::forward<Make>(make)});
+}
+
 // Whether the current token is the identifier word `of`.
 inline bool is_of_word(Parser& p) { return p.is_ident_text("of"); }
 

@@ -95,10 +95,13 @@ PResult<Box<kuv_ast::VarDecl>> Parser::parse_var_stmt(bool for_head) {
         return fail(span(decl_start), SyntaxError::PatVarWithoutInit);
       }
     }
-    decls.push_back(kuv_ast::VarDeclarator{.span = span(decl_start),
-                                           .name = std::move(name),
-                                           .init = std::move(init),
-                                           .definite = false});
+    // Built in the list, so the pattern moves once more, not twice.
+    decls.emplace_back(BuiltBy{[&] {
+      return kuv_ast::VarDeclarator{.span = span(decl_start),
+                                    .name = std::move(name),
+                                    .init = std::move(init),
+                                    .definite = false};
+    }});
     if (!eat(TokenKind::Comma)) break;
   }
 

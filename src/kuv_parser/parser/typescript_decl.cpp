@@ -29,6 +29,7 @@ using parser::stmt_detail::expect_punct;
 using parser::stmt_detail::expect_terminator;
 using parser::stmt_detail::expect_word;
 using parser::stmt_detail::lexing_error_here;
+using parser::stmt_detail::union_result_with;
 using parser::ts::is_lt;
 using parser::ts::is_plain_assign;
 using parser::ts::is_unreserved_word;
@@ -195,14 +196,16 @@ PResult<TsTypeElement> parse_type_member(Parser& p) {
       type_ann = std::move(ann);
     }
     KUV_TRY_VOID(p.parse_ts_type_member_semicolon());
-    return TsTypeElement(kuv_ast::TsMethodSignature{.span = p.span(start),
-                                                    .readonly = false,
-                                                    .key = std::move(key.key),
-                                                    .computed = key.computed,
-                                                    .optional = optional,
-                                                    .params = std::move(params),
-                                                    .type_ann = std::move(type_ann),
-                                                    .type_params = std::move(type_params)});
+    return union_result_with<TsTypeElement>([&] {
+      return kuv_ast::TsMethodSignature{.span = p.span(start),
+                                        .readonly = false,
+                                        .key = std::move(key.key),
+                                        .computed = key.computed,
+                                        .optional = optional,
+                                        .params = std::move(params),
+                                        .type_ann = std::move(type_ann),
+                                        .type_params = std::move(type_params)};
+    });
   }
 
   std::optional<Box<kuv_ast::TsTypeAnn>> type_ann;
@@ -211,15 +214,18 @@ PResult<TsTypeElement> parse_type_member(Parser& p) {
     type_ann = std::move(ann);
   }
   KUV_TRY_VOID(p.parse_ts_type_member_semicolon());
-  return TsTypeElement(kuv_ast::TsPropertySignature{.span = p.span(start),
-                                                    .readonly = readonly,
-                                                    .key = std::move(key.key),
-                                                    .computed = key.computed,
-                                                    .optional = optional,
-                                                    .init = std::nullopt,
-                                                    .params = {},
-                                                    .type_ann = std::move(type_ann),
-                                                    .type_params = std::nullopt});
+  // Built in the result: a member moves by its kind.
+  return union_result_with<TsTypeElement>([&] {
+    return kuv_ast::TsPropertySignature{.span = p.span(start),
+                                        .readonly = readonly,
+                                        .key = std::move(key.key),
+                                        .computed = key.computed,
+                                        .optional = optional,
+                                        .init = std::nullopt,
+                                        .params = {},
+                                        .type_ann = std::move(type_ann),
+                                        .type_params = std::nullopt};
+  });
 }
 
 // `+`, `-` or nothing before a mapped type's `readonly` or `?`.
@@ -296,8 +302,10 @@ PResult<std::vector<TsTypeElement>> Parser::parse_ts_object_type_members() {
   KUV_TRY_VOID(expect_punct(*this, TokenKind::LBrace));
   std::vector<TsTypeElement> members;
   while (!eat(TokenKind::RBrace)) {
-    KUV_TRY(TsTypeElement member, parse_type_member(*this));
-    members.push_back(std::move(member));
+    // The member moves from its result straight into the list.
+    PResult<TsTypeElement> member = parse_type_member(*this);
+    if (!member) return std::unexpected(std::move(member.error()));
+    members.push_back(std::move(*member));
   }
   return members;
 }
