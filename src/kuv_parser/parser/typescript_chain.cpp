@@ -6,6 +6,7 @@
 // Each step that can nest without passing through brackets (a union member
 // is a whole chain again, operators stack, `infer` constraints recurse)
 // enters one nesting level, so arbitrarily deep input fails cleanly.
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -80,13 +81,11 @@ PResult<bool> starts_fn_type_params(Parser& parent) {
   return p.is(TokenKind::Arrow);
 }
 
-// Members joined by `op` (`|` or `&`), with an optional leading `op`; one
-// member is returned as it is.
+// The members after `first` of a list joined by `op` (`|` or `&`) that began
+// at `start`; `first` alone is returned as it is.
 template <class Node, class ParseMember>
-PResult<Box<TsType>> parse_joined(Parser& p, BinOpToken op, ParseMember parse_member) {
-  const BytePosition start = p.cur_pos();
-  p.eat_bin_op(op);
-  KUV_TRY(Box<TsType> first, parse_member(p));
+PResult<Box<TsType>> finish_joined(Parser& p, BytePosition start, BinOpToken op, Box<TsType> first,
+                                   ParseMember parse_member) {
   if (!p.is_bin_op(op)) return first;
   std::vector<Box<TsType>> types;
   types.push_back(std::move(first));
@@ -98,6 +97,60 @@ PResult<Box<TsType>> parse_joined(Parser& p, BinOpToken op, ParseMember parse_me
   node.span = p.span(start);
   node.types = std::move(types);
   return boxed_type(kuv_ast::TsUnionOrIntersectionType(std::move(node)));
+}
+
+// Members joined by `op` (`|` or `&`), with an optional leading `op`; one
+// member is returned as it is.
+template <class Node, class ParseMember>
+PResult<Box<TsType>> parse_joined(Parser& p, BinOpToken op, ParseMember parse_member) {
+  const BytePosition start = p.cur_pos();
+  p.eat_bin_op(op);
+  KUV_TRY(Box<TsType> first, parse_member(p));
+  return finish_joined<Node>(p, start, op, std::move(first), parse_member);
+}
+
+PResult<Box<TsType>> parse_intersection_member(Parser& p) {
+  return p.parse_ts_type_operator_or_higher();
+}
+
+PResult<Box<TsType>> parse_union_member(Parser& p) {
+  return p.parse_ts_intersection_type_or_higher();
+}
+
+// The type operator a word names (`keyof`, `unique`, `readonly`); none for
+// other words.
+std::optional<kuv_ast::TsTypeOperatorOp> type_operator_of(const InternedStr& text) {
+  if (KnownWord("keyof").is(text)) return kuv_ast::TsTypeOperatorOp::KeyOf;
+  if (KnownWord("unique").is(text)) return kuv_ast::TsTypeOperatorOp::Unique;
+  if (KnownWord("readonly").is(text)) return kuv_ast::TsTypeOperatorOp::ReadOnly;
+  return std::nullopt;
+}
+
+// Whether the token starts a prefix-operator type (`keyof T`, `infer U`...).
+bool starts_operator_type(const Token* token) {
+  const Word* word = token != nullptr ? token->word() : nullptr;
+  if (word == nullptr || !word->is_ident()) return false;
+  const InternedStr& text = word->cow();
+  return type_operator_of(text).has_value() || KnownWord("infer").is(text);
+}
+
+// The array and indexed-access suffixes (`T[]`, `T[K]`) after `type`.
+PResult<Box<TsType>> finish_array_suffixes(Parser& p, Box<TsType> type) {
+  while (!p.input().had_line_break_before_cur() && p.is(TokenKind::LBracket)) {
+    const BytePosition start = type->span().lo;
+    p.advance();
+    if (p.eat(TokenKind::RBracket)) {
+      type = boxed_type(kuv_ast::TsArrayType{.span = p.span(start), .elem_type = std::move(type)});
+      continue;
+    }
+    KUV_TRY(Box<TsType> index, p.parse_ts_type());
+    KUV_TRY_VOID(p.expect(TokenKind::RBracket));
+    type = boxed_type(kuv_ast::TsIndexedAccessType{.span = p.span(start),
+                                                   .readonly = false,
+                                                   .obj_type = std::move(type),
+                                                   .index_type = std::move(index)});
+  }
+  return type;
 }
 
 // `infer U`, with the constraint `extends C` kept only where it cannot be
@@ -177,8 +230,29 @@ PResult<Box<TsType>> Parser::parse_ts_non_conditional_type() {
   if (ctor_type) {
     return boxed_type(parse_ts_fn_or_constructor_type(false));
   }
-  return parse_joined<kuv_ast::TsUnionType>(
-      *this, BinOpToken::BitOr, [](Parser& p) { return p.parse_ts_intersection_type_or_higher(); });
+  const Token* token = input_.cur_token();
+  if (token != nullptr && !token->is_bin_op(BinOpToken::BitOr) &&
+      !token->is_bin_op(BinOpToken::BitAnd) && !starts_operator_type(token)) {
+    // Most types are one primary type. Without a leading `|` or `&` and a
+    // prefix operator, the union, intersection and operator levels would
+    // each only pass the primary on, so it is read here and the levels are
+    // finished around it, in the order they would have been.
+    const BytePosition start = cur_pos();
+    KUV_TRY(Box<TsType> primary, parse_ts_non_array_type());
+    // Nearly always the token after it continues none of the levels.
+    const Token* next = input_.cur_token();
+    if (next == nullptr || !(next->is(TokenKind::LBracket) || next->is_bin_op(BinOpToken::BitAnd) ||
+                             next->is_bin_op(BinOpToken::BitOr))) {
+      return primary;
+    }
+    KUV_TRY(Box<TsType> member, finish_array_suffixes(*this, std::move(primary)));
+    KUV_TRY(Box<TsType> joined,
+            finish_joined<kuv_ast::TsIntersectionType>(
+                *this, start, BinOpToken::BitAnd, std::move(member), parse_intersection_member));
+    return finish_joined<kuv_ast::TsUnionType>(*this, start, BinOpToken::BitOr, std::move(joined),
+                                               parse_union_member);
+  }
+  return parse_joined<kuv_ast::TsUnionType>(*this, BinOpToken::BitOr, parse_union_member);
 }
 
 PResult<kuv_ast::TsFnOrConstructorType> Parser::parse_ts_fn_or_constructor_type(bool is_fn_type) {
@@ -214,8 +288,8 @@ PResult<kuv_ast::TsFnOrConstructorType> Parser::parse_ts_fn_or_constructor_type(
 }
 
 PResult<Box<TsType>> Parser::parse_ts_intersection_type_or_higher() {
-  return parse_joined<kuv_ast::TsIntersectionType>(
-      *this, BinOpToken::BitAnd, [](Parser& p) { return p.parse_ts_type_operator_or_higher(); });
+  return parse_joined<kuv_ast::TsIntersectionType>(*this, BinOpToken::BitAnd,
+                                                   parse_intersection_member);
 }
 
 PResult<Box<TsType>> Parser::parse_ts_type_operator_or_higher() {
@@ -223,10 +297,7 @@ PResult<Box<TsType>> Parser::parse_ts_type_operator_or_higher() {
   const Word* word = token != nullptr ? token->word() : nullptr;
   if (word != nullptr && word->is_ident()) {
     const InternedStr& text = word->cow();
-    std::optional<kuv_ast::TsTypeOperatorOp> op;
-    if (KnownWord("keyof").is(text)) op = kuv_ast::TsTypeOperatorOp::KeyOf;
-    if (KnownWord("unique").is(text)) op = kuv_ast::TsTypeOperatorOp::Unique;
-    if (KnownWord("readonly").is(text)) op = kuv_ast::TsTypeOperatorOp::ReadOnly;
+    const std::optional<kuv_ast::TsTypeOperatorOp> op = type_operator_of(text);
     if (op) {
       KUV_TRY(auto depth, enter_nesting());
       const BytePosition start = cur_pos();
@@ -244,21 +315,7 @@ PResult<Box<TsType>> Parser::parse_ts_type_operator_or_higher() {
   }
 
   KUV_TRY(Box<TsType> type, parse_ts_non_array_type());
-  while (!input_.had_line_break_before_cur() && is(TokenKind::LBracket)) {
-    const BytePosition start = type->span().lo;
-    advance();
-    if (eat(TokenKind::RBracket)) {
-      type = boxed_type(kuv_ast::TsArrayType{.span = span(start), .elem_type = std::move(type)});
-      continue;
-    }
-    KUV_TRY(Box<TsType> index, parse_ts_type());
-    KUV_TRY_VOID(expect(TokenKind::RBracket));
-    type = boxed_type(kuv_ast::TsIndexedAccessType{.span = span(start),
-                                                   .readonly = false,
-                                                   .obj_type = std::move(type),
-                                                   .index_type = std::move(index)});
-  }
-  return type;
+  return finish_array_suffixes(*this, std::move(type));
 }
 
 }  // namespace kuv_parser
