@@ -494,7 +494,7 @@ class Parser {
   PResult<std::optional<kuv_ast::TsIndexSignature>> try_parse_ts_index_signature(BytePosition start,
                                                                                  bool readonly,
                                                                                  bool is_static);
-  PResult<kuv_ast::TsTypeRef> parse_ts_type_ref();
+  PResult<kuv_ast::Box<kuv_ast::TsType>> parse_ts_type_ref();
   PResult<kuv_ast::TsEntityName> parse_ts_entity_name(bool allow_reserved_words);
   PResult<kuv_ast::TsThisType> parse_ts_this_type_node();
   PResult<kuv_ast::TsTypeQuery> parse_ts_type_query();

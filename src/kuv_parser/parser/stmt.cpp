@@ -66,9 +66,9 @@ PResult<std::vector<Item>> Parser::parse_block_body(bool allow_directives, bool 
     }
     if (end && token->kind() == end->kind() && *token == *end) break;
     const size_t cover_inits = state_.cover_inits.size();
-    // The item goes from the result straight into the list: an item moves by
-    // its kind, and a statement list is where most of them pass.
-    PResult<Item> item = parse_stmt_like<Item>(true, top_level);
+    // The item is parsed into its place in the list: an item moves by its
+    // kind, and a statement list is where most of them pass.
+    PResult<Item>& item = items.parse_next([&] { return parse_stmt_like<Item>(true, top_level); });
     if (!item) return std::unexpected(std::move(item.error()));
     report_cover_inits(cover_inits);
     if (prologue) {
@@ -80,7 +80,6 @@ PResult<std::vector<Item>> Parser::parse_block_body(bool allow_directives, bool 
         set_ctx(strict);
       }
     }
-    items.push(std::move(*item));
   }
   if (end && input_.cur_token() != nullptr) input_.advance();
   return std::move(items).finish();

@@ -168,6 +168,8 @@ inline bool is_ident_pat(const kuv_ast::Pat& pat) {
 
 // Items collected in chunks, so no item moves while the list grows; the
 // chunks are joined into one list of exactly the right size at the end.
+// Each item is parsed straight into its chunk, result and all, so the join
+// is the only move an item makes.
 // Most bodies are short blocks, so the first chunk is taken from a small
 // per-thread pool of spare chunks and given back at the end, and the tree
 // does not keep a kilobyte of unused room per block. The first chunk is held
@@ -177,7 +179,7 @@ template <class Item>
 class ItemCollector {
  public:
   ItemCollector() {
-    std::vector<std::vector<Item>>& pool = spare_chunks();
+    std::vector<std::vector<Slot>>& pool = spare_chunks();
     if (pool.empty()) {
       first_.reserve(first_chunk());
     } else {
@@ -192,14 +194,17 @@ class ItemCollector {
   // A collector dropped by a failed parse gives its first chunk back too.
   ~ItemCollector() { recycle(std::move(first_)); }
 
-  void push(Item&& item) {
-    std::vector<Item>* last = more_.empty() ? &first_ : &more_.back();
+  // The result of `parse()`, made in the next slot of the list. A failed
+  // result must end the collection: `finish` takes only successful ones.
+  template <class Parse>
+  PResult<Item>& parse_next(Parse&& parse) {
+    std::vector<Slot>* last = more_.empty() ? &first_ : &more_.back();
     if (last->size() == last->capacity()) {
       const size_t next = last->capacity() * 2;
       last = &more_.emplace_back();
       last->reserve(next);
     }
-    last->push_back(std::move(item));
+    return last->emplace_back(BuiltBy{std::forward<Parse>(parse)});
   }
 
   std::vector<Item> finish() && {
@@ -207,38 +212,40 @@ class ItemCollector {
     for (const auto& chunk : more_) total += chunk.size();
     std::vector<Item> out;
     out.reserve(total);
-    for (Item& item : first_) out.push_back(std::move(item));
+    for (Slot& slot : first_) out.push_back(std::move(*slot));
     for (auto& chunk : more_) {
-      for (Item& item : chunk) out.push_back(std::move(item));
+      for (Slot& slot : chunk) out.push_back(std::move(*slot));
     }
     return out;
   }
 
  private:
+  using Slot = PResult<Item>;
+
   // About one KiB of items, at least a few.
   static constexpr size_t first_chunk() {
-    constexpr size_t n = 1024 / sizeof(Item);
+    constexpr size_t n = 1024 / sizeof(Slot);
     return n < 4 ? 4 : n;
   }
 
   // Spare first chunks, emptied, with their room kept. Bounded by the
   // nesting of bodies being collected at once, plus a few.
-  static std::vector<std::vector<Item>>& spare_chunks() {
-    thread_local std::vector<std::vector<Item>> pool;
+  static std::vector<std::vector<Slot>>& spare_chunks() {
+    thread_local std::vector<std::vector<Slot>> pool;
     return pool;
   }
 
-  static void recycle(std::vector<Item> chunk) {
-    std::vector<std::vector<Item>>& pool = spare_chunks();
+  static void recycle(std::vector<Slot> chunk) {
+    std::vector<std::vector<Slot>>& pool = spare_chunks();
     if (chunk.capacity() != first_chunk() || pool.size() >= kMaxSpare) return;
     chunk.clear();
     pool.push_back(std::move(chunk));
   }
 
   static constexpr size_t kMaxSpare = 64;
-  std::vector<Item> first_;
+  std::vector<Slot> first_;
   // The chunks after the first, each twice the size of the one before.
-  std::vector<std::vector<Item>> more_;
+  std::vector<std::vector<Slot>> more_;
 };
 
 }  // namespace kuv_parser::parser::stmt_detail

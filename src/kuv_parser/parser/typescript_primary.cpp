@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "kuv_parser/parser/stmt_util.hpp"
 #include "kuv_parser/parser/typescript_util.hpp"
 
 namespace kuv_parser {
@@ -247,17 +248,41 @@ PResult<Box<TsType>> parse_tuple_type(Parser& p, BytePosition start) {
   return boxed_type(kuv_ast::TsTupleType{.span = p.span(start), .elem_types = std::move(elems)});
 }
 
-// A result holding a type reference made from its parts. A name moves by
-// its kind, so the reference is made in the result and the name moved in
-// once, instead of moving the finished reference into the result.
-PResult<kuv_ast::TsTypeRef> type_ref_result(
-    SourceSpan span, kuv_ast::TsEntityName&& name,
-    std::optional<Box<kuv_ast::TsTypeParamInstantiation>>&& type_args) {
-  PResult<kuv_ast::TsTypeRef> ref(std::in_place);
-  ref->span = span;
-  ref->type_name = std::move(name);
-  ref->type_params = std::move(type_args);
-  return ref;
+// `void` cannot start a type name: reported over the gap after it.
+void check_void_name(Parser& p, const kuv_ast::Ident& first) {
+  if (KnownWord("void").is(first.sym)) {
+    const BytePosition here = p.cur_pos();
+    const BytePosition end = p.last_pos();
+    p.emit_err(here <= end ? SourceSpan(here, end) : SourceSpan(end, here), SyntaxError::TS1005);
+  }
+}
+
+// The parts after `.` of a dotted name whose first part is `first`.
+PResult<kuv_ast::TsEntityName> parse_entity_name_rest(Parser& p, kuv_ast::Ident first,
+                                                      bool allow_reserved_words) {
+  kuv_ast::TsEntityName name(std::move(first));
+  while (p.eat(TokenKind::Dot)) {
+    const BytePosition dot_end = p.cur_pos();
+    const Token* t = p.input().cur_token();
+    if (t != nullptr && (t->is_word() || t->is(TokenKind::Hash))) {
+      kuv_ast::Ident right;
+      if (allow_reserved_words) {
+        KUV_TRY(right, p.parse_ident_name());
+      } else {
+        KUV_TRY(right, p.parse_ident(false, false));
+      }
+      name = kuv_ast::TsEntityName(Box<kuv_ast::TsQualifiedName>(
+          kuv_ast::TsQualifiedName{.left = std::move(name), .right = std::move(right)}));
+      continue;
+    }
+    if (t != nullptr && t->is(TokenKind::Error)) {
+      KUV_TRY(auto ignored, p.cur_required());
+      (void)ignored;
+    }
+    p.emit_err(SourceSpan(dot_end, dot_end), SyntaxError::TS1003);
+    return name;
+  }
+  return name;
 }
 
 }  // namespace
@@ -284,7 +309,7 @@ PResult<Box<TsType>> Parser::parse_ts_non_array_type() {
           return boxed_type(kuv_ast::TsKeywordType{.span = span(start), .kind = *kind});
         }
       }
-      return boxed_type(parse_ts_type_ref());
+      return parse_ts_type_ref();
     }
     if (word->kind() == Word::Kind::True || word->kind() == Word::Kind::False)
       return parse_lit_type(*this, start);
@@ -334,52 +359,47 @@ PResult<Box<TsType>> Parser::parse_ts_non_array_type() {
   }
 }
 
-PResult<kuv_ast::TsTypeRef> Parser::parse_ts_type_ref() {
+PResult<Box<TsType>> Parser::parse_ts_type_ref() {
   const BytePosition start = cur_pos();
   KUV_TRY(const bool has_modifier, eat_any_ts_modifier());
-  PResult<kuv_ast::TsEntityName> name = parse_ts_entity_name(true);
-  if (!name) return std::unexpected(std::move(name.error()));
+  PResult<kuv_ast::Ident> first = parse_ident_name();
+  if (!first) return std::unexpected(std::move(first.error()));
+  check_void_name(*this, *first);
+  // Most names are one word, which is kept as an identifier until the
+  // reference is built in its box: a name moves by its kind.
+  std::optional<kuv_ast::TsEntityName> dotted;
+  if (is(TokenKind::Dot)) {
+    KUV_TRY(dotted, parse_entity_name_rest(*this, *first, true));
+  }
   std::optional<Box<kuv_ast::TsTypeParamInstantiation>> type_args;
   if (!input_.had_line_break_before_cur() && is_lt(input_.cur_token())) {
     KUV_TRY(type_args, parse_ts_type_args());
   }
   if (has_modifier) emit_err(span(start), SyntaxError::TS2369);
-  return type_ref_result(span(start), std::move(*name), std::move(type_args));
+  const SourceSpan ref_span = span(start);
+  constexpr size_t kTypeRef = parser::expr_detail::union_index<TsType, kuv_ast::TsTypeRef>();
+  constexpr size_t kIdentName =
+      parser::expr_detail::union_index<kuv_ast::TsEntityName, kuv_ast::Ident>();
+  return Box<TsType>::make(std::in_place_index<kTypeRef>, parser::stmt_detail::BuiltBy{[&] {
+                             if (dotted) {
+                               return kuv_ast::TsTypeRef{.span = ref_span,
+                                                         .type_name = std::move(*dotted),
+                                                         .type_params = std::move(type_args)};
+                             }
+                             return kuv_ast::TsTypeRef{.span = ref_span,
+                                                       .type_name = kuv_ast::TsEntityName(
+                                                           std::in_place_index<kIdentName>, *first),
+                                                       .type_params = std::move(type_args)};
+                           }});
 }
 
 PResult<kuv_ast::TsEntityName> Parser::parse_ts_entity_name(bool allow_reserved_words) {
   PResult<kuv_ast::Ident> first = parse_ident_name();
   if (!first) return std::unexpected(std::move(first.error()));
-  if (KnownWord("void").is(first->sym)) {
-    const BytePosition here = cur_pos();
-    const BytePosition end = last_pos();
-    emit_err(here <= end ? SourceSpan(here, end) : SourceSpan(end, here), SyntaxError::TS1005);
-  }
+  check_void_name(*this, *first);
   // Most names are one word: made in the result, the name moves once.
   if (!is(TokenKind::Dot)) return PResult<kuv_ast::TsEntityName>(std::in_place, std::move(*first));
-  kuv_ast::TsEntityName name(std::move(*first));
-  while (eat(TokenKind::Dot)) {
-    const BytePosition dot_end = cur_pos();
-    const Token* t = input_.cur_token();
-    if (t != nullptr && (t->is_word() || t->is(TokenKind::Hash))) {
-      kuv_ast::Ident right;
-      if (allow_reserved_words) {
-        KUV_TRY(right, parse_ident_name());
-      } else {
-        KUV_TRY(right, parse_ident(false, false));
-      }
-      name = kuv_ast::TsEntityName(Box<kuv_ast::TsQualifiedName>(
-          kuv_ast::TsQualifiedName{.left = std::move(name), .right = std::move(right)}));
-      continue;
-    }
-    if (t != nullptr && t->is(TokenKind::Error)) {
-      KUV_TRY(auto ignored, cur_required());
-      (void)ignored;
-    }
-    emit_err(SourceSpan(dot_end, dot_end), SyntaxError::TS1003);
-    return name;
-  }
-  return name;
+  return parse_entity_name_rest(*this, *first, allow_reserved_words);
 }
 
 PResult<kuv_ast::TsThisType> Parser::parse_ts_this_type_node() {
