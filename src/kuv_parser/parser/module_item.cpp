@@ -138,12 +138,16 @@ PResult<Ident> parse_local_binding(Parser& p) {
   return std::move(binding.id);
 }
 
-kuv_ast::ImportSpecifier named_import(SourceSpan span, Ident local,
-                                      std::optional<ModuleExportName> imported, bool is_type_only) {
-  return kuv_ast::ImportSpecifier(kuv_ast::ImportNamedSpecifier{.span = span,
-                                                                .local = std::move(local),
-                                                                .imported = std::move(imported),
-                                                                .is_type_only = is_type_only});
+// A named import made in the result: a specifier moves by its kind.
+PResult<kuv_ast::ImportSpecifier> named_import(SourceSpan span, Ident local,
+                                               std::optional<ModuleExportName> imported,
+                                               bool is_type_only) {
+  return union_result_with<kuv_ast::ImportSpecifier>([&] {
+    return kuv_ast::ImportNamedSpecifier{.span = span,
+                                         .local = std::move(local),
+                                         .imported = std::move(imported),
+                                         .is_type_only = is_type_only};
+  });
 }
 
 // One entry of `import { ... }`. `type_only` tells whether the whole
@@ -371,8 +375,9 @@ PResult<ModuleDecl> Parser::parse_import() {
         kuv_ast::ImportStarAsSpecifier{.span = span(specifier_start), .local = std::move(local)});
   } else if (eat(TokenKind::LBrace)) {
     while (input_.cur_token() != nullptr && !is(TokenKind::RBrace)) {
-      KUV_TRY(kuv_ast::ImportSpecifier specifier, parse_import_specifier(*this, decl.type_only));
-      decl.specifiers.push_back(std::move(specifier));
+      PResult<kuv_ast::ImportSpecifier> specifier = parse_import_specifier(*this, decl.type_only);
+      if (!specifier) return std::unexpected(std::move(specifier.error()));
+      decl.specifiers.push_back(std::move(*specifier));
       if (is(TokenKind::RBrace)) break;
       KUV_TRY_VOID(expect_punct(*this, TokenKind::Comma));
     }

@@ -152,14 +152,16 @@ PResult<Stmt> parse_break_continue(Parser& p, BytePosition start) {
     } else if (!ctx.break_allowed) {
       p.emit_err(sp, SyntaxError::TS1105);
     }
-    return Stmt(kuv_ast::BreakStmt{.span = sp, .label = std::move(label)});
+    return union_result_with<Stmt>(
+        [&] { return kuv_ast::BreakStmt{.span = sp, .label = std::move(label)}; });
   }
   if (!ctx.continue_allowed) {
     p.emit_err(sp, SyntaxError::TS1115);
   } else if (!label_known) {
     p.emit_err(sp, SyntaxError::TS1107);
   }
-  return Stmt(kuv_ast::ContinueStmt{.span = sp, .label = std::move(label)});
+  return union_result_with<Stmt>(
+      [&] { return kuv_ast::ContinueStmt{.span = sp, .label = std::move(label)}; });
 }
 
 // A declaration statement made in the result from the declaration in
@@ -205,7 +207,8 @@ bool word_then_word_on_line(Parser& p) {
     expr = std::move(full);
   }
   p.eat(TokenKind::Semi);
-  return Stmt(kuv_ast::ExprStmt{.span = p.span(start), .expr = std::move(expr)});
+  return union_result_with<Stmt>(
+      [&] { return kuv_ast::ExprStmt{.span = p.span(start), .expr = std::move(expr)}; });
 }
 
 // `enum` (`is_enum`) or `interface` at the current word, which is consumed;
@@ -214,21 +217,22 @@ bool word_then_word_on_line(Parser& p) {
                                                    bool is_const) {
   if (is_enum) {
     KUV_TRY(auto decl, p.parse_ts_enum_decl(start, is_const));
-    return Stmt(kuv_ast::Decl(std::move(decl)));
+    return union_result_with<Stmt>([&] { return kuv_ast::Decl(std::move(decl)); });
   }
   KUV_TRY(auto decl, p.parse_ts_interface_decl(start));
-  return Stmt(kuv_ast::Decl(std::move(decl)));
+  return union_result_with<Stmt>([&] { return kuv_ast::Decl(std::move(decl)); });
 }
 
 [[gnu::noinline]] PResult<Stmt> parse_block_stmt(Parser& p) {
-  KUV_TRY(kuv_ast::BlockStmt block, p.parse_block(false));
-  return Stmt(std::move(block));
+  PResult<kuv_ast::BlockStmt> block = p.parse_block(false);
+  if (!block) return std::unexpected(std::move(block.error()));
+  return union_result_with<Stmt>([&] { return std::move(*block); });
 }
 
 [[gnu::noinline]] PResult<Stmt> parse_debugger_stmt(Parser& p, BytePosition start) {
   p.advance();
   KUV_TRY_VOID(expect_terminator(p));
-  return Stmt(kuv_ast::DebuggerStmt{.span = p.span(start)});
+  return union_result_with<Stmt>([&] { return kuv_ast::DebuggerStmt{.span = p.span(start)}; });
 }
 
 [[gnu::noinline]] PResult<Stmt> parse_fn_or_class_decl(
@@ -272,14 +276,16 @@ bool word_then_word_on_line(Parser& p) {
         (input.cur_token() == nullptr || input.had_line_break_before_cur())) {
       p.emit_strict_mode_err(ident->span, SyntaxError::invalid_ident_in_strict(ident->sym));
       p.eat(TokenKind::Semi);
-      return Stmt(kuv_ast::ExprStmt{.span = p.span(start), .expr = std::move(expr)});
+      return union_result_with<Stmt>(
+          [&] { return kuv_ast::ExprStmt{.span = p.span(start), .expr = std::move(expr)}; });
     }
     if (ts) {
       // The contextual declaration words (`type`, `abstract`, `declare`,
       // `global`, ...) are decided by the type grammar.
-      KUV_TRY(std::optional<kuv_ast::Decl> decl,
-              p.parse_ts_expr_stmt(std::move(decorators), *ident));
-      if (decl) return Stmt(std::move(*decl));
+      PResult<std::optional<kuv_ast::Decl>> decl =
+          p.parse_ts_expr_stmt(std::move(decorators), *ident);
+      if (!decl) return std::unexpected(std::move(decl.error()));
+      if (*decl) return union_result_with<Stmt>([&] { return std::move(**decl); });
     }
     if (KnownWord("interface").is(name) || KnownWord("enum").is(name)) {
       p.emit_strict_mode_err(ident->span, SyntaxError::invalid_ident_in_strict(ident->sym));
@@ -292,7 +298,7 @@ bool word_then_word_on_line(Parser& p) {
       input.bump();
       p.emit_err(ident->span, SyntaxError::TS2427);
       KUV_TRY(auto decl, p.parse_ts_interface_decl(start));
-      return Stmt(kuv_ast::Decl(std::move(decl)));
+      return union_result_with<Stmt>([&] { return kuv_ast::Decl(std::move(decl)); });
     }
   }
 
@@ -310,7 +316,8 @@ bool word_then_word_on_line(Parser& p) {
       return fail(input.cur_span(), SyntaxError::expected_semi_for_expr_stmt(expr->span()));
     }
   }
-  return Stmt(kuv_ast::ExprStmt{.span = p.span(start), .expr = std::move(expr)});
+  return union_result_with<Stmt>(
+      [&] { return kuv_ast::ExprStmt{.span = p.span(start), .expr = std::move(expr)}; });
 }
 
 }  // namespace
@@ -328,7 +335,7 @@ PResult<Stmt> Parser::parse_stmt_internal(BytePosition start, bool include_decl,
       return parse_block_stmt(*this);
     case TokenKind::Semi:
       advance();
-      return Stmt(kuv_ast::EmptyStmt{.span = span(start)});
+      return union_result_with<Stmt>([&] { return kuv_ast::EmptyStmt{.span = span(start)}; });
     case TokenKind::Word:
       break;
     default:

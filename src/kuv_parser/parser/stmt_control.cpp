@@ -19,8 +19,9 @@ namespace {
 // A statement body (of `if`, a loop, `with` or a label): no declarations.
 PResult<Box<Stmt>> parse_body(Parser& p, Context ctx) {
   WithCtx guard(p, ctx);
-  KUV_TRY(Stmt body, p.parse_stmt_like<Stmt>(false, false));
-  return Box<Stmt>(std::move(body));
+  PResult<Stmt> body = p.parse_stmt_like<Stmt>(false, false);
+  if (!body) return std::unexpected(std::move(body.error()));
+  return Box<Stmt>(std::move(*body));
 }
 
 // A parenthesized head expression: `(`, an expression with `in` as an
@@ -87,7 +88,9 @@ PResult<kuv_ast::IfStmt> parse_if(Parser& p) {
         chained.ignore_else_clause = true;
         WithCtx guard(p, chained);
         KUV_TRY(kuv_ast::IfStmt next, parse_if(p));
-        Box<Stmt> boxed(Stmt(std::move(next)));
+        Box<Stmt> boxed = Box<Stmt>::make(
+            std::in_place_index<parser::expr_detail::union_index<Stmt, kuv_ast::IfStmt>()>,
+            std::move(next));
         kuv_ast::IfStmt* added = &std::get<kuv_ast::IfStmt>(boxed->base());
         if (tail == nullptr) {
           alt = std::move(boxed);
@@ -115,8 +118,9 @@ PResult<kuv_ast::IfStmt> parse_if(Parser& p) {
 }  // namespace
 
 PResult<Stmt> Parser::parse_if_stmt() {
-  KUV_TRY(kuv_ast::IfStmt stmt, parse_if(*this));
-  return Stmt(std::move(stmt));
+  PResult<kuv_ast::IfStmt> stmt = parse_if(*this);
+  if (!stmt) return std::unexpected(std::move(stmt.error()));
+  return union_result_with<Stmt>([&] { return std::move(*stmt); });
 }
 
 PResult<Stmt> Parser::parse_return_stmt() {
@@ -132,7 +136,8 @@ PResult<Stmt> Parser::parse_return_stmt() {
       arg = std::move(parsed);
     }
     KUV_TRY_VOID(expect_terminator(*this));
-    return Stmt(kuv_ast::ReturnStmt{.span = span(start), .arg = std::move(arg)});
+    return union_result_with<Stmt>(
+        [&] { return kuv_ast::ReturnStmt{.span = span(start), .arg = std::move(arg)}; });
   }();
   // Checked after the statement, whether or not it parsed.
   if (!ctx().in_function && !(!syntax().typescript() && syntax().allow_return_outside_function())) {
@@ -181,16 +186,19 @@ PResult<Stmt> Parser::parse_switch_stmt() {
           TokenAndSpan bad = input_.bump();
           return std::unexpected(std::move(bad.token.get_if<tok::LexError>()->error));
         }
-        KUV_TRY(Stmt stmt, parse_stmt_like<Stmt>(true, false));
-        cons.push_back(std::move(stmt));
+        PResult<Stmt> stmt = parse_stmt_like<Stmt>(true, false);
+        if (!stmt) return std::unexpected(std::move(stmt.error()));
+        cons.push_back(std::move(*stmt));
       }
       cases.push_back(kuv_ast::SwitchCase{
           .span = span(case_start), .test = std::move(test), .cons = std::move(cons)});
     }
   }
   KUV_TRY_VOID(expect(TokenKind::RBrace));
-  return Stmt(kuv_ast::SwitchStmt{
-      .span = span(start), .discriminant = std::move(discriminant), .cases = std::move(cases)});
+  return union_result_with<Stmt>([&] {
+    return kuv_ast::SwitchStmt{
+        .span = span(start), .discriminant = std::move(discriminant), .cases = std::move(cases)};
+  });
 }
 
 PResult<Stmt> Parser::parse_throw_stmt() {
@@ -207,7 +215,8 @@ PResult<Stmt> Parser::parse_throw_stmt() {
     arg = std::move(parsed);
   }
   KUV_TRY_VOID(expect_terminator(*this));
-  return Stmt(kuv_ast::ThrowStmt{.span = span(start), .arg = std::move(arg)});
+  return union_result_with<Stmt>(
+      [&] { return kuv_ast::ThrowStmt{.span = span(start), .arg = std::move(arg)}; });
 }
 
 PResult<Stmt> Parser::parse_try_stmt() {
@@ -218,10 +227,12 @@ PResult<Stmt> Parser::parse_try_stmt() {
   KUV_TRY(std::optional<kuv_ast::CatchClause> handler, parse_catch_clause());
   KUV_TRY(std::optional<kuv_ast::BlockStmt> finalizer, parse_finally_block());
   if (!handler && !finalizer) emit_err(SourceSpan(after_block, after_block), SyntaxError::TS1005);
-  return Stmt(kuv_ast::TryStmt{.span = span(start),
-                               .block = std::move(block),
-                               .handler = std::move(handler),
-                               .finalizer = std::move(finalizer)});
+  return union_result_with<Stmt>([&] {
+    return kuv_ast::TryStmt{.span = span(start),
+                            .block = std::move(block),
+                            .handler = std::move(handler),
+                            .finalizer = std::move(finalizer)};
+  });
 }
 
 PResult<std::optional<kuv_ast::CatchClause>> Parser::parse_catch_clause() {
@@ -321,7 +332,7 @@ PResult<Stmt> Parser::parse_labelled_stmt(kuv_ast::Ident label) {
           emit_err(fn_span, SyntaxError::LabelledGeneratorOrAsync);
         }
       }
-      return Stmt(std::move(decl));
+      return union_result_with<Stmt>([&] { return std::move(decl); });
     }
     return parse_stmt_like<Stmt>(false, false);
   }();
@@ -332,8 +343,10 @@ PResult<Stmt> Parser::parse_labelled_stmt(kuv_ast::Ident label) {
   if (auto it = std::find(after.begin(), after.end(), label.sym); it != after.end())
     after.erase(it);
   if (!body) return std::unexpected(std::move(body.error()));
-  return Stmt(kuv_ast::LabeledStmt{
-      .span = span(start), .label = std::move(label), .body = Box<Stmt>(std::move(*body))});
+  return union_result_with<Stmt>([&] {
+    return kuv_ast::LabeledStmt{
+        .span = span(start), .label = std::move(label), .body = Box<Stmt>(std::move(*body))};
+  });
 }
 
 }  // namespace kuv_parser

@@ -160,31 +160,38 @@ PResult<Stmt> Parser::parse_for_stmt() {
   Box<Stmt> body;
   {
     WithCtx guard(*this, loop_body_ctx(ctx()));
-    KUV_TRY(Stmt parsed, parse_stmt_like<Stmt>(false, false));
-    body = Box<Stmt>(std::move(parsed));
+    PResult<Stmt> parsed = parse_stmt_like<Stmt>(false, false);
+    if (!parsed) return std::unexpected(std::move(parsed.error()));
+    body = Box<Stmt>(std::move(*parsed));
   }
 
   if (auto* each = std::get_if<EachHead>(&head)) {
     if (each->is_of) {
-      return Stmt(kuv_ast::ForOfStmt{.span = span(start),
-                                     .await_token = await_span,
-                                     .left = std::move(each->left),
-                                     .right = std::move(each->right),
-                                     .body = std::move(body)});
+      return union_result_with<Stmt>([&] {
+        return kuv_ast::ForOfStmt{.span = span(start),
+                                  .await_token = await_span,
+                                  .left = std::move(each->left),
+                                  .right = std::move(each->right),
+                                  .body = std::move(body)};
+      });
     }
     if (await_span) return fail(*await_span, SyntaxError::AwaitForStmt);
-    return Stmt(kuv_ast::ForInStmt{.span = span(start),
-                                   .left = std::move(each->left),
-                                   .right = std::move(each->right),
-                                   .body = std::move(body)});
+    return union_result_with<Stmt>([&] {
+      return kuv_ast::ForInStmt{.span = span(start),
+                                .left = std::move(each->left),
+                                .right = std::move(each->right),
+                                .body = std::move(body)};
+    });
   }
   if (await_span) return fail(*await_span, SyntaxError::AwaitForStmt);
   auto& classic = std::get<ClassicHead>(head);
-  return Stmt(kuv_ast::ForStmt{.span = span(start),
-                               .init = std::move(classic.init),
-                               .test = std::move(classic.test),
-                               .update = std::move(classic.update),
-                               .body = std::move(body)});
+  return union_result_with<Stmt>([&] {
+    return kuv_ast::ForStmt{.span = span(start),
+                            .init = std::move(classic.init),
+                            .test = std::move(classic.test),
+                            .update = std::move(classic.update),
+                            .body = std::move(body)};
+  });
 }
 
 }  // namespace kuv_parser
