@@ -276,17 +276,30 @@ PResult<kuv_ast::ExportNamedSpecifier> parse_named_export_specifier(Parser& p, b
                                        .is_type_only = is_type_only};
 }
 
+// A module item holding the module declaration `make()` returns, built in
+// the result: neither the node nor its two unions are made first and moved.
+template <class Make>
+PResult<kuv_ast::ModuleItem> module_decl_item_with(Make&& make) {
+  using Node = std::invoke_result_t<Make&>;
+  constexpr size_t kModuleDecl =
+      parser::expr_detail::union_index<kuv_ast::ModuleItem, ModuleDecl>();
+  constexpr size_t kNode = parser::expr_detail::union_index<ModuleDecl, Node>();
+  return PResult<kuv_ast::ModuleItem>(std::in_place, std::in_place_index<kModuleDecl>,
+                                      std::in_place_index<kNode>,
+                                      parser::stmt_detail::BuiltBy{std::forward<Make>(make)});
+}
+
 // `export` and a declaration, made in the result: a declaration moves by
 // its kind, so it moves once, into place.
-PResult<ModuleDecl> export_decl(SourceSpan span, kuv_ast::Decl&& decl) {
-  return union_result_with<ModuleDecl>(
+PResult<kuv_ast::ModuleItem> export_decl(SourceSpan span, kuv_ast::Decl&& decl) {
+  return module_decl_item_with(
       [&] { return kuv_ast::ExportDecl{.span = span, .decl = std::move(decl)}; });
 }
 
 // The same for a declaration still in its result; the span runs from
 // `start` to the end of the declaration.
-PResult<ModuleDecl> export_parsed_decl(Parser& p, BytePosition start,
-                                       PResult<kuv_ast::Decl>&& decl) {
+PResult<kuv_ast::ModuleItem> export_parsed_decl(Parser& p, BytePosition start,
+                                                PResult<kuv_ast::Decl>&& decl) {
   if (!decl) return std::unexpected(std::move(decl.error()));
   return export_decl(p.span(start), std::move(*decl));
 }
@@ -317,7 +330,7 @@ bool ts_export_decl_certain(Parser& p, const InternedStr& word) {
 
 // ---- Imports ---------------------------------------------------------------------
 
-PResult<ModuleDecl> Parser::parse_import() {
+PResult<kuv_ast::ModuleItem> Parser::parse_import() {
   const BytePosition start = cur_pos();
   // TODO(decl): `import(` and `import.` are expression statements; the item
   // loop routes them to the expression grammar until this operation may
@@ -388,12 +401,12 @@ PResult<ModuleDecl> Parser::parse_import() {
   decl.span = span(start);
   decl.src = std::move(from.src);
   decl.asserts = std::move(from.asserts);
-  return union_result_with<ModuleDecl>([&] { return std::move(decl); });
+  return module_decl_item_with([&] { return std::move(decl); });
 }
 
 // ---- Exports ---------------------------------------------------------------------
 
-PResult<ModuleDecl> Parser::parse_export(std::vector<kuv_ast::Decorator> decorators) {
+PResult<kuv_ast::ModuleItem> Parser::parse_export(std::vector<kuv_ast::Decorator> decorators) {
   enter_module_code(*this);
   const BytePosition start = cur_pos();
   KUV_TRY_VOID(expect_keyword(Keyword::Export));

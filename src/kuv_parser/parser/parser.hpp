@@ -415,8 +415,8 @@ class Parser {
   PResult<kuv_ast::Stmt> parse_labelled_stmt(kuv_ast::Ident label);
   PResult<kuv_ast::Stmt> parse_for_stmt();
   PResult<kuv_ast::Box<kuv_ast::VarDecl>> parse_var_stmt(bool for_loop);
-  PResult<kuv_ast::ModuleDecl> parse_import();
-  PResult<kuv_ast::ModuleDecl> parse_export(std::vector<kuv_ast::Decorator> decorators);
+  PResult<kuv_ast::ModuleItem> parse_import();
+  PResult<kuv_ast::ModuleItem> parse_export(std::vector<kuv_ast::Decorator> decorators);
   PResult<kuv_ast::Box<kuv_ast::Str>> parse_from_clause_and_semi();
 
   // ---- Functions and classes (class_and_fn.cpp) -----------------------------

@@ -98,8 +98,8 @@ PResult<Item> Parser::parse_stmt_like(bool include_decl, bool top_level) {
   }
   if constexpr (std::is_same_v<Item, ModuleItem>) {
     // Each part is moved once, into the item made in place in the result.
-    if (is_keyword(Keyword::Import)) return wrap_item(parse_import());
-    if (is_keyword(Keyword::Export)) return wrap_item(parse_export(std::move(decorators)));
+    if (is_keyword(Keyword::Import)) return parse_import();
+    if (is_keyword(Keyword::Export)) return parse_export(std::move(decorators));
     return wrap_item(parse_stmt_internal(start, include_decl, top_level, std::move(decorators)));
   } else {
     // Declarations of imports and exports stand only at the module's top
