@@ -98,6 +98,15 @@ PResult<Union> union_result_with(Make&& make) {
                         BuiltBy{std::forward<Make>(make)});
 }
 
+// Appends to a list of tree unions the node `make()` returns, built in its
+// slot: neither the node nor its union is made first and moved in.
+template <class Union, class Make>
+Union& emplace_union_with(std::vector<Union>& list, Make&& make) {
+  using Node = std::invoke_result_t<Make&>;
+  constexpr size_t index = expr_detail::union_index<Union, Node>();
+  return list.emplace_back(std::in_place_index<index>, BuiltBy{std::forward<Make>(make)});
+}
+
 // Whether the current token is the identifier word `of`.
 inline bool is_of_word(Parser& p) { return p.is_ident_text("of"); }
 

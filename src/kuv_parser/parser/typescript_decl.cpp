@@ -25,11 +25,11 @@ using kuv_ast::Ident;
 using kuv_ast::TsType;
 using kuv_ast::TsTypeElement;
 using parser::expr_detail::boxed;
+using parser::stmt_detail::emplace_union_with;
 using parser::stmt_detail::expect_punct;
 using parser::stmt_detail::expect_terminator;
 using parser::stmt_detail::expect_word;
 using parser::stmt_detail::lexing_error_here;
-using parser::stmt_detail::union_result_with;
 using parser::ts::is_lt;
 using parser::ts::is_plain_assign;
 using parser::ts::is_unreserved_word;
@@ -153,16 +153,25 @@ std::optional<TsTypeElement> try_parse_accessor_signature(Parser& p, BytePositio
       });
 }
 
-// One member of an object type or interface body, with its separator.
-PResult<TsTypeElement> parse_type_member(Parser& p) {
+// Appends the member in `member` to `members`.
+PResult<void> add_member(std::vector<TsTypeElement>& members, PResult<TsTypeElement>&& member) {
+  if (!member) return std::unexpected(std::move(member.error()));
+  members.push_back(std::move(*member));
+  return {};
+}
+
+// One member of an object type or interface body, with its separator,
+// appended to `members`. Property and method signatures, nearly all members,
+// are built in their slot: a member moves by its kind.
+PResult<void> parse_type_member(Parser& p, std::vector<TsTypeElement>& members) {
   const Token* token = p.input().cur_token();
   if (token != nullptr && (token->is(TokenKind::LParen) || is_lt(token))) {
-    return parse_signature_member(p, SignatureKind::Call);
+    return add_member(members, parse_signature_member(p, SignatureKind::Call));
   }
   if (token != nullptr && token->is_keyword(Keyword::New)) {
     const Token* next = p.input().peek();
     if (next != nullptr && (next->is(TokenKind::LParen) || is_lt(next))) {
-      return parse_signature_member(p, SignatureKind::Construct);
+      return add_member(members, parse_signature_member(p, SignatureKind::Construct));
     }
   }
 
@@ -171,13 +180,18 @@ PResult<TsTypeElement> parse_type_member(Parser& p) {
   const bool readonly = readonly_word.has_value();
 
   KUV_TRY(auto index, p.try_parse_ts_index_signature(start, readonly, false));
-  if (index) return TsTypeElement(std::move(*index));
+  if (index) {
+    members.emplace_back(std::move(*index));
+    return {};
+  }
 
   // The copy is made only where an accessor can start.
   if (p.syntax().typescript() &&
       (p.is_ident_text("get") || p.is_ident_text("set") || p.is_ident_text("readonly"))) {
-    if (auto accessor = try_parse_accessor_signature(p, start, readonly))
-      return std::move(*accessor);
+    if (auto accessor = try_parse_accessor_signature(p, start, readonly)) {
+      members.push_back(std::move(*accessor));
+      return {};
+    }
   }
 
   KUV_TRY(MemberKey key, parse_property_name(p));
@@ -196,7 +210,7 @@ PResult<TsTypeElement> parse_type_member(Parser& p) {
       type_ann = std::move(ann);
     }
     KUV_TRY_VOID(p.parse_ts_type_member_semicolon());
-    return union_result_with<TsTypeElement>([&] {
+    emplace_union_with(members, [&] {
       return kuv_ast::TsMethodSignature{.span = p.span(start),
                                         .readonly = false,
                                         .key = std::move(key.key),
@@ -206,6 +220,7 @@ PResult<TsTypeElement> parse_type_member(Parser& p) {
                                         .type_ann = std::move(type_ann),
                                         .type_params = std::move(type_params)};
     });
+    return {};
   }
 
   std::optional<Box<kuv_ast::TsTypeAnn>> type_ann;
@@ -214,8 +229,7 @@ PResult<TsTypeElement> parse_type_member(Parser& p) {
     type_ann = std::move(ann);
   }
   KUV_TRY_VOID(p.parse_ts_type_member_semicolon());
-  // Built in the result: a member moves by its kind.
-  return union_result_with<TsTypeElement>([&] {
+  emplace_union_with(members, [&] {
     return kuv_ast::TsPropertySignature{.span = p.span(start),
                                         .readonly = readonly,
                                         .key = std::move(key.key),
@@ -226,6 +240,7 @@ PResult<TsTypeElement> parse_type_member(Parser& p) {
                                         .type_ann = std::move(type_ann),
                                         .type_params = std::nullopt};
   });
+  return {};
 }
 
 // `+`, `-` or nothing before a mapped type's `readonly` or `?`.
@@ -301,12 +316,7 @@ PResult<std::vector<TsTypeElement>> Parser::parse_ts_object_type_members() {
   KUV_TRY(DepthGuard depth, enter_nesting());
   KUV_TRY_VOID(expect_punct(*this, TokenKind::LBrace));
   std::vector<TsTypeElement> members;
-  while (!eat(TokenKind::RBrace)) {
-    // The member moves from its result straight into the list.
-    PResult<TsTypeElement> member = parse_type_member(*this);
-    if (!member) return std::unexpected(std::move(member.error()));
-    members.push_back(std::move(*member));
-  }
+  while (!eat(TokenKind::RBrace)) KUV_TRY_VOID(parse_type_member(*this, members));
   return members;
 }
 
