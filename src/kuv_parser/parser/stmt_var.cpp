@@ -27,6 +27,21 @@ bool empty_list_before_for_each(Parser& p) {
   return right.has_value() && copy.is(TokenKind::RParen);
 }
 
+// A declarator's binding, a plain name or a pattern: whether it is a plain
+// name, its annotation slot, and the pattern it becomes.
+bool is_ident_binding(const kuv_ast::BindingIdent&) { return true; }
+bool is_ident_binding(const kuv_ast::Pat& pat) { return is_ident_pat(pat); }
+std::optional<Box<kuv_ast::TsTypeAnn>>* binding_type_ann_slot(kuv_ast::BindingIdent& id) {
+  return &id.type_ann;
+}
+std::optional<Box<kuv_ast::TsTypeAnn>>* binding_type_ann_slot(kuv_ast::Pat& pat) {
+  return type_ann_slot(pat);
+}
+kuv_ast::Pat binding_pat(kuv_ast::BindingIdent& id) {
+  return kuv_ast::Pat(std::in_place_index<0>, std::move(id));
+}
+kuv_ast::Pat binding_pat(kuv_ast::Pat& pat) { return std::move(pat); }
+
 }  // namespace
 
 PResult<Box<kuv_ast::VarDecl>> Parser::parse_var_stmt(bool for_head) {
@@ -65,43 +80,54 @@ PResult<Box<kuv_ast::VarDecl>> Parser::parse_var_stmt(bool for_head) {
     WithCtx guard(*this, decl_ctx);
 
     const BytePosition decl_start = cur_pos();
-    // The pattern stays in its result until it moves into the declarator: a
-    // pattern moves by its kind.
-    PResult<kuv_ast::Pat> parsed_name = parse_binding_pat_or_ident();
-    if (!parsed_name) return std::unexpected(std::move(parsed_name.error()));
-    kuv_ast::Pat& name = *parsed_name;
-    if (ts && is_ident_pat(name) && is(TokenKind::Bang)) {
-      const SourceSpan bang = input_.cur_span();
-      input_.advance();
-      return fail(bang, SyntaxError::KUVDefinite);
-    }
-    if (ts && is(TokenKind::Colon)) {
-      KUV_TRY(Box<kuv_ast::TsTypeAnn> ann, parse_ts_type_ann(true, cur_pos()));
-      if (auto* slot = type_ann_slot(name)) *slot = std::move(ann);
-    }
-
-    std::optional<Box<Expr>> init;
-    const Token* next = input_.cur_token();
-    if (for_head && (is_keyword(Keyword::In) || is_of_word(*this))) {
-      // The `for` statement reads the rest of the head.
-    } else if (next != nullptr && next->is_assign_op(kuv_ast::AssignOp::Assign)) {
-      input_.advance();
-      KUV_TRY(Box<Expr> value, parse_assignment_expr());
-      init = std::move(value);
-    } else if (!ctx().in_declare) {
-      if (kind == kuv_ast::VarDeclKind::Const && ctx().strict) {
-        emit_err(span(decl_start), SyntaxError::ConstDeclarationsRequireInitialization);
-      } else if (!is_ident_pat(name)) {
-        return fail(span(decl_start), SyntaxError::PatVarWithoutInit);
+    // The rest of the declarator after its binding, which is either a plain
+    // name or a pattern. The binding stays where it was parsed until it moves
+    // into the declarator, built in the list: a pattern moves by its kind.
+    auto finish_declarator = [&](auto& name) -> PResult<void> {
+      if (ts && is_ident_binding(name) && is(TokenKind::Bang)) {
+        const SourceSpan bang = input_.cur_span();
+        input_.advance();
+        return fail(bang, SyntaxError::KUVDefinite);
       }
+      if (ts && is(TokenKind::Colon)) {
+        KUV_TRY(Box<kuv_ast::TsTypeAnn> ann, parse_ts_type_ann(true, cur_pos()));
+        if (auto* slot = binding_type_ann_slot(name)) *slot = std::move(ann);
+      }
+
+      std::optional<Box<Expr>> init;
+      const Token* next = input_.cur_token();
+      if (for_head && (is_keyword(Keyword::In) || is_of_word(*this))) {
+        // The `for` statement reads the rest of the head.
+      } else if (next != nullptr && next->is_assign_op(kuv_ast::AssignOp::Assign)) {
+        input_.advance();
+        KUV_TRY(Box<Expr> value, parse_assignment_expr());
+        init = std::move(value);
+      } else if (!ctx().in_declare) {
+        if (kind == kuv_ast::VarDeclKind::Const && ctx().strict) {
+          emit_err(span(decl_start), SyntaxError::ConstDeclarationsRequireInitialization);
+        } else if (!is_ident_binding(name)) {
+          return fail(span(decl_start), SyntaxError::PatVarWithoutInit);
+        }
+      }
+      decls.emplace_back(BuiltBy{[&] {
+        return kuv_ast::VarDeclarator{.span = span(decl_start),
+                                      .name = binding_pat(name),
+                                      .init = std::move(init),
+                                      .definite = false};
+      }});
+      return {};
+    };
+    // A plain name, nearly every binding, is kept as a binding identifier
+    // until its pattern is made in the declarator.
+    if (token->kind() == TokenKind::Word) {
+      PResult<kuv_ast::BindingIdent> id = parse_binding_ident(false);
+      if (!id) return std::unexpected(std::move(id.error()));
+      KUV_TRY_VOID(finish_declarator(*id));
+    } else {
+      PResult<kuv_ast::Pat> pat = parse_binding_pat_or_ident();
+      if (!pat) return std::unexpected(std::move(pat.error()));
+      KUV_TRY_VOID(finish_declarator(*pat));
     }
-    // Built in the list, so the pattern moves once more, not twice.
-    decls.emplace_back(BuiltBy{[&] {
-      return kuv_ast::VarDeclarator{.span = span(decl_start),
-                                    .name = std::move(name),
-                                    .init = std::move(init),
-                                    .definite = false};
-    }});
     if (!eat(TokenKind::Comma)) break;
   }
 
