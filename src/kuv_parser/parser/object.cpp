@@ -69,6 +69,29 @@ const kuv_ast::Ident& ident_key(const kuv_ast::PropName& key) {
   return std::get<kuv_ast::Ident>(key);
 }
 
+// The same tests on a key kept as the identifier it is, and the name a key
+// becomes in its property.
+bool is_ident_key(const kuv_ast::Ident&) { return true; }
+const kuv_ast::Ident& ident_key(const kuv_ast::Ident& key) { return key; }
+kuv_ast::PropName prop_name(kuv_ast::Ident& key) {
+  return kuv_ast::PropName(std::in_place_index<0>, key);
+}
+kuv_ast::PropName prop_name(kuv_ast::PropName& key) { return std::move(key); }
+
+// The current word as a name; the caller has checked that it is one.
+kuv_ast::Ident take_word_name(Parser& p) {
+  TokenAndSpan t = p.bump();
+  return kuv_ast::Ident::new_(t.token.word()->cow(), t.span);
+}
+
+// A word as a property name, read as `parse_prop_name` reads it.
+kuv_ast::Ident parse_word_prop_name(Parser& p) {
+  Context c = p.ctx();
+  c.in_property_name = true;
+  WithCtx guard(p, c);
+  return take_word_name(p);
+}
+
 // Whether the parameter is a `this` parameter, which accessor counts skip.
 bool is_this_param(const kuv_ast::Param& param) {
   const auto* id = std::get_if<kuv_ast::BindingIdent>(&param.pat.base());
@@ -312,11 +335,8 @@ PResult<kuv_ast::PropName> Parser::parse_prop_name() {
           kuv_ast::BigInt{
               .span = t.span, .value = std::move(big.value), .raw = std::move(big.raw)});
     }
-    case TokenKind::Word: {
-      TokenAndSpan t = bump();
-      return PResult<kuv_ast::PropName>(std::in_place,
-                                        kuv_ast::Ident::new_(t.token.word()->cow(), t.span));
-    }
+    case TokenKind::Word:
+      return PResult<kuv_ast::PropName>(std::in_place, take_word_name(*this));
     case TokenKind::LBracket: {
       KUV_TRY(auto depth, enter_nesting());
       advance();
@@ -368,68 +388,75 @@ PResult<kuv_ast::PropOrSpread> Parser::parse_object_prop() {
   KUV_TRY(const bool has_modifiers, eat_any_ts_modifier());
   const SourceSpan modifiers_span = input_.prev_span();
 
-  // The name stays in its result until it moves into its property.
+  // The rest of the entry after its key, which is either a word or another
+  // name. A word, nearly every key, stays an identifier until its property
+  // is built: a name moves by its kind.
+  auto finish_entry = [&](auto& key) -> PResult<kuv_ast::PropOrSpread> {
+    if (syntax().typescript()) {
+      const Token* t = input_.cur_token();
+      if (t == nullptr || !may_follow_key(*t, is_ident_key(key))) {
+        emit_err(input_.cur_span(), SyntaxError::TS1005);
+        Box<Expr> invalid(Expr(kuv_ast::Invalid{.span = span(start)}));
+        return prop_entry(kuv_ast::Prop(
+            kuv_ast::KeyValueProp{.key = prop_name(key), .value = std::move(invalid)}));
+      }
+    }
+
+    if (eat(TokenKind::Colon)) {
+      auto in_guard = include_in_expr(true);
+      PResult<Box<Expr>> value = parse_assignment_expr();
+      if (!value) return std::unexpected(std::move(value.error()));
+      return prop_entry_with(
+          [&] { return kuv_ast::KeyValueProp{.key = prop_name(key), .value = std::move(*value)}; });
+    }
+
+    if (is(TokenKind::LParen) || (syntax().typescript() && is_bin_op(BinOpToken::Lt))) {
+      return method_prop(*this, start, prop_name(key), false, false);
+    }
+
+    if (!is_ident_key(key)) return std::unexpected(unexpected("identifier"));
+    kuv_ast::Ident id = ident_key(key);
+
+    if (is(TokenKind::QuestionMark)) emit_err(bump().span, SyntaxError::TS1162);
+
+    const Token* t = input_.cur_token();
+    const bool is_assign = t != nullptr && t->is_assign_op(kuv_ast::AssignOp::Assign);
+    if (is_assign || is(TokenKind::Comma) || is(TokenKind::RBrace)) {
+      if (ctx().is_reserved_word(id.sym))
+        emit_err(id.span, SyntaxError::ReservedWordInObjShorthandOrPat);
+      if (is_assign) {
+        advance();
+        auto in_guard = include_in_expr(true);
+        KUV_TRY(auto value, parse_assignment_expr());
+        kuv_ast::Prop prop(kuv_ast::AssignProp{.key = std::move(id), .value = std::move(value)});
+        note_cover_init(prop.span());
+        return prop_entry(std::move(prop));
+      }
+      return prop_entry_with([&] { return id; });
+    }
+
+    const bool is_get = KnownWord("get").is(id.sym);
+    const bool is_set = KnownWord("set").is(id.sym);
+    const bool is_async = KnownWord("async").is(id.sym);
+    if (is_get || is_set || is_async) {
+      refuse_escaped_word_at(id.span, id.sym.view());
+      if (has_modifiers) emit_err(modifiers_span, SyntaxError::TS1042);
+      const bool is_generator = is_async && eat_bin_op(BinOpToken::Mul);
+      KUV_TRY(kuv_ast::PropName key2, parse_prop_name());
+      if (is_get) return accessor_prop(*this, start, std::move(key2), FnKind::Getter);
+      if (is_set) return accessor_prop(*this, start, std::move(key2), FnKind::Setter);
+      return method_prop(*this, start, std::move(key2), true, is_generator);
+    }
+    return std::unexpected(
+        unexpected(syntax().typescript() ? kLongEntryExpectation : kShortEntryExpectation));
+  };
+  if (is(TokenKind::Word)) {
+    kuv_ast::Ident key = parse_word_prop_name(*this);
+    return finish_entry(key);
+  }
   PResult<kuv_ast::PropName> key = parse_prop_name();
   if (!key) return std::unexpected(std::move(key.error()));
-
-  if (syntax().typescript()) {
-    const Token* t = input_.cur_token();
-    if (t == nullptr || !may_follow_key(*t, is_ident_key(*key))) {
-      emit_err(input_.cur_span(), SyntaxError::TS1005);
-      Box<Expr> invalid(Expr(kuv_ast::Invalid{.span = span(start)}));
-      return prop_entry(kuv_ast::Prop(
-          kuv_ast::KeyValueProp{.key = std::move(*key), .value = std::move(invalid)}));
-    }
-  }
-
-  if (eat(TokenKind::Colon)) {
-    auto in_guard = include_in_expr(true);
-    PResult<Box<Expr>> value = parse_assignment_expr();
-    if (!value) return std::unexpected(std::move(value.error()));
-    return prop_entry_with(
-        [&] { return kuv_ast::KeyValueProp{.key = std::move(*key), .value = std::move(*value)}; });
-  }
-
-  if (is(TokenKind::LParen) || (syntax().typescript() && is_bin_op(BinOpToken::Lt))) {
-    return method_prop(*this, start, std::move(*key), false, false);
-  }
-
-  if (!is_ident_key(*key)) return std::unexpected(unexpected("identifier"));
-  kuv_ast::Ident id = ident_key(*key);
-
-  if (is(TokenKind::QuestionMark)) emit_err(bump().span, SyntaxError::TS1162);
-
-  const Token* t = input_.cur_token();
-  const bool is_assign = t != nullptr && t->is_assign_op(kuv_ast::AssignOp::Assign);
-  if (is_assign || is(TokenKind::Comma) || is(TokenKind::RBrace)) {
-    if (ctx().is_reserved_word(id.sym))
-      emit_err(id.span, SyntaxError::ReservedWordInObjShorthandOrPat);
-    if (is_assign) {
-      advance();
-      auto in_guard = include_in_expr(true);
-      KUV_TRY(auto value, parse_assignment_expr());
-      kuv_ast::Prop prop(kuv_ast::AssignProp{.key = std::move(id), .value = std::move(value)});
-      note_cover_init(prop.span());
-      return prop_entry(std::move(prop));
-    }
-    return prop_entry_with([&] { return id; });
-  }
-
-  const bool is_get = KnownWord("get").is(id.sym);
-  const bool is_set = KnownWord("set").is(id.sym);
-  const bool is_async = KnownWord("async").is(id.sym);
-  if (is_get || is_set || is_async) {
-    refuse_escaped_word_at(id.span, id.sym.view());
-    if (has_modifiers) emit_err(modifiers_span, SyntaxError::TS1042);
-    const bool is_generator = is_async && eat_bin_op(BinOpToken::Mul);
-    KUV_TRY(kuv_ast::PropName key2, parse_prop_name());
-    if (is_get) return accessor_prop(*this, start, std::move(key2), FnKind::Getter);
-    if (is_set) return accessor_prop(*this, start, std::move(key2), FnKind::Setter);
-    return method_prop(*this, start, std::move(key2), true, is_generator);
-  }
-
-  return std::unexpected(
-      unexpected(syntax().typescript() ? kLongEntryExpectation : kShortEntryExpectation));
+  return finish_entry(*key);
 }
 
 }  // namespace kuv_parser
