@@ -111,9 +111,13 @@ bool is_predicate_head(Parser& p) {
   return !p.input().has_linebreak_between_cur_and_peeked();
 }
 
-PResult<kuv_ast::TsTypeParam> parse_type_param(Parser& p, bool permit_in_out, bool permit_const) {
+// One type parameter, read into a new last entry of `params`: the entry is
+// filled where it lies instead of being built and moved into the list. On a
+// failure the list is left to be dropped with the error.
+PResult<void> parse_type_param(Parser& p, bool permit_in_out, bool permit_const,
+                               std::vector<kuv_ast::TsTypeParam>& params) {
   const BytePosition start = p.cur_pos();
-  kuv_ast::TsTypeParam param;
+  kuv_ast::TsTypeParam& param = params.emplace_back();
   for (;;) {
     KUV_TRY(auto word, p.parse_ts_modifier(type_param_modifiers(), false));
     if (!word) break;
@@ -151,7 +155,7 @@ PResult<kuv_ast::TsTypeParam> parse_type_param(Parser& p, bool permit_in_out, bo
   KUV_TRY(param.constraint, parser::ts::eat_then_type(p, extends_token()));
   KUV_TRY(param.default_, parser::ts::eat_then_type(p, assign_token()));
   param.span = p.span(start);
-  return param;
+  return {};
 }
 
 // A `,` continues a list closed by `>`; anything else but `>` is refused.
@@ -269,8 +273,7 @@ PResult<Box<kuv_ast::TsTypeParamDecl>> Parser::parse_ts_type_params(bool permit_
     KUV_TRY(auto depth, p.enter_nesting());
     std::vector<kuv_ast::TsTypeParam> params;
     while (!is_gt(p.input().cur_token())) {
-      KUV_TRY(auto param, parse_type_param(p, permit_in_out, permit_const));
-      params.push_back(std::move(param));
+      KUV_TRY_VOID(parse_type_param(p, permit_in_out, permit_const, params));
       KUV_TRY(const bool more, list_continues(p));
       if (!more) break;
     }
