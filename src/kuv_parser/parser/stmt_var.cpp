@@ -139,8 +139,10 @@ PResult<Box<kuv_ast::VarDecl>> Parser::parse_var_stmt(bool for_head) {
     (void)dropped;
     while (!eat_terminator(*this)) input_.bump();
   }
-  return Box<kuv_ast::VarDecl>(kuv_ast::VarDecl{
-      .span = span(start), .kind = kind, .declare = false, .decls = std::move(decls)});
+  return Box<kuv_ast::VarDecl>::make(BuiltBy{[&] {
+    return kuv_ast::VarDecl{
+        .span = span(start), .kind = kind, .declare = false, .decls = std::move(decls)};
+  }});
 }
 
 }  // namespace kuv_parser
