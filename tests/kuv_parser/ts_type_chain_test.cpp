@@ -48,6 +48,13 @@ TEST(TypeChain, OperatorLevelsGroupAsTheyBind) {
       {"T[K][]", "([] T K)[]", "<eof>"},
       {"T[][]", "T[][]", "<eof>"},
       {"A[] | B", "(| A[] B)", "<eof>"},
+      // A primary type, then each level it may go on to.
+      {"A & B[]", "(& A B[])", "<eof>"},
+      {"\"s\" | 1", "(| \"s\" 1)", "<eof>"},
+      {"{ a: A }[] & B", "(& {..}[] B)", "<eof>"},
+      {"A\n| B", "(| A B)", "<eof>"},
+      {"A[]\n& B", "(& A[] B)", "<eof>"},
+      {"A, B", "A", ","},
   });
 }
 
@@ -199,6 +206,9 @@ TEST(PrimaryTypes, TuplesThisQueriesAndImports) {
       {"[A?, B?]", "[(opt A) (opt B)]", "<eof>"},
       {"[a: string, b?: number, ...rest: T[]]", "[a:string b?:number ...rest:T[]]", "<eof>"},
       {"[string, number?, ...T[]]", "[string (opt number) (rest T[])]", "<eof>"},
+      {"[a, b?]", "[a (opt b)]", "<eof>"},
+      {"[a\n: A, new: B]", "[a:A new:B]", "<eof>"},
+      {"[x\n?: T]", "[x?:T]", "<eof>"},
       {"this", "this", "<eof>"},
       {"this is T", "(is this T)", "<eof>"},
       {"asserts this is T", "(asserts this T)", "<eof>"},
