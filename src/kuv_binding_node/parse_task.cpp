@@ -12,21 +12,23 @@
 #include "kuv_ast/json_writer.hpp"
 #include "kuv_binding_node/compilers.hpp"
 #include "kuv_binding_node/registry.hpp"
+#include "kuv_binding_node/result_memory.hpp"
 #include "kuv_binding_node/task.hpp"
 #include "kuv_common/env.hpp"
 
 namespace kuv_binding_node {
 namespace {
 
-// The memory a result is written into: the allocator's own, grown in place
-// where it can be and cut back to the text at the end, so that the host's
-// string takes over the text as it lies and no more memory than it needs.
+// The memory a result is written into: the result arena's (see
+// result_memory.hpp), grown in place where it can be and cut back to the
+// text at the end, so that the host's string takes over the text as it lies
+// and no more memory than it needs.
 class ResultBuffer final : public kuv_ast::JsonOutput {
  public:
   // Starts with room for `expected` bytes.
   explicit ResultBuffer(size_t expected) : expected_(expected) {}
   ~ResultBuffer() {
-    if (data_) kuvje_dallocx(data_, 0);
+    if (data_) result_memory::release(data_);
   }
   ResultBuffer(const ResultBuffer&) = delete;
   ResultBuffer& operator=(const ResultBuffer&) = delete;
@@ -34,10 +36,10 @@ class ResultBuffer final : public kuv_ast::JsonOutput {
   char* grow(size_t, size_t wanted, size_t& capacity) override {
     // The allocator keeps the contents, moving them only when it cannot
     // extend the memory where it is.
-    void* p =
-        data_ ? kuvje_rallocx(data_, wanted, 0) : kuvje_mallocx(std::max(wanted, expected_), 0);
+    void* p = data_ ? result_memory::reallocate(data_, wanted)
+                    : result_memory::allocate(std::max(wanted, expected_));
     // Without room for the expected size, start from what is asked for.
-    if (!p && !data_) p = kuvje_mallocx(wanted, 0);
+    if (!p && !data_) p = result_memory::allocate(wanted);
     if (!p) throw std::bad_alloc();
     data_ = static_cast<char*>(p);
     capacity = capacity_ = kuvje_sallocx(data_, 0);
@@ -49,8 +51,7 @@ class ResultBuffer final : public kuv_ast::JsonOutput {
     // Memory past the text is given back where the allocator can do it in
     // place; it then serves other requests instead of waiting for the
     // host's collector with the string.
-    if (capacity_ - size >= kTrimBytes)
-      capacity_ = kuvje_xallocx(data_, std::max<size_t>(size, 1), 0, 0);
+    if (capacity_ - size >= kTrimBytes) capacity_ = result_memory::shrink(data_, size);
   }
 
   OwnedText take() { return OwnedText(std::exchange(data_, nullptr), size_); }

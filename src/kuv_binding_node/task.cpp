@@ -16,13 +16,14 @@
 #include <exception>
 #include <new>
 
+#include "kuv_binding_node/result_memory.hpp"
 #include "kuv_common/failure.hpp"
 #include "kuv_common/source_registry.hpp"
 #include "kuv_common/utf8.hpp"
 
 namespace kuv_binding_node {
 
-void free_owned(void* data) noexcept { kuvje_dallocx(data, 0); }
+void free_owned(void* data) noexcept { result_memory::release(data); }
 
 std::string_view status_name(Status status) {
   switch (status) {
@@ -359,12 +360,12 @@ OwnedChars<char16_t> utf16_of(TaskOutcome& outcome) {
   const bool in_place = static_cast<bool>(outcome.owned);
   char* p = nullptr;
   if (in_place) {
-    p = static_cast<char*>(kuvje_rallocx(outcome.owned.data(), 2 * n, 0));
+    p = static_cast<char*>(result_memory::reallocate(outcome.owned.data(), 2 * n));
     if (!p) return {};
     outcome.owned.release();  // moved with the memory, or grown in place
     std::memmove(p + n, p, n);
   } else {
-    p = static_cast<char*>(kuvje_mallocx(2 * n, 0));
+    p = static_cast<char*>(result_memory::allocate(2 * n));
     if (!p) return {};
     std::memcpy(p + n, outcome.text.data(), n);
   }
@@ -386,11 +387,11 @@ OwnedChars<char16_t> utf16_of(TaskOutcome& outcome) {
       text.append(reinterpret_cast<const char*>(utf8) + done.read, n - done.read);
       outcome.text = std::move(text);
     }
-    kuvje_dallocx(p, 0);
+    result_memory::release(p);
     return {};
   }
   // The memory past the units goes back where the allocator can do it in place.
-  kuvje_xallocx(p, std::max<size_t>(2 * done.units, 1), 0, 0);
+  result_memory::shrink(p, 2 * done.units);
   outcome.owned = OwnedText();
   std::string().swap(outcome.text);
   return {wide, done.units};

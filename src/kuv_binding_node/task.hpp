@@ -24,12 +24,12 @@ struct TaskError {
   std::string message;
 };
 
-// Frees memory of the add-on's allocator.
+// Frees result memory (result_memory.hpp).
 void free_owned(void* data) noexcept;
 
-// Text in memory of the add-on's allocator that the host's string can take
-// over as it lies (a parse result, written there directly). Freed with that
-// allocator when dropped. `Char` is char (UTF-8) or char16_t (UTF-16).
+// Text in result memory (result_memory.hpp) that the host's string can take
+// over as it lies (a parse result, written there directly). Freed there when
+// dropped. `Char` is char (UTF-8) or char16_t (UTF-16).
 template <typename Char>
 class OwnedChars {
  public:
