@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <string>
 
 namespace kuv_binding_node::result_memory {
@@ -21,9 +22,12 @@ const Arena& arena() {
     size_t size = sizeof index;
     if (kuvje_mallctl("arenas.create", &index, &size, nullptr, 0) != 0) return a;
     const std::string prefix = "arena." + std::to_string(index) + ".";
-    ssize_t dirty = kDecayMs, muzzy = 0;
-    kuvje_mallctl((prefix + "dirty_decay_ms").c_str(), nullptr, nullptr, &dirty, sizeof dirty);
-    kuvje_mallctl((prefix + "muzzy_decay_ms").c_str(), nullptr, nullptr, &muzzy, sizeof muzzy);
+    // Settings of the allocator given in the environment hold here too.
+    if (!std::getenv("KUVJE_MALLOC_CONF")) {
+      ssize_t dirty = kDecayMs, muzzy = 0;
+      kuvje_mallctl((prefix + "dirty_decay_ms").c_str(), nullptr, nullptr, &dirty, sizeof dirty);
+      kuvje_mallctl((prefix + "muzzy_decay_ms").c_str(), nullptr, nullptr, &muzzy, sizeof muzzy);
+    }
     // Past the thread caches: a result is usually freed on another thread
     // than the one that wrote it.
     a.flags = MALLOCX_ARENA(index) | MALLOCX_TCACHE_NONE;

@@ -17,7 +17,9 @@
 
 namespace kuv_binding_node::result_memory {
 
-// How long freed result pages stay mapped when nothing else gives them back.
+// How long freed result pages stay mapped when nothing else gives them back
+// (unless the allocator's settings are given in the environment, which then
+// hold for this arena too).
 inline constexpr int64_t kDecayMs = 10000;
 // What the arena may hold free (by the count kept here) before it is purged:
 // about what a host frees between collections when it drops results as fast
