@@ -84,6 +84,14 @@ void* reallocate(void* data, size_t bytes) noexcept {
   return moved;
 }
 
+bool extend(void* data, size_t bytes) noexcept {
+  const size_t before = kuvje_sallocx(data, 0);
+  if (before >= bytes) return true;
+  const size_t after = kuvje_xallocx(data, bytes, 0, 0);
+  if (after > before) taken(after - before);
+  return after >= bytes;
+}
+
 size_t shrink(void* data, size_t bytes) noexcept {
   const size_t before = kuvje_sallocx(data, 0);
   const size_t after = kuvje_xallocx(data, std::max<size_t>(bytes, 1), 0, 0);

@@ -30,6 +30,9 @@ inline constexpr size_t kCapBytes = size_t{96} << 20;
 void* allocate(size_t bytes) noexcept;
 // Like the allocator's realloc: null, with `data` left as it was, on failure.
 void* reallocate(void* data, size_t bytes) noexcept;
+// Grows the memory to at least `bytes` where it lies; false, with the memory
+// as it was, where the allocator cannot.
+bool extend(void* data, size_t bytes) noexcept;
 // Cuts the memory back to at least `bytes` where it lies, where the
 // allocator can; returns its size afterwards.
 size_t shrink(void* data, size_t bytes) noexcept;

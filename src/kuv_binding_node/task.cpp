@@ -350,24 +350,24 @@ Widened widen(const unsigned char* s, size_t n, char16_t* o) {
   return {i, static_cast<size_t>(o - start), true};
 }
 
-// The UTF-16 of a non-ASCII result, made where its UTF-8 lies when the
-// allocator owns that memory: the memory is grown to twice the text, the
-// text moved to its upper half and widened into the lower, so that no second
-// buffer of the result's size is touched. Empty, with the outcome as it
-// was, when the text is not well formed or memory is short.
+// The UTF-16 of a non-ASCII result, made where its UTF-8 lies when that
+// memory can be grown in place to twice the text: the text is moved to its
+// upper half and widened into the lower, so that no second buffer of the
+// result's size is touched. Otherwise the text is copied into the upper half
+// of new memory (once: growing by moving would copy it there first). Empty,
+// with the outcome as it was, when the text is not well formed or memory is
+// short.
 OwnedChars<char16_t> utf16_of(TaskOutcome& outcome) {
   const size_t n = outcome.result().size();
-  const bool in_place = static_cast<bool>(outcome.owned);
+  const bool in_place = outcome.owned && result_memory::extend(outcome.owned.data(), 2 * n);
   char* p = nullptr;
   if (in_place) {
-    p = static_cast<char*>(result_memory::reallocate(outcome.owned.data(), 2 * n));
-    if (!p) return {};
-    outcome.owned.release();  // moved with the memory, or grown in place
+    p = outcome.owned.release();  // grown where it lies
     std::memmove(p + n, p, n);
   } else {
     p = static_cast<char*>(result_memory::allocate(2 * n));
     if (!p) return {};
-    std::memcpy(p + n, outcome.text.data(), n);
+    std::memcpy(p + n, outcome.result().data(), n);
   }
   auto* wide = reinterpret_cast<char16_t*>(p);
   const auto* utf8 = reinterpret_cast<const unsigned char*>(p + n);
