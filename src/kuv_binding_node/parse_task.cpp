@@ -114,13 +114,27 @@ napi_value parse(napi_env env, napi_callback_info info) {
   size_t argc = 3;
   napi_value argv[3] = {nullptr, nullptr, nullptr};
   napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr);
-  auto src = arg_string(env, argv[0], "src");
-  if (!src) return nullptr;
+  const auto units = arg_string_units(env, argv[0], "src");
+  if (!units) return nullptr;
   auto options = arg_buffer(env, argv[1], "options");
   if (!options) return nullptr;
   auto signal = arg_signal(env, argv[2]);
   if (!signal) return nullptr;
   auto compiler = get_compiler("");
+  if (*units > kShortSourceBytes) {
+    // Longer than a short source in any encoding (each unit takes at least a
+    // byte of UTF-8): its units are copied here and made UTF-8 on the worker.
+    auto src = arg_units(env, argv[0], "src");
+    if (!src) return nullptr;
+    return queue_task(
+        env, "parse",
+        [compiler, src = std::move(*src), text = kuv::decode_utf8_lossy(*options)] {
+          return compute_parse(*compiler, utf8_of_units(src), text);
+        },
+        *signal, TaskPlace::Worker);
+  }
+  auto src = arg_string(env, argv[0], "src");
+  if (!src) return nullptr;
   const TaskPlace place =
       src->size() <= kShortSourceBytes ? TaskPlace::CallerWhenIdle : TaskPlace::Worker;
   return queue_task(

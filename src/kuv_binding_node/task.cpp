@@ -658,7 +658,7 @@ napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value 
   return promise;
 }
 
-std::optional<std::string> arg_string(napi_env env, napi_value value, const char* name) {
+std::optional<size_t> arg_string_units(napi_env env, napi_value value, const char* name) {
   napi_valuetype type = napi_undefined;
   if (!value || napi_typeof(env, value, &type) != napi_ok || type != napi_string) {
     std::string message =
@@ -666,13 +666,83 @@ std::optional<std::string> arg_string(napi_env env, napi_value value, const char
     throw_error(env, "InvalidArg", message.c_str());
     return std::nullopt;
   }
+  size_t units = 0;
+  napi_get_value_string_utf16(env, value, nullptr, 0, &units);
+  return units;
+}
+
+std::optional<std::u16string> arg_units(napi_env env, napi_value value, const char* name) {
+  const auto units = arg_string_units(env, value, name);
+  if (!units) return std::nullopt;
+  std::u16string text;
+  text.resize_and_overwrite(*units, [&](char16_t* data, size_t room) {
+    size_t length = 0;
+    napi_get_value_string_utf16(env, value, data, room + 1, &length);
+    return length;
+  });
+  return text;
+}
+
+std::string utf8_of_units(std::u16string_view units) {
+  std::string text;
+  // Room for the longest it can be: three bytes a unit (a pair of units
+  // makes four). Room that is not written is never touched.
+  text.resize_and_overwrite(units.size() * 3, [&](char* data, size_t) {
+    auto* o = reinterpret_cast<unsigned char*>(data);
+    const char16_t* s = units.data();
+    const size_t n = units.size();
+    size_t i = 0;
+    while (i < n) {
+#if defined(__SSE2__)
+      // Runs of ASCII, eight units a step.
+      if (i + 8 <= n) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i high = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF) {
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(v, v));
+          o += 8;
+          i += 8;
+          continue;
+        }
+      }
+#endif
+      char32_t c = s[i++];
+      if (c < 0x80) {
+        *o++ = static_cast<unsigned char>(c);
+        continue;
+      }
+      if (c >= 0xD800 && c < 0xE000) {
+        if (c < 0xDC00 && i < n && s[i] >= 0xDC00 && s[i] < 0xE000) {
+          c = 0x10000 + ((c - 0xD800) << 10) + (s[i++] - 0xDC00);
+        } else {
+          c = 0xFFFD;
+        }
+      }
+      if (c < 0x800) {
+        *o++ = static_cast<unsigned char>(0xC0 | (c >> 6));
+      } else if (c < 0x10000) {
+        *o++ = static_cast<unsigned char>(0xE0 | (c >> 12));
+        *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+      } else {
+        *o++ = static_cast<unsigned char>(0xF0 | (c >> 18));
+        *o++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+        *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+      }
+      *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    }
+    return static_cast<size_t>(o - reinterpret_cast<unsigned char*>(data));
+  });
+  return text;
+}
+
+std::optional<std::string> arg_string(napi_env env, napi_value value, const char* name) {
   // One pass over the host's string: the UTF-8 is written into room for the
   // longest it can be (three bytes for each UTF-16 unit) instead of being
   // measured first. Room that is not written is never touched.
-  size_t units = 0;
-  napi_get_value_string_utf16(env, value, nullptr, 0, &units);
+  const auto units = arg_string_units(env, value, name);
+  if (!units) return std::nullopt;
   std::string text;
-  text.resize_and_overwrite(units * 3, [&](char* data, size_t room) {
+  text.resize_and_overwrite(*units * 3, [&](char* data, size_t room) {
     size_t length = 0;
     napi_get_value_string_utf8(env, value, data, room + 1, &length);
     return length;

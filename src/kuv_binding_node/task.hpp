@@ -127,7 +127,17 @@ TaskOutcome run_on_work_stack(TaskWork& fn);
 // Argument conversion for the call entries. Each throws a JavaScript error
 // and returns none when the value is not of the expected type.
 std::optional<std::string> arg_string(napi_env env, napi_value value, const char* name);
+// The length of a string argument in UTF-16 units.
+std::optional<size_t> arg_string_units(napi_env env, napi_value value, const char* name);
+// A string argument's UTF-16 units as the host holds them: copying them costs
+// the host's thread far less than encoding them, which utf8_of_units then
+// does wherever the work runs.
+std::optional<std::u16string> arg_units(napi_env env, napi_value value, const char* name);
 std::optional<std::string> arg_buffer(napi_env env, napi_value value, const char* name);
+
+// The UTF-8 of UTF-16 units, as the host's own conversion makes it: a
+// surrogate that is not part of a pair becomes U+FFFD.
+std::string utf8_of_units(std::u16string_view units);
 // An AbortSignal, or null for an absent, `undefined` or `null` value.
 std::optional<napi_value> arg_signal(napi_env env, napi_value value);
 
