@@ -128,8 +128,12 @@ napi_value parse(napi_env env, napi_callback_info info) {
     if (!src) return nullptr;
     return queue_task(
         env, "parse",
-        [compiler, src = std::move(*src), text = kuv::decode_utf8_lossy(*options)] {
-          return compute_parse(*compiler, utf8_of_units(src), text);
+        [compiler, src = std::move(*src), text = kuv::decode_utf8_lossy(*options)] mutable {
+          std::string utf8 = utf8_of_units(src);
+          // The units are not needed past this point: they would add their
+          // size to the request's peak.
+          std::u16string().swap(src);
+          return compute_parse(*compiler, utf8, text);
         },
         *signal, TaskPlace::Worker);
   }
