@@ -16,11 +16,13 @@ struct Arena {
 };
 
 const Arena& arena() {
-  static const Arena made = [] {
-    Arena a;
+  // Never destroyed: strings may be finalized while the process exits.
+  static const Arena* const made = [] {
+    auto* fresh = new Arena;
+    Arena& a = *fresh;
     unsigned index = 0;
     size_t size = sizeof index;
-    if (kuvje_mallctl("arenas.create", &index, &size, nullptr, 0) != 0) return a;
+    if (kuvje_mallctl("arenas.create", &index, &size, nullptr, 0) != 0) return fresh;
     const std::string prefix = "arena." + std::to_string(index) + ".";
     // Settings of the allocator given in the environment hold here too.
     if (!std::getenv("KUVJE_MALLOC_CONF")) {
@@ -32,9 +34,9 @@ const Arena& arena() {
     // than the one that wrote it.
     a.flags = MALLOCX_ARENA(index) | MALLOCX_TCACHE_NONE;
     a.purge_name = prefix + "purge";
-    return a;
+    return fresh;
   }();
-  return made;
+  return *made;
 }
 
 // Bytes freed minus bytes taken since the last purge, never below zero.
