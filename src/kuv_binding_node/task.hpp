@@ -134,11 +134,11 @@ std::optional<size_t> arg_string_units(napi_env env, napi_value value, const cha
 // does wherever the work runs.
 std::optional<std::u16string> arg_units(napi_env env, napi_value value, const char* name);
 std::optional<std::string> arg_buffer(napi_env env, napi_value value, const char* name);
+// An AbortSignal, or null for an absent, `undefined` or `null` value.
+std::optional<napi_value> arg_signal(napi_env env, napi_value value);
 
 // The UTF-8 of UTF-16 units, as the host's own conversion makes it: a
 // surrogate that is not part of a pair becomes U+FFFD.
 std::string utf8_of_units(std::u16string_view units);
-// An AbortSignal, or null for an absent, `undefined` or `null` value.
-std::optional<napi_value> arg_signal(napi_env env, napi_value value);
 
 }  // namespace kuv_binding_node
