@@ -39,21 +39,47 @@ async function inFlight(files, width, call) {
   await Promise.all(Array.from({ length: width }, worker));
 }
 
+// Milliseconds the process's threads have spent runnable but waiting for a
+// processor (the scheduler's own count), or null where it keeps none. On a
+// busy machine this is what makes a pass slow without it doing more work.
+function waitedForCpu() {
+  try {
+    let ns = 0;
+    for (const tid of fs.readdirSync('/proc/self/task')) {
+      ns += Number(fs.readFileSync(`/proc/self/task/${tid}/schedstat`, 'utf8').split(' ')[1]);
+    }
+    return ns / 1e6;
+  } catch {
+    return null;
+  }
+}
+
 // Best throughput of each pass over `rounds` rounds, after one warm-up
-// pass each. The passes take turns within a round, so that a machine whose
-// load changes over the run slows them alike.
+// pass each, and how long threads waited for a processor in that best pass.
+// The passes take turns within a round, so that a machine whose load
+// changes over the run slows them alike.
 async function measureAll(files, rounds, passes) {
   const bytes = files.reduce((n, f) => n + Buffer.byteLength(f.text), 0);
-  const best = passes.map(() => Infinity);
+  const best = passes.map(() => ({ seconds: Infinity, waited: null }));
   for (const pass of passes) await pass();
   for (let i = 0; i < rounds; i++) {
     for (let k = 0; k < passes.length; k++) {
+      const waitedBefore = waitedForCpu();
       const start = process.hrtime.bigint();
       await passes[k]();
-      best[k] = Math.min(best[k], Number(process.hrtime.bigint() - start) / 1e9);
+      const seconds = Number(process.hrtime.bigint() - start) / 1e9;
+      const waitedAfter = waitedForCpu();
+      if (seconds < best[k].seconds) {
+        best[k] = { seconds, waited: waitedBefore === null ? null : waitedAfter - waitedBefore };
+      }
     }
   }
-  return best.map((seconds) => bytes / MB / seconds);
+  return best.map(({ seconds, waited }) => ({ rate: bytes / MB / seconds, ms: seconds * 1e3, waited }));
+}
+
+// ", threads waited W ms for a processor in its best pass of T ms", when known.
+function waitNote({ ms, waited }) {
+  return waited === null ? '' : `; threads waited ${waited.toFixed(0)} ms for a processor in its best pass of ${ms.toFixed(0)} ms`;
 }
 
 // A single large file: corpus files one after another until the text
@@ -135,8 +161,11 @@ async function main(addons) {
     passes.push(async () => { for (const f of files) await kuv.parse(f.text, options); });
     passes.push(() => inFlight(files, 4, (f) => kuv.parse(f.text, options)));
   }
-  const [peerSeq, peerPar, peerSeqTree, peerParTree, ...ours] = await measureAll(files, rounds, passes);
+  const measured = await measureAll(files, rounds, passes);
+  const [peerSeq, peerPar, peerSeqTree, peerParTree, ...ours] = measured.map((m) => m.rate);
+  const notes = measured.map(waitNote);
   console.log(`peer parseSync sequential: ${peerSeq.toFixed(1)} MB/s; parse 4 in flight: ${peerPar.toFixed(1)} MB/s`);
+  if (notes[0]) console.log(`  (sequential${notes[0].slice(1)}; 4 in flight${notes[1].slice(1)})`);
   console.log(`peer with \`program\` read: parseSync sequential: ${peerSeqTree.toFixed(1)} MB/s; ` +
               `parse 4 in flight: ${peerParTree.toFixed(1)} MB/s`);
 
@@ -156,9 +185,9 @@ async function main(addons) {
     const [seq, par] = ours.slice(2 * i, 2 * i + 2);
     console.log(`\n${addon}`);
     console.log(`  parse sequential:  ${seq.toFixed(1)} MB/s (${(seq / peerSeq).toFixed(2)}x the peer's parseSync, ` +
-                `${(seq / peerSeqTree).toFixed(2)}x with \`program\` read)`);
+                `${(seq / peerSeqTree).toFixed(2)}x with \`program\` read)${notes[4 + 2 * i]}`);
     console.log(`  parse 4 in flight: ${par.toFixed(1)} MB/s (${(par / peerPar).toFixed(2)}x the peer's 4 in flight, ` +
-                `${(par / peerParTree).toFixed(2)}x with \`program\` read)`);
+                `${(par / peerParTree).toFixed(2)}x with \`program\` read)${notes[5 + 2 * i]}`);
     for (const [kind, file] of Object.entries(bigFiles)) {
       const peak = child(addon, 'peak', file);
       console.log(`  peak RSS, one parse of ${(peak.source / MB).toFixed(1)} MB (${kind}): ${(peak.peak / MB).toFixed(0)} MB ` +

@@ -12,21 +12,23 @@
 #include "kuv_ast/json_writer.hpp"
 #include "kuv_binding_node/compilers.hpp"
 #include "kuv_binding_node/registry.hpp"
+#include "kuv_binding_node/result_memory.hpp"
 #include "kuv_binding_node/task.hpp"
 #include "kuv_common/env.hpp"
 
 namespace kuv_binding_node {
 namespace {
 
-// The memory a result is written into: the allocator's own, grown in place
-// where it can be and cut back to the text at the end, so that the host's
-// string takes over the text as it lies and no more memory than it needs.
+// The memory a result is written into: the result arena's (see
+// result_memory.hpp), grown in place where it can be and cut back to the
+// text at the end, so that the host's string takes over the text as it lies
+// and no more memory than it needs.
 class ResultBuffer final : public kuv_ast::JsonOutput {
  public:
   // Starts with room for `expected` bytes.
   explicit ResultBuffer(size_t expected) : expected_(expected) {}
   ~ResultBuffer() {
-    if (data_) kuvje_dallocx(data_, 0);
+    if (data_) result_memory::release(data_);
   }
   ResultBuffer(const ResultBuffer&) = delete;
   ResultBuffer& operator=(const ResultBuffer&) = delete;
@@ -34,10 +36,10 @@ class ResultBuffer final : public kuv_ast::JsonOutput {
   char* grow(size_t, size_t wanted, size_t& capacity) override {
     // The allocator keeps the contents, moving them only when it cannot
     // extend the memory where it is.
-    void* p =
-        data_ ? kuvje_rallocx(data_, wanted, 0) : kuvje_mallocx(std::max(wanted, expected_), 0);
+    void* p = data_ ? result_memory::reallocate(data_, wanted)
+                    : result_memory::allocate(std::max(wanted, expected_));
     // Without room for the expected size, start from what is asked for.
-    if (!p && !data_) p = kuvje_mallocx(wanted, 0);
+    if (!p && !data_) p = result_memory::allocate(wanted);
     if (!p) throw std::bad_alloc();
     data_ = static_cast<char*>(p);
     capacity = capacity_ = kuvje_sallocx(data_, 0);
@@ -49,8 +51,7 @@ class ResultBuffer final : public kuv_ast::JsonOutput {
     // Memory past the text is given back where the allocator can do it in
     // place; it then serves other requests instead of waiting for the
     // host's collector with the string.
-    if (capacity_ - size >= kTrimBytes)
-      capacity_ = kuvje_xallocx(data_, std::max<size_t>(size, 1), 0, 0);
+    if (capacity_ - size >= kTrimBytes) capacity_ = result_memory::shrink(data_, size);
   }
 
   OwnedText take() { return OwnedText(std::exchange(data_, nullptr), size_); }
@@ -113,13 +114,31 @@ napi_value parse(napi_env env, napi_callback_info info) {
   size_t argc = 3;
   napi_value argv[3] = {nullptr, nullptr, nullptr};
   napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr);
-  auto src = arg_string(env, argv[0], "src");
-  if (!src) return nullptr;
+  const auto units = arg_string_units(env, argv[0], "src");
+  if (!units) return nullptr;
   auto options = arg_buffer(env, argv[1], "options");
   if (!options) return nullptr;
   auto signal = arg_signal(env, argv[2]);
   if (!signal) return nullptr;
   auto compiler = get_compiler("");
+  if (*units > kShortSourceBytes) {
+    // Longer than a short source in any encoding (each unit takes at least a
+    // byte of UTF-8): its units are copied here and made UTF-8 on the worker.
+    auto src = arg_units(env, argv[0], "src");
+    if (!src) return nullptr;
+    return queue_task(
+        env, "parse",
+        [compiler, src = std::move(*src), text = kuv::decode_utf8_lossy(*options)] mutable {
+          std::string utf8 = utf8_of_units(src);
+          // The units are not needed past this point: they would add their
+          // size to the request's peak.
+          std::u16string().swap(src);
+          return compute_parse(*compiler, utf8, text);
+        },
+        *signal, TaskPlace::Worker);
+  }
+  auto src = arg_string(env, argv[0], "src");
+  if (!src) return nullptr;
   const TaskPlace place =
       src->size() <= kShortSourceBytes ? TaskPlace::CallerWhenIdle : TaskPlace::Worker;
   return queue_task(

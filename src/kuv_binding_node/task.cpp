@@ -16,13 +16,14 @@
 #include <exception>
 #include <new>
 
+#include "kuv_binding_node/result_memory.hpp"
 #include "kuv_common/failure.hpp"
 #include "kuv_common/source_registry.hpp"
 #include "kuv_common/utf8.hpp"
 
 namespace kuv_binding_node {
 
-void free_owned(void* data) noexcept { kuvje_dallocx(data, 0); }
+void free_owned(void* data) noexcept { result_memory::release(data); }
 
 std::string_view status_name(Status status) {
   switch (status) {
@@ -349,24 +350,24 @@ Widened widen(const unsigned char* s, size_t n, char16_t* o) {
   return {i, static_cast<size_t>(o - start), true};
 }
 
-// The UTF-16 of a non-ASCII result, made where its UTF-8 lies when the
-// allocator owns that memory: the memory is grown to twice the text, the
-// text moved to its upper half and widened into the lower, so that no second
-// buffer of the result's size is touched. Empty, with the outcome as it
-// was, when the text is not well formed or memory is short.
+// The UTF-16 of a non-ASCII result, made where its UTF-8 lies when that
+// memory can be grown in place to twice the text: the text is moved to its
+// upper half and widened into the lower, so that no second buffer of the
+// result's size is touched. Otherwise the text is copied into the upper half
+// of new memory (once: growing by moving would copy it there first). Empty,
+// with the outcome as it was, when the text is not well formed or memory is
+// short.
 OwnedChars<char16_t> utf16_of(TaskOutcome& outcome) {
   const size_t n = outcome.result().size();
-  const bool in_place = static_cast<bool>(outcome.owned);
+  const bool in_place = outcome.owned && result_memory::extend(outcome.owned.data(), 2 * n);
   char* p = nullptr;
   if (in_place) {
-    p = static_cast<char*>(kuvje_rallocx(outcome.owned.data(), 2 * n, 0));
-    if (!p) return {};
-    outcome.owned.release();  // moved with the memory, or grown in place
+    p = outcome.owned.release();  // grown where it lies
     std::memmove(p + n, p, n);
   } else {
-    p = static_cast<char*>(kuvje_mallocx(2 * n, 0));
+    p = static_cast<char*>(result_memory::allocate(2 * n));
     if (!p) return {};
-    std::memcpy(p + n, outcome.text.data(), n);
+    std::memcpy(p + n, outcome.result().data(), n);
   }
   auto* wide = reinterpret_cast<char16_t*>(p);
   const auto* utf8 = reinterpret_cast<const unsigned char*>(p + n);
@@ -386,11 +387,11 @@ OwnedChars<char16_t> utf16_of(TaskOutcome& outcome) {
       text.append(reinterpret_cast<const char*>(utf8) + done.read, n - done.read);
       outcome.text = std::move(text);
     }
-    kuvje_dallocx(p, 0);
+    result_memory::release(p);
     return {};
   }
   // The memory past the units goes back where the allocator can do it in place.
-  kuvje_xallocx(p, std::max<size_t>(2 * done.units, 1), 0, 0);
+  result_memory::shrink(p, 2 * done.units);
   outcome.owned = OwnedText();
   std::string().swap(outcome.text);
   return {wide, done.units};
@@ -657,7 +658,7 @@ napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value 
   return promise;
 }
 
-std::optional<std::string> arg_string(napi_env env, napi_value value, const char* name) {
+std::optional<size_t> arg_string_units(napi_env env, napi_value value, const char* name) {
   napi_valuetype type = napi_undefined;
   if (!value || napi_typeof(env, value, &type) != napi_ok || type != napi_string) {
     std::string message =
@@ -665,13 +666,83 @@ std::optional<std::string> arg_string(napi_env env, napi_value value, const char
     throw_error(env, "InvalidArg", message.c_str());
     return std::nullopt;
   }
+  size_t units = 0;
+  napi_get_value_string_utf16(env, value, nullptr, 0, &units);
+  return units;
+}
+
+std::optional<std::u16string> arg_units(napi_env env, napi_value value, const char* name) {
+  const auto units = arg_string_units(env, value, name);
+  if (!units) return std::nullopt;
+  std::u16string text;
+  text.resize_and_overwrite(*units, [&](char16_t* data, size_t room) {
+    size_t length = 0;
+    napi_get_value_string_utf16(env, value, data, room + 1, &length);
+    return length;
+  });
+  return text;
+}
+
+std::string utf8_of_units(std::u16string_view units) {
+  std::string text;
+  // Room for the longest it can be: three bytes a unit (a pair of units
+  // makes four). Room that is not written is never touched.
+  text.resize_and_overwrite(units.size() * 3, [&](char* data, size_t) {
+    auto* o = reinterpret_cast<unsigned char*>(data);
+    const char16_t* s = units.data();
+    const size_t n = units.size();
+    size_t i = 0;
+    while (i < n) {
+#if defined(__SSE2__)
+      // Runs of ASCII, eight units a step.
+      if (i + 8 <= n) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i high = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF) {
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(v, v));
+          o += 8;
+          i += 8;
+          continue;
+        }
+      }
+#endif
+      char32_t c = s[i++];
+      if (c < 0x80) {
+        *o++ = static_cast<unsigned char>(c);
+        continue;
+      }
+      if (c >= 0xD800 && c < 0xE000) {
+        if (c < 0xDC00 && i < n && s[i] >= 0xDC00 && s[i] < 0xE000) {
+          c = 0x10000 + ((c - 0xD800) << 10) + (s[i++] - 0xDC00);
+        } else {
+          c = 0xFFFD;
+        }
+      }
+      if (c < 0x800) {
+        *o++ = static_cast<unsigned char>(0xC0 | (c >> 6));
+      } else if (c < 0x10000) {
+        *o++ = static_cast<unsigned char>(0xE0 | (c >> 12));
+        *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+      } else {
+        *o++ = static_cast<unsigned char>(0xF0 | (c >> 18));
+        *o++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+        *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+      }
+      *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    }
+    return static_cast<size_t>(o - reinterpret_cast<unsigned char*>(data));
+  });
+  return text;
+}
+
+std::optional<std::string> arg_string(napi_env env, napi_value value, const char* name) {
   // One pass over the host's string: the UTF-8 is written into room for the
   // longest it can be (three bytes for each UTF-16 unit) instead of being
   // measured first. Room that is not written is never touched.
-  size_t units = 0;
-  napi_get_value_string_utf16(env, value, nullptr, 0, &units);
+  const auto units = arg_string_units(env, value, name);
+  if (!units) return std::nullopt;
   std::string text;
-  text.resize_and_overwrite(units * 3, [&](char* data, size_t room) {
+  text.resize_and_overwrite(*units * 3, [&](char* data, size_t room) {
     size_t length = 0;
     napi_get_value_string_utf8(env, value, data, room + 1, &length);
     return length;

@@ -24,12 +24,12 @@ struct TaskError {
   std::string message;
 };
 
-// Frees memory of the add-on's allocator.
+// Frees result memory (result_memory.hpp).
 void free_owned(void* data) noexcept;
 
-// Text in memory of the add-on's allocator that the host's string can take
-// over as it lies (a parse result, written there directly). Freed with that
-// allocator when dropped. `Char` is char (UTF-8) or char16_t (UTF-16).
+// Text in result memory (result_memory.hpp) that the host's string can take
+// over as it lies (a parse result, written there directly). Freed there when
+// dropped. `Char` is char (UTF-8) or char16_t (UTF-16).
 template <typename Char>
 class OwnedChars {
  public:
@@ -127,8 +127,18 @@ TaskOutcome run_on_work_stack(TaskWork& fn);
 // Argument conversion for the call entries. Each throws a JavaScript error
 // and returns none when the value is not of the expected type.
 std::optional<std::string> arg_string(napi_env env, napi_value value, const char* name);
+// The length of a string argument in UTF-16 units.
+std::optional<size_t> arg_string_units(napi_env env, napi_value value, const char* name);
+// A string argument's UTF-16 units as the host holds them: copying them costs
+// the host's thread far less than encoding them, which utf8_of_units then
+// does wherever the work runs.
+std::optional<std::u16string> arg_units(napi_env env, napi_value value, const char* name);
 std::optional<std::string> arg_buffer(napi_env env, napi_value value, const char* name);
 // An AbortSignal, or null for an absent, `undefined` or `null` value.
 std::optional<napi_value> arg_signal(napi_env env, napi_value value);
+
+// The UTF-8 of UTF-16 units, as the host's own conversion makes it: a
+// surrogate that is not part of a pair becomes U+FFFD.
+std::string utf8_of_units(std::u16string_view units);
 
 }  // namespace kuv_binding_node

@@ -17,6 +17,7 @@ test('the test add-on carries the shipped exports and the probes', () => {
     'parse',
     'probeAllocate',
     'probeJemallocBytes',
+    'probeResultMemory',
     'probeTask',
     'probeThrow',
     'toKotlin',

@@ -285,3 +285,31 @@ test('the first request with noColor fixes plain reports for the process', () =>
   const [plainless] = JSON.parse(colored.stdout);
   assert.ok(plainless.includes('\u001b['), 'without noColor, reports carry ANSI colour');
 });
+
+test('a source reads the same as UTF-8 whether it is short or long', async () => {
+  // Long sources are read as UTF-16 and made UTF-8 on the worker, short ones
+  // by the host: both must give the host's own conversion, where a surrogate
+  // outside a pair becomes U+FFFD. Each text sits at every offset modulo
+  // eight, so that it falls across the eight-unit steps of the ASCII run.
+  const cases = [
+    ['plain', 'abc', 'abc'],
+    ['Latin-1 and NUL', 'caf\u00e9\u0000\u00ff', 'caf\u00e9\u0000\u00ff'],
+    ['two and three bytes', '\u07ff\u0800\u4e2d\uffff\ufeff', '\u07ff\u0800\u4e2d\uffff\ufeff'],
+    ['a pair', 'a\ud83d\ude00b', 'a\ud83d\ude00b'],
+    ['lone high and low', '\ud800x\udfff', '\ufffdx\ufffd'],
+    ['a high at the end', 'x\udbff', 'x\ufffd'],
+    ['reversed pair', '\ude00\ud83d', '\ufffd\ufffd'],
+    ['ASCII after a lone low', '\udc00abcdefghijklmnop', '\ufffdabcdefghijklmnop'],
+  ];
+  const padding = `// ${'p'.repeat(9000)}\n`;
+  for (const [name, text, expected] of cases) {
+    for (let shift = 0; shift < 8; shift++) {
+      const line = `${' '.repeat(shift)}let s = "${text}";`;
+      for (const source of [line, padding + line]) {
+        const tree = JSON.parse(await kuv.parse(source, opts()));
+        const init = tree.body[0].declarations[0].init;
+        assert.equal(init.value, expected, `${name}, shifted by ${shift}, ${source.length} units`);
+      }
+    }
+  }
+});

@@ -5,7 +5,9 @@
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const { test } = require('node:test');
-const { addonPath } = require('./helpers');
+const v8 = require('node:v8');
+const vm = require('node:vm');
+const { addonPath, probePath } = require('./helpers');
 
 const kuv = require(addonPath);
 const opts = (o = {}) => Buffer.from(JSON.stringify(o));
@@ -62,6 +64,51 @@ test('large ASCII and non-ASCII results are whole, valid JSON and outlive collec
     assert.equal(Buffer.from(json).toString('base64'), bytes);
     JSON.parse(json);
   }
+});
+
+// The host's collector, callable without --expose-gc on the command line.
+function collector() {
+  v8.setFlagsFromString('--expose-gc');
+  return vm.runInNewContext('gc');
+}
+
+test('freed result memory is written again without touching results still alive', async () => {
+  // The test add-on is the real one plus probes, among them the count of
+  // what its result arena holds free.
+  const probe = require(probePath);
+  const gc = collector();
+  const settle = async () => {
+    gc();
+    // Strings' finalizers may run on the next turn of the loop.
+    await new Promise((resolve) => setImmediate(resolve));
+  };
+  const o = opts();
+  // Results JavaScript keeps, handed over without a copy (ASCII, and text
+  // made UTF-16), written before the memory around them is freed and reused.
+  const kept = [];
+  for (const wide of [false, true]) {
+    const json = await probe.parse(source(400, wide), o);
+    kept.push([json, Buffer.from(json).toString('base64')]);
+  }
+  const text = source(1500);
+  const first = await probe.parse(text, o);
+  const start = probe.probeResultMemory();
+  assert.ok(first.length * 8 < start.cap, `${first.length} characters per result`);
+  // Rounds of results that JavaScript holds together and then drops: more
+  // than the arena keeps free, so that it gives them back when they are
+  // collected. Each round is written into memory the previous one freed.
+  const perRound = Math.ceil((1.25 * start.cap) / first.length);
+  for (let round = 0; probe.probeResultMemory().purges < start.purges + 2; round++) {
+    assert.ok(round < 6, 'the result arena never reached its cap');
+    let held = [];
+    for (let i = 0; i < perRound; i++) held.push(await probe.parse(text, o));
+    for (const json of held) assert.equal(json, first);
+    held = null;
+    await settle();
+    const stats = probe.probeResultMemory();
+    assert.ok(stats.held <= stats.cap, `${stats.held} bytes held free, over the cap of ${stats.cap}`);
+  }
+  for (const [json, bytes] of kept) assert.equal(Buffer.from(json).toString('base64'), bytes);
 });
 
 test('the positions of a repeated parse do not grow', async () => {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kuv_binding_node/registry.hpp"
+#include "kuv_binding_node/result_memory.hpp"
 #include "kuv_binding_node/task.hpp"
 #include "kuv_common/diagnostics.hpp"
 #include "kuv_common/hygiene.hpp"
@@ -117,11 +118,26 @@ kuv_binding_node::TaskOutcome owned_bytes(const std::string& arg) {
   for (size_t i = 0; i < arg.size();) {
     bytes.push_back(static_cast<char>(kuv_common::next_code_point(arg, i)));
   }
-  auto* data = static_cast<char*>(kuvje_mallocx(std::max<size_t>(bytes.size(), 1), 0));
+  auto* data = static_cast<char*>(kuv_binding_node::result_memory::allocate(bytes.size()));
   if (!data) throw std::bad_alloc();
   std::memcpy(data, bytes.data(), bytes.size());
   return kuv_binding_node::TaskOutcome::success(kuv_binding_node::OwnedText(data, bytes.size()),
                                                 kuv_binding_node::TaskOutcome::Ascii::Unknown);
+}
+
+// What the result arena holds free by its own count, how often it reached
+// its cap, and the cap: { held, purges, cap }.
+napi_value probe_result_memory(napi_env env, napi_callback_info) {
+  const auto stats = kuv_binding_node::result_memory::stats();
+  napi_value result = nullptr, value = nullptr;
+  napi_create_object(env, &result);
+  napi_create_double(env, static_cast<double>(stats.held), &value);
+  napi_set_named_property(env, result, "held", value);
+  napi_create_double(env, static_cast<double>(stats.purges), &value);
+  napi_set_named_property(env, result, "purges", value);
+  napi_create_double(env, static_cast<double>(kuv_binding_node::result_memory::kCapBytes), &value);
+  napi_set_named_property(env, result, "cap", value);
+  return result;
 }
 
 // probeTask(ms, what, arg, signal): work that sleeps `ms` milliseconds, then
@@ -175,5 +191,6 @@ KUV_EXPORT_FUNCTION("probeTask", probe_task);
 KUV_EXPORT_FUNCTION("probeJemallocBytes", probe_jemalloc_bytes);
 KUV_EXPORT_FUNCTION("probeThrow", probe_throw);
 KUV_EXPORT_FUNCTION("probeAllocate", probe_allocate);
+KUV_EXPORT_FUNCTION("probeResultMemory", probe_result_memory);
 
 }  // namespace
