@@ -192,12 +192,15 @@ class WordTable {
   }
 
   static constexpr size_t kInitialSlots = 1024;
+  // The bytes after the head are mixed in eight at a time, the last eight
+  // overlapping the ones before: whole loads, no byte-by-byte remainder.
   [[gnu::always_inline]] static uint64_t hash(std::string_view text, uint64_t head) {
     constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
-    uint64_t h = (head ^ text.size()) * kMul;
-    for (size_t i = 8; i < text.size(); i += 8) {
-      uint64_t w = head_of(text.substr(i));
-      h = (h ^ (h >> 29) ^ w) * kMul;
+    const size_t size = text.size();
+    uint64_t h = (head ^ size) * kMul;
+    if (size > 8) {
+      for (size_t i = 8; i + 8 < size; i += 8) h = (h ^ (h >> 29) ^ load8(text.data() + i)) * kMul;
+      h = (h ^ (h >> 29) ^ load8(text.data() + size - 8)) * kMul;
     }
     return h ^ (h >> 32);
   }
