@@ -44,6 +44,23 @@ constexpr std::array<uint8_t, 256> kAsciiSpace = [] {
   return cls;
 }();
 
+// The run of ASCII white space at `p`, and whether a line break is in it.
+struct BlankRun {
+  size_t size;
+  bool line_break;
+};
+[[gnu::always_inline]] inline BlankRun ascii_blank_run(const unsigned char* p, size_t size) {
+  size_t n = 0;
+  uint8_t seen = 0;
+  while (n < size) {
+    const uint8_t cls = kAsciiSpace[p[n]];
+    if (cls == 0) break;
+    seen |= cls;
+    ++n;
+  }
+  return BlankRun{n, (seen & kSpaceLineBreak) != 0};
+}
+
 // The bytes inside a block comment that need a look: `*` and `/` (the end),
 // line breaks, and the lead bytes of non-ASCII characters (U+2028, U+2029).
 // Every other byte is skipped by one table lookup.
@@ -244,18 +261,10 @@ PResult<void> Lexer::skip_space(bool skip_comments) {
     {
       // A run of ASCII white space in one pass over the bytes.
       const std::string_view rest = input_.rest();
-      const auto* p = reinterpret_cast<const unsigned char*>(rest.data());
-      const size_t size = rest.size();
-      size_t n = 0;
-      uint8_t seen = 0;
-      while (n < size) {
-        const uint8_t cls = kAsciiSpace[p[n]];
-        if (cls == 0) break;
-        seen |= cls;
-        ++n;
-      }
-      if (seen & kSpaceLineBreak) state.had_line_break = true;
-      input_.skip_known(static_cast<uint32_t>(n));
+      const BlankRun run =
+          ascii_blank_run(reinterpret_cast<const unsigned char*>(rest.data()), rest.size());
+      if (run.line_break) state.had_line_break = true;
+      input_.skip_known(static_cast<uint32_t>(run.size));
     }
     int b = input_.byte_at(0);
     if (b < 0) return {};
@@ -727,15 +736,9 @@ bool Lexer::next_into(TokenAndSpan& out) {
   const std::string_view rest = input_.rest();
   const auto* p = reinterpret_cast<const unsigned char*>(rest.data());
   const size_t size = rest.size();
-  size_t n = 0;
-  uint8_t seen = 0;
-  while (n < size) {
-    const uint8_t cls = kAsciiSpace[p[n]];
-    if (cls == 0) break;
-    seen |= cls;
-    ++n;
-  }
-  state.had_line_break = (seen & kSpaceLineBreak) != 0;
+  const BlankRun run = ascii_blank_run(p, size);
+  const size_t n = run.size;
+  state.had_line_break = run.line_break;
   input_.skip_known(static_cast<uint32_t>(n));
   if (n == size) [[unlikely]]
     return read_after_blanks_into(out, space_start);
@@ -745,31 +748,27 @@ bool Lexer::next_into(TokenAndSpan& out) {
   size_t len = 1;
   switch (at[0]) {
     case '(':
+    case '{': {
+      // A bracket past the inline levels is kept by the other path.
       if (!state.brackets.push_stays_inline()) [[unlikely]]
         return read_after_blanks_into(out, space_start);
-      state.brackets.push(state.prev_is_head_keyword() ? OpenBrackets::HeadParen
-                                                       : OpenBrackets::Paren);
-      token.set_kind(TokenKind::LParen);
+      const bool paren = at[0] == '(';
+      state.brackets.push(!paren                         ? OpenBrackets::Brace
+                          : state.prev_is_head_keyword() ? OpenBrackets::HeadParen
+                                                         : OpenBrackets::Paren);
+      token.set_kind(paren ? TokenKind::LParen : TokenKind::LBrace);
       break;
+    }
     case ')':
+    case '}':
       state.brackets.pop();
-      token.set_kind(TokenKind::RParen);
+      token.set_kind(at[0] == ')' ? TokenKind::RParen : TokenKind::RBrace);
       break;
     case '[':
       token.set_kind(TokenKind::LBracket);
       break;
     case ']':
       token.set_kind(TokenKind::RBracket);
-      break;
-    case '{':
-      if (!state.brackets.push_stays_inline()) [[unlikely]]
-        return read_after_blanks_into(out, space_start);
-      state.brackets.push(OpenBrackets::Brace);
-      token.set_kind(TokenKind::LBrace);
-      break;
-    case '}':
-      state.brackets.pop();
-      token.set_kind(TokenKind::RBrace);
       break;
     case ';':
       token.set_kind(TokenKind::Semi);
