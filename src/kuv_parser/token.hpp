@@ -417,6 +417,8 @@ class Token {
     kind_ = TokenKind::Semi;
   }
   void set_kind(TokenKind kind) { kind_ = kind; }
+  // Whether the token owns what its payload holds (`clear` has work to do).
+  bool owns_payload() const { return owns_payload(kind_); }
   template <typename T>
   requires is_payload<std::remove_cvref_t<T>>
   void put(T&& value) {

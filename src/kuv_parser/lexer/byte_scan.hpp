@@ -1,9 +1,8 @@
 // Scans over runs of bytes that the lexer passes by: word characters, the
-// plain text of a string literal, the text of a line comment. For the longer
-// runs (strings, comments), where the vector instructions of the machine are
-// there, a step tests sixteen bytes at once; the last few bytes of the input (and
-// every byte elsewhere) are tested one at a time, so no scan reads past the
-// end of the text.
+// plain text of a string literal, the text of a line comment. Where the
+// vector instructions of the machine are there, a step tests sixteen bytes at
+// once; the last few bytes of the input (and every byte elsewhere) are tested
+// one at a time, so no scan reads past the end of the text.
 #pragma once
 
 #include <array>
@@ -36,10 +35,27 @@ inline __m128i load16(const unsigned char* p) {
 }  // namespace scan_detail
 
 // The length of the run of ASCII word bytes (`$`, `_`, letters, digits) at
-// `p`. Words are short (most are under six bytes), so a byte a step beats a
-// vector step here.
-inline size_t ascii_word_run(const unsigned char* p, size_t size) {
+// `p`. Most words fit in one vector step, which costs less than testing
+// their bytes one at a time with a bound check each.
+[[gnu::always_inline]] inline size_t ascii_word_run(const unsigned char* p, size_t size) {
   size_t n = 0;
+#if defined(__SSE2__)
+  using namespace scan_detail;
+  while (size - n >= 16) {
+    const __m128i v = load16(p + n);
+    // A letter of either case: the byte with the lower-case bit set, minus
+    // `a`, is at most 25 (unsigned, so bytes below `a` wrap far above).
+    const __m128i letter = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i digit = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const __m128i word = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(25)), letter),
+                     _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit)),
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('_')), _mm_cmpeq_epi8(v, _mm_set1_epi8('$'))));
+    const unsigned stop = ~static_cast<unsigned>(_mm_movemask_epi8(word)) & 0xFFFFu;
+    if (stop != 0) return n + static_cast<size_t>(std::countr_zero(stop));
+    n += 16;
+  }
+#endif
   while (n < size && scan_detail::kWordByte[p[n]]) ++n;
   return n;
 }

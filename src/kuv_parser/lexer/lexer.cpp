@@ -44,6 +44,23 @@ constexpr std::array<uint8_t, 256> kAsciiSpace = [] {
   return cls;
 }();
 
+// The run of ASCII white space at `p`, and whether a line break is in it.
+struct BlankRun {
+  size_t size;
+  bool line_break;
+};
+[[gnu::always_inline]] inline BlankRun ascii_blank_run(const unsigned char* p, size_t size) {
+  size_t n = 0;
+  uint8_t seen = 0;
+  while (n < size) {
+    const uint8_t cls = kAsciiSpace[p[n]];
+    if (cls == 0) break;
+    seen |= cls;
+    ++n;
+  }
+  return BlankRun{n, (seen & kSpaceLineBreak) != 0};
+}
+
 // The bytes inside a block comment that need a look: `*` and `/` (the end),
 // line breaks, and the lead bytes of non-ASCII characters (U+2028, U+2029).
 // Every other byte is skipped by one table lookup.
@@ -244,18 +261,10 @@ PResult<void> Lexer::skip_space(bool skip_comments) {
     {
       // A run of ASCII white space in one pass over the bytes.
       const std::string_view rest = input_.rest();
-      const auto* p = reinterpret_cast<const unsigned char*>(rest.data());
-      const size_t size = rest.size();
-      size_t n = 0;
-      uint8_t seen = 0;
-      while (n < size) {
-        const uint8_t cls = kAsciiSpace[p[n]];
-        if (cls == 0) break;
-        seen |= cls;
-        ++n;
-      }
-      if (seen & kSpaceLineBreak) state.had_line_break = true;
-      input_.skip_known(static_cast<uint32_t>(n));
+      const BlankRun run =
+          ascii_blank_run(reinterpret_cast<const unsigned char*>(rest.data()), rest.size());
+      if (run.line_break) state.had_line_break = true;
+      input_.skip_known(static_cast<uint32_t>(run.size));
     }
     int b = input_.byte_at(0);
     if (b < 0) return {};
@@ -327,16 +336,19 @@ void Lexer::resume_inside_last_token(BytePosition pos, const Token& prev) {
   state.prev_end = pos;
 }
 
-// The token's start is left in `state.start`: space, comments and skipped
-// marker lines move it past where the reading began. Inlined into
-// `next_into`, its only caller, as `read_token_here` is into it: one call
-// frame per token.
-[[gnu::always_inline]] inline bool Lexer::read_next_token(Token& out) {
+// Every path but the common one. The token's start is left in
+// `state.start`: space, comments and skipped marker lines move it past where
+// the reading began.
+[[gnu::noinline]] bool Lexer::read_general_into(TokenAndSpan& out) {
+  out.token.clear();
+  const bool in_template = state.brackets.top() == OpenBrackets::Template;
+  // A slot that owned its payload is free now: the common path reads on.
+  if (!unusual_start_ && !in_template) return read_common_into(out);
   state.start = cur_pos();
-  if (unusual_start_) [[unlikely]] {
+  if (unusual_start_) {
     if (state.regex_request) {
-      put_result(out, read_regex_literal(*state.regex_request));
-      return true;
+      put_result(out.token, read_regex_literal(*state.regex_request));
+      return finish_token(out);
     }
     if (state.at_first_token) {
       if (input_.byte_at(0) == '#' && input_.byte_at(1) == '!') {
@@ -344,8 +356,8 @@ void Lexer::resume_inside_last_token(BytePosition pos, const Token& prev) {
         size_t n = find_line_terminator(input_.rest());
         std::string_view text = input_.rest().substr(0, n);
         input_.bump_bytes(static_cast<uint32_t>(n));
-        out.put(tok::Shebang{str_table().intern(text)});
-        return true;
+        out.token.put(tok::Shebang{str_table().intern(text)});
+        return finish_token(out);
       }
       state.had_line_break = true;
       state.at_first_token = false;
@@ -353,28 +365,66 @@ void Lexer::resume_inside_last_token(BytePosition pos, const Token& prev) {
     } else {
       state.had_line_break = false;
     }
-    if (jsx_) return read_next_token_jsx(out);
+    if (jsx_) {
+      if (!read_next_token_jsx(out.token)) return false;
+      return finish_token(out);
+    }
   } else {
     state.had_line_break = false;
   }
 
-  // Inside a template's text white space belongs to the text.
-  const bool in_template = state.brackets.top() == OpenBrackets::Template;
-  if (!in_template && !skip_space_before_token(out)) return true;
+  if (in_template) {
+    // Inside a template's text white space belongs to the text.
+    if (input_.at_end()) [[unlikely]] {
+      deliver_comments();
+      return false;
+    }
+    put_result(out.token, read_template_token(state.brackets.template_start()));
+    return finish_token(out);
+  }
+  return read_after_blanks_into(out, cur_pos());
+}
 
+[[gnu::noinline]] bool Lexer::read_after_blanks_into(TokenAndSpan& out, BytePosition space_start) {
+  out.token.set_kind(TokenKind::Semi);
+  // A token-level error met in a comment starts where the space did.
+  state.start = space_start;
+  if (!skip_space_before_token(out.token)) return finish_token(out);
   if (input_.at_end()) [[unlikely]] {
     deliver_comments();
     return false;
   }
-
-  if (in_template) {
-    put_result(out, read_template_token(state.brackets.template_start()));
-    return true;
-  }
-
   // A skipped marker or HTML-like comment line is not part of the token
   // (`read_token` moves `state.start`).
-  return read_token_here(out);
+  if (!read_token_here(out.token)) return false;
+  return finish_token(out);
+}
+
+[[gnu::always_inline]] inline bool Lexer::finish_token(TokenAndSpan& out) {
+  const BytePosition start = state.start;
+  if (comment_buffer_ && comment_buffer_->has_pending_leading()) {
+    for (auto& c : comment_buffer_->take_pending_leading()) {
+      comment_buffer_->push(BufferedComment{std::move(c), start, BufferedCommentKind::Leading});
+    }
+  }
+  if (jsx_) [[unlikely]] {
+    state.update(start, out.token);
+    state.prev_had_line_break = state.had_line_break;
+  }
+  state.prev_kind = out.token.kind();
+  const BytePosition end = cur_pos();
+  state.prev_end = end;
+  out.had_line_break = state.had_line_break;
+  // A token ends where its reading stopped, never before its start: the
+  // span is written as it is, without the ordering of its ends.
+  if (end < start) [[unlikely]] {
+    out.span = SourceSpan(start, end);
+  } else {
+    out.span.lo = start;
+    out.span.hi = end;
+    out.span.ctxt = kuv_common::HygieneContext();
+  }
+  return true;
 }
 
 // Skips the space and comments before a token and moves `state.start` past
@@ -410,7 +460,7 @@ void Lexer::resume_inside_last_token(BytePosition pos, const Token& prev) {
   return true;
 }
 
-// `read_next_token` under the jsx option, after the regular-expression
+// The token under the jsx option, after the regular-expression
 // request and the first token: the token contexts decide between JSX text,
 // tag names and attribute values, template text and ordinary tokens.
 bool Lexer::read_next_token_jsx(Token& out) {
@@ -656,7 +706,7 @@ bool Lexer::read_token(Token& out) { return read_token_here(out); }
   } else {
     head = WordTable::head_of(rest.substr(0, n));
   }
-  const Word& word = words().lookup_head(rest.substr(0, n), head);
+  const Word& word = words_->lookup_head(rest.substr(0, n), head);
   state.prev_word_kind = word.kind();
   state.prev_word_keyword = word.as_keyword();
   if (word.is_keyword() && in_expr_paren()) [[unlikely]]
@@ -664,32 +714,142 @@ bool Lexer::read_token(Token& out) { return read_token_here(out); }
   out.put(word);
 }
 
+// The common path, which reads most tokens without a call: ASCII blanks, then
+// a word already in the word table or a punctuator of one or a few bytes.
+// Anything else (a comment, a string, a number, most operators, a new word,
+// a keyword in expression parentheses, the end of the input) goes on in
+// `read_after_blanks_into`, which reads it from the same place; the unusual
+// starts go to `read_general_into` before anything is read. Nothing here
+// skips a comment, so no leading comment waits for this token: comments are
+// left pending only within the call that skipped them, or at the end of the
+// input, which this path leaves to the others.
 bool Lexer::next_into(TokenAndSpan& out) {
-  out.token.clear();
-  if (!read_next_token(out.token)) return false;
-  const BytePosition start = state.start;
-  if (comment_buffer_ && comment_buffer_->has_pending_leading()) {
-    for (auto& c : comment_buffer_->take_pending_leading()) {
-      comment_buffer_->push(BufferedComment{std::move(c), start, BufferedCommentKind::Leading});
+  if (unusual_start_ || out.token.owns_payload() || state.brackets.top() == OpenBrackets::Template)
+      [[unlikely]]
+    return read_general_into(out);
+  return read_common_into(out);
+}
+
+[[gnu::always_inline]] inline bool Lexer::read_common_into(TokenAndSpan& out) {
+  Token& token = out.token;
+  const BytePosition space_start = input_.cur_pos();
+  const std::string_view rest = input_.rest();
+  const auto* p = reinterpret_cast<const unsigned char*>(rest.data());
+  const size_t size = rest.size();
+  const BlankRun run = ascii_blank_run(p, size);
+  const size_t n = run.size;
+  state.had_line_break = run.line_break;
+  input_.skip_known(static_cast<uint32_t>(n));
+  if (n == size) [[unlikely]]
+    return read_after_blanks_into(out, space_start);
+
+  const unsigned char* at = p + n;
+  const size_t avail = size - n;
+  size_t len = 1;
+  switch (at[0]) {
+    case '(':
+    case '{': {
+      // A bracket past the inline levels is kept by the other path.
+      if (!state.brackets.push_stays_inline()) [[unlikely]]
+        return read_after_blanks_into(out, space_start);
+      const bool paren = at[0] == '(';
+      state.brackets.push(!paren                         ? OpenBrackets::Brace
+                          : state.prev_is_head_keyword() ? OpenBrackets::HeadParen
+                                                         : OpenBrackets::Paren);
+      token.set_kind(paren ? TokenKind::LParen : TokenKind::LBrace);
+      break;
     }
+    case ')':
+    case '}':
+      state.brackets.pop();
+      token.set_kind(at[0] == ')' ? TokenKind::RParen : TokenKind::RBrace);
+      break;
+    case '[':
+      token.set_kind(TokenKind::LBracket);
+      break;
+    case ']':
+      token.set_kind(TokenKind::RBracket);
+      break;
+    case ';':
+      token.set_kind(TokenKind::Semi);
+      break;
+    case ',':
+      token.set_kind(TokenKind::Comma);
+      break;
+    case '.':
+      // `.5` is a number.
+      if (avail > 1 && at[1] >= '0' && at[1] <= '9')
+        return read_after_blanks_into(out, space_start);
+      if (avail > 2 && at[1] == '.' && at[2] == '.') {
+        len = 3;
+        token.set_kind(TokenKind::DotDotDot);
+      } else {
+        token.set_kind(TokenKind::Dot);
+      }
+      break;
+    case ':':
+      if (avail > 1 && at[1] == ':') return read_after_blanks_into(out, space_start);
+      token.set_kind(TokenKind::Colon);
+      break;
+    case '=':
+      if (avail > 1 && at[1] == '>') {
+        len = 2;
+        token.set_kind(TokenKind::Arrow);
+      } else if (avail > 1 && at[1] == '=') {
+        return read_after_blanks_into(out, space_start);
+      } else {
+        token.put(tok::AssignOp{AO::Assign});
+      }
+      break;
+    case '?':
+      if (avail > 1 && at[1] == '?') return read_after_blanks_into(out, space_start);
+      token.set_kind(TokenKind::QuestionMark);
+      break;
+    case '!':
+      if (avail > 1 && at[1] == '=') return read_after_blanks_into(out, space_start);
+      token.set_kind(TokenKind::Bang);
+      break;
+    case 'a' ... 'z':
+    case 'A' ... 'Z':
+    case '_':
+    case '$': {
+      len = lexer::ascii_word_run(at, avail);
+      if (len < avail && (at[len] >= 0x80 || at[len] == '\\')) [[unlikely]]
+        return read_after_blanks_into(out, space_start);
+      uint64_t head;
+      static_assert(std::endian::native == std::endian::little, "the head is read little-endian");
+      if (avail >= 8) [[likely]] {
+        // One load of the eight bytes at the word, the ones past it masked off.
+        std::memcpy(&head, at, 8);
+        if (len < 8) head &= (uint64_t{1} << (8 * len)) - 1;
+      } else {
+        head = WordTable::head_of(std::string_view(reinterpret_cast<const char*>(at), len));
+      }
+      const Word* word =
+          words_->find_head(std::string_view(reinterpret_cast<const char*>(at), len), head);
+      // A new word is entered, and a keyword in expression parentheses looks
+      // at what follows, on the other path.
+      if (word == nullptr || (word->is_keyword() && state.brackets.top() == OpenBrackets::Paren))
+          [[unlikely]]
+        return read_after_blanks_into(out, space_start);
+      state.prev_word_kind = word->kind();
+      state.prev_word_keyword = word->as_keyword();
+      token.put(*word);
+      break;
+    }
+    default:
+      return read_after_blanks_into(out, space_start);
   }
-  if (jsx_) [[unlikely]] {
-    state.update(start, out.token);
-    state.prev_had_line_break = state.had_line_break;
-  }
-  state.prev_kind = out.token.kind();
-  const BytePosition end = cur_pos();
+  const BytePosition start = input_.cur_pos();
+  input_.skip_known(static_cast<uint32_t>(len));
+  const BytePosition end = input_.cur_pos();
+  state.start = start;
+  state.prev_kind = token.kind();
   state.prev_end = end;
   out.had_line_break = state.had_line_break;
-  // A token ends where its reading stopped, never before its start: the
-  // span is written as it is, without the ordering of its ends.
-  if (end < start) [[unlikely]] {
-    out.span = SourceSpan(start, end);
-  } else {
-    out.span.lo = start;
-    out.span.hi = end;
-    out.span.ctxt = kuv_common::HygieneContext();
-  }
+  out.span.lo = start;
+  out.span.hi = end;
+  out.span.ctxt = kuv_common::HygieneContext();
   return true;
 }
 

@@ -263,7 +263,20 @@ class Lexer {
     std::string text_buffer;
   };
 
-  bool read_next_token(Token& out);
+  // The common path of `next_into` (see there), for a slot that owns
+  // nothing, outside the unusual starts and a template's text.
+  bool read_common_into(TokenAndSpan& out);
+  // `next_into` for whatever its common path leaves: a slot that owns a
+  // payload, a requested regular expression, the first token, the jsx option
+  // and a template's text.
+  bool read_general_into(TokenAndSpan& out);
+  // `next_into` once the ASCII blanks before the token, from `space_start`,
+  // have been passed over (and the line break among them recorded), for
+  // every token the common path does not read itself. The slot owns nothing.
+  bool read_after_blanks_into(TokenAndSpan& out, BytePosition space_start);
+  // Records the token just read in the state and writes its span and line
+  // break into the slot.
+  bool finish_token(TokenAndSpan& out);
   bool read_next_token_jsx(Token& out);
   bool skip_space_before_token(Token& out);
   void refresh_unusual_start() {
@@ -291,6 +304,9 @@ class Lexer {
   // Set by a reader that skipped a marker or HTML-like comment line: its
   // token is a placeholder and `read_token` reads on.
   bool restart_ = false;
+  // The word table of the thread that made the lexer (a lexer is used on
+  // that thread only), kept here so that reading a word does not look it up.
+  WordTable* words_ = &WordTable::of_this_thread();
   kuv_common::CommentStore* comment_sink_ = nullptr;
   std::optional<CommentsBuffer> comment_buffer_;
   SourceInput input_;

@@ -157,13 +157,21 @@ class WordTable {
   // `lookup` with `head_of(text)` already computed. The probe is inlined
   // into the word reader; only an insertion is a call.
   [[gnu::always_inline]] const Word& lookup_head(std::string_view text, uint64_t head) {
+    if (const Word* word = find_head(text, head)) [[likely]]
+      return *word;
+    return insert(text, head, hash(text, head));
+  }
+  // The word already in the table, or null: a probe that never inserts, for
+  // a reader that leaves a new word to a slower path.
+  [[gnu::always_inline]] const Word* find_head(std::string_view text, uint64_t head) const {
     const uint64_t h = hash(text, head);
     const uint32_t len = static_cast<uint32_t>(text.size());
     const size_t mask = mask_;
+    const Slot* slots = slots_.data();
     for (size_t i = h & mask;; i = (i + 1) & mask) {
-      Slot& s = slots_[i];
-      if (s.len == len && s.head == head && (len <= 8 || same_tail(s, text))) return s.word;
-      if (s.len == 0) return insert(text, head, h);
+      const Slot& s = slots[i];
+      if (s.len == len && s.head == head && (len <= 8 || same_tail(s, text))) return &s.word;
+      if (s.len == 0) return nullptr;
     }
   }
 
@@ -184,17 +192,34 @@ class WordTable {
   }
 
   static constexpr size_t kInitialSlots = 1024;
-  static uint64_t hash(std::string_view text, uint64_t head) {
+  // The bytes after the head are mixed in eight at a time, the last eight
+  // overlapping the ones before: whole loads, no byte-by-byte remainder.
+  [[gnu::always_inline]] static uint64_t hash(std::string_view text, uint64_t head) {
     constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
-    uint64_t h = (head ^ text.size()) * kMul;
-    for (size_t i = 8; i < text.size(); i += 8) {
-      uint64_t w = head_of(text.substr(i));
-      h = (h ^ (h >> 29) ^ w) * kMul;
+    const size_t size = text.size();
+    uint64_t h = (head ^ size) * kMul;
+    if (size > 8) {
+      for (size_t i = 8; i + 8 < size; i += 8) h = (h ^ (h >> 29) ^ load8(text.data() + i)) * kMul;
+      h = (h ^ (h >> 29) ^ load8(text.data() + size - 8)) * kMul;
     }
     return h ^ (h >> 32);
   }
+  // For a text of more than eight bytes: whether the bytes after the head
+  // match, compared eight at a time (the last eight overlap the ones before),
+  // inline and without a call, so that the probe keeps its registers.
   static bool same_tail(const Slot& s, std::string_view text) {
-    return std::memcmp(s.word.text().data() + 8, text.data() + 8, text.size() - 8) == 0;
+    const char* a = s.word.text().data();
+    const char* b = text.data();
+    const size_t size = text.size();
+    for (size_t i = 8; i + 8 < size; i += 8) {
+      if (load8(a + i) != load8(b + i)) return false;
+    }
+    return load8(a + size - 8) == load8(b + size - 8);
+  }
+  static uint64_t load8(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
   }
   [[gnu::noinline]] const Word& insert(std::string_view text, uint64_t head, uint64_t h) {
     if (count_ >= kMaxWords) [[unlikely]] {

@@ -129,6 +129,8 @@ class OpenBrackets {
   // like a block).
   Kind top() const { return top_; }
   size_t size() const { return size_; }
+  // Whether a `push` now stays within the inline levels (allocates nothing).
+  bool push_stays_inline() const { return size_ < kInline; }
   void push(Kind kind) {
     if (size_ < kInline) {
       inline_[size_] = kind;
@@ -144,7 +146,7 @@ class OpenBrackets {
   }
   // Closes the innermost bracket, whatever it is; with none open nothing
   // changes.
-  void pop() {
+  [[gnu::always_inline]] void pop() {
     if (size_ == 0) return;
     if (top_ == Template) template_starts_.pop_back();
     --size_;
