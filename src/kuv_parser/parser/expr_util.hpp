@@ -112,6 +112,67 @@ inline bool arrow_allowed_here(Parser& p) { return p.state().potential_arrow_sta
 // The literal at the current token as an expression, built in its box.
 PResult<Box<Expr>> parse_lit_expr(Parser& p);
 
+// The assignment expression at such a word. The layers between the
+// assignment expression and the left-hand side would each only pass the word
+// down and the result up; this reads it with their work for it and without
+// their frames.
+PResult<Box<Expr>> parse_assignment_expr_at_ident(Parser& p);
+// What follows the conditional-or-lower expression `cond` (starting at
+// `start`) in an assignment expression: a conditional's branches and an
+// assignment.
+PResult<Box<Expr>> finish_assignment_expr_base(Parser& p, BytePosition start, Box<Expr> cond);
+
+// Whether the climb of binary operators may go on at `token`: only an
+// operator (a word like `in`, `instanceof`, `as` or `satisfies`, or a
+// binary-operator token) continues it, and a lexing error is reported by
+// the climb.
+inline bool may_continue_binary(const Token* token) {
+  return token != nullptr &&
+         (token->is(TokenKind::BinOp) || token->is(TokenKind::Word) || token->is(TokenKind::Error));
+}
+
+// The binary expression whose first operand `read_operand()` reads. Shared by
+// the general path and the one at an identifier, each inlining its operand.
+template <class ReadOperand>
+PResult<Box<Expr>> read_bin_expr(Parser& p, ReadOperand&& read_operand) {
+  const bool include_in = p.ctx().include_in;
+  PResult<Box<Expr>> left = read_operand();
+  if (!left) {
+    // A missing left operand in front of a binary operator is reported and
+    // replaced, so that the operator and its right side still parse.
+    Error dropped = std::move(left.error());
+    // At the end of the input no operator can follow: the operand's own error
+    // says more than a bare end-of-input would.
+    if (p.input().cur_token() == nullptr) return std::unexpected(std::move(dropped));
+    KUV_TRY(const Token* token, p.cur_required());
+    const bool is_operator = token->is(TokenKind::BinOp) ||
+                             token->is_keyword(Keyword::InstanceOf) ||
+                             (include_in && token->is_keyword(Keyword::In));
+    if (!is_operator) return std::unexpected(std::move(dropped));
+    p.emit_err(p.input().cur_span(), SyntaxError::TS1109);
+    left = boxed(kuv_ast::Invalid{.span = dropped.span()});
+  }
+  if ((*left)->kind() == Expr::Kind::Arrow) return std::move(*left);
+  if (!may_continue_binary(p.input().cur_token())) return std::move(*left);
+  return p.parse_bin_op_recursively(std::move(*left), 0);
+}
+
+// Wraps `expr`, the left-hand-side expression of a unary expression, in the
+// postfix `++` or `--` that follows it on its line.
+inline void add_postfix_update(Parser& p, Box<Expr>& expr) {
+  if (expr->kind() == Expr::Kind::Arrow) return;
+  if ((!p.is(TokenKind::PlusPlus) && !p.is(TokenKind::MinusMinus)) ||
+      p.input().had_line_break_before_cur())
+    return;
+  const kuv_ast::UpdateOp op =
+      p.is(TokenKind::PlusPlus) ? kuv_ast::UpdateOp::PlusPlus : kuv_ast::UpdateOp::MinusMinus;
+  p.check_assign_target(*expr, false);
+  p.advance();
+  const SourceSpan update_span(expr->span().lo, p.last_pos());
+  expr = boxed(
+      kuv_ast::UpdateExpr{.span = update_span, .op = op, .prefix = false, .arg = std::move(expr)});
+}
+
 // The error of a failed result, moved out.
 template <class T>
 Error take_error(PResult<T>& result) {
