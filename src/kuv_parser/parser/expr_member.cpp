@@ -720,8 +720,8 @@ PResult<Box<Expr>> finish_lhs_call(Parser& p, BytePosition start, Box<Expr> call
 [[gnu::always_inline]] inline PResult<Box<Expr>> lhs_expr_at_ident(Parser& p) {
   const BytePosition start = p.cur_pos();
   std::optional<TypeArgs> type_args;
-  KUV_TRY(auto obj, parser::expr_detail::parse_plain_ident_ref(
-                        p, parser::expr_detail::arrow_allowed_here(p)));
+  KUV_TRY(auto obj,
+          parser::expr_detail::read_plain_ident_ref(p, parser::expr_detail::arrow_allowed_here(p)));
   if (obj->kind() == Expr::Kind::Arrow) return obj;
   // A lone reference, the commonest, ends here without a call.
   if (const Token* token = p.input().cur_token(); token == nullptr || !may_continue_chain(*token))
@@ -867,6 +867,9 @@ PResult<std::vector<kuv_ast::ExprOrSpread>> Parser::parse_args(bool is_dynamic_i
   KUV_TRY(auto depth, enter_nesting());
   Context c = ctx();
   c.expect_colon_for_conditional = false;
+  // Every argument allows `in`: set once for the list, not per argument (the
+  // parentheses and commas between them read no flag of the context).
+  c.include_in = true;
   WithCtx guard(*this, c);
 
   const BytePosition args_start = cur_pos();
@@ -884,7 +887,6 @@ PResult<std::vector<kuv_ast::ExprOrSpread>> Parser::parse_args(bool is_dynamic_i
       }
     }
     first = false;
-    WithCtx in = include_in_expr(true);
     if (is(TokenKind::DotDotDot)) {
       KUV_TRY(auto arg, parse_expr_or_spread());
       args.push_back(std::move(arg));

@@ -103,8 +103,38 @@ inline bool is_plain_ident_word(const Word& word) {
   return word.is_ident() && reserved_class(word.cow()) == ReservedClass::None &&
          !KnownWord("async").is(word.cow());
 }
-// The reference at such a word, or the single-parameter arrow it begins
-// when `arrow_allowed`.
+// `x => ...` after the parameter `ident` (spanning from `start`), at the `=>`.
+PResult<Box<Expr>> parse_single_param_arrow(Parser& p, BytePosition start, kuv_ast::Ident ident);
+
+// The identifier reference at the current word, one for which
+// `is_plain_ident_word` holds (the commonest primary expression), or the
+// arrow `x => ...` it begins when `arrow_allowed`. Of the checks
+// `parse_ident` makes only `static` and `arguments` can apply to such a word,
+// and no context makes it a keyword, so it is read without them and built
+// straight into its box. Inlined where identifiers are read the most;
+// `parse_plain_ident_ref` is the same out of line.
+[[gnu::always_inline]] inline PResult<Box<Expr>> read_plain_ident_ref(Parser& p,
+                                                                      bool arrow_allowed) {
+  Buffer& in = p.input();
+  const TokenAndSpan& cur = *in.cur();
+  const InternedStr sym = cur.token.word()->cow();
+  const SourceSpan word_span = cur.span;
+  const BytePosition start = word_span.lo;
+  p.advance();
+  if (KnownWord("static").is(sym)) {
+    p.emit_strict_mode_err(word_span, SyntaxError::invalid_ident_in_strict(sym));
+  }
+  if (p.ctx().in_class_field && KnownWord("arguments").is(sym)) {
+    p.emit_err(word_span, SyntaxError::ArgumentsInClassField);
+  }
+  const SourceSpan ident_span = p.span(start);
+  if (arrow_allowed && p.is(TokenKind::Arrow) && !in.had_line_break_before_cur()) {
+    return parse_single_param_arrow(
+        p, start, kuv_ast::Ident{.span = ident_span, .sym = sym, .optional = false});
+  }
+  return boxed_with(
+      [&] { return kuv_ast::Ident{.span = ident_span, .sym = sym, .optional = false}; });
+}
 PResult<Box<Expr>> parse_plain_ident_ref(Parser& p, bool arrow_allowed);
 // Whether an arrow may begin at the current token.
 inline bool arrow_allowed_here(Parser& p) { return p.state().potential_arrow_start == p.cur_pos(); }
