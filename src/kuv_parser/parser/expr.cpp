@@ -267,7 +267,9 @@ PResult<Box<Expr>> Parser::parse_assignment_expr_base() {
     state_.potential_arrow_start.reset();
   }
 
-  KUV_TRY(auto cond, parse_bin_expr());
+  // The binary layer inlined: `parse_bin_expr` with its frame saved.
+  KUV_TRY(auto cond,
+          parser::expr_detail::read_bin_expr(*this, [this] { return parse_unary_expr(); }));
   return finish_assignment_expr_tail(*this, start, std::move(cond));
 }
 
