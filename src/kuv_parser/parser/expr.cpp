@@ -175,21 +175,26 @@ LoneOperand lone_operand_at(Parser& p, const Token& token) {
       kuv_ast::YieldExpr{.span = p.span(start), .arg = std::move(*arg), .delegate = delegate});
 }
 
+}  // namespace
+
+PResult<Box<Expr>> parser::expr_detail::parse_cond_cons(Parser& p) {
+  Context c = p.ctx();
+  c.include_in = true;
+  c.in_conditional = true;
+  c.expect_colon_for_conditional = true;
+  WithCtx guard(p, c);
+  return p.parse_assignment_expr();
+}
+
+namespace {
+
 // The conditional's branches after its test `test` (starting at `start`),
 // at the `?`.
 [[gnu::noinline]] PResult<Box<Expr>> parse_cond_branches(Parser& p, BytePosition start,
                                                          Box<Expr> test) {
   KUV_TRY(auto depth, p.enter_nesting());
   p.advance();
-  Box<Expr> cons;
-  {
-    Context c = p.ctx();
-    c.include_in = true;
-    c.in_conditional = true;
-    c.expect_colon_for_conditional = true;
-    WithCtx guard(p, c);
-    KUV_TRY(cons, p.parse_assignment_expr());
-  }
+  KUV_TRY(auto cons, parser::expr_detail::parse_cond_cons(p));
   KUV_TRY_VOID(p.expect(TokenKind::Colon));
   Box<Expr> alt;
   {

@@ -147,6 +147,9 @@ PResult<Box<Expr>> parse_lit_expr(Parser& p);
 // down and the result up; this reads it with their work for it and without
 // their frames.
 PResult<Box<Expr>> parse_assignment_expr_at_ident(Parser& p);
+// The middle branch of a conditional, after its `?`: `in` is allowed there
+// whatever the context, and a `:` must end it.
+PResult<Box<Expr>> parse_cond_cons(Parser& p);
 // What follows the conditional-or-lower expression `cond` (starting at
 // `start`) in an assignment expression: a conditional's branches and an
 // assignment.
