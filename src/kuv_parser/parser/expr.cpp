@@ -186,6 +186,14 @@ PResult<Box<Expr>> parser::expr_detail::parse_cond_cons(Parser& p) {
   return p.parse_assignment_expr();
 }
 
+PResult<Box<Expr>> parser::expr_detail::parse_cond_alt(Parser& p, bool expect_colon) {
+  Context c = p.ctx();
+  c.in_conditional = true;
+  c.expect_colon_for_conditional = expect_colon;
+  WithCtx guard(p, c);
+  return p.parse_assignment_expr();
+}
+
 namespace {
 
 // The conditional's branches after its test `test` (starting at `start`),
@@ -196,14 +204,7 @@ namespace {
   p.advance();
   KUV_TRY(auto cons, parser::expr_detail::parse_cond_cons(p));
   KUV_TRY_VOID(p.expect(TokenKind::Colon));
-  Box<Expr> alt;
-  {
-    Context c = p.ctx();
-    c.in_conditional = true;
-    c.expect_colon_for_conditional = false;
-    WithCtx guard(p, c);
-    KUV_TRY(alt, p.parse_assignment_expr());
-  }
+  KUV_TRY(auto alt, parser::expr_detail::parse_cond_alt(p, false));
   const SourceSpan cond_span(start, alt->span().hi);
   return boxed(kuv_ast::CondExpr{
       .span = cond_span, .test = std::move(test), .cons = std::move(cons), .alt = std::move(alt)});

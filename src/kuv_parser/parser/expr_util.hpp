@@ -150,6 +150,9 @@ PResult<Box<Expr>> parse_assignment_expr_at_ident(Parser& p);
 // The middle branch of a conditional, after its `?`: `in` is allowed there
 // whatever the context, and a `:` must end it.
 PResult<Box<Expr>> parse_cond_cons(Parser& p);
+// The last branch of a conditional, after its `:`, read with the context's
+// `expect_colon_for_conditional` set to `expect_colon`.
+PResult<Box<Expr>> parse_cond_alt(Parser& p, bool expect_colon);
 // What follows the conditional-or-lower expression `cond` (starting at
 // `start`) in an assignment expression: a conditional's branches and an
 // assignment.
