@@ -681,8 +681,8 @@ PResult<Box<Expr>> finish_lhs_call(Parser& p, BytePosition start, Box<Expr> call
 
 // Nothing is left to read unless a call's `(` or type arguments follow
 // (type arguments already read for a call are followed by its `(`).
-inline PResult<Box<Expr>> finish_lhs_expr(Parser& p, BytePosition start, Box<Expr> callee,
-                                          std::optional<TypeArgs> type_args) {
+[[gnu::always_inline]] inline PResult<Box<Expr>> finish_lhs_expr(
+    Parser& p, BytePosition start, Box<Expr> callee, std::optional<TypeArgs> type_args) {
   const Token* token = p.input().cur_token();
   if (token == nullptr) return callee;
   if (!token->is(TokenKind::LParen) && !token->is_bin_op(BinOpToken::Lt) &&
