@@ -48,32 +48,33 @@ bool ends_lone_operand(const Token& token) {
 enum class LoneOperand : uint8_t { None, Literal, Ident };
 
 // The commonest assignment expression is a lone identifier or literal, as
-// an argument, an element, a value or a statement's end. Every layer down to
-// the primary expression would test the token after it and pass it up
-// unchanged, so it is read at the top at once, with what those layers record
-// for it: the identifier's own checks and the start of a possible arrow.
+// an argument, an element, a value or a statement's end, or one that begins
+// with an identifier. Every layer down to the primary expression would test
+// the token and pass it down, and the result up, unchanged, so such an
+// expression is read at the top with what those layers record for it.
 //
-// The token after the operand is peeked only once the operand is known to
-// be one whose general path never looks at the lexer's token contexts:
-// peeking moves them past that token, and the general path for a reserved
-// word reads them.
+// A literal is taken so only when it is alone, which the token after it
+// shows; that token is peeked only once the operand is known to be one whose
+// general path never looks at the lexer's token contexts: peeking moves them
+// past that token, and the general path for a reserved word reads them. An
+// identifier needs no peek: `parse_assignment_expr_at_ident` does the work
+// of every layer for it, and a lone one passes their tests at once.
 LoneOperand lone_operand_at(Parser& p, const Token& token) {
-  const Word* word = token.word();
-  LoneOperand kind = LoneOperand::Ident;
-  if (word == nullptr) {
-    if (!token.is(TokenKind::Str) && !token.is(TokenKind::Num)) return LoneOperand::None;
-    kind = LoneOperand::Literal;
-  } else if (!word->is_ident()) {
+  if (const Word* word = token.word()) {
+    if (word->is_ident()) {
+      // Words that some context reserves take the general path, and so does
+      // `async`, which may begin an arrow or a function whatever follows it.
+      return parser::expr_detail::is_plain_ident_word(*word) ? LoneOperand::Ident
+                                                             : LoneOperand::None;
+    }
     if (word->is_keyword()) return LoneOperand::None;
-    kind = LoneOperand::Literal;  // `null`, `true` or `false`
-  } else if (!parser::expr_detail::is_plain_ident_word(*word)) {
-    // Words that some context reserves take the general path, and so does
-    // `async`, which may begin an arrow or a function whatever follows it.
+    // `null`, `true` or `false`
+  } else if (!token.is(TokenKind::Str) && !token.is(TokenKind::Num)) {
     return LoneOperand::None;
   }
   const Token* next = p.input().peek();
   if (next == nullptr || !ends_lone_operand(*next)) return LoneOperand::None;
-  return kind;
+  return LoneOperand::Literal;
 }
 
 // The assignment expression at a JSX tag start under TypeScript syntax,
@@ -176,6 +177,65 @@ LoneOperand lone_operand_at(Parser& p, const Token& token) {
 
 }  // namespace
 
+PResult<Box<Expr>> parser::expr_detail::parse_cond_cons(Parser& p) {
+  Context c = p.ctx();
+  c.include_in = true;
+  c.in_conditional = true;
+  c.expect_colon_for_conditional = true;
+  WithCtx guard(p, c);
+  return p.parse_assignment_expr();
+}
+
+PResult<Box<Expr>> parser::expr_detail::parse_cond_alt(Parser& p, bool expect_colon) {
+  Context c = p.ctx();
+  c.in_conditional = true;
+  c.expect_colon_for_conditional = expect_colon;
+  WithCtx guard(p, c);
+  return p.parse_assignment_expr();
+}
+
+namespace {
+
+// The conditional's branches after its test `test` (starting at `start`),
+// at the `?`.
+[[gnu::noinline]] PResult<Box<Expr>> parse_cond_branches(Parser& p, BytePosition start,
+                                                         Box<Expr> test) {
+  KUV_TRY(auto depth, p.enter_nesting());
+  p.advance();
+  KUV_TRY(auto cons, parser::expr_detail::parse_cond_cons(p));
+  KUV_TRY_VOID(p.expect(TokenKind::Colon));
+  KUV_TRY(auto alt, parser::expr_detail::parse_cond_alt(p, false));
+  const SourceSpan cond_span(start, alt->span().hi);
+  return boxed(kuv_ast::CondExpr{
+      .span = cond_span, .test = std::move(test), .cons = std::move(cons), .alt = std::move(alt)});
+}
+
+// What follows the conditional-or-lower expression `cond` (starting at
+// `start`) in an assignment expression.
+inline PResult<Box<Expr>> finish_assignment_expr_tail(Parser& p, BytePosition start,
+                                                      Box<Expr> cond) {
+  if (cond->kind() == Expr::Kind::Arrow) return cond;
+  if (p.is(TokenKind::QuestionMark)) {
+    KUV_TRY(cond, parse_cond_branches(p, start, std::move(cond)));
+  }
+
+  switch (cond->kind()) {
+    case Expr::Kind::Arrow:
+    case Expr::Kind::Unary:
+    case Expr::Kind::Update:
+    case Expr::Kind::Bin:
+    case Expr::Kind::Cond:
+      return cond;
+    default:
+      break;
+  }
+  const Token* next = p.input().cur_token();
+  if (next == nullptr || !next->is(TokenKind::AssignOp)) return cond;
+  return p.finish_assignment_expr(start, std::move(cond));
+}
+
+}  // namespace
+
 PResult<Box<Expr>> Parser::parse_assignment_expr() {
   if (const Token* token = input_.cur_token(); token != nullptr) {
     switch (lone_operand_at(*this, *token)) {
@@ -183,8 +243,7 @@ PResult<Box<Expr>> Parser::parse_assignment_expr() {
         state_.potential_arrow_start.reset();
         return parser::expr_detail::parse_lit_expr(*this);
       case LoneOperand::Ident:
-        state_.potential_arrow_start = cur_pos();
-        return parser::expr_detail::parse_plain_ident_ref(*this, true);
+        return parser::expr_detail::parse_assignment_expr_at_ident(*this);
       case LoneOperand::None:
         break;
     }
@@ -214,50 +273,15 @@ PResult<Box<Expr>> Parser::parse_assignment_expr_base() {
     state_.potential_arrow_start.reset();
   }
 
-  KUV_TRY(auto cond, parse_bin_expr());
-  if (cond->kind() == Expr::Kind::Arrow) return cond;
+  // The binary layer inlined: `parse_bin_expr` with its frame saved.
+  KUV_TRY(auto cond,
+          parser::expr_detail::read_bin_expr(*this, [this] { return parse_unary_expr(); }));
+  return finish_assignment_expr_tail(*this, start, std::move(cond));
+}
 
-  if (is(TokenKind::QuestionMark)) {
-    KUV_TRY(auto depth, enter_nesting());
-    advance();
-    Box<Expr> cons;
-    {
-      Context c = ctx();
-      c.include_in = true;
-      c.in_conditional = true;
-      c.expect_colon_for_conditional = true;
-      WithCtx guard(*this, c);
-      KUV_TRY(cons, parse_assignment_expr());
-    }
-    KUV_TRY_VOID(expect(TokenKind::Colon));
-    Box<Expr> alt;
-    {
-      Context c = ctx();
-      c.in_conditional = true;
-      c.expect_colon_for_conditional = false;
-      WithCtx guard(*this, c);
-      KUV_TRY(alt, parse_assignment_expr());
-    }
-    const SourceSpan cond_span(start, alt->span().hi);
-    cond = boxed(kuv_ast::CondExpr{.span = cond_span,
-                                   .test = std::move(cond),
-                                   .cons = std::move(cons),
-                                   .alt = std::move(alt)});
-  }
-
-  switch (cond->kind()) {
-    case Expr::Kind::Arrow:
-    case Expr::Kind::Unary:
-    case Expr::Kind::Update:
-    case Expr::Kind::Bin:
-    case Expr::Kind::Cond:
-      return cond;
-    default:
-      break;
-  }
-  const Token* next = input_.cur_token();
-  if (next == nullptr || !next->is(TokenKind::AssignOp)) return cond;
-  return finish_assignment_expr(start, std::move(cond));
+PResult<Box<Expr>> parser::expr_detail::finish_assignment_expr_base(Parser& p, BytePosition start,
+                                                                    Box<Expr> cond) {
+  return finish_assignment_expr_tail(p, start, std::move(cond));
 }
 
 PResult<Box<Expr>> Parser::finish_assignment_expr(BytePosition start, Box<Expr> left) {

@@ -681,8 +681,8 @@ PResult<Box<Expr>> finish_lhs_call(Parser& p, BytePosition start, Box<Expr> call
 
 // Nothing is left to read unless a call's `(` or type arguments follow
 // (type arguments already read for a call are followed by its `(`).
-inline PResult<Box<Expr>> finish_lhs_expr(Parser& p, BytePosition start, Box<Expr> callee,
-                                          std::optional<TypeArgs> type_args) {
+[[gnu::always_inline]] inline PResult<Box<Expr>> finish_lhs_expr(
+    Parser& p, BytePosition start, Box<Expr> callee, std::optional<TypeArgs> type_args) {
   const Token* token = p.input().cur_token();
   if (token == nullptr) return callee;
   if (!token->is(TokenKind::LParen) && !token->is_bin_op(BinOpToken::Lt) &&
@@ -714,6 +714,22 @@ PResult<Box<Expr>> finish_lhs_call(Parser& p, BytePosition start, Box<Expr> call
   return parse_subscripts_from(p, start, std::move(call), false, false, nullptr);
 }
 
+// An identifier reference: no JSX tag, and the layers between here and the
+// primary expression have nothing to do with it before it is read. Inlined
+// into both entries, so that neither takes a frame more.
+[[gnu::always_inline]] inline PResult<Box<Expr>> lhs_expr_at_ident(Parser& p) {
+  const BytePosition start = p.cur_pos();
+  std::optional<TypeArgs> type_args;
+  KUV_TRY(auto obj,
+          parser::expr_detail::read_plain_ident_ref(p, parser::expr_detail::arrow_allowed_here(p)));
+  if (obj->kind() == Expr::Kind::Arrow) return obj;
+  // A lone reference, the commonest, ends here without a call.
+  if (const Token* token = p.input().cur_token(); token == nullptr || !may_continue_chain(*token))
+    return obj;
+  KUV_TRY(auto callee, parse_member_suffixes(p, start, std::move(obj), &type_args));
+  return finish_lhs_expr(p, start, std::move(callee), std::move(type_args));
+}
+
 }  // namespace
 
 PResult<Box<Expr>> Parser::parse_subscripts(Box<Expr> callee, bool no_call,
@@ -727,21 +743,29 @@ PResult<std::pair<Box<Expr>, bool>> Parser::parse_subscript(BytePosition start, 
                              no_call, no_computed_member);
 }
 
+PResult<Box<Expr>> parser::expr_detail::parse_assignment_expr_at_ident(Parser& p) {
+  const BytePosition start = p.cur_pos();
+  p.state().potential_arrow_start = start;
+  KUV_TRY(auto cond, read_bin_expr(p, [&p]() -> PResult<Box<Expr>> {
+            KUV_TRY(auto expr, lhs_expr_at_ident(p));
+            add_postfix_update(p, expr);
+            return expr;
+          }));
+  // Only a conditional's `?` or an assignment operator continues it.
+  if (cond->kind() == Expr::Kind::Arrow) return cond;
+  const Token* next = p.input().cur_token();
+  if (next == nullptr || !(next->is(TokenKind::QuestionMark) || next->is(TokenKind::AssignOp)))
+    return cond;
+  return finish_assignment_expr_base(p, start, std::move(cond));
+}
+
 PResult<Box<Expr>> Parser::parse_lhs_expr() {
   const BytePosition start = cur_pos();
 
-  // An identifier reference: no JSX tag, and the layers between here and
-  // the primary expression have nothing to do with it before it is read.
   if (const Token* token = input_.cur_token(); token != nullptr) {
     const Word* word = token->word();
-    if (word != nullptr && parser::expr_detail::is_plain_ident_word(*word)) {
-      std::optional<TypeArgs> type_args;
-      KUV_TRY(auto obj, parser::expr_detail::parse_plain_ident_ref(
-                            *this, parser::expr_detail::arrow_allowed_here(*this)));
-      if (obj->kind() == Expr::Kind::Arrow) return obj;
-      KUV_TRY(auto callee, parse_member_suffixes(*this, start, std::move(obj), &type_args));
-      return finish_lhs_expr(*this, start, std::move(callee), std::move(type_args));
-    }
+    if (word != nullptr && parser::expr_detail::is_plain_ident_word(*word))
+      return lhs_expr_at_ident(*this);
   }
 
   if (syntax().jsx()) {
@@ -843,6 +867,9 @@ PResult<std::vector<kuv_ast::ExprOrSpread>> Parser::parse_args(bool is_dynamic_i
   KUV_TRY(auto depth, enter_nesting());
   Context c = ctx();
   c.expect_colon_for_conditional = false;
+  // Every argument allows `in`: set once for the list, not per argument (the
+  // parentheses and commas between them read no flag of the context).
+  c.include_in = true;
   WithCtx guard(*this, c);
 
   const BytePosition args_start = cur_pos();
@@ -860,7 +887,6 @@ PResult<std::vector<kuv_ast::ExprOrSpread>> Parser::parse_args(bool is_dynamic_i
       }
     }
     first = false;
-    WithCtx in = include_in_expr(true);
     if (is(TokenKind::DotDotDot)) {
       KUV_TRY(auto arg, parse_expr_or_spread());
       args.push_back(std::move(arg));

@@ -16,8 +16,11 @@ namespace kuv_parser {
 using kuv_ast::BinaryOp;
 using kuv_ast::Box;
 using kuv_ast::Expr;
+using parser::expr_detail::add_postfix_update;
 using parser::expr_detail::boxed;
 using parser::expr_detail::get;
+using parser::expr_detail::may_continue_binary;
+using parser::expr_detail::read_bin_expr;
 
 namespace {
 
@@ -45,35 +48,8 @@ std::string describe_unary_operand(const Expr& expr) {
 
 }  // namespace
 
-// Whether the climb may go on at `token`: only an operator (a word like `in`,
-// `instanceof`, `as` or `satisfies`, or a binary-operator token) continues
-// it, and a lexing error is reported by the climb.
-static bool may_continue_binary(const Token* token) {
-  return token != nullptr &&
-         (token->is(TokenKind::BinOp) || token->is(TokenKind::Word) || token->is(TokenKind::Error));
-}
-
 PResult<Box<Expr>> Parser::parse_bin_expr() {
-  const bool include_in = ctx().include_in;
-  auto left = parse_unary_expr();
-  if (!left) {
-    // A missing left operand in front of a binary operator is reported and
-    // replaced, so that the operator and its right side still parse.
-    Error dropped = std::move(left.error());
-    // At the end of the input no operator can follow: the operand's own error
-    // says more than a bare end-of-input would.
-    if (input_.cur_token() == nullptr) return std::unexpected(std::move(dropped));
-    KUV_TRY(const Token* token, cur_required());
-    const bool is_operator = token->is(TokenKind::BinOp) ||
-                             token->is_keyword(Keyword::InstanceOf) ||
-                             (include_in && token->is_keyword(Keyword::In));
-    if (!is_operator) return std::unexpected(std::move(dropped));
-    emit_err(input_.cur_span(), SyntaxError::TS1109);
-    left = boxed(kuv_ast::Invalid{.span = dropped.span()});
-  }
-  if ((*left)->kind() == Expr::Kind::Arrow) return std::move(*left);
-  if (!may_continue_binary(input_.cur_token())) return std::move(*left);
-  return parse_bin_op_recursively(std::move(*left), 0);
+  return read_bin_expr(*this, [this] { return parse_unary_expr(); });
 }
 
 // One step of the climb: the expression built so far and, when an operator was
@@ -295,17 +271,7 @@ PResult<Box<Expr>> Parser::parse_unary_expr() {
   }
 
   KUV_TRY(auto expr, parse_lhs_expr());
-  if (expr->kind() == Expr::Kind::Arrow) return expr;
-  if ((is(TokenKind::PlusPlus) || is(TokenKind::MinusMinus)) &&
-      !input_.had_line_break_before_cur()) {
-    const kuv_ast::UpdateOp op =
-        is(TokenKind::PlusPlus) ? kuv_ast::UpdateOp::PlusPlus : kuv_ast::UpdateOp::MinusMinus;
-    check_assign_target(*expr, false);
-    advance();
-    const SourceSpan update_span(expr->span().lo, last_pos());
-    return boxed(kuv_ast::UpdateExpr{
-        .span = update_span, .op = op, .prefix = false, .arg = std::move(expr)});
-  }
+  add_postfix_update(*this, expr);
   return expr;
 }
 

@@ -11,6 +11,7 @@ using kuv_ast::Box;
 using kuv_ast::Expr;
 using parser::expr_detail::boxed;
 using parser::expr_detail::boxed_with;
+using parser::expr_detail::parse_single_param_arrow;
 
 namespace {
 
@@ -80,9 +81,8 @@ static PResult<Box<Expr>> parse_array_lit(Parser& p) {
   return boxed(kuv_ast::ArrayLit{.span = p.span(start), .elems = std::move(elems)});
 }
 
-// `x => ...` after the parameter `ident` (spanning from `start`), at the `=>`.
-static PResult<Box<Expr>> parse_single_param_arrow(Parser& p, BytePosition start,
-                                                   kuv_ast::Ident ident) {
+PResult<Box<Expr>> parser::expr_detail::parse_single_param_arrow(Parser& p, BytePosition start,
+                                                                 kuv_ast::Ident ident) {
   p.advance();
   if (p.ctx().strict && (KnownWord("eval").is(ident.sym) || KnownWord("arguments").is(ident.sym))) {
     p.emit_strict_mode_err(ident.span, SyntaxError::EvalAndArgumentsInStrict);
@@ -96,31 +96,8 @@ static PResult<Box<Expr>> parse_single_param_arrow(Parser& p, BytePosition start
   return boxed(std::move(arrow));
 }
 
-// The identifier reference at the current word, an identifier that no
-// reserved-word class names, the commonest primary expression, or the
-// arrow `x => ...` it begins. Of the checks `parse_ident` makes only `static`
-// and `arguments` can apply to such a word, and no context makes it a
-// keyword, so it is read without them and built straight into its box.
 PResult<Box<Expr>> parser::expr_detail::parse_plain_ident_ref(Parser& p, bool arrow_allowed) {
-  Buffer& in = p.input();
-  const TokenAndSpan& cur = *in.cur();
-  const InternedStr sym = cur.token.word()->cow();
-  const SourceSpan word_span = cur.span;
-  const BytePosition start = word_span.lo;
-  p.advance();
-  if (KnownWord("static").is(sym)) {
-    p.emit_strict_mode_err(word_span, SyntaxError::invalid_ident_in_strict(sym));
-  }
-  if (p.ctx().in_class_field && KnownWord("arguments").is(sym)) {
-    p.emit_err(word_span, SyntaxError::ArgumentsInClassField);
-  }
-  const SourceSpan ident_span = p.span(start);
-  if (arrow_allowed && p.is(TokenKind::Arrow) && !in.had_line_break_before_cur()) {
-    return parse_single_param_arrow(
-        p, start, kuv_ast::Ident{.span = ident_span, .sym = sym, .optional = false});
-  }
-  return boxed_with(
-      [&] { return kuv_ast::Ident{.span = ident_span, .sym = sym, .optional = false}; });
+  return read_plain_ident_ref(p, arrow_allowed);
 }
 
 // Everything that is not decided by the first token alone: decorated and

@@ -103,14 +103,111 @@ inline bool is_plain_ident_word(const Word& word) {
   return word.is_ident() && reserved_class(word.cow()) == ReservedClass::None &&
          !KnownWord("async").is(word.cow());
 }
-// The reference at such a word, or the single-parameter arrow it begins
-// when `arrow_allowed`.
+// `x => ...` after the parameter `ident` (spanning from `start`), at the `=>`.
+PResult<Box<Expr>> parse_single_param_arrow(Parser& p, BytePosition start, kuv_ast::Ident ident);
+
+// The identifier reference at the current word, one for which
+// `is_plain_ident_word` holds (the commonest primary expression), or the
+// arrow `x => ...` it begins when `arrow_allowed`. Of the checks
+// `parse_ident` makes only `static` and `arguments` can apply to such a word,
+// and no context makes it a keyword, so it is read without them and built
+// straight into its box. Inlined where identifiers are read the most;
+// `parse_plain_ident_ref` is the same out of line.
+[[gnu::always_inline]] inline PResult<Box<Expr>> read_plain_ident_ref(Parser& p,
+                                                                      bool arrow_allowed) {
+  Buffer& in = p.input();
+  const TokenAndSpan& cur = *in.cur();
+  const InternedStr sym = cur.token.word()->cow();
+  const SourceSpan word_span = cur.span;
+  const BytePosition start = word_span.lo;
+  p.advance();
+  if (KnownWord("static").is(sym)) {
+    p.emit_strict_mode_err(word_span, SyntaxError::invalid_ident_in_strict(sym));
+  }
+  if (p.ctx().in_class_field && KnownWord("arguments").is(sym)) {
+    p.emit_err(word_span, SyntaxError::ArgumentsInClassField);
+  }
+  const SourceSpan ident_span = p.span(start);
+  if (arrow_allowed && p.is(TokenKind::Arrow) && !in.had_line_break_before_cur()) {
+    return parse_single_param_arrow(
+        p, start, kuv_ast::Ident{.span = ident_span, .sym = sym, .optional = false});
+  }
+  return boxed_with(
+      [&] { return kuv_ast::Ident{.span = ident_span, .sym = sym, .optional = false}; });
+}
 PResult<Box<Expr>> parse_plain_ident_ref(Parser& p, bool arrow_allowed);
 // Whether an arrow may begin at the current token.
 inline bool arrow_allowed_here(Parser& p) { return p.state().potential_arrow_start == p.cur_pos(); }
 
 // The literal at the current token as an expression, built in its box.
 PResult<Box<Expr>> parse_lit_expr(Parser& p);
+
+// The assignment expression at such a word. The layers between the
+// assignment expression and the left-hand side would each only pass the word
+// down and the result up; this reads it with their work for it and without
+// their frames.
+PResult<Box<Expr>> parse_assignment_expr_at_ident(Parser& p);
+// The middle branch of a conditional, after its `?`: `in` is allowed there
+// whatever the context, and a `:` must end it.
+PResult<Box<Expr>> parse_cond_cons(Parser& p);
+// The last branch of a conditional, after its `:`, read with the context's
+// `expect_colon_for_conditional` set to `expect_colon`.
+PResult<Box<Expr>> parse_cond_alt(Parser& p, bool expect_colon);
+// What follows the conditional-or-lower expression `cond` (starting at
+// `start`) in an assignment expression: a conditional's branches and an
+// assignment.
+PResult<Box<Expr>> finish_assignment_expr_base(Parser& p, BytePosition start, Box<Expr> cond);
+
+// Whether the climb of binary operators may go on at `token`: only an
+// operator (a word like `in`, `instanceof`, `as` or `satisfies`, or a
+// binary-operator token) continues it, and a lexing error is reported by
+// the climb.
+inline bool may_continue_binary(const Token* token) {
+  return token != nullptr &&
+         (token->is(TokenKind::BinOp) || token->is(TokenKind::Word) || token->is(TokenKind::Error));
+}
+
+// The binary expression whose first operand `read_operand()` reads. Shared by
+// the general path and the one at an identifier, each inlining its operand.
+template <class ReadOperand>
+PResult<Box<Expr>> read_bin_expr(Parser& p, ReadOperand&& read_operand) {
+  const bool include_in = p.ctx().include_in;
+  PResult<Box<Expr>> left = read_operand();
+  if (!left) {
+    // A missing left operand in front of a binary operator is reported and
+    // replaced, so that the operator and its right side still parse.
+    Error dropped = std::move(left.error());
+    // At the end of the input no operator can follow: the operand's own error
+    // says more than a bare end-of-input would.
+    if (p.input().cur_token() == nullptr) return std::unexpected(std::move(dropped));
+    KUV_TRY(const Token* token, p.cur_required());
+    const bool is_operator = token->is(TokenKind::BinOp) ||
+                             token->is_keyword(Keyword::InstanceOf) ||
+                             (include_in && token->is_keyword(Keyword::In));
+    if (!is_operator) return std::unexpected(std::move(dropped));
+    p.emit_err(p.input().cur_span(), SyntaxError::TS1109);
+    left = boxed(kuv_ast::Invalid{.span = dropped.span()});
+  }
+  if ((*left)->kind() == Expr::Kind::Arrow) return std::move(*left);
+  if (!may_continue_binary(p.input().cur_token())) return std::move(*left);
+  return p.parse_bin_op_recursively(std::move(*left), 0);
+}
+
+// Wraps `expr`, the left-hand-side expression of a unary expression, in the
+// postfix `++` or `--` that follows it on its line.
+inline void add_postfix_update(Parser& p, Box<Expr>& expr) {
+  if (expr->kind() == Expr::Kind::Arrow) return;
+  if ((!p.is(TokenKind::PlusPlus) && !p.is(TokenKind::MinusMinus)) ||
+      p.input().had_line_break_before_cur())
+    return;
+  const kuv_ast::UpdateOp op =
+      p.is(TokenKind::PlusPlus) ? kuv_ast::UpdateOp::PlusPlus : kuv_ast::UpdateOp::MinusMinus;
+  p.check_assign_target(*expr, false);
+  p.advance();
+  const SourceSpan update_span(expr->span().lo, p.last_pos());
+  expr = boxed(
+      kuv_ast::UpdateExpr{.span = update_span, .op = op, .prefix = false, .arg = std::move(expr)});
+}
 
 // The error of a failed result, moved out.
 template <class T>

@@ -30,24 +30,33 @@ auto read_lit(Parser& p, Make&& make) -> PResult<decltype(make(kuv_ast::Null{}))
     kuv_common::internal_failure("parse_lit should not be called for " + cur.debug_text());
   }
 
-  TokenAndSpan consumed = p.input().bump();
-  const SourceSpan lit_span = p.span(start);
-  Token& t = consumed.token;
-
+  // The payload is moved out of the token where it stands, and the token is
+  // then dropped: moving the whole token out first costs more.
+  Buffer& in = p.input();
+  Token& t = in.cur_mut()->token;
   if (auto* s = t.get_if<tok::Str>()) {
-    return make(
-        kuv_ast::Str{.span = lit_span, .value = std::move(s->value), .raw = std::move(s->raw)});
+    kuv_ast::Str node{.span = {}, .value = std::move(s->value), .raw = std::move(s->raw)};
+    in.advance();
+    node.span = p.span(start);
+    return make(std::move(node));
   }
   if (auto* n = t.get_if<tok::Num>()) {
-    return make(kuv_ast::Number{.span = lit_span, .value = n->value, .raw = std::move(n->raw)});
+    kuv_ast::Number node{.span = {}, .value = n->value, .raw = std::move(n->raw)};
+    in.advance();
+    node.span = p.span(start);
+    return make(std::move(node));
   }
   if (auto* b = t.get_if<tok::BigInt>()) {
-    return make(
-        kuv_ast::BigInt{.span = lit_span, .value = std::move(b->value), .raw = std::move(b->raw)});
+    kuv_ast::BigInt node{.span = {}, .value = std::move(b->value), .raw = std::move(b->raw)};
+    in.advance();
+    node.span = p.span(start);
+    return make(std::move(node));
   }
-  const Word& word = *t.word();
-  if (word.kind() == Word::Kind::Null) return make(kuv_ast::Null{.span = lit_span});
-  return make(kuv_ast::Bool{.span = lit_span, .value = word.kind() == Word::Kind::True});
+  const Word::Kind kind = t.word()->kind();
+  in.advance();
+  const SourceSpan lit_span = p.span(start);
+  if (kind == Word::Kind::Null) return make(kuv_ast::Null{.span = lit_span});
+  return make(kuv_ast::Bool{.span = lit_span, .value = kind == Word::Kind::True});
 }
 
 }  // namespace

@@ -102,26 +102,9 @@ PResult<bool> parse_item_question(Parser& p, BytePosition start,
   if (spread) return false;
 
   p.bump();  // `?`
-  Box<Expr> cons;
-  {
-    Context c = p.ctx();
-    c.include_in = true;
-    c.in_conditional = true;
-    c.expect_colon_for_conditional = true;
-    WithCtx guard(p, c);
-    KUV_TRY(auto e, p.parse_assignment_expr());
-    cons = std::move(e);
-  }
+  KUV_TRY(auto cons, expr_detail::parse_cond_cons(p));
   KUV_TRY_VOID(p.expect(TokenKind::Colon));
-  Box<Expr> alt;
-  {
-    Context c = p.ctx();
-    c.in_conditional = true;
-    c.expect_colon_for_conditional = true;
-    WithCtx guard(p, c);
-    KUV_TRY(auto e, p.parse_assignment_expr());
-    alt = std::move(e);
-  }
+  KUV_TRY(auto alt, expr_detail::parse_cond_alt(p, true));
   kuv_ast::CondExpr cond;
   cond.span = SourceSpan(start, alt->span().hi);
   cond.test = std::move(arg);
