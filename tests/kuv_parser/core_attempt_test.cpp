@@ -377,6 +377,42 @@ TEST(CoreSpeculation, BracketCutIsUndoneWhateverTheOutcome) {
 
 // ---- Remembered failures ---------------------------------------------------------
 
+// An abandoned attempt may close the brackets open where it began and open
+// others in their place, a template among them; going back must give the
+// levels below its start their kinds back, and the template its start, also
+// when the attempt runs with the brackets hidden for a type.
+TEST(CoreSpeculation, AbandonedAttemptGivesBackTheBracketsItClosed) {
+  for (bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden ? "brackets hidden" : "brackets shown");
+    Source src("( ( a ) ) { `t${ b } u` }");
+    Parser p = src.parser(Syntax::type_script());
+    p.bump();
+    p.bump();
+    p.input().cur_token();  // reads `a`
+    const OpenBrackets before = p.input().iter().open_brackets();
+    ASSERT_EQ(before.size(), 2u);
+    auto reopen = [](Parser& q) -> PResult<std::optional<int>> {
+      for (int i = 0; i < 6; ++i) q.bump();  // a ) ) { ` t
+      q.input().cur_token();                 // ${
+      return std::optional<int>();
+    };
+    auto r = hidden ? p.ts_in_no_context([&](Parser& q) { return q.try_parse_ts(reopen); })
+                    : p.try_parse_ts(reopen);
+    EXPECT_FALSE(r.has_value());
+    EXPECT_EQ(p.input().iter().open_brackets(), before);
+    ASSERT_EQ(p.input().iter().open_brackets().size(), 2u);
+    EXPECT_EQ(p.input().iter().open_brackets().at(0), OpenBrackets::Paren);
+    EXPECT_EQ(p.input().iter().open_brackets().at(1), OpenBrackets::Paren);
+    // Reading on closes both parentheses and reads the template as before.
+    std::string kinds;
+    while (const Token* t = p.input().cur_token()) {
+      kinds += t->debug_text() + " ";
+      p.bump();
+    }
+    EXPECT_EQ(kinds, "a ) ) { ` template token (t) ${ b } template token ( u) ` } ");
+  }
+}
+
 TEST(CoreSpeculation, FailedAttemptIsNotRunAgainInTheSameState) {
   using Site = parser::FailedAttempts::Site;
   Source src("a b c");

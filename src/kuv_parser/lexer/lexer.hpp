@@ -98,24 +98,27 @@ class Lexer {
       return state.context.current_is(TokenContext::ParenExpr);
     return state.brackets.top() == OpenBrackets::Paren;
   }
-  // What `enter_bracket_free` saves: the open brackets and token contexts.
+  // What `enter_bracket_free` saves: the bracket floor, and under the jsx
+  // option the token contexts.
   struct SavedBrackets {
-    OpenBrackets brackets;
+    OpenBrackets::Floor floor;
     TokenContexts contexts;
   };
   // Reads on as though no bracket were open (the token contexts keep their
   // bottom entry), until `restore_brackets` puts back what it returns.
   SavedBrackets enter_bracket_free() {
-    SavedBrackets saved{std::move(state.brackets), state.context};
-    state.brackets = OpenBrackets();
-    std::vector<TokenContext> bottom;
-    if (!saved.contexts.entries().empty()) bottom.push_back(saved.contexts.entries().front());
-    state.context = TokenContexts(std::move(bottom));
+    SavedBrackets saved{state.brackets.raise_floor(), {}};
+    if (jsx_) [[unlikely]] {
+      std::vector<TokenContext> bottom;
+      if (!state.context.entries().empty()) bottom.push_back(state.context.entries().front());
+      saved.contexts = std::exchange(state.context, TokenContexts(std::move(bottom)));
+    }
     return saved;
   }
   void restore_brackets(SavedBrackets saved) {
-    state.brackets = std::move(saved.brackets);
-    state.context = std::move(saved.contexts);
+    state.brackets.restore(saved.floor);
+    if (jsx_) [[unlikely]]
+      state.context = std::move(saved.contexts);
   }
   // The next `next()` reads a regular-expression literal from `pos`.
   void set_regex_request(std::optional<BytePosition> pos) {
@@ -129,6 +132,7 @@ class Lexer {
   void resume_inside_last_token(BytePosition pos, const Token& prev);
   // The recoverable-error lists this lexer records into (shared by copies).
   const RecordedErrors& recorded_errors() const { return *errors_; }
+  RecordedErrors& recorded_errors() { return *errors_; }
   std::shared_ptr<RecordedErrors> recorded_errors_handle() const { return errors_; }
   // Makes this lexer record into `errors` from now on (a speculative copy
   // may get fresh lists, merged into the parent's when the attempt is kept).
@@ -138,6 +142,36 @@ class Lexer {
   // never deliver. Set back to true, the next `next()` at the end of the
   // input (or `flush_comments`) delivers them.
   void set_comment_delivery(bool deliver) { deliver_comments_ = deliver; }
+
+  // What a speculative attempt saves of the lexer to go back to: the cursor,
+  // the state between tokens, the buffered comments, the context and whether
+  // comments are delivered. The tables and error lists that copies share are
+  // not part of it. Marks are assigned, not made anew, so that one kept for
+  // reuse holds on to the storage of its stacks.
+  struct Mark {
+    SourceInput input;
+    lexer::state::State state;
+    std::optional<CommentsBuffer> comments;
+    Context ctx;
+    bool deliver_comments = true;
+    bool unusual_start = true;
+  };
+  void save(Mark& mark) const {
+    mark.input = input_;
+    mark.state = state;
+    if (comment_buffer_) mark.comments = comment_buffer_;
+    mark.ctx = ctx_;
+    mark.deliver_comments = deliver_comments_;
+    mark.unusual_start = unusual_start_;
+  }
+  void restore(const Mark& mark) {
+    input_ = mark.input;
+    state = mark.state;
+    if (comment_buffer_) comment_buffer_ = mark.comments;
+    ctx_ = mark.ctx;
+    deliver_comments_ = mark.deliver_comments;
+    unusual_start_ = mark.unusual_start;
+  }
 
   // ---- Character access ---------------------------------------------------
   std::optional<char32_t> cur() const { return input_.cur(); }

@@ -6,6 +6,7 @@
 // and JSX tags.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -79,6 +80,15 @@ class TokenContexts {
  public:
   TokenContexts() = default;
   explicit TokenContexts(std::vector<TokenContext> entries) : stack_(std::move(entries)) {}
+  TokenContexts(const TokenContexts& other) { *this = other; }
+  TokenContexts(TokenContexts&&) noexcept = default;
+  // Without the jsx option both stacks are empty, and copying the lexer's
+  // state for a speculative attempt costs a test.
+  TokenContexts& operator=(const TokenContexts& other) {
+    if (!other.stack_.empty() || !stack_.empty()) stack_ = other.stack_;
+    return *this;
+  }
+  TokenContexts& operator=(TokenContexts&&) noexcept = default;
 
   const TokenContext* current() const { return stack_.empty() ? nullptr : &stack_.back(); }
   bool current_is(TokenContext::Kind k) const { return !stack_.empty() && stack_.back().kind == k; }
@@ -115,6 +125,10 @@ class TokenContexts {
 // brackets keep it, so tokens of other kinds cost nothing; the first levels
 // are held inline, so that copying the lexer for a speculative parse
 // allocates nothing.
+//
+// A floor hides the brackets below it: a type read inside an expression reads
+// on as though none were open, and `restore` puts them back unchanged, at
+// the cost of three words rather than a copy of the stack.
 class OpenBrackets {
  public:
   enum Kind : uint8_t {
@@ -125,10 +139,29 @@ class OpenBrackets {
     Template,      // a template's text, from its opening backquote
   };
 
-  // The innermost bracket; `Brace` when none is open (the top level reads
-  // like a block).
+  OpenBrackets() = default;
+  OpenBrackets(const OpenBrackets& other) { *this = other; }
+  OpenBrackets(OpenBrackets&&) noexcept = default;
+  // The levels beyond those held inline and the template starts are rare:
+  // copying tests for them instead of copying empty lists.
+  OpenBrackets& operator=(const OpenBrackets& other) {
+    size_ = other.size_;
+    floor_ = other.floor_;
+    template_floor_ = other.template_floor_;
+    top_ = other.top_;
+    inline_ = other.inline_;
+    if (!other.spill_.empty() || !spill_.empty()) spill_ = other.spill_;
+    if (!other.template_starts_.empty() || !template_starts_.empty())
+      template_starts_ = other.template_starts_;
+    return *this;
+  }
+  OpenBrackets& operator=(OpenBrackets&&) noexcept = default;
+
+  // The innermost bracket above the floor; `Brace` when none is open (the
+  // top level reads like a block).
   Kind top() const { return top_; }
-  size_t size() const { return size_; }
+  // The levels above the floor.
+  size_t size() const { return size_ - floor_; }
   // Whether a `push` now stays within the inline levels (allocates nothing).
   bool push_stays_inline() const { return size_ < kInline; }
   void push(Kind kind) {
@@ -144,29 +177,63 @@ class OpenBrackets {
     template_starts_.push_back(start);
     push(Template);
   }
-  // Closes the innermost bracket, whatever it is; with none open nothing
-  // changes.
+  // Closes the innermost bracket, whatever it is; with none open above the
+  // floor nothing changes.
   [[gnu::always_inline]] void pop() {
-    if (size_ == 0) return;
+    if (size_ == floor_) return;
     if (top_ == Template) template_starts_.pop_back();
     --size_;
     if (size_ >= kInline) spill_.pop_back();
-    top_ = size_ == 0 ? Brace : at(size_ - 1);
+    top_ = size_ == floor_ ? Brace : level(size_ - 1);
   }
   // The opening backquote of the innermost template; `top()` is `Template`.
   BytePosition template_start() const { return template_starts_.back(); }
-  Kind at(size_t i) const { return i < kInline ? inline_[i] : spill_[i - kInline]; }
+  // Level `i` above the floor, the outermost first.
+  Kind at(size_t i) const { return level(floor_ + i); }
 
+  // What `raise_floor` hides, for `restore`.
+  struct Floor {
+    uint32_t floor;
+    uint32_t template_floor;
+    Kind top;
+  };
+  // Hides every open bracket until `restore(saved)`.
+  Floor raise_floor() {
+    const Floor saved{floor_, template_floor_, top_};
+    floor_ = size_;
+    template_floor_ = static_cast<uint32_t>(template_starts_.size());
+    top_ = Brace;
+    return saved;
+  }
+  // Drops what was opened since `raise_floor` and shows the brackets below
+  // again.
+  void restore(Floor saved) {
+    if (size_ > kInline) spill_.resize(floor_ > kInline ? floor_ - kInline : 0);
+    size_ = floor_;
+    template_starts_.resize(template_floor_);
+    floor_ = saved.floor;
+    template_floor_ = saved.template_floor;
+    top_ = saved.top;
+  }
+
+  // Equal when the brackets above the floors are.
   bool operator==(const OpenBrackets& other) const {
-    if (size_ != other.size_ || template_starts_ != other.template_starts_) return false;
-    for (size_t i = 0; i < size_ && i < kInline; ++i)
-      if (inline_[i] != other.inline_[i]) return false;
-    return spill_ == other.spill_;
+    const uint32_t n = size_ - floor_;
+    if (n != other.size_ - other.floor_) return false;
+    for (uint32_t i = 0; i < n; ++i)
+      if (at(i) != other.at(i)) return false;
+    return std::equal(template_starts_.begin() + template_floor_, template_starts_.end(),
+                      other.template_starts_.begin() + other.template_floor_,
+                      other.template_starts_.end());
   }
 
  private:
   static constexpr size_t kInline = 24;
+  Kind level(size_t i) const { return i < kInline ? inline_[i] : spill_[i - kInline]; }
+
   uint32_t size_ = 0;
+  uint32_t floor_ = 0;
+  uint32_t template_floor_ = 0;
   Kind top_ = Brace;
   std::array<Kind, kInline> inline_{};
   std::vector<Kind> spill_;

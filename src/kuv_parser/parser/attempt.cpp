@@ -18,14 +18,26 @@
 
 namespace kuv_parser::parser {
 
-struct Speculation::Checkpoint {
-  explicit Checkpoint(const Parser& parser)
-      : input(parser.input()),
-        labels(parser.state().labels),
-        arrow_start(parser.state().potential_arrow_start),
-        cover_inits(parser.state().cover_inits) {}
+namespace {
+// `to = from` for lists that are nearly always empty on both sides.
+template <class T>
+void assign_list(std::vector<T>& to, const std::vector<T>& from) {
+  if (!from.empty() || !to.empty()) to = from;
+}
+}  // namespace
 
-  Buffer input;
+struct Speculation::Checkpoint {
+  // Saved by assignment into a checkpoint kept for reuse, so that its
+  // lists keep their storage from one attempt to the next.
+  void save(const Parser& parser) {
+    parser.input().save(input);
+    const parser::State& state = parser.state();
+    assign_list(labels, state.labels);
+    arrow_start = state.potential_arrow_start;
+    assign_list(cover_inits, state.cover_inits);
+  }
+
+  Buffer::Mark input;
   std::vector<InternedStr> labels;
   std::optional<BytePosition> arrow_start;
   std::vector<SourceSpan> cover_inits;
@@ -44,49 +56,42 @@ struct Speculation::Checkpoint {
 
 namespace {
 
-// Checkpoint storage, reused by the attempts of the thread: an attempt costs
-// no allocation once a few have run.
-class CheckpointBlocks {
+// The checkpoints of the thread's attempts, innermost last, kept once made:
+// an attempt costs no allocation and no construction once a few have run.
+class Checkpoints {
  public:
-  CheckpointBlocks() = default;
-  CheckpointBlocks(const CheckpointBlocks&) = delete;
-  CheckpointBlocks& operator=(const CheckpointBlocks&) = delete;
-  ~CheckpointBlocks() {
-    for (void* block : free_) ::operator delete(block, kAlign);
+  Speculation::Checkpoint* take() {
+    if (free_.empty()) return new Speculation::Checkpoint();
+    Speculation::Checkpoint* checkpoint = free_.back().release();
+    free_.pop_back();
+    return checkpoint;
   }
-
-  Speculation::Checkpoint* make(const Parser& parser) {
-    void* block;
-    if (free_.empty()) {
-      block = ::operator new(sizeof(Speculation::Checkpoint), kAlign);
-    } else {
-      block = free_.back();
-      free_.pop_back();
-    }
-    try {
-      return new (block) Speculation::Checkpoint(parser);
-    } catch (...) {
-      free_.push_back(block);
-      throw;
-    }
-  }
-
-  void drop(Speculation::Checkpoint* checkpoint) {
-    checkpoint->~Checkpoint();
-    free_.push_back(checkpoint);
+  void give_back(Speculation::Checkpoint* checkpoint) {
+    // What the checkpoint holds of the parse is let go at once: the tokens'
+    // strings, the comments and the error lists.
+    checkpoint->parent_errors.reset();
+    checkpoint->input.cur.token.clear();
+    checkpoint->input.next.token.clear();
+    checkpoint->input.lexer.comments.reset();
+    free_.emplace_back(checkpoint);
   }
 
  private:
-  static constexpr std::align_val_t kAlign{alignof(Speculation::Checkpoint)};
-  std::vector<void*> free_;
+  std::vector<std::unique_ptr<Speculation::Checkpoint>> free_;
 };
 
-thread_local CheckpointBlocks checkpoint_blocks;
+thread_local Checkpoints checkpoints;
 
 }  // namespace
 
-Speculation::Speculation(Parser& parser) : parser_(parser), saved_(checkpoint_blocks.make(parser)) {
+Speculation::Speculation(Parser& parser) : parser_(parser), saved_(checkpoints.take()) {
   Checkpoint& saved = *saved_;
+  try {
+    saved.save(parser);
+  } catch (...) {
+    checkpoints.give_back(saved_);
+    throw;
+  }
   saved.parent_ctx = parser.ctx();
   saved.trailing_commas_mark = parser.state_.trailing_commas.open_attempt();
   saved.depth = parser.depth_;
@@ -114,18 +119,20 @@ Speculation::~Speculation() {
     parser_.state_.trailing_commas.close_attempt(saved.trailing_commas_mark, false);
     // The saved buffer delivers comments as before and, with lists of the
     // attempt's own, records into the parser's lists again.
-    parser_.input_ = std::move(saved.input);
-    if (!saved.own_errors) {
-      parser_.input_.iter().recorded_errors_handle()->truncate(saved.errors_mark,
-                                                               saved.module_errors_mark);
+    parser_.input_.restore(saved.input);
+    Lexer& lexer = parser_.input_.iter();
+    if (saved.own_errors) {
+      lexer.set_recorded_errors(std::move(saved.parent_errors));
+    } else {
+      lexer.recorded_errors().truncate(saved.errors_mark, saved.module_errors_mark);
     }
-    parser_.state_.labels = std::move(saved.labels);
+    assign_list(parser_.state_.labels, saved.labels);
     parser_.state_.potential_arrow_start = saved.arrow_start;
-    parser_.state_.cover_inits = std::move(saved.cover_inits);
+    assign_list(parser_.state_.cover_inits, saved.cover_inits);
     parser_.depth_ = saved.depth;
     parser_.speculative_ = saved.speculative;
   }
-  checkpoint_blocks.drop(saved_);
+  checkpoints.give_back(saved_);
 }
 
 void Speculation::commit() {

@@ -110,6 +110,34 @@ class Buffer {
   // Whether a token is waiting in the lookahead slot.
   bool has_peeked() const { return has_next_; }
 
+  // What a speculative attempt saves of the buffer to go back to: the
+  // lexer's mark, the previous span and the tokens waiting in the slots.
+  struct Mark {
+    Lexer::Mark lexer;
+    SourceSpan prev_span;
+    TokenAndSpan cur{Token(tok::Semi{}), false, {}};
+    TokenAndSpan next{Token(tok::Semi{}), false, {}};
+    bool has_cur = false;
+    bool has_next = false;
+  };
+  void save(Mark& mark) const {
+    lexer_.save(mark.lexer);
+    mark.prev_span = prev_span_;
+    mark.has_cur = has_cur_;
+    mark.has_next = has_next_;
+    if (has_cur_) mark.cur = cur_;
+    if (has_next_) mark.next = next_;
+  }
+  // Puts the buffer back as `mark` saved it; the mark's tokens move out.
+  void restore(Mark& mark) {
+    lexer_.restore(mark.lexer);
+    prev_span_ = mark.prev_span;
+    has_cur_ = mark.has_cur;
+    has_next_ = mark.has_next;
+    if (has_cur_) cur_ = std::move(mark.cur);
+    if (has_next_) next_ = std::move(mark.next);
+  }
+
   Syntax syntax() const { return lexer_.syntax(); }
   kuv_ast::EsVersion target() const { return lexer_.target(); }
 
