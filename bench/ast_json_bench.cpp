@@ -187,6 +187,48 @@ void BM_CorpusToJson(benchmark::State& state) {
 }
 BENCHMARK(BM_CorpusToJson)->Unit(benchmark::kMillisecond);
 
+// The same files, each written right after a first untimed write of the same
+// tree, so that the tree is in the caches as it is when a parse request
+// writes the tree it has just built.
+void BM_CorpusToJsonWarm(benchmark::State& state) {
+  const std::vector<std::string> texts = kuv_bench::read_bench_corpus();
+  if (texts.empty()) {
+    state.SkipWithError("the benchmark corpus is not built (node bench/corpus.js)");
+    return;
+  }
+  std::vector<Module> modules;
+  modules.reserve(texts.size());
+  for (const std::string& text : texts) {
+    kuv_common::SourceFileEntry file(kuv_common::FileName::anon(), kuv_common::SharedStr(text),
+                                     kuv_common::BytePosition(1));
+    std::vector<kuv_parser::Error> errors;
+    auto module = kuv_parser::parse_file_as_module(file, kuv_parser::Syntax::type_script(),
+                                                   EsVersion::latest(), nullptr, errors);
+    if (!module) {
+      state.SkipWithError("a corpus file did not parse");
+      return;
+    }
+    modules.push_back(std::move(*module));
+  }
+  size_t bytes = 0;
+  std::string out;
+  for (auto _ : state) {
+    for (const Module& module : modules) {
+      state.PauseTiming();
+      out.clear();
+      serialize(module, out);
+      benchmark::DoNotOptimize(out.data());
+      state.ResumeTiming();
+      out.clear();
+      serialize(module, out);
+      benchmark::DoNotOptimize(out.data());
+      bytes += out.size();
+    }
+  }
+  report_json_written(state, bytes);
+}
+BENCHMARK(BM_CorpusToJsonWarm)->Unit(benchmark::kMillisecond);
+
 void BM_ModuleCopy(benchmark::State& state) {
   const Module module = big_module(static_cast<int>(state.range(0)));
   for (auto _ : state) {
