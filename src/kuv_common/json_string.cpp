@@ -38,17 +38,6 @@ inline char* put_escape(char* out, unsigned char c) {
   return out + 6;
 }
 
-#if defined(__SSE2__)
-// One bit for each of the sixteen bytes of `v` that must be escaped.
-inline unsigned escape_mask(__m128i v) {
-  const __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
-  const __m128i backslash = _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'));
-  const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
-  return static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(quote, backslash), control)));
-}
-#endif
-
 }  // namespace
 
 char* write_json_string_body(char* out, std::string_view text) {
@@ -63,7 +52,7 @@ char* write_json_string_body(char* out, std::string_view text) {
   while (n - i >= 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
-    const unsigned mask = escape_mask(v);
+    const unsigned mask = json_escape_mask(v);
     if (mask == 0) {
       i += 16;
       out += 16;
@@ -79,7 +68,7 @@ char* write_json_string_body(char* out, std::string_view text) {
   if (n >= 16 && i < n) {
     const size_t rest = n - i;
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 16));
-    if ((escape_mask(v) >> (16 - rest)) == 0) {
+    if ((json_escape_mask(v) >> (16 - rest)) == 0) {
       if (rest >= 8) {
         std::memcpy(out, s + i, 8);
         std::memcpy(out + rest - 8, s + n - 8, 8);
