@@ -1,7 +1,8 @@
 // Throughput of the tree's JSON writer: on a large generated module (classes
 // with methods, functions with typed parameters, expressions with calls,
 // members, literals and templates), and on the trees of the benchmark corpus
-// (bench/corpus.js), file by file. Reports MB/s of JSON written.
+// (bench/corpus.js), file by file, cold and warm in the caches. Reports MB/s
+// of JSON written.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -151,9 +152,13 @@ void BM_ModuleToJson(benchmark::State& state) {
 BENCHMARK(BM_ModuleToJson)->Arg(200)->Unit(benchmark::kMillisecond);
 
 // Every file of the benchmark corpus, parsed once; each iteration writes all
-// their trees into one kept buffer, as the add-on's work thread does. Skipped
-// when the corpus has not been built.
-void BM_CorpusToJson(benchmark::State& state) {
+// their trees into one kept buffer, as the add-on's work thread does. With
+// `warm`, each file is written right after a first untimed write of the same
+// tree, so that the tree is in the caches as it is when a parse request
+// writes the tree it has just built; otherwise the trees are read from
+// memory, most having left the caches since. Skipped when the corpus has not
+// been built.
+void write_corpus(benchmark::State& state, bool warm) {
   const std::vector<std::string> texts = kuv_bench::read_bench_corpus();
   if (texts.empty()) {
     state.SkipWithError("the benchmark corpus is not built (node bench/corpus.js)");
@@ -177,6 +182,13 @@ void BM_CorpusToJson(benchmark::State& state) {
   std::string out;
   for (auto _ : state) {
     for (const Module& module : modules) {
+      if (warm) {
+        state.PauseTiming();
+        out.clear();
+        serialize(module, out);
+        benchmark::DoNotOptimize(out.data());
+        state.ResumeTiming();
+      }
       out.clear();
       serialize(module, out);
       benchmark::DoNotOptimize(out.data());
@@ -185,7 +197,12 @@ void BM_CorpusToJson(benchmark::State& state) {
   }
   report_json_written(state, bytes);
 }
+
+void BM_CorpusToJson(benchmark::State& state) { write_corpus(state, false); }
 BENCHMARK(BM_CorpusToJson)->Unit(benchmark::kMillisecond);
+
+void BM_CorpusToJsonWarm(benchmark::State& state) { write_corpus(state, true); }
+BENCHMARK(BM_CorpusToJsonWarm)->Unit(benchmark::kMillisecond);
 
 void BM_ModuleCopy(benchmark::State& state) {
   const Module module = big_module(static_cast<int>(state.range(0)));

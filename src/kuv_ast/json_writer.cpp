@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "kuv_common/json_string.hpp"
 #include "kuv_common/number_text.hpp"
 
@@ -99,6 +103,33 @@ char* put_literal(char* p, const char (&text)[N]) {
 
 constexpr uint64_t kOnes = 0x0101010101010101u;
 
+// The bytes of `s`, or-ed together into the byte lanes of a word (only their
+// high bits are meant). Blocks read at the end may overlap those before.
+uint64_t high_bits_of(const unsigned char* s, size_t n) {
+#if defined(__SSE2__)
+  if (n >= 16) {
+    __m128i acc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 16));
+    for (size_t i = 0; i + 16 < n; i += 16)
+      acc = _mm_or_si128(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+    return _mm_movemask_epi8(acc) != 0 ? 0x80 : 0;
+  }
+#endif
+  uint64_t bits = 0;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s + i, 8);
+    bits |= w;
+  }
+  if (n >= 8) {
+    uint64_t w;
+    std::memcpy(&w, s + n - 8, 8);
+    return bits | w;
+  }
+  for (; i < n; ++i) bits |= s[i];
+  return bits;
+}
+
 }  // namespace
 
 char* JsonWriter::StringOutput::grow(size_t kept, size_t wanted, size_t& capacity) {
@@ -173,7 +204,7 @@ void JsonWriter::string_in_room(std::string_view text) {
     } else {
       first = last = kOnes * 'a';
     }
-    if (!kuv_common::json_needs_escape(first) && !kuv_common::json_needs_escape(last)) {
+    if (!kuv_common::json_needs_escape(first, last)) {
       char* p = pos_;
       p[0] = '"';
       if (n >= 8) {
@@ -207,14 +238,7 @@ void JsonWriter::long_string(const unsigned char* s, size_t n) {
     char* p = room(len * kuv_common::kJsonEscapeMax);
     pos_ = kuv_common::write_json_string_body(
         p, std::string_view(reinterpret_cast<const char*>(s + at), len));
-    const unsigned char* q = s + at;
-    size_t i = 0;
-    for (; i + 8 <= len; i += 8) {
-      uint64_t w;
-      std::memcpy(&w, q + i, 8);
-      high_bits_ |= w;
-    }
-    for (; i < len; ++i) high_bits_ |= q[i];
+    high_bits_ |= high_bits_of(s + at, len);
   }
   put('"');
 }

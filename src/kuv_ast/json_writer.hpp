@@ -124,6 +124,20 @@ class JsonWriter {
     pos_ = put_span(p + N - 1, span);
   }
 
+  // Asks for the memory just below a node or a list's array before the
+  // writer reads it. A tree is built children first, and a node is boxed
+  // (a list's array sized) after the nodes it holds, by one cursor moving
+  // up through its thread's region; so what the writer reads after a node
+  // mostly lies in the few hundred bytes below it, and on a tree that has
+  // left the caches each of those reads would otherwise wait in turn. A
+  // prefetch never faults: an address outside the tree costs only the
+  // instruction.
+  [[gnu::always_inline]] static void prefetch_below(const void* node) {
+    const auto at = reinterpret_cast<uintptr_t>(node);
+    for (uintptr_t k = 1; k <= kPrefetchLines; ++k)
+      __builtin_prefetch(reinterpret_cast<const void*>(at - 64 * k));
+  }
+
   bool must_defer() const { return depth_ >= kMaxDepth; }
   void defer(const void* node, DeferFn write);
 
@@ -152,6 +166,9 @@ class JsonWriter {
 
  private:
   static constexpr uint32_t kMaxDepth = 1000;
+  // Cache lines asked for below a node: with four, the corpus trees were
+  // written about 15% slower than with eight; sixteen were no faster.
+  static constexpr uintptr_t kPrefetchLines = 8;
   // The longest text of a number.
   static constexpr size_t kMaxNumberBytes = 32;
 

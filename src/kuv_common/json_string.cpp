@@ -24,13 +24,66 @@ constexpr auto kEscape = [] {
   return t;
 }();
 
+// Writes the escape of `c`, a byte that needs one, at `out`; returns the end.
+inline char* put_escape(char* out, unsigned char c) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const char code = kEscape.code[c];
+  if (code != 'u') {
+    out[0] = '\\';
+    out[1] = code;
+    return out + 2;
+  }
+  const char esc[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+  std::memcpy(out, esc, 6);
+  return out + 6;
+}
+
 }  // namespace
 
 char* write_json_string_body(char* out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
   size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes a step. Each block is stored whole; where it holds a byte
+  // to escape, the output keeps the bytes before that one, the escape is
+  // written over the rest and the scan goes on right after the byte. The
+  // room asked for (six bytes a byte) always covers the whole block.
+  while (n - i >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+    const unsigned mask = json_escape_mask(v);
+    if (mask == 0) {
+      i += 16;
+      out += 16;
+      continue;
+    }
+    const auto k = static_cast<size_t>(__builtin_ctz(mask));
+    out = put_escape(out + k, s[i + k]);
+    i += k + 1;
+  }
+  // The last bytes of a longer text are checked as the block that ends the
+  // text, which overlaps bytes already done; without an escape among them
+  // they are copied in at most two overlapping moves.
+  if (n >= 16 && i < n) {
+    const size_t rest = n - i;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 16));
+    if ((json_escape_mask(v) >> (16 - rest)) == 0) {
+      if (rest >= 8) {
+        std::memcpy(out, s + i, 8);
+        std::memcpy(out + rest - 8, s + n - 8, 8);
+      } else if (rest >= 4) {
+        std::memcpy(out, s + i, 4);
+        std::memcpy(out + rest - 4, s + n - 4, 4);
+      } else {
+        out[0] = static_cast<char>(s[i]);
+        out[rest >> 1] = static_cast<char>(s[i + (rest >> 1)]);
+        out[rest - 1] = static_cast<char>(s[n - 1]);
+      }
+      return out + rest;
+    }
+  }
+#endif
   while (i < n) {
     // Runs without escapes go eight bytes a step.
     for (; i + 8 <= n; i += 8) {
@@ -43,17 +96,10 @@ char* write_json_string_body(char* out, std::string_view text) {
     const size_t stop = i + 8 < n ? i + 8 : n;
     for (; i < stop; ++i) {
       const unsigned char c = s[i];
-      const char code = kEscape.code[c];
-      if (code == 0) {
+      if (kEscape.code[c] == 0) {
         *out++ = static_cast<char>(c);
-      } else if (code != 'u') {
-        out[0] = '\\';
-        out[1] = code;
-        out += 2;
       } else {
-        const char esc[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-        std::memcpy(out, esc, 6);
-        out += 6;
+        out = put_escape(out, c);
       }
     }
   }

@@ -8,6 +8,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kuv_common {
 
 // Appends `text` as a JSON string literal, quotes included. The quote, the
@@ -31,6 +35,29 @@ inline bool json_needs_escape(uint64_t w) {
   const uint64_t b = w ^ (kOnes * '\\');
   const uint64_t backslash = (b - kOnes) & ~b;
   return ((below_space | quote | backslash) & kHighs) != 0;
+}
+
+#if defined(__SSE2__)
+// One bit for each of the sixteen bytes of `v` that must be escaped.
+inline unsigned json_escape_mask(__m128i v) {
+  const __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
+  const __m128i backslash = _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'));
+  // A byte is a control character when it is its own minimum with 0x1F.
+  const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(quote, backslash), control)));
+}
+#endif
+
+// Whether any byte of the sixteen given as two words (the first eight bytes
+// in `lo`) must be escaped; exact as json_needs_escape is.
+inline bool json_needs_escape(uint64_t lo, uint64_t hi) {
+#if defined(__SSE2__)
+  return json_escape_mask(_mm_set_epi64x(static_cast<long long>(hi), static_cast<long long>(lo))) !=
+         0;
+#else
+  return json_needs_escape(lo) || json_needs_escape(hi);
+#endif
 }
 
 // Writes `text` escaped as append_json_string does, without the quotes, at `out`, which has

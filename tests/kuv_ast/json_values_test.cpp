@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "kuv_ast/json_writer.hpp"
 #include "tree_test_util.hpp"
@@ -111,6 +113,26 @@ TEST(JsonWriter, WritesHygieneContextAndLargePositions) {
             "\"ctxt\":7}}");
 }
 
+TEST(JsonWriter, SpanPositionsAtEveryDigitCount) {
+  // Positions are written by digit count: each side of every boundary from
+  // one digit to ten, in each of the span's three numbers.
+  std::vector<uint32_t> values = {0, 4294967295u};
+  for (uint64_t p = 10; p <= 1000000000u; p *= 10) {
+    values.push_back(static_cast<uint32_t>(p - 1));
+    values.push_back(static_cast<uint32_t>(p));
+  }
+  for (uint32_t v : values) {
+    for (int at = 0; at < 3; ++at) {
+      // A span's start is never past its end.
+      const uint32_t lo = at == 0 ? v : 0, hi = at == 1 ? v : 4294967295u, ctxt = at == 2 ? v : 0;
+      const std::string expected =
+          "{\"type\":\"ThisExpression\",\"span\":{\"start\":" + std::to_string(lo) +
+          ",\"end\":" + std::to_string(hi) + ",\"ctxt\":" + std::to_string(ctxt) + "}}";
+      EXPECT_EQ(json(Expr(ThisExpr{.span = sp(lo, hi, ctxt)})), expected);
+    }
+  }
+}
+
 // The escapes spelled out byte by byte, to check the writer's word-at-a-time
 // forms against.
 std::string escaped(std::string_view text) {
@@ -153,11 +175,12 @@ std::string escaped(std::string_view text) {
 }
 
 TEST(JsonWriter, StringsOfEveryLengthEscapeEveryByteWherever) {
-  // Lengths across the short forms (up to two words) and the long one, with
-  // one special byte at each position; the ASCII flag follows the bytes.
+  // Lengths across the short forms (up to two words) and the long one (a few
+  // sixteen-byte blocks and a tail), with one special byte at each position;
+  // the ASCII flag follows the bytes.
   const std::string specials[] = {"\"",       "\\",   "\n", std::string(1, '\0'), "\x1f", "\x7f",
                                   "\xc3\xa9", "\xff", " "};
-  for (size_t n = 0; n <= 40; ++n) {
+  for (size_t n = 0; n <= 72; ++n) {
     for (const std::string& special : specials) {
       for (size_t at = 0; at <= n; ++at) {
         std::string text(n, 'x');
@@ -170,6 +193,36 @@ TEST(JsonWriter, StringsOfEveryLengthEscapeEveryByteWherever) {
         ASSERT_EQ(out, "[" + escaped(text)) << testing::PrintToString(text);
         const bool ascii = std::ranges::all_of(text, [](char c) { return (c & 0x80) == 0; });
         ASSERT_EQ(w.ascii(), ascii) << testing::PrintToString(text);
+      }
+    }
+  }
+}
+
+TEST(JsonWriter, TwoEscapesAnywhereInLongerStrings) {
+  // Long strings go sixteen bytes a step and resume right after an escape;
+  // the last bytes are checked as a block overlapping what was done. Two
+  // special bytes at every pair of places, in lengths around one and two
+  // blocks, cover an escape after another in the same block, in the next
+  // one and in the overlapping tail.
+  const std::string specials[] = {"\"", "\x01", "\xe2\x80\xa8"};
+  for (size_t n : {15u, 16u, 17u, 31u, 32u, 33u}) {
+    for (const std::string& first : specials) {
+      for (const std::string& second : specials) {
+        for (size_t a = 0; a <= n; ++a) {
+          for (size_t b = a; b <= n; ++b) {
+            std::string text(n, 'x');
+            for (size_t i = 0; i < n; ++i) text[i] = static_cast<char>('a' + i % 26);
+            text.insert(b, second);
+            text.insert(a, first);
+            std::string out;
+            detail::JsonWriter w(out);
+            w.string(text);
+            w.finish();
+            ASSERT_EQ(out, escaped(text)) << testing::PrintToString(text);
+            const bool ascii = std::ranges::all_of(text, [](char c) { return (c & 0x80) == 0; });
+            ASSERT_EQ(w.ascii(), ascii) << testing::PrintToString(text);
+          }
+        }
       }
     }
   }
