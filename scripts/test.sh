@@ -12,8 +12,13 @@ jobs=$(nproc)
 
 step() { printf '\n== %s\n' "$*"; }
 
+# The test sources are most of each build's compile time, and nearly all of it
+# goes to optimizing them (and, in the sanitizer build, to instrumenting the
+# optimized code). The components under test keep each build's own flags; the
+# test sources compile at a lower level: -O1 in the release build, and -O0 in
+# the sanitizer build, where they stay fully instrumented.
 step "release build"
-"$root/scripts/build.sh" -DKUV_WERROR=ON
+"$root/scripts/build.sh" -DKUV_WERROR=ON -DKUV_TEST_COMPILE_OPTIONS=-O1
 
 step "release C++ tests"
 ctest --test-dir build --output-on-failure -j"$jobs"
@@ -26,7 +31,7 @@ step "sanitizer build"
 # reports, and a third less build time than -O2 with full debug information.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-  -DKUV_SANITIZE=ON -DKUV_WERROR=ON >/dev/null
+  -DKUV_SANITIZE=ON -DKUV_WERROR=ON -DKUV_TEST_COMPILE_OPTIONS=-O0 >/dev/null
 cmake --build build-asan -j"$jobs"
 
 step "sanitizer C++ tests"
