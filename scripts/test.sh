@@ -12,13 +12,13 @@ jobs=$(nproc)
 
 step() { printf '\n== %s\n' "$*"; }
 
-# The test sources are most of each build's compile time, and nearly all of it
-# goes to optimizing them (and, in the sanitizer build, to instrumenting the
-# optimized code). The components under test keep each build's own flags; the
-# test sources compile at a lower level: -O1 in the release build, and -O0 in
-# the sanitizer build, where they stay fully instrumented.
+# The test sources are most of the sanitizer build's compile time, and nearly
+# all of it goes to optimizing and instrumenting them: there they compile at
+# -O0 (still fully instrumented) while the components keep the build's flags.
+# The release build compiles everything with its own flags, so that its suites
+# run the inline code of the components as the shipped add-on has it.
 step "release build"
-"$root/scripts/build.sh" -DKUV_WERROR=ON -DKUV_TEST_COMPILE_OPTIONS=-O1
+"$root/scripts/build.sh" -DKUV_WERROR=ON
 
 step "release C++ tests"
 ctest --test-dir build --output-on-failure -j"$jobs"
