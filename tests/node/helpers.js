@@ -29,8 +29,11 @@ async function rejection(promise) {
 function scratchProjects(prefix, extname) {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
   // An aborted request whose work had started still writes its file, perhaps
-  // while the folder is being removed: removal retries until it is quiet.
-  after(() => fs.rmSync(scratch, { recursive: true, force: true, maxRetries: 20, retryDelay: 50 }));
+  // while the folder is being removed: removal retries until it is quiet. On a
+  // loaded machine that work can run late, so the retries (each waiting 50 ms
+  // longer than the one before) span about forty seconds; a quiet folder goes
+  // at the first try.
+  after(() => fs.rmSync(scratch, { recursive: true, force: true, maxRetries: 40, retryDelay: 50 }));
   let cases = 0;
   return function project(files) {
     const dir = path.join(scratch, `p${cases++}`);
