@@ -714,6 +714,21 @@ bool Lexer::read_token(Token& out) { return read_token_here(out); }
   out.put(word);
 }
 
+namespace {
+// The operator of `len` bytes at `at`, or its compound assignment when `=`
+// follows; the length of the token read.
+[[gnu::always_inline]] inline size_t put_op_or_assign(Token& token, const unsigned char* at,
+                                                      size_t avail, size_t len, BinOpToken op,
+                                                      AO assign) {
+  if (avail > len && at[len] == '=') {
+    token.put(tok::AssignOp{assign});
+    return len + 1;
+  }
+  token.put(tok::BinOp{op});
+  return len;
+}
+}  // namespace
+
 // The common path, which reads most tokens without a call: ASCII blanks, then
 // a word already in the word table, a punctuator or operator of one to three
 // bytes, or a string literal without escapes (its table lookup is the one
@@ -813,13 +828,8 @@ bool Lexer::next_into(TokenAndSpan& out) {
       break;
     case '?':
       if (avail > 1 && at[1] == '?') {
-        if (avail > 2 && at[2] == '=') {
-          len = 3;
-          token.put(tok::AssignOp{AO::NullishAssign});
-        } else {
-          len = 2;
-          token.put(tok::BinOp{BinOpToken::NullishCoalescing});
-        }
+        len =
+            put_op_or_assign(token, at, avail, 2, BinOpToken::NullishCoalescing, AO::NullishAssign);
       } else {
         token.set_kind(TokenKind::QuestionMark);
       }
@@ -827,12 +837,8 @@ bool Lexer::next_into(TokenAndSpan& out) {
     case '%':
     case '^': {
       const bool mod = at[0] == '%';
-      if (avail > 1 && at[1] == '=') {
-        len = 2;
-        token.put(tok::AssignOp{mod ? AO::ModAssign : AO::BitXorAssign});
-      } else {
-        token.put(tok::BinOp{mod ? BinOpToken::Mod : BinOpToken::BitXor});
-      }
+      len = put_op_or_assign(token, at, avail, 1, mod ? BinOpToken::Mod : BinOpToken::BitXor,
+                             mod ? AO::ModAssign : AO::BitXorAssign);
       break;
     }
     case '!':
@@ -854,44 +860,31 @@ bool Lexer::next_into(TokenAndSpan& out) {
           return read_after_blanks_into(out, space_start);
         len = 2;
         token.set_kind(plus ? TokenKind::PlusPlus : TokenKind::MinusMinus);
-      } else if (next == '=') {
-        len = 2;
-        token.put(tok::AssignOp{plus ? AO::AddAssign : AO::SubAssign});
       } else {
-        token.put(tok::BinOp{plus ? BinOpToken::Add : BinOpToken::Sub});
+        len = put_op_or_assign(token, at, avail, 1, plus ? BinOpToken::Add : BinOpToken::Sub,
+                               plus ? AO::AddAssign : AO::SubAssign);
       }
       break;
     }
     case '*': {
       const bool exp = avail > 1 && at[1] == '*';
-      len = exp ? 2 : 1;
-      if (avail > len && at[len] == '=') {
-        ++len;
-        token.put(tok::AssignOp{exp ? AO::ExpAssign : AO::MulAssign});
-      } else {
-        token.put(tok::BinOp{exp ? BinOpToken::Exp : BinOpToken::Mul});
-      }
+      len = put_op_or_assign(token, at, avail, exp ? 2 : 1, exp ? BinOpToken::Exp : BinOpToken::Mul,
+                             exp ? AO::ExpAssign : AO::MulAssign);
       break;
     }
     case '&':
     case '|': {
       const bool is_and = at[0] == '&';
-      const unsigned char next = avail > 1 ? at[1] : 0;
-      if (next == '=') {
-        len = 2;
-        token.put(tok::AssignOp{is_and ? AO::BitAndAssign : AO::BitOrAssign});
-      } else if (next == at[0]) {
-        if (avail > 2 && at[2] == '=') {
-          len = 3;
-          token.put(tok::AssignOp{is_and ? AO::AndAssign : AO::OrAssign});
-        } else {
-          // A marker line of `|` is the other path's.
-          if (!is_and && state.had_line_break) return read_after_blanks_into(out, space_start);
-          len = 2;
-          token.put(tok::BinOp{is_and ? BinOpToken::LogicalAnd : BinOpToken::LogicalOr});
-        }
+      if (avail > 1 && at[1] == at[0]) {
+        // A marker line of `|` is the other path's.
+        if (!is_and && state.had_line_break && !(avail > 2 && at[2] == '='))
+          return read_after_blanks_into(out, space_start);
+        len = put_op_or_assign(token, at, avail, 2,
+                               is_and ? BinOpToken::LogicalAnd : BinOpToken::LogicalOr,
+                               is_and ? AO::AndAssign : AO::OrAssign);
       } else {
-        token.put(tok::BinOp{is_and ? BinOpToken::BitAnd : BinOpToken::BitOr});
+        len = put_op_or_assign(token, at, avail, 1, is_and ? BinOpToken::BitAnd : BinOpToken::BitOr,
+                               is_and ? AO::BitAndAssign : AO::BitOrAssign);
       }
       break;
     }
@@ -918,12 +911,7 @@ bool Lexer::next_into(TokenAndSpan& out) {
       // A comment is skipped on the other path.
       if (avail > 1 && (at[1] == '/' || at[1] == '*'))
         return read_after_blanks_into(out, space_start);
-      if (avail > 1 && at[1] == '=') {
-        len = 2;
-        token.put(tok::AssignOp{AO::DivAssign});
-      } else {
-        token.put(tok::BinOp{BinOpToken::Div});
-      }
+      len = put_op_or_assign(token, at, avail, 1, BinOpToken::Div, AO::DivAssign);
       break;
     case '"':
     case '\'':
