@@ -1,11 +1,13 @@
 // Robustness: random and truncated inputs, under every lexer mode, never
 // crash, hang or read outside the text, and every token stays within it.
 // (Run also in the sanitizer build, where an out-of-bounds read fails.)
+// Also: a token reads the same as the first of the input as after another.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "lexer_test_util.hpp"
 
@@ -95,6 +97,123 @@ std::vector<Mode> modes() {
   out.push_back({plain, Syntax::type_script({.jsx = true})});
   out.push_back({plain, Syntax::ecma_script({.jsx = true, .function_bind = true})});
   return out;
+}
+
+// The tokens and errors of `text` placed at `kBase`, after `before` (whose
+// own first token is dropped), as dump lines with absolute spans.
+std::vector<std::string> lex_at_base(std::string_view before, std::string_view text,
+                                     const Mode& m) {
+  const std::string all = std::string(before) + std::string(text);
+  Lexer lx(m.syntax, kuv_ast::EsVersion::latest(),
+           SourceInput(all, BytePosition(kBase - static_cast<uint32_t>(before.size()))), nullptr);
+  lx.set_ctx(m.ctx);
+  std::vector<std::string> out;
+  bool skip = !before.empty();
+  for (size_t budget = all.size() + 2; budget > 0; --budget) {
+    auto t = lx.next();
+    if (!t) break;
+    if (skip) {
+      skip = false;
+      continue;
+    }
+    out.push_back(token_line(*t));
+  }
+  for (const auto& e : lx.recorded_errors().module_errors())
+    out.push_back("!module " + e.kind().debug() + " " + span_text(e.span()));
+  for (const auto& e : lx.take_errors())
+    out.push_back("! " + e.kind().debug() + " " + span_text(e.span()));
+  return out;
+}
+
+// The first token of an input is read by the general path and a token after
+// another mostly by the common one: both agree on operators and string
+// literals, whatever follows them, up to the end of the input. (The first
+// token counts as following a line break, hence the one before the other.)
+TEST(LexerFuzz, TokensReadFirstAndAfterAnotherAgree) {
+  const std::vector<std::string> heads = {"+",
+                                          "-",
+                                          "*",
+                                          "/",
+                                          "%",
+                                          "^",
+                                          "&",
+                                          "|",
+                                          "<",
+                                          ">",
+                                          "!",
+                                          "=",
+                                          "?",
+                                          "==",
+                                          "===",
+                                          "!=",
+                                          "!==",
+                                          "++",
+                                          "--",
+                                          "+=",
+                                          "-=",
+                                          "*=",
+                                          "/=",
+                                          "%=",
+                                          "^=",
+                                          "&=",
+                                          "|=",
+                                          "**",
+                                          "**=",
+                                          "&&",
+                                          "||",
+                                          "&&=",
+                                          "||=",
+                                          "??",
+                                          "?\?=",
+                                          "<=",
+                                          ">=",
+                                          "<<",
+                                          ">>",
+                                          ">>>",
+                                          "=>",
+                                          "-->",
+                                          "<!--",
+                                          "=======",
+                                          "|||||||",
+                                          "<<<<<<< ",
+                                          ">>>>>>> ",
+                                          "\"\"",
+                                          "''",
+                                          "\"ab\"",
+                                          "'a\"b'",
+                                          "\"a'b\"",
+                                          "\"a\\nb\"",
+                                          "'\\x41'",
+                                          "\"\\u{1F600}\"",
+                                          "'a\\\nb'",
+                                          "\"a\\\r\nb\"",
+                                          "\"\\01\"",
+                                          "\"abc",
+                                          "'abc",
+                                          "\"",
+                                          "'",
+                                          "\"a\nb\"",
+                                          "'a\rb'",
+                                          "\"a\u2028b\"",
+                                          "\"\xc3\xa9\"",
+                                          "\"\\\"",
+                                          "'0123456789abcdef0123456789'",
+                                          "\"0123456789abcdef\"\"x\""};
+  const std::vector<std::string> tails = {"",  " b", "\nb", "=", "==", ">",  "<",
+                                          "-", "|",  "/",   "*", "'",  "\"", "\n===="};
+  for (const Mode& m : modes()) {
+    // Under the jsx option every token is read by the general path.
+    if (m.syntax.jsx()) continue;
+    for (const std::string& head : heads) {
+      for (const std::string& tail : tails) {
+        const std::string text = head + tail;
+        // An error in a comment starts where the space before it did.
+        if (text.starts_with("//") || text.starts_with("/*")) continue;
+        const auto alone = lex_at_base("", text, m);
+        EXPECT_EQ(lex_at_base("x\n", text, m), alone) << "text: " << text;
+      }
+    }
+  }
 }
 
 TEST(LexerFuzz, EveryPrefixOfARichSample) {

@@ -714,10 +714,27 @@ bool Lexer::read_token(Token& out) { return read_token_here(out); }
   out.put(word);
 }
 
+namespace {
+// The operator of `len` bytes at `at`, or its compound assignment when `=`
+// follows; the length of the token read.
+[[gnu::always_inline]] inline size_t put_op_or_assign(Token& token, const unsigned char* at,
+                                                      size_t avail, size_t len, BinOpToken op,
+                                                      AO assign) {
+  if (avail > len && at[len] == '=') {
+    token.put(tok::AssignOp{assign});
+    return len + 1;
+  }
+  token.put(tok::BinOp{op});
+  return len;
+}
+}  // namespace
+
 // The common path, which reads most tokens without a call: ASCII blanks, then
-// a word already in the word table or a punctuator of one or a few bytes.
-// Anything else (a comment, a string, a number, most operators, a new word,
-// a keyword in expression parentheses, the end of the input) goes on in
+// a word already in the word table, a punctuator or operator of one to three
+// bytes, or a string literal without escapes (its table lookup is the one
+// call). Anything else (a comment, another string, a number, a shift, a
+// marker or HTML-like comment line, a new word, a keyword in expression
+// parentheses, the end of the input) goes on in
 // `read_after_blanks_into`, which reads it from the same place; the unusual
 // starts go to `read_general_into` before anything is read. Nothing here
 // skips a comment, so no leading comment waits for this token: comments are
@@ -796,19 +813,111 @@ bool Lexer::next_into(TokenAndSpan& out) {
         len = 2;
         token.set_kind(TokenKind::Arrow);
       } else if (avail > 1 && at[1] == '=') {
-        return read_after_blanks_into(out, space_start);
+        if (avail > 2 && at[2] == '=') {
+          // A marker line of `=` is the other path's.
+          if (state.had_line_break) return read_after_blanks_into(out, space_start);
+          len = 3;
+          token.put(tok::BinOp{BinOpToken::EqEqEq});
+        } else {
+          len = 2;
+          token.put(tok::BinOp{BinOpToken::EqEq});
+        }
       } else {
         token.put(tok::AssignOp{AO::Assign});
       }
       break;
     case '?':
-      if (avail > 1 && at[1] == '?') return read_after_blanks_into(out, space_start);
-      token.set_kind(TokenKind::QuestionMark);
+      if (avail > 1 && at[1] == '?') {
+        len =
+            put_op_or_assign(token, at, avail, 2, BinOpToken::NullishCoalescing, AO::NullishAssign);
+      } else {
+        token.set_kind(TokenKind::QuestionMark);
+      }
       break;
+    case '%':
+    case '^': {
+      const bool mod = at[0] == '%';
+      len = put_op_or_assign(token, at, avail, 1, mod ? BinOpToken::Mod : BinOpToken::BitXor,
+                             mod ? AO::ModAssign : AO::BitXorAssign);
+      break;
+    }
     case '!':
-      if (avail > 1 && at[1] == '=') return read_after_blanks_into(out, space_start);
-      token.set_kind(TokenKind::Bang);
+      if (avail > 1 && at[1] == '=') {
+        const bool strict = avail > 2 && at[2] == '=';
+        len = strict ? 3 : 2;
+        token.put(tok::BinOp{strict ? BinOpToken::NotEqEq : BinOpToken::NotEq});
+      } else {
+        token.set_kind(TokenKind::Bang);
+      }
       break;
+    case '+':
+    case '-': {
+      const bool plus = at[0] == '+';
+      const unsigned char next = avail > 1 ? at[1] : 0;
+      if (next == at[0]) {
+        // `-->` after a line break is a comment line.
+        if (!plus && state.had_line_break && avail > 2 && at[2] == '>')
+          return read_after_blanks_into(out, space_start);
+        len = 2;
+        token.set_kind(plus ? TokenKind::PlusPlus : TokenKind::MinusMinus);
+      } else {
+        len = put_op_or_assign(token, at, avail, 1, plus ? BinOpToken::Add : BinOpToken::Sub,
+                               plus ? AO::AddAssign : AO::SubAssign);
+      }
+      break;
+    }
+    case '*': {
+      const bool exp = avail > 1 && at[1] == '*';
+      len = put_op_or_assign(token, at, avail, exp ? 2 : 1, exp ? BinOpToken::Exp : BinOpToken::Mul,
+                             exp ? AO::ExpAssign : AO::MulAssign);
+      break;
+    }
+    case '&':
+    case '|': {
+      const bool is_and = at[0] == '&';
+      if (avail > 1 && at[1] == at[0]) {
+        // A marker line of `|` is the other path's.
+        if (!is_and && state.had_line_break && !(avail > 2 && at[2] == '='))
+          return read_after_blanks_into(out, space_start);
+        len = put_op_or_assign(token, at, avail, 2,
+                               is_and ? BinOpToken::LogicalAnd : BinOpToken::LogicalOr,
+                               is_and ? AO::AndAssign : AO::OrAssign);
+      } else {
+        len = put_op_or_assign(token, at, avail, 1, is_and ? BinOpToken::BitAnd : BinOpToken::BitOr,
+                               is_and ? AO::BitAndAssign : AO::BitOrAssign);
+      }
+      break;
+    }
+    case '<':
+    case '>': {
+      const bool lt = at[0] == '<';
+      if (typescript_ && ctx_.in_type) {
+        // Inside a type they are single tokens, so that `>>` closes two lists.
+        token.put(tok::BinOp{lt ? BinOpToken::Lt : BinOpToken::Gt});
+        break;
+      }
+      const unsigned char next = avail > 1 ? at[1] : 0;
+      // Shifts, their markers and `<!--` are the other path's.
+      if (next == at[0] || (lt && next == '!')) return read_after_blanks_into(out, space_start);
+      if (next == '=') {
+        len = 2;
+        token.put(tok::BinOp{lt ? BinOpToken::LtEq : BinOpToken::GtEq});
+      } else {
+        token.put(tok::BinOp{lt ? BinOpToken::Lt : BinOpToken::Gt});
+      }
+      break;
+    }
+    case '/':
+      // A comment is skipped on the other path.
+      if (avail > 1 && (at[1] == '/' || at[1] == '*'))
+        return read_after_blanks_into(out, space_start);
+      len = put_op_or_assign(token, at, avail, 1, BinOpToken::Div, AO::DivAssign);
+      break;
+    case '"':
+    case '\'':
+      // Its own function, so that the table lookup's call does not make
+      // every token here pay for a stack frame.
+      return read_plain_str_into(out, space_start);
     case 'a' ... 'z':
     case 'A' ... 'Z':
     case '_':
@@ -840,17 +949,34 @@ bool Lexer::next_into(TokenAndSpan& out) {
     default:
       return read_after_blanks_into(out, space_start);
   }
+  return finish_common_token(out, len);
+}
+
+[[gnu::always_inline]] inline bool Lexer::finish_common_token(TokenAndSpan& out, size_t len) {
   const BytePosition start = input_.cur_pos();
   input_.skip_known(static_cast<uint32_t>(len));
   const BytePosition end = input_.cur_pos();
   state.start = start;
-  state.prev_kind = token.kind();
+  state.prev_kind = out.token.kind();
   state.prev_end = end;
   out.had_line_break = state.had_line_break;
   out.span.lo = start;
   out.span.hi = end;
   out.span.ctxt = kuv_common::HygieneContext();
   return true;
+}
+
+// A string literal on the common path, at its quote after the blanks: one
+// plain run between its quotes is read here, and a literal with an escape, a
+// line break or no closing quote on the other path.
+[[gnu::noinline]] bool Lexer::read_plain_str_into(TokenAndSpan& out, BytePosition space_start) {
+  const std::string_view rest = input_.rest();
+  const auto* at = reinterpret_cast<const unsigned char*>(rest.data());
+  const size_t avail = rest.size();
+  const size_t run = lexer::plain_string_run(at + 1, avail - 1, at[0]);
+  if (run + 1 >= avail || at[run + 1] != at[0]) return read_after_blanks_into(out, space_start);
+  put_plain_str_lit(out.token, rest.substr(0, run + 2));
+  return finish_common_token(out, run + 2);
 }
 
 void Lexer::read_token_eq_bang(Token& out, char c) {

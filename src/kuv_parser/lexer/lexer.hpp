@@ -300,6 +300,11 @@ class Lexer {
   // The common path of `next_into` (see there), for a slot that owns
   // nothing, outside the unusual starts and a template's text.
   bool read_common_into(TokenAndSpan& out);
+  // The end of the common path: the token of `len` bytes at the cursor is
+  // passed over, recorded in the state and its span written.
+  bool finish_common_token(TokenAndSpan& out, size_t len);
+  // The common path at a string literal's quote.
+  bool read_plain_str_into(TokenAndSpan& out, BytePosition space_start);
   // `next_into` for whatever its common path leaves: a slot that owns a
   // payload, a requested regular expression, the first token, the jsx option
   // and a template's text.
@@ -323,6 +328,9 @@ class Lexer {
   // A keyword read inside expression parentheses: the keyword, or a name
   // when `=` follows.
   void put_keyword_in_paren(Token& out, const Word& word);
+  // A string literal of one plain run between its quotes, `literal` being
+  // its whole text.
+  static void put_plain_str_lit(Token& out, std::string_view literal);
   void read_token_eq_bang(Token& out, char c);
   void read_token_plus_minus(Token& out, char c);
   // A numeric literal's token, or the error that reading it met.
