@@ -132,7 +132,10 @@ class Box {
 
   // A default box holds a default-constructed child (a placeholder).
   Box() : ptr_(detail::new_node<T>()) {}
-  explicit Box(T value) : ptr_(detail::new_node<T>(std::move(value))) {}
+  // A child given by value is moved or copied straight into the new node,
+  // with no intermediate temporary.
+  explicit Box(T&& value) : ptr_(detail::new_node<T>(std::move(value))) {}
+  explicit Box(const T& value) : ptr_(detail::new_node<T>(value)) {}
   Box(const Box& other)
       : ptr_(other.ptr_ != nullptr ? detail::new_node<T>(*other.ptr_) : nullptr) {}
   Box(Box&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
@@ -150,7 +153,10 @@ class Box {
     }
     return *this;
   }
-  // Replaces the child, keeping the box's allocation.
+  // Replaces the child, keeping the box's allocation. The value is taken by
+  // value on purpose: it may be a part of the child being replaced (a
+  // grandchild moved up), and must be out of it before the child is
+  // overwritten.
   Box& operator=(T value) {
     if (ptr_ != nullptr) {
       *ptr_ = std::move(value);
