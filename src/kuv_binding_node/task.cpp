@@ -707,28 +707,14 @@ std::string utf8_of_units(std::u16string_view units) {
       }
 #endif
       char32_t c = s[i++];
-      if (c < 0x80) {
-        *o++ = static_cast<unsigned char>(c);
-        continue;
-      }
       if (c >= 0xD800 && c < 0xE000) {
         if (c < 0xDC00 && i < n && s[i] >= 0xDC00 && s[i] < 0xE000) {
           c = 0x10000 + ((c - 0xD800) << 10) + (s[i++] - 0xDC00);
         } else {
-          c = 0xFFFD;
+          c = kuv_common::kReplacementChar;
         }
       }
-      if (c < 0x800) {
-        *o++ = static_cast<unsigned char>(0xC0 | (c >> 6));
-      } else if (c < 0x10000) {
-        *o++ = static_cast<unsigned char>(0xE0 | (c >> 12));
-        *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-      } else {
-        *o++ = static_cast<unsigned char>(0xF0 | (c >> 18));
-        *o++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
-        *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-      }
-      *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+      o = reinterpret_cast<unsigned char*>(kuv_common::write_utf8(reinterpret_cast<char*>(o), c));
     }
     return static_cast<size_t>(o - reinterpret_cast<unsigned char*>(data));
   });

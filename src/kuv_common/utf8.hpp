@@ -27,25 +27,33 @@ namespace kuv_common {
 
 inline constexpr char32_t kReplacementChar = 0xFFFD;
 
-// Appends `c` in UTF-8. Surrogate code points are encoded as they are (a
-// lone surrogate escape keeps its value in string literals); callers that
-// must produce well-formed text replace them first.
-inline void append_utf8(std::string& out, char32_t c) {
+// Writes `c` in UTF-8 at `out` (room for four bytes) and returns the end of
+// what it wrote. Surrogate code points are encoded as they are (a lone
+// surrogate escape keeps its value in string literals); callers that must
+// produce well-formed text replace them first.
+inline char* write_utf8(char* out, char32_t c) {
   if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
+    *out++ = static_cast<char>(c);
   } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    *out++ = static_cast<char>(0xC0 | (c >> 6));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
   } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    *out++ = static_cast<char>(0xE0 | (c >> 12));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
   } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    *out++ = static_cast<char>(0xF0 | (c >> 18));
+    *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
   }
+  return out;
+}
+
+// Appends `c` in UTF-8 (as write_utf8 encodes it).
+inline void append_utf8(std::string& out, char32_t c) {
+  char bytes[4];
+  out.append(bytes, static_cast<size_t>(write_utf8(bytes, c) - bytes));
 }
 
 // What the bytes at one position of a text hold.
