@@ -385,9 +385,18 @@ bool may_continue_chain(const Token& token) {
 }
 
 // The suffixes after `expr`, which starts at `start`.
+//
+// `lhs_call` (only with `no_call`): the chain is the member expression of a
+// whole left-hand side that starts where it does, whose caller would go on
+// with `finish_lhs_call`. At a `(` for which no type arguments are pending
+// (in `call_type_args`) that call is the same as the one this loop makes
+// once calls are allowed, so the loop makes it, goes on as a chain that
+// calls may continue, and sets `*lhs_call`: the caller then has nothing left
+// to read, and the chain is not handed out and back in again.
 PResult<Box<Expr>> parse_subscripts_from(Parser& p, BytePosition start, Box<Expr> expr,
                                          bool no_call, bool no_computed_member,
-                                         std::optional<TypeArgs>* call_type_args) {
+                                         std::optional<TypeArgs>* call_type_args,
+                                         bool* lhs_call = nullptr) {
   Buffer& in = p.input();
   for (;;) {
     const Token* token = in.cur_token();
@@ -402,7 +411,16 @@ PResult<Box<Expr>> parse_subscripts_from(Parser& p, BytePosition start, Box<Expr
         continue;
       }
       case TokenKind::LParen: {
-        if (no_call) return expr;
+        if (no_call) {
+          // `import(...)` written as a name is left to `finish_lhs_call`.
+          if (lhs_call == nullptr || (call_type_args != nullptr && call_type_args->has_value()) ||
+              parser::expr_detail::is_ident_named(*expr, "import"))
+            return expr;
+          *lhs_call = true;
+          no_call = false;
+          call_type_args = nullptr;
+          lhs_call = nullptr;
+        }
         KUV_TRY(auto args, p.parse_args(false));
         expr = boxed_with([&] {
           return kuv_ast::CallExpr{.span = p.span(start),
@@ -656,11 +674,23 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
   return Result(std::move(expr), false);
 }
 
+// How a member expression's suffixes are read by `parse_member_suffixes`.
+struct MemberSuffixes {
+  // The primary expression's span is known to begin at the member
+  // expression's start, so it is not looked up.
+  bool obj_at_start = false;
+  // The member expression is a whole left-hand side's: set when the chain
+  // took the left-hand side's call (see `lhs_call` of
+  // `parse_subscripts_from`).
+  bool* lhs_call = nullptr;
+};
+
 // What follows a primary expression `obj` (starting at `start`) in a member
 // expression: type arguments of an instantiation, and the suffixes up to a
 // call's `(`.
 PResult<Box<Expr>> parse_member_suffixes(Parser& p, BytePosition start, Box<Expr> obj,
-                                         std::optional<TypeArgs>* call_type_args) {
+                                         std::optional<TypeArgs>* call_type_args,
+                                         MemberSuffixes how = {}) {
   // Type arguments open at a `<` or `<<`, which may also begin a suffix.
   const Token* token = p.input().cur_token();
   if (token == nullptr || !may_continue_chain(*token)) return obj;
@@ -668,9 +698,14 @@ PResult<Box<Expr>> parse_member_suffixes(Parser& p, BytePosition start, Box<Expr
     if (auto type_args = try_instantiation_or_call_type_args(p, call_type_args)) {
       obj = boxed(kuv_ast::TsInstantiation{
           .span = p.span(start), .expr = std::move(obj), .type_args = std::move(*type_args)});
+      how.obj_at_start = true;
     }
+    token = p.input().cur_token();
+    if (token == nullptr || !may_continue_chain(*token)) return obj;
   }
-  return parse_subscripts_of(p, std::move(obj), true, false, call_type_args);
+  const BytePosition chain_start = how.obj_at_start ? start : obj->span().lo;
+  return parse_subscripts_from(p, chain_start, std::move(obj), true, false, call_type_args,
+                               chain_start == start ? how.lhs_call : nullptr);
 }
 
 // The left-hand-side expression after its member expression `callee`
@@ -726,7 +761,10 @@ PResult<Box<Expr>> finish_lhs_call(Parser& p, BytePosition start, Box<Expr> call
   // A lone reference, the commonest, ends here without a call.
   if (const Token* token = p.input().cur_token(); token == nullptr || !may_continue_chain(*token))
     return obj;
-  KUV_TRY(auto callee, parse_member_suffixes(p, start, std::move(obj), &type_args));
+  bool called = false;
+  KUV_TRY(auto callee, parse_member_suffixes(p, start, std::move(obj), &type_args,
+                                             {.obj_at_start = true, .lhs_call = &called}));
+  if (called) return callee;
   return finish_lhs_expr(p, start, std::move(callee), std::move(type_args));
 }
 
@@ -796,8 +834,19 @@ PResult<Box<Expr>> Parser::parse_lhs_expr() {
   }
 
   std::optional<TypeArgs> type_args;
-  KUV_TRY(auto callee, parse_member_expr_or_new_expr(&type_args));
-  if (callee->kind() == Expr::Kind::Arrow) return callee;
+  if (is_keyword(Keyword::New)) {
+    KUV_TRY(auto callee, parse_member_expr_or_new_expr(&type_args));
+    if (callee->kind() == Expr::Kind::Arrow) return callee;
+    return finish_lhs_expr(*this, start, std::move(callee), std::move(type_args));
+  }
+  // A primary expression and its suffixes, as `parse_member_expr_or_new_expr`
+  // reads them, in a chain that may take the left-hand side's call.
+  KUV_TRY(auto obj, parse_primary_expr());
+  if (obj->kind() == Expr::Kind::Arrow) return obj;
+  bool called = false;
+  KUV_TRY(auto callee, parse_member_suffixes(*this, start, std::move(obj), &type_args,
+                                             {.obj_at_start = false, .lhs_call = &called}));
+  if (called) return callee;
   return finish_lhs_expr(*this, start, std::move(callee), std::move(type_args));
 }
 
