@@ -46,6 +46,62 @@ Callee take_callee(const ChainHead& head) {
   return Callee(std::in_place_index<2>, std::move(*head.expr));
 }
 
+// Reads call arguments, from the `(` on, into `args` (empty).
+PResult<void> read_args_into(Parser& p, std::vector<kuv_ast::ExprOrSpread>& args,
+                             bool is_dynamic_import) {
+  KUV_TRY(auto depth, p.enter_nesting());
+  Context c = p.ctx();
+  c.expect_colon_for_conditional = false;
+  // Every argument allows `in`: set once for the list, not per argument (the
+  // parentheses and commas between them read no flag of the context).
+  c.include_in = true;
+  WithCtx guard(p, c);
+
+  const BytePosition args_start = p.cur_pos();
+  KUV_TRY_VOID(p.expect(TokenKind::LParen));
+  bool first = true;
+  while (p.input().cur_token() != nullptr && !p.is(TokenKind::RParen)) {
+    if (!first) {
+      KUV_TRY_VOID(p.expect(TokenKind::Comma));
+      if (p.is(TokenKind::RParen)) {
+        if (is_dynamic_import && !p.syntax().import_assertions()) {
+          return fail(p.span(args_start), SyntaxError::TrailingCommaInsideImport);
+        }
+        break;
+      }
+    }
+    first = false;
+    if (p.is(TokenKind::DotDotDot)) {
+      KUV_TRY(auto arg, p.parse_expr_or_spread());
+      args.push_back(std::move(arg));
+    } else {
+      // The commonest argument is built in place, not handed up as a pair.
+      KUV_TRY(auto expr, p.parse_assignment_expr());
+      args.push_back(kuv_ast::ExprOrSpread{.spread = std::nullopt, .expr = std::move(expr)});
+    }
+  }
+  return p.expect(TokenKind::RParen);
+}
+
+// The call of the callee `make_callee()` makes, spanning from `start`, with
+// its arguments read from the `(` on. The call is built in its box first
+// and the arguments are read straight into its list: neither the list nor
+// the node is moved on the way.
+template <class MakeCallee>
+[[gnu::always_inline]] inline PResult<Box<Expr>> read_call(Parser& p, BytePosition start,
+                                                           MakeCallee&& make_callee,
+                                                           std::optional<TypeArgs> type_args,
+                                                           bool is_dynamic_import) {
+  Box<Expr> call = boxed_with([&] {
+    return kuv_ast::CallExpr{
+        .span = {}, .callee = make_callee(), .args = {}, .type_args = std::move(type_args)};
+  });
+  kuv_ast::CallExpr& node = *get<Expr::Kind::Call>(*call);
+  KUV_TRY_VOID(read_args_into(p, node.args, is_dynamic_import));
+  node.span = p.span(start);
+  return call;
+}
+
 // Whether type arguments just read, with `next` after them, are those of an
 // instantiation expression: not when the token after `>` shows that `<` and
 // `>` were comparison operators, or that a call or a tagged template follows.
@@ -421,13 +477,9 @@ PResult<Box<Expr>> parse_subscripts_from(Parser& p, BytePosition start, Box<Expr
           call_type_args = nullptr;
           lhs_call = nullptr;
         }
-        KUV_TRY(auto args, p.parse_args(false));
-        expr = boxed_with([&] {
-          return kuv_ast::CallExpr{.span = p.span(start),
-                                   .callee = Callee(std::in_place_index<2>, std::move(expr)),
-                                   .args = std::move(args),
-                                   .type_args = std::nullopt};
-        });
+        KUV_TRY(expr, read_call(
+                          p, start, [&] { return Callee(std::in_place_index<2>, std::move(expr)); },
+                          std::nullopt, false));
         continue;
       }
       default:
@@ -624,24 +676,22 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
     if (ts && p.is_type_args_open()) {
       KUV_TRY(type_args, p.parse_ts_type_args());
     }
-    KUV_TRY(auto args, p.parse_args(kind == CalleeKind::Import));
-    if (question_dot) {
-      if (kind != CalleeKind::Expr) return fail(in.cur_span(), SyntaxError::SuperCallOptional);
-      const SourceSpan call_span = p.span(start);
-      kuv_ast::OptCall opt_call{.span = call_span,
-                                .callee = std::move(*head.expr),
-                                .args = std::move(args),
-                                .type_args = std::move(type_args)};
-      return Result(
-          boxed(kuv_ast::OptChainExpr{.span = call_span,
-                                      .question_dot_token = *question_dot,
-                                      .base = kuv_ast::OptChainBase(std::move(opt_call))}),
-          true);
+    if (!question_dot) {
+      KUV_TRY(auto made, read_call(
+                             p, start, [&] { return take_callee(head); }, std::nullopt,
+                             kind == CalleeKind::Import));
+      return Result(std::move(made), true);
     }
-    return Result(boxed(kuv_ast::CallExpr{.span = p.span(start),
-                                          .callee = take_callee(head),
-                                          .args = std::move(args),
-                                          .type_args = std::nullopt}),
+    KUV_TRY(auto args, p.parse_args(kind == CalleeKind::Import));
+    if (kind != CalleeKind::Expr) return fail(in.cur_span(), SyntaxError::SuperCallOptional);
+    const SourceSpan call_span = p.span(start);
+    kuv_ast::OptCall opt_call{.span = call_span,
+                              .callee = std::move(*head.expr),
+                              .args = std::move(args),
+                              .type_args = std::move(type_args)};
+    return Result(boxed(kuv_ast::OptChainExpr{.span = call_span,
+                                              .question_dot_token = *question_dot,
+                                              .base = kuv_ast::OptChainBase(std::move(opt_call))}),
                   true);
   }
 
@@ -737,15 +787,14 @@ PResult<Box<Expr>> finish_lhs_call(Parser& p, BytePosition start, Box<Expr> call
 
   if (!p.is(TokenKind::LParen)) return callee;
   const bool dynamic_import = parser::expr_detail::is_ident_named(*callee, "import");
-  Callee call_callee = dynamic_import ? Callee(kuv_ast::Import{.span = callee->span()})
+  KUV_TRY(auto call, read_call(
+                         p, start,
+                         [&] {
+                           return dynamic_import
+                                      ? Callee(kuv_ast::Import{.span = callee->span()})
                                       : Callee(std::in_place_index<2>, std::move(callee));
-  KUV_TRY(auto args, p.parse_args(dynamic_import));
-  Box<Expr> call = boxed_with([&] {
-    return kuv_ast::CallExpr{.span = p.span(start),
-                             .callee = std::move(call_callee),
-                             .args = std::move(args),
-                             .type_args = std::move(type_args)};
-  });
+                         },
+                         std::move(type_args), dynamic_import));
   return parse_subscripts_from(p, start, std::move(call), false, false, nullptr);
 }
 
@@ -913,39 +962,8 @@ PResult<Box<Expr>> Parser::parse_member_expr_or_new_expr(std::optional<TypeArgs>
 }
 
 PResult<std::vector<kuv_ast::ExprOrSpread>> Parser::parse_args(bool is_dynamic_import) {
-  KUV_TRY(auto depth, enter_nesting());
-  Context c = ctx();
-  c.expect_colon_for_conditional = false;
-  // Every argument allows `in`: set once for the list, not per argument (the
-  // parentheses and commas between them read no flag of the context).
-  c.include_in = true;
-  WithCtx guard(*this, c);
-
-  const BytePosition args_start = cur_pos();
-  KUV_TRY_VOID(expect(TokenKind::LParen));
   std::vector<kuv_ast::ExprOrSpread> args;
-  bool first = true;
-  while (input_.cur_token() != nullptr && !is(TokenKind::RParen)) {
-    if (!first) {
-      KUV_TRY_VOID(expect(TokenKind::Comma));
-      if (is(TokenKind::RParen)) {
-        if (is_dynamic_import && !syntax().import_assertions()) {
-          return fail(span(args_start), SyntaxError::TrailingCommaInsideImport);
-        }
-        break;
-      }
-    }
-    first = false;
-    if (is(TokenKind::DotDotDot)) {
-      KUV_TRY(auto arg, parse_expr_or_spread());
-      args.push_back(std::move(arg));
-    } else {
-      // The commonest argument is built in place, not handed up as a pair.
-      KUV_TRY(auto expr, parse_assignment_expr());
-      args.push_back(kuv_ast::ExprOrSpread{.spread = std::nullopt, .expr = std::move(expr)});
-    }
-  }
-  KUV_TRY_VOID(expect(TokenKind::RParen));
+  KUV_TRY_VOID(read_args_into(*this, args, is_dynamic_import));
   return args;
 }
 
