@@ -107,30 +107,29 @@ LoneOperand lone_operand_at(Parser& p, const Token& token) {
   Context no_colon = p.ctx();
   no_colon.expect_colon_for_conditional = false;
   WithCtx guard(p, no_colon);
-  return p.speculate_once(parser::FailedAttempts::Site::GenericArrow,
-                          [](Parser& q) -> PResult<std::optional<Box<Expr>>> {
-                            if (q.is(TokenKind::JSXTagStart)) {
-                              TokenContexts contexts = q.input().iter().token_context();
-                              if (contexts.current_is(TokenContext::JSXOpeningTag)) {
-                                contexts.pop();
-                                contexts.pop();
-                                q.input().iter().set_token_context(std::move(contexts));
-                              }
-                            }
-                            Box<kuv_ast::TsTypeParamDecl> params;
-                            {
-                              WithCtx type_guard = q.in_type();
-                              KUV_TRY(params, q.ts_in_no_context([](Parser& r) {
-                                return r.parse_ts_type_params(false, false);
-                              }));
-                            }
-                            KUV_TRY(auto expr, q.parse_assignment_expr_base());
-                            auto* arrow_expr = get<Expr::Kind::Arrow>(*expr);
-                            if (arrow_expr == nullptr) return std::unexpected(q.unexpected("("));
-                            arrow_expr->span = SourceSpan(params->span.lo, arrow_expr->span.hi);
-                            arrow_expr->type_params = std::move(params);
-                            return std::optional<Box<Expr>>(std::move(expr));
-                          });
+  return p.speculate_once(
+      parser::FailedAttempts::Site::GenericArrow,
+      [](Parser& q) -> PResult<std::optional<Box<Expr>>> {
+        if (q.is(TokenKind::JSXTagStart)) {
+          TokenContexts contexts = q.input().iter().token_context();
+          if (contexts.current_is(TokenContext::JSXOpeningTag)) {
+            contexts.pop();
+            contexts.pop();
+            q.input().iter().set_token_context(std::move(contexts));
+          }
+        }
+        auto read_params = [&q] {
+          WithCtx type_guard = q.in_type();
+          return q.ts_in_no_context([](Parser& r) { return r.parse_ts_type_params(false, false); });
+        };
+        KUV_TRY(Box<kuv_ast::TsTypeParamDecl> params, read_params());
+        KUV_TRY(auto expr, q.parse_assignment_expr_base());
+        auto* arrow_expr = get<Expr::Kind::Arrow>(*expr);
+        if (arrow_expr == nullptr) return std::unexpected(q.unexpected("("));
+        arrow_expr->span = SourceSpan(params->span.lo, arrow_expr->span.hi);
+        arrow_expr->type_params = std::move(params);
+        return std::optional<Box<Expr>>(std::move(expr));
+      });
 }
 
 // `yield` and its argument, at the keyword inside a generator.

@@ -645,12 +645,12 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
     if (computed) {
       const BytePosition bracket = p.cur_pos();
       p.advance();
-      Box<Expr> prop;
-      {
+      auto read_prop = [&p]() -> PResult<Box<Expr>> {
         KUV_TRY(auto depth, p.enter_nesting());
         WithCtx guard = p.include_in_expr(true);
-        KUV_TRY(prop, p.parse_expr());
-      }
+        return p.parse_expr();
+      };
+      KUV_TRY(Box<Expr> prop, read_prop());
       KUV_TRY_VOID(p.expect(TokenKind::RBracket));
       kuv_ast::ComputedPropName computed_name{.span = p.span(bracket), .expr = std::move(prop)};
       return finish_member_suffix(p, start, head, no_call, question_dot, call_type_args,

@@ -137,16 +137,19 @@ static PResult<std::pair<Box<Expr>, std::optional<uint8_t>>> parse_bin_op_recurs
     return fail(op_span, SyntaxError::unary_in_exp(describe_unary_operand(*left), left->span()));
   }
 
-  Box<Expr> right;
-  if (op == BinaryOp::Exp) {
-    // Right-associative: each `**` nests one level deeper.
-    KUV_TRY(auto depth, p.enter_nesting());
+  // The right operand is read into its result: a box declared first would
+  // make a placeholder node only to drop it.
+  auto read_right = [&]() -> PResult<Box<Expr>> {
+    if (op == BinaryOp::Exp) {
+      // Right-associative: each `**` nests one level deeper.
+      KUV_TRY(auto depth, p.enter_nesting());
+      KUV_TRY(auto operand, p.parse_unary_expr());
+      return p.parse_bin_op_recursively(std::move(operand), static_cast<uint8_t>(prec - 1));
+    }
     KUV_TRY(auto operand, p.parse_unary_expr());
-    KUV_TRY(right, p.parse_bin_op_recursively(std::move(operand), static_cast<uint8_t>(prec - 1)));
-  } else {
-    KUV_TRY(auto operand, p.parse_unary_expr());
-    KUV_TRY(right, p.parse_bin_op_recursively(std::move(operand), prec));
-  }
+    return p.parse_bin_op_recursively(std::move(operand), prec);
+  };
+  KUV_TRY(Box<Expr> right, read_right());
 
   if (op == BinaryOp::NullishCoalescing) {
     if (is_logical_or_and(*left))
@@ -202,11 +205,11 @@ PResult<Box<Expr>> Parser::parse_unary_expr() {
         KUV_TRY(auto operand, parse_unary_expr());
         return boxed(kuv_ast::TsConstAssertion{.span = span(start), .expr = std::move(operand)});
       }
-      Box<kuv_ast::TsType> type;
-      {
+      auto read_type = [this] {
         WithCtx guard = in_type();
-        KUV_TRY(type, parse_ts_type());
-      }
+        return parse_ts_type();
+      };
+      KUV_TRY(Box<kuv_ast::TsType> type, read_type());
       KUV_TRY_VOID(expect_bin_op(BinOpToken::Gt));
       KUV_TRY(auto operand, parse_unary_expr());
       return boxed(kuv_ast::TsTypeAssertion{

@@ -175,11 +175,11 @@ static PResult<Box<Expr>> parse_primary_fallback(Parser& p, BytePosition start,
         KUV_TRY(kuv_ast::BindingIdent param, p.parse_binding_ident());
         if (p.syntax().typescript() && KnownWord("as").is(param.id.sym) &&
             !p.is(TokenKind::Arrow)) {
-          Box<kuv_ast::TsType> type;
-          {
+          auto read_type = [&p] {
             WithCtx guard = p.in_type();
-            KUV_TRY(type, p.parse_ts_type());
-          }
+            return p.parse_ts_type();
+          };
+          KUV_TRY(Box<kuv_ast::TsType> type, read_type());
           return boxed(kuv_ast::TsAsExpr{
               .span = p.span(start), .expr = boxed(std::move(ident)), .type_ann = std::move(type)});
         }

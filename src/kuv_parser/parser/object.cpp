@@ -341,23 +341,23 @@ PResult<kuv_ast::PropName> Parser::parse_prop_name() {
       KUV_TRY(auto depth, enter_nesting());
       advance();
       const BytePosition inner_start = cur_pos();
-      Box<Expr> expr;
-      {
+      // The key is read into its result: a box declared first would make a
+      // placeholder node only to drop it.
+      auto read_key = [&]() -> PResult<Box<Expr>> {
         auto in_guard = include_in_expr(true);
         KUV_TRY(auto first, parse_assignment_expr());
-        expr = std::move(first);
-        if (syntax().typescript() && is(TokenKind::Comma)) {
-          std::vector<Box<Expr>> exprs;
-          exprs.push_back(std::move(expr));
-          while (eat(TokenKind::Comma)) {
-            KUV_TRY(auto next, parse_assignment_expr());
-            exprs.push_back(std::move(next));
-          }
-          const SourceSpan seq_span = span(inner_start);
-          emit_err(seq_span, SyntaxError::TS1171);
-          expr = Box<Expr>(Expr(kuv_ast::SeqExpr{.span = seq_span, .exprs = std::move(exprs)}));
+        if (!syntax().typescript() || !is(TokenKind::Comma)) return first;
+        std::vector<Box<Expr>> exprs;
+        exprs.push_back(std::move(first));
+        while (eat(TokenKind::Comma)) {
+          KUV_TRY(auto next, parse_assignment_expr());
+          exprs.push_back(std::move(next));
         }
-      }
+        const SourceSpan seq_span = span(inner_start);
+        emit_err(seq_span, SyntaxError::TS1171);
+        return Box<Expr>(Expr(kuv_ast::SeqExpr{.span = seq_span, .exprs = std::move(exprs)}));
+      };
+      KUV_TRY(Box<Expr> expr, read_key());
       KUV_TRY_VOID(expect(TokenKind::RBracket));
       return PResult<kuv_ast::PropName>(
           std::in_place, kuv_ast::ComputedPropName{.span = span(start), .expr = std::move(expr)});

@@ -152,13 +152,11 @@ PResult<Pat> finish_pattern_item(Parser& p, BytePosition pat_start,
     }
     if (slot != nullptr) {
       const BytePosition colon = p.cur_pos();
-      Box<kuv_ast::TsTypeAnn> ann;
-      {
+      auto read_ann = [&p, colon] {
         auto guard = p.in_type();
-        KUV_TRY(auto a, p.parse_ts_type_ann(true, colon));
-        ann = std::move(a);
-      }
-      *slot = std::move(ann);
+        return p.parse_ts_type_ann(true, colon);
+      };
+      KUV_TRY(*slot, read_ann());
       const SourceSpan widened = p.span(pat_start);
       switch (pat.kind()) {
         case Pat::Kind::Ident:
@@ -310,29 +308,27 @@ Parser::parse_args_or_pats_inner() {
     const BytePosition pat_start = cur_pos();
 
     std::optional<SourceSpan> spread;
-    Box<Expr> arg;
-    const Token* t = input_.cur_token();
-    if (ts && (is_ident_ref(*this, t) || (t != nullptr && t->is(TokenKind::DotDotDot) &&
-                                          is_ident_ref(*this, input_.peek())))) {
-      if (is(TokenKind::DotDotDot)) spread = bump().span;
-      if (spread) {
-        auto in_guard = include_in_expr(true);
-        KUV_TRY(auto e, parse_bin_expr());
-        arg = std::move(e);
-      } else {
-        KUV_TRY(auto e, parse_bin_expr());
-        arg = std::move(e);
-        if (is(TokenKind::AssignOp)) {
-          KUV_TRY(auto assigned, finish_assignment_expr(start, std::move(arg)));
-          arg = std::move(assigned);
+    // The item's expression, read into its result: a box declared first
+    // would make a placeholder node only to drop it.
+    auto read_arg = [&]() -> PResult<Box<Expr>> {
+      const Token* t = input_.cur_token();
+      if (ts && (is_ident_ref(*this, t) || (t != nullptr && t->is(TokenKind::DotDotDot) &&
+                                            is_ident_ref(*this, input_.peek())))) {
+        if (is(TokenKind::DotDotDot)) spread = bump().span;
+        if (spread) {
+          auto in_guard = include_in_expr(true);
+          return parse_bin_expr();
         }
+        KUV_TRY(auto e, parse_bin_expr());
+        if (!is(TokenKind::AssignOp)) return e;
+        return finish_assignment_expr(start, std::move(e));
       }
-    } else {
       auto in_guard = include_in_expr(true);
       KUV_TRY(kuv_ast::ExprOrSpread e, parse_expr_or_spread());
       spread = e.spread;
-      arg = std::move(e.expr);
-    }
+      return std::move(e.expr);
+    };
+    KUV_TRY(Box<Expr> arg, read_arg());
 
     bool optional = false;
     if (ts) {
