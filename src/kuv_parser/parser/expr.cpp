@@ -290,12 +290,14 @@ PResult<Box<Expr>> Parser::finish_assignment_expr(BytePosition start, Box<Expr> 
   if (assign == nullptr) return left;
   const kuv_ast::AssignOp op = assign->op;
 
-  kuv_ast::PatOrExpr target;
-  if (op == kuv_ast::AssignOp::Assign) {
-    KUV_TRY(auto pat,
-            reparse_expr_as_pat(parser::expr::PatternRole::AssignmentPattern, std::move(left)));
-    target = kuv_ast::PatOrExpr(Box<kuv_ast::Pat>(std::move(pat)));
-  } else {
+  // The target is made in its result: a default one would hold a
+  // placeholder node only to drop it.
+  auto make_target = [&]() -> PResult<kuv_ast::PatOrExpr> {
+    if (op == kuv_ast::AssignOp::Assign) {
+      KUV_TRY(auto pat,
+              reparse_expr_as_pat(parser::expr::PatternRole::AssignmentPattern, std::move(left)));
+      return kuv_ast::PatOrExpr(Box<kuv_ast::Pat>(std::move(pat)));
+    }
     const bool ts = syntax().typescript();
     if (!ExprExt::is_valid_simple_assignment_target(*left, ctx().strict)) {
       emit_err(left->span(), ts ? SyntaxError::TS2406 : SyntaxError::NotSimpleAssign);
@@ -303,8 +305,9 @@ PResult<Box<Expr>> Parser::finish_assignment_expr(BytePosition start, Box<Expr> 
     if (ts && (is_ident_named(*left, "eval") || is_ident_named(*left, "arguments"))) {
       emit_strict_mode_err(left->span(), SyntaxError::TS1100);
     }
-    target = kuv_ast::PatOrExpr(std::move(left));
-  }
+    return kuv_ast::PatOrExpr(std::move(left));
+  };
+  KUV_TRY(kuv_ast::PatOrExpr target, make_target());
 
   advance();
   KUV_TRY(auto depth, enter_nesting());

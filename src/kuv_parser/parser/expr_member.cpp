@@ -811,8 +811,13 @@ PResult<Box<Expr>> finish_lhs_call(Parser& p, BytePosition start, Box<Expr> call
   if (const Token* token = p.input().cur_token(); token == nullptr || !may_continue_chain(*token))
     return obj;
   bool called = false;
-  KUV_TRY(auto callee, parse_member_suffixes(p, start, std::move(obj), &type_args,
-                                             {.obj_at_start = true, .lhs_call = &called}));
+  // Without type arguments after the name, the suffixes start at once.
+  const bool type_args_open = p.syntax().typescript() && p.is_type_args_open();
+  KUV_TRY(auto callee,
+          type_args_open
+              ? parse_member_suffixes(p, start, std::move(obj), &type_args,
+                                      {.obj_at_start = true, .lhs_call = &called})
+              : parse_subscripts_from(p, start, std::move(obj), true, false, &type_args, &called));
   if (called) return callee;
   return finish_lhs_expr(p, start, std::move(callee), std::move(type_args));
 }
