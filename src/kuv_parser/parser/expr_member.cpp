@@ -897,6 +897,10 @@ PResult<Box<Expr>> Parser::parse_lhs_expr() {
   // reads them, in a chain that may take the left-hand side's call.
   KUV_TRY(auto obj, parse_primary_expr());
   if (obj->kind() == Expr::Kind::Arrow) return obj;
+  // No suffix and no call can follow (both begin with a token that may
+  // continue a chain).
+  if (const Token* token = input_.cur_token(); token == nullptr || !may_continue_chain(*token))
+    return obj;
   bool called = false;
   KUV_TRY(auto callee, parse_member_suffixes(*this, start, std::move(obj), &type_args,
                                              {.obj_at_start = false, .lhs_call = &called}));
