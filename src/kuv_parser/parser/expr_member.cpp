@@ -803,13 +803,13 @@ PResult<Box<Expr>> finish_lhs_call(Parser& p, BytePosition start, Box<Expr> call
 // into both entries, so that neither takes a frame more.
 [[gnu::always_inline]] inline PResult<Box<Expr>> lhs_expr_at_ident(Parser& p) {
   const BytePosition start = p.cur_pos();
-  std::optional<TypeArgs> type_args;
   KUV_TRY(auto obj,
           parser::expr_detail::read_plain_ident_ref(p, parser::expr_detail::arrow_allowed_here(p)));
   if (obj->kind() == Expr::Kind::Arrow) return obj;
   // A lone reference, the commonest, ends here without a call.
   if (const Token* token = p.input().cur_token(); token == nullptr || !may_continue_chain(*token))
     return obj;
+  std::optional<TypeArgs> type_args;
   bool called = false;
   // Without type arguments after the name, the suffixes start at once.
   const bool type_args_open = p.syntax().typescript() && p.is_type_args_open();

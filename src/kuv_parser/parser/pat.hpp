@@ -46,6 +46,11 @@ struct PatOrExprOrSpread : std::variant<kuv_ast::ExprOrSpread, kuv_ast::Pat> {
 
 }  // namespace kuv_parser::parser::expr
 
+// A parenthesized list's items are held only until the list becomes an
+// expression or parameters: their array comes from the node regions, like the
+// lists they turn into, not from the heap.
+KUV_AST_LIST_STORAGE(kuv_parser::parser::expr::PatOrExprOrSpread)
+
 namespace kuv_parser::parser {
 
 // Reads an object binding pattern; the current token is `{`.
