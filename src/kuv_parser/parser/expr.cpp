@@ -246,6 +246,8 @@ PResult<Box<Expr>> Parser::parse_assignment_expr() {
       case LoneOperand::None:
         break;
     }
+    if (parser::expr_detail::begins_plain_primary(*token))
+      return parser::expr_detail::parse_assignment_expr_at_primary(*this);
     if (token->is(TokenKind::JSXTagStart) && syntax().typescript() && syntax().jsx())
       return parse_assignment_expr_at_tag(*this);
   }

@@ -421,7 +421,7 @@ PResult<std::pair<Box<Expr>, bool>> parse_plain_member(Parser& p, BytePosition s
 // Whether a suffix may begin at `token` after an expression. Any other token
 // ends the chain whatever the context: the general step would find nothing
 // to read there.
-bool may_continue_chain(const Token& token) {
+[[gnu::always_inline]] inline bool may_continue_chain(const Token& token) {
   switch (token.kind()) {
     case TokenKind::Dot:
     case TokenKind::LParen:
@@ -822,6 +822,24 @@ PResult<Box<Expr>> finish_lhs_call(Parser& p, BytePosition start, Box<Expr> call
   return finish_lhs_expr(p, start, std::move(callee), std::move(type_args));
 }
 
+// The left-hand side from its primary expression on, once no other form
+// can begin at the current token. Inlined into both entries.
+[[gnu::always_inline]] inline PResult<Box<Expr>> lhs_expr_at_primary(Parser& p) {
+  const BytePosition start = p.cur_pos();
+  KUV_TRY(auto obj, p.parse_primary_expr());
+  if (obj->kind() == Expr::Kind::Arrow) return obj;
+  // No suffix and no call can follow (both begin with a token that may
+  // continue a chain).
+  if (const Token* token = p.input().cur_token(); token == nullptr || !may_continue_chain(*token))
+    return obj;
+  std::optional<TypeArgs> type_args;
+  bool called = false;
+  KUV_TRY(auto callee, parse_member_suffixes(p, start, std::move(obj), &type_args,
+                                             {.obj_at_start = false, .lhs_call = &called}));
+  if (called) return callee;
+  return finish_lhs_expr(p, start, std::move(callee), std::move(type_args));
+}
+
 }  // namespace
 
 PResult<Box<Expr>> Parser::parse_subscripts(Box<Expr> callee, bool no_call,
@@ -840,6 +858,27 @@ PResult<Box<Expr>> parser::expr_detail::parse_assignment_expr_at_ident(Parser& p
   p.state().potential_arrow_start = start;
   KUV_TRY(auto cond, read_bin_expr(p, [&p]() -> PResult<Box<Expr>> {
             KUV_TRY(auto expr, lhs_expr_at_ident(p));
+            add_postfix_update(p, expr);
+            return expr;
+          }));
+  // Only a conditional's `?` or an assignment operator continues it.
+  if (cond->kind() == Expr::Kind::Arrow) return cond;
+  const Token* next = p.input().cur_token();
+  if (next == nullptr || !(next->is(TokenKind::QuestionMark) || next->is(TokenKind::AssignOp)))
+    return cond;
+  return finish_assignment_expr_base(p, start, std::move(cond));
+}
+
+PResult<Box<Expr>> parser::expr_detail::parse_assignment_expr_at_primary(Parser& p) {
+  const BytePosition start = p.cur_pos();
+  // Of these tokens only `(` may begin an arrow.
+  if (p.is(TokenKind::LParen)) {
+    p.state().potential_arrow_start = start;
+  } else {
+    p.state().potential_arrow_start.reset();
+  }
+  KUV_TRY(auto cond, read_bin_expr(p, [&p]() -> PResult<Box<Expr>> {
+            KUV_TRY(auto expr, lhs_expr_at_primary(p));
             add_postfix_update(p, expr);
             return expr;
           }));
@@ -887,25 +926,15 @@ PResult<Box<Expr>> Parser::parse_lhs_expr() {
     return parse_subscripts_of_keyword(*this, CalleeKind::Import, keyword, false, false);
   }
 
-  std::optional<TypeArgs> type_args;
   if (is_keyword(Keyword::New)) {
+    std::optional<TypeArgs> type_args;
     KUV_TRY(auto callee, parse_member_expr_or_new_expr(&type_args));
     if (callee->kind() == Expr::Kind::Arrow) return callee;
     return finish_lhs_expr(*this, start, std::move(callee), std::move(type_args));
   }
   // A primary expression and its suffixes, as `parse_member_expr_or_new_expr`
   // reads them, in a chain that may take the left-hand side's call.
-  KUV_TRY(auto obj, parse_primary_expr());
-  if (obj->kind() == Expr::Kind::Arrow) return obj;
-  // No suffix and no call can follow (both begin with a token that may
-  // continue a chain).
-  if (const Token* token = input_.cur_token(); token == nullptr || !may_continue_chain(*token))
-    return obj;
-  bool called = false;
-  KUV_TRY(auto callee, parse_member_suffixes(*this, start, std::move(obj), &type_args,
-                                             {.obj_at_start = false, .lhs_call = &called}));
-  if (called) return callee;
-  return finish_lhs_expr(*this, start, std::move(callee), std::move(type_args));
+  return lhs_expr_at_primary(*this);
 }
 
 PResult<Box<Expr>> Parser::parse_member_expr_or_new_expr(std::optional<TypeArgs>* call_type_args) {

@@ -147,6 +147,23 @@ PResult<Box<Expr>> parse_lit_expr(Parser& p);
 // down and the result up; this reads it with their work for it and without
 // their frames.
 PResult<Box<Expr>> parse_assignment_expr_at_ident(Parser& p);
+// Whether only a primary expression can begin at `token`, one that no layer
+// above the left-hand side does anything with before it is read: `(`, `[`,
+// `{`, a template or `this`.
+inline bool begins_plain_primary(const Token& token) {
+  switch (token.kind()) {
+    case TokenKind::LParen:
+    case TokenKind::LBracket:
+    case TokenKind::LBrace:
+    case TokenKind::BackQuote:
+      return true;
+    default:
+      return token.is_keyword(Keyword::This);
+  }
+}
+// The assignment expression at such a token, read like the one at an
+// identifier: with the layers' work and without their frames.
+PResult<Box<Expr>> parse_assignment_expr_at_primary(Parser& p);
 // The middle branch of a conditional, after its `?`: `in` is allowed there
 // whatever the context, and a `:` must end it.
 PResult<Box<Expr>> parse_cond_cons(Parser& p);
@@ -195,7 +212,7 @@ PResult<Box<Expr>> read_bin_expr(Parser& p, ReadOperand&& read_operand) {
 
 // Wraps `expr`, the left-hand-side expression of a unary expression, in the
 // postfix `++` or `--` that follows it on its line.
-inline void add_postfix_update(Parser& p, Box<Expr>& expr) {
+[[gnu::always_inline]] inline void add_postfix_update(Parser& p, Box<Expr>& expr) {
   if (expr->kind() == Expr::Kind::Arrow) return;
   if ((!p.is(TokenKind::PlusPlus) && !p.is(TokenKind::MinusMinus)) ||
       p.input().had_line_break_before_cur())
