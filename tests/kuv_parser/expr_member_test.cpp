@@ -77,6 +77,24 @@ INSTANTIATE_TEST_SUITE_P(TypeScriptSuffixes, Chains,
                                            ShapeCase{"new C<T>()", "(new<> C ())"},
                                            ShapeCase{"a?.<T>()", "(?. (call<> a))"}));
 
+// Chains whose head is a primary expression other than a name (a group, an
+// array, an object, a template, `this`): the same links, calls and type
+// arguments as after a name, and the operators that may follow them.
+INSTANTIATE_TEST_SUITE_P(
+    AfterOtherPrimaries, Chains,
+    ::testing::Values(ShapeCase{"(a).b(c)", "(call (. (paren a) b) c)"},
+                      ShapeCase{"(a)(b)(c)", "(call (call (paren a) b) c)"},
+                      ShapeCase{"(a)<T>(b).c", "(. (call<> (paren a) b) c)"},
+                      ShapeCase{"(a) < b > (c)", "(call<> (paren a) c)"},
+                      ShapeCase{"this.f<T>(x).g", "(. (call<> (. this f) x) g)"},
+                      ShapeCase{"[a][0](b)", "(call ([] [a] 0) b)"},
+                      ShapeCase{"({}).a?.()", "(?. (call (. (paren {obj}) a)))"},
+                      ShapeCase{"`t`.length()", "(call (. (tpl \"t\") length))"},
+                      ShapeCase{"this.a = (b).c", "(= (. this a) (. (paren b) c))"},
+                      ShapeCase{"(a).b++ + c", "(+ (x++ (. (paren a) b)) c)"},
+                      ShapeCase{"this ? [a] : (b)", "(? this [a] (paren b))"},
+                      ShapeCase{"(a, b) => a", "(=> a b a)"}));
+
 // Type arguments before a call's `(` anywhere in a chain that the caller
 // ends with the call (a plain call, `new`, a chain after either), and the
 // places where they must not be taken that way: an optional chain (which
@@ -256,6 +274,19 @@ TEST(ChainSpans, EveryLinkStartsAtTheChainStart) {
   EXPECT_EQ(rel_span(chain.span), "@0..4");
   // The question-dot token covers the `?` alone.
   EXPECT_EQ(rel_span(chain.question_dot_token), "@1..2");
+}
+
+TEST(ChainSpans, CallsAfterAGroupStartAtItsParenthesis) {
+  ExprRun run = run_expr("(a).b(c)(d)");
+  ASSERT_TRUE(run.ok) << run.fatal;
+  const auto& outer = std::get<kuv_ast::CallExpr>(run.expr->base());
+  EXPECT_EQ(rel_span(outer.span), "@0..11");
+  const auto& inner =
+      std::get<kuv_ast::CallExpr>(std::get<kuv_ast::Box<kuv_ast::Expr>>(outer.callee)->base());
+  EXPECT_EQ(rel_span(inner.span), "@0..8");
+  const auto& member =
+      std::get<kuv_ast::MemberExpr>(std::get<kuv_ast::Box<kuv_ast::Expr>>(inner.callee)->base());
+  EXPECT_EQ(rel_span(member.span), "@0..5");
 }
 
 TEST(ChainSpans, ComputedPropertiesSpanTheirBrackets) {
