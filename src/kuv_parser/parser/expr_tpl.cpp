@@ -46,18 +46,23 @@ PResult<kuv_ast::TplElement> Parser::parse_tpl_element(bool tagged) {
   if (!token->is(TokenKind::Template)) {
     return fail(input_.cur_span(), SyntaxError::unexpected(input_.dump_cur(), "template token"));
   }
-  TokenAndSpan consumed = bump();
-  auto& chunk = *consumed.token.get_if<tok::Template>();
-
+  // The chunk's strings are moved out of the token where it stands, and the
+  // token is then dropped: moving the whole token out first costs more.
+  auto& chunk = *input_.cur_mut()->token.get_if<tok::Template>();
   kuv_ast::TplElement element;
   if (auto* error = std::get_if<Error>(&chunk.cooked)) {
     // A tagged template keeps a chunk whose escapes do not cook, without a
     // cooked value; a plain template fails on it.
-    if (!tagged) return std::unexpected(std::move(*error));
+    if (!tagged) {
+      Error failure = std::move(*error);
+      input_.advance();
+      return std::unexpected(std::move(failure));
+    }
   } else {
     element.cooked = std::move(std::get<SharedStr>(chunk.cooked));
   }
   element.raw = std::move(chunk.raw);
+  input_.advance();
   element.span = span(start);
   element.tail = is(TokenKind::BackQuote);
   return element;

@@ -26,22 +26,23 @@ constexpr std::string_view kLongEntryExpectation =
     "... , *,  (, [, :, , ?, =, an identifier, public, protected, private, readonly, <.";
 constexpr std::string_view kShortEntryExpectation = "... , *,  (, [, :, , ?, = or an identifier";
 
-// The `{ ... }` loop shared by literals and patterns: the entries, the span
-// from `{` to `}` and the comma directly before the `}`, if any.
-template <class Entry>
-struct ObjectEntries {
+// The `{ ... }` loop shared by literals and patterns reads the entries into
+// the list it is given (the node's own, for a literal built in its box) and
+// answers with the span from `{` to `}` and the comma directly before the
+// `}`, if any.
+struct ObjectEnds {
   SourceSpan span;
-  std::vector<Entry> entries;
   std::optional<SourceSpan> trailing_comma;
 };
 
 template <class Entry, class ParseEntry>
-PResult<ObjectEntries<Entry>> parse_object_entries(Parser& p, ParseEntry&& parse_entry) {
+PResult<ObjectEnds> parse_object_entries(Parser& p, std::vector<Entry>& entries,
+                                         ParseEntry&& parse_entry) {
   Context c = p.ctx();
   c.expect_colon_for_conditional = false;
   WithCtx guard(p, c);
 
-  ObjectEntries<Entry> out;
+  ObjectEnds out;
   const BytePosition start = p.cur_pos();
   p.bump();  // `{`
   for (;;) {
@@ -49,7 +50,7 @@ PResult<ObjectEntries<Entry>> parse_object_entries(Parser& p, ParseEntry&& parse
     // The entry moves from its result straight into the list.
     PResult<Entry> entry = parse_entry();
     if (!entry) return std::unexpected(std::move(entry.error()));
-    out.entries.push_back(std::move(*entry));
+    entries.push_back(std::move(*entry));
     if (p.is(TokenKind::RBrace)) continue;
     if (!p.is(TokenKind::Comma)) {
       return fail(p.input().cur_span(), SyntaxError::expected(",", p.input().dump_cur()));
@@ -268,9 +269,8 @@ std::optional<Error> check_return_annotation(Syntax syntax, const kuv_ast::Funct
 
 PResult<Pat> parse_object_pat(Parser& p) {
   KUV_TRY(auto depth, p.enter_nesting());
-  KUV_TRY(auto object, parse_object_entries<kuv_ast::ObjectPatProp>(
-                           p, [&p] { return parse_object_pat_prop(p); }));
-  std::vector<kuv_ast::ObjectPatProp>& props = object.entries;
+  std::vector<kuv_ast::ObjectPatProp> props;
+  KUV_TRY(auto object, parse_object_entries(p, props, [&p] { return parse_object_pat_prop(p); }));
   for (size_t i = 0; i + 1 < props.size(); ++i) {
     if (const auto* rest = std::get_if<kuv_ast::RestPat>(&props[i].base())) {
       p.emit_err(rest->span, SyntaxError::NonLastRestParam);
@@ -297,11 +297,16 @@ PResult<Pat> parse_object_pat(Parser& p) {
 
 PResult<Box<Expr>> Parser::parse_object() {
   KUV_TRY(auto depth, enter_nesting());
-  KUV_TRY(auto object, parse_object_entries<kuv_ast::PropOrSpread>(
-                           *this, [this] { return parse_object_prop(); }));
-  if (object.trailing_comma) state_.trailing_commas.insert(object.span.lo, *object.trailing_comma);
-  return parser::expr_detail::boxed_with(
-      [&] { return kuv_ast::ObjectLit{.span = object.span, .props = std::move(object.entries)}; });
+  // The literal is built in its box first and its entries are read straight
+  // into its list.
+  Box<Expr> object =
+      parser::expr_detail::boxed_with([] { return kuv_ast::ObjectLit{.span = {}, .props = {}}; });
+  kuv_ast::ObjectLit& node = *parser::expr_detail::get<Expr::Kind::Object>(*object);
+  KUV_TRY(auto ends,
+          parse_object_entries(*this, node.props, [this] { return parse_object_prop(); }));
+  if (ends.trailing_comma) state_.trailing_commas.insert(ends.span.lo, *ends.trailing_comma);
+  node.span = ends.span;
+  return object;
 }
 
 PResult<kuv_ast::PropName> Parser::parse_prop_name() {
