@@ -840,6 +840,18 @@ PResult<Box<Expr>> finish_lhs_call(Parser& p, BytePosition start, Box<Expr> call
   return finish_lhs_expr(p, start, std::move(callee), std::move(type_args));
 }
 
+// What follows `cond`, the conditional-or-lower expression (starting at
+// `start`) of an assignment expression read at its first token: only a
+// conditional's `?` or an assignment operator continues it.
+[[gnu::always_inline]] inline PResult<Box<Expr>> finish_read_at_top(Parser& p, BytePosition start,
+                                                                    Box<Expr> cond) {
+  if (cond->kind() == Expr::Kind::Arrow) return cond;
+  const Token* next = p.input().cur_token();
+  if (next == nullptr || !(next->is(TokenKind::QuestionMark) || next->is(TokenKind::AssignOp)))
+    return cond;
+  return parser::expr_detail::finish_assignment_expr_base(p, start, std::move(cond));
+}
+
 }  // namespace
 
 PResult<Box<Expr>> Parser::parse_subscripts(Box<Expr> callee, bool no_call,
@@ -861,12 +873,7 @@ PResult<Box<Expr>> parser::expr_detail::parse_assignment_expr_at_ident(Parser& p
             add_postfix_update(p, expr);
             return expr;
           }));
-  // Only a conditional's `?` or an assignment operator continues it.
-  if (cond->kind() == Expr::Kind::Arrow) return cond;
-  const Token* next = p.input().cur_token();
-  if (next == nullptr || !(next->is(TokenKind::QuestionMark) || next->is(TokenKind::AssignOp)))
-    return cond;
-  return finish_assignment_expr_base(p, start, std::move(cond));
+  return finish_read_at_top(p, start, std::move(cond));
 }
 
 PResult<Box<Expr>> parser::expr_detail::parse_assignment_expr_at_primary(Parser& p) {
@@ -882,12 +889,7 @@ PResult<Box<Expr>> parser::expr_detail::parse_assignment_expr_at_primary(Parser&
             add_postfix_update(p, expr);
             return expr;
           }));
-  // Only a conditional's `?` or an assignment operator continues it.
-  if (cond->kind() == Expr::Kind::Arrow) return cond;
-  const Token* next = p.input().cur_token();
-  if (next == nullptr || !(next->is(TokenKind::QuestionMark) || next->is(TokenKind::AssignOp)))
-    return cond;
-  return finish_assignment_expr_base(p, start, std::move(cond));
+  return finish_read_at_top(p, start, std::move(cond));
 }
 
 PResult<Box<Expr>> Parser::parse_lhs_expr() {
