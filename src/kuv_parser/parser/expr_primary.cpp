@@ -217,9 +217,28 @@ PResult<Box<Expr>> Parser::parse_primary_expr() {
   const BytePosition start = cur_pos();
   const bool arrow_allowed = state_.potential_arrow_start && *state_.potential_arrow_start == start;
   if (token == nullptr) return parse_primary_fallback(*this, start, arrow_allowed);
-  if (token->is(TokenKind::Error)) {
-    auto failed = cur_required();
-    return std::unexpected(std::move(failed.error()));
+  // The brackets and the template are told by their kind alone, before the
+  // tests for words and literals.
+  switch (token->kind()) {
+    case TokenKind::Error: {
+      auto failed = cur_required();
+      return std::unexpected(std::move(failed.error()));
+    }
+    case TokenKind::LParen:
+      return parse_paren_expr_or_arrow_fn(arrow_allowed, std::nullopt);
+    case TokenKind::LBracket:
+      return parse_array_lit(*this);
+    case TokenKind::LBrace:
+      return parse_object();
+    case TokenKind::BackQuote: {
+      Context c = ctx();
+      c.expect_colon_for_conditional = false;
+      WithCtx guard(*this, c);
+      KUV_TRY(auto tpl, parse_tpl(false));
+      return boxed(std::move(tpl));
+    }
+    default:
+      break;
   }
 
   if (token->is_keyword(Keyword::This)) {
@@ -264,24 +283,6 @@ PResult<Box<Expr>> Parser::parse_primary_expr() {
       return parse_paren_expr_or_arrow_fn(true, async_span);
     }
     return parse_primary_fallback(*this, start, arrow_allowed);
-  }
-
-  switch (token->kind()) {
-    case TokenKind::LParen:
-      return parse_paren_expr_or_arrow_fn(arrow_allowed, std::nullopt);
-    case TokenKind::LBracket:
-      return parse_array_lit(*this);
-    case TokenKind::LBrace:
-      return parse_object();
-    case TokenKind::BackQuote: {
-      Context c = ctx();
-      c.expect_colon_for_conditional = false;
-      WithCtx guard(*this, c);
-      KUV_TRY(auto tpl, parse_tpl(false));
-      return boxed(std::move(tpl));
-    }
-    default:
-      break;
   }
 
   if (token->is_bin_op(BinOpToken::Div) || token->is_assign_op(kuv_ast::AssignOp::DivAssign)) {
