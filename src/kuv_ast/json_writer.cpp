@@ -169,8 +169,7 @@ void JsonWriter::commit() {
   out_.finish(written());
 }
 
-char* JsonWriter::put_span(char* p, const kuv_common::SourceSpan& s) {
-  p = put_literal(p, "{\"start\":");
+char* JsonWriter::put_span_tail(char* p, const kuv_common::SourceSpan& s) {
   p = write_u32(p, s.lo.value);
   p = put_literal(p, ",\"end\":");
   p = write_u32(p, s.hi.value);
@@ -182,7 +181,7 @@ char* JsonWriter::put_span(char* p, const kuv_common::SourceSpan& s) {
   return p;
 }
 
-void JsonWriter::string_in_room(std::string_view text) {
+char* JsonWriter::put_string(char* p, std::string_view text, size_t after) {
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
   // Short strings, most names and literals, are read as at most two words
@@ -205,7 +204,6 @@ void JsonWriter::string_in_room(std::string_view text) {
       first = last = kOnes * 'a';
     }
     if (!kuv_common::json_needs_escape(first, last)) {
-      char* p = pos_;
       p[0] = '"';
       if (n >= 8) {
         std::memcpy(p + 1, &first, 8);
@@ -220,12 +218,13 @@ void JsonWriter::string_in_room(std::string_view text) {
         p[n] = static_cast<char>(s[n - 1]);
       }
       p[n + 1] = '"';
-      pos_ = p + n + 2;
       high_bits_ |= first | last;
-      return;
+      return p + n + 2;
     }
   }
+  pos_ = p;
   long_string(s, n);
+  return room(after + kRunSlack);
 }
 
 void JsonWriter::long_string(const unsigned char* s, size_t n) {
@@ -243,7 +242,7 @@ void JsonWriter::long_string(const unsigned char* s, size_t n) {
   put('"');
 }
 
-char* JsonWriter::write_number(double value, char* p) {
+char* JsonWriter::put_number(char* p, double value) {
   if (!std::isfinite(value)) return put_literal(p, "null");
   // Whole numbers of up to ten digits, the usual literals, print as they are.
   if (value >= 1 && value <= 4294967295.0) {
@@ -288,11 +287,9 @@ char* JsonWriter::write_number(double value, char* p) {
 }
 
 void JsonWriter::format_number(double value, std::string& out) {
-  char buf[kMaxNumberBytes];
-  out.append(buf, write_number(value, buf));
+  char buf[kNumberRoom];
+  out.append(buf, put_number(buf, value));
 }
-
-void JsonWriter::number(double value) { pos_ = write_number(value, room(kMaxNumberBytes)); }
 
 void JsonWriter::big_int(const kuv_common::BigIntValue& value) {
   raw(value.is_zero() ? std::string_view("[0,[") : value.is_negative() ? "[-1,[" : "[1,[");
