@@ -108,9 +108,9 @@ class JsonWriter {
   // (a token's sixteen bytes).
   static constexpr size_t kRunSlack = 16;
   // The longest text of each put_*.
-  static constexpr size_t kSpanHeadRoom = 9;  // {"start":
+  static constexpr size_t kSpanHeadRoom = 9;        // {"start":
   static constexpr size_t kSpanRoom = 3 * 10 + 16;  // the rest: numbers, keys, '}'
-  static constexpr size_t kStringRoom = 16 + 2;     // quoted, up to the short form
+  static constexpr size_t kStringRoom = 32 + 2;     // quoted, up to the short form
   static constexpr size_t kNumberRoom = 32;
   static constexpr size_t kTokenRoom = 16;
 
@@ -141,9 +141,9 @@ class JsonWriter {
   static char* put_span_tail(char* p, const kuv_common::SourceSpan& span);
   static char* put_number(char* p, double value);
   // A quoted string. Short strings without escapes are stored within
-  // kStringRoom; others are written in pieces with room made as they go,
-  // and `after` bytes of room are made again behind them for the rest of
-  // the run (the cursor returned is then the writer's new one).
+  // kStringRoom; for others room is made as they are written, and `after`
+  // bytes of room are made again behind them for the rest of the run (the
+  // cursor returned is then the writer's new one).
   char* put_string(char* p, std::string_view text, size_t after);
 
   // Asks for the memory just below a node or a list's array before the
@@ -203,7 +203,9 @@ class JsonWriter {
   void commit();
   size_t written() const { return static_cast<size_t>(pos_ - begin_); }
 
-  // Strings past the short form, or with bytes to escape.
+  // Strings of the short form (up to 32 bytes) with bytes to escape.
+  char* short_escaped_string(char* p, const unsigned char* s, size_t n, size_t after);
+  // Strings past the short form.
   void long_string(const unsigned char* s, size_t n);
 
   struct Hole {
