@@ -578,19 +578,24 @@ def json_str_literal(s):
     return '"' + body + '"'
 
 
-def json_token_entry(text):
-    if len(text.encode("utf-8")) >= JSON_TOKEN_ROOM:
-        raise ValueError(f"enum JSON text {text!r} does not fit a token block")
-    return "{" + json_str_literal(text) + ", " + str(len(text.encode("utf-8"))) + "}"
-
-
+# JsonWriter::kTokenRoom: an enumeration's JSON text is copied as one block
+# of this many bytes, from an array that also holds the literal's final NUL.
 JSON_TOKEN_ROOM = 16
+
+
+def json_token_entry(text):
+    size = len(text.encode("utf-8"))
+    if size >= JSON_TOKEN_ROOM:
+        raise ValueError(f"enum JSON text {text!r} does not fit a token block")
+    return "{" + json_str_literal(text) + ", " + str(size) + "}"
 
 
 def gen_json_cpp(model):
     out = []
     w = out.append
     w("// Generated from src/kuv_ast/schema/ast.schema by gen_ast.py; do not edit.")
+    w("#include <algorithm>")
+    w("")
     w('#include "kuv_ast/ast.hpp"')
     w('#include "kuv_ast/json_writer.hpp"')
     w("")
