@@ -817,26 +817,29 @@ def gen_record_json(model, r, w):
                         + [("text", "}")])
     w(f"void Json::write(JsonWriter& w, const {r.name}& n) {{")
     w(f"  char* p = w.reserve({json_run_room(ops, 0)});")
+    null = 'JsonWriter::put_text(p, "null")'
+    span_head = "JsonWriter::put_text(p, " + json_str_literal('{"start":') + ")"
+    # The writes of the run: each the cursor's new place.
+    at_cursor = {
+        "text": lambda op, after: f"JsonWriter::put_text(p, {json_str_literal(op[1])})",
+        "span": lambda op, after: f"JsonWriter::put_span_tail(p, {op[1]})",
+        "string": lambda op, after: f"w.put_string(p, {op[1]}, {after})",
+        "opt_string": lambda op, after: (
+            f"{op[1]} ? w.put_string(p, {op[1]}->view(), {after}) : {null}"),
+        "opt_span": lambda op, after: (
+            f"{op[1]} ? JsonWriter::put_span_tail({span_head}, *{op[1]}) : {null}"),
+        "either": lambda op, after: (
+            f"JsonWriter::put_either(p, {op[1]}, {json_str_literal(op[2])}, "
+            f"{json_str_literal(op[3])})"),
+        "token": lambda op, after: (
+            f"JsonWriter::put_token(p, k{op[1]}Json[std::min<size_t>({op[2]}, {op[1]}::count)])"),
+        "number": lambda op, after: f"JsonWriter::put_number(p, {op[1]})",
+    }
     for i, op in enumerate(ops):
         kind = op[0]
-        if kind == "text":
-            w(f"  p = JsonWriter::put_text(p, {json_str_literal(op[1])});")
-        elif kind == "span":
-            w(f"  p = JsonWriter::put_span_tail(p, {op[1]});")
-        elif kind == "string":
-            w(f"  p = w.put_string(p, {op[1]}, {json_run_room(ops, i + 1)});")
-        elif kind == "opt_string":
-            w(f"  p = {op[1]} ? w.put_string(p, {op[1]}->view(), {json_run_room(ops, i + 1)})"
-              f" : JsonWriter::put_text(p, \"null\");")
-        elif kind == "opt_span":
-            w(f"  p = {op[1]} ? JsonWriter::put_span_tail(JsonWriter::put_text(p, \"{{\\\"start\\\":\"), *{op[1]})"
-              f" : JsonWriter::put_text(p, \"null\");")
-        elif kind == "either":
-            w(f"  p = JsonWriter::put_either(p, {op[1]}, {json_str_literal(op[2])}, {json_str_literal(op[3])});")
-        elif kind == "token":
-            w(f"  p = JsonWriter::put_token(p, k{op[1]}Json[std::min<size_t>({op[2]}, {op[1]}::count)]);")
-        elif kind == "number":
-            w(f"  p = JsonWriter::put_number(p, {op[1]});")
+        if kind in at_cursor:
+            after = json_run_room(ops, i + 1) if kind in ("string", "opt_string") else None
+            w(f"  p = {at_cursor[kind](op, after)};")
         elif kind == "child":
             w("  w.release(p);")
             w(f"  {op[1]}")
@@ -847,7 +850,7 @@ def gen_record_json(model, r, w):
             w(f"    {op[2]}")
             w(f"    p = w.reserve({json_run_room(ops, i + 1)});")
             w("  } else {")
-            w("    p = JsonWriter::put_text(p, \"null\");")
+            w(f"    p = {null};")
             w("  }")
     w("  w.release(p);")
     w("}")
