@@ -3,10 +3,10 @@
 // per-node writers are generated from the schema and drive this class.
 //
 // The writer works on the output string's whole capacity through a cursor:
-// each write checks the room left once and then stores its bytes directly,
-// instead of going through the string's own append and its bookkeeping per
-// piece. The string is given its final length when the writer finishes.
-// Results run to tens of megabytes, written a few bytes at a time.
+// each write, or run of writes between two children of a node, checks the
+// room left once and then stores its bytes directly, instead of going
+// through the string's own append and its bookkeeping per piece. The string is given its final
+// length when the writer finishes. Results run to tens of megabytes, written a few bytes at a time.
 //
 // Deep trees: the node writers recurse, and after a fixed number of nested
 // unions a writer records a hole at the current position instead of
@@ -90,11 +90,7 @@ class JsonWriter {
     pos_ = p + 1;
   }
   void string(std::string_view text) { pos_ = put_string(room(kStringRoom), text, 0); }
-  void number(double value) { pos_ = put_number(room(kNumberRoom), value); }
   void big_int(const kuv_common::BigIntValue& value);
-  void span(const kuv_common::SourceSpan& span) {
-    pos_ = put_span_tail(put_text(room(kSpanHeadRoom + kSpanRoom), "{\"start\":"), span);
-  }
 
   // Runs of writes under one room check. The generated node writers write
   // the text between two children (constant keys and heads, spans, flags,
