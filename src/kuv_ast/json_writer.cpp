@@ -169,8 +169,7 @@ void JsonWriter::commit() {
   out_.finish(written());
 }
 
-char* JsonWriter::put_span(char* p, const kuv_common::SourceSpan& s) {
-  p = put_literal(p, "{\"start\":");
+char* JsonWriter::put_span_tail(char* p, const kuv_common::SourceSpan& s) {
   p = write_u32(p, s.lo.value);
   p = put_literal(p, ",\"end\":");
   p = write_u32(p, s.hi.value);
@@ -182,7 +181,7 @@ char* JsonWriter::put_span(char* p, const kuv_common::SourceSpan& s) {
   return p;
 }
 
-void JsonWriter::string_in_room(std::string_view text) {
+char* JsonWriter::put_string(char* p, std::string_view text, size_t after) {
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
   // Short strings, most names and literals, are read as at most two words
@@ -205,7 +204,6 @@ void JsonWriter::string_in_room(std::string_view text) {
       first = last = kOnes * 'a';
     }
     if (!kuv_common::json_needs_escape(first, last)) {
-      char* p = pos_;
       p[0] = '"';
       if (n >= 8) {
         std::memcpy(p + 1, &first, 8);
@@ -220,13 +218,90 @@ void JsonWriter::string_in_room(std::string_view text) {
         p[n] = static_cast<char>(s[n - 1]);
       }
       p[n + 1] = '"';
-      pos_ = p + n + 2;
       high_bits_ |= first | last;
-      return;
+      return p + n + 2;
     }
+#if defined(__SSE2__)
+    return short_escaped_string(p, s, n, after);
+#endif
   }
+#if defined(__SSE2__)
+  if (n <= 32) {
+    // Up to two blocks of sixteen that may overlap.
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 16));
+    if ((kuv_common::json_escape_mask(a) | kuv_common::json_escape_mask(b)) != 0)
+      return short_escaped_string(p, s, n, after);
+    p[0] = '"';
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 1), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 1 + n - 16), b);
+    p[n + 1] = '"';
+    high_bits_ |= _mm_movemask_epi8(_mm_or_si128(a, b)) != 0 ? 0x80 : 0;
+    return p + n + 2;
+  }
+#endif
+  pos_ = p;
   long_string(s, n);
+  return room(after + kRunSlack);
 }
+
+#if defined(__SSE2__)
+char* JsonWriter::short_escaped_string(char* p, const unsigned char* s, size_t n, size_t after) {
+  // The text is copied into blocks of its own, zeros after it, so that 32
+  // bytes from any place in it can be read; the bytes to escape are then
+  // found together, and the text between two of them is stored as 32 bytes
+  // that the next store overwrites past its end.
+  alignas(16) unsigned char buf[64] = {};
+  if (n >= 16) {
+    std::memcpy(buf, s, 16);
+    std::memcpy(buf + n - 16, s + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(buf, s, 8);
+    std::memcpy(buf + n - 8, s + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(buf, s, 4);
+    std::memcpy(buf + n - 4, s + n - 4, 4);
+  } else {
+    buf[0] = s[0];
+    buf[n >> 1] = s[n >> 1];
+    buf[n - 1] = s[n - 1];
+  }
+  const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(buf));
+  const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(buf + 16));
+  uint32_t escapes = (kuv_common::json_escape_mask(lo) | kuv_common::json_escape_mask(hi) << 16) &
+                     static_cast<uint32_t>((uint64_t{1} << n) - 1);
+  high_bits_ |= _mm_movemask_epi8(_mm_or_si128(lo, hi)) != 0 ? 0x80 : 0;
+  pos_ = p;
+  char* out = room(n * kuv_common::kJsonEscapeMax + 2 + 32 + after + kRunSlack);
+  auto copy = [&](size_t from) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + from)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + from + 16)));
+  };
+  *out++ = '"';
+  size_t i = 0;
+  while (escapes != 0) {
+    const auto k = static_cast<size_t>(__builtin_ctz(escapes));
+    escapes &= escapes - 1;
+    copy(i);
+    out += k - i;
+    const char c = static_cast<char>(buf[k]);
+    if (c == '"' || c == '\\') {
+      out[0] = '\\';
+      out[1] = c;
+      out += 2;
+    } else {
+      out = kuv_common::write_json_string_body(out, std::string_view(&c, 1));
+    }
+    i = k + 1;
+  }
+  copy(i);
+  out += n - i;
+  *out++ = '"';
+  return out;
+}
+#endif
 
 void JsonWriter::long_string(const unsigned char* s, size_t n) {
   // Room for the longest escapes is made a piece at a time, so that a long
@@ -243,7 +318,7 @@ void JsonWriter::long_string(const unsigned char* s, size_t n) {
   put('"');
 }
 
-char* JsonWriter::write_number(double value, char* p) {
+char* JsonWriter::put_number(char* p, double value) {
   if (!std::isfinite(value)) return put_literal(p, "null");
   // Whole numbers of up to ten digits, the usual literals, print as they are.
   if (value >= 1 && value <= 4294967295.0) {
@@ -288,11 +363,9 @@ char* JsonWriter::write_number(double value, char* p) {
 }
 
 void JsonWriter::format_number(double value, std::string& out) {
-  char buf[kMaxNumberBytes];
-  out.append(buf, write_number(value, buf));
+  char buf[kNumberRoom];
+  out.append(buf, put_number(buf, value));
 }
-
-void JsonWriter::number(double value) { pos_ = write_number(value, room(kMaxNumberBytes)); }
 
 void JsonWriter::big_int(const kuv_common::BigIntValue& value) {
   raw(value.is_zero() ? std::string_view("[0,[") : value.is_negative() ? "[-1,[" : "[1,[");

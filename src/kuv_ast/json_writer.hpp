@@ -3,10 +3,10 @@
 // per-node writers are generated from the schema and drive this class.
 //
 // The writer works on the output string's whole capacity through a cursor:
-// each write checks the room left once and then stores its bytes directly,
-// instead of going through the string's own append and its bookkeeping per
-// piece. The string is given its final length when the writer finishes.
-// Results run to tens of megabytes, written a few bytes at a time.
+// each write, or run of writes between two children of a node, checks the
+// room left once and then stores its bytes directly, instead of going
+// through the string's own append and its bookkeeping per piece. The string is given its final
+// length when the writer finishes. Results run to tens of megabytes, written a few bytes at a time.
 //
 // Deep trees: the node writers recurse, and after a fixed number of nested
 // unions a writer records a hole at the current position instead of
@@ -77,52 +77,70 @@ class JsonWriter {
   JsonWriter(const JsonWriter&) = delete;
   JsonWriter& operator=(const JsonWriter&) = delete;
 
-  // The small writers are forced inline: the generated node writers call
-  // them with constant text, whose copy then becomes a few stores.
+  // The small writers are forced inline: callers pass constant text, whose
+  // copy then becomes a few stores.
   [[gnu::always_inline]] void raw(std::string_view text) {
     char* p = room(text.size());
     std::memcpy(p, text.data(), text.size());
     pos_ = p + text.size();
-  }
-  // One of two constant texts (a flag's value with the text around it).
-  template <size_t A, size_t B>
-  [[gnu::always_inline]] void either(bool first, const char (&a)[A], const char (&b)[B]) {
-    char* p = room(A > B ? A : B);
-    if (first) {
-      std::memcpy(p, a, A - 1);
-      pos_ = p + A - 1;
-    } else {
-      std::memcpy(p, b, B - 1);
-      pos_ = p + B - 1;
-    }
   }
   [[gnu::always_inline]] void put(char c) {
     char* p = room(1);
     *p = c;
     pos_ = p + 1;
   }
-  void string(std::string_view text) {
-    room(kShortStringRoom);
-    string_in_room(text);
-  }
-  // A record's key (constant text) and the string after it.
-  template <size_t N>
-  [[gnu::always_inline]] void keyed_string(const char (&key)[N], std::string_view text) {
-    char* p = room(N - 1 + kShortStringRoom);
-    std::memcpy(p, key, N - 1);
-    pos_ = p + N - 1;
-    string_in_room(text);
-  }
-  void number(double value);
+  void string(std::string_view text) { pos_ = put_string(room(kStringRoom), text, 0); }
   void big_int(const kuv_common::BigIntValue& value);
-  void span(const kuv_common::SourceSpan& span) { pos_ = put_span(room(kMaxSpanBytes), span); }
-  // A record's key (constant text) and the span after it.
+
+  // Runs of writes under one room check. The generated node writers write
+  // the text between two children (constant keys and heads, spans, flags,
+  // names) through a local cursor: reserve() makes room for the run's
+  // longest text at once, each put_* writes at the cursor and returns its
+  // new place without checking, and release() hands the cursor back before
+  // a child is written. A cursor kept in a register also spares the reload
+  // of the writer's fields after every store through a char pointer.
+  //
+  // Room a run may take past its text for a put_* that stores a whole block
+  // (a token's sixteen bytes).
+  static constexpr size_t kRunSlack = 16;
+  // The longest text of each put_*.
+  static constexpr size_t kSpanHeadRoom = 9;        // {"start":
+  static constexpr size_t kSpanRoom = 3 * 10 + 16;  // the rest: numbers, keys, '}'
+  static constexpr size_t kStringRoom = 32 + 2;     // quoted, up to the short form
+  static constexpr size_t kNumberRoom = 32;
+  static constexpr size_t kTokenRoom = 16;
+
+  [[gnu::always_inline]] char* reserve(size_t n) { return room(n + kRunSlack); }
+  [[gnu::always_inline]] void release(char* p) { pos_ = p; }
+
   template <size_t N>
-  [[gnu::always_inline]] void keyed_span(const char (&key)[N], const kuv_common::SourceSpan& span) {
-    char* p = room(N - 1 + kMaxSpanBytes);
-    std::memcpy(p, key, N - 1);
-    pos_ = put_span(p + N - 1, span);
+  [[gnu::always_inline]] static char* put_text(char* p, const char (&text)[N]) {
+    std::memcpy(p, text, N - 1);
+    return p + N - 1;
   }
+  // One of two constant texts (a flag's value with the keys around it).
+  template <size_t A, size_t B>
+  [[gnu::always_inline]] static char* put_either(char* p, bool first, const char (&a)[A],
+                                                 const char (&b)[B]) {
+    return first ? put_text(p, a) : put_text(p, b);
+  }
+  // An enumeration's JSON text, stored as one sixteen-byte block.
+  struct Token {
+    char text[kTokenRoom];
+    size_t size;
+  };
+  [[gnu::always_inline]] static char* put_token(char* p, const Token& token) {
+    std::memcpy(p, token.text, kTokenRoom);
+    return p + token.size;
+  }
+  // A span's text after `{"start":`: the numbers, the other keys and `}`.
+  static char* put_span_tail(char* p, const kuv_common::SourceSpan& span);
+  static char* put_number(char* p, double value);
+  // A quoted string. Short strings without escapes are stored within
+  // kStringRoom; for others room is made as they are written, and `after`
+  // bytes of room are made again behind them for the rest of the run (the
+  // cursor returned is then the writer's new one).
+  char* put_string(char* p, std::string_view text, size_t after);
 
   // Asks for the memory just below a node or a list's array before the
   // writer reads it. A tree is built children first, and a node is boxed
@@ -169,8 +187,6 @@ class JsonWriter {
   // Cache lines asked for below a node: with four, the corpus trees were
   // written about 15% slower than with eight; sixteen were no faster.
   static constexpr uintptr_t kPrefetchLines = 8;
-  // The longest text of a number.
-  static constexpr size_t kMaxNumberBytes = 32;
 
   // The cursor, with at least `n` bytes of room behind it.
   [[gnu::always_inline]] char* room(size_t n) {
@@ -183,17 +199,9 @@ class JsonWriter {
   void commit();
   size_t written() const { return static_cast<size_t>(pos_ - begin_); }
 
-  // The longest text of a span: {"start":,"end":,"ctxt":} and three numbers.
-  static constexpr size_t kMaxSpanBytes = 25 + 3 * 10;
-
-  // Writes the span at `p`, which has room for kMaxSpanBytes; returns the end.
-  static char* put_span(char* p, const kuv_common::SourceSpan& span);
-  static char* write_number(double value, char* p);
-  // The room a string of the short form takes, quotes included.
-  static constexpr size_t kShortStringRoom = 16 + 2;
-  // Writes a string at the cursor, which has kShortStringRoom bytes of room.
-  void string_in_room(std::string_view text);
-  // Strings past the short form, or with bytes to escape.
+  // Strings of the short form (up to 32 bytes) with bytes to escape.
+  char* short_escaped_string(char* p, const unsigned char* s, size_t n, size_t after);
+  // Strings past the short form.
   void long_string(const unsigned char* s, size_t n);
 
   struct Hole {

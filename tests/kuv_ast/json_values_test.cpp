@@ -228,6 +228,81 @@ TEST(JsonWriter, TwoEscapesAnywhereInLongerStrings) {
   }
 }
 
+TEST(JsonWriter, StringsOfOnlyEscapes) {
+  // Every byte escaped, in every short length and a little past: the text
+  // between escapes is empty each time and the output several times the
+  // input. Mixed two-byte and six-byte escapes change the stride.
+  const std::string fills[] = {"\"", "\\", "\x01", "\"\n\x1f\\"};
+  for (size_t n = 1; n <= 40; ++n) {
+    for (const std::string& fill : fills) {
+      std::string text;
+      while (text.size() < n) text += fill;
+      text.resize(n);
+      std::string out;
+      detail::JsonWriter w(out);
+      w.string(text);
+      w.finish();
+      ASSERT_EQ(out, escaped(text)) << testing::PrintToString(text);
+      EXPECT_TRUE(w.ascii());
+    }
+  }
+}
+
+// A statement whose values take the most text their kinds can: ten-digit
+// positions and contexts, 32-byte names and literals (the longest written
+// without escapes), the longest operator, a set optional span, a number of
+// the longest form. Each node writes the text between its children under
+// one room check, so a room too small shows where the buffer ends right
+// after such a run.
+Module widest_module() {
+  constexpr uint32_t kMax = 4294967295u;
+  const SourceSpan wide = sp(4000000000u, kMax, kMax);
+  auto name = [&](const char* text) {
+    return Ident{.span = wide, .sym = InternedStr(text), .optional = true};
+  };
+  const char* kName = "abcdefghijklmnopqrstuvwxyz012345";
+  Box<Expr> left = bx(Expr(UnaryExpr{
+      .span = wide,
+      .op = UnaryOp::Delete,
+      .arg = bx(Expr(MemberExpr{
+          .span = wide, .obj = bx(Expr(name(kName))), .prop = MemberProp(name(kName))}))}));
+  Box<Expr> right = bx(Expr(Lit(Str{.span = wide,
+                                    .value = InternedStr(kName),
+                                    .raw = SharedStr("'abcdefghijklmnopqrstuvwxyz0123'")})));
+  CallExpr call{.span = wide,
+                .callee = Callee(bx(Expr(BinExpr{.span = wide,
+                                                 .op = BinaryOp::InstanceOf,
+                                                 .left = std::move(left),
+                                                 .right = std::move(right)}))),
+                .args = {},
+                .type_args = std::nullopt};
+  call.args.push_back(ExprOrSpread{
+      .spread = wide,
+      .expr = bx(Expr(
+          Lit(Number{.span = wide, .value = -1.2345678901234567e-300, .raw = SharedStr(kName)})))});
+  call.args.push_back(ExprOrSpread{.spread = std::nullopt, .expr = bx(Expr(name("")))});
+  Module m{.span = wide, .body = {}, .package = SharedStr(kName)};
+  m.body.push_back(ModuleItem(Stmt(ExprStmt{.span = wide, .expr = bx(Expr(std::move(call)))})));
+  return m;
+}
+
+TEST(JsonWriter, EveryRunFitsWhereverTheBufferEnds) {
+  // The same tree after text of every length up to a few of the writer's
+  // first pieces of room, so that each run starts right at the end of the
+  // room at some length. Writing past the room is caught by the sanitizer
+  // build; here the text must also come out the same at every place.
+  const Module m = widest_module();
+  const std::string expected = json(m);
+  EXPECT_NE(expected.find("\"start\":4000000000,\"end\":4294967295,\"ctxt\":4294967295"),
+            std::string::npos);
+  for (size_t k = 0; k <= 1200; ++k) {
+    std::string out(k, '.');
+    serialize(m, out);
+    ASSERT_EQ(out.size(), k + expected.size()) << k;
+    ASSERT_EQ(out.compare(k, std::string::npos, expected), 0) << k;
+  }
+}
+
 TEST(JsonWriter, LongStringsAndLargeDocumentsGrowTheBuffer) {
   // A string longer than the writer's piece, escapes across piece
   // boundaries, and enough of them to move the buffer several times.

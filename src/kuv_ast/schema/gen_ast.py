@@ -578,10 +578,24 @@ def json_str_literal(s):
     return '"' + body + '"'
 
 
+# JsonWriter::kTokenRoom: an enumeration's JSON text is copied as one block
+# of this many bytes, from an array that also holds the literal's final NUL.
+JSON_TOKEN_ROOM = 16
+
+
+def json_token_entry(text):
+    size = len(text.encode("utf-8"))
+    if size >= JSON_TOKEN_ROOM:
+        raise ValueError(f"enum JSON text {text!r} does not fit a token block")
+    return "{" + json_str_literal(text) + ", " + str(size) + "}"
+
+
 def gen_json_cpp(model):
     out = []
     w = out.append
     w("// Generated from src/kuv_ast/schema/ast.schema by gen_ast.py; do not edit.")
+    w("#include <algorithm>")
+    w("")
     w('#include "kuv_ast/ast.hpp"')
     w('#include "kuv_ast/json_writer.hpp"')
     w("")
@@ -590,27 +604,17 @@ def gen_json_cpp(model):
     w("")
     w("using detail::JsonWriter;")
     w("")
+    w("// Each enumeration's JSON texts by value, then `null` for a value out of range.")
     for e in model.enums:
-        toks = ", ".join(json_str_literal(t) for t in e.json)
-        w(f"constexpr std::string_view k{e.name}Json[] = {{{toks}}};")
-        w(f"static_assert(std::size(k{e.name}Json) == {e.name}::count);")
+        toks = ", ".join(json_token_entry(t) for t in e.json + ["null"])
+        w(f"constexpr JsonWriter::Token k{e.name}Json[] = {{{toks}}};")
+        w(f"static_assert(std::size(k{e.name}Json) == {e.name}::count + 1);")
     w("")
     w("struct Json {")
     for name in model.by_name:
         d = model.by_name[name]
         if model.is_node(name) and _has_json(model, d):
             w(f"  static void write(JsonWriter& w, const {name}& n);")
-            if isinstance(d, ast_schema.Record):
-                w("  template <bool Lead>")
-                w(f"  static void fields(JsonWriter& w, const {name}& n);")
-    for e in model.enums:
-        w(f"  static void write(JsonWriter& w, {e.name} v) {{ w.raw(v.index() < {e.name}::count ? k{e.name}Json[v.index()] : std::string_view(\"null\")); }}")
-    w("  static void write(JsonWriter& w, const kuv_common::SourceSpan& s) { w.span(s); }")
-    w("  static void write(JsonWriter& w, const kuv_common::InternedStr& s) { w.string(s.view()); }")
-    w("  static void write(JsonWriter& w, const kuv_common::SharedStr& s) { w.string(s.view()); }")
-    w("  static void write(JsonWriter& w, bool b) { w.raw(b ? std::string_view(\"true\") : std::string_view(\"false\")); }")
-    w("  static void write(JsonWriter& w, double d) { w.number(d); }")
-    w("  static void write(JsonWriter& w, const kuv_common::BigIntValue& v) { w.big_int(v); }")
     w("  template <class T>")
     w("  static void write(JsonWriter& w, const Box<T>& b) {")
     w("    // A moved-from box (a bug in the caller) reads as absent rather than crashing.")
@@ -625,17 +629,21 @@ def gen_json_cpp(model):
     w("  static void write(JsonWriter& w, const std::optional<T>& o) {")
     w("    if (o) write(w, *o); else w.raw(\"null\");")
     w("  }")
+    w("  // A list's items, comma separated; its brackets are written around them.")
+    w("  template <class T>")
+    w("  static void write_items(JsonWriter& w, const std::vector<T>& v) {")
+    w("    if (v.empty()) return;")
+    w("    JsonWriter::prefetch_below(v.data());")
+    w("    write(w, v.front());")
+    w("    for (auto it = v.begin() + 1; it != v.end(); ++it) {")
+    w("      w.put(',');")
+    w("      write(w, *it);")
+    w("    }")
+    w("  }")
     w("  template <class T>")
     w("  static void write(JsonWriter& w, const std::vector<T>& v) {")
     w("    w.put('[');")
-    w("    if (!v.empty()) {")
-    w("      JsonWriter::prefetch_below(v.data());")
-    w("      write(w, v.front());")
-    w("      for (auto it = v.begin() + 1; it != v.end(); ++it) {")
-    w("        w.put(',');")
-    w("        write(w, *it);")
-    w("      }")
-    w("    }")
+    w("    write_items(w, v);")
     w("    w.put(']');")
     w("  }")
     w("};")
@@ -672,74 +680,181 @@ def gen_json_cpp(model):
     return "\n".join(out)
 
 
-def gen_record_json(model, r, w):
-    w("template <bool Lead>")
-    w(f"void Json::fields(JsonWriter& w, const {r.name}& n) {{")
-    if not r.fields:
-        w("  (void)w; (void)n;")
+# A record's JSON is generated as a list of writes ("ops"), each a tuple
+# whose first item is its kind:
+#   ("text", s)                  constant text
+#   ("span", access)             a span after its `{"start":`
+#   ("string", view)             a quoted string (a string_view expression)
+#   ("opt_string", access)       an optional string, or null
+#   ("opt_span", access)         an optional span, or null
+#   ("flag", access)             true or false
+#   ("either", access, a, b)     text a when the flag is set, else text b
+#   ("token", enum, index)       an enumeration's text (index: an expression)
+#   ("number", access)           a number
+#   ("child", code)              a nested value, written by `code`
+#   ("opt_child", access, code)  a nested value when present, else null
+# The text between two children goes out through a local cursor under one
+# room check (see JsonWriter::reserve).
+
+def json_record_ops(model, r, access, lead):
+    ops = []
     for i, f in enumerate(r.fields):
-        access = f"n.{f.cpp_name}"
+        comma = lead if i == 0 else True
+        acc = f"{access}.{f.cpp_name}"
+        t = f.type
         if f.flatten:
-            target = f"*{access}" if f.type.kind == "box" else access
-            if i == 0:
-                w(f"  fields<Lead>(w, {target});")
-            else:
-                w(f"  fields<true>(w, {target});")
+            target = f"(*{acc})" if t.kind == "box" else acc
+            ops += json_record_ops(model, model.by_name[t.name], target, comma)
             continue
-        key = json_str_literal(f.key) + ":"
-        if f.type.kind == "scalar" and f.type.name == "SourceSpan":
-            # The key goes out with the span, under the span's room check.
-            if i == 0:
-                w(f"  if constexpr (Lead) w.keyed_span({json_str_literal(',' + key)}, {access});")
-                w(f"  else w.keyed_span({json_str_literal(key)}, {access});")
-            else:
-                w(f"  w.keyed_span({json_str_literal(',' + key)}, {access});")
-            continue
-        if i == 0:
-            w(f"  w.raw(Lead ? std::string_view({json_str_literal(',' + key)}) : std::string_view({json_str_literal(key)}));")
+        ops.append(("text", ("," if comma else "") + json_str_literal_body(f.key) + ":"))
+        if t.kind == "scalar" and t.name == "SourceSpan":
+            ops += [("text", '{"start":'), ("span", acc)]
+        elif t.kind == "scalar" and t.name in ("InternedStr", "SharedStr"):
+            ops.append(("string", f"{acc}.view()"))
+        elif t.kind == "scalar" and t.name == "bool":
+            ops.append(("flag", acc))
+        elif t.kind == "scalar" and t.name == "f64":
+            ops.append(("number", acc))
+        elif t.kind == "scalar" and t.name == "BigIntValue":
+            ops.append(("child", f"w.big_int({acc});"))
+        elif t.kind == "scalar" and model.is_enum(t.name):
+            ops.append(("token", t.name, f"{acc}.index()"))
+        elif t.kind == "opt" and model.is_enum(t.name):
+            ops.append(("token", t.name, f"{acc} ? {acc}->index() : {t.name}::count"))
+        elif t.kind == "opt" and t.name in ("InternedStr", "SharedStr"):
+            ops.append(("opt_string", acc))
+        elif t.kind == "opt" and t.name == "SourceSpan":
+            ops.append(("opt_span", acc))
+        elif not t.is_node:
+            raise ValueError(f"{r.name}.{f.name}: no JSON form for {t.kind} {t.name}")
+        elif t.kind in ("node", "box"):
+            ops.append(("child", f"write(w, {acc});"))
+        elif t.kind in ("list", "list_box", "list_opt"):
+            ops += [("text", "["), ("child", f"write_items(w, {acc});"), ("text", "]")]
+        elif t.kind in ("opt", "opt_box", "opt_list"):
+            ops.append(("opt_child", acc, f"write(w, *{acc});"))
         else:
-            w(f"  w.raw({json_str_literal(',' + key)});")
-        w(f"  write(w, {access});")
-    w("}")
-    w("")
+            raise ValueError(f"{r.name}.{f.name}: no JSON form for {t.kind} {t.name}")
+    return ops
+
+
+def json_str_literal_body(s):
+    return '"' + s.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def join_json_ops(ops):
+    # Adjacent texts become one; a flag takes the texts on both sides of it
+    # into its two alternatives, so that each goes out as one block.
+    joined = []
+    for op in ops:
+        if op[0] == "text" and joined and joined[-1][0] == "text":
+            joined[-1] = ("text", joined[-1][1] + op[1])
+        else:
+            joined.append(op)
+    result = []
+    i = 0
+    while i < len(joined):
+        op = joined[i]
+        if op[0] == "flag":
+            before = ""
+            if result and result[-1][0] == "text":
+                before = result.pop()[1]
+            after = ""
+            if i + 1 < len(joined) and joined[i + 1][0] == "text":
+                after = joined[i + 1][1]
+                i += 1
+            result.append(("either", op[1], before + "true" + after, before + "false" + after))
+        else:
+            result.append(op)
+        i += 1
+    return result
+
+
+def json_op_room(op):
+    """The most bytes an op writes, as (bytes, [JsonWriter room constants])."""
+    kind = op[0]
+    if kind == "text":
+        return len(op[1].encode("utf-8")), []
+    if kind == "span":
+        return 0, ["kSpanRoom"]
+    if kind == "string":
+        return 0, ["kStringRoom"]
+    if kind == "opt_string":
+        return 0, ["kStringRoom"]  # more than `null`
+    if kind == "opt_span":
+        return 0, ["kSpanHeadRoom", "kSpanRoom"]
+    if kind == "either":
+        return max(len(op[2].encode("utf-8")), len(op[3].encode("utf-8"))), []
+    if kind == "token":
+        return 0, ["kTokenRoom"]
+    if kind == "number":
+        return 0, ["kNumberRoom"]
+    if kind == "opt_child":
+        return len("null"), []  # when absent; when present the run starts again after it
+    raise ValueError(kind)
+
+
+def json_run_room(ops, start):
+    """C++ expression of the room the writes from ops[start] up to the next child take."""
+    total = 0
+    names = []
+    for op in ops[start:]:
+        if op[0] == "child":
+            break
+        n, more = json_op_room(op)
+        total += n
+        names += more
+    terms = [str(total)] if total or not names else []
+    for name in dict.fromkeys(names):
+        count = names.count(name)
+        terms.append(f"{count} * JsonWriter::{name}" if count > 1 else f"JsonWriter::{name}")
+    return " + ".join(terms)
+
+
+def gen_record_json(model, r, w):
+    head = '{"type":' + json_str_literal_body(r.tag) if r.tag is not None else "{"
+    ops = join_json_ops([("text", head)] + json_record_ops(model, r, "n", r.tag is not None)
+                        + [("text", "}")])
     w(f"void Json::write(JsonWriter& w, const {r.name}& n) {{")
-    head = '{"type":' + json_str_literal(r.tag) if r.tag is not None else "{"
-    if any(f.flatten for f in r.fields):
-        w(f"  w.raw({json_str_literal(head)});")
-        w(f"  fields<{'true' if r.tag is not None else 'false'}>(w, n);")
-        w("  w.put('}');")
-    else:
-        gen_record_json_inline(r, head, w)
+    w(f"  char* p = w.reserve({json_run_room(ops, 0)});")
+    null = 'JsonWriter::put_text(p, "null")'
+    span_head = "JsonWriter::put_text(p, " + json_str_literal('{"start":') + ")"
+    # The writes of the run: each the cursor's new place.
+    at_cursor = {
+        "text": lambda op, after: f"JsonWriter::put_text(p, {json_str_literal(op[1])})",
+        "span": lambda op, after: f"JsonWriter::put_span_tail(p, {op[1]})",
+        "string": lambda op, after: f"w.put_string(p, {op[1]}, {after})",
+        "opt_string": lambda op, after: (
+            f"{op[1]} ? w.put_string(p, {op[1]}->view(), {after}) : {null}"),
+        "opt_span": lambda op, after: (
+            f"{op[1]} ? JsonWriter::put_span_tail({span_head}, *{op[1]}) : {null}"),
+        "either": lambda op, after: (
+            f"JsonWriter::put_either(p, {op[1]}, {json_str_literal(op[2])}, "
+            f"{json_str_literal(op[3])})"),
+        "token": lambda op, after: (
+            f"JsonWriter::put_token(p, k{op[1]}Json[std::min<size_t>({op[2]}, {op[1]}::count)])"),
+        "number": lambda op, after: f"JsonWriter::put_number(p, {op[1]})",
+    }
+    for i, op in enumerate(ops):
+        kind = op[0]
+        if kind in at_cursor:
+            after = json_run_room(ops, i + 1) if kind in ("string", "opt_string") else None
+            w(f"  p = {at_cursor[kind](op, after)};")
+        elif kind == "child":
+            w("  w.release(p);")
+            w(f"  {op[1]}")
+            w(f"  p = w.reserve({json_run_room(ops, i + 1)});")
+        elif kind == "opt_child":
+            w(f"  if ({op[1]}) {{")
+            w("    w.release(p);")
+            w(f"    {op[2]}")
+            w(f"    p = w.reserve({json_run_room(ops, i + 1)});")
+            w("  } else {")
+            w(f"    p = {null};")
+            w("  }")
+    w("  w.release(p);")
     w("}")
     w("")
-
-
-def gen_record_json_inline(r, head, w):
-    # The constant text between two values (the head, keys, a closing
-    # brace) goes out as one piece, joined to a span or a flag where one
-    # follows, so that each piece asks for room once.
-    pending = head
-    closed = False
-    for i, f in enumerate(r.fields):
-        access = f"n.{f.cpp_name}"
-        pending += ("," if i > 0 or r.tag is not None else "") + json_str_literal(f.key) + ":"
-        last = i == len(r.fields) - 1
-        if f.type.kind == "scalar" and f.type.name == "SourceSpan":
-            w(f"  w.keyed_span({json_str_literal(pending)}, {access});")
-        elif f.type.kind == "scalar" and f.type.name in ("InternedStr", "SharedStr"):
-            w(f"  w.keyed_string({json_str_literal(pending)}, {access}.view());")
-        elif f.type.kind == "scalar" and f.type.name == "bool":
-            end = "}" if last else ""
-            closed = last
-            w(f"  w.either({access}, {json_str_literal(pending + 'true' + end)},"
-              f" {json_str_literal(pending + 'false' + end)});")
-        else:
-            w(f"  w.raw({json_str_literal(pending)});")
-            w(f"  write(w, {access});")
-        pending = ""
-    if not closed:
-        pending += "}"
-        w(f"  w.raw({json_str_literal(pending)});")
 
 
 def gen_union_json(model, u, w):
