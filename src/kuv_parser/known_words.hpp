@@ -73,6 +73,7 @@ class KnownWord {
   bool is(const InternedStr& sym) const { return sym == this->sym(); }
   // Whether `word` is an identifier word (not a keyword) with this text.
   bool is_ident(const Word& word) const { return word.is_ident() && is(word.cow()); }
+  bool operator==(const KnownWord&) const = default;
 
  private:
   static consteval uint8_t index_of(std::string_view text) {

@@ -347,9 +347,8 @@ PResult<ClassMember> parse_constructor(Parser& p, const ConstructorPrefix& prefi
 }
 
 PResult<ClassMember> parse_class_member_with_is_static(Parser& p, Prefix prefix) {
-  static const std::vector<std::string_view> kModifiers = {"abstract", "readonly", "override",
-                                                           "static"};
-  static const std::vector<std::string_view> kAsyncModifiers = {"override"};
+  static constexpr KnownWord kModifiers[] = {"abstract", "readonly", "override", "static"};
+  static constexpr KnownWord kAsyncModifiers[] = {"override"};
   const bool ts = p.syntax().typescript();
   const BytePosition start = prefix.start;
 
@@ -362,7 +361,7 @@ PResult<ClassMember> parse_class_member_with_is_static(Parser& p, Prefix prefix)
   const bool declare = prefix.declare_token.has_value();
 
   for (;;) {
-    KUV_TRY(std::optional<std::string_view> word, p.parse_ts_modifier(kModifiers, true));
+    KUV_TRY(std::optional<KnownWord> word, p.parse_ts_modifier(kModifiers, true));
     if (!word) break;
     const SourceSpan ws = p.input().prev_span();
     modifier_span = ws;
@@ -498,7 +497,7 @@ PResult<ClassMember> parse_class_member_with_is_static(Parser& p, Prefix prefix)
   if (is_public_ident_key(key, "async") && !p.input().had_line_break_before_cur()) {
     p.refuse_escaped_word_at(key_span(key), "async");
     if (ts) {
-      KUV_TRY(std::optional<std::string_view> word, p.parse_ts_modifier(kAsyncModifiers, false));
+      KUV_TRY(std::optional<KnownWord> word, p.parse_ts_modifier(kAsyncModifiers, false));
       if (word) {
         p.emit_err(p.input().prev_span(),
                    SyntaxError::ts1029(InternedStr("override"), InternedStr("async")));
@@ -623,9 +622,8 @@ PResult<ClassMember> parse_class_member(Parser& p) {
 }  // namespace parser::class_member
 
 PResult<std::optional<kuv_ast::Accessibility>> Parser::parse_access_modifier() {
-  static const std::vector<std::string_view> kWords = {"public", "protected", "private", "in",
-                                                       "out"};
-  KUV_TRY(std::optional<std::string_view> word, parse_ts_modifier(kWords, false));
+  static constexpr KnownWord kWords[] = {"public", "protected", "private", "in", "out"};
+  KUV_TRY(std::optional<KnownWord> word, parse_ts_modifier(kWords, false));
   if (!word) return std::optional<kuv_ast::Accessibility>();
   if (*word != "in" && *word != "out") KUV_TRY_VOID(eat_repeated_modifier(*word));
   if (*word == "public")
@@ -634,16 +632,16 @@ PResult<std::optional<kuv_ast::Accessibility>> Parser::parse_access_modifier() {
     return std::optional<kuv_ast::Accessibility>(kuv_ast::Accessibility::Protected);
   if (*word == "private")
     return std::optional<kuv_ast::Accessibility>(kuv_ast::Accessibility::Private);
-  emit_err(input_.prev_span(), SyntaxError::ts1274(InternedStr(*word)));
+  emit_err(input_.prev_span(), SyntaxError::ts1274(word->sym()));
   return std::optional<kuv_ast::Accessibility>();
 }
 
-PResult<void> Parser::eat_repeated_modifier(std::string_view word) {
-  const std::vector<std::string_view> words = {word};
-  while (is_ident_spelled(word)) {
-    KUV_TRY(std::optional<std::string_view> again, parse_ts_modifier(words, false));
+PResult<void> Parser::eat_repeated_modifier(KnownWord word) {
+  const KnownWord words[] = {word};
+  while (is_ident_text(word)) {
+    KUV_TRY(std::optional<KnownWord> again, parse_ts_modifier(words, false));
     if (!again) break;
-    emit_err(input_.prev_span(), SyntaxError::ts1030(InternedStr(word)));
+    emit_err(input_.prev_span(), SyntaxError::ts1030(word.sym()));
   }
   return {};
 }

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -456,7 +457,7 @@ class Parser {
   PResult<std::optional<kuv_ast::Accessibility>> parse_access_modifier();
   // Reads `word` again while it stands as a modifier, reporting each repeat;
   // the modifier counts once.
-  PResult<void> eat_repeated_modifier(std::string_view word);
+  PResult<void> eat_repeated_modifier(KnownWord word);
 
   // ---- TypeScript (typescript*.cpp) --------------------------------------------
   PResult<std::optional<kuv_ast::Box<kuv_ast::ArrowExpr>>> try_parse_ts_generic_async_arrow_fn(
@@ -482,9 +483,10 @@ class Parser {
   try_parse_ts_type_or_type_predicate_ann();
   PResult<std::optional<kuv_ast::Box<kuv_ast::TsType>>> eat_then_parse_ts_type(TokenKind kind);
   PResult<kuv_ast::Box<kuv_ast::TsType>> expect_then_parse_ts_type(TokenKind kind);
-  // The text of the consumed modifier (one of `allowed`), or none.
-  PResult<std::optional<std::string_view>> parse_ts_modifier(
-      const std::vector<std::string_view>& allowed, bool stop_on_start_of_class_static_block);
+  // The consumed modifier (one of `allowed`), or none. The words are told
+  // apart by their interned texts, not by their spelling.
+  PResult<std::optional<KnownWord>> parse_ts_modifier(std::span<const KnownWord> allowed,
+                                                      bool stop_on_start_of_class_static_block);
   PResult<std::vector<kuv_ast::TsExprWithTypeArgs>> parse_ts_delimited_list_inner();
   PResult<kuv_ast::TsFnOrConstructorType> parse_ts_fn_or_constructor_type(bool is_fn_type);
   PResult<std::vector<kuv_ast::TsTypeElement>> parse_ts_object_type_members();
