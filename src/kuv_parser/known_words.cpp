@@ -34,7 +34,7 @@ const std::array<ReservedSlot, kReservedSlots> kReserved = [] {
     const ReservedClass word_class = class_of(i);
     if (word_class == ReservedClass::None) continue;
     const InternedStr& sym = kSyms[i];
-    size_t slot = sym.hash() % kReservedSlots;
+    size_t slot = reserved_slot_of(sym.entry());
     while (slots[slot].entry != nullptr) slot = (slot + 1) % kReservedSlots;
     slots[slot] = ReservedSlot{sym.entry(), static_cast<uint8_t>(word_class)};
   }

@@ -48,14 +48,24 @@ static_assert(kTexts[kAlwaysEnd - 1] == "with" && kTexts[kStrictEnd - 1] == "pub
 // loaded (before any parse can run).
 extern const std::array<InternedStr, kCount> kSyms;
 
-// Handle -> reserved-word class, by open addressing on the interned text's
-// hash; only reserved words are entered.
+// Handle -> reserved-word class, by open addressing on the handle itself;
+// only reserved words are entered. The slot comes from the entry's address,
+// not from the hash stored in the entry: the lexer hands out names without
+// reading their entries, so reading one here would be a cache miss for
+// nearly every name the grammar checks.
 struct ReservedSlot {
   const InternedStr::Entry* entry;
   uint8_t word_class;
 };
 inline constexpr size_t kReservedSlots = 256;
 extern const std::array<ReservedSlot, kReservedSlots> kReserved;
+
+// The first slot to probe for `entry`: the top bits of a multiplicative mix
+// of its address.
+inline size_t reserved_slot_of(const InternedStr::Entry* entry) {
+  static_assert(kReservedSlots == 256);
+  return static_cast<size_t>((reinterpret_cast<uintptr_t>(entry) * 0x9E3779B97F4A7C15ull) >> 56);
+}
 
 }  // namespace known_words_detail
 
@@ -91,7 +101,7 @@ enum class ReservedClass : uint8_t { None, Always, Strict, Let, Yield, Await };
 inline ReservedClass reserved_class(const InternedStr& sym) {
   using known_words_detail::kReserved;
   const InternedStr::Entry* entry = sym.entry();
-  for (size_t i = sym.hash() % kReserved.size();; i = (i + 1) % kReserved.size()) {
+  for (size_t i = known_words_detail::reserved_slot_of(entry);; i = (i + 1) % kReserved.size()) {
     const known_words_detail::ReservedSlot& slot = kReserved[i];
     if (slot.entry == entry) return static_cast<ReservedClass>(slot.word_class);
     if (slot.entry == nullptr) return ReservedClass::None;
