@@ -34,7 +34,10 @@ inline constexpr std::string_view kTexts[] = {
     "abstract", "accessor", "arguments", "as", "assert", "asserts", "async", "constructor",
     "declare", "eval", "from", "get", "global", "infer", "is", "keyof", "meta", "module",
     "namespace", "of", "out", "override", "readonly", "require", "satisfies", "set", "static",
-    "target", "type", "unique"};
+    "target", "type", "unique",
+    // The keyword types.
+    "any", "bigint", "boolean", "intrinsic", "never", "number", "object", "string", "symbol",
+    "undefined", "unknown"};
 
 inline constexpr size_t kCount = std::size(kTexts);
 static_assert(kCount <= 256, "known words are numbered by one byte");
