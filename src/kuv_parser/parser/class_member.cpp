@@ -57,8 +57,8 @@ bool is_constructor_key(const MemberKey& key) {
   return false;
 }
 
-MemberKey ident_key(std::string_view text, SourceSpan span) {
-  return MemberKey(kuv_ast::PropName(Ident::new_(InternedStr(text), span)));
+MemberKey ident_key(KnownWord word, SourceSpan span) {
+  return MemberKey(kuv_ast::PropName(Ident::new_(word.sym(), span)));
 }
 
 bool is_method_start(Parser& p) {
@@ -443,13 +443,13 @@ PResult<ClassMember> parse_class_member_with_is_static(Parser& p, Prefix prefix)
     return make_method(p, std::move(m));
   }
 
-  MemberKey key = ident_key("readonly", readonly.value_or(SourceSpan()));
-  if (readonly && (p.is(TokenKind::Bang) || p.is(TokenKind::Colon))) {
-    // `readonly: T` after `readonly`: the second word is the name.
-  } else {
-    KUV_TRY(MemberKey parsed, parse_class_prop_name(p));
-    key = std::move(parsed);
-  }
+  // `readonly: T` after `readonly`: the word is the name. Only then is a key
+  // made from it; every other member reads its key.
+  PResult<MemberKey> key_read = readonly && (p.is(TokenKind::Bang) || p.is(TokenKind::Colon))
+                                    ? PResult<MemberKey>(ident_key("readonly", *readonly))
+                                    : parse_class_prop_name(p);
+  if (!key_read) return std::unexpected(std::move(key_read.error()));
+  MemberKey key = std::move(*key_read);
 
   bool is_optional = false;
   if (ts && p.eat(TokenKind::QuestionMark)) {

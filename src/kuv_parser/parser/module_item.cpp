@@ -524,7 +524,8 @@ PResult<kuv_ast::ModuleItem> Parser::parse_export(std::vector<kuv_ast::Decorator
       KUV_TRY_VOID(expect_terminator(*this));
       return ModuleDecl(kuv_ast::ExportDefaultExpr{.span = span(start), .expr = std::move(expr)});
     }
-    default_name = Ident{.span = default_span, .sym = InternedStr("default"), .optional = false};
+    default_name =
+        Ident{.span = default_span, .sym = KnownWord("default").sym(), .optional = false};
   }
 
   if (!type_only && !default_name) {
