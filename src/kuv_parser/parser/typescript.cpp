@@ -149,8 +149,16 @@ PResult<void> parse_type_param(Parser& p, bool permit_in_out, bool permit_const,
     }
   }
   KUV_TRY(param.name, p.parse_ident_name());
-  KUV_TRY(param.constraint, parser::ts::eat_then_type(p, extends_token()));
-  KUV_TRY(param.default_, parser::ts::eat_then_type(p, assign_token()));
+  // Most parameters have neither part. The list is read in a type context
+  // already, so testing the token before entering the reader sees the token
+  // the reader would.
+  if (p.is_keyword(Keyword::Extends)) {
+    KUV_TRY(param.constraint, parser::ts::eat_then_type(p, extends_token()));
+  }
+  const Token* next = p.input().cur_token();
+  if (next != nullptr && next->is_assign_op(kuv_ast::AssignOp::Assign)) {
+    KUV_TRY(param.default_, parser::ts::eat_then_type(p, assign_token()));
+  }
   param.span = p.span(start);
   return {};
 }
