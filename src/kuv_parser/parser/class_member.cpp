@@ -542,8 +542,7 @@ PResult<ClassMember> parse_class_member(Parser& p) {
   const bool ts = p.syntax().typescript();
   Prefix prefix;
   prefix.start = p.cur_pos();
-  KUV_TRY(auto decorators, p.parse_decorators(false));
-  prefix.decorators = std::move(decorators);
+  KUV_TRY_VOID(p.parse_decorators_into(prefix.decorators, false));
   const BytePosition start = prefix.start;
 
   bool declare_read = false;

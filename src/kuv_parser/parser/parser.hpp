@@ -452,6 +452,16 @@ class Parser {
       return std::vector<kuv_ast::Decorator>();
     return parse_decorators_at(allow_export);
   }
+  // `parse_decorators` into a list the caller holds, left as it is without an
+  // `@`: the common empty list is not moved out of a result.
+  PResult<void> parse_decorators_into(std::vector<kuv_ast::Decorator>& out, bool allow_export) {
+    if (!is(TokenKind::At)) [[likely]]
+      return {};
+    PResult<std::vector<kuv_ast::Decorator>> read = parse_decorators_at(allow_export);
+    if (!read) return std::unexpected(std::move(read.error()));
+    out = std::move(*read);
+    return {};
+  }
   // `parse_decorators` at an `@`.
   PResult<std::vector<kuv_ast::Decorator>> parse_decorators_at(bool allow_export);
   PResult<std::optional<kuv_ast::Accessibility>> parse_access_modifier();

@@ -398,7 +398,8 @@ PResult<std::vector<kuv_ast::Param>> Parser::parse_formal_params() {
     if (!more) break;
     if (rest_span) emit_err(*rest_span, SyntaxError::TS1014);
     const BytePosition param_start = cur_pos();
-    KUV_TRY(auto decorators, parse_decorators(false));
+    std::vector<kuv_ast::Decorator> decorators;
+    KUV_TRY_VOID(parse_decorators_into(decorators, false));
     const BytePosition pat_start = cur_pos();
     // The pattern stays in its result until it moves into the parameter,
     // which is built in the list: a pattern moves by its kind.
@@ -424,7 +425,8 @@ PResult<std::vector<kuv_ast::ParamOrTsParamProp>> Parser::parse_constructor_para
     if (!more) break;
     if (rest_span) emit_err(*rest_span, SyntaxError::TS1014);
     const BytePosition param_start = cur_pos();
-    KUV_TRY(auto decorators, parse_decorators(false));
+    std::vector<kuv_ast::Decorator> decorators;
+    KUV_TRY_VOID(parse_decorators_into(decorators, false));
     const BytePosition pat_start = cur_pos();
     if (is(TokenKind::DotDotDot)) {
       KUV_TRY(Pat rest, parse_rest_param(*this, pat_start, false, rest_span));

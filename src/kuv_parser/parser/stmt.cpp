@@ -88,12 +88,8 @@ PResult<std::vector<Item>> Parser::parse_block_body(bool allow_directives, bool 
 template <class Item>
 PResult<Item> Parser::parse_stmt_like(bool include_decl, bool top_level) {
   const BytePosition start = cur_pos();
-  // Nearly no statement has decorators: the list stays empty unless an `@`
-  // starts one, without a result to move it out of.
   std::vector<kuv_ast::Decorator> decorators;
-  if (is(TokenKind::At)) [[unlikely]] {
-    KUV_TRY(decorators, parse_decorators_at(true));
-  }
+  KUV_TRY_VOID(parse_decorators_into(decorators, true));
   // `import` and `export` are told by the first token, read once.
   const Token* first = input_.cur_token();
   const Word* word = first != nullptr ? first->word() : nullptr;
