@@ -70,7 +70,10 @@ PResult<std::vector<Item>> Parser::parse_block_body(bool allow_directives, bool 
     // kind, and a statement list is where most of them pass.
     PResult<Item>& item = items.parse_next([&] { return parse_stmt_like<Item>(true, top_level); });
     if (!item) return std::unexpected(std::move(item.error()));
-    report_cover_inits(cover_inits);
+    // Nearly no statement leaves an entry unreported: the report is a call
+    // only when one is pending.
+    if (state_.cover_inits.size() > cover_inits) [[unlikely]]
+      report_cover_inits(cover_inits);
     if (prologue) {
       // Only the first item can be the directive.
       prologue = false;
