@@ -34,11 +34,21 @@ const std::array<ReservedSlot, kReservedSlots> kReserved = [] {
     const ReservedClass word_class = class_of(i);
     if (word_class == ReservedClass::None) continue;
     const InternedStr& sym = kSyms[i];
-    size_t slot = sym.hash() % kReservedSlots;
+    size_t slot = reserved_slot_of(reserved_mix(sym.entry()));
     while (slots[slot].entry != nullptr) slot = (slot + 1) % kReservedSlots;
     slots[slot] = ReservedSlot{sym.entry(), static_cast<uint8_t>(word_class)};
   }
   return slots;
+}();
+
+const ReservedFilter kReservedFilter = [] {
+  ReservedFilter filter{};
+  for (const ReservedSlot& slot : kReserved) {
+    if (slot.entry == nullptr) continue;
+    const size_t bit = reserved_filter_bit_of(reserved_mix(slot.entry));
+    filter.bits[bit / 64] |= uint64_t{1} << (bit % 64);
+  }
+  return filter;
 }();
 
 }  // namespace kuv_parser::known_words_detail

@@ -34,7 +34,10 @@ inline constexpr std::string_view kTexts[] = {
     "abstract", "accessor", "arguments", "as", "assert", "asserts", "async", "constructor",
     "declare", "eval", "from", "get", "global", "infer", "is", "keyof", "meta", "module",
     "namespace", "of", "out", "override", "readonly", "require", "satisfies", "set", "static",
-    "target", "type", "unique"};
+    "target", "type", "unique",
+    // The keyword types.
+    "any", "bigint", "boolean", "intrinsic", "never", "number", "object", "string", "symbol",
+    "undefined", "unknown"};
 
 inline constexpr size_t kCount = std::size(kTexts);
 static_assert(kCount <= 256, "known words are numbered by one byte");
@@ -48,14 +51,37 @@ static_assert(kTexts[kAlwaysEnd - 1] == "with" && kTexts[kStrictEnd - 1] == "pub
 // loaded (before any parse can run).
 extern const std::array<InternedStr, kCount> kSyms;
 
-// Handle -> reserved-word class, by open addressing on the interned text's
-// hash; only reserved words are entered.
+// Handle -> reserved-word class, by open addressing on the handle itself;
+// only reserved words are entered. Slots come from the entry's address, not
+// from the hash stored in the entry: the lexer hands out names without
+// reading their entries, so reading one here would be a cache miss for
+// nearly every name the grammar checks.
 struct ReservedSlot {
   const InternedStr::Entry* entry;
   uint8_t word_class;
 };
 inline constexpr size_t kReservedSlots = 256;
 extern const std::array<ReservedSlot, kReservedSlots> kReserved;
+
+// A multiplicative mix of an entry's address: its top 8 bits pick the first
+// slot to probe, the 9 bits below them a bit of `kReservedFilter`.
+inline uint64_t reserved_mix(const InternedStr::Entry* entry) {
+  return reinterpret_cast<uintptr_t>(entry) * 0x9E3779B97F4A7C15ull;
+}
+inline size_t reserved_slot_of(uint64_t mix) {
+  static_assert(kReservedSlots == 256);
+  return static_cast<size_t>(mix >> 56);
+}
+inline size_t reserved_filter_bit_of(uint64_t mix) { return static_cast<size_t>(mix >> 47) & 511; }
+
+// One bit per filter position that some reserved word's mix selects: a clear
+// bit answers "not reserved" for most names from one cache line that stays
+// hot, where probing the slot table would touch a line of its four kilobytes
+// per name.
+struct alignas(64) ReservedFilter {
+  std::array<uint64_t, 8> bits;
+};
+extern const ReservedFilter kReservedFilter;
 
 }  // namespace known_words_detail
 
@@ -73,6 +99,7 @@ class KnownWord {
   bool is(const InternedStr& sym) const { return sym == this->sym(); }
   // Whether `word` is an identifier word (not a keyword) with this text.
   bool is_ident(const Word& word) const { return word.is_ident() && is(word.cow()); }
+  bool operator==(const KnownWord&) const = default;
 
  private:
   static consteval uint8_t index_of(std::string_view text) {
@@ -88,9 +115,12 @@ class KnownWord {
 enum class ReservedClass : uint8_t { None, Always, Strict, Let, Yield, Await };
 
 inline ReservedClass reserved_class(const InternedStr& sym) {
-  using known_words_detail::kReserved;
+  using namespace known_words_detail;
   const InternedStr::Entry* entry = sym.entry();
-  for (size_t i = sym.hash() % kReserved.size();; i = (i + 1) % kReserved.size()) {
+  const uint64_t mix = reserved_mix(entry);
+  const size_t bit = reserved_filter_bit_of(mix);
+  if (((kReservedFilter.bits[bit / 64] >> (bit % 64)) & 1) == 0) return ReservedClass::None;
+  for (size_t i = reserved_slot_of(mix);; i = (i + 1) % kReserved.size()) {
     const known_words_detail::ReservedSlot& slot = kReserved[i];
     if (slot.entry == entry) return static_cast<ReservedClass>(slot.word_class);
     if (slot.entry == nullptr) return ReservedClass::None;

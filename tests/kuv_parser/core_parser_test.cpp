@@ -311,6 +311,35 @@ TEST(CoreReserved, ReservedWordDependsOnContext) {
   }
 }
 
+// The class lookup goes by the address of a name's interned entry, through
+// a bit filter and a slot table: every known word must come back with the
+// class of its place in the list, and names that only resemble one with none.
+TEST(CoreReserved, EveryKnownWordHasItsClassByHandle) {
+  using namespace known_words_detail;
+  for (size_t i = 0; i < kCount; ++i) {
+    const std::string_view text = kTexts[i];
+    SCOPED_TRACE(std::string(text));
+    ReservedClass expected = ReservedClass::None;
+    if (i < kAlwaysEnd) {
+      expected = ReservedClass::Always;
+    } else if (i < kStrictEnd) {
+      expected = ReservedClass::Strict;
+    } else if (text == "let") {
+      expected = ReservedClass::Let;
+    } else if (text == "yield") {
+      expected = ReservedClass::Yield;
+    } else if (text == "await") {
+      expected = ReservedClass::Await;
+    }
+    // Interned again from a fresh copy of the text: the same entry.
+    EXPECT_EQ(reserved_class(InternedStr(std::string(text))), expected);
+  }
+  for (const char* name : {"Public", "lets", "awai", "yield_", "x", "", "withs", "implementsx"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(reserved_class(InternedStr(name)), ReservedClass::None);
+  }
+}
+
 TEST(CoreReserved, ReservedWordTokensFollowStrictForAwait) {
   Context none;
   Context strict;

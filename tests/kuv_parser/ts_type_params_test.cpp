@@ -245,7 +245,7 @@ TEST(Annotations, TypeAfterAGivenToken) {
 }
 
 TEST(Modifiers, WordIsAModifierOnlyBeforeAMemberStart) {
-  const std::vector<std::string_view> allowed = {"public", "readonly", "static", "in", "const"};
+  constexpr KnownWord allowed[] = {"public", "readonly", "static", "in", "const"};
   struct Case {
     const char* text;
     bool stop_static_block;
@@ -280,7 +280,7 @@ TEST(Modifiers, WordIsAModifierOnlyBeforeAMemberStart) {
     Parser p = src.parser();
     auto word = p.parse_ts_modifier(allowed, c.stop_static_block);
     ASSERT_TRUE(word.has_value()) << msg_line(word.error());
-    EXPECT_EQ(word->has_value() ? std::string(**word) : "-", c.result);
+    EXPECT_EQ(word->has_value() ? std::string((*word)->text()) : "-", c.result);
     EXPECT_EQ(p.input().dump_cur(), c.rest);
   }
 

@@ -57,8 +57,8 @@ bool is_constructor_key(const MemberKey& key) {
   return false;
 }
 
-MemberKey ident_key(std::string_view text, SourceSpan span) {
-  return MemberKey(kuv_ast::PropName(Ident::new_(InternedStr(text), span)));
+MemberKey ident_key(KnownWord word, SourceSpan span) {
+  return MemberKey(kuv_ast::PropName(Ident::new_(word.sym(), span)));
 }
 
 bool is_method_start(Parser& p) {
@@ -347,9 +347,8 @@ PResult<ClassMember> parse_constructor(Parser& p, const ConstructorPrefix& prefi
 }
 
 PResult<ClassMember> parse_class_member_with_is_static(Parser& p, Prefix prefix) {
-  static const std::vector<std::string_view> kModifiers = {"abstract", "readonly", "override",
-                                                           "static"};
-  static const std::vector<std::string_view> kAsyncModifiers = {"override"};
+  static constexpr KnownWord kModifiers[] = {"abstract", "readonly", "override", "static"};
+  static constexpr KnownWord kAsyncModifiers[] = {"override"};
   const bool ts = p.syntax().typescript();
   const BytePosition start = prefix.start;
 
@@ -362,7 +361,7 @@ PResult<ClassMember> parse_class_member_with_is_static(Parser& p, Prefix prefix)
   const bool declare = prefix.declare_token.has_value();
 
   for (;;) {
-    KUV_TRY(std::optional<std::string_view> word, p.parse_ts_modifier(kModifiers, true));
+    KUV_TRY(std::optional<KnownWord> word, p.parse_ts_modifier(kModifiers, true));
     if (!word) break;
     const SourceSpan ws = p.input().prev_span();
     modifier_span = ws;
@@ -444,13 +443,13 @@ PResult<ClassMember> parse_class_member_with_is_static(Parser& p, Prefix prefix)
     return make_method(p, std::move(m));
   }
 
-  MemberKey key = ident_key("readonly", readonly.value_or(SourceSpan()));
-  if (readonly && (p.is(TokenKind::Bang) || p.is(TokenKind::Colon))) {
-    // `readonly: T` after `readonly`: the second word is the name.
-  } else {
-    KUV_TRY(MemberKey parsed, parse_class_prop_name(p));
-    key = std::move(parsed);
-  }
+  // `readonly: T` after `readonly`: the word is the name. Only then is a key
+  // made from it; every other member reads its key.
+  PResult<MemberKey> key_read = readonly && (p.is(TokenKind::Bang) || p.is(TokenKind::Colon))
+                                    ? PResult<MemberKey>(ident_key("readonly", *readonly))
+                                    : parse_class_prop_name(p);
+  if (!key_read) return std::unexpected(std::move(key_read.error()));
+  MemberKey key = std::move(*key_read);
 
   bool is_optional = false;
   if (ts && p.eat(TokenKind::QuestionMark)) {
@@ -498,7 +497,7 @@ PResult<ClassMember> parse_class_member_with_is_static(Parser& p, Prefix prefix)
   if (is_public_ident_key(key, "async") && !p.input().had_line_break_before_cur()) {
     p.refuse_escaped_word_at(key_span(key), "async");
     if (ts) {
-      KUV_TRY(std::optional<std::string_view> word, p.parse_ts_modifier(kAsyncModifiers, false));
+      KUV_TRY(std::optional<KnownWord> word, p.parse_ts_modifier(kAsyncModifiers, false));
       if (word) {
         p.emit_err(p.input().prev_span(),
                    SyntaxError::ts1029(InternedStr("override"), InternedStr("async")));
@@ -543,8 +542,7 @@ PResult<ClassMember> parse_class_member(Parser& p) {
   const bool ts = p.syntax().typescript();
   Prefix prefix;
   prefix.start = p.cur_pos();
-  KUV_TRY(auto decorators, p.parse_decorators(false));
-  prefix.decorators = std::move(decorators);
+  KUV_TRY_VOID(p.parse_decorators_into(prefix.decorators, false));
   const BytePosition start = prefix.start;
 
   bool declare_read = false;
@@ -623,9 +621,8 @@ PResult<ClassMember> parse_class_member(Parser& p) {
 }  // namespace parser::class_member
 
 PResult<std::optional<kuv_ast::Accessibility>> Parser::parse_access_modifier() {
-  static const std::vector<std::string_view> kWords = {"public", "protected", "private", "in",
-                                                       "out"};
-  KUV_TRY(std::optional<std::string_view> word, parse_ts_modifier(kWords, false));
+  static constexpr KnownWord kWords[] = {"public", "protected", "private", "in", "out"};
+  KUV_TRY(std::optional<KnownWord> word, parse_ts_modifier(kWords, false));
   if (!word) return std::optional<kuv_ast::Accessibility>();
   if (*word != "in" && *word != "out") KUV_TRY_VOID(eat_repeated_modifier(*word));
   if (*word == "public")
@@ -634,16 +631,16 @@ PResult<std::optional<kuv_ast::Accessibility>> Parser::parse_access_modifier() {
     return std::optional<kuv_ast::Accessibility>(kuv_ast::Accessibility::Protected);
   if (*word == "private")
     return std::optional<kuv_ast::Accessibility>(kuv_ast::Accessibility::Private);
-  emit_err(input_.prev_span(), SyntaxError::ts1274(InternedStr(*word)));
+  emit_err(input_.prev_span(), SyntaxError::ts1274(word->sym()));
   return std::optional<kuv_ast::Accessibility>();
 }
 
-PResult<void> Parser::eat_repeated_modifier(std::string_view word) {
-  const std::vector<std::string_view> words = {word};
-  while (is_ident_spelled(word)) {
-    KUV_TRY(std::optional<std::string_view> again, parse_ts_modifier(words, false));
+PResult<void> Parser::eat_repeated_modifier(KnownWord word) {
+  const KnownWord words[] = {word};
+  while (is_ident_text(word)) {
+    KUV_TRY(std::optional<KnownWord> again, parse_ts_modifier(words, false));
     if (!again) break;
-    emit_err(input_.prev_span(), SyntaxError::ts1030(InternedStr(word)));
+    emit_err(input_.prev_span(), SyntaxError::ts1030(word.sym()));
   }
   return {};
 }

@@ -69,10 +69,10 @@ bool next_is_keyword(Parser& p, Keyword kw) {
   return next != nullptr && next->is_keyword(kw);
 }
 
-bool next_is_ident_text(Parser& p, std::string_view text) {
+bool next_is_ident_text(Parser& p, KnownWord text) {
   const Token* next = p.input().peek();
   const Word* word = next != nullptr ? next->word() : nullptr;
-  return word != nullptr && word->is_ident(text);
+  return word != nullptr && text.is_ident(*word);
 }
 
 bool is_unreserved_word(Parser& p, const Token* token) {
@@ -524,7 +524,8 @@ PResult<kuv_ast::ModuleItem> Parser::parse_export(std::vector<kuv_ast::Decorator
       KUV_TRY_VOID(expect_terminator(*this));
       return ModuleDecl(kuv_ast::ExportDefaultExpr{.span = span(start), .expr = std::move(expr)});
     }
-    default_name = Ident{.span = default_span, .sym = InternedStr("default"), .optional = false};
+    default_name =
+        Ident{.span = default_span, .sym = KnownWord("default").sym(), .optional = false};
   }
 
   if (!type_only && !default_name) {

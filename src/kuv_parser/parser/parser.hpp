@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -451,12 +452,22 @@ class Parser {
       return std::vector<kuv_ast::Decorator>();
     return parse_decorators_at(allow_export);
   }
+  // `parse_decorators` into a list the caller holds, left as it is without an
+  // `@`: the common empty list is not moved out of a result.
+  PResult<void> parse_decorators_into(std::vector<kuv_ast::Decorator>& out, bool allow_export) {
+    if (!is(TokenKind::At)) [[likely]]
+      return {};
+    PResult<std::vector<kuv_ast::Decorator>> read = parse_decorators_at(allow_export);
+    if (!read) return std::unexpected(std::move(read.error()));
+    out = std::move(*read);
+    return {};
+  }
   // `parse_decorators` at an `@`.
   PResult<std::vector<kuv_ast::Decorator>> parse_decorators_at(bool allow_export);
   PResult<std::optional<kuv_ast::Accessibility>> parse_access_modifier();
   // Reads `word` again while it stands as a modifier, reporting each repeat;
   // the modifier counts once.
-  PResult<void> eat_repeated_modifier(std::string_view word);
+  PResult<void> eat_repeated_modifier(KnownWord word);
 
   // ---- TypeScript (typescript*.cpp) --------------------------------------------
   PResult<std::optional<kuv_ast::Box<kuv_ast::ArrowExpr>>> try_parse_ts_generic_async_arrow_fn(
@@ -482,9 +493,10 @@ class Parser {
   try_parse_ts_type_or_type_predicate_ann();
   PResult<std::optional<kuv_ast::Box<kuv_ast::TsType>>> eat_then_parse_ts_type(TokenKind kind);
   PResult<kuv_ast::Box<kuv_ast::TsType>> expect_then_parse_ts_type(TokenKind kind);
-  // The text of the consumed modifier (one of `allowed`), or none.
-  PResult<std::optional<std::string_view>> parse_ts_modifier(
-      const std::vector<std::string_view>& allowed, bool stop_on_start_of_class_static_block);
+  // The consumed modifier (one of `allowed`), or none. The words are told
+  // apart by their interned texts, not by their spelling.
+  PResult<std::optional<KnownWord>> parse_ts_modifier(std::span<const KnownWord> allowed,
+                                                      bool stop_on_start_of_class_static_block);
   PResult<std::vector<kuv_ast::TsExprWithTypeArgs>> parse_ts_delimited_list_inner();
   PResult<kuv_ast::TsFnOrConstructorType> parse_ts_fn_or_constructor_type(bool is_fn_type);
   PResult<std::vector<kuv_ast::TsTypeElement>> parse_ts_object_type_members();

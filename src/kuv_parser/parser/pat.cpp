@@ -289,8 +289,7 @@ PResult<bool> Parser::eat_any_ts_modifier_at() {
       !(next->is_word() || next->is(TokenKind::LBrace) || next->is(TokenKind::LBracket))) {
     return false;
   }
-  static const std::vector<std::string_view> kModifiers = {"public", "protected", "private",
-                                                           "readonly"};
+  static constexpr KnownWord kModifiers[] = {"public", "protected", "private", "readonly"};
   // Only whether a modifier stood here matters; the word itself is dropped.
   auto ignored = parse_ts_modifier(kModifiers, false);
   (void)ignored;
@@ -399,7 +398,8 @@ PResult<std::vector<kuv_ast::Param>> Parser::parse_formal_params() {
     if (!more) break;
     if (rest_span) emit_err(*rest_span, SyntaxError::TS1014);
     const BytePosition param_start = cur_pos();
-    KUV_TRY(auto decorators, parse_decorators(false));
+    std::vector<kuv_ast::Decorator> decorators;
+    KUV_TRY_VOID(parse_decorators_into(decorators, false));
     const BytePosition pat_start = cur_pos();
     // The pattern stays in its result until it moves into the parameter,
     // which is built in the list: a pattern moves by its kind.
@@ -425,7 +425,8 @@ PResult<std::vector<kuv_ast::ParamOrTsParamProp>> Parser::parse_constructor_para
     if (!more) break;
     if (rest_span) emit_err(*rest_span, SyntaxError::TS1014);
     const BytePosition param_start = cur_pos();
-    KUV_TRY(auto decorators, parse_decorators(false));
+    std::vector<kuv_ast::Decorator> decorators;
+    KUV_TRY_VOID(parse_decorators_into(decorators, false));
     const BytePosition pat_start = cur_pos();
     if (is(TokenKind::DotDotDot)) {
       KUV_TRY(Pat rest, parse_rest_param(*this, pat_start, false, rest_span));
@@ -441,8 +442,8 @@ PResult<std::vector<kuv_ast::ParamOrTsParamProp>> Parser::parse_constructor_para
     if (syntax().typescript()) {
       KUV_TRY(auto access, parse_access_modifier());
       accessibility = access;
-      static const std::vector<std::string_view> kOverride = {"override"};
-      static const std::vector<std::string_view> kReadonly = {"readonly"};
+      static constexpr KnownWord kOverride[] = {"override"};
+      static constexpr KnownWord kReadonly[] = {"readonly"};
       KUV_TRY(auto override_word, parse_ts_modifier(kOverride, false));
       is_override = override_word.has_value();
       if (is_override) KUV_TRY_VOID(eat_repeated_modifier("override"));

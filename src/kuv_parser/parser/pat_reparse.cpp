@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "kuv_ast/ident_text.hpp"
 #include "kuv_parser/parser/expr_util.hpp"
 #include "kuv_parser/parser/pat.hpp"
 
@@ -63,7 +62,7 @@ PResult<Pat> convert(Parser& p, PatternRole role, Box<Expr> expr);
 // `({ a: eval } = b)`). Binding roles check names when the pattern is done.
 void check_shorthand_target(Parser& p, PatternRole role, const kuv_ast::Ident& id) {
   if (is_assignment_role(role) && p.ctx().strict &&
-      kuv_ast::IdentExt::is_reserved_in_strict_bind(id.sym.view())) {
+      (KnownWord("eval").is(id.sym) || KnownWord("arguments").is(id.sym))) {
     p.emit_err(id.span, SyntaxError::NotSimpleAssign);
   }
 }

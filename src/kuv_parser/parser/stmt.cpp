@@ -70,7 +70,10 @@ PResult<std::vector<Item>> Parser::parse_block_body(bool allow_directives, bool 
     // kind, and a statement list is where most of them pass.
     PResult<Item>& item = items.parse_next([&] { return parse_stmt_like<Item>(true, top_level); });
     if (!item) return std::unexpected(std::move(item.error()));
-    report_cover_inits(cover_inits);
+    // Nearly no statement leaves an entry unreported: the report is a call
+    // only when one is pending.
+    if (state_.cover_inits.size() > cover_inits) [[unlikely]]
+      report_cover_inits(cover_inits);
     if (prologue) {
       // Only the first item can be the directive.
       prologue = false;
@@ -88,26 +91,37 @@ PResult<std::vector<Item>> Parser::parse_block_body(bool allow_directives, bool 
 template <class Item>
 PResult<Item> Parser::parse_stmt_like(bool include_decl, bool top_level) {
   const BytePosition start = cur_pos();
-  KUV_TRY(auto decorators, parse_decorators(true));
+  std::vector<kuv_ast::Decorator> decorators;
+  KUV_TRY_VOID(parse_decorators_into(decorators, true));
+  // `import` and `export` are told by the first token, read once.
+  const Token* first = input_.cur_token();
+  const Word* word = first != nullptr ? first->word() : nullptr;
+  const bool is_import = word != nullptr && word->is_keyword(Keyword::Import);
+  const bool is_export = word != nullptr && word->is_keyword(Keyword::Export);
+  if (!is_import && !is_export) [[likely]] {
+    if constexpr (std::is_same_v<Item, ModuleItem>) {
+      // The statement is moved once, into the item made in place in the
+      // result.
+      return wrap_item(parse_stmt_internal(start, include_decl, top_level, std::move(decorators)));
+    } else {
+      return parse_stmt_internal(start, include_decl, top_level, std::move(decorators));
+    }
+  }
   // `import(` and `import.` begin expression statements wherever they stand;
   // only a `;` that is literally there ends them.
-  if (is_keyword(Keyword::Import) && import_starts_expr(*this)) {
+  if (is_import && import_starts_expr(*this)) {
     KUV_TRY(Box<Expr> expr, parse_expr());
     eat(TokenKind::Semi);
     return Item(Stmt(kuv_ast::ExprStmt{.span = span(start), .expr = std::move(expr)}));
   }
   if constexpr (std::is_same_v<Item, ModuleItem>) {
     // Each part is moved once, into the item made in place in the result.
-    if (is_keyword(Keyword::Import)) return parse_import();
-    if (is_keyword(Keyword::Export)) return parse_export(std::move(decorators));
-    return wrap_item(parse_stmt_internal(start, include_decl, top_level, std::move(decorators)));
+    if (is_import) return parse_import();
+    return parse_export(std::move(decorators));
   } else {
     // Declarations of imports and exports stand only at the module's top
     // level.
-    if (is_keyword(Keyword::Import) || is_keyword(Keyword::Export)) {
-      return fail(input_.cur_span(), SyntaxError::ImportExportInScript);
-    }
-    return parse_stmt_internal(start, include_decl, top_level, std::move(decorators));
+    return fail(input_.cur_span(), SyntaxError::ImportExportInScript);
   }
 }
 

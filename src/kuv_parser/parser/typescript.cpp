@@ -74,11 +74,8 @@ const Token& assign_token() {
 
 // The words a type parameter may be preceded by; all but `in`, `out` and
 // `const` are refused on it.
-const std::vector<std::string_view>& type_param_modifiers() {
-  static const std::vector<std::string_view> words = {
-      "public", "private", "protected", "readonly", "abstract", "const", "override", "in", "out"};
-  return words;
-}
+constexpr KnownWord kTypeParamModifiers[] = {
+    "public", "private", "protected", "readonly", "abstract", "const", "override", "in", "out"};
 
 // The parameter name of a predicate and the `is T` after it; `start` is
 // where the predicate begins (at `asserts` when there is one).
@@ -119,10 +116,10 @@ PResult<void> parse_type_param(Parser& p, bool permit_in_out, bool permit_const,
   const BytePosition start = p.cur_pos();
   kuv_ast::TsTypeParam& param = params.emplace_back();
   for (;;) {
-    KUV_TRY(auto word, p.parse_ts_modifier(type_param_modifiers(), false));
+    KUV_TRY(auto word, p.parse_ts_modifier(kTypeParamModifiers, false));
     if (!word) break;
     const SourceSpan at = p.input().prev_span();
-    const InternedStr text(*word);
+    const InternedStr& text = word->sym();
     if (*word == "const") {
       if (permit_const) {
         param.is_const = true;
@@ -152,8 +149,16 @@ PResult<void> parse_type_param(Parser& p, bool permit_in_out, bool permit_const,
     }
   }
   KUV_TRY(param.name, p.parse_ident_name());
-  KUV_TRY(param.constraint, parser::ts::eat_then_type(p, extends_token()));
-  KUV_TRY(param.default_, parser::ts::eat_then_type(p, assign_token()));
+  // Most parameters have neither part. The list is read in a type context
+  // already, so testing the token before entering the reader sees the token
+  // the reader would.
+  if (p.is_keyword(Keyword::Extends)) {
+    KUV_TRY(param.constraint, parser::ts::eat_then_type(p, extends_token()));
+  }
+  const Token* next = p.input().cur_token();
+  if (next != nullptr && next->is_assign_op(kuv_ast::AssignOp::Assign)) {
+    KUV_TRY(param.default_, parser::ts::eat_then_type(p, assign_token()));
+  }
   param.span = p.span(start);
   return {};
 }
@@ -321,35 +326,36 @@ PResult<Box<kuv_ast::TsTypeParamInstantiation>> Parser::parse_ts_type_args() {
 
 // ---- Modifiers ------------------------------------------------------------------------
 
-PResult<std::optional<std::string_view>> Parser::parse_ts_modifier(
-    const std::vector<std::string_view>& allowed, bool stop_on_start_of_class_static_block) {
-  if (!syntax().typescript()) return std::optional<std::string_view>();
+PResult<std::optional<KnownWord>> Parser::parse_ts_modifier(
+    std::span<const KnownWord> allowed, bool stop_on_start_of_class_static_block) {
+  if (!syntax().typescript()) return std::optional<KnownWord>();
   KUV_TRY(const Token* token, cur_required());
   const Word* word = token->word();
-  if (word == nullptr) return std::optional<std::string_view>();
+  if (word == nullptr) return std::optional<KnownWord>();
   if (!word->is_ident() && !word->is_keyword(Keyword::In) && !word->is_keyword(Keyword::Const)) {
-    return std::optional<std::string_view>();
+    return std::optional<KnownWord>();
   }
-  const std::string_view text = word->text();
-  std::optional<std::string_view> match;
-  for (std::string_view candidate : allowed) {
-    if (candidate == text) {
+  // Interned texts are unique: one handle comparison per allowed word.
+  const InternedStr& text = word->cow();
+  std::optional<KnownWord> match;
+  for (const KnownWord candidate : allowed) {
+    if (candidate.is(text)) {
       match = candidate;
       break;
     }
   }
-  if (!match) return std::optional<std::string_view>();
+  if (!match) return std::optional<KnownWord>();
   const SourceSpan word_span = input_.cur_span();
   // The word is a modifier when a name, a key or a member body follows it on
   // the same line. Nothing changes the context between the word and that
   // token, so it is read now as it would be once the word is consumed.
   const Token* next = input_.peek();
-  if (stop_on_start_of_class_static_block && text == "static" && next != nullptr &&
+  if (stop_on_start_of_class_static_block && *match == "static" && next != nullptr &&
       next->is(TokenKind::LBrace)) {
-    return std::optional<std::string_view>();
+    return std::optional<KnownWord>();
   }
   if (next == nullptr || input_.has_linebreak_between_cur_and_peeked()) {
-    return std::optional<std::string_view>();
+    return std::optional<KnownWord>();
   }
   bool is_modifier;
   switch (next->kind()) {
@@ -367,9 +373,9 @@ PResult<std::optional<std::string_view>> Parser::parse_ts_modifier(
       is_modifier = next->is_bin_op(BinOpToken::Mul);
       break;
   }
-  if (!is_modifier) return std::optional<std::string_view>();
+  if (!is_modifier) return std::optional<KnownWord>();
   advance();
-  refuse_escaped_word_at(word_span, *match);
+  refuse_escaped_word_at(word_span, match->text());
   return match;
 }
 

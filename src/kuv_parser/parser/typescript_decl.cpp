@@ -107,10 +107,7 @@ PResult<TsTypeElement> parse_signature_member(Parser& p, SignatureKind kind) {
                                                          .type_params = std::move(type_params)});
 }
 
-const std::vector<std::string_view>& readonly_list() {
-  static const std::vector<std::string_view> list = {"readonly"};
-  return list;
-}
+constexpr KnownWord kReadonlyOnly[] = {"readonly"};
 
 // `get key(): T` or `set key(param)`, tried on a copy. A `readonly` before
 // the accessor (`outer_readonly`, already read) stays on the signature, whose
@@ -120,7 +117,7 @@ std::optional<TsTypeElement> try_parse_accessor_signature(Parser& p, BytePositio
   return p.try_parse_ts(
       [start, outer_readonly](Parser& q) -> PResult<std::optional<TsTypeElement>> {
         const BytePosition accessor_start = q.cur_pos();
-        KUV_TRY(auto inner_readonly, q.parse_ts_modifier(readonly_list(), false));
+        KUV_TRY(auto inner_readonly, q.parse_ts_modifier(kReadonlyOnly, false));
         const bool readonly = outer_readonly || inner_readonly.has_value();
         const BytePosition sig_start = outer_readonly ? start : accessor_start;
         const bool getter = q.eat_ident_text("get");
@@ -176,7 +173,7 @@ PResult<void> parse_type_member(Parser& p, std::vector<TsTypeElement>& members) 
   }
 
   const BytePosition start = p.cur_pos();
-  KUV_TRY(auto readonly_word, p.parse_ts_modifier(readonly_list(), false));
+  KUV_TRY(auto readonly_word, p.parse_ts_modifier(kReadonlyOnly, false));
   const bool readonly = readonly_word.has_value();
 
   KUV_TRY(auto index, p.try_parse_ts_index_signature(start, readonly, false));

@@ -25,14 +25,16 @@ constexpr std::string_view kTypeStart =
     "false, `, -, "
     "import, this, typeof, {, [, (";
 
-// The keyword type a word names, in the order the words are tested.
+// The keyword type a word names. The words are compared by their interned
+// handles: a type name's text is not read, which for most names would be
+// the only read of its interned entry during the parse.
 std::optional<kuv_ast::TsKeywordTypeKind> keyword_kind(const Word& word) {
   using K = kuv_ast::TsKeywordTypeKind;
   if (word.is_keyword(Keyword::Void)) return K::TsVoidKeyword;
   if (word.kind() == Word::Kind::Null) return K::TsNullKeyword;
   if (!word.is_ident()) return std::nullopt;
   struct Entry {
-    std::string_view text;
+    KnownWord word;
     K::Value kind;
   };
   static constexpr Entry kTable[] = {
@@ -48,9 +50,9 @@ std::optional<kuv_ast::TsKeywordTypeKind> keyword_kind(const Word& word) {
       {"undefined", K::TsUndefinedKeyword},
       {"intrinsic", K::TsIntrinsicKeyword},
   };
-  const std::string_view text = word.text();
+  const InternedStr& sym = word.cow();
   for (const Entry& entry : kTable) {
-    if (entry.text == text) return entry.kind;
+    if (entry.word.is(sym)) return entry.kind;
   }
   return std::nullopt;
 }
@@ -157,7 +159,7 @@ PResult<bool> starts_mapped_type(Parser& parent) {
     const Word* word = next->word();
     if (!next->is(TokenKind::Error) && !next->is(TokenKind::LBracket) &&
         !next->is_bin_op(BinOpToken::Add) && !next->is_bin_op(BinOpToken::Sub) &&
-        !(word != nullptr && word->is_ident("readonly"))) {
+        !(word != nullptr && KnownWord("readonly").is_ident(*word))) {
       return false;
     }
   }

@@ -1,5 +1,4 @@
 // Expression tests shared by the grammars.
-#include "kuv_ast/ident_text.hpp"
 #include "kuv_parser/parser/parser.hpp"
 
 namespace kuv_parser {
@@ -21,7 +20,8 @@ bool ExprExt::is_valid_simple_assignment_target(const kuv_ast::Expr& expr, bool 
     switch (cur->kind()) {
       case Kind::Ident: {
         const kuv_ast::Ident& id = *as<Kind::Ident>(*cur);
-        return !(strict && kuv_ast::IdentExt::is_reserved_in_strict_bind(id.sym.view()));
+        // "eval" and "arguments", by handle: the name's text is not read.
+        return !(strict && (KnownWord("eval").is(id.sym) || KnownWord("arguments").is(id.sym)));
       }
       case Kind::Member: {
         // Valid unless an optional chain sits anywhere down the object chain
