@@ -194,6 +194,9 @@ struct Task {
   size_t result_bytes = 0;
   bool ascii = false;
   OwnedChars<char16_t> wide;  // the text, when it was made UTF-16
+  // Whether the work already ran on the calling thread: its async work then
+  // only carries the outcome to the host's loop's next turn.
+  bool ran = false;
   bool settled = false;
 };
 
@@ -510,14 +513,16 @@ void release(Task* task) {
 
 // What a host's JavaScript thread knows of its own tasks, for choosing
 // where short work runs (TaskPlace::CallerWhenIdle):
-// - how many are queued on a worker and not yet completed;
+// - how many are queued on a worker and not yet completed (with those done
+//   here whose outcome waits for the loop's next turn);
 // - when tasks were last seen to overlap. A caller that keeps several calls
 //   in flight would otherwise have its short ones run here one after
 //   another whenever the others happen to be done (each is done before the
 //   next call is made), where workers run them side by side;
-// - how long work has run here since a worker's outcome was last delivered.
-//   Calls made from promise reactions run before the host's loop turns, so
-//   a loop over many short calls would otherwise hold the loop until its end.
+// - how long work has run here since the host's loop last turned (as far as
+//   we see it: when an outcome was delivered from the loop). Calls made from
+//   promise reactions run before the loop turns, so a loop over many short
+//   calls would otherwise hold it until its end.
 struct CallerTasks {
   size_t in_flight = 0;
   std::chrono::steady_clock::time_point overlapped{};
@@ -527,14 +532,22 @@ thread_local CallerTasks tl_tasks;
 
 // How long tasks are queued after they were seen to overlap.
 constexpr std::chrono::milliseconds kOverlapMemory{10};
-// How long work may run here in a row before the next short task is queued
-// (and the host's loop gets its turn).
+// How long work may run here before the next outcome waits for the host's
+// loop to turn.
 constexpr std::chrono::microseconds kRunHereBudget{1000};
+
+bool runs_here(const CallerTasks& tasks, std::chrono::steady_clock::time_point now) {
+  return tasks.in_flight == 0 && now - tasks.overlapped >= kOverlapMemory;
+}
+
+void run_work(Task& task) {
+  task.outcome = run_on_work_stack(task.compute);
+  if (task.outcome.ok) prepare_result(task);
+}
 
 void execute(napi_env, void* data) {
   auto* task = static_cast<Task*>(data);
-  task->outcome = run_on_work_stack(task->compute);
-  if (task->outcome.ok) prepare_result(*task);
+  if (!task->ran) run_work(*task);
 }
 
 void complete(napi_env, napi_status status, void* data) {
@@ -579,10 +592,32 @@ bool signal_aborted(napi_env env, napi_value signal) {
 
 }  // namespace
 
+bool caller_runs_short_work(napi_value signal) {
+  return !signal && runs_here(tl_tasks, std::chrono::steady_clock::now());
+}
+
 TaskOutcome run_on_work_stack(TaskWork& fn) {
   if (WorkStack* stack = WorkStack::for_this_thread()) return stack->run(fn);
   return run_guarded(fn);  // no stack to be had: run on this one
 }
+
+namespace {
+
+// Makes the task's async work; false, with the task as it was and nothing
+// pending, when the host cannot.
+bool make_work(napi_env env, const char* name, Task* task) {
+  napi_value resource_name = nullptr;
+  napi_create_string_utf8(env, name, NAPI_AUTO_LENGTH, &resource_name);
+  if (napi_create_async_work(env, nullptr, resource_name, execute, complete, task, &task->work) ==
+      napi_ok) {
+    return true;
+  }
+  task->work = nullptr;
+  clear_pending_exception(env);
+  return false;
+}
+
+}  // namespace
 
 napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value signal,
                       TaskPlace place) {
@@ -605,23 +640,29 @@ napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value 
     return promise;
   }
   CallerTasks& tasks = tl_tasks;
-  if (place == TaskPlace::CallerWhenIdle && !signal && tasks.in_flight == 0 &&
-      tasks.ran_here < kRunHereBudget) {
+  if (place == TaskPlace::CallerWhenIdle && !signal) {
     const auto start = std::chrono::steady_clock::now();
-    if (start - tasks.overlapped >= kOverlapMemory) {
-      // Runs here, on this thread's own work stack; the promise is settled
-      // before the call returns, and awaiting code resumes as it would.
-      execute(env, task);
-      settle(*task, task->outcome);
-      delete task;
+    if (runs_here(tasks, start)) {
+      // Runs here, on this thread's own work stack. Within the budget the
+      // promise is settled before the call returns, and awaiting code
+      // resumes as it would. Past it the outcome goes through a worker that
+      // has nothing to do, and is settled when the host's loop has turned:
+      // a thread hop without the work, which stays where it is hot.
+      run_work(*task);
+      task->ran = true;
       tasks.ran_here += std::chrono::steady_clock::now() - start;
+      if (tasks.ran_here >= kRunHereBudget && make_work(env, name, task)) {
+        if (napi_queue_async_work(env, task->work) == napi_ok) {
+          ++tasks.in_flight;
+          return promise;
+        }
+      }
+      settle(*task, task->outcome);
+      release(task);
       return promise;
     }
   }
-  napi_value resource_name = nullptr;
-  napi_create_string_utf8(env, name, NAPI_AUTO_LENGTH, &resource_name);
-  if (napi_create_async_work(env, nullptr, resource_name, execute, complete, task, &task->work) !=
-      napi_ok) {
+  if (!make_work(env, name, task)) {
     settle(*task, TaskOutcome::failure(Status::GenericFailure, "failed to create the async work"));
     delete task;
     return promise;
