@@ -6,6 +6,13 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+// The host's event loop, where its headers come with the host's: outcomes
+// then wait for the loop's next turn without a thread hop.
+#if __has_include(<uv.h>)
+#include <uv.h>
+#define KUV_HAS_UV 1
+#endif
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -15,6 +22,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <vector>
 
 #include "kuv_binding_node/result_memory.hpp"
 #include "kuv_common/failure.hpp"
@@ -562,6 +570,90 @@ void complete(napi_env, napi_status status, void* data) {
   release(task);
 }
 
+#if KUV_HAS_UV
+// Outcomes of work done here that wait for the host's loop to turn: an idle
+// handle of the loop, active while any wait, settles them once the loop has
+// run its timers and polled for I/O. One per host environment (per
+// JavaScript thread), made on first use, closed with the environment.
+struct NextTurn {
+  napi_env env = nullptr;
+  uv_idle_t idle{};
+  napi_async_context context = nullptr;
+  napi_async_cleanup_hook_handle cleanup = nullptr;
+  std::vector<Task*> waiting;
+};
+thread_local NextTurn* tl_next_turn = nullptr;
+
+void on_next_turn(uv_idle_t* idle) {
+  auto* turn = static_cast<NextTurn*>(idle->data);
+  napi_env env = turn->env;
+  // Outcomes that wait from now on wait for the turn after this one.
+  std::vector<Task*> due;
+  due.swap(turn->waiting);
+  uv_idle_stop(idle);
+  napi_handle_scope handles = nullptr;
+  napi_open_handle_scope(env, &handles);
+  napi_value resource = nullptr;
+  napi_create_object(env, &resource);
+  // Promise reactions run when the scope closes, as after any callback
+  // from the loop.
+  napi_callback_scope scope = nullptr;
+  const bool scoped = napi_open_callback_scope(env, resource, turn->context, &scope) == napi_ok;
+  CallerTasks& tasks = tl_tasks;
+  for (Task* task : due) {
+    --tasks.in_flight;
+    settle(*task, task->outcome);
+    release(task);
+  }
+  tasks.ran_here = {};
+  if (scoped) napi_close_callback_scope(env, scope);
+  napi_close_handle_scope(env, handles);
+}
+
+void free_next_turn(uv_handle_t* handle) {
+  auto* turn = static_cast<NextTurn*>(handle->data);
+  napi_remove_async_cleanup_hook(turn->cleanup);
+  delete turn;
+}
+
+// The environment is going away: nothing is settled any more, and the
+// handle is closed before the loop is.
+void close_next_turn(napi_async_cleanup_hook_handle, void* data) {
+  auto* turn = static_cast<NextTurn*>(data);
+  if (tl_next_turn == turn) tl_next_turn = nullptr;
+  for (Task* task : turn->waiting) delete task;
+  turn->waiting.clear();
+  uv_idle_stop(&turn->idle);
+  napi_async_destroy(turn->env, turn->context);
+  uv_close(reinterpret_cast<uv_handle_t*>(&turn->idle), free_next_turn);
+}
+
+NextTurn* next_turn(napi_env env) {
+  if (tl_next_turn) return tl_next_turn;
+  uv_loop_s* loop = nullptr;
+  if (napi_get_uv_event_loop(env, &loop) != napi_ok || !loop) return nullptr;
+  auto* turn = new NextTurn;
+  turn->env = env;
+  napi_value name = nullptr;
+  napi_create_string_utf8(env, "parse", NAPI_AUTO_LENGTH, &name);
+  if (napi_async_init(env, nullptr, name, &turn->context) != napi_ok) {
+    clear_pending_exception(env);
+    delete turn;
+    return nullptr;
+  }
+  uv_idle_init(loop, &turn->idle);
+  turn->idle.data = turn;
+  if (napi_add_async_cleanup_hook(env, close_next_turn, turn, &turn->cleanup) != napi_ok) {
+    napi_async_destroy(env, turn->context);
+    turn->context = nullptr;
+    uv_close(reinterpret_cast<uv_handle_t*>(&turn->idle),
+             [](uv_handle_t* handle) { delete static_cast<NextTurn*>(handle->data); });
+    return nullptr;
+  }
+  return tl_next_turn = turn;
+}
+#endif
+
 napi_value on_abort(napi_env env, napi_callback_info info) {
   void* data = nullptr;
   napi_get_cb_info(env, info, nullptr, nullptr, nullptr, &data);
@@ -645,12 +737,22 @@ napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value 
     if (runs_here(tasks, start)) {
       // Runs here, on this thread's own work stack. Within the budget the
       // promise is settled before the call returns, and awaiting code
-      // resumes as it would. Past it the outcome goes through a worker that
-      // has nothing to do, and is settled when the host's loop has turned:
-      // a thread hop without the work, which stays where it is hot.
+      // resumes as it would. Past it the outcome is settled once the host's
+      // loop has turned: the work stays where it is hot.
       run_work(*task);
       task->ran = true;
       tasks.ran_here += std::chrono::steady_clock::now() - start;
+#if KUV_HAS_UV
+      if (tasks.ran_here >= kRunHereBudget) {
+        if (NextTurn* turn = next_turn(env)) {
+          if (turn->waiting.empty()) uv_idle_start(&turn->idle, on_next_turn);
+          turn->waiting.push_back(task);
+          ++tasks.in_flight;
+          return promise;
+        }
+      }
+#endif
+      // Without the loop at hand, through a worker that has nothing to do.
       if (tasks.ran_here >= kRunHereBudget && make_work(env, name, task)) {
         if (napi_queue_async_work(env, task->work) == napi_ok) {
           ++tasks.in_flight;

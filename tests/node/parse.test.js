@@ -300,7 +300,9 @@ test('a host with nothing else to do stays until every outcome is delivered', ()
       for (let i = 0; i < 3000; i++) n += JSON.parse(await kuv.parse('let v = ' + i + ';', o)).body.length;
       process.stdout.write('settled ' + n);
     })();`;
-  const plainRun = spawnSync(process.execPath, ['-e', loop], { encoding: 'utf8' });
+  // A host that never exits fails the test instead of holding the run.
+  const limits = { encoding: 'utf8', timeout: 60000 };
+  const plainRun = spawnSync(process.execPath, ['-e', loop], limits);
   assert.equal(plainRun.stderr, '');
   assert.equal(plainRun.stdout, 'settled 3000');
 
@@ -324,7 +326,7 @@ test('a host with nothing else to do stays until every outcome is delivered', ()
       }
       process.stdout.write('carried on');
     })();`;
-  const endedRun = spawnSync(process.execPath, ['-e', ended], { encoding: 'utf8' });
+  const endedRun = spawnSync(process.execPath, ['-e', ended], limits);
   assert.equal(endedRun.stderr, '');
   assert.equal(endedRun.status, 0);
   assert.equal(endedRun.stdout, 'carried on');
