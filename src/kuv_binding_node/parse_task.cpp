@@ -104,11 +104,16 @@ TaskOutcome compute_parse(kuv::Compiler& compiler, const std::string& src,
   return write_json(*module, src.size());
 }
 
-// Sources up to this size parse in about as long as handing them to a
-// worker thread and the result back takes (a few times that at most), so
-// they run on the calling thread when it has nothing else in flight: at
-// most about 0.2 ms of its time each.
-constexpr size_t kShortSourceBytes = 8192;
+// Sources up to this many UTF-16 units run on the calling thread when it
+// has nothing else in flight (TaskPlace::CallerWhenIdle): they parse in
+// under a millisecond or so, while handing them to a worker thread and the
+// result back costs two thread wake-ups, which a caller awaiting one call
+// after another pays in full.
+constexpr size_t kCallerSourceUnits = size_t{128} << 10;
+// Sources up to this many units that go to a worker are made UTF-8 here:
+// longer ones are copied as units and made UTF-8 on the worker, off the
+// host's thread.
+constexpr size_t kShortSourceUnits = 8192;
 
 napi_value parse(napi_env env, napi_callback_info info) {
   size_t argc = 3;
@@ -121,9 +126,8 @@ napi_value parse(napi_env env, napi_callback_info info) {
   auto signal = arg_signal(env, argv[2]);
   if (!signal) return nullptr;
   auto compiler = get_compiler("");
-  if (*units > kShortSourceBytes) {
-    // Longer than a short source in any encoding (each unit takes at least a
-    // byte of UTF-8): its units are copied here and made UTF-8 on the worker.
+  const bool here = *units <= kCallerSourceUnits && caller_runs_short_work(*signal);
+  if (!here && *units > kShortSourceUnits) {
     auto src = arg_units(env, argv[0], "src");
     if (!src) return nullptr;
     return queue_task(
@@ -139,14 +143,12 @@ napi_value parse(napi_env env, napi_callback_info info) {
   }
   auto src = arg_string(env, argv[0], "src");
   if (!src) return nullptr;
-  const TaskPlace place =
-      src->size() <= kShortSourceBytes ? TaskPlace::CallerWhenIdle : TaskPlace::Worker;
   return queue_task(
       env, "parse",
       [compiler, src = std::move(*src), text = kuv::decode_utf8_lossy(*options)] {
         return compute_parse(*compiler, src, text);
       },
-      *signal, place);
+      *signal, here ? TaskPlace::CallerWhenIdle : TaskPlace::Worker);
 }
 
 KUV_EXPORT_TASK_CLASS("ParseTask");

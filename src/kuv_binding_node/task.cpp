@@ -6,6 +6,13 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+// The host's event loop, where its headers come with the host's: outcomes
+// then wait for the loop's next turn without a thread hop.
+#if __has_include(<uv.h>)
+#include <uv.h>
+#define KUV_HAS_UV 1
+#endif
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -15,6 +22,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <vector>
 
 #include "kuv_binding_node/result_memory.hpp"
 #include "kuv_common/failure.hpp"
@@ -194,6 +202,9 @@ struct Task {
   size_t result_bytes = 0;
   bool ascii = false;
   OwnedChars<char16_t> wide;  // the text, when it was made UTF-16
+  // Whether the work already ran on the calling thread: its async work then
+  // only carries the outcome to the host's loop's next turn.
+  bool ran = false;
   bool settled = false;
 };
 
@@ -510,14 +521,16 @@ void release(Task* task) {
 
 // What a host's JavaScript thread knows of its own tasks, for choosing
 // where short work runs (TaskPlace::CallerWhenIdle):
-// - how many are queued on a worker and not yet completed;
+// - how many are queued on a worker and not yet completed (with those done
+//   here whose outcome waits for the loop's next turn);
 // - when tasks were last seen to overlap. A caller that keeps several calls
 //   in flight would otherwise have its short ones run here one after
 //   another whenever the others happen to be done (each is done before the
 //   next call is made), where workers run them side by side;
-// - how long work has run here since a worker's outcome was last delivered.
-//   Calls made from promise reactions run before the host's loop turns, so
-//   a loop over many short calls would otherwise hold the loop until its end.
+// - how long work has run here since the host's loop last turned (as far as
+//   we see it: when an outcome was delivered from the loop). Calls made from
+//   promise reactions run before the loop turns, so a loop over many short
+//   calls would otherwise hold it until its end.
 struct CallerTasks {
   size_t in_flight = 0;
   std::chrono::steady_clock::time_point overlapped{};
@@ -527,14 +540,22 @@ thread_local CallerTasks tl_tasks;
 
 // How long tasks are queued after they were seen to overlap.
 constexpr std::chrono::milliseconds kOverlapMemory{10};
-// How long work may run here in a row before the next short task is queued
-// (and the host's loop gets its turn).
+// How long work may run here before the next outcome waits for the host's
+// loop to turn.
 constexpr std::chrono::microseconds kRunHereBudget{1000};
+
+bool runs_here(const CallerTasks& tasks, std::chrono::steady_clock::time_point now) {
+  return tasks.in_flight == 0 && now - tasks.overlapped >= kOverlapMemory;
+}
+
+void run_work(Task& task) {
+  task.outcome = run_on_work_stack(task.compute);
+  if (task.outcome.ok) prepare_result(task);
+}
 
 void execute(napi_env, void* data) {
   auto* task = static_cast<Task*>(data);
-  task->outcome = run_on_work_stack(task->compute);
-  if (task->outcome.ok) prepare_result(*task);
+  if (!task->ran) run_work(*task);
 }
 
 void complete(napi_env, napi_status status, void* data) {
@@ -548,6 +569,90 @@ void complete(napi_env, napi_status status, void* data) {
   }
   release(task);
 }
+
+#if KUV_HAS_UV
+// Outcomes of work done here that wait for the host's loop to turn: an idle
+// handle of the loop, active while any wait, settles them once the loop has
+// run its timers and polled for I/O. One per host environment (per
+// JavaScript thread), made on first use, closed with the environment.
+struct NextTurn {
+  napi_env env = nullptr;
+  uv_idle_t idle{};
+  napi_async_context context = nullptr;
+  napi_async_cleanup_hook_handle cleanup = nullptr;
+  std::vector<Task*> waiting;
+};
+thread_local NextTurn* tl_next_turn = nullptr;
+
+void on_next_turn(uv_idle_t* idle) {
+  auto* turn = static_cast<NextTurn*>(idle->data);
+  napi_env env = turn->env;
+  // Outcomes that wait from now on wait for the turn after this one.
+  std::vector<Task*> due;
+  due.swap(turn->waiting);
+  uv_idle_stop(idle);
+  napi_handle_scope handles = nullptr;
+  napi_open_handle_scope(env, &handles);
+  napi_value resource = nullptr;
+  napi_create_object(env, &resource);
+  // Promise reactions run when the scope closes, as after any callback
+  // from the loop.
+  napi_callback_scope scope = nullptr;
+  const bool scoped = napi_open_callback_scope(env, resource, turn->context, &scope) == napi_ok;
+  CallerTasks& tasks = tl_tasks;
+  for (Task* task : due) {
+    --tasks.in_flight;
+    settle(*task, task->outcome);
+    release(task);
+  }
+  tasks.ran_here = {};
+  if (scoped) napi_close_callback_scope(env, scope);
+  napi_close_handle_scope(env, handles);
+}
+
+void free_next_turn(uv_handle_t* handle) {
+  auto* turn = static_cast<NextTurn*>(handle->data);
+  napi_remove_async_cleanup_hook(turn->cleanup);
+  delete turn;
+}
+
+// The environment is going away: nothing is settled any more, and the
+// handle is closed before the loop is.
+void close_next_turn(napi_async_cleanup_hook_handle, void* data) {
+  auto* turn = static_cast<NextTurn*>(data);
+  if (tl_next_turn == turn) tl_next_turn = nullptr;
+  for (Task* task : turn->waiting) delete task;
+  turn->waiting.clear();
+  uv_idle_stop(&turn->idle);
+  napi_async_destroy(turn->env, turn->context);
+  uv_close(reinterpret_cast<uv_handle_t*>(&turn->idle), free_next_turn);
+}
+
+NextTurn* next_turn(napi_env env) {
+  if (tl_next_turn) return tl_next_turn;
+  uv_loop_s* loop = nullptr;
+  if (napi_get_uv_event_loop(env, &loop) != napi_ok || !loop) return nullptr;
+  auto* turn = new NextTurn;
+  turn->env = env;
+  napi_value name = nullptr;
+  napi_create_string_utf8(env, "parse", NAPI_AUTO_LENGTH, &name);
+  if (napi_async_init(env, nullptr, name, &turn->context) != napi_ok) {
+    clear_pending_exception(env);
+    delete turn;
+    return nullptr;
+  }
+  uv_idle_init(loop, &turn->idle);
+  turn->idle.data = turn;
+  if (napi_add_async_cleanup_hook(env, close_next_turn, turn, &turn->cleanup) != napi_ok) {
+    napi_async_destroy(env, turn->context);
+    turn->context = nullptr;
+    uv_close(reinterpret_cast<uv_handle_t*>(&turn->idle),
+             [](uv_handle_t* handle) { delete static_cast<NextTurn*>(handle->data); });
+    return nullptr;
+  }
+  return tl_next_turn = turn;
+}
+#endif
 
 napi_value on_abort(napi_env env, napi_callback_info info) {
   void* data = nullptr;
@@ -579,10 +684,32 @@ bool signal_aborted(napi_env env, napi_value signal) {
 
 }  // namespace
 
+bool caller_runs_short_work(napi_value signal) {
+  return !signal && runs_here(tl_tasks, std::chrono::steady_clock::now());
+}
+
 TaskOutcome run_on_work_stack(TaskWork& fn) {
   if (WorkStack* stack = WorkStack::for_this_thread()) return stack->run(fn);
   return run_guarded(fn);  // no stack to be had: run on this one
 }
+
+namespace {
+
+// Makes the task's async work; false, with the task as it was and nothing
+// pending, when the host cannot.
+bool make_work(napi_env env, const char* name, Task* task) {
+  napi_value resource_name = nullptr;
+  napi_create_string_utf8(env, name, NAPI_AUTO_LENGTH, &resource_name);
+  if (napi_create_async_work(env, nullptr, resource_name, execute, complete, task, &task->work) ==
+      napi_ok) {
+    return true;
+  }
+  task->work = nullptr;
+  clear_pending_exception(env);
+  return false;
+}
+
+}  // namespace
 
 napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value signal,
                       TaskPlace place) {
@@ -605,23 +732,39 @@ napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value 
     return promise;
   }
   CallerTasks& tasks = tl_tasks;
-  if (place == TaskPlace::CallerWhenIdle && !signal && tasks.in_flight == 0 &&
-      tasks.ran_here < kRunHereBudget) {
+  if (place == TaskPlace::CallerWhenIdle && !signal) {
     const auto start = std::chrono::steady_clock::now();
-    if (start - tasks.overlapped >= kOverlapMemory) {
-      // Runs here, on this thread's own work stack; the promise is settled
-      // before the call returns, and awaiting code resumes as it would.
-      execute(env, task);
-      settle(*task, task->outcome);
-      delete task;
+    if (runs_here(tasks, start)) {
+      // Runs here, on this thread's own work stack. Within the budget the
+      // promise is settled before the call returns, and awaiting code
+      // resumes as it would. Past it the outcome is settled once the host's
+      // loop has turned: the work stays where it is hot.
+      run_work(*task);
+      task->ran = true;
       tasks.ran_here += std::chrono::steady_clock::now() - start;
+#if KUV_HAS_UV
+      if (tasks.ran_here >= kRunHereBudget) {
+        if (NextTurn* turn = next_turn(env)) {
+          if (turn->waiting.empty()) uv_idle_start(&turn->idle, on_next_turn);
+          turn->waiting.push_back(task);
+          ++tasks.in_flight;
+          return promise;
+        }
+      }
+#endif
+      // Without the loop at hand, through a worker that has nothing to do.
+      if (tasks.ran_here >= kRunHereBudget && make_work(env, name, task)) {
+        if (napi_queue_async_work(env, task->work) == napi_ok) {
+          ++tasks.in_flight;
+          return promise;
+        }
+      }
+      settle(*task, task->outcome);
+      release(task);
       return promise;
     }
   }
-  napi_value resource_name = nullptr;
-  napi_create_string_utf8(env, name, NAPI_AUTO_LENGTH, &resource_name);
-  if (napi_create_async_work(env, nullptr, resource_name, execute, complete, task, &task->work) !=
-      napi_ok) {
+  if (!make_work(env, name, task)) {
     settle(*task, TaskOutcome::failure(Status::GenericFailure, "failed to create the async work"));
     delete task;
     return promise;

@@ -104,9 +104,16 @@ enum class TaskPlace : uint8_t {
   // other task of this thread is in flight and no signal was given; else
   // on a worker thread. Handing work to a worker and its outcome back
   // costs two thread wake-ups, more than such work itself; with others in
-  // flight the calling thread has their outcomes to deliver instead.
+  // flight the calling thread has their outcomes to deliver instead. After
+  // a millisecond of such work the outcome waits for the host's loop to
+  // turn, so that a caller looping over short calls does not hold the loop.
   CallerWhenIdle,
 };
+
+// Whether work queued now as TaskPlace::CallerWhenIdle would run on the
+// calling thread (`signal` is null when no AbortSignal was given): for
+// choosing how to read its input.
+bool caller_runs_short_work(napi_value signal);
 
 // Queues `work` on the host's worker pool and returns its promise. `signal`
 // is null when no AbortSignal was given. Returns null with a JavaScript

@@ -265,6 +265,73 @@ test('a long loop of short requests still lets the host loop turn', async () => 
   assert.ok(turnedAt >= 0 && turnedAt < n / 2, `the loop turned only at ${turnedAt}`);
 });
 
+test('loops of short and medium requests let the host loop turn, in order and each its own', async () => {
+  // Sources of up to a few tens of kilobytes run on the calling thread when
+  // nothing else is in flight; past a budget their outcomes wait for the
+  // loop's next turn. Either way the loop turns well before the end, and
+  // each awaited result is the request's own.
+  const cases = [
+    ['one line', 3000, (i) => `let v${i} = ${i};`],
+    ['about 40 KB', 300, (i) => `let v${i} = ${i};\n` + 'let pad: number = 0;\n'.repeat(2000)],
+  ];
+  for (const [name, n, text] of cases) {
+    let turns = 0;
+    let turnedAt = -1;
+    const tick = setInterval(() => { turns++; }, 0);
+    for (let i = 0; i < n; i++) {
+      const tree = JSON.parse(await kuv.parse(text(i), opts()));
+      assert.equal(tree.body[0].declarations[0].init.value, i, name);
+      if (turns > 0 && turnedAt < 0) turnedAt = i;
+    }
+    clearInterval(tick);
+    assert.ok(turnedAt >= 0 && turnedAt < n / 2, `${name}: the loop turned only at ${turnedAt}`);
+  }
+});
+
+test('a host with nothing else to do stays until every outcome is delivered', () => {
+  // Outcomes of work done on the calling thread may wait for the loop's
+  // next turn; the host must not exit while one does, leaving the promise
+  // unsettled. A plain process and a worker thread that ends meanwhile.
+  const loop = `
+    const kuv = require(${JSON.stringify(addonPath)});
+    const o = Buffer.from('{}');
+    (async () => {
+      let n = 0;
+      for (let i = 0; i < 3000; i++) n += JSON.parse(await kuv.parse('let v = ' + i + ';', o)).body.length;
+      process.stdout.write('settled ' + n);
+    })();`;
+  // A host that never exits fails the test instead of holding the run.
+  const limits = { encoding: 'utf8', timeout: 60000 };
+  const plainRun = spawnSync(process.execPath, ['-e', loop], limits);
+  assert.equal(plainRun.stderr, '');
+  assert.equal(plainRun.stdout, 'settled 3000');
+
+  const ended = `
+    const { Worker } = require('node:worker_threads');
+    const body = \`
+      const kuv = require(${JSON.stringify(addonPath)});
+      const { parentPort } = require('node:worker_threads');
+      const o = Buffer.from('{}');
+      (async () => {
+        for (let i = 0; ; i++) {
+          await kuv.parse('let pad: number = 0;\\\\n'.repeat(200), o);
+          if (i === 500) parentPort.postMessage('running');
+        }
+      })();\`;
+    (async () => {
+      for (let round = 0; round < 4; round++) {
+        const worker = new Worker(body, { eval: true });
+        await new Promise((resolve) => worker.once('message', resolve));
+        await worker.terminate();
+      }
+      process.stdout.write('carried on');
+    })();`;
+  const endedRun = spawnSync(process.execPath, ['-e', ended], limits);
+  assert.equal(endedRun.stderr, '');
+  assert.equal(endedRun.status, 0);
+  assert.equal(endedRun.stdout, 'carried on');
+});
+
 test('the first request with noColor fixes plain reports for the process', () => {
   const script = `
     const kuv = require(${JSON.stringify(addonPath)});
