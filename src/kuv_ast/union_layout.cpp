@@ -53,7 +53,7 @@ static_assert(std::is_same_v<variant_at<Pat, 6>, Box<Expr>>);
 static_assert(std::is_same_v<variant_at<ClassMember, 0>, Constructor>);
 static_assert(std::is_same_v<variant_at<ClassMember, 7>, StaticBlock>);
 static_assert(std::is_same_v<variant_at<TsType, 0>, TsKeywordType>);
-static_assert(std::is_same_v<variant_at<TsType, 19>, TsImportType>);
+static_assert(std::is_same_v<variant_at<TsType, 19>, Box<TsImportType>>);
 static_assert(std::is_same_v<variant_at<TsTypeElement, 0>, TsCallSignatureDecl>);
 static_assert(std::is_same_v<variant_at<TsTypeElement, 6>, TsIndexSignature>);
 static_assert(std::is_same_v<variant_at<Lit, 0>, Str>);

@@ -186,7 +186,7 @@ TEST(MappedTypes, KeepTheirModifiersNameTypeAndMemberType) {
     const auto& stmt = std::get<kuv_ast::Stmt>(parsed.module->body.at(0).base());
     const auto& alias = *std::get<kuv_ast::Box<kuv_ast::TsTypeAliasDecl>>(
         std::get<kuv_ast::Decl>(stmt.base()).base());
-    const auto* mapped = std::get_if<kuv_ast::TsMappedType>(&alias.type_ann->base());
+    const auto* mapped = kuv_ast::get_node_if<kuv_ast::TsMappedType>(&alias.type_ann->base());
     ASSERT_NE(mapped, nullptr);
     EXPECT_EQ(mapped->readonly, c.readonly);
     EXPECT_EQ(mapped->optional, c.optional);

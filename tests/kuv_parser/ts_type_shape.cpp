@@ -131,12 +131,12 @@ std::string shape(const TsType& type) {
       return shape(ref.type_name) + (ref.type_params ? shape(**ref.type_params) : "");
     }
     case K::TsTypeQuery: {
-      const auto& q = std::get<kuv_ast::TsTypeQuery>(type);
+      const auto& q = kuv_ast::get_node<kuv_ast::TsTypeQuery>(type);
       std::string out = "(typeof ";
       if (const auto* name = std::get_if<kuv_ast::TsEntityName>(&q.expr_name)) {
         out += shape(*name);
       } else {
-        out += shape(TsType(std::get<kuv_ast::TsImportType>(q.expr_name)));
+        out += shape(TsType(kuv_ast::TsImportType(std::get<kuv_ast::TsImportType>(q.expr_name))));
       }
       if (q.type_args) out += " " + shape(**q.type_args);
       return out + ")";
@@ -174,7 +174,7 @@ std::string shape(const TsType& type) {
              shape(*c.true_type) + " " + shape(*c.false_type) + ")";
     }
     case K::TsInferType: {
-      const auto& p = std::get<kuv_ast::TsInferType>(type).type_param;
+      const auto& p = kuv_ast::get_node<kuv_ast::TsInferType>(type).type_param;
       return "(infer " + std::string(p.name.sym.view()) +
              (p.constraint ? " " + shape(**p.constraint) : "") + ")";
     }
@@ -202,7 +202,7 @@ std::string shape(const TsType& type) {
       return out + ")";
     }
     case K::TsImportType: {
-      const auto& i = std::get<kuv_ast::TsImportType>(type);
+      const auto& i = kuv_ast::get_node<kuv_ast::TsImportType>(type);
       std::string out = "(import " + std::string(i.arg.raw ? i.arg.raw->view() : "?");
       if (i.qualifier) out += " " + shape(*i.qualifier);
       if (i.type_args) out += " " + shape(**i.type_args);
