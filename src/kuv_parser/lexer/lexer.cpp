@@ -731,10 +731,11 @@ namespace {
 
 // The common path, which reads most tokens without a call: ASCII blanks, then
 // a word already in the word table, a punctuator or operator of one to three
-// bytes, or a string literal without escapes (its table lookup is the one
-// call). Anything else (a comment, another string, a number, a shift, a
-// marker or HTML-like comment line, a new word, a keyword in expression
-// parentheses, the end of the input) goes on in
+// bytes, a string literal without escapes or a short decimal integer (each in
+// a function of its own, for its table lookup). Anything else (a comment,
+// another string or number, a shift, a marker or HTML-like comment line, a
+// new word, a keyword in expression parentheses, the end of the input) goes
+// on in
 // `read_after_blanks_into`, which reads it from the same place; the unusual
 // starts go to `read_general_into` before anything is read. Nothing here
 // skips a comment, so no leading comment waits for this token: comments are
@@ -918,6 +919,8 @@ bool Lexer::next_into(TokenAndSpan& out) {
       // Its own function, so that the table lookup's call does not make
       // every token here pay for a stack frame.
       return read_plain_str_into(out, space_start);
+    case '0' ... '9':
+      return read_plain_number_into(out, space_start);
     case 'a' ... 'z':
     case 'A' ... 'Z':
     case '_':
@@ -977,6 +980,40 @@ bool Lexer::next_into(TokenAndSpan& out) {
   if (run + 1 >= avail || at[run + 1] != at[0]) return read_after_blanks_into(out, space_start);
   put_plain_str_lit(out.token, rest.substr(0, run + 2));
   return finish_common_token(out, run + 2);
+}
+
+[[gnu::noinline]] bool Lexer::read_plain_number_into(TokenAndSpan& out, BytePosition space_start) {
+  const std::string_view rest = input_.rest();
+  const auto* at = reinterpret_cast<const unsigned char*>(rest.data());
+  const size_t avail = rest.size();
+  constexpr size_t kMaxDigits = 8;
+  size_t len = 0;
+  uint64_t value = 0;
+  while (len < avail && len <= kMaxDigits && static_cast<unsigned>(at[len] - '0') < 10) {
+    value = value * 10 + (at[len] - '0');
+    ++len;
+  }
+  // A leading zero (a legacy form), a longer literal, or one that goes on
+  // (`.`, an exponent, a suffix, a separator, a word right after it) is the
+  // other path's.
+  if (len > kMaxDigits || (at[0] == '0' && len > 1))
+    return read_after_blanks_into(out, space_start);
+  if (len < avail) {
+    const unsigned char next = at[len];
+    if (lexer::scan_detail::kWordByte[next] || next == '.' || next == '\\' || next >= 0x80)
+      return read_after_blanks_into(out, space_start);
+  }
+  uint64_t digits = 0;
+  static_assert(std::endian::native == std::endian::little, "the digits are read little-endian");
+  if (avail >= 8) {
+    std::memcpy(&digits, at, 8);
+    if (len < 8) digits &= (uint64_t{1} << (8 * len)) - 1;
+  } else {
+    for (size_t i = 0; i < len; ++i) digits |= uint64_t{at[i]} << (8 * i);
+  }
+  const std::string_view text(rest.data(), len);
+  out.token.put(tok::Num{static_cast<double>(value), numbers_->lookup(text, digits)});
+  return finish_common_token(out, len);
 }
 
 void Lexer::read_token_eq_bang(Token& out, char c) {

@@ -305,6 +305,10 @@ class Lexer {
   bool finish_common_token(TokenAndSpan& out, size_t len);
   // The common path at a string literal's quote.
   bool read_plain_str_into(TokenAndSpan& out, BytePosition space_start);
+  // The common path at a decimal digit: a decimal integer of at most eight
+  // digits, without a leading zero, that no fraction, exponent, suffix,
+  // separator or word character follows.
+  bool read_plain_number_into(TokenAndSpan& out, BytePosition space_start);
   // `next_into` for whatever its common path leaves: a slot that owns a
   // payload, a requested regular expression, the first token, the jsx option
   // and a template's text.
@@ -349,6 +353,7 @@ class Lexer {
   // The word table of the thread that made the lexer (a lexer is used on
   // that thread only), kept here so that reading a word does not look it up.
   WordTable* words_ = &WordTable::of_this_thread();
+  NumberTextCache* numbers_ = &NumberTextCache::of_this_thread();
   kuv_common::CommentStore* comment_sink_ = nullptr;
   std::optional<CommentsBuffer> comment_buffer_;
   SourceInput input_;
