@@ -978,8 +978,17 @@ bool Lexer::next_into(TokenAndSpan& out) {
   const size_t avail = rest.size();
   const size_t run = lexer::plain_string_run(at + 1, avail - 1, at[0]);
   if (run + 1 >= avail || at[run + 1] != at[0]) return read_after_blanks_into(out, space_start);
-  put_plain_str_lit(out.token, rest.substr(0, run + 2));
-  return finish_common_token(out, run + 2);
+  const size_t len = run + 2;
+  uint64_t head;
+  static_assert(std::endian::native == std::endian::little, "the head is read little-endian");
+  if (avail >= 8) [[likely]] {
+    std::memcpy(&head, at, 8);
+    if (len < 8) head &= (uint64_t{1} << (8 * len)) - 1;
+  } else {
+    head = WordTable::head_of(rest.substr(0, len));
+  }
+  put_plain_str_lit(out.token, rest.substr(0, len), head);
+  return finish_common_token(out, len);
 }
 
 [[gnu::noinline]] bool Lexer::read_plain_number_into(TokenAndSpan& out, BytePosition space_start) {

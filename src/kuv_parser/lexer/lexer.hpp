@@ -333,8 +333,11 @@ class Lexer {
   // when `=` follows.
   void put_keyword_in_paren(Token& out, const Word& word);
   // A string literal of one plain run between its quotes, `literal` being
-  // its whole text.
-  static void put_plain_str_lit(Token& out, std::string_view literal);
+  // its whole text and `head` that text's head (`WordTable::head_of`).
+  void put_plain_str_lit(Token& out, std::string_view literal, uint64_t head) {
+    const StrLitTable::Entry& entry = literals_->lookup(literal, head);
+    out.put(tok::Str{entry.value, entry.raw});
+  }
   void read_token_eq_bang(Token& out, char c);
   void read_token_plus_minus(Token& out, char c);
   // A numeric literal's token, or the error that reading it met.
@@ -354,6 +357,7 @@ class Lexer {
   // that thread only), kept here so that reading a word does not look it up.
   WordTable* words_ = &WordTable::of_this_thread();
   NumberTextCache* numbers_ = &NumberTextCache::of_this_thread();
+  StrLitTable* literals_ = &StrLitTable::of_this_thread();
   kuv_common::CommentStore* comment_sink_ = nullptr;
   std::optional<CommentsBuffer> comment_buffer_;
   SourceInput input_;

@@ -43,13 +43,6 @@ size_t plain_string_run(std::string_view s, char quote) {
 
 // ---- String literals ------------------------------------------------------------
 
-// Most literals are one plain run between their quotes: the thread's table
-// gives their value and raw text by the source text.
-[[gnu::noinline]] void Lexer::put_plain_str_lit(Token& out, std::string_view literal) {
-  const StrLitTable::Entry& entry = StrLitTable::of_this_thread().lookup(literal);
-  out.put(tok::Str{entry.value, entry.raw});
-}
-
 void Lexer::read_str_lit(Token& out) {
   const char quote = static_cast<char>(input_.byte_at(0));
   const BytePosition start = cur_pos();
@@ -57,7 +50,10 @@ void Lexer::read_str_lit(Token& out) {
     const std::string_view rest = input_.rest();
     const size_t n = plain_string_run(rest.substr(1), quote);
     if (n + 1 < rest.size() && rest[n + 1] == quote) {
-      put_plain_str_lit(out, rest.substr(0, n + 2));
+      // Most literals are one plain run between their quotes: the thread's
+      // table gives their value and raw text by the source text.
+      const std::string_view literal = rest.substr(0, n + 2);
+      put_plain_str_lit(out, literal, WordTable::head_of(literal));
       input_.bump_bytes(static_cast<uint32_t>(n + 2));
       return;
     }
