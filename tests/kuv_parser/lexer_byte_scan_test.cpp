@@ -34,6 +34,7 @@ TEST(ByteScan, StopsAtTheFirstStopByteAtEveryOffset) {
        {'\'', '\\', '\n', '\r'},
        [](const unsigned char* p, size_t n) { return lexer::plain_string_run(p, n, '\''); }},
       {"line comment", '*', {'\n', '\r', 0x80, 0xE2, 0xFF}, lexer::ascii_line_run},
+      {"block comment", 'a', {'*', '/', '\n', '\r', 0x80, 0xE2, 0xFF}, lexer::block_comment_run},
       {"word", 'z', {' ', '.', '\\', 0xC3, '-'}, lexer::ascii_word_run},
   };
   for (const Case& c : cases) {
@@ -62,6 +63,41 @@ TEST(ByteScan, ScanStaysInsideTheGivenLength) {
     EXPECT_EQ(lexer::plain_string_run(bytes(text), size, '"'), size);
     EXPECT_EQ(lexer::ascii_line_run(bytes(text), size), size);
     EXPECT_EQ(lexer::ascii_word_run(bytes(text), size), size);
+    EXPECT_EQ(lexer::block_comment_run(bytes(text), size), size);
+  }
+  // A `*/` that starts on the last byte given, or after it, is not there.
+  for (size_t size : {1u, 15u, 16u, 17u, 31u, 33u}) {
+    std::string closed = text;
+    closed.replace(size - 1, 2, "*/");
+    EXPECT_EQ(lexer::find_block_comment_end(bytes(closed), size), size) << size;
+    closed = text;
+    closed.replace(size, 2, "*/");
+    EXPECT_EQ(lexer::find_block_comment_end(bytes(closed), size), size) << size;
+  }
+}
+
+TEST(ByteScan, FindsTheFirstCommentEndAtEveryOffset) {
+  // Over fills that hold a `*` or a `/` alone (neither ends the comment, nor
+  // does `/*`), and with a second end later that must not hide the first.
+  for (const std::string fill : {"a", "*a", "/a", "a/", "/*", "**", "//"}) {
+    for (size_t size = 0; size <= 40; ++size) {
+      std::string plain;
+      while (plain.size() < size) plain += fill;
+      plain.resize(size);
+      // The fill may close by itself only where it writes `*/`.
+      const size_t own_end = plain.find("*/");
+      EXPECT_EQ(lexer::find_block_comment_end(bytes(plain), size),
+                own_end == std::string::npos ? size : own_end)
+          << fill << " " << size;
+      for (size_t at = 0; at + 2 <= size; ++at) {
+        std::string text = plain;
+        text.replace(at, 2, "*/");
+        if (at + 7 <= size) text.replace(at + 5, 2, "*/");
+        const size_t expected = text.find("*/");
+        EXPECT_EQ(lexer::find_block_comment_end(bytes(text), size), expected)
+            << fill << ", end at " << at << " of " << size;
+      }
+    }
   }
 }
 
@@ -96,6 +132,23 @@ TEST(ByteScan, LongLiteralsAndCommentsLexAsBefore) {
       {"a //" + long_text + "\xC3\xA9" + long_text + "\xE2\x80\xA8" + "b",
        {"a @0..1 lb", "b @49..50 lb"}},
       {"a //" + long_text + "\xE2\x80\xA6" + long_text + "\nb", {"a @0..1 lb", "b @48..49 lb"}},
+      // Block comments on one line, longer than one step: a `*` or `/` by
+      // itself goes on, a line break or a line separator past the first
+      // sixteen bytes counts for the token after it, another non-ASCII
+      // character does not.
+      {"a /*" + long_text + "*" + long_text + "/" + long_text + "*/ b",
+       {"a @0..1 lb", "b @69..70"}},
+      {"a /*" + long_text + "\n" + long_text + "*/ b", {"a @0..1 lb", "b @48..49 lb"}},
+      {"a /*" + long_text + "\xE2\x80\xA8" + long_text + "*/ b", {"a @0..1 lb", "b @50..51 lb"}},
+      {"a /*" + long_text + "\xC3\xA9" + long_text + "*/ b", {"a @0..1 lb", "b @49..50"}},
+      // After a line break only the end is looked for: `**/`, a `*` and a
+      // `/` apart, and an end right after the line break or far past it.
+      {"a /**\n * " + long_text + " **/ b", {"a @0..1 lb", "b @34..35 lb"}},
+      {"a /*\n" + long_text + "* /" + long_text + "*/b", {"a @0..1 lb", "b @50..51 lb"}},
+      {"a /*\n*/b", {"a @0..1 lb", "b @7..8 lb"}},
+      {"a /*\n" + long_text + long_text + long_text + "\n*/b", {"a @0..1 lb", "b @68..69 lb"}},
+      {"a /*\n" + long_text + "*", {"a @0..1 lb", "<error UnterminatedBlockComment> @1..26 lb"}},
+      {"a /*" + long_text + "*", {"a @0..1 lb", "<error UnterminatedBlockComment> @1..25"}},
   };
   for (const LexCase& c : cases) EXPECT_EQ(lines_of(c.src), c.lines) << c.src;
 }

@@ -61,15 +61,6 @@ struct BlankRun {
   return BlankRun{n, (seen & kSpaceLineBreak) != 0};
 }
 
-// The bytes inside a block comment that need a look: `*` and `/` (the end),
-// line breaks, and the lead bytes of non-ASCII characters (U+2028, U+2029).
-// Every other byte is skipped by one table lookup.
-constexpr std::array<bool, 256> kBlockCommentStops = [] {
-  std::array<bool, 256> stops{};
-  for (unsigned char b : {'*', '/', '\n', '\r'}) stops[b] = true;
-  for (size_t b = 0x80; b < 256; ++b) stops[b] = true;
-  return stops;
-}();
 }  // namespace
 
 Lexer::Lexer(Syntax syntax, kuv_ast::EsVersion target, SourceInput input,
@@ -213,8 +204,10 @@ PResult<void> Lexer::skip_block_comment() {
         ++i;
         break;
       }
-      const size_t close = rest.find("*/", i);
-      if (close == std::string_view::npos) {
+      const size_t close =
+          i + lexer::find_block_comment_end(reinterpret_cast<const unsigned char*>(rest.data()) + i,
+                                            rest.size() - i);
+      if (close == rest.size()) {
         input_.bump_bytes(static_cast<uint32_t>(rest.size()));
         return std::unexpected(error(begin, SyntaxError::UnterminatedBlockComment));
       }
@@ -222,7 +215,8 @@ PResult<void> Lexer::skip_block_comment() {
       break;
     }
     const size_t plain = i;
-    while (i < rest.size() && !kBlockCommentStops[static_cast<unsigned char>(rest[i])]) ++i;
+    i += lexer::block_comment_run(reinterpret_cast<const unsigned char*>(rest.data()) + i,
+                                  rest.size() - i);
     if (i != plain) was_star = false;
     if (i == rest.size()) {
       input_.bump_bytes(static_cast<uint32_t>(i));
