@@ -36,6 +36,7 @@ TEST(ByteScan, StopsAtTheFirstStopByteAtEveryOffset) {
       {"line comment", '*', {'\n', '\r', 0x80, 0xE2, 0xFF}, lexer::ascii_line_run},
       {"block comment", 'a', {'*', '/', '\n', '\r', 0x80, 0xE2, 0xFF}, lexer::block_comment_run},
       {"word", 'z', {' ', '.', '\\', 0xC3, '-'}, lexer::ascii_word_run},
+      {"template", 'a', {'`', '$', '\\', '\n', '\r', 0x80, 0xE2, 0xFF}, lexer::template_run},
   };
   for (const Case& c : cases) {
     for (size_t size = 0; size <= 40; ++size) {
@@ -64,6 +65,7 @@ TEST(ByteScan, ScanStaysInsideTheGivenLength) {
     EXPECT_EQ(lexer::ascii_line_run(bytes(text), size), size);
     EXPECT_EQ(lexer::ascii_word_run(bytes(text), size), size);
     EXPECT_EQ(lexer::block_comment_run(bytes(text), size), size);
+    EXPECT_EQ(lexer::template_run(bytes(text), size), size);
   }
   // A `*/` that starts on the last byte given, or after it, is not there.
   for (size_t size : {1u, 15u, 16u, 17u, 31u, 33u}) {
@@ -149,6 +151,39 @@ TEST(ByteScan, LongLiteralsAndCommentsLexAsBefore) {
       {"a /*\n" + long_text + long_text + long_text + "\n*/b", {"a @0..1 lb", "b @68..69 lb"}},
       {"a /*\n" + long_text + "*", {"a @0..1 lb", "<error UnterminatedBlockComment> @1..26 lb"}},
       {"a /*" + long_text + "*", {"a @0..1 lb", "<error UnterminatedBlockComment> @1..25"}},
+  };
+  for (const LexCase& c : cases) EXPECT_EQ(lines_of(c.src), c.lines) << c.src;
+}
+
+// The dump line of a template's text.
+std::string tpl_line(const std::string& raw, const std::string& cooked, const std::string& rest) {
+  return "template token (" + raw + ") cooked=(" + cooked + ") " + rest;
+}
+
+TEST(ByteScan, LongTemplateTextsLexAsBefore) {
+  // Texts longer than one step with what needs a look past the first
+  // sixteen bytes: a `$` without `{`, line breaks of each kind (which mark
+  // the text), other non-ASCII characters, escapes and CRs (whose cooked
+  // text differs), and a template that does not end.
+  const std::string x(20, 'x');
+  const std::string dollar = x + "$" + x;
+  const std::string lf = x + "\n" + x;
+  const std::string ps = x + "\xE2\x80\xA9" + x;
+  const std::string other = x + "\xE2\x80\xA6\xC3\xA9" + x;
+  const std::vector<LexCase> cases = {
+      {"`" + dollar + "`", {"` @0..1 lb", tpl_line(dollar, dollar, "@1..42"), "` @42..43"}},
+      {"`" + lf + "${a}" + x + "`",
+       {"` @0..1 lb", tpl_line(lf, lf, "@1..42 lb"), "${ @42..44", "a @44..45", "} @45..46",
+        tpl_line(x, x, "@46..66"), "` @66..67"}},
+      {"`" + ps + "`", {"` @0..1 lb", tpl_line(ps, ps, "@1..44 lb"), "` @44..45"}},
+      {"`" + other + "`", {"` @0..1 lb", tpl_line(other, other, "@1..46"), "` @46..47"}},
+      {"`" + x + "\\x41" + x + "`",
+       {"` @0..1 lb", tpl_line(x + "\\x41" + x, x + "A" + x, "@1..45"), "` @45..46"}},
+      {"`" + x + "\r\n" + x + "\r" + x + "`",
+       {"` @0..1 lb", tpl_line(x + "\r\n" + x + "\n" + x, x + "\n" + x + "\n" + x, "@1..64 lb"),
+        "` @64..65"}},
+      {"`" + x + "$", {"` @0..1 lb", "<error UnterminatedTpl> @1..22"}},
+      {"``", {"` @0..1 lb", tpl_line("", "", "@1..1"), "` @1..2"}},
   };
   for (const LexCase& c : cases) EXPECT_EQ(lines_of(c.src), c.lines) << c.src;
 }

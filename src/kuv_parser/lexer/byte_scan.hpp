@@ -1,5 +1,6 @@
 // Scans over runs of bytes that the lexer passes by: word characters, the
-// plain text of a string literal, the text of a line or block comment. Where the
+// plain text of a string literal or a template, the text of a line or block
+// comment. Where the
 // vector instructions of the machine are there, a step tests sixteen bytes at
 // once; the last few bytes of the input (and every byte elsewhere) are tested
 // one at a time, so no scan reads past the end of the text.
@@ -105,6 +106,35 @@ inline size_t ascii_line_run(const unsigned char* p, size_t size) {
   while (n < size) {
     const unsigned char b = p[n];
     if (b == '\n' || b == '\r' || b >= 0x80) break;
+    ++n;
+  }
+  return n;
+}
+
+// The length of the run at `p` that a template's text copies as it is
+// before it must look at a byte: anything but `` ` ``, `$`, backslash, LF, CR
+// and the non-ASCII bytes (which may start U+2028 or U+2029).
+inline size_t template_run(const unsigned char* p, size_t size) {
+  size_t n = 0;
+#if defined(__SSE2__)
+  using namespace scan_detail;
+  while (size - n >= 16) {
+    const __m128i v = load16(p + n);
+    const __m128i stop =
+        _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('`')),
+                                               _mm_cmpeq_epi8(v, _mm_set1_epi8('$'))),
+                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
+                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+    // The sign bits mark the non-ASCII bytes.
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(stop, v)));
+    if (mask != 0) return n + static_cast<size_t>(std::countr_zero(mask));
+    n += 16;
+  }
+#endif
+  while (n < size) {
+    const unsigned char b = p[n];
+    if (b == '`' || b == '$' || b == '\\' || b == '\n' || b == '\r' || b >= 0x80) break;
     ++n;
   }
   return n;

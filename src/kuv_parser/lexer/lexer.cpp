@@ -373,7 +373,7 @@ void Lexer::resume_inside_last_token(BytePosition pos, const Token& prev) {
       deliver_comments();
       return false;
     }
-    put_result(out.token, read_template_token(state.brackets.template_start()));
+    read_template_token_into(out.token, state.brackets.template_start());
     return finish_token(out);
   }
   return read_after_blanks_into(out, cur_pos());
@@ -510,7 +510,7 @@ bool Lexer::read_next_token_jsx(Token& out) {
   }
 
   if (cur_ctx && cur_ctx->kind == TokenContext::Tpl) {
-    put_result(out, read_template_token(cur_ctx->tpl_start));
+    read_template_token_into(out, cur_ctx->tpl_start);
     return true;
   }
   return read_token_here(out);

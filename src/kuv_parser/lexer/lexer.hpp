@@ -240,6 +240,10 @@ class Lexer {
   // character the pair encodes; in words (`in_word`) every escape must be a
   // character by itself, so a surrogate escape is always kept as written.
   PResult<lexer::CharIter> read_unicode_escape(lexer::util::Raw raw, bool in_word);
+  // A template's next token at the cursor, its text or its end: the closing
+  // backquote or the `${` after a text. A text without an escape or a CR is
+  // read here, any other by `read_template_token`.
+  void read_template_token_into(Token& out, BytePosition tpl_start);
   PResult<Token> read_template_token(BytePosition tpl_start);
   PResult<Token> read_regex_literal(BytePosition start);
   // Any word, escapes and non-ASCII characters included (`read_plain_word`
