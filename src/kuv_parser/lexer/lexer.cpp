@@ -918,31 +918,8 @@ bool Lexer::next_into(TokenAndSpan& out) {
     case 'a' ... 'z':
     case 'A' ... 'Z':
     case '_':
-    case '$': {
-      len = lexer::ascii_word_run(at, avail);
-      if (len < avail && (at[len] >= 0x80 || at[len] == '\\')) [[unlikely]]
-        return read_after_blanks_into(out, space_start);
-      uint64_t head;
-      static_assert(std::endian::native == std::endian::little, "the head is read little-endian");
-      if (avail >= 8) [[likely]] {
-        // One load of the eight bytes at the word, the ones past it masked off.
-        std::memcpy(&head, at, 8);
-        if (len < 8) head &= (uint64_t{1} << (8 * len)) - 1;
-      } else {
-        head = WordTable::head_of(std::string_view(reinterpret_cast<const char*>(at), len));
-      }
-      const Word* word =
-          words_->find_head(std::string_view(reinterpret_cast<const char*>(at), len), head);
-      // A new word is entered, and a keyword in expression parentheses looks
-      // at what follows, on the other path.
-      if (word == nullptr || (word->is_keyword() && state.brackets.top() == OpenBrackets::Paren))
-          [[unlikely]]
-        return read_after_blanks_into(out, space_start);
-      state.prev_word_kind = word->kind();
-      state.prev_word_keyword = word->as_keyword();
-      token.put(*word);
-      break;
-    }
+    case '$':
+      return read_known_word_into(out, space_start);
     default:
       return read_after_blanks_into(out, space_start);
   }
@@ -961,6 +938,38 @@ bool Lexer::next_into(TokenAndSpan& out) {
   out.span.hi = end;
   out.span.ctxt = kuv_common::HygieneContext();
   return true;
+}
+
+// A word on the common path, at its first byte after the blanks: a word of
+// ASCII word bytes already in the word table. Its own function, so that the
+// registers its lookup needs are saved by the words only, not by every
+// token of the common path.
+[[gnu::noinline]] bool Lexer::read_known_word_into(TokenAndSpan& out, BytePosition space_start) {
+  const std::string_view rest = input_.rest();
+  const auto* at = reinterpret_cast<const unsigned char*>(rest.data());
+  const size_t avail = rest.size();
+  const size_t len = lexer::ascii_word_run(at, avail);
+  if (len < avail && (at[len] >= 0x80 || at[len] == '\\')) [[unlikely]]
+    return read_after_blanks_into(out, space_start);
+  uint64_t head;
+  static_assert(std::endian::native == std::endian::little, "the head is read little-endian");
+  if (avail >= 8) [[likely]] {
+    // One load of the eight bytes at the word, the ones past it masked off.
+    std::memcpy(&head, at, 8);
+    if (len < 8) head &= (uint64_t{1} << (8 * len)) - 1;
+  } else {
+    head = WordTable::head_of(rest.substr(0, len));
+  }
+  const Word* word = words_->find_head(rest.substr(0, len), head);
+  // A new word is entered, and a keyword in expression parentheses looks at
+  // what follows, on the other path.
+  if (word == nullptr || (word->is_keyword() && state.brackets.top() == OpenBrackets::Paren))
+      [[unlikely]]
+    return read_after_blanks_into(out, space_start);
+  state.prev_word_kind = word->kind();
+  state.prev_word_keyword = word->as_keyword();
+  out.token.put(*word);
+  return finish_common_token(out, len);
 }
 
 // A string literal on the common path, at its quote after the blanks: one
