@@ -36,6 +36,14 @@ TEST(ByteScan, StopsAtTheFirstStopByteAtEveryOffset) {
       {"line comment", '*', {'\n', '\r', 0x80, 0xE2, 0xFF}, lexer::ascii_line_run},
       {"block comment", 'a', {'*', '/', '\n', '\r', 0x80, 0xE2, 0xFF}, lexer::block_comment_run},
       {"word", 'z', {' ', '.', '\\', 0xC3, '-'}, lexer::ascii_word_run},
+      {"blank",
+       ' ',
+       {'a', '/', 0x08, 0x0E, 0x1F, '!', 0x80, 0xA0, 0x00},
+       [](const unsigned char* p, size_t n) { return lexer::ascii_blank_run(p, n).size; }},
+      {"blank after tab",
+       '\t',
+       {'a', 0x08, 0x0E, 0xC2},
+       [](const unsigned char* p, size_t n) { return lexer::ascii_blank_run(p, n).size; }},
       {"template", 'a', {'`', '$', '\\', '\n', '\r', 0x80, 0xE2, 0xFF}, lexer::template_run},
   };
   for (const Case& c : cases) {
@@ -66,6 +74,8 @@ TEST(ByteScan, ScanStaysInsideTheGivenLength) {
     EXPECT_EQ(lexer::ascii_word_run(bytes(text), size), size);
     EXPECT_EQ(lexer::block_comment_run(bytes(text), size), size);
     EXPECT_EQ(lexer::template_run(bytes(text), size), size);
+    const std::string blanks(64, ' ');
+    EXPECT_EQ(lexer::ascii_blank_run(bytes(blanks), size).size, size);
   }
   // A `*/` that starts on the last byte given, or after it, is not there.
   for (size_t size : {1u, 15u, 16u, 17u, 31u, 33u}) {
@@ -75,6 +85,33 @@ TEST(ByteScan, ScanStaysInsideTheGivenLength) {
     closed = text;
     closed.replace(size, 2, "*/");
     EXPECT_EQ(lexer::find_block_comment_end(bytes(closed), size), size) << size;
+  }
+}
+
+TEST(ByteScan, ABlankRunTellsWhetherALineBreakIsInIt) {
+  // A run of every blank byte, with a line break at each offset inside it,
+  // on the stop byte or past it (where it does not count), in the part
+  // tested a step at a time and in the part tested byte by byte.
+  const std::string kinds = " \t\v\f";
+  for (size_t run = 1; run <= 40; ++run) {
+    std::string plain;
+    for (size_t i = 0; i < run; ++i) plain += kinds[i % kinds.size()];
+    plain += "x  ";
+    const lexer::BlankRun none = lexer::ascii_blank_run(bytes(plain), plain.size());
+    EXPECT_EQ(none.size, run);
+    EXPECT_FALSE(none.line_break) << run;
+    for (char lb : {'\n', '\r'}) {
+      for (size_t at = 0; at < plain.size(); ++at) {
+        std::string text = plain;
+        text[at] = lb;
+        const lexer::BlankRun r = lexer::ascii_blank_run(bytes(text), text.size());
+        // A break in place of the stop byte joins the run to the blanks
+        // after it.
+        const size_t expected_size = at == run ? text.size() : run;
+        EXPECT_EQ(r.size, expected_size) << run << " " << at;
+        EXPECT_EQ(r.line_break, at <= run) << run << " " << at;
+      }
+    }
   }
 }
 

@@ -61,6 +61,54 @@ inline __m128i load16(const unsigned char* p) {
   return n;
 }
 
+// A run of ASCII white space: its length, and whether a line break (LF or
+// CR) is in it.
+struct BlankRun {
+  size_t size;
+  bool line_break;
+};
+
+// The run of ASCII white space at `p`: blanks (space, tab, VT, FF) and line
+// breaks. No run and a single blank, the space between two tokens on a line,
+// cost a byte test each; a longer run (a line break and the next line's
+// indentation) is tested sixteen bytes a step.
+[[gnu::always_inline]] inline BlankRun ascii_blank_run(const unsigned char* p, size_t size) {
+  // Space, and TAB LF VT FF CR (9 to 13).
+  const auto blank = [](unsigned char b) {
+    return b == ' ' || static_cast<unsigned char>(b - 9) <= 4;
+  };
+  const auto line_break = [](unsigned char b) { return b == '\n' || b == '\r'; };
+  if (size == 0 || !blank(p[0])) return {0, false};
+  if (size == 1 || !blank(p[1])) return {1, line_break(p[0])};
+  size_t n = 0;
+  bool seen_break = false;
+#if defined(__SSE2__)
+  using namespace scan_detail;
+  while (size - n >= 16) {
+    const __m128i v = load16(p + n);
+    const __m128i control = _mm_sub_epi8(v, _mm_set1_epi8(9));
+    const __m128i blanks =
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
+                     _mm_cmpeq_epi8(_mm_min_epu8(control, _mm_set1_epi8(4)), control));
+    const unsigned breaks = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')))));
+    const unsigned stop = ~static_cast<unsigned>(_mm_movemask_epi8(blanks)) & 0xFFFFu;
+    if (stop != 0) {
+      const unsigned k = static_cast<unsigned>(std::countr_zero(stop));
+      seen_break |= (breaks & ((1u << k) - 1)) != 0;
+      return {n + k, seen_break};
+    }
+    seen_break |= breaks != 0;
+    n += 16;
+  }
+#endif
+  while (n < size && blank(p[n])) {
+    seen_break |= line_break(p[n]);
+    ++n;
+  }
+  return {n, seen_break};
+}
+
 // The length of the run at `p` that a string literal quoted by `quote` copies
 // as it is: anything but the quote, LF, CR and backslash.
 inline size_t plain_string_run(const unsigned char* p, size_t size, unsigned char quote) {

@@ -32,35 +32,6 @@ size_t find_line_terminator(std::string_view s) {
   }
 }
 
-// The ASCII white space the space skipper passes over by one table lookup:
-// blanks, and line breaks, which it records.
-constexpr uint8_t kSpaceBlank = 1;
-constexpr uint8_t kSpaceLineBreak = 2;
-constexpr std::array<uint8_t, 256> kAsciiSpace = [] {
-  std::array<uint8_t, 256> cls{};
-  for (unsigned char b : {' ', '\t', '\v', '\f'}) cls[b] = kSpaceBlank;
-  cls['\n'] = kSpaceLineBreak;
-  cls['\r'] = kSpaceLineBreak;
-  return cls;
-}();
-
-// The run of ASCII white space at `p`, and whether a line break is in it.
-struct BlankRun {
-  size_t size;
-  bool line_break;
-};
-[[gnu::always_inline]] inline BlankRun ascii_blank_run(const unsigned char* p, size_t size) {
-  size_t n = 0;
-  uint8_t seen = 0;
-  while (n < size) {
-    const uint8_t cls = kAsciiSpace[p[n]];
-    if (cls == 0) break;
-    seen |= cls;
-    ++n;
-  }
-  return BlankRun{n, (seen & kSpaceLineBreak) != 0};
-}
-
 }  // namespace
 
 Lexer::Lexer(Syntax syntax, kuv_ast::EsVersion target, SourceInput input,
@@ -255,8 +226,8 @@ PResult<void> Lexer::skip_space(bool skip_comments) {
     {
       // A run of ASCII white space in one pass over the bytes.
       const std::string_view rest = input_.rest();
-      const BlankRun run =
-          ascii_blank_run(reinterpret_cast<const unsigned char*>(rest.data()), rest.size());
+      const lexer::BlankRun run =
+          lexer::ascii_blank_run(reinterpret_cast<const unsigned char*>(rest.data()), rest.size());
       if (run.line_break) state.had_line_break = true;
       input_.skip_known(static_cast<uint32_t>(run.size));
     }
@@ -431,16 +402,10 @@ void Lexer::resume_inside_last_token(BytePosition pos, const Token& prev) {
   const auto* p = reinterpret_cast<const unsigned char*>(rest.data());
   const size_t size = rest.size();
   if (size == 0) return true;
-  size_t n = 0;
-  if (kAsciiSpace[p[0]] != 0) {
-    uint8_t seen = 0;
-    do {
-      seen |= kAsciiSpace[p[n]];
-      ++n;
-    } while (n < size && kAsciiSpace[p[n]] != 0);
-    if (seen & kSpaceLineBreak) state.had_line_break = true;
-    input_.skip_known(static_cast<uint32_t>(n));
-  }
+  const lexer::BlankRun run = lexer::ascii_blank_run(p, size);
+  const size_t n = run.size;
+  if (run.line_break) state.had_line_break = true;
+  input_.skip_known(static_cast<uint32_t>(n));
   const unsigned char b = n < size ? p[n] : 0;
   const bool comment = b == '/' && n + 1 < size && (p[n + 1] == '/' || p[n + 1] == '*');
   if (comment || b >= 0x80) [[unlikely]] {
@@ -748,7 +713,7 @@ bool Lexer::next_into(TokenAndSpan& out) {
   const std::string_view rest = input_.rest();
   const auto* p = reinterpret_cast<const unsigned char*>(rest.data());
   const size_t size = rest.size();
-  const BlankRun run = ascii_blank_run(p, size);
+  const lexer::BlankRun run = lexer::ascii_blank_run(p, size);
   const size_t n = run.size;
   state.had_line_break = run.line_break;
   input_.skip_known(static_cast<uint32_t>(n));
