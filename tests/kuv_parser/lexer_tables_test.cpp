@@ -134,6 +134,31 @@ TEST(StrLitTable, UnterminatedLiteralsStillReportTheirError) {
   }
 }
 
+TEST(StrLitTable, ASlotWhoseLiteralTextsWereTakenReadsOn) {
+  // The parser moves a literal's raw text out of the slot before the next
+  // token is read into it; a slot that still holds its text releases it.
+  const std::string src = "'a' 12 \"b\" 7 x";
+  Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(), SourceInput(src, BytePosition(0)),
+           nullptr);
+  TokenAndSpan slot{Token(tok::Semi{}), false, SourceSpan()};
+  std::vector<std::string> lines;
+  std::vector<SharedStr> taken;
+  while (lx.next_into(slot)) {
+    lines.push_back(token_line(slot));
+    // The first string's and the second number's texts are taken.
+    const bool take = lines.size() == 1 || lines.size() == 4;
+    if (auto* s = slot.token.get_if<tok::Str>(); s && take) taken.push_back(std::move(s->raw));
+    if (auto* n = slot.token.get_if<tok::Num>(); n && take) taken.push_back(std::move(n->raw));
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"string literal (a, 'a') @0..3 lb",
+                                             "numeric literal (12, 12) @4..6",
+                                             "string literal (b, \"b\") @7..10",
+                                             "numeric literal (7, 7) @11..12", "x @13..14"}));
+  ASSERT_EQ(taken.size(), 2u);
+  EXPECT_EQ(taken[0].view(), "'a'");
+  EXPECT_EQ(taken[1].view(), "7");
+}
+
 // Numbers as "value raw" pairs.
 std::vector<std::string> numbers_of(std::string_view src) {
   std::vector<std::string> out;
