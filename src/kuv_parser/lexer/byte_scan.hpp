@@ -109,19 +109,20 @@ struct BlankRun {
   return {n, seen_break};
 }
 
-// The length of the run at `p` that a string literal quoted by `quote` copies
-// as it is: anything but the quote, LF, CR and backslash.
-inline size_t plain_string_run(const unsigned char* p, size_t size, unsigned char quote) {
+// The length of the run at `p` of bytes other than `stops`, and other than
+// the non-ASCII ones too when `kStopNonAscii`.
+template <bool kStopNonAscii, typename... Stops>
+[[gnu::always_inline]] inline size_t run_until(const unsigned char* p, size_t size,
+                                               Stops... stops) {
   size_t n = 0;
 #if defined(__SSE2__)
   using namespace scan_detail;
-  const __m128i q = _mm_set1_epi8(static_cast<char>(quote));
   while (size - n >= 16) {
     const __m128i v = load16(p + n);
-    const __m128i stop =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, q), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
-                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
-                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+    __m128i stop = _mm_setzero_si128();
+    ((stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(stops))))), ...);
+    // The sign bits mark the non-ASCII bytes.
+    if constexpr (kStopNonAscii) stop = _mm_or_si128(stop, v);
     const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
     if (mask != 0) return n + static_cast<size_t>(std::countr_zero(mask));
     n += 16;
@@ -129,90 +130,36 @@ inline size_t plain_string_run(const unsigned char* p, size_t size, unsigned cha
 #endif
   while (n < size) {
     const unsigned char b = p[n];
-    if (b == quote || b == '\n' || b == '\r' || b == '\\') break;
+    if (((b == static_cast<unsigned char>(stops)) || ...) || (kStopNonAscii && b >= 0x80)) break;
     ++n;
   }
   return n;
 }
 
+// The length of the run at `p` that a string literal quoted by `quote` copies
+// as it is: anything but the quote, LF, CR and backslash.
+inline size_t plain_string_run(const unsigned char* p, size_t size, unsigned char quote) {
+  return run_until<false>(p, size, quote, '\\', '\n', '\r');
+}
+
 // The length of the run at `p` of ASCII bytes other than LF and CR: what a
 // line comment passes over before it must look at a byte.
 inline size_t ascii_line_run(const unsigned char* p, size_t size) {
-  size_t n = 0;
-#if defined(__SSE2__)
-  using namespace scan_detail;
-  while (size - n >= 16) {
-    const __m128i v = load16(p + n);
-    const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
-                                        _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
-    // The sign bits mark the non-ASCII bytes.
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(breaks, v)));
-    if (mask != 0) return n + static_cast<size_t>(std::countr_zero(mask));
-    n += 16;
-  }
-#endif
-  while (n < size) {
-    const unsigned char b = p[n];
-    if (b == '\n' || b == '\r' || b >= 0x80) break;
-    ++n;
-  }
-  return n;
+  return run_until<true>(p, size, '\n', '\r');
 }
 
 // The length of the run at `p` that a template's text copies as it is
 // before it must look at a byte: anything but `` ` ``, `$`, backslash, LF, CR
 // and the non-ASCII bytes (which may start U+2028 or U+2029).
 inline size_t template_run(const unsigned char* p, size_t size) {
-  size_t n = 0;
-#if defined(__SSE2__)
-  using namespace scan_detail;
-  while (size - n >= 16) {
-    const __m128i v = load16(p + n);
-    const __m128i stop =
-        _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('`')),
-                                               _mm_cmpeq_epi8(v, _mm_set1_epi8('$'))),
-                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
-                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
-                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
-    // The sign bits mark the non-ASCII bytes.
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(stop, v)));
-    if (mask != 0) return n + static_cast<size_t>(std::countr_zero(mask));
-    n += 16;
-  }
-#endif
-  while (n < size) {
-    const unsigned char b = p[n];
-    if (b == '`' || b == '$' || b == '\\' || b == '\n' || b == '\r' || b >= 0x80) break;
-    ++n;
-  }
-  return n;
+  return run_until<true>(p, size, '`', '$', '\\', '\n', '\r');
 }
 
 // The length of the run at `p` that a block comment passes over before it
 // must look at a byte: anything but `*`, `/`, LF, CR and the non-ASCII bytes
 // (which may start U+2028 or U+2029).
 inline size_t block_comment_run(const unsigned char* p, size_t size) {
-  size_t n = 0;
-#if defined(__SSE2__)
-  using namespace scan_detail;
-  while (size - n >= 16) {
-    const __m128i v = load16(p + n);
-    const __m128i stop = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('*')), _mm_cmpeq_epi8(v, _mm_set1_epi8('/'))),
-        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
-                     _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
-    // The sign bits mark the non-ASCII bytes.
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(stop, v)));
-    if (mask != 0) return n + static_cast<size_t>(std::countr_zero(mask));
-    n += 16;
-  }
-#endif
-  while (n < size) {
-    const unsigned char b = p[n];
-    if (b == '*' || b == '/' || b == '\n' || b == '\r' || b >= 0x80) break;
-    ++n;
-  }
-  return n;
+  return run_until<true>(p, size, '*', '/', '\n', '\r');
 }
 
 // The offset of the first `*/` in the `size` bytes at `p`, or `size` when

@@ -670,16 +670,8 @@ bool Lexer::read_token(Token& out) { return read_token_here(out); }
   if (n < rest.size() && (p[n] >= 0x80 || p[n] == '\\')) [[unlikely]]
     return read_word(out);
   input_.skip_known(static_cast<uint32_t>(n));
-  uint64_t head;
-  static_assert(std::endian::native == std::endian::little, "the head is read little-endian");
-  if (rest.size() >= 8) [[likely]] {
-    // One load of the eight bytes at the word, the ones past it masked off.
-    std::memcpy(&head, p, 8);
-    if (n < 8) head &= (uint64_t{1} << (8 * n)) - 1;
-  } else {
-    head = WordTable::head_of(rest.substr(0, n));
-  }
-  const Word& word = words_->lookup_head(rest.substr(0, n), head);
+  const Word& word =
+      words_->lookup_head(rest.substr(0, n), lexer::detail::head_at(p, n, rest.size()));
   state.prev_word_kind = word.kind();
   state.prev_word_keyword = word.as_keyword();
   if (word.is_keyword() && in_expr_paren()) [[unlikely]]
@@ -930,15 +922,7 @@ bool Lexer::next_into(TokenAndSpan& out) {
   const size_t len = lexer::ascii_word_run(at, avail);
   if (len < avail && (at[len] >= 0x80 || at[len] == '\\')) [[unlikely]]
     return read_after_blanks_into(out, space_start);
-  uint64_t head;
-  static_assert(std::endian::native == std::endian::little, "the head is read little-endian");
-  if (avail >= 8) [[likely]] {
-    // One load of the eight bytes at the word, the ones past it masked off.
-    std::memcpy(&head, at, 8);
-    if (len < 8) head &= (uint64_t{1} << (8 * len)) - 1;
-  } else {
-    head = WordTable::head_of(rest.substr(0, len));
-  }
+  const uint64_t head = lexer::detail::head_at(at, len, avail);
   const Word* word = words_->find_head(rest.substr(0, len), head);
   // A new word is entered, and a keyword in expression parentheses looks at
   // what follows, on the other path.
@@ -961,15 +945,7 @@ bool Lexer::next_into(TokenAndSpan& out) {
   const size_t run = lexer::plain_string_run(at + 1, avail - 1, at[0]);
   if (run + 1 >= avail || at[run + 1] != at[0]) return read_after_blanks_into(out, space_start);
   const size_t len = run + 2;
-  uint64_t head;
-  static_assert(std::endian::native == std::endian::little, "the head is read little-endian");
-  if (avail >= 8) [[likely]] {
-    std::memcpy(&head, at, 8);
-    if (len < 8) head &= (uint64_t{1} << (8 * len)) - 1;
-  } else {
-    head = WordTable::head_of(rest.substr(0, len));
-  }
-  put_plain_str_lit(out.token, rest.substr(0, len), head);
+  put_plain_str_lit(out.token, rest.substr(0, len), lexer::detail::head_at(at, len, avail));
   return finish_common_token(out, len);
 }
 
@@ -994,16 +970,9 @@ bool Lexer::next_into(TokenAndSpan& out) {
     if (lexer::scan_detail::kWordByte[next] || next == '.' || next == '\\' || next >= 0x80)
       return read_after_blanks_into(out, space_start);
   }
-  uint64_t digits = 0;
-  static_assert(std::endian::native == std::endian::little, "the digits are read little-endian");
-  if (avail >= 8) {
-    std::memcpy(&digits, at, 8);
-    if (len < 8) digits &= (uint64_t{1} << (8 * len)) - 1;
-  } else {
-    for (size_t i = 0; i < len; ++i) digits |= uint64_t{at[i]} << (8 * i);
-  }
   const std::string_view text(rest.data(), len);
-  out.token.put(tok::Num{static_cast<double>(value), numbers_->lookup(text, digits)});
+  out.token.put(tok::Num{static_cast<double>(value),
+                         numbers_->lookup(text, lexer::detail::head_at(at, len, avail))});
   return finish_common_token(out, len);
 }
 

@@ -61,6 +61,20 @@ inline uint64_t head_of(std::string_view text) {
   return head;
 }
 
+// The head of the `len` bytes at `at`, where `avail` bytes may be read: one
+// load of the eight bytes at the text when they are there, the ones past it
+// masked off.
+[[gnu::always_inline]] inline uint64_t head_at(const unsigned char* at, size_t len, size_t avail) {
+  static_assert(std::endian::native == std::endian::little, "the head is read little-endian");
+  const char* text = reinterpret_cast<const char*>(at);
+  if (avail >= 8) [[likely]] {
+    uint64_t head = load8(text);
+    if (len < 8) head &= (uint64_t{1} << (8 * len)) - 1;
+    return head;
+  }
+  return head_of(std::string_view(text, len));
+}
+
 // The hash of a text keyed by its size and head (`head_of(text)`): the bytes
 // after the head are mixed in eight at a time, the last eight overlapping the
 // ones before, so that there are whole loads and no byte-by-byte remainder.
