@@ -126,8 +126,8 @@ std::vector<std::string> lex_at_base(std::string_view before, std::string_view t
 }
 
 // The first token of an input is read by the general path and a token after
-// another mostly by the common one: both agree on operators and string
-// literals, whatever follows them, up to the end of the input. (The first
+// another mostly by the common one: both agree on operators, string literals
+// and numbers, whatever follows them, up to the end of the input. (The first
 // token counts as following a line break, hence the one before the other.)
 TEST(LexerFuzz, TokensReadFirstAndAfterAnotherAgree) {
   const std::vector<std::string> heads = {"+",
@@ -198,9 +198,42 @@ TEST(LexerFuzz, TokensReadFirstAndAfterAnotherAgree) {
                                           "\"\xc3\xa9\"",
                                           "\"\\\"",
                                           "'0123456789abcdef0123456789'",
-                                          "\"0123456789abcdef\"\"x\""};
-  const std::vector<std::string> tails = {"",  " b", "\nb", "=", "==", ">",  "<",
-                                          "-", "|",  "/",   "*", "'",  "\"", "\n===="};
+                                          "\"0123456789abcdef\"\"x\"",
+                                          "0",
+                                          "7",
+                                          "42",
+                                          "123",
+                                          "1234",
+                                          "12345",
+                                          "123456",
+                                          "1234567",
+                                          "12345678",
+                                          "123456789",
+                                          "1234567890123456789012",
+                                          "00",
+                                          "01",
+                                          "08",
+                                          "0.5",
+                                          "1.",
+                                          "1..x",
+                                          "1.5e3",
+                                          "1e3",
+                                          "1E-3",
+                                          "1n",
+                                          "0n",
+                                          "1_000",
+                                          "1__0",
+                                          "1_",
+                                          "0x1F",
+                                          "0b101n",
+                                          "0o17",
+                                          "1a",
+                                          "1$",
+                                          "1\\u0061",
+                                          "1\xc3\xa9",
+                                          "1\xe2\x80\xa8"};
+  const std::vector<std::string> tails = {"",  " b", "\nb", "=", "==", ">", "<",     "-",
+                                          "|", "/",  "*",   "'", "\"", ".", "\n===="};
   for (const Mode& m : modes()) {
     // Under the jsx option every token is read by the general path.
     if (m.syntax.jsx()) continue;

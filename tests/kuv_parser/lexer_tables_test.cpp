@@ -1,7 +1,7 @@
-// The per-thread tables the lexer reads words and plain string literals
-// through: words keyed by their length and first eight bytes, literals by
-// their source text. A table hit must give exactly what reading the text
-// afresh gives, whatever file the entry came from.
+// The per-thread tables the lexer reads words, plain string literals and
+// short numbers through: words keyed by their length and first eight bytes,
+// literals by their source text, numbers by their digits. A table hit must give exactly what
+// reading the text afresh gives, whatever file the entry came from.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -132,6 +132,77 @@ TEST(StrLitTable, UnterminatedLiteralsStillReportTheirError) {
     ASSERT_EQ(errors.size(), 1u) << src;
     EXPECT_EQ(errors[0].kind().debug(), "UnterminatedStrLit") << src;
   }
+}
+
+TEST(StrLitTable, ASlotWhoseLiteralTextsWereTakenReadsOn) {
+  // The parser moves a literal's raw text out of the slot before the next
+  // token is read into it; a slot that still holds its text releases it.
+  const std::string src = "'a' 12 \"b\" 7 x";
+  Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(), SourceInput(src, BytePosition(0)),
+           nullptr);
+  TokenAndSpan slot{Token(tok::Semi{}), false, SourceSpan()};
+  std::vector<std::string> lines;
+  std::vector<SharedStr> taken;
+  while (lx.next_into(slot)) {
+    lines.push_back(token_line(slot));
+    // The first string's and the second number's texts are taken.
+    const bool take = lines.size() == 1 || lines.size() == 4;
+    if (auto* s = slot.token.get_if<tok::Str>(); s && take) taken.push_back(std::move(s->raw));
+    if (auto* n = slot.token.get_if<tok::Num>(); n && take) taken.push_back(std::move(n->raw));
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"string literal (a, 'a') @0..3 lb",
+                                             "numeric literal (12, 12) @4..6",
+                                             "string literal (b, \"b\") @7..10",
+                                             "numeric literal (7, 7) @11..12", "x @13..14"}));
+  ASSERT_EQ(taken.size(), 2u);
+  EXPECT_EQ(taken[0].view(), "'a'");
+  EXPECT_EQ(taken[1].view(), "7");
+}
+
+// Numbers as "value raw" pairs.
+std::vector<std::string> numbers_of(std::string_view src) {
+  std::vector<std::string> out;
+  for (const TokenAndSpan& t : lex_all(src)) {
+    const auto* n = t.token.get_if<tok::Num>();
+    out.push_back(n ? float_display(n->value) + " " + n->raw.str()
+                    : "not a number: " + t.token.debug_text());
+  }
+  return out;
+}
+
+TEST(NumberTextCache, ManyDistinctNumbersKeepTheirTexts) {
+  // Far more distinct short integers than the cache has slots, in two
+  // lexers: texts replaced in their slot and texts met again read alike, and
+  // tokens read earlier keep their own text.
+  std::string src;
+  std::vector<std::string> expected;
+  uint64_t limit = 1;
+  for (int i = 0; i < 5000; ++i) {
+    // Lengths of one to eight digits in turn.
+    limit = i % 8 == 0 ? 10 : limit * 10;
+    const std::string text = std::to_string(uint64_t{7919} * static_cast<uint64_t>(i) % limit);
+    src += text + " ";
+    expected.push_back(text + " " + text);
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::vector<TokenAndSpan> tokens = lex_all(src);
+    ASSERT_EQ(tokens.size(), expected.size());
+    for (size_t i = 0; i < tokens.size(); ++i) {
+      const auto* n = tokens[i].token.get_if<tok::Num>();
+      ASSERT_NE(n, nullptr) << i;
+      EXPECT_EQ(float_display(n->value) + " " + n->raw.str(), expected[i]) << "pass " << pass;
+    }
+  }
+}
+
+TEST(NumberTextCache, NumbersNearTheEndOfTheInputAndLongerForms) {
+  // Fewer than eight bytes to the end of the input, eight digits exactly,
+  // and forms the cache does not hold, each read after another token.
+  EXPECT_EQ(numbers_of("1"), (std::vector<std::string>{"1 1"}));
+  EXPECT_EQ(numbers_of("x 12"), (std::vector<std::string>{"not a number: x", "12 12"}));
+  EXPECT_EQ(numbers_of("x 12345678 123456789 00012 0 0.5"),
+            (std::vector<std::string>{"not a number: x", "12345678 12345678", "123456789 123456789",
+                                      "10 00012", "0 0", "0.5 0.5"}));
 }
 
 }  // namespace

@@ -32,44 +32,6 @@ size_t find_line_terminator(std::string_view s) {
   }
 }
 
-// The ASCII white space the space skipper passes over by one table lookup:
-// blanks, and line breaks, which it records.
-constexpr uint8_t kSpaceBlank = 1;
-constexpr uint8_t kSpaceLineBreak = 2;
-constexpr std::array<uint8_t, 256> kAsciiSpace = [] {
-  std::array<uint8_t, 256> cls{};
-  for (unsigned char b : {' ', '\t', '\v', '\f'}) cls[b] = kSpaceBlank;
-  cls['\n'] = kSpaceLineBreak;
-  cls['\r'] = kSpaceLineBreak;
-  return cls;
-}();
-
-// The run of ASCII white space at `p`, and whether a line break is in it.
-struct BlankRun {
-  size_t size;
-  bool line_break;
-};
-[[gnu::always_inline]] inline BlankRun ascii_blank_run(const unsigned char* p, size_t size) {
-  size_t n = 0;
-  uint8_t seen = 0;
-  while (n < size) {
-    const uint8_t cls = kAsciiSpace[p[n]];
-    if (cls == 0) break;
-    seen |= cls;
-    ++n;
-  }
-  return BlankRun{n, (seen & kSpaceLineBreak) != 0};
-}
-
-// The bytes inside a block comment that need a look: `*` and `/` (the end),
-// line breaks, and the lead bytes of non-ASCII characters (U+2028, U+2029).
-// Every other byte is skipped by one table lookup.
-constexpr std::array<bool, 256> kBlockCommentStops = [] {
-  std::array<bool, 256> stops{};
-  for (unsigned char b : {'*', '/', '\n', '\r'}) stops[b] = true;
-  for (size_t b = 0x80; b < 256; ++b) stops[b] = true;
-  return stops;
-}();
 }  // namespace
 
 Lexer::Lexer(Syntax syntax, kuv_ast::EsVersion target, SourceInput input,
@@ -213,8 +175,10 @@ PResult<void> Lexer::skip_block_comment() {
         ++i;
         break;
       }
-      const size_t close = rest.find("*/", i);
-      if (close == std::string_view::npos) {
+      const size_t close =
+          i + lexer::find_block_comment_end(reinterpret_cast<const unsigned char*>(rest.data()) + i,
+                                            rest.size() - i);
+      if (close == rest.size()) {
         input_.bump_bytes(static_cast<uint32_t>(rest.size()));
         return std::unexpected(error(begin, SyntaxError::UnterminatedBlockComment));
       }
@@ -222,7 +186,8 @@ PResult<void> Lexer::skip_block_comment() {
       break;
     }
     const size_t plain = i;
-    while (i < rest.size() && !kBlockCommentStops[static_cast<unsigned char>(rest[i])]) ++i;
+    i += lexer::block_comment_run(reinterpret_cast<const unsigned char*>(rest.data()) + i,
+                                  rest.size() - i);
     if (i != plain) was_star = false;
     if (i == rest.size()) {
       input_.bump_bytes(static_cast<uint32_t>(i));
@@ -261,8 +226,8 @@ PResult<void> Lexer::skip_space(bool skip_comments) {
     {
       // A run of ASCII white space in one pass over the bytes.
       const std::string_view rest = input_.rest();
-      const BlankRun run =
-          ascii_blank_run(reinterpret_cast<const unsigned char*>(rest.data()), rest.size());
+      const lexer::BlankRun run =
+          lexer::ascii_blank_run(reinterpret_cast<const unsigned char*>(rest.data()), rest.size());
       if (run.line_break) state.had_line_break = true;
       input_.skip_known(static_cast<uint32_t>(run.size));
     }
@@ -336,11 +301,25 @@ void Lexer::resume_inside_last_token(BytePosition pos, const Token& prev) {
   state.prev_end = pos;
 }
 
+namespace {
+// The parser takes a literal's texts out of the slot: a string or number
+// whose raw text is gone holds nothing to release (its value is a number or
+// an interned name), and is dropped without the destruction by type.
+[[gnu::always_inline]] inline void release_slot(Token& token) {
+  const TokenKind kind = token.kind();
+  if (kind == TokenKind::Str && token.get_if<tok::Str>()->raw.data() == nullptr) [[likely]]
+    return token.set_kind(TokenKind::Semi);
+  if (kind == TokenKind::Num && token.get_if<tok::Num>()->raw.data() == nullptr) [[likely]]
+    return token.set_kind(TokenKind::Semi);
+  token.clear();
+}
+}  // namespace
+
 // Every path but the common one. The token's start is left in
 // `state.start`: space, comments and skipped marker lines move it past where
 // the reading began.
 [[gnu::noinline]] bool Lexer::read_general_into(TokenAndSpan& out) {
-  out.token.clear();
+  release_slot(out.token);
   const bool in_template = state.brackets.top() == OpenBrackets::Template;
   // A slot that owned its payload is free now: the common path reads on.
   if (!unusual_start_ && !in_template) return read_common_into(out);
@@ -379,7 +358,7 @@ void Lexer::resume_inside_last_token(BytePosition pos, const Token& prev) {
       deliver_comments();
       return false;
     }
-    put_result(out.token, read_template_token(state.brackets.template_start()));
+    read_template_token_into(out.token, state.brackets.template_start());
     return finish_token(out);
   }
   return read_after_blanks_into(out, cur_pos());
@@ -437,16 +416,10 @@ void Lexer::resume_inside_last_token(BytePosition pos, const Token& prev) {
   const auto* p = reinterpret_cast<const unsigned char*>(rest.data());
   const size_t size = rest.size();
   if (size == 0) return true;
-  size_t n = 0;
-  if (kAsciiSpace[p[0]] != 0) {
-    uint8_t seen = 0;
-    do {
-      seen |= kAsciiSpace[p[n]];
-      ++n;
-    } while (n < size && kAsciiSpace[p[n]] != 0);
-    if (seen & kSpaceLineBreak) state.had_line_break = true;
-    input_.skip_known(static_cast<uint32_t>(n));
-  }
+  const lexer::BlankRun run = lexer::ascii_blank_run(p, size);
+  const size_t n = run.size;
+  if (run.line_break) state.had_line_break = true;
+  input_.skip_known(static_cast<uint32_t>(n));
   const unsigned char b = n < size ? p[n] : 0;
   const bool comment = b == '/' && n + 1 < size && (p[n + 1] == '/' || p[n + 1] == '*');
   if (comment || b >= 0x80) [[unlikely]] {
@@ -516,7 +489,7 @@ bool Lexer::read_next_token_jsx(Token& out) {
   }
 
   if (cur_ctx && cur_ctx->kind == TokenContext::Tpl) {
-    put_result(out, read_template_token(cur_ctx->tpl_start));
+    read_template_token_into(out, cur_ctx->tpl_start);
     return true;
   }
   return read_token_here(out);
@@ -697,16 +670,8 @@ bool Lexer::read_token(Token& out) { return read_token_here(out); }
   if (n < rest.size() && (p[n] >= 0x80 || p[n] == '\\')) [[unlikely]]
     return read_word(out);
   input_.skip_known(static_cast<uint32_t>(n));
-  uint64_t head;
-  static_assert(std::endian::native == std::endian::little, "the head is read little-endian");
-  if (rest.size() >= 8) [[likely]] {
-    // One load of the eight bytes at the word, the ones past it masked off.
-    std::memcpy(&head, p, 8);
-    if (n < 8) head &= (uint64_t{1} << (8 * n)) - 1;
-  } else {
-    head = WordTable::head_of(rest.substr(0, n));
-  }
-  const Word& word = words_->lookup_head(rest.substr(0, n), head);
+  const Word& word =
+      words_->lookup_head(rest.substr(0, n), lexer::detail::head_at(p, n, rest.size()));
   state.prev_word_kind = word.kind();
   state.prev_word_keyword = word.as_keyword();
   if (word.is_keyword() && in_expr_paren()) [[unlikely]]
@@ -731,10 +696,11 @@ namespace {
 
 // The common path, which reads most tokens without a call: ASCII blanks, then
 // a word already in the word table, a punctuator or operator of one to three
-// bytes, or a string literal without escapes (its table lookup is the one
-// call). Anything else (a comment, another string, a number, a shift, a
-// marker or HTML-like comment line, a new word, a keyword in expression
-// parentheses, the end of the input) goes on in
+// bytes, a string literal without escapes or a short decimal integer (each in
+// a function of its own, for its table lookup). Anything else (a comment,
+// another string or number, a shift, a marker or HTML-like comment line, a
+// new word, a keyword in expression parentheses, the end of the input) goes
+// on in
 // `read_after_blanks_into`, which reads it from the same place; the unusual
 // starts go to `read_general_into` before anything is read. Nothing here
 // skips a comment, so no leading comment waits for this token: comments are
@@ -753,7 +719,7 @@ bool Lexer::next_into(TokenAndSpan& out) {
   const std::string_view rest = input_.rest();
   const auto* p = reinterpret_cast<const unsigned char*>(rest.data());
   const size_t size = rest.size();
-  const BlankRun run = ascii_blank_run(p, size);
+  const lexer::BlankRun run = lexer::ascii_blank_run(p, size);
   const size_t n = run.size;
   state.had_line_break = run.line_break;
   input_.skip_known(static_cast<uint32_t>(n));
@@ -918,34 +884,13 @@ bool Lexer::next_into(TokenAndSpan& out) {
       // Its own function, so that the table lookup's call does not make
       // every token here pay for a stack frame.
       return read_plain_str_into(out, space_start);
+    case '0' ... '9':
+      return read_plain_number_into(out, space_start);
     case 'a' ... 'z':
     case 'A' ... 'Z':
     case '_':
-    case '$': {
-      len = lexer::ascii_word_run(at, avail);
-      if (len < avail && (at[len] >= 0x80 || at[len] == '\\')) [[unlikely]]
-        return read_after_blanks_into(out, space_start);
-      uint64_t head;
-      static_assert(std::endian::native == std::endian::little, "the head is read little-endian");
-      if (avail >= 8) [[likely]] {
-        // One load of the eight bytes at the word, the ones past it masked off.
-        std::memcpy(&head, at, 8);
-        if (len < 8) head &= (uint64_t{1} << (8 * len)) - 1;
-      } else {
-        head = WordTable::head_of(std::string_view(reinterpret_cast<const char*>(at), len));
-      }
-      const Word* word =
-          words_->find_head(std::string_view(reinterpret_cast<const char*>(at), len), head);
-      // A new word is entered, and a keyword in expression parentheses looks
-      // at what follows, on the other path.
-      if (word == nullptr || (word->is_keyword() && state.brackets.top() == OpenBrackets::Paren))
-          [[unlikely]]
-        return read_after_blanks_into(out, space_start);
-      state.prev_word_kind = word->kind();
-      state.prev_word_keyword = word->as_keyword();
-      token.put(*word);
-      break;
-    }
+    case '$':
+      return read_known_word_into(out, space_start);
     default:
       return read_after_blanks_into(out, space_start);
   }
@@ -966,6 +911,30 @@ bool Lexer::next_into(TokenAndSpan& out) {
   return true;
 }
 
+// A word on the common path, at its first byte after the blanks: a word of
+// ASCII word bytes already in the word table. Its own function, so that the
+// registers its lookup needs are saved by the words only, not by every
+// token of the common path.
+[[gnu::noinline]] bool Lexer::read_known_word_into(TokenAndSpan& out, BytePosition space_start) {
+  const std::string_view rest = input_.rest();
+  const auto* at = reinterpret_cast<const unsigned char*>(rest.data());
+  const size_t avail = rest.size();
+  const size_t len = lexer::ascii_word_run(at, avail);
+  if (len < avail && (at[len] >= 0x80 || at[len] == '\\')) [[unlikely]]
+    return read_after_blanks_into(out, space_start);
+  const uint64_t head = lexer::detail::head_at(at, len, avail);
+  const Word* word = words_->find_head(rest.substr(0, len), head);
+  // A new word is entered, and a keyword in expression parentheses looks at
+  // what follows, on the other path.
+  if (word == nullptr || (word->is_keyword() && state.brackets.top() == OpenBrackets::Paren))
+      [[unlikely]]
+    return read_after_blanks_into(out, space_start);
+  state.prev_word_kind = word->kind();
+  state.prev_word_keyword = word->as_keyword();
+  out.token.put(*word);
+  return finish_common_token(out, len);
+}
+
 // A string literal on the common path, at its quote after the blanks: one
 // plain run between its quotes is read here, and a literal with an escape, a
 // line break or no closing quote on the other path.
@@ -975,8 +944,36 @@ bool Lexer::next_into(TokenAndSpan& out) {
   const size_t avail = rest.size();
   const size_t run = lexer::plain_string_run(at + 1, avail - 1, at[0]);
   if (run + 1 >= avail || at[run + 1] != at[0]) return read_after_blanks_into(out, space_start);
-  put_plain_str_lit(out.token, rest.substr(0, run + 2));
-  return finish_common_token(out, run + 2);
+  const size_t len = run + 2;
+  put_plain_str_lit(out.token, rest.substr(0, len), lexer::detail::head_at(at, len, avail));
+  return finish_common_token(out, len);
+}
+
+[[gnu::noinline]] bool Lexer::read_plain_number_into(TokenAndSpan& out, BytePosition space_start) {
+  const std::string_view rest = input_.rest();
+  const auto* at = reinterpret_cast<const unsigned char*>(rest.data());
+  const size_t avail = rest.size();
+  constexpr size_t kMaxDigits = 8;
+  size_t len = 0;
+  uint64_t value = 0;
+  while (len < avail && len <= kMaxDigits && static_cast<unsigned>(at[len] - '0') < 10) {
+    value = value * 10 + (at[len] - '0');
+    ++len;
+  }
+  // A leading zero (a legacy form), a longer literal, or one that goes on
+  // (`.`, an exponent, a suffix, a separator, a word right after it) is the
+  // other path's.
+  if (len > kMaxDigits || (at[0] == '0' && len > 1))
+    return read_after_blanks_into(out, space_start);
+  if (len < avail) {
+    const unsigned char next = at[len];
+    if (lexer::scan_detail::kWordByte[next] || next == '.' || next == '\\' || next >= 0x80)
+      return read_after_blanks_into(out, space_start);
+  }
+  const std::string_view text(rest.data(), len);
+  out.token.put(tok::Num{static_cast<double>(value),
+                         numbers_->lookup(text, lexer::detail::head_at(at, len, avail))});
+  return finish_common_token(out, len);
 }
 
 void Lexer::read_token_eq_bang(Token& out, char c) {

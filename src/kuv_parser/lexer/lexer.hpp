@@ -240,6 +240,10 @@ class Lexer {
   // character the pair encodes; in words (`in_word`) every escape must be a
   // character by itself, so a surrogate escape is always kept as written.
   PResult<lexer::CharIter> read_unicode_escape(lexer::util::Raw raw, bool in_word);
+  // A template's next token at the cursor, its text or its end: the closing
+  // backquote or the `${` after a text. A text without an escape or a CR is
+  // read here, any other by `read_template_token`.
+  void read_template_token_into(Token& out, BytePosition tpl_start);
   PResult<Token> read_template_token(BytePosition tpl_start);
   PResult<Token> read_regex_literal(BytePosition start);
   // Any word, escapes and non-ASCII characters included (`read_plain_word`
@@ -303,8 +307,14 @@ class Lexer {
   // The end of the common path: the token of `len` bytes at the cursor is
   // passed over, recorded in the state and its span written.
   bool finish_common_token(TokenAndSpan& out, size_t len);
+  // The common path at an ASCII word start.
+  bool read_known_word_into(TokenAndSpan& out, BytePosition space_start);
   // The common path at a string literal's quote.
   bool read_plain_str_into(TokenAndSpan& out, BytePosition space_start);
+  // The common path at a decimal digit: a decimal integer of at most eight
+  // digits, without a leading zero, that no fraction, exponent, suffix,
+  // separator or word character follows.
+  bool read_plain_number_into(TokenAndSpan& out, BytePosition space_start);
   // `next_into` for whatever its common path leaves: a slot that owns a
   // payload, a requested regular expression, the first token, the jsx option
   // and a template's text.
@@ -329,8 +339,11 @@ class Lexer {
   // when `=` follows.
   void put_keyword_in_paren(Token& out, const Word& word);
   // A string literal of one plain run between its quotes, `literal` being
-  // its whole text.
-  static void put_plain_str_lit(Token& out, std::string_view literal);
+  // its whole text and `head` that text's head (`WordTable::head_of`).
+  void put_plain_str_lit(Token& out, std::string_view literal, uint64_t head) {
+    const StrLitTable::Entry& entry = literals_->lookup(literal, head);
+    out.put(tok::Str{entry.value, entry.raw});
+  }
   void read_token_eq_bang(Token& out, char c);
   void read_token_plus_minus(Token& out, char c);
   // A numeric literal's token, or the error that reading it met.
@@ -349,6 +362,8 @@ class Lexer {
   // The word table of the thread that made the lexer (a lexer is used on
   // that thread only), kept here so that reading a word does not look it up.
   WordTable* words_ = &WordTable::of_this_thread();
+  NumberTextCache* numbers_ = &NumberTextCache::of_this_thread();
+  StrLitTable* literals_ = &StrLitTable::of_this_thread();
   kuv_common::CommentStore* comment_sink_ = nullptr;
   std::optional<CommentsBuffer> comment_buffer_;
   SourceInput input_;

@@ -6,6 +6,7 @@
 // lookup of a text already present allocates nothing.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -40,6 +41,65 @@ inline uint64_t hash_text(std::string_view s) {
     h ^= h >> 29;
   }
   return h ^ (h >> 32);
+}
+
+inline uint64_t load8(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// The first min(8, size) bytes of `text`, zero-extended.
+inline uint64_t head_of(std::string_view text) {
+  uint64_t head = 0;
+  if (text.size() >= 8) {
+    static_assert(std::endian::native == std::endian::little, "the head is read little-endian");
+    return load8(text.data());
+  }
+  for (size_t i = 0; i < text.size(); ++i)
+    head |= uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+  return head;
+}
+
+// The head of the `len` bytes at `at`, where `avail` bytes may be read: one
+// load of the eight bytes at the text when they are there, the ones past it
+// masked off.
+[[gnu::always_inline]] inline uint64_t head_at(const unsigned char* at, size_t len, size_t avail) {
+  static_assert(std::endian::native == std::endian::little, "the head is read little-endian");
+  const char* text = reinterpret_cast<const char*>(at);
+  if (avail >= 8) [[likely]] {
+    uint64_t head = load8(text);
+    if (len < 8) head &= (uint64_t{1} << (8 * len)) - 1;
+    return head;
+  }
+  return head_of(std::string_view(text, len));
+}
+
+// The hash of a text keyed by its size and head (`head_of(text)`): the bytes
+// after the head are mixed in eight at a time, the last eight overlapping the
+// ones before, so that there are whole loads and no byte-by-byte remainder.
+[[gnu::always_inline]] inline uint64_t hash_head_text(std::string_view text, uint64_t head) {
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  const size_t size = text.size();
+  uint64_t h = (head ^ size) * kMul;
+  if (size > 8) {
+    for (size_t i = 8; i + 8 < size; i += 8) h = (h ^ (h >> 29) ^ load8(text.data() + i)) * kMul;
+    h = (h ^ (h >> 29) ^ load8(text.data() + size - 8)) * kMul;
+  }
+  return h ^ (h >> 32);
+}
+
+// For texts of equal size above eight bytes whose heads match: whether the
+// bytes after the head match too, compared eight at a time (the last eight
+// overlap the ones before), inline and without a call, so that a probe keeps
+// its registers.
+[[gnu::always_inline]] inline bool same_tail(const char* stored, std::string_view text) {
+  const char* b = text.data();
+  const size_t size = text.size();
+  for (size_t i = 8; i + 8 < size; i += 8) {
+    if (load8(stored + i) != load8(b + i)) return false;
+  }
+  return load8(stored + size - 8) == load8(b + size - 8);
 }
 
 // `V` must expose `view()` returning a view of bytes that live as long as
@@ -140,17 +200,7 @@ class WordTable {
   }
 
   // The first min(8, size) bytes of `text`, zero-extended.
-  static uint64_t head_of(std::string_view text) {
-    uint64_t head = 0;
-    if (text.size() >= 8) {
-      static_assert(std::endian::native == std::endian::little, "the head is read little-endian");
-      std::memcpy(&head, text.data(), 8);
-      return head;
-    }
-    for (size_t i = 0; i < text.size(); ++i)
-      head |= uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
-    return head;
-  }
+  static uint64_t head_of(std::string_view text) { return lexer::detail::head_of(text); }
 
   // The word is valid until the next lookup.
   const Word& lookup(std::string_view text) { return lookup_head(text, head_of(text)); }
@@ -170,7 +220,9 @@ class WordTable {
     const Slot* slots = slots_.data();
     for (size_t i = h & mask;; i = (i + 1) & mask) {
       const Slot& s = slots[i];
-      if (s.len == len && s.head == head && (len <= 8 || same_tail(s, text))) return &s.word;
+      if (s.len == len && s.head == head &&
+          (len <= 8 || lexer::detail::same_tail(s.word.text().data(), text)))
+        return &s.word;
       if (s.len == 0) return nullptr;
     }
   }
@@ -192,34 +244,8 @@ class WordTable {
   }
 
   static constexpr size_t kInitialSlots = 1024;
-  // The bytes after the head are mixed in eight at a time, the last eight
-  // overlapping the ones before: whole loads, no byte-by-byte remainder.
   [[gnu::always_inline]] static uint64_t hash(std::string_view text, uint64_t head) {
-    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
-    const size_t size = text.size();
-    uint64_t h = (head ^ size) * kMul;
-    if (size > 8) {
-      for (size_t i = 8; i + 8 < size; i += 8) h = (h ^ (h >> 29) ^ load8(text.data() + i)) * kMul;
-      h = (h ^ (h >> 29) ^ load8(text.data() + size - 8)) * kMul;
-    }
-    return h ^ (h >> 32);
-  }
-  // For a text of more than eight bytes: whether the bytes after the head
-  // match, compared eight at a time (the last eight overlap the ones before),
-  // inline and without a call, so that the probe keeps its registers.
-  static bool same_tail(const Slot& s, std::string_view text) {
-    const char* a = s.word.text().data();
-    const char* b = text.data();
-    const size_t size = text.size();
-    for (size_t i = 8; i + 8 < size; i += 8) {
-      if (load8(a + i) != load8(b + i)) return false;
-    }
-    return load8(a + size - 8) == load8(b + size - 8);
-  }
-  static uint64_t load8(const char* p) {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    return w;
+    return lexer::detail::hash_head_text(text, head);
   }
   [[gnu::noinline]] const Word& insert(std::string_view text, uint64_t head, uint64_t h) {
     if (count_ >= kMaxWords) [[unlikely]] {
@@ -253,11 +279,49 @@ class WordTable {
   size_t count_ = 0;
 };
 
+// The raw texts of short decimal integers (one to eight digits), shared by
+// every lexer of the thread, so that a number seen before costs a probe and
+// a reference count rather than an allocation in each file's table. A text
+// is keyed by its digits read as one little-endian number (no digit is a zero
+// byte, so the key tells the length too). One text per slot: a text whose
+// slot is taken replaces the one there, which bounds the memory; a token
+// holding the old text keeps it alive.
+class NumberTextCache {
+ public:
+  static NumberTextCache& of_this_thread() {
+    thread_local NumberTextCache cache;
+    return cache;
+  }
+
+  // The shared text `text`, whose bytes read as `digits`.
+  const kuv_common::SharedStr& lookup(std::string_view text, uint64_t digits) {
+    Slot& slot = slots_[(digits * 0x9E3779B97F4A7C15ull) >> (64 - kBits)];
+    if (slot.digits != digits) [[unlikely]] {
+      slot.digits = digits;
+      slot.raw = kuv_common::SharedStr(text);
+    }
+    return slot.raw;
+  }
+
+ private:
+  static constexpr unsigned kBits = 10;
+  struct Slot {
+    uint64_t digits = 0;  // 0: empty
+    kuv_common::SharedStr raw;
+  };
+  std::array<Slot, size_t{1} << kBits> slots_;
+};
+
 // String literals written without escapes, by their source text (quotes
 // included): the interned value and the shared raw text, so that a literal
 // seen before on this thread neither interns nor allocates. Entries never go
 // stale (the value is interned, the raw text shared); past `kMaxEntries` the
 // table starts afresh, which bounds the raw texts it keeps alive.
+//
+// A literal is keyed like a word, by its length and head, with part of its
+// hash kept beside them: a probe compares numbers held in the slot, and only
+// a literal of more than eight bytes whose key matches reads the stored text
+// (whose reference count a hit touches anyway).
 class StrLitTable {
  public:
   static constexpr size_t kMaxEntries = size_t{1} << 14;
@@ -265,7 +329,6 @@ class StrLitTable {
   struct Entry {
     kuv_common::InternedStr value;
     kuv_common::SharedStr raw;
-    std::string_view view() const { return raw.view(); }
   };
 
   static StrLitTable& of_this_thread() {
@@ -273,17 +336,71 @@ class StrLitTable {
     return table;
   }
 
-  // The entry of the literal `raw`, whose value is `raw` without its quotes.
-  const Entry& lookup(std::string_view raw) {
-    if (table_.size() >= kMaxEntries) [[unlikely]]
-      table_ = {};
-    return table_.intern(raw, [](std::string_view t) {
-      return Entry{kuv_common::InternedStr(t.substr(1, t.size() - 2)), kuv_common::SharedStr(t)};
-    });
+  // The entry of the literal `raw` (at least its two quotes), whose value is
+  // `raw` without its quotes; `head` is `lexer::detail::head_of(raw)`.
+  [[gnu::always_inline]] const Entry& lookup(std::string_view raw, uint64_t head) {
+    const uint64_t h = lexer::detail::hash_head_text(raw, head);
+    const uint32_t tag = static_cast<uint32_t>(h >> 32);
+    const uint32_t len = static_cast<uint32_t>(raw.size());
+    const Slot* slots = slots_.data();
+    for (size_t i = h & mask_;; i = (i + 1) & mask_) {
+      const Slot& s = slots[i];
+      if (s.tag == tag && s.len == len && s.head == head &&
+          (len <= 8 || lexer::detail::same_tail(s.entry.raw.data(), raw)))
+        return s.entry;
+      if (s.len == 0) return insert(raw, head, h);
+    }
   }
 
  private:
-  lexer::detail::TextTable<Entry> table_;
+  struct Slot {
+    uint64_t head = 0;
+    uint32_t len = 0;  // 0: free (a literal has its quotes)
+    uint32_t tag = 0;
+    Entry entry;
+  };
+  static_assert(sizeof(Slot) == 32);
+  static constexpr size_t kInitialSlots = 1024;
+
+  StrLitTable() { reset(kInitialSlots); }
+  void reset(size_t capacity) {
+    slots_.clear();
+    slots_.resize(capacity);
+    mask_ = capacity - 1;
+  }
+  [[gnu::noinline]] const Entry& insert(std::string_view raw, uint64_t head, uint64_t h) {
+    if (count_ >= kMaxEntries) [[unlikely]] {
+      reset(kInitialSlots);
+      count_ = 0;
+    } else if ((count_ + 1) * 4 > slots_.size() * 3) {
+      grow();
+    }
+    size_t i = h & mask_;
+    while (slots_[i].len != 0) i = (i + 1) & mask_;
+    Slot& s = slots_[i];
+    s.head = head;
+    s.len = static_cast<uint32_t>(raw.size());
+    s.tag = static_cast<uint32_t>(h >> 32);
+    s.entry =
+        Entry{kuv_common::InternedStr(raw.substr(1, raw.size() - 2)), kuv_common::SharedStr(raw)};
+    ++count_;
+    return s.entry;
+  }
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    reset(old.size() * 2);
+    for (Slot& s : old) {
+      if (s.len == 0) continue;
+      const std::string_view raw = s.entry.raw.view();
+      size_t i = lexer::detail::hash_head_text(raw, s.head) & mask_;
+      while (slots_[i].len != 0) i = (i + 1) & mask_;
+      slots_[i] = std::move(s);
+    }
+  }
+
+  std::vector<Slot> slots_;
+  size_t mask_ = 0;
+  size_t count_ = 0;
 };
 
 }  // namespace kuv_parser

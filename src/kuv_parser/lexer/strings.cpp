@@ -43,13 +43,6 @@ size_t plain_string_run(std::string_view s, char quote) {
 
 // ---- String literals ------------------------------------------------------------
 
-// Most literals are one plain run between their quotes: the thread's table
-// gives their value and raw text by the source text.
-[[gnu::noinline]] void Lexer::put_plain_str_lit(Token& out, std::string_view literal) {
-  const StrLitTable::Entry& entry = StrLitTable::of_this_thread().lookup(literal);
-  out.put(tok::Str{entry.value, entry.raw});
-}
-
 void Lexer::read_str_lit(Token& out) {
   const char quote = static_cast<char>(input_.byte_at(0));
   const BytePosition start = cur_pos();
@@ -57,7 +50,10 @@ void Lexer::read_str_lit(Token& out) {
     const std::string_view rest = input_.rest();
     const size_t n = plain_string_run(rest.substr(1), quote);
     if (n + 1 < rest.size() && rest[n + 1] == quote) {
-      put_plain_str_lit(out, rest.substr(0, n + 2));
+      // Most literals are one plain run between their quotes: the thread's
+      // table gives their value and raw text by the source text.
+      const std::string_view literal = rest.substr(0, n + 2);
+      put_plain_str_lit(out, literal, WordTable::head_of(literal));
       input_.bump_bytes(static_cast<uint32_t>(n + 2));
       return;
     }
@@ -311,6 +307,62 @@ PResult<lexer::CharIter> Lexer::read_unicode_escape(lexer::util::Raw raw, bool i
 }
 
 // ---- Templates -------------------------------------------------------------------------
+
+void Lexer::read_template_token_into(Token& out, BytePosition tpl_start) {
+  const std::string_view rest = input_.rest();
+  const auto* p = reinterpret_cast<const unsigned char*>(rest.data());
+  const size_t size = rest.size();
+  if (size != 0 && state.prev_kind == TokenKind::Template) {
+    // Right after a text: the template ends or a substitution opens.
+    if (p[0] == '`') {
+      input_.skip_known(1);
+      state.brackets.pop();
+      return out.set_kind(TokenKind::BackQuote);
+    }
+    if (p[0] == '$' && size > 1 && p[1] == '{') {
+      input_.skip_known(2);
+      state.brackets.push(OpenBrackets::Substitution);
+      return out.set_kind(TokenKind::DollarLBrace);
+    }
+  }
+  // The text up to its end; its cooked text is the raw one.
+  bool line_break = false;
+  size_t i = 0;
+  for (;;) {
+    i += lexer::template_run(p + i, size - i);
+    if (i == size) break;
+    const unsigned char b = p[i];
+    if (b == '`') break;
+    if (b == '$') {
+      if (i + 1 < size && p[i + 1] == '{') break;
+    } else if (b == '\n') {
+      line_break = true;
+    } else if (b >= 0x80) {
+      // U+2028 and U+2029 break the line; other characters pass byte by byte.
+      if (b == 0xE2 && i + 2 < size && p[i + 1] == 0x80 && (p[i + 2] == 0xA8 || p[i + 2] == 0xA9))
+        line_break = true;
+    } else {
+      // An escape or a CR: the cooked text differs from the raw one.
+      break;
+    }
+    ++i;
+  }
+  if (i == size || p[i] == '\\' || p[i] == '\r') {
+    // The reader that cooks escapes and reports the missing end.
+    PResult<Token> token = read_template_token(tpl_start);
+    if (token) {
+      out = std::move(*token);
+    } else {
+      out.put(tok::LexError{std::move(token.error())});
+    }
+    return;
+  }
+  if (line_break) state.had_line_break = true;
+  input_.skip_known(static_cast<uint32_t>(i));
+  SharedStr raw(rest.substr(0, i));
+  SharedStr cooked = raw;
+  out.put(tok::Template{std::move(raw), std::move(cooked)});
+}
 
 PResult<Token> Lexer::read_template_token(BytePosition tpl_start) {
   const BytePosition chunk_start = cur_pos();
