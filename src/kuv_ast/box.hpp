@@ -5,9 +5,9 @@
 //
 // Children live in per-thread node regions rather than one heap block each:
 // a box's child is bump-allocated from the region its thread is filling, and
-// releasing it runs its destructor and only counts it off its region; a
-// region's memory goes back to the heap once every node in it is gone and its
-// thread has moved on to another region. A tree therefore keeps alive exactly
+// releasing it releases what the child owns and only counts it off its
+// region; a region's memory goes back to the heap once every node in it is
+// gone and its thread has moved on to another region. A tree therefore keeps alive exactly
 // the regions it holds nodes from, wherever its boxes are moved, copied or
 // destroyed (on any thread), and nothing at a call site depends on where a
 // node lives.

@@ -128,13 +128,13 @@ inline void* region_allocate(size_t size) {
   return region_refill(size);
 }
 
-// A node in the region the thread is still filling is counted off the
-// thread's private count and its slot is kept for reuse: the latest one by
-// moving the cursor back, any other on the free list of its size.
 inline RegionHeader* region_of(void* p) {
   return reinterpret_cast<RegionHeader*>(reinterpret_cast<uintptr_t>(p) & ~(kRegionSize - 1));
 }
 
+// A node in the region the thread is still filling is counted off the
+// thread's private count and its slot is kept for reuse: the latest one by
+// moving the cursor back, any other on the free list of its size.
 inline void release_to_filling(RegionCursor& c, void* p, size_t size) noexcept {
   --c.allocated;
   if (static_cast<char*>(p) + size == c.next) {
@@ -147,34 +147,38 @@ inline void release_to_filling(RegionCursor& c, void* p, size_t size) noexcept {
   KUV_REGION_POISON(p, size);
 }
 
-inline void region_release(void* p, size_t size) noexcept {
+// Releases a slot of the filling region and answers null; any other slot is
+// poisoned and its region answered, for the caller to count it off.
+[[gnu::always_inline]] inline RegionHeader* release_unless_filling(RegionCursor& c, void* p,
+                                                                   size_t size) noexcept {
   size = region_round(size);
   RegionHeader* region = region_of(p);
-  RegionCursor& c = tl_region;
   if (region == c.region) {
     release_to_filling(c, p, size);
-    return;
+    return nullptr;
   }
   KUV_REGION_POISON(p, size);
-  if (region->live.fetch_sub(1, std::memory_order_acq_rel) == 1) region_free(region);
+  return region;
+}
+
+inline void region_release(void* p, size_t size) noexcept {
+  RegionHeader* region = release_unless_filling(tl_region, p, size);
+  if (region != nullptr && region->live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    region_free(region);
+  }
 }
 
 // The same inside a tree's destruction (box.hpp), which flushes the batch
 // when it ends.
 inline void region_release_batched(void* p, size_t size) noexcept {
-  size = region_round(size);
-  RegionHeader* region = region_of(p);
   RegionCursor& c = tl_region;
-  if (region == c.region) {
-    release_to_filling(c, p, size);
-    return;
-  }
-  KUV_REGION_POISON(p, size);
+  RegionHeader* region = release_unless_filling(c, p, size);
+  if (region == nullptr) return;
   if (region == c.batch) {
     ++c.batch_count;
-    return;
+  } else {
+    region_batch_other(c, region);
   }
-  region_batch_other(c, region);
 }
 
 template <class T, class... Args>
