@@ -5,9 +5,9 @@
 //
 // Children live in per-thread node regions rather than one heap block each:
 // a box's child is bump-allocated from the region its thread is filling, and
-// releasing it runs its destructor and only counts it off its region; a
-// region's memory goes back to the heap once every node in it is gone and its
-// thread has moved on to another region. A tree therefore keeps alive exactly
+// releasing it releases what the child owns and only counts it off its
+// region; a region's memory goes back to the heap once every node in it is
+// gone and its thread has moved on to another region. A tree therefore keeps alive exactly
 // the regions it holds nodes from, wherever its boxes are moved, copied or
 // destroyed (on any thread), and nothing at a call site depends on where a
 // node lives.
@@ -28,6 +28,9 @@
 #include "kuv_ast/node_region.hpp"
 
 namespace kuv_ast {
+
+template <class T>
+class Box;
 
 namespace detail {
 
@@ -104,24 +107,58 @@ void delete_as(void* p) noexcept {
   destroy_node(static_cast<T*>(p));
 }
 
+// True for the tree's node types, whose generated `drop_tree(T*, depth)`
+// (nodes.hpp) releases a boxed node and everything below it in one pass:
+// members that need no destructor are skipped, a union's variant is chosen
+// by a switch, child boxes are released with the depth passed down rather
+// than kept per thread, and slots are counted off their regions in batches.
+// The node's own destructor is not run after that: everything it would
+// release has been released.
 template <class T>
-void drop_boxed(T* p) noexcept {
+inline constexpr bool kTreeDrop = false;
+
+template <class T>
+void drop_tree_as(void* p) noexcept {
+  drop_tree(static_cast<T*>(p), 1);
+}
+
+// The end of the outermost destruction: drains the work list and subtracts
+// the batched releases from their region.
+void finish_drop() noexcept;
+
+// Kept out of line: inlined into the destructors of lists and unions, its
+// register saves made every such destructor dearer, empty ones included.
+template <class T>
+[[gnu::noinline]] void drop_boxed(T* p) noexcept {
   DropState& st = tl_drop;
-  if (st.depth >= kDirectDropDepth) {
-    st.pending.push(DropEntry{p, &delete_as<T>});
+  const uint32_t depth = st.depth;
+  if (depth >= kDirectDropDepth) {
+    if constexpr (kTreeDrop<T>) {
+      st.pending.push(DropEntry{p, &drop_tree_as<T>});
+    } else {
+      st.pending.push(DropEntry{p, &delete_as<T>});
+    }
     return;
   }
-  ++st.depth;
-  destroy_node(p);
-  if (st.depth == 1) {
-    while (!st.pending.empty()) {
-      DropEntry e = st.pending.pop();
-      e.drop(e.ptr);
-    }
-    st.pending.release();
+  st.depth = depth + 1;
+  if constexpr (kTreeDrop<T>) {
+    drop_tree(p, depth + 1);
+  } else {
+    destroy_node(p);
   }
-  --st.depth;
+  // The parser's temporaries, released one at a time from the region being
+  // filled, leave nothing for the end of the outermost destruction to do.
+  if (depth == 0 && (!st.pending.empty() || tl_region.batch != nullptr)) {
+    finish_drop();
+  } else {
+    st.depth = depth;
+  }
 }
+
+// A child box met while a tree is being released at `depth`: released
+// directly, or handed to the work list below the direct depth.
+template <class T>
+void drop_child(Box<T>& b, uint32_t depth) noexcept;
 
 }  // namespace detail
 
@@ -190,6 +227,17 @@ class Box {
   Box(FromPtr, T* p) : ptr_(p) {}
   T* ptr_;
 };
+
+template <class T>
+void detail::drop_child(Box<T>& b, uint32_t depth) noexcept {
+  T* p = b.get();
+  if (p == nullptr) return;
+  if (depth >= kDirectDropDepth) {
+    tl_drop.pending.push(DropEntry{p, &drop_tree_as<T>});
+  } else {
+    drop_tree(p, depth + 1);
+  }
+}
 
 template <class T>
 inline constexpr bool kIsBox = false;

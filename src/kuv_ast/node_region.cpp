@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "kuv_ast/box.hpp"
 #include "kuv_ast/node_region_stats.hpp"
 
 namespace kuv_ast::detail {
@@ -109,6 +110,32 @@ void region_free(RegionHeader* region) noexcept {
     return;
   }
   unmap_region(raw);
+}
+
+void region_flush_batch(RegionCursor& c) noexcept {
+  RegionHeader* region = c.batch;
+  if (region == nullptr) return;
+  const int64_t n = c.batch_count;
+  c.batch = nullptr;
+  c.batch_count = 0;
+  if (region->live.fetch_sub(n, std::memory_order_acq_rel) == n) region_free(region);
+}
+
+void region_batch_other(RegionCursor& c, RegionHeader* region) noexcept {
+  region_flush_batch(c);
+  c.batch = region;
+  c.batch_count = 1;
+}
+
+void finish_drop() noexcept {
+  DropState& st = tl_drop;
+  while (!st.pending.empty()) {
+    DropEntry e = st.pending.pop();
+    e.drop(e.ptr);
+  }
+  st.pending.release();
+  region_flush_batch(tl_region);
+  st.depth = 0;
 }
 
 void* region_refill(size_t size) {

@@ -21,6 +21,13 @@
 // the filling thread counts its allocations privately and folds them in when
 // it retires the region, so allocation is never atomic and a node may be
 // released by any thread.
+//
+// A tree's destruction counts its releases off in batches: its nodes sit in
+// long runs in few regions, so the thread counts a run of releases into one
+// region privately and subtracts the run in one step when it meets another
+// region or when the outermost destruction ends. The region still goes back
+// once its last node has been counted off, at the latest when the
+// destruction that released that node ends.
 #pragma once
 
 #include <atomic>
@@ -73,6 +80,10 @@ struct RegionCursor {
   // down: for tests that tell whether a piece of work allocated at all.
   uint64_t taken;
   bool exiting;
+  // The region whose releases a destruction is counting privately, and how
+  // many; none outside a destruction.
+  RegionHeader* batch;
+  int64_t batch_count;
   FreeSlot* free[kSizeClasses];
 };
 
@@ -82,6 +93,12 @@ inline thread_local constinit RegionCursor tl_region{};
 // bytes from it.
 void* region_refill(size_t size);
 void region_free(RegionHeader* region) noexcept;
+// Subtracts the batched releases from their region, which goes back if they
+// were its last nodes.
+void region_flush_batch(RegionCursor& c) noexcept;
+// Counts a node off a region that is neither filling nor batched, inside a
+// destruction: the batch moves to that region.
+void region_batch_other(RegionCursor& c, RegionHeader* region) noexcept;
 
 template <class T>
 inline constexpr bool kInRegion = sizeof(T) <= kRegionMaxNode && alignof(T) <= kRegionGrain;
@@ -111,28 +128,57 @@ inline void* region_allocate(size_t size) {
   return region_refill(size);
 }
 
+inline RegionHeader* region_of(void* p) {
+  return reinterpret_cast<RegionHeader*>(reinterpret_cast<uintptr_t>(p) & ~(kRegionSize - 1));
+}
+
 // A node in the region the thread is still filling is counted off the
 // thread's private count and its slot is kept for reuse: the latest one by
 // moving the cursor back, any other on the free list of its size.
-inline void region_release(void* p, size_t size) noexcept {
-  size = region_round(size);
-  auto* region =
-      reinterpret_cast<RegionHeader*>(reinterpret_cast<uintptr_t>(p) & ~(kRegionSize - 1));
-  RegionCursor& c = tl_region;
-  if (region == c.region) {
-    --c.allocated;
-    if (static_cast<char*>(p) + size == c.next) {
-      c.next = static_cast<char*>(p);
-    } else {
-      FreeSlot*& slot = c.free[size / kRegionGrain - 1];
-      static_cast<FreeSlot*>(p)->next = slot;
-      slot = static_cast<FreeSlot*>(p);
-    }
-    KUV_REGION_POISON(p, size);
-    return;
+inline void release_to_filling(RegionCursor& c, void* p, size_t size) noexcept {
+  --c.allocated;
+  if (static_cast<char*>(p) + size == c.next) {
+    c.next = static_cast<char*>(p);
+  } else {
+    FreeSlot*& slot = c.free[size / kRegionGrain - 1];
+    static_cast<FreeSlot*>(p)->next = slot;
+    slot = static_cast<FreeSlot*>(p);
   }
   KUV_REGION_POISON(p, size);
-  if (region->live.fetch_sub(1, std::memory_order_acq_rel) == 1) region_free(region);
+}
+
+// Releases a slot of the filling region and answers null; any other slot is
+// poisoned and its region answered, for the caller to count it off.
+[[gnu::always_inline]] inline RegionHeader* release_unless_filling(RegionCursor& c, void* p,
+                                                                   size_t size) noexcept {
+  size = region_round(size);
+  RegionHeader* region = region_of(p);
+  if (region == c.region) {
+    release_to_filling(c, p, size);
+    return nullptr;
+  }
+  KUV_REGION_POISON(p, size);
+  return region;
+}
+
+inline void region_release(void* p, size_t size) noexcept {
+  RegionHeader* region = release_unless_filling(tl_region, p, size);
+  if (region != nullptr && region->live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    region_free(region);
+  }
+}
+
+// The same inside a tree's destruction (box.hpp), which flushes the batch
+// when it ends.
+inline void region_release_batched(void* p, size_t size) noexcept {
+  RegionCursor& c = tl_region;
+  RegionHeader* region = release_unless_filling(c, p, size);
+  if (region == nullptr) return;
+  if (region == c.batch) {
+    ++c.batch_count;
+  } else {
+    region_batch_other(c, region);
+  }
 }
 
 template <class T, class... Args>
@@ -192,6 +238,15 @@ struct ListStorage {
     const size_t bytes = n * sizeof(T);
     if (in_region(bytes)) {
       region_release(p, bytes);
+    } else {
+      ::operator delete(p, bytes);
+    }
+  }
+  // The same inside a tree's destruction.
+  static void deallocate_batched(T* p, size_t n) noexcept {
+    const size_t bytes = n * sizeof(T);
+    if (in_region(bytes)) {
+      region_release_batched(p, bytes);
     } else {
       ::operator delete(p, bytes);
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kuv_ast/node_region_stats.hpp"
+#include "kuv_common/big_int.hpp"
 #include "tree_test_util.hpp"
 
 namespace kuv_ast {
@@ -139,6 +140,111 @@ TEST(NodeRegion, ListsLiveInRegionsAcrossGrowthThreadsAndRelease) {
       long_lists.clear();
     });
     releaser.join();
+    EXPECT_LE(detail::regions_in_use() - before, 1) << "emptied regions go back";
+  });
+  t.join();
+}
+
+// One element of the trees below, by `i`: a kind of member each, every
+// owner of something outside the regions among them (shared texts, a big
+// integer), a chain deeper than a destruction recurses, and a list whose
+// array is a heap block.
+Expr varied_element(uint32_t i, const SharedStr& shared) {
+  const uint32_t at = 10 * i;
+  switch (i % 6) {
+    case 0:
+      return Expr(Lit(Str{.span = sp(at, at + 4), .value = InternedStr("text"), .raw = shared}));
+    case 1:
+      return Expr(
+          Lit(BigInt{.span = sp(at, at + 3),
+                     .value = *kuv_common::BigIntValue::parse("123456789012345678901234567", 10),
+                     .raw = SharedStr("123456789012345678901234567n")}));
+    case 2: {
+      std::vector<Box<Expr>> exprs;
+      exprs.push_back(ident_expr("x", at + 3, at + 4));
+      std::vector<TplElement> quasis;
+      for (bool tail : {false, true}) {
+        quasis.push_back(TplElement{
+            .span = sp(at, at + 2), .tail = tail, .cooked = SharedStr("cooked"), .raw = shared});
+      }
+      return Expr(
+          Tpl{.span = sp(at, at + 6), .exprs = std::move(exprs), .quasis = std::move(quasis)});
+    }
+    case 3:
+      return Expr(
+          Lit(Regex{.span = sp(at, at + 4), .exp = SharedStr("a+b"), .flags = SharedStr("gu")}));
+    case 4: {
+      Expr chain(id("a", at, at + 1));
+      for (uint32_t k = 0; k < 3 * detail::kDirectDropDepth; ++k) {
+        chain = Expr(BinExpr{.span = sp(at, at + k + 2),
+                             .op = BinaryOp::Sub,
+                             .left = bx(std::move(chain)),
+                             .right = bx(num(k, at + k + 1, at + k + 2, "7"))});
+      }
+      return chain;
+    }
+    default: {
+      ArrayLit array{.span = sp(at, at + 9), .elems = {}};
+      for (uint32_t k = 0; k < 100; ++k) {
+        if (k % 3 == 0) {
+          array.elems.emplace_back(std::nullopt);
+        } else {
+          array.elems.emplace_back(
+              ExprOrSpread{.spread = sp(at, at + 3), .expr = bx(num(k, at, at + 1))});
+        }
+      }
+      return Expr(std::move(array));
+    }
+  }
+}
+
+// A tree is released in one pass that counts its slots off their regions in
+// batches: every shared text and big integer it holds must be released once
+// (the sanitizer build reports a second release or none), its regions must go
+// back as soon as the destruction ends, and a tree whose nodes sit in the same
+// regions must keep them and its values.
+TEST(NodeRegion, ReleasingATreeFreesEachHoldingOnceAndReturnsItsRegionsWhenItEnds) {
+  std::thread t([] {
+    const int64_t before = detail::regions_in_use();
+    const SharedStr shared("'shared by many nodes'");
+    // Two trees built element by element in turn, so that they share every
+    // region, on a thread that then ends.
+    Box<Expr> first;
+    Box<Expr> second;
+    std::thread maker([&] {
+      ArrayLit a{.span = sp(0, 1), .elems = {}};
+      ArrayLit b{.span = sp(0, 1), .elems = {}};
+      for (uint32_t i = 0; i < 600; ++i) {
+        for (ArrayLit* array : {&a, &b}) {
+          array->elems.emplace_back(
+              ExprOrSpread{.spread = std::nullopt, .expr = bx(varied_element(i, shared))});
+        }
+      }
+      first = bx(Expr(std::move(a)));
+      second = bx(Expr(std::move(b)));
+    });
+    maker.join();
+    const int64_t both = detail::regions_in_use() - before;
+    ASSERT_GT(both, 4) << "the trees must span several regions for the test to mean anything";
+    const std::string expected = json(*second);
+
+    std::thread releaser([&] { first = bx(num(0, 0, 1)); });
+    releaser.join();
+    EXPECT_EQ(shared.view(), "'shared by many nodes'");
+    EXPECT_GT(detail::regions_in_use() - before, both / 2)
+        << "the second tree keeps the shared regions";
+    // Fresh nodes must not land on the second tree's nodes.
+    std::vector<Box<Expr>> fresh = numbered_boxes(kCount / 4, 0);
+    EXPECT_EQ(json(*second), expected);
+
+    std::thread releaser2([&] {
+      second = bx(num(0, 0, 1));
+      fresh.clear();
+      fresh.shrink_to_fit();
+    });
+    releaser2.join();
+    first = Box<Expr>();
+    second = Box<Expr>();
     EXPECT_LE(detail::regions_in_use() - before, 1) << "emptied regions go back";
   });
   t.join();

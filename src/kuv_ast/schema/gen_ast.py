@@ -174,6 +174,19 @@ def gen_header(model):
         if model.is_node(name):
             w(f"struct {name};")
     w("")
+    w("// Releases a boxed node and everything below it; `depth` counts the boxes")
+    w("// above it in the destruction under way (box.hpp).")
+    for name in model.by_name:
+        if model.is_node(name):
+            w(f"void drop_tree({name}* p, uint32_t depth) noexcept;")
+    w("")
+    w("namespace detail {")
+    for name in model.by_name:
+        if model.is_node(name):
+            w(f"template <>")
+            w(f"inline constexpr bool kTreeDrop<{name}> = true;")
+    w("}  // namespace detail")
+    w("")
     w("}  // namespace kuv_ast")
     w("")
     w("// The arrays of the node lists come from the node regions.")
@@ -393,6 +406,8 @@ def gen_nodes_cpp(model):
     w("")
     w("#include <bit>")
     w("#include <cmath>")
+    w("#include <memory>")
+    w("#include <type_traits>")
     w("")
     w('#include "kuv_ast/deep.hpp"')
     w("")
@@ -468,6 +483,7 @@ def gen_nodes_cpp(model):
                 w("  return SourceSpan(a.lo, b.hi, a.ctxt);")
         w("}")
         w("")
+    gen_drop(model, w)
     # equality
     w("namespace {")
     w("")
@@ -516,6 +532,102 @@ def gen_nodes_cpp(model):
     w("}  // namespace kuv_ast")
     w("")
     return "\n".join(out)
+
+
+DROP_HELPERS = """\
+// A tree's release. Each member is released by what it is: nothing for a
+// member without a destructor, the child's own release for a box, the
+// elements and then the array for a list, the node's fields or variant for a
+// node held in place, the destructor for any other value (shared texts, big
+// integers). The members' own destructors never run afterwards.
+template <class F>
+inline constexpr bool kIsOptional = false;
+template <class T>
+inline constexpr bool kIsOptional<std::optional<T>> = true;
+template <class F>
+inline constexpr bool kIsList = false;
+template <class T>
+inline constexpr bool kIsList<std::vector<T>> = true;
+
+template <class F>
+void end(F& f, uint32_t depth) noexcept {
+  if constexpr (std::is_trivially_destructible_v<F>) {
+    (void)f;
+    (void)depth;
+  } else if constexpr (kIsBox<F>) {
+    detail::drop_child(f, depth);
+  } else if constexpr (kIsOptional<F>) {
+    if (f) end(*f, depth);
+  } else if constexpr (kIsList<F>) {
+    using E = typename F::value_type;
+    for (E& e : f) end(e, depth);
+    if (f.capacity() != 0) {
+      if constexpr (std::is_base_of_v<detail::ListStorage<E>, std::allocator<E>>) {
+        detail::ListStorage<E>::deallocate_batched(f.data(), f.capacity());
+      } else {
+        std::allocator<E>().deallocate(f.data(), f.capacity());
+      }
+    }
+  } else if constexpr (requires { teardown(f, depth); }) {
+    teardown(f, depth);
+  } else {
+    std::destroy_at(&f);
+  }
+}
+
+template <class N>
+void release_tree(N* p, uint32_t depth) noexcept {
+  end(*p, depth);
+  if constexpr (detail::kInRegion<N>) {
+    detail::region_release_batched(p, sizeof(N));
+  } else {
+    static_assert(alignof(N) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    ::operator delete(static_cast<void*>(p), sizeof(N));
+  }
+}
+"""
+
+
+def gen_drop(model, w):
+    """drop_tree of every node type: its members released by kind, without
+    running the destructors (see box.hpp)."""
+    w("namespace tree_drop {")
+    w("")
+    for name in model.by_name:
+        if model.is_node(name):
+            w(f"void teardown({name}& n, uint32_t depth) noexcept;")
+    w("")
+    for line in DROP_HELPERS.rstrip("\n").split("\n"):
+        w(line)
+    w("")
+    for name in model.by_name:
+        d = model.by_name[name]
+        if isinstance(d, ast_schema.Record):
+            w(f"void teardown({name}& n, uint32_t depth) noexcept {{")
+            if not d.fields:
+                w("  (void)n;")
+                w("  (void)depth;")
+            for f in d.fields:
+                w(f"  end(n.{f.cpp_name}, depth);")
+            w("}")
+        elif isinstance(d, ast_schema.Union):
+            w(f"void teardown({name}& n, uint32_t depth) noexcept {{")
+            w(f"  {name}::Base& b = n;")
+            w("  switch (b.index()) {")
+            for i, v in enumerate(d.variants):
+                w(f"    case {i}: end(*std::get_if<{i}>(&b), depth); break;")
+            w("    default: break;  // valueless: nothing held")
+            w("  }")
+            w("}")
+        else:
+            continue
+        w("")
+    w("}  // namespace tree_drop")
+    w("")
+    for name in model.by_name:
+        if model.is_node(name):
+            w(f"void drop_tree({name}* p, uint32_t depth) noexcept {{ tree_drop::release_tree(p, depth); }}")
+    w("")
 
 
 def eq_field(model, f, a, b):
