@@ -138,15 +138,14 @@ PResult<Stmt> Parser::parse_for_stmt() {
   }
   KUV_TRY_VOID(expect(TokenKind::LParen));
 
-  Head head;
-  {
+  auto read_head = [&] {
     Context head_ctx = ctx();
     head_ctx.in_for_loop_head = true;
     head_ctx.in_for_await_head = await_span.has_value();
     WithCtx guard(*this, head_ctx);
-    KUV_TRY(Head parsed, parse_for_head(*this));
-    head = std::move(parsed);
-  }
+    return parse_for_head(*this);
+  };
+  KUV_TRY(Head head, read_head());
   KUV_TRY_VOID(expect(TokenKind::RParen));
 
   auto read_body = [this]() -> PResult<Box<Stmt>> {
