@@ -73,15 +73,13 @@ template <class Out>
 PResult<typename Out::Value> parse_class_as(Parser& p, BytePosition start, BytePosition class_start,
                                             std::vector<kuv_ast::Decorator> decorators,
                                             bool is_abstract) {
-  std::pair<std::optional<Ident>, Box<Class>> parts;
-  {
+  auto read_parts = [&] {
     Context class_ctx = p.ctx();
     class_ctx.in_class = true;
     WithCtx guard(p, class_ctx);
-    KUV_TRY(auto parsed,
-            p.parse_class_inner(class_start, std::move(decorators), Out::ident_required));
-    parts = std::move(parsed);
-  }
+    return p.parse_class_inner(class_start, std::move(decorators), Out::ident_required);
+  };
+  KUV_TRY(auto parts, read_parts());
   Class& cls = *parts.second;
   if (is_abstract) {
     cls.is_abstract = true;

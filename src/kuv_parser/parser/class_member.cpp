@@ -121,8 +121,9 @@ struct MethodPrefix {
 
 PResult<ClassMember> make_method(Parser& p, MethodPrefix prefix) {
   const bool ts = p.syntax().typescript();
-  Box<kuv_ast::Function> fn = Box<kuv_ast::Function>(kuv_ast::Function{});
-  {
+  // The function is read into its result: a box made first would hold an
+  // empty function only to drop it.
+  auto read_fn = [&]() -> PResult<Box<kuv_ast::Function>> {
     Context method_ctx = p.ctx();
     method_ctx.direct_super_allowed = true;
     WithCtx guard(p, method_ctx);
@@ -140,11 +141,10 @@ PResult<ClassMember> make_method(Parser& p, MethodPrefix prefix) {
       }
       return params;
     };
-    KUV_TRY(Box<kuv_ast::Function> parsed,
-            p.parse_fn_args_body(std::move(prefix.decorators), prefix.start, read_params,
-                                 prefix.is_async, prefix.is_generator));
-    fn = std::move(parsed);
-  }
+    return p.parse_fn_args_body(std::move(prefix.decorators), prefix.start, read_params,
+                                prefix.is_async, prefix.is_generator);
+  };
+  KUV_TRY(Box<kuv_ast::Function> fn, read_fn());
   // The return rule ran inside the signature-and-body routine; the getter
   // rule comes after it.
   if (prefix.kind == kuv_ast::MethodKind::Getter && !fn->return_type && ts) {

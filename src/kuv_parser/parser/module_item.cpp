@@ -515,12 +515,11 @@ PResult<kuv_ast::ModuleItem> Parser::parse_export(std::vector<kuv_ast::Decorator
                                   return next != nullptr && next->is_bin_op(BinOpToken::Mul);
                                 }())));
     if (!default_from) {
-      Box<Expr> expr;
-      {
+      auto read_expr = [this] {
         WithCtx guard = include_in_expr(true);
-        KUV_TRY(Box<Expr> parsed, parse_assignment_expr());
-        expr = std::move(parsed);
-      }
+        return parse_assignment_expr();
+      };
+      KUV_TRY(Box<Expr> expr, read_expr());
       KUV_TRY_VOID(expect_terminator(*this));
       return ModuleDecl(kuv_ast::ExportDefaultExpr{.span = span(start), .expr = std::move(expr)});
     }

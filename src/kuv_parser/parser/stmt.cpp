@@ -214,12 +214,11 @@ bool word_then_word_on_line(Parser& p) {
   if (p.target() < kuv_ast::EsVersion::Es2017) p.emit_err(await_span, SyntaxError::TopLevelAwait);
   if (!p.ctx().can_be_module) p.emit_err(await_span, SyntaxError::TopLevelAwaitInScript);
   KUV_TRY(Box<Expr> awaited, p.parse_await_expr());
-  Box<Expr> expr;
-  {
+  auto read_full = [&] {
     WithCtx guard = p.include_in_expr(true);
-    KUV_TRY(Box<Expr> full, p.parse_bin_op_recursively(std::move(awaited), 0));
-    expr = std::move(full);
-  }
+    return p.parse_bin_op_recursively(std::move(awaited), 0);
+  };
+  KUV_TRY(Box<Expr> expr, read_full());
   p.eat(TokenKind::Semi);
   return union_result_with<Stmt>(
       [&] { return kuv_ast::ExprStmt{.span = p.span(start), .expr = std::move(expr)}; });
@@ -275,12 +274,13 @@ bool word_then_word_on_line(Parser& p) {
 [[gnu::noinline]] PResult<Stmt> parse_expr_or_labelled_stmt(
     Parser& p, BytePosition start, std::vector<kuv_ast::Decorator>&& decorators) {
   const bool ts = p.syntax().typescript();
-  Box<Expr> expr;
-  {
+  // The expression is read into its result: a box declared first would make
+  // a placeholder node only to drop it.
+  auto read_expr = [&p] {
     WithCtx guard = p.include_in_expr(true);
-    KUV_TRY(Box<Expr> parsed, p.parse_expr());
-    expr = std::move(parsed);
-  }
+    return p.parse_expr();
+  };
+  KUV_TRY(Box<Expr> expr, read_expr());
   Buffer& input = p.input();
 
   if (const auto* ident = parser::expr_detail::get<Expr::Kind::Ident>(*expr)) {

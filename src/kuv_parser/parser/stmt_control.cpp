@@ -28,12 +28,11 @@ PResult<Box<Stmt>> parse_body(Parser& p, Context ctx) {
 // operator, `)`.
 PResult<Box<Expr>> parse_paren_head(Parser& p) {
   KUV_TRY_VOID(p.expect(TokenKind::LParen));
-  Box<Expr> expr;
-  {
+  auto read_expr = [&p] {
     WithCtx guard(p, head_ctx(p.ctx()));
-    KUV_TRY(Box<Expr> parsed, p.parse_expr());
-    expr = std::move(parsed);
-  }
+    return p.parse_expr();
+  };
+  KUV_TRY(Box<Expr> expr, read_expr());
   KUV_TRY_VOID(p.expect(TokenKind::RParen));
   return expr;
 }
@@ -49,18 +48,18 @@ PResult<kuv_ast::IfStmt> parse_if(Parser& p) {
   p.advance();
   KUV_TRY_VOID(p.expect(TokenKind::LParen));
 
-  Box<Expr> test;
-  {
+  auto read_test = [&p] {
     WithCtx guard(p, head_ctx(p.ctx()));
-    auto parsed = p.parse_expr();
-    if (!parsed) {
-      Error inner = std::move(parsed.error());
-      const SourceSpan at = inner.span();
-      return fail(at, SyntaxError::with_label(std::move(inner), if_span,
-                                              "Tried to parse the condition for an if statement"));
-    }
-    test = std::move(*parsed);
+    return p.parse_expr();
+  };
+  PResult<Box<Expr>> parsed_test = read_test();
+  if (!parsed_test) {
+    Error inner = std::move(parsed_test.error());
+    const SourceSpan at = inner.span();
+    return fail(at, SyntaxError::with_label(std::move(inner), if_span,
+                                            "Tried to parse the condition for an if statement"));
   }
+  Box<Expr>& test = *parsed_test;
 
   if (!p.eat(TokenKind::RParen)) {
     // Recovery: the unconsumed token starts the next statement.
@@ -208,12 +207,11 @@ PResult<Stmt> Parser::parse_throw_stmt() {
   if (input_.cur_token() == nullptr) return fail(keyword, SyntaxError::LineBreakInThrow);
   if (input_.had_line_break_before_cur())
     return fail(input_.cur_span(), SyntaxError::LineBreakInThrow);
-  Box<Expr> arg;
-  {
+  auto read_arg = [this] {
     WithCtx guard = include_in_expr(true);
-    KUV_TRY(Box<Expr> parsed, parse_expr());
-    arg = std::move(parsed);
-  }
+    return parse_expr();
+  };
+  KUV_TRY(Box<Expr> arg, read_arg());
   KUV_TRY_VOID(expect_terminator(*this));
   return union_result_with<Stmt>(
       [&] { return kuv_ast::ThrowStmt{.span = span(start), .arg = std::move(arg)}; });
@@ -245,12 +243,11 @@ PResult<std::optional<kuv_ast::CatchClause>> Parser::parse_catch_clause() {
     if (syntax().typescript() && is(TokenKind::Colon)) {
       const BytePosition colon = cur_pos();
       input_.advance();
-      Box<kuv_ast::TsType> type;
-      {
+      auto read_type = [this] {
         WithCtx guard = in_type();
-        KUV_TRY(Box<kuv_ast::TsType> parsed, parse_ts_type());
-        type = std::move(parsed);
-      }
+        return parse_ts_type();
+      };
+      KUV_TRY(Box<kuv_ast::TsType> type, read_type());
       // Kept where the pattern has a place for it.
       if (auto* slot = type_ann_slot(pat)) {
         *slot = Box<kuv_ast::TsTypeAnn>(

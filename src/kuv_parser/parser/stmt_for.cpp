@@ -59,14 +59,7 @@ PResult<Head> parse_for_each_head(Parser& p, kuv_ast::VarDeclOrPat left) {
   if (is_of) p.refuse_escaped_word();
   p.advance();
   WithCtx guard = p.include_in_expr(true);
-  Box<Expr> right;
-  if (is_of) {
-    KUV_TRY(Box<Expr> parsed, p.parse_assignment_expr());
-    right = std::move(parsed);
-  } else {
-    KUV_TRY(Box<Expr> parsed, p.parse_expr());
-    right = std::move(parsed);
-  }
+  KUV_TRY(Box<Expr> right, is_of ? p.parse_assignment_expr() : p.parse_expr());
   return Head(EachHead{is_of, std::move(left), std::move(right)});
 }
 
@@ -108,12 +101,11 @@ PResult<Head> parse_for_head(Parser& p) {
 
   if (p.eat(TokenKind::Semi)) return parse_normal_for_head(p, std::nullopt);
 
-  Box<Expr> init;
-  {
+  auto read_init = [&p] {
     WithCtx guard = p.include_in_expr(false);
-    KUV_TRY(Box<Expr> parsed, p.parse_expr());
-    init = std::move(parsed);
-  }
+    return p.parse_expr();
+  };
+  KUV_TRY(Box<Expr> init, read_init());
   if (p.eat(TokenKind::Semi))
     return parse_normal_for_head(p, kuv_ast::VarDeclOrExpr(std::move(init)));
   if (p.is_keyword(Keyword::In) || is_of_word(p)) {
@@ -146,24 +138,23 @@ PResult<Stmt> Parser::parse_for_stmt() {
   }
   KUV_TRY_VOID(expect(TokenKind::LParen));
 
-  Head head;
-  {
+  auto read_head = [&] {
     Context head_ctx = ctx();
     head_ctx.in_for_loop_head = true;
     head_ctx.in_for_await_head = await_span.has_value();
     WithCtx guard(*this, head_ctx);
-    KUV_TRY(Head parsed, parse_for_head(*this));
-    head = std::move(parsed);
-  }
+    return parse_for_head(*this);
+  };
+  KUV_TRY(Head head, read_head());
   KUV_TRY_VOID(expect(TokenKind::RParen));
 
-  Box<Stmt> body;
-  {
+  auto read_body = [this]() -> PResult<Box<Stmt>> {
     WithCtx guard(*this, loop_body_ctx(ctx()));
     PResult<Stmt> parsed = parse_stmt_like<Stmt>(false, false);
     if (!parsed) return std::unexpected(std::move(parsed.error()));
-    body = Box<Stmt>(std::move(*parsed));
-  }
+    return Box<Stmt>(std::move(*parsed));
+  };
+  KUV_TRY(Box<Stmt> body, read_body());
 
   if (auto* each = std::get_if<EachHead>(&head)) {
     if (each->is_of) {
