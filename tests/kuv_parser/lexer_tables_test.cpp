@@ -78,6 +78,43 @@ TEST(WordTable, StartsAfreshWhenFullAndStillClassifies) {
   EXPECT_EQ(word_line(tokens[count + 3].token), "kw:const");
 }
 
+TEST(WordTable, ManyWordsAlikeButForTheirTailsThroughGrowth) {
+  // Thousands of words that share their length and first eight bytes and
+  // differ only after them (in the middle with the last eight bytes alike, in
+  // the last byte, or in a last load that overlaps the one before), with
+  // keywords among them: enough new
+  // words for the table to grow while they come, then all of them again from
+  // the table. Each must keep its own text and class.
+  std::vector<std::string> words;
+  const std::vector<std::string> keywords = {"instanceof", "typeof", "const", "null", "true"};
+  for (int i = 0; i < 6000; ++i) {
+    const std::string n = std::to_string(i);
+    words.push_back("abcdefgh" + n);
+    words.push_back("abcdefghijklmnop_" + n + "_q");
+    const std::string padded = std::string(5 - n.size(), '_') + n;
+    words.push_back(std::string(31, 'x') + padded);
+    words.push_back("abcdefgh" + padded + "_the_same_tail");
+    words.push_back("abcdefgh" + std::string(i % 23 + 1, 'z') + n);
+  }
+  std::string src;
+  std::vector<std::string> expected;
+  for (size_t i = 0; i < words.size(); ++i) {
+    src += words[i] + " ";
+    expected.push_back("id:" + words[i]);
+    if (i % 997 == 0) {
+      const std::string& kw = keywords[(i / 997) % keywords.size()];
+      src += kw + "\n";
+      expected.push_back((kw == "null" || kw == "true" ? "lit:" : "kw:") + kw);
+    }
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::vector<std::string> got = words_of(src);
+    ASSERT_EQ(got.size(), expected.size()) << "pass " << pass;
+    for (size_t i = 0; i < got.size(); ++i)
+      ASSERT_EQ(got[i], expected[i]) << "pass " << pass << " token " << i;
+  }
+}
+
 struct LitCase {
   std::string value;
   std::string raw;
