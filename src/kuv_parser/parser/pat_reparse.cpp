@@ -273,6 +273,7 @@ PResult<std::vector<Pat>> Parser::parse_paren_items_as_params(
     std::vector<PatOrExprOrSpread> items, const std::optional<SourceSpan>& trailing_comma) {
   std::vector<Pat> params;
   const size_t count = items.size();
+  params.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     PatOrExprOrSpread& item = items[i];
     const bool last = i + 1 == count;

@@ -307,6 +307,10 @@ PResult<Box<kuv_ast::TsTypeParamInstantiation>> Parser::parse_ts_type_args() {
     KUV_TRY_VOID(ts_in_no_context([&](Parser& p) -> PResult<void> {
       KUV_TRY_VOID(p.expect_bin_op(BinOpToken::Lt));
       KUV_TRY(auto depth, p.enter_nesting());
+      // Nearly every list has one to three arguments; room for three boxes
+      // takes the allocator's smallest block, as room for one does, and
+      // spares the list its regrowth.
+      params.reserve(3);
       while (!is_gt(p.input().cur_token())) {
         KUV_TRY(auto type, p.parse_ts_type());
         params.push_back(std::move(type));

@@ -88,6 +88,9 @@ PResult<Box<TsType>> finish_joined(Parser& p, BytePosition start, BinOpToken op,
                                    ParseMember parse_member) {
   if (!p.is_bin_op(op)) return first;
   std::vector<Box<TsType>> types;
+  // Most lists join two or three members; room for three boxes takes the
+  // allocator's smallest block, as room for two does.
+  types.reserve(3);
   types.push_back(std::move(first));
   while (p.eat_bin_op(op)) {
     KUV_TRY(Box<TsType> next, parse_member(p));
