@@ -408,6 +408,9 @@ PResult<std::vector<kuv_ast::Param>> Parser::parse_formal_params() {
                            : parse_formal_param_pat();
     if (!pat) return std::unexpected(std::move(pat.error()));
     const bool was_rest = pat->kind() == Pat::Kind::Rest;
+    // Most lists with a parameter have only that one: room for it is made
+    // exactly instead of by growing the list on its first entry.
+    if (params.empty()) params.reserve(1);
     params.emplace_back(parser::stmt_detail::BuiltBy{[&] {
       return kuv_ast::Param{
           .span = span(param_start), .decorators = std::move(decorators), .pat = std::move(*pat)};

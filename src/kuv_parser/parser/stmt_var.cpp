@@ -60,7 +60,10 @@ PResult<Box<kuv_ast::VarDecl>> Parser::parse_var_stmt(bool for_head) {
         kuv_ast::VarDecl{.span = span(start), .kind = kind, .declare = false, .decls = {}});
   }
 
+  // Nearly every declaration has one declarator: its list is made with
+  // room for exactly that one, not grown on its first entry.
   std::vector<kuv_ast::VarDeclarator> decls;
+  decls.reserve(1);
   for (;;) {
     const Token* token = input_.cur_token();
     if (token == nullptr || token->is(TokenKind::Semi)) {

@@ -276,7 +276,10 @@ PResult<Box<kuv_ast::TsTypeParamDecl>> Parser::parse_ts_type_params(bool permit_
     }
     p.advance();
     KUV_TRY(auto depth, p.enter_nesting());
+    // Most lists have one parameter: room for it is made at once rather
+    // than by growing the list on its first entry.
     std::vector<kuv_ast::TsTypeParam> params;
+    params.reserve(1);
     while (!is_gt(p.input().cur_token())) {
       KUV_TRY_VOID(parse_type_param(p, permit_in_out, permit_const, params));
       KUV_TRY(const bool more, list_continues(p));
