@@ -181,6 +181,77 @@ PResult<Box<TsType>> parse_infer_type(Parser& p) {
   return boxed_type(std::move(infer));
 }
 
+// The array suffixes, intersection and union around a primary type read at
+// `start`, in the order their levels would have read them.
+[[gnu::noinline]] PResult<Box<TsType>> finish_type_levels(Parser& p, BytePosition start,
+                                                          Box<TsType> primary) {
+  KUV_TRY(Box<TsType> member, finish_array_suffixes(p, std::move(primary)));
+  KUV_TRY(Box<TsType> joined,
+          finish_joined<kuv_ast::TsIntersectionType>(p, start, BinOpToken::BitAnd,
+                                                     std::move(member), parse_intersection_member));
+  return finish_joined<kuv_ast::TsUnionType>(p, start, BinOpToken::BitOr, std::move(joined),
+                                             parse_union_member);
+}
+
+}  // namespace
+
+namespace {
+
+// After the check type of a conditional type, at `extends`: the rest of it.
+[[gnu::noinline]] PResult<Box<TsType>> finish_conditional_type(Parser& p, BytePosition start,
+                                                               Box<TsType> check) {
+  p.advance();
+  // The branches are whole types again, so a chain of conditional types
+  // (`A extends B ? C : D extends E ? ...`) nests one level per link.
+  KUV_TRY(auto depth, p.enter_nesting());
+  auto read_extends = [&p] {
+    Context inner = p.ctx();
+    inner.no_conditional_types = true;
+    WithCtx extends_guard(p, inner);
+    return p.parse_ts_non_conditional_type();
+  };
+  KUV_TRY(Box<TsType> extends, read_extends());
+  KUV_TRY_VOID(p.expect(TokenKind::QuestionMark));
+  KUV_TRY(Box<TsType> true_type, p.parse_ts_type());
+  KUV_TRY_VOID(p.expect(TokenKind::Colon));
+  KUV_TRY(Box<TsType> false_type, p.parse_ts_type());
+  return boxed_type(kuv_ast::TsConditionalType{.span = p.span(start),
+                                               .check_type = std::move(check),
+                                               .extends_type = std::move(extends),
+                                               .true_type = std::move(true_type),
+                                               .false_type = std::move(false_type)});
+}
+
+// A type that does not start as a lone primary type: a function or
+// constructor type, or a union, intersection or operator type with a
+// leading `|`, `&` or operator word, or a primary type a `(` or `abstract`
+// did not turn into a function or constructor type.
+[[gnu::noinline]] PResult<Box<TsType>> parse_non_conditional_type_at_head(Parser& p) {
+  bool fn_type = is_lt(p.input().cur_token());
+  if (!fn_type && p.is(TokenKind::LParen)) {
+    KUV_TRY(fn_type, starts_fn_type_params(p));
+  }
+  if (fn_type) {
+    return boxed_type(p.parse_ts_fn_or_constructor_type(true));
+  }
+  bool ctor_type = p.is_keyword(Keyword::New);
+  if (!ctor_type && p.is_ident_text("abstract")) {
+    const Token* next = p.input().peek();
+    ctor_type = next != nullptr && next->is_keyword(Keyword::New);
+  }
+  if (ctor_type) {
+    return boxed_type(p.parse_ts_fn_or_constructor_type(false));
+  }
+  const Token* token = p.input().cur_token();
+  if (token != nullptr && !token->is_bin_op(BinOpToken::BitOr) &&
+      !token->is_bin_op(BinOpToken::BitAnd) && !starts_operator_type(token)) {
+    const BytePosition start = p.cur_pos();
+    KUV_TRY(Box<TsType> primary, p.parse_ts_non_array_type());
+    return finish_type_levels(p, start, std::move(primary));
+  }
+  return parse_joined<kuv_ast::TsUnionType>(p, BinOpToken::BitOr, parse_union_member);
+}
+
 }  // namespace
 
 PResult<Box<TsType>> Parser::parse_ts_type() {
@@ -189,73 +260,44 @@ PResult<Box<TsType>> Parser::parse_ts_type() {
   c.no_conditional_types = false;
   WithCtx guard(*this, c);
 
-  KUV_TRY(Box<TsType> check, parse_ts_non_conditional_type());
-  if (input_.cur_token() == nullptr || input_.had_line_break_before_cur() ||
+  // Every exit returns `check`, so a type that is no conditional type is
+  // read straight into the caller's result.
+  PResult<Box<TsType>> check = parse_ts_non_conditional_type();
+  if (!check || input_.cur_token() == nullptr || input_.had_line_break_before_cur() ||
       !is_keyword(Keyword::Extends)) {
     return check;
   }
-  advance();
-  // The branches are whole types again, so a chain of conditional types
-  // (`A extends B ? C : D extends E ? ...`) nests one level per link.
-  KUV_TRY(auto depth, enter_nesting());
-  Box<TsType> extends;
-  {
-    Context inner = ctx();
-    inner.no_conditional_types = true;
-    WithCtx extends_guard(*this, inner);
-    KUV_TRY(extends, parse_ts_non_conditional_type());
-  }
-  KUV_TRY_VOID(expect(TokenKind::QuestionMark));
-  KUV_TRY(Box<TsType> true_type, parse_ts_type());
-  KUV_TRY_VOID(expect(TokenKind::Colon));
-  KUV_TRY(Box<TsType> false_type, parse_ts_type());
-  return boxed_type(kuv_ast::TsConditionalType{.span = span(start),
-                                               .check_type = std::move(check),
-                                               .extends_type = std::move(extends),
-                                               .true_type = std::move(true_type),
-                                               .false_type = std::move(false_type)});
+  check = finish_conditional_type(*this, start, std::move(*check));
+  return check;
 }
 
 PResult<Box<TsType>> Parser::parse_ts_non_conditional_type() {
   KUV_TRY(auto depth, enter_nesting());
-  bool fn_type = is_lt(input_.cur_token());
-  if (!fn_type && is(TokenKind::LParen)) {
-    KUV_TRY(fn_type, starts_fn_type_params(*this));
-  }
-  if (fn_type) {
-    return boxed_type(parse_ts_fn_or_constructor_type(true));
-  }
-  bool ctor_type = is_keyword(Keyword::New);
-  if (!ctor_type && is_ident_text("abstract")) {
-    const Token* next = input_.peek();
-    ctor_type = next != nullptr && next->is_keyword(Keyword::New);
-  }
-  if (ctor_type) {
-    return boxed_type(parse_ts_fn_or_constructor_type(false));
-  }
+  // Most types are one primary type: a token that starts no function or
+  // constructor type and no leading `|`, `&` or prefix operator. Then the
+  // union, intersection and operator levels would each only pass the
+  // primary on, so it is read here and the levels are finished around it,
+  // in the order they would have been. Everything else is read out of line.
   const Token* token = input_.cur_token();
-  if (token != nullptr && !token->is_bin_op(BinOpToken::BitOr) &&
-      !token->is_bin_op(BinOpToken::BitAnd) && !starts_operator_type(token)) {
-    // Most types are one primary type. Without a leading `|` or `&` and a
-    // prefix operator, the union, intersection and operator levels would
-    // each only pass the primary on, so it is read here and the levels are
-    // finished around it, in the order they would have been.
-    const BytePosition start = cur_pos();
-    KUV_TRY(Box<TsType> primary, parse_ts_non_array_type());
-    // Nearly always the token after it continues none of the levels.
-    const Token* next = input_.cur_token();
-    if (next == nullptr || !(next->is(TokenKind::LBracket) || next->is_bin_op(BinOpToken::BitAnd) ||
-                             next->is_bin_op(BinOpToken::BitOr))) {
-      return primary;
-    }
-    KUV_TRY(Box<TsType> member, finish_array_suffixes(*this, std::move(primary)));
-    KUV_TRY(Box<TsType> joined,
-            finish_joined<kuv_ast::TsIntersectionType>(
-                *this, start, BinOpToken::BitAnd, std::move(member), parse_intersection_member));
-    return finish_joined<kuv_ast::TsUnionType>(*this, start, BinOpToken::BitOr, std::move(joined),
-                                               parse_union_member);
+  if (token == nullptr || is_lt(token) || token->is(TokenKind::LParen) ||
+      token->is_keyword(Keyword::New) || is_ident_text("abstract") ||
+      token->is_bin_op(BinOpToken::BitOr) || token->is_bin_op(BinOpToken::BitAnd) ||
+      starts_operator_type(token)) {
+    return parse_non_conditional_type_at_head(*this);
   }
-  return parse_joined<kuv_ast::TsUnionType>(*this, BinOpToken::BitOr, parse_union_member);
+  const BytePosition start = cur_pos();
+  // Every exit returns `type`, so the primary is read straight into the
+  // caller's result.
+  PResult<Box<TsType>> type = parse_ts_non_array_type();
+  if (!type) return type;
+  // Nearly always the token after it continues none of the levels.
+  const Token* next = input_.cur_token();
+  if (next == nullptr || !(next->is(TokenKind::LBracket) || next->is_bin_op(BinOpToken::BitAnd) ||
+                           next->is_bin_op(BinOpToken::BitOr))) {
+    return type;
+  }
+  type = finish_type_levels(*this, start, std::move(*type));
+  return type;
 }
 
 PResult<kuv_ast::TsFnOrConstructorType> Parser::parse_ts_fn_or_constructor_type(bool is_fn_type) {
