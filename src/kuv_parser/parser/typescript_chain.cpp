@@ -313,11 +313,13 @@ PResult<kuv_ast::TsFnOrConstructorType> Parser::parse_ts_fn_or_constructor_type(
   }
   KUV_TRY_VOID(expect(TokenKind::LParen));
   KUV_TRY(std::vector<kuv_ast::TsFnParam> params, parse_ts_binding_list_for_signature());
-  Box<kuv_ast::TsTypeAnn> type_ann;
-  {
+  // Read into its result: a box declared first would make a placeholder
+  // node only to drop it.
+  auto read_return_type = [this] {
     auto guard = in_type();
-    KUV_TRY(type_ann, parse_ts_type_or_type_predicate_ann(TokenKind::Arrow));
-  }
+    return parse_ts_type_or_type_predicate_ann(TokenKind::Arrow);
+  };
+  KUV_TRY(Box<kuv_ast::TsTypeAnn> type_ann, read_return_type());
   if (is_fn_type) {
     return kuv_ast::TsFnOrConstructorType(kuv_ast::TsFnType{.span = span(start),
                                                             .params = std::move(params),
