@@ -478,6 +478,11 @@ class Parser {
   PResult<kuv_ast::Box<kuv_ast::TsType>> parse_ts_intersection_type_or_higher();
   PResult<kuv_ast::Box<kuv_ast::TsType>> parse_ts_type_operator_or_higher();
   PResult<kuv_ast::Box<kuv_ast::TsType>> parse_ts_non_array_type();
+  // `parse_ts_non_array_type` where no plain type name starts the type
+  // (`asserts this`, a literal, an object, mapped, tuple, parenthesized,
+  // `this`, `typeof` or import type, or an error): out of line, so the
+  // common path keeps a small frame.
+  [[gnu::noinline]] PResult<kuv_ast::Box<kuv_ast::TsType>> parse_ts_non_array_type_slow();
   PResult<kuv_ast::Box<kuv_ast::TsTypeParamInstantiation>> parse_ts_type_args();
   PResult<kuv_ast::Box<kuv_ast::TsTypeParamDecl>> parse_ts_type_params(bool permit_in_out,
                                                                        bool permit_const);

@@ -301,6 +301,28 @@ PResult<kuv_ast::TsEntityName> parse_entity_name_rest(Parser& p, kuv_ast::Ident 
 }  // namespace
 
 PResult<Box<TsType>> Parser::parse_ts_non_array_type() {
+  // Most types are a name: a keyword type or a reference, read at once.
+  const Token* token = input_.cur_token();
+  const Word* word = token != nullptr ? token->word() : nullptr;
+  if (word == nullptr || !starts_type_name(*word) || KnownWord("asserts").is_ident(*word)) {
+    return parse_ts_non_array_type_slow();
+  }
+  if (auto kind = keyword_kind(*word)) {
+    const Token* next = input_.peek();
+    if (next == nullptr || !next->is(TokenKind::Dot)) {
+      const BytePosition start = cur_pos();
+      advance();
+      const SourceSpan keyword = span(start);
+      constexpr size_t kKeyword =
+          parser::expr_detail::union_index<TsType, kuv_ast::TsKeywordType>();
+      return Box<TsType>::make(std::in_place_index<kKeyword>,
+                               kuv_ast::TsKeywordType{.span = keyword, .kind = *kind});
+    }
+  }
+  return parse_ts_type_ref();
+}
+
+PResult<Box<TsType>> Parser::parse_ts_non_array_type_slow() {
   const BytePosition start = cur_pos();
   KUV_TRY(const Token* token, cur_required());
 
