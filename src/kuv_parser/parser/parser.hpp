@@ -400,8 +400,10 @@ class Parser {
   // One item of a block body (a statement, or in a module an import or export).
   template <class Item>
   PResult<Item> parse_stmt_like(bool include_decl, bool top_level);
+  // `decorators`: those read before the statement, handed on to the
+  // declaration they belong to; null where none were.
   PResult<kuv_ast::Stmt> parse_stmt_internal(BytePosition start, bool include_decl, bool top_level,
-                                             std::vector<kuv_ast::Decorator>&& decorators);
+                                             std::vector<kuv_ast::Decorator>* decorators);
   PResult<kuv_ast::BlockStmt> parse_block(bool allow_directives);
   PResult<kuv_ast::Stmt> parse_if_stmt();
   PResult<kuv_ast::Stmt> parse_return_stmt();

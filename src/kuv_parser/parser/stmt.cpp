@@ -88,41 +88,72 @@ PResult<std::vector<Item>> Parser::parse_block_body(bool allow_directives, bool 
   return std::move(items).finish();
 }
 
+namespace {
+
+// The decorators read before a statement, handed on: none is an empty list.
+std::vector<kuv_ast::Decorator> take_decorators(std::vector<kuv_ast::Decorator>* decorators) {
+  return decorators != nullptr ? std::move(*decorators) : std::vector<kuv_ast::Decorator>();
+}
+
+// An item that may start with decorators, `import` or `export`.
 template <class Item>
-PResult<Item> Parser::parse_stmt_like(bool include_decl, bool top_level) {
-  const BytePosition start = cur_pos();
+[[gnu::noinline]] PResult<Item> parse_item_at_head(Parser& p, bool include_decl, bool top_level) {
+  const BytePosition start = p.cur_pos();
   std::vector<kuv_ast::Decorator> decorators;
-  KUV_TRY_VOID(parse_decorators_into(decorators, true));
+  KUV_TRY_VOID(p.parse_decorators_into(decorators, true));
   // `import` and `export` are told by the first token, read once.
-  const Token* first = input_.cur_token();
+  const Token* first = p.input().cur_token();
   const Word* word = first != nullptr ? first->word() : nullptr;
   const bool is_import = word != nullptr && word->is_keyword(Keyword::Import);
   const bool is_export = word != nullptr && word->is_keyword(Keyword::Export);
-  if (!is_import && !is_export) [[likely]] {
+  if (!is_import && !is_export) {
     if constexpr (std::is_same_v<Item, ModuleItem>) {
       // The statement is moved once, into the item made in place in the
       // result.
-      return wrap_item(parse_stmt_internal(start, include_decl, top_level, std::move(decorators)));
+      return wrap_item(p.parse_stmt_internal(start, include_decl, top_level, &decorators));
     } else {
-      return parse_stmt_internal(start, include_decl, top_level, std::move(decorators));
+      return p.parse_stmt_internal(start, include_decl, top_level, &decorators);
     }
   }
   // `import(` and `import.` begin expression statements wherever they stand;
   // only a `;` that is literally there ends them.
-  if (is_import && import_starts_expr(*this)) {
-    KUV_TRY(Box<Expr> expr, parse_expr());
-    eat(TokenKind::Semi);
-    return Item(Stmt(kuv_ast::ExprStmt{.span = span(start), .expr = std::move(expr)}));
+  if (is_import && import_starts_expr(p)) {
+    KUV_TRY(Box<Expr> expr, p.parse_expr());
+    p.eat(TokenKind::Semi);
+    return Item(Stmt(kuv_ast::ExprStmt{.span = p.span(start), .expr = std::move(expr)}));
   }
   if constexpr (std::is_same_v<Item, ModuleItem>) {
     // Each part is moved once, into the item made in place in the result.
-    if (is_import) return parse_import();
-    return parse_export(std::move(decorators));
+    if (is_import) return p.parse_import();
+    return p.parse_export(std::move(decorators));
   } else {
     // Declarations of imports and exports stand only at the module's top
     // level.
-    return fail(input_.cur_span(), SyntaxError::ImportExportInScript);
+    return fail(p.input().cur_span(), SyntaxError::ImportExportInScript);
   }
+}
+
+}  // namespace
+
+template <class Item>
+PResult<Item> Parser::parse_stmt_like(bool include_decl, bool top_level) {
+  // Nearly every item starts with neither a decorator nor `import` or
+  // `export`: a statement, read at once and without a decorator list.
+  const Token* first = input_.cur_token();
+  if (first != nullptr && !first->is(TokenKind::At)) [[likely]] {
+    const Word* word = first->word();
+    if (word == nullptr ||
+        (!word->is_keyword(Keyword::Import) && !word->is_keyword(Keyword::Export))) {
+      if constexpr (std::is_same_v<Item, ModuleItem>) {
+        // The statement is moved once, into the item made in place in the
+        // result.
+        return wrap_item(parse_stmt_internal(cur_pos(), include_decl, top_level, nullptr));
+      } else {
+        return parse_stmt_internal(cur_pos(), include_decl, top_level, nullptr);
+      }
+    }
+  }
+  return parse_item_at_head<Item>(*this, include_decl, top_level);
 }
 
 template PResult<std::vector<ModuleItem>> Parser::parse_block_body<ModuleItem>(
@@ -249,13 +280,12 @@ bool word_then_word_on_line(Parser& p) {
 }
 
 [[gnu::noinline]] PResult<Stmt> parse_fn_or_class_decl(
-    Parser& p, BytePosition start, bool include_decl,
-    std::vector<kuv_ast::Decorator>&& decorators) {
+    Parser& p, BytePosition start, bool include_decl, std::vector<kuv_ast::Decorator>* decorators) {
   const bool is_fn = p.is_keyword(Keyword::Function);
   if (!include_decl) p.emit_err(p.input().cur_span(), SyntaxError::DeclNotAllowed);
-  return decl_stmt(is_fn ? parser::class_and_fn::parse_fn_decl(p, std::move(decorators))
-                         : parser::class_and_fn::parse_class_decl(p, start, start,
-                                                                  std::move(decorators), false));
+  return decl_stmt(is_fn ? parser::class_and_fn::parse_fn_decl(p, take_decorators(decorators))
+                         : parser::class_and_fn::parse_class_decl(
+                               p, start, start, take_decorators(decorators), false));
 }
 
 [[gnu::noinline]] PResult<Stmt> parse_var_decl_stmt(Parser& p) {
@@ -265,14 +295,14 @@ bool word_then_word_on_line(Parser& p) {
 }
 
 [[gnu::noinline]] PResult<Stmt> parse_async_fn_decl_stmt(
-    Parser& p, std::vector<kuv_ast::Decorator>&& decorators) {
-  return decl_stmt(p.parse_async_fn_decl(std::move(decorators)));
+    Parser& p, std::vector<kuv_ast::Decorator>* decorators) {
+  return decl_stmt(p.parse_async_fn_decl(take_decorators(decorators)));
 }
 
 // Where no keyword decided the statement: an expression statement, a label,
 // or a TypeScript declaration introduced by a contextual word.
 [[gnu::noinline]] PResult<Stmt> parse_expr_or_labelled_stmt(
-    Parser& p, BytePosition start, std::vector<kuv_ast::Decorator>&& decorators) {
+    Parser& p, BytePosition start, std::vector<kuv_ast::Decorator>* decorators) {
   const bool ts = p.syntax().typescript();
   // The expression is read into its result: a box declared first would make
   // a placeholder node only to drop it.
@@ -297,7 +327,7 @@ bool word_then_word_on_line(Parser& p) {
       // The contextual declaration words (`type`, `abstract`, `declare`,
       // `global`, ...) are decided by the type grammar.
       PResult<std::optional<kuv_ast::Decl>> decl =
-          p.parse_ts_expr_stmt(std::move(decorators), *ident);
+          p.parse_ts_expr_stmt(take_decorators(decorators), *ident);
       if (!decl) return std::unexpected(std::move(decl.error()));
       if (*decl) return union_result_with<Stmt>([&] { return std::move(**decl); });
     }
@@ -337,7 +367,7 @@ bool word_then_word_on_line(Parser& p) {
 }  // namespace
 
 PResult<Stmt> Parser::parse_stmt_internal(BytePosition start, bool include_decl, bool top_level,
-                                          std::vector<kuv_ast::Decorator>&& decorators) {
+                                          std::vector<kuv_ast::Decorator>* decorators) {
   // The statement is chosen by the kind of its first token, then by the
   // keyword or contextual word it is; everything else is an expression
   // statement or a label.
@@ -353,7 +383,7 @@ PResult<Stmt> Parser::parse_stmt_internal(BytePosition start, bool include_decl,
     case TokenKind::Word:
       break;
     default:
-      return parse_expr_or_labelled_stmt(*this, start, std::move(decorators));
+      return parse_expr_or_labelled_stmt(*this, start, decorators);
   }
 
   const bool ts = syntax().typescript();
@@ -391,7 +421,7 @@ PResult<Stmt> Parser::parse_stmt_internal(BytePosition start, bool include_decl,
         return parse_with_stmt();
       case Keyword::Function:
       case Keyword::Class:
-        return parse_fn_or_class_decl(*this, start, include_decl, std::move(decorators));
+        return parse_fn_or_class_decl(*this, start, include_decl, decorators);
       case Keyword::Var:
         return parse_var_decl_stmt(*this);
       case Keyword::Let: {
@@ -429,11 +459,11 @@ PResult<Stmt> Parser::parse_stmt_internal(BytePosition start, bool include_decl,
       const Token* next = input_.peek();
       if (next != nullptr && next->is_keyword(Keyword::Function) &&
           !input_.has_linebreak_between_cur_and_peeked()) {
-        return parse_async_fn_decl_stmt(*this, std::move(decorators));
+        return parse_async_fn_decl_stmt(*this, decorators);
       }
     }
   }
-  return parse_expr_or_labelled_stmt(*this, start, std::move(decorators));
+  return parse_expr_or_labelled_stmt(*this, start, decorators);
 }
 
 }  // namespace kuv_parser
