@@ -221,7 +221,9 @@ PResult<bool> more_params(Parser& p) {
 PResult<kuv_ast::BindingIdent> Parser::parse_binding_ident(bool this_param) {
   if (!this_param && is_keyword(Keyword::This))
     return fail(input_.cur_span(), SyntaxError::ExpectedIdent);
-  KUV_TRY(kuv_ast::Ident id, parse_ident(true, true));
+  PResult<kuv_ast::Ident> read = parse_ident(true, true);
+  if (!read) return std::unexpected(std::move(read.error()));
+  const kuv_ast::Ident& id = *read;
   if (KnownWord("arguments").is(id.sym) || KnownWord("eval").is(id.sym))
     emit_strict_mode_err(id.span, SyntaxError::EvalAndArgumentsInStrict);
   const Context c = ctx();
@@ -229,7 +231,11 @@ PResult<kuv_ast::BindingIdent> Parser::parse_binding_ident(bool this_param) {
       (c.in_generator && KnownWord("yield").is(id.sym))) {
     emit_err(id.span, SyntaxError::ExpectedIdent);
   }
-  return kuv_ast::BindingIdent::from(std::move(id));
+  // The binding is built in the result from the name where it was read.
+  return PResult<kuv_ast::BindingIdent>(std::in_place, parser::stmt_detail::BuiltBy{[&] {
+                                          return kuv_ast::BindingIdent{.id = std::move(*read),
+                                                                       .type_ann = std::nullopt};
+                                        }});
 }
 
 PResult<Pat> Parser::parse_binding_pat_or_ident(bool this_param) {
