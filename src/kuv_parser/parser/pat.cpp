@@ -256,27 +256,36 @@ PResult<Pat> Parser::parse_binding_pat_or_ident(bool this_param) {
   }
 }
 
+namespace {
+
+// At the `=` after a binding that began at `start`: the default, which makes
+// `pat` an assignment pattern where it lies.
+PResult<void> read_binding_default(Parser& p, Pat& pat, BytePosition start) {
+  p.advance();
+  PResult<Box<Expr>> right = [&p] {
+    auto in_guard = p.include_in_expr(true);
+    return p.parse_assignment_expr();
+  }();
+  if (!right) return std::unexpected(std::move(right.error()));
+  kuv_ast::AssignPat assign;
+  assign.span = p.span(start);
+  if (p.ctx().in_declare) p.emit_err(assign.span, SyntaxError::TS2371);
+  assign.left = Box<Pat>(std::move(pat));
+  assign.right = std::move(*right);
+  pat.emplace<kuv_ast::AssignPat>(std::move(assign));
+  return {};
+}
+
+}  // namespace
+
 PResult<Pat> Parser::parse_binding_element(bool this_param) {
   const BytePosition start = cur_pos();
   // Every exit returns `result`, so it is built in the caller's slot and the
   // pattern never moves on the common path.
   PResult<Pat> result = parse_binding_pat_or_ident(this_param);
   if (!result || !is_plain_assign(*this)) return result;
-  advance();
-  PResult<Box<Expr>> right = [&] {
-    auto in_guard = include_in_expr(true);
-    return parse_assignment_expr();
-  }();
-  if (!right) {
-    result = std::unexpected(std::move(right.error()));
-    return result;
-  }
-  kuv_ast::AssignPat assign;
-  assign.span = span(start);
-  if (ctx().in_declare) emit_err(assign.span, SyntaxError::TS2371);
-  assign.left = Box<Pat>(std::move(*result));
-  assign.right = std::move(*right);
-  result->emplace<kuv_ast::AssignPat>(std::move(assign));
+  if (PResult<void> read = read_binding_default(*this, *result, start); !read)
+    result = std::unexpected(std::move(read.error()));
   return result;
 }
 
@@ -376,23 +385,40 @@ PResult<void> finish_formal_param(Parser& p, Pat& pat, BytePosition start, ByteP
 
 }  // namespace
 
+namespace {
+
+// A formal parameter other than a rest parameter, read into `out`, a
+// pattern its caller holds (a parameter's entry in its list) that starts as
+// the default pattern: a plain name, nearly every parameter, is made there
+// and does not move.
+PResult<void> read_formal_param_into(Parser& p, Pat& out) {
+  const BytePosition start = p.cur_pos();
+  KUV_TRY(const bool has_modifiers, p.eat_any_ts_modifier());
+  const BytePosition pat_start = p.cur_pos();
+  const Token* token = p.input().cur_token();
+  if (token != nullptr && token->kind() == TokenKind::Word) {
+    PResult<kuv_ast::BindingIdent> id = p.parse_binding_ident(true);
+    if (!id) return std::unexpected(std::move(id.error()));
+    out.emplace<kuv_ast::BindingIdent>(std::move(*id));
+  } else {
+    PResult<Pat> pat = p.parse_binding_pat_or_ident(true);
+    if (!pat) return std::unexpected(std::move(pat.error()));
+    out = std::move(*pat);
+  }
+  if (is_plain_assign(p)) KUV_TRY_VOID(read_binding_default(p, out, pat_start));
+  KUV_TRY_VOID(finish_formal_param(p, out, start, pat_start));
+  if (has_modifiers) p.emit_err(p.span(start), SyntaxError::TS2369);
+  return {};
+}
+
+}  // namespace
+
 PResult<Pat> Parser::parse_formal_param_pat() {
-  const BytePosition start = cur_pos();
   // Every exit returns `result`, so the pattern is built in the caller's slot
   // and does not move on its way out.
-  PResult<bool> has_modifiers = eat_any_ts_modifier();
-  BytePosition pat_start = start;
-  PResult<Pat> result = has_modifiers ? [&] {
-    pat_start = cur_pos();
-    return parse_binding_element(true);
-  }()
-                                      : PResult<Pat>(std::unexpected(std::move(has_modifiers.error())));
-  if (!result) return result;
-  if (PResult<void> done = finish_formal_param(*this, *result, start, pat_start); !done) {
-    result = std::unexpected(std::move(done.error()));
-    return result;
-  }
-  if (*has_modifiers) emit_err(span(start), SyntaxError::TS2369);
+  PResult<Pat> result(std::in_place);
+  if (PResult<void> read = read_formal_param_into(*this, *result); !read)
+    result = std::unexpected(std::move(read.error()));
   return result;
 }
 
@@ -407,20 +433,29 @@ PResult<std::vector<kuv_ast::Param>> Parser::parse_formal_params() {
     std::vector<kuv_ast::Decorator> decorators;
     KUV_TRY_VOID(parse_decorators_into(decorators, false));
     const BytePosition pat_start = cur_pos();
-    // The pattern stays in its result until it moves into the parameter,
-    // which is built in the list: a pattern moves by its kind.
-    PResult<Pat> pat = is(TokenKind::DotDotDot)
-                           ? parse_rest_param(*this, pat_start, true, rest_span)
-                           : parse_formal_param_pat();
-    if (!pat) return std::unexpected(std::move(pat.error()));
-    const bool was_rest = pat->kind() == Pat::Kind::Rest;
     // Most lists with a parameter have only that one: room for it is made
     // exactly instead of by growing the list on its first entry.
     if (params.empty()) params.reserve(1);
-    params.emplace_back(parser::stmt_detail::BuiltBy{[&] {
-      return kuv_ast::Param{
-          .span = span(param_start), .decorators = std::move(decorators), .pat = std::move(*pat)};
-    }});
+    bool was_rest = false;
+    if (is(TokenKind::DotDotDot)) {
+      // The pattern stays in its result until it moves into the parameter,
+      // which is built in the list: a pattern moves by its kind.
+      PResult<Pat> pat = parse_rest_param(*this, pat_start, true, rest_span);
+      if (!pat) return std::unexpected(std::move(pat.error()));
+      was_rest = pat->kind() == Pat::Kind::Rest;
+      params.emplace_back(parser::stmt_detail::BuiltBy{[&] {
+        return kuv_ast::Param{
+            .span = span(param_start), .decorators = std::move(decorators), .pat = std::move(*pat)};
+      }});
+    } else {
+      // Any other parameter is read into its entry in the list; on a failure
+      // the list is dropped with the error.
+      kuv_ast::Param& param = params.emplace_back();
+      KUV_TRY_VOID(read_formal_param_into(*this, param.pat));
+      was_rest = param.pat.kind() == Pat::Kind::Rest;
+      param.span = span(param_start);
+      param.decorators = std::move(decorators);
+    }
     KUV_TRY_VOID(after_param(*this, was_rest));
   }
   return params;
