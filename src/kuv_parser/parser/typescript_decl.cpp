@@ -313,6 +313,9 @@ PResult<std::vector<TsTypeElement>> Parser::parse_ts_object_type_members() {
   KUV_TRY(DepthGuard depth, enter_nesting());
   KUV_TRY_VOID(expect_punct(*this, TokenKind::LBrace));
   std::vector<TsTypeElement> members;
+  // Object types and interfaces most often have two members: a body that has
+  // any starts with room for two instead of growing into them.
+  if (!is(TokenKind::RBrace)) members.reserve(2);
   while (!eat(TokenKind::RBrace)) KUV_TRY_VOID(parse_type_member(*this, members));
   return members;
 }
