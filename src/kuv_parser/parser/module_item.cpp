@@ -357,6 +357,8 @@ PResult<kuv_ast::ModuleItem> Parser::parse_import() {
     decl.asserts = std::move(asserts);
     return ModuleDecl(std::move(decl));
   }
+  // Any other import names its bindings, most often one or two.
+  decl.specifiers.reserve(2);
 
   if (ts && is_ident_text("type")) {
     const Token* next = input_.peek();
