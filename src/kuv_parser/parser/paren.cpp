@@ -40,17 +40,19 @@ bool line_break_or_end(Parser& p) {
   return p.input().cur_token() == nullptr || p.input().had_line_break_before_cur();
 }
 
-kuv_ast::ArrowExpr make_arrow(SourceSpan span, std::vector<Pat> params,
-                              kuv_ast::BlockStmtOrExpr body, bool is_async,
-                              std::optional<Box<kuv_ast::TsTypeAnn>> return_type) {
-  kuv_ast::ArrowExpr arrow;
-  arrow.span = span;
-  arrow.params = std::move(params);
-  arrow.body = std::move(body);
-  arrow.is_async = is_async;
-  arrow.is_generator = false;
-  arrow.return_type = std::move(return_type);
-  return arrow;
+// An arrow function built in its box from the parts read for it: the body,
+// which moves by its kind, moves once, into place.
+Box<Expr> boxed_arrow(SourceSpan span, std::vector<Pat>& params, kuv_ast::BlockStmtOrExpr& body,
+                      bool is_async, std::optional<Box<kuv_ast::TsTypeAnn>> return_type) {
+  return expr_detail::boxed_with([&] {
+    return kuv_ast::ArrowExpr{.span = span,
+                              .params = std::move(params),
+                              .body = std::move(body),
+                              .is_async = is_async,
+                              .is_generator = false,
+                              .type_params = std::nullopt,
+                              .return_type = std::move(return_type)};
+  });
 }
 
 // Reads `: T` as a return annotation, with `in_type` set.
@@ -207,11 +209,11 @@ std::optional<Box<Expr>> try_arrow_in_conditional(Parser& self, BytePosition exp
     if (async_span) p.refuse_escaped_word_at(*async_span, "async");
     KUV_TRY(auto params, p.parse_paren_items_as_params(Items(items), trailing_comma));
     const bool simple = all_ident_params(params);
-    KUV_TRY(auto body, p.parse_fn_body_arrow(async_span.has_value(), simple));
+    PResult<kuv_ast::BlockStmtOrExpr> body = p.parse_fn_body_arrow(async_span.has_value(), simple);
+    if (!body) return std::unexpected(std::move(body.error()));
     if (wants_colon_after && !p.is(TokenKind::Colon)) return std::unexpected(p.unexpected("fail"));
-    return std::optional<Box<Expr>>(
-        expr_detail::boxed(make_arrow(p.span(expr_start), std::move(params), std::move(body),
-                                      async_span.has_value(), std::move(return_type))));
+    return std::optional<Box<Expr>>(boxed_arrow(p.span(expr_start), params, *body,
+                                                async_span.has_value(), std::move(return_type)));
   });
 }
 
@@ -364,8 +366,7 @@ Parser::parse_args_or_pats_inner() {
         KUV_TRY(auto body, parse_fn_body_arrow(false, true));
         items.back() = PatOrExprOrSpread(kuv_ast::ExprOrSpread{
             .spread = std::nullopt,
-            .expr = expr_detail::boxed(
-                make_arrow(span(start), std::move(params), std::move(body), false, std::nullopt))});
+            .expr = boxed_arrow(span(start), params, body, false, std::nullopt)});
       }
     }
 
@@ -424,10 +425,11 @@ PResult<Box<Expr>> Parser::parse_paren_expr_or_arrow_fn(bool can_be_arrow,
     if (async_span) refuse_escaped_word_at(*async_span, "async");
     KUV_TRY(auto params, parse_paren_items_as_params(std::move(items), trailing_comma));
     const bool simple = all_ident_params(params);
-    KUV_TRY(auto body, parse_fn_body_arrow(is_async, simple));
-    const bool block_body = body.kind() == kuv_ast::BlockStmtOrExpr::Kind::BlockStmt;
-    Box<Expr> arrow = expr_detail::boxed(make_arrow(
-        span(expr_start), std::move(params), std::move(body), is_async, std::move(return_type)));
+    PResult<kuv_ast::BlockStmtOrExpr> body = parse_fn_body_arrow(is_async, simple);
+    if (!body) return std::unexpected(std::move(body.error()));
+    const bool block_body = body->kind() == kuv_ast::BlockStmtOrExpr::Kind::BlockStmt;
+    Box<Expr> arrow =
+        boxed_arrow(span(expr_start), params, *body, is_async, std::move(return_type));
     if (block_body) {
       KUV_TRY(const Token* next, [&]() -> PResult<const Token*> {
         if (input_.cur_token() == nullptr) return nullptr;
