@@ -273,29 +273,41 @@ void check_void_name(Parser& p, const kuv_ast::Ident& first) {
 // The parts after `.` of a dotted name whose first part is `first`.
 PResult<kuv_ast::TsEntityName> parse_entity_name_rest(Parser& p, kuv_ast::Ident first,
                                                       bool allow_reserved_words) {
-  kuv_ast::TsEntityName name(std::move(first));
+  using kuv_ast::TsEntityName;
+  constexpr size_t kIdent = parser::expr_detail::union_index<TsEntityName, kuv_ast::Ident>();
+  constexpr size_t kQualified =
+      parser::expr_detail::union_index<TsEntityName, kuv_ast::TsQualifiedName>();
+  // Every exit returns `result`: the name grows where it lies, in the
+  // caller's result, and each link moves it once, into its new left side.
+  PResult<TsEntityName> result(std::in_place, std::in_place_index<kIdent>, std::move(first));
+  TsEntityName& name = *result;
   while (p.eat(TokenKind::Dot)) {
     const BytePosition dot_end = p.cur_pos();
     const Token* t = p.input().cur_token();
     if (t != nullptr && (t->is_word() || t->is(TokenKind::Hash))) {
-      kuv_ast::Ident right;
-      if (allow_reserved_words) {
-        KUV_TRY(right, p.parse_ident_name());
-      } else {
-        KUV_TRY(right, p.parse_ident(false, false));
+      PResult<kuv_ast::Ident> right =
+          allow_reserved_words ? p.parse_ident_name() : p.parse_ident(false, false);
+      if (!right) {
+        result = std::unexpected(std::move(right.error()));
+        return result;
       }
-      name = kuv_ast::TsEntityName(Box<kuv_ast::TsQualifiedName>(
-          kuv_ast::TsQualifiedName{.left = std::move(name), .right = std::move(right)}));
+      Box<kuv_ast::TsQualifiedName> link =
+          Box<kuv_ast::TsQualifiedName>::make(parser::stmt_detail::BuiltBy{[&] {
+            return kuv_ast::TsQualifiedName{.left = std::move(name), .right = std::move(*right)};
+          }});
+      name.emplace<kQualified>(std::move(link));
       continue;
     }
     if (t != nullptr && t->is(TokenKind::Error)) {
-      KUV_TRY(auto ignored, p.cur_required());
-      (void)ignored;
+      if (PResult<const Token*> failed = p.cur_required(); !failed) {
+        result = std::unexpected(std::move(failed.error()));
+        return result;
+      }
     }
     p.emit_err(SourceSpan(dot_end, dot_end), SyntaxError::TS1003);
-    return name;
+    return result;
   }
-  return name;
+  return result;
 }
 
 }  // namespace
@@ -402,9 +414,11 @@ PResult<Box<TsType>> Parser::parse_ts_type_ref() {
   check_void_name(*this, *first);
   // Most names are one word, which is kept as an identifier until the
   // reference is built in its box: a name moves by its kind.
-  std::optional<kuv_ast::TsEntityName> dotted;
+  std::optional<PResult<kuv_ast::TsEntityName>> dotted;
   if (is(TokenKind::Dot)) {
-    KUV_TRY(dotted, parse_entity_name_rest(*this, *first, true));
+    dotted.emplace(
+        parser::stmt_detail::BuiltBy{[&] { return parse_entity_name_rest(*this, *first, true); }});
+    if (!*dotted) return std::unexpected(std::move(dotted->error()));
   }
   std::optional<Box<kuv_ast::TsTypeParamInstantiation>> type_args;
   if (!input_.had_line_break_before_cur() && is_lt(input_.cur_token())) {
@@ -418,7 +432,7 @@ PResult<Box<TsType>> Parser::parse_ts_type_ref() {
   return Box<TsType>::make(std::in_place_index<kTypeRef>, parser::stmt_detail::BuiltBy{[&] {
                              if (dotted) {
                                return kuv_ast::TsTypeRef{.span = ref_span,
-                                                         .type_name = std::move(*dotted),
+                                                         .type_name = std::move(**dotted),
                                                          .type_params = std::move(type_args)};
                              }
                              return kuv_ast::TsTypeRef{.span = ref_span,
