@@ -116,11 +116,11 @@ PResult<bool> parse_item_question(Parser& p, BytePosition start,
   return false;
 }
 
-// An item that proved to be a pattern (`a?`, `a: T`, `...a: T`).
-PResult<Pat> finish_pattern_item(Parser& p, BytePosition pat_start,
-                                 const std::optional<SourceSpan>& spread, Box<Expr> arg,
-                                 bool optional) {
-  KUV_TRY(Pat pat, p.reparse_expr_as_pat(PatternRole::BindingPattern, std::move(arg)));
+// The rest of an item that proved to be a pattern (`a?`, `a: T`, `...a: T`),
+// read onto the pattern made from its expression.
+PResult<void> finish_reparsed_item(Parser& p, BytePosition pat_start,
+                                   const std::optional<SourceSpan>& spread, bool optional,
+                                   Pat& pat) {
   if (optional) {
     if (auto* id = std::get_if<kuv_ast::BindingIdent>(&pat.base())) id->id.optional = true;
   }
@@ -191,7 +191,20 @@ PResult<Pat> finish_pattern_item(Parser& p, BytePosition pat_start,
     assign.right = std::move(dflt);
     pat = Pat(std::move(assign));
   }
-  return pat;
+  return {};
+}
+
+// An item that proved to be a pattern, made from its expression `arg`.
+PResult<Pat> finish_pattern_item(Parser& p, BytePosition pat_start,
+                                 const std::optional<SourceSpan>& spread, Box<Expr> arg,
+                                 bool optional) {
+  // Every exit returns `result`: the pattern is finished where it was made,
+  // in the caller's result.
+  PResult<Pat> result = p.reparse_expr_as_pat(PatternRole::BindingPattern, std::move(arg));
+  if (!result) return result;
+  if (PResult<void> done = finish_reparsed_item(p, pat_start, spread, optional, *result); !done)
+    result = std::unexpected(std::move(done.error()));
+  return result;
 }
 
 // The arrow inside a conditional's branch, `c ? (x): T => x : y`, tried on a
@@ -339,9 +352,10 @@ Parser::parse_args_or_pats_inner() {
     }
 
     if (optional || (ts && is(TokenKind::Colon))) {
-      KUV_TRY(Pat pat, finish_pattern_item(*this, pat_start, spread, std::move(arg), optional));
+      PResult<Pat> pat = finish_pattern_item(*this, pat_start, spread, std::move(arg), optional);
+      if (!pat) return std::unexpected(std::move(pat.error()));
       if (has_modifier) emit_err(span(start), SyntaxError::TS2369);
-      items.emplace_back(std::move(pat));
+      items.emplace_back(std::move(*pat));
     } else {
       if (has_modifier) emit_err(span(start), SyntaxError::TS2369);
       items.emplace_back(kuv_ast::ExprOrSpread{.spread = spread, .expr = std::move(arg)});

@@ -299,8 +299,10 @@ PResult<std::vector<Pat>> Parser::parse_paren_items_as_params(
       params.push_back(std::move(rest));
       continue;
     }
-    KUV_TRY(Pat converted, convert(*this, PatternRole::BindingPattern, std::move(e.expr)));
-    params.push_back(std::move(converted));
+    // The pattern moves once, out of its result into the list.
+    PResult<Pat> converted = convert(*this, PatternRole::BindingPattern, std::move(e.expr));
+    if (!converted) return std::unexpected(std::move(converted.error()));
+    params.push_back(std::move(*converted));
   }
   if (ctx().strict) {
     for (const Pat& param : params) pat_is_valid_argument_in_strict(param);
