@@ -232,15 +232,18 @@ PResult<std::vector<ClassMember>> Parser::parse_class_body() {
     Context member_ctx = ctx();
     member_ctx.direct_super_allowed = true;
     WithCtx guard(*this, member_ctx);
-    KUV_TRY(ClassMember member, parser::class_member::parse_class_member(*this));
+    // A member moves by its kind, and members are large: it moves once, out
+    // of its result into the list.
+    PResult<ClassMember> member = parser::class_member::parse_class_member(*this);
+    if (!member) return std::unexpected(std::move(member.error()));
     if (!ctx().in_declare) {
-      if (const auto* ctor = std::get_if<kuv_ast::Constructor>(&member.base());
+      if (const auto* ctor = std::get_if<kuv_ast::Constructor>(&member->base());
           ctor != nullptr && ctor->body) {
         if (has_constructor_with_body) emit_err(ctor->span, SyntaxError::DuplicateConstructor);
         has_constructor_with_body = true;
       }
     }
-    members.push_back(std::move(member));
+    members.push_back(std::move(*member));
   }
   return members;
 }
