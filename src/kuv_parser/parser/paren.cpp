@@ -280,6 +280,9 @@ class FreshFnState {
 
 PResult<kuv_ast::BlockStmtOrExpr> Parser::parse_fn_body_arrow(bool is_async,
                                                               bool is_simple_parameter_list) {
+  constexpr size_t kBlockBody =
+      expr_detail::union_index<kuv_ast::BlockStmtOrExpr, kuv_ast::BlockStmt>();
+  constexpr size_t kExprBody = expr_detail::union_index<kuv_ast::BlockStmtOrExpr, Expr>();
   KUV_TRY(auto depth, enter_nesting());
   Context c = ctx();
   c.in_async = is_async;
@@ -300,10 +303,13 @@ PResult<kuv_ast::BlockStmtOrExpr> Parser::parse_fn_body_arrow(bool is_async,
         emit_err(directive->span(), SyntaxError::IllegalLanguageModeDirective);
       }
     }
-    return kuv_ast::BlockStmtOrExpr(std::move(block));
+    // Made in the result: a body moves by its kind, through a call.
+    return PResult<kuv_ast::BlockStmtOrExpr>(std::in_place, std::in_place_index<kBlockBody>,
+                                             std::move(block));
   }
   KUV_TRY(auto expr, parse_assignment_expr());
-  return kuv_ast::BlockStmtOrExpr(std::move(expr));
+  return PResult<kuv_ast::BlockStmtOrExpr>(std::in_place, std::in_place_index<kExprBody>,
+                                           std::move(expr));
 }
 
 PResult<std::pair<std::vector<PatOrExprOrSpread>, std::optional<SourceSpan>>>

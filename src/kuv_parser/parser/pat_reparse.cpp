@@ -9,6 +9,7 @@
 
 #include "kuv_parser/parser/expr_util.hpp"
 #include "kuv_parser/parser/pat.hpp"
+#include "kuv_parser/parser/stmt_util.hpp"
 
 namespace kuv_parser {
 
@@ -190,6 +191,19 @@ PResult<Pat> convert_object(Parser& p, PatternRole role, kuv_ast::ObjectLit& obj
   return Pat(std::move(pat));
 }
 
+// A binding of the name `id`, or an expression pattern holding `expr`,
+// made in the result: a pattern moves by its kind, through a call.
+PResult<Pat> ident_pat(kuv_ast::Ident& id) {
+  constexpr size_t kIdent = expr_detail::union_index<Pat, kuv_ast::BindingIdent>();
+  return PResult<Pat>(std::in_place, std::in_place_index<kIdent>, parser::stmt_detail::BuiltBy{[&] {
+                        return kuv_ast::BindingIdent{.id = std::move(id), .type_ann = std::nullopt};
+                      }});
+}
+PResult<Pat> expr_pat(Box<Expr>& expr) {
+  constexpr size_t kExpr = expr_detail::union_index<Pat, Expr>();
+  return PResult<Pat>(std::in_place, std::in_place_index<kExpr>, std::move(expr));
+}
+
 PResult<Pat> convert(Parser& p, PatternRole role, Box<Expr> expr) {
   const Expr::Kind kind = expr->kind();
   const SourceSpan span = expr->span();
@@ -198,20 +212,16 @@ PResult<Pat> convert(Parser& p, PatternRole role, Box<Expr> expr) {
   const bool is_literal_pattern = kind == Expr::Kind::Array || kind == Expr::Kind::Object;
   if (role == PatternRole::AssignmentPattern && !is_literal_pattern) {
     p.check_assign_target(*expr, true);
-    if (auto* id = expr_detail::get<Expr::Kind::Ident>(*expr)) {
-      return Pat(kuv_ast::BindingIdent::from(std::move(*id)));
-    }
-    return Pat(std::move(expr));
+    if (auto* id = expr_detail::get<Expr::Kind::Ident>(*expr)) return ident_pat(*id);
+    return expr_pat(expr);
   }
   if (role == PatternRole::AssignmentElement) {
     if (may_be_simple_target(kind)) {
       if (!ExprExt::is_valid_simple_assignment_target(*expr, p.ctx().strict)) {
         p.emit_err(span, SyntaxError::NotSimpleAssign);
       }
-      if (auto* id = expr_detail::get<Expr::Kind::Ident>(*expr)) {
-        return Pat(kuv_ast::BindingIdent::from(std::move(*id)));
-      }
-      return Pat(std::move(expr));
+      if (auto* id = expr_detail::get<Expr::Kind::Ident>(*expr)) return ident_pat(*id);
+      return expr_pat(expr);
     }
     if (!is_literal_pattern && kind != Expr::Kind::Assign)
       p.emit_err(span, SyntaxError::InvalidPat);
@@ -219,8 +229,7 @@ PResult<Pat> convert(Parser& p, PatternRole role, Box<Expr> expr) {
 
   switch (kind) {
     case Expr::Kind::Ident:
-      return Pat(
-          kuv_ast::BindingIdent::from(std::move(*expr_detail::get<Expr::Kind::Ident>(*expr))));
+      return ident_pat(*expr_detail::get<Expr::Kind::Ident>(*expr));
     case Expr::Kind::Array:
       return convert_array(p, role, *expr_detail::get<Expr::Kind::Array>(*expr));
     case Expr::Kind::Object:
