@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -25,6 +26,15 @@ namespace {
 
 // A member's key: `#name` or a public property name.
 using MemberKey = std::variant<kuv_ast::PrivateName, kuv_ast::PropName>;
+
+// A class member holding `node`, made in the result: members are large and
+// move by their kind, through a call.
+template <class Node>
+PResult<ClassMember> member_result(Node&& node) {
+  constexpr size_t kIndex =
+      parser::expr_detail::union_index<ClassMember, std::remove_cvref_t<Node>>();
+  return PResult<ClassMember>(std::in_place, std::in_place_index<kIndex>, std::forward<Node>(node));
+}
 
 SourceSpan key_span(const MemberKey& key) {
   if (const auto* name = std::get_if<kuv_ast::PrivateName>(&key)) return name->span;
@@ -152,26 +162,27 @@ PResult<ClassMember> make_method(Parser& p, MethodPrefix prefix) {
   }
   const SourceSpan span = p.span(prefix.start);
   if (auto* name = std::get_if<kuv_ast::PrivateName>(&prefix.key)) {
-    return ClassMember(kuv_ast::PrivateMethod{.span = span,
-                                              .key = std::move(*name),
-                                              .function = std::move(fn),
-                                              .kind = prefix.kind,
-                                              .is_static = prefix.is_static,
-                                              .accessibility = prefix.accessibility,
-                                              .is_abstract = prefix.is_abstract,
-                                              .is_optional = prefix.is_optional,
-                                              .is_override = prefix.is_override});
+    return member_result(kuv_ast::PrivateMethod{.span = span,
+                                                .key = std::move(*name),
+                                                .function = std::move(fn),
+                                                .kind = prefix.kind,
+                                                .is_static = prefix.is_static,
+                                                .accessibility = prefix.accessibility,
+                                                .is_abstract = prefix.is_abstract,
+                                                .is_optional = prefix.is_optional,
+                                                .is_override = prefix.is_override});
   }
   if (prefix.is_abstract && fn->body) p.emit_err(span, SyntaxError::TS1245);
-  return ClassMember(kuv_ast::ClassMethod{.span = span,
-                                          .key = std::get<kuv_ast::PropName>(std::move(prefix.key)),
-                                          .function = std::move(fn),
-                                          .kind = prefix.kind,
-                                          .is_static = prefix.is_static,
-                                          .accessibility = prefix.accessibility,
-                                          .is_abstract = prefix.is_abstract,
-                                          .is_optional = prefix.is_optional,
-                                          .is_override = prefix.is_override});
+  return member_result(
+      kuv_ast::ClassMethod{.span = span,
+                           .key = std::get<kuv_ast::PropName>(std::move(prefix.key)),
+                           .function = std::move(fn),
+                           .kind = prefix.kind,
+                           .is_static = prefix.is_static,
+                           .accessibility = prefix.accessibility,
+                           .is_abstract = prefix.is_abstract,
+                           .is_optional = prefix.is_optional,
+                           .is_override = prefix.is_override});
 }
 
 // What the member parser hands to `make_property`.
@@ -242,7 +253,7 @@ PResult<ClassMember> make_property(Parser& p, PropertyPrefix prefix, MemberKey k
     prop.is_override = prefix.is_override;
     prop.readonly = prefix.readonly;
     prop.definite = false;
-    return ClassMember(std::move(prop));
+    return member_result(std::move(prop));
   }
   if (prefix.is_abstract && value) p.emit_err(span, SyntaxError::TS1267);
   kuv_ast::ClassProp prop;
@@ -259,7 +270,7 @@ PResult<ClassMember> make_property(Parser& p, PropertyPrefix prefix, MemberKey k
   prop.readonly = prefix.readonly;
   prop.declare = prefix.declare;
   prop.definite = false;
-  return ClassMember(std::move(prop));
+  return member_result(std::move(prop));
 }
 
 // A property named by a contextual word (`declare`, `static`): a following
@@ -343,7 +354,7 @@ PResult<ClassMember> parse_constructor(Parser& p, const ConstructorPrefix& prefi
   ctor.body = std::move(body);
   ctor.accessibility = prefix.accessibility;
   ctor.is_optional = prefix.is_optional;
-  return ClassMember(std::move(ctor));
+  return member_result(std::move(ctor));
 }
 
 PResult<ClassMember> parse_class_member_with_is_static(Parser& p, Prefix prefix) {
@@ -416,7 +427,7 @@ PResult<ClassMember> parse_class_member_with_is_static(Parser& p, Prefix prefix)
 
   if (!prefix.accessibility && ts && !is_abstract && !is_override) {
     KUV_TRY(auto signature, p.try_parse_ts_index_signature(start, readonly.has_value(), is_static));
-    if (signature) return ClassMember(std::move(*signature));
+    if (signature) return member_result(std::move(*signature));
   }
 
   // Methods are static whenever a `static` word was read, in the prefix or
