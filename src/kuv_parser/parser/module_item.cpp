@@ -556,7 +556,13 @@ PResult<kuv_ast::ModuleItem> Parser::parse_export(std::vector<kuv_ast::Decorator
         (is_keyword(Keyword::Let) && input_.peek() != nullptr &&
          input_.peek()->follows_keyword_let())) {
       KUV_TRY(Box<kuv_ast::VarDecl> parsed, parse_var_stmt(false));
-      return export_decl(span(start), kuv_ast::Decl(std::move(parsed)));
+      // The declaration is made in the export, in the result.
+      constexpr size_t kVar = parser::expr_detail::union_index<kuv_ast::Decl, kuv_ast::VarDecl>();
+      return module_decl_item_with([&] {
+        return kuv_ast::ExportDecl{
+            .span = span(start),
+            .decl = kuv_ast::Decl(std::in_place_index<kVar>, std::move(parsed))};
+      });
     }
   }
 

@@ -291,7 +291,9 @@ bool word_then_word_on_line(Parser& p) {
 [[gnu::noinline]] PResult<Stmt> parse_var_decl_stmt(Parser& p) {
   PResult<Box<kuv_ast::VarDecl>> decl = p.parse_var_stmt(false);
   if (!decl) return std::unexpected(std::move(decl.error()));
-  return union_result_with<Stmt>([&] { return kuv_ast::Decl(std::move(*decl)); });
+  constexpr size_t kVar = parser::expr_detail::union_index<kuv_ast::Decl, kuv_ast::VarDecl>();
+  return union_result_with<Stmt>(
+      [&] { return kuv_ast::Decl(std::in_place_index<kVar>, std::move(*decl)); });
 }
 
 [[gnu::noinline]] PResult<Stmt> parse_async_fn_decl_stmt(
