@@ -161,28 +161,24 @@ PResult<ClassMember> make_method(Parser& p, MethodPrefix prefix) {
     return fail(p.span(prefix.start), SyntaxError::KUVGetterType);
   }
   const SourceSpan span = p.span(prefix.start);
+  // A method with a private or a public name, made in the result.
+  auto method = [&]<class Method>(std::type_identity<Method>, auto&& key) {
+    return member_result(Method{.span = span,
+                                .key = std::move(key),
+                                .function = std::move(fn),
+                                .kind = prefix.kind,
+                                .is_static = prefix.is_static,
+                                .accessibility = prefix.accessibility,
+                                .is_abstract = prefix.is_abstract,
+                                .is_optional = prefix.is_optional,
+                                .is_override = prefix.is_override});
+  };
   if (auto* name = std::get_if<kuv_ast::PrivateName>(&prefix.key)) {
-    return member_result(kuv_ast::PrivateMethod{.span = span,
-                                                .key = std::move(*name),
-                                                .function = std::move(fn),
-                                                .kind = prefix.kind,
-                                                .is_static = prefix.is_static,
-                                                .accessibility = prefix.accessibility,
-                                                .is_abstract = prefix.is_abstract,
-                                                .is_optional = prefix.is_optional,
-                                                .is_override = prefix.is_override});
+    return method(std::type_identity<kuv_ast::PrivateMethod>(), *name);
   }
   if (prefix.is_abstract && fn->body) p.emit_err(span, SyntaxError::TS1245);
-  return member_result(
-      kuv_ast::ClassMethod{.span = span,
-                           .key = std::get<kuv_ast::PropName>(std::move(prefix.key)),
-                           .function = std::move(fn),
-                           .kind = prefix.kind,
-                           .is_static = prefix.is_static,
-                           .accessibility = prefix.accessibility,
-                           .is_abstract = prefix.is_abstract,
-                           .is_optional = prefix.is_optional,
-                           .is_override = prefix.is_override});
+  return method(std::type_identity<kuv_ast::ClassMethod>(),
+                std::get<kuv_ast::PropName>(prefix.key));
 }
 
 // What the member parser hands to `make_property`.
