@@ -339,6 +339,40 @@ TEST(TypeErrors, FatalMessages) {
   }
 }
 
+// A dotted name that fails part way: the failure, not the part read so far,
+// is the outcome, and a name cut short before a token that cannot continue
+// it keeps its links with the error recorded.
+TEST(TypeErrors, DottedNamesThatFailPartWay) {
+  struct Case {
+    const char* text;
+    const char* fatal;     // empty when the type is read
+    const char* shape;     // the type read, when it is
+    const char* recorded;  // recorded errors, when it is
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a.b.#", "Expected ident @4..5", "", ""},
+           {"a.b.c.#x", "Expected ident @6..7", "", ""},
+           {"a.\\u{zz}", "Bad character escape sequence, expected 1-6 hex characters @5..5", "",
+            ""},
+           {"a.b.\\u{zz}<T>", "Bad character escape sequence, expected 1-6 hex characters @7..7",
+            "", ""},
+           {"a.b.)", "", "a.b", "Expected an identifier @4..4\n"},
+           {"a.b.c.<T>", "", "a.b.c<T>", "Expected an identifier @6..6\n"},
+           {"a.b.c<T>", "", "a.b.c<T>", ""},
+       }) {
+    SCOPED_TRACE(c.text);
+    TypeRun run = run_type(c.text);
+    if (*c.fatal != '\0') {
+      ASSERT_FALSE(run.ok) << run.shape;
+      EXPECT_EQ(run.fatal, c.fatal);
+      continue;
+    }
+    ASSERT_TRUE(run.ok) << run.fatal;
+    EXPECT_EQ(run.shape, c.shape);
+    EXPECT_EQ(run.recorded, c.recorded);
+  }
+}
+
 TEST(TypeErrors, DeepNestingFailsCleanly) {
   for (const char* open : {"(", "[", "Array<", "keyof ", "A | (", "`${"}) {
     SCOPED_TRACE(open);
