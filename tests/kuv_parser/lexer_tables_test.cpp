@@ -118,8 +118,8 @@ TEST(WordTable, ManyWordsAlikeButForTheirTailsThroughGrowth) {
 
 // Words of every length from 1 to 40 made to be confused: runs of one
 // letter (whose first eight and last eight bytes agree between lengths),
-// runs with one byte changed at each position, and keywords with a byte
-// more or less.
+// runs with one byte changed at each position, runs around the longest
+// length a key tells apart (255), and keywords with a byte more or less.
 std::vector<std::string> lookalike_words() {
   std::vector<std::string> words;
   for (size_t len = 1; len <= 40; ++len) {
@@ -130,6 +130,10 @@ std::vector<std::string> lookalike_words() {
       w[at] = at == 0 ? '_' : '9';
       words.push_back(w);
     }
+  }
+  for (size_t len : {254, 255, 256, 300, 301}) {
+    words.push_back(std::string(len, 'a'));
+    words.push_back(std::string(len - 1, 'a') + "9");
   }
   for (std::string kw : {"instanceof", "typeof", "const", "null", "true", "await", "function"}) {
     words.push_back(kw);
@@ -155,6 +159,19 @@ TEST(WordTable, EveryLookupGivesTheWordItsTextClassifiesAs) {
         ASSERT_EQ(got, Word::classify(words[i])) << words[i] << " round " << round;
         ASSERT_EQ(got.text(), words[i]) << " round " << round;
       }
+    }
+  }
+}
+
+TEST(WordTable, LongRunsOfOneLetterStayApart) {
+  // Past 255 bytes the key no longer holds the length, and each run is the
+  // start of every longer one: from the longest down, so that the probe for
+  // each new run passes longer ones already in the table, then again.
+  WordTable& table = WordTable::of_this_thread();
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t len = 1300; len >= 250; --len) {
+      const std::string w(len, 'r');
+      ASSERT_EQ(table.lookup(w).text().size(), len) << "pass " << pass;
     }
   }
 }
