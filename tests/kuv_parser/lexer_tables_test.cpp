@@ -4,6 +4,7 @@
 // reading the text afresh gives, whatever file the entry came from.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,6 +113,118 @@ TEST(WordTable, ManyWordsAlikeButForTheirTailsThroughGrowth) {
     ASSERT_EQ(got.size(), expected.size()) << "pass " << pass;
     for (size_t i = 0; i < got.size(); ++i)
       ASSERT_EQ(got[i], expected[i]) << "pass " << pass << " token " << i;
+  }
+}
+
+// Words of every length from 1 to 40 made to be confused: runs of one
+// letter (whose first eight and last eight bytes agree between lengths),
+// runs with one byte changed at each position, runs around the longest
+// length a key tells apart (255), and keywords with a byte more or less.
+std::vector<std::string> lookalike_words() {
+  std::vector<std::string> words;
+  for (size_t len = 1; len <= 40; ++len) {
+    words.push_back(std::string(len, 'a'));
+    words.push_back(std::string(len, 'b'));
+    for (size_t at = 0; at < len; ++at) {
+      std::string w(len, 'a');
+      w[at] = at == 0 ? '_' : '9';
+      words.push_back(w);
+    }
+  }
+  for (size_t len : {254, 255, 256, 300, 301}) {
+    words.push_back(std::string(len, 'a'));
+    words.push_back(std::string(len - 1, 'a') + "9");
+  }
+  for (std::string kw : {"instanceof", "typeof", "const", "null", "true", "await", "function"}) {
+    words.push_back(kw);
+    words.push_back(kw + "s");
+    words.push_back(kw.substr(0, kw.size() - 1));
+  }
+  return words;
+}
+
+TEST(WordTable, EveryLookupGivesTheWordItsTextClassifiesAs) {
+  // Each word looked up many times, in orders that keep replacing what the
+  // recent-word entries hold (forward, backward, in strides), and in runs
+  // that meet it again at once: every answer is the classification of its
+  // own text, with the one interned name for that text.
+  const std::vector<std::string> words = lookalike_words();
+  WordTable& table = WordTable::of_this_thread();
+  const size_t n = words.size();
+  for (size_t round = 0; round < 4; ++round) {
+    for (size_t k = 0; k < n; ++k) {
+      const size_t i = round == 0 ? k : round == 1 ? n - 1 - k : (k * (round * 31 + 7)) % n;
+      for (int again = 0; again < 2; ++again) {
+        const Word got = table.lookup(words[i]);
+        ASSERT_EQ(got, Word::classify(words[i])) << words[i] << " round " << round;
+        ASSERT_EQ(got.text(), words[i]) << " round " << round;
+      }
+    }
+  }
+}
+
+TEST(WordTable, LongRunsOfOneLetterStayApart) {
+  // Past 255 bytes the key no longer holds the length, and each run is the
+  // start of every longer one: from the longest down, so that the probe for
+  // each new run passes longer ones already in the table, then again.
+  WordTable& table = WordTable::of_this_thread();
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t len = 1300; len >= 250; --len) {
+      const std::string w(len, 'r');
+      ASSERT_EQ(table.lookup(w).text().size(), len) << "pass " << pass;
+    }
+  }
+}
+
+TEST(WordTable, WordsThatShareARecentEntryTakeItInTurn) {
+  // Sets of words whose recent-word entry is the same, short and long,
+  // alike but for their tails, read alternately through the lexer, so that
+  // each read finds the entry holding another word of the set.
+  std::map<size_t, std::vector<std::string>> by_entry;
+  for (int i = 0; i < 4000; ++i) {
+    const std::string n = std::to_string(i);
+    for (std::string w : {"v" + n, "abcdefgh" + n, "abcdefghijklm" + n, std::string(20, 'q') + n}) {
+      by_entry[WordTable::recent_index(w)].push_back(w);
+    }
+  }
+  std::string src;
+  std::vector<std::string> expected;
+  size_t sets = 0;
+  for (const auto& [entry, group] : by_entry) {
+    if (group.size() < 3) continue;
+    ++sets;
+    for (int turn = 0; turn < 3; ++turn) {
+      for (const std::string& w : group) {
+        src += w + " ";
+        expected.push_back("id:" + w);
+      }
+    }
+  }
+  ASSERT_GT(sets, 100u);
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::vector<std::string> got = words_of(src);
+    ASSERT_EQ(got.size(), expected.size()) << "pass " << pass;
+    for (size_t i = 0; i < got.size(); ++i)
+      ASSERT_EQ(got[i], expected[i]) << "pass " << pass << " token " << i;
+  }
+}
+
+TEST(WordTable, LookalikeWordsThroughTheLexer) {
+  // The same words read from source text, where the word reader computes
+  // the key from the input (also with fewer than eight bytes left after a
+  // word): twice, the second time from the table and the recent words.
+  const std::vector<std::string> words = lookalike_words();
+  std::string src;
+  std::vector<std::string> expected;
+  for (const std::string& w : words) {
+    src += w + (w.size() % 3 == 0 ? "\n" : " ");
+    const Word word = Word::classify(w);
+    expected.push_back((word.is_keyword() ? "kw:" : word.is_ident() ? "id:" : "lit:") + w);
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(words_of(src), expected) << "pass " << pass;
+    for (size_t i = 0; i < words.size(); i += 37)
+      EXPECT_EQ(words_of(words[i]), std::vector<std::string>{expected[i]}) << words[i];
   }
 }
 

@@ -185,10 +185,16 @@ class AtomCache {
 // the process), so one table per thread serves every file the thread lexes;
 // past `kMaxWords` entries it starts afresh, which bounds its memory.
 //
-// A word is keyed by its length and its head, the first (up to) eight bytes
-// read as one little-endian number: for the words of eight bytes or fewer,
-// nearly all of them, the hash is one multiplication and the comparison one
-// equality of numbers.
+// A word is keyed by its head, the first (up to) eight bytes read as one
+// little-endian number, and its rest: its length and the bytes after the
+// head (see `Entry`). For the words of fifteen bytes or fewer, nearly all of
+// them, the comparison is two equalities of numbers held in the entry.
+//
+// In front of the table, a small direct-mapped cache of recent words
+// answers the names that recur within a file and across nearby files from
+// a few tens of kilobytes that stay in the nearer caches, where the table
+// spreads its words over a megabyte or more and a probe of a name not met
+// lately misses them.
 class WordTable {
  public:
   static constexpr size_t kMaxWords = size_t{1} << 16;
@@ -211,35 +217,77 @@ class WordTable {
       return *word;
     return insert(text, head, hash(text, head));
   }
+  // The entry of the recent words that `text` takes: for tests that make
+  // words meet in one entry.
+  static size_t recent_index(std::string_view text) {
+    return recent_index_of_hash(hash(text, head_of(text)));
+  }
   // The word already in the table, or null: a probe that never inserts, for
   // a reader that leaves a new word to a slower path.
-  [[gnu::always_inline]] const Word* find_head(std::string_view text, uint64_t head) const {
+  [[gnu::always_inline]] const Word* find_head(std::string_view text, uint64_t head) {
     const uint64_t h = hash(text, head);
-    const uint32_t len = static_cast<uint32_t>(text.size());
+    const uint64_t rest = Entry::rest_of(text);
+    const bool exact = text.size() <= Entry::kExactLen;
+    Entry* recent = &recent_[recent_index_of_hash(h)];
+    if (exact && recent->head == head && recent->rest == rest) [[likely]]
+      return &recent->word;
     const size_t mask = mask_;
-    const Slot* slots = slots_.data();
+    const Entry* slots = slots_.data();
     for (size_t i = h & mask;; i = (i + 1) & mask) {
-      const Slot& s = slots[i];
-      if (s.len == len && s.head == head &&
-          (len <= 8 || lexer::detail::same_tail(s.word.text().data(), text)))
+      const Entry& s = slots[i];
+      if (s.head == head && s.rest == rest && (exact || s.same_long_text(text))) {
+        if (exact) *recent = s;
         return &s.word;
-      if (s.len == 0) return nullptr;
+      }
+      if (s.rest == 0) return nullptr;
     }
   }
 
  private:
-  // 32 bytes, so that a probe indexes by a shift; the hash is not kept (a
+  // A word with its text as two numbers: its head, and `rest_of` its text
+  // (the length in the top byte, up to seven bytes after the head below it).
+  // The two tell every text of up to `kExactLen` bytes from every other; a
+  // longer text whose numbers match is compared after them. 32 bytes, so
+  // that a probe indexes by a shift, and aligned to its size, so that no
+  // entry spans two cache lines. Free entries have a `rest` of zero, which
+  // no text has (its length is at least one). The hash is not kept (a
   // growth, which is rare, hashes the words again).
-  struct Slot {
+  struct alignas(32) Entry {
+    static constexpr size_t kExactLen = 15;
     uint64_t head = 0;
+    uint64_t rest = 0;
     Word word = Word::ident(kuv_common::InternedStr());
-    uint32_t len = 0;  // 0: free (no word is empty)
-  };
-  static_assert(sizeof(Slot) == 32);
 
-  WordTable() { reset(kInitialSlots); }
+    [[gnu::always_inline]] static uint64_t rest_of(std::string_view text) {
+      const size_t len = text.size();
+      const char* p = text.data();
+      // A length above 255 is kept as 255; the texts are compared then.
+      uint64_t rest = uint64_t{len < 255 ? len : 255} << 56;
+      if (len > kExactLen) {
+        rest |= lexer::detail::load8(p + 8) & ((uint64_t{1} << 56) - 1);
+      } else if (len > 8) {
+        // The last eight bytes, shifted down past the ones the head holds.
+        rest |= lexer::detail::load8(p + len - 8) >> (8 * (16 - len));
+      }
+      return rest;
+    }
+    // For a text longer than `kExactLen` whose numbers match this entry's.
+    [[gnu::always_inline]] bool same_long_text(std::string_view text) const {
+      const std::string_view stored = word.text();
+      return stored.size() == text.size() && lexer::detail::same_tail(stored.data(), text);
+    }
+  };
+  static_assert(sizeof(Entry) == 32);
+
+  // 1024 entries (32 KiB).
+  static constexpr unsigned kRecentBits = 10;
+  [[gnu::always_inline]] static size_t recent_index_of_hash(uint64_t h) {
+    return h >> (64 - kRecentBits);
+  }
+
+  WordTable() : recent_(size_t{1} << kRecentBits) { reset(kInitialSlots); }
   void reset(size_t capacity) {
-    slots_.assign(capacity, Slot{});
+    slots_.assign(capacity, Entry{});
     mask_ = capacity - 1;
   }
 
@@ -255,26 +303,30 @@ class WordTable {
       grow();
     }
     size_t i = h & mask_;
-    while (slots_[i].len != 0) i = (i + 1) & mask_;
-    Slot& s = slots_[i];
+    while (slots_[i].rest != 0) i = (i + 1) & mask_;
+    Entry& s = slots_[i];
     s.head = head;
+    s.rest = Entry::rest_of(text);
     s.word = Word::classify(text);
-    s.len = static_cast<uint32_t>(text.size());
     ++count_;
     return s.word;
   }
   void grow() {
-    std::vector<Slot> old = std::move(slots_);
+    std::vector<Entry> old = std::move(slots_);
     reset(old.size() * 2);
-    for (Slot& s : old) {
-      if (s.len == 0) continue;
+    for (Entry& s : old) {
+      if (s.rest == 0) continue;
       size_t i = hash(s.word.text(), s.head) & mask_;
-      while (slots_[i].len != 0) i = (i + 1) & mask_;
+      while (slots_[i].rest != 0) i = (i + 1) & mask_;
       slots_[i] = s;
     }
   }
 
-  std::vector<Slot> slots_;
+  // Recent words, each in the entry its hash picks; an entry only ever
+  // holds what the table gave for its text, and a word's class never
+  // changes, so entries stay right when the table grows or starts afresh.
+  std::vector<Entry> recent_;
+  std::vector<Entry> slots_;
   size_t mask_ = 0;
   size_t count_ = 0;
 };
@@ -353,7 +405,8 @@ class StrLitTable {
   }
 
  private:
-  struct Slot {
+  // Aligned to its size, like the word table's slots.
+  struct alignas(32) Slot {
     uint64_t head = 0;
     uint32_t len = 0;  // 0: free (a literal has its quotes)
     uint32_t tag = 0;
