@@ -10,12 +10,16 @@
 // run, so that a change can be compared with what it replaces. Figures:
 //   sequential    one call at a time, every file of the corpus
 //   4 in flight   four calls outstanding at all times
+//   per pass      of each mode, medians: the JavaScript thread's time on a
+//                 processor, full collections of the host's heap and their
+//                 pauses, page faults
 //   peak memory   peak RSS of a fresh process that parses one 6.5 MB file
 //                 (of ASCII sources only, and of all sources)
 //   growth        RSS growth from the 100th to the 1,000th parse of a 300 KB file
 const fs = require('node:fs');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
+const { PerformanceObserver, constants: perfConstants } = require('node:perf_hooks');
 const corpus = require('./corpus');
 
 const root = path.resolve(__dirname, '..');
@@ -54,27 +58,84 @@ function waitedForCpu() {
   }
 }
 
+// Milliseconds the JavaScript thread has spent on a processor, or null where
+// the scheduler keeps no count. Less swayed by the machine's load than the
+// wall clock: a sequential pass runs on this thread.
+function jsThreadCpu() {
+  try {
+    return Number(fs.readFileSync(`/proc/self/task/${process.pid}/schedstat`, 'utf8').split(' ')[0]) / 1e6;
+  } catch {
+    return null;
+  }
+}
+
+// Full (mark-compact) collections of the host's heap and their pauses, as
+// the host reports them. Reports arrive after the collection, so a pass's
+// count is read once the loop has turned after it.
+const collections = { count: 0, ms: 0 };
+new PerformanceObserver((list) => {
+  for (const entry of list.getEntries()) {
+    if ((entry.detail ? entry.detail.kind : entry.kind) === perfConstants.NODE_PERFORMANCE_GC_MAJOR) {
+      collections.count++;
+      collections.ms += entry.duration;
+    }
+  }
+}).observe({ entryTypes: ['gc'] });
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[sorted.length >> 1];
+}
+
 // Best throughput of each pass over `rounds` rounds, after one warm-up
 // pass each, and how long threads waited for a processor in that best pass.
 // The passes take turns within a round, so that a machine whose load
-// changes over the run slows them alike.
+// changes over the run slows them alike. Also, as medians over the rounds:
+// the JavaScript thread's time on a processor, the full collections and
+// their pauses, and the page faults of a pass (what results cost the host
+// besides the work: collections that their memory triggers, and fresh pages).
 async function measureAll(files, rounds, passes) {
   const bytes = files.reduce((n, f) => n + Buffer.byteLength(f.text), 0);
   const best = passes.map(() => ({ seconds: Infinity, waited: null }));
+  const costs = passes.map(() => ({ cpu: [], collections: [], paused: [], faults: [] }));
   for (const pass of passes) await pass();
+  await new Promise((resolve) => setImmediate(resolve));
   for (let i = 0; i < rounds; i++) {
     for (let k = 0; k < passes.length; k++) {
+      const before = { ...collections, cpu: jsThreadCpu(), faults: process.resourceUsage().minorPageFault };
       const waitedBefore = waitedForCpu();
       const start = process.hrtime.bigint();
       await passes[k]();
       const seconds = Number(process.hrtime.bigint() - start) / 1e9;
       const waitedAfter = waitedForCpu();
+      const cpu = jsThreadCpu();
+      const faults = process.resourceUsage().minorPageFault;
+      await new Promise((resolve) => setImmediate(resolve));
+      if (cpu !== null) costs[k].cpu.push(cpu - before.cpu);
+      costs[k].collections.push(collections.count - before.count);
+      costs[k].paused.push(collections.ms - before.ms);
+      costs[k].faults.push(faults - before.faults);
       if (seconds < best[k].seconds) {
         best[k] = { seconds, waited: waitedBefore === null ? null : waitedAfter - waitedBefore };
       }
     }
   }
-  return best.map(({ seconds, waited }) => ({ rate: bytes / MB / seconds, ms: seconds * 1e3, waited }));
+  return best.map(({ seconds, waited }, k) => ({
+    rate: bytes / MB / seconds,
+    ms: seconds * 1e3,
+    waited,
+    cpu: costs[k].cpu.length ? median(costs[k].cpu) : null,
+    collections: median(costs[k].collections),
+    paused: median(costs[k].paused),
+    faults: median(costs[k].faults),
+  }));
+}
+
+// "JavaScript thread on a processor C ms, N full collections (P ms paused),
+// F page faults", medians per pass.
+function costNote({ cpu, collections: n, paused, faults }) {
+  const onCpu = cpu === null ? '' : `JavaScript thread on a processor ${cpu.toFixed(0)} ms, `;
+  return `${onCpu}${n} full collection${n === 1 ? '' : 's'} (${paused.toFixed(1)} ms paused), ${faults} page faults`;
 }
 
 // ", threads waited W ms for a processor in its best pass of T ms", when known.
@@ -188,6 +249,8 @@ async function main(addons) {
                 `${(seq / peerSeqTree).toFixed(2)}x with \`program\` read)${notes[4 + 2 * i]}`);
     console.log(`  parse 4 in flight: ${par.toFixed(1)} MB/s (${(par / peerPar).toFixed(2)}x the peer's 4 in flight, ` +
                 `${(par / peerParTree).toFixed(2)}x with \`program\` read)${notes[5 + 2 * i]}`);
+    console.log(`  per pass (medians): sequential: ${costNote(measured[4 + 2 * i])}; ` +
+                `4 in flight: ${costNote(measured[5 + 2 * i])}`);
     for (const [kind, file] of Object.entries(bigFiles)) {
       const peak = child(addon, 'peak', file);
       console.log(`  peak RSS, one parse of ${(peak.source / MB).toFixed(1)} MB (${kind}): ${(peak.peak / MB).toFixed(0)} MB ` +
