@@ -6,7 +6,6 @@
 // lookup of a text already present allocates nothing.
 #pragma once
 
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -277,39 +276,6 @@ class WordTable {
   std::vector<Slot> slots_;
   size_t mask_ = 0;
   size_t count_ = 0;
-};
-
-// The raw texts of short decimal integers (one to eight digits), shared by
-// every lexer of the thread, so that a number seen before costs a probe and
-// a reference count rather than an allocation in each file's table. A text
-// is keyed by its digits read as one little-endian number (no digit is a zero
-// byte, so the key tells the length too). One text per slot: a text whose
-// slot is taken replaces the one there, which bounds the memory; a token
-// holding the old text keeps it alive.
-class NumberTextCache {
- public:
-  static NumberTextCache& of_this_thread() {
-    thread_local NumberTextCache cache;
-    return cache;
-  }
-
-  // The shared text `text`, whose bytes read as `digits`.
-  const kuv_common::SharedStr& lookup(std::string_view text, uint64_t digits) {
-    Slot& slot = slots_[(digits * 0x9E3779B97F4A7C15ull) >> (64 - kBits)];
-    if (slot.digits != digits) [[unlikely]] {
-      slot.digits = digits;
-      slot.raw = kuv_common::SharedStr(text);
-    }
-    return slot.raw;
-  }
-
- private:
-  static constexpr unsigned kBits = 10;
-  struct Slot {
-    uint64_t digits = 0;  // 0: empty
-    kuv_common::SharedStr raw;
-  };
-  std::array<Slot, size_t{1} << kBits> slots_;
 };
 
 // String literals written without escapes, by their source text (quotes
