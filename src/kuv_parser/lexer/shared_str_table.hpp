@@ -279,15 +279,15 @@ class WordTable {
 };
 
 // String literals written without escapes, by their source text (quotes
-// included): the interned value and the shared raw text, so that a literal
-// seen before on this thread neither interns nor allocates. Entries never go
-// stale (the value is interned, the raw text shared); past `kMaxEntries` the
-// table starts afresh, which bounds the raw texts it keeps alive.
+// included): the interned value, so that a literal seen before on this
+// thread does not intern again, and the text it was entered with (a token
+// takes its raw text from its own source). Entries never go stale (the value
+// is interned, the text held); past `kMaxEntries` the table starts afresh,
+// which bounds the texts it keeps alive.
 //
 // A literal is keyed like a word, by its length and head, with part of its
 // hash kept beside them: a probe compares numbers held in the slot, and only
-// a literal of more than eight bytes whose key matches reads the stored text
-// (whose reference count a hit touches anyway).
+// a literal of more than eight bytes whose key matches reads the stored text.
 class StrLitTable {
  public:
   static constexpr size_t kMaxEntries = size_t{1} << 14;
