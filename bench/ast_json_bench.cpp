@@ -18,7 +18,6 @@ namespace {
 using namespace kuv_ast;
 using kuv_common::BytePosition;
 using kuv_common::InternedStr;
-using kuv_common::SharedStr;
 using kuv_common::SourceSpan;
 
 SourceSpan sp(uint32_t lo, uint32_t hi) { return SourceSpan(BytePosition(lo), BytePosition(hi)); }
@@ -45,14 +44,14 @@ Box<Expr> expression(uint32_t at) {
   tpl.exprs.push_back(ident("i", at + 24));
   tpl.quasis.push_back(TplElement{.span = sp(at + 17, at + 22),
                                   .tail = false,
-                                  .cooked = SharedStr("item "),
-                                  .raw = SharedStr("item ")});
+                                  .cooked = NodeText("item "),
+                                  .raw = NodeText("item ")});
   tpl.quasis.push_back(TplElement{
-      .span = sp(at + 26, at + 27), .tail = true, .cooked = SharedStr(""), .raw = SharedStr("")});
+      .span = sp(at + 26, at + 27), .tail = true, .cooked = NodeText(""), .raw = NodeText("")});
   Expr product(BinExpr{.span = sp(at + 31, at + 42),
                        .op = BinaryOp::Mul,
                        .left = Box<Expr>(Expr(Lit(Number{
-                           .span = sp(at + 31, at + 34), .value = 1.5, .raw = SharedStr("1.5")}))),
+                           .span = sp(at + 31, at + 34), .value = 1.5, .raw = NodeText("1.5")}))),
                        .right = ident("count", at + 37)});
   Expr sum(BinExpr{.span = sp(at + 16, at + 42),
                    .op = BinaryOp::Add,
@@ -67,7 +66,7 @@ Box<Expr> expression(uint32_t at) {
       ExprOrSpread{.spread = std::nullopt,
                    .expr = Box<Expr>(Expr(Lit(Str{.span = sp(at + 44, at + 59),
                                                   .value = InternedStr("text \"quoted\""),
-                                                  .raw = SharedStr("\"text \\\"quoted\\\"\"")})))});
+                                                  .raw = NodeText("\"text \\\"quoted\\\"\"")})))});
   return Box<Expr>(Expr(std::move(call)));
 }
 
@@ -92,7 +91,7 @@ Function method_body(uint32_t at, int statements) {
                            .op = BinaryOp::Gt,
                            .left = ident("count", s + 4),
                            .right = Box<Expr>(Expr(Lit(Number{
-                               .span = sp(s + 12, s + 13), .value = 0, .raw = SharedStr("0")})))})),
+                               .span = sp(s + 12, s + 13), .value = 0, .raw = NodeText("0")})))})),
           .cons = Box<Stmt>(Stmt(ExprStmt{.span = sp(s + 15, s + 80), .expr = expression(s + 15)})),
           .alt = std::nullopt};
       body.stmts.push_back(Stmt(std::move(branch)));

@@ -138,7 +138,7 @@ Result<KuvResult> compile_file(Compiler& compiler, const kuv_common::SourceFileE
 
 Result<void> Compiler::transform_kotlin(kuv_ast::Module& module, std::string_view package,
                                         kuv_kotlin_transforms::KotlinTransformOptions options) {
-  if (!package.empty()) module.package = kuv_common::SharedStr(package);
+  if (!package.empty()) module.package = kuv_ast::NodeText(package);
   kuv_common::HygieneScope hygiene(globals_);
   auto chain = kuv_kotlin_transforms::kotlin_transforms(std::move(options));
   if (!chain) return fail(std::move(chain).error());

@@ -393,7 +393,7 @@ std::string Token::debug_text() const {
       std::string out = "string literal (";
       out += s->value.view();
       out += ", ";
-      out += s->raw.view();
+      out += s->raw;
       out += ")";
       return out;
     }
@@ -408,11 +408,11 @@ std::string Token::debug_text() const {
     }
     case TokenKind::Num: {
       const auto* n = get_if<tok::Num>();
-      return "numeric literal (" + float_display(n->value) + ", " + n->raw.str() + ")";
+      return "numeric literal (" + float_display(n->value) + ", " + std::string(n->raw) + ")";
     }
     case TokenKind::BigInt: {
       const auto* b = get_if<tok::BigInt>();
-      return "bigint literal (" + b->value.to_string() + ", " + b->raw.str() + ")";
+      return "bigint literal (" + b->value.to_string() + ", " + std::string(b->raw) + ")";
     }
     case TokenKind::JSXName:
       return "jsx name (" + get_if<tok::JSXName>()->name.str() + ")";

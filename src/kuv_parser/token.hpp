@@ -19,6 +19,7 @@
 #include <utility>
 #include <variant>
 
+#include "kuv_ast/node_text.hpp"
 #include "kuv_ast/operators.hpp"
 #include "kuv_common/big_int.hpp"
 #include "kuv_common/interned_str.hpp"
@@ -28,6 +29,7 @@
 
 namespace kuv_parser {
 
+using kuv_ast::NodeText;
 using kuv_common::BigIntValue;
 using kuv_common::BytePosition;
 using kuv_common::InternedStr;
@@ -272,10 +274,11 @@ KUV_EMPTY_TOKEN(JSXTagEnd)
 #undef KUV_EMPTY_TOKEN
 
 // A template chunk: the raw text (line terminators normalized) and the cooked
-// text, or the escape error that cooking met.
+// text, or the escape error that cooking met. Built as the tree's texts, so
+// that the chunk's node takes them over.
 struct Template {
-  SharedStr raw;
-  std::variant<SharedStr, Error> cooked;
+  NodeText raw;
+  std::variant<NodeText, Error> cooked;
   bool operator==(const Template&) const = default;
 };
 struct BinOp {
@@ -286,24 +289,27 @@ struct AssignOp {
   kuv_ast::AssignOp op;
   bool operator==(const AssignOp&) const = default;
 };
+// The raw texts of strings and numbers are views of the source (or of a
+// text the lexer keeps while it lives): the node built from the token copies
+// them, so these tokens own nothing but a big integer's value.
 struct Str {
   InternedStr value;
-  SharedStr raw;
+  std::string_view raw;
   bool operator==(const Str&) const = default;
 };
 struct Regex {
-  SharedStr exp;
-  SharedStr flags;
+  NodeText exp;
+  NodeText flags;
   bool operator==(const Regex&) const = default;
 };
 struct Num {
   double value;
-  SharedStr raw;
+  std::string_view raw;
   bool operator==(const Num&) const = default;
 };
 struct BigInt {
   BigIntValue value;
-  SharedStr raw;
+  std::string_view raw;
   bool operator==(const BigInt&) const = default;
 };
 struct JSXName {
@@ -311,7 +317,7 @@ struct JSXName {
   bool operator==(const JSXName&) const = default;
 };
 struct JSXText {
-  SharedStr raw;
+  NodeText raw;
   bool operator==(const JSXText&) const = default;
 };
 struct Shebang {
@@ -352,10 +358,10 @@ using TokenPayloads =
 // A token: its kind and its payload, stored in place. Most tokens (words,
 // punctuators, operators) have a payload that is copied as plain bytes and
 // needs no destruction, so handing a token on costs a fixed 32-byte copy and
-// no dispatch on the kind; only strings, numbers, templates, regular
-// expressions, JSX texts and error tokens own something, and all of what
-// they own (shared text, interned names, boxed errors and big integers)
-// may be moved by copying its bytes.
+// no dispatch on the kind; only big integers, templates, regular
+// expressions, JSX texts, shebangs and error tokens own something, and all
+// of what they own (the tree's texts, shared text, boxed errors and big
+// integers) may be moved by copying its bytes.
 class Token {
   using Payloads = detail::TokenPayloads;
 
@@ -514,9 +520,7 @@ class Token {
   // The kinds whose payload owns something and needs a copy or a destruction
   // by its type; every other payload is plain bytes.
   static constexpr uint64_t kOwningKinds = (uint64_t{1} << static_cast<int>(TokenKind::Template)) |
-                                           (uint64_t{1} << static_cast<int>(TokenKind::Str)) |
                                            (uint64_t{1} << static_cast<int>(TokenKind::Regex)) |
-                                           (uint64_t{1} << static_cast<int>(TokenKind::Num)) |
                                            (uint64_t{1} << static_cast<int>(TokenKind::BigInt)) |
                                            (uint64_t{1} << static_cast<int>(TokenKind::JSXText)) |
                                            (uint64_t{1} << static_cast<int>(TokenKind::Shebang)) |

@@ -84,7 +84,7 @@ void Json::visit_mut_expr(kuv_ast::Expr& expr) {
     return;
   }
   kuv_ast::ObjectLit lit = std::move(std::get<kuv_ast::ObjectLit>(*as->expr));
-  lit.super_class = kuv_common::SharedStr(cls->sym.view());
+  lit.super_class = kuv_ast::NodeText(cls->sym.view());
   expr = std::move(lit);
   kuv_visit::visit_mut_object_lit(*this, std::get<kuv_ast::ObjectLit>(expr));
 }

@@ -72,11 +72,11 @@ inline PropOrSpread key_value(std::string_view key, Expr value) {
       Box<Prop>(Prop(KeyValueProp{.key = PropName(id(key)), .value = bx(std::move(value))})));
 }
 inline Expr object(std::vector<PropOrSpread> props, std::optional<std::string_view> class_name) {
-  return Expr(ObjectLit{.span = SourceSpan(),
-                        .props = std::move(props),
-                        .super_class = class_name ? std::optional<kuv_common::SharedStr>(
-                                                        kuv_common::SharedStr(*class_name))
-                                                  : std::nullopt});
+  return Expr(ObjectLit{
+      .span = SourceSpan(),
+      .props = std::move(props),
+      .super_class = class_name ? std::optional<kuv_ast::NodeText>(kuv_ast::NodeText(*class_name))
+                                : std::nullopt});
 }
 
 // Wraps the parsed items in `module N { ... }`, or, with `dotted`, in

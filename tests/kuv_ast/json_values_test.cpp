@@ -268,7 +268,7 @@ Module widest_module() {
           .span = wide, .obj = bx(Expr(name(kName))), .prop = MemberProp(name(kName))}))}));
   Box<Expr> right = bx(Expr(Lit(Str{.span = wide,
                                     .value = InternedStr(kName),
-                                    .raw = SharedStr("'abcdefghijklmnopqrstuvwxyz0123'")})));
+                                    .raw = NodeText("'abcdefghijklmnopqrstuvwxyz0123'")})));
   CallExpr call{.span = wide,
                 .callee = Callee(bx(Expr(BinExpr{.span = wide,
                                                  .op = BinaryOp::InstanceOf,
@@ -279,9 +279,9 @@ Module widest_module() {
   call.args.push_back(ExprOrSpread{
       .spread = wide,
       .expr = bx(Expr(
-          Lit(Number{.span = wide, .value = -1.2345678901234567e-300, .raw = SharedStr(kName)})))});
+          Lit(Number{.span = wide, .value = -1.2345678901234567e-300, .raw = NodeText(kName)})))});
   call.args.push_back(ExprOrSpread{.spread = std::nullopt, .expr = bx(Expr(name("")))});
-  Module m{.span = wide, .body = {}, .package = SharedStr(kName)};
+  Module m{.span = wide, .body = {}, .package = NodeText(kName)};
   m.body.push_back(ModuleItem(Stmt(ExprStmt{.span = wide, .expr = bx(Expr(std::move(call)))})));
   return m;
 }

@@ -145,11 +145,11 @@ TEST(NodeRegion, ListsLiveInRegionsAcrossGrowthThreadsAndRelease) {
   t.join();
 }
 
-// One element of the trees below, by `i`: a kind of member each, every
-// owner of something outside the regions among them (shared texts, a big
-// integer), a chain deeper than a destruction recurses, and a list whose
-// array is a heap block.
-Expr varied_element(uint32_t i, const SharedStr& shared) {
+// One element of the trees below, by `i`: a kind of member each, texts (a
+// copy of `shared` among them) and an owner of something outside the regions
+// (a big integer), a chain deeper than a destruction recurses, and a list
+// whose array is a heap block.
+Expr varied_element(uint32_t i, const NodeText& shared) {
   const uint32_t at = 10 * i;
   switch (i % 6) {
     case 0:
@@ -158,21 +158,21 @@ Expr varied_element(uint32_t i, const SharedStr& shared) {
       return Expr(
           Lit(BigInt{.span = sp(at, at + 3),
                      .value = *kuv_common::BigIntValue::parse("123456789012345678901234567", 10),
-                     .raw = SharedStr("123456789012345678901234567n")}));
+                     .raw = NodeText("123456789012345678901234567n")}));
     case 2: {
       std::vector<Box<Expr>> exprs;
       exprs.push_back(ident_expr("x", at + 3, at + 4));
       std::vector<TplElement> quasis;
       for (bool tail : {false, true}) {
         quasis.push_back(TplElement{
-            .span = sp(at, at + 2), .tail = tail, .cooked = SharedStr("cooked"), .raw = shared});
+            .span = sp(at, at + 2), .tail = tail, .cooked = NodeText("cooked"), .raw = shared});
       }
       return Expr(
           Tpl{.span = sp(at, at + 6), .exprs = std::move(exprs), .quasis = std::move(quasis)});
     }
     case 3:
       return Expr(
-          Lit(Regex{.span = sp(at, at + 4), .exp = SharedStr("a+b"), .flags = SharedStr("gu")}));
+          Lit(Regex{.span = sp(at, at + 4), .exp = NodeText("a+b"), .flags = NodeText("gu")}));
     case 4: {
       Expr chain(id("a", at, at + 1));
       for (uint32_t k = 0; k < 3 * detail::kDirectDropDepth; ++k) {
@@ -199,19 +199,21 @@ Expr varied_element(uint32_t i, const SharedStr& shared) {
 }
 
 // A tree is released in one pass that counts its slots off their regions in
-// batches: every shared text and big integer it holds must be released once
+// batches: every text and big integer it holds must be released once
 // (the sanitizer build reports a second release or none), its regions must go
 // back as soon as the destruction ends, and a tree whose nodes sit in the same
 // regions must keep them and its values.
 TEST(NodeRegion, ReleasingATreeFreesEachHoldingOnceAndReturnsItsRegionsWhenItEnds) {
   std::thread t([] {
     const int64_t before = detail::regions_in_use();
-    const SharedStr shared("'shared by many nodes'");
     // Two trees built element by element in turn, so that they share every
-    // region, on a thread that then ends.
+    // region, on a thread that then ends; the text copied into many of their
+    // nodes sits in their regions too, and outlives both trees.
+    NodeText shared;
     Box<Expr> first;
     Box<Expr> second;
     std::thread maker([&] {
+      shared = NodeText("'shared by many nodes'");
       ArrayLit a{.span = sp(0, 1), .elems = {}};
       ArrayLit b{.span = sp(0, 1), .elems = {}};
       for (uint32_t i = 0; i < 600; ++i) {
@@ -243,8 +245,119 @@ TEST(NodeRegion, ReleasingATreeFreesEachHoldingOnceAndReturnsItsRegionsWhenItEnd
       fresh.shrink_to_fit();
     });
     releaser2.join();
+    EXPECT_EQ(shared.view(), "'shared by many nodes'");
+    shared = NodeText();
     first = Box<Expr>();
     second = Box<Expr>();
+    EXPECT_LE(detail::regions_in_use() - before, 1) << "emptied regions go back";
+  });
+  t.join();
+}
+
+// A literal with texts, by `i`: every kind of member that holds one, empty
+// texts among them, and raw texts of lengths either side of the largest
+// region slot (the longer ones take heap blocks).
+Expr literal_with_texts(uint32_t i) {
+  const uint32_t at = 10 * i;
+  const std::string n = std::to_string(i);
+  switch (i % 7) {
+    case 0:
+      return Expr(Lit(
+          Str{.span = sp(at, at + 4), .value = InternedStr("v"), .raw = NodeText("'s" + n + "'")}));
+    case 1:
+      return num(i, at, at + 1, n.c_str());
+    case 2:
+      return Expr(Lit(BigInt{.span = sp(at, at + 2),
+                             .value = kuv_common::BigIntValue(static_cast<int64_t>(i)),
+                             .raw = NodeText(n + "n")}));
+    case 3:
+      return Expr(Lit(Regex{
+          .span = sp(at, at + 4), .exp = NodeText("a" + n), .flags = NodeText(i % 2 ? "gi" : "")}));
+    case 4: {
+      std::vector<Box<Expr>> exprs;
+      exprs.push_back(ident_expr("x", at + 3, at + 4));
+      std::vector<TplElement> quasis;
+      quasis.push_back(TplElement{.span = sp(at, at + 2),
+                                  .tail = false,
+                                  .cooked = NodeText("c" + n + "\n"),
+                                  .raw = NodeText("c" + n + "\\n")});
+      quasis.push_back(TplElement{
+          .span = sp(at + 5, at + 5), .tail = true, .cooked = NodeText(), .raw = NodeText("")});
+      return Expr(
+          Tpl{.span = sp(at, at + 6), .exprs = std::move(exprs), .quasis = std::move(quasis)});
+    }
+    case 5:
+      return Expr(Lit(
+          JSXText{.span = sp(at, at + 3), .value = NodeText("t" + n), .raw = NodeText("t" + n)}));
+    default: {
+      // Blocks of 1023 to 1026 bytes with the text's length before it.
+      const size_t len = detail::kRegionMaxNode - 5 + i % 4;
+      std::string raw = "'" + n + std::string(len - n.size() - 2, 'x') + "'";
+      return Expr(
+          Lit(Str{.span = sp(at, at + 4), .value = InternedStr("long"), .raw = NodeText(raw)}));
+    }
+  }
+}
+
+// A literal's texts sit in the regions beside its node and belong to the node
+// alone: a literal moved into a tree made on another thread keeps the texts
+// where they were made, a copy has texts of its own, and releasing one tree,
+// on any thread, leaves the other's texts whole. Once every tree is gone,
+// every region goes back.
+TEST(NodeRegion, LiteralTextsFollowTheirNodesBetweenTreesAndThreads) {
+  std::thread t([] {
+    const int64_t before = detail::regions_in_use();
+    constexpr uint32_t kLiterals = 7000;
+    std::vector<Box<Expr>> a;
+    std::vector<Box<Expr>> b;
+    std::thread maker_a([&] {
+      for (uint32_t i = 0; i < kLiterals; ++i) a.push_back(bx(literal_with_texts(i)));
+    });
+    std::thread maker_b([&] {
+      for (uint32_t i = 0; i < kLiterals; ++i) b.push_back(bx(literal_with_texts(kLiterals + i)));
+    });
+    maker_a.join();
+    maker_b.join();
+    ASSERT_GT(detail::regions_in_use() - before, 8)
+        << "the trees must span several regions for the test to mean anything";
+
+    // On a third thread: every third literal of `a` moves to `b` (its place
+    // taken by a fresh number), and every fifth of `b` is copied into `a`,
+    // the copies nested in a new node of that thread.
+    std::vector<std::string> expected_a;
+    std::thread mover([&] {
+      for (uint32_t i = 0; i < kLiterals; ++i) {
+        if (i % 3 == 0) {
+          b.push_back(std::move(a[i]));
+          a[i] = bx(num(i, 0, 1, "1"));
+        }
+      }
+      for (uint32_t i = 0; i < kLiterals; i += 5) {
+        a.push_back(bx(Expr(ParenExpr{.span = sp(0, 1), .expr = b[i]})));
+      }
+      for (const Box<Expr>& e : a) expected_a.push_back(json(*e));
+    });
+    mover.join();
+    for (uint32_t i = 0; i < kLiterals; i += 3) {
+      EXPECT_EQ(json(*b[kLiterals + i / 3]), json(literal_with_texts(i))) << i;
+    }
+    for (uint32_t i = 0; i < kLiterals; i += 5) {
+      EXPECT_EQ(json(*std::get<ParenExpr>(a[kLiterals + i / 5]->base()).expr),
+                json(literal_with_texts(kLiterals + i)))
+          << i;
+    }
+
+    // `b`, with the literals moved from `a`, released on another thread:
+    // `a` and the copies in it stay whole; then `a` goes on this thread.
+    std::thread releaser([&] {
+      b.clear();
+      b.shrink_to_fit();
+    });
+    releaser.join();
+    ASSERT_EQ(a.size(), expected_a.size());
+    for (size_t k = 0; k < a.size(); ++k) ASSERT_EQ(json(*a[k]), expected_a[k]) << k;
+    a.clear();
+    a.shrink_to_fit();
     EXPECT_LE(detail::regions_in_use() - before, 1) << "emptied regions go back";
   });
   t.join();

@@ -205,12 +205,12 @@ namespace kuv_ast {
 namespace {
 
 TEST(NumberNodeTest, DisplayUsesTheValueNotTheRawText) {
-  Number n{.span = kuv_common::SourceSpan(), .value = 1e21, .raw = kuv_common::SharedStr("1e21")};
+  Number n{.span = kuv_common::SourceSpan(), .value = 1e21, .raw = kuv_ast::NodeText("1e21")};
   EXPECT_EQ(n.display(), "1000000000000000000000");
   n.value = -std::numeric_limits<double>::infinity();
   EXPECT_EQ(n.display(), "-Infinity");
   n.value = 0x10;
-  n.raw = kuv_common::SharedStr("0x10");
+  n.raw = kuv_ast::NodeText("0x10");
   EXPECT_EQ(n.display(), "16");
 }
 

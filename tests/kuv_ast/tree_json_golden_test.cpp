@@ -25,7 +25,7 @@ std::string number_statement_module() {
 }
 
 std::string module_with_package() {
-  Module m{.span = sp(0, 0), .body = {}, .package = SharedStr("io.kuv.app")};
+  Module m{.span = sp(0, 0), .body = {}, .package = NodeText("io.kuv.app")};
   return json(m);
 }
 
@@ -84,7 +84,7 @@ std::string string_escaping() {
   return json(Expr(Lit(Str{.span = sp(0, 20),
                            .value = InternedStr("q\"n\nu\x01\x1f"
                                                 "b\bf\fr\rt\t/\\\xC3\xA9"),
-                           .raw = SharedStr("'raw'")})));
+                           .raw = NodeText("'raw'")})));
 }
 
 std::string statement_nulls() {
@@ -149,7 +149,7 @@ std::string expression_shapes() {
                                                         .args = {},
                                                         .type_args = std::nullopt})})));
   // { a, ...b } with a super class set by a transform
-  ObjectLit obj{.span = sp(32, 45), .props = {}, .super_class = SharedStr("Base")};
+  ObjectLit obj{.span = sp(32, 45), .props = {}, .super_class = NodeText("Base")};
   obj.props.push_back(PropOrSpread(Box<Prop>(Prop(id("a", 34, 35)))));
   obj.props.push_back(
       PropOrSpread(SpreadElement{.dot3_token = sp(37, 40), .expr = ident_expr("b", 40, 41)}));
@@ -198,8 +198,7 @@ std::string functions_and_classes() {
   obj.props.push_back(PropOrSpread(Box<Prop>(Prop(
       MethodProp{.key = PropName(id("m", 28, 29)), .function = Box<Function>(std::move(m))}))));
   obj.props.push_back(PropOrSpread(Box<Prop>(Prop(KeyValueProp{
-      .key =
-          PropName(Str{.span = sp(34, 37), .value = InternedStr("k"), .raw = SharedStr("\"k\"")}),
+      .key = PropName(Str{.span = sp(34, 37), .value = InternedStr("k"), .raw = NodeText("\"k\"")}),
       .value = bx(num(0.5, 38, 41, ".5"))}))));
   seq.exprs.push_back(bx(Expr(std::move(obj))));
   seq.exprs.push_back(bx(Expr(ArrowExpr{.span = sp(41, 48),
@@ -244,7 +243,7 @@ std::string module_declarations() {
   ImportDecl imp{.span = sp(0, 30),
                  .specifiers = {},
                  .src = Box<Str>(Str{
-                     .span = sp(20, 29), .value = InternedStr("./m"), .raw = SharedStr("'./m'")}),
+                     .span = sp(20, 29), .value = InternedStr("./m"), .raw = NodeText("'./m'")}),
                  .type_only = false,
                  .asserts = std::nullopt};
   imp.specifiers.push_back(
@@ -361,10 +360,10 @@ std::string typescript_type_forms() {
   TsTplLitType tpl{.span = sp(51, 63), .types = {}, .quasis = {}};
   tpl.types.push_back(
       Box<TsType>(TsKeywordType{.span = sp(55, 61), .kind = TsKeywordTypeKind::TsStringKeyword}));
-  tpl.quasis.push_back(TplElement{
-      .span = sp(52, 53), .tail = false, .cooked = SharedStr("a"), .raw = SharedStr("a")});
   tpl.quasis.push_back(
-      TplElement{.span = sp(62, 62), .tail = true, .cooked = std::nullopt, .raw = SharedStr("")});
+      TplElement{.span = sp(52, 53), .tail = false, .cooked = NodeText("a"), .raw = NodeText("a")});
+  tpl.quasis.push_back(
+      TplElement{.span = sp(62, 62), .tail = true, .cooked = std::nullopt, .raw = NodeText("")});
   args.params.push_back(
       Box<TsType>(TsType(TsLitType{.span = sp(51, 63), .lit = TsLit(std::move(tpl))})));
   // (a: T) => U
@@ -388,7 +387,7 @@ std::string typescript_type_forms() {
   un.types.push_back(Box<TsType>(TsLitType{
       .span = sp(87, 89),
       .lit = TsLit(BigInt{
-          .span = sp(87, 89), .value = kuv_common::BigIntValue(1), .raw = SharedStr("1n")})}));
+          .span = sp(87, 89), .value = kuv_common::BigIntValue(1), .raw = NodeText("1n")})}));
   args.params.push_back(Box<TsType>(TsType(TsUnionOrIntersectionType(std::move(un)))));
   return json(args);
 }

@@ -12,7 +12,6 @@ namespace kuv_ast::test {
 using kuv_common::BytePosition;
 using kuv_common::HygieneContext;
 using kuv_common::InternedStr;
-using kuv_common::SharedStr;
 using kuv_common::SourceSpan;
 
 inline SourceSpan sp(uint32_t lo, uint32_t hi, uint32_t ctxt = 0) {
@@ -31,7 +30,7 @@ inline Box<Expr> ident_expr(const char* name, uint32_t lo, uint32_t hi, uint32_t
 
 inline Expr num(double v, uint32_t lo, uint32_t hi, const char* raw = nullptr) {
   Number n{.span = sp(lo, hi), .value = v, .raw = std::nullopt};
-  if (raw != nullptr) n.raw = SharedStr(raw);
+  if (raw != nullptr) n.raw = NodeText(raw);
   return Expr(Lit(std::move(n)));
 }
 

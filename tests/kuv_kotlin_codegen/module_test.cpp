@@ -22,12 +22,12 @@ TEST(ModulePrint, ExportDefaultFromIsNotImplemented) {
 
 TEST(ModulePrint, PackageLineComesFirst) {
   kuv_ast::Module module;
-  module.package = kuv_common::SharedStr("com.example.app");
+  module.package = kuv_ast::NodeText("com.example.app");
   module.body.emplace_back(kuv_ast::Stmt(kuv_ast::DebuggerStmt{}));
   EXPECT_EQ(print_with([&](Emitter& e) { return print_module(e, module, true); }).kt,
             "package com.example.app;\ndebugger;\n");
   kuv_ast::Module empty;
-  empty.package = kuv_common::SharedStr("p");
+  empty.package = kuv_ast::NodeText("p");
   EXPECT_EQ(print_with([&](Emitter& e) { return print_module(e, empty, true); }).kt,
             "package p;\n");
 }

@@ -33,7 +33,7 @@ std::string template_cooked(std::string_view src) {
   auto t = lx.next();
   const auto* tpl = t ? t->token.get_if<tok::Template>() : nullptr;
   if (!tpl) return "<no chunk>";
-  const auto* cooked = std::get_if<SharedStr>(&tpl->cooked);
+  const auto* cooked = std::get_if<NodeText>(&tpl->cooked);
   return cooked ? cooked->str() : "<error>";
 }
 

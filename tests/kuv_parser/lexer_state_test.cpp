@@ -206,7 +206,10 @@ TEST(LexerInterning, EqualTextsShareOneString) {
   const auto* sa = a->token.get_if<tok::Str>();
   const auto* sb = b->token.get_if<tok::Str>();
   ASSERT_TRUE(sa && sb);
-  EXPECT_EQ(sa->raw.data(), sb->raw.data());  // one SharedStr for both raw texts
+  // The raw texts are the literals' own slices of the input; the values
+  // and the words are one interned string each.
+  EXPECT_EQ(sa->raw, "'x'");
+  EXPECT_EQ(sb->raw.data(), sa->raw.data() + 4);
   EXPECT_EQ(sa->value, sb->value);
   EXPECT_EQ(c->token.word()->cow().data(), d->token.word()->cow().data());
 }

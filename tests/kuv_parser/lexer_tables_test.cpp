@@ -238,7 +238,7 @@ std::vector<LitCase> literals_of(std::string_view src, std::vector<Error>* error
   for (const TokenAndSpan& t : lex_all(src, errors)) {
     const auto* s = t.token.get_if<tok::Str>();
     if (s == nullptr) continue;
-    out.push_back({s->value.str(), s->raw.str()});
+    out.push_back({s->value.str(), std::string(s->raw)});
   }
   return out;
 }
@@ -284,21 +284,29 @@ TEST(StrLitTable, UnterminatedLiteralsStillReportTheirError) {
   }
 }
 
-TEST(StrLitTable, ASlotWhoseLiteralTextsWereTakenReadsOn) {
-  // The parser moves a literal's raw text out of the slot before the next
-  // token is read into it; a slot that still holds its text releases it.
+TEST(StrLitTable, ASlotWhoseLiteralTextsWereCopiedReadsOn) {
+  // The parser copies a literal's raw text out of the slot into its node
+  // before the next token is read into it. The slot's texts are slices of
+  // the input, table hits included, so the copies hold the literal as
+  // written wherever the table's entry came from.
+  literals_of("'a'");
   const std::string src = "'a' 12 \"b\" 7 x";
   Lexer lx(Syntax::type_script(), kuv_ast::EsVersion::latest(), SourceInput(src, BytePosition(0)),
            nullptr);
   TokenAndSpan slot{Token(tok::Semi{}), false, SourceSpan()};
   std::vector<std::string> lines;
-  std::vector<SharedStr> taken;
+  std::vector<kuv_ast::NodeText> taken;
+  std::vector<size_t> offsets;
   while (lx.next_into(slot)) {
     lines.push_back(token_line(slot));
     // The first string's and the second number's texts are taken.
     const bool take = lines.size() == 1 || lines.size() == 4;
-    if (auto* s = slot.token.get_if<tok::Str>(); s && take) taken.push_back(std::move(s->raw));
-    if (auto* n = slot.token.get_if<tok::Num>(); n && take) taken.push_back(std::move(n->raw));
+    std::string_view raw;
+    if (auto* s = slot.token.get_if<tok::Str>(); s && take) raw = s->raw;
+    if (auto* n = slot.token.get_if<tok::Num>(); n && take) raw = n->raw;
+    if (raw.data() == nullptr) continue;
+    taken.emplace_back(raw);
+    offsets.push_back(static_cast<size_t>(raw.data() - src.data()));
   }
   EXPECT_EQ(lines, (std::vector<std::string>{"string literal (a, 'a') @0..3 lb",
                                              "numeric literal (12, 12) @4..6",
@@ -307,6 +315,7 @@ TEST(StrLitTable, ASlotWhoseLiteralTextsWereTakenReadsOn) {
   ASSERT_EQ(taken.size(), 2u);
   EXPECT_EQ(taken[0].view(), "'a'");
   EXPECT_EQ(taken[1].view(), "7");
+  EXPECT_EQ(offsets, (std::vector<size_t>{0, 11}));
 }
 
 // Numbers as "value raw" pairs.
@@ -314,7 +323,7 @@ std::vector<std::string> numbers_of(std::string_view src) {
   std::vector<std::string> out;
   for (const TokenAndSpan& t : lex_all(src)) {
     const auto* n = t.token.get_if<tok::Num>();
-    out.push_back(n ? float_display(n->value) + " " + n->raw.str()
+    out.push_back(n ? float_display(n->value) + " " + std::string(n->raw)
                     : "not a number: " + t.token.debug_text());
   }
   return out;
@@ -340,7 +349,8 @@ TEST(NumberTextCache, ManyDistinctNumbersKeepTheirTexts) {
     for (size_t i = 0; i < tokens.size(); ++i) {
       const auto* n = tokens[i].token.get_if<tok::Num>();
       ASSERT_NE(n, nullptr) << i;
-      EXPECT_EQ(float_display(n->value) + " " + n->raw.str(), expected[i]) << "pass " << pass;
+      EXPECT_EQ(float_display(n->value) + " " + std::string(n->raw), expected[i])
+          << "pass " << pass;
     }
   }
 }

@@ -38,7 +38,7 @@ inline std::string token_line(const TokenAndSpan& t) {
     if (const auto* err = std::get_if<Error>(&tpl->cooked)) {
       out += " cooked=<error " + err->kind().debug() + ">";
     } else {
-      out += " cooked=(" + std::get<SharedStr>(tpl->cooked).str() + ")";
+      out += " cooked=(" + std::get<NodeText>(tpl->cooked).str() + ")";
     }
   } else {
     out = t.token.debug_text();

@@ -216,16 +216,16 @@ Lexed lex_number(const std::string& text, Options opt = {}) {
   ctx.module = opt.strict;
   lx.set_ctx(ctx);
   Lexed out;
-  auto take_num = [&](double v, const SharedStr& raw) {
+  auto take_num = [&](double v, std::string_view raw) {
     out.ok = true;
     out.value = v;
-    out.raw = raw.str();
+    out.raw = std::string(raw);
   };
-  auto take_big = [&](const BigIntValue& v, const SharedStr& raw) {
+  auto take_big = [&](const BigIntValue& v, std::string_view raw) {
     out.ok = true;
     out.big = true;
     out.big_value = v.to_string();
-    out.raw = raw.str();
+    out.raw = std::string(raw);
   };
   if (text[0] == '0') {
     auto r = lx.read_token_zero();
@@ -516,7 +516,7 @@ TEST(NumberReader, ArbitraryInputNeverBreaksTheReader) {
   }
 }
 
-TEST(NumberReader, EqualRawTextsShareOneString) {
+TEST(NumberReader, RawTextsAreTheirOwnSlicesOfTheInput) {
   Lexer lx(Syntax::ecma_script(), kuv_ast::EsVersion::Es2022,
            SourceInput("1_0 1_0", BytePosition(0)));
   auto a = lx.read_number(false);
@@ -527,7 +527,8 @@ TEST(NumberReader, EqualRawTextsShareOneString) {
   const auto& ra = std::get<Lexer::NumberLit>(*a).raw;
   const auto& rb = std::get<Lexer::NumberLit>(*b).raw;
   EXPECT_EQ(ra, "1_0");
-  EXPECT_EQ(ra.data(), rb.data());
+  EXPECT_EQ(rb, "1_0");
+  EXPECT_EQ(rb.data(), ra.data() + 4);
 }
 
 // ---- Bounded digits for escapes --------------------------------------------------

@@ -54,8 +54,8 @@ TEST(TokenDebugText, EveryKindShowsItsFixedTextOrFramedPayload) {
       {Token(tok::Comma{}), ","},
       {Token(tok::BackQuote{}), "`"},
       // The raw text, not the cooked one, and the same when cooking failed.
-      {Token(tok::Template{SharedStr("a\\n"), SharedStr("a\n")}), "template token (a\\n)"},
-      {Token(tok::Template{SharedStr("\\1"), Error(SourceSpan(), SyntaxError::LegacyOctal)}),
+      {Token(tok::Template{NodeText("a\\n"), NodeText("a\n")}), "template token (a\\n)"},
+      {Token(tok::Template{NodeText("\\1"), Error(SourceSpan(), SyntaxError::LegacyOctal)}),
        "template token (\\1)"},
       {Token(tok::Colon{}), ":"},
       {Token(tok::ColonColon{}), "::"},
@@ -66,18 +66,16 @@ TEST(TokenDebugText, EveryKindShowsItsFixedTextOrFramedPayload) {
       {Token(tok::PlusPlus{}), "++"},
       {Token(tok::MinusMinus{}), "--"},
       {Token(tok::Tilde{}), "~"},
-      {Token(tok::Str{InternedStr("it's"), SharedStr("'it\\'s'")}),
-       "string literal (it's, 'it\\'s')"},
-      {Token(tok::Regex{SharedStr("[/]a"), SharedStr("gi")}), "regexp literal ([/]a, gi)"},
-      {Token(tok::Regex{SharedStr("a"), SharedStr("")}), "regexp literal (a, )"},
-      {Token(tok::Num{1.5, SharedStr("1_5e-1")}), "numeric literal (1.5, 1_5e-1)"},
-      {Token(tok::Num{255, SharedStr("0xFF")}), "numeric literal (255, 0xFF)"},
-      {Token(tok::BigInt{big("31"), SharedStr("0x1Fn")}), "bigint literal (31, 0x1Fn)"},
-      {Token(tok::BigInt{big("123456789012345678901234567890"),
-                         SharedStr("123456789012345678901234567890n")}),
+      {Token(tok::Str{InternedStr("it's"), "'it\\'s'"}), "string literal (it's, 'it\\'s')"},
+      {Token(tok::Regex{NodeText("[/]a"), NodeText("gi")}), "regexp literal ([/]a, gi)"},
+      {Token(tok::Regex{NodeText("a"), NodeText("")}), "regexp literal (a, )"},
+      {Token(tok::Num{1.5, "1_5e-1"}), "numeric literal (1.5, 1_5e-1)"},
+      {Token(tok::Num{255, "0xFF"}), "numeric literal (255, 0xFF)"},
+      {Token(tok::BigInt{big("31"), "0x1Fn"}), "bigint literal (31, 0x1Fn)"},
+      {Token(tok::BigInt{big("123456789012345678901234567890"), "123456789012345678901234567890n"}),
        "bigint literal (123456789012345678901234567890, 123456789012345678901234567890n)"},
       {Token(tok::JSXName{InternedStr("data-id")}), "jsx name (data-id)"},
-      {Token(tok::JSXText{SharedStr("a & b")}), "jsx text (a & b)"},
+      {Token(tok::JSXText{NodeText("a & b")}), "jsx text (a & b)"},
       {Token(tok::JSXTagStart{}), "< (jsx tag start)"},
       {Token(tok::JSXTagEnd{}), "> (jsx tag end)"},
       {Token(tok::Shebang{SharedStr("/usr/bin/env node")}), "#!"},
@@ -100,12 +98,12 @@ TEST(TokenDebugText, EveryKindShowsItsFixedTextOrFramedPayload) {
 // reports any slip).
 TEST(TokenValue, OwningPayloadsSurviveCopiesMovesAndAssignments) {
   const std::vector<Token> owning = {
-      Token(tok::Str{InternedStr("s"), SharedStr("'s'")}),
-      Token(tok::Num{2, SharedStr("0b10")}),
-      Token(tok::BigInt{big("12345678901234567890"), SharedStr("12345678901234567890n")}),
-      Token(tok::Regex{SharedStr("a+"), SharedStr("g")}),
-      Token(tok::Template{SharedStr("\\1"), Error(SourceSpan(), SyntaxError::LegacyOctal)}),
-      Token(tok::JSXText{SharedStr("text")}),
+      Token(tok::Str{InternedStr("s"), "'s'"}),
+      Token(tok::Num{2, "0b10"}),
+      Token(tok::BigInt{big("12345678901234567890"), "12345678901234567890n"}),
+      Token(tok::Regex{NodeText("a+"), NodeText("g")}),
+      Token(tok::Template{NodeText("\\1"), Error(SourceSpan(), SyntaxError::LegacyOctal)}),
+      Token(tok::JSXText{NodeText("text")}),
       Token(tok::Shebang{SharedStr("/usr/bin/env node")}),
       Token::error(Error(SourceSpan(), SyntaxError::UnterminatedBlockComment)),
   };
@@ -120,7 +118,7 @@ TEST(TokenValue, OwningPayloadsSurviveCopiesMovesAndAssignments) {
 
     // Overwriting an owning token releases its payload; overwriting with a
     // word leaves nothing owned behind.
-    Token target(tok::Str{InternedStr("old"), SharedStr("'old'")});
+    Token target(tok::Str{InternedStr("old"), "'old'"});
     target = moved;
     EXPECT_EQ(target, original);
     target = ident("x");
@@ -223,7 +221,7 @@ TEST(TokenClassification, StartsExprBeforeExprAndFollowsLet) {
       {";", Token(tok::Semi{}), false, true, false},
       {",", Token(tok::Comma{}), false, true, false},
       {"`", Token(tok::BackQuote{}), true, false, false},
-      {"template", Token(tok::Template{SharedStr("a"), SharedStr("a")}), false, false, false},
+      {"template", Token(tok::Template{NodeText("a"), NodeText("a")}), false, false, false},
       {":", Token(tok::Colon{}), false, true, false},
       {"::", Token(tok::ColonColon{}), false, true, false},
       {"+", Token::bin(BinOpToken::Add), true, true, false},
@@ -238,12 +236,12 @@ TEST(TokenClassification, StartsExprBeforeExprAndFollowsLet) {
       {"++", Token(tok::PlusPlus{}), true, true, false},
       {"--", Token(tok::MinusMinus{}), true, true, false},
       {"~", Token(tok::Tilde{}), true, true, false},
-      {"string", Token(tok::Str{InternedStr("s"), SharedStr("'s'")}), true, false, false},
-      {"regex", Token(tok::Regex{SharedStr("a"), SharedStr("")}), true, false, false},
-      {"number", Token(tok::Num{1, SharedStr("1")}), true, false, false},
-      {"bigint", Token(tok::BigInt{big("1"), SharedStr("1n")}), true, false, false},
+      {"string", Token(tok::Str{InternedStr("s"), "'s'"}), true, false, false},
+      {"regex", Token(tok::Regex{NodeText("a"), NodeText("")}), true, false, false},
+      {"number", Token(tok::Num{1, "1"}), true, false, false},
+      {"bigint", Token(tok::BigInt{big("1"), "1n"}), true, false, false},
       {"jsx name", Token(tok::JSXName{InternedStr("a")}), false, false, false},
-      {"jsx text", Token(tok::JSXText{SharedStr("t")}), false, true, false},
+      {"jsx text", Token(tok::JSXText{NodeText("t")}), false, true, false},
       {"jsx tag start", Token(tok::JSXTagStart{}), true, false, false},
       {"jsx tag end", Token(tok::JSXTagEnd{}), false, false, false},
       {"shebang", Token(tok::Shebang{SharedStr("x")}), false, false, false},

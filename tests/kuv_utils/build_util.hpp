@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kuv_ast/ast.hpp"
+#include "kuv_common/shared_str.hpp"
 #include "kuv_utils/utils.hpp"
 
 namespace kuv_utils_test {
@@ -47,7 +48,7 @@ inline Expr num(double v) {
 }
 inline Str str_node(std::string_view v, std::optional<std::string_view> raw = std::nullopt) {
   std::string r = raw ? std::string(*raw) : "\"" + std::string(v) + "\"";
-  return Str{.span = sp(), .value = InternedStr(v), .raw = SharedStr(r)};
+  return Str{.span = sp(), .value = InternedStr(v), .raw = NodeText(r)};
 }
 inline Expr str(std::string_view v) { return Expr(Lit(str_node(v))); }
 inline Expr boolean(bool v) { return Expr(Lit(Bool{.span = sp(), .value = v})); }
@@ -56,10 +57,10 @@ inline Expr bigint(int64_t v) {
   return Expr(Lit(BigInt{.span = sp(), .value = kuv_common::BigIntValue(v), .raw = std::nullopt}));
 }
 inline Expr regex() {
-  return Expr(Lit(Regex{.span = sp(), .exp = SharedStr("a"), .flags = SharedStr("")}));
+  return Expr(Lit(Regex{.span = sp(), .exp = NodeText("a"), .flags = NodeText("")}));
 }
 inline Expr jsx_text() {
-  return Expr(Lit(JSXText{.span = sp(), .value = SharedStr("t"), .raw = SharedStr("t")}));
+  return Expr(Lit(JSXText{.span = sp(), .value = NodeText("t"), .raw = NodeText("t")}));
 }
 inline Expr this_() { return Expr(ThisExpr{.span = sp()}); }
 inline Expr invalid() { return Expr(Invalid{.span = sp()}); }
@@ -167,7 +168,7 @@ inline Expr tpl(std::vector<Box<Expr>> exprs) {
   std::vector<TplElement> quasis;
   for (size_t i = 0; i <= exprs.size(); ++i)
     quasis.push_back(TplElement{
-        .span = sp(), .tail = i == exprs.size(), .cooked = SharedStr("q"), .raw = SharedStr("q")});
+        .span = sp(), .tail = i == exprs.size(), .cooked = NodeText("q"), .raw = NodeText("q")});
   return Expr(Tpl{.span = sp(), .exprs = std::move(exprs), .quasis = std::move(quasis)});
 }
 inline Expr tagged(Expr tag, std::vector<Box<Expr>> exprs) {

@@ -213,7 +213,7 @@ TEST(IsUseStrictDirective, NeedsTheExactRawText) {
   auto directive = [](std::optional<std::string_view> raw) {
     Str s = str_node("use strict");
     if (raw) {
-      s.raw = SharedStr(*raw);
+      s.raw = NodeText(*raw);
     } else {
       s.raw.reset();
     }

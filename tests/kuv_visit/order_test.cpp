@@ -217,12 +217,12 @@ const OrderCase kCases[] = {
                                      .exprs = list(bx(b.id("e"))),
                                      .quasis = list(TplElement{.span = b.sp(),
                                                                .tail = false,
-                                                               .cooked = SharedStr("a"),
-                                                               .raw = SharedStr("a")},
+                                                               .cooked = NodeText("a"),
+                                                               .raw = NodeText("a")},
                                                     TplElement{.span = b.sp(),
                                                                .tail = true,
-                                                               .cooked = SharedStr("b"),
-                                                               .raw = SharedStr("b")})}}));
+                                                               .cooked = NodeText("b"),
+                                                               .raw = NodeText("b")})}}));
      },
      {"tag", "TA", "e"}},
     {"JSX opening element: name before attributes",

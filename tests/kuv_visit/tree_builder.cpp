@@ -193,7 +193,7 @@ std::vector<Expr> expressions(TreeBuilder& b) {
       .value = bx(Expr(Lit(Null{.span = b.sp()})))}))));
   props.push_back(PropOrSpread(SpreadElement{.dot3_token = b.sp(), .expr = bx(b.id("spr"))}));
   out.push_back(
-      Expr(ObjectLit{.span = b.sp(), .props = std::move(props), .super_class = SharedStr("Base")}));
+      Expr(ObjectLit{.span = b.sp(), .props = std::move(props), .super_class = NodeText("Base")}));
   out.push_back(Expr(
       FnExpr{.ident = std::nullopt, .function = bx(b.function(list(b.param(b.bind("fp"))), {}))}));
   out.push_back(Expr(UnaryExpr{.span = b.sp(), .op = UnaryOp::Bang, .arg = bx(b.id("un"))}));
@@ -244,27 +244,26 @@ std::vector<Expr> expressions(TreeBuilder& b) {
                              .type_args = b.type_args(b.kw())}));
   out.push_back(Expr(SeqExpr{.span = b.sp(), .exprs = list(bx(b.id("s1")), bx(b.id("s2")))}));
   out.push_back(Expr(Lit(Bool{.span = b.sp(), .value = true})));
-  out.push_back(Expr(Lit(Regex{.span = b.sp(), .exp = SharedStr("a+"), .flags = SharedStr("g")})));
-  out.push_back(Expr(
-      Lit(BigInt{.span = b.sp(), .value = kuv_common::BigIntValue(), .raw = SharedStr("0n")})));
-  out.push_back(Expr(Lit(JSXText{.span = b.sp(), .value = SharedStr("t"), .raw = SharedStr("t")})));
+  out.push_back(Expr(Lit(Regex{.span = b.sp(), .exp = NodeText("a+"), .flags = NodeText("g")})));
+  out.push_back(
+      Expr(Lit(BigInt{.span = b.sp(), .value = kuv_common::BigIntValue(), .raw = NodeText("0n")})));
+  out.push_back(Expr(Lit(JSXText{.span = b.sp(), .value = NodeText("t"), .raw = NodeText("t")})));
   Tpl tpl{
       .span = b.sp(),
       .exprs = list(bx(b.id("te"))),
       .quasis = list(
-          TplElement{
-              .span = b.sp(), .tail = false, .cooked = SharedStr("a"), .raw = SharedStr("a")},
-          TplElement{.span = b.sp(), .tail = true, .cooked = std::nullopt, .raw = SharedStr("b")})};
+          TplElement{.span = b.sp(), .tail = false, .cooked = NodeText("a"), .raw = NodeText("a")},
+          TplElement{.span = b.sp(), .tail = true, .cooked = std::nullopt, .raw = NodeText("b")})};
   out.push_back(Expr(tpl));
   out.push_back(Expr(TaggedTpl{
       .span = b.sp(),
       .tag = bx(b.id("tag")),
       .type_params = b.type_args(b.kw()),
-      .tpl = Tpl{
-          .span = b.sp(),
-          .exprs = {},
-          .quasis = list(TplElement{
-              .span = b.sp(), .tail = true, .cooked = SharedStr("x"), .raw = SharedStr("x")})}}));
+      .tpl =
+          Tpl{.span = b.sp(),
+              .exprs = {},
+              .quasis = list(TplElement{
+                  .span = b.sp(), .tail = true, .cooked = NodeText("x"), .raw = NodeText("x")})}}));
   out.push_back(
       Expr(ArrowExpr{.span = b.sp(),
                      .params = list(b.bind("ap1", b.kw()), Pat(RestPat{.span = b.sp(),
@@ -355,8 +354,8 @@ Expr jsx(TreeBuilder& b) {
                                                 .children = {},
                                                 .closing = JSXClosingFragment{.span = b.sp()}})}));
   std::vector<JSXElementChild> children;
-  children.push_back(JSXElementChild(
-      JSXText{.span = b.sp(), .value = SharedStr("text"), .raw = SharedStr("text")}));
+  children.push_back(
+      JSXElementChild(JSXText{.span = b.sp(), .value = NodeText("text"), .raw = NodeText("text")}));
   children.push_back(
       JSXElementChild(JSXExprContainer{.span = b.sp(), .expr = JSXExpr(bx(b.id("jc")))}));
   children.push_back(JSXElementChild(JSXSpreadChild{.span = b.sp(), .expr = bx(b.id("jsc"))}));
@@ -365,8 +364,8 @@ Expr jsx(TreeBuilder& b) {
   children.push_back(JSXElementChild(
       JSXFragment{.span = b.sp(),
                   .opening = JSXOpeningFragment{.span = b.sp()},
-                  .children = list(JSXElementChild(JSXText{
-                      .span = b.sp(), .value = SharedStr("frag"), .raw = SharedStr("frag")})),
+                  .children = list(JSXElementChild(
+                      JSXText{.span = b.sp(), .value = NodeText("frag"), .raw = NodeText("frag")})),
                   .closing = JSXClosingFragment{.span = b.sp()}}));
   children.push_back(JSXElementChild(bx(JSXElement{
       .span = b.sp(),
@@ -551,11 +550,11 @@ std::vector<TsType> types(TreeBuilder& b) {
           .types = list(bx(b.kw())),
           .quasis = list(
               TplElement{
-                  .span = b.sp(), .tail = false, .cooked = SharedStr("a"), .raw = SharedStr("a")},
+                  .span = b.sp(), .tail = false, .cooked = NodeText("a"), .raw = NodeText("a")},
               TplElement{.span = b.sp(),
                          .tail = true,
-                         .cooked = SharedStr("b"),
-                         .raw = SharedStr("b")})})}));
+                         .cooked = NodeText("b"),
+                         .raw = NodeText("b")})})}));
   out.push_back(TsType(TsTypePredicate{.span = b.sp(),
                                        .asserts = false,
                                        .param_name = TsThisTypeOrIdent(b.ident("pred")),
@@ -760,7 +759,7 @@ Module full_module(TreeBuilder& b) {
   items.push_back(ModuleItem(b.expr_stmt(jsx(b))));
   for (Stmt& s : declarations(b)) items.push_back(ModuleItem(std::move(s)));
   Module m = b.module(std::move(items));
-  m.package = SharedStr("com.example.app");
+  m.package = NodeText("com.example.app");
   return m;
 }
 

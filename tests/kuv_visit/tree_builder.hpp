@@ -16,7 +16,6 @@ namespace kuv_visit_test {
 using namespace kuv_ast;
 using kuv_common::BytePosition;
 using kuv_common::InternedStr;
-using kuv_common::SharedStr;
 using kuv_common::SourceSpan;
 
 template <class T>
@@ -62,7 +61,7 @@ class TreeBuilder {
     raw.push_back('"');
     raw.append(v);
     raw.push_back('"');
-    return Str{.span = sp(), .value = InternedStr(v), .raw = SharedStr(raw)};
+    return Str{.span = sp(), .value = InternedStr(v), .raw = NodeText(raw)};
   }
 
   Expr bin(Expr l, Expr r, BinaryOp op = BinaryOp::Add) {

@@ -41,7 +41,7 @@
                (T, box T, opt T, opt box T, list T, list opt T, list box T,
                opt list T, and a scalar held by value)
     name       the element type: a record or union name, or a scalar:
-               SourceSpan, InternedStr, SharedStr, bool, f64, BigIntValue, or
+               SourceSpan, InternedStr, Text, bool, f64, BigIntValue, or
                an enum name (model.enums)
     is_node    True when name is a record or union; False for scalars and
                enums. An optional scalar has kind "opt" and is_node False.
@@ -58,7 +58,7 @@ import re
 from dataclasses import dataclass, field
 from typing import List, Optional, Set, Tuple
 
-SCALARS = {"SourceSpan", "InternedStr", "SharedStr", "bool", "f64", "BigIntValue"}
+SCALARS = {"SourceSpan", "InternedStr", "Text", "bool", "f64", "BigIntValue"}
 CPP_KEYWORDS = {"class", "default", "delete", "new", "this", "operator",
                 "template", "namespace", "union", "struct", "export", "import",
                 "module", "register", "typename", "private", "public",

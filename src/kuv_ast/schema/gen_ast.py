@@ -17,7 +17,7 @@ import ast_schema  # noqa: E402
 SCALAR_CPP = {
     "SourceSpan": "kuv_common::SourceSpan",
     "InternedStr": "kuv_common::InternedStr",
-    "SharedStr": "kuv_common::SharedStr",
+    "Text": "NodeText",
     "bool": "bool",
     "f64": "double",
     "BigIntValue": "kuv_common::BigIntValue",
@@ -160,10 +160,10 @@ def gen_header(model):
     w('#include "kuv_ast/ident_key.hpp"')
     w('#include "kuv_ast/named_init.hpp"')
     w('#include "kuv_ast/node_extras.hpp"')
+    w('#include "kuv_ast/node_text.hpp"')
     w('#include "kuv_ast/operators.hpp"')
     w('#include "kuv_common/big_int.hpp"')
     w('#include "kuv_common/interned_str.hpp"')
-    w('#include "kuv_common/shared_str.hpp"')
     w('#include "kuv_common/span.hpp"')
     w("")
     w("namespace kuv_ast {")
@@ -538,8 +538,9 @@ DROP_HELPERS = """\
 // A tree's release. Each member is released by what it is: nothing for a
 // member without a destructor, the child's own release for a box, the
 // elements and then the array for a list, the node's fields or variant for a
-// node held in place, the destructor for any other value (shared texts, big
-// integers). The members' own destructors never run afterwards.
+// node held in place, a text counted off its region in the batch, the
+// destructor for any other value (big integers). The members' own destructors
+// never run afterwards.
 template <class F>
 inline constexpr bool kIsOptional = false;
 template <class T>
@@ -556,6 +557,8 @@ void end(F& f, uint32_t depth) noexcept {
     (void)depth;
   } else if constexpr (kIsBox<F>) {
     detail::drop_child(f, depth);
+  } else if constexpr (std::is_same_v<F, NodeText>) {
+    f.release_in_tree();
   } else if constexpr (kIsOptional<F>) {
     if (f) end(*f, depth);
   } else if constexpr (kIsList<F>) {
@@ -821,7 +824,7 @@ def json_record_ops(model, r, access, lead):
         ops.append(("text", ("," if comma else "") + json_str_literal_body(f.key) + ":"))
         if t.kind == "scalar" and t.name == "SourceSpan":
             ops += [("text", '{"start":'), ("span", acc)]
-        elif t.kind == "scalar" and t.name in ("InternedStr", "SharedStr"):
+        elif t.kind == "scalar" and t.name in ("InternedStr", "Text"):
             ops.append(("string", f"{acc}.view()"))
         elif t.kind == "scalar" and t.name == "bool":
             ops.append(("flag", acc))
@@ -833,7 +836,7 @@ def json_record_ops(model, r, access, lead):
             ops.append(("token", t.name, f"{acc}.index()"))
         elif t.kind == "opt" and model.is_enum(t.name):
             ops.append(("token", t.name, f"{acc} ? {acc}->index() : {t.name}::count"))
-        elif t.kind == "opt" and t.name in ("InternedStr", "SharedStr"):
+        elif t.kind == "opt" and t.name in ("InternedStr", "Text"):
             ops.append(("opt_string", acc))
         elif t.kind == "opt" and t.name == "SourceSpan":
             ops.append(("opt_span", acc))

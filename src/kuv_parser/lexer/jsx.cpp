@@ -158,9 +158,9 @@ PResult<Token> Lexer::read_jsx_token() {
         if (cur_pos() > state.start) {
           // Text without references or line breaks is one slice of the input.
           if (out.empty())
-            return Token(tok::JSXText{str_table().intern(input_.slice(chunk_start, cur_pos()))});
+            return Token(tok::JSXText{NodeText(input_.slice(chunk_start, cur_pos()))});
           flush();
-          return Token(tok::JSXText{str_table().intern(out)});
+          return Token(tok::JSXText{NodeText(out)});
         }
         if (b == '<' && state.expr_allowed) {
           input_.bump_bytes(1);
@@ -251,15 +251,15 @@ PResult<Token> Lexer::read_jsx_str(char32_t quote) {
   // closing quote all the same.
   kuv_common::InternedStr interned = atoms().intern(value);
   const std::string_view source = input_.slice(start, cur_pos());
-  SharedStr raw;
-  if (terminated) {
-    raw = str_table().intern(source);
-  } else {
+  // The token's text is a view: of the input, or of the lexer's copy that
+  // the closing quote was added to.
+  std::string_view raw = source;
+  if (!terminated) {
     std::string text(source);
     text.push_back(q);
-    raw = str_table().intern(text);
+    raw = str_table().intern(text).view();
   }
-  return Token(tok::Str{std::move(interned), std::move(raw)});
+  return Token(tok::Str{std::move(interned), raw});
 }
 
 // ---- Names ---------------------------------------------------------------------------------

@@ -301,25 +301,11 @@ void Lexer::resume_inside_last_token(BytePosition pos, const Token& prev) {
   state.prev_end = pos;
 }
 
-namespace {
-// The parser takes a literal's texts out of the slot: a string or number
-// whose raw text is gone holds nothing to release (its value is a number or
-// an interned name), and is dropped without the destruction by type.
-[[gnu::always_inline]] inline void release_slot(Token& token) {
-  const TokenKind kind = token.kind();
-  if (kind == TokenKind::Str && token.get_if<tok::Str>()->raw.data() == nullptr) [[likely]]
-    return token.set_kind(TokenKind::Semi);
-  if (kind == TokenKind::Num && token.get_if<tok::Num>()->raw.data() == nullptr) [[likely]]
-    return token.set_kind(TokenKind::Semi);
-  token.clear();
-}
-}  // namespace
-
 // Every path but the common one. The token's start is left in
 // `state.start`: space, comments and skipped marker lines move it past where
 // the reading began.
 [[gnu::noinline]] bool Lexer::read_general_into(TokenAndSpan& out) {
-  release_slot(out.token);
+  out.token.clear();
   const bool in_template = state.brackets.top() == OpenBrackets::Template;
   // A slot that owned its payload is free now: the common path reads on.
   if (!unusual_start_ && !in_template) return read_common_into(out);
@@ -971,8 +957,7 @@ bool Lexer::next_into(TokenAndSpan& out) {
       return read_after_blanks_into(out, space_start);
   }
   const std::string_view text(rest.data(), len);
-  out.token.put(tok::Num{static_cast<double>(value),
-                         numbers_->lookup(text, lexer::detail::head_at(at, len, avail))});
+  out.token.put(tok::Num{static_cast<double>(value), text});
   return finish_common_token(out, len);
 }
 

@@ -258,13 +258,14 @@ class Lexer {
   PResult<WordText> read_word_text();
 
   // ---- Numeric literals (number.cpp) ----------------------------------------
+  // The raw texts are slices of the input.
   struct NumberLit {
     double value;
-    SharedStr raw;
+    std::string_view raw;
   };
   struct BigIntLit {
     BigIntValue value;
-    SharedStr raw;
+    std::string_view raw;
   };
   // At a decimal digit, or at a `.` followed by one (`starts_with_dot`).
   PResult<std::variant<NumberLit, BigIntLit>> read_number(bool starts_with_dot);
@@ -339,10 +340,12 @@ class Lexer {
   // when `=` follows.
   void put_keyword_in_paren(Token& out, const Word& word);
   // A string literal of one plain run between its quotes, `literal` being
-  // its whole text and `head` that text's head (`WordTable::head_of`).
+  // its whole text and `head` that text's head (`WordTable::head_of`). The
+  // table gives the value; the raw text is the literal's own slice, whose
+  // bytes are at hand, rather than the table's copy.
   void put_plain_str_lit(Token& out, std::string_view literal, uint64_t head) {
     const StrLitTable::Entry& entry = literals_->lookup(literal, head);
-    out.put(tok::Str{entry.value, entry.raw});
+    out.put(tok::Str{entry.value, literal});
   }
   void read_token_eq_bang(Token& out, char c);
   void read_token_plus_minus(Token& out, char c);
@@ -362,7 +365,6 @@ class Lexer {
   // The word table of the thread that made the lexer (a lexer is used on
   // that thread only), kept here so that reading a word does not look it up.
   WordTable* words_ = &WordTable::of_this_thread();
-  NumberTextCache* numbers_ = &NumberTextCache::of_this_thread();
   StrLitTable* literals_ = &StrLitTable::of_this_thread();
   kuv_common::CommentStore* comment_sink_ = nullptr;
   std::optional<CommentsBuffer> comment_buffer_;

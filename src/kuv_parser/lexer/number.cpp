@@ -310,8 +310,7 @@ PResult<std::variant<Lexer::NumberLit, Lexer::BigIntLit>> Lexer::read_number(boo
     // The suffix comes before the legacy rules: `017n` is seventeen.
     if (cur() == U'n') {
       bump();
-      return Result(BigIntLit{big_int_of(int_digits, 10),
-                              str_table().intern(input().slice(start, cur_pos()))});
+      return Result(BigIntLit{big_int_of(int_digits, 10), input().slice(start, cur_pos())});
     }
 
     if (first_zero) {
@@ -320,7 +319,7 @@ PResult<std::variant<Lexer::NumberLit, Lexer::BigIntLit>> Lexer::read_number(boo
       if (value == 0 && int_raw.size() > 1) {  // `00`, `0_0`, `0_`
         auto v = make_legacy_octal(start, 0.0);
         if (!v) return std::unexpected(std::move(v.error()));
-        return Result(NumberLit{*v, str_table().intern(int_raw)});
+        return Result(NumberLit{*v, int_raw});
       }
       // An infinite value never counts as an integer here.
       if (value != 0 && value - std::trunc(value) == 0) {
@@ -329,7 +328,7 @@ PResult<std::variant<Lexer::NumberLit, Lexer::BigIntLit>> Lexer::read_number(boo
         } else {
           auto v = make_legacy_octal(start, radix_digits_to_f64(int_digits, 8));
           if (!v) return std::unexpected(std::move(v.error()));
-          return Result(NumberLit{*v, str_table().intern(int_raw)});
+          return Result(NumberLit{*v, int_raw});
         }
       }
     }
@@ -340,8 +339,7 @@ PResult<std::variant<Lexer::NumberLit, Lexer::BigIntLit>> Lexer::read_number(boo
   // converted once at the end.
   if (cur() != U'.' && cur() != U'e' && cur() != U'E') {
     if (auto r = ensure_not_ident(); !r) return std::unexpected(std::move(r.error()));
-    return Result(
-        NumberLit{decimal_to_f64(int_digits), str_table().intern(input().slice(start, cur_pos()))});
+    return Result(NumberLit{decimal_to_f64(int_digits), input().slice(start, cur_pos())});
   }
   std::string conv(int_digits);
 
@@ -383,7 +381,7 @@ PResult<std::variant<Lexer::NumberLit, Lexer::BigIntLit>> Lexer::read_number(boo
 
   if (auto r = ensure_not_ident(); !r) return std::unexpected(std::move(r.error()));
   if (!value) value = decimal_to_f64(conv);
-  return Result(NumberLit{*value, str_table().intern(input().slice(start, cur_pos()))});
+  return Result(NumberLit{*value, input().slice(start, cur_pos())});
 }
 
 PResult<Token> Lexer::read_token_zero() {
@@ -427,12 +425,10 @@ PResult<Token> Lexer::read_token_zero() {
   std::string_view digits = run_digits(*this, run, storage);
   if (cur() == U'n') {
     bump();
-    return Token(tok::BigInt{big_int_of(digits, radix),
-                             str_table().intern(input().slice(start, cur_pos()))});
+    return Token(tok::BigInt{big_int_of(digits, radix), input().slice(start, cur_pos())});
   }
   if (auto r = ensure_not_ident(); !r) return std::unexpected(std::move(r.error()));
-  return Token(tok::Num{radix_digits_to_f64(digits, radix),
-                        str_table().intern(input().slice(start, cur_pos()))});
+  return Token(tok::Num{radix_digits_to_f64(digits, radix), input().slice(start, cur_pos())});
 }
 
 PResult<std::optional<uint32_t>> Lexer::read_int_u32(uint32_t radix, uint8_t len,

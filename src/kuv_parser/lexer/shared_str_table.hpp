@@ -6,7 +6,6 @@
 // lookup of a text already present allocates nothing.
 #pragma once
 
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -331,49 +330,16 @@ class WordTable {
   size_t count_ = 0;
 };
 
-// The raw texts of short decimal integers (one to eight digits), shared by
-// every lexer of the thread, so that a number seen before costs a probe and
-// a reference count rather than an allocation in each file's table. A text
-// is keyed by its digits read as one little-endian number (no digit is a zero
-// byte, so the key tells the length too). One text per slot: a text whose
-// slot is taken replaces the one there, which bounds the memory; a token
-// holding the old text keeps it alive.
-class NumberTextCache {
- public:
-  static NumberTextCache& of_this_thread() {
-    thread_local NumberTextCache cache;
-    return cache;
-  }
-
-  // The shared text `text`, whose bytes read as `digits`.
-  const kuv_common::SharedStr& lookup(std::string_view text, uint64_t digits) {
-    Slot& slot = slots_[(digits * 0x9E3779B97F4A7C15ull) >> (64 - kBits)];
-    if (slot.digits != digits) [[unlikely]] {
-      slot.digits = digits;
-      slot.raw = kuv_common::SharedStr(text);
-    }
-    return slot.raw;
-  }
-
- private:
-  static constexpr unsigned kBits = 10;
-  struct Slot {
-    uint64_t digits = 0;  // 0: empty
-    kuv_common::SharedStr raw;
-  };
-  std::array<Slot, size_t{1} << kBits> slots_;
-};
-
 // String literals written without escapes, by their source text (quotes
-// included): the interned value and the shared raw text, so that a literal
-// seen before on this thread neither interns nor allocates. Entries never go
-// stale (the value is interned, the raw text shared); past `kMaxEntries` the
-// table starts afresh, which bounds the raw texts it keeps alive.
+// included): the interned value, so that a literal seen before on this
+// thread does not intern again, and the text it was entered with (a token
+// takes its raw text from its own source). Entries never go stale (the value
+// is interned, the text held); past `kMaxEntries` the table starts afresh,
+// which bounds the texts it keeps alive.
 //
 // A literal is keyed like a word, by its length and head, with part of its
 // hash kept beside them: a probe compares numbers held in the slot, and only
-// a literal of more than eight bytes whose key matches reads the stored text
-// (whose reference count a hit touches anyway).
+// a literal of more than eight bytes whose key matches reads the stored text.
 class StrLitTable {
  public:
   static constexpr size_t kMaxEntries = size_t{1} << 14;

@@ -97,16 +97,11 @@ void Lexer::read_str_lit(Token& out) {
     if (*chars) append_chars(buf, **chars);
   }
   kuv_common::InternedStr interned = atoms().intern(value);
-  std::string_view raw_view = input_.slice(start, cur_pos());
-  SharedStr raw;
-  if (trailing_terminator) {
-    std::string raw_text(raw_view);
-    raw_text.push_back(*trailing_terminator);
-    raw = str_table().intern(raw_text);
-  } else {
-    raw = str_table().intern(raw_view);
-  }
-  out.put(tok::Str{std::move(interned), std::move(raw)});
+  // The raw text is a slice of the input; an unterminated literal's takes
+  // the line terminator it stopped at, the next byte.
+  std::string_view raw = input_.slice(start, cur_pos());
+  if (trailing_terminator) raw = std::string_view(raw.data(), raw.size() + 1);
+  out.put(tok::Str{std::move(interned), raw});
 }
 
 // ---- Escapes ------------------------------------------------------------------------
@@ -359,8 +354,8 @@ void Lexer::read_template_token_into(Token& out, BytePosition tpl_start) {
   }
   if (line_break) state.had_line_break = true;
   input_.skip_known(static_cast<uint32_t>(i));
-  SharedStr raw(rest.substr(0, i));
-  SharedStr cooked = raw;
+  NodeText raw(rest.substr(0, i));
+  NodeText cooked = raw;
   out.put(tok::Template{std::move(raw), std::move(cooked)});
 }
 
@@ -427,7 +422,7 @@ PResult<Token> Lexer::read_template_token(BytePosition tpl_start) {
     input_.bump_bytes(static_cast<uint32_t>(n));
   }
   std::string_view raw_view = input_.slice(chunk_start, cur_pos());
-  SharedStr raw;
+  NodeText raw;
   if (lone_cr) {
     std::string raw_text;
     raw_text.reserve(raw_view.size());
@@ -435,14 +430,12 @@ PResult<Token> Lexer::read_template_token(BytePosition tpl_start) {
       bool lone = raw_view[i] == '\r' && (i + 1 >= raw_view.size() || raw_view[i + 1] != '\n');
       raw_text.push_back(lone ? '\n' : raw_view[i]);
     }
-    raw = SharedStr(raw_text);
+    raw = NodeText(raw_text);
   } else {
-    raw = SharedStr(raw_view);
+    raw = NodeText(raw_view);
   }
   if (cooked_error) return Token(tok::Template{std::move(raw), std::move(*cooked_error)});
-  // Most chunks have no escape and no line break to normalize: the cooked
-  // text is the raw one, and shares its buffer.
-  SharedStr cooked_text = raw == std::string_view(cooked) ? raw : SharedStr(cooked);
+  NodeText cooked_text(cooked);
   return Token(tok::Template{std::move(raw), std::move(cooked_text)});
 }
 
@@ -471,19 +464,17 @@ PResult<Token> Lexer::read_regex_literal(BytePosition start) {
     }
     bump();
   }
-  SharedStr content(input_.slice(content_start, cur_pos()));
+  NodeText content(input_.slice(content_start, cur_pos()));
   if (input_.byte_at(0) != '/') {
     return std::unexpected(error_span(span_from(start), SyntaxError::UnterminatedRegExp));
   }
   input_.bump_bytes(1);
-  SharedStr flags;
+  NodeText flags;
   std::optional<char32_t> c = cur();
   if (c && is_ident_start(*c)) {
     auto text = read_word_text();
     if (!text) return std::unexpected(std::move(text.error()));
-    flags = str_table().intern(text->text);
-  } else {
-    flags = str_table().intern(std::string_view());
+    flags = NodeText(text->text);
   }
   return Token(tok::Regex{std::move(content), std::move(flags)});
 }

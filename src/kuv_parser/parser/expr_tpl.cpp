@@ -59,7 +59,7 @@ PResult<kuv_ast::TplElement> Parser::parse_tpl_element(bool tagged) {
       return std::unexpected(std::move(failure));
     }
   } else {
-    element.cooked = std::move(std::get<SharedStr>(chunk.cooked));
+    element.cooked = std::move(std::get<NodeText>(chunk.cooked));
   }
   element.raw = std::move(chunk.raw);
   input_.advance();

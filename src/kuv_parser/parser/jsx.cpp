@@ -140,7 +140,7 @@ PResult<kuv_ast::JSXText> Parser::parse_jsx_text() {
   KUV_TRY(const Token* token, cur_required());
   if (!token->is(TokenKind::JSXText)) return std::unexpected(unexpected("jsx text"));
   TokenAndSpan consumed = bump();
-  SharedStr text = std::move(consumed.token.get_if<tok::JSXText>()->raw);
+  NodeText text = std::move(consumed.token.get_if<tok::JSXText>()->raw);
   kuv_ast::JSXText node;
   node.span = consumed.span;
   node.value = text;

@@ -35,19 +35,19 @@ auto read_lit(Parser& p, Make&& make) -> PResult<decltype(make(kuv_ast::Null{}))
   Buffer& in = p.input();
   Token& t = in.cur_mut()->token;
   if (auto* s = t.get_if<tok::Str>()) {
-    kuv_ast::Str node{.span = {}, .value = std::move(s->value), .raw = std::move(s->raw)};
+    kuv_ast::Str node{.span = {}, .value = std::move(s->value), .raw = NodeText(s->raw)};
     in.advance();
     node.span = p.span(start);
     return make(std::move(node));
   }
   if (auto* n = t.get_if<tok::Num>()) {
-    kuv_ast::Number node{.span = {}, .value = n->value, .raw = std::move(n->raw)};
+    kuv_ast::Number node{.span = {}, .value = n->value, .raw = NodeText(n->raw)};
     in.advance();
     node.span = p.span(start);
     return make(std::move(node));
   }
   if (auto* b = t.get_if<tok::BigInt>()) {
-    kuv_ast::BigInt node{.span = {}, .value = std::move(b->value), .raw = std::move(b->raw)};
+    kuv_ast::BigInt node{.span = {}, .value = std::move(b->value), .raw = NodeText(b->raw)};
     in.advance();
     node.span = p.span(start);
     return make(std::move(node));

@@ -323,22 +323,21 @@ PResult<kuv_ast::PropName> Parser::parse_prop_name() {
       auto& str = *t.token.get_if<tok::Str>();
       return PResult<kuv_ast::PropName>(
           std::in_place,
-          kuv_ast::Str{.span = t.span, .value = std::move(str.value), .raw = std::move(str.raw)});
+          kuv_ast::Str{.span = t.span, .value = std::move(str.value), .raw = NodeText(str.raw)});
     }
     case TokenKind::Num: {
       TokenAndSpan t = bump();
       auto& num = *t.token.get_if<tok::Num>();
       return PResult<kuv_ast::PropName>(
           std::in_place,
-          kuv_ast::Number{.span = t.span, .value = num.value, .raw = std::move(num.raw)});
+          kuv_ast::Number{.span = t.span, .value = num.value, .raw = NodeText(num.raw)});
     }
     case TokenKind::BigInt: {
       TokenAndSpan t = bump();
       auto& big = *t.token.get_if<tok::BigInt>();
       return PResult<kuv_ast::PropName>(
           std::in_place,
-          kuv_ast::BigInt{
-              .span = t.span, .value = std::move(big.value), .raw = std::move(big.raw)});
+          kuv_ast::BigInt{.span = t.span, .value = std::move(big.value), .raw = NodeText(big.raw)});
     }
     case TokenKind::Word:
       return PResult<kuv_ast::PropName>(std::in_place, take_word_name(*this));

@@ -294,14 +294,14 @@ bool is_reserved_interface_name(std::string_view name) {
 // shortest positional digits, and the source text in double quotes.
 kuv_ast::Str numeric_member_name(SourceSpan span, const tok::Num& num) {
   std::string raw;
-  raw.reserve(num.raw.view().size() + 2);
+  raw.reserve(num.raw.size() + 2);
   raw.push_back('"');
-  raw.append(num.raw.view());
+  raw.append(num.raw);
   raw.push_back('"');
   kuv_ast::Str name;
   name.span = span;
   name.value = InternedStr(kuv_ast::number_display(num.value));
-  name.raw = SharedStr(raw);
+  name.raw = NodeText(raw);
   return name;
 }
 

@@ -113,13 +113,13 @@ PResult<Box<TsType>> parse_negative_lit_type(Parser& p, BytePosition start) {
   if (auto* num = std::get_if<kuv_ast::Number>(&lit.base())) {
     num->value = -num->value;
     const std::string text = num->raw ? std::string(num->raw->view()) : float_display(-num->value);
-    num->raw = SharedStr("-" + text);
+    num->raw = NodeText("-" + text);
     ts_lit = kuv_ast::TsLit(std::move(*num));
   } else {
     auto& big = std::get<kuv_ast::BigInt>(lit);
     const std::string text = big.raw ? std::string(big.raw->view()) : big.value.to_string();
     big.value = big.value.negated();
-    big.raw = SharedStr("-" + text);
+    big.raw = NodeText("-" + text);
     ts_lit = kuv_ast::TsLit(std::move(big));
   }
   return boxed_type(kuv_ast::TsLitType{.span = p.span(start), .lit = std::move(ts_lit)});
@@ -492,12 +492,12 @@ PResult<kuv_ast::TsImportType> Parser::parse_ts_import_type() {
     TokenAndSpan consumed = bump();
     auto& str = *consumed.token.get_if<tok::Str>();
     arg.value = std::move(str.value);
-    arg.raw = std::move(str.raw);
+    arg.raw = NodeText(str.raw);
   } else {
     advance();
     emit_err(arg_span, SyntaxError::TS1141);
     arg.value = InternedStr("");
-    arg.raw = SharedStr("\"\"");
+    arg.raw = NodeText("\"\"");
   }
   KUV_TRY_VOID(expect(TokenKind::RParen));
 
