@@ -77,6 +77,10 @@ PResult<void> read_args_into(Parser& p, std::vector<kuv_ast::ExprOrSpread>& args
     } else {
       // The commonest argument is built in place, not handed up as a pair.
       KUV_TRY(auto expr, p.parse_assignment_expr());
+      // Most calls have one or two arguments: after the first, the list
+      // takes room for a second if a comma follows, so that neither is
+      // moved to a larger list.
+      if (args.empty()) args.reserve(p.is(TokenKind::Comma) ? 2 : 1);
       args.push_back(kuv_ast::ExprOrSpread{.spread = std::nullopt, .expr = std::move(expr)});
     }
   }
