@@ -474,7 +474,7 @@ PResult<Box<Expr>> parse_subscripts_from(Parser& p, BytePosition start, Box<Expr
         if (no_call) {
           // `import(...)` written as a name is left to `finish_lhs_call`.
           if (lhs_call == nullptr || (call_type_args != nullptr && call_type_args->has_value()) ||
-              parser::expr_detail::is_ident_named(*expr, "import"))
+              parser::expr_detail::is_ident_word(*expr, "import"))
             return expr;
           *lhs_call = true;
           no_call = false;
@@ -560,7 +560,7 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
     if (kind == CalleeKind::Expr && p.is_type_args_open()) {
       const Expr& callee_expr = **head.expr;
       const bool maybe_async_arrow = !no_call && p.state().potential_arrow_start == start &&
-                                     parser::expr_detail::is_ident_named(callee_expr, "async");
+                                     parser::expr_detail::is_ident_word(callee_expr, "async");
       // What the attempt may read depends on these two flags, so each
       // combination is remembered apart.
       const auto site = maybe_async_arrow ? parser::FailedAttempts::Site::MemberTypeArgsAsyncArrow
@@ -790,7 +790,7 @@ PResult<Box<Expr>> finish_lhs_call(Parser& p, BytePosition start, Box<Expr> call
     return callee;
 
   if (!p.is(TokenKind::LParen)) return callee;
-  const bool dynamic_import = parser::expr_detail::is_ident_named(*callee, "import");
+  const bool dynamic_import = parser::expr_detail::is_ident_word(*callee, "import");
   KUV_TRY(auto call, read_call(
                          p, start,
                          [&] {

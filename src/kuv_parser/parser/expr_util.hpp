@@ -88,6 +88,12 @@ inline bool is_ident_named(const Expr& expr, std::string_view name) {
   const auto* id = get<Expr::Kind::Ident>(expr);
   return id != nullptr && id->sym == name;
 }
+// The same for a known word, by its interned handle: the name's text is not
+// read (for most names that read would be a cache miss).
+inline bool is_ident_word(const Expr& expr, KnownWord word) {
+  const auto* id = get<Expr::Kind::Ident>(expr);
+  return id != nullptr && word.is(id->sym);
+}
 
 // The expression inside any number of parentheses.
 inline const Expr& unwrap_parens(const Expr& expr) {
