@@ -67,12 +67,9 @@ struct ClassDefaultOutput {
   static constexpr bool ident_required = false;
   static PResult<Value> finish_class(Parser&, SourceSpan span, std::optional<Ident> ident,
                                      Box<Class> cls) {
-    return PResult<Value>(std::in_place, stmt_detail::BuiltBy{[&] {
-                            return kuv_ast::ExportDefaultDecl{
-                                .span = span,
-                                .decl = kuv_ast::DefaultDecl(kuv_ast::ClassExpr{
-                                    .ident = std::move(ident), .class_ = std::move(cls)})};
-                          }});
+    return default_export_with(span, [&] {
+      return kuv_ast::ClassExpr{.ident = std::move(ident), .class_ = std::move(cls)};
+    });
   }
 };
 

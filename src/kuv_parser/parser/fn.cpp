@@ -66,12 +66,9 @@ struct FnDefaultOutput {
   static constexpr bool ident_required = false;
   static PResult<Value> finish_fn(Parser&, SourceSpan span, std::optional<Ident> ident,
                                   Box<Function> fn) {
-    return PResult<Value>(std::in_place, stmt_detail::BuiltBy{[&] {
-                            return kuv_ast::ExportDefaultDecl{
-                                .span = span,
-                                .decl = kuv_ast::DefaultDecl(kuv_ast::FnExpr{
-                                    .ident = std::move(ident), .function = std::move(fn)})};
-                          }});
+    return default_export_with(span, [&] {
+      return kuv_ast::FnExpr{.ident = std::move(ident), .function = std::move(fn)};
+    });
   }
 };
 

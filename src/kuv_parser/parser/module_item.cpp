@@ -289,6 +289,19 @@ PResult<kuv_ast::ModuleItem> module_decl_item_with(Make&& make) {
                                       parser::stmt_detail::BuiltBy{std::forward<Make>(make)});
 }
 
+// An export list of names from the module `from` names, made in the result.
+PResult<kuv_ast::ModuleItem> named_export_from(SourceSpan span,
+                                               std::vector<kuv_ast::ExportSpecifier>&& specifiers,
+                                               bool type_only, FromClause&& from) {
+  return module_decl_item_with([&] {
+    return kuv_ast::NamedExport{.span = span,
+                                .specifiers = std::move(specifiers),
+                                .src = std::move(from.src),
+                                .type_only = type_only,
+                                .asserts = std::move(from.asserts)};
+  });
+}
+
 // `export` and a declaration, made in the result: a declaration moves by
 // its kind, so it moves once, into place.
 PResult<kuv_ast::ModuleItem> export_decl(SourceSpan span, kuv_ast::Decl&& decl) {
@@ -613,13 +626,7 @@ PResult<kuv_ast::ModuleItem> Parser::parse_export(std::vector<kuv_ast::Decorator
   if (default_name || has_namespace) {
     if (is_ident_text("from")) {
       KUV_TRY(FromClause from, parse_from_clause(*this));
-      return module_decl_item_with([&] {
-        return kuv_ast::NamedExport{.span = span(start),
-                                    .specifiers = std::move(specifiers),
-                                    .src = std::move(from.src),
-                                    .type_only = type_only,
-                                    .asserts = std::move(from.asserts)};
-      });
+      return named_export_from(span(start), std::move(specifiers), type_only, std::move(from));
     }
     if (ts || !syntax().export_default_from()) KUV_TRY_VOID(expect_word(*this, "from"));
     KUV_TRY_VOID(expect_punct(*this, TokenKind::Comma));
@@ -646,13 +653,7 @@ PResult<kuv_ast::ModuleItem> Parser::parse_export(std::vector<kuv_ast::Decorator
 
   if (is_ident_text("from")) {
     KUV_TRY(FromClause from, parse_from_clause(*this));
-    return module_decl_item_with([&] {
-      return kuv_ast::NamedExport{.span = span(start),
-                                  .specifiers = std::move(specifiers),
-                                  .src = std::move(from.src),
-                                  .type_only = type_only,
-                                  .asserts = std::move(from.asserts)};
-    });
+    return named_export_from(span(start), std::move(specifiers), type_only, std::move(from));
   }
   eat(TokenKind::Semi);
   if (default_name || has_namespace)
