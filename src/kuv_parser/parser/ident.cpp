@@ -45,10 +45,15 @@ PResult<kuv_ast::Ident> Parser::parse_ident_name() {
 }
 
 PResult<kuv_ast::Ident> Parser::parse_ident(bool incl_yield, bool incl_await) {
-  auto token = cur_required();
-  if (!token) return std::unexpected(std::move(token.error()));
+  // As in `parse_ident_name`, no result is held for the token.
+  const Token* token = input_.cur_token();
+  if (token == nullptr || token->is(TokenKind::Error)) [[unlikely]] {
+    auto required = cur_required_slow();
+    if (!required) return std::unexpected(std::move(required.error()));
+    token = *required;
+  }
   BytePosition start = cur_pos();
-  if (!(*token)->is_word()) return fail(input_.cur_span(), SyntaxError::ExpectedIdent);
+  if (!token->is_word()) return fail(input_.cur_span(), SyntaxError::ExpectedIdent);
 
   // The word is read in place and the token dropped, not moved out.
   const TokenAndSpan& cur = *input_.cur();
