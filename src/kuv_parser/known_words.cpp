@@ -51,4 +51,38 @@ const ReservedFilter kReservedFilter = [] {
   return filter;
 }();
 
+const TypeSlots kTypeWords = [] {
+  TypeSlots slots{};
+  // Odd multipliers from a fixed sequence, the first that gives every word
+  // a slot of its own; eleven words in 64 slots part for about two in five.
+  uint64_t multiplier = 0x9E3779B97F4A7C15ull;
+  for (int attempt = 0; attempt < 4096; ++attempt) {
+    slots.multiplier = multiplier;
+    slots.entries.fill(nullptr);
+    bool parted = true;
+    for (size_t i = kTypesBegin; i < kCount && parted; ++i) {
+      const InternedStr::Entry* entry = kSyms[i].entry();
+      const size_t slot = slots.slot_of(entry);
+      if (slots.entries[slot] != nullptr) parted = false;
+      slots.entries[slot] = entry;
+      slots.index[slot] = static_cast<uint8_t>(i);
+    }
+    if (parted) {
+      slots.exact = true;
+      return slots;
+    }
+    multiplier = (multiplier * 6364136223846793005ull + 1442695040888963407ull) | 1;
+  }
+  // Entries that collide keep the last word placed; the others are found by
+  // the scan.
+  return slots;
+}();
+
+int scan_type_words(const InternedStr::Entry* entry) {
+  for (size_t i = kTypesBegin; i < kCount; ++i) {
+    if (kSyms[i].entry() == entry) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 }  // namespace kuv_parser::known_words_detail

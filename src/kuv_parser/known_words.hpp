@@ -46,6 +46,9 @@ static_assert(kCount <= 256, "known words are numbered by one byte");
 inline constexpr size_t kAlwaysEnd = 36;
 inline constexpr size_t kStrictEnd = 42;
 static_assert(kTexts[kAlwaysEnd - 1] == "with" && kTexts[kStrictEnd - 1] == "public");
+// The keyword types close the list.
+inline constexpr size_t kTypesBegin = kCount - 11;
+static_assert(kTexts[kTypesBegin] == "any" && kTexts[kCount - 1] == "unknown");
 
 // The interned texts, by index into `kTexts`. Filled when the library is
 // loaded (before any parse can run).
@@ -83,6 +86,28 @@ struct alignas(64) ReservedFilter {
 };
 extern const ReservedFilter kReservedFilter;
 
+// Handle -> keyword type, by a table of its own in which each of the eleven
+// words has a slot to itself: the multiplier that spreads their handles is
+// chosen when the library is loaded, so a lookup reads one slot and compares
+// once. Should no multiplier part them (`exact` is false), a lookup that
+// misses its slot scans the words instead. A slot holds the word's index into
+// `kTexts`; an empty slot has no entry.
+inline constexpr size_t kTypeSlotBits = 6;
+inline constexpr size_t kTypeSlots = size_t{1} << kTypeSlotBits;
+struct TypeSlots {
+  uint64_t multiplier;
+  bool exact;
+  std::array<const InternedStr::Entry*, kTypeSlots> entries;
+  std::array<uint8_t, kTypeSlots> index;
+
+  size_t slot_of(const InternedStr::Entry* entry) const {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(entry) * multiplier) >>
+                               (64 - kTypeSlotBits));
+  }
+};
+extern const TypeSlots kTypeWords;
+int scan_type_words(const InternedStr::Entry* entry);
+
 }  // namespace known_words_detail
 
 // One of the known words, chosen by its text where the grammar names it:
@@ -95,6 +120,7 @@ class KnownWord {
 
   std::string_view text() const { return known_words_detail::kTexts[index_]; }
   const InternedStr& sym() const { return known_words_detail::kSyms[index_]; }
+  constexpr size_t index() const { return index_; }
   // Whether `sym` is this word's text.
   bool is(const InternedStr& sym) const { return sym == this->sym(); }
   // Whether `word` is an identifier word (not a keyword) with this text.
@@ -125,6 +151,18 @@ inline ReservedClass reserved_class(const InternedStr& sym) {
     if (slot.entry == entry) return static_cast<ReservedClass>(slot.word_class);
     if (slot.entry == nullptr) return ReservedClass::None;
   }
+}
+
+// The keyword type `sym` names (`any`, `string`, ...), by its index into the
+// known words, or -1 if it names none.
+inline int keyword_type_index(const InternedStr& sym) {
+  using namespace known_words_detail;
+  const InternedStr::Entry* entry = sym.entry();
+  const size_t slot = kTypeWords.slot_of(entry);
+  if (kTypeWords.entries[slot] == entry) return kTypeWords.index[slot];
+  if (kTypeWords.exact) [[likely]]
+    return -1;
+  return scan_type_words(entry);
 }
 
 }  // namespace kuv_parser

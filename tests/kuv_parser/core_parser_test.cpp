@@ -340,6 +340,24 @@ TEST(CoreReserved, EveryKnownWordHasItsClassByHandle) {
   }
 }
 
+// Keyword types are found by the handle of their interned entry through a
+// slot table of their own: each of them must come back with its own place in
+// the known words, every other known word and names that only resemble a
+// keyword type with none.
+TEST(CoreReserved, KeywordTypesAreFoundByHandle) {
+  using namespace known_words_detail;
+  for (size_t i = 0; i < kCount; ++i) {
+    const std::string_view text = kTexts[i];
+    SCOPED_TRACE(std::string(text));
+    const int expected = i >= kTypesBegin ? static_cast<int>(i) : -1;
+    EXPECT_EQ(keyword_type_index(InternedStr(std::string(text))), expected);
+  }
+  for (const char* name : {"String", "strings", "nul", "Any", "", "undefine", "intrinsics", "T"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(keyword_type_index(InternedStr(name)), -1);
+  }
+}
+
 TEST(CoreReserved, ReservedWordTokensFollowStrictForAwait) {
   Context none;
   Context strict;

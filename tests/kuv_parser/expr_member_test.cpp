@@ -323,6 +323,48 @@ TEST(ChainSpans, SpreadArgumentsKeepTheDotsSpan) {
   EXPECT_EQ(rel_span(*call.args[1].spread), "@5..8");
 }
 
+// Argument lists and object literals are kept without spare room when they
+// have one or two items (the commonest calls and short objects), however
+// their items are read; longer ones keep every item.
+TEST(ListRoom, ShortArgumentAndPropertyListsAreExactlySized) {
+  struct Case {
+    const char* text;
+    size_t size;
+    bool exact;
+  };
+  const Case calls[] = {
+      {"f()", 0, true},           {"f(a)", 1, true},        {"f(...a)", 1, true},
+      {"f(a, b)", 2, true},       {"f(...a, b)", 2, true},  {"f(a, ...b)", 2, true},
+      {"f(g(a, b), c)", 2, true}, {"f(a, b, c)", 3, false}, {"f(a, b, c, d, e)", 5, false},
+      {"f(a,)", 1, false},
+  };
+  for (const Case& c : calls) {
+    SCOPED_TRACE(c.text);
+    ExprRun run = run_expr(c.text);
+    ASSERT_TRUE(run.ok) << run.fatal;
+    const auto& args = std::get<kuv_ast::CallExpr>(run.expr->base()).args;
+    ASSERT_EQ(args.size(), c.size);
+    if (c.exact) {
+      EXPECT_EQ(args.capacity(), c.size);
+    }
+  }
+  const Case objects[] = {
+      {"({})", 0, true},           {"({a})", 1, true},        {"({a: 1, b})", 2, true},
+      {"({...a, b: 2})", 2, true}, {"({a, b, c})", 3, false}, {"({a,})", 1, false},
+  };
+  for (const Case& c : objects) {
+    SCOPED_TRACE(c.text);
+    ExprRun run = run_expr(c.text);
+    ASSERT_TRUE(run.ok) << run.fatal;
+    const auto& paren = std::get<kuv_ast::ParenExpr>(run.expr->base());
+    const auto& props = std::get<kuv_ast::ObjectLit>(paren.expr->base()).props;
+    ASSERT_EQ(props.size(), c.size);
+    if (c.exact) {
+      EXPECT_EQ(props.capacity(), c.size);
+    }
+  }
+}
+
 struct ErrorCase {
   const char* text;
   const char* fatal;

@@ -11,6 +11,7 @@
 
 #include "kuv_parser/parser/class_and_fn.hpp"
 #include "kuv_parser/parser/class_member.hpp"
+#include "kuv_parser/parser/stmt_util.hpp"
 
 namespace kuv_parser {
 
@@ -41,31 +42,34 @@ bool is_reserved_class_name(std::string_view name) {
 struct ClassDeclOutput {
   using Value = kuv_ast::Decl;
   static constexpr bool ident_required = true;
-  static std::expected<Value, SyntaxError> finish_class(SourceSpan, std::optional<Ident> ident,
-                                                        Box<Class> cls) {
-    if (!ident) return std::unexpected(SyntaxError(SyntaxError::ExpectedIdent));
-    return kuv_ast::Decl(
-        kuv_ast::ClassDecl{.ident = std::move(*ident), .declare = false, .class_ = std::move(cls)});
+  static PResult<Value> finish_class(Parser& p, SourceSpan, std::optional<Ident> ident,
+                                     Box<Class> cls) {
+    if (!ident) return fail(span_for_refusal(p), SyntaxError::ExpectedIdent);
+    return stmt_detail::union_result_with<kuv_ast::Decl>([&] {
+      return kuv_ast::ClassDecl{
+          .ident = std::move(*ident), .declare = false, .class_ = std::move(cls)};
+    });
   }
 };
 
 struct ClassExprOutput {
   using Value = Box<Expr>;
   static constexpr bool ident_required = false;
-  static std::expected<Value, SyntaxError> finish_class(SourceSpan, std::optional<Ident> ident,
-                                                        Box<Class> cls) {
-    return Box<Expr>(Expr(kuv_ast::ClassExpr{.ident = std::move(ident), .class_ = std::move(cls)}));
+  static PResult<Value> finish_class(Parser&, SourceSpan, std::optional<Ident> ident,
+                                     Box<Class> cls) {
+    return expr_detail::boxed_with(
+        [&] { return kuv_ast::ClassExpr{.ident = std::move(ident), .class_ = std::move(cls)}; });
   }
 };
 
 struct ClassDefaultOutput {
   using Value = kuv_ast::ExportDefaultDecl;
   static constexpr bool ident_required = false;
-  static std::expected<Value, SyntaxError> finish_class(SourceSpan span, std::optional<Ident> ident,
-                                                        Box<Class> cls) {
-    return kuv_ast::ExportDefaultDecl{.span = span,
-                                      .decl = kuv_ast::DefaultDecl(kuv_ast::ClassExpr{
-                                          .ident = std::move(ident), .class_ = std::move(cls)})};
+  static PResult<Value> finish_class(Parser&, SourceSpan span, std::optional<Ident> ident,
+                                     Box<Class> cls) {
+    return default_export_with(span, [&] {
+      return kuv_ast::ClassExpr{.ident = std::move(ident), .class_ = std::move(cls)};
+    });
   }
 };
 
@@ -92,10 +96,8 @@ PResult<typename Out::Value> parse_class_as(Parser& p, BytePosition start, ByteP
       }
     }
   }
-  std::expected<typename Out::Value, SyntaxError> out =
-      Out::finish_class(p.span(start), std::move(parts.first), std::move(parts.second));
-  if (!out) return fail(span_for_refusal(p), std::move(out.error()));
-  return std::move(*out);
+  // Built in the result: the node does not move on the way out.
+  return Out::finish_class(p, p.span(start), std::move(parts.first), std::move(parts.second));
 }
 
 // The expression after `extends`, with the type arguments of `Base<T>`

@@ -16,6 +16,7 @@
 #include "kuv_parser/parser/expr_util.hpp"
 #include "kuv_parser/parser/parser.hpp"
 #include "kuv_parser/parser/pat.hpp"
+#include "kuv_parser/parser/stmt_util.hpp"
 
 namespace kuv_parser::parser::class_and_fn {
 
@@ -57,6 +58,16 @@ bool is_simple_param_list(const std::vector<kuv_ast::Param>& params);
 // The current token's span, or the last consumed token's at the end of the
 // input: where a refusal after a finished construct is reported.
 SourceSpan span_for_refusal(Parser& p);
+
+// A default export of the function or class expression `make()` returns,
+// spanning `span`, built in the result.
+template <class Make>
+PResult<kuv_ast::ExportDefaultDecl> default_export_with(SourceSpan span, Make&& make) {
+  return PResult<kuv_ast::ExportDefaultDecl>(
+      std::in_place, stmt_detail::BuiltBy{[&] {
+        return kuv_ast::ExportDefaultDecl{.span = span, .decl = kuv_ast::DefaultDecl(make())};
+      }});
+}
 
 }  // namespace kuv_parser::parser::class_and_fn
 

@@ -11,7 +11,7 @@ using kuv_ast::Box;
 using kuv_ast::Expr;
 using parser::expr_detail::boxed;
 using parser::expr_detail::get;
-using parser::expr_detail::is_ident_named;
+using parser::expr_detail::is_ident_word;
 
 PResult<Box<Expr>> Parser::parse_expr() {
   KUV_TRY(auto first, parse_assignment_expr());
@@ -304,7 +304,7 @@ PResult<Box<Expr>> Parser::finish_assignment_expr(BytePosition start, Box<Expr> 
     if (!ExprExt::is_valid_simple_assignment_target(*left, ctx().strict)) {
       emit_err(left->span(), ts ? SyntaxError::TS2406 : SyntaxError::NotSimpleAssign);
     }
-    if (ts && (is_ident_named(*left, "eval") || is_ident_named(*left, "arguments"))) {
+    if (ts && (is_ident_word(*left, "eval") || is_ident_word(*left, "arguments"))) {
       emit_strict_mode_err(left->span(), SyntaxError::TS1100);
     }
     return kuv_ast::PatOrExpr(std::move(left));
@@ -323,7 +323,7 @@ void Parser::check_assign_target(const Expr& expr, bool deny_call) {
   if (!valid) emit_err(expr.span(), SyntaxError::TS2406);
 
   if (!syntax().typescript() || syntax().skip_recoverable_errors()) return;
-  if (is_ident_named(expr, "eval") || is_ident_named(expr, "arguments")) {
+  if (is_ident_word(expr, "eval") || is_ident_word(expr, "arguments")) {
     emit_strict_mode_err(expr.span(), SyntaxError::TS1100);
     return;
   }

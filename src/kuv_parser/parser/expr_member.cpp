@@ -77,6 +77,10 @@ PResult<void> read_args_into(Parser& p, std::vector<kuv_ast::ExprOrSpread>& args
     } else {
       // The commonest argument is built in place, not handed up as a pair.
       KUV_TRY(auto expr, p.parse_assignment_expr());
+      // Most calls have one or two arguments: after the first, the list
+      // takes room for a second if a comma follows, so that neither is
+      // moved to a larger list.
+      if (args.empty()) args.reserve(p.is(TokenKind::Comma) ? 2 : 1);
       args.push_back(kuv_ast::ExprOrSpread{.spread = std::nullopt, .expr = std::move(expr)});
     }
   }
@@ -470,7 +474,7 @@ PResult<Box<Expr>> parse_subscripts_from(Parser& p, BytePosition start, Box<Expr
         if (no_call) {
           // `import(...)` written as a name is left to `finish_lhs_call`.
           if (lhs_call == nullptr || (call_type_args != nullptr && call_type_args->has_value()) ||
-              parser::expr_detail::is_ident_named(*expr, "import"))
+              parser::expr_detail::is_ident_word(*expr, "import"))
             return expr;
           *lhs_call = true;
           no_call = false;
@@ -556,7 +560,7 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
     if (kind == CalleeKind::Expr && p.is_type_args_open()) {
       const Expr& callee_expr = **head.expr;
       const bool maybe_async_arrow = !no_call && p.state().potential_arrow_start == start &&
-                                     parser::expr_detail::is_ident_named(callee_expr, "async");
+                                     parser::expr_detail::is_ident_word(callee_expr, "async");
       // What the attempt may read depends on these two flags, so each
       // combination is remembered apart.
       const auto site = maybe_async_arrow ? parser::FailedAttempts::Site::MemberTypeArgsAsyncArrow
@@ -786,7 +790,7 @@ PResult<Box<Expr>> finish_lhs_call(Parser& p, BytePosition start, Box<Expr> call
     return callee;
 
   if (!p.is(TokenKind::LParen)) return callee;
-  const bool dynamic_import = parser::expr_detail::is_ident_named(*callee, "import");
+  const bool dynamic_import = parser::expr_detail::is_ident_word(*callee, "import");
   KUV_TRY(auto call, read_call(
                          p, start,
                          [&] {

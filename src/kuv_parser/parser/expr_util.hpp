@@ -14,12 +14,15 @@
 #define KUV_EXPR_CONCAT(a, b) KUV_EXPR_CONCAT_INNER(a, b)
 
 // `KUV_TRY(auto x, parse_foo());` declares x from a successful result and
-// returns the failure from the enclosing function otherwise.
-#define KUV_TRY(decl, expr)                                                         \
-  auto KUV_EXPR_CONCAT(kuv_try_, __LINE__) = (expr);                                \
-  if (!KUV_EXPR_CONCAT(kuv_try_, __LINE__))                                         \
-    return std::unexpected(std::move(KUV_EXPR_CONCAT(kuv_try_, __LINE__).error())); \
-  decl = std::move(*KUV_EXPR_CONCAT(kuv_try_, __LINE__))
+// returns the failure from the enclosing function otherwise. The result ends
+// with the statement: held to the end of the enclosing scope, it would be
+// tested for an error to drop at every later return.
+#define KUV_TRY(decl, expr)                                             \
+  decl = ({                                                             \
+    auto kuv_try_ = (expr);                                             \
+    if (!kuv_try_) return std::unexpected(std::move(kuv_try_.error())); \
+    std::move(*kuv_try_);                                               \
+  })
 
 // For results whose value is not needed (`PResult<void>` and the like).
 #define KUV_TRY_VOID(expr)                                                        \
@@ -87,6 +90,12 @@ const auto* get(const Expr& expr) {
 inline bool is_ident_named(const Expr& expr, std::string_view name) {
   const auto* id = get<Expr::Kind::Ident>(expr);
   return id != nullptr && id->sym == name;
+}
+// The same for a known word, by its interned handle: the name's text is not
+// read (for most names that read would be a cache miss).
+inline bool is_ident_word(const Expr& expr, KnownWord word) {
+  const auto* id = get<Expr::Kind::Ident>(expr);
+  return id != nullptr && word.is(id->sym);
 }
 
 // The expression inside any number of parentheses.

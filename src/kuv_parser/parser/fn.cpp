@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kuv_parser/parser/class_and_fn.hpp"
+#include "kuv_parser/parser/stmt_util.hpp"
 
 namespace kuv_parser {
 
@@ -38,11 +39,13 @@ struct FnDeclOutput {
   using Value = kuv_ast::Decl;
   static constexpr bool is_fn_expr = false;
   static constexpr bool ident_required = true;
-  static std::expected<Value, SyntaxError> finish_fn(SourceSpan, std::optional<Ident> ident,
-                                                     Box<Function> fn) {
-    if (!ident) return std::unexpected(SyntaxError(SyntaxError::ExpectedIdent));
-    return kuv_ast::Decl(
-        kuv_ast::FnDecl{.ident = std::move(*ident), .declare = false, .function = std::move(fn)});
+  static PResult<Value> finish_fn(Parser& p, SourceSpan, std::optional<Ident> ident,
+                                  Box<Function> fn) {
+    if (!ident) return fail(span_for_refusal(p), SyntaxError::ExpectedIdent);
+    return stmt_detail::union_result_with<kuv_ast::Decl>([&] {
+      return kuv_ast::FnDecl{
+          .ident = std::move(*ident), .declare = false, .function = std::move(fn)};
+    });
   }
 };
 
@@ -50,9 +53,10 @@ struct FnExprOutput {
   using Value = Box<Expr>;
   static constexpr bool is_fn_expr = true;
   static constexpr bool ident_required = false;
-  static std::expected<Value, SyntaxError> finish_fn(SourceSpan, std::optional<Ident> ident,
-                                                     Box<Function> fn) {
-    return Box<Expr>(Expr(kuv_ast::FnExpr{.ident = std::move(ident), .function = std::move(fn)}));
+  static PResult<Value> finish_fn(Parser&, SourceSpan, std::optional<Ident> ident,
+                                  Box<Function> fn) {
+    return expr_detail::boxed_with(
+        [&] { return kuv_ast::FnExpr{.ident = std::move(ident), .function = std::move(fn)}; });
   }
 };
 
@@ -60,11 +64,11 @@ struct FnDefaultOutput {
   using Value = kuv_ast::ExportDefaultDecl;
   static constexpr bool is_fn_expr = false;
   static constexpr bool ident_required = false;
-  static std::expected<Value, SyntaxError> finish_fn(SourceSpan span, std::optional<Ident> ident,
-                                                     Box<Function> fn) {
-    return kuv_ast::ExportDefaultDecl{.span = span,
-                                      .decl = kuv_ast::DefaultDecl(kuv_ast::FnExpr{
-                                          .ident = std::move(ident), .function = std::move(fn)})};
+  static PResult<Value> finish_fn(Parser&, SourceSpan span, std::optional<Ident> ident,
+                                  Box<Function> fn) {
+    return default_export_with(span, [&] {
+      return kuv_ast::FnExpr{.ident = std::move(ident), .function = std::move(fn)};
+    });
   }
 };
 
@@ -148,10 +152,8 @@ PResult<typename Out::Value> parse_fn_as(Parser& p, std::optional<BytePosition> 
   const BytePosition start = start_of_output ? *start_of_output : p.cur_pos();
   KUV_TRY(auto parts, parse_fn_inner(p, start_of_async, std::move(decorators), Out::is_fn_expr,
                                      Out::ident_required));
-  std::expected<typename Out::Value, SyntaxError> out =
-      Out::finish_fn(p.span(start), std::move(parts.first), std::move(parts.second));
-  if (!out) return fail(span_for_refusal(p), std::move(out.error()));
-  return std::move(*out);
+  // Built in the result: the node does not move on the way out.
+  return Out::finish_fn(p, p.span(start), std::move(parts.first), std::move(parts.second));
 }
 
 // `async` then the function: the function starts at `async`.

@@ -22,26 +22,38 @@ kuv_ast::Ident make_ident(InternedStr sym, SourceSpan span) {
 // ---- Identifiers ------------------------------------------------------------------
 
 PResult<kuv_ast::Ident> Parser::parse_ident_name() {
-  auto token = cur_required();
-  if (!token) return std::unexpected(std::move(token.error()));
-  BytePosition start = cur_pos();
-  InternedStr sym;
-  if (const Word* word = (*token)->word()) {
-    sym = word->cow();
-  } else if (const auto* name = (*token)->get_if<tok::JSXName>(); name && ctx().in_type) {
-    sym = name->name;
-  } else {
-    return fail(input_.cur_span(), SyntaxError::ExpectedIdent);
+  // The token is taken without holding its result: a result alive to the
+  // end would be checked for an error to drop on every return.
+  const Token* token = input_.cur_token();
+  if (token == nullptr || token->is(TokenKind::Error)) [[unlikely]] {
+    auto required = cur_required_slow();
+    if (!required) return std::unexpected(std::move(required.error()));
+    token = *required;
   }
-  input_.advance();
-  return make_ident(std::move(sym), span(start));
+  const BytePosition start = cur_pos();
+  if (const Word* word = token->word()) [[likely]] {
+    const InternedStr sym = word->cow();
+    input_.advance();
+    return make_ident(sym, span(start));
+  }
+  if (const auto* name = token->get_if<tok::JSXName>(); name && ctx().in_type) {
+    const InternedStr sym = name->name;
+    input_.advance();
+    return make_ident(sym, span(start));
+  }
+  return fail(input_.cur_span(), SyntaxError::ExpectedIdent);
 }
 
 PResult<kuv_ast::Ident> Parser::parse_ident(bool incl_yield, bool incl_await) {
-  auto token = cur_required();
-  if (!token) return std::unexpected(std::move(token.error()));
+  // As in `parse_ident_name`, no result is held for the token.
+  const Token* token = input_.cur_token();
+  if (token == nullptr || token->is(TokenKind::Error)) [[unlikely]] {
+    auto required = cur_required_slow();
+    if (!required) return std::unexpected(std::move(required.error()));
+    token = *required;
+  }
   BytePosition start = cur_pos();
-  if (!(*token)->is_word()) return fail(input_.cur_span(), SyntaxError::ExpectedIdent);
+  if (!token->is_word()) return fail(input_.cur_span(), SyntaxError::ExpectedIdent);
 
   // The word is read in place and the token dropped, not moved out.
   const TokenAndSpan& cur = *input_.cur();

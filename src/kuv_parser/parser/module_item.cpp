@@ -289,6 +289,19 @@ PResult<kuv_ast::ModuleItem> module_decl_item_with(Make&& make) {
                                       parser::stmt_detail::BuiltBy{std::forward<Make>(make)});
 }
 
+// An export list of names from the module `from` names, made in the result.
+PResult<kuv_ast::ModuleItem> named_export_from(SourceSpan span,
+                                               std::vector<kuv_ast::ExportSpecifier>&& specifiers,
+                                               bool type_only, FromClause&& from) {
+  return module_decl_item_with([&] {
+    return kuv_ast::NamedExport{.span = span,
+                                .specifiers = std::move(specifiers),
+                                .src = std::move(from.src),
+                                .type_only = type_only,
+                                .asserts = std::move(from.asserts)};
+  });
+}
+
 // `export` and a declaration, made in the result: a declaration moves by
 // its kind, so it moves once, into place.
 PResult<kuv_ast::ModuleItem> export_decl(SourceSpan span, kuv_ast::Decl&& decl) {
@@ -355,7 +368,7 @@ PResult<kuv_ast::ModuleItem> Parser::parse_import() {
     decl.span = span(start);
     decl.src = std::move(src);
     decl.asserts = std::move(asserts);
-    return ModuleDecl(std::move(decl));
+    return module_decl_item_with([&] { return std::move(decl); });
   }
   // Any other import names its bindings, most often one or two.
   decl.specifiers.reserve(2);
@@ -448,13 +461,16 @@ PResult<kuv_ast::ModuleItem> Parser::parse_export(std::vector<kuv_ast::Decorator
       advance();
       KUV_TRY(Box<Expr> expr, parse_expr());
       KUV_TRY_VOID(expect_terminator(*this));
-      return ModuleDecl(kuv_ast::TsExportAssignment{.span = span(start), .expr = std::move(expr)});
+      return module_decl_item_with([&] {
+        return kuv_ast::TsExportAssignment{.span = span(start), .expr = std::move(expr)};
+      });
     }
     if (eat_ident_text("as")) {
       KUV_TRY_VOID(expect_word(*this, "namespace"));
       KUV_TRY(Ident id, parse_ident(false, false));
       KUV_TRY_VOID(expect_terminator(*this));
-      return ModuleDecl(kuv_ast::TsNamespaceExportDecl{.span = span(start), .id = std::move(id)});
+      return module_decl_item_with(
+          [&] { return kuv_ast::TsNamespaceExportDecl{.span = span(start), .id = std::move(id)}; });
     }
   }
 
@@ -480,7 +496,7 @@ PResult<kuv_ast::ModuleItem> Parser::parse_export(std::vector<kuv_ast::Decorator
         advance();
         KUV_TRY(kuv_ast::ExportDefaultDecl decl,
                 cf::parse_default_class(*this, start, class_start, std::move(decorators), true));
-        return ModuleDecl(std::move(decl));
+        return module_decl_item_with([&] { return std::move(decl); });
       }
       if (next_is_ident_text(*this, "interface")) {
         emit_err(input_.cur_span(), SyntaxError::TS1242);
@@ -492,23 +508,25 @@ PResult<kuv_ast::ModuleItem> Parser::parse_export(std::vector<kuv_ast::Decorator
       refuse_escaped_word();
       advance();
       KUV_TRY(Box<kuv_ast::TsInterfaceDecl> decl, parse_ts_interface_decl(interface_start));
-      return ModuleDecl(kuv_ast::ExportDefaultDecl{.span = span(start),
-                                                   .decl = kuv_ast::DefaultDecl(std::move(decl))});
+      return module_decl_item_with([&] {
+        return kuv_ast::ExportDefaultDecl{.span = span(start),
+                                          .decl = kuv_ast::DefaultDecl(std::move(decl))};
+      });
     }
     if (is_keyword(Keyword::Class)) {
       KUV_TRY(kuv_ast::ExportDefaultDecl decl,
               cf::parse_default_class(*this, start, cur_pos(), std::move(decorators), false));
-      return ModuleDecl(std::move(decl));
+      return module_decl_item_with([&] { return std::move(decl); });
     }
     if (at_async_function(*this)) {
       KUV_TRY(kuv_ast::ExportDefaultDecl decl,
               cf::parse_default_async_fn(*this, start, std::move(decorators)));
-      return ModuleDecl(std::move(decl));
+      return module_decl_item_with([&] { return std::move(decl); });
     }
     if (is_keyword(Keyword::Function)) {
       KUV_TRY(kuv_ast::ExportDefaultDecl decl,
               cf::parse_default_fn(*this, start, std::move(decorators)));
-      return ModuleDecl(std::move(decl));
+      return module_decl_item_with([&] { return std::move(decl); });
     }
     const bool default_from = !ts && syntax().export_default_from() &&
                               (is_ident_text("from") ||
@@ -523,7 +541,8 @@ PResult<kuv_ast::ModuleItem> Parser::parse_export(std::vector<kuv_ast::Decorator
       };
       KUV_TRY(Box<Expr> expr, read_expr());
       KUV_TRY_VOID(expect_terminator(*this));
-      return ModuleDecl(kuv_ast::ExportDefaultExpr{.span = span(start), .expr = std::move(expr)});
+      return module_decl_item_with(
+          [&] { return kuv_ast::ExportDefaultExpr{.span = span(start), .expr = std::move(expr)}; });
     }
     default_name =
         Ident{.span = default_span, .sym = KnownWord("default").sym(), .optional = false};
@@ -577,8 +596,10 @@ PResult<kuv_ast::ModuleItem> Parser::parse_export(std::vector<kuv_ast::Decorator
   if (!default_name && is_bin_op(BinOpToken::Mul) && !next_is_ident_text(*this, "as")) {
     advance();
     KUV_TRY(FromClause from, parse_from_clause(*this));
-    return ModuleDecl(kuv_ast::ExportAll{
-        .span = span(start), .src = std::move(from.src), .asserts = std::move(from.asserts)});
+    return module_decl_item_with([&] {
+      return kuv_ast::ExportAll{
+          .span = span(start), .src = std::move(from.src), .asserts = std::move(from.asserts)};
+    });
   }
 
   std::vector<kuv_ast::ExportSpecifier> specifiers;
@@ -605,11 +626,7 @@ PResult<kuv_ast::ModuleItem> Parser::parse_export(std::vector<kuv_ast::Decorator
   if (default_name || has_namespace) {
     if (is_ident_text("from")) {
       KUV_TRY(FromClause from, parse_from_clause(*this));
-      return ModuleDecl(kuv_ast::NamedExport{.span = span(start),
-                                             .specifiers = std::move(specifiers),
-                                             .src = std::move(from.src),
-                                             .type_only = type_only,
-                                             .asserts = std::move(from.asserts)});
+      return named_export_from(span(start), std::move(specifiers), type_only, std::move(from));
     }
     if (ts || !syntax().export_default_from()) KUV_TRY_VOID(expect_word(*this, "from"));
     KUV_TRY_VOID(expect_punct(*this, TokenKind::Comma));
@@ -636,22 +653,20 @@ PResult<kuv_ast::ModuleItem> Parser::parse_export(std::vector<kuv_ast::Decorator
 
   if (is_ident_text("from")) {
     KUV_TRY(FromClause from, parse_from_clause(*this));
-    return ModuleDecl(kuv_ast::NamedExport{.span = span(start),
-                                           .specifiers = std::move(specifiers),
-                                           .src = std::move(from.src),
-                                           .type_only = type_only,
-                                           .asserts = std::move(from.asserts)});
+    return named_export_from(span(start), std::move(specifiers), type_only, std::move(from));
   }
   eat(TokenKind::Semi);
   if (default_name || has_namespace)
     return fail(span(start), SyntaxError::ExportDefaultWithOutFrom);
   if (string_orig) return fail(*string_orig, SyntaxError::ExportBindingIsString);
   if (reserved_orig) return fail(*reserved_orig, SyntaxError::ExpectedIdent);
-  return ModuleDecl(kuv_ast::NamedExport{.span = span(start),
-                                         .specifiers = std::move(specifiers),
-                                         .src = std::nullopt,
-                                         .type_only = type_only,
-                                         .asserts = std::nullopt});
+  return module_decl_item_with([&] {
+    return kuv_ast::NamedExport{.span = span(start),
+                                .specifiers = std::move(specifiers),
+                                .src = std::nullopt,
+                                .type_only = type_only,
+                                .asserts = std::nullopt};
+  });
 }
 
 }  // namespace kuv_parser

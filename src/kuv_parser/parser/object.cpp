@@ -50,6 +50,9 @@ PResult<ObjectEnds> parse_object_entries(Parser& p, std::vector<Entry>& entries,
     // The entry moves from its result straight into the list.
     PResult<Entry> entry = parse_entry();
     if (!entry) return std::unexpected(std::move(entry.error()));
+    // After the first entry the list takes room for a second if a comma
+    // follows, so that short lists are not moved to a larger one.
+    if (entries.empty()) entries.reserve(p.is(TokenKind::Comma) ? 2 : 1);
     entries.push_back(std::move(*entry));
     if (p.is(TokenKind::RBrace)) continue;
     if (!p.is(TokenKind::Comma)) {

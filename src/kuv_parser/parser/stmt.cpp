@@ -176,7 +176,8 @@ PResult<kuv_ast::BlockStmt> Parser::parse_block(bool allow_directives) {
 
 namespace {
 
-PResult<Stmt> parse_break_continue(Parser& p, BytePosition start) {
+// Out of line, like the statements below: the dispatch's frame stays small.
+[[gnu::noinline]] PResult<Stmt> parse_break_continue(Parser& p, BytePosition start) {
   const bool is_break = p.is_keyword(Keyword::Break);
   p.advance();
   std::optional<kuv_ast::Ident> label;
@@ -218,7 +219,7 @@ PResult<Stmt> decl_stmt(PResult<kuv_ast::Decl>&& decl) {
 
 // A `catch` or `finally` with no `try`: reported, read and dropped, so the
 // statements after it still parse.
-Stmt recover_stray_handler(Parser& p) {
+[[gnu::noinline]] Stmt recover_stray_handler(Parser& p) {
   const SourceSpan keyword = p.input().cur_span();
   p.emit_err(keyword, SyntaxError::TS1005);
   if (p.is_keyword(Keyword::Catch)) {
@@ -373,9 +374,14 @@ PResult<Stmt> Parser::parse_stmt_internal(BytePosition start, bool include_decl,
   // The statement is chosen by the kind of its first token, then by the
   // keyword or contextual word it is; everything else is an expression
   // statement or a label.
-  auto required = cur_required();
-  if (!required) return std::unexpected(std::move(required.error()));
-  const Token* token = *required;
+  // The token is taken without holding its result: a result alive to the
+  // end would be checked for an error to drop on every return.
+  const Token* token = input_.cur_token();
+  if (token == nullptr || token->is(TokenKind::Error)) [[unlikely]] {
+    auto required = cur_required_slow();
+    if (!required) return std::unexpected(std::move(required.error()));
+    token = *required;
+  }
   switch (token->kind()) {
     case TokenKind::LBrace:
       return parse_block_stmt(*this);

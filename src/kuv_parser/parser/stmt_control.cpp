@@ -277,8 +277,10 @@ PResult<Stmt> Parser::parse_do_stmt() {
   KUV_TRY(Box<Expr> test, parse_paren_head(*this));
   // No other terminator is required after the closing parenthesis.
   eat(TokenKind::Semi);
-  return Stmt(
-      kuv_ast::DoWhileStmt{.span = span(start), .test = std::move(test), .body = std::move(body)});
+  return union_result_with<Stmt>([&] {
+    return kuv_ast::DoWhileStmt{
+        .span = span(start), .test = std::move(test), .body = std::move(body)};
+  });
 }
 
 PResult<Stmt> Parser::parse_while_stmt() {
@@ -287,8 +289,10 @@ PResult<Stmt> Parser::parse_while_stmt() {
   input_.advance();
   KUV_TRY(Box<Expr> test, parse_paren_head(*this));
   KUV_TRY(Box<Stmt> body, parse_body(*this, loop_body_ctx(ctx())));
-  return Stmt(
-      kuv_ast::WhileStmt{.span = span(start), .test = std::move(test), .body = std::move(body)});
+  return union_result_with<Stmt>([&] {
+    return kuv_ast::WhileStmt{
+        .span = span(start), .test = std::move(test), .body = std::move(body)};
+  });
 }
 
 PResult<Stmt> Parser::parse_with_stmt() {
@@ -302,8 +306,9 @@ PResult<Stmt> Parser::parse_with_stmt() {
   Context body_ctx = ctx();
   body_ctx.in_function = true;
   KUV_TRY(Box<Stmt> body, parse_body(*this, body_ctx));
-  return Stmt(
-      kuv_ast::WithStmt{.span = span(start), .obj = std::move(obj), .body = std::move(body)});
+  return union_result_with<Stmt>([&] {
+    return kuv_ast::WithStmt{.span = span(start), .obj = std::move(obj), .body = std::move(body)};
+  });
 }
 
 PResult<Stmt> Parser::parse_labelled_stmt(kuv_ast::Ident label) {

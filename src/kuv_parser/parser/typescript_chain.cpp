@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "kuv_parser/parser/stmt_util.hpp"
 #include "kuv_parser/parser/typescript_util.hpp"
 
 namespace kuv_parser {
@@ -320,18 +321,22 @@ PResult<kuv_ast::TsFnOrConstructorType> Parser::parse_ts_fn_or_constructor_type(
     return parse_ts_type_or_type_predicate_ann(TokenKind::Arrow);
   };
   KUV_TRY(Box<kuv_ast::TsTypeAnn> type_ann, read_return_type());
+  // Built in the result: the node does not move into it.
   if (is_fn_type) {
-    return kuv_ast::TsFnOrConstructorType(kuv_ast::TsFnType{.span = span(start),
-                                                            .params = std::move(params),
-                                                            .type_params = std::move(type_params),
-                                                            .type_ann = std::move(type_ann)});
+    return parser::stmt_detail::union_result_with<kuv_ast::TsFnOrConstructorType>([&] {
+      return kuv_ast::TsFnType{.span = span(start),
+                               .params = std::move(params),
+                               .type_params = std::move(type_params),
+                               .type_ann = std::move(type_ann)};
+    });
   }
-  return kuv_ast::TsFnOrConstructorType(
-      kuv_ast::TsConstructorType{.span = span(start),
-                                 .params = std::move(params),
-                                 .type_params = std::move(type_params),
-                                 .type_ann = std::move(type_ann),
-                                 .is_abstract = is_abstract});
+  return parser::stmt_detail::union_result_with<kuv_ast::TsFnOrConstructorType>([&] {
+    return kuv_ast::TsConstructorType{.span = span(start),
+                                      .params = std::move(params),
+                                      .type_params = std::move(type_params),
+                                      .type_ann = std::move(type_ann),
+                                      .is_abstract = is_abstract};
+  });
 }
 
 PResult<Box<TsType>> Parser::parse_ts_intersection_type_or_higher() {

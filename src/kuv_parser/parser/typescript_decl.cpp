@@ -30,6 +30,7 @@ using parser::stmt_detail::expect_punct;
 using parser::stmt_detail::expect_terminator;
 using parser::stmt_detail::expect_word;
 using parser::stmt_detail::lexing_error_here;
+using parser::stmt_detail::union_result_with;
 using parser::ts::is_lt;
 using parser::ts::is_plain_assign;
 using parser::ts::is_unreserved_word;
@@ -95,16 +96,21 @@ PResult<TsTypeElement> parse_signature_member(Parser& p, SignatureKind kind) {
     type_ann = std::move(ann);
   }
   KUV_TRY_VOID(p.parse_ts_type_member_semicolon());
+  // Built in the result: the member does not move into it.
   if (kind == SignatureKind::Call) {
-    return TsTypeElement(kuv_ast::TsCallSignatureDecl{.span = p.span(start),
-                                                      .params = std::move(params),
-                                                      .type_ann = std::move(type_ann),
-                                                      .type_params = std::move(type_params)});
+    return union_result_with<TsTypeElement>([&] {
+      return kuv_ast::TsCallSignatureDecl{.span = p.span(start),
+                                          .params = std::move(params),
+                                          .type_ann = std::move(type_ann),
+                                          .type_params = std::move(type_params)};
+    });
   }
-  return TsTypeElement(kuv_ast::TsConstructSignatureDecl{.span = p.span(start),
-                                                         .params = std::move(params),
-                                                         .type_ann = std::move(type_ann),
-                                                         .type_params = std::move(type_params)});
+  return union_result_with<TsTypeElement>([&] {
+    return kuv_ast::TsConstructSignatureDecl{.span = p.span(start),
+                                             .params = std::move(params),
+                                             .type_ann = std::move(type_ann),
+                                             .type_params = std::move(type_params)};
+  });
 }
 
 constexpr KnownWord kReadonlyOnly[] = {"readonly"};

@@ -3,6 +3,7 @@
 // types, negative numeric literal types, `import(...)` types, `typeof`
 // queries, `this` and its predicates, tuples, parenthesized types, and the
 // decision between a mapped type and a type literal at `{`.
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,10 +26,12 @@ constexpr std::string_view kTypeStart =
     "false, `, -, "
     "import, this, typeof, {, [, (";
 
-// The keyword type a word names. The words are compared by their interned
-// handles: a type name's text is not read, which for most names would be
-// the only read of its interned entry during the parse.
-std::optional<kuv_ast::TsKeywordTypeKind> keyword_kind(const Word& word) {
+// The keyword type a word names. The word is found by its interned handle
+// in a small table of the keyword types: a type name's text is not read,
+// which for most names would be the only read of its interned entry during
+// the parse.
+[[gnu::always_inline]] inline std::optional<kuv_ast::TsKeywordTypeKind> keyword_kind(
+    const Word& word) {
   using K = kuv_ast::TsKeywordTypeKind;
   if (word.is_keyword(Keyword::Void)) return K::TsVoidKeyword;
   if (word.kind() == Word::Kind::Null) return K::TsNullKeyword;
@@ -37,7 +40,7 @@ std::optional<kuv_ast::TsKeywordTypeKind> keyword_kind(const Word& word) {
     KnownWord word;
     K::Value kind;
   };
-  static constexpr Entry kTable[] = {
+  static constexpr Entry kWords[] = {
       {"any", K::TsAnyKeyword},
       {"boolean", K::TsBooleanKeyword},
       {"bigint", K::TsBigIntKeyword},
@@ -50,11 +53,26 @@ std::optional<kuv_ast::TsKeywordTypeKind> keyword_kind(const Word& word) {
       {"undefined", K::TsUndefinedKeyword},
       {"intrinsic", K::TsIntrinsicKeyword},
   };
-  const InternedStr& sym = word.cow();
-  for (const Entry& entry : kTable) {
-    if (entry.word.is(sym)) return entry.kind;
-  }
-  return std::nullopt;
+  // The kinds by the words' places among the keyword types of the known
+  // words; every place is filled, so no word is left out.
+  static constexpr size_t kTypes = known_words_detail::kCount - known_words_detail::kTypesBegin;
+  static constexpr std::array<K::Value, kTypes> kKinds = [] {
+    std::array<K::Value, kTypes> kinds{};
+    std::array<bool, kTypes> seen{};
+    for (const Entry& entry : kWords) {
+      const size_t at = entry.word.index() - known_words_detail::kTypesBegin;
+      if (at >= kTypes || seen[at]) throw "not a keyword type, or named twice";
+      seen[at] = true;
+      kinds[at] = entry.kind;
+    }
+    for (bool s : seen) {
+      if (!s) throw "a keyword type without a kind";
+    }
+    return kinds;
+  }();
+  const int index = keyword_type_index(word.cow());
+  if (index < 0) return std::nullopt;
+  return kKinds[static_cast<size_t>(index) - known_words_detail::kTypesBegin];
 }
 
 // Words that start a keyword type or a type reference.
