@@ -329,10 +329,9 @@ std::vector<std::string> numbers_of(std::string_view src) {
   return out;
 }
 
-TEST(NumberTextCache, ManyDistinctNumbersKeepTheirTexts) {
-  // Far more distinct short integers than the cache has slots, in two
-  // lexers: texts replaced in their slot and texts met again read alike, and
-  // tokens read earlier keep their own text.
+TEST(ShortNumberTexts, ManyDistinctNumbersKeepTheirTexts) {
+  // Thousands of distinct short integers, lexed twice: texts met again read
+  // alike, and tokens read earlier keep their own text.
   std::string src;
   std::vector<std::string> expected;
   uint64_t limit = 1;
@@ -355,9 +354,9 @@ TEST(NumberTextCache, ManyDistinctNumbersKeepTheirTexts) {
   }
 }
 
-TEST(NumberTextCache, NumbersNearTheEndOfTheInputAndLongerForms) {
+TEST(ShortNumberTexts, NumbersNearTheEndOfTheInputAndLongerForms) {
   // Fewer than eight bytes to the end of the input, eight digits exactly,
-  // and forms the cache does not hold, each read after another token.
+  // and forms off the short-integer path, each read after another token.
   EXPECT_EQ(numbers_of("1"), (std::vector<std::string>{"1 1"}));
   EXPECT_EQ(numbers_of("x 12"), (std::vector<std::string>{"not a number: x", "12 12"}));
   EXPECT_EQ(numbers_of("x 12345678 123456789 00012 0 0.5"),
