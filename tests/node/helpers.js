@@ -22,18 +22,33 @@ async function rejection(promise) {
   assert.fail('the promise resolved');
 }
 
+// Removes `dir` and everything in it. An aborted request whose work had
+// started still writes its file, perhaps while the folder is being removed:
+// each try removes the whole folder again, since an entry written after a
+// try listed the folder stays until a later listing finds it (retrying only
+// the last step, as `rmSync`'s own retries do, fails on it every time). On a
+// loaded machine that work can run late, so the tries (each waiting 50 ms
+// longer than the one before) span about forty seconds; a quiet folder goes
+// at the first try.
+async function removeWhenQuiet(dir, tries = 40) {
+  for (let i = 1; ; i++) {
+    try {
+      fs.rmSync(dir, { recursive: true, force: true });
+      return;
+    } catch (error) {
+      if (i >= tries || !['ENOTEMPTY', 'EBUSY', 'EEXIST'].includes(error.code)) throw error;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 50 * i));
+  }
+}
+
 // The compile suites' scratch space: a folder removed after the suite, and
 // `project(files)`, which makes a fresh folder under it with the given files
 // under src/ and returns it with the options builder of a request that
 // writes into out/ with the extension `extname`.
 function scratchProjects(prefix, extname) {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
-  // An aborted request whose work had started still writes its file, perhaps
-  // while the folder is being removed: removal retries until it is quiet. On a
-  // loaded machine that work can run late, so the retries (each waiting 50 ms
-  // longer than the one before) span about forty seconds; a quiet folder goes
-  // at the first try.
-  after(() => fs.rmSync(scratch, { recursive: true, force: true, maxRetries: 40, retryDelay: 50 }));
+  after(() => removeWhenQuiet(scratch));
   let cases = 0;
   return function project(files) {
     const dir = path.join(scratch, `p${cases++}`);
@@ -82,6 +97,7 @@ module.exports = {
   TOTAL,
   filesUnder,
   placeOf,
+  removeWhenQuiet,
   scratchProjects,
   rejection,
   root,
