@@ -14,6 +14,7 @@ namespace kuv_ast::detail {
 namespace {
 
 std::atomic<int64_t> g_regions_in_use{0};
+std::atomic<int64_t> g_large_blocks_in_use{0};
 
 // Well above any number of nodes a region can hold.
 constexpr int64_t kOpenBias = int64_t{1} << 40;
@@ -98,6 +99,10 @@ void hook_thread_exit() noexcept {
 int64_t regions_in_use() noexcept { return g_regions_in_use.load(std::memory_order_relaxed); }
 
 uint64_t region_allocations_on_thread() noexcept { return tl_region.taken; }
+
+int64_t large_blocks_in_use() noexcept {
+  return g_large_blocks_in_use.load(std::memory_order_relaxed);
+}
 
 void region_free(RegionHeader* region) noexcept {
   g_regions_in_use.fetch_sub(1, std::memory_order_relaxed);
@@ -184,6 +189,7 @@ void* region_refill(size_t size) {
 
 void* large_allocate(size_t size) {
   auto* head = static_cast<LargeHeader*>(::operator new(sizeof(LargeHeader) + size));
+  g_large_blocks_in_use.fetch_add(1, std::memory_order_relaxed);
   if (TreeRegionsState* own = tl_region.own) {
     head->prev = &own->large;
     head->next = own->large.next;
@@ -201,6 +207,7 @@ void large_release(void* p) noexcept {
     head->prev->next = head->next;
     head->next->prev = head->prev;
   }
+  g_large_blocks_in_use.fetch_sub(1, std::memory_order_relaxed);
   ::operator delete(head);
 }
 
@@ -233,6 +240,7 @@ TreeRegions::~TreeRegions() {
   detail::region_flush_batch(c);
   for (detail::LargeHeader* head = own.large.next; head != &own.large;) {
     detail::LargeHeader* next = head->next;
+    detail::g_large_blocks_in_use.fetch_sub(1, std::memory_order_relaxed);
     ::operator delete(head);
     head = next;
   }

@@ -67,10 +67,11 @@ class TreeRegions {
 
   // Whether this holds regions of its own (it is not nested in another).
   bool owns() const { return state_ != nullptr; }
-
- private:
+  // Whether `abandon` gives a tree back whole: it holds regions of its own
+  // and no big-integer value was made on the thread since it opened.
   bool releases_whole() const;
 
+ private:
   detail::TreeRegionsState* state_ = nullptr;
   detail::TreeRegionsState storage_;
 };
