@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <cassert>
 #include <new>
 
 #include "kuv_ast/box.hpp"
@@ -19,17 +20,22 @@ std::atomic<int64_t> g_large_blocks_in_use{0};
 // Well above any number of nodes a region can hold.
 constexpr int64_t kOpenBias = int64_t{1} << 40;
 
+// Leaves the cursor with no region to fill. The released slots belong to
+// the region it filled, which may go from now on.
+void stop_filling(RegionCursor& c) noexcept {
+  c.region = nullptr;
+  c.next = c.end = nullptr;
+  c.allocated = 0;
+  for (FreeSlot*& slot : c.free) slot = nullptr;
+}
+
 // Folds the filling thread's count into the region and lets it go: it is
 // freed now if every node in it has already been released.
 void retire(RegionCursor& c) noexcept {
   RegionHeader* region = c.region;
   if (region == nullptr) return;
   const int64_t fold = kOpenBias - c.allocated;
-  c.region = nullptr;
-  c.next = c.end = nullptr;
-  c.allocated = 0;
-  // The released slots belong to this region; it may be released now.
-  for (FreeSlot*& slot : c.free) slot = nullptr;
+  stop_filling(c);
   if (region->live.fetch_sub(fold, std::memory_order_acq_rel) == fold) region_free(region);
 }
 
@@ -154,10 +160,7 @@ void set_aside(RegionCursor& c, TreeRegionsState& own) noexcept {
   if (region == nullptr) return;
   region->next_filled = own.filled;
   own.filled = region;
-  c.region = nullptr;
-  c.next = c.end = nullptr;
-  c.allocated = 0;
-  for (FreeSlot*& slot : c.free) slot = nullptr;
+  stop_filling(c);
 }
 
 }  // namespace
@@ -223,10 +226,7 @@ TreeRegions::TreeRegions() {
   own.big_ints_at_open = kuv_common::BigIntValue::made_on_thread();
   // Starts with no region: the first node opens one of its own. The batch
   // belongs to a destruction in progress, if any, and stays with it.
-  c.region = nullptr;
-  c.next = c.end = nullptr;
-  c.allocated = 0;
-  for (detail::FreeSlot*& slot : c.free) slot = nullptr;
+  detail::stop_filling(c);
   c.own = &own;
   state_ = &own;
 }
@@ -235,6 +235,7 @@ TreeRegions::~TreeRegions() {
   if (state_ == nullptr) return;
   detail::RegionCursor& c = detail::tl_region;
   detail::TreeRegionsState& own = *state_;
+  assert(c.own == state_ && "closed on the thread that opened it, innermost first");
   // Releases counted so far off any region are subtracted before the
   // regions they may fall in go.
   detail::region_flush_batch(c);
