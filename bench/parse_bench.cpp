@@ -11,6 +11,7 @@
 
 #include "bench_support.hpp"
 #include "kuv_ast/ast.hpp"
+#include "kuv_ast/tree_regions.hpp"
 #include "kuv_common/source_registry.hpp"
 #include "kuv_parser/parse.hpp"
 
@@ -73,11 +74,25 @@ void BM_ParseStatements(benchmark::State& state) {
 
 BENCHMARK(BM_ParseStatements)->Arg(4)->Unit(benchmark::kMillisecond);
 
-// Parses one file as a module and destroys the tree: a function of its own,
-// so that an instruction count can be taken of parse and destruction
-// together (callgrind --toggle-collect='*parse_and_drop*') beside the one of
-// the parse alone (parse_file_as_module).
+// Parses one file as a module and drops the tree as a parse request does:
+// built in regions of its own, given back whole. A function of its own, so
+// that an instruction count can be taken of parse and drop together
+// (callgrind --toggle-collect='*parse_and_drop*') beside the one of the parse
+// alone (parse_file_as_module).
 [[gnu::noinline]] bool parse_and_drop(const kuv_common::SourceFileEntry& file) {
+  kuv_ast::TreeRegions regions;
+  std::vector<kuv_parser::Error> errors;
+  auto module = kuv_parser::parse_file_as_module(file, kuv_parser::Syntax::type_script(),
+                                                 kuv_ast::EsVersion::latest(), nullptr, errors);
+  if (!module) return false;
+  benchmark::DoNotOptimize(module->body.data());
+  regions.abandon(std::move(*module));
+  return true;
+}
+
+// The same with the tree released node by node, as a tree that outlives its
+// parse is.
+[[gnu::noinline]] bool parse_and_drop_by_visit(const kuv_common::SourceFileEntry& file) {
   std::vector<kuv_parser::Error> errors;
   auto module = kuv_parser::parse_file_as_module(file, kuv_parser::Syntax::type_script(),
                                                  kuv_ast::EsVersion::latest(), nullptr, errors);
@@ -89,7 +104,8 @@ BENCHMARK(BM_ParseStatements)->Arg(4)->Unit(benchmark::kMillisecond);
 // The benchmark corpus (bench/corpus.js), file by file, each as a module:
 // the figure the parser's speed is judged by. Skipped when the corpus has
 // not been built.
-void BM_ParseCorpus(benchmark::State& state) {
+template <bool (*kParseAndDrop)(const kuv_common::SourceFileEntry&)>
+void parse_corpus(benchmark::State& state) {
   const std::vector<std::string> texts = kuv_bench::read_bench_corpus();
   if (texts.empty()) {
     state.SkipWithError("the benchmark corpus is not built (node bench/corpus.js)");
@@ -105,7 +121,7 @@ void BM_ParseCorpus(benchmark::State& state) {
   }
   for (auto _ : state) {
     for (const kuv_common::SourceFileEntry& file : files) {
-      if (!parse_and_drop(file)) {
+      if (!kParseAndDrop(file)) {
         state.SkipWithError("a corpus file did not parse");
         return;
       }
@@ -115,6 +131,12 @@ void BM_ParseCorpus(benchmark::State& state) {
   kuv_bench::report_peak_memory(state);
 }
 
+void BM_ParseCorpus(benchmark::State& state) { parse_corpus<parse_and_drop>(state); }
 BENCHMARK(BM_ParseCorpus)->Unit(benchmark::kMillisecond);
+
+void BM_ParseCorpusDropByVisit(benchmark::State& state) {
+  parse_corpus<parse_and_drop_by_visit>(state);
+}
+BENCHMARK(BM_ParseCorpusDropByVisit)->Unit(benchmark::kMillisecond);
 
 }  // namespace

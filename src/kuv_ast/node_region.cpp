@@ -2,19 +2,32 @@
 
 #include <sys/mman.h>
 
+#include <cassert>
 #include <new>
 
 #include "kuv_ast/box.hpp"
 #include "kuv_ast/node_region_stats.hpp"
+#include "kuv_ast/tree_regions.hpp"
+#include "kuv_common/big_int.hpp"
 
 namespace kuv_ast::detail {
 
 namespace {
 
 std::atomic<int64_t> g_regions_in_use{0};
+std::atomic<int64_t> g_large_blocks_in_use{0};
 
 // Well above any number of nodes a region can hold.
 constexpr int64_t kOpenBias = int64_t{1} << 40;
+
+// Leaves the cursor with no region to fill. The released slots belong to
+// the region it filled, which may go from now on.
+void stop_filling(RegionCursor& c) noexcept {
+  c.region = nullptr;
+  c.next = c.end = nullptr;
+  c.allocated = 0;
+  for (FreeSlot*& slot : c.free) slot = nullptr;
+}
 
 // Folds the filling thread's count into the region and lets it go: it is
 // freed now if every node in it has already been released.
@@ -22,11 +35,7 @@ void retire(RegionCursor& c) noexcept {
   RegionHeader* region = c.region;
   if (region == nullptr) return;
   const int64_t fold = kOpenBias - c.allocated;
-  c.region = nullptr;
-  c.next = c.end = nullptr;
-  c.allocated = 0;
-  // The released slots belong to this region; it may be released now.
-  for (FreeSlot*& slot : c.free) slot = nullptr;
+  stop_filling(c);
   if (region->live.fetch_sub(fold, std::memory_order_acq_rel) == fold) region_free(region);
 }
 
@@ -97,6 +106,10 @@ int64_t regions_in_use() noexcept { return g_regions_in_use.load(std::memory_ord
 
 uint64_t region_allocations_on_thread() noexcept { return tl_region.taken; }
 
+int64_t large_blocks_in_use() noexcept {
+  return g_large_blocks_in_use.load(std::memory_order_relaxed);
+}
+
 void region_free(RegionHeader* region) noexcept {
   g_regions_in_use.fetch_sub(1, std::memory_order_relaxed);
   KUV_REGION_UNPOISON(region, kRegionSize);
@@ -138,15 +151,33 @@ void finish_drop() noexcept {
   st.depth = 0;
 }
 
+namespace {
+
+// Sets the filled region aside in the parse's own list: it is given back
+// whole when they close, whatever its count says.
+void set_aside(RegionCursor& c, TreeRegionsState& own) noexcept {
+  RegionHeader* region = c.region;
+  if (region == nullptr) return;
+  region->next_filled = own.filled;
+  own.filled = region;
+  stop_filling(c);
+}
+
+}  // namespace
+
 void* region_refill(size_t size) {
   RegionCursor& c = tl_region;
   hook_thread_exit();
-  retire(c);
+  if (c.own != nullptr) {
+    set_aside(c, *c.own);
+  } else {
+    retire(c);
+  }
   SpareRegions& spare = tl_spare;
   void* raw = spare.size > 0 ? spare.items[--spare.size] : map_region();
   g_regions_in_use.fetch_add(1, std::memory_order_relaxed);
   KUV_REGION_UNPOISON(raw, sizeof(RegionHeader));
-  auto* region = ::new (raw) RegionHeader{kOpenBias};
+  auto* region = ::new (raw) RegionHeader{kOpenBias, nullptr};
   char* begin = static_cast<char*>(raw) + sizeof(RegionHeader);
   KUV_REGION_POISON(begin, kRegionSize - sizeof(RegionHeader));
   c.region = region;
@@ -159,4 +190,79 @@ void* region_refill(size_t size) {
   return begin;
 }
 
+void* large_allocate(size_t size) {
+  auto* head = static_cast<LargeHeader*>(::operator new(sizeof(LargeHeader) + size));
+  g_large_blocks_in_use.fetch_add(1, std::memory_order_relaxed);
+  if (TreeRegionsState* own = tl_region.own) {
+    head->prev = &own->large;
+    head->next = own->large.next;
+    own->large.next->prev = head;
+    own->large.next = head;
+  } else {
+    head->prev = head->next = nullptr;
+  }
+  return head + 1;
+}
+
+void large_release(void* p) noexcept {
+  LargeHeader* head = static_cast<LargeHeader*>(p) - 1;
+  if (head->prev != nullptr) {
+    head->prev->next = head->next;
+    head->next->prev = head->prev;
+  }
+  g_large_blocks_in_use.fetch_sub(1, std::memory_order_relaxed);
+  ::operator delete(head);
+}
+
 }  // namespace kuv_ast::detail
+
+namespace kuv_ast {
+
+TreeRegions::TreeRegions() {
+  detail::RegionCursor& c = detail::tl_region;
+  if (c.own != nullptr || c.exiting) return;
+  detail::TreeRegionsState& own = storage_;
+  own.saved = c;
+  own.big_ints_at_open = kuv_common::BigIntValue::made_on_thread();
+  // Starts with no region: the first node opens one of its own. The batch
+  // belongs to a destruction in progress, if any, and stays with it.
+  detail::stop_filling(c);
+  c.own = &own;
+  state_ = &own;
+}
+
+TreeRegions::~TreeRegions() {
+  if (state_ == nullptr) return;
+  detail::RegionCursor& c = detail::tl_region;
+  detail::TreeRegionsState& own = *state_;
+  assert(c.own == state_ && "closed on the thread that opened it, innermost first");
+  // Releases counted so far off any region are subtracted before the
+  // regions they may fall in go.
+  detail::region_flush_batch(c);
+  for (detail::LargeHeader* head = own.large.next; head != &own.large;) {
+    detail::LargeHeader* next = head->next;
+    detail::g_large_blocks_in_use.fetch_sub(1, std::memory_order_relaxed);
+    ::operator delete(head);
+    head = next;
+  }
+  detail::set_aside(c, own);
+  for (detail::RegionHeader* region = own.filled; region != nullptr;) {
+    detail::RegionHeader* next = region->next_filled;
+    detail::region_free(region);
+    region = next;
+  }
+  const uint64_t taken = c.taken;
+  const bool exiting = c.exiting;
+  c = own.saved;
+  c.taken = taken;
+  c.exiting = exiting;
+  c.batch = nullptr;
+  c.batch_count = 0;
+  c.own = nullptr;
+}
+
+bool TreeRegions::releases_whole() const {
+  return state_ != nullptr && kuv_common::BigIntValue::made_on_thread() == state_->big_ints_at_open;
+}
+
+}  // namespace kuv_ast

@@ -56,6 +56,8 @@ inline constexpr size_t kRegionMaxNode = 1024;
 
 struct alignas(16) RegionHeader {
   std::atomic<int64_t> live;
+  // The next of the regions a parse's own regions (TreeRegions) have filled.
+  RegionHeader* next_filled;
 };
 
 // Slots are multiples of 8 bytes: nodes are 8-byte aligned, and the commonest
@@ -67,6 +69,8 @@ inline constexpr size_t kSizeClasses = kRegionMaxNode / kRegionGrain;
 struct FreeSlot {
   FreeSlot* next;
 };
+
+struct TreeRegionsState;
 
 // The region the thread is filling and its released slots, one list per
 // size. Trivially destructible, so it stays usable while thread-local
@@ -84,6 +88,8 @@ struct RegionCursor {
   // many; none outside a destruction.
   RegionHeader* batch;
   int64_t batch_count;
+  // The parse's own regions the thread is filling, if any (TreeRegions).
+  TreeRegionsState* own;
   FreeSlot* free[kSizeClasses];
 };
 
@@ -181,28 +187,41 @@ inline void region_release_batched(void* p, size_t size) noexcept {
   }
 }
 
+// Blocks of the tree too large for a region slot (nodes, list arrays and
+// texts) come from the heap with a header before them. While a parse's own
+// regions are open on the thread, the header links the block into their
+// list, so that releasing them frees it too; otherwise it links nothing.
+struct alignas(16) LargeHeader {
+  LargeHeader* prev;
+  LargeHeader* next;
+};
+
+void* large_allocate(size_t size);
+void large_release(void* p) noexcept;
+
 template <class T, class... Args>
 T* new_node(Args&&... args) {
-  if constexpr (kInRegion<T>) {
-    void* p = region_allocate(sizeof(T));
-    try {
-      return ::new (p) T(std::forward<Args>(args)...);
-    } catch (...) {
+  static_assert(alignof(T) <= alignof(LargeHeader));
+  void* p = kInRegion<T> ? region_allocate(sizeof(T)) : large_allocate(sizeof(T));
+  try {
+    return ::new (p) T(std::forward<Args>(args)...);
+  } catch (...) {
+    if constexpr (kInRegion<T>) {
       region_release(p, sizeof(T));
-      throw;
+    } else {
+      large_release(p);
     }
-  } else {
-    return new T(std::forward<Args>(args)...);
+    throw;
   }
 }
 
 template <class T>
 void destroy_node(T* p) noexcept {
+  p->~T();
   if constexpr (kInRegion<T>) {
-    p->~T();
     region_release(p, sizeof(T));
   } else {
-    delete p;
+    large_release(p);
   }
 }
 
@@ -228,18 +247,20 @@ struct ListStorage {
   }
 
   [[nodiscard]] T* allocate(size_t n) {
-    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-    if (n > size_t(PTRDIFF_MAX) / sizeof(T)) throw std::bad_array_new_length();
+    static_assert(alignof(T) <= alignof(LargeHeader));
+    if (n > (size_t(PTRDIFF_MAX) - sizeof(LargeHeader)) / sizeof(T)) {
+      throw std::bad_array_new_length();
+    }
     const size_t bytes = n * sizeof(T);
     if (in_region(bytes)) return static_cast<T*>(region_allocate(bytes));
-    return static_cast<T*>(::operator new(bytes));
+    return static_cast<T*>(large_allocate(bytes));
   }
   void deallocate(T* p, size_t n) noexcept {
     const size_t bytes = n * sizeof(T);
     if (in_region(bytes)) {
       region_release(p, bytes);
     } else {
-      ::operator delete(p, bytes);
+      large_release(p);
     }
   }
   // The same inside a tree's destruction.
@@ -248,7 +269,7 @@ struct ListStorage {
     if (in_region(bytes)) {
       region_release_batched(p, bytes);
     } else {
-      ::operator delete(p, bytes);
+      large_release(p);
     }
   }
 };

@@ -13,4 +13,8 @@ int64_t regions_in_use() noexcept;
 // Nodes and list arrays the calling thread has taken from the regions so far.
 uint64_t region_allocations_on_thread() noexcept;
 
+// The tree's heap blocks (nodes, list arrays and texts too large for a region
+// slot) taken and not yet given back, on all threads.
+int64_t large_blocks_in_use() noexcept;
+
 }  // namespace kuv_ast::detail

@@ -78,7 +78,7 @@ class NodeText {
   static char* make(std::string_view text) {
     const size_t block = kHead + text.size();
     char* p = in_region(block) ? static_cast<char*>(detail::region_allocate(block))
-                               : static_cast<char*>(::operator new(block));
+                               : static_cast<char*>(detail::large_allocate(block));
     const auto n = static_cast<uint32_t>(text.size());
     std::memcpy(p, &n, kHead);
     std::memcpy(p + kHead, text.data(), text.size());
@@ -89,7 +89,7 @@ class NodeText {
     const size_t block = kHead + length(data);
     char* p = data - kHead;
     if (!in_region(block)) [[unlikely]] {
-      ::operator delete(p, block);
+      detail::large_release(p);
     } else if constexpr (kBatched) {
       detail::region_release_batched(p, block);
     } else {

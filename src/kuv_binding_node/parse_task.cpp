@@ -10,6 +10,7 @@
 #include "kuv/options.hpp"
 #include "kuv/util/diagnostics.hpp"
 #include "kuv_ast/json_writer.hpp"
+#include "kuv_ast/tree_regions.hpp"
 #include "kuv_binding_node/compilers.hpp"
 #include "kuv_binding_node/registry.hpp"
 #include "kuv_binding_node/result_memory.hpp"
@@ -95,13 +96,18 @@ TaskOutcome compute_parse(kuv::Compiler& compiler, const std::string& src,
   kuv_parser::TypeScriptFlags flags;
   flags.decorators = true;
   flags.allow_import_without_specifiers = options->allow_import_without_specifiers;
+  // The tree is only written out: it is built in regions of this request's
+  // own, which go back whole when it ends, rather than released node by node.
+  kuv_ast::TreeRegions regions;
   auto module =
       kuv::util::run_with_diagnostics(compiler.source_registry(), kuv::util::HandlerOpts{},
                                       [&](kuv_common::DiagnosticHandler& handler) {
                                         return compiler.parse(**file, handler, comments, flags);
                                       });
   if (!module) return TaskOutcome::failure(Status::GenericFailure, module.error().render());
-  return write_json(*module, src.size());
+  TaskOutcome outcome = write_json(*module, src.size());
+  regions.abandon(std::move(*module));
+  return outcome;
 }
 
 // Sources up to this many UTF-16 units run on the calling thread when it

@@ -14,16 +14,33 @@ struct BigIntValue::Impl {
   mp::cpp_int value;
 };
 
-BigIntValue::BigIntValue() : impl_(std::make_unique<Impl>()) {}
-BigIntValue::BigIntValue(int64_t value) : impl_(std::make_unique<Impl>(Impl{value})) {}
+namespace {
+
+thread_local uint64_t tl_values_made = 0;
+
+// A value's digits, just made: counted for made_on_thread.
+template <class Digits>
+Digits counted(Digits digits) {
+  ++tl_values_made;
+  return digits;
+}
+
+}  // namespace
+
+uint64_t BigIntValue::made_on_thread() noexcept { return tl_values_made; }
+
+BigIntValue::BigIntValue() : impl_(counted(std::make_unique<Impl>())) {}
+BigIntValue::BigIntValue(int64_t value) : impl_(counted(std::make_unique<Impl>(Impl{value}))) {}
 // A moved-from value has no Impl and reads as zero everywhere, copies
 // included: a tree node whose value was moved out can still be copied.
 BigIntValue::BigIntValue(const BigIntValue& other)
-    : impl_(other.impl_ ? std::make_unique<Impl>(*other.impl_) : std::make_unique<Impl>()) {}
+    : impl_(other.impl_ ? counted(std::make_unique<Impl>(*other.impl_))
+                        : counted(std::make_unique<Impl>())) {}
 BigIntValue::BigIntValue(BigIntValue&& other) noexcept : impl_(std::move(other.impl_)) {}
 BigIntValue& BigIntValue::operator=(const BigIntValue& other) {
   if (this != &other)
-    impl_ = other.impl_ ? std::make_unique<Impl>(*other.impl_) : std::make_unique<Impl>();
+    impl_ = other.impl_ ? counted(std::make_unique<Impl>(*other.impl_))
+                        : counted(std::make_unique<Impl>());
   return *this;
 }
 BigIntValue& BigIntValue::operator=(BigIntValue&& other) noexcept {

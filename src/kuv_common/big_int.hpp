@@ -38,6 +38,10 @@ class BigIntValue {
   bool operator==(const BigIntValue& other) const;
   int compare(const BigIntValue& other) const;
 
+  // How many values holding digits of their own the calling thread has made:
+  // a tree's owner can tell from it whether the tree may hold any.
+  static uint64_t made_on_thread() noexcept;
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

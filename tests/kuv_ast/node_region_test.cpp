@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kuv_ast/node_region_stats.hpp"
+#include "kuv_ast/tree_regions.hpp"
 #include "kuv_common/big_int.hpp"
 #include "tree_test_util.hpp"
 
@@ -372,6 +373,90 @@ TEST(NodeRegion, AConstructorThatThrowsLeavesNoNodeBehind) {
   // past the thread's end and be reported.
   std::thread t([] {
     for (int i = 0; i < 3; ++i) EXPECT_THROW(Box<Refuses>::make(i), std::runtime_error);
+  });
+  t.join();
+}
+
+// A tree built while a parse's own regions are open and abandoned goes back
+// whole when they close: every region and heap block it took (lists and texts
+// too large for a slot among them), with nothing visited. Nodes made before
+// stay where they are, may be released meanwhile, and the thread goes on
+// filling the region it had set aside.
+TEST(TreeRegions, AnAbandonedTreeGoesBackWholeAndTheThreadResumesItsRegion) {
+  std::thread t([] {
+    const int64_t large_before = detail::large_blocks_in_use();
+    std::vector<Box<Expr>> outer = numbered_boxes(1000, 0);
+    const int64_t with_outer = detail::regions_in_use();
+    {
+      TreeRegions regions;
+      ASSERT_TRUE(regions.owns());
+      ASSERT_TRUE(regions.releases_whole());
+      std::vector<Box<Expr>> tree;
+      for (uint32_t i = 0; i < 3000; ++i) {
+        tree.push_back(bx(literal_with_texts(i)));
+        // A temporary released at once, and every other node made before.
+        Box<Expr> temporary = bx(num(i, 0, 1));
+        if (i < outer.size() && i % 2 == 0) Box<Expr> gone = std::move(outer[i]);
+      }
+      EXPECT_GE(detail::regions_in_use() - with_outer, 3);
+      EXPECT_GT(detail::large_blocks_in_use() - large_before, 100)
+          << "texts past a slot, and the list's array, are heap blocks";
+      EXPECT_EQ(json(*tree[2999]), json(literal_with_texts(2999)));
+      regions.abandon(std::move(tree));
+    }
+    EXPECT_EQ(detail::regions_in_use(), with_outer);
+    EXPECT_EQ(detail::large_blocks_in_use(), large_before + 1) << "only `outer`'s array is left";
+    {
+      Box<Expr> next = bx(num(1, 0, 1));
+      EXPECT_EQ(detail::regions_in_use(), with_outer) << "made in the region set aside";
+    }
+    for (uint32_t i = 1; i < outer.size(); i += 2) ASSERT_EQ(value_of(outer[i]), i) << i;
+    outer.clear();
+    outer.shrink_to_fit();
+    EXPECT_EQ(detail::large_blocks_in_use(), large_before);
+  });
+  t.join();
+}
+
+// The digits of a big-integer value are heap blocks of their own, which only
+// a release node by node frees: once one has been made, abandoning a tree
+// releases it so (the leak checker reports a miss). A tree dropped by an
+// error while the regions are open is released as usual, and a TreeRegions
+// opened inside another leaves everything to the outer one.
+TEST(TreeRegions, BigIntegersErrorsAndNestingFallBackToTheUsualRelease) {
+  std::thread t([] {
+    const int64_t regions_before = detail::regions_in_use();
+    const int64_t large_before = detail::large_blocks_in_use();
+    {
+      TreeRegions regions;
+      std::vector<Box<Expr>> tree = numbered_boxes(500, 0);
+      tree.push_back(bx(Expr(Lit(BigInt{
+          .span = sp(0, 3), .value = kuv_common::BigIntValue(123), .raw = NodeText("123n")}))));
+      EXPECT_FALSE(regions.releases_whole());
+      regions.abandon(std::move(tree));
+    }
+    EXPECT_THROW(
+        {
+          TreeRegions regions;
+          std::vector<Box<Expr>> tree = numbered_boxes(kCount, 0);
+          throw std::runtime_error("dropped");
+        },
+        std::runtime_error);
+    {
+      TreeRegions outer;
+      std::vector<Box<Expr>> kept;
+      {
+        TreeRegions inner;
+        EXPECT_FALSE(inner.owns());
+        EXPECT_FALSE(inner.releases_whole());
+        kept = numbered_boxes(kCount, 7);
+        inner.abandon(numbered_boxes(100, 0));
+      }
+      EXPECT_EQ(value_of(kept[kCount - 1]), kCount + 6) << "the inner one freed nothing";
+      outer.abandon(std::move(kept));
+    }
+    EXPECT_LE(detail::regions_in_use() - regions_before, 1);
+    EXPECT_EQ(detail::large_blocks_in_use(), large_before);
   });
   t.join();
 }

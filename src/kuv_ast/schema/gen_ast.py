@@ -584,8 +584,7 @@ void release_tree(N* p, uint32_t depth) noexcept {
   if constexpr (detail::kInRegion<N>) {
     detail::region_release_batched(p, sizeof(N));
   } else {
-    static_assert(alignof(N) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-    ::operator delete(static_cast<void*>(p), sizeof(N));
+    detail::large_release(p);
   }
 }
 """
