@@ -341,11 +341,9 @@ class Lexer {
   void put_keyword_in_paren(Token& out, const Word& word);
   // A string literal of one plain run between its quotes, `literal` being
   // its whole text and `head` that text's head (`WordTable::head_of`). The
-  // table gives the value; the raw text is the literal's own slice, whose
-  // bytes are at hand, rather than the table's copy.
+  // table gives the value; the raw text is the literal's own slice.
   void put_plain_str_lit(Token& out, std::string_view literal, uint64_t head) {
-    const StrLitTable::Entry& entry = literals_->lookup(literal, head);
-    out.put(tok::Str{entry.value, literal});
+    out.put(tok::Str{literals_->lookup(literal, head), literal});
   }
   void read_token_eq_bang(Token& out, char c);
   void read_token_plus_minus(Token& out, char c);
