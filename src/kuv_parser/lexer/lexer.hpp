@@ -308,10 +308,14 @@ class Lexer {
   // The end of the common path: the token of `len` bytes at the cursor is
   // passed over, recorded in the state and its span written.
   bool finish_common_token(TokenAndSpan& out, size_t len);
-  // The common path at an ASCII word start.
-  bool read_known_word_into(TokenAndSpan& out, BytePosition space_start);
-  // The common path at a string literal's quote.
-  bool read_plain_str_into(TokenAndSpan& out, BytePosition space_start);
+  // The common path at an ASCII word start, `at`, where `avail` bytes are
+  // left (the cursor is there).
+  bool read_known_word_into(TokenAndSpan& out, BytePosition space_start, const unsigned char* at,
+                            size_t avail);
+  // The common path at a string literal's quote, `at`, where `avail` bytes
+  // are left (the cursor is there).
+  bool read_plain_str_into(TokenAndSpan& out, BytePosition space_start, const unsigned char* at,
+                           size_t avail);
   // The common path at a decimal digit: a decimal integer of at most eight
   // digits, without a leading zero, that no fraction, exponent, suffix,
   // separator or word character follows.
