@@ -28,6 +28,16 @@ inline constexpr std::array<bool, 256> kWordByte = [] {
   return part;
 }();
 
+// The ASCII white space, for the first bytes of a blank run: 1 for a blank
+// (space, TAB, VT, FF) and 3 for a line break (LF, CR); 0 for every other
+// byte. One load tells both, where comparing costs several steps a byte.
+inline constexpr std::array<unsigned char, 256> kBlankClass = [] {
+  std::array<unsigned char, 256> part{};
+  part[' '] = part['\t'] = part['\v'] = part['\f'] = 1;
+  part['\n'] = part['\r'] = 3;
+  return part;
+}();
+
 #if defined(__SSE2__)
 inline __m128i load16(const unsigned char* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -78,8 +88,10 @@ struct BlankRun {
     return b == ' ' || static_cast<unsigned char>(b - 9) <= 4;
   };
   const auto line_break = [](unsigned char b) { return b == '\n' || b == '\r'; };
-  if (size == 0 || !blank(p[0])) return {0, false};
-  if (size == 1 || !blank(p[1])) return {1, line_break(p[0])};
+  if (size == 0) return {0, false};
+  const unsigned char first = scan_detail::kBlankClass[p[0]];
+  if (first == 0) return {0, false};
+  if (size == 1 || scan_detail::kBlankClass[p[1]] == 0) return {1, first > 1};
   size_t n = 0;
   bool seen_break = false;
 #if defined(__SSE2__)
