@@ -54,13 +54,18 @@ inline __m128i load16(const unsigned char* p) {
   using namespace scan_detail;
   while (size - n >= 16) {
     const __m128i v = load16(p + n);
-    // A letter of either case: the byte with the lower-case bit set, minus
-    // `a`, is at most 25 (unsigned, so bytes below `a` wrap far above).
-    const __m128i letter = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-    const __m128i digit = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    // A range test is one signed comparison: moved so that the range starts
+    // at the smallest signed byte, a byte is in it when it is below the
+    // moved end. A letter of either case is tested with the lower-case bit
+    // set.
+    const auto in_range = [](__m128i x, char first, int count) {
+      const __m128i moved = _mm_add_epi8(x, _mm_set1_epi8(static_cast<char>(0x80 - first)));
+      return _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(0x80 + count)));
+    };
+    const __m128i letter = in_range(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 26);
+    const __m128i digit = in_range(v, '0', 10);
     const __m128i word = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(25)), letter),
-                     _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit)),
+        _mm_or_si128(letter, digit),
         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('_')), _mm_cmpeq_epi8(v, _mm_set1_epi8('$'))));
     const unsigned stop = ~static_cast<unsigned>(_mm_movemask_epi8(word)) & 0xFFFFu;
     if (stop != 0) return n + static_cast<size_t>(std::countr_zero(stop));
