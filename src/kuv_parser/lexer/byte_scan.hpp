@@ -96,7 +96,14 @@ struct BlankRun {
   if (size == 0) return {0, false};
   const unsigned char first = scan_detail::kBlankClass[p[0]];
   if (first == 0) return {0, false};
-  if (size == 1 || scan_detail::kBlankClass[p[1]] == 0) return {1, first > 1};
+  // Another blank mostly follows a line break (the next line's indentation)
+  // and seldom a space: the second byte is tested apart after each, so that
+  // each test nearly always goes the same way.
+  if (first == 1) {
+    if (size == 1 || scan_detail::kBlankClass[p[1]] == 0) return {1, false};
+  } else if (size == 1 || scan_detail::kBlankClass[p[1]] == 0) {
+    return {1, true};
+  }
   size_t n = 0;
   bool seen_break = false;
 #if defined(__SSE2__)
