@@ -77,6 +77,22 @@ INSTANTIATE_TEST_SUITE_P(TypeScriptSuffixes, Chains,
                                            ShapeCase{"new C<T>()", "(new<> C ())"},
                                            ShapeCase{"a?.<T>()", "(?. (call<> a))"}));
 
+// A name followed by each kind of token that reads on after it (a link, a
+// call, a template, a non-null mark, a postfix update, a binary operator or
+// word, a conditional, an assignment), and by tokens that end it there.
+INSTANTIATE_TEST_SUITE_P(
+    AfterAName, Chains,
+    ::testing::Values(ShapeCase{"a.b", "(. a b)"}, ShapeCase{"a(b)", "(call a b)"},
+                      ShapeCase{"a[b]", "([] a b)"}, ShapeCase{"a?.b", "(?. (. a b))"},
+                      ShapeCase{"a!.b", "(. (! a) b)"}, ShapeCase{"a++", "(x++ a)"},
+                      ShapeCase{"a-- - b", "(- (x-- a) b)"}, ShapeCase{"a * b", "(* a b)"},
+                      ShapeCase{"a << b", "(<< a b)"},
+                      ShapeCase{"a instanceof b", "(instanceof a b)"},
+                      ShapeCase{"a as T", "(as a)"}, ShapeCase{"a ? b : c", "(? a b c)"},
+                      ShapeCase{"a = b", "(= a b)"}, ShapeCase{"a &&= b", "(&&= a b)"},
+                      ShapeCase{"a<T>(b)", "(call<> a b)"}, ShapeCase{"a, b", "(, a b)"},
+                      ShapeCase{"a => b", "(=> a b)"}, ShapeCase{"a", "a"}));
+
 // Chains whose head is a primary expression other than a name (a group, an
 // array, an object, a template, `this`): the same links, calls and type
 // arguments as after a name, and the operators that may follow them.

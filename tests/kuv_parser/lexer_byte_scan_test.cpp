@@ -64,6 +64,31 @@ TEST(ByteScan, StopsAtTheFirstStopByteAtEveryOffset) {
   }
 }
 
+TEST(ByteScan, EveryByteValueInAWordAndABlankRun) {
+  // Each of the 256 byte values in a run of word bytes and in a run of
+  // blanks, at offsets tested sixteen bytes a step and byte by byte: the
+  // run stops there exactly when the byte does not belong to it.
+  const auto word_byte = [](int b) {
+    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_' ||
+           b == '$';
+  };
+  const auto blank_byte = [](int b) { return b == ' ' || (b >= 9 && b <= 13); };
+  const size_t size = 40;
+  for (int b = 0; b < 256; ++b) {
+    for (size_t at : {0u, 1u, 7u, 15u, 16u, 30u, 39u}) {
+      std::string word(size, 'q');
+      word[at] = static_cast<char>(b);
+      EXPECT_EQ(lexer::ascii_word_run(bytes(word), size), word_byte(b) ? size : at)
+          << "byte " << b << " at " << at;
+      std::string blanks(size, ' ');
+      blanks[at] = static_cast<char>(b);
+      const lexer::BlankRun run = lexer::ascii_blank_run(bytes(blanks), size);
+      EXPECT_EQ(run.size, blank_byte(b) ? size : at) << "byte " << b << " at " << at;
+      EXPECT_EQ(run.line_break, b == '\n' || b == '\r') << "byte " << b << " at " << at;
+    }
+  }
+}
+
 TEST(ByteScan, ScanStaysInsideTheGivenLength) {
   // The byte after the given length would stop nothing; the scan must end at
   // the length even though the buffer goes on.

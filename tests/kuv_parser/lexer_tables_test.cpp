@@ -258,6 +258,45 @@ TEST(StrLitTable, PlainLiteralsGiveValueAndRawAsWritten) {
   }
 }
 
+TEST(StrLitTable, LookalikeLiteralsThroughGrowth) {
+  // Literals made to be confused: values alike in all but one byte, at
+  // every position, around the longest literal its key tells apart by its
+  // bytes alone and past it; the same value in either quote; runs past 255
+  // bytes; and enough distinct ones for the table to grow while they come.
+  // Read twice, the second time from the table: each keeps its own value.
+  std::vector<std::string> values;
+  for (size_t len = 0; len <= 40; ++len) {
+    values.push_back(std::string(len, 'a'));
+    for (size_t at = 0; at < len; ++at) {
+      std::string v(len, 'a');
+      v[at] = '9';
+      values.push_back(v);
+    }
+  }
+  for (size_t len : {253, 254, 255, 300}) {
+    values.push_back(std::string(len, 'a'));
+    values.push_back(std::string(len - 1, 'a') + "9");
+  }
+  for (int i = 0; i < 3000; ++i) values.push_back("same first bytes " + std::to_string(i));
+  std::string src;
+  std::vector<std::pair<std::string, std::string>> expected;
+  for (size_t i = 0; i < values.size(); ++i) {
+    for (char quote : {'\'', '"'}) {
+      const std::string raw = quote + values[i] + quote;
+      src += raw + (i % 3 == 0 ? "\n" : " ");
+      expected.emplace_back(values[i], raw);
+    }
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::vector<LitCase> lits = literals_of(src);
+    ASSERT_EQ(lits.size(), expected.size()) << "pass " << pass;
+    for (size_t i = 0; i < lits.size(); ++i) {
+      ASSERT_EQ(lits[i].value, expected[i].first) << "pass " << pass << " literal " << i;
+      ASSERT_EQ(lits[i].raw, expected[i].second) << "pass " << pass << " literal " << i;
+    }
+  }
+}
+
 TEST(StrLitTable, EqualValuesAreOneInternedName) {
   // A literal from the table and the same value read through an escape, in
   // another lexer, are the same interned name.

@@ -28,6 +28,16 @@ inline constexpr std::array<bool, 256> kWordByte = [] {
   return part;
 }();
 
+// The ASCII white space, for the first bytes of a blank run: 1 for a blank
+// (space, TAB, VT, FF) and 3 for a line break (LF, CR); 0 for every other
+// byte. One load tells both, where comparing costs several steps a byte.
+inline constexpr std::array<unsigned char, 256> kBlankClass = [] {
+  std::array<unsigned char, 256> part{};
+  part[' '] = part['\t'] = part['\v'] = part['\f'] = 1;
+  part['\n'] = part['\r'] = 3;
+  return part;
+}();
+
 #if defined(__SSE2__)
 inline __m128i load16(const unsigned char* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -44,13 +54,18 @@ inline __m128i load16(const unsigned char* p) {
   using namespace scan_detail;
   while (size - n >= 16) {
     const __m128i v = load16(p + n);
-    // A letter of either case: the byte with the lower-case bit set, minus
-    // `a`, is at most 25 (unsigned, so bytes below `a` wrap far above).
-    const __m128i letter = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-    const __m128i digit = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    // A range test is one signed comparison: moved so that the range starts
+    // at the smallest signed byte, a byte is in it when it is below the
+    // moved end. A letter of either case is tested with the lower-case bit
+    // set.
+    const auto in_range = [](__m128i x, char first, int count) {
+      const __m128i moved = _mm_add_epi8(x, _mm_set1_epi8(static_cast<char>(0x80 - first)));
+      return _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(0x80 + count)));
+    };
+    const __m128i letter = in_range(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 26);
+    const __m128i digit = in_range(v, '0', 10);
     const __m128i word = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(25)), letter),
-                     _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit)),
+        _mm_or_si128(letter, digit),
         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('_')), _mm_cmpeq_epi8(v, _mm_set1_epi8('$'))));
     const unsigned stop = ~static_cast<unsigned>(_mm_movemask_epi8(word)) & 0xFFFFu;
     if (stop != 0) return n + static_cast<size_t>(std::countr_zero(stop));
@@ -78,8 +93,17 @@ struct BlankRun {
     return b == ' ' || static_cast<unsigned char>(b - 9) <= 4;
   };
   const auto line_break = [](unsigned char b) { return b == '\n' || b == '\r'; };
-  if (size == 0 || !blank(p[0])) return {0, false};
-  if (size == 1 || !blank(p[1])) return {1, line_break(p[0])};
+  if (size == 0) return {0, false};
+  const unsigned char first = scan_detail::kBlankClass[p[0]];
+  if (first == 0) return {0, false};
+  // Another blank mostly follows a line break (the next line's indentation)
+  // and seldom a space: the second byte is tested apart after each, so that
+  // each test nearly always goes the same way.
+  if (first == 1) {
+    if (size == 1 || scan_detail::kBlankClass[p[1]] == 0) return {1, false};
+  } else if (size == 1 || scan_detail::kBlankClass[p[1]] == 0) {
+    return {1, true};
+  }
   size_t n = 0;
   bool seen_break = false;
 #if defined(__SSE2__)

@@ -869,14 +869,14 @@ bool Lexer::next_into(TokenAndSpan& out) {
     case '\'':
       // Its own function, so that the table lookup's call does not make
       // every token here pay for a stack frame.
-      return read_plain_str_into(out, space_start);
+      return read_plain_str_into(out, space_start, at, avail);
     case '0' ... '9':
       return read_plain_number_into(out, space_start);
     case 'a' ... 'z':
     case 'A' ... 'Z':
     case '_':
     case '$':
-      return read_known_word_into(out, space_start);
+      return read_known_word_into(out, space_start, at, avail);
     default:
       return read_after_blanks_into(out, space_start);
   }
@@ -887,7 +887,8 @@ bool Lexer::next_into(TokenAndSpan& out) {
   const BytePosition start = input_.cur_pos();
   input_.skip_known(static_cast<uint32_t>(len));
   const BytePosition end = input_.cur_pos();
-  state.start = start;
+  // `state.start` is left as it is: only the other paths read it, and each
+  // sets it first.
   state.prev_kind = out.token.kind();
   state.prev_end = end;
   out.had_line_break = state.had_line_break;
@@ -901,15 +902,14 @@ bool Lexer::next_into(TokenAndSpan& out) {
 // ASCII word bytes already in the word table. Its own function, so that the
 // registers its lookup needs are saved by the words only, not by every
 // token of the common path.
-[[gnu::noinline]] bool Lexer::read_known_word_into(TokenAndSpan& out, BytePosition space_start) {
-  const std::string_view rest = input_.rest();
-  const auto* at = reinterpret_cast<const unsigned char*>(rest.data());
-  const size_t avail = rest.size();
+[[gnu::noinline]] bool Lexer::read_known_word_into(TokenAndSpan& out, BytePosition space_start,
+                                                   const unsigned char* at, size_t avail) {
   const size_t len = lexer::ascii_word_run(at, avail);
   if (len < avail && (at[len] >= 0x80 || at[len] == '\\')) [[unlikely]]
     return read_after_blanks_into(out, space_start);
   const uint64_t head = lexer::detail::head_at(at, len, avail);
-  const Word* word = words_->find_head(rest.substr(0, len), head);
+  const Word* word =
+      words_->find_head(std::string_view(reinterpret_cast<const char*>(at), len), head);
   // A new word is entered, and a keyword in expression parentheses looks at
   // what follows, on the other path.
   if (word == nullptr || (word->is_keyword() && state.brackets.top() == OpenBrackets::Paren))
@@ -924,14 +924,13 @@ bool Lexer::next_into(TokenAndSpan& out) {
 // A string literal on the common path, at its quote after the blanks: one
 // plain run between its quotes is read here, and a literal with an escape, a
 // line break or no closing quote on the other path.
-[[gnu::noinline]] bool Lexer::read_plain_str_into(TokenAndSpan& out, BytePosition space_start) {
-  const std::string_view rest = input_.rest();
-  const auto* at = reinterpret_cast<const unsigned char*>(rest.data());
-  const size_t avail = rest.size();
+[[gnu::noinline]] bool Lexer::read_plain_str_into(TokenAndSpan& out, BytePosition space_start,
+                                                  const unsigned char* at, size_t avail) {
   const size_t run = lexer::plain_string_run(at + 1, avail - 1, at[0]);
   if (run + 1 >= avail || at[run + 1] != at[0]) return read_after_blanks_into(out, space_start);
   const size_t len = run + 2;
-  put_plain_str_lit(out.token, rest.substr(0, len), lexer::detail::head_at(at, len, avail));
+  put_plain_str_lit(out.token, std::string_view(reinterpret_cast<const char*>(at), len),
+                    lexer::detail::head_at(at, len, avail));
   return finish_common_token(out, len);
 }
 

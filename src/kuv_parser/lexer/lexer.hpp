@@ -308,10 +308,14 @@ class Lexer {
   // The end of the common path: the token of `len` bytes at the cursor is
   // passed over, recorded in the state and its span written.
   bool finish_common_token(TokenAndSpan& out, size_t len);
-  // The common path at an ASCII word start.
-  bool read_known_word_into(TokenAndSpan& out, BytePosition space_start);
-  // The common path at a string literal's quote.
-  bool read_plain_str_into(TokenAndSpan& out, BytePosition space_start);
+  // The common path at an ASCII word start, `at`, where `avail` bytes are
+  // left (the cursor is there).
+  bool read_known_word_into(TokenAndSpan& out, BytePosition space_start, const unsigned char* at,
+                            size_t avail);
+  // The common path at a string literal's quote, `at`, where `avail` bytes
+  // are left (the cursor is there).
+  bool read_plain_str_into(TokenAndSpan& out, BytePosition space_start, const unsigned char* at,
+                           size_t avail);
   // The common path at a decimal digit: a decimal integer of at most eight
   // digits, without a leading zero, that no fraction, exponent, suffix,
   // separator or word character follows.
@@ -341,11 +345,9 @@ class Lexer {
   void put_keyword_in_paren(Token& out, const Word& word);
   // A string literal of one plain run between its quotes, `literal` being
   // its whole text and `head` that text's head (`WordTable::head_of`). The
-  // table gives the value; the raw text is the literal's own slice, whose
-  // bytes are at hand, rather than the table's copy.
+  // table gives the value; the raw text is the literal's own slice.
   void put_plain_str_lit(Token& out, std::string_view literal, uint64_t head) {
-    const StrLitTable::Entry& entry = literals_->lookup(literal, head);
-    out.put(tok::Str{entry.value, literal});
+    out.put(tok::Str{literals_->lookup(literal, head), literal});
   }
   void read_token_eq_bang(Token& out, char c);
   void read_token_plus_minus(Token& out, char c);

@@ -101,6 +101,32 @@ inline uint64_t head_of(std::string_view text) {
   return load8(stored + size - 8) == load8(b + size - 8);
 }
 
+// The second number of a text's key beside its head (`head_of`): the length
+// in the top byte (a length above 255 kept as 255) and below it, for a text
+// of up to `kExactKeyLen` bytes, the bytes after the head, so that head and
+// rest tell every such text from every other. A longer text keeps seven
+// bytes of its hash `h` there instead, which tells apart most texts that
+// share their first fifteen bytes (long names often do) before their bytes
+// are compared. Never zero, as a text has at least one byte.
+inline constexpr size_t kExactKeyLen = 15;
+[[gnu::always_inline]] inline uint64_t key_rest(std::string_view text, uint64_t h) {
+  const size_t len = text.size();
+  uint64_t rest = uint64_t{len < 255 ? len : 255} << 56;
+  if (len > kExactKeyLen) {
+    rest |= h & ((uint64_t{1} << 56) - 1);
+  } else if (len > 8) {
+    // The last eight bytes, shifted down past the ones the head holds.
+    rest |= load8(text.data() + len - 8) >> (8 * (16 - len));
+  }
+  return rest;
+}
+
+// Whether `stored`, a text whose key matches that of `text`, a text longer
+// than `kExactKeyLen` bytes, is that text.
+[[gnu::always_inline]] inline bool same_long_text(std::string_view stored, std::string_view text) {
+  return stored.size() == text.size() && same_tail(stored.data(), text);
+}
+
 // `V` must expose `view()` returning a view of bytes that live as long as
 // the value (and do not move with it).
 template <typename V>
@@ -225,8 +251,8 @@ class WordTable {
   // a reader that leaves a new word to a slower path.
   [[gnu::always_inline]] const Word* find_head(std::string_view text, uint64_t head) {
     const uint64_t h = hash(text, head);
-    const uint64_t rest = Entry::rest_of(text);
-    const bool exact = text.size() <= Entry::kExactLen;
+    const uint64_t rest = lexer::detail::key_rest(text, h);
+    const bool exact = text.size() <= lexer::detail::kExactKeyLen;
     Entry* recent = &recent_[recent_index_of_hash(h)];
     if (exact && recent->head == head && recent->rest == rest) [[likely]]
       return &recent->word;
@@ -243,37 +269,21 @@ class WordTable {
   }
 
  private:
-  // A word with its text as two numbers: its head, and `rest_of` its text
-  // (the length in the top byte, up to seven bytes after the head below it).
-  // The two tell every text of up to `kExactLen` bytes from every other; a
-  // longer text whose numbers match is compared after them. 32 bytes, so
-  // that a probe indexes by a shift, and aligned to its size, so that no
-  // entry spans two cache lines. Free entries have a `rest` of zero, which
-  // no text has (its length is at least one). The hash is not kept (a
-  // growth, which is rare, hashes the words again).
+  // A word with its text as two numbers: its head, and its rest
+  // (`lexer::detail::key_rest`). The two tell every text of up to
+  // `kExactKeyLen` bytes from every other; a longer text whose numbers match
+  // is compared after them. 32 bytes, so that a probe indexes by a shift,
+  // and aligned to its size, so that no entry spans two cache lines. Free
+  // entries have a `rest` of zero, which no text has. The hash is not kept
+  // (a growth, which is rare, hashes the words again).
   struct alignas(32) Entry {
-    static constexpr size_t kExactLen = 15;
     uint64_t head = 0;
     uint64_t rest = 0;
     Word word = Word::ident(kuv_common::InternedStr());
 
-    [[gnu::always_inline]] static uint64_t rest_of(std::string_view text) {
-      const size_t len = text.size();
-      const char* p = text.data();
-      // A length above 255 is kept as 255; the texts are compared then.
-      uint64_t rest = uint64_t{len < 255 ? len : 255} << 56;
-      if (len > kExactLen) {
-        rest |= lexer::detail::load8(p + 8) & ((uint64_t{1} << 56) - 1);
-      } else if (len > 8) {
-        // The last eight bytes, shifted down past the ones the head holds.
-        rest |= lexer::detail::load8(p + len - 8) >> (8 * (16 - len));
-      }
-      return rest;
-    }
-    // For a text longer than `kExactLen` whose numbers match this entry's.
+    // For a text longer than `kExactKeyLen` whose numbers match this entry's.
     [[gnu::always_inline]] bool same_long_text(std::string_view text) const {
-      const std::string_view stored = word.text();
-      return stored.size() == text.size() && lexer::detail::same_tail(stored.data(), text);
+      return lexer::detail::same_long_text(word.text(), text);
     }
   };
   static_assert(sizeof(Entry) == 32);
@@ -305,7 +315,7 @@ class WordTable {
     while (slots_[i].rest != 0) i = (i + 1) & mask_;
     Entry& s = slots_[i];
     s.head = head;
-    s.rest = Entry::rest_of(text);
+    s.rest = lexer::detail::key_rest(text, h);
     s.word = Word::classify(text);
     ++count_;
     return s.word;
@@ -332,41 +342,38 @@ class WordTable {
 
 // String literals written without escapes, by their source text (quotes
 // included): the interned value, so that a literal seen before on this
-// thread does not intern again, and the text it was entered with (a token
-// takes its raw text from its own source). Entries never go stale (the value
-// is interned, the text held); past `kMaxEntries` the table starts afresh,
-// which bounds the texts it keeps alive.
+// thread does not intern again (a token takes its raw text from its own
+// source). Entries never go stale (the value is interned); past
+// `kMaxEntries` the table starts afresh, which bounds its memory.
 //
-// A literal is keyed like a word, by its length and head, with part of its
-// hash kept beside them: a probe compares numbers held in the slot, and only
-// a literal of more than eight bytes whose key matches reads the stored text.
+// A literal is keyed like a word, by its head and rest
+// (`lexer::detail::key_rest`): a probe compares numbers held in the slot, and
+// only a literal of more than `kExactKeyLen` bytes whose key matches reads
+// the stored text. No copy of the source text is kept: the head holds the
+// opening quote, which the closing one repeats, and the value is the text
+// between them.
 class StrLitTable {
  public:
   static constexpr size_t kMaxEntries = size_t{1} << 14;
-
-  struct Entry {
-    kuv_common::InternedStr value;
-    kuv_common::SharedStr raw;
-  };
 
   static StrLitTable& of_this_thread() {
     thread_local StrLitTable table;
     return table;
   }
 
-  // The entry of the literal `raw` (at least its two quotes), whose value is
-  // `raw` without its quotes; `head` is `lexer::detail::head_of(raw)`.
-  [[gnu::always_inline]] const Entry& lookup(std::string_view raw, uint64_t head) {
+  // The value of the literal `raw` (at least its two quotes), which is `raw`
+  // without its quotes; `head` is `lexer::detail::head_of(raw)`.
+  [[gnu::always_inline]] const kuv_common::InternedStr& lookup(std::string_view raw,
+                                                               uint64_t head) {
     const uint64_t h = lexer::detail::hash_head_text(raw, head);
-    const uint32_t tag = static_cast<uint32_t>(h >> 32);
-    const uint32_t len = static_cast<uint32_t>(raw.size());
+    const uint64_t rest = lexer::detail::key_rest(raw, h);
+    const bool exact = raw.size() <= lexer::detail::kExactKeyLen;
     const Slot* slots = slots_.data();
     for (size_t i = h & mask_;; i = (i + 1) & mask_) {
       const Slot& s = slots[i];
-      if (s.tag == tag && s.len == len && s.head == head &&
-          (len <= 8 || lexer::detail::same_tail(s.entry.raw.data(), raw)))
-        return s.entry;
-      if (s.len == 0) return insert(raw, head, h);
+      if (s.head == head && s.rest == rest && (exact || s.value.view() == inner(raw)))
+        return s.value;
+      if (s.rest == 0) return insert(raw, head, h);
     }
   }
 
@@ -374,20 +381,22 @@ class StrLitTable {
   // Aligned to its size, like the word table's slots.
   struct alignas(32) Slot {
     uint64_t head = 0;
-    uint32_t len = 0;  // 0: free (a literal has its quotes)
-    uint32_t tag = 0;
-    Entry entry;
+    uint64_t rest = 0;  // 0: free
+    kuv_common::InternedStr value;
+    uint64_t hash = 0;  // for a growth
   };
   static_assert(sizeof(Slot) == 32);
   static constexpr size_t kInitialSlots = 1024;
 
+  static std::string_view inner(std::string_view raw) { return raw.substr(1, raw.size() - 2); }
+
   StrLitTable() { reset(kInitialSlots); }
   void reset(size_t capacity) {
-    slots_.clear();
-    slots_.resize(capacity);
+    slots_.assign(capacity, Slot{});
     mask_ = capacity - 1;
   }
-  [[gnu::noinline]] const Entry& insert(std::string_view raw, uint64_t head, uint64_t h) {
+  [[gnu::noinline]] const kuv_common::InternedStr& insert(std::string_view raw, uint64_t head,
+                                                          uint64_t h) {
     if (count_ >= kMaxEntries) [[unlikely]] {
       reset(kInitialSlots);
       count_ = 0;
@@ -395,25 +404,23 @@ class StrLitTable {
       grow();
     }
     size_t i = h & mask_;
-    while (slots_[i].len != 0) i = (i + 1) & mask_;
+    while (slots_[i].rest != 0) i = (i + 1) & mask_;
     Slot& s = slots_[i];
     s.head = head;
-    s.len = static_cast<uint32_t>(raw.size());
-    s.tag = static_cast<uint32_t>(h >> 32);
-    s.entry =
-        Entry{kuv_common::InternedStr(raw.substr(1, raw.size() - 2)), kuv_common::SharedStr(raw)};
+    s.rest = lexer::detail::key_rest(raw, h);
+    s.value = kuv_common::InternedStr(inner(raw));
+    s.hash = h;
     ++count_;
-    return s.entry;
+    return s.value;
   }
   void grow() {
     std::vector<Slot> old = std::move(slots_);
     reset(old.size() * 2);
-    for (Slot& s : old) {
-      if (s.len == 0) continue;
-      const std::string_view raw = s.entry.raw.view();
-      size_t i = lexer::detail::hash_head_text(raw, s.head) & mask_;
-      while (slots_[i].len != 0) i = (i + 1) & mask_;
-      slots_[i] = std::move(s);
+    for (const Slot& s : old) {
+      if (s.rest == 0) continue;
+      size_t i = s.hash & mask_;
+      while (slots_[i].rest != 0) i = (i + 1) & mask_;
+      slots_[i] = s;
     }
   }
 

@@ -805,10 +805,20 @@ PResult<Box<Expr>> finish_lhs_call(Parser& p, BytePosition start, Box<Expr> call
 // An identifier reference: no JSX tag, and the layers between here and the
 // primary expression have nothing to do with it before it is read. Inlined
 // into both entries, so that neither takes a frame more.
+[[gnu::always_inline]] inline PResult<Box<Expr>> lhs_expr_after_ident(Parser& p, BytePosition start,
+                                                                      Box<Expr> obj);
+
 [[gnu::always_inline]] inline PResult<Box<Expr>> lhs_expr_at_ident(Parser& p) {
   const BytePosition start = p.cur_pos();
   KUV_TRY(auto obj,
           parser::expr_detail::read_plain_ident_ref(p, parser::expr_detail::arrow_allowed_here(p)));
+  return lhs_expr_after_ident(p, start, std::move(obj));
+}
+
+// `lhs_expr_at_ident` once the name (starting at `start`), or the arrow it
+// began, has been read as `obj`.
+[[gnu::always_inline]] inline PResult<Box<Expr>> lhs_expr_after_ident(Parser& p, BytePosition start,
+                                                                      Box<Expr> obj) {
   if (obj->kind() == Expr::Kind::Arrow) return obj;
   // A lone reference, the commonest, ends here without a call.
   if (const Token* token = p.input().cur_token(); token == nullptr || !may_continue_chain(*token))
@@ -869,11 +879,38 @@ PResult<std::pair<Box<Expr>, bool>> Parser::parse_subscript(BytePosition start, 
                              no_call, no_computed_member);
 }
 
+// Whether anything that reads on after a name in an assignment expression
+// (a member or call suffix, a postfix update, a binary operator, a
+// conditional or an assignment) may begin at `token`. A lexing error is
+// reported by those readers.
+[[gnu::always_inline]] inline bool may_continue_after_name(const Token& token) {
+  switch (token.kind()) {
+    case TokenKind::BinOp:
+    case TokenKind::Word:
+    case TokenKind::PlusPlus:
+    case TokenKind::MinusMinus:
+    case TokenKind::AssignOp:
+      return true;
+    default:
+      return may_continue_chain(token);
+  }
+}
+
 PResult<Box<Expr>> parser::expr_detail::parse_assignment_expr_at_ident(Parser& p) {
   const BytePosition start = p.cur_pos();
   p.state().potential_arrow_start = start;
-  KUV_TRY(auto cond, read_bin_expr(p, [&p]() -> PResult<Box<Expr>> {
-            KUV_TRY(auto expr, lhs_expr_at_ident(p));
+  const bool include_in = p.ctx().include_in;
+  PResult<Box<Expr>> name = read_plain_ident_ref(p, arrow_allowed_here(p));
+  // A lone name before a token that nothing continues it with (a comma, a
+  // closing bracket, a semicolon) is the whole expression: each layer below
+  // would only look at that token and hand the name up.
+  if (name && (*name)->kind() != Expr::Kind::Arrow) {
+    const Token* next = p.input().cur_token();
+    if (next == nullptr || !may_continue_after_name(*next)) return name;
+  }
+  KUV_TRY(auto cond, read_bin_expr_from(p, include_in, [&]() -> PResult<Box<Expr>> {
+            KUV_TRY(auto obj, std::move(name));
+            KUV_TRY(auto expr, lhs_expr_after_ident(p, start, std::move(obj)));
             add_postfix_update(p, expr);
             return expr;
           }));

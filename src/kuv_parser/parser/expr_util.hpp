@@ -193,11 +193,10 @@ inline bool may_continue_binary(const Token* token) {
          (token->is(TokenKind::BinOp) || token->is(TokenKind::Word) || token->is(TokenKind::Error));
 }
 
-// The binary expression whose first operand `read_operand()` reads. Shared by
-// the general path and the one at an identifier, each inlining its operand.
+// `read_bin_expr` with the context's `include_in` as it was before the
+// operand was read.
 template <class ReadOperand>
-PResult<Box<Expr>> read_bin_expr(Parser& p, ReadOperand&& read_operand) {
-  const bool include_in = p.ctx().include_in;
+PResult<Box<Expr>> read_bin_expr_from(Parser& p, bool include_in, ReadOperand&& read_operand) {
   PResult<Box<Expr>> left = read_operand();
   if (!left) {
     // A missing left operand in front of a binary operator is reported and
@@ -217,6 +216,13 @@ PResult<Box<Expr>> read_bin_expr(Parser& p, ReadOperand&& read_operand) {
   if ((*left)->kind() == Expr::Kind::Arrow) return std::move(*left);
   if (!may_continue_binary(p.input().cur_token())) return std::move(*left);
   return p.parse_bin_op_recursively(std::move(*left), 0);
+}
+
+// The binary expression whose first operand `read_operand()` reads. Shared by
+// the general path and the one at an identifier, each inlining its operand.
+template <class ReadOperand>
+PResult<Box<Expr>> read_bin_expr(Parser& p, ReadOperand&& read_operand) {
+  return read_bin_expr_from(p, p.ctx().include_in, read_operand);
 }
 
 // Wraps `expr`, the left-hand-side expression of a unary expression, in the
