@@ -1,6 +1,7 @@
 #include "kuv_ast/json_writer.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -23,18 +24,80 @@ constexpr char kPairs[] =
     "8081828384858687888990919293949596979899";
 
 void put_pair(char* p, uint32_t v) { std::memcpy(p, kPairs + 2 * v, 2); }
+void put_pair(char* p, uint64_t v) { put_pair(p, static_cast<uint32_t>(v)); }
 
-// Four digits of v < 10000, leading zeros included.
-void put_four(char* p, uint32_t v) {
-  const uint32_t hi = v / 100;
-  put_pair(p, hi);
-  put_pair(p + 2, v - hi * 100);
+// The three digits of every number below 1000, leading zeros included, each
+// in four bytes so that one load and one store copy them; the fourth byte is
+// stored too and overwritten by the text after the number.
+constexpr auto kTriples = [] {
+  std::array<std::array<char, 4>, 1000> t{};
+  for (uint32_t v = 0; v < 1000; ++v)
+    t[v] = {static_cast<char>('0' + v / 100), static_cast<char>('0' + v / 10 % 10),
+            static_cast<char>('0' + v % 10), 0};
+  return t;
+}();
+
+void put_triple(char* p, uint32_t v) { std::memcpy(p, kTriples[v].data(), 4); }
+
+// v / 1000 for v below 10^6, by a multiplication: the multiplier is 2^32 /
+// 1000 rounded up, whose excess stays below the 1/1000 it would take to
+// reach the next quotient.
+inline uint32_t thousands(uint32_t v) {
+  return static_cast<uint32_t>((uint64_t{v} * 4294968u) >> 32);
 }
 
-// The decimal digits of `v`, two at a time. Branches go by the number of
-// digits, which the positions of one file mostly share, so they are rarely
-// mispredicted.
-inline char* write_u32(char* p, uint32_t v) {
+// The writers of a fixed number of digits store one byte past them.
+// 100 <= v < 1000
+inline char* put_3(char* p, uint32_t v) {
+  put_triple(p, v);
+  return p + 3;
+}
+
+// 1000 <= v < 10000
+inline char* put_4(char* p, uint32_t v) {
+  const uint32_t d = thousands(v);
+  *p = static_cast<char>('0' + d);
+  put_triple(p + 1, v - d * 1000);
+  return p + 4;
+}
+
+// 10000 <= v < 100000
+inline char* put_5(char* p, uint32_t v) {
+  const uint32_t d = thousands(v);
+  put_pair(p, d);
+  put_triple(p + 2, v - d * 1000);
+  return p + 5;
+}
+
+// 100000 <= v < 1000000
+inline char* put_6(char* p, uint32_t v) {
+  const uint32_t d = thousands(v);
+  put_triple(p, d);
+  put_triple(p + 3, v - d * 1000);
+  return p + 6;
+}
+
+// Longer numbers by fixed point: y = v * ceil(2^48 / 10^6) holds v / 10^6
+// above its low 48 bits and the rest of v as a fraction of 10^6 in them,
+// rounded up by less than the fraction's resolution needs for any v below
+// 10^8; each multiplication of the fraction by 100 brings the next two
+// digits above it.
+constexpr uint64_t kLow48 = (uint64_t{1} << 48) - 1;
+constexpr uint64_t kTenTo6At48 = 281474977u;  // ceil(2^48 / 10^6)
+
+// The six digits of v % 10^6 after `y` = v * ceil(2^48 / 10^6), v < 10^8.
+inline void put_6_of_48(char* p, uint64_t y) {
+  y = (y & kLow48) * 100;
+  put_pair(p, y >> 48);
+  y = (y & kLow48) * 100;
+  put_pair(p + 2, y >> 48);
+  y = (y & kLow48) * 100;
+  put_pair(p + 4, y >> 48);
+}
+
+// The decimal digits of `v`. Branches go by the number of digits, which the
+// positions of one file mostly share, so they are rarely mispredicted.
+[[gnu::always_inline]] inline char* write_u32(char* p, uint32_t v) {
   if (v < 10000) {
     if (v < 100) {
       if (v < 10) {
@@ -44,55 +107,34 @@ inline char* write_u32(char* p, uint32_t v) {
       put_pair(p, v);
       return p + 2;
     }
-    const uint32_t hi = v / 100, lo = v - hi * 100;
-    if (v < 1000) {
-      *p = static_cast<char>('0' + hi);
-      put_pair(p + 1, lo);
-      return p + 3;
-    }
-    put_pair(p, hi);
-    put_pair(p + 2, lo);
-    return p + 4;
+    return v < 1000 ? put_3(p, v) : put_4(p, v);
   }
+  if (v < 1000000) return v < 100000 ? put_5(p, v) : put_6(p, v);
   if (v < 100000000) {
-    const uint32_t hi = v / 10000, lo = v - hi * 10000;
-    char* q;
-    if (hi < 100) {
-      if (hi < 10) {
-        *p = static_cast<char>('0' + hi);
-        q = p + 1;
-      } else {
-        put_pair(p, hi);
-        q = p + 2;
-      }
-    } else {
-      const uint32_t a = hi / 100, b = hi - a * 100;
-      if (hi < 1000) {
-        *p = static_cast<char>('0' + a);
-        put_pair(p + 1, b);
-        q = p + 3;
-      } else {
-        put_pair(p, a);
-        put_pair(p + 2, b);
-        q = p + 4;
-      }
+    // 10^6 <= v < 10^8
+    const uint64_t y = uint64_t{v} * kTenTo6At48;
+    const auto head = static_cast<uint32_t>(y >> 48);
+    if (head < 10) {
+      *p = static_cast<char>('0' + head);
+      put_6_of_48(p + 1, y);
+      return p + 7;
     }
-    put_four(q, lo);
-    return q + 4;
+    put_pair(p, head);
+    put_6_of_48(p + 2, y);
+    return p + 8;
   }
-  const uint32_t hi = v / 100000000, rest = v - hi * 100000000;
-  char* q;
-  if (hi < 10) {
-    *p = static_cast<char>('0' + hi);
-    q = p + 1;
+  // 10^8 <= v: one or two digits, then eight with their leading zeros.
+  const uint32_t head = v / 100000000, rest = v - head * 100000000;
+  if (head < 10) {
+    *p++ = static_cast<char>('0' + head);
   } else {
-    put_pair(p, hi);
-    q = p + 2;
+    put_pair(p, head);
+    p += 2;
   }
-  const uint32_t a = rest / 10000;
-  put_four(q, a);
-  put_four(q + 4, rest - a * 10000);
-  return q + 8;
+  const uint64_t y = uint64_t{rest} * kTenTo6At48;
+  put_pair(p, y >> 48);
+  put_6_of_48(p + 2, y);
+  return p + 8;
 }
 
 template <size_t N>
@@ -170,9 +212,22 @@ void JsonWriter::commit() {
 }
 
 char* JsonWriter::put_span_tail(char* p, const kuv_common::SourceSpan& s) {
-  p = write_u32(p, s.lo.value);
-  p = put_literal(p, ",\"end\":");
-  p = write_u32(p, s.hi.value);
+  // Both ends of nearly every span have the same number of digits, mostly
+  // three to five; those go straight through without the digit count's
+  // branches for each number.
+  const uint32_t lo = s.lo.value, hi = s.hi.value;
+  auto both = [&](auto put) {
+    p = put_literal(put(p, lo), ",\"end\":");
+    p = put(p, hi);
+  };
+  if (lo - 1000 < 9000 && hi - 1000 < 9000)
+    both(put_4);
+  else if (lo - 10000 < 90000 && hi - 10000 < 90000)
+    both(put_5);
+  else if (lo - 100 < 900 && hi - 100 < 900)
+    both(put_3);
+  else
+    both(write_u32);
   if (s.ctxt.value == 0) [[likely]]
     return put_literal(p, ",\"ctxt\":0}");
   p = put_literal(p, ",\"ctxt\":");
@@ -181,7 +236,7 @@ char* JsonWriter::put_span_tail(char* p, const kuv_common::SourceSpan& s) {
   return p;
 }
 
-char* JsonWriter::put_string(char* p, std::string_view text, size_t after) {
+char* JsonWriter::put_string_exact(char* p, std::string_view text, size_t after) {
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
   // Short strings, most names and literals, are read as at most two words
@@ -371,7 +426,7 @@ void JsonWriter::big_int(const kuv_common::BigIntValue& value) {
   raw(value.is_zero() ? std::string_view("[0,[") : value.is_negative() ? "[-1,[" : "[1,[");
   const std::vector<uint32_t> digits = value.to_u32_digits();
   for (size_t i = 0; i < digits.size(); ++i) {
-    char* p = room(1 + 10);
+    char* p = room(1 + 10 + 1);  // a comma, the digits and the byte stored past them
     if (i) *p++ = ',';
     pos_ = write_u32(p, digits[i]);
   }

@@ -25,7 +25,18 @@
 #include <vector>
 
 #include "kuv_common/big_int.hpp"
+#include "kuv_common/json_string.hpp"
 #include "kuv_common/span.hpp"
+
+// Reads past a string's end, though never past its page, are errors to an
+// address checker: such builds read strings exactly.
+#if defined(__SANITIZE_ADDRESS__)
+#define KUV_JSON_EXACT_READS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define KUV_JSON_EXACT_READS 1
+#endif
+#endif
 
 namespace kuv_ast {
 
@@ -140,7 +151,31 @@ class JsonWriter {
   // kStringRoom; for others room is made as they are written, and `after`
   // bytes of room are made again behind them for the rest of the run (the
   // cursor returned is then the writer's new one).
-  char* put_string(char* p, std::string_view text, size_t after);
+  //
+  // Most strings are names of up to sixteen bytes: those are read as one
+  // block of sixteen, checked and stored whole, here in the caller. The
+  // block may run past the text's end into bytes that are not the string's,
+  // which are never used; it is read only where it stays within the page of
+  // the text's first byte, so it cannot fault. Builds that check every read
+  // against its object's bounds take the general path.
+  [[gnu::always_inline]] char* put_string(char* p, std::string_view text, size_t after) {
+#if defined(__SSE2__) && !defined(KUV_JSON_EXACT_READS)
+    const size_t n = text.size();
+    const auto at = reinterpret_cast<uintptr_t>(text.data());
+    if (n - 1 < 16 && (at & (kPageSize - 1)) <= kPageSize - 16) [[likely]] {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
+      const unsigned bytes = (1u << n) - 1;
+      if ((kuv_common::json_escape_mask(block) & bytes) == 0) [[likely]] {
+        p[0] = '"';
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 1), block);
+        p[n + 1] = '"';
+        high_mask_ |= static_cast<unsigned>(_mm_movemask_epi8(block)) & bytes;
+        return p + n + 2;
+      }
+    }
+#endif
+    return put_string_exact(p, text, after);
+  }
 
   // Asks for the memory just below a node or a list's array before the
   // writer reads it. A tree is built children first, and a node is boxed
@@ -176,7 +211,7 @@ class JsonWriter {
   void finish();
 
   // Whether every byte written so far is ASCII.
-  bool ascii() const { return (high_bits_ & 0x8080808080808080u) == 0; }
+  bool ascii() const { return (high_bits_ & 0x8080808080808080u) == 0 && high_mask_ == 0; }
 
   // Appends the shortest round-trip text of a finite number in the tree's
   // layout (1.0, 12.34, 0.001, 1e16, 1.5e-7); NaN and infinities are null.
@@ -184,6 +219,9 @@ class JsonWriter {
 
  private:
   static constexpr uint32_t kMaxDepth = 1000;
+  // The smallest unit of memory protection: a read that stays within the
+  // page of an address that can be read cannot fault.
+  static constexpr uintptr_t kPageSize = 4096;
   // Cache lines asked for below a node: with four, the corpus trees were
   // written about 15% slower than with eight; sixteen were no faster.
   static constexpr uintptr_t kPrefetchLines = 8;
@@ -199,6 +237,8 @@ class JsonWriter {
   void commit();
   size_t written() const { return static_cast<size_t>(pos_ - begin_); }
 
+  // put_string's general path: reads only the text's own bytes.
+  char* put_string_exact(char* p, std::string_view text, size_t after);
   // Strings of the short form (up to 32 bytes) with bytes to escape.
   char* short_escaped_string(char* p, const unsigned char* s, size_t n, size_t after);
   // Strings past the short form.
@@ -233,6 +273,7 @@ class JsonWriter {
   char* end_ = nullptr;
   bool committed_ = false;
   uint64_t high_bits_ = 0;  // words of every string written, or-ed together
+  unsigned high_mask_ = 0;  // bytes with their high bit set, one bit each, or-ed together
   uint32_t depth_ = 0;
   std::vector<Hole> holes_;
 };
