@@ -444,6 +444,9 @@ void JsonWriter::finish() {
   }
   const size_t root_end = written();
   const size_t root_holes = holes_.size();
+  // Each hole's writing starts a descent of its own from here, so that it
+  // is not turned into a hole again at once.
+  stack_floor_ = stack_floor_from_here();
   // Each hole's text goes into a region of its own at the end of the buffer;
   // holes made while writing it belong to that region, in position order.
   for (size_t h = 0; h < holes_.size(); ++h) {
@@ -451,7 +454,6 @@ void JsonWriter::finish() {
     DeferFn write = holes_[h].write;
     const size_t begin = written();
     const size_t first = holes_.size();
-    depth_ = 0;
     write(*this, node);
     holes_[h].begin = begin;
     holes_[h].end = written();

@@ -8,10 +8,10 @@
 // through the string's own append and its bookkeeping per piece. The string is given its final
 // length when the writer finishes. Results run to tens of megabytes, written a few bytes at a time.
 //
-// Deep trees: the node writers recurse, and after a fixed number of nested
-// unions a writer records a hole at the current position instead of
-// descending. Holes are written after the enclosing text, each into its own
-// region at the end of the buffer, and a final loop splices the regions into
+// Deep trees: the node writers recurse, and once they have taken a fixed
+// amount of stack below where the writer started, a union's writer records a
+// hole at the current position instead of descending. Holes are written after the enclosing text,
+// each into its own region at the end of the buffer, and a final loop splices the regions into
 // document order. Trees of ordinary depth never create a hole and are written
 // in a single pass.
 #pragma once
@@ -191,20 +191,12 @@ class JsonWriter {
       __builtin_prefetch(reinterpret_cast<const void*>(at - 64 * k));
   }
 
-  bool must_defer() const { return depth_ >= kMaxDepth; }
+  // Whether a union's writer is to leave a hole rather than descend. The
+  // measure is the stack itself, read in one instruction, rather than a
+  // count of levels kept up on the way in and out, so that a union's writer
+  // can hand over to its variant's writer as its last act.
+  [[gnu::always_inline]] bool must_defer() const { return stack_pointer() < stack_floor_; }
   void defer(const void* node, DeferFn write);
-
-  // Counts one level of nesting for the lifetime of the object.
-  class Level {
-   public:
-    explicit Level(JsonWriter& w) : w_(w) { ++w_.depth_; }
-    ~Level() { --w_.depth_; }
-    Level(const Level&) = delete;
-    Level& operator=(const Level&) = delete;
-
-   private:
-    JsonWriter& w_;
-  };
 
   // Writes the deferred holes, puts the document in order and gives the
   // string its final length.
@@ -218,13 +210,33 @@ class JsonWriter {
   static void format_number(double value, std::string& out);
 
  private:
-  static constexpr uint32_t kMaxDepth = 1000;
+  // The stack the writers may take below where they started: about as much
+  // as a thousand nested unions took when nesting was counted.
+  static constexpr uintptr_t kStackBudget = 64 * 1024;
   // The smallest unit of memory protection: a read that stays within the
   // page of an address that can be read cannot fault.
   static constexpr uintptr_t kPageSize = 4096;
   // Cache lines asked for below a node: with four, the corpus trees were
   // written about 15% slower than with eight; sixteen were no faster.
   static constexpr uintptr_t kPrefetchLines = 8;
+
+  // Where the caller's stack stands.
+  [[gnu::always_inline]] static uintptr_t stack_pointer() {
+    uintptr_t sp;
+#if defined(__x86_64__)
+    asm("mov %%rsp, %0" : "=r"(sp));
+#elif defined(__aarch64__)
+    asm("mov %0, sp" : "=r"(sp));
+#else
+    sp = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+#endif
+    return sp;
+  }
+  // The stack's lowest place for writers that descend, from here.
+  [[gnu::always_inline]] static uintptr_t stack_floor_from_here() {
+    const uintptr_t sp = stack_pointer();
+    return sp > kStackBudget ? sp - kStackBudget : 0;
+  }
 
   // The cursor, with at least `n` bytes of room behind it.
   [[gnu::always_inline]] char* room(size_t n) {
@@ -274,7 +286,7 @@ class JsonWriter {
   bool committed_ = false;
   uint64_t high_bits_ = 0;  // words of every string written, or-ed together
   unsigned high_mask_ = 0;  // bytes with their high bit set, one bit each, or-ed together
-  uint32_t depth_ = 0;
+  uintptr_t stack_floor_ = stack_floor_from_here();
   std::vector<Hole> holes_;
 };
 

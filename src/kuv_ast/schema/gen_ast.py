@@ -726,10 +726,13 @@ def gen_json_cpp(model):
         w(f"static_assert(std::size(k{e.name}Json) == {e.name}::count + 1);")
     w("")
     w("struct Json {")
+    # Record writers stay out of line: a union's writer then only picks its
+    # variant's and jumps there, with no frame of its own.
     for name in model.by_name:
         d = model.by_name[name]
         if model.is_node(name) and _has_json(model, d):
-            w(f"  static void write(JsonWriter& w, const {name}& n);")
+            attr = "[[gnu::noinline]] " if isinstance(d, ast_schema.Record) else ""
+            w(f"  {attr}static void write(JsonWriter& w, const {name}& n);")
     w("  template <class T>")
     w("  static void write(JsonWriter& w, const Box<T>& b) {")
     w("    // A moved-from box (a bug in the caller) reads as absent rather than crashing.")
@@ -974,11 +977,10 @@ def gen_record_json(model, r, w):
 
 def gen_union_json(model, u, w):
     w(f"void Json::write(JsonWriter& w, const {u.name}& n) {{")
-    w("  if (w.must_defer()) {")
+    w("  if (w.must_defer()) [[unlikely]] {")
     w(f"    w.defer(&n, [](JsonWriter& w2, const void* p) {{ write(w2, *static_cast<const {u.name}*>(p)); }});")
     w("    return;")
     w("  }")
-    w("  JsonWriter::Level level(w);")
     w(f"  const {u.name}::Base& b = n;")
     w("  switch (b.index()) {")
     for i, v in enumerate(u.variants):
