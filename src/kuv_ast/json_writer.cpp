@@ -211,29 +211,39 @@ void JsonWriter::commit() {
   out_.finish(written());
 }
 
-char* JsonWriter::put_span_tail(char* p, const kuv_common::SourceSpan& s) {
-  // Both ends of nearly every span have the same number of digits, mostly
-  // three to five; those go straight through without the digit count's
-  // branches for each number.
-  const uint32_t lo = s.lo.value, hi = s.hi.value;
-  auto both = [&](auto put) {
-    p = put_literal(put(p, lo), ",\"end\":");
-    p = put(p, hi);
-  };
-  if (lo - 1000 < 9000 && hi - 1000 < 9000)
-    both(put_4);
-  else if (lo - 10000 < 90000 && hi - 10000 < 90000)
-    both(put_5);
-  else if (lo - 100 < 900 && hi - 100 < 900)
-    both(put_3);
-  else
-    both(write_u32);
-  if (s.ctxt.value == 0) [[likely]]
-    return put_literal(p, ",\"ctxt\":0}");
-  p = put_literal(p, ",\"ctxt\":");
-  p = write_u32(p, s.ctxt.value);
+namespace {
+
+// A span's two ends with the key between them, each end written by `put`.
+template <class Put>
+[[gnu::always_inline]] inline char* put_ends(char* p, uint32_t lo, uint32_t hi, Put put) {
+  return put(put_literal(put(p, lo), ",\"end\":"), hi);
+}
+
+// Any span's text after `{"start":`.
+[[gnu::noinline]] char* put_any_span_tail(char* p, const kuv_common::SourceSpan& s) {
+  p = put_ends(p, s.lo.value, s.hi.value, write_u32);
+  if (s.ctxt.value == 0) return put_literal(p, ",\"ctxt\":0}");
+  p = write_u32(put_literal(p, ",\"ctxt\":"), s.ctxt.value);
   *p++ = '}';
   return p;
+}
+
+}  // namespace
+
+char* JsonWriter::put_span_tail(char* p, const kuv_common::SourceSpan& s) {
+  // Nearly every span has no hygiene context and two ends of the same
+  // number of digits, mostly four, five or three: those are written in
+  // one straight run each, without the digit count's branches per number.
+  const uint32_t lo = s.lo.value, hi = s.hi.value;
+  if (s.ctxt.value == 0) [[likely]] {
+    if (lo - 1000 < 9000 && hi - 1000 < 9000)
+      return put_literal(put_ends(p, lo, hi, put_4), ",\"ctxt\":0}");
+    if (lo - 10000 < 90000 && hi - 10000 < 90000)
+      return put_literal(put_ends(p, lo, hi, put_5), ",\"ctxt\":0}");
+    if (lo - 100 < 900 && hi - 100 < 900)
+      return put_literal(put_ends(p, lo, hi, put_3), ",\"ctxt\":0}");
+  }
+  return put_any_span_tail(p, s);
 }
 
 char* JsonWriter::put_string_exact(char* p, std::string_view text, size_t after) {
