@@ -311,6 +311,46 @@ char* JsonWriter::put_string_exact(char* p, std::string_view text, size_t after)
 }
 
 #if defined(__SSE2__)
+namespace {
+
+// Writes the byte `c`, which must be escaped, at `out`; returns the end.
+inline char* put_escaped_byte(char* out, char c) {
+  if (c == '"' || c == '\\') {
+    out[0] = '\\';
+    out[1] = c;
+    return out + 2;
+  }
+  return kuv_common::write_json_string_body(out, std::string_view(&c, 1));
+}
+
+}  // namespace
+
+char* JsonWriter::escaped_block(char* p, __m128i block, size_t n, unsigned escapes, size_t after) {
+  // The block is kept in memory, zeros after it, so that sixteen bytes from
+  // any place in it can be read: the text between two bytes to escape is
+  // stored as sixteen bytes that the next store overwrites past its end.
+  alignas(16) char buf[32];
+  _mm_store_si128(reinterpret_cast<__m128i*>(buf), block);
+  _mm_store_si128(reinterpret_cast<__m128i*>(buf + 16), _mm_setzero_si128());
+  pos_ = p;
+  char* out = room(n * kuv_common::kJsonEscapeMax + 2 + 16 + after + kRunSlack);
+  *out++ = '"';
+  size_t i = 0;
+  while (escapes != 0) {
+    const auto k = static_cast<size_t>(__builtin_ctz(escapes));
+    escapes &= escapes - 1;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + i)));
+    out = put_escaped_byte(out + (k - i), buf[k]);
+    i = k + 1;
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + i)));
+  out += n - i;
+  *out++ = '"';
+  return out;
+}
+
 char* JsonWriter::short_escaped_string(char* p, const unsigned char* s, size_t n, size_t after) {
   // The text is copied into blocks of its own, zeros after it, so that 32
   // bytes from any place in it can be read; the bytes to escape are then
@@ -351,14 +391,7 @@ char* JsonWriter::short_escaped_string(char* p, const unsigned char* s, size_t n
     escapes &= escapes - 1;
     copy(i);
     out += k - i;
-    const char c = static_cast<char>(buf[k]);
-    if (c == '"' || c == '\\') {
-      out[0] = '\\';
-      out[1] = c;
-      out += 2;
-    } else {
-      out = kuv_common::write_json_string_body(out, std::string_view(&c, 1));
-    }
+    out = put_escaped_byte(out, static_cast<char>(buf[k]));
     i = k + 1;
   }
   copy(i);

@@ -165,13 +165,15 @@ class JsonWriter {
     if (n - 1 < 16 && (at & (kPageSize - 1)) <= kPageSize - 16) [[likely]] {
       const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
       const unsigned bytes = (1u << n) - 1;
-      if ((kuv_common::json_escape_mask(block) & bytes) == 0) [[likely]] {
+      const unsigned escapes = kuv_common::json_escape_mask(block) & bytes;
+      high_mask_ |= static_cast<unsigned>(_mm_movemask_epi8(block)) & bytes;
+      if (escapes == 0) [[likely]] {
         p[0] = '"';
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 1), block);
         p[n + 1] = '"';
-        high_mask_ |= static_cast<unsigned>(_mm_movemask_epi8(block)) & bytes;
         return p + n + 2;
       }
+      return escaped_block(p, block, n, escapes, after);
     }
 #endif
     return put_string_exact(p, text, after);
@@ -251,6 +253,11 @@ class JsonWriter {
 
   // put_string's general path: reads only the text's own bytes.
   char* put_string_exact(char* p, std::string_view text, size_t after);
+#if defined(__SSE2__)
+  // A string of up to sixteen bytes, read as `block`, with bytes to escape
+  // where `escapes` has its bits.
+  char* escaped_block(char* p, __m128i block, size_t n, unsigned escapes, size_t after);
+#endif
   // Strings of the short form (up to 32 bytes) with bytes to escape.
   char* short_escaped_string(char* p, const unsigned char* s, size_t n, size_t after);
   // Strings past the short form.
