@@ -100,6 +100,10 @@ class JsonWriter {
     *p = c;
     pos_ = p + 1;
   }
+  // `null`, for a value that is absent where the tree has no place for its
+  // absence; kept out of line so that the writers that may need it keep
+  // no frame for it.
+  [[gnu::noinline, gnu::cold]] void null() { raw("null"); }
   void string(std::string_view text) { pos_ = put_string(room(kStringRoom), text, 0); }
   void big_int(const kuv_common::BigIntValue& value);
 
