@@ -205,6 +205,12 @@ void JsonWriter::grow(size_t n) {
   end_ = begin_ + capacity;
 }
 
+char* JsonWriter::grow_at(char* p, size_t n) {
+  pos_ = p;
+  grow(n);
+  return pos_;
+}
+
 void JsonWriter::commit() {
   if (committed_) return;
   committed_ = true;
@@ -465,19 +471,29 @@ void JsonWriter::format_number(double value, std::string& out) {
   out.append(buf, put_number(buf, value));
 }
 
-void JsonWriter::big_int(const kuv_common::BigIntValue& value) {
+char* JsonWriter::null(char* p) {
+  pos_ = p;
+  raw("null");
+  return pos_;
+}
+
+char* JsonWriter::big_int(char* p, const kuv_common::BigIntValue& value) {
+  pos_ = p;
   raw(value.is_zero() ? std::string_view("[0,[") : value.is_negative() ? "[-1,[" : "[1,[");
   const std::vector<uint32_t> digits = value.to_u32_digits();
   for (size_t i = 0; i < digits.size(); ++i) {
-    char* p = room(1 + 10 + 1);  // a comma, the digits and the byte stored past them
-    if (i) *p++ = ',';
-    pos_ = write_u32(p, digits[i]);
+    char* q = room(1 + 10 + 1);  // a comma, the digits and the byte stored past them
+    if (i) *q++ = ',';
+    pos_ = write_u32(q, digits[i]);
   }
   raw("]]");
+  return pos_;
 }
 
-void JsonWriter::defer(const void* node, DeferFn write) {
+char* JsonWriter::defer(char* p, const void* node, DeferFn write) {
+  pos_ = p;
   holes_.push_back(Hole{written(), node, write});
+  return p;
 }
 
 void JsonWriter::finish() {
@@ -497,7 +513,7 @@ void JsonWriter::finish() {
     DeferFn write = holes_[h].write;
     const size_t begin = written();
     const size_t first = holes_.size();
-    write(*this, node);
+    pos_ = write(*this, pos_, node);
     holes_[h].begin = begin;
     holes_[h].end = written();
     holes_[h].first_child = first;

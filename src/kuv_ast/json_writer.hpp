@@ -76,7 +76,7 @@ namespace kuv_ast::detail {
 
 class JsonWriter {
  public:
-  using DeferFn = void (*)(JsonWriter&, const void*);
+  using DeferFn = char* (*)(JsonWriter&, char*, const void*);
 
   // Appends to `out`, or writes into `out`'s memory; the text is complete
   // once finish() has run.
@@ -100,20 +100,16 @@ class JsonWriter {
     *p = c;
     pos_ = p + 1;
   }
-  // `null`, for a value that is absent where the tree has no place for its
-  // absence; kept out of line so that the writers that may need it keep
-  // no frame for it.
-  [[gnu::noinline, gnu::cold]] void null() { raw("null"); }
   void string(std::string_view text) { pos_ = put_string(room(kStringRoom), text, 0); }
-  void big_int(const kuv_common::BigIntValue& value);
 
-  // Runs of writes under one room check. The generated node writers write
-  // the text between two children (constant keys and heads, spans, flags,
-  // names) through a local cursor: reserve() makes room for the run's
-  // longest text at once, each put_* writes at the cursor and returns its
-  // new place without checking, and release() hands the cursor back before
-  // a child is written. A cursor kept in a register also spares the reload
-  // of the writer's fields after every store through a char pointer.
+  // Runs of writes under one room check. The generated node writers take
+  // the cursor and return its new place, so that it stays in a register
+  // from one writer to the next rather than in the writer's fields. They
+  // write the text between two children (constant keys and heads, spans,
+  // flags, names) as runs: reserve() makes room for the run's longest text
+  // at once, and each put_* writes at the cursor and returns its new place
+  // without checking. cursor() and release() take the cursor from the
+  // writer and hand it back around a whole tree.
   //
   // Room a run may take past its text for a put_* that stores a whole block
   // (a token's sixteen bytes).
@@ -125,8 +121,19 @@ class JsonWriter {
   static constexpr size_t kNumberRoom = 32;
   static constexpr size_t kTokenRoom = 16;
 
-  [[gnu::always_inline]] char* reserve(size_t n) { return room(n + kRunSlack); }
-  [[gnu::always_inline]] void release(char* p) { pos_ = p; }
+  char* cursor() const { return pos_; }
+  [[gnu::always_inline]] char* reserve(char* p, size_t n) {
+    if (static_cast<size_t>(end_ - p) < n + kRunSlack) [[unlikely]]
+      return grow_at(p, n + kRunSlack);
+    return p;
+  }
+  void release(char* p) { pos_ = p; }
+
+  // `null`, for a value that is absent where the tree has no place for its
+  // absence; kept out of line so that the writers that may need it keep
+  // no frame for it.
+  [[gnu::noinline, gnu::cold]] char* null(char* p);
+  char* big_int(char* p, const kuv_common::BigIntValue& value);
 
   template <size_t N>
   [[gnu::always_inline]] static char* put_text(char* p, const char (&text)[N]) {
@@ -202,7 +209,8 @@ class JsonWriter {
   // count of levels kept up on the way in and out, so that a union's writer
   // can hand over to its variant's writer as its last act.
   [[gnu::always_inline]] bool must_defer() const { return stack_pointer() < stack_floor_; }
-  void defer(const void* node, DeferFn write);
+  // Records a hole for `node` at the cursor, which it returns.
+  char* defer(char* p, const void* node, DeferFn write);
 
   // Writes the deferred holes, puts the document in order and gives the
   // string its final length.
@@ -251,6 +259,8 @@ class JsonWriter {
     return pos_;
   }
   void grow(size_t n);
+  // The cursor `p`, moved to memory with at least `n` bytes of room behind it.
+  [[gnu::noinline]] char* grow_at(char* p, size_t n);
   // Tells the output the length written so far.
   void commit();
   size_t written() const { return static_cast<size_t>(pos_ - begin_); }
