@@ -474,7 +474,7 @@ void JsonWriter::format_number(double value, std::string& out) {
 char* JsonWriter::null(char* p) {
   pos_ = p;
   raw("null");
-  return pos_;
+  return room(kRunSlack);
 }
 
 char* JsonWriter::big_int(char* p, const kuv_common::BigIntValue& value) {
@@ -487,13 +487,13 @@ char* JsonWriter::big_int(char* p, const kuv_common::BigIntValue& value) {
     pos_ = write_u32(q, digits[i]);
   }
   raw("]]");
-  return pos_;
+  return room(kRunSlack);
 }
 
 char* JsonWriter::defer(char* p, const void* node, DeferFn write) {
   pos_ = p;
   holes_.push_back(Hole{written(), node, write});
-  return p;
+  return room(kRunSlack);
 }
 
 void JsonWriter::finish() {

@@ -112,7 +112,10 @@ class JsonWriter {
   // writer and hand it back around a whole tree.
   //
   // Room a run may take past its text for a put_* that stores a whole block
-  // (a token's sixteen bytes).
+  // (a token's sixteen bytes). Every writer returns with at least this much
+  // room behind the cursor (its last run asked for it, or null(), defer()
+  // and big_int() make it), so a list's comma between two items needs no
+  // check of its own.
   static constexpr size_t kRunSlack = 16;
   // The longest text of each put_*.
   static constexpr size_t kSpanHeadRoom = 9;        // {"start":
