@@ -143,6 +143,14 @@ char* put_literal(char* p, const char (&text)[N]) {
   return p + N - 1;
 }
 
+// A span's closing `,"ctxt":0}`, stored as one block of sixteen bytes (the
+// fast span paths write at most 33 bytes with it, within kSpanRoom).
+char* put_zero_ctxt(char* p) {
+  static constexpr char kText[16] = ",\"ctxt\":0}";
+  std::memcpy(p, kText, 16);
+  return p + 10;
+}
+
 constexpr uint64_t kOnes = 0x0101010101010101u;
 
 // The bytes of `s`, or-ed together into the byte lanes of a word (only their
@@ -242,12 +250,9 @@ char* JsonWriter::put_span_tail(char* p, const kuv_common::SourceSpan& s) {
   // one straight run each, without the digit count's branches per number.
   const uint32_t lo = s.lo.value, hi = s.hi.value;
   if (s.ctxt.value == 0) [[likely]] {
-    if (lo - 1000 < 9000 && hi - 1000 < 9000)
-      return put_literal(put_ends(p, lo, hi, put_4), ",\"ctxt\":0}");
-    if (lo - 10000 < 90000 && hi - 10000 < 90000)
-      return put_literal(put_ends(p, lo, hi, put_5), ",\"ctxt\":0}");
-    if (lo - 100 < 900 && hi - 100 < 900)
-      return put_literal(put_ends(p, lo, hi, put_3), ",\"ctxt\":0}");
+    if (lo - 1000 < 9000 && hi - 1000 < 9000) return put_zero_ctxt(put_ends(p, lo, hi, put_4));
+    if (lo - 10000 < 90000 && hi - 10000 < 90000) return put_zero_ctxt(put_ends(p, lo, hi, put_5));
+    if (lo - 100 < 900 && hi - 100 < 900) return put_zero_ctxt(put_ends(p, lo, hi, put_3));
   }
   return put_any_span_tail(p, s);
 }
