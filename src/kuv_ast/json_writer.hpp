@@ -143,11 +143,15 @@ class JsonWriter {
     std::memcpy(p, text, N - 1);
     return p + N - 1;
   }
-  // One of two constant texts (a flag's value with the keys around it).
-  template <size_t A, size_t B>
-  [[gnu::always_inline]] static char* put_either(char* p, bool first, const char (&a)[A],
-                                                 const char (&b)[B]) {
-    return first ? put_text(p, a) : put_text(p, b);
+  // A constant text of `Size` bytes given padded with zeros to whole blocks
+  // of sixteen, all stored: fewer stores than the text's own length would
+  // take. The padding lies within the run's slack and is overwritten by the
+  // text after it.
+  template <size_t Size, size_t N>
+  [[gnu::always_inline]] static char* put_text_padded(char* p, const char (&text)[N]) {
+    static_assert((N - 1) % 16 == 0 && N - 1 >= Size && N - 1 - Size < kRunSlack);
+    std::memcpy(p, text, N - 1);
+    return p + Size;
   }
   // An enumeration's JSON text, stored as one sixteen-byte block.
   struct Token {

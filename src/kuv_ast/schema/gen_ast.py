@@ -889,6 +889,25 @@ def join_json_ops(ops):
     return result
 
 
+# Stores a constant text of this many bytes past a whole number of 16-byte
+# blocks takes, as the compiler splits it (8 and 2 bytes each take two
+# instructions, 4 and 1 one, 7 two overlapping fours).
+_TAIL_STORES = [0, 1, 2, 3, 1, 2, 3, 2, 2, 3, 4, 4, 3, 4, 5, 4]
+
+
+def json_text_put(text, put="put_text"):
+    """C++ writing constant text at the cursor. Where the text's last piece
+    would take more stores than a block, it is written as whole 16-byte
+    blocks of a copy padded with zeros, the padding within the room every
+    run has past its text (JsonWriter::kRunSlack) and overwritten by what
+    follows."""
+    size = len(text.encode("utf-8"))
+    if _TAIL_STORES[size % 16] <= 2:
+        return f"JsonWriter::{put}(p, {json_str_literal(text)})"
+    padding = '"' + "\\0" * (-size % 16) + '"'
+    return f"JsonWriter::{put}_padded<{size}>(p, {json_str_literal(text)} {padding})"
+
+
 def json_op_room(op):
     """The most bytes an op writes, as (bytes, [JsonWriter room constants])."""
     kind = op[0]
@@ -940,7 +959,7 @@ def gen_record_json(model, r, w):
     span_head = "JsonWriter::put_text(p, " + json_str_literal('{"start":') + ")"
     # The writes of the run: each the cursor's new place.
     at_cursor = {
-        "text": lambda op, after: f"JsonWriter::put_text(p, {json_str_literal(op[1])})",
+        "text": lambda op, after: json_text_put(op[1]),
         "span": lambda op, after: f"JsonWriter::put_span_tail(p, {op[1]})",
         "string": lambda op, after: f"w.put_string(p, {op[1]}, {after})",
         "opt_string": lambda op, after: (
@@ -948,8 +967,7 @@ def gen_record_json(model, r, w):
         "opt_span": lambda op, after: (
             f"{op[1]} ? JsonWriter::put_span_tail({span_head}, *{op[1]}) : {null}"),
         "either": lambda op, after: (
-            f"JsonWriter::put_either(p, {op[1]}, {json_str_literal(op[2])}, "
-            f"{json_str_literal(op[3])})"),
+            f"{op[1]} ? {json_text_put(op[2])} : {json_text_put(op[3])}"),
         "token": lambda op, after: (
             f"JsonWriter::put_token(p, k{op[1]}Json[std::min<size_t>({op[2]}, {op[1]}::count)])"),
         "number": lambda op, after: f"JsonWriter::put_number(p, {op[1]})",
