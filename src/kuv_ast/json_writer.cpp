@@ -257,7 +257,7 @@ char* JsonWriter::put_span_tail(char* p, const kuv_common::SourceSpan& s) {
   return put_any_span_tail(p, s);
 }
 
-char* JsonWriter::put_string_exact(char* p, std::string_view text, size_t after) {
+char* JsonWriter::put_string_body_exact(char* p, std::string_view text, size_t after) {
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
   // Short strings, most names and literals, are read as at most two words
@@ -280,22 +280,20 @@ char* JsonWriter::put_string_exact(char* p, std::string_view text, size_t after)
       first = last = kOnes * 'a';
     }
     if (!kuv_common::json_needs_escape(first, last)) {
-      p[0] = '"';
       if (n >= 8) {
-        std::memcpy(p + 1, &first, 8);
-        std::memcpy(p + 1 + n - 8, &last, 8);
+        std::memcpy(p, &first, 8);
+        std::memcpy(p + n - 8, &last, 8);
       } else if (n >= 4) {
         const auto lo = static_cast<uint32_t>(first), hi = static_cast<uint32_t>(first >> 32);
-        std::memcpy(p + 1, &lo, 4);
-        std::memcpy(p + 1 + n - 4, &hi, 4);
+        std::memcpy(p, &lo, 4);
+        std::memcpy(p + n - 4, &hi, 4);
       } else if (n > 0) {
-        p[1] = static_cast<char>(s[0]);
-        p[1 + (n >> 1)] = static_cast<char>(s[n >> 1]);
-        p[n] = static_cast<char>(s[n - 1]);
+        p[0] = static_cast<char>(s[0]);
+        p[n >> 1] = static_cast<char>(s[n >> 1]);
+        p[n - 1] = static_cast<char>(s[n - 1]);
       }
-      p[n + 1] = '"';
       high_bits_ |= first | last;
-      return p + n + 2;
+      return p + n;
     }
 #if defined(__SSE2__)
     return short_escaped_string(p, s, n, after);
@@ -308,12 +306,10 @@ char* JsonWriter::put_string_exact(char* p, std::string_view text, size_t after)
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 16));
     if ((kuv_common::json_escape_mask(a) | kuv_common::json_escape_mask(b)) != 0)
       return short_escaped_string(p, s, n, after);
-    p[0] = '"';
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 1), a);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 1 + n - 16), b);
-    p[n + 1] = '"';
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 16), b);
     high_bits_ |= _mm_movemask_epi8(_mm_or_si128(a, b)) != 0 ? 0x80 : 0;
-    return p + n + 2;
+    return p + n;
   }
 #endif
   pos_ = p;
@@ -344,8 +340,7 @@ char* JsonWriter::escaped_block(char* p, __m128i block, size_t n, unsigned escap
   _mm_store_si128(reinterpret_cast<__m128i*>(buf), block);
   _mm_store_si128(reinterpret_cast<__m128i*>(buf + 16), _mm_setzero_si128());
   pos_ = p;
-  char* out = room(n * kuv_common::kJsonEscapeMax + 2 + 16 + after + kRunSlack);
-  *out++ = '"';
+  char* out = room(n * kuv_common::kJsonEscapeMax + 16 + after + kRunSlack);
   size_t i = 0;
   while (escapes != 0) {
     const auto k = static_cast<size_t>(__builtin_ctz(escapes));
@@ -357,9 +352,7 @@ char* JsonWriter::escaped_block(char* p, __m128i block, size_t n, unsigned escap
   }
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + i)));
-  out += n - i;
-  *out++ = '"';
-  return out;
+  return out + (n - i);
 }
 
 char* JsonWriter::short_escaped_string(char* p, const unsigned char* s, size_t n, size_t after) {
@@ -388,14 +381,13 @@ char* JsonWriter::short_escaped_string(char* p, const unsigned char* s, size_t n
                      static_cast<uint32_t>((uint64_t{1} << n) - 1);
   high_bits_ |= _mm_movemask_epi8(_mm_or_si128(lo, hi)) != 0 ? 0x80 : 0;
   pos_ = p;
-  char* out = room(n * kuv_common::kJsonEscapeMax + 2 + 32 + after + kRunSlack);
+  char* out = room(n * kuv_common::kJsonEscapeMax + 32 + after + kRunSlack);
   auto copy = [&](size_t from) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + from)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + from + 16)));
   };
-  *out++ = '"';
   size_t i = 0;
   while (escapes != 0) {
     const auto k = static_cast<size_t>(__builtin_ctz(escapes));
@@ -406,9 +398,7 @@ char* JsonWriter::short_escaped_string(char* p, const unsigned char* s, size_t n
     i = k + 1;
   }
   copy(i);
-  out += n - i;
-  *out++ = '"';
-  return out;
+  return out + (n - i);
 }
 #endif
 
@@ -416,7 +406,6 @@ void JsonWriter::long_string(const unsigned char* s, size_t n) {
   // Room for the longest escapes is made a piece at a time, so that a long
   // string does not ask for six times its length at once.
   constexpr size_t kPiece = 4096;
-  put('"');
   for (size_t at = 0; at < n; at += kPiece) {
     const size_t len = std::min(kPiece, n - at);
     char* p = room(len * kuv_common::kJsonEscapeMax);
@@ -424,7 +413,6 @@ void JsonWriter::long_string(const unsigned char* s, size_t n) {
         p, std::string_view(reinterpret_cast<const char*>(s + at), len));
     high_bits_ |= high_bits_of(s + at, len);
   }
-  put('"');
 }
 
 char* JsonWriter::put_number(char* p, double value) {

@@ -165,10 +165,11 @@ class JsonWriter {
   // A span's text after `{"start":`: the numbers, the other keys and `}`.
   static char* put_span_tail(char* p, const kuv_common::SourceSpan& span);
   static char* put_number(char* p, double value);
-  // A quoted string. Short strings without escapes are stored within
-  // kStringRoom; for others room is made as they are written, and `after`
-  // bytes of room are made again behind them for the rest of the run (the
-  // cursor returned is then the writer's new one).
+  // A string's escaped text, without its quotes (the generated writers
+  // have them in the constant texts around it). Short strings without
+  // escapes are stored within kStringRoom; for others room is made as they
+  // are written, and `after` bytes of room are made again behind them for
+  // the rest of the run (the cursor returned is then the writer's new one).
   //
   // Most strings are names of up to sixteen bytes: those are read as one
   // block of sixteen, checked and stored whole, here in the caller. The
@@ -176,7 +177,7 @@ class JsonWriter {
   // which are never used; it is read only where it stays within the page of
   // the text's first byte, so it cannot fault. Builds that check every read
   // against its object's bounds take the general path.
-  [[gnu::always_inline]] char* put_string(char* p, std::string_view text, size_t after) {
+  [[gnu::always_inline]] char* put_string_body(char* p, std::string_view text, size_t after) {
 #if defined(__SSE2__) && !defined(KUV_JSON_EXACT_READS)
     const size_t n = text.size();
     const auto at = reinterpret_cast<uintptr_t>(text.data());
@@ -186,15 +187,20 @@ class JsonWriter {
       const unsigned escapes = kuv_common::json_escape_mask(block) & bytes;
       high_mask_ |= static_cast<unsigned>(_mm_movemask_epi8(block)) & bytes;
       if (escapes == 0) [[likely]] {
-        p[0] = '"';
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 1), block);
-        p[n + 1] = '"';
-        return p + n + 2;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), block);
+        return p + n;
       }
       return escaped_block(p, block, n, escapes, after);
     }
 #endif
-    return put_string_exact(p, text, after);
+    return put_string_body_exact(p, text, after);
+  }
+  // The same with its quotes.
+  [[gnu::always_inline]] char* put_string(char* p, std::string_view text, size_t after) {
+    *p = '"';
+    p = put_string_body(p + 1, text, after + 1);
+    *p = '"';
+    return p + 1;
   }
 
   // Asks for the memory just below a node or a list's array before the
@@ -272,8 +278,8 @@ class JsonWriter {
   void commit();
   size_t written() const { return static_cast<size_t>(pos_ - begin_); }
 
-  // put_string's general path: reads only the text's own bytes.
-  char* put_string_exact(char* p, std::string_view text, size_t after);
+  // put_string_body's general path: reads only the text's own bytes.
+  char* put_string_body_exact(char* p, std::string_view text, size_t after);
 #if defined(__SSE2__)
   // A string of up to sixteen bytes, read as `block`, with bytes to escape
   // where `escapes` has its bits.

@@ -803,7 +803,8 @@ def gen_json_cpp(model):
 # whose first item is its kind:
 #   ("text", s)                  constant text
 #   ("span", access)             a span after its `{"start":`
-#   ("string", view)             a quoted string (a string_view expression)
+#   ("string", view)             a string's text (a string_view expression),
+#                                the quotes around it being texts of their own
 #   ("opt_string", access)       an optional string, or null
 #   ("opt_span", access)         an optional span, or null
 #   ("flag", access)             true or false
@@ -829,7 +830,7 @@ def json_record_ops(model, r, access, lead):
         if t.kind == "scalar" and t.name == "SourceSpan":
             ops += [("text", '{"start":'), ("span", acc)]
         elif t.kind == "scalar" and t.name in ("InternedStr", "Text"):
-            ops.append(("string", f"{acc}.view()"))
+            ops += [("text", '"'), ("string", f"{acc}.view()"), ("text", '"')]
         elif t.kind == "scalar" and t.name == "bool":
             ops.append(("flag", acc))
         elif t.kind == "scalar" and t.name == "f64":
@@ -961,7 +962,7 @@ def gen_record_json(model, r, w):
     at_cursor = {
         "text": lambda op, after: json_text_put(op[1]),
         "span": lambda op, after: f"JsonWriter::put_span_tail(p, {op[1]})",
-        "string": lambda op, after: f"w.put_string(p, {op[1]}, {after})",
+        "string": lambda op, after: f"w.put_string_body(p, {op[1]}, {after})",
         "opt_string": lambda op, after: (
             f"{op[1]} ? w.put_string(p, {op[1]}->view(), {after}) : {null}"),
         "opt_span": lambda op, after: (
