@@ -10,10 +10,10 @@
 //
 // Deep trees: the node writers recurse, and once they have taken a fixed
 // amount of stack below where the writer started, a union's writer records a
-// hole at the current position instead of descending. Holes are written after the enclosing text,
-// each into its own region at the end of the buffer, and a final loop splices the regions into
-// document order. Trees of ordinary depth never create a hole and are written
-// in a single pass.
+// hole at the current position instead of descending. Holes are written
+// after the enclosing text, each into its own region at the end of the
+// buffer, and a final loop splices the regions into document order. Trees of
+// ordinary depth never create a hole and are written in a single pass.
 #pragma once
 
 #include <cstddef>
@@ -95,11 +95,6 @@ class JsonWriter {
     std::memcpy(p, text.data(), text.size());
     pos_ = p + text.size();
   }
-  [[gnu::always_inline]] void put(char c) {
-    char* p = room(1);
-    *p = c;
-    pos_ = p + 1;
-  }
   void string(std::string_view text) { pos_ = put_string(room(kStringRoom), text, 0); }
 
   // Runs of writes under one room check. The generated node writers take
@@ -132,9 +127,9 @@ class JsonWriter {
   }
   void release(char* p) { pos_ = p; }
 
-  // `null`, for a value that is absent where the tree has no place for its
-  // absence; kept out of line so that the writers that may need it keep
-  // no frame for it.
+  // `null` for a missing value (an empty box or optional, a union holding
+  // none of its variants); out of line, so that the writers that may need
+  // it keep no frame for it.
   [[gnu::noinline, gnu::cold]] char* null(char* p);
   char* big_int(char* p, const kuv_common::BigIntValue& value);
 
