@@ -196,6 +196,7 @@ JsonWriter::JsonWriter(std::string& out)
   begin_ = out_.grow(base_, base_ + 256, capacity);
   pos_ = begin_ + base_;
   end_ = begin_ + capacity;
+  limit_ = end_ - std::min(kRoomAhead, capacity);
 }
 
 JsonWriter::JsonWriter(JsonOutput& out) : out_(out), base_(0) {
@@ -203,6 +204,7 @@ JsonWriter::JsonWriter(JsonOutput& out) : out_(out), base_(0) {
   begin_ = out_.grow(0, 256, capacity);
   pos_ = begin_;
   end_ = begin_ + capacity;
+  limit_ = end_ - std::min(kRoomAhead, capacity);
 }
 
 void JsonWriter::grow(size_t n) {
@@ -211,12 +213,17 @@ void JsonWriter::grow(size_t n) {
   begin_ = out_.grow(used, std::max(used + n, 2 * static_cast<size_t>(end_ - begin_)), capacity);
   pos_ = begin_ + used;
   end_ = begin_ + capacity;
+  limit_ = end_ - std::min(kRoomAhead, capacity);
 }
 
 char* JsonWriter::grow_at(char* p, size_t n) {
   pos_ = p;
   grow(n);
   return pos_;
+}
+
+char* JsonWriter::reserve_near_end(char* p, size_t n) {
+  return static_cast<size_t>(end_ - p) < n ? grow_at(p, n) : p;
 }
 
 void JsonWriter::commit() {

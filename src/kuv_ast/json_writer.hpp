@@ -119,10 +119,17 @@ class JsonWriter {
   static constexpr size_t kNumberRoom = 32;
   static constexpr size_t kTokenRoom = 16;
 
+  // The room a run may ask for, slack included. Away from the end of the
+  // memory the check is one comparison with a bound kept that far before
+  // it; near the end, the room is measured.
+  static constexpr size_t kRoomAhead = 256;
+
   char* cursor() const { return pos_; }
-  [[gnu::always_inline]] char* reserve(char* p, size_t n) {
-    if (static_cast<size_t>(end_ - p) < n + kRunSlack) [[unlikely]]
-      return grow_at(p, n + kRunSlack);
+  template <size_t N>
+  [[gnu::always_inline]] char* reserve(char* p) {
+    static_assert(N + kRunSlack <= kRoomAhead, "a run longer than kRoomAhead allows");
+    if (p > limit_) [[unlikely]]
+      return reserve_near_end(p, N + kRunSlack);
     return p;
   }
   void release(char* p) { pos_ = p; }
@@ -269,6 +276,8 @@ class JsonWriter {
   void grow(size_t n);
   // The cursor `p`, moved to memory with at least `n` bytes of room behind it.
   [[gnu::noinline]] char* grow_at(char* p, size_t n);
+  // The cursor `p` with at least `n` bytes of room behind it, near the end.
+  [[gnu::noinline]] char* reserve_near_end(char* p, size_t n);
   // Tells the output the length written so far.
   void commit();
   size_t written() const { return static_cast<size_t>(pos_ - begin_); }
@@ -312,6 +321,7 @@ class JsonWriter {
   char* begin_ = nullptr;
   char* pos_ = nullptr;
   char* end_ = nullptr;
+  char* limit_ = nullptr;  // kRoomAhead before end_, or begin_ in less memory
   bool committed_ = false;
   uint64_t high_bits_ = 0;  // words of every string written, or-ed together
   unsigned high_mask_ = 0;  // bytes with their high bit set, one bit each, or-ed together

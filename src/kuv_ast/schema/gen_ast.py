@@ -758,10 +758,10 @@ def gen_json_cpp(model):
     w("  }")
     w("  template <class T>")
     w("  static char* write(JsonWriter& w, char* p, const std::vector<T>& v) {")
-    w("    p = w.reserve(p, 1);")
+    w("    p = w.reserve<1>(p);")
     w("    *p++ = '[';")
     w("    p = write_items(w, p, v);")
-    w("    p = w.reserve(p, 1);")
+    w("    p = w.reserve<1>(p);")
     w("    *p++ = ']';")
     w("    return p;")
     w("  }")
@@ -955,7 +955,7 @@ def gen_record_json(model, r, w):
     ops = join_json_ops([("text", head)] + json_record_ops(model, r, "n", r.tag is not None)
                         + [("text", "}")])
     w(f"char* Json::write(JsonWriter& w, char* p, const {r.name}& n) {{")
-    w(f"  p = w.reserve(p, {json_run_room(ops, 0)});")
+    w(f"  p = w.reserve<{json_run_room(ops, 0)}>(p);")
     null = 'JsonWriter::put_text(p, "null")'
     span_head = "JsonWriter::put_text(p, " + json_str_literal('{"start":') + ")"
     # The writes of the run: each the cursor's new place.
@@ -980,11 +980,11 @@ def gen_record_json(model, r, w):
             w(f"  p = {at_cursor[kind](op, after)};")
         elif kind == "child":
             w(f"  {op[1]}")
-            w(f"  p = w.reserve(p, {json_run_room(ops, i + 1)});")
+            w(f"  p = w.reserve<{json_run_room(ops, i + 1)}>(p);")
         elif kind == "opt_child":
             w(f"  if ({op[1]}) {{")
             w(f"    {op[2]}")
-            w(f"    p = w.reserve(p, {json_run_room(ops, i + 1)});")
+            w(f"    p = w.reserve<{json_run_room(ops, i + 1)}>(p);")
             w("  } else {")
             w(f"    p = {null};")
             w("  }")
