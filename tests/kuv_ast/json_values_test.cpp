@@ -272,9 +272,11 @@ TEST(JsonWriter, ShortStringsEndingAtAPageBoundary) {
   ASSERT_NE(map, MAP_FAILED);
   auto* base = static_cast<char*>(map);
   ASSERT_EQ(mprotect(base + page, static_cast<size_t>(page), PROT_NONE), 0);
-  const std::string texts[] = {
-      "a",    "ab",        "name", "abcdefghijklmno", "abcdefghijklmnop", "caf\xc3\xa9",
-      "a\"b", "tab\there", "\x01"};
+  const std::string texts[] = {"a", "ab", "name", "abcdefghijklmno", "abcdefghijklmnop",
+                               // non-ASCII: two and four bytes, and a lone surrogate's three
+                               "caf\xc3\xa9", "\xf0\x9f\x98\x80", "\xed\xa0\x80x",
+                               // escapes first, inside, last, alone
+                               "\"quoted\"", "a\"b", "tab\there", "abcdefghijklmno\\", "\x01"};
   for (const std::string& text : texts) {
     // At the page's end, then with each kind of byte after it.
     for (const char after : {'\0', '"', '\\', '\x1f', '\x80', '\xff'}) {
