@@ -1,6 +1,7 @@
 #include "kuv_ast/json_writer.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -23,18 +24,80 @@ constexpr char kPairs[] =
     "8081828384858687888990919293949596979899";
 
 void put_pair(char* p, uint32_t v) { std::memcpy(p, kPairs + 2 * v, 2); }
+void put_pair(char* p, uint64_t v) { put_pair(p, static_cast<uint32_t>(v)); }
 
-// Four digits of v < 10000, leading zeros included.
-void put_four(char* p, uint32_t v) {
-  const uint32_t hi = v / 100;
-  put_pair(p, hi);
-  put_pair(p + 2, v - hi * 100);
+// The three digits of every number below 1000, leading zeros included, each
+// in four bytes so that one load and one store copy them; the fourth byte is
+// stored too and overwritten by the text after the number.
+constexpr auto kTriples = [] {
+  std::array<std::array<char, 4>, 1000> t{};
+  for (uint32_t v = 0; v < 1000; ++v)
+    t[v] = {static_cast<char>('0' + v / 100), static_cast<char>('0' + v / 10 % 10),
+            static_cast<char>('0' + v % 10), 0};
+  return t;
+}();
+
+void put_triple(char* p, uint32_t v) { std::memcpy(p, kTriples[v].data(), 4); }
+
+// v / 1000 for v below 10^6, by a multiplication: the multiplier is 2^32 /
+// 1000 rounded up, whose excess stays below the 1/1000 it would take to
+// reach the next quotient.
+inline uint32_t thousands(uint32_t v) {
+  return static_cast<uint32_t>((uint64_t{v} * 4294968u) >> 32);
 }
 
-// The decimal digits of `v`, two at a time. Branches go by the number of
-// digits, which the positions of one file mostly share, so they are rarely
-// mispredicted.
-inline char* write_u32(char* p, uint32_t v) {
+// The writers of a fixed number of digits store one byte past them.
+// 100 <= v < 1000
+inline char* put_3(char* p, uint32_t v) {
+  put_triple(p, v);
+  return p + 3;
+}
+
+// 1000 <= v < 10000
+inline char* put_4(char* p, uint32_t v) {
+  const uint32_t d = thousands(v);
+  *p = static_cast<char>('0' + d);
+  put_triple(p + 1, v - d * 1000);
+  return p + 4;
+}
+
+// 10000 <= v < 100000
+inline char* put_5(char* p, uint32_t v) {
+  const uint32_t d = thousands(v);
+  put_pair(p, d);
+  put_triple(p + 2, v - d * 1000);
+  return p + 5;
+}
+
+// 100000 <= v < 1000000
+inline char* put_6(char* p, uint32_t v) {
+  const uint32_t d = thousands(v);
+  put_triple(p, d);
+  put_triple(p + 3, v - d * 1000);
+  return p + 6;
+}
+
+// Longer numbers by fixed point: y = v * ceil(2^48 / 10^6) holds v / 10^6
+// above its low 48 bits and the rest of v as a fraction of 10^6 in them,
+// rounded up by less than the fraction's resolution needs for any v below
+// 10^8; each multiplication of the fraction by 100 brings the next two
+// digits above it.
+constexpr uint64_t kLow48 = (uint64_t{1} << 48) - 1;
+constexpr uint64_t kTenTo6At48 = 281474977u;  // ceil(2^48 / 10^6)
+
+// The six digits of v % 10^6 after `y` = v * ceil(2^48 / 10^6), v < 10^8.
+inline void put_6_of_48(char* p, uint64_t y) {
+  y = (y & kLow48) * 100;
+  put_pair(p, y >> 48);
+  y = (y & kLow48) * 100;
+  put_pair(p + 2, y >> 48);
+  y = (y & kLow48) * 100;
+  put_pair(p + 4, y >> 48);
+}
+
+// The decimal digits of `v`. Branches go by the number of digits, which the
+// positions of one file mostly share, so they are rarely mispredicted.
+[[gnu::always_inline]] inline char* write_u32(char* p, uint32_t v) {
   if (v < 10000) {
     if (v < 100) {
       if (v < 10) {
@@ -44,61 +107,48 @@ inline char* write_u32(char* p, uint32_t v) {
       put_pair(p, v);
       return p + 2;
     }
-    const uint32_t hi = v / 100, lo = v - hi * 100;
-    if (v < 1000) {
-      *p = static_cast<char>('0' + hi);
-      put_pair(p + 1, lo);
-      return p + 3;
-    }
-    put_pair(p, hi);
-    put_pair(p + 2, lo);
-    return p + 4;
+    return v < 1000 ? put_3(p, v) : put_4(p, v);
   }
+  if (v < 1000000) return v < 100000 ? put_5(p, v) : put_6(p, v);
   if (v < 100000000) {
-    const uint32_t hi = v / 10000, lo = v - hi * 10000;
-    char* q;
-    if (hi < 100) {
-      if (hi < 10) {
-        *p = static_cast<char>('0' + hi);
-        q = p + 1;
-      } else {
-        put_pair(p, hi);
-        q = p + 2;
-      }
-    } else {
-      const uint32_t a = hi / 100, b = hi - a * 100;
-      if (hi < 1000) {
-        *p = static_cast<char>('0' + a);
-        put_pair(p + 1, b);
-        q = p + 3;
-      } else {
-        put_pair(p, a);
-        put_pair(p + 2, b);
-        q = p + 4;
-      }
+    // 10^6 <= v < 10^8
+    const uint64_t y = uint64_t{v} * kTenTo6At48;
+    const auto head = static_cast<uint32_t>(y >> 48);
+    if (head < 10) {
+      *p = static_cast<char>('0' + head);
+      put_6_of_48(p + 1, y);
+      return p + 7;
     }
-    put_four(q, lo);
-    return q + 4;
+    put_pair(p, head);
+    put_6_of_48(p + 2, y);
+    return p + 8;
   }
-  const uint32_t hi = v / 100000000, rest = v - hi * 100000000;
-  char* q;
-  if (hi < 10) {
-    *p = static_cast<char>('0' + hi);
-    q = p + 1;
+  // 10^8 <= v: one or two digits, then eight with their leading zeros.
+  const uint32_t head = v / 100000000, rest = v - head * 100000000;
+  if (head < 10) {
+    *p++ = static_cast<char>('0' + head);
   } else {
-    put_pair(p, hi);
-    q = p + 2;
+    put_pair(p, head);
+    p += 2;
   }
-  const uint32_t a = rest / 10000;
-  put_four(q, a);
-  put_four(q + 4, rest - a * 10000);
-  return q + 8;
+  const uint64_t y = uint64_t{rest} * kTenTo6At48;
+  put_pair(p, y >> 48);
+  put_6_of_48(p + 2, y);
+  return p + 8;
 }
 
 template <size_t N>
 char* put_literal(char* p, const char (&text)[N]) {
   std::memcpy(p, text, N - 1);
   return p + N - 1;
+}
+
+// A span's closing `,"ctxt":0}`, stored as one block of sixteen bytes (the
+// fast span paths write at most 33 bytes with it, within kSpanRoom).
+char* put_zero_ctxt(char* p) {
+  static constexpr char kText[16] = ",\"ctxt\":0}";
+  std::memcpy(p, kText, 16);
+  return p + 10;
 }
 
 constexpr uint64_t kOnes = 0x0101010101010101u;
@@ -146,6 +196,7 @@ JsonWriter::JsonWriter(std::string& out)
   begin_ = out_.grow(base_, base_ + 256, capacity);
   pos_ = begin_ + base_;
   end_ = begin_ + capacity;
+  limit_ = end_ - std::min(kRoomAhead, capacity);
 }
 
 JsonWriter::JsonWriter(JsonOutput& out) : out_(out), base_(0) {
@@ -153,6 +204,7 @@ JsonWriter::JsonWriter(JsonOutput& out) : out_(out), base_(0) {
   begin_ = out_.grow(0, 256, capacity);
   pos_ = begin_;
   end_ = begin_ + capacity;
+  limit_ = end_ - std::min(kRoomAhead, capacity);
 }
 
 void JsonWriter::grow(size_t n) {
@@ -161,6 +213,17 @@ void JsonWriter::grow(size_t n) {
   begin_ = out_.grow(used, std::max(used + n, 2 * static_cast<size_t>(end_ - begin_)), capacity);
   pos_ = begin_ + used;
   end_ = begin_ + capacity;
+  limit_ = end_ - std::min(kRoomAhead, capacity);
+}
+
+char* JsonWriter::grow_at(char* p, size_t n) {
+  pos_ = p;
+  grow(n);
+  return pos_;
+}
+
+char* JsonWriter::reserve_near_end(char* p, size_t n) {
+  return static_cast<size_t>(end_ - p) < n ? grow_at(p, n) : p;
 }
 
 void JsonWriter::commit() {
@@ -169,19 +232,39 @@ void JsonWriter::commit() {
   out_.finish(written());
 }
 
-char* JsonWriter::put_span_tail(char* p, const kuv_common::SourceSpan& s) {
-  p = write_u32(p, s.lo.value);
-  p = put_literal(p, ",\"end\":");
-  p = write_u32(p, s.hi.value);
-  if (s.ctxt.value == 0) [[likely]]
-    return put_literal(p, ",\"ctxt\":0}");
-  p = put_literal(p, ",\"ctxt\":");
-  p = write_u32(p, s.ctxt.value);
+namespace {
+
+// A span's two ends with the key between them, each end written by `put`.
+template <class Put>
+[[gnu::always_inline]] inline char* put_ends(char* p, uint32_t lo, uint32_t hi, Put put) {
+  return put(put_literal(put(p, lo), ",\"end\":"), hi);
+}
+
+// Any span's text after `{"start":`.
+[[gnu::noinline]] char* put_any_span_tail(char* p, const kuv_common::SourceSpan& s) {
+  p = put_ends(p, s.lo.value, s.hi.value, write_u32);
+  if (s.ctxt.value == 0) return put_literal(p, ",\"ctxt\":0}");
+  p = write_u32(put_literal(p, ",\"ctxt\":"), s.ctxt.value);
   *p++ = '}';
   return p;
 }
 
-char* JsonWriter::put_string(char* p, std::string_view text, size_t after) {
+}  // namespace
+
+char* JsonWriter::put_span_tail(char* p, const kuv_common::SourceSpan& s) {
+  // Nearly every span has no hygiene context and two ends of the same
+  // number of digits, mostly four, five or three: those are written in
+  // one straight run each, without the digit count's branches per number.
+  const uint32_t lo = s.lo.value, hi = s.hi.value;
+  if (s.ctxt.value == 0) [[likely]] {
+    if (lo - 1000 < 9000 && hi - 1000 < 9000) return put_zero_ctxt(put_ends(p, lo, hi, put_4));
+    if (lo - 10000 < 90000 && hi - 10000 < 90000) return put_zero_ctxt(put_ends(p, lo, hi, put_5));
+    if (lo - 100 < 900 && hi - 100 < 900) return put_zero_ctxt(put_ends(p, lo, hi, put_3));
+  }
+  return put_any_span_tail(p, s);
+}
+
+char* JsonWriter::put_string_body_exact(char* p, std::string_view text, size_t after) {
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
   // Short strings, most names and literals, are read as at most two words
@@ -204,22 +287,20 @@ char* JsonWriter::put_string(char* p, std::string_view text, size_t after) {
       first = last = kOnes * 'a';
     }
     if (!kuv_common::json_needs_escape(first, last)) {
-      p[0] = '"';
       if (n >= 8) {
-        std::memcpy(p + 1, &first, 8);
-        std::memcpy(p + 1 + n - 8, &last, 8);
+        std::memcpy(p, &first, 8);
+        std::memcpy(p + n - 8, &last, 8);
       } else if (n >= 4) {
         const auto lo = static_cast<uint32_t>(first), hi = static_cast<uint32_t>(first >> 32);
-        std::memcpy(p + 1, &lo, 4);
-        std::memcpy(p + 1 + n - 4, &hi, 4);
+        std::memcpy(p, &lo, 4);
+        std::memcpy(p + n - 4, &hi, 4);
       } else if (n > 0) {
-        p[1] = static_cast<char>(s[0]);
-        p[1 + (n >> 1)] = static_cast<char>(s[n >> 1]);
-        p[n] = static_cast<char>(s[n - 1]);
+        p[0] = static_cast<char>(s[0]);
+        p[n >> 1] = static_cast<char>(s[n >> 1]);
+        p[n - 1] = static_cast<char>(s[n - 1]);
       }
-      p[n + 1] = '"';
       high_bits_ |= first | last;
-      return p + n + 2;
+      return p + n;
     }
 #if defined(__SSE2__)
     return short_escaped_string(p, s, n, after);
@@ -232,12 +313,10 @@ char* JsonWriter::put_string(char* p, std::string_view text, size_t after) {
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 16));
     if ((kuv_common::json_escape_mask(a) | kuv_common::json_escape_mask(b)) != 0)
       return short_escaped_string(p, s, n, after);
-    p[0] = '"';
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 1), a);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 1 + n - 16), b);
-    p[n + 1] = '"';
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 16), b);
     high_bits_ |= _mm_movemask_epi8(_mm_or_si128(a, b)) != 0 ? 0x80 : 0;
-    return p + n + 2;
+    return p + n;
   }
 #endif
   pos_ = p;
@@ -246,6 +325,43 @@ char* JsonWriter::put_string(char* p, std::string_view text, size_t after) {
 }
 
 #if defined(__SSE2__)
+namespace {
+
+// Writes the byte `c`, which must be escaped, at `out`; returns the end.
+inline char* put_escaped_byte(char* out, char c) {
+  if (c == '"' || c == '\\') {
+    out[0] = '\\';
+    out[1] = c;
+    return out + 2;
+  }
+  return kuv_common::write_json_string_body(out, std::string_view(&c, 1));
+}
+
+}  // namespace
+
+char* JsonWriter::escaped_block(char* p, __m128i block, size_t n, unsigned escapes, size_t after) {
+  // The block is kept in memory, zeros after it, so that sixteen bytes from
+  // any place in it can be read: the text between two bytes to escape is
+  // stored as sixteen bytes that the next store overwrites past its end.
+  alignas(16) char buf[32];
+  _mm_store_si128(reinterpret_cast<__m128i*>(buf), block);
+  _mm_store_si128(reinterpret_cast<__m128i*>(buf + 16), _mm_setzero_si128());
+  pos_ = p;
+  char* out = room(n * kuv_common::kJsonEscapeMax + 16 + after + kRunSlack);
+  size_t i = 0;
+  while (escapes != 0) {
+    const auto k = static_cast<size_t>(__builtin_ctz(escapes));
+    escapes &= escapes - 1;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + i)));
+    out = put_escaped_byte(out + (k - i), buf[k]);
+    i = k + 1;
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + i)));
+  return out + (n - i);
+}
+
 char* JsonWriter::short_escaped_string(char* p, const unsigned char* s, size_t n, size_t after) {
   // The text is copied into blocks of its own, zeros after it, so that 32
   // bytes from any place in it can be read; the bytes to escape are then
@@ -272,34 +388,24 @@ char* JsonWriter::short_escaped_string(char* p, const unsigned char* s, size_t n
                      static_cast<uint32_t>((uint64_t{1} << n) - 1);
   high_bits_ |= _mm_movemask_epi8(_mm_or_si128(lo, hi)) != 0 ? 0x80 : 0;
   pos_ = p;
-  char* out = room(n * kuv_common::kJsonEscapeMax + 2 + 32 + after + kRunSlack);
+  char* out = room(n * kuv_common::kJsonEscapeMax + 32 + after + kRunSlack);
   auto copy = [&](size_t from) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + from)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + from + 16)));
   };
-  *out++ = '"';
   size_t i = 0;
   while (escapes != 0) {
     const auto k = static_cast<size_t>(__builtin_ctz(escapes));
     escapes &= escapes - 1;
     copy(i);
     out += k - i;
-    const char c = static_cast<char>(buf[k]);
-    if (c == '"' || c == '\\') {
-      out[0] = '\\';
-      out[1] = c;
-      out += 2;
-    } else {
-      out = kuv_common::write_json_string_body(out, std::string_view(&c, 1));
-    }
+    out = put_escaped_byte(out, static_cast<char>(buf[k]));
     i = k + 1;
   }
   copy(i);
-  out += n - i;
-  *out++ = '"';
-  return out;
+  return out + (n - i);
 }
 #endif
 
@@ -307,7 +413,6 @@ void JsonWriter::long_string(const unsigned char* s, size_t n) {
   // Room for the longest escapes is made a piece at a time, so that a long
   // string does not ask for six times its length at once.
   constexpr size_t kPiece = 4096;
-  put('"');
   for (size_t at = 0; at < n; at += kPiece) {
     const size_t len = std::min(kPiece, n - at);
     char* p = room(len * kuv_common::kJsonEscapeMax);
@@ -315,7 +420,6 @@ void JsonWriter::long_string(const unsigned char* s, size_t n) {
         p, std::string_view(reinterpret_cast<const char*>(s + at), len));
     high_bits_ |= high_bits_of(s + at, len);
   }
-  put('"');
 }
 
 char* JsonWriter::put_number(char* p, double value) {
@@ -367,19 +471,29 @@ void JsonWriter::format_number(double value, std::string& out) {
   out.append(buf, put_number(buf, value));
 }
 
-void JsonWriter::big_int(const kuv_common::BigIntValue& value) {
+char* JsonWriter::null(char* p) {
+  pos_ = p;
+  raw("null");
+  return room(kRunSlack);
+}
+
+char* JsonWriter::big_int(char* p, const kuv_common::BigIntValue& value) {
+  pos_ = p;
   raw(value.is_zero() ? std::string_view("[0,[") : value.is_negative() ? "[-1,[" : "[1,[");
   const std::vector<uint32_t> digits = value.to_u32_digits();
   for (size_t i = 0; i < digits.size(); ++i) {
-    char* p = room(1 + 10);
-    if (i) *p++ = ',';
-    pos_ = write_u32(p, digits[i]);
+    char* q = room(1 + 10 + 1);  // a comma, the digits and the byte stored past them
+    if (i) *q++ = ',';
+    pos_ = write_u32(q, digits[i]);
   }
   raw("]]");
+  return room(kRunSlack);
 }
 
-void JsonWriter::defer(const void* node, DeferFn write) {
+char* JsonWriter::defer(char* p, const void* node, DeferFn write) {
+  pos_ = p;
   holes_.push_back(Hole{written(), node, write});
+  return room(kRunSlack);
 }
 
 void JsonWriter::finish() {
@@ -389,6 +503,9 @@ void JsonWriter::finish() {
   }
   const size_t root_end = written();
   const size_t root_holes = holes_.size();
+  // Each hole's writing starts a descent of its own from here, so that it
+  // is not turned into a hole again at once.
+  stack_floor_ = stack_floor_from_here();
   // Each hole's text goes into a region of its own at the end of the buffer;
   // holes made while writing it belong to that region, in position order.
   for (size_t h = 0; h < holes_.size(); ++h) {
@@ -396,8 +513,7 @@ void JsonWriter::finish() {
     DeferFn write = holes_[h].write;
     const size_t begin = written();
     const size_t first = holes_.size();
-    depth_ = 0;
-    write(*this, node);
+    pos_ = write(*this, pos_, node);
     holes_[h].begin = begin;
     holes_[h].end = written();
     holes_[h].first_child = first;

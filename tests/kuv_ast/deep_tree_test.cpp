@@ -3,6 +3,7 @@
 // destroyed without exhausting the native stack. The expected JSON is built
 // with loops, independently of the writer.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <memory>
@@ -240,6 +241,36 @@ TEST(DeepTree, DeepSiblingsKeepTheirPlaces) {
   std::get<Ident>(bottom->base()).sym = InternedStr("changed");
   EXPECT_FALSE(copy == outer);
   EXPECT_FALSE(eq_ignore_span(copy, outer));
+}
+
+// Runs `work` on a thread of its own whose stack holds `bytes`.
+template <class F>
+void run_on_stack(size_t bytes, F work) {
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
+  pthread_t thread;
+  auto run = [](void* arg) -> void* {
+    (*static_cast<F*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, run, &work), 0);
+  ASSERT_EQ(pthread_join(thread, nullptr), 0);
+  pthread_attr_destroy(&attr);
+}
+
+TEST(DeepTree, WrittenWithinASmallStack) {
+  // The writer's own stack stays within a fixed amount whatever the depth:
+  // one frame per level would take several megabytes here.
+  Module m{.span = sp(0, kDepth + 2), .body = {}, .package = std::nullopt};
+  m.body.push_back(
+      ModuleItem(Stmt(ExprStmt{.span = sp(0, kDepth + 2), .expr = bx(unary_chain(kDepth))})));
+  m.body.push_back(
+      ModuleItem(Stmt(ExprStmt{.span = sp(0, 4 * kDepth + 1), .expr = bx(left_chain(kDepth))})));
+  const std::string expected = to_json(m);
+  std::string text;
+  run_on_stack(512 * 1024, [&] { text = to_json(m); });
+  EXPECT_TRUE(text == expected);
 }
 
 TEST(DeepTree, ChainsAssignedOverEachOther) {

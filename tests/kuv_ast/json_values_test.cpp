@@ -1,9 +1,13 @@
 // The value forms of the tree's JSON: numbers in the shortest round-trip text
 // and its plain or exponent layout, big integers as sign and 32-bit digits.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -133,6 +137,64 @@ TEST(JsonWriter, SpanPositionsAtEveryDigitCount) {
   }
 }
 
+// A span's text after `{"start":`, spelled out with the standard library.
+std::string span_tail(uint32_t lo, uint32_t hi, uint32_t ctxt) {
+  return std::to_string(lo) + ",\"end\":" + std::to_string(hi) +
+         ",\"ctxt\":" + std::to_string(ctxt) + "}";
+}
+
+std::string written_span_tail(uint32_t lo, uint32_t hi, uint32_t ctxt) {
+  char buf[detail::JsonWriter::kSpanRoom + detail::JsonWriter::kRunSlack];
+  // Set field by field: the constructor would order the ends.
+  SourceSpan span;
+  span.lo = BytePosition(lo);
+  span.hi = BytePosition(hi);
+  span.ctxt = HygieneContext(ctxt);
+  char* end = detail::JsonWriter::put_span_tail(buf, span);
+  return std::string(buf, static_cast<size_t>(end - buf));
+}
+
+TEST(JsonWriter, SpanPositionsOfEveryValueInTheUsualRanges) {
+  // Positions are written digit by digit from multiplications rather than
+  // divisions, with shorter paths when both ends have the same length: every
+  // value up to seven digits as either end, paired with ends of the same, a
+  // shorter and a longer length, and spans whose start is past their end.
+  // (Compared without building strings, to keep the sweep quick.)
+  for (uint32_t v = 0; v < 1100000; ++v) {
+    const uint32_t other = v % 3 == 0 ? v + v % 1000 : v % 3 == 1 ? v / 10 : v * 10 + 7;
+    for (const auto& [lo, hi] : {std::pair{v, other}, std::pair{other, v}}) {
+      char expected[64];
+      char* e = std::to_chars(expected, expected + 64, lo).ptr;
+      e = std::copy_n(",\"end\":", 7, e);
+      e = std::to_chars(e, expected + 64, hi).ptr;
+      e = std::copy_n(",\"ctxt\":0}", 10, e);
+      char buf[detail::JsonWriter::kSpanRoom + detail::JsonWriter::kRunSlack];
+      SourceSpan span;
+      span.lo = BytePosition(lo);
+      span.hi = BytePosition(hi);
+      const char* end = detail::JsonWriter::put_span_tail(buf, span);
+      const std::string_view got(buf, static_cast<size_t>(end - buf));
+      ASSERT_EQ(got, std::string_view(expected, static_cast<size_t>(e - expected)))
+          << lo << " " << hi;
+    }
+  }
+}
+
+TEST(JsonWriter, SpanPositionsAcrossTheWholeRange) {
+  // Past the usual ranges: a stride through every 32-bit value that lands
+  // on varied low digits, and the values on each side of each power of ten
+  // paired with each other.
+  for (uint64_t v = 0; v <= 4294967295u; v += 16381) {
+    const auto x = static_cast<uint32_t>(v);
+    ASSERT_EQ(written_span_tail(x, x, x), span_tail(x, x, x)) << x;
+  }
+  std::vector<uint32_t> edges = {0, 1, 4294967294u, 4294967295u};
+  for (uint64_t p = 10; p <= 1000000000u; p *= 10)
+    for (uint64_t d : {p - 2, p - 1, p, p + 1}) edges.push_back(static_cast<uint32_t>(d));
+  for (uint32_t lo : edges)
+    for (uint32_t hi : edges) EXPECT_EQ(written_span_tail(lo, hi, hi), span_tail(lo, hi, hi));
+}
+
 // The escapes spelled out byte by byte, to check the writer's word-at-a-time
 // forms against.
 std::string escaped(std::string_view text) {
@@ -196,6 +258,43 @@ TEST(JsonWriter, StringsOfEveryLengthEscapeEveryByteWherever) {
       }
     }
   }
+}
+
+TEST(JsonWriter, ShortStringsEndingAtAPageBoundary) {
+  // Short strings are read as a block of sixteen bytes that may run past
+  // their end, but never into the next page: texts placed so that they end
+  // right before an unreadable page, and texts followed by bytes that would
+  // need escaping or are not ASCII, which must not be taken for theirs.
+  const long page = sysconf(_SC_PAGESIZE);
+  ASSERT_GT(page, 0);
+  void* map = mmap(nullptr, 2 * static_cast<size_t>(page), PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(map, MAP_FAILED);
+  auto* base = static_cast<char*>(map);
+  ASSERT_EQ(mprotect(base + page, static_cast<size_t>(page), PROT_NONE), 0);
+  const std::string texts[] = {"a", "ab", "name", "abcdefghijklmno", "abcdefghijklmnop",
+                               // non-ASCII: two and four bytes, and a lone surrogate's three
+                               "caf\xc3\xa9", "\xf0\x9f\x98\x80", "\xed\xa0\x80x",
+                               // escapes first, inside, last, alone
+                               "\"quoted\"", "a\"b", "tab\there", "abcdefghijklmno\\", "\x01"};
+  for (const std::string& text : texts) {
+    // At the page's end, then with each kind of byte after it.
+    for (const char after : {'\0', '"', '\\', '\x1f', '\x80', '\xff'}) {
+      for (size_t gap : {0, 1, 7, 15, 16}) {
+        char* at = base + page - text.size() - gap;
+        std::memset(base + page - 32, after, 32);
+        std::memcpy(at, text.data(), text.size());
+        std::string out;
+        detail::JsonWriter w(out);
+        w.string(std::string_view(at, text.size()));
+        w.finish();
+        ASSERT_EQ(out, escaped(text)) << testing::PrintToString(text) << " gap " << gap;
+        const bool ascii = std::ranges::all_of(text, [](char c) { return (c & 0x80) == 0; });
+        ASSERT_EQ(w.ascii(), ascii) << testing::PrintToString(text) << " gap " << gap;
+      }
+    }
+  }
+  munmap(map, 2 * static_cast<size_t>(page));
 }
 
 TEST(JsonWriter, TwoEscapesAnywhereInLongerStrings) {

@@ -725,40 +725,44 @@ def gen_json_cpp(model):
         w(f"static_assert(std::size(k{e.name}Json) == {e.name}::count + 1);")
     w("")
     w("struct Json {")
+    # Record writers stay out of line: a union's writer then only picks its
+    # variant's and jumps there, with no frame of its own.
     for name in model.by_name:
         d = model.by_name[name]
         if model.is_node(name) and _has_json(model, d):
-            w(f"  static void write(JsonWriter& w, const {name}& n);")
+            attr = "[[gnu::noinline]] " if isinstance(d, ast_schema.Record) else ""
+            w(f"  {attr}static char* write(JsonWriter& w, char* p, const {name}& n);")
     w("  template <class T>")
-    w("  static void write(JsonWriter& w, const Box<T>& b) {")
+    w("  static char* write(JsonWriter& w, char* p, const Box<T>& b) {")
     w("    // A moved-from box (a bug in the caller) reads as absent rather than crashing.")
-    w("    if (b.get() == nullptr) {")
-    w("      w.raw(\"null\");")
-    w("      return;")
-    w("    }")
+    w("    if (b.get() == nullptr) return w.null(p);")
     w("    JsonWriter::prefetch_below(b.get());")
-    w("    write(w, *b);")
+    w("    return write(w, p, *b);")
     w("  }")
     w("  template <class T>")
-    w("  static void write(JsonWriter& w, const std::optional<T>& o) {")
-    w("    if (o) write(w, *o); else w.raw(\"null\");")
+    w("  static char* write(JsonWriter& w, char* p, const std::optional<T>& o) {")
+    w("    return o ? write(w, p, *o) : w.null(p);")
     w("  }")
     w("  // A list's items, comma separated; its brackets are written around them.")
     w("  template <class T>")
-    w("  static void write_items(JsonWriter& w, const std::vector<T>& v) {")
-    w("    if (v.empty()) return;")
+    w("  static char* write_items(JsonWriter& w, char* p, const std::vector<T>& v) {")
+    w("    if (v.empty()) return p;")
     w("    JsonWriter::prefetch_below(v.data());")
-    w("    write(w, v.front());")
+    w("    p = write(w, p, v.front());")
     w("    for (auto it = v.begin() + 1; it != v.end(); ++it) {")
-    w("      w.put(',');")
-    w("      write(w, *it);")
+    w("      *p++ = ',';  // within the room every writer leaves behind it")
+    w("      p = write(w, p, *it);")
     w("    }")
+    w("    return p;")
     w("  }")
     w("  template <class T>")
-    w("  static void write(JsonWriter& w, const std::vector<T>& v) {")
-    w("    w.put('[');")
-    w("    write_items(w, v);")
-    w("    w.put(']');")
+    w("  static char* write(JsonWriter& w, char* p, const std::vector<T>& v) {")
+    w("    p = w.reserve<1>(p);")
+    w("    *p++ = '[';")
+    w("    p = write_items(w, p, v);")
+    w("    p = w.reserve<1>(p);")
+    w("    *p++ = ']';")
+    w("    return p;")
     w("  }")
     w("};")
     w("")
@@ -777,14 +781,14 @@ def gen_json_cpp(model):
         if model.is_node(name) and _has_json(model, d):
             w(f"void serialize(const {name}& node, std::string& out) {{")
             w("  JsonWriter w(out);")
-            w("  Json::write(w, node);")
+            w("  w.release(Json::write(w, w.cursor(), node));")
             w("  w.finish();")
             w("}")
     w("")
     for out_type in ("std::string", "JsonOutput"):
         w(f"JsonTextInfo serialize_module(const Module& module, {out_type}& out) {{")
         w("  JsonWriter w(out);")
-        w("  Json::write(w, module);")
+        w("  w.release(Json::write(w, w.cursor(), module));")
         w("  w.finish();")
         w("  return JsonTextInfo{.ascii = w.ascii()};")
         w("}")
@@ -798,7 +802,8 @@ def gen_json_cpp(model):
 # whose first item is its kind:
 #   ("text", s)                  constant text
 #   ("span", access)             a span after its `{"start":`
-#   ("string", view)             a quoted string (a string_view expression)
+#   ("string", view)             a string's text (a string_view expression),
+#                                the quotes around it being texts of their own
 #   ("opt_string", access)       an optional string, or null
 #   ("opt_span", access)         an optional span, or null
 #   ("flag", access)             true or false
@@ -807,8 +812,8 @@ def gen_json_cpp(model):
 #   ("number", access)           a number
 #   ("child", code)              a nested value, written by `code`
 #   ("opt_child", access, code)  a nested value when present, else null
-# The text between two children goes out through a local cursor under one
-# room check (see JsonWriter::reserve).
+# Writers take the cursor and return its new place; the text between two
+# children goes out under one room check (see JsonWriter::reserve).
 
 def json_record_ops(model, r, access, lead):
     ops = []
@@ -824,13 +829,13 @@ def json_record_ops(model, r, access, lead):
         if t.kind == "scalar" and t.name == "SourceSpan":
             ops += [("text", '{"start":'), ("span", acc)]
         elif t.kind == "scalar" and t.name in ("InternedStr", "Text"):
-            ops.append(("string", f"{acc}.view()"))
+            ops += [("text", '"'), ("string", f"{acc}.view()"), ("text", '"')]
         elif t.kind == "scalar" and t.name == "bool":
             ops.append(("flag", acc))
         elif t.kind == "scalar" and t.name == "f64":
             ops.append(("number", acc))
         elif t.kind == "scalar" and t.name == "BigIntValue":
-            ops.append(("child", f"w.big_int({acc});"))
+            ops.append(("child", f"p = w.big_int(p, {acc});"))
         elif t.kind == "scalar" and model.is_enum(t.name):
             ops.append(("token", t.name, f"{acc}.index()"))
         elif t.kind == "opt" and model.is_enum(t.name):
@@ -842,11 +847,11 @@ def json_record_ops(model, r, access, lead):
         elif not t.is_node:
             raise ValueError(f"{r.name}.{f.name}: no JSON form for {t.kind} {t.name}")
         elif t.kind in ("node", "box"):
-            ops.append(("child", f"write(w, {acc});"))
+            ops.append(("child", f"p = write(w, p, {acc});"))
         elif t.kind in ("list", "list_box", "list_opt"):
-            ops += [("text", "["), ("child", f"write_items(w, {acc});"), ("text", "]")]
+            ops += [("text", "["), ("child", f"p = write_items(w, p, {acc});"), ("text", "]")]
         elif t.kind in ("opt", "opt_box", "opt_list"):
-            ops.append(("opt_child", acc, f"write(w, *{acc});"))
+            ops.append(("opt_child", acc, f"p = write(w, p, *{acc});"))
         else:
             raise ValueError(f"{r.name}.{f.name}: no JSON form for {t.kind} {t.name}")
     return ops
@@ -882,6 +887,25 @@ def join_json_ops(ops):
             result.append(op)
         i += 1
     return result
+
+
+# Stores a constant text of this many bytes past a whole number of 16-byte
+# blocks takes, as the compiler splits it (8 and 2 bytes each take two
+# instructions, 4 and 1 one, 7 two overlapping fours).
+_TAIL_STORES = [0, 1, 2, 3, 1, 2, 3, 2, 2, 3, 4, 4, 3, 4, 5, 4]
+
+
+def json_text_put(text, put="put_text"):
+    """C++ writing constant text at the cursor. Where the text's last piece
+    would take more stores than a block, it is written as whole 16-byte
+    blocks of a copy padded with zeros, the padding within the room every
+    run has past its text (JsonWriter::kRunSlack) and overwritten by what
+    follows."""
+    size = len(text.encode("utf-8"))
+    if _TAIL_STORES[size % 16] <= 2:
+        return f"JsonWriter::{put}(p, {json_str_literal(text)})"
+    padding = '"' + "\\0" * (-size % 16) + '"'
+    return f"JsonWriter::{put}_padded<{size}>(p, {json_str_literal(text)} {padding})"
 
 
 def json_op_room(op):
@@ -929,22 +953,21 @@ def gen_record_json(model, r, w):
     head = '{"type":' + json_str_literal_body(r.tag) if r.tag is not None else "{"
     ops = join_json_ops([("text", head)] + json_record_ops(model, r, "n", r.tag is not None)
                         + [("text", "}")])
-    w(f"void Json::write(JsonWriter& w, const {r.name}& n) {{")
-    w(f"  char* p = w.reserve({json_run_room(ops, 0)});")
+    w(f"char* Json::write(JsonWriter& w, char* p, const {r.name}& n) {{")
+    w(f"  p = w.reserve<{json_run_room(ops, 0)}>(p);")
     null = 'JsonWriter::put_text(p, "null")'
     span_head = "JsonWriter::put_text(p, " + json_str_literal('{"start":') + ")"
     # The writes of the run: each the cursor's new place.
     at_cursor = {
-        "text": lambda op, after: f"JsonWriter::put_text(p, {json_str_literal(op[1])})",
+        "text": lambda op, after: json_text_put(op[1]),
         "span": lambda op, after: f"JsonWriter::put_span_tail(p, {op[1]})",
-        "string": lambda op, after: f"w.put_string(p, {op[1]}, {after})",
+        "string": lambda op, after: f"w.put_string_body(p, {op[1]}, {after})",
         "opt_string": lambda op, after: (
             f"{op[1]} ? w.put_string(p, {op[1]}->view(), {after}) : {null}"),
         "opt_span": lambda op, after: (
             f"{op[1]} ? JsonWriter::put_span_tail({span_head}, *{op[1]}) : {null}"),
         "either": lambda op, after: (
-            f"JsonWriter::put_either(p, {op[1]}, {json_str_literal(op[2])}, "
-            f"{json_str_literal(op[3])})"),
+            f"{op[1]} ? {json_text_put(op[2])} : {json_text_put(op[3])}"),
         "token": lambda op, after: (
             f"JsonWriter::put_token(p, k{op[1]}Json[std::min<size_t>({op[2]}, {op[1]}::count)])"),
         "number": lambda op, after: f"JsonWriter::put_number(p, {op[1]})",
@@ -955,34 +978,32 @@ def gen_record_json(model, r, w):
             after = json_run_room(ops, i + 1) if kind in ("string", "opt_string") else None
             w(f"  p = {at_cursor[kind](op, after)};")
         elif kind == "child":
-            w("  w.release(p);")
             w(f"  {op[1]}")
-            w(f"  p = w.reserve({json_run_room(ops, i + 1)});")
+            w(f"  p = w.reserve<{json_run_room(ops, i + 1)}>(p);")
         elif kind == "opt_child":
             w(f"  if ({op[1]}) {{")
-            w("    w.release(p);")
             w(f"    {op[2]}")
-            w(f"    p = w.reserve({json_run_room(ops, i + 1)});")
+            w(f"    p = w.reserve<{json_run_room(ops, i + 1)}>(p);")
             w("  } else {")
             w(f"    p = {null};")
             w("  }")
-    w("  w.release(p);")
+    w("  return p;")
     w("}")
     w("")
 
 
 def gen_union_json(model, u, w):
-    w(f"void Json::write(JsonWriter& w, const {u.name}& n) {{")
-    w("  if (w.must_defer()) {")
-    w(f"    w.defer(&n, [](JsonWriter& w2, const void* p) {{ write(w2, *static_cast<const {u.name}*>(p)); }});")
-    w("    return;")
+    w(f"char* Json::write(JsonWriter& w, char* p, const {u.name}& n) {{")
+    w("  if (w.must_defer()) [[unlikely]] {")
+    w(f"    return w.defer(p, &n, [](JsonWriter& w2, char* p2, const void* node) {{")
+    w(f"      return write(w2, p2, *static_cast<const {u.name}*>(node));")
+    w("    });")
     w("  }")
-    w("  JsonWriter::Level level(w);")
     w(f"  const {u.name}::Base& b = n;")
     w("  switch (b.index()) {")
     for i, v in enumerate(u.variants):
-        w(f"    case {i}: write(w, *std::get_if<{i}>(&b)); break;")
-    w("    default: w.raw(\"null\"); break;")
+        w(f"    case {i}: return write(w, p, *std::get_if<{i}>(&b));")
+    w("    default: return w.null(p);")
     w("  }")
     w("}")
     w("")
