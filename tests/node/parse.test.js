@@ -300,7 +300,7 @@ test('short sources settle while every worker is busy, and still let the loop tu
     (async () => {
       const busy = probe.probeTask(1500, 'ok', 'busy').then(() => order.push('busy'));
       const pad = 'let pad: number = 0;\\n';
-      const sizes = { short: 1, 'just under the bound': 8150 / pad.length, 'past the bound': 9000 / pad.length };
+      const sizes = { short: 1, 'just under the bound': 4050 / pad.length, 'past the bound': 4500 / pad.length };
       const settled = Object.entries(sizes).map(([name, lines]) =>
         probe.parse('let v = 1;\\n' + pad.repeat(lines), o).then((json) => {
           if (JSON.parse(json).body[0].declarations[0].init.value !== 1) throw new Error(name);
