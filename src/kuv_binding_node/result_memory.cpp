@@ -1,11 +1,9 @@
 #include "kuv_binding_node/result_memory.hpp"
 
 #include <jemalloc/jemalloc.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -15,7 +13,6 @@ namespace {
 struct Arena {
   int flags = 0;  // the allocator's flags that select the arena
   std::string purge_name;
-  std::string dirty_name;  // the allocator's count of its freed pages still mapped
 };
 
 const Arena& arena() {
@@ -33,19 +30,10 @@ const Arena& arena() {
       kuvje_mallctl((prefix + "dirty_decay_ms").c_str(), nullptr, nullptr, &dirty, sizeof dirty);
       kuvje_mallctl((prefix + "muzzy_decay_ms").c_str(), nullptr, nullptr, &muzzy, sizeof muzzy);
     }
-    // Freed results lie side by side and merge into runs of many
-    // megabytes, which the allocator would otherwise give back the moment
-    // they pass its size for oversized memory: on the host's thread, while
-    // its collector finalizes the strings, and only for the next results
-    // to fault in and clear fresh pages. Here they wait like any freed
-    // result, and the cap decides when they go.
-    size_t never = SIZE_MAX;
-    kuvje_mallctl((prefix + "oversize_threshold").c_str(), nullptr, nullptr, &never, sizeof never);
     // Past the thread caches: a result is usually freed on another thread
     // than the one that wrote it.
     a.flags = MALLOCX_ARENA(index) | MALLOCX_TCACHE_NONE;
     a.purge_name = prefix + "purge";
-    a.dirty_name = "stats.arenas." + std::to_string(index) + ".pdirty";
     return fresh;
   }();
   return *made;
@@ -120,18 +108,8 @@ void release(void* data) noexcept {
 }
 
 Stats stats() noexcept {
-  Stats stats{static_cast<size_t>(g_held.load(std::memory_order_relaxed)),
-              g_purges.load(std::memory_order_relaxed)};
-  const Arena& a = arena();
-  uint64_t epoch = 1;
-  size_t pages = 0, size = sizeof pages;
-  // The allocator's statistics are read as of the last epoch it was told of.
-  if (!a.dirty_name.empty() &&
-      kuvje_mallctl("epoch", nullptr, nullptr, &epoch, sizeof epoch) == 0 &&
-      kuvje_mallctl(a.dirty_name.c_str(), &pages, &size, nullptr, 0) == 0) {
-    stats.dirty = pages * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-  }
-  return stats;
+  return {static_cast<size_t>(g_held.load(std::memory_order_relaxed)),
+          g_purges.load(std::memory_order_relaxed)};
 }
 
 }  // namespace kuv_binding_node::result_memory

@@ -42,7 +42,6 @@ void release(void* data) noexcept;
 struct Stats {
   size_t held = 0;      // bytes freed and not yet taken again, by the count kept here
   uint64_t purges = 0;  // times the cap was reached
-  size_t dirty = 0;     // freed pages still mapped, by the allocator's own count
 };
 Stats stats() noexcept;
 

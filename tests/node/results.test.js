@@ -111,37 +111,6 @@ test('freed result memory is written again without touching results still alive'
   for (const [json, bytes] of kept) assert.equal(Buffer.from(json).toString('base64'), bytes);
 });
 
-test('the pages of dropped results stay mapped for the next ones, however large the freed run', () => {
-  // Results written one after another lie side by side; dropped together,
-  // their memory merges into one run of tens of megabytes. That run waits
-  // for later results like any freed result (below the cap) instead of
-  // going back to the system, so the next results are not written into
-  // fresh pages. A fresh process, so that earlier tests' results do not
-  // bring the arena near its cap.
-  const script = `
-    const probe = require(${JSON.stringify(probePath)});
-    const text = (${source.toString()})(1500);
-    const o = Buffer.from('{}');
-    (async () => {
-      let held = [];
-      for (let i = 0; i < 12; i++) held.push(await probe.parse(text, o));
-      const bytes = held.reduce((n, json) => n + json.length, 0);
-      const before = probe.probeResultMemory();
-      held = null;
-      globalThis.gc();
-      await new Promise((resolve) => setImmediate(resolve));
-      const after = probe.probeResultMemory();
-      process.stdout.write(JSON.stringify({ bytes, before, after }));
-    })();`;
-  const run = spawnSync(process.execPath, ['--expose-gc', '-e', script], { encoding: 'utf8' });
-  assert.equal(run.status, 0, run.stderr);
-  const { bytes, before, after } = JSON.parse(run.stdout);
-  assert.ok(bytes > 40e6 && bytes < 0.8 * after.cap, `${bytes} bytes of results`);
-  assert.equal(after.purges, before.purges, 'the arena reached its cap');
-  const kept = after.dirty - before.dirty;
-  assert.ok(kept >= 0.9 * bytes, `${kept} of ${bytes} freed bytes stayed mapped`);
-});
-
 test('the positions of a repeated parse do not grow', async () => {
   const text = source(300);
   const first = await kuv.parse(text, opts());

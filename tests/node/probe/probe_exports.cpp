@@ -126,8 +126,7 @@ kuv_binding_node::TaskOutcome owned_bytes(const std::string& arg) {
 }
 
 // What the result arena holds free by its own count, how often it reached
-// its cap, the cap, and the freed pages it keeps mapped by the allocator's
-// count: { held, purges, cap, dirty }.
+// its cap, and the cap: { held, purges, cap }.
 napi_value probe_result_memory(napi_env env, napi_callback_info) {
   const auto stats = kuv_binding_node::result_memory::stats();
   napi_value result = nullptr, value = nullptr;
@@ -138,8 +137,6 @@ napi_value probe_result_memory(napi_env env, napi_callback_info) {
   napi_set_named_property(env, result, "purges", value);
   napi_create_double(env, static_cast<double>(kuv_binding_node::result_memory::kCapBytes), &value);
   napi_set_named_property(env, result, "cap", value);
-  napi_create_double(env, static_cast<double>(stats.dirty), &value);
-  napi_set_named_property(env, result, "dirty", value);
   return result;
 }
 
