@@ -110,7 +110,7 @@ enum class TaskPlace : uint8_t {
   CallerWhenIdle,
   // Tiny work: on the calling thread whenever no signal was given, even
   // with other tasks in flight. Handing it to a worker costs the calling
-  // thread more than the work itself (waking the worker, making and
+  // thread about as much as the work itself (waking the worker, making and
   // settling the async work), and the worker its own wake-up besides. The
   // same budget as for CallerWhenIdle lets the host's loop turn.
   Caller,

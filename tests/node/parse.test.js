@@ -298,7 +298,7 @@ test('short sources settle while every worker is busy, and still let the loop tu
     const o = Buffer.from('{}');
     const order = [];
     (async () => {
-      const busy = probe.probeTask(1500, 'ok', 'busy').then(() => order.push('busy'));
+      const busy = probe.probeTask(2500, 'ok', 'busy').then(() => order.push('busy'));
       const pad = 'let pad: number = 0;\\n';
       const sizes = { short: 1, 'just under the bound': 4050 / pad.length, 'past the bound': 4500 / pad.length };
       const settled = Object.entries(sizes).map(([name, lines]) =>
@@ -309,7 +309,7 @@ test('short sources settle while every worker is busy, and still let the loop tu
       let turned = false;
       setImmediate(() => { turned = true; });
       let turnedAt = -1;
-      for (let i = 0; i < 3000; i++) {
+      for (let i = 0; i < 2000; i++) {
         const tree = JSON.parse(await probe.parse('let v' + i + ' = ' + i + ';', o));
         if (tree.body[0].declarations[0].init.value !== i) throw new Error('result of call ' + i);
         if (turned && turnedAt < 0) turnedAt = i;
@@ -323,7 +323,7 @@ test('short sources settle while every worker is busy, and still let the loop tu
   assert.equal(run.status, 0, run.stderr);
   const { order, turnedAt } = JSON.parse(run.stdout);
   assert.deepEqual(order, ['short', 'just under the bound', 'loop', 'busy', 'past the bound']);
-  assert.ok(turnedAt >= 0 && turnedAt < 1500, `the loop turned only at ${turnedAt}`);
+  assert.ok(turnedAt >= 0 && turnedAt < 1000, `the loop turned only at ${turnedAt}`);
 });
 
 test('a host with nothing else to do stays until every outcome is delivered', () => {
