@@ -116,6 +116,17 @@ TaskOutcome compute_parse(kuv::Compiler& compiler, const std::string& src,
 // result back costs two thread wake-ups, which a caller awaiting one call
 // after another pays in full.
 constexpr size_t kCallerSourceUnits = size_t{128} << 10;
+// Sources up to this many units run on the calling thread even while other
+// requests are in flight (TaskPlace::Caller), unless a signal was given:
+// handing such a source to a worker costs the calling thread about as much
+// as parsing it (waking the worker, the async work, its completion), and
+// the worker a wake-up besides. Measured with four calls in flight over the
+// benchmark corpus (over half its files are this short): the pass was about
+// 6% faster than with every source sent to a worker, and the process spent
+// about a tenth less processor time. Higher bounds saved more processor
+// time, but the calling thread, doing the short work, became the bound and
+// the pass was no faster.
+constexpr size_t kAnyTimeSourceUnits = 4096;
 // Sources up to this many units that go to a worker are made UTF-8 here:
 // longer ones are copied as units and made UTF-8 on the worker, off the
 // host's thread.
@@ -154,7 +165,10 @@ napi_value parse(napi_env env, napi_callback_info info) {
       [compiler, src = std::move(*src), text = kuv::decode_utf8_lossy(*options)] {
         return compute_parse(*compiler, src, text);
       },
-      *signal, here ? TaskPlace::CallerWhenIdle : TaskPlace::Worker);
+      *signal,
+      here                            ? TaskPlace::CallerWhenIdle
+      : *units <= kAnyTimeSourceUnits ? TaskPlace::Caller
+                                      : TaskPlace::Worker);
 }
 
 KUV_EXPORT_TASK_CLASS("ParseTask");

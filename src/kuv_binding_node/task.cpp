@@ -732,9 +732,9 @@ napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value 
     return promise;
   }
   CallerTasks& tasks = tl_tasks;
-  if (place == TaskPlace::CallerWhenIdle && !signal) {
+  if (place != TaskPlace::Worker && !signal) {
     const auto start = std::chrono::steady_clock::now();
-    if (runs_here(tasks, start)) {
+    if (place == TaskPlace::Caller || runs_here(tasks, start)) {
       // Runs here, on this thread's own work stack. Within the budget the
       // promise is settled before the call returns, and awaiting code
       // resumes as it would. Past it the outcome is settled once the host's

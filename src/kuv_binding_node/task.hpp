@@ -108,6 +108,12 @@ enum class TaskPlace : uint8_t {
   // a millisecond of such work the outcome waits for the host's loop to
   // turn, so that a caller looping over short calls does not hold the loop.
   CallerWhenIdle,
+  // Tiny work: on the calling thread whenever no signal was given, even
+  // with other tasks in flight. Handing it to a worker costs the calling
+  // thread about as much as the work itself (waking the worker, making and
+  // settling the async work), and the worker its own wake-up besides. The
+  // same budget as for CallerWhenIdle lets the host's loop turn.
+  Caller,
 };
 
 // Whether work queued now as TaskPlace::CallerWhenIdle would run on the

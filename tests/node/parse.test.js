@@ -4,7 +4,7 @@ const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const { setMaxListeners } = require('node:events');
 const { test } = require('node:test');
-const { addonPath, rejection } = require('./helpers');
+const { addonPath, probePath, rejection } = require('./helpers');
 
 const kuv = require(addonPath);
 const opts = (o = {}) => Buffer.from(JSON.stringify(o));
@@ -286,6 +286,44 @@ test('loops of short and medium requests let the host loop turn, in order and ea
     clearInterval(tick);
     assert.ok(turnedAt >= 0 && turnedAt < n / 2, `${name}: the loop turned only at ${turnedAt}`);
   }
+});
+
+test('short sources settle while every worker is busy, and still let the loop turn', () => {
+  // The only worker thread sleeps through a probe task. Short sources run
+  // on the calling thread even with that task in flight, so they settle
+  // long before it; a source past the bound waits for the worker. A loop of
+  // awaited short calls meanwhile still gives the host's loop its turns.
+  const script = `
+    const probe = require(${JSON.stringify(probePath)});
+    const o = Buffer.from('{}');
+    const order = [];
+    (async () => {
+      const busy = probe.probeTask(2500, 'ok', 'busy').then(() => order.push('busy'));
+      const pad = 'let pad: number = 0;\\n';
+      const sizes = { short: 1, 'just under the bound': 4050 / pad.length, 'past the bound': 4500 / pad.length };
+      const settled = Object.entries(sizes).map(([name, lines]) =>
+        probe.parse('let v = 1;\\n' + pad.repeat(lines), o).then((json) => {
+          if (JSON.parse(json).body[0].declarations[0].init.value !== 1) throw new Error(name);
+          order.push(name);
+        }));
+      let turned = false;
+      setImmediate(() => { turned = true; });
+      let turnedAt = -1;
+      for (let i = 0; i < 2000; i++) {
+        const tree = JSON.parse(await probe.parse('let v' + i + ' = ' + i + ';', o));
+        if (tree.body[0].declarations[0].init.value !== i) throw new Error('result of call ' + i);
+        if (turned && turnedAt < 0) turnedAt = i;
+      }
+      order.push('loop');
+      await Promise.all([busy, ...settled]);
+      process.stdout.write(JSON.stringify({ order, turnedAt }));
+    })();`;
+  const env = { ...process.env, UV_THREADPOOL_SIZE: '1' };
+  const run = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8', env, timeout: 60000 });
+  assert.equal(run.status, 0, run.stderr);
+  const { order, turnedAt } = JSON.parse(run.stdout);
+  assert.deepEqual(order, ['short', 'just under the bound', 'loop', 'busy', 'past the bound']);
+  assert.ok(turnedAt >= 0 && turnedAt < 1000, `the loop turned only at ${turnedAt}`);
 });
 
 test('a host with nothing else to do stays until every outcome is delivered', () => {
