@@ -39,6 +39,27 @@ constexpr auto kTriples = [] {
 
 void put_triple(char* p, uint32_t v) { std::memcpy(p, kTriples[v].data(), 4); }
 
+// The four digits of every number below 10000, leading zeros included: a
+// span's ends are mostly of four or five digits, and each then takes one
+// load and one store for its last four. The table is read at the places a
+// file's positions reach, a few of its lines at a time.
+constexpr auto kQuads = [] {
+  std::array<std::array<char, 4>, 10000> t{};
+  for (uint32_t v = 0; v < 10000; ++v)
+    t[v] = {static_cast<char>('0' + v / 1000), static_cast<char>('0' + v / 100 % 10),
+            static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)};
+  return t;
+}();
+
+void put_quad(char* p, uint32_t v) { std::memcpy(p, kQuads[v].data(), 4); }
+
+// v / 10000 for v below 10^6, by a multiplication: the multiplier is 2^32 /
+// 10000 rounded up, whose excess stays below the 1/10000 it would take to
+// reach the next quotient.
+inline uint32_t ten_thousands(uint32_t v) {
+  return static_cast<uint32_t>((uint64_t{v} * 429497u) >> 32);
+}
+
 // v / 1000 for v below 10^6, by a multiplication: the multiplier is 2^32 /
 // 1000 rounded up, whose excess stays below the 1/1000 it would take to
 // reach the next quotient.
@@ -55,17 +76,15 @@ inline char* put_3(char* p, uint32_t v) {
 
 // 1000 <= v < 10000
 inline char* put_4(char* p, uint32_t v) {
-  const uint32_t d = thousands(v);
-  *p = static_cast<char>('0' + d);
-  put_triple(p + 1, v - d * 1000);
+  put_quad(p, v);
   return p + 4;
 }
 
 // 10000 <= v < 100000
 inline char* put_5(char* p, uint32_t v) {
-  const uint32_t d = thousands(v);
-  put_pair(p, d);
-  put_triple(p + 2, v - d * 1000);
+  const uint32_t d = ten_thousands(v);
+  *p = static_cast<char>('0' + d);
+  put_quad(p + 1, v - d * 10000);
   return p + 5;
 }
 
