@@ -288,6 +288,9 @@ class JsonWriter {
   // A string of up to sixteen bytes, read as `block`, with bytes to escape
   // where `escapes` has its bits.
   char* escaped_block(char* p, __m128i block, size_t n, unsigned escapes, size_t after);
+  // escaped_block's general path, which keeps a frame.
+  [[gnu::noinline]] char* escaped_block_any(char* p, __m128i block, size_t n, unsigned escapes,
+                                            size_t after);
 #endif
   // Strings of the short form (up to 32 bytes) with bytes to escape.
   char* short_escaped_string(char* p, const unsigned char* s, size_t n, size_t after);
