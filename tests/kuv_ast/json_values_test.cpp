@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,30 @@ TEST(JsonWriter, AppendsToExistingText) {
   serialize(Expr(ThisExpr{.span = sp(4, 8)}), out);
   EXPECT_EQ(out,
             "prefix:{\"type\":\"ThisExpression\",\"span\":{\"start\":4,\"end\":8,\"ctxt\":0}}");
+}
+
+TEST(JsonWriter, UnionsWriteTheVariantTheyHoldOrNull) {
+  // A union's writer picks its variant's by index: the first, a middle and
+  // the last variant, and a union left holding none (a variant whose
+  // construction threw), alone and as a node's child.
+  EXPECT_EQ(json(Expr(ThisExpr{.span = sp(1, 5)})),
+            "{\"type\":\"ThisExpression\",\"span\":{\"start\":1,\"end\":5,\"ctxt\":0}}");
+  EXPECT_EQ(json(Expr(Ident{.span = sp(1, 2), .sym = InternedStr("a"), .optional = false})),
+            "{\"type\":\"Identifier\",\"span\":{\"start\":1,\"end\":2,\"ctxt\":0},"
+            "\"value\":\"a\",\"optional\":false}");
+  EXPECT_EQ(json(Stmt(DebuggerStmt{.span = sp(3, 12)})),
+            "{\"type\":\"DebuggerStatement\",\"span\":{\"start\":3,\"end\":12,\"ctxt\":0}}");
+  struct Throws {
+    operator ArrayLit() const { throw std::runtime_error("no array"); }
+  };
+  Expr none(ThisExpr{.span = sp(1, 5)});
+  Expr::Base& base = none;
+  EXPECT_THROW(base.emplace<ArrayLit>(Throws{}), std::runtime_error);
+  ASSERT_TRUE(base.valueless_by_exception());
+  EXPECT_EQ(json(none), "null");
+  EXPECT_EQ(json(Stmt(ExprStmt{.span = sp(1, 5), .expr = bx(std::move(none))})),
+            "{\"type\":\"ExpressionStatement\",\"span\":{\"start\":1,\"end\":5,\"ctxt\":0},"
+            "\"expression\":null}");
 }
 
 TEST(JsonWriter, WritesHygieneContextAndLargePositions) {
