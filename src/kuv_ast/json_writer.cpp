@@ -67,7 +67,7 @@ inline uint32_t thousands(uint32_t v) {
   return static_cast<uint32_t>((uint64_t{v} * 4294968u) >> 32);
 }
 
-// The writers of a fixed number of digits store one byte past them.
+// The writers of a fixed number of digits may store one byte past them.
 // 100 <= v < 1000
 inline char* put_3(char* p, uint32_t v) {
   put_triple(p, v);
