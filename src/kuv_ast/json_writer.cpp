@@ -39,6 +39,27 @@ constexpr auto kTriples = [] {
 
 void put_triple(char* p, uint32_t v) { std::memcpy(p, kTriples[v].data(), 4); }
 
+// The four digits of every number below 10000, leading zeros included: a
+// span's ends are mostly of four or five digits, and each then takes one
+// load and one store for its last four. The table is read at the places a
+// file's positions reach, a few of its lines at a time.
+constexpr auto kQuads = [] {
+  std::array<std::array<char, 4>, 10000> t{};
+  for (uint32_t v = 0; v < 10000; ++v)
+    t[v] = {static_cast<char>('0' + v / 1000), static_cast<char>('0' + v / 100 % 10),
+            static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)};
+  return t;
+}();
+
+void put_quad(char* p, uint32_t v) { std::memcpy(p, kQuads[v].data(), 4); }
+
+// v / 10000 for v below 10^6, by a multiplication: the multiplier is 2^32 /
+// 10000 rounded up, whose excess stays below the 1/10000 it would take to
+// reach the next quotient.
+inline uint32_t ten_thousands(uint32_t v) {
+  return static_cast<uint32_t>((uint64_t{v} * 429497u) >> 32);
+}
+
 // v / 1000 for v below 10^6, by a multiplication: the multiplier is 2^32 /
 // 1000 rounded up, whose excess stays below the 1/1000 it would take to
 // reach the next quotient.
@@ -46,7 +67,7 @@ inline uint32_t thousands(uint32_t v) {
   return static_cast<uint32_t>((uint64_t{v} * 4294968u) >> 32);
 }
 
-// The writers of a fixed number of digits store one byte past them.
+// The writers of a fixed number of digits may store one byte past them.
 // 100 <= v < 1000
 inline char* put_3(char* p, uint32_t v) {
   put_triple(p, v);
@@ -55,17 +76,15 @@ inline char* put_3(char* p, uint32_t v) {
 
 // 1000 <= v < 10000
 inline char* put_4(char* p, uint32_t v) {
-  const uint32_t d = thousands(v);
-  *p = static_cast<char>('0' + d);
-  put_triple(p + 1, v - d * 1000);
+  put_quad(p, v);
   return p + 4;
 }
 
 // 10000 <= v < 100000
 inline char* put_5(char* p, uint32_t v) {
-  const uint32_t d = thousands(v);
-  put_pair(p, d);
-  put_triple(p + 2, v - d * 1000);
+  const uint32_t d = ten_thousands(v);
+  *p = static_cast<char>('0' + d);
+  put_quad(p + 1, v - d * 10000);
   return p + 5;
 }
 
@@ -340,6 +359,26 @@ inline char* put_escaped_byte(char* out, char c) {
 }  // namespace
 
 char* JsonWriter::escaped_block(char* p, __m128i block, size_t n, unsigned escapes, size_t after) {
+  // A double-quoted literal's raw text, quotes included: those are its only
+  // bytes to escape. The text is stored one byte on, over the backslash
+  // before its first quote, and its last quote is written again after a
+  // backslash of its own; with at most 18 bytes it stays within the room
+  // made for a short string.
+  const unsigned ends = 1u | (1u << (n - 1));
+  if (escapes == ends && n >= 2 &&
+      (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')))) &
+       ends) == ends) {
+    *p = '\\';
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 1), block);
+    p[n] = '\\';
+    p[n + 1] = '"';
+    return p + n + 2;
+  }
+  return escaped_block_any(p, block, n, escapes, after);
+}
+
+char* JsonWriter::escaped_block_any(char* p, __m128i block, size_t n, unsigned escapes,
+                                    size_t after) {
   // The block is kept in memory, zeros after it, so that sixteen bytes from
   // any place in it can be read: the text between two bytes to escape is
   // stored as sixteen bytes that the next store overwrites past its end.
@@ -387,6 +426,24 @@ char* JsonWriter::short_escaped_string(char* p, const unsigned char* s, size_t n
   uint32_t escapes = (kuv_common::json_escape_mask(lo) | kuv_common::json_escape_mask(hi) << 16) &
                      static_cast<uint32_t>((uint64_t{1} << n) - 1);
   high_bits_ |= _mm_movemask_epi8(_mm_or_si128(lo, hi)) != 0 ? 0x80 : 0;
+  // A double-quoted literal's raw text, as in escaped_block, where it stays
+  // as short as a short string without escapes (the stores end 33 bytes
+  // on, within the room made for one).
+  const uint32_t ends = 1u | (uint32_t{1} << (n - 1));
+  if (escapes == ends && n >= 2 && n + 2 <= 32) {
+    const __m128i quote = _mm_set1_epi8('"');
+    const uint32_t quotes = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(lo, quote))) |
+                            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(hi, quote)))
+                                << 16;
+    if ((quotes & ends) == ends) {
+      *p = '\\';
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 1), lo);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 17), hi);
+      p[n] = '\\';
+      p[n + 1] = '"';
+      return p + n + 2;
+    }
+  }
   pos_ = p;
   char* out = room(n * kuv_common::kJsonEscapeMax + 32 + after + kRunSlack);
   auto copy = [&](size_t from) {

@@ -16,6 +16,7 @@
 // ordinary depth never create a hole and are written in a single pass.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -185,7 +186,7 @@ class JsonWriter {
     const auto at = reinterpret_cast<uintptr_t>(text.data());
     if (n - 1 < 16 && (at & (kPageSize - 1)) <= kPageSize - 16) [[likely]] {
       const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
-      const unsigned bytes = (1u << n) - 1;
+      const unsigned bytes = kFirstBytes[n];
       const unsigned escapes = kuv_common::json_escape_mask(block) & bytes;
       high_mask_ |= static_cast<unsigned>(_mm_movemask_epi8(block)) & bytes;
       if (escapes == 0) [[likely]] {
@@ -197,6 +198,13 @@ class JsonWriter {
 #endif
     return put_string_body_exact(p, text, after);
   }
+  // The bits of a block's first n bytes, for n up to sixteen: one load in
+  // place of a shift and a subtraction.
+  static constexpr auto kFirstBytes = [] {
+    std::array<uint16_t, 17> bits{};
+    for (size_t n = 0; n <= 16; ++n) bits[n] = static_cast<uint16_t>((uint32_t{1} << n) - 1);
+    return bits;
+  }();
   // The same with its quotes.
   [[gnu::always_inline]] char* put_string(char* p, std::string_view text, size_t after) {
     *p = '"';
@@ -288,6 +296,9 @@ class JsonWriter {
   // A string of up to sixteen bytes, read as `block`, with bytes to escape
   // where `escapes` has its bits.
   char* escaped_block(char* p, __m128i block, size_t n, unsigned escapes, size_t after);
+  // escaped_block's general path, which keeps a frame.
+  [[gnu::noinline]] char* escaped_block_any(char* p, __m128i block, size_t n, unsigned escapes,
+                                            size_t after);
 #endif
   // Strings of the short form (up to 32 bytes) with bytes to escape.
   char* short_escaped_string(char* p, const unsigned char* s, size_t n, size_t after);

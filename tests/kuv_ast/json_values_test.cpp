@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,30 @@ TEST(JsonWriter, AppendsToExistingText) {
   serialize(Expr(ThisExpr{.span = sp(4, 8)}), out);
   EXPECT_EQ(out,
             "prefix:{\"type\":\"ThisExpression\",\"span\":{\"start\":4,\"end\":8,\"ctxt\":0}}");
+}
+
+TEST(JsonWriter, UnionsWriteTheVariantTheyHoldOrNull) {
+  // A union's writer picks its variant's by index: the first, a middle and
+  // the last variant, and a union left holding none (a variant whose
+  // construction threw), alone and as a node's child.
+  EXPECT_EQ(json(Expr(ThisExpr{.span = sp(1, 5)})),
+            "{\"type\":\"ThisExpression\",\"span\":{\"start\":1,\"end\":5,\"ctxt\":0}}");
+  EXPECT_EQ(json(Expr(Ident{.span = sp(1, 2), .sym = InternedStr("a"), .optional = false})),
+            "{\"type\":\"Identifier\",\"span\":{\"start\":1,\"end\":2,\"ctxt\":0},"
+            "\"value\":\"a\",\"optional\":false}");
+  EXPECT_EQ(json(Stmt(DebuggerStmt{.span = sp(3, 12)})),
+            "{\"type\":\"DebuggerStatement\",\"span\":{\"start\":3,\"end\":12,\"ctxt\":0}}");
+  struct Throws {
+    operator ArrayLit() const { throw std::runtime_error("no array"); }
+  };
+  Expr none(ThisExpr{.span = sp(1, 5)});
+  Expr::Base& base = none;
+  EXPECT_THROW(base.emplace<ArrayLit>(Throws{}), std::runtime_error);
+  ASSERT_TRUE(base.valueless_by_exception());
+  EXPECT_EQ(json(none), "null");
+  EXPECT_EQ(json(Stmt(ExprStmt{.span = sp(1, 5), .expr = bx(std::move(none))})),
+            "{\"type\":\"ExpressionStatement\",\"span\":{\"start\":1,\"end\":5,\"ctxt\":0},"
+            "\"expression\":null}");
 }
 
 TEST(JsonWriter, WritesHygieneContextAndLargePositions) {
@@ -347,6 +372,57 @@ TEST(JsonWriter, StringsOfOnlyEscapes) {
   }
 }
 
+TEST(JsonWriter, DoubleQuotedTextsOfEveryShortLength) {
+  // A double-quoted literal's raw text has its quotes as its only bytes to
+  // escape and is written whole with a backslash before each. Around it:
+  // other bytes at its ends (a backslash, a single quote, a control byte),
+  // a third byte to escape inside, non-ASCII inside, a lone quote, and
+  // lengths on both sides of one and two blocks of sixteen.
+  struct Ends {
+    const char* first;
+    const char* last;
+  };
+  const Ends ends[] = {{"\"", "\""}, {"\"", "\\"}, {"\\", "\""},  {"'", "\""},
+                       {"\"", "'"},  {"\n", "\""}, {"\"", "\x01"}};
+  const std::string insides[] = {"", "\"", "\\", "\t", "\xc3\xa9"};
+  for (size_t n = 0; n <= 34; ++n) {
+    for (const Ends& e : ends) {
+      for (const std::string& inside : insides) {
+        for (size_t at : {size_t{0}, n / 2, n}) {
+          std::string body(n, 'x');
+          for (size_t i = 0; i < n; ++i) body[i] = static_cast<char>('a' + i % 26);
+          body.insert(at, inside);
+          const std::string text = e.first + body + e.last;
+          std::string out = "[";
+          detail::JsonWriter w(out);
+          w.string(text);
+          w.finish();
+          ASSERT_EQ(out, "[" + escaped(text)) << testing::PrintToString(text);
+          ASSERT_EQ(w.ascii(), inside != "\xc3\xa9") << testing::PrintToString(text);
+        }
+      }
+    }
+  }
+  for (const char* text : {"\"", "\"\""}) {
+    std::string out;
+    detail::JsonWriter w(out);
+    w.string(text);
+    w.finish();
+    EXPECT_EQ(out, escaped(text)) << testing::PrintToString(text);
+  }
+}
+
+TEST(JsonWriter, DoubleQuotedRawBetweenOtherText) {
+  // Within a node's run: the literal's raw text, of each short length, with
+  // the text after it.
+  for (size_t n = 0; n <= 34; ++n) {
+    const std::string raw = "\"" + std::string(n, 'q') + "\"";
+    const std::string got = json(Expr(Lit(
+        Str{.span = sp(1, 9), .value = InternedStr(std::string(n, 'q')), .raw = NodeText(raw)})));
+    EXPECT_NE(got.find(",\"raw\":" + escaped(raw) + "}"), std::string::npos) << got;
+  }
+}
+
 // A statement whose values take the most text their kinds can: ten-digit
 // positions and contexts, 32-byte names and literals (the longest written
 // without escapes), the longest operator, a set optional span, a number of
@@ -380,6 +456,12 @@ Module widest_module() {
       .expr = bx(Expr(
           Lit(Number{.span = wide, .value = -1.2345678901234567e-300, .raw = NodeText(kName)})))});
   call.args.push_back(ExprOrSpread{.spread = std::nullopt, .expr = bx(Expr(name("")))});
+  // A double-quoted raw text, escaped to the longest written without room of its own.
+  call.args.push_back(ExprOrSpread{
+      .spread = std::nullopt,
+      .expr = bx(Expr(Lit(Str{.span = wide,
+                              .value = InternedStr(kName),
+                              .raw = NodeText("\"abcdefghijklmnopqrstuvwxyz01\"")})))});
   Module m{.span = wide, .body = {}, .package = NodeText(kName)};
   m.body.push_back(ModuleItem(Stmt(ExprStmt{.span = wide, .expr = bx(Expr(std::move(call)))})));
   return m;
