@@ -163,6 +163,22 @@ TEST(WordTable, EveryLookupGivesTheWordItsTextClassifiesAs) {
   }
 }
 
+TEST(WordTable, TextsWithAZeroByteAreNotTakenForShorterWords) {
+  // Words of up to eight bytes are keyed by their zero-extended head alone,
+  // so a text that ends in zero bytes (read from escapes, never a word) must
+  // not meet the shorter word in the table, in either order.
+  WordTable& table = WordTable::of_this_thread();
+  for (std::string_view word : {"ab", "abcdefg", "if"}) {
+    const std::string zeroed = std::string(word) + '\0';
+    for (int pass = 0; pass < 2; ++pass) {
+      EXPECT_EQ(table.lookup(word).text(), word);
+      EXPECT_EQ(table.lookup(zeroed).text(), zeroed);
+      EXPECT_EQ(table.lookup(zeroed), Word::classify(zeroed));
+    }
+  }
+  EXPECT_TRUE(table.lookup("if").is_keyword());
+}
+
 TEST(WordTable, LongRunsOfOneLetterStayApart) {
   // Past 255 bytes the key no longer holds the length, and each run is the
   // start of every longer one: from the longest down, so that the probe for
