@@ -382,30 +382,33 @@ class WordTable {
     ++long_count_;
     return word;
   }
-  void grow_short() {
-    std::vector<ShortEntry> old = std::move(short_);
-    short_.assign(old.size() * 2, ShortEntry{});
-    short_mask_ = short_.size() - 1;
-    for (const ShortEntry& s : old) {
-      if (s.head == 0) continue;
-      // The text is the head's bytes.
-      char text[8];
-      std::memcpy(text, &s.head, 8);
-      size_t i = hash(std::string_view(text, short_len(s.head)), s.head) & short_mask_;
-      while (short_[i].head != 0) i = (i + 1) & short_mask_;
-      short_[i] = s;
+  // Doubles `slots`, placing each entry in use again where its hash puts it.
+  template <typename E, typename Used, typename HashOf>
+  static void grow_slots(std::vector<E>& slots, size_t& mask, Used used, HashOf hash_of) {
+    std::vector<E> old = std::move(slots);
+    slots.assign(old.size() * 2, E{});
+    mask = slots.size() - 1;
+    for (const E& s : old) {
+      if (!used(s)) continue;
+      size_t i = hash_of(s) & mask;
+      while (used(slots[i])) i = (i + 1) & mask;
+      slots[i] = s;
     }
   }
+  void grow_short() {
+    grow_slots(
+        short_, short_mask_, [](const ShortEntry& s) { return s.head != 0; },
+        [](const ShortEntry& s) {
+          // The text is the head's bytes.
+          char text[8];
+          std::memcpy(text, &s.head, 8);
+          return hash(std::string_view(text, short_len(s.head)), s.head);
+        });
+  }
   void grow_long() {
-    std::vector<LongEntry> old = std::move(long_);
-    long_.assign(old.size() * 2, LongEntry{});
-    long_mask_ = long_.size() - 1;
-    for (const LongEntry& s : old) {
-      if (s.rest == 0) continue;
-      size_t i = hash(Word::unpack(s.word).text(), s.head) & long_mask_;
-      while (long_[i].rest != 0) i = (i + 1) & long_mask_;
-      long_[i] = s;
-    }
+    grow_slots(
+        long_, long_mask_, [](const LongEntry& s) { return s.rest != 0; },
+        [](const LongEntry& s) { return hash(Word::unpack(s.word).text(), s.head); });
   }
 
   // Recent words, each in the entry its hash picks; an entry only ever
