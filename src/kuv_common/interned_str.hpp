@@ -45,12 +45,15 @@ class InternedStr {
     const char* data;
   };
   const Entry* entry() const { return entry_; }
+  // The string whose entry is `entry` (one that `entry()` gave).
+  static InternedStr of_entry(const Entry* entry) { return InternedStr(entry, 0); }
 
   // The entry of "", which the well-known table holds too; defined with
   // constant initialization, so it is there before any other static.
   static const Entry kEmpty;
 
  private:
+  InternedStr(const Entry* entry, int) : entry_(entry) {}
   const Entry* entry_;
 };
 

@@ -8,6 +8,7 @@
 // namespace `tok`.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -130,6 +131,25 @@ class Word {
   static const InternedStr& cow(const Word& word) { return word.sym_; }
   const InternedStr& cow() const { return sym_; }
   std::string_view text() const { return sym_.view(); }
+
+  // The word as one number, for tables that keep many words: its kind in
+  // the low byte, its keyword in the next and above them the address of its
+  // name's interned entry (user-space addresses have 48 bits), so that
+  // unpacking is two byte moves and a shift. Never zero. Only for words
+  // written without an escape, which is all that such tables hold.
+  uint64_t packed() const {
+    const auto address = reinterpret_cast<uintptr_t>(sym_.entry());
+    assert(uint64_t{address} >> 48 == 0 && !escaped_);
+    return uint64_t{address} << 16 | uint64_t{keyword_.value()} << 8 |
+           uint64_t{static_cast<uint8_t>(kind_)};
+  }
+  static Word unpack(uint64_t bits) {
+    return Word(static_cast<Kind>(bits & 0xff), static_cast<Keyword::Value>((bits >> 8) & 0xff),
+                InternedStr::of_entry(reinterpret_cast<const InternedStr::Entry*>(
+                    static_cast<uintptr_t>(bits >> 16))));
+  }
+  // The kind of a packed word (`packed`), without unpacking it.
+  static Kind kind_of_packed(uint64_t bits) { return static_cast<Kind>(bits & 0xff); }
 
   bool operator==(const Word& other) const {
     return kind_ == other.kind_ && (kind_ != Kind::Keyword || keyword_ == other.keyword_) &&

@@ -163,6 +163,22 @@ TEST(WordTable, EveryLookupGivesTheWordItsTextClassifiesAs) {
   }
 }
 
+TEST(WordTable, TextsWithAZeroByteAreNotTakenForShorterWords) {
+  // Words of up to eight bytes are keyed by their zero-extended head alone,
+  // so a text that ends in zero bytes (read from escapes, never a word) must
+  // not meet the shorter word in the table, in either order.
+  WordTable& table = WordTable::of_this_thread();
+  for (std::string_view word : {"ab", "abcdefg", "if"}) {
+    const std::string zeroed = std::string(word) + '\0';
+    for (int pass = 0; pass < 2; ++pass) {
+      EXPECT_EQ(table.lookup(word).text(), word);
+      EXPECT_EQ(table.lookup(zeroed).text(), zeroed);
+      EXPECT_EQ(table.lookup(zeroed), Word::classify(zeroed));
+    }
+  }
+  EXPECT_TRUE(table.lookup("if").is_keyword());
+}
+
 TEST(WordTable, LongRunsOfOneLetterStayApart) {
   // Past 255 bytes the key no longer holds the length, and each run is the
   // start of every longer one: from the longest down, so that the probe for
@@ -286,6 +302,40 @@ TEST(StrLitTable, LookalikeLiteralsThroughGrowth) {
       src += raw + (i % 3 == 0 ? "\n" : " ");
       expected.emplace_back(values[i], raw);
     }
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::vector<LitCase> lits = literals_of(src);
+    ASSERT_EQ(lits.size(), expected.size()) << "pass " << pass;
+    for (size_t i = 0; i < lits.size(); ++i) {
+      ASSERT_EQ(lits[i].value, expected[i].first) << "pass " << pass << " literal " << i;
+      ASSERT_EQ(lits[i].raw, expected[i].second) << "pass " << pass << " literal " << i;
+    }
+  }
+}
+
+TEST(StrLitTable, ShortLiteralsWithZeroBytesThroughGrowth) {
+  // Literals of up to eight bytes are keyed by their zero-extended first
+  // eight bytes alone: values with zero bytes in them, at the end and alone,
+  // beside the same values without them, and thousands of distinct short
+  // ones so that their table grows while they come. Read twice, the second
+  // time from the table: each keeps its own value.
+  std::vector<std::string> values = {"",
+                                     std::string(1, '\0'),
+                                     std::string(2, '\0'),
+                                     "a",
+                                     std::string("a\0", 2),
+                                     std::string("\0a", 2),
+                                     std::string("ab\0\0", 4),
+                                     "ab",
+                                     std::string(6, '\0')};
+  for (int i = 0; i < 4000; ++i) values.push_back(std::to_string(i * 7919 % 1000000));
+  std::string src;
+  std::vector<std::pair<std::string, std::string>> expected;
+  for (size_t i = 0; i < values.size(); ++i) {
+    const char quote = i % 2 ? '\'' : '"';
+    const std::string raw = quote + values[i] + quote;
+    src += raw + " ";
+    expected.emplace_back(values[i], raw);
   }
   for (int pass = 0; pass < 2; ++pass) {
     const std::vector<LitCase> lits = literals_of(src);

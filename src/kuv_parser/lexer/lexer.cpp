@@ -656,7 +656,7 @@ bool Lexer::read_token(Token& out) { return read_token_here(out); }
   if (n < rest.size() && (p[n] >= 0x80 || p[n] == '\\')) [[unlikely]]
     return read_word(out);
   input_.skip_known(static_cast<uint32_t>(n));
-  const Word& word =
+  const Word word =
       words_->lookup_head(rest.substr(0, n), lexer::detail::head_at(p, n, rest.size()));
   state.prev_word_kind = word.kind();
   state.prev_word_keyword = word.as_keyword();
@@ -908,16 +908,17 @@ bool Lexer::next_into(TokenAndSpan& out) {
   if (len < avail && (at[len] >= 0x80 || at[len] == '\\')) [[unlikely]]
     return read_after_blanks_into(out, space_start);
   const uint64_t head = lexer::detail::head_at(at, len, avail);
-  const Word* word =
+  const uint64_t packed =
       words_->find_head(std::string_view(reinterpret_cast<const char*>(at), len), head);
   // A new word is entered, and a keyword in expression parentheses looks at
   // what follows, on the other path.
-  if (word == nullptr || (word->is_keyword() && state.brackets.top() == OpenBrackets::Paren))
-      [[unlikely]]
+  if (packed == 0 || (Word::kind_of_packed(packed) == Word::Kind::Keyword &&
+                      state.brackets.top() == OpenBrackets::Paren)) [[unlikely]]
     return read_after_blanks_into(out, space_start);
-  state.prev_word_kind = word->kind();
-  state.prev_word_keyword = word->as_keyword();
-  out.token.put(*word);
+  const Word word = Word::unpack(packed);
+  state.prev_word_kind = word.kind();
+  state.prev_word_keyword = word.as_keyword();
+  out.token.put(word);
   return finish_common_token(out, len);
 }
 

@@ -211,15 +211,20 @@ class AtomCache {
 // past `kMaxWords` entries it starts afresh, which bounds its memory.
 //
 // A word is keyed by its head, the first (up to) eight bytes read as one
-// little-endian number, and its rest: its length and the bytes after the
-// head (see `Entry`). For the words of fifteen bytes or fewer, nearly all of
-// them, the comparison is two equalities of numbers held in the entry.
+// little-endian number, and for a longer word also by its rest: its length
+// and the bytes after the head (see `LongEntry`). Word bytes are never zero,
+// so the head alone tells every word of up to eight bytes from every other:
+// those, most words met, live in a table of their own whose 16-byte entries
+// are the head and the word packed into one number (`Word::packed`), four to
+// a cache line. Longer words live in a table of 32-byte entries. A lookup
+// touches one line of a table when nothing collides, and the words of a
+// parse spread over half the memory they took in one table of 32-byte
+// entries, which matters most when other work between parses has evicted
+// the tables from the nearer caches.
 //
-// In front of the table, a small direct-mapped cache of recent words
+// In front of each table, a small direct-mapped cache of recent words
 // answers the names that recur within a file and across nearby files from
-// a few tens of kilobytes that stay in the nearer caches, where the table
-// spreads its words over a megabyte or more and a probe of a name not met
-// lately misses them.
+// a few kilobytes that stay in the nearer caches.
 class WordTable {
  public:
   static constexpr size_t kMaxWords = size_t{1} << 16;
@@ -233,111 +238,190 @@ class WordTable {
   // The first min(8, size) bytes of `text`, zero-extended.
   static uint64_t head_of(std::string_view text) { return lexer::detail::head_of(text); }
 
-  // The word is valid until the next lookup.
-  const Word& lookup(std::string_view text) { return lookup_head(text, head_of(text)); }
-  // `lookup` with `head_of(text)` already computed. The probe is inlined
-  // into the word reader; only an insertion is a call.
-  [[gnu::always_inline]] const Word& lookup_head(std::string_view text, uint64_t head) {
-    if (const Word* word = find_head(text, head)) [[likely]]
-      return *word;
-    return insert(text, head, hash(text, head));
+  // The word spelled `text`. A text with a zero byte (no word has one) is
+  // classified without the table, whose short keys could not tell it apart.
+  Word lookup(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) [[unlikely]]
+      return Word::classify(text);
+    return lookup_head(text, head_of(text));
+  }
+  // `lookup` with `head_of(text)` already computed, for a text without a
+  // zero byte. The probe is inlined into the word reader; only an insertion
+  // is a call.
+  [[gnu::always_inline]] Word lookup_head(std::string_view text, uint64_t head) {
+    if (const uint64_t word = find_head(text, head)) [[likely]]
+      return Word::unpack(word);
+    return Word::unpack(insert(text, head));
   }
   // The entry of the recent words that `text` takes: for tests that make
   // words meet in one entry.
   static size_t recent_index(std::string_view text) {
-    return recent_index_of_hash(hash(text, head_of(text)));
+    const uint64_t h = hash(text, head_of(text));
+    return text.size() <= kShortLen ? recent_short_index(h) : recent_long_index(h);
   }
-  // The word already in the table, or null: a probe that never inserts, for
-  // a reader that leaves a new word to a slower path.
-  [[gnu::always_inline]] const Word* find_head(std::string_view text, uint64_t head) {
+  // The word already in the table, packed (`Word::packed`), or zero: a probe
+  // that never inserts, for a reader that leaves a new word to a slower path.
+  [[gnu::always_inline]] uint64_t find_head(std::string_view text, uint64_t head) {
     const uint64_t h = hash(text, head);
-    const uint64_t rest = lexer::detail::key_rest(text, h);
-    const bool exact = text.size() <= lexer::detail::kExactKeyLen;
-    Entry* recent = &recent_[recent_index_of_hash(h)];
-    if (exact && recent->head == head && recent->rest == rest) [[likely]]
-      return &recent->word;
-    const size_t mask = mask_;
-    const Entry* slots = slots_.data();
-    for (size_t i = h & mask;; i = (i + 1) & mask) {
-      const Entry& s = slots[i];
-      if (s.head == head && s.rest == rest && (exact || s.same_long_text(text))) {
-        if (exact) *recent = s;
-        return &s.word;
+    if (text.size() <= kShortLen) [[likely]] {
+      ShortEntry* recent = &recent_short_[recent_short_index(h)];
+      if (recent->head == head) [[likely]]
+        return recent->word;
+      const size_t mask = short_mask_;
+      const ShortEntry* slots = short_.data();
+      for (size_t i = h & mask;; i = (i + 1) & mask) {
+        const ShortEntry& s = slots[i];
+        if (s.head == head) {
+          *recent = s;
+          return s.word;
+        }
+        if (s.head == 0) return 0;
       }
-      if (s.rest == 0) return nullptr;
     }
+    return find_long(text, head, h);
   }
 
  private:
-  // A word with its text as two numbers: its head, and its rest
+  // Words of up to this many bytes are keyed by their head alone.
+  static constexpr size_t kShortLen = 8;
+
+  // A word of up to eight bytes: its head (zero in a free entry, as a word
+  // has at least one byte and none is zero) and the word packed.
+  struct alignas(16) ShortEntry {
+    uint64_t head = 0;
+    uint64_t word = 0;
+  };
+  static_assert(sizeof(ShortEntry) == 16);
+
+  // A longer word with its text as two numbers: its head, and its rest
   // (`lexer::detail::key_rest`). The two tell every text of up to
   // `kExactKeyLen` bytes from every other; a longer text whose numbers match
-  // is compared after them. 32 bytes, so that a probe indexes by a shift,
-  // and aligned to its size, so that no entry spans two cache lines. Free
-  // entries have a `rest` of zero, which no text has. The hash is not kept
-  // (a growth, which is rare, hashes the words again).
-  struct alignas(32) Entry {
+  // is compared after them. Aligned to 32 bytes, so that no entry spans two
+  // cache lines. Free entries have a `rest` of zero, which no text has. The
+  // hash is not kept (a growth, which is rare, hashes the words again).
+  struct alignas(32) LongEntry {
     uint64_t head = 0;
     uint64_t rest = 0;
-    Word word = Word::ident(kuv_common::InternedStr());
+    uint64_t word = 0;
 
     // For a text longer than `kExactKeyLen` whose numbers match this entry's.
     [[gnu::always_inline]] bool same_long_text(std::string_view text) const {
-      return lexer::detail::same_long_text(word.text(), text);
+      return lexer::detail::same_long_text(Word::unpack(word).text(), text);
     }
   };
-  static_assert(sizeof(Entry) == 32);
+  static_assert(sizeof(LongEntry) == 32);
 
-  // 1024 entries (32 KiB).
-  static constexpr unsigned kRecentBits = 10;
-  [[gnu::always_inline]] static size_t recent_index_of_hash(uint64_t h) {
-    return h >> (64 - kRecentBits);
+  [[gnu::always_inline]] uint64_t find_long(std::string_view text, uint64_t head, uint64_t h) {
+    const uint64_t rest = lexer::detail::key_rest(text, h);
+    const bool exact = text.size() <= lexer::detail::kExactKeyLen;
+    LongEntry* recent = &recent_long_[recent_long_index(h)];
+    if (exact && recent->head == head && recent->rest == rest) [[likely]]
+      return recent->word;
+    const size_t mask = long_mask_;
+    const LongEntry* slots = long_.data();
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+      const LongEntry& s = slots[i];
+      if (s.head == head && s.rest == rest && (exact || s.same_long_text(text))) {
+        if (exact) *recent = s;
+        return s.word;
+      }
+      if (s.rest == 0) return 0;
+    }
   }
 
-  WordTable() : recent_(size_t{1} << kRecentBits) { reset(kInitialSlots); }
-  void reset(size_t capacity) {
-    slots_.assign(capacity, Entry{});
-    mask_ = capacity - 1;
+  // 1024 entries of short words (16 KiB) and 256 of longer ones (8 KiB).
+  static constexpr unsigned kRecentShortBits = 10;
+  static constexpr unsigned kRecentLongBits = 8;
+  [[gnu::always_inline]] static size_t recent_short_index(uint64_t h) {
+    return h >> (64 - kRecentShortBits);
+  }
+  [[gnu::always_inline]] static size_t recent_long_index(uint64_t h) {
+    return h >> (64 - kRecentLongBits);
+  }
+
+  WordTable()
+      : recent_short_(size_t{1} << kRecentShortBits), recent_long_(size_t{1} << kRecentLongBits) {
+    reset();
+  }
+  void reset() {
+    short_.assign(kInitialSlots, ShortEntry{});
+    short_mask_ = kInitialSlots - 1;
+    short_count_ = 0;
+    long_.assign(kInitialSlots, LongEntry{});
+    long_mask_ = kInitialSlots - 1;
+    long_count_ = 0;
   }
 
   static constexpr size_t kInitialSlots = 1024;
   [[gnu::always_inline]] static uint64_t hash(std::string_view text, uint64_t head) {
     return lexer::detail::hash_head_text(text, head);
   }
-  [[gnu::noinline]] const Word& insert(std::string_view text, uint64_t head, uint64_t h) {
-    if (count_ >= kMaxWords) [[unlikely]] {
-      reset(kInitialSlots);
-      count_ = 0;
-    } else if ((count_ + 1) * 2 > slots_.size()) {
-      grow();
-    }
-    size_t i = h & mask_;
-    while (slots_[i].rest != 0) i = (i + 1) & mask_;
-    Entry& s = slots_[i];
-    s.head = head;
-    s.rest = lexer::detail::key_rest(text, h);
-    s.word = Word::classify(text);
-    ++count_;
-    return s.word;
+  // The length of the short word whose head is `head`.
+  static size_t short_len(uint64_t head) {
+    return static_cast<size_t>(71 - std::countl_zero(head)) / 8;
   }
-  void grow() {
-    std::vector<Entry> old = std::move(slots_);
-    reset(old.size() * 2);
-    for (Entry& s : old) {
-      if (s.rest == 0) continue;
-      size_t i = hash(s.word.text(), s.head) & mask_;
-      while (slots_[i].rest != 0) i = (i + 1) & mask_;
-      slots_[i] = s;
+  [[gnu::noinline]] uint64_t insert(std::string_view text, uint64_t head) {
+    if (short_count_ + long_count_ >= kMaxWords) [[unlikely]]
+      reset();
+    const uint64_t h = hash(text, head);
+    const uint64_t word = Word::classify(text).packed();
+    if (text.size() <= kShortLen) {
+      // Up to three quarters full: a probe of 16-byte entries mostly stays
+      // within its line.
+      if ((short_count_ + 1) * 4 > short_.size() * 3) grow_short();
+      size_t i = h & short_mask_;
+      while (short_[i].head != 0) i = (i + 1) & short_mask_;
+      short_[i] = ShortEntry{head, word};
+      ++short_count_;
+      return word;
     }
+    if ((long_count_ + 1) * 2 > long_.size()) grow_long();
+    size_t i = h & long_mask_;
+    while (long_[i].rest != 0) i = (i + 1) & long_mask_;
+    long_[i] = LongEntry{head, lexer::detail::key_rest(text, h), word};
+    ++long_count_;
+    return word;
+  }
+  // Doubles `slots`, placing each entry in use again where its hash puts it.
+  template <typename E, typename Used, typename HashOf>
+  static void grow_slots(std::vector<E>& slots, size_t& mask, Used used, HashOf hash_of) {
+    std::vector<E> old = std::move(slots);
+    slots.assign(old.size() * 2, E{});
+    mask = slots.size() - 1;
+    for (const E& s : old) {
+      if (!used(s)) continue;
+      size_t i = hash_of(s) & mask;
+      while (used(slots[i])) i = (i + 1) & mask;
+      slots[i] = s;
+    }
+  }
+  void grow_short() {
+    grow_slots(
+        short_, short_mask_, [](const ShortEntry& s) { return s.head != 0; },
+        [](const ShortEntry& s) {
+          // The text is the head's bytes.
+          char text[8];
+          std::memcpy(text, &s.head, 8);
+          return hash(std::string_view(text, short_len(s.head)), s.head);
+        });
+  }
+  void grow_long() {
+    grow_slots(
+        long_, long_mask_, [](const LongEntry& s) { return s.rest != 0; },
+        [](const LongEntry& s) { return hash(Word::unpack(s.word).text(), s.head); });
   }
 
   // Recent words, each in the entry its hash picks; an entry only ever
-  // holds what the table gave for its text, and a word's class never
-  // changes, so entries stay right when the table grows or starts afresh.
-  std::vector<Entry> recent_;
-  std::vector<Entry> slots_;
-  size_t mask_ = 0;
-  size_t count_ = 0;
+  // holds what a table gave for its text, and a word's class never
+  // changes, so entries stay right when the tables grow or start afresh.
+  std::vector<ShortEntry> recent_short_;
+  std::vector<LongEntry> recent_long_;
+  std::vector<ShortEntry> short_;
+  std::vector<LongEntry> long_;
+  size_t short_mask_ = 0;
+  size_t long_mask_ = 0;
+  size_t short_count_ = 0;
+  size_t long_count_ = 0;
 };
 
 // String literals written without escapes, by their source text (quotes
