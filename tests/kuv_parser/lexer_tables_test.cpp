@@ -274,6 +274,20 @@ TEST(StrLitTable, PlainLiteralsGiveValueAndRawAsWritten) {
   }
 }
 
+// Reads the literals of `src` twice, the second time from the table: each
+// must give back its (value, raw text) pair in order.
+void expect_read_twice(const std::string& src,
+                       const std::vector<std::pair<std::string, std::string>>& expected) {
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::vector<LitCase> lits = literals_of(src);
+    ASSERT_EQ(lits.size(), expected.size()) << "pass " << pass;
+    for (size_t i = 0; i < lits.size(); ++i) {
+      ASSERT_EQ(lits[i].value, expected[i].first) << "pass " << pass << " literal " << i;
+      ASSERT_EQ(lits[i].raw, expected[i].second) << "pass " << pass << " literal " << i;
+    }
+  }
+}
+
 TEST(StrLitTable, LookalikeLiteralsThroughGrowth) {
   // Literals made to be confused: values alike in all but one byte, at
   // every position, around the longest literal its key tells apart by its
@@ -303,14 +317,7 @@ TEST(StrLitTable, LookalikeLiteralsThroughGrowth) {
       expected.emplace_back(values[i], raw);
     }
   }
-  for (int pass = 0; pass < 2; ++pass) {
-    const std::vector<LitCase> lits = literals_of(src);
-    ASSERT_EQ(lits.size(), expected.size()) << "pass " << pass;
-    for (size_t i = 0; i < lits.size(); ++i) {
-      ASSERT_EQ(lits[i].value, expected[i].first) << "pass " << pass << " literal " << i;
-      ASSERT_EQ(lits[i].raw, expected[i].second) << "pass " << pass << " literal " << i;
-    }
-  }
+  expect_read_twice(src, expected);
 }
 
 TEST(StrLitTable, ShortLiteralsWithZeroBytesThroughGrowth) {
@@ -337,14 +344,7 @@ TEST(StrLitTable, ShortLiteralsWithZeroBytesThroughGrowth) {
     src += raw + " ";
     expected.emplace_back(values[i], raw);
   }
-  for (int pass = 0; pass < 2; ++pass) {
-    const std::vector<LitCase> lits = literals_of(src);
-    ASSERT_EQ(lits.size(), expected.size()) << "pass " << pass;
-    for (size_t i = 0; i < lits.size(); ++i) {
-      ASSERT_EQ(lits[i].value, expected[i].first) << "pass " << pass << " literal " << i;
-      ASSERT_EQ(lits[i].raw, expected[i].second) << "pass " << pass << " literal " << i;
-    }
-  }
+  expect_read_twice(src, expected);
 }
 
 TEST(StrLitTable, EqualValuesAreOneInternedName) {
