@@ -239,12 +239,7 @@ TreeRegions::~TreeRegions() {
   // Releases counted so far off any region are subtracted before the
   // regions they may fall in go.
   detail::region_flush_batch(c);
-  for (detail::LargeHeader* head = own.large.next; head != &own.large;) {
-    detail::LargeHeader* next = head->next;
-    detail::g_large_blocks_in_use.fetch_sub(1, std::memory_order_relaxed);
-    ::operator delete(head);
-    head = next;
-  }
+  while (own.large.next != &own.large) detail::large_release(own.large.next + 1);
   detail::set_aside(c, own);
   for (detail::RegionHeader* region = own.filled; region != nullptr;) {
     detail::RegionHeader* next = region->next_filled;

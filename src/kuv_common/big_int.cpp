@@ -34,13 +34,12 @@ BigIntValue::BigIntValue(int64_t value) : impl_(counted(std::make_unique<Impl>(I
 // A moved-from value has no Impl and reads as zero everywhere, copies
 // included: a tree node whose value was moved out can still be copied.
 BigIntValue::BigIntValue(const BigIntValue& other)
-    : impl_(other.impl_ ? counted(std::make_unique<Impl>(*other.impl_))
-                        : counted(std::make_unique<Impl>())) {}
+    : impl_(
+          counted(other.impl_ ? std::make_unique<Impl>(*other.impl_) : std::make_unique<Impl>())) {}
 BigIntValue::BigIntValue(BigIntValue&& other) noexcept : impl_(std::move(other.impl_)) {}
 BigIntValue& BigIntValue::operator=(const BigIntValue& other) {
   if (this != &other)
-    impl_ = other.impl_ ? counted(std::make_unique<Impl>(*other.impl_))
-                        : counted(std::make_unique<Impl>());
+    impl_ = counted(other.impl_ ? std::make_unique<Impl>(*other.impl_) : std::make_unique<Impl>());
   return *this;
 }
 BigIntValue& BigIntValue::operator=(BigIntValue&& other) noexcept {
