@@ -256,6 +256,39 @@ TreeRegions::~TreeRegions() {
   c.own = nullptr;
 }
 
+namespace {
+
+// Makes `next` the thread's cursor and answers the one it replaces. What
+// belongs to the thread rather than to a region (its allocation count, its
+// exit, a destruction's batch) stays with the live cursor.
+detail::RegionCursor switch_cursor(detail::RegionCursor& c, const detail::RegionCursor& next) {
+  const detail::RegionCursor was = c;
+  c = next;
+  c.taken = was.taken;
+  c.exiting = was.exiting;
+  c.batch = was.batch;
+  c.batch_count = was.batch_count;
+  return was;
+}
+
+}  // namespace
+
+OutsideTreeRegions::OutsideTreeRegions() {
+  detail::RegionCursor& c = detail::tl_region;
+  if (c.own == nullptr) return;
+  own_ = c.own;
+  inside_ = switch_cursor(c, own_->saved);
+  c.own = nullptr;
+}
+
+OutsideTreeRegions::~OutsideTreeRegions() {
+  if (own_ == nullptr) return;
+  detail::RegionCursor& c = detail::tl_region;
+  assert(c.own == nullptr && "closed on the thread that opened it, innermost first");
+  own_->saved = switch_cursor(c, inside_);
+  c.own = own_;
+}
+
 bool TreeRegions::releases_whole() const {
   return state_ != nullptr && kuv_common::BigIntValue::made_on_thread() == state_->big_ints_at_open;
 }

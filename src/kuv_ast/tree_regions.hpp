@@ -18,6 +18,10 @@
 // saw one made releases an abandoned tree node by node instead, so nothing
 // leaks. A TreeRegions opened while another is open on the thread does
 // nothing of its own: the outer one holds everything.
+//
+// What a request makes for the rest of the process (a cache filled on first
+// use) must not land in its regions: it is made while an
+// OutsideTreeRegions is alive, which steps out of them for its lifetime.
 #pragma once
 
 #include <cstdint>
@@ -74,6 +78,25 @@ class TreeRegions {
  private:
   detail::TreeRegionsState* state_ = nullptr;
   detail::TreeRegionsState storage_;
+};
+
+// While one is alive, what the thread makes for trees comes from the
+// thread's own region again, as if no TreeRegions were open, so it may
+// outlive the TreeRegions that is open; when it ends, the thread goes on
+// filling that TreeRegions where it stood. Nodes made inside must be
+// released inside or kept past the request, never abandoned with its tree.
+// Without an open TreeRegions it does nothing.
+class OutsideTreeRegions {
+ public:
+  OutsideTreeRegions();
+  ~OutsideTreeRegions();
+  OutsideTreeRegions(const OutsideTreeRegions&) = delete;
+  OutsideTreeRegions& operator=(const OutsideTreeRegions&) = delete;
+
+ private:
+  detail::TreeRegionsState* own_ = nullptr;
+  // The open TreeRegions' cursor, set aside while this is alive.
+  detail::RegionCursor inside_{};
 };
 
 }  // namespace kuv_ast

@@ -461,5 +461,63 @@ TEST(TreeRegions, BigIntegersErrorsAndNestingFallBackToTheUsualRelease) {
   t.join();
 }
 
+// What is made while an OutsideTreeRegions is alive comes from the thread's
+// own region and outlives the TreeRegions open around it (a cache a request
+// fills for the process); before and after it, the TreeRegions fills on where
+// it stood, so its tree and the long-lived nodes never share a region. Heap
+// blocks made outside are not the TreeRegions' to free.
+TEST(TreeRegions, WhatIsMadeOutsideThemOutlivesThem) {
+  std::thread t([] {
+    const int64_t regions_before = detail::regions_in_use();
+    const int64_t large_before = detail::large_blocks_in_use();
+    std::vector<Box<Expr>> kept;
+    std::vector<Box<Expr>> long_list;
+    {
+      TreeRegions regions;
+      std::vector<Box<Expr>> tree = numbered_boxes(kCount, 0);
+      {
+        OutsideTreeRegions outside;
+        kept = numbered_boxes(kCount, 3);
+        long_list.reserve(1000);
+        {
+          // Nested inside the step out: nothing of its own either way.
+          OutsideTreeRegions again;
+          long_list.push_back(bx(num(5, 0, 1)));
+        }
+        // Released outside while a tree of the regions is dropped: each
+        // release is counted off the region that holds it.
+        Box<Expr> inner = bx(num(9, 0, 1));
+        std::vector<Box<Expr>> dropped = numbered_boxes(100, 0);
+      }
+      std::vector<Box<Expr>> more = numbered_boxes(kCount, 11);
+      EXPECT_EQ(value_of(tree[kCount - 1]), kCount - 1);
+      EXPECT_EQ(value_of(more[0]), 11);
+      regions.abandon(std::move(tree));
+      regions.abandon(std::move(more));
+    }
+    // The regions' own memory is gone: new nodes take the same space.
+    {
+      TreeRegions regions;
+      regions.abandon(numbered_boxes(2 * kCount, 1000000));
+    }
+    std::vector<Box<Expr>> fresh = numbered_boxes(2 * kCount, 2000000);
+    for (uint32_t i = 0; i < kCount; i += 997) ASSERT_EQ(value_of(kept[i]), i + 3) << i;
+    EXPECT_EQ(value_of(long_list[0]), 5);
+    EXPECT_EQ(detail::large_blocks_in_use(), large_before + 3)
+        << "the arrays of `kept`, `long_list` and `fresh`";
+    fresh.clear();
+    fresh.shrink_to_fit();
+    kept.clear();
+    kept.shrink_to_fit();
+    long_list.clear();
+    long_list.shrink_to_fit();
+    EXPECT_LE(detail::regions_in_use() - regions_before, 1) << "every region went back";
+    EXPECT_EQ(detail::large_blocks_in_use(), large_before);
+    OutsideTreeRegions without;  // nothing open: nothing to step out of
+    EXPECT_EQ(value_of(bx(num(4, 0, 1))), 4);
+  });
+  t.join();
+}
+
 }  // namespace
 }  // namespace kuv_ast
