@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kuv_ast/ast.hpp"
+#include "kuv_ast/tree_regions.hpp"
 #include "kuv_common/failure.hpp"
 #include "kuv_transforms_base/helpers/catalogue.hpp"
 #include "kuv_visit/visit.hpp"
@@ -396,6 +397,39 @@ TEST(HelperCatalogue, FirstUseFromEightThreadsParsesEachTextOnce) {
       EXPECT_EQ(seen_catalogue[t][i], seen_catalogue[0][i]);
     }
   }
+}
+
+// A request that uses a helper first builds its own tree in regions that go
+// back whole when it ends; the helper's statements are kept for the process
+// and must not be among them. Each text is first asked for inside a request's
+// regions; after those close and later requests reuse their memory, every
+// list must still equal a fresh parse of its text (and the lists are
+// released node by node at the end, which the sanitizer build checks too).
+TEST(HelperCatalogue, StatementsFirstAskedForInARequestOutliveItsRegions) {
+  std::thread t([] {
+    std::vector<std::unique_ptr<LazyHelperStmts>> lazy;
+    for (size_t i = 0; i < kHelperCount; ++i)
+      lazy.push_back(std::make_unique<LazyHelperStmts>(helper_text(i)));
+    for (size_t i = 0; i < kHelperCount; ++i) {
+      kuv_ast::TreeRegions regions;
+      ASSERT_TRUE(regions.owns());
+      // The request's own tree, abandoned around the first use.
+      std::vector<Stmt> tree = parse(helper_text((i + 1) % kHelperCount));
+      EXPECT_FALSE(lazy[i]->get().empty());
+      regions.abandon(std::move(tree));
+    }
+    // Later requests fill the memory the first ones gave back.
+    for (size_t i = 0; i < kHelperCount; ++i) {
+      kuv_ast::TreeRegions regions;
+      regions.abandon(parse(helper_text(kHelperCount - 1 - i)));
+    }
+    for (size_t i = 0; i < kHelperCount; ++i) {
+      SCOPED_TRACE(std::string(kHelperNames[i]));
+      EXPECT_EQ(lazy[i]->parse_count(), 1u);
+      EXPECT_TRUE(lazy[i]->get() == parse(helper_text(i)));
+    }
+  });
+  t.join();
 }
 
 }  // namespace

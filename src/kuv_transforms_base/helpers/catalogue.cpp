@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "kuv_ast/es_version.hpp"
+#include "kuv_ast/tree_regions.hpp"
 #include "kuv_common/failure.hpp"
 #include "kuv_common/source_registry.hpp"
 #include "kuv_parser/parse.hpp"
@@ -58,6 +59,10 @@ size_t helper_parse_count(size_t index) {
 const std::vector<kuv_ast::Stmt>& LazyHelperStmts::get() {
   // A failed parse throws out of call_once, which leaves the flag unset.
   std::call_once(once_, [this] {
+    // The first caller may be a request building its tree in regions
+    // of its own; the statements are kept for the process, so they are made
+    // outside those regions.
+    kuv_ast::OutsideTreeRegions outside;
     stmts_ = parse(text_);
     parses_.fetch_add(1, std::memory_order_relaxed);
   });
