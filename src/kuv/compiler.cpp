@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "kuv_ast/es_version.hpp"
+#include "kuv_ast/tree_regions.hpp"
 #include "kuv_bundler/file_loader.hpp"
 #include "kuv_kotlin_codegen/emitter.hpp"
 #include "kuv_parser/parse.hpp"
@@ -86,46 +87,79 @@ struct Placement {
   }
 };
 
-// The single-file road of both targets: parse, the target's pass chain
-// (`transform`), the names for the map, the target's print step (`print`),
-// the map, then the files. Every failure before the writing writes nothing.
+// What the tree gives a single-file request: the printed code and, when a
+// map is wanted, the names and source positions to build it from.
+struct PrintedModule {
+  std::string code;
+  kuv_transforms::IdentNames names;
+  std::vector<kuv_common::SourceMapPosition> positions;
+};
+
+// The tree's part of the single-file road: parse, the target's pass chain
+// (`transform`), the names for the map, the target's print step (`print`).
+// Fails before the chain when the output would leave its directory.
+template <class Transform>
+Result<PrintedModule> print_file(Compiler& compiler, const kuv_common::SourceFileEntry& file,
+                                 std::string_view relative, bool want_map,
+                                 kuv_parser::TypeScriptFlags flags,
+                                 kuv_common::DiagnosticHandler& handler,
+                                 kuv_common::CommentStore* comments, Transform transform,
+                                 Compiler::PrintStep print) {
+  // The tree lives only for this request and nothing made for it is kept
+  // (what the chain caches for the process is made outside these regions):
+  // it is built, rewritten and printed in regions of the request's own,
+  // which go back whole at the end instead of node by node.
+  kuv_ast::TreeRegions regions;
+  auto module = compiler.parse(file, handler, comments, flags);
+  if (!module) return fail(std::move(module).error());
+  auto printed = [&]() -> Result<PrintedModule> {
+    // Refused before any work that could write: every output of the
+    // request lands under its directory or nowhere.
+    if (auto inside = check_inside_out_dir(relative); !inside) {
+      return fail(std::move(inside).error());
+    }
+    if (auto transformed = transform(*module); !transformed) {
+      return fail(std::move(transformed).error());
+    }
+    PrintedModule out;
+    if (want_map) out.names = kuv_transforms::collect_ident_names(*module);
+    auto code = (compiler.*print)(*module, comments, want_map ? &out.positions : nullptr);
+    if (!code) return fail(std::move(code).error());
+    out.code = std::move(*code);
+    return out;
+  }();
+  regions.abandon(std::move(*module));
+  return printed;
+}
+
+// The single-file road of both targets: the tree's part (`print_file`), the
+// map, then the files. Every failure before the writing writes nothing.
 template <class Transform>
 Result<KuvResult> compile_file(Compiler& compiler, const kuv_common::SourceFileEntry& file,
                                const Placement& placement, kuv_parser::TypeScriptFlags flags,
                                kuv_common::DiagnosticHandler& handler,
                                kuv_common::CommentStore* comments, Transform transform,
                                Compiler::PrintStep print) {
-  auto module = compiler.parse(file, handler, comments, flags);
-  if (!module) return fail(std::move(module).error());
-
   const std::string relative = relative_source_path(placement.root, placement.filename);
-  // Refused before any work that could write: every output of the request
-  // lands under its directory or nowhere.
-  if (auto inside = check_inside_out_dir(relative); !inside) return fail(std::move(inside).error());
-
-  if (auto transformed = transform(*module); !transformed) {
-    return fail(std::move(transformed).error());
-  }
-
   const bool want_map = !placement.source_map.empty();
-  KuvSourceMapConfig map_config;
-  if (want_map) map_config.names = kuv_transforms::collect_ident_names(*module);
+  auto printed =
+      print_file(compiler, file, relative, want_map, flags, handler, comments, transform, print);
+  if (!printed) return fail(std::move(printed).error());
 
   const std::string code_path = output_path(placement.out_dir, relative, placement.extname);
   std::optional<std::string> source_map_path;
   if (want_map) source_map_path = map_path(placement.source_map, relative, placement.extname);
 
-  std::vector<kuv_common::SourceMapPosition> positions;
-  auto code = (compiler.*print)(*module, comments, want_map ? &positions : nullptr);
-  if (!code) return fail(std::move(code).error());
-
-  TransformOutput transformed{std::move(*code), std::nullopt, {}};
+  TransformOutput transformed{std::move(printed->code), std::nullopt, {}};
   if (want_map) {
+    KuvSourceMapConfig map_config;
+    map_config.names = std::move(printed->names);
     map_config.source_file_name = file.name().text();
     map_config.output_path = std::string(placement.root);
     map_config.inline_sources = placement.inline_sources_content;
     kuv_common::HygieneScope hygiene(compiler.globals());
-    auto map = kuv_common::build_source_map(*compiler.source_registry(), positions, map_config);
+    auto map =
+        kuv_common::build_source_map(*compiler.source_registry(), printed->positions, map_config);
     if (!map) return fail(std::move(map).error());
     transformed.map = std::move(*map);
   }
