@@ -1,18 +1,21 @@
 // The work of one `toKotlin` or `toSwift` request on one file, step by step:
-// parse, the target's pass chain, print (positions recorded), and the source
-// map (names collected, map built). Files are not written: that cost is the
-// disk's.
+// parse, the target's pass chain, print (positions recorded), the source map
+// (names collected, map built), and the tree's release. Files are not
+// written: that cost is the disk's.
 //
-// Reports MB/s of source text over the four steps, each step's CPU time in
+// Reports MB/s of source text over the five steps, each step's CPU time in
 // milliseconds per file, and `chain_print_vs_parse`: the time of the
 // chain plus the print divided by the time of the parse of the same input
 // (at most 1 means compiling costs no more than parsing).
 //
 // Inputs: one generated module of the given size in KiB (16 KiB stands for
-// a typical source file, 4 MiB for a large one).
+// a typical source file, 4 MiB for a large one), and where the tree lives:
+// 1 in regions of the request's own, abandoned at the end as a request does,
+// 0 in the thread's regions, released node by node.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "dialect_input.hpp"
 #include "kuv/compiler.hpp"
 #include "kuv/util/diagnostics.hpp"
+#include "kuv_ast/tree_regions.hpp"
 #include "kuv_transforms/ident_collector.hpp"
 
 namespace {
@@ -54,9 +58,12 @@ void measure_request(benchmark::State& state, const char* platform, bool allow_b
   kuv_parser::TypeScriptFlags flags;
   flags.decorators = true;
   flags.allow_import_without_specifiers = allow_bare_imports;
-  double parse_s = 0, chain_s = 0, print_s = 0, map_s = 0;
+  const bool own_regions = state.range(1) != 0;
+  double parse_s = 0, chain_s = 0, print_s = 0, map_s = 0, release_s = 0;
   size_t map_bytes = 0;
   for (auto _ : state) {
+    std::optional<kuv_ast::TreeRegions> regions;
+    if (own_regions) regions.emplace();
     // The file is registered and released per request, as the host does.
     kuv::RequestFiles files(*compiler);
     auto file =
@@ -111,6 +118,15 @@ void measure_request(benchmark::State& state, const char* platform, bool allow_b
     map_bytes = map->size();
     benchmark::DoNotOptimize(code->data());
     benchmark::DoNotOptimize(map->data());
+
+    t = Clock::now();
+    if (regions) {
+      regions->abandon(std::move(*module));
+      regions.reset();
+    } else {
+      kuv_ast::Module released = std::move(*module);
+    }
+    release_s += seconds_since(t);
   }
   const auto n = static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
@@ -120,6 +136,7 @@ void measure_request(benchmark::State& state, const char* platform, bool allow_b
     state.counters["chain_ms"] = chain_s / n * 1e3;
     state.counters["print_ms"] = print_s / n * 1e3;
     state.counters["map_ms"] = map_s / n * 1e3;
+    state.counters["release_ms"] = release_s / n * 1e3;
     state.counters["map_KiB"] = static_cast<double>(map_bytes) / 1024.0;
   }
   if (parse_s > 0) state.counters["chain_print_vs_parse"] = (chain_s + print_s) / parse_s;
@@ -153,7 +170,13 @@ void BM_ToSwiftWork(benchmark::State& state) {
       &kuv::Compiler::print_swift);
 }
 
-BENCHMARK(BM_ToKotlinWork)->Arg(16)->Arg(4096)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ToSwiftWork)->Arg(16)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToKotlinWork)
+    ->ArgsProduct({{16, 4096}, {0, 1}})
+    ->ArgNames({"KiB", "own_regions"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToSwiftWork)
+    ->ArgsProduct({{16, 4096}, {0, 1}})
+    ->ArgNames({"KiB", "own_regions"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
