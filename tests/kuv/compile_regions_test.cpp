@@ -35,9 +35,9 @@ struct Input {
 std::vector<Input> inputs() {
   std::vector<Input> out;
   const fs::path tests = fs::path(KUV_TEST_DIR).parent_path();
-  for (const char* dir : {"kuv/golden", "kuv_kotlin_transforms/golden",
-                          "kuv_swift_transforms/golden", "kuv_transforms/golden",
-                          "kuv_kotlin_codegen/golden", "kuv_swift_codegen/golden"}) {
+  for (const char* dir :
+       {"kuv/golden", "kuv_kotlin_transforms/golden", "kuv_swift_transforms/golden",
+        "kuv_transforms/golden", "kuv_kotlin_codegen/golden", "kuv_swift_codegen/golden"}) {
     for (const auto& entry : fs::recursive_directory_iterator(tests / dir)) {
       const fs::path ext = entry.path().extension();
       if (ext != ".kuv" && ext != ".ts") continue;
@@ -50,9 +50,9 @@ std::vector<Input> inputs() {
             std::to_string(i) + "; }\n";
   }
   out.push_back({"many declarations", many});
-  out.push_back({"texts past a region slot",
-                 "const s = '" + std::string(3000, 's') + "';\nconst t = `" +
-                     std::string(2000, 't') + "${s}`;\n"});
+  out.push_back({"texts past a region slot", "const s = '" + std::string(3000, 's') +
+                                                 "';\nconst t = `" + std::string(2000, 't') +
+                                                 "${s}`;\n"});
   out.push_back({"a big integer", "const big = 123456789012345678901234567890n;\n"});
   out.push_back({"a syntax error", "class A { f( { }\n"});
   out.push_back({"a recovered error", "let x = 08;\n"});
@@ -65,7 +65,8 @@ struct Target {
   const char* platform;
   const char* extname;
   bool bare_imports;
-  kuv::Result<kuv::KuvResult> (*request)(kuv::Compiler&, const fs::path& src, const fs::path& out);
+  kuv::Result<kuv::KuvResult> (*request)(kuv::Compiler&, const fs::path& src, const fs::path& out,
+                                         std::string_view extname);
   kuv::Result<void> (*transform)(kuv::Compiler&, kuv_ast::Module&);
   kuv::Compiler::PrintStep print;
 };
@@ -83,12 +84,15 @@ Options options_for(const fs::path& src, const fs::path& out, std::string_view e
   return options;
 }
 
+// A request of `src` into `out` with the code, a map and comments.
+template <class Options, auto kCompile>
+kuv::Result<kuv::KuvResult> request(kuv::Compiler& compiler, const fs::path& src,
+                                    const fs::path& out, std::string_view extname) {
+  return kuv_test::run_request(compiler, options_for<Options>(src, out, extname), kCompile);
+}
+
 const Target kTargets[] = {
-    {"APP-ANDROID", "kt", false,
-     [](kuv::Compiler& compiler, const fs::path& src, const fs::path& out) {
-       return kuv_test::run_request(compiler, options_for<kuv::KotlinOptions>(src, out, "kt"),
-                                    &kuv::Compiler::to_kotlin);
-     },
+    {"APP-ANDROID", "kt", false, &request<kuv::KotlinOptions, &kuv::Compiler::to_kotlin>,
      [](kuv::Compiler& compiler, kuv_ast::Module& module) {
        kuv_kotlin_transforms::KotlinTransformOptions options;
        options.callback_class = "KUVCallback";
@@ -98,11 +102,7 @@ const Target kTargets[] = {
        return compiler.transform_kotlin(module, "io.kuv.demo", std::move(options));
      },
      &kuv::Compiler::print_kotlin},
-    {"APP-IOS", "swift", true,
-     [](kuv::Compiler& compiler, const fs::path& src, const fs::path& out) {
-       return kuv_test::run_request(compiler, options_for<kuv::SwiftOptions>(src, out, "swift"),
-                                    &kuv::Compiler::to_swift);
-     },
+    {"APP-IOS", "swift", true, &request<kuv::SwiftOptions, &kuv::Compiler::to_swift>,
      [](kuv::Compiler& compiler, kuv_ast::Module& module) {
        kuv_swift_transforms::SwiftTransformOptions options;
        options.package = "io.kuv.demo";
@@ -118,7 +118,7 @@ const Target kTargets[] = {
 std::string request_outcome(const Target& target, kuv::Compiler& compiler, const fs::path& src,
                             const fs::path& out) {
   fs::remove_all(out);
-  auto result = target.request(compiler, src, out);
+  auto result = target.request(compiler, src, out, target.extname);
   if (!result) return "error: " + result.error().render();
   const std::string file = result->filename;
   return read_text(out / "code" / file) + "\n--- map\n" + read_text(out / "map" / (file + ".map"));
@@ -134,15 +134,16 @@ std::string steps_code(const Target& target, kuv::Compiler& compiler, const fs::
   flags.decorators = true;
   flags.allow_import_without_specifiers = target.bare_imports;
   return kuv::util::run_with_diagnostics(
-      compiler.source_registry(), kuv::util::HandlerOpts{kuv::util::ColorChoice::Never, false},
-      [&](kuv_common::DiagnosticHandler& handler) -> kuv::Result<std::string> {
-        auto module = compiler.parse(**file, handler, &compiler.comments(), flags);
-        if (!module) return kuv::fail(std::move(module).error());
-        if (auto done = target.transform(compiler, *module); !done) {
-          return kuv::fail(std::move(done).error());
-        }
-        return (compiler.*target.print)(*module, &compiler.comments(), nullptr);
-      })
+             compiler.source_registry(),
+             kuv::util::HandlerOpts{kuv::util::ColorChoice::Never, false},
+             [&](kuv_common::DiagnosticHandler& handler) -> kuv::Result<std::string> {
+               auto module = compiler.parse(**file, handler, &compiler.comments(), flags);
+               if (!module) return kuv::fail(std::move(module).error());
+               if (auto done = target.transform(compiler, *module); !done) {
+                 return kuv::fail(std::move(done).error());
+               }
+               return (compiler.*target.print)(*module, &compiler.comments(), nullptr);
+             })
       .value_or("error");
 }
 
