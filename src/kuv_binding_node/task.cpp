@@ -174,13 +174,13 @@ class WorkStack {
   // the remains of frames it still marks.
   KUV_NO_SANITIZE_ADDRESS bool wrote_below_kept() const {
     const char* band = stack_ + stack_size_ - kKeptStack - kWatchedBytes;
-    uint64_t any[4] = {0, 0, 0, 0};
+    uint64_t any = 0;
     for (size_t i = 0; i < kWatchedBytes; i += sizeof any) {
-      uint64_t words[4];
-      std::memcpy(words, band + i, sizeof words);
-      for (size_t k = 0; k < 4; ++k) any[k] |= words[k];
+      uint64_t word;
+      std::memcpy(&word, band + i, sizeof word);
+      any |= word;
     }
-    return (any[0] | any[1] | any[2] | any[3]) != 0;
+    return any != 0;
   }
 
   // Returns the pages of a deep request's stack to the system, so that one
