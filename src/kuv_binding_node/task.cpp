@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -573,9 +574,10 @@ void release(Task* task) {
 }
 
 // What a host's JavaScript thread knows of its own tasks, for choosing
-// where short work runs (TaskPlace::CallerWhenIdle):
+// where short work runs (TaskPlace::CallerWhenIdle, TaskPlace::Caller):
 // - how many are queued on a worker and not yet completed (with those done
-//   here whose outcome waits for the loop's next turn);
+//   here whose outcome waits for the loop's next turn), and how many of
+//   them a worker runs;
 // - when tasks were last seen to overlap. A caller that keeps several calls
 //   in flight would otherwise have its short ones run here one after
 //   another whenever the others happen to be done (each is done before the
@@ -586,6 +588,7 @@ void release(Task* task) {
 //   calls would otherwise hold it until its end.
 struct CallerTasks {
   size_t in_flight = 0;
+  size_t on_workers = 0;
   std::chrono::steady_clock::time_point overlapped{};
   std::chrono::steady_clock::duration ran_here{};
 };
@@ -601,6 +604,21 @@ bool runs_here(const CallerTasks& tasks, std::chrono::steady_clock::time_point n
   return tasks.in_flight == 0 && now - tasks.overlapped >= kOverlapMemory;
 }
 
+// The threads of the host's worker pool: the event loop library's own
+// setting, read as it reads it.
+size_t pool_threads() {
+  static const size_t threads = [] {
+    const char* value = std::getenv("UV_THREADPOOL_SIZE");
+    const long n = value ? std::strtol(value, nullptr, 10) : 0;
+    return n > 0 ? static_cast<size_t>(std::min(n, 1024L)) : size_t{4};
+  }();
+  return threads;
+}
+
+bool tiny_runs_here(const CallerTasks& tasks, std::chrono::steady_clock::time_point now) {
+  return tasks.on_workers >= pool_threads() || runs_here(tasks, now);
+}
+
 void run_work(Task& task) {
   task.outcome = run_on_work_stack(task.compute);
   if (task.outcome.ok) prepare_result(task);
@@ -612,9 +630,10 @@ void execute(napi_env, void* data) {
 }
 
 void complete(napi_env, napi_status status, void* data) {
-  --tl_tasks.in_flight;
-  tl_tasks.ran_here = {};
   auto* task = static_cast<Task*>(data);
+  --tl_tasks.in_flight;
+  if (!task->ran) --tl_tasks.on_workers;
+  tl_tasks.ran_here = {};
   if (status == napi_cancelled) {
     settle(*task, TaskOutcome::failure(Status::Cancelled, "AbortError"));
   } else {
@@ -741,6 +760,10 @@ bool caller_runs_short_work(napi_value signal) {
   return !signal && runs_here(tl_tasks, std::chrono::steady_clock::now());
 }
 
+bool caller_runs_tiny_work(napi_value signal) {
+  return !signal && tiny_runs_here(tl_tasks, std::chrono::steady_clock::now());
+}
+
 TaskOutcome run_on_work_stack(TaskWork& fn) {
   if (WorkStack* stack = WorkStack::for_this_thread()) return stack->run(fn);
   return run_guarded(fn);  // no stack to be had: run on this one
@@ -787,7 +810,7 @@ napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value 
   CallerTasks& tasks = tl_tasks;
   if (place != TaskPlace::Worker && !signal) {
     const auto start = std::chrono::steady_clock::now();
-    if (place == TaskPlace::Caller || runs_here(tasks, start)) {
+    if (place == TaskPlace::Caller ? tiny_runs_here(tasks, start) : runs_here(tasks, start)) {
       // Runs here, on this thread's own work stack. Within the budget the
       // promise is settled before the call returns, and awaiting code
       // resumes as it would. Past it the outcome is settled once the host's
@@ -850,6 +873,7 @@ napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value 
     release(task);
     return promise;
   }
+  ++tasks.on_workers;
   if (tasks.in_flight++ > 0) tasks.overlapped = std::chrono::steady_clock::now();
   return promise;
 }
