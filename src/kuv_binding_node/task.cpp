@@ -605,12 +605,14 @@ bool runs_here(const CallerTasks& tasks, std::chrono::steady_clock::time_point n
 }
 
 // The threads of the host's worker pool: the event loop library's own
-// setting, read as it reads it.
+// setting, read as it reads it (four when unset, at least one, at most
+// 1,024, a negative count taken as a very large one).
 size_t pool_threads() {
   static const size_t threads = [] {
     const char* value = std::getenv("UV_THREADPOOL_SIZE");
-    const long n = value ? std::strtol(value, nullptr, 10) : 0;
-    return n > 0 ? static_cast<size_t>(std::min(n, 1024L)) : size_t{4};
+    if (!value) return size_t{4};
+    const auto n = static_cast<unsigned>(std::atoi(value));
+    return n == 0 ? size_t{1} : size_t{std::min(n, 1024u)};
   }();
   return threads;
 }
