@@ -174,14 +174,20 @@ class WorkStack {
   // until the next deep one. Read around the sanitizer: the band may hold
   // the remains of frames it still marks.
   KUV_NO_SANITIZE_ADDRESS bool wrote_below_kept() const {
+    // Four independent lanes of two words, so that loads need not wait on
+    // one another.
+    using Words = uint64_t __attribute__((vector_size(16)));
     const char* band = stack_ + stack_size_ - kKeptStack - kWatchedBytes;
-    uint64_t any = 0;
+    Words any[4] = {};
     for (size_t i = 0; i < kWatchedBytes; i += sizeof any) {
-      uint64_t word;
-      std::memcpy(&word, band + i, sizeof word);
-      any |= word;
+      for (size_t k = 0; k < 4; ++k) {
+        Words words;
+        std::memcpy(&words, band + i + k * sizeof words, sizeof words);
+        any[k] |= words;
+      }
     }
-    return any != 0;
+    const Words all = any[0] | any[1] | any[2] | any[3];
+    return (all[0] | all[1]) != 0;
   }
 
   // Returns the pages of a deep request's stack to the system, so that one
