@@ -9,7 +9,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 packages=(
   cmake ninja-build g++ make python3
   libgtest-dev libgmock-dev libbenchmark-dev
-  libboost-dev libicu-dev
+  libboost-dev libboost-context-dev libicu-dev
   # Fetching and unpacking the allocator's source package.
   dpkg-dev bzip2 xz-utils
 )

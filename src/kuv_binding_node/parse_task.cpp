@@ -117,15 +117,17 @@ TaskOutcome compute_parse(kuv::Compiler& compiler, const std::string& src,
 // after another pays in full.
 constexpr size_t kCallerSourceUnits = size_t{128} << 10;
 // Sources up to this many units run on the calling thread even while other
-// requests are in flight (TaskPlace::Caller), unless a signal was given:
-// handing such a source to a worker costs the calling thread about as much
-// as parsing it (waking the worker, the async work, its completion), and
-// the worker a wake-up besides. Measured with four calls in flight over the
-// benchmark corpus (over half its files are this short): the pass was about
-// 6% faster than with every source sent to a worker, and the process spent
-// about a tenth less processor time. Higher bounds saved more processor
-// time, but the calling thread, doing the short work, became the bound and
-// the pass was no faster.
+// requests are in flight (TaskPlace::Caller), unless a signal was given,
+// once this thread's requests take every worker of the host's pool: handing
+// such a source to a worker costs the calling thread about as much as
+// parsing it (waking the worker, the async work, its completion), and the
+// worker a wake-up besides. While a worker is free it goes there: measured
+// with four calls in flight over the benchmark corpus (over half its files
+// are this short) on eight otherwise busy processors, the pass was about a
+// tenth faster (best 36 ms against 41 to 48 ms, alternating runs) than
+// with these sources run here, for about 5% more processor time: the
+// calling thread, which delivers every outcome, had left workers waiting
+// while it parsed.
 constexpr size_t kAnyTimeSourceUnits = 4096;
 
 napi_value parse(napi_env env, napi_callback_info info) {
@@ -140,7 +142,7 @@ napi_value parse(napi_env env, napi_callback_info info) {
   if (!signal) return nullptr;
   auto compiler = get_compiler("");
   const bool here = *units <= kCallerSourceUnits && caller_runs_short_work(*signal);
-  const bool tiny = *units <= kAnyTimeSourceUnits && !*signal;
+  const bool tiny = !here && *units <= kAnyTimeSourceUnits && caller_runs_tiny_work(*signal);
   // A source for a worker is copied as units and made UTF-8 there, off the
   // host's thread: the host copies units about four times faster than it
   // encodes them (measured from Node over the benchmark corpus: about one

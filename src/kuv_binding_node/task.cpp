@@ -3,8 +3,9 @@
 #include <dlfcn.h>
 #include <jemalloc/jemalloc.h>
 #include <sys/mman.h>
-#include <ucontext.h>
 #include <unistd.h>
+
+#include <boost/context/detail/fcontext.hpp>
 
 // The host's event loop, where its headers come with the host's: outcomes
 // then wait for the loop's next turn without a thread hop.
@@ -17,8 +18,24 @@
 #include <emmintrin.h>
 #endif
 
+// AddressSanitizer, where the build has it: it is told of each stack switch.
+#if defined(__SANITIZE_ADDRESS__)
+#define KUV_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KUV_ASAN 1
+#endif
+#endif
+#if KUV_ASAN
+#include <sanitizer/common_interface_defs.h>
+#define KUV_NO_SANITIZE_ADDRESS __attribute__((no_sanitize_address))
+#else
+#define KUV_NO_SANITIZE_ADDRESS
+#endif
+
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -59,9 +76,10 @@ TaskOutcome run_guarded(TaskWork& fn) {
 // A large stack kept for one host worker thread, on which that thread runs
 // its request work: the thread switches onto it for a job and back when the
 // job is done. Made on the worker's first request and reused by all later
-// ones, so its pages stay warm. Switching stacks on the same thread costs a
-// few hundred nanoseconds; handing the job to another thread cost two thread
-// wake-ups per request, which short requests felt the most.
+// ones, so its pages stay warm. A switch saves and loads a few registers in
+// user space (no system call: the signal mask is left as it is, which the
+// work never changes), a few nanoseconds; handing the job to another thread
+// cost two thread wake-ups per request, which short requests felt the most.
 class WorkStack {
  public:
   // None when no stack can be had (the work then runs on the caller's).
@@ -70,25 +88,56 @@ class WorkStack {
   TaskOutcome run(TaskWork& fn) {
     const uint64_t before = allocated_ ? *allocated_ : 0;
     job_ = &fn;
-    ::swapcontext(&host_, &work_);
-    trim_stack();
+    void* fake_stack = nullptr;
+    fiber_start(&fake_stack, stack_, stack_size_);
+    work_ = boost::context::detail::jump_fcontext(work_, this).fctx;
+    fiber_finish(fake_stack, nullptr, nullptr);
+    if (wrote_below_kept()) trim_stack();
     if (allocated_ && *allocated_ - before >= kPurgeAfterBytes) purge_arena();
     return std::move(outcome_);
   }
 
  private:
-  // Stack pages below this depth that a deep request touched are given back
+  // Stack pages below this depth that a deep request wrote to are given back
   // after it: the usual request stays far above it.
   static constexpr size_t kKeptStack = size_t{4} << 20;
+  // The band just below the kept part that is read after each request to
+  // tell whether it went deeper (see wrote_below_kept).
+  static constexpr size_t kWatchedBytes = size_t{8} << 10;
 
   // The work stack's side: runs each job it is switched to, then switches
   // back. It never returns, so the context stays ready for the next job.
-  static void entry() {
-    WorkStack* self = starting_;
+  // Nothing is thrown across a switch: run_guarded catches everything.
+  static void entry(boost::context::detail::transfer_t from) noexcept {
+    auto* self = static_cast<WorkStack*>(from.data);
+    self->host_ = from.fctx;
+    const void* host_bottom = nullptr;
+    size_t host_size = 0;
+    fiber_finish(nullptr, &host_bottom, &host_size);
     for (;;) {
       self->outcome_ = run_guarded(*self->job_);
-      ::swapcontext(&self->work_, &self->host_);
+      void* fake_stack = nullptr;
+      fiber_start(&fake_stack, host_bottom, host_size);
+      self->host_ = boost::context::detail::jump_fcontext(self->host_, nullptr).fctx;
+      fiber_finish(fake_stack, &host_bottom, &host_size);
     }
+  }
+
+  // AddressSanitizer keeps its own record of the stack a thread runs on (to
+  // check accesses to it, and to clear it when an exception unwinds): each
+  // switch tells it which stack is entered. Nothing without it.
+  static void fiber_start([[maybe_unused]] void** fake_stack, [[maybe_unused]] const void* bottom,
+                          [[maybe_unused]] size_t size) {
+#if KUV_ASAN
+    __sanitizer_start_switch_fiber(fake_stack, bottom, size);
+#endif
+  }
+  static void fiber_finish([[maybe_unused]] void* fake_stack,
+                           [[maybe_unused]] const void** old_bottom,
+                           [[maybe_unused]] size_t* old_size) {
+#if KUV_ASAN
+    __sanitizer_finish_switch_fiber(fake_stack, old_bottom, old_size);
+#endif
   }
 
   // After a request that allocated this much (a syntax tree of megabytes of
@@ -115,6 +164,32 @@ class WorkStack {
     kuvje_mallctl(name.c_str(), nullptr, nullptr, nullptr, 0);
   }
 
+  // Whether the last request wrote below the kept part of the stack, read
+  // without a system call. The watched band just below it holds zeros until
+  // a frame is written there: it starts so, and is given back with the rest
+  // after each deep request (a page never written reads as zeros without
+  // taking memory). Every frame holds at least its return address, so a
+  // request that went deeper wrote into the band, unless a single frame of
+  // its own without writes spans all of it; such a request keeps its pages
+  // until the next deep one. Read around the sanitizer: the band may hold
+  // the remains of frames it still marks.
+  KUV_NO_SANITIZE_ADDRESS bool wrote_below_kept() const {
+    // Four independent lanes of two words, so that loads need not wait on
+    // one another.
+    using Words = uint64_t __attribute__((vector_size(16)));
+    const char* band = stack_ + stack_size_ - kKeptStack - kWatchedBytes;
+    Words any[4] = {};
+    for (size_t i = 0; i < kWatchedBytes; i += sizeof any) {
+      for (size_t k = 0; k < 4; ++k) {
+        Words words;
+        std::memcpy(&words, band + i + k * sizeof words, sizeof words);
+        any[k] |= words;
+      }
+    }
+    const Words all = any[0] | any[1] | any[2] | any[3];
+    return (all[0] | all[1]) != 0;
+  }
+
   // Returns the pages of a deep request's stack to the system, so that one
   // deeply nested input does not keep its stack resident for the life of
   // the process.
@@ -122,24 +197,16 @@ class WorkStack {
     const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
     char* low = stack_ + page;  // above the guard page
     char* keep = stack_ + stack_size_ - kKeptStack;
-    unsigned char resident = 0;
-    if (::mincore(keep - page, page, &resident) == 0 && (resident & 1)) {
-      ::madvise(low, static_cast<size_t>(keep - low), MADV_DONTNEED);
-    }
+    ::madvise(low, static_cast<size_t>(keep - low), MADV_DONTNEED);
   }
 
-  // The stack being set up, read by entry() when it first runs.
-  static thread_local WorkStack* starting_;
-
-  ucontext_t host_{}, work_{};
+  boost::context::detail::fcontext_t host_ = nullptr, work_ = nullptr;
   TaskWork* job_ = nullptr;
   TaskOutcome outcome_;
   const uint64_t* allocated_ = nullptr;
   char* stack_ = nullptr;
   size_t stack_size_ = 0;
 };
-
-thread_local WorkStack* WorkStack::starting_ = nullptr;
 
 WorkStack* WorkStack::for_this_thread() {
   // The host's worker threads live as long as the process; so does each
@@ -161,17 +228,10 @@ WorkStack* WorkStack::for_this_thread() {
   work->stack_ = static_cast<char*>(stack);
   work->stack_size_ = kWorkStackSize;
   work->allocated_ = allocated_counter();
-  if (::getcontext(&work->work_) != 0) {
-    delete work;
-    ::munmap(stack, kWorkStackSize);
-    unavailable = true;
-    return nullptr;
-  }
-  work->work_.uc_stack.ss_sp = stack;
-  work->work_.uc_stack.ss_size = kWorkStackSize;
-  work->work_.uc_link = nullptr;
-  ::makecontext(&work->work_, &WorkStack::entry, 0);
-  starting_ = work;
+  // The context starts at the stack's top; it runs entry() on the first
+  // switch.
+  work->work_ = boost::context::detail::make_fcontext(work->stack_ + kWorkStackSize,
+                                                      kWorkStackSize, &WorkStack::entry);
   made = work;
   return made;
 }
@@ -520,9 +580,10 @@ void release(Task* task) {
 }
 
 // What a host's JavaScript thread knows of its own tasks, for choosing
-// where short work runs (TaskPlace::CallerWhenIdle):
+// where short work runs (TaskPlace::CallerWhenIdle, TaskPlace::Caller):
 // - how many are queued on a worker and not yet completed (with those done
-//   here whose outcome waits for the loop's next turn);
+//   here whose outcome waits for the loop's next turn), and how many of
+//   them a worker runs;
 // - when tasks were last seen to overlap. A caller that keeps several calls
 //   in flight would otherwise have its short ones run here one after
 //   another whenever the others happen to be done (each is done before the
@@ -533,6 +594,7 @@ void release(Task* task) {
 //   calls would otherwise hold it until its end.
 struct CallerTasks {
   size_t in_flight = 0;
+  size_t on_workers = 0;
   std::chrono::steady_clock::time_point overlapped{};
   std::chrono::steady_clock::duration ran_here{};
 };
@@ -548,6 +610,23 @@ bool runs_here(const CallerTasks& tasks, std::chrono::steady_clock::time_point n
   return tasks.in_flight == 0 && now - tasks.overlapped >= kOverlapMemory;
 }
 
+// The threads of the host's worker pool: the event loop library's own
+// setting, read as it reads it (four when unset, at least one, at most
+// 1,024, a negative count taken as a very large one).
+size_t pool_threads() {
+  static const size_t threads = [] {
+    const char* value = std::getenv("UV_THREADPOOL_SIZE");
+    if (!value) return size_t{4};
+    const auto n = static_cast<unsigned>(std::atoi(value));
+    return n == 0 ? size_t{1} : size_t{std::min(n, 1024u)};
+  }();
+  return threads;
+}
+
+bool tiny_runs_here(const CallerTasks& tasks, std::chrono::steady_clock::time_point now) {
+  return tasks.on_workers >= pool_threads() || runs_here(tasks, now);
+}
+
 void run_work(Task& task) {
   task.outcome = run_on_work_stack(task.compute);
   if (task.outcome.ok) prepare_result(task);
@@ -559,9 +638,10 @@ void execute(napi_env, void* data) {
 }
 
 void complete(napi_env, napi_status status, void* data) {
-  --tl_tasks.in_flight;
-  tl_tasks.ran_here = {};
   auto* task = static_cast<Task*>(data);
+  --tl_tasks.in_flight;
+  if (!task->ran) --tl_tasks.on_workers;
+  tl_tasks.ran_here = {};
   if (status == napi_cancelled) {
     settle(*task, TaskOutcome::failure(Status::Cancelled, "AbortError"));
   } else {
@@ -688,6 +768,10 @@ bool caller_runs_short_work(napi_value signal) {
   return !signal && runs_here(tl_tasks, std::chrono::steady_clock::now());
 }
 
+bool caller_runs_tiny_work(napi_value signal) {
+  return !signal && tiny_runs_here(tl_tasks, std::chrono::steady_clock::now());
+}
+
 TaskOutcome run_on_work_stack(TaskWork& fn) {
   if (WorkStack* stack = WorkStack::for_this_thread()) return stack->run(fn);
   return run_guarded(fn);  // no stack to be had: run on this one
@@ -734,7 +818,7 @@ napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value 
   CallerTasks& tasks = tl_tasks;
   if (place != TaskPlace::Worker && !signal) {
     const auto start = std::chrono::steady_clock::now();
-    if (place == TaskPlace::Caller || runs_here(tasks, start)) {
+    if (place == TaskPlace::Caller ? tiny_runs_here(tasks, start) : runs_here(tasks, start)) {
       // Runs here, on this thread's own work stack. Within the budget the
       // promise is settled before the call returns, and awaiting code
       // resumes as it would. Past it the outcome is settled once the host's
@@ -797,6 +881,7 @@ napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value 
     release(task);
     return promise;
   }
+  ++tasks.on_workers;
   if (tasks.in_flight++ > 0) tasks.overlapped = std::chrono::steady_clock::now();
   return promise;
 }

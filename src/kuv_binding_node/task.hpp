@@ -108,18 +108,22 @@ enum class TaskPlace : uint8_t {
   // a millisecond of such work the outcome waits for the host's loop to
   // turn, so that a caller looping over short calls does not hold the loop.
   CallerWhenIdle,
-  // Tiny work: on the calling thread whenever no signal was given, even
-  // with other tasks in flight. Handing it to a worker costs the calling
-  // thread about as much as the work itself (waking the worker, making and
-  // settling the async work), and the worker its own wake-up besides. The
-  // same budget as for CallerWhenIdle lets the host's loop turn.
+  // Tiny work: as CallerWhenIdle, and besides on the calling thread when no
+  // signal was given and this thread's tasks already take every worker of
+  // the host's pool. Handing it to a worker costs the calling thread about
+  // as much as the work itself (waking the worker, making and settling the
+  // async work), which is worth it while a worker would otherwise wait:
+  // the calling thread, which delivers every outcome, stays free for them.
+  // Once every worker is taken, the calling thread is the one left to run
+  // it. The same budget as for CallerWhenIdle lets the host's loop turn.
   Caller,
 };
 
-// Whether work queued now as TaskPlace::CallerWhenIdle would run on the
-// calling thread (`signal` is null when no AbortSignal was given): for
-// choosing how to read its input.
+// Whether work queued now as TaskPlace::CallerWhenIdle, or as
+// TaskPlace::Caller, would run on the calling thread (`signal` is null when
+// no AbortSignal was given): for choosing how to read its input.
 bool caller_runs_short_work(napi_value signal);
+bool caller_runs_tiny_work(napi_value signal);
 
 // Queues `work` on the host's worker pool and returns its promise. `signal`
 // is null when no AbortSignal was given. Returns null with a JavaScript

@@ -326,6 +326,44 @@ test('short sources settle while every worker is busy, and still let the loop tu
   assert.ok(turnedAt >= 0 && turnedAt < 1000, `the loop turned only at ${turnedAt}`);
 });
 
+test('a short source with others in flight runs here only once they take every worker', () => {
+  // Run here, its promise is settled before the call returns, so a reaction
+  // to it runs within the same round of reactions; on a worker it waits for
+  // the host's loop to turn. Workers are taken by sleeping probe tasks. A
+  // first parse and a task delivered from the loop come before, so that
+  // neither the first request's setting up nor the time already spent here
+  // makes the outcome wait for the loop.
+  const cases = [
+    { pool: 2, busy: 1, where: 'worker' },
+    { pool: 2, busy: 2, where: 'here' },
+    { pool: 3, busy: 1, where: 'worker' },
+  ];
+  for (const { pool, busy, where } of cases) {
+    const script = `
+      const probe = require(${JSON.stringify(probePath)});
+      (async () => {
+        await probe.parse('let w = 0;', Buffer.from('{}'));
+        await probe.probeTask(0, 'ok', 'delivered from the loop');
+        const sleeping = [];
+        for (let i = 0; i < ${busy}; i++) sleeping.push(probe.probeTask(300, 'ok', 'busy'));
+        let settled = false;
+        const parsed = probe.parse('let v = 1;', Buffer.from('{}')).then((json) => {
+          settled = true;
+          return JSON.parse(json).body.length;
+        });
+        for (let i = 0; i < 5; i++) await null;
+        const where = settled ? 'here' : 'worker';
+        if ((await parsed) !== 1) throw new Error('wrong tree');
+        await Promise.all(sleeping);
+        process.stdout.write(where);
+      })();`;
+    const env = { ...process.env, UV_THREADPOOL_SIZE: String(pool) };
+    const run = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8', env, timeout: 60000 });
+    assert.equal(run.status, 0, run.stderr);
+    assert.equal(run.stdout, where, `${busy} of ${pool} workers taken`);
+  }
+});
+
 test('a host with nothing else to do stays until every outcome is delivered', () => {
   // Outcomes of work done on the calling thread may wait for the loop's
   // next turn; the host must not exit while one does, leaving the promise

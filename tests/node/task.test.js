@@ -57,6 +57,29 @@ test('work runs on a stack deep enough for the parser', async () => {
   assert.equal(await probe.probeTask(0, 'deep', '100000'), '100000');
 });
 
+test('a deep request gives its stack pages back, each time', () => {
+  // Each deep request writes about 100 MB of its stack; the pages below the
+  // few megabytes kept must be returned before its promise settles, again
+  // after a deep request on a stack that was already trimmed once.
+  const { spawnSync } = require('node:child_process');
+  const script = `
+    const probe = require(${JSON.stringify(probePath)});
+    (async () => {
+      const grown = [];
+      for (let i = 0; i < 8; i++) {
+        const before = process.memoryUsage().rss;
+        await probe.probeTask(0, 'deep', '100000');
+        grown.push(process.memoryUsage().rss - before);
+      }
+      process.stdout.write(JSON.stringify(grown));
+    })();`;
+  const run = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8' });
+  assert.equal(run.status, 0, run.stderr);
+  for (const [i, bytes] of JSON.parse(run.stdout).entries()) {
+    assert.ok(bytes < 40e6, `request ${i} kept ${(bytes / 1e6).toFixed(1)} MB more`);
+  }
+});
+
 test('argument conversion fails synchronously', () => {
   assert.throws(() => probe.probeTask(0, 1, 'x'), /expected a string/);
   assert.throws(() => probe.probeTask(0, 'ok', 'x', {}), /expected an AbortSignal/);

@@ -266,7 +266,8 @@ void ReportEmitter::emit(const Diagnostic& diagnostic) {
     omitted_.fetch_add(1);
     return;
   }
-  std::string report = renderer_.render(diagnostic, *registry_, skip_filename_);
+  std::call_once(chosen_, [&] { theme_ = &to_report_renderer(color_).theme(); });
+  std::string report = ReportRenderer(*theme_).render(diagnostic, *registry_, skip_filename_);
   rendered_bytes_.fetch_add(report.size());
   writer_.write(report);
 }

@@ -94,11 +94,17 @@ inline constexpr size_t kMaxRenderedBytes = 16u << 20;
 // Renders each emitted diagnostic into a writer.
 class ReportEmitter final : public kuv_common::Emitter {
  public:
+  // Whether to colour is settled here; the renderer itself is chosen when
+  // the first report is drawn, as to_report_renderer chooses it: most
+  // requests draw none, and the choice asks the system whether the outputs
+  // are terminals.
   ReportEmitter(std::shared_ptr<const kuv_common::SourceRegistry> registry, LockedWriter writer,
-                ReportRenderer renderer, bool skip_filename)
+                ColorChoice color, bool skip_filename)
       : registry_(std::move(registry)),
         writer_(std::move(writer)),
-        renderer_(renderer),
+        color_(color != ColorChoice::Auto ? color
+               : color_enabled()          ? ColorChoice::Always
+                                          : ColorChoice::Never),
         skip_filename_(skip_filename) {}
   void emit(const kuv_common::Diagnostic& diagnostic) override;
   // Diagnostics not drawn because the rendered text reached its limit.
@@ -107,7 +113,9 @@ class ReportEmitter final : public kuv_common::Emitter {
  private:
   std::shared_ptr<const kuv_common::SourceRegistry> registry_;
   LockedWriter writer_;
-  ReportRenderer renderer_;
+  ColorChoice color_;
+  std::once_flag chosen_;
+  const Theme* theme_ = nullptr;
   bool skip_filename_;
   std::atomic<size_t> rendered_bytes_{0};
   std::atomic<size_t> omitted_{0};
@@ -123,8 +131,7 @@ auto run_with_diagnostics(std::shared_ptr<const kuv_common::SourceRegistry> regi
     -> std::invoke_result_t<Op, kuv_common::DiagnosticHandler&> {
   using R = std::invoke_result_t<Op, kuv_common::DiagnosticHandler&>;
   LockedWriter writer;
-  auto emitter = std::make_shared<ReportEmitter>(registry, writer, to_report_renderer(opts.color),
-                                                 opts.skip_filename);
+  auto emitter = std::make_shared<ReportEmitter>(registry, writer, opts.color, opts.skip_filename);
   kuv_common::DiagnosticHandler handler(emitter,
                                         kuv_common::HandlerFlags{.can_emit_warnings = true});
   R result = [&]() -> R {
