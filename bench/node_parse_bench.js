@@ -7,9 +7,11 @@
 //   node bench/node_parse_bench.js [addon.node ...]
 //
 // Each add-on given (default: the package's own) is measured in the same
-// run, so that a change can be compared with what it replaces. Figures:
-//   sequential    one call at a time, every file of the corpus
-//   4 in flight   four calls outstanding at all times
+// run, so that a change can be compared with what it replaces. Every pass
+// runs in a process of its own, in turns. Figures:
+//   sequential    one call at a time, every file of the corpus (the best
+//                 pass, and the median pass)
+//   4 in flight   four calls outstanding at all times (the same)
 //   per pass      of each mode, medians: the JavaScript thread's time on a
 //                 processor, full collections of the host's heap and their
 //                 pauses, page faults
@@ -18,7 +20,7 @@
 //   growth        RSS growth from the 100th to the 1,000th parse of a 300 KB file
 const fs = require('node:fs');
 const path = require('node:path');
-const { spawnSync } = require('node:child_process');
+const { fork, spawnSync } = require('node:child_process');
 const { PerformanceObserver, constants: perfConstants } = require('node:perf_hooks');
 const corpus = require('./corpus');
 
@@ -87,48 +89,123 @@ function median(values) {
   return sorted[sorted.length >> 1];
 }
 
-// Best throughput of each pass over `rounds` rounds, after one warm-up
-// pass each, and how long threads waited for a processor in that best pass.
-// The passes take turns within a round, so that a machine whose load
-// changes over the run slows them alike. Also, as medians over the rounds:
-// the JavaScript thread's time on a processor, the full collections and
-// their pauses, and the page faults of a pass (what results cost the host
-// besides the work: collections that their memory triggers, and fresh pages).
+// The passes, by name: what one pass over the corpus does with a parser
+// (`kuv`, an add-on, or `oxc`, the peer).
+const PASSES = {
+  // The peer's result keeps its tree on the native side until `program` is
+  // read; reading it brings the whole tree into JavaScript. The figures
+  // bracket ours, which hands JavaScript the tree's whole JSON text.
+  peerSequential: (oxc, files) => async () => { for (const f of files) oxc.parseSync(f.file, f.text); },
+  peerInFlight: (oxc, files) => () => inFlight(files, 4, (f) => oxc.parse(f.file, f.text)),
+  peerSequentialTree: (oxc, files) => async () => {
+    for (const f of files) void oxc.parseSync(f.file, f.text).program;
+  },
+  peerInFlightTree: (oxc, files) => () =>
+    inFlight(files, 4, async (f) => void (await oxc.parse(f.file, f.text)).program),
+  sequential: (kuv, files) => async () => { for (const f of files) await kuv.parse(f.text, options); },
+  inFlight: (kuv, files) => () => inFlight(files, 4, (f) => kuv.parse(f.text, options)),
+};
+
+// A process of its own for one pass: it loads its parser and the corpus,
+// runs warm-up passes (a fresh process takes a few passes to settle: the
+// host compiles the loop, the parsers fill their tables, the heaps grow to
+// their working size), then measures a pass each time it is asked. Each
+// pass keeps a heap, an allocator and worker threads of its own, so that no
+// pass pays for what another left behind (the peer's trees read into
+// JavaScript are hundreds of megabytes of garbage for the next collection
+// to sweep, and a host's freed pages are given back to the system while
+// the next pass runs).
+const WARM_UP_PASSES = 3;
+
+async function passMain(name, addon) {
+  const files = loadCorpus();
+  const parser = addon ? require(addon) : require(path.join(corpus.peerDir, 'node_modules', 'oxc-parser'));
+  const pass = PASSES[name](parser, files);
+  for (let i = 0; i < WARM_UP_PASSES; i++) await pass();
+  const run = async () => {
+    // Each pass starts from a collected heap.
+    globalThis.gc();
+    await new Promise((resolve) => setImmediate(resolve));
+    const before = { ...collections, cpu: jsThreadCpu(), faults: process.resourceUsage().minorPageFault };
+    const waitedBefore = waitedForCpu();
+    const start = process.hrtime.bigint();
+    await pass();
+    const seconds = Number(process.hrtime.bigint() - start) / 1e9;
+    const waitedAfter = waitedForCpu();
+    const cpu = jsThreadCpu();
+    const faults = process.resourceUsage().minorPageFault;
+    // Reports of collections arrive once the loop has turned.
+    await new Promise((resolve) => setImmediate(resolve));
+    process.send({
+      seconds,
+      waited: waitedBefore === null ? null : waitedAfter - waitedBefore,
+      cpu: cpu === null ? null : cpu - before.cpu,
+      collections: collections.count - before.count,
+      paused: collections.ms - before.ms,
+      faults: faults - before.faults,
+    });
+  };
+  process.on('message', (message) => {
+    if (message === 'run') run().catch((error) => { console.error(error.stack); process.exit(1); });
+    else process.disconnect();
+  });
+  process.send('ready');
+}
+
+// Starts the process of one pass; resolves once it is warm.
+function startPass(name, addon) {
+  const proc = fork(__filename, ['--pass', name, addon || ''], { execArgv: ['--expose-gc'] });
+  const replies = [];
+  let waiting = null;
+  const failed = new Promise((_, reject) => proc.on('exit', (code) => {
+    if (code !== 0) reject(new Error(`pass ${name} exited with ${code}`));
+  }));
+  failed.catch(() => {});
+  proc.on('message', (message) => {
+    if (waiting) { const w = waiting; waiting = null; w(message); } else replies.push(message);
+  });
+  const next = () => Promise.race([
+    failed,
+    new Promise((resolve) => { if (replies.length) resolve(replies.shift()); else waiting = resolve; }),
+  ]);
+  return next().then(() => ({
+    run: () => { proc.send('run'); return next(); },
+    stop: () => proc.send('stop'),
+  }));
+}
+
+// Best throughput of each pass over `rounds` rounds, after its warm-up
+// passes, and how long threads waited for a processor in that best pass.
+// Every pass runs in a process of its own (see passMain); the passes take
+// turns within a round, one at a time, so that a machine whose load changes
+// over the run slows them alike. Also, as medians over the rounds: the
+// throughput, the JavaScript thread's time on a processor, the full
+// collections and their pauses, and the page faults of a pass (what
+// results cost the host besides the work: collections that their memory
+// triggers, and fresh pages).
 async function measureAll(files, rounds, passes) {
   const bytes = files.reduce((n, f) => n + Buffer.byteLength(f.text), 0);
-  const best = passes.map(() => ({ seconds: Infinity, waited: null }));
-  const costs = passes.map(() => ({ cpu: [], collections: [], paused: [], faults: [] }));
-  for (const pass of passes) await pass();
-  await new Promise((resolve) => setImmediate(resolve));
+  const procs = [];
+  for (const [name, addon] of passes) procs.push(await startPass(name, addon));
+  const runs = passes.map(() => []);
   for (let i = 0; i < rounds; i++) {
-    for (let k = 0; k < passes.length; k++) {
-      const before = { ...collections, cpu: jsThreadCpu(), faults: process.resourceUsage().minorPageFault };
-      const waitedBefore = waitedForCpu();
-      const start = process.hrtime.bigint();
-      await passes[k]();
-      const seconds = Number(process.hrtime.bigint() - start) / 1e9;
-      const waitedAfter = waitedForCpu();
-      const cpu = jsThreadCpu();
-      const faults = process.resourceUsage().minorPageFault;
-      await new Promise((resolve) => setImmediate(resolve));
-      if (cpu !== null) costs[k].cpu.push(cpu - before.cpu);
-      costs[k].collections.push(collections.count - before.count);
-      costs[k].paused.push(collections.ms - before.ms);
-      costs[k].faults.push(faults - before.faults);
-      if (seconds < best[k].seconds) {
-        best[k] = { seconds, waited: waitedBefore === null ? null : waitedAfter - waitedBefore };
-      }
-    }
+    for (let k = 0; k < procs.length; k++) runs[k].push(await procs[k].run());
   }
-  return best.map(({ seconds, waited }, k) => ({
-    rate: bytes / MB / seconds,
-    ms: seconds * 1e3,
-    waited,
-    cpu: costs[k].cpu.length ? median(costs[k].cpu) : null,
-    collections: median(costs[k].collections),
-    paused: median(costs[k].paused),
-    faults: median(costs[k].faults),
-  }));
+  for (const proc of procs) proc.stop();
+  return runs.map((all) => {
+    const best = all.reduce((a, b) => (b.seconds < a.seconds ? b : a));
+    const pick = (key) => (all.every((r) => r[key] !== null) ? median(all.map((r) => r[key])) : null);
+    return {
+      rate: bytes / MB / best.seconds,
+      medianRate: bytes / MB / median(all.map((r) => r.seconds)),
+      ms: best.seconds * 1e3,
+      waited: best.waited,
+      cpu: pick('cpu'),
+      collections: pick('collections'),
+      paused: pick('paused'),
+      faults: pick('faults'),
+    };
+  });
 }
 
 // "JavaScript thread on a processor C ms, N full collections (P ms paused),
@@ -201,31 +278,21 @@ async function main(addons) {
     return;
   }
   corpus.ensurePeer();
-  const oxc = require(path.join(corpus.peerDir, 'node_modules', 'oxc-parser'));
   const bytes = files.reduce((n, f) => n + Buffer.byteLength(f.text), 0);
   const summary = JSON.parse(fs.readFileSync(path.join(corpus.corpusDir, 'summary.json'), 'utf8'));
   const skipped = summary.reduce((n, s) => n + s.skipped, 0);
   console.log(`corpus: ${files.length} files, ${(bytes / MB).toFixed(2)} MB ` +
               `(${summary.map((s) => s.package).join(', ')}); ${skipped} files skipped by the rewrite`);
-  const rounds = 5;
-  const kuvs = addons.map((addon) => require(addon));
-  // The peer's result keeps its tree on the native side until `program` is
-  // read; reading it brings the whole tree into JavaScript. The figures
-  // bracket ours, which hands JavaScript the tree's whole JSON text.
-  const passes = [
-    async () => { for (const f of files) oxc.parseSync(f.file, f.text); },
-    () => inFlight(files, 4, (f) => oxc.parse(f.file, f.text)),
-    async () => { for (const f of files) void oxc.parseSync(f.file, f.text).program; },
-    () => inFlight(files, 4, async (f) => void (await oxc.parse(f.file, f.text)).program),
-  ];
-  for (const kuv of kuvs) {
-    passes.push(async () => { for (const f of files) await kuv.parse(f.text, options); });
-    passes.push(() => inFlight(files, 4, (f) => kuv.parse(f.text, options)));
-  }
+  const rounds = 7;
+  const passes = [['peerSequential'], ['peerInFlight'], ['peerSequentialTree'], ['peerInFlightTree']];
+  for (const addon of addons) passes.push(['sequential', addon], ['inFlight', addon]);
   const measured = await measureAll(files, rounds, passes);
   const [peerSeq, peerPar, peerSeqTree, peerParTree, ...ours] = measured.map((m) => m.rate);
+  const medians = measured.map((m) => m.medianRate);
   const notes = measured.map(waitNote);
-  console.log(`peer parseSync sequential: ${peerSeq.toFixed(1)} MB/s; parse 4 in flight: ${peerPar.toFixed(1)} MB/s`);
+  console.log('figures: the best pass of each, and the median pass');
+  console.log(`peer parseSync sequential: ${peerSeq.toFixed(1)} MB/s (median ${medians[0].toFixed(1)}); ` +
+              `parse 4 in flight: ${peerPar.toFixed(1)} MB/s (median ${medians[1].toFixed(1)})`);
   if (notes[0]) console.log(`  (sequential${notes[0].slice(1)}; 4 in flight${notes[1].slice(1)})`);
   console.log(`peer with \`program\` read: parseSync sequential: ${peerSeqTree.toFixed(1)} MB/s; ` +
               `parse 4 in flight: ${peerParTree.toFixed(1)} MB/s`);
@@ -245,10 +312,13 @@ async function main(addons) {
   addons.forEach((addon, i) => {
     const [seq, par] = ours.slice(2 * i, 2 * i + 2);
     console.log(`\n${addon}`);
+    const [seqMedian, parMedian] = medians.slice(4 + 2 * i, 6 + 2 * i);
     console.log(`  parse sequential:  ${seq.toFixed(1)} MB/s (${(seq / peerSeq).toFixed(2)}x the peer's parseSync, ` +
-                `${(seq / peerSeqTree).toFixed(2)}x with \`program\` read)${notes[4 + 2 * i]}`);
+                `${(seq / peerSeqTree).toFixed(2)}x with \`program\` read); median ${seqMedian.toFixed(1)} MB/s ` +
+                `(${(seqMedian / medians[0]).toFixed(2)}x the peer's median)${notes[4 + 2 * i]}`);
     console.log(`  parse 4 in flight: ${par.toFixed(1)} MB/s (${(par / peerPar).toFixed(2)}x the peer's 4 in flight, ` +
-                `${(par / peerParTree).toFixed(2)}x with \`program\` read)${notes[5 + 2 * i]}`);
+                `${(par / peerParTree).toFixed(2)}x with \`program\` read); median ${parMedian.toFixed(1)} MB/s ` +
+                `(${(parMedian / medians[1]).toFixed(2)}x the peer's median)${notes[5 + 2 * i]}`);
     console.log(`  per pass (medians): sequential: ${costNote(measured[4 + 2 * i])}; ` +
                 `4 in flight: ${costNote(measured[5 + 2 * i])}`);
     for (const [kind, file] of Object.entries(bigFiles)) {
@@ -264,7 +334,10 @@ async function main(addons) {
   });
 }
 
-if (process.argv[2] === '--child') {
+if (process.argv[2] === '--pass') {
+  passMain(process.argv[3], process.argv[4])
+    .catch((error) => { console.error(error.stack); process.exit(1); });
+} else if (process.argv[2] === '--child') {
   childMain(process.argv[3], process.argv[4], process.argv[5])
     .catch((error) => { console.error(error.message); process.exitCode = 1; });
 } else {
