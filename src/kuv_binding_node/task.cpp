@@ -382,13 +382,27 @@ Widened widen(const unsigned char* s, size_t n, char16_t* o) {
     if (i + 16 <= n) {
 #if defined(__SSE2__)
       const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-      if (_mm_movemask_epi8(bytes) == 0) {
+      const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+      // All sixteen are ASCII; or, with room for all sixteen units below
+      // what is still to be read, the ASCII bytes before the first other
+      // one (the units past them are written again by the next steps).
+      // Without the second case, each byte before a non-ASCII character
+      // would take a step of its own.
+      if (high == 0) {
         const __m128i zero = _mm_setzero_si128();
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(bytes, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(bytes, zero));
         o += 16;
         i += 16;
         continue;
+      }
+      if (i + 32 <= n && (high & 1) == 0) {
+        const __m128i zero = _mm_setzero_si128();
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(bytes, zero));
+        const auto ascii = static_cast<size_t>(__builtin_ctz(high));
+        o += ascii;
+        i += ascii;
       }
 #else
       uint64_t a, b;
@@ -922,15 +936,25 @@ std::string utf8_of_units(std::u16string_view units) {
     size_t i = 0;
     while (i < n) {
 #if defined(__SSE2__)
-      // Runs of ASCII, eight units a step.
+      // Runs of ASCII, eight units a step; before a unit that is not
+      // ASCII, the ASCII units up to it in one step (the bytes stored past
+      // them are written again by the next steps).
       if (i + 8 <= n) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
         const __m128i high = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80)));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF) {
+        const auto ascii_mask =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())));
+        if (ascii_mask == 0xFFFF) {
           _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(v, v));
           o += 8;
           i += 8;
           continue;
+        }
+        if (ascii_mask & 1) {
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(v, v));
+          const auto ascii = static_cast<size_t>(__builtin_ctz(~ascii_mask)) / 2;
+          o += ascii;
+          i += ascii;
         }
       }
 #endif
