@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 namespace kuv_binding_node::result_memory {
@@ -13,6 +14,7 @@ namespace {
 struct Arena {
   int flags = 0;  // the allocator's flags that select the arena
   std::string purge_name;
+  std::string decay_name;  // the setting of how long freed pages stay mapped
 };
 
 const Arena& arena() {
@@ -34,6 +36,7 @@ const Arena& arena() {
     // than the one that wrote it.
     a.flags = MALLOCX_ARENA(index) | MALLOCX_TCACHE_NONE;
     a.purge_name = prefix + "purge";
+    a.decay_name = prefix + "dirty_decay_ms";
     return fresh;
   }();
   return *made;
@@ -42,6 +45,8 @@ const Arena& arena() {
 // Bytes freed minus bytes taken since the last purge, never below zero.
 std::atomic<int64_t> g_held{0};
 std::atomic<uint64_t> g_purges{0};
+std::atomic<uint64_t> g_idle_purges{0};
+std::atomic<uint64_t> g_allocations{0};
 
 void taken(size_t bytes) noexcept {
   int64_t held = g_held.load(std::memory_order_relaxed);
@@ -71,6 +76,7 @@ void freed(size_t n) noexcept {
 }  // namespace
 
 void* allocate(size_t bytes) noexcept {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
   void* data = kuvje_mallocx(std::max<size_t>(bytes, 1), arena().flags);
   if (data) taken(kuvje_sallocx(data, 0));
   return data;
@@ -107,9 +113,42 @@ void release(void* data) noexcept {
   freed(bytes);
 }
 
+uint64_t allocations() noexcept { return g_allocations.load(std::memory_order_relaxed); }
+
+namespace {
+
+std::mutex g_watchers_mutex;
+size_t g_watchers = 0;
+
+void set_decay(ssize_t ms) noexcept {
+  const Arena& a = arena();
+  if (a.decay_name.empty() || std::getenv("KUVJE_MALLOC_CONF")) return;
+  kuvje_mallctl(a.decay_name.c_str(), nullptr, nullptr, &ms, sizeof ms);
+}
+
+}  // namespace
+
+void add_idle_watcher() noexcept {
+  std::lock_guard lock(g_watchers_mutex);
+  if (g_watchers++ == 0) set_decay(-1);
+}
+
+void remove_idle_watcher() noexcept {
+  std::lock_guard lock(g_watchers_mutex);
+  if (--g_watchers == 0) set_decay(kDecayMs);
+}
+
+void purge_idle() noexcept {
+  const Arena& a = arena();
+  if (a.purge_name.empty() || g_held.exchange(0, std::memory_order_relaxed) == 0) return;
+  g_idle_purges.fetch_add(1, std::memory_order_relaxed);
+  kuvje_mallctl(a.purge_name.c_str(), nullptr, nullptr, nullptr, 0);
+}
+
 Stats stats() noexcept {
   return {static_cast<size_t>(g_held.load(std::memory_order_relaxed)),
-          g_purges.load(std::memory_order_relaxed)};
+          g_purges.load(std::memory_order_relaxed),
+          g_idle_purges.load(std::memory_order_relaxed)};
 }
 
 }  // namespace kuv_binding_node::result_memory

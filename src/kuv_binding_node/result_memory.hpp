@@ -3,13 +3,16 @@
 //
 // A result handed to JavaScript as an external string is freed only when the
 // host's collector finds the string dead, often a whole collection cycle
-// after JavaScript dropped it. With the add-on's usual decay, the allocator
-// had given much of what one cycle freed back to the system before the next
-// cycle's results were written, so those went into fresh pages, each faulted
-// in and cleared by the kernel: with results ten to twenty times their
-// source, that was a large share of a request's time. Here freed result
-// pages wait long enough to be written again, up to a cap on what is held:
-// past it, everything the arena holds free is given back at once.
+// after JavaScript dropped it. Pages given back to the system in between are
+// faulted in and cleared again by the kernel when the next results are
+// written there: with results ten to twenty times their source, that was a
+// large share of a request's time (on virtual machines a page fault costs
+// several microseconds). Here freed result pages stay mapped while the host
+// keeps making results, up to a cap on what is held: past it, everything the
+// arena holds free is given back at once. Once the host has made no result
+// for a while (its event loop watches for that, see task.cpp), the arena
+// gives back what it holds; where the loop cannot watch, freed pages decay
+// back to the system on the allocator's own clock instead.
 #pragma once
 
 #include <cstddef>
@@ -17,10 +20,13 @@
 
 namespace kuv_binding_node::result_memory {
 
-// How long freed result pages stay mapped when nothing else gives them back
-// (unless the allocator's settings are given in the environment, which then
-// hold for this arena too).
+// How long freed result pages stay mapped when no event loop watches for idle
+// spells (unless the allocator's settings are given in the environment, which
+// then hold for this arena too).
 inline constexpr int64_t kDecayMs = 10000;
+// How long the host may go without making a result before the arena gives
+// back what it holds free, where its event loop watches.
+inline constexpr uint64_t kIdlePurgeMs = 3000;
 // What the arena may hold free (by the count kept here) before it is purged:
 // about what a host frees between collections when it drops results as fast
 // as it gets them.
@@ -39,9 +45,23 @@ size_t shrink(void* data, size_t bytes) noexcept;
 // Frees memory that allocate() or reallocate() gave.
 void release(void* data) noexcept;
 
+// Results allocated so far: a count that stands still while the host makes
+// none.
+uint64_t allocations() noexcept;
+// While at least one watcher is registered, freed pages stay mapped until
+// purge_idle() or the cap gives them back, instead of decaying on the
+// allocator's clock (unless the allocator's settings are given in the
+// environment). A watcher calls purge_idle() once the host has made no
+// result for kIdlePurgeMs, and is removed when it can no longer watch.
+void add_idle_watcher() noexcept;
+void remove_idle_watcher() noexcept;
+// Gives back everything the arena holds free, if it holds anything.
+void purge_idle() noexcept;
+
 struct Stats {
-  size_t held = 0;      // bytes freed and not yet taken again, by the count kept here
-  uint64_t purges = 0;  // times the cap was reached
+  size_t held = 0;           // bytes freed and not yet taken again, by the count kept here
+  uint64_t purges = 0;       // times the cap was reached
+  uint64_t idle_purges = 0;  // times purge_idle() gave memory back
 };
 Stats stats() noexcept;
 

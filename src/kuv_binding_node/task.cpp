@@ -320,6 +320,10 @@ struct ExternalText {
   }
 };
 
+// Arms the watch that gives freed result memory back once the host has been
+// idle for a while (defined below).
+void watch_for_idle(napi_env env);
+
 // Runs when the host collects the string (or tears its heap down). The host
 // passes the characters as the data and our hint, the owner, as the hint.
 template <typename Text>
@@ -330,6 +334,7 @@ void free_text(napi_env env, void*, void* hint) {
     napi_adjust_external_memory(env, -owned->bytes(), &total);
   }
   delete owned;
+  watch_for_idle(env);
 }
 
 // Hands the text over to an external string: its memory then belongs to the
@@ -556,6 +561,7 @@ void settle(Task& task, const TaskOutcome& outcome) {
   if (outcome.ok) {
     if (napi_value text = make_result_string(task.env, task)) {
       napi_resolve_deferred(task.env, task.deferred, text);
+      watch_for_idle(task.env);
       return;
     }
     std::string message = "the result (" + std::to_string(task.result_bytes) +
@@ -746,6 +752,78 @@ NextTurn* next_turn(napi_env env) {
   }
   return tl_next_turn = turn;
 }
+#endif
+
+#if KUV_HAS_UV
+// Gives the result arena's free pages back once the host has gone
+// result_memory::kIdlePurgeMs without making a result (see
+// result_memory.hpp): a timer of the loop per host environment, which does
+// not keep the loop alive, armed when a result is delivered or freed here and
+// left stopped once the arena has been purged. While one watches, freed
+// result pages stay mapped for the host's next results.
+struct IdleWatch {
+  uv_timer_t timer{};
+  uint64_t seen = 0;  // results allocated when the timer was armed
+  napi_async_cleanup_hook_handle cleanup = nullptr;
+};
+thread_local IdleWatch* tl_idle_watch = nullptr;
+// Set once this thread's environment has closed its watch: finalizers that
+// run while the environment goes away must not start another.
+thread_local bool tl_idle_watch_closed = false;
+
+void on_idle_check(uv_timer_t* timer) {
+  auto* watch = static_cast<IdleWatch*>(timer->data);
+  const uint64_t made = result_memory::allocations();
+  if (made != watch->seen) {
+    watch->seen = made;
+    uv_timer_start(timer, on_idle_check, result_memory::kIdlePurgeMs, 0);
+    return;
+  }
+  result_memory::purge_idle();
+}
+
+void free_idle_watch(uv_handle_t* handle) {
+  auto* watch = static_cast<IdleWatch*>(handle->data);
+  if (watch->cleanup) napi_remove_async_cleanup_hook(watch->cleanup);
+  delete watch;
+}
+
+void close_idle_watch(napi_async_cleanup_hook_handle, void* data) {
+  auto* watch = static_cast<IdleWatch*>(data);
+  if (tl_idle_watch == watch) tl_idle_watch = nullptr;
+  tl_idle_watch_closed = true;
+  result_memory::remove_idle_watcher();
+  uv_timer_stop(&watch->timer);
+  uv_close(reinterpret_cast<uv_handle_t*>(&watch->timer), free_idle_watch);
+}
+
+void watch_for_idle(napi_env env) {
+  IdleWatch* watch = tl_idle_watch;
+  if (!watch) {
+    if (tl_idle_watch_closed) return;
+    uv_loop_s* loop = nullptr;
+    if (napi_get_uv_event_loop(env, &loop) != napi_ok || !loop) return;
+    watch = new IdleWatch;
+    uv_timer_init(loop, &watch->timer);
+    watch->timer.data = watch;
+    uv_unref(reinterpret_cast<uv_handle_t*>(&watch->timer));
+    if (napi_add_async_cleanup_hook(env, close_idle_watch, watch, &watch->cleanup) != napi_ok) {
+      // Without a way to close it with the environment, nothing watches
+      // here: freed pages decay on the allocator's clock.
+      watch->cleanup = nullptr;
+      tl_idle_watch_closed = true;
+      uv_close(reinterpret_cast<uv_handle_t*>(&watch->timer), free_idle_watch);
+      return;
+    }
+    tl_idle_watch = watch;
+    result_memory::add_idle_watcher();
+  }
+  if (uv_is_active(reinterpret_cast<uv_handle_t*>(&watch->timer))) return;
+  watch->seen = result_memory::allocations();
+  uv_timer_start(&watch->timer, on_idle_check, result_memory::kIdlePurgeMs, 0);
+}
+#else
+void watch_for_idle(napi_env) {}
 #endif
 
 napi_value on_abort(napi_env env, napi_callback_info info) {

@@ -111,6 +111,36 @@ test('freed result memory is written again without touching results still alive'
   for (const [json, bytes] of kept) assert.equal(Buffer.from(json).toString('base64'), bytes);
 });
 
+test('freed result memory stays mapped while results are made and goes back after an idle spell', async () => {
+  const probe = require(probePath);
+  const gc = collector();
+  const o = opts();
+  const text = source(1500);
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const { idleMs } = probe.probeResultMemory();
+  // A host that makes a result every half spell, for longer than a spell in
+  // all, dropping each: its freed memory is kept for the next result.
+  const start = probe.probeResultMemory();
+  for (let i = 0; i < 4; i++) {
+    await probe.parse(text, o);
+    gc();
+    await sleep(idleMs / 2);
+  }
+  const busy = probe.probeResultMemory();
+  assert.equal(busy.idlePurges, start.idlePurges, 'memory was given back while results were made');
+  assert.ok(busy.held > 0, 'no freed result memory was kept');
+  // Then no results: within two spells (the watch may have been armed just
+  // before the last result), everything held free goes back.
+  const deadline = Date.now() + 2 * idleMs + 2000;
+  while (probe.probeResultMemory().idlePurges === busy.idlePurges) {
+    assert.ok(Date.now() < deadline, 'freed result memory was kept through an idle spell');
+    await sleep(100);
+  }
+  assert.equal(probe.probeResultMemory().held, 0);
+  // A result made afterwards arrives whole.
+  assert.equal(await probe.parse(text, o), await probe.parse(text, o));
+});
+
 test('the positions of a repeated parse do not grow', async () => {
   const text = source(300);
   const first = await kuv.parse(text, opts());

@@ -126,7 +126,8 @@ kuv_binding_node::TaskOutcome owned_bytes(const std::string& arg) {
 }
 
 // What the result arena holds free by its own count, how often it reached
-// its cap, and the cap: { held, purges, cap }.
+// its cap, the cap, how often an idle spell gave its memory back, and how
+// long a spell that does: { held, purges, cap, idlePurges, idleMs }.
 napi_value probe_result_memory(napi_env env, napi_callback_info) {
   const auto stats = kuv_binding_node::result_memory::stats();
   napi_value result = nullptr, value = nullptr;
@@ -137,6 +138,11 @@ napi_value probe_result_memory(napi_env env, napi_callback_info) {
   napi_set_named_property(env, result, "purges", value);
   napi_create_double(env, static_cast<double>(kuv_binding_node::result_memory::kCapBytes), &value);
   napi_set_named_property(env, result, "cap", value);
+  napi_create_double(env, static_cast<double>(stats.idle_purges), &value);
+  napi_set_named_property(env, result, "idlePurges", value);
+  napi_create_double(env, static_cast<double>(kuv_binding_node::result_memory::kIdlePurgeMs),
+                     &value);
+  napi_set_named_property(env, result, "idleMs", value);
   return result;
 }
 
