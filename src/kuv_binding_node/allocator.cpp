@@ -18,9 +18,16 @@
 //   the next request reuses them without touching new pages (giving them
 //   back at once cost about a third of the throughput with four requests
 //   in flight), and an idle host does not keep them (the default ten
-//   seconds kept some 30 to 50 MB more).
+//   seconds kept some 30 to 50 MB more);
+// - the allocator's memory asks the kernel for huge pages, where the system
+//   grants them on request: a tree or a result of megabytes then takes a
+//   few page faults instead of one per 4 KiB (on virtual machines a fault
+//   costs several microseconds: a 0.31 MB source parsed in 12-23 ms, 4-11
+//   with huge pages, a 6.5 MB one in 470-650 ms, 280-450). The price is
+//   memory: about 10 MB more before the first request, and 40 MB more held
+//   over 1,000 parses of a 0.31 MB file.
 // KUVJE_MALLOC_CONF in the environment overrides them.
-const char* kuvje_malloc_conf = "narenas:4,dirty_decay_ms:1000,muzzy_decay_ms:0";
+const char* kuvje_malloc_conf = "narenas:4,dirty_decay_ms:1000,muzzy_decay_ms:0,thp:always";
 
 namespace {
 
