@@ -15,6 +15,12 @@
 # the recorded counts match the code they are used for. Counts that do not
 # match (stale data, another compiler) are ignored function by function:
 # the code is then optimized as without a profile, never wrongly.
+#
+# A main-build object is compiled again when its sources change, as always,
+# not when only the counts do (new training inputs, say): the stage has then
+# recorded the counts of the code being compiled. An incremental build may
+# therefore hold objects optimized with older counts than a clean one; both
+# are correct.
 option(KUV_PROFILE_GUIDED "Optimize the parse path with a profile of a training run (GCC release builds)" ON)
 set(KUV_PROFILE_STAGE OFF CACHE BOOL "Internal: this build is the instrumented profile stage")
 mark_as_advanced(KUV_PROFILE_STAGE)
@@ -41,7 +47,7 @@ macro(kuv_profile_stage)
     OUTPUT ${PROJECT_BINARY_DIR}/trained.stamp
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${KUV_PROFILE_DATA}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${KUV_PROFILE_DATA}
-    COMMAND kuv_profile_train --repeat 20 ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/examples
+    COMMAND kuv_profile_train ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/examples
     COMMAND ${CMAKE_COMMAND} -E touch ${PROJECT_BINARY_DIR}/trained.stamp
     DEPENDS kuv_profile_train
     COMMENT "Recording the parse path's profile"

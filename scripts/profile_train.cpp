@@ -3,16 +3,14 @@
 // do, so that an instrumented build records which branches and calls the
 // parser and the JSON writer take on ordinary code.
 //
-//   kuv_profile_train [--repeat N] <file or folder>...
+//   kuv_profile_train <file or folder>...
 //
 // Folders are searched for .ts, .tsx, .kuv and .uts files. Sources that do
-// not parse are still read up to their error (the test inputs include
-// malformed code on purpose) but train less than the rest, which is what the
-// repetition is for. Prints how many files and bytes were read; exits with 1
-// when none were, so that a build that expects a profile notices.
+// not parse (the test inputs include malformed code on purpose) are read up
+// to their error, as a request reads them. Prints how many files and bytes
+// were read.
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -71,16 +69,8 @@ bool train_one(const std::string& text, const kuv_parser::Syntax& syntax, std::s
 }  // namespace
 
 int main(int argc, char** argv) {
-  int repeat = 1;
   std::vector<fs::path> paths;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--repeat" && i + 1 < argc) {
-      repeat = std::max(1, std::atoi(argv[++i]));
-    } else {
-      collect(arg, paths);
-    }
-  }
+  for (int i = 1; i < argc; ++i) collect(argv[i], paths);
   std::sort(paths.begin(), paths.end());
   std::vector<std::string> texts;
   size_t bytes = 0;
@@ -88,20 +78,19 @@ int main(int argc, char** argv) {
     texts.push_back(read_file(path));
     bytes += texts.back().size();
   }
+  // Without sources there is no profile, and the build optimizes as it would
+  // without one: a package unpacked without its tests still builds.
   if (texts.empty()) {
-    std::fprintf(stderr, "profile training: no sources found\n");
-    return 1;
+    std::fprintf(stderr, "profile training: no sources found; building without a profile\n");
+    return 0;
   }
   kuv_parser::TypeScriptFlags flags;
   flags.decorators = true;
   const kuv_parser::Syntax syntax = kuv_parser::Syntax::type_script(flags);
   std::string json;
   size_t parsed = 0;
-  for (int round = 0; round < repeat; ++round) {
-    parsed = 0;
-    for (const std::string& text : texts) parsed += train_one(text, syntax, json) ? 1 : 0;
-  }
-  std::printf("profile training: %zu files (%zu parsed cleanly), %zu bytes, %d rounds\n",
-              texts.size(), parsed, bytes, repeat);
+  for (const std::string& text : texts) parsed += train_one(text, syntax, json) ? 1 : 0;
+  std::printf("profile training: %zu files (%zu parsed cleanly), %zu bytes\n", texts.size(),
+              parsed, bytes);
   return 0;
 }
