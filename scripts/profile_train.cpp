@@ -5,7 +5,7 @@
 //
 //   kuv_profile_train <file or folder>...
 //
-// Folders are searched for .ts, .tsx, .kuv and .uts files. Sources that do
+// Folders are searched for .ts, .tsx and .kuv files. Sources that do
 // not parse (the test inputs include malformed code on purpose) are read up
 // to their error, as a request reads them. Prints how many files and bytes
 // were read.
@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 bool is_source(const fs::path& path) {
   const std::string ext = path.extension().string();
-  return ext == ".ts" || ext == ".tsx" || ext == ".kuv" || ext == ".uts";
+  return ext == ".ts" || ext == ".tsx" || ext == ".kuv";
 }
 
 void collect(const fs::path& root, std::vector<fs::path>& out) {

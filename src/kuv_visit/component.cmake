@@ -1,6 +1,6 @@
 # The visitor interfaces are generated at build time from the syntax tree's
 # schema, so a field added there reaches every default walk.
-set(_kuv_visit_gen_dir ${PROJECT_BINARY_DIR}/generated/kuv_visit)
+set(_kuv_visit_gen_dir ${KUV_GENERATED_DIR}/kuv_visit)
 set(_kuv_visit_gen_headers
   ${_kuv_visit_gen_dir}/visit_gen.hpp
   ${_kuv_visit_gen_dir}/visit_mut_gen.hpp
