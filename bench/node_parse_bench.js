@@ -334,7 +334,12 @@ async function main(addons) {
   });
 }
 
-if (process.argv[2] === '--pass') {
+// The instruction counter (node_parse_instructions.js) runs the same passes.
+module.exports = { PASSES };
+
+if (require.main !== module) {
+  // Loaded for its passes only.
+} else if (process.argv[2] === '--pass') {
   passMain(process.argv[3], process.argv[4])
     .catch((error) => { console.error(error.stack); process.exit(1); });
 } else if (process.argv[2] === '--child') {
