@@ -18,7 +18,9 @@
 //   the next request reuses them without touching new pages (giving them
 //   back at once cost about a third of the throughput with four requests
 //   in flight), and an idle host does not keep them (the default ten
-//   seconds kept some 30 to 50 MB more);
+//   seconds kept some 30 to 50 MB more). That is where no event loop
+//   watches for idle spells: where one does, freed pages stay until the
+//   host has made no request for a few seconds (result_memory.hpp);
 // - the allocator's memory asks the kernel for huge pages, where the system
 //   grants them on request: a tree or a result of megabytes then takes a
 //   few page faults instead of one per 4 KiB (on virtual machines a fault

@@ -120,35 +120,84 @@ namespace {
 std::mutex g_watchers_mutex;
 size_t g_watchers = 0;
 
-void set_decay(ssize_t ms) noexcept {
+// The arenas that serve the add-on's other memory (the allocator's own, one
+// per thread group): their indices are below the configured count.
+unsigned main_arenas() noexcept {
+  unsigned n = 0;
+  size_t size = sizeof n;
+  return kuvje_mallctl("opt.narenas", &n, &size, nullptr, 0) == 0 ? n : 0;
+}
+
+// How long the main arenas keep freed pages where nothing watches: the
+// allocator's configured setting.
+ssize_t configured_main_decay() noexcept {
+  ssize_t ms = 0;
+  size_t size = sizeof ms;
+  return kuvje_mallctl("opt.dirty_decay_ms", &ms, &size, nullptr, 0) == 0 ? ms : 0;
+}
+
+// Sets how long freed pages stay mapped: `result_ms` in the result arena,
+// `main_ms` in the main arenas, those made so far and those made later (an
+// arena is made when a thread first needs one).
+void set_decay(ssize_t result_ms, ssize_t main_ms) noexcept {
+  if (std::getenv("KUVJE_MALLOC_CONF")) return;
   const Arena& a = arena();
-  if (a.decay_name.empty() || std::getenv("KUVJE_MALLOC_CONF")) return;
-  kuvje_mallctl(a.decay_name.c_str(), nullptr, nullptr, &ms, sizeof ms);
+  if (!a.decay_name.empty()) {
+    kuvje_mallctl(a.decay_name.c_str(), nullptr, nullptr, &result_ms, sizeof result_ms);
+  }
+  kuvje_mallctl("arenas.dirty_decay_ms", nullptr, nullptr, &main_ms, sizeof main_ms);
+  for (unsigned i = 0, n = main_arenas(); i < n; ++i) {
+    // Fails, harmlessly, for an arena not made yet.
+    const std::string name = "arena." + std::to_string(i) + ".dirty_decay_ms";
+    kuvje_mallctl(name.c_str(), nullptr, nullptr, &main_ms, sizeof main_ms);
+  }
 }
 
 }  // namespace
 
 void add_idle_watcher() noexcept {
   std::lock_guard lock(g_watchers_mutex);
-  if (g_watchers++ == 0) set_decay(-1);
+  if (g_watchers++ == 0) set_decay(-1, -1);
 }
 
 void remove_idle_watcher() noexcept {
   std::lock_guard lock(g_watchers_mutex);
-  if (--g_watchers == 0) set_decay(kDecayMs);
+  if (--g_watchers == 0) set_decay(kDecayMs, configured_main_decay());
 }
 
 void purge_idle() noexcept {
   const Arena& a = arena();
-  if (a.purge_name.empty() || g_held.exchange(0, std::memory_order_relaxed) == 0) return;
-  g_idle_purges.fetch_add(1, std::memory_order_relaxed);
-  kuvje_mallctl(a.purge_name.c_str(), nullptr, nullptr, nullptr, 0);
+  if (!a.purge_name.empty() && g_held.exchange(0, std::memory_order_relaxed) != 0) {
+    g_idle_purges.fetch_add(1, std::memory_order_relaxed);
+    kuvje_mallctl(a.purge_name.c_str(), nullptr, nullptr, nullptr, 0);
+  }
+  // The main arenas keep every freed page while a watcher watches; an idle
+  // spell gives them all back.
+  for (unsigned i = 0, n = main_arenas(); i < n; ++i) {
+    const std::string name = "arena." + std::to_string(i) + ".purge";
+    kuvje_mallctl(name.c_str(), nullptr, nullptr, nullptr, 0);
+  }
 }
 
 Stats stats() noexcept {
-  return {static_cast<size_t>(g_held.load(std::memory_order_relaxed)),
+  Stats s{static_cast<size_t>(g_held.load(std::memory_order_relaxed)),
           g_purges.load(std::memory_order_relaxed),
           g_idle_purges.load(std::memory_order_relaxed)};
+  // The allocator's statistics are a snapshot, taken anew when its epoch
+  // moves on.
+  uint64_t epoch = 1;
+  kuvje_mallctl("epoch", nullptr, nullptr, &epoch, sizeof epoch);
+  size_t page = 0, size = sizeof page;
+  kuvje_mallctl("arenas.page", &page, &size, nullptr, 0);
+  for (unsigned i = 0, n = main_arenas(); i < n; ++i) {
+    size_t pages = 0;
+    size = sizeof pages;
+    const std::string name = "stats.arenas." + std::to_string(i) + ".pdirty";
+    if (kuvje_mallctl(name.c_str(), &pages, &size, nullptr, 0) == 0) s.main_held += pages * page;
+  }
+  size = sizeof s.main_decay_ms;
+  kuvje_mallctl("arenas.dirty_decay_ms", &s.main_decay_ms, &size, nullptr, 0);
+  return s;
 }
 
 }  // namespace kuv_binding_node::result_memory

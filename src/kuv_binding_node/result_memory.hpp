@@ -13,7 +13,23 @@
 // for a while (its event loop watches for that, see task.cpp), the arena
 // gives back what it holds; where the loop cannot watch, freed pages decay
 // back to the system on the allocator's own clock instead.
+//
+// The same watch keeps the pages that the add-on's other memory (the main
+// arenas: sources, trees, a request's working memory) frees, without a cap:
+// they hold what the host's requests needed at their peak, and the next
+// requests take them again. Giving them back on the allocator's clock of
+// about a second meant purges and fresh page faults in every pass of the
+// node benchmark over its corpus, the more so when the host pauses between
+// passes as the benchmark's processes do. Medians of four alternating runs
+// of 12 passes, each after a pause of 0.7 s, given back on the clock against
+// kept: one call at a time, 90 against 79 ms the best pass, 367 against 122
+// page faults and 23 against 12 ms of system time a pass; four calls in
+// flight, 105 against 84 ms, 569 against 120 faults. The price is the peak
+// of a single large request, whose freed pages are not given back while it
+// runs (one parse of a 6.5 MB file: about 210 MB against 195).
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -51,17 +67,25 @@ uint64_t allocations() noexcept;
 // While at least one watcher is registered, freed pages stay mapped until
 // purge_idle() or the cap gives them back, instead of decaying on the
 // allocator's clock (unless the allocator's settings are given in the
-// environment). A watcher calls purge_idle() once the host has made no
-// result for kIdlePurgeMs, and is removed when it can no longer watch.
+// environment). The same holds for the main arenas, the add-on's other
+// memory (sources, trees, a request's working memory), without the cap:
+// they keep what the host's requests needed at their peak. A watcher calls
+// purge_idle() once the host has made no request for kIdlePurgeMs, and is
+// removed when it can no longer watch.
 void add_idle_watcher() noexcept;
 void remove_idle_watcher() noexcept;
-// Gives back everything the arena holds free, if it holds anything.
+// Gives back everything the result arena and the main arenas hold free.
 void purge_idle() noexcept;
 
 struct Stats {
   size_t held = 0;           // bytes freed and not yet taken again, by the count kept here
   uint64_t purges = 0;       // times the cap was reached
   uint64_t idle_purges = 0;  // times purge_idle() gave memory back
+  // The main arenas: the bytes of freed pages they keep mapped, by the
+  // allocator's count, and how long they now keep such pages (-1: until
+  // purge_idle()).
+  size_t main_held = 0;
+  ssize_t main_decay_ms = 0;
 };
 Stats stats() noexcept;
 

@@ -34,6 +34,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -552,13 +553,19 @@ napi_value make_error(napi_env env, Status status, std::string_view message) {
 }
 
 // A successful outcome is the task's own, readied by prepare_result.
+// Requests settled so far, by every host environment: with the results
+// made, what tells the idle watch (below) that the host is still at work.
+std::atomic<uint64_t> g_settled{0};
+
 void settle(Task& task, const TaskOutcome& outcome) {
   if (task.settled) return;
   task.settled = true;
+  g_settled.fetch_add(1, std::memory_order_relaxed);
+  // Every request, failed or not, used the add-on's memory.
+  watch_for_idle(task.env);
   if (outcome.ok) {
     if (napi_value text = make_result_string(task.env, task)) {
       napi_resolve_deferred(task.env, task.deferred, text);
-      watch_for_idle(task.env);
       return;
     }
     std::string message = "the result (" + std::to_string(task.result_bytes) +
@@ -752,15 +759,15 @@ NextTurn* next_turn(napi_env env) {
 #endif
 
 #if KUV_HAS_UV
-// Gives the result arena's free pages back once the host has gone
-// result_memory::kIdlePurgeMs without making a result (see
-// result_memory.hpp): a timer of the loop per host environment, which does
-// not keep the loop alive, armed when a result is delivered or freed here and
-// left stopped once the arena has been purged. While one watches, freed
-// result pages stay mapped for the host's next results.
+// Gives the allocator's free pages back once the host has gone
+// result_memory::kIdlePurgeMs without settling a request or making a result
+// (see result_memory.hpp): a timer of the loop per host environment, which
+// does not keep the loop alive, armed when a request is settled or a result
+// freed here and left stopped once the arenas have been purged. While one
+// watches, freed pages stay mapped for the host's next requests.
 struct IdleWatch {
   uv_timer_t timer{};
-  uint64_t seen = 0;  // results allocated when the timer was armed
+  uint64_t seen = 0;  // the host's activity (below) when the timer was armed
   napi_async_cleanup_hook_handle cleanup = nullptr;
 };
 thread_local IdleWatch* tl_idle_watch = nullptr;
@@ -768,9 +775,14 @@ thread_local IdleWatch* tl_idle_watch = nullptr;
 // run while the environment goes away must not start another.
 thread_local bool tl_idle_watch_closed = false;
 
+// A count that stands still while the host makes no request.
+uint64_t activity() {
+  return result_memory::allocations() + g_settled.load(std::memory_order_relaxed);
+}
+
 void on_idle_check(uv_timer_t* timer) {
   auto* watch = static_cast<IdleWatch*>(timer->data);
-  const uint64_t made = result_memory::allocations();
+  const uint64_t made = activity();
   if (made != watch->seen) {
     watch->seen = made;
     uv_timer_start(timer, on_idle_check, result_memory::kIdlePurgeMs, 0);
@@ -816,7 +828,7 @@ void watch_for_idle(napi_env env) {
     result_memory::add_idle_watcher();
   }
   if (uv_is_active(reinterpret_cast<uv_handle_t*>(&watch->timer))) return;
-  watch->seen = result_memory::allocations();
+  watch->seen = activity();
   uv_timer_start(&watch->timer, on_idle_check, result_memory::kIdlePurgeMs, 0);
 }
 #else

@@ -111,7 +111,7 @@ test('freed result memory is written again without touching results still alive'
   for (const [json, bytes] of kept) assert.equal(Buffer.from(json).toString('base64'), bytes);
 });
 
-test('freed result memory stays mapped while results are made and goes back after an idle spell', async () => {
+test('freed memory stays mapped while requests are made and goes back after an idle spell', async () => {
   const probe = require(probePath);
   const gc = collector();
   const o = opts();
@@ -129,6 +129,10 @@ test('freed result memory stays mapped while results are made and goes back afte
   const busy = probe.probeResultMemory();
   assert.equal(busy.idlePurges, start.idlePurges, 'memory was given back while results were made');
   assert.ok(busy.held > 0, 'no freed result memory was kept');
+  // The rest of the add-on's memory (the source's copies, the tree) is kept
+  // for the next request as well, however long the host takes between them.
+  assert.equal(busy.mainDecayMs, -1, 'freed memory decays while requests are made');
+  assert.ok(busy.mainHeld > 0, 'no freed memory of the requests was kept');
   // Then no results: within two spells (the watch may have been armed just
   // before the last result), everything held free goes back.
   const deadline = Date.now() + 2 * idleMs + 2000;
@@ -136,7 +140,9 @@ test('freed result memory stays mapped while results are made and goes back afte
     assert.ok(Date.now() < deadline, 'freed result memory was kept through an idle spell');
     await sleep(100);
   }
-  assert.equal(probe.probeResultMemory().held, 0);
+  const idle = probe.probeResultMemory();
+  assert.equal(idle.held, 0);
+  assert.equal(idle.mainHeld, 0, 'freed memory of the requests was kept through an idle spell');
   // A result made afterwards arrives whole.
   assert.equal(await probe.parse(text, o), await probe.parse(text, o));
 });

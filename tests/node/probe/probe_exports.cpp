@@ -126,8 +126,9 @@ kuv_binding_node::TaskOutcome owned_bytes(const std::string& arg) {
 }
 
 // What the result arena holds free by its own count, how often it reached
-// its cap, the cap, how often an idle spell gave its memory back, and how
-// long a spell that does: { held, purges, cap, idlePurges, idleMs }.
+// its cap, the cap, how often an idle spell gave its memory back, how long a
+// spell that does, what the main arenas hold free and how long they keep
+// it: { held, purges, cap, idlePurges, idleMs, mainHeld, mainDecayMs }.
 napi_value probe_result_memory(napi_env env, napi_callback_info) {
   const auto stats = kuv_binding_node::result_memory::stats();
   napi_value result = nullptr, value = nullptr;
@@ -143,6 +144,10 @@ napi_value probe_result_memory(napi_env env, napi_callback_info) {
   napi_create_double(env, static_cast<double>(kuv_binding_node::result_memory::kIdlePurgeMs),
                      &value);
   napi_set_named_property(env, result, "idleMs", value);
+  napi_create_double(env, static_cast<double>(stats.main_held), &value);
+  napi_set_named_property(env, result, "mainHeld", value);
+  napi_create_double(env, static_cast<double>(stats.main_decay_ms), &value);
+  napi_set_named_property(env, result, "mainDecayMs", value);
   return result;
 }
 
