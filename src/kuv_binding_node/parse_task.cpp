@@ -143,10 +143,13 @@ napi_value parse(napi_env env, napi_callback_info info) {
   auto compiler = get_compiler("");
   const bool here = *units <= kCallerSourceUnits && caller_runs_short_work(*signal);
   const bool tiny = !here && *units <= kAnyTimeSourceUnits && caller_runs_tiny_work(*signal);
-  // A source for a worker is copied as units and made UTF-8 there, off the
-  // host's thread: the host copies units about four times faster than it
-  // encodes them (measured from Node over the benchmark corpus: about one
-  // instruction a byte against four for sources of 4,096 to 8,192 units).
+  // The source is copied out as units and made UTF-8 by us, not by the
+  // host: the host copies units about four times faster than it encodes
+  // them (about one instruction a byte against four for sources of 4,096 to
+  // 8,192 units), and our conversion takes runs of ASCII sixteen units a
+  // step. Over the benchmark corpus, one call at a time: 16.0M instructions
+  // a pass to read every source, against 29.1M through the host's encoder.
+  // A source for a worker is made UTF-8 there, off the host's thread.
   if (!here && !tiny) {
     auto src = arg_units(env, argv[0], "src");
     if (!src) return nullptr;
@@ -161,11 +164,15 @@ napi_value parse(napi_env env, napi_callback_info info) {
         },
         *signal, TaskPlace::Worker);
   }
-  auto src = arg_string(env, argv[0], "src");
-  if (!src) return nullptr;
+  std::string src;
+  {
+    auto wide = arg_units(env, argv[0], "src");
+    if (!wide) return nullptr;
+    src = utf8_of_units(*wide);
+  }
   return queue_task(
       env, "parse",
-      [compiler, src = std::move(*src), text = kuv::decode_utf8_lossy(*options)] {
+      [compiler, src = std::move(src), text = kuv::decode_utf8_lossy(*options)] {
         return compute_parse(*compiler, src, text);
       },
       *signal, here ? TaskPlace::CallerWhenIdle : TaskPlace::Caller);

@@ -1023,7 +1023,19 @@ std::string utf8_of_units(std::u16string_view units) {
     size_t i = 0;
     while (i < n) {
 #if defined(__SSE2__)
-      // Runs of ASCII, eight units a step; before a unit that is not
+      // Long runs of ASCII, the bulk of a source, sixteen units a step.
+      while (i + 16 <= n) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
+        const __m128i high =
+            _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(static_cast<short>(0xFF80)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(a, b));
+        o += 16;
+        i += 16;
+      }
+      if (i == n) break;
+      // Shorter runs of ASCII, eight units a step; before a unit that is not
       // ASCII, the ASCII units up to it in one step (the bytes stored past
       // them are written again by the next steps).
       if (i + 8 <= n) {

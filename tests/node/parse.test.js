@@ -430,10 +430,11 @@ test('the first request with noColor fixes plain reports for the process', () =>
 });
 
 test('a source reads the same as UTF-8 whether it is short or long', async () => {
-  // Long sources are read as UTF-16 and made UTF-8 on the worker, short ones
-  // by the host: both must give the host's own conversion, where a surrogate
+  // Sources are read as UTF-16 and made UTF-8 by the add-on, long ones on
+  // the worker: both must give the host's own conversion, where a surrogate
   // outside a pair becomes U+FFFD. Each text sits at every offset modulo
-  // eight, so that it falls across the eight-unit steps of the ASCII run.
+  // sixteen, so that it falls across the sixteen- and eight-unit steps of
+  // the ASCII runs, and the source ends at every offset of those steps.
   const cases = [
     ['plain', 'abc', 'abc'],
     ['Latin-1 and NUL', 'caf\u00e9\u0000\u00ff', 'caf\u00e9\u0000\u00ff'],
@@ -446,7 +447,7 @@ test('a source reads the same as UTF-8 whether it is short or long', async () =>
   ];
   const padding = `// ${'p'.repeat(9000)}\n`;
   for (const [name, text, expected] of cases) {
-    for (let shift = 0; shift < 8; shift++) {
+    for (let shift = 0; shift < 16; shift++) {
       const line = `${' '.repeat(shift)}let s = "${text}";`;
       for (const source of [line, padding + line]) {
         const tree = JSON.parse(await kuv.parse(source, opts()));
