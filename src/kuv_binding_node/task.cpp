@@ -1075,21 +1075,6 @@ std::string utf8_of_units(std::u16string_view units) {
   return text;
 }
 
-std::optional<std::string> arg_string(napi_env env, napi_value value, const char* name) {
-  // One pass over the host's string: the UTF-8 is written into room for the
-  // longest it can be (three bytes for each UTF-16 unit) instead of being
-  // measured first. Room that is not written is never touched.
-  const auto units = arg_string_units(env, value, name);
-  if (!units) return std::nullopt;
-  std::string text;
-  text.resize_and_overwrite(*units * 3, [&](char* data, size_t room) {
-    size_t length = 0;
-    napi_get_value_string_utf8(env, value, data, room + 1, &length);
-    return length;
-  });
-  return text;
-}
-
 std::optional<std::string> arg_buffer(napi_env env, napi_value value, const char* name) {
   bool is_buffer = false;
   if (!value || napi_is_buffer(env, value, &is_buffer) != napi_ok || !is_buffer) {

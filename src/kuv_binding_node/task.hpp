@@ -143,7 +143,6 @@ TaskOutcome run_on_work_stack(TaskWork& fn);
 
 // Argument conversion for the call entries. Each throws a JavaScript error
 // and returns none when the value is not of the expected type.
-std::optional<std::string> arg_string(napi_env env, napi_value value, const char* name);
 // The length of a string argument in UTF-16 units.
 std::optional<size_t> arg_string_units(napi_env env, napi_value value, const char* name);
 // A string argument's UTF-16 units as the host holds them: copying them costs

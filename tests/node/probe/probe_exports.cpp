@@ -161,17 +161,19 @@ napi_value probe_task(napi_env env, napi_callback_info info) {
   napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr);
   int32_t ms = 0;
   napi_get_value_int32(env, argv[0], &ms);
-  auto what = kuv_binding_node::arg_string(env, argv[1], "what");
-  if (!what) return nullptr;
-  auto arg = kuv_binding_node::arg_string(env, argv[2], "arg");
-  if (!arg) return nullptr;
+  auto what_in = kuv_binding_node::arg_units(env, argv[1], "what");
+  if (!what_in) return nullptr;
+  auto arg_in = kuv_binding_node::arg_units(env, argv[2], "arg");
+  if (!arg_in) return nullptr;
+  const std::string what = kuv_binding_node::utf8_of_units(*what_in);
+  const std::string arg = kuv_binding_node::utf8_of_units(*arg_in);
   auto signal = kuv_binding_node::arg_signal(env, argv[3]);
   if (!signal) return nullptr;
   using kuv_binding_node::Status;
   using kuv_binding_node::TaskOutcome;
   return kuv_binding_node::queue_task(
       env, "probeTask",
-      [ms, what = *what, arg = *arg]() -> TaskOutcome {
+      [ms, what, arg]() -> TaskOutcome {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         if (what == "ok") return TaskOutcome::success(arg);
         if (what == "invalid") return TaskOutcome::failure(Status::InvalidArg, arg);
