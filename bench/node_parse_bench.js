@@ -334,8 +334,9 @@ async function main(addons) {
   });
 }
 
-// The instruction counter (node_parse_instructions.js) runs the same passes.
-module.exports = { PASSES };
+// The instruction counter (node_parse_instructions.js) runs the same passes,
+// and its valgrind runs side by side the same way.
+module.exports = { PASSES, inFlight };
 
 if (require.main !== module) {
   // Loaded for its passes only.

@@ -23,7 +23,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { spawn, spawnSync } = require('node:child_process');
 const corpus = require('./corpus');
-const { PASSES } = require('./node_parse_bench');
+const { PASSES, inFlight } = require('./node_parse_bench');
 
 const root = path.resolve(__dirname, '..');
 
@@ -54,20 +54,6 @@ function count(mode, addon, passes) {
   });
 }
 
-// Runs the jobs with at most `width` at a time; results in the jobs' order.
-async function limited(jobs, width) {
-  const results = new Array(jobs.length);
-  let next = 0;
-  const worker = async () => {
-    while (next < jobs.length) {
-      const i = next++;
-      results[i] = await jobs[i]();
-    }
-  };
-  await Promise.all(Array.from({ length: Math.min(width, jobs.length) }, worker));
-  return results;
-}
-
 async function main(addons) {
   const files = corpus.corpusFiles();
   if (!files) {
@@ -87,7 +73,9 @@ async function main(addons) {
   const rounds = 3;
   const jobs = runs.flatMap(([mode, addon]) =>
     Array.from({ length: rounds }, () => [1, 4].map((n) => () => count(mode, addon, n))).flat());
-  const counts = await limited(jobs, Math.max(1, os.availableParallelism()));
+  const counts = new Array(jobs.length);
+  await inFlight(jobs.map((job, i) => ({ job, i })), Math.max(1, os.availableParallelism()),
+                 async ({ job, i }) => { counts[i] = await job(); });
   const median = (values) => [...values].sort((a, b) => a - b)[values.length >> 1];
   const perPass = runs.map((_, i) => median(Array.from({ length: rounds }, (_, r) => {
     const at = (i * rounds + r) * 2;

@@ -128,6 +128,11 @@ unsigned main_arenas() noexcept {
   return kuvje_mallctl("opt.narenas", &n, &size, nullptr, 0) == 0 ? n : 0;
 }
 
+// The name of a main arena's setting or action, as `arena.<i>.<leaf>`.
+std::string main_arena_ctl(unsigned i, const char* leaf) {
+  return "arena." + std::to_string(i) + "." + leaf;
+}
+
 // How long the main arenas keep freed pages where nothing watches: the
 // allocator's configured setting.
 ssize_t configured_main_decay() noexcept {
@@ -148,8 +153,8 @@ void set_decay(ssize_t result_ms, ssize_t main_ms) noexcept {
   kuvje_mallctl("arenas.dirty_decay_ms", nullptr, nullptr, &main_ms, sizeof main_ms);
   for (unsigned i = 0, n = main_arenas(); i < n; ++i) {
     // Fails, harmlessly, for an arena not made yet.
-    const std::string name = "arena." + std::to_string(i) + ".dirty_decay_ms";
-    kuvje_mallctl(name.c_str(), nullptr, nullptr, &main_ms, sizeof main_ms);
+    kuvje_mallctl(main_arena_ctl(i, "dirty_decay_ms").c_str(), nullptr, nullptr, &main_ms,
+                  sizeof main_ms);
   }
 }
 
@@ -174,8 +179,7 @@ void purge_idle() noexcept {
   // The main arenas keep every freed page while a watcher watches; an idle
   // spell gives them all back.
   for (unsigned i = 0, n = main_arenas(); i < n; ++i) {
-    const std::string name = "arena." + std::to_string(i) + ".purge";
-    kuvje_mallctl(name.c_str(), nullptr, nullptr, nullptr, 0);
+    kuvje_mallctl(main_arena_ctl(i, "purge").c_str(), nullptr, nullptr, nullptr, 0);
   }
 }
 

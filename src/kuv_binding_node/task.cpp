@@ -552,11 +552,11 @@ napi_value make_error(napi_env env, Status status, std::string_view message) {
   return error;
 }
 
-// A successful outcome is the task's own, readied by prepare_result.
 // Requests settled so far, by every host environment: with the results
 // made, what tells the idle watch (below) that the host is still at work.
 std::atomic<uint64_t> g_settled{0};
 
+// A successful outcome is the task's own, readied by prepare_result.
 void settle(Task& task, const TaskOutcome& outcome) {
   if (task.settled) return;
   task.settled = true;
