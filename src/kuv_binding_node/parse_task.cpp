@@ -118,9 +118,9 @@ TaskOutcome compute_parse(kuv::Compiler& compiler, const std::string& src,
 constexpr size_t kCallerSourceUnits = size_t{128} << 10;
 // Sources up to this many units run on the calling thread even while other
 // requests are in flight (TaskPlace::Caller), unless a signal was given,
-// once this thread's requests take every worker of the host's pool: handing
-// such a source to a worker costs the calling thread about as much as
-// parsing it (waking the worker, the async work, its completion), and the
+// once this thread's requests take every worker of the add-on's pool:
+// handing such a source to a worker costs the calling thread about as much
+// as parsing it (waking the worker, the task's queueing and completion), and the
 // worker a wake-up besides. While a worker is free it goes there: measured
 // with four calls in flight over the benchmark corpus (over half its files
 // are this short) on eight otherwise busy processors, the pass was about a

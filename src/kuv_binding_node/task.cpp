@@ -39,10 +39,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <new>
 #include <vector>
 
 #include "kuv_binding_node/result_memory.hpp"
+#include "kuv_binding_node/worker_pool.hpp"
 #include "kuv_common/failure.hpp"
 #include "kuv_common/source_registry.hpp"
 #include "kuv_common/utf8.hpp"
@@ -210,7 +212,7 @@ class WorkStack {
 };
 
 WorkStack* WorkStack::for_this_thread() {
-  // The host's worker threads live as long as the process; so does each
+  // Worker threads live as long as the process; so does each
   // one's stack (it is never freed).
   thread_local WorkStack* made = nullptr;
   thread_local bool unavailable = false;
@@ -238,6 +240,7 @@ WorkStack* WorkStack::for_this_thread() {
 }
 
 struct Task;
+struct Completions;
 
 // What the abort listener knows of its task. The listener is a JavaScript
 // function that may outlive the task (nothing forces the signal to drop it),
@@ -252,7 +255,13 @@ struct ListenerCell {
 // host's thread.
 struct Task {
   napi_env env = nullptr;
+  // Where its work runs on a worker: the add-on's own pool, whose outcomes
+  // come back through `completions`, or else the host's pool (`work`).
+  Completions* completions = nullptr;
   napi_async_work work = nullptr;
+  // Set on the host's thread when the promise was rejected for an abort:
+  // a worker that has not started the work leaves it undone.
+  std::atomic<bool> cancelled{false};
   napi_deferred deferred = nullptr;
   napi_ref signal = nullptr;
   napi_ref listener = nullptr;
@@ -634,21 +643,8 @@ bool runs_here(const CallerTasks& tasks, std::chrono::steady_clock::time_point n
   return tasks.in_flight == 0 && now - tasks.overlapped >= kOverlapMemory;
 }
 
-// The threads of the host's worker pool: the event loop library's own
-// setting, read as it reads it (four when unset, at least one, at most
-// 1,024, a negative count taken as a very large one).
-size_t pool_threads() {
-  static const size_t threads = [] {
-    const char* value = std::getenv("UV_THREADPOOL_SIZE");
-    if (!value) return size_t{4};
-    const auto n = static_cast<unsigned>(std::atoi(value));
-    return n == 0 ? size_t{1} : size_t{std::min(n, 1024u)};
-  }();
-  return threads;
-}
-
 bool tiny_runs_here(const CallerTasks& tasks, std::chrono::steady_clock::time_point now) {
-  return tasks.on_workers >= pool_threads() || runs_here(tasks, now);
+  return tasks.on_workers >= worker_pool::threads() || runs_here(tasks, now);
 }
 
 void run_work(Task& task) {
@@ -661,17 +657,22 @@ void execute(napi_env, void* data) {
   if (!task->ran) run_work(*task);
 }
 
-void complete(napi_env, napi_status status, void* data) {
-  auto* task = static_cast<Task*>(data);
+// Delivers the outcome of a task that was handed to a worker (or, done
+// here, waited for the loop's next turn); the task is gone afterwards.
+void finish(Task* task, bool cancelled) {
   --tl_tasks.in_flight;
   if (!task->ran) --tl_tasks.on_workers;
   tl_tasks.ran_here = {};
-  if (status == napi_cancelled) {
+  if (cancelled) {
     settle(*task, TaskOutcome::failure(Status::Cancelled, "AbortError"));
   } else {
     settle(*task, task->outcome);
   }
   release(task);
+}
+
+void complete(napi_env, napi_status status, void* data) {
+  finish(static_cast<Task*>(data), status == napi_cancelled);
 }
 
 #if KUV_HAS_UV
@@ -688,30 +689,40 @@ struct NextTurn {
 };
 thread_local NextTurn* tl_next_turn = nullptr;
 
-void on_next_turn(uv_idle_t* idle) {
-  auto* turn = static_cast<NextTurn*>(idle->data);
-  napi_env env = turn->env;
-  // Outcomes that wait from now on wait for the turn after this one.
-  std::vector<Task*> due;
-  due.swap(turn->waiting);
-  uv_idle_stop(idle);
+// Settles tasks from a callback of the host's loop. Promise reactions run
+// when the callback scope closes, as after any callback from the loop.
+void settle_from_loop(napi_env env, napi_async_context context, const std::vector<Task*>& due) {
   napi_handle_scope handles = nullptr;
   napi_open_handle_scope(env, &handles);
   napi_value resource = nullptr;
   napi_create_object(env, &resource);
-  // Promise reactions run when the scope closes, as after any callback
-  // from the loop.
   napi_callback_scope scope = nullptr;
-  const bool scoped = napi_open_callback_scope(env, resource, turn->context, &scope) == napi_ok;
-  CallerTasks& tasks = tl_tasks;
-  for (Task* task : due) {
-    --tasks.in_flight;
-    settle(*task, task->outcome);
-    release(task);
-  }
-  tasks.ran_here = {};
+  const bool scoped = napi_open_callback_scope(env, resource, context, &scope) == napi_ok;
+  for (Task* task : due) finish(task, task->cancelled.load(std::memory_order_relaxed));
   if (scoped) napi_close_callback_scope(env, scope);
   napi_close_handle_scope(env, handles);
+}
+
+// A context for settling from the loop's callbacks, named after `name`;
+// null, with nothing pending, when the host cannot make one.
+napi_async_context loop_context(napi_env env, const char* name) {
+  napi_value resource_name = nullptr;
+  napi_create_string_utf8(env, name, NAPI_AUTO_LENGTH, &resource_name);
+  napi_async_context context = nullptr;
+  if (napi_async_init(env, nullptr, resource_name, &context) != napi_ok) {
+    clear_pending_exception(env);
+    return nullptr;
+  }
+  return context;
+}
+
+void on_next_turn(uv_idle_t* idle) {
+  auto* turn = static_cast<NextTurn*>(idle->data);
+  // Outcomes that wait from now on wait for the turn after this one.
+  std::vector<Task*> due;
+  due.swap(turn->waiting);
+  uv_idle_stop(idle);
+  settle_from_loop(turn->env, turn->context, due);
 }
 
 void free_next_turn(uv_handle_t* handle) {
@@ -736,15 +747,11 @@ NextTurn* next_turn(napi_env env) {
   if (tl_next_turn) return tl_next_turn;
   uv_loop_s* loop = nullptr;
   if (napi_get_uv_event_loop(env, &loop) != napi_ok || !loop) return nullptr;
+  napi_async_context context = loop_context(env, "parse");
+  if (!context) return nullptr;
   auto* turn = new NextTurn;
   turn->env = env;
-  napi_value name = nullptr;
-  napi_create_string_utf8(env, "parse", NAPI_AUTO_LENGTH, &name);
-  if (napi_async_init(env, nullptr, name, &turn->context) != napi_ok) {
-    clear_pending_exception(env);
-    delete turn;
-    return nullptr;
-  }
+  turn->context = context;
   uv_idle_init(loop, &turn->idle);
   turn->idle.data = turn;
   if (napi_add_async_cleanup_hook(env, close_next_turn, turn, &turn->cleanup) != napi_ok) {
@@ -755,6 +762,169 @@ NextTurn* next_turn(napi_env env) {
     return nullptr;
   }
   return tl_next_turn = turn;
+}
+#endif
+
+#if KUV_HAS_UV
+// Outcomes of work on the add-on's workers, on their way back to the
+// host's thread that asked for it. A worker puts its task here and signals
+// the loop; the loop settles every task put here since it last looked. One
+// per host environment (per JavaScript thread), made on first use; closed
+// with the environment, and freed once no worker holds it either.
+//
+// While tasks are out on workers, the loop is also kept polling instead of
+// sleeping (`awake`), for up to kAwakeAfterEvent after each request made or
+// outcome delivered: a sleeping thread's wake-up can take longer on a
+// virtual machine than a short request's work, and a caller that keeps
+// several short requests in flight would wait for one per outcome.
+struct Completions {
+  napi_env env = nullptr;
+  uv_async_t async{};
+  uv_idle_t awake{};
+  napi_async_context context = nullptr;
+  napi_async_cleanup_hook_handle cleanup = nullptr;
+  std::chrono::steady_clock::time_point last_event{};
+  int open_handles = 0;  // of the two above, those not closed yet
+  // The environment's hold, and one for each task on a worker.
+  std::atomic<size_t> holds{1};
+  std::mutex mutex;
+  std::vector<Task*> done;  // guarded by mutex
+  bool closed = false;      // guarded by mutex: the environment is gone
+};
+thread_local Completions* tl_completions = nullptr;
+
+constexpr std::chrono::microseconds kAwakeAfterEvent{1000};
+
+void drop(Completions* completions) {
+  if (completions->holds.fetch_sub(1, std::memory_order_acq_rel) == 1) delete completions;
+}
+
+void on_awake(uv_idle_t* idle) {
+  auto* completions = static_cast<Completions*>(idle->data);
+  if (tl_tasks.on_workers == 0 ||
+      std::chrono::steady_clock::now() - completions->last_event >= kAwakeAfterEvent) {
+    uv_idle_stop(idle);
+  }
+}
+
+// An event of the host's thread's own: a request handed to a worker, or
+// outcomes delivered. Keeps the loop awake for a while if tasks are out.
+void keep_awake(Completions* completions, std::chrono::steady_clock::time_point now) {
+  completions->last_event = now;
+  auto* handle = reinterpret_cast<uv_handle_t*>(&completions->async);
+  if (tl_tasks.on_workers == 0) {
+    uv_unref(handle);  // nothing to wait for: the loop may end
+    return;
+  }
+  uv_ref(handle);  // outcomes to come: the loop must not end
+  if (!uv_is_active(reinterpret_cast<uv_handle_t*>(&completions->awake))) {
+    uv_idle_start(&completions->awake, on_awake);
+  }
+}
+
+void on_completions(uv_async_t* async) {
+  auto* completions = static_cast<Completions*>(async->data);
+  std::vector<Task*> due;
+  {
+    std::lock_guard lock(completions->mutex);
+    due.swap(completions->done);
+  }
+  settle_from_loop(completions->env, completions->context, due);
+  // Reactions may have made requests and even closed the environment's
+  // loop handles; the hold taken for each task keeps this alive.
+  std::lock_guard lock(completions->mutex);
+  if (!completions->closed) keep_awake(completions, std::chrono::steady_clock::now());
+}
+
+// A worker's side: runs the task's work unless it was aborted first, and
+// hands the task back to its host's thread. A task whose environment has
+// gone is dropped here.
+void run_on_worker(void* data) {
+  auto* task = static_cast<Task*>(data);
+  if (!task->cancelled.load(std::memory_order_relaxed)) run_work(*task);
+  Completions* completions = task->completions;
+  {
+    std::lock_guard lock(completions->mutex);
+    if (!completions->closed) {
+      // Signalled under the lock: the environment closes the handle under
+      // it too, never while a worker signals.
+      completions->done.push_back(task);
+      uv_async_send(&completions->async);
+      task = nullptr;
+    }
+  }
+  delete task;
+  drop(completions);
+}
+
+void completions_handle_closed(uv_handle_t* handle) {
+  auto* completions = static_cast<Completions*>(handle->data);
+  if (--completions->open_handles > 0) return;
+  if (completions->cleanup) napi_remove_async_cleanup_hook(completions->cleanup);
+  drop(completions);
+}
+
+// The environment is going away: nothing is settled any more, tasks still
+// on workers are dropped there, and the handles are closed before the loop.
+void close_completions(napi_async_cleanup_hook_handle, void* data) {
+  auto* completions = static_cast<Completions*>(data);
+  if (tl_completions == completions) tl_completions = nullptr;
+  std::vector<Task*> due;
+  {
+    std::lock_guard lock(completions->mutex);
+    completions->closed = true;
+    due.swap(completions->done);
+  }
+  for (Task* task : due) delete task;
+  napi_async_destroy(completions->env, completions->context);
+  uv_idle_stop(&completions->awake);
+  uv_close(reinterpret_cast<uv_handle_t*>(&completions->async), completions_handle_closed);
+  uv_close(reinterpret_cast<uv_handle_t*>(&completions->awake), completions_handle_closed);
+}
+
+Completions* completions_for(napi_env env) {
+  if (tl_completions) return tl_completions;
+  uv_loop_s* loop = nullptr;
+  if (napi_get_uv_event_loop(env, &loop) != napi_ok || !loop) return nullptr;
+  napi_async_context context = loop_context(env, "kuv");
+  if (!context) return nullptr;
+  auto* completions = new Completions;
+  completions->env = env;
+  completions->context = context;
+  if (uv_async_init(loop, &completions->async, on_completions) != 0) {
+    napi_async_destroy(env, completions->context);
+    delete completions;
+    return nullptr;
+  }
+  completions->async.data = completions;
+  uv_unref(reinterpret_cast<uv_handle_t*>(&completions->async));
+  uv_idle_init(loop, &completions->awake);
+  completions->awake.data = completions;
+  completions->open_handles = 2;
+  if (napi_add_async_cleanup_hook(env, close_completions, completions, &completions->cleanup) !=
+      napi_ok) {
+    napi_async_destroy(env, completions->context);
+    completions->context = nullptr;
+    // Freed once both handles have closed; no cleanup hook to remove.
+    completions->cleanup = nullptr;
+    uv_close(reinterpret_cast<uv_handle_t*>(&completions->async), completions_handle_closed);
+    uv_close(reinterpret_cast<uv_handle_t*>(&completions->awake), completions_handle_closed);
+    return nullptr;
+  }
+  return tl_completions = completions;
+}
+
+// Hands the task to the add-on's workers; false, with nothing changed, when
+// they cannot take it.
+bool submit_to_pool(Completions* completions, Task* task) {
+  task->completions = completions;
+  completions->holds.fetch_add(1, std::memory_order_relaxed);
+  if (!worker_pool::submit(run_on_worker, task)) {
+    completions->holds.fetch_sub(1, std::memory_order_relaxed);
+    task->completions = nullptr;
+    return false;
+  }
+  return true;
 }
 #endif
 
@@ -843,8 +1013,9 @@ napi_value on_abort(napi_env env, napi_callback_info info) {
   if (!task || task->settled) return nullptr;
   settle(*task, TaskOutcome::failure(Status::Cancelled, "AbortError"));
   // Work that has not started is dropped; work already running finishes and
-  // its outcome is discarded. Either way `complete` releases the task.
-  napi_cancel_async_work(env, task->work);
+  // its outcome is discarded. Either way `finish` releases the task.
+  task->cancelled.store(true, std::memory_order_relaxed);
+  if (task->work) napi_cancel_async_work(env, task->work);
   return nullptr;
 }
 
@@ -949,7 +1120,13 @@ napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value 
       return promise;
     }
   }
-  if (!make_work(env, name, task)) {
+#if KUV_HAS_UV
+  Completions* completions = completions_for(env);
+#else
+  void* completions = nullptr;
+#endif
+  // Without the add-on's own workers at hand, on the host's pool.
+  if (!completions && !make_work(env, name, task)) {
     settle(*task, TaskOutcome::failure(Status::GenericFailure, "failed to create the async work"));
     delete task;
     return promise;
@@ -977,13 +1154,26 @@ napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value 
       delete cell;  // no listener holds it
     }
   }
-  if (napi_queue_async_work(env, task->work) != napi_ok) {
+  bool queued = false;
+#if KUV_HAS_UV
+  queued = completions && submit_to_pool(completions, task);
+#endif
+  // The host's pool when the add-on's cannot start a thread.
+  if (!queued) {
+    queued = (task->work || make_work(env, name, task)) &&
+             napi_queue_async_work(env, task->work) == napi_ok;
+  }
+  if (!queued) {
     settle(*task, TaskOutcome::failure(Status::GenericFailure, "failed to queue the async work"));
     release(task);
     return promise;
   }
   ++tasks.on_workers;
-  if (tasks.in_flight++ > 0) tasks.overlapped = std::chrono::steady_clock::now();
+  const auto now = std::chrono::steady_clock::now();
+  if (tasks.in_flight++ > 0) tasks.overlapped = now;
+#if KUV_HAS_UV
+  if (task->completions) keep_awake(task->completions, now);
+#endif
   return promise;
 }
 

@@ -1,5 +1,5 @@
-// Asynchronous requests: a task's work runs on one of the host's worker
-// threads and answers through a promise; an optional AbortSignal rejects the
+// Asynchronous requests: a task's work runs on one of the add-on's worker
+// threads (worker_pool.hpp) and answers through a promise; an optional AbortSignal rejects the
 // promise early. Each task settles its promise exactly once and releases its
 // references exactly once, whichever of abort and completion comes first.
 #pragma once
@@ -110,9 +110,9 @@ enum class TaskPlace : uint8_t {
   CallerWhenIdle,
   // Tiny work: as CallerWhenIdle, and besides on the calling thread when no
   // signal was given and this thread's tasks already take every worker of
-  // the host's pool. Handing it to a worker costs the calling thread about
-  // as much as the work itself (waking the worker, making and settling the
-  // async work), which is worth it while a worker would otherwise wait:
+  // the add-on's pool. Handing it to a worker costs the calling thread about
+  // as much as the work itself (waking the worker, queueing and settling
+  // the task), which is worth it while a worker would otherwise wait:
   // the calling thread, which delivers every outcome, stays free for them.
   // Once every worker is taken, the calling thread is the one left to run
   // it. The same budget as for CallerWhenIdle lets the host's loop turn.
@@ -125,14 +125,15 @@ enum class TaskPlace : uint8_t {
 bool caller_runs_short_work(napi_value signal);
 bool caller_runs_tiny_work(napi_value signal);
 
-// Queues `work` on the host's worker pool and returns its promise. `signal`
+// Queues `work` on the add-on's worker pool (the host's, where the add-on
+// cannot run its own) and returns its promise. `signal`
 // is null when no AbortSignal was given. Returns null with a JavaScript
 // error pending when the promise or the work cannot be created.
 napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value signal,
                       TaskPlace place = TaskPlace::Worker);
 
 // Request work runs on a stack of this size, deep enough for the parser's
-// nesting limit whatever the worker pool's own stack size is.
+// nesting limit whatever a worker thread's own stack size is.
 inline constexpr size_t kWorkStackSize = 256u << 20;
 
 // Runs `fn` to completion on a stack of kWorkStackSize bytes kept for the

@@ -146,6 +146,30 @@ test('many tasks in flight, some aborted, all settle exactly once', async () => 
   });
 });
 
+test('requests leave the host\'s own worker pool free for the host', () => {
+  // With a pool of one thread each, a file read made while a long request
+  // runs finishes first: the request does not take the host's thread.
+  const { spawnSync } = require('node:child_process');
+  const script = `
+    const probe = require(${JSON.stringify(probePath)});
+    const fs = require('node:fs/promises');
+    (async () => {
+      const order = [];
+      const started = Date.now();
+      const slow = probe.probeTask(1500, 'ok', 'request').then((v) => order.push(v));
+      await new Promise((resolve) => setTimeout(resolve, 20));
+      const read = fs.readFile(${JSON.stringify(__filename)}, 'utf8').then(() => order.push('read'));
+      await Promise.all([slow, read]);
+      process.stdout.write(JSON.stringify({ order, ms: Date.now() - started }));
+    })();`;
+  const env = { ...process.env, UV_THREADPOOL_SIZE: '1' };
+  const run = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8', env, timeout: 60000 });
+  assert.equal(run.status, 0, run.stderr);
+  const { order, ms } = JSON.parse(run.stdout);
+  assert.deepEqual(order, ['read', 'request']);
+  assert.ok(ms >= 1500, `the request took ${ms} ms`);
+});
+
 test('KUV_DEBUG=1 reports an internal failure with a backtrace and still rejects', () => {
   const { spawnSync } = require('node:child_process');
   const script = `
