@@ -900,6 +900,9 @@ Completions* completions_for(napi_env env) {
   uv_unref(reinterpret_cast<uv_handle_t*>(&completions->async));
   uv_idle_init(loop, &completions->awake);
   completions->awake.data = completions;
+  // Polling never keeps the loop alive by itself: the signal does while
+  // outcomes are due.
+  uv_unref(reinterpret_cast<uv_handle_t*>(&completions->awake));
   completions->open_handles = 2;
   if (napi_add_async_cleanup_hook(env, close_completions, completions, &completions->cleanup) !=
       napi_ok) {

@@ -170,6 +170,44 @@ test('requests leave the host\'s own worker pool free for the host', () => {
   assert.ok(ms >= 1500, `the request took ${ms} ms`);
 });
 
+test('work aborted before a worker starts it is never run', () => {
+  // One worker: the aborted task, were it run, would hold it for a second
+  // before the last one could start.
+  const { spawnSync } = require('node:child_process');
+  const script = `
+    const probe = require(${JSON.stringify(probePath)});
+    (async () => {
+      const started = Date.now();
+      const first = probe.probeTask(200, 'ok', 'first');
+      const c = new AbortController();
+      const aborted = probe.probeTask(1000, 'ok', 'aborted', c.signal).catch((e) => e.code);
+      const last = probe.probeTask(0, 'ok', 'last');
+      c.abort();
+      const values = await Promise.all([first, aborted, last]);
+      process.stdout.write(JSON.stringify({ values, ms: Date.now() - started }));
+    })();`;
+  const env = { ...process.env, UV_THREADPOOL_SIZE: '1' };
+  const run = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8', env, timeout: 60000 });
+  assert.equal(run.status, 0, run.stderr);
+  const { values, ms } = JSON.parse(run.stdout);
+  assert.deepEqual(values, ['first', 'Cancelled', 'last']);
+  assert.ok(ms < 900, `the last task waited ${ms} ms`);
+});
+
+test('threads waiting for requests go back to sleep once requests stop', async () => {
+  // Workers and the host's loop stay awake a little after each request;
+  // an idle host then uses next to no processor time.
+  const work = [];
+  for (let i = 0; i < 64; i++) work.push(probe.probeTask(i % 2, 'ok', String(i)));
+  await Promise.all(work);
+  await new Promise((resolve) => setTimeout(resolve, 50));
+  const before = process.cpuUsage();
+  await new Promise((resolve) => setTimeout(resolve, 400));
+  const used = process.cpuUsage(before);
+  const ms = (used.user + used.system) / 1000;
+  assert.ok(ms < 100, `${ms} ms of processor time in 400 ms of idleness`);
+});
+
 test('KUV_DEBUG=1 reports an internal failure with a backtrace and still rejects', () => {
   const { spawnSync } = require('node:child_process');
   const script = `
