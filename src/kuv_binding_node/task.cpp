@@ -784,6 +784,7 @@ struct Completions {
   napi_async_context context = nullptr;
   napi_async_cleanup_hook_handle cleanup = nullptr;
   std::chrono::steady_clock::time_point last_event{};
+  size_t out = 0;        // tasks on workers whose outcome is still to come
   int open_handles = 0;  // of the two above, those not closed yet
   // The environment's hold, and one for each task on a worker.
   std::atomic<size_t> holds{1};
@@ -801,7 +802,7 @@ void drop(Completions* completions) {
 
 void on_awake(uv_idle_t* idle) {
   auto* completions = static_cast<Completions*>(idle->data);
-  if (tl_tasks.on_workers == 0 ||
+  if (completions->out == 0 ||
       std::chrono::steady_clock::now() - completions->last_event >= kAwakeAfterEvent) {
     uv_idle_stop(idle);
   }
@@ -812,7 +813,7 @@ void on_awake(uv_idle_t* idle) {
 void keep_awake(Completions* completions, std::chrono::steady_clock::time_point now) {
   completions->last_event = now;
   auto* handle = reinterpret_cast<uv_handle_t*>(&completions->async);
-  if (tl_tasks.on_workers == 0) {
+  if (completions->out == 0) {
     uv_unref(handle);  // nothing to wait for: the loop may end
     return;
   }
@@ -829,6 +830,7 @@ void on_completions(uv_async_t* async) {
     std::lock_guard lock(completions->mutex);
     due.swap(completions->done);
   }
+  completions->out -= due.size();
   settle_from_loop(completions->env, completions->context, due);
   // Reactions may have made requests and even closed the environment's
   // loop handles; the hold taken for each task keeps this alive.
@@ -927,6 +929,7 @@ bool submit_to_pool(Completions* completions, Task* task) {
     task->completions = nullptr;
     return false;
   }
+  ++completions->out;
   return true;
 }
 #endif
