@@ -832,8 +832,8 @@ void on_completions(uv_async_t* async) {
   }
   completions->out -= due.size();
   settle_from_loop(completions->env, completions->context, due);
-  // Reactions may have made requests and even closed the environment's
-  // loop handles; the hold taken for each task keeps this alive.
+  // Still alive: the environment gives up its hold only once both handles
+  // have closed, which happens after this callback at the earliest.
   std::lock_guard lock(completions->mutex);
   if (!completions->closed) keep_awake(completions, std::chrono::steady_clock::now());
 }
