@@ -146,37 +146,42 @@ test('many tasks in flight, some aborted, all settle exactly once', async () => 
   });
 });
 
-test('requests leave the host\'s own worker pool free for the host', () => {
-  // With a pool of one thread each, a file read made while a long request
-  // runs finishes first: the request does not take the host's thread.
+// Runs `body` (the statements of an async function that has `probe` at
+// hand) in a process whose pools have one thread each; what it writes to
+// stdout, read as JSON.
+function runWithOneWorker(body) {
   const { spawnSync } = require('node:child_process');
   const script = `
     const probe = require(${JSON.stringify(probePath)});
-    const fs = require('node:fs/promises');
     (async () => {
+      ${body}
+    })();`;
+  const env = { ...process.env, UV_THREADPOOL_SIZE: '1' };
+  const run = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8', env, timeout: 60000 });
+  assert.equal(run.status, 0, run.stderr);
+  return JSON.parse(run.stdout);
+}
+
+test('requests leave the host\'s own worker pool free for the host', () => {
+  // A file read made while a long request runs finishes first: the request
+  // does not take the host's thread.
+  const { order, ms } = runWithOneWorker(`
+      const fs = require('node:fs/promises');
       const order = [];
       const started = Date.now();
       const slow = probe.probeTask(1500, 'ok', 'request').then((v) => order.push(v));
       await new Promise((resolve) => setTimeout(resolve, 20));
       const read = fs.readFile(${JSON.stringify(__filename)}, 'utf8').then(() => order.push('read'));
       await Promise.all([slow, read]);
-      process.stdout.write(JSON.stringify({ order, ms: Date.now() - started }));
-    })();`;
-  const env = { ...process.env, UV_THREADPOOL_SIZE: '1' };
-  const run = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8', env, timeout: 60000 });
-  assert.equal(run.status, 0, run.stderr);
-  const { order, ms } = JSON.parse(run.stdout);
+      process.stdout.write(JSON.stringify({ order, ms: Date.now() - started }));`);
   assert.deepEqual(order, ['read', 'request']);
   assert.ok(ms >= 1500, `the request took ${ms} ms`);
 });
 
 test('work aborted before a worker starts it is never run', () => {
-  // One worker: the aborted task, were it run, would hold it for a second
+  // The aborted task, were it run, would hold the one worker for a second
   // before the last one could start.
-  const { spawnSync } = require('node:child_process');
-  const script = `
-    const probe = require(${JSON.stringify(probePath)});
-    (async () => {
+  const { values, ms } = runWithOneWorker(`
       const started = Date.now();
       const first = probe.probeTask(200, 'ok', 'first');
       const c = new AbortController();
@@ -184,12 +189,7 @@ test('work aborted before a worker starts it is never run', () => {
       const last = probe.probeTask(0, 'ok', 'last');
       c.abort();
       const values = await Promise.all([first, aborted, last]);
-      process.stdout.write(JSON.stringify({ values, ms: Date.now() - started }));
-    })();`;
-  const env = { ...process.env, UV_THREADPOOL_SIZE: '1' };
-  const run = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8', env, timeout: 60000 });
-  assert.equal(run.status, 0, run.stderr);
-  const { values, ms } = JSON.parse(run.stdout);
+      process.stdout.write(JSON.stringify({ values, ms: Date.now() - started }));`);
   assert.deepEqual(values, ['first', 'Cancelled', 'last']);
   assert.ok(ms < 900, `the last task waited ${ms} ms`);
 });
