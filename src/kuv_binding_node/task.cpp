@@ -768,7 +768,8 @@ NextTurn* next_turn(napi_env env) {
 #if KUV_HAS_UV
 // Outcomes of work on the add-on's workers, on their way back to the
 // host's thread that asked for it. A worker puts its task here and signals
-// the loop; the loop settles every task put here since it last looked. One
+// the loop, unless the loop is polling and will look anyway; the loop
+// settles every task put here since it last looked. One
 // per host environment (per JavaScript thread), made on first use; closed
 // with the environment, and freed once no worker holds it either.
 //
@@ -791,6 +792,16 @@ struct Completions {
   std::mutex mutex;
   std::vector<Task*> done;  // guarded by mutex
   bool closed = false;      // guarded by mutex: the environment is gone
+  // While the loop polls (`awake` is active) it looks at the list on every
+  // turn, so a worker only marks the list as filled instead of signalling:
+  // the signal is a system call on the worker and another on the loop,
+  // several microseconds each on a virtual machine, between a request's work
+  // and its outcome. With four requests in flight over the benchmark corpus
+  // that made passes about a fifth shorter. A worker reads `polling` under
+  // the mutex; the loop clears it before it last looks at the list under
+  // the mutex, so every task is either seen there or signalled.
+  std::atomic<bool> polling{false};
+  std::atomic<bool> filled{false};
 };
 thread_local Completions* tl_completions = nullptr;
 
@@ -800,11 +811,26 @@ void drop(Completions* completions) {
   if (completions->holds.fetch_sub(1, std::memory_order_acq_rel) == 1) delete completions;
 }
 
+void deliver(Completions* completions);
+
 void on_awake(uv_idle_t* idle) {
   auto* completions = static_cast<Completions*>(idle->data);
+  if (completions->filled.load(std::memory_order_acquire)) {
+    deliver(completions);
+    return;  // a delivery is an event: polling goes on
+  }
   if (completions->out == 0 ||
       std::chrono::steady_clock::now() - completions->last_event >= kAwakeAfterEvent) {
     uv_idle_stop(idle);
+    // From here on workers signal. One that looked at the flag before it was
+    // cleared has already put its task on the list: it is delivered now.
+    completions->polling.store(false, std::memory_order_seq_cst);
+    bool waiting = false;
+    {
+      std::lock_guard lock(completions->mutex);
+      waiting = !completions->done.empty();
+    }
+    if (waiting) deliver(completions);
   }
 }
 
@@ -820,16 +846,20 @@ void keep_awake(Completions* completions, std::chrono::steady_clock::time_point 
   uv_ref(handle);  // outcomes to come: the loop must not end
   if (!uv_is_active(reinterpret_cast<uv_handle_t*>(&completions->awake))) {
     uv_idle_start(&completions->awake, on_awake);
+    completions->polling.store(true, std::memory_order_seq_cst);
   }
 }
 
-void on_completions(uv_async_t* async) {
-  auto* completions = static_cast<Completions*>(async->data);
+// Settles every task the workers have put on the list since the last look.
+void deliver(Completions* completions) {
   std::vector<Task*> due;
   {
     std::lock_guard lock(completions->mutex);
+    completions->filled.store(false, std::memory_order_relaxed);
     due.swap(completions->done);
   }
+  // The list may have been emptied since a signal was sent.
+  if (due.empty()) return;
   completions->out -= due.size();
   settle_from_loop(completions->env, completions->context, due);
   // Still alive: the environment gives up its hold only once both handles
@@ -837,6 +867,8 @@ void on_completions(uv_async_t* async) {
   std::lock_guard lock(completions->mutex);
   if (!completions->closed) keep_awake(completions, std::chrono::steady_clock::now());
 }
+
+void on_completions(uv_async_t* async) { deliver(static_cast<Completions*>(async->data)); }
 
 // A worker's side: runs the task's work unless it was aborted first, and
 // hands the task back to its host's thread. A task whose environment has
@@ -851,7 +883,11 @@ void run_on_worker(void* data) {
       // Signalled under the lock: the environment closes the handle under
       // it too, never while a worker signals.
       completions->done.push_back(task);
-      uv_async_send(&completions->async);
+      if (completions->polling.load(std::memory_order_seq_cst)) {
+        completions->filled.store(true, std::memory_order_release);
+      } else {
+        uv_async_send(&completions->async);
+      }
       task = nullptr;
     }
   }
@@ -880,6 +916,7 @@ void close_completions(napi_async_cleanup_hook_handle, void* data) {
   for (Task* task : due) delete task;
   napi_async_destroy(completions->env, completions->context);
   uv_idle_stop(&completions->awake);
+  completions->polling.store(false, std::memory_order_seq_cst);
   uv_close(reinterpret_cast<uv_handle_t*>(&completions->async), completions_handle_closed);
   uv_close(reinterpret_cast<uv_handle_t*>(&completions->awake), completions_handle_closed);
 }

@@ -147,19 +147,26 @@ test('many tasks in flight, some aborted, all settle exactly once', async () => 
 });
 
 // Runs `body` (the statements of an async function that has `probe` at
-// hand) in a process whose pools have one thread each; what it writes to
-// stdout, read as JSON.
-function runWithOneWorker(body) {
+// hand) in a process of its own, with `env` added to the environment; what
+// it writes to stdout, read as JSON. A process that does not finish within
+// a minute fails the test instead of holding the suite.
+function runInProcess(body, env = {}) {
   const { spawnSync } = require('node:child_process');
   const script = `
     const probe = require(${JSON.stringify(probePath)});
     (async () => {
       ${body}
     })();`;
-  const env = { ...process.env, UV_THREADPOOL_SIZE: '1' };
-  const run = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8', env, timeout: 60000 });
-  assert.equal(run.status, 0, run.stderr);
+  const run = spawnSync(process.execPath, ['-e', script], {
+    encoding: 'utf8', env: { ...process.env, ...env }, timeout: 60000,
+  });
+  assert.equal(run.status, 0, run.error ? String(run.error) : run.stderr);
   return JSON.parse(run.stdout);
+}
+
+// The same in a process whose pools have one thread each.
+function runWithOneWorker(body) {
+  return runInProcess(body, { UV_THREADPOOL_SIZE: '1' });
 }
 
 test('requests leave the host\'s own worker pool free for the host', () => {
@@ -192,6 +199,28 @@ test('work aborted before a worker starts it is never run', () => {
       process.stdout.write(JSON.stringify({ values, ms: Date.now() - started }));`);
   assert.deepEqual(values, ['first', 'Cancelled', 'last']);
   assert.ok(ms < 900, `the last task waited ${ms} ms`);
+});
+
+test('outcomes that arrive just as the host\'s loop stops polling are delivered', () => {
+  // The loop polls for outcomes for about a millisecond after each event;
+  // work of lengths spread around that keeps outcomes arriving just as it
+  // stops, one request at a time and two at once. An outcome lost there
+  // would leave its promise unsettled and the process waiting.
+  const { values } = runInProcess(`
+      const values = [];
+      for (let i = 0; i < 2000; i++) {
+        values.push(await probe.probeTask(0.9 + (i % 40) * 0.005, 'ok', String(i)));
+      }
+      for (let i = 0; i < 400; i++) {
+        const pair = await Promise.all([
+          probe.probeTask(0.9 + (i % 40) * 0.005, 'ok', 'a'),
+          probe.probeTask(0.8 + (i % 7) * 0.05, 'ok', 'b'),
+        ]);
+        values.push(pair.join(''));
+      }
+      process.stdout.write(JSON.stringify({ values }));`);
+  const expected = [...Array.from({ length: 2000 }, (_, i) => String(i)), ...Array(400).fill('ab')];
+  assert.deepEqual(values, expected);
 });
 
 test('threads waiting for requests go back to sleep once requests stop', async () => {

@@ -151,16 +151,17 @@ napi_value probe_result_memory(napi_env env, napi_callback_info) {
   return result;
 }
 
-// probeTask(ms, what, arg, signal): work that sleeps `ms` milliseconds, then
-// succeeds with `arg` (as it is, or as bytes in the add-on's memory), fails
-// with status `what`, throws, recurses, or answers with a text too long for
-// a JavaScript string, or reaches for thread state it never installed.
+// probeTask(ms, what, arg, signal): work that sleeps `ms` milliseconds (a
+// fraction too), then succeeds with `arg` (as it is, or as bytes in the
+// add-on's memory), fails with status `what`, throws, recurses, or answers
+// with a text too long for a JavaScript string, or reaches for thread state
+// it never installed.
 napi_value probe_task(napi_env env, napi_callback_info info) {
   size_t argc = 4;
   napi_value argv[4] = {nullptr, nullptr, nullptr, nullptr};
   napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr);
-  int32_t ms = 0;
-  napi_get_value_int32(env, argv[0], &ms);
+  double ms = 0;
+  napi_get_value_double(env, argv[0], &ms);
   auto what_in = kuv_binding_node::arg_units(env, argv[1], "what");
   if (!what_in) return nullptr;
   auto arg_in = kuv_binding_node::arg_units(env, argv[2], "arg");
@@ -174,7 +175,7 @@ napi_value probe_task(napi_env env, napi_callback_info info) {
   return kuv_binding_node::queue_task(
       env, "probeTask",
       [ms, what, arg]() -> TaskOutcome {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms));
         if (what == "ok") return TaskOutcome::success(arg);
         if (what == "invalid") return TaskOutcome::failure(Status::InvalidArg, arg);
         if (what == "throw") throw std::runtime_error(arg);
