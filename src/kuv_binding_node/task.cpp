@@ -694,10 +694,10 @@ thread_local NextTurn* tl_next_turn = nullptr;
 void settle_from_loop(napi_env env, napi_async_context context, const std::vector<Task*>& due) {
   napi_handle_scope handles = nullptr;
   napi_open_handle_scope(env, &handles);
-  napi_value resource = nullptr;
-  napi_create_object(env, &resource);
+  // The scope's resource object is ignored by the host (the context's own
+  // is used): none is made for each delivery.
   napi_callback_scope scope = nullptr;
-  const bool scoped = napi_open_callback_scope(env, resource, context, &scope) == napi_ok;
+  const bool scoped = napi_open_callback_scope(env, nullptr, context, &scope) == napi_ok;
   for (Task* task : due) finish(task, task->cancelled.load(std::memory_order_relaxed));
   if (scoped) napi_close_callback_scope(env, scope);
   napi_close_handle_scope(env, handles);
