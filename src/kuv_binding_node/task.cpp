@@ -825,12 +825,7 @@ void on_awake(uv_idle_t* idle) {
     // From here on workers signal. One that looked at the flag before it was
     // cleared has already put its task on the list: it is delivered now.
     completions->polling.store(false, std::memory_order_seq_cst);
-    bool waiting = false;
-    {
-      std::lock_guard lock(completions->mutex);
-      waiting = !completions->done.empty();
-    }
-    if (waiting) deliver(completions);
+    deliver(completions);
   }
 }
 
@@ -858,7 +853,8 @@ void deliver(Completions* completions) {
     completions->filled.store(false, std::memory_order_relaxed);
     due.swap(completions->done);
   }
-  // The list may have been emptied since a signal was sent.
+  // Nothing, when the list was emptied since a signal was sent, or when the
+  // loop looks once more as it stops polling.
   if (due.empty()) return;
   completions->out -= due.size();
   settle_from_loop(completions->env, completions->context, due);
@@ -916,7 +912,6 @@ void close_completions(napi_async_cleanup_hook_handle, void* data) {
   for (Task* task : due) delete task;
   napi_async_destroy(completions->env, completions->context);
   uv_idle_stop(&completions->awake);
-  completions->polling.store(false, std::memory_order_seq_cst);
   uv_close(reinterpret_cast<uv_handle_t*>(&completions->async), completions_handle_closed);
   uv_close(reinterpret_cast<uv_handle_t*>(&completions->awake), completions_handle_closed);
 }
