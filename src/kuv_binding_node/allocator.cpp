@@ -28,8 +28,17 @@
 //   with huge pages, a 6.5 MB one in 470-650 ms, 280-450). The price is
 //   memory: about 10 MB more before the first request, and 40 MB more held
 //   over 1,000 parses of a 0.31 MB file.
+// - a freed stretch of pages may be split for a request of any size. By
+//   default the allocator splits none more than 64 times the size asked
+//   for, and it joins freed neighbours at once: the freed pages of results
+//   and trees grew into stretches too large for the smaller requests, which
+//   then took fresh memory while the freed pages stayed mapped. A host that
+//   parsed the benchmark corpus over and over grew by 2 to 3 MB a pass,
+//   without end (170 MB after one pass, 610 MB after 100); with the limit
+//   raised it stays at its size after the first pass.
 // KUVJE_MALLOC_CONF in the environment overrides them.
-const char* kuvje_malloc_conf = "narenas:4,dirty_decay_ms:1000,muzzy_decay_ms:0,thp:always";
+const char* kuvje_malloc_conf =
+    "narenas:4,dirty_decay_ms:1000,muzzy_decay_ms:0,thp:always,lg_extent_max_active_fit:16";
 
 namespace {
 

@@ -15,6 +15,7 @@ struct Arena {
   int flags = 0;  // the allocator's flags that select the arena
   std::string purge_name;
   std::string decay_name;  // the setting of how long freed pages stay mapped
+  std::string mapped_stat;  // the allocator's count of the bytes it has mapped
 };
 
 const Arena& arena() {
@@ -37,6 +38,7 @@ const Arena& arena() {
     a.flags = MALLOCX_ARENA(index) | MALLOCX_TCACHE_NONE;
     a.purge_name = prefix + "purge";
     a.decay_name = prefix + "dirty_decay_ms";
+    a.mapped_stat = "stats.arenas." + std::to_string(index) + ".mapped";
     return fresh;
   }();
   return *made;
@@ -196,11 +198,23 @@ Stats stats() noexcept {
   for (unsigned i = 0, n = main_arenas(); i < n; ++i) {
     size_t pages = 0;
     size = sizeof pages;
-    const std::string name = "stats.arenas." + std::to_string(i) + ".pdirty";
-    if (kuvje_mallctl(name.c_str(), &pages, &size, nullptr, 0) == 0) s.main_held += pages * page;
+    const std::string prefix = "stats.arenas." + std::to_string(i) + ".";
+    if (kuvje_mallctl((prefix + "pdirty").c_str(), &pages, &size, nullptr, 0) == 0) {
+      s.main_held += pages * page;
+    }
+    size_t mapped = 0;
+    size = sizeof mapped;
+    if (kuvje_mallctl((prefix + "mapped").c_str(), &mapped, &size, nullptr, 0) == 0) {
+      s.main_mapped += mapped;
+    }
   }
   size = sizeof s.main_decay_ms;
   kuvje_mallctl("arenas.dirty_decay_ms", &s.main_decay_ms, &size, nullptr, 0);
+  const Arena& a = arena();
+  if (!a.mapped_stat.empty()) {
+    size = sizeof s.mapped;
+    kuvje_mallctl(a.mapped_stat.c_str(), &s.mapped, &size, nullptr, 0);
+  }
   return s;
 }
 

@@ -81,10 +81,12 @@ struct Stats {
   size_t held = 0;           // bytes freed and not yet taken again, by the count kept here
   uint64_t purges = 0;       // times the cap was reached
   uint64_t idle_purges = 0;  // times purge_idle() gave memory back
-  // The main arenas: the bytes of freed pages they keep mapped, by the
-  // allocator's count, and how long they now keep such pages (-1: until
-  // purge_idle()).
+  size_t mapped = 0;         // the bytes the arena has mapped, by the allocator's count
+  // The main arenas: the bytes of freed pages they keep mapped and of all
+  // they have mapped, by the allocator's count, and how long they now keep
+  // freed pages (-1: until purge_idle()).
   size_t main_held = 0;
+  size_t main_mapped = 0;
   ssize_t main_decay_ms = 0;
 };
 Stats stats() noexcept;

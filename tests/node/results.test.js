@@ -189,3 +189,34 @@ test('memory stays bounded over many parses', () => {
   const growth = rss[1] - rss[0];
   assert.ok(growth < 15e6, `grew by ${(growth / 1e6).toFixed(1)} MB from the 30th to the 150th parse`);
 });
+
+test('results of many sizes are written where earlier ones were freed', () => {
+  // Mostly small results with a few large ones, as a host's files come: the
+  // pages freed by a collection lie together in stretches many times larger
+  // than the next small result. Those stretches must serve the small
+  // results; were they left for larger ones only, every small result would
+  // take fresh memory and the result arena would grow with each round.
+  const script = `
+    const probe = require(${JSON.stringify(probePath)});
+    const source = ${source.toString()};
+    let seed = 12345;
+    const random = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
+    const texts = Array.from({ length: 200 },
+        () => source(Math.round(Math.exp(random() * Math.log(100))), random() < 0.1));
+    const o = Buffer.from('{}');
+    (async () => {
+      const mapped = [];
+      for (let round = 1; round <= 100; round++) {
+        for (const text of texts) await probe.parse(text, o);
+        if (round === 20 || round === 100) mapped.push(probe.probeResultMemory().mapped);
+      }
+      process.stdout.write(JSON.stringify(mapped));
+    })();`;
+  const run = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8' });
+  assert.equal(run.status, 0, run.stderr);
+  const [warm, last] = JSON.parse(run.stdout);
+  assert.ok(warm > 0, 'the result arena reports no mapped memory');
+  const growth = last - warm;
+  assert.ok(growth < 16 * 2 ** 20,
+            `the result arena grew by ${(growth / 2 ** 20).toFixed(0)} MB over 16,000 results`);
+});

@@ -125,16 +125,19 @@ kuv_binding_node::TaskOutcome owned_bytes(const std::string& arg) {
                                                 kuv_binding_node::TaskOutcome::Ascii::Unknown);
 }
 
-// What the result arena holds free by its own count, how often it reached
-// its cap, the cap, how often an idle spell gave its memory back, how long a
-// spell that does, what the main arenas hold free and how long they keep
-// it: { held, purges, cap, idlePurges, idleMs, mainHeld, mainDecayMs }.
+// What the result arena holds free and has mapped, how often it reached its
+// cap, the cap, how often an idle spell gave its memory back, how long a
+// spell that does, what the main arenas hold free and have mapped and how
+// long they keep freed memory: { held, mapped, purges, cap, idlePurges,
+// idleMs, mainHeld, mainMapped, mainDecayMs }.
 napi_value probe_result_memory(napi_env env, napi_callback_info) {
   const auto stats = kuv_binding_node::result_memory::stats();
   napi_value result = nullptr, value = nullptr;
   napi_create_object(env, &result);
   napi_create_double(env, static_cast<double>(stats.held), &value);
   napi_set_named_property(env, result, "held", value);
+  napi_create_double(env, static_cast<double>(stats.mapped), &value);
+  napi_set_named_property(env, result, "mapped", value);
   napi_create_double(env, static_cast<double>(stats.purges), &value);
   napi_set_named_property(env, result, "purges", value);
   napi_create_double(env, static_cast<double>(kuv_binding_node::result_memory::kCapBytes), &value);
@@ -146,6 +149,8 @@ napi_value probe_result_memory(napi_env env, napi_callback_info) {
   napi_set_named_property(env, result, "idleMs", value);
   napi_create_double(env, static_cast<double>(stats.main_held), &value);
   napi_set_named_property(env, result, "mainHeld", value);
+  napi_create_double(env, static_cast<double>(stats.main_mapped), &value);
+  napi_set_named_property(env, result, "mainMapped", value);
   napi_create_double(env, static_cast<double>(stats.main_decay_ms), &value);
   napi_set_named_property(env, result, "mainDecayMs", value);
   return result;
