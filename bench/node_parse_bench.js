@@ -17,7 +17,8 @@
 //                 pauses, page faults
 //   peak memory   peak RSS of a fresh process that parses one 6.5 MB file
 //                 (of ASCII sources only, and of all sources)
-//   growth        RSS growth from the 100th to the 1,000th parse of a 300 KB file
+//   growth        RSS growth from the 100th to the 1,000th parse of a 300 KB file,
+//                 and over 40 passes over the corpus (files of every size)
 const fs = require('node:fs');
 const path = require('node:path');
 const { fork, spawnSync } = require('node:child_process');
@@ -267,8 +268,25 @@ async function childMain(what, addon, arg) {
       }
     }
     process.stdout.write(JSON.stringify({ source: Buffer.byteLength(text), rss, samePositions: first === last }));
+  } else if (what === 'corpusGrowth') {
+    // Files of every size, as a host parses them: memory that one size frees
+    // must serve the others, or the process grows from pass to pass.
+    const files = loadCorpus();
+    const rss = [];
+    for (let pass = 1; pass <= CORPUS_GROWTH_PASSES; pass++) {
+      for (const f of files) await kuv.parse(f.text, options);
+      if (pass === 1 || pass % 10 === 0) {
+        globalThis.gc();
+        rss.push(process.memoryUsage().rss);
+      }
+    }
+    process.stdout.write(JSON.stringify({ rss }));
   }
 }
+
+// Passes over the corpus in the growth figure; RSS is read after the first
+// and after every tenth.
+const CORPUS_GROWTH_PASSES = 40;
 
 async function main(addons) {
   const files = loadCorpus();
@@ -331,6 +349,11 @@ async function main(addons) {
     console.log(`  RSS every 100 parses of ${(growth.source / MB).toFixed(2)} MB: ${mb.join(' ')} MB; ` +
                 `growth after the first 100: ${((growth.rss[9] - growth.rss[0]) / MB).toFixed(1)} MB; ` +
                 `positions ${growth.samePositions ? 'repeat' : 'grow'}`);
+    const corpusGrowth = child(addon, 'corpusGrowth', '');
+    const last = corpusGrowth.rss.length - 1;
+    console.log(`  RSS after the first and every tenth of ${CORPUS_GROWTH_PASSES} passes over the corpus: ` +
+                `${corpusGrowth.rss.map((r) => (r / MB).toFixed(0)).join(' ')} MB; ` +
+                `growth after the first: ${((corpusGrowth.rss[last] - corpusGrowth.rss[0]) / MB).toFixed(1)} MB`);
   });
 }
 
