@@ -210,6 +210,11 @@ class Box {
   static Box make(Args&&... args) {
     return Box(FromPtr{}, detail::new_node<T>(std::forward<Args>(args)...));
   }
+  // `make` in the region of `cursor`, this thread's node cursor.
+  template <class... Args>
+  static Box make_at(detail::RegionCursor& cursor, Args&&... args) {
+    return Box(FromPtr{}, detail::new_node_at<T>(cursor, std::forward<Args>(args)...));
+  }
 
   T& operator*() { return *ptr_; }
   const T& operator*() const { return *ptr_; }

@@ -111,9 +111,11 @@ inline constexpr bool kInRegion = sizeof(T) <= kRegionMaxNode && alignof(T) <= k
 
 inline size_t region_round(size_t size) { return (size + kRegionGrain - 1) & ~(kRegionGrain - 1); }
 
-inline void* region_allocate(size_t size) {
+// `region_allocate` from `c`, which is this thread's cursor: a caller that
+// keeps it at hand spares the thread-local lookup, a call of its own in a
+// loaded module.
+inline void* region_allocate_at(RegionCursor& c, size_t size) {
   size = region_round(size);
-  RegionCursor& c = tl_region;
   FreeSlot*& slot = c.free[size / kRegionGrain - 1];
   if (slot != nullptr) {
     void* p = slot;
@@ -133,6 +135,8 @@ inline void* region_allocate(size_t size) {
   }
   return region_refill(size);
 }
+
+inline void* region_allocate(size_t size) { return region_allocate_at(tl_region, size); }
 
 inline RegionHeader* region_of(void* p) {
   return reinterpret_cast<RegionHeader*>(reinterpret_cast<uintptr_t>(p) & ~(kRegionSize - 1));
@@ -212,6 +216,22 @@ T* new_node(Args&&... args) {
       large_release(p);
     }
     throw;
+  }
+}
+
+// `new_node` in the region of `c`, which is this thread's cursor.
+template <class T, class... Args>
+T* new_node_at(RegionCursor& c, Args&&... args) {
+  if constexpr (!kInRegion<T>) {
+    return new_node<T>(std::forward<Args>(args)...);
+  } else {
+    void* p = region_allocate_at(c, sizeof(T));
+    try {
+      return ::new (p) T(std::forward<Args>(args)...);
+    } catch (...) {
+      region_release(p, sizeof(T));
+      throw;
+    }
   }
 }
 

@@ -55,10 +55,10 @@ struct ClassDeclOutput {
 struct ClassExprOutput {
   using Value = Box<Expr>;
   static constexpr bool ident_required = false;
-  static PResult<Value> finish_class(Parser&, SourceSpan, std::optional<Ident> ident,
+  static PResult<Value> finish_class(Parser& p, SourceSpan, std::optional<Ident> ident,
                                      Box<Class> cls) {
     return expr_detail::boxed_with(
-        [&] { return kuv_ast::ClassExpr{.ident = std::move(ident), .class_ = std::move(cls)}; });
+        p, [&] { return kuv_ast::ClassExpr{.ident = std::move(ident), .class_ = std::move(cls)}; });
   }
 };
 

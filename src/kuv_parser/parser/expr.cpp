@@ -24,7 +24,7 @@ PResult<Box<Expr>> Parser::parse_expr() {
     KUV_TRY(auto next, parse_assignment_expr());
     exprs.push_back(std::move(next));
   }
-  return boxed(kuv_ast::SeqExpr{.span = span(start), .exprs = std::move(exprs)});
+  return boxed(*this, kuv_ast::SeqExpr{.span = span(start), .exprs = std::move(exprs)});
 }
 
 namespace {
@@ -159,7 +159,8 @@ LoneOperand lone_operand_at(Parser& p, const Token& token) {
     has_arg = token->starts_expr();
   }
   if (!has_arg)
-    return boxed(kuv_ast::YieldExpr{.span = p.span(start), .arg = std::nullopt, .delegate = false});
+    return boxed(p,
+                 kuv_ast::YieldExpr{.span = p.span(start), .arg = std::nullopt, .delegate = false});
 
   const SourceSpan label = p.span(start);
   KUV_TRY(auto depth, p.enter_nesting());
@@ -171,7 +172,7 @@ LoneOperand lone_operand_at(Parser& p, const Token& token) {
                                             "Tried to parse an argument of yield"));
   }
   return boxed(
-      kuv_ast::YieldExpr{.span = p.span(start), .arg = std::move(*arg), .delegate = delegate});
+      p, kuv_ast::YieldExpr{.span = p.span(start), .arg = std::move(*arg), .delegate = delegate});
 }
 
 }  // namespace
@@ -205,8 +206,10 @@ namespace {
   KUV_TRY_VOID(p.expect(TokenKind::Colon));
   KUV_TRY(auto alt, parser::expr_detail::parse_cond_alt(p, false));
   const SourceSpan cond_span(start, alt->span().hi);
-  return boxed(kuv_ast::CondExpr{
-      .span = cond_span, .test = std::move(test), .cons = std::move(cons), .alt = std::move(alt)});
+  return boxed(p, kuv_ast::CondExpr{.span = cond_span,
+                                    .test = std::move(test),
+                                    .cons = std::move(cons),
+                                    .alt = std::move(alt)});
 }
 
 // What follows the conditional-or-lower expression `cond` (starting at
@@ -314,8 +317,10 @@ PResult<Box<Expr>> Parser::finish_assignment_expr(BytePosition start, Box<Expr> 
   advance();
   KUV_TRY(auto depth, enter_nesting());
   KUV_TRY(auto right, parse_assignment_expr());
-  return boxed(kuv_ast::AssignExpr{
-      .span = span(start), .op = op, .left = std::move(target), .right = std::move(right)});
+  return boxed(
+      *this,
+      kuv_ast::AssignExpr{
+          .span = span(start), .op = op, .left = std::move(target), .right = std::move(right)});
 }
 
 void Parser::check_assign_target(const Expr& expr, bool deny_call) {

@@ -96,7 +96,7 @@ template <class MakeCallee>
                                                            MakeCallee&& make_callee,
                                                            std::optional<TypeArgs> type_args,
                                                            bool is_dynamic_import) {
-  Box<Expr> call = boxed_with([&] {
+  Box<Expr> call = boxed_with(p, [&] {
     return kuv_ast::CallExpr{
         .span = {}, .callee = make_callee(), .args = {}, .type_args = std::move(type_args)};
   });
@@ -268,15 +268,15 @@ PResult<std::pair<Box<Expr>, bool>> finish_member_with_type_args(
   if (!after) return Result(std::move(member), false);
   switch (after->kind) {
     case AfterMemberTypeArgs::Kind::Instantiation:
-      return Result(boxed(kuv_ast::TsInstantiation{.span = p.span(start),
-                                                   .expr = std::move(member),
-                                                   .type_args = std::move(after->type_args)}),
+      return Result(boxed(p, kuv_ast::TsInstantiation{.span = p.span(start),
+                                                      .expr = std::move(member),
+                                                      .type_args = std::move(after->type_args)}),
                     true);
     case AfterMemberTypeArgs::Kind::Call:
-      return Result(boxed(kuv_ast::CallExpr{.span = p.span(start),
-                                            .callee = Callee(std::move(member)),
-                                            .args = std::move(after->call_args),
-                                            .type_args = std::move(after->type_args)}),
+      return Result(boxed(p, kuv_ast::CallExpr{.span = p.span(start),
+                                               .callee = Callee(std::move(member)),
+                                               .args = std::move(after->call_args),
+                                               .type_args = std::move(after->type_args)}),
                     true);
     case AfterMemberTypeArgs::Kind::Template:
       break;
@@ -285,7 +285,7 @@ PResult<std::pair<Box<Expr>, bool>> finish_member_with_type_args(
   c.expect_colon_for_conditional = false;
   WithCtx guard(p, c);
   KUV_TRY(auto tagged, p.parse_tagged_tpl(std::move(member), std::move(after->type_args)));
-  return Result(boxed(std::move(tagged)), true);
+  return Result(boxed(p, std::move(tagged)), true);
 }
 
 bool super_access_allowed(Parser& p) {
@@ -319,9 +319,9 @@ PResult<std::pair<Box<Expr>, bool>> parse_dot_suffix(Parser& p, BytePosition sta
     const SourceSpan meta_span = p.span(start);
     if (!p.ctx().can_be_module) p.emit_err(meta_span, SyntaxError::ImportMetaInScript);
     if (ts && p.is_type_args_open()) (void)try_instantiation_type_args(p);
-    return Result(
-        boxed(kuv_ast::MetaPropExpr{.span = meta_span, .kind = kuv_ast::MetaPropKind::ImportMeta}),
-        true);
+    return Result(boxed(p, kuv_ast::MetaPropExpr{.span = meta_span,
+                                                 .kind = kuv_ast::MetaPropKind::ImportMeta}),
+                  true);
   }
 
   const bool private_name = p.is(TokenKind::Hash);
@@ -371,20 +371,22 @@ PResult<std::pair<Box<Expr>, bool>> finish_member_suffix(
         .prop = computed != nullptr
                     ? kuv_ast::SuperProp(std::move(*computed))
                     : kuv_ast::SuperProp(std::move(std::get<kuv_ast::Ident>(prop)))};
-    return Result(boxed(std::move(node)), true);
+    return Result(boxed(p, std::move(node)), true);
   }
   kuv_ast::MemberExpr member{
       .span = member_span, .obj = std::move(*head.expr), .prop = std::move(prop)};
   Box<Expr> result =
-      question_dot ? boxed(kuv_ast::OptChainExpr{.span = member_span,
-                                                 .question_dot_token = *question_dot,
-                                                 .base = kuv_ast::OptChainBase(std::move(member))})
-                   : boxed(std::move(member));
+      question_dot
+          ? boxed(p, kuv_ast::OptChainExpr{.span = member_span,
+                                           .question_dot_token = *question_dot,
+                                           .base = kuv_ast::OptChainBase(std::move(member))})
+          : boxed(p, std::move(member));
   if (after_member)
     return finish_member_with_type_args(p, start, std::move(result), std::move(after));
   if (post)
-    result = boxed(kuv_ast::TsInstantiation{
-        .span = p.span(start), .expr = std::move(result), .type_args = std::move(*post)});
+    result = boxed(
+        p, kuv_ast::TsInstantiation{
+               .span = p.span(start), .expr = std::move(result), .type_args = std::move(*post)});
   return Result(std::move(result), true);
 }
 
@@ -411,15 +413,17 @@ PResult<std::pair<Box<Expr>, bool>> parse_plain_member(Parser& p, BytePosition s
     return finish_member_suffix(p, start, head, no_call, std::nullopt, call_type_args,
                                 std::move(prop), false);
   }
-  return Result(boxed_with([&] {
-                  return kuv_ast::MemberExpr{
-                      .span = p.span(start),
-                      .obj = std::move(obj),
-                      .prop = kuv_ast::MemberProp(
-                          std::in_place_index<0>,
-                          kuv_ast::Ident{.span = name_span, .sym = sym, .optional = false})};
-                }),
-                true);
+  return Result(
+      boxed_with(p,
+                 [&] {
+                   return kuv_ast::MemberExpr{
+                       .span = p.span(start),
+                       .obj = std::move(obj),
+                       .prop = kuv_ast::MemberProp(
+                           std::in_place_index<0>,
+                           kuv_ast::Ident{.span = name_span, .sym = sym, .optional = false})};
+                 }),
+      true);
 }
 
 // Whether a suffix may begin at `token` after an expression. Any other token
@@ -552,7 +556,7 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
                     SyntaxError::ts_non_null_assertion_not_allowed(InternedStr("import")));
       }
       return Result(
-          boxed(kuv_ast::TsNonNullExpr{.span = p.span(start), .expr = std::move(*head.expr)}),
+          boxed(p, kuv_ast::TsNonNullExpr{.span = p.span(start), .expr = std::move(*head.expr)}),
           true);
     }
 
@@ -598,20 +602,20 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
         suffix = try_type_args_attempt(p, site, read_suffix);
       }
       if (suffix) {
-        if (suffix->arrow) return Result(boxed(std::move(**suffix->arrow)), true);
+        if (suffix->arrow) return Result(boxed(p, std::move(**suffix->arrow)), true);
         if (suffix->call_args) {
           kuv_ast::CallExpr call{.span = p.span(start),
                                  .callee = take_callee(head),
                                  .args = std::move(*suffix->call_args),
                                  .type_args = std::move(suffix->type_args)};
-          return Result(boxed(std::move(call)), true);
+          return Result(boxed(p, std::move(call)), true);
         }
         Context c = p.ctx();
         c.expect_colon_for_conditional = false;
         WithCtx guard(p, c);
         KUV_TRY(auto tagged,
                 p.parse_tagged_tpl(std::move(*head.expr), std::move(suffix->type_args)));
-        return Result(boxed(std::move(tagged)), true);
+        return Result(boxed(p, std::move(tagged)), true);
       }
     }
   }
@@ -693,10 +697,11 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
                               .callee = std::move(*head.expr),
                               .args = std::move(args),
                               .type_args = std::move(type_args)};
-    return Result(boxed(kuv_ast::OptChainExpr{.span = call_span,
-                                              .question_dot_token = *question_dot,
-                                              .base = kuv_ast::OptChainBase(std::move(opt_call))}),
-                  true);
+    return Result(
+        boxed(p, kuv_ast::OptChainExpr{.span = call_span,
+                                       .question_dot_token = *question_dot,
+                                       .base = kuv_ast::OptChainBase(std::move(opt_call))}),
+        true);
   }
 
   // `.name`, `.#name`, `?.name`
@@ -716,14 +721,15 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
   }
   Box<Expr> expr = std::move(*head.expr);
   if (pending)
-    expr = boxed(kuv_ast::TsInstantiation{
-        .span = p.span(start), .expr = std::move(expr), .type_args = std::move(*pending)});
+    expr = boxed(
+        p, kuv_ast::TsInstantiation{
+               .span = p.span(start), .expr = std::move(expr), .type_args = std::move(*pending)});
   if (p.is(TokenKind::BackQuote)) {
     Context c = p.ctx();
     c.expect_colon_for_conditional = false;
     WithCtx guard(p, c);
     KUV_TRY(auto tagged, p.parse_tagged_tpl(std::move(expr), std::nullopt));
-    return Result(boxed(std::move(tagged)), true);
+    return Result(boxed(p, std::move(tagged)), true);
   }
   return Result(std::move(expr), false);
 }
@@ -750,8 +756,9 @@ PResult<Box<Expr>> parse_member_suffixes(Parser& p, BytePosition start, Box<Expr
   if (token == nullptr || !may_continue_chain(*token)) return obj;
   if (p.syntax().typescript() && p.is_type_args_open()) {
     if (auto type_args = try_instantiation_or_call_type_args(p, call_type_args)) {
-      obj = boxed(kuv_ast::TsInstantiation{
-          .span = p.span(start), .expr = std::move(obj), .type_args = std::move(*type_args)});
+      obj = boxed(p, kuv_ast::TsInstantiation{.span = p.span(start),
+                                              .expr = std::move(obj),
+                                              .type_args = std::move(*type_args)});
       how.obj_at_start = true;
     }
     token = p.input().cur_token();
@@ -953,7 +960,7 @@ PResult<Box<Expr>> Parser::parse_lhs_expr() {
       if (tag) return parse_jsx_element();
       if (token->is(TokenKind::JSXText)) {
         KUV_TRY(auto text, parse_jsx_text());
-        return boxed(kuv_ast::Lit(std::move(text)));
+        return boxed(*this, kuv_ast::Lit(std::move(text)));
       }
     }
   }
@@ -995,7 +1002,8 @@ PResult<Box<Expr>> Parser::parse_member_expr_or_new_expr(std::optional<TypeArgs>
       }
       return parse_subscripts_from(
           *this, start,
-          boxed(kuv_ast::MetaPropExpr{.span = meta_span, .kind = kuv_ast::MetaPropKind::NewTarget}),
+          boxed(*this,
+                kuv_ast::MetaPropExpr{.span = meta_span, .kind = kuv_ast::MetaPropKind::NewTarget}),
           true, false, call_type_args);
     }
 
@@ -1011,17 +1019,18 @@ PResult<Box<Expr>> Parser::parse_member_expr_or_new_expr(std::optional<TypeArgs>
 
     if (!is(TokenKind::LParen)) {
       const SourceSpan new_span(start, callee->span().hi);
-      return boxed(kuv_ast::NewExpr{.span = new_span,
-                                    .callee = std::move(callee),
-                                    .args = std::nullopt,
-                                    .type_args = std::nullopt});
+      return boxed(*this, kuv_ast::NewExpr{.span = new_span,
+                                           .callee = std::move(callee),
+                                           .args = std::nullopt,
+                                           .type_args = std::nullopt});
     }
     KUV_TRY(auto args, parse_args(false));
     kuv_ast::NewExpr node{.span = span(start),
                           .callee = std::move(callee),
                           .args = std::move(args),
                           .type_args = std::move(type_args)};
-    return parse_subscripts_from(*this, start, boxed(std::move(node)), true, false, call_type_args);
+    return parse_subscripts_from(*this, start, boxed(*this, std::move(node)), true, false,
+                                 call_type_args);
   }
 
   if (is_keyword(Keyword::Super)) {

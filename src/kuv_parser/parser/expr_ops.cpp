@@ -90,11 +90,12 @@ static PResult<std::pair<Box<Expr>, std::optional<uint8_t>>> parse_bin_op_recurs
       if (next != nullptr && next->is_keyword(Keyword::Const)) {
         p.advance();
         p.advance();
-        left = boxed(kuv_ast::TsConstAssertion{.span = p.span(start), .expr = std::move(left)});
+        left = boxed(p, kuv_ast::TsConstAssertion{.span = p.span(start), .expr = std::move(left)});
       } else {
         KUV_TRY(auto type, p.next_then_parse_ts_type());
-        left = boxed(kuv_ast::TsAsExpr{
-            .span = p.span(start), .expr = std::move(left), .type_ann = std::move(type)});
+        left = boxed(
+            p, kuv_ast::TsAsExpr{
+                   .span = p.span(start), .expr = std::move(left), .type_ann = std::move(type)});
       }
       continue;
     }
@@ -102,8 +103,9 @@ static PResult<std::pair<Box<Expr>, std::optional<uint8_t>>> parse_bin_op_recurs
       const BytePosition start = left->span().lo;
       p.refuse_escaped_word();
       KUV_TRY(auto type, p.next_then_parse_ts_type());
-      left = boxed(kuv_ast::TsSatisfiesExpr{
-          .span = p.span(start), .expr = std::move(left), .type_ann = std::move(type)});
+      left = boxed(
+          p, kuv_ast::TsSatisfiesExpr{
+                 .span = p.span(start), .expr = std::move(left), .type_ann = std::move(type)});
       continue;
     }
     break;
@@ -159,9 +161,11 @@ static PResult<std::pair<Box<Expr>, std::optional<uint8_t>>> parse_bin_op_recurs
   }
 
   const SourceSpan span(left->span().lo, right->span().hi);
-  return Result(boxed(kuv_ast::BinExpr{
-                    .span = span, .op = op, .left = std::move(left), .right = std::move(right)}),
-                min_prec);
+  return Result(
+      boxed(p,
+            kuv_ast::BinExpr{
+                .span = span, .op = op, .left = std::move(left), .right = std::move(right)}),
+      min_prec);
 }
 
 // Whether `token` may be a prefix operator (or `await`, or the `<` of a
@@ -203,7 +207,8 @@ PResult<Box<Expr>> Parser::parse_unary_expr() {
       if (eat_keyword(Keyword::Const)) {
         KUV_TRY_VOID(expect_bin_op(BinOpToken::Gt));
         KUV_TRY(auto operand, parse_unary_expr());
-        return boxed(kuv_ast::TsConstAssertion{.span = span(start), .expr = std::move(operand)});
+        return boxed(*this,
+                     kuv_ast::TsConstAssertion{.span = span(start), .expr = std::move(operand)});
       }
       auto read_type = [this] {
         WithCtx guard = in_type();
@@ -212,8 +217,9 @@ PResult<Box<Expr>> Parser::parse_unary_expr() {
       KUV_TRY(Box<kuv_ast::TsType> type, read_type());
       KUV_TRY_VOID(expect_bin_op(BinOpToken::Gt));
       KUV_TRY(auto operand, parse_unary_expr());
-      return boxed(kuv_ast::TsTypeAssertion{
-          .span = span(start), .expr = std::move(operand), .type_ann = std::move(type)});
+      return boxed(
+          *this, kuv_ast::TsTypeAssertion{
+                     .span = span(start), .expr = std::move(operand), .type_ann = std::move(type)});
     }
 
     if (token->is(TokenKind::PlusPlus) || token->is(TokenKind::MinusMinus)) {
@@ -223,8 +229,9 @@ PResult<Box<Expr>> Parser::parse_unary_expr() {
       advance();
       KUV_TRY(auto operand, parse_unary_expr());
       check_assign_target(*operand, false);
-      return boxed(kuv_ast::UpdateExpr{
-          .span = span(start), .op = op, .prefix = true, .arg = std::move(operand)});
+      return boxed(*this,
+                   kuv_ast::UpdateExpr{
+                       .span = span(start), .op = op, .prefix = true, .arg = std::move(operand)});
     }
 
     std::optional<kuv_ast::UnaryOp> unary;
@@ -252,7 +259,7 @@ PResult<Box<Expr>> Parser::parse_unary_expr() {
         // The operator stays; its missing operand is reported and replaced.
         emit_error(std::move(operand.error()));
         const BytePosition at(operand_start.value > 0 ? operand_start.value - 1 : 0);
-        operand = boxed(kuv_ast::Invalid{.span = SourceSpan(at, at)});
+        operand = boxed(*this, kuv_ast::Invalid{.span = SourceSpan(at, at)});
       }
       if (*unary == kuv_ast::UnaryOp::Delete) {
         const Expr& arg = **operand;
@@ -267,7 +274,7 @@ PResult<Box<Expr>> Parser::parse_unary_expr() {
         }
       }
       return boxed(
-          kuv_ast::UnaryExpr{.span = span(start), .op = *unary, .arg = std::move(*operand)});
+          *this, kuv_ast::UnaryExpr{.span = span(start), .op = *unary, .arg = std::move(*operand)});
     }
 
     if (token->is_keyword(Keyword::Await)) return parse_await_expr();
@@ -293,14 +300,14 @@ PResult<Box<Expr>> Parser::parse_await_expr() {
   if (as_identifier) {
     if (c.module) emit_err(await_span, SyntaxError::InvalidIdentInAsync);
     return boxed(
-        kuv_ast::Ident{.span = await_span, .sym = InternedStr("await"), .optional = false});
+        *this, kuv_ast::Ident{.span = await_span, .sym = InternedStr("await"), .optional = false});
   }
 
   if (c.in_function && !c.in_async) emit_err(input_.cur_span(), SyntaxError::AwaitInFunction);
   if (c.in_parameters && !c.in_function) emit_err(await_span, SyntaxError::AwaitParamInAsync);
   KUV_TRY(auto depth, enter_nesting());
   KUV_TRY(auto operand, parse_unary_expr());
-  return boxed(kuv_ast::AwaitExpr{.span = span(start), .arg = std::move(operand)});
+  return boxed(*this, kuv_ast::AwaitExpr{.span = span(start), .arg = std::move(operand)});
 }
 
 PResult<bool> Parser::is_start_of_expr() {

@@ -78,7 +78,7 @@ static PResult<Box<Expr>> parse_array_lit(Parser& p) {
     KUV_TRY_VOID(p.expect(TokenKind::Comma));
   }
   KUV_TRY_VOID(p.expect(TokenKind::RBracket));
-  return boxed(kuv_ast::ArrayLit{.span = p.span(start), .elems = std::move(elems)});
+  return boxed(p, kuv_ast::ArrayLit{.span = p.span(start), .elems = std::move(elems)});
 }
 
 PResult<Box<Expr>> parser::expr_detail::parse_single_param_arrow(Parser& p, BytePosition start,
@@ -93,7 +93,7 @@ PResult<Box<Expr>> parser::expr_detail::parse_single_param_arrow(Parser& p, Byte
   arrow.params.emplace_back(kuv_ast::BindingIdent::from(std::move(ident)));
   arrow.body = std::move(body);
   arrow.span = p.span(start);
-  return boxed(std::move(arrow));
+  return boxed(p, std::move(arrow));
 }
 
 PResult<Box<Expr>> parser::expr_detail::parse_plain_ident_ref(Parser& p, bool arrow_allowed) {
@@ -126,8 +126,8 @@ static PResult<Box<Expr>> parse_primary_fallback(Parser& p, BytePosition start,
         if (prop->is_abstract) p.emit_err(prop->span, SyntaxError::TS1244);
       }
     }
-    return boxed(
-        kuv_ast::ClassExpr{.ident = std::move(parsed.first), .class_ = std::move(parsed.second)});
+    return boxed(p, kuv_ast::ClassExpr{.ident = std::move(parsed.first),
+                                       .class_ = std::move(parsed.second)});
   }
 
   const Token* token = in.cur_token();
@@ -169,7 +169,7 @@ static PResult<Box<Expr>> parse_primary_fallback(Parser& p, BytePosition start,
           if (after == nullptr || !after->is(TokenKind::Arrow)) {
             // `for (async of ...)`: the head's left side, not an arrow.
             if (!c.in_for_await_head) p.emit_err(ident.span, SyntaxError::TS1106);
-            return boxed(std::move(ident));
+            return boxed(p, std::move(ident));
           }
         }
         KUV_TRY(kuv_ast::BindingIdent param, p.parse_binding_ident());
@@ -180,8 +180,9 @@ static PResult<Box<Expr>> parse_primary_fallback(Parser& p, BytePosition start,
             return p.parse_ts_type();
           };
           KUV_TRY(Box<kuv_ast::TsType> type, read_type());
-          return boxed(kuv_ast::TsAsExpr{
-              .span = p.span(start), .expr = boxed(std::move(ident)), .type_ann = std::move(type)});
+          return boxed(p, kuv_ast::TsAsExpr{.span = p.span(start),
+                                            .expr = boxed(p, std::move(ident)),
+                                            .type_ann = std::move(type)});
         }
         KUV_TRY_VOID(p.expect(TokenKind::Arrow));
         p.refuse_escaped_word_at(ident.span, "async");
@@ -192,7 +193,7 @@ static PResult<Box<Expr>> parse_primary_fallback(Parser& p, BytePosition start,
         arrow.body = std::move(body);
         arrow.is_async = true;
         arrow.span = p.span(start);
-        return boxed(std::move(arrow));
+        return boxed(p, std::move(arrow));
       }
     }
 
@@ -200,13 +201,13 @@ static PResult<Box<Expr>> parse_primary_fallback(Parser& p, BytePosition start,
     if (arrow_allowed && !in.had_line_break_before_cur() && p.is(TokenKind::Arrow)) {
       return parse_single_param_arrow(p, start, std::move(ident));
     }
-    return boxed(std::move(ident));
+    return boxed(p, std::move(ident));
   }
 
   if (p.is(TokenKind::Hash)) {
     p.advance();
     KUV_TRY(kuv_ast::Ident name, p.parse_ident_name());
-    return boxed(kuv_ast::PrivateName{.span = p.span(start), .id = std::move(name)});
+    return boxed(p, kuv_ast::PrivateName{.span = p.span(start), .id = std::move(name)});
   }
 
   return fail(in.cur_span(), SyntaxError::TS1109);
@@ -235,7 +236,7 @@ PResult<Box<Expr>> Parser::parse_primary_expr() {
       c.expect_colon_for_conditional = false;
       WithCtx guard(*this, c);
       KUV_TRY(auto tpl, parse_tpl(false));
-      return boxed(std::move(tpl));
+      return boxed(*this, std::move(tpl));
     }
     default:
       break;
@@ -243,7 +244,7 @@ PResult<Box<Expr>> Parser::parse_primary_expr() {
 
   if (token->is_keyword(Keyword::This)) {
     advance();
-    return boxed(kuv_ast::ThisExpr{.span = span(start)});
+    return boxed(*this, kuv_ast::ThisExpr{.span = span(start)});
   }
   if (token->is_keyword(Keyword::Function)) return parse_fn(std::nullopt, std::nullopt, {});
   if (is_literal_token(*token)) {
@@ -271,7 +272,7 @@ PResult<Box<Expr>> Parser::parse_primary_expr() {
                            KUV_TRY(auto generic, p.try_parse_ts_generic_async_arrow_fn(start));
                            if (!generic) return std::optional<Box<Expr>>();
                            p.refuse_escaped_word_at(async_span, "async");
-                           return std::optional<Box<Expr>>(boxed(std::move(**generic)));
+                           return std::optional<Box<Expr>>(boxed(p, std::move(**generic)));
                          });
       if (arrow) return std::move(*arrow);
       next = input_.peek();
@@ -305,7 +306,7 @@ PResult<Box<Expr>> Parser::parse_primary_expr() {
     node.span = regex_span;
     node.exp = std::move(regex.exp);
     node.flags = std::move(regex.flags);
-    return boxed(kuv_ast::Lit(std::move(node)));
+    return boxed(*this, kuv_ast::Lit(std::move(node)));
   }
 
   return parse_primary_fallback(*this, start, arrow_allowed);

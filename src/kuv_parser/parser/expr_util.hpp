@@ -55,9 +55,9 @@ constexpr size_t expr_index() {
 // A boxed expression holding `node`, which is built into the box's storage
 // with one move: no `Expr` is made on the way and moved after it.
 template <class Node>
-Box<Expr> boxed(Node&& node) {
+Box<Expr> boxed(Parser& p, Node&& node) {
   constexpr size_t index = expr_index<std::remove_cvref_t<Node>>();
-  return Box<Expr>::make(std::in_place_index<index>, std::forward<Node>(node));
+  return Box<Expr>::make_at(p.node_cursor(), std::in_place_index<index>, std::forward<Node>(node));
 }
 
 // A boxed expression holding the node `make()` returns, built straight into
@@ -66,7 +66,7 @@ Box<Expr> boxed(Node&& node) {
 // matters for nodes whose fields are unions (callees, member names), whose
 // moves are calls.
 template <class Make>
-Box<Expr> boxed_with(Make&& make) {
+Box<Expr> boxed_with(Parser& p, Make&& make) {
   using Node = std::invoke_result_t<Make&>;
   // Converting to the node runs `make`, whose result initializes the
   // variant's storage directly.
@@ -74,7 +74,8 @@ Box<Expr> boxed_with(Make&& make) {
     Make& make;
     operator Node() const { return make(); }
   };
-  return Box<Expr>::make(std::in_place_index<expr_index<Node>()>, Emplace{make});
+  return Box<Expr>::make_at(p.node_cursor(), std::in_place_index<expr_index<Node>()>,
+                            Emplace{make});
 }
 
 template <Expr::Kind K>
@@ -142,7 +143,7 @@ PResult<Box<Expr>> parse_single_param_arrow(Parser& p, BytePosition start, kuv_a
         p, start, kuv_ast::Ident{.span = ident_span, .sym = sym, .optional = false});
   }
   return boxed_with(
-      [&] { return kuv_ast::Ident{.span = ident_span, .sym = sym, .optional = false}; });
+      p, [&] { return kuv_ast::Ident{.span = ident_span, .sym = sym, .optional = false}; });
 }
 PResult<Box<Expr>> parse_plain_ident_ref(Parser& p, bool arrow_allowed);
 // Whether an arrow may begin at the current token.
@@ -211,7 +212,7 @@ PResult<Box<Expr>> read_bin_expr_from(Parser& p, bool include_in, ReadOperand&& 
                              (include_in && token->is_keyword(Keyword::In));
     if (!is_operator) return std::unexpected(std::move(dropped));
     p.emit_err(p.input().cur_span(), SyntaxError::TS1109);
-    left = boxed(kuv_ast::Invalid{.span = dropped.span()});
+    left = boxed(p, kuv_ast::Invalid{.span = dropped.span()});
   }
   if ((*left)->kind() == Expr::Kind::Arrow) return std::move(*left);
   if (!may_continue_binary(p.input().cur_token())) return std::move(*left);
@@ -237,8 +238,8 @@ PResult<Box<Expr>> read_bin_expr(Parser& p, ReadOperand&& read_operand) {
   p.check_assign_target(*expr, false);
   p.advance();
   const SourceSpan update_span(expr->span().lo, p.last_pos());
-  expr = boxed(
-      kuv_ast::UpdateExpr{.span = update_span, .op = op, .prefix = false, .arg = std::move(expr)});
+  expr = boxed(p, kuv_ast::UpdateExpr{
+                      .span = update_span, .op = op, .prefix = false, .arg = std::move(expr)});
 }
 
 // The error of a failed result, moved out.

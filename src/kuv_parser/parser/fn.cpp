@@ -53,10 +53,10 @@ struct FnExprOutput {
   using Value = Box<Expr>;
   static constexpr bool is_fn_expr = true;
   static constexpr bool ident_required = false;
-  static PResult<Value> finish_fn(Parser&, SourceSpan, std::optional<Ident> ident,
+  static PResult<Value> finish_fn(Parser& p, SourceSpan, std::optional<Ident> ident,
                                   Box<Function> fn) {
     return expr_detail::boxed_with(
-        [&] { return kuv_ast::FnExpr{.ident = std::move(ident), .function = std::move(fn)}; });
+        p, [&] { return kuv_ast::FnExpr{.ident = std::move(ident), .function = std::move(fn)}; });
   }
 };
 

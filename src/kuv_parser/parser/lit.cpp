@@ -68,9 +68,9 @@ PResult<kuv_ast::Lit> Parser::parse_lit() {
 namespace parser::expr_detail {
 
 PResult<kuv_ast::Box<kuv_ast::Expr>> parse_lit_expr(Parser& p) {
-  return read_lit(p, [](auto&& node) {
+  return read_lit(p, [&p](auto&& node) {
     using Node = std::remove_cvref_t<decltype(node)>;
-    return boxed_with([&] {
+    return boxed_with(p, [&] {
       return kuv_ast::Lit(std::in_place_index<union_index<kuv_ast::Lit, Node>()>, std::move(node));
     });
   });

@@ -302,8 +302,8 @@ PResult<Box<Expr>> Parser::parse_object() {
   KUV_TRY(auto depth, enter_nesting());
   // The literal is built in its box first and its entries are read straight
   // into its list.
-  Box<Expr> object =
-      parser::expr_detail::boxed_with([] { return kuv_ast::ObjectLit{.span = {}, .props = {}}; });
+  Box<Expr> object = parser::expr_detail::boxed_with(
+      *this, [] { return kuv_ast::ObjectLit{.span = {}, .props = {}}; });
   kuv_ast::ObjectLit& node = *parser::expr_detail::get<Expr::Kind::Object>(*object);
   KUV_TRY(auto ends,
           parse_object_entries(*this, node.props, [this] { return parse_object_prop(); }));

@@ -42,9 +42,10 @@ bool line_break_or_end(Parser& p) {
 
 // An arrow function built in its box from the parts read for it: the body,
 // which moves by its kind, moves once, into place.
-Box<Expr> boxed_arrow(SourceSpan span, std::vector<Pat>& params, kuv_ast::BlockStmtOrExpr& body,
-                      bool is_async, std::optional<Box<kuv_ast::TsTypeAnn>> return_type) {
-  return expr_detail::boxed_with([&] {
+Box<Expr> boxed_arrow(Parser& p, SourceSpan span, std::vector<Pat>& params,
+                      kuv_ast::BlockStmtOrExpr& body, bool is_async,
+                      std::optional<Box<kuv_ast::TsTypeAnn>> return_type) {
+  return expr_detail::boxed_with(p, [&] {
     return kuv_ast::ArrowExpr{.span = span,
                               .params = std::move(params),
                               .body = std::move(body),
@@ -112,7 +113,7 @@ PResult<bool> parse_item_question(Parser& p, BytePosition start,
   cond.test = std::move(arg);
   cond.cons = std::move(cons);
   cond.alt = std::move(alt);
-  arg = expr_detail::boxed(std::move(cond));
+  arg = expr_detail::boxed(p, std::move(cond));
   return false;
 }
 
@@ -225,7 +226,7 @@ std::optional<Box<Expr>> try_arrow_in_conditional(Parser& self, BytePosition exp
     PResult<kuv_ast::BlockStmtOrExpr> body = p.parse_fn_body_arrow(async_span.has_value(), simple);
     if (!body) return std::unexpected(std::move(body.error()));
     if (wants_colon_after && !p.is(TokenKind::Colon)) return std::unexpected(p.unexpected("fail"));
-    return std::optional<Box<Expr>>(boxed_arrow(p.span(expr_start), params, *body,
+    return std::optional<Box<Expr>>(boxed_arrow(p, p.span(expr_start), params, *body,
                                                 async_span.has_value(), std::move(return_type)));
   });
 }
@@ -386,7 +387,7 @@ Parser::parse_args_or_pats_inner() {
         KUV_TRY(auto body, parse_fn_body_arrow(false, true));
         items.back() = PatOrExprOrSpread(kuv_ast::ExprOrSpread{
             .spread = std::nullopt,
-            .expr = boxed_arrow(span(start), params, body, false, std::nullopt)});
+            .expr = boxed_arrow(*this, span(start), params, body, false, std::nullopt)});
       }
     }
 
@@ -449,7 +450,7 @@ PResult<Box<Expr>> Parser::parse_paren_expr_or_arrow_fn(bool can_be_arrow,
     if (!body) return std::unexpected(std::move(body.error()));
     const bool block_body = body->kind() == kuv_ast::BlockStmtOrExpr::Kind::BlockStmt;
     Box<Expr> arrow =
-        boxed_arrow(span(expr_start), params, *body, is_async, std::move(return_type));
+        boxed_arrow(*this, span(expr_start), params, *body, is_async, std::move(return_type));
     if (block_body) {
       KUV_TRY(const Token* next, [&]() -> PResult<const Token*> {
         if (input_.cur_token() == nullptr) return nullptr;
@@ -480,9 +481,9 @@ PResult<Box<Expr>> Parser::parse_paren_expr_or_arrow_fn(bool can_be_arrow,
     kuv_ast::CallExpr call;
     call.span = span(expr_start);
     call.callee = kuv_ast::Callee(
-        expr_detail::boxed(kuv_ast::Ident::new_(InternedStr("async"), *async_span)));
+        expr_detail::boxed(*this, kuv_ast::Ident::new_(InternedStr("async"), *async_span)));
     call.args = std::move(exprs);
-    return expr_detail::boxed(std::move(call));
+    return expr_detail::boxed(*this, std::move(call));
   }
 
   if (exprs.empty()) return fail(span(expr_start), SyntaxError::EmptyParenExpr);
@@ -491,16 +492,16 @@ PResult<Box<Expr>> Parser::parse_paren_expr_or_arrow_fn(bool can_be_arrow,
   }
   if (exprs.size() == 1) {
     return expr_detail::boxed(
-        kuv_ast::ParenExpr{.span = span(expr_start), .expr = std::move(exprs.front().expr)});
+        *this, kuv_ast::ParenExpr{.span = span(expr_start), .expr = std::move(exprs.front().expr)});
   }
   std::vector<Box<Expr>> seq;
   seq.reserve(exprs.size());
   for (kuv_ast::ExprOrSpread& e : exprs) seq.push_back(std::move(e.expr));
   const SourceSpan seq_span(seq.front()->span().lo, seq.back()->span().hi);
   Box<Expr> sequence =
-      expr_detail::boxed(kuv_ast::SeqExpr{.span = seq_span, .exprs = std::move(seq)});
+      expr_detail::boxed(*this, kuv_ast::SeqExpr{.span = seq_span, .exprs = std::move(seq)});
   return expr_detail::boxed(
-      kuv_ast::ParenExpr{.span = span(expr_start), .expr = std::move(sequence)});
+      *this, kuv_ast::ParenExpr{.span = span(expr_start), .expr = std::move(sequence)});
 }
 
 }  // namespace kuv_parser

@@ -544,6 +544,13 @@ class Parser {
   PResult<kuv_ast::JSXExprContainer> parse_jsx_expr_container();
   PResult<kuv_ast::JSXText> parse_jsx_text();
 
+  // The node cursor of the thread that made the parser (a parser, like its
+  // lexer, is used on that thread only), where the grammar's expression and
+  // type boxes are made: held here, it is a field's load instead of a
+  // thread-local lookup (a call in a loaded module) in every function that
+  // makes a node.
+  kuv_ast::detail::RegionCursor& node_cursor() { return *node_cursor_; }
+
  private:
   explicit Parser(Lexer lexer);
 
@@ -563,6 +570,7 @@ class Parser {
   friend class parser::Speculation;
 
   parser::State state_;
+  kuv_ast::detail::RegionCursor* node_cursor_ = &kuv_ast::detail::tl_region;
   Buffer input_;
   uint32_t depth_ = 0;
   // A speculative attempt is running on this parser: its lexer keeps its

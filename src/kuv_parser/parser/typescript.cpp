@@ -96,7 +96,7 @@ PResult<Box<TsType>> parse_predicate_rest(Parser& p, BytePosition start, bool as
   pred.asserts = asserts;
   pred.param_name = kuv_ast::TsThisTypeOrIdent(std::move(name));
   pred.type_ann = std::move(type_ann);
-  return boxed_type(std::move(pred));
+  return boxed_type(p, std::move(pred));
 }
 
 // `name is` on one line, `name` not reserved.
@@ -396,7 +396,7 @@ PResult<std::vector<kuv_ast::TsExprWithTypeArgs>> Parser::parse_ts_delimited_lis
   while (!at_end()) {
     const BytePosition start = cur_pos();
     KUV_TRY(kuv_ast::Ident id, parse_ident_name());
-    Box<Expr> expr = parser::expr_detail::boxed(std::move(id));
+    Box<Expr> expr = parser::expr_detail::boxed(*this, std::move(id));
     for (;;) {
       KUV_TRY(auto step, parse_subscript(start, std::move(expr), true, true));
       expr = std::move(step.first);

@@ -100,7 +100,7 @@ PResult<Box<TsType>> finish_joined(Parser& p, BytePosition start, BinOpToken op,
   Node node;
   node.span = p.span(start);
   node.types = std::move(types);
-  return boxed_type(kuv_ast::TsUnionOrIntersectionType(std::move(node)));
+  return boxed_type(p, kuv_ast::TsUnionOrIntersectionType(std::move(node)));
 }
 
 // Members joined by `op` (`|` or `&`), with an optional leading `op`; one
@@ -144,15 +144,16 @@ PResult<Box<TsType>> finish_array_suffixes(Parser& p, Box<TsType> type) {
     const BytePosition start = type->span().lo;
     p.advance();
     if (p.eat(TokenKind::RBracket)) {
-      type = boxed_type(kuv_ast::TsArrayType{.span = p.span(start), .elem_type = std::move(type)});
+      type =
+          boxed_type(p, kuv_ast::TsArrayType{.span = p.span(start), .elem_type = std::move(type)});
       continue;
     }
     KUV_TRY(Box<TsType> index, p.parse_ts_type());
     KUV_TRY_VOID(p.expect(TokenKind::RBracket));
-    type = boxed_type(kuv_ast::TsIndexedAccessType{.span = p.span(start),
-                                                   .readonly = false,
-                                                   .obj_type = std::move(type),
-                                                   .index_type = std::move(index)});
+    type = boxed_type(p, kuv_ast::TsIndexedAccessType{.span = p.span(start),
+                                                      .readonly = false,
+                                                      .obj_type = std::move(type),
+                                                      .index_type = std::move(index)});
   }
   return type;
 }
@@ -179,7 +180,7 @@ PResult<Box<TsType>> parse_infer_type(Parser& p) {
   kuv_ast::TsInferType infer;
   infer.span = p.span(start);
   infer.type_param = std::move(param);
-  return boxed_type(std::move(infer));
+  return boxed_type(p, std::move(infer));
 }
 
 // The array suffixes, intersection and union around a primary type read at
@@ -216,11 +217,11 @@ namespace {
   KUV_TRY(Box<TsType> true_type, p.parse_ts_type());
   KUV_TRY_VOID(p.expect(TokenKind::Colon));
   KUV_TRY(Box<TsType> false_type, p.parse_ts_type());
-  return boxed_type(kuv_ast::TsConditionalType{.span = p.span(start),
-                                               .check_type = std::move(check),
-                                               .extends_type = std::move(extends),
-                                               .true_type = std::move(true_type),
-                                               .false_type = std::move(false_type)});
+  return boxed_type(p, kuv_ast::TsConditionalType{.span = p.span(start),
+                                                  .check_type = std::move(check),
+                                                  .extends_type = std::move(extends),
+                                                  .true_type = std::move(true_type),
+                                                  .false_type = std::move(false_type)});
 }
 
 // A type that does not start as a lone primary type: a function or
@@ -233,7 +234,7 @@ namespace {
     KUV_TRY(fn_type, starts_fn_type_params(p));
   }
   if (fn_type) {
-    return boxed_type(p.parse_ts_fn_or_constructor_type(true));
+    return boxed_type(p, p.parse_ts_fn_or_constructor_type(true));
   }
   bool ctor_type = p.is_keyword(Keyword::New);
   if (!ctor_type && p.is_ident_text("abstract")) {
@@ -241,7 +242,7 @@ namespace {
     ctor_type = next != nullptr && next->is_keyword(Keyword::New);
   }
   if (ctor_type) {
-    return boxed_type(p.parse_ts_fn_or_constructor_type(false));
+    return boxed_type(p, p.parse_ts_fn_or_constructor_type(false));
   }
   const Token* token = p.input().cur_token();
   if (token != nullptr && !token->is_bin_op(BinOpToken::BitOr) &&
@@ -356,8 +357,8 @@ PResult<Box<TsType>> Parser::parse_ts_type_operator_or_higher() {
       refuse_escaped_word();
       advance();
       KUV_TRY(Box<TsType> operand, parse_ts_type_operator_or_higher());
-      return boxed_type(
-          kuv_ast::TsTypeOperator{.span = span(start), .op = *op, .type_ann = std::move(operand)});
+      return boxed_type(*this, kuv_ast::TsTypeOperator{
+                                   .span = span(start), .op = *op, .type_ann = std::move(operand)});
     }
     if (KnownWord("infer").is(text)) {
       KUV_TRY(auto depth, enter_nesting());

@@ -66,10 +66,10 @@ PResult<MemberKey> parse_property_name(Parser& p) {
   if (token->is(TokenKind::Hash)) {
     KUV_TRY(kuv_ast::PrivateName name, p.parse_private_name());
     p.emit_err(name.span, SyntaxError::PrivateNameInInterface);
-    return MemberKey{false, boxed(std::move(name))};
+    return MemberKey{false, boxed(p, std::move(name))};
   }
   KUV_TRY(Ident name, p.parse_ident_name());
-  return MemberKey{false, boxed(std::move(name))};
+  return MemberKey{false, boxed(p, std::move(name))};
 }
 
 enum class SignatureKind { Call, Construct };

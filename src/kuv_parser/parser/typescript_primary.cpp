@@ -96,7 +96,7 @@ PResult<Box<TsType>> parse_this_type_predicate(Parser& p, BytePosition start, bo
   pred.asserts = asserts;
   pred.param_name = kuv_ast::TsThisTypeOrIdent(std::move(this_type));
   pred.type_ann = std::move(type_ann);
-  return boxed_type(std::move(pred));
+  return boxed_type(p, std::move(pred));
 }
 
 PResult<Box<TsType>> parse_lit_type(Parser& p, BytePosition start) {
@@ -116,7 +116,7 @@ PResult<Box<TsType>> parse_lit_type(Parser& p, BytePosition start) {
       ts_lit = kuv_ast::TsLit(std::move(std::get<kuv_ast::Bool>(lit)));
       break;
   }
-  return boxed_type(kuv_ast::TsLitType{.span = p.span(start), .lit = std::move(ts_lit)});
+  return boxed_type(p, kuv_ast::TsLitType{.span = p.span(start), .lit = std::move(ts_lit)});
 }
 
 // `-1` and `-1n`: the literal keeps its own span; the type spans the minus.
@@ -140,7 +140,7 @@ PResult<Box<TsType>> parse_negative_lit_type(Parser& p, BytePosition start) {
     big.raw = NodeText("-" + text);
     ts_lit = kuv_ast::TsLit(std::move(big));
   }
-  return boxed_type(kuv_ast::TsLitType{.span = p.span(start), .lit = std::move(ts_lit)});
+  return boxed_type(p, kuv_ast::TsLitType{.span = p.span(start), .lit = std::move(ts_lit)});
 }
 
 PResult<Box<TsType>> parse_tpl_lit_type(Parser& p, BytePosition start) {
@@ -160,7 +160,7 @@ PResult<Box<TsType>> parse_tpl_lit_type(Parser& p, BytePosition start) {
   KUV_TRY_VOID(p.expect(TokenKind::BackQuote));
   const SourceSpan span = p.span(start);
   kuv_ast::TsTplLitType tpl{.span = span, .types = std::move(types), .quasis = std::move(quasis)};
-  return boxed_type(kuv_ast::TsLitType{.span = span, .lit = kuv_ast::TsLit(std::move(tpl))});
+  return boxed_type(p, kuv_ast::TsLitType{.span = span, .lit = kuv_ast::TsLit(std::move(tpl))});
 }
 
 // Whether `{` opens a mapped type (`{ [K in T]: U }`, with an optional
@@ -245,12 +245,12 @@ PResult<kuv_ast::TsTupleElement> parse_tuple_element(Parser& p) {
   Box<TsType> type;
   if (p.eat(TokenKind::DotDotDot)) {
     KUV_TRY(Box<TsType> inner, p.parse_ts_type());
-    type = boxed_type(kuv_ast::TsRestType{.span = p.span(start), .type_ann = std::move(inner)});
+    type = boxed_type(p, kuv_ast::TsRestType{.span = p.span(start), .type_ann = std::move(inner)});
   } else {
     KUV_TRY(type, p.parse_ts_type());
     if (p.eat(TokenKind::QuestionMark))
-      type =
-          boxed_type(kuv_ast::TsOptionalType{.span = p.span(start), .type_ann = std::move(type)});
+      type = boxed_type(
+          p, kuv_ast::TsOptionalType{.span = p.span(start), .type_ann = std::move(type)});
   }
   return kuv_ast::TsTupleElement{
       .span = p.span(start), .label = std::move(label), .ty = std::move(type)};
@@ -276,7 +276,7 @@ PResult<Box<TsType>> parse_tuple_type(Parser& p, BytePosition start) {
       return fail(p.span(start), SyntaxError::TsRequiredAfterOptional);
     }
   }
-  return boxed_type(kuv_ast::TsTupleType{.span = p.span(start), .elem_types = std::move(elems)});
+  return boxed_type(p, kuv_ast::TsTupleType{.span = p.span(start), .elem_types = std::move(elems)});
 }
 
 // `void` cannot start a type name: reported over the gap after it.
@@ -345,8 +345,8 @@ PResult<Box<TsType>> Parser::parse_ts_non_array_type() {
       const SourceSpan keyword = span(start);
       constexpr size_t kKeyword =
           parser::expr_detail::union_index<TsType, kuv_ast::TsKeywordType>();
-      return Box<TsType>::make(std::in_place_index<kKeyword>,
-                               kuv_ast::TsKeywordType{.span = keyword, .kind = *kind});
+      return Box<TsType>::make_at(node_cursor(), std::in_place_index<kKeyword>,
+                                  kuv_ast::TsKeywordType{.span = keyword, .kind = *kind});
     }
   }
   return parse_ts_type_ref();
@@ -371,7 +371,7 @@ PResult<Box<TsType>> Parser::parse_ts_non_array_type_slow() {
         const Token* next = input_.peek();
         if (next == nullptr || !next->is(TokenKind::Dot)) {
           advance();
-          return boxed_type(kuv_ast::TsKeywordType{.span = span(start), .kind = *kind});
+          return boxed_type(*this, kuv_ast::TsKeywordType{.span = span(start), .kind = *kind});
         }
       }
       return parse_ts_type_ref();
@@ -379,17 +379,17 @@ PResult<Box<TsType>> Parser::parse_ts_non_array_type_slow() {
     if (word->kind() == Word::Kind::True || word->kind() == Word::Kind::False)
       return parse_lit_type(*this, start);
     if (word->is_keyword(Keyword::Import)) {
-      return boxed_type(parse_ts_import_type());
+      return boxed_type(*this, parse_ts_import_type());
     }
     if (word->is_keyword(Keyword::TypeOf)) {
-      return boxed_type(parse_ts_type_query());
+      return boxed_type(*this, parse_ts_type_query());
     }
     if (word->is_keyword(Keyword::This)) {
       KUV_TRY(kuv_ast::TsThisType this_type, parse_ts_this_type_node());
       if (!input_.had_line_break_before_cur() && is_ident_text("is")) {
         return parse_this_type_predicate(*this, start, false, this_type);
       }
-      return boxed_type(this_type);
+      return boxed_type(*this, this_type);
     }
     return std::unexpected(unexpected(kTypeStart));
   }
@@ -404,10 +404,11 @@ PResult<Box<TsType>> Parser::parse_ts_non_array_type_slow() {
     case TokenKind::LBrace: {
       KUV_TRY(const bool mapped, starts_mapped_type(*this));
       if (mapped) {
-        return boxed_type(parse_ts_mapped_type());
+        return boxed_type(*this, parse_ts_mapped_type());
       }
       KUV_TRY(std::vector<kuv_ast::TsTypeElement> members, parse_ts_object_type_members());
-      return boxed_type(kuv_ast::TsTypeLit{.span = span(start), .members = std::move(members)});
+      return boxed_type(*this,
+                        kuv_ast::TsTypeLit{.span = span(start), .members = std::move(members)});
     }
     case TokenKind::LBracket:
       return parse_tuple_type(*this, start);
@@ -416,7 +417,7 @@ PResult<Box<TsType>> Parser::parse_ts_non_array_type_slow() {
       KUV_TRY(Box<TsType> inner, parse_ts_type());
       KUV_TRY_VOID(expect(TokenKind::RParen));
       return boxed_type(
-          kuv_ast::TsParenthesizedType{.span = span(start), .type_ann = std::move(inner)});
+          *this, kuv_ast::TsParenthesizedType{.span = span(start), .type_ann = std::move(inner)});
     }
     default:
       if (token->is_bin_op(BinOpToken::Sub)) return parse_negative_lit_type(*this, start);
@@ -447,17 +448,18 @@ PResult<Box<TsType>> Parser::parse_ts_type_ref() {
   constexpr size_t kTypeRef = parser::expr_detail::union_index<TsType, kuv_ast::TsTypeRef>();
   constexpr size_t kIdentName =
       parser::expr_detail::union_index<kuv_ast::TsEntityName, kuv_ast::Ident>();
-  return Box<TsType>::make(std::in_place_index<kTypeRef>, parser::stmt_detail::BuiltBy{[&] {
-                             if (dotted) {
-                               return kuv_ast::TsTypeRef{.span = ref_span,
-                                                         .type_name = std::move(**dotted),
-                                                         .type_params = std::move(type_args)};
-                             }
-                             return kuv_ast::TsTypeRef{.span = ref_span,
-                                                       .type_name = kuv_ast::TsEntityName(
-                                                           std::in_place_index<kIdentName>, *first),
-                                                       .type_params = std::move(type_args)};
-                           }});
+  return Box<TsType>::make_at(
+      node_cursor(), std::in_place_index<kTypeRef>, parser::stmt_detail::BuiltBy{[&] {
+        if (dotted) {
+          return kuv_ast::TsTypeRef{.span = ref_span,
+                                    .type_name = std::move(**dotted),
+                                    .type_params = std::move(type_args)};
+        }
+        return kuv_ast::TsTypeRef{
+            .span = ref_span,
+            .type_name = kuv_ast::TsEntityName(std::in_place_index<kIdentName>, *first),
+            .type_params = std::move(type_args)};
+      }});
 }
 
 PResult<kuv_ast::TsEntityName> Parser::parse_ts_entity_name(bool allow_reserved_words) {

@@ -17,15 +17,15 @@ using kuv_ast::TsType;
 // The type is made in its box from the node: a type moves by its kind, so
 // it is not made first and moved in.
 template <class Node>
-Box<TsType> boxed_type(Node&& node) {
-  return Box<TsType>::make(std::forward<Node>(node));
+Box<TsType> boxed_type(Parser& p, Node&& node) {
+  return Box<TsType>::make_at(p.node_cursor(), std::forward<Node>(node));
 }
 
 // The node of a successful result, boxed as a type the same way.
 template <class Node>
-PResult<Box<TsType>> boxed_type(PResult<Node>&& node) {
+PResult<Box<TsType>> boxed_type(Parser& p, PResult<Node>&& node) {
   if (!node) return std::unexpected(std::move(node.error()));
-  return boxed_type(std::move(*node));
+  return boxed_type(p, std::move(*node));
 }
 
 // A word that may stand as a name here: its text is not reserved in the
