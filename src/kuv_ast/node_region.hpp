@@ -203,10 +203,13 @@ struct alignas(16) LargeHeader {
 void* large_allocate(size_t size);
 void large_release(void* p) noexcept;
 
+// A node built in the region of `c`, which is this thread's cursor (a
+// caller that keeps it at hand spares the thread-local lookup), or in memory
+// of its own when it is too large for a region.
 template <class T, class... Args>
-T* new_node(Args&&... args) {
+T* new_node_at(RegionCursor& c, Args&&... args) {
   static_assert(alignof(T) <= alignof(LargeHeader));
-  void* p = kInRegion<T> ? region_allocate(sizeof(T)) : large_allocate(sizeof(T));
+  void* p = kInRegion<T> ? region_allocate_at(c, sizeof(T)) : large_allocate(sizeof(T));
   try {
     return ::new (p) T(std::forward<Args>(args)...);
   } catch (...) {
@@ -219,20 +222,9 @@ T* new_node(Args&&... args) {
   }
 }
 
-// `new_node` in the region of `c`, which is this thread's cursor.
 template <class T, class... Args>
-T* new_node_at(RegionCursor& c, Args&&... args) {
-  if constexpr (!kInRegion<T>) {
-    return new_node<T>(std::forward<Args>(args)...);
-  } else {
-    void* p = region_allocate_at(c, sizeof(T));
-    try {
-      return ::new (p) T(std::forward<Args>(args)...);
-    } catch (...) {
-      region_release(p, sizeof(T));
-      throw;
-    }
-  }
+T* new_node(Args&&... args) {
+  return new_node_at<T>(tl_region, std::forward<Args>(args)...);
 }
 
 template <class T>
