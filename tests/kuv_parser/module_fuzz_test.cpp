@@ -10,14 +10,13 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core_harness.hpp"
+#include "source_texts.hpp"
 #include "kuv_parser/parse.hpp"
 
 namespace kuv_parser::test {
@@ -26,15 +25,7 @@ namespace {
 
 std::vector<std::string> golden_sources() {
   std::vector<std::string> out;
-  const auto root = std::filesystem::path(KUV_TEST_DIR) / "golden";
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    if (entry.path().extension() != ".ts") continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    out.push_back(text.str());
-  }
-  std::sort(out.begin(), out.end());  // directory order is not stable
+  kuv_test::append_source_texts(std::filesystem::path(KUV_TEST_DIR) / "golden", {".ts"}, out);
   return out;
 }
 

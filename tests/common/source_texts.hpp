@@ -1,0 +1,32 @@
+// The texts of every file under a folder with one of the given extensions,
+// for suites that mutate real sources: sorted by text, so that the order
+// (and with it every input a fixed seed picks) does not depend on the
+// directory's order.
+#pragma once
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kuv_test {
+
+inline void append_source_texts(const std::filesystem::path& root,
+                                std::initializer_list<std::string_view> extensions,
+                                std::vector<std::string>& out) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string ext = entry.path().extension().string();
+    if (std::find(extensions.begin(), extensions.end(), ext) == extensions.end()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    out.push_back(text.str());
+  }
+  std::sort(out.begin(), out.end());
+}
+
+}  // namespace kuv_test

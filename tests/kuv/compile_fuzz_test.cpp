@@ -1,0 +1,178 @@
+// Robustness of the whole Kotlin and Swift pipelines: mutated copies of the
+// golden sources (lines repeated, dropped, swapped or taken from another
+// file, pieces of syntax inserted) compile or fail with a report, within
+// time, and never through an internal failure of a pass or a printer. Most
+// mutations keep the file parseable, so that the passes and printers see
+// shapes that no golden case holds. The inputs come from a fixed seed, so a
+// failure reproduces; the sanitizer build runs the same inputs, which is
+// where a pass reading freed or uninitialized memory shows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kuv/compiler.hpp"
+#include "request_test_util.hpp"
+#include "scratch_dir.hpp"
+#include "source_texts.hpp"
+
+namespace compile_fuzz {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The dialect sources of the request goldens and the codegen goldens.
+std::vector<std::string> golden_sources() {
+  std::vector<std::string> out;
+  const fs::path tests = fs::path(KUV_TEST_DIR).parent_path();
+  for (const char* suite : {"kuv/golden", "kuv_kotlin_codegen/golden", "kuv_swift_codegen/golden"}) {
+    kuv_test::append_source_texts(tests / suite, {".kuv", ".ts"}, out);
+  }
+  return out;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string join(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
+// Pieces that keep a statement or an expression well formed more often than
+// not where they land, and that reach the rewrites of the back ends.
+constexpr std::string_view kPieces[] = {
+    "?.",        "!",         " as any",    "...",         "async ",   "await ",
+    "static ",   "readonly ", "private ",   "export ",     "const ",   "let ",
+    "this.",     "super.",    "typeof ",    "void ",       "delete ",  "new ",
+    "() => {}",  "[]",        "{}",         "null",        "`${x}`",   "?? ",
+    "<T>",       "x?.[0]",    "label: ",    "return ",     "break;",   "continue;",
+    "class A extends B { constructor() { super(); } }",    "enum E { A = 1, B }",
+    "type T = { a: string; b?: number };",                 "interface I { f(): void }",
+    "function* g() { yield 1; }",                          "for (const [k, v] of m) {}",
+    "switch (x) { case 1: break; default: }",              "try { a(); } catch (e) { b(); } finally {}",
+    "let { a, b: [c, ...d] } = e;",                        "import { a as b } from \"m\";",
+    "export default class {}",                             "if (a) b(); else if (c) d();",
+};
+
+std::string mutate(const std::vector<std::string>& corpus, std::mt19937& rng) {
+  auto pick = [&](size_t n) { return n == 0 ? size_t{0} : size_t{rng() % n}; };
+  std::vector<std::string> lines = lines_of(corpus[pick(corpus.size())]);
+  const int mutations = 1 + static_cast<int>(pick(4));
+  for (int m = 0; m < mutations; ++m) {
+    const size_t at = pick(lines.size() + 1);
+    switch (pick(6)) {
+      case 0: {  // a line of another file
+        const std::vector<std::string> other = lines_of(corpus[pick(corpus.size())]);
+        if (!other.empty()) lines.insert(lines.begin() + at, other[pick(other.size())]);
+        break;
+      }
+      case 1:  // a line repeated
+        if (at < lines.size()) lines.insert(lines.begin() + at, lines[at]);
+        break;
+      case 2:  // a line dropped
+        if (at < lines.size()) lines.erase(lines.begin() + at);
+        break;
+      case 3:  // two lines swapped
+        if (!lines.empty()) std::swap(lines[pick(lines.size())], lines[pick(lines.size())]);
+        break;
+      case 4: {  // a run of lines of another file
+        const std::vector<std::string> other = lines_of(corpus[pick(corpus.size())]);
+        const size_t from = pick(other.size());
+        const size_t to = std::min(other.size(), from + 1 + pick(12));
+        lines.insert(lines.begin() + at, other.begin() + from, other.begin() + to);
+        break;
+      }
+      default: {  // a piece inserted within a line
+        if (at >= lines.size()) break;
+        std::string& line = lines[at];
+        line.insert(pick(line.size() + 1), kPieces[pick(std::size(kPieces))]);
+        break;
+      }
+    }
+  }
+  return join(lines);
+}
+
+kuv::Compiler& android() {
+  static const auto compiler = kuv::make_compiler("APP-ANDROID");
+  return *compiler;
+}
+
+kuv::Compiler& ios() {
+  static const auto compiler = kuv::make_compiler("APP-IOS");
+  return *compiler;
+}
+
+class CompileFuzz : public kuv_test::ScratchDir {};
+
+TEST_F(CompileFuzz, MutatedSourcesCompileOrFailWithAReport) {
+  const std::vector<std::string> corpus = golden_sources();
+  ASSERT_GT(corpus.size(), 100u);
+  std::mt19937 rng(20261214);
+  size_t kotlin_written = 0, swift_written = 0, failed = 0;
+  constexpr int kInputs = 1500;
+  for (int i = 0; i < kInputs; ++i) {
+    const std::string text = mutate(corpus, rng);
+    kuv_test::write(dir / "src" / "a.kuv", text);
+    const bool map = i % 2 == 0;
+    const bool comments = i % 3 == 0;
+    const bool plugin = i % 4 == 1;
+
+    auto kotlin = kuv_test::request_options<kuv::KotlinOptions>(dir, "a.kuv", "kt", map);
+    kotlin.input.comments = comments;
+    kotlin.output.is_plugin = plugin;
+    kotlin.output.package = "io.kuv.fuzz";
+    auto swift = kuv_test::request_options<kuv::SwiftOptions>(dir, "a.kuv", "swift", map);
+    swift.input.comments = comments;
+    swift.output.is_plugin = plugin;
+    swift.output.package = "KF";
+
+    const auto started = std::chrono::steady_clock::now();
+    auto kt = kuv_test::run_request(android(), std::move(kotlin), &kuv::Compiler::to_kotlin);
+    auto sw = kuv_test::run_request(ios(), std::move(swift), &kuv::Compiler::to_swift);
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    ASSERT_LT(elapsed, std::chrono::seconds(10)) << "input " << i << ":\n" << text;
+
+    for (const auto* result : {&kt, &sw}) {
+      if (*result) continue;
+      ++failed;
+      const std::string report = result->error().render();
+      // An internal failure is rejected as "failed to handle: ..."; a
+      // syntax error or a construct a back end cannot express is a report.
+      ASSERT_EQ(report.find("failed to handle"), std::string::npos)
+          << report << "\nin input " << i << ":\n"
+          << text;
+      ASSERT_FALSE(report.empty()) << "input " << i;
+    }
+    if (kt) {
+      ++kotlin_written;
+      ASSERT_TRUE(fs::exists(dir / "out" / "a.kt")) << "input " << i;
+    }
+    if (sw) {
+      ++swift_written;
+      ASSERT_TRUE(fs::exists(dir / "out" / "a.swift")) << "input " << i;
+    }
+    fs::remove_all(dir / "out");
+    fs::remove_all(dir / "map");
+  }
+  // Both targets compile a good share of the mutated files, or the passes
+  // are not what is being exercised; and failures are exercised too.
+  EXPECT_GT(kotlin_written, kInputs / 4u);
+  EXPECT_GT(swift_written, kInputs / 4u);
+  EXPECT_GT(failed, kInputs / 10u);
+}
+
+}  // namespace
+}  // namespace compile_fuzz
