@@ -56,10 +56,21 @@ Result<std::string> print_with(Compiler& compiler, kuv_common::CommentStore* com
   // caller's) and outlives the print, so the pointer is handed over without
   // ownership.
   std::shared_ptr<kuv_common::CommentStore> comment_sink(std::shared_ptr<void>(), comments);
+  auto writer = make_writer(code, positions ? &recorded : nullptr);
+  const auto* sink = writer.get();
   Emitter emitter({}, compiler.source_registry(), comments ? comment_sink : nullptr,
-                  make_writer(code, positions ? &recorded : nullptr));
+                  std::move(writer));
   if (auto printed = print(emitter); !printed) {
-    return fail(Error::with_cause("failed to emit module", std::move(printed).error()));
+    Error error = std::move(printed).error();
+    // Text past the writer's bound: say where in the source printing was,
+    // so that the construct that multiplied the text can be found.
+    if (sink->too_long()) {
+      if (auto at = compiler.source_registry()->lookup(sink->last_source_pos())) {
+        error = Error(error.message() + ", at " + std::string(at->file->name().text()) + ":" +
+                      std::to_string(at->line_number()) + ":" + std::to_string(at->column + 1));
+      }
+    }
+    return fail(Error::with_cause("failed to emit module", std::move(error)));
   }
   if (positions) {
     positions->reserve(positions->size() + recorded.size());

@@ -45,8 +45,9 @@ class SwiftWriter final : public kuv_utils::codegen::SinkWriter<WriteSwift> {
  public:
   // `positions` present exactly when a source map is wanted; both the buffer
   // and the list stay the caller's.
-  SwiftWriter(std::string_view new_line, std::string& out, std::vector<OutputPosition>* positions)
-      : SinkWriter(out, positions, new_line) {}
+  SwiftWriter(std::string_view new_line, std::string& out, std::vector<OutputPosition>* positions,
+              size_t max_bytes = kuv_utils::codegen::kMaxPrintedBytes)
+      : SinkWriter(out, positions, new_line, max_bytes) {}
 
   size_t get_indent() const override { return sink_.indent(); }
   void set_indent(size_t level) override { sink_.set_indent(level); }

@@ -81,6 +81,8 @@ class TextSink {
   size_t indent() const { return indent_; }
   void set_indent(size_t level) { indent_ = level; }
   bool records() const { return positions_ != nullptr; }
+  // Bytes in the caller's buffer.
+  size_t size() const { return out_.size(); }
   size_t line() const { return line_; }
   size_t column() const { return column_; }
 

@@ -18,6 +18,12 @@ namespace kuv_utils::codegen {
 
 using OptSpan = std::optional<SourceSpan>;
 
+// The longest text a printer may write. Some rewrites nest what the source
+// chained (a Swift `else if` chain becomes nested blocks, each indented one
+// level deeper), so the text can grow with the square of the source; past
+// this the print fails instead of taking the host's memory.
+inline constexpr size_t kMaxPrintedBytes = size_t{256} << 20;
+
 // Every operation but `care_about_srcmap` returns success or an output
 // error, which printers pass up unchanged.
 class WriteText {
@@ -56,9 +62,11 @@ class SinkWriter : public Interface {
   using Res = kuv::Result<void>;
 
   // `positions` present exactly when a source map is wanted; both the buffer
-  // and the list stay the caller's.
-  SinkWriter(std::string& out, std::vector<PositionEntry>* positions, std::string_view line_break)
-      : sink_(out, positions, line_break) {}
+  // and the list stay the caller's. A write that takes the buffer past
+  // `max_bytes` fails, and so does every write after it.
+  SinkWriter(std::string& out, std::vector<PositionEntry>* positions, std::string_view line_break,
+             size_t max_bytes = kMaxPrintedBytes)
+      : sink_(out, positions, line_break), max_bytes_(max_bytes) {}
 
   Res increase_indent() override {
     sink_.increase_indent();
@@ -80,18 +88,19 @@ class SinkWriter : public Interface {
   }
   Res write_lit(SourceSpan span, std::string_view text) override {
     sink_.write_lit(span, text);
-    return {};
+    return checked(span.lo);
   }
   Res write_comment(std::string_view text) override { return write(std::nullopt, text); }
   Res write_str_lit(SourceSpan span, std::string_view text) override {
     sink_.write_lit(span, text);
-    return {};
+    return checked(span.lo);
   }
   Res write_str(std::string_view text) override { return write(std::nullopt, text); }
   Res write_symbol(SourceSpan span, std::string_view text) override { return write(span, text); }
   Res write_punct(OptSpan span, std::string_view text) override { return write(span, text); }
   bool care_about_srcmap() const override { return sink_.records(); }
   Res add_srcmap(BytePosition pos) override {
+    if (pos.value != 0) last_pos_ = pos;
     sink_.add_srcmap(pos);
     return {};
   }
@@ -100,13 +109,37 @@ class SinkWriter : public Interface {
   // The basic write every operation rests on.
   Res write(OptSpan span, std::string_view text) {
     sink_.write(span, text);
-    return {};
+    return checked(span ? span->lo : BytePosition());
   }
   size_t line() const { return sink_.line(); }
   size_t column() const { return sink_.column(); }
 
+  // Whether the text has passed the longest the writer allows, and the last
+  // source position given with a text or on its own (the empty position when
+  // none was): where printing had got to.
+  bool too_long() const { return too_long_; }
+  BytePosition last_source_pos() const { return last_pos_; }
+
  protected:
   TextSink sink_;
+
+ private:
+  // After a write of text from `pos` (the empty position for text of no
+  // source position): success while the text is within bounds.
+  Res checked(BytePosition pos) {
+    if (pos.value != 0) last_pos_ = pos;
+    if (sink_.size() <= max_bytes_) [[likely]]
+      return {};
+    too_long_ = true;
+    const bool mib = max_bytes_ % (size_t{1} << 20) == 0;
+    return std::unexpected(kuv::Error(
+        "the printed text is longer than " +
+        (mib ? std::to_string(max_bytes_ >> 20) + " MiB" : std::to_string(max_bytes_) + " bytes")));
+  }
+
+  size_t max_bytes_;
+  BytePosition last_pos_;
+  bool too_long_ = false;
 };
 
 }  // namespace kuv_utils::codegen

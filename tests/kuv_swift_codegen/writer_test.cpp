@@ -195,5 +195,29 @@ TEST(ComputeLineStarts, CountsEachTerminatorKindOnce) {
   EXPECT_EQ(compute_line_starts("\n\n"), (std::pair<size_t, size_t>{2, 2}));
 }
 
+TEST(SwiftWriter, TextPastItsBoundFailsWithWherePrintingWas) {
+  std::string out;
+  SwiftWriter w("\n", out, nullptr, 16);
+  ASSERT_TRUE(w.increase_indent());
+  ASSERT_TRUE(w.add_srcmap(BytePosition(40)));
+  // Up to the bound, indentation included, text is written.
+  ASSERT_TRUE(w.write_keyword(span(41, 43), "if"));
+  ASSERT_TRUE(w.write_str(" (a) {}"));
+  ASSERT_TRUE(w.write_str(" el"));
+  EXPECT_EQ(out, "    if (a) {} el");
+  EXPECT_FALSE(w.too_long());
+  // The byte past it fails, and so does every write after it.
+  auto past = w.write_str(" ");
+  ASSERT_FALSE(past);
+  EXPECT_EQ(past.error().message(), "the printed text is longer than 16 bytes");
+  EXPECT_TRUE(w.too_long());
+  EXPECT_FALSE(w.write_symbol(span(50, 51), "b"));
+  EXPECT_FALSE(w.write_lit(span(52, 53), "1"));
+  // Where printing was: the last position given, with a text or alone.
+  EXPECT_EQ(w.last_source_pos(), BytePosition(52));
+  ASSERT_TRUE(w.add_srcmap(BytePosition(60)));
+  EXPECT_EQ(w.last_source_pos(), BytePosition(60));
+}
+
 }  // namespace
 }  // namespace kuv_swift_codegen

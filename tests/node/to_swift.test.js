@@ -171,3 +171,36 @@ test('200 concurrent calls on different files each get their own output', async 
     assert.deepEqual([...raw.names].sort(), [`f${i}`, `v${i}`]);
   });
 });
+
+test('text that would pass 256 MiB rejects with where printing was, and writes nothing', async () => {
+  // Swift prints each `else if` as a block nested one level deeper, so a
+  // chain's text grows with the square of its length; 9,000 links would be
+  // about 320 MB.
+  const chain = (links) => 'if (a) {}\n' + 'else if (a) {}\n'.repeat(links);
+  const { dir, options } = project({ 'short.kuv': chain(3), 'long.kuv': chain(9000) });
+  await kuv.toSwift(options('short.kuv'));
+  assert.equal(fs.readFileSync(path.join(dir, 'out/short.swift'), 'utf8'), [
+    'if (a) {} else {',
+    '    if (a) {} else {',
+    '        if (a) {} else {',
+    '            if (a) {}',
+    '        }',
+    '    }',
+    '}',
+    '',
+  ].join('\n'));
+
+  const error = await rejection(kuv.toSwift(options('long.kuv', {
+    output: { sourceMap: path.join(dir, 'map') },
+  })));
+  assert.equal(error.code, 'GenericFailure');
+  const file = path.join(dir, 'src', 'long.kuv');
+  const at = error.message.match(/^failed to emit module\n\nCaused by:\n    the printed text is longer than 256 MiB, at (.*):(\d+):(\d+)$/);
+  assert.ok(at, error.message);
+  assert.equal(at[1], file);
+  // A line of the chain: the blocks that close it are printed last, each
+  // with its place in the source.
+  assert.ok(+at[2] > 1 && +at[2] <= 9001, error.message);
+  assert.deepEqual(filesUnder(path.join(dir, 'out')), ['short.swift']);
+  assert.equal(fs.existsSync(path.join(dir, 'map')), false);
+});
