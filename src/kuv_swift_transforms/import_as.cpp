@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -47,14 +48,11 @@ void ImportAs::visit_mut_module(kuv_ast::Module& m) {
     if (const kuv_ast::ImportDecl* import = as_import(item)) collect_aliases(*import, aliases);
   }
 
-  std::vector<std::string_view> seen;
+  // A set: a file may import from tens of thousands of modules.
+  std::unordered_set<std::string_view> seen;
   std::erase_if(m.body, [&](const kuv_ast::ModuleItem& item) {
     const kuv_ast::ImportDecl* import = as_import(item);
-    if (import == nullptr) return false;
-    const std::string_view src = import->src->value.view();
-    if (std::ranges::find(seen, src) != seen.end()) return true;
-    seen.push_back(src);
-    return false;
+    return import != nullptr && !seen.insert(import->src->value.view()).second;
   });
 
   const auto leading = std::ranges::find_if(
