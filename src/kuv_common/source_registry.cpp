@@ -52,8 +52,12 @@ const SourceFileEntry::Lines& SourceFileEntry::LazyLines::publish(std::string_vi
         continue;
       }
       const size_t len = d.len;
+      const uint32_t excess_before =
+          table->wide.empty() ? 0
+                              : table->wide.back().excess_before + table->wide.back().bytes -
+                                    table->wide.back().units;
       table->wide.push_back(Wide{static_cast<uint32_t>(i), static_cast<uint8_t>(len),
-                                 static_cast<uint8_t>(len == 4 ? 2 : 1)});
+                                 static_cast<uint8_t>(len == 4 ? 2 : 1), excess_before});
       if (d.c == 0x2028 || d.c == 0x2029) starts.push_back(static_cast<uint32_t>(i + 3));
       i += len;
     }
@@ -98,17 +102,18 @@ uint32_t SourceFileEntry::byte_column(uint32_t offset) const {
 }
 
 uint32_t SourceFileEntry::utf16_units_between(uint32_t from, uint32_t to) const {
-  uint32_t units = to - from;
   const std::vector<Wide>& wide = lines().wide;
-  if (wide.empty()) return units;
-  auto first = std::lower_bound(wide.begin(), wide.end(), from,
-                                [](const Wide& w, uint32_t off) { return w.offset < off; });
-  for (auto it = first; it != wide.end() && it->offset < to; ++it) {
-    uint32_t bytes_in_range = std::min<uint32_t>(it->bytes, to - it->offset);
-    // The character counts whole once it starts before `to`.
-    units = units - bytes_in_range + it->units;
-  }
-  return units;
+  const auto by_offset = [](const Wide& w, uint32_t off) { return w.offset < off; };
+  const auto first = std::lower_bound(wide.begin(), wide.end(), from, by_offset);
+  const auto end = std::lower_bound(first, wide.end(), to, by_offset);
+  if (first == end) return to - from;
+  // Every wide character in the range but the last lies whole before `to`;
+  // the last counts whole once it starts before `to`, with the bytes it has
+  // there.
+  const Wide& last = *(end - 1);
+  const int64_t excess = int64_t{last.excess_before} - first->excess_before +
+                         std::min<uint32_t>(last.bytes, to - last.offset) - last.units;
+  return static_cast<uint32_t>(int64_t{to - from} - excess);
 }
 
 uint32_t SourceFileEntry::utf16_column(uint32_t offset) const {

@@ -108,11 +108,15 @@ class SourceFileEntry {
 
  private:
   // A character of two or more bytes: where it starts, its length in bytes
-  // and in UTF-16 units. Kept so that UTF-16 columns need no rescan.
+  // and in UTF-16 units, and how many more bytes than units the wide
+  // characters before it have in all. Kept so that a UTF-16 column is two
+  // searches and a subtraction, however many wide characters its line has
+  // (a minified file is one long line).
   struct Wide {
     uint32_t offset;
     uint8_t bytes;
     uint8_t units;
+    uint32_t excess_before;
   };
   struct Lines {
     std::vector<uint32_t> starts;

@@ -154,6 +154,34 @@ TEST(SourceFileEntry, BreaksAndWideCharactersAtEveryAlignment) {
   }
 }
 
+TEST(SourceFileEntry, ColumnsOnOneLongLineOfManyWideCharacters) {
+  // A minified file is one line; every column of it, also inside a
+  // character (which counts whole once it has started), against a plain
+  // count, on lines before and after it too.
+  const std::string wides[] = {"\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "x"};
+  std::string text = "\xC3\xA9 first\n";
+  const uint32_t line_start = static_cast<uint32_t>(text.size());
+  std::vector<uint32_t> columns;  // of every byte offset of the long line
+  uint32_t column = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string& w = wides[(i * 7 + i / 5) % std::size(wides)];
+    const uint32_t units = w.size() == 4 ? 2 : 1;
+    for (size_t b = 0; b < w.size(); ++b) columns.push_back(column + (b == 0 ? 0 : units));
+    column += units;
+    text += w;
+  }
+  columns.push_back(column);
+  text += "\n\xE4\xB8\xAD last";
+  SourceRegistry registry;
+  SourceFile file = add(registry, "minified.kuv", text);
+  ASSERT_EQ(file->line_count(), 3u);
+  for (uint32_t k = 0; k < columns.size(); ++k) {
+    ASSERT_EQ(file->utf16_column(line_start + k), columns[k]) << k;
+  }
+  EXPECT_EQ(file->utf16_column(2), 1u);  // after the first line's "\xC3\xA9"
+  EXPECT_EQ(file->utf16_column(static_cast<uint32_t>(text.size())), 6u);
+}
+
 TEST(SourceFileEntry, MalformedUtf8CountsOneUnitPerStrayByte) {
   SourceRegistry registry;
   // A lone continuation byte, a truncated 3-byte lead, then an encoded
