@@ -62,8 +62,10 @@ class SinkWriter : public Interface {
   using Res = kuv::Result<void>;
 
   // `positions` present exactly when a source map is wanted; both the buffer
-  // and the list stay the caller's. A write that takes the buffer past
-  // `max_bytes` fails, and so does every write after it.
+  // and the list stay the caller's. The first line break past `max_bytes`
+  // fails, and so does every one after it. Lines are checked rather than
+  // every write: the checks then cost nothing that shows, and a text grows
+  // past any bound only in lines (a line is as long as what it prints).
   SinkWriter(std::string& out, std::vector<PositionEntry>* positions, std::string_view line_break,
              size_t max_bytes = kMaxPrintedBytes)
       : sink_(out, positions, line_break), max_bytes_(max_bytes) {}
@@ -84,23 +86,27 @@ class SinkWriter : public Interface {
   Res write_property(std::string_view text) override { return write(std::nullopt, text); }
   Res write_line() override {
     sink_.write_line();
+    if (sink_.size() > max_bytes_) [[unlikely]]
+      return too_long_failure();
     return {};
   }
   Res write_lit(SourceSpan span, std::string_view text) override {
     sink_.write_lit(span, text);
-    return checked(span.lo);
+    note(span.lo);
+    return {};
   }
   Res write_comment(std::string_view text) override { return write(std::nullopt, text); }
   Res write_str_lit(SourceSpan span, std::string_view text) override {
     sink_.write_lit(span, text);
-    return checked(span.lo);
+    note(span.lo);
+    return {};
   }
   Res write_str(std::string_view text) override { return write(std::nullopt, text); }
   Res write_symbol(SourceSpan span, std::string_view text) override { return write(span, text); }
   Res write_punct(OptSpan span, std::string_view text) override { return write(span, text); }
   bool care_about_srcmap() const override { return sink_.records(); }
   Res add_srcmap(BytePosition pos) override {
-    if (pos.value != 0) last_pos_ = pos;
+    note(pos);
     sink_.add_srcmap(pos);
     return {};
   }
@@ -109,14 +115,15 @@ class SinkWriter : public Interface {
   // The basic write every operation rests on.
   Res write(OptSpan span, std::string_view text) {
     sink_.write(span, text);
-    return checked(span ? span->lo : BytePosition());
+    return {};
   }
   size_t line() const { return sink_.line(); }
   size_t column() const { return sink_.column(); }
 
   // Whether the text has passed the longest the writer allows, and the last
-  // source position given with a text or on its own (the empty position when
-  // none was): where printing had got to.
+  // source position given on its own or with a literal (the empty position
+  // when none was): where printing had got to. Printers give a position for
+  // nearly every node.
   bool too_long() const { return too_long_; }
   BytePosition last_source_pos() const { return last_pos_; }
 
@@ -124,12 +131,11 @@ class SinkWriter : public Interface {
   TextSink sink_;
 
  private:
-  // After a write of text from `pos` (the empty position for text of no
-  // source position): success while the text is within bounds.
-  Res checked(BytePosition pos) {
+  // Where printing has got to, for the report of a text that is too long.
+  void note(BytePosition pos) {
     if (pos.value != 0) last_pos_ = pos;
-    if (sink_.size() <= max_bytes_) [[likely]]
-      return {};
+  }
+  [[gnu::noinline, gnu::cold]] Res too_long_failure() {
     too_long_ = true;
     const bool mib = max_bytes_ % (size_t{1} << 20) == 0;
     return std::unexpected(kuv::Error(

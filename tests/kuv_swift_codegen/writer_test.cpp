@@ -195,25 +195,28 @@ TEST(ComputeLineStarts, CountsEachTerminatorKindOnce) {
   EXPECT_EQ(compute_line_starts("\n\n"), (std::pair<size_t, size_t>{2, 2}));
 }
 
-TEST(SwiftWriter, TextPastItsBoundFailsWithWherePrintingWas) {
+TEST(SwiftWriter, ALineBreakPastItsBoundFailsWithWherePrintingWas) {
   std::string out;
-  SwiftWriter w("\n", out, nullptr, 16);
+  SwiftWriter w("\n", out, nullptr, 24);
   ASSERT_TRUE(w.increase_indent());
   ASSERT_TRUE(w.add_srcmap(BytePosition(40)));
-  // Up to the bound, indentation included, text is written.
   ASSERT_TRUE(w.write_keyword(span(41, 43), "if"));
-  ASSERT_TRUE(w.write_str(" (a) {}"));
-  ASSERT_TRUE(w.write_str(" el"));
-  EXPECT_EQ(out, "    if (a) {} el");
+  ASSERT_TRUE(w.write_str(" (a) {} else {"));
+  ASSERT_TRUE(w.write_line());
+  EXPECT_EQ(out, "    if (a) {} else {\n");
+  // A line may run past the bound; the break after it fails, and so does
+  // every break after that.
+  ASSERT_TRUE(w.write_symbol(span(50, 51), "b"));
+  ASSERT_TRUE(w.write_str(";"));
   EXPECT_FALSE(w.too_long());
-  // The byte past it fails, and so does every write after it.
-  auto past = w.write_str(" ");
+  auto past = w.write_line();
   ASSERT_FALSE(past);
-  EXPECT_EQ(past.error().message(), "the printed text is longer than 16 bytes");
+  EXPECT_EQ(past.error().message(), "the printed text is longer than 24 bytes");
   EXPECT_TRUE(w.too_long());
-  EXPECT_FALSE(w.write_symbol(span(50, 51), "b"));
-  EXPECT_FALSE(w.write_lit(span(52, 53), "1"));
-  // Where printing was: the last position given, with a text or alone.
+  EXPECT_FALSE(w.write_line());
+  // Where printing was: the last position given alone or with a literal.
+  EXPECT_EQ(w.last_source_pos(), BytePosition(40));
+  ASSERT_TRUE(w.write_lit(span(52, 53), "1"));
   EXPECT_EQ(w.last_source_pos(), BytePosition(52));
   ASSERT_TRUE(w.add_srcmap(BytePosition(60)));
   EXPECT_EQ(w.last_source_pos(), BytePosition(60));
