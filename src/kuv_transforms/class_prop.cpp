@@ -17,24 +17,42 @@ std::optional<kuv_ast::Box<kuv_ast::TsTypeAnn>> setter_type(const kuv_ast::Class
   return ident->type_ann;
 }
 
+// The identifier key of a property member, or null.
+const kuv_ast::Ident* property_key(const kuv_ast::ClassMember& member) {
+  const auto* prop = std::get_if<kuv_ast::ClassProp>(&member);
+  return prop != nullptr ? std::get_if<kuv_ast::Ident>(&prop->key) : nullptr;
+}
+
 kuv_ast::ClassProp* find_property(std::vector<kuv_ast::ClassMember>& members,
-                                  const kuv_ast::Ident& key) {
+                                  const kuv_ast::Ident& key, const FirstProperties* first) {
+  if (first != nullptr) {
+    const auto found = first->find(key.sym);
+    return found != first->end() ? &std::get<kuv_ast::ClassProp>(members[found->second]) : nullptr;
+  }
   for (kuv_ast::ClassMember& member : members) {
-    auto* prop = std::get_if<kuv_ast::ClassProp>(&member);
-    if (prop == nullptr) continue;
-    const auto* prop_key = std::get_if<kuv_ast::Ident>(&prop->key);
-    if (prop_key != nullptr && prop_key->sym == key.sym) return prop;
+    const kuv_ast::Ident* prop_key = property_key(member);
+    if (prop_key != nullptr && prop_key->sym == key.sym) return &std::get<kuv_ast::ClassProp>(member);
   }
   return nullptr;
+}
+
+// Appends `member` to `members`, entering it in `first` when it is the
+// first property of its key.
+void append(kuv_ast::ClassMember member, std::vector<kuv_ast::ClassMember>& members,
+            FirstProperties* first) {
+  members.push_back(std::move(member));
+  if (first == nullptr) return;
+  if (const kuv_ast::Ident* key = property_key(members.back()))
+    first->try_emplace(key->sym, members.size() - 1);
 }
 
 }  // namespace
 
 void fold_with_members(bool is_getter, kuv_ast::ClassMethod accessor,
-                       std::vector<kuv_ast::ClassMember>& members) {
+                       std::vector<kuv_ast::ClassMember>& members, FirstProperties* first) {
   kuv_ast::ClassProp* found = nullptr;
   if (const auto* key = std::get_if<kuv_ast::Ident>(&accessor.key)) {
-    found = find_property(members, *key);
+    found = find_property(members, *key, first);
   }
   if (found != nullptr) {
     if (is_getter) {
@@ -56,7 +74,7 @@ void fold_with_members(bool is_getter, kuv_ast::ClassMethod accessor,
   } else {
     prop.setter = std::move(accessor);
   }
-  members.push_back(std::move(prop));
+  append(std::move(prop), members, first);
 }
 
 }  // namespace class_prop
@@ -64,13 +82,14 @@ void fold_with_members(bool is_getter, kuv_ast::ClassMethod accessor,
 void ClassProperty::visit_mut_class_members(std::vector<kuv_ast::ClassMember>& members) {
   std::vector<kuv_ast::ClassMember> rebuilt;
   rebuilt.reserve(members.size());
+  class_prop::FirstProperties first;
   for (kuv_ast::ClassMember& member : members) {
     auto* method = std::get_if<kuv_ast::ClassMethod>(&member);
     if (method != nullptr && method->kind != kuv_ast::MethodKind::Method) {
       const bool is_getter = method->kind == kuv_ast::MethodKind::Getter;
-      class_prop::fold_with_members(is_getter, std::move(*method), rebuilt);
+      class_prop::fold_with_members(is_getter, std::move(*method), rebuilt, &first);
     } else {
-      rebuilt.push_back(std::move(member));
+      class_prop::append(std::move(member), rebuilt, &first);
     }
   }
   members = std::move(rebuilt);

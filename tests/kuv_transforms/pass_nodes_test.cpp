@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "kuv_ast/json_writer.hpp"
 #include "kuv_transforms/arrow_function.hpp"
 #include "kuv_transforms/class_prop.hpp"
 #include "kuv_transforms/json.hpp"
@@ -161,6 +162,43 @@ TEST(ClassProperty, ANewPropertyTakesNoFlagsFromItsAccessor) {
   EXPECT_EQ(prop.getter->accessibility, Accessibility::Private);
   EXPECT_EQ(prop.getter->kind, MethodKind::Getter);
   EXPECT_FALSE(prop.getter->function->body->stmts.empty());
+}
+
+TEST(ClassProperty, ThePassFindsTheFirstPropertyAsAScanWould) {
+  // Duplicate fields, accessors before and after the fields they join,
+  // string and computed keys: the pass (which finds properties through an
+  // index of the list it builds) and folding by a scan of the list, member
+  // by member, make the same list.
+  const std::string_view source =
+      "class A { a: number; a = 1; get a(): number { return 1; } set b(x: string) {}"
+      " b = 2; get b(): string { return ''; } get 'c'(): number { return 3; }"
+      " set c(v: number) {} static d = 4; get [d](): number { return 4; } set a(v: number) {}"
+      " get c(): number { return 5; } }";
+  kuv_kotlin_codegen::test::Parsed parsed = parse(source);
+  ASSERT_TRUE(parsed.module.has_value()) << parsed.err;
+  std::vector<ClassMember> scanned;
+  for (const ClassMember& member : class_at(*parsed.module, 0).body) {
+    const auto* method = std::get_if<ClassMethod>(&member);
+    if (method == nullptr || method->kind == MethodKind::Method) {
+      scanned.push_back(member);
+    } else {
+      kuv_transforms::class_prop::fold_with_members(method->kind == MethodKind::Getter, *method,
+                                                    scanned);
+    }
+  }
+  Module m = run(source, kuv_transforms::ClassProperty());
+  const std::vector<ClassMember>& passed = class_at(m, 0).body;
+  ASSERT_EQ(passed.size(), scanned.size());
+  EXPECT_EQ(passed.size(), 8u);
+  for (size_t i = 0; i < passed.size(); ++i) {
+    std::string a, b;
+    kuv_ast::serialize(passed[i], a);
+    kuv_ast::serialize(scanned[i], b);
+    EXPECT_EQ(a, b) << i;
+  }
+  // The accessors of `a` joined the first field `a`.
+  const auto& a = std::get<ClassProp>(passed.at(0));
+  EXPECT_TRUE(a.getter.has_value() && a.setter.has_value());
 }
 
 TEST(ClassProperty, ALaterAccessorReplacesAnEarlierOneOfItsKind) {
