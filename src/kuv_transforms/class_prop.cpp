@@ -36,6 +36,15 @@ kuv_ast::ClassProp* find_property(std::vector<kuv_ast::ClassMember>& members,
   return nullptr;
 }
 
+// The index of `members`.
+FirstProperties first_properties(const std::vector<kuv_ast::ClassMember>& members) {
+  FirstProperties first;
+  for (size_t i = 0; i < members.size(); ++i) {
+    if (const kuv_ast::Ident* key = property_key(members[i])) first.try_emplace(key->sym, i);
+  }
+  return first;
+}
+
 // Appends `member` to `members`, entering it in `first` when it is the
 // first property of its key.
 void append(kuv_ast::ClassMember member, std::vector<kuv_ast::ClassMember>& members,
@@ -82,14 +91,16 @@ void fold_with_members(bool is_getter, kuv_ast::ClassMethod accessor,
 void ClassProperty::visit_mut_class_members(std::vector<kuv_ast::ClassMember>& members) {
   std::vector<kuv_ast::ClassMember> rebuilt;
   rebuilt.reserve(members.size());
-  class_prop::FirstProperties first;
+  // Made at the first accessor: most classes have none.
+  std::optional<class_prop::FirstProperties> first;
   for (kuv_ast::ClassMember& member : members) {
     auto* method = std::get_if<kuv_ast::ClassMethod>(&member);
     if (method != nullptr && method->kind != kuv_ast::MethodKind::Method) {
+      if (!first) first = class_prop::first_properties(rebuilt);
       const bool is_getter = method->kind == kuv_ast::MethodKind::Getter;
-      class_prop::fold_with_members(is_getter, std::move(*method), rebuilt, &first);
+      class_prop::fold_with_members(is_getter, std::move(*method), rebuilt, &*first);
     } else {
-      class_prop::append(std::move(member), rebuilt, &first);
+      class_prop::append(std::move(member), rebuilt, first ? &*first : nullptr);
     }
   }
   members = std::move(rebuilt);
