@@ -20,8 +20,9 @@ using OptSpan = std::optional<SourceSpan>;
 
 // The longest text a printer may write. Some rewrites nest what the source
 // chained (a Swift `else if` chain becomes nested blocks, each indented one
-// level deeper), so the text can grow with the square of the source; past
-// this the print fails instead of taking the host's memory.
+// level deeper), so the text can grow with the square of the source; at the
+// first line break past this the print fails instead of taking the host's
+// memory.
 inline constexpr size_t kMaxPrintedBytes = size_t{256} << 20;
 
 // Every operation but `care_about_srcmap` returns success or an output
