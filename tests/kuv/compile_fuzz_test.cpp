@@ -139,22 +139,24 @@ TEST_F(CompileFuzz, MutatedSourcesCompileOrFailWithAReport) {
     swift.output.is_plugin = plugin;
     swift.output.package = "KF";
 
+    // An internal failure rejects the request like a construct a back end
+    // refuses ("failed to handle: ..."), but it is also reported on the
+    // standard error.
+    testing::internal::CaptureStderr();
     const auto started = std::chrono::steady_clock::now();
     auto kt = kuv_test::run_request(android(), std::move(kotlin), &kuv::Compiler::to_kotlin);
     auto sw = kuv_test::run_request(ios(), std::move(swift), &kuv::Compiler::to_swift);
     const auto elapsed = std::chrono::steady_clock::now() - started;
+    const std::string reported = testing::internal::GetCapturedStderr();
     ASSERT_LT(elapsed, std::chrono::seconds(10)) << "input " << i << ":\n" << text;
+    ASSERT_EQ(reported.find("internal failure"), std::string::npos)
+        << reported << "in input " << i << ":\n"
+        << text;
 
     for (const auto* result : {&kt, &sw}) {
       if (*result) continue;
       ++failed;
-      const std::string report = result->error().render();
-      // An internal failure is rejected as "failed to handle: ..."; a
-      // syntax error or a construct a back end cannot express is a report.
-      ASSERT_EQ(report.find("failed to handle"), std::string::npos)
-          << report << "\nin input " << i << ":\n"
-          << text;
-      ASSERT_FALSE(report.empty()) << "input " << i;
+      ASSERT_FALSE(result->error().render().empty()) << "input " << i;
     }
     if (kt) {
       ++kotlin_written;
