@@ -108,10 +108,12 @@ struct PrintedModule {
 
 // The tree's part of the single-file road: parse, the target's pass chain
 // (`transform`), the names for the map, the target's print step (`print`).
-// Fails before the chain when the output would leave its directory.
+// Fails before the chain when the output would leave its directory: by the
+// source's relative path, or by its result name `named` (the relative path
+// with the caller's extension).
 template <class Transform>
 Result<PrintedModule> print_file(Compiler& compiler, const kuv_common::SourceFileEntry& file,
-                                 std::string_view relative, bool want_map,
+                                 std::string_view relative, std::string_view named, bool want_map,
                                  kuv_parser::TypeScriptFlags flags,
                                  kuv_common::DiagnosticHandler& handler,
                                  kuv_common::CommentStore* comments, Transform transform,
@@ -127,6 +129,10 @@ Result<PrintedModule> print_file(Compiler& compiler, const kuv_common::SourceFil
     // Refused before any work that could write: every output of the
     // request lands under its directory or nowhere.
     if (auto inside = check_inside_out_dir(relative); !inside) {
+      return fail(std::move(inside).error());
+    }
+    // The extension is the caller's text, and may hold "/..".
+    if (auto inside = check_inside_out_dir(named); !inside) {
       return fail(std::move(inside).error());
     }
     if (auto transformed = transform(*module); !transformed) {
@@ -153,8 +159,9 @@ Result<KuvResult> compile_file(Compiler& compiler, const kuv_common::SourceFileE
                                Compiler::PrintStep print) {
   const std::string relative = relative_source_path(placement.root, placement.filename);
   const bool want_map = !placement.source_map.empty();
-  auto printed =
-      print_file(compiler, file, relative, want_map, flags, handler, comments, transform, print);
+  const std::string named = result_name(relative, placement.extname);
+  auto printed = print_file(compiler, file, relative, named, want_map, flags, handler, comments,
+                            transform, print);
   if (!printed) return fail(std::move(printed).error());
 
   const std::string code_path = output_path(placement.out_dir, relative, placement.extname);
@@ -176,7 +183,7 @@ Result<KuvResult> compile_file(Compiler& compiler, const kuv_common::SourceFileE
   }
   std::optional<std::string_view> map_target;
   if (source_map_path) map_target = *source_map_path;
-  return emit_output(result_name(relative, placement.extname), transformed, code_path, map_target);
+  return emit_output(named, transformed, code_path, map_target);
 }
 
 }  // namespace

@@ -148,8 +148,8 @@ std::optional<std::string> parent_dir(std::string_view path) {
 }
 
 Result<void> check_inside_out_dir(std::string_view relative) {
-  bool climbs = relative == ".." || relative.starts_with("../");
-  if (relative.empty() || climbs) {
+  const std::vector<std::string_view> parts = normalized_components(relative);
+  if (parts.empty() || parts.front() == "..") {
     return fail("output path escapes outDir: " + std::string(relative));
   }
   return {};

@@ -53,8 +53,10 @@ std::string result_name(std::string_view relative, std::string_view extname);
 std::optional<std::string> parent_dir(std::string_view path);
 
 // Fails with "output path escapes outDir: <relative>" when the relative
-// path would place the output outside the output directory: when it climbs
-// out ("..") or is empty (the output would be `outDir` itself).
+// path would place the output outside the output directory: when, with "."
+// and ".." taken as they read, it climbs out or is empty (the output would
+// be `outDir` itself). Also asked of the result name, as an `extname` that
+// holds "/.." could climb out too.
 Result<void> check_inside_out_dir(std::string_view relative);
 
 // What a print step produces.

@@ -101,12 +101,15 @@ TEST(OutputPaths, ParentDir) {
 }
 
 TEST(OutputPaths, PathsThatLeaveTheOutputDirectoryAreRefused) {
-  for (std::string_view relative : {"..", "../lib/x.kuv", "../../x.kuv", ""}) {
+  // Result names too: an extension holding "/.." climbs out from the name.
+  for (std::string_view relative : {"..", "../lib/x.kuv", "../../x.kuv", "", "a./../../x",
+                                    "p/a.kt/../../../x", "./.", "a/.."}) {
     auto checked = kuv::check_inside_out_dir(relative);
     ASSERT_FALSE(checked) << relative;
     EXPECT_EQ(checked.error().render(), "output path escapes outDir: " + std::string(relative));
   }
-  for (std::string_view relative : {"a.kuv", "..a/b.kuv", "a/../b.kuv", "p/x.kuv"}) {
+  for (std::string_view relative :
+       {"a.kuv", "..a/b.kuv", "a/../b.kuv", "p/x.kuv", "a./../x", "a.kt/b", "a..."}) {
     EXPECT_TRUE(kuv::check_inside_out_dir(relative)) << relative;
   }
 }

@@ -70,6 +70,12 @@ function compileRequestCases({ name, compile, TaskClass, extname, project }) {
       const error = await rejection(compile(options('a.kuv', { input, output: map })));
       assert.deepEqual([error.code, error.message], ['GenericFailure', message]);
     }
+    // An extension that climbs out from the file's name.
+    const climbing = await rejection(compile(options('a.kuv', {
+      output: { ...map, extname: '/../../x' },
+    })));
+    assert.deepEqual([climbing.code, climbing.message],
+      ['GenericFailure', 'output path escapes outDir: a./../../x']);
     assert.deepEqual(filesUnder(dir), ['lib/x.kuv', 'src/a.kuv']);
     assert.deepEqual(fs.readdirSync(dir).sort(), ['lib', 'src']);
   });
