@@ -47,9 +47,8 @@ using kuv_utils::codegen::PositionEntry;
 class KotlinWriter final : public kuv_utils::codegen::SinkWriter<WriteKotlin> {
  public:
   KotlinWriter(std::string& out, std::vector<PositionEntry>* positions,
-               std::string_view line_terminator = "\n",
-               size_t max_bytes = kuv_utils::codegen::kMaxPrintedBytes)
-      : SinkWriter(out, positions, line_terminator, max_bytes) {}
+               std::string_view line_terminator = "\n")
+      : SinkWriter(out, positions, line_terminator) {}
 
   Res write_operator(OptSpan span, std::string_view text) override {
     return write(span, kotlin_operator(text));
