@@ -204,6 +204,11 @@ Result<std::string> process_buf(std::istream& input, std::string_view filename, 
 }
 
 Result<std::string> process_filepath(std::string_view path, Defines defines) {
+  // The system reads a path up to its first NUL: such a path would open
+  // another file than the one named.
+  if (path.find('\0') != std::string_view::npos) {
+    return std::unexpected(Error{IoError{os_error(EINVAL)}});
+  }
   std::string p(path);
   int fd;
   do {

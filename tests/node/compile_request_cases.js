@@ -80,6 +80,22 @@ function compileRequestCases({ name, compile, TaskClass, extname, project }) {
     assert.deepEqual(fs.readdirSync(dir).sort(), ['lib', 'src']);
   });
 
+  test(`${name}: a path holding a NUL byte rejects and writes nothing`, async () => {
+    // The system would read each of these paths only up to the NUL: the
+    // input "a.kuv" exists, and "out" and "map" could be made. Failures to
+    // write give the error number, as every write failure does.
+    const { dir, options } = project({ 'a.kuv': 'let a = 1;\n' });
+    for (const [where, given, message] of [
+      ['input', { filename: path.join(dir, 'src', 'a.kuv\0x') }, 'Invalid argument'],
+      ['output', { outDir: path.join(dir, 'out') + '\0/x' }, 'Invalid argument (os error 22)'],
+      ['output', { sourceMap: path.join(dir, 'map') + '\0/x' }, 'Invalid argument (os error 22)'],
+    ]) {
+      const error = await rejection(compile(options('a.kuv', { [where]: given })));
+      assert.deepEqual([error.code, error.message], ['GenericFailure', message], JSON.stringify(given));
+    }
+    assert.deepEqual(filesUnder(dir), ['src/a.kuv']);
+  });
+
   test(`${name}: abort before the call and while queued rejects with AbortError`, async () => {
     const { dir, options } = project({ 'big.kuv': 'let a: number = 1 + 2 * 3;\n'.repeat(40000) });
     const early = await rejection(compile(options('big.kuv'), AbortSignal.abort()));
