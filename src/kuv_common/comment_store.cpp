@@ -8,7 +8,9 @@ void CommentStore::Side::add(BytePosition pos, Comments comments) {
   if (comments.empty()) return;
   Shard& shard = at(pos);
   std::lock_guard lock(shard.mutex);
-  Comments& list = shard.map[pos];
+  auto [it, added] = shard.map.try_emplace(pos);
+  if (added) positions.fetch_add(1, std::memory_order_relaxed);
+  Comments& list = it->second;
   if (list.empty()) {
     list = std::move(comments);
   } else {
@@ -24,6 +26,7 @@ Comments CommentStore::Side::take(BytePosition pos) {
   if (it == shard.map.end()) return {};
   Comments out = std::move(it->second);
   shard.map.erase(it);
+  positions.fetch_sub(1, std::memory_order_relaxed);
   return out;
 }
 
@@ -42,10 +45,16 @@ bool CommentStore::Side::has(BytePosition pos) const {
 }
 
 void CommentStore::Side::remove_range(BytePosition lo, BytePosition hi) {
+  // The range's comments were filed by the request that ends here, on this
+  // thread or before it handed its work back, so a count of none already
+  // covers them.
+  if (positions.load(std::memory_order_relaxed) == 0) return;
   for (Shard& shard : shards) {
     std::lock_guard lock(shard.mutex);
-    std::erase_if(shard.map,
-                  [&](const auto& entry) { return lo <= entry.first && entry.first <= hi; });
+    if (shard.map.empty()) continue;
+    const size_t erased = std::erase_if(
+        shard.map, [&](const auto& entry) { return lo <= entry.first && entry.first <= hi; });
+    positions.fetch_sub(erased, std::memory_order_relaxed);
   }
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <unordered_map>
@@ -74,6 +75,10 @@ class CommentStore {
   };
   struct Side {
     std::array<Shard, kShards> shards;
+    // Positions held over all shards, changed under the shard's lock. A
+    // request's end clears its file's range; most requests file no comments
+    // at all, and with none held anywhere there is no shard to visit.
+    std::atomic<size_t> positions{0};
     Shard& at(BytePosition p) { return shards[(p.value * 0x9E3779B1u) >> 28]; }
     const Shard& at(BytePosition p) const { return shards[(p.value * 0x9E3779B1u) >> 28]; }
     void add(BytePosition pos, Comments comments);

@@ -72,6 +72,33 @@ TEST(CommentStore, RemovingARangeDropsOnlyItsComments) {
   }
 }
 
+// Removal skips the shards when the store holds no comments at all, so the
+// store's count of positions must follow every way positions come and go.
+TEST(CommentStore, RemovingARangeAfterTakesAndMovesDropsTheRest) {
+  CommentStore store;
+  store.remove_range(BytePosition(1), BytePosition(100));
+  for (uint32_t at : {1u, 2u, 3u}) store.add_leading(BytePosition(at), line(at, "lead"));
+  store.add_leading(BytePosition(3), line(3, "again"));
+  EXPECT_EQ(store.take_leading(BytePosition(2)).size(), 1u);
+  EXPECT_TRUE(store.take_trailing(BytePosition(2)).empty());
+  store.add_leading(BytePosition(2), line(2, "back"));
+  store.move_leading(BytePosition(1), BytePosition(3));
+  store.move_leading(BytePosition(7), BytePosition(3));
+  store.add_trailing(BytePosition(1), line(1, "trail"));
+  EXPECT_EQ(store.position_count(), 3u);
+  store.remove_range(BytePosition(1), BytePosition(3));
+  EXPECT_EQ(store.position_count(), 0u);
+  for (uint32_t at : {1u, 2u, 3u}) {
+    EXPECT_FALSE(store.has_leading(BytePosition(at))) << at;
+    EXPECT_FALSE(store.has_trailing(BytePosition(at))) << at;
+  }
+  // Empty again, and filled again: the next removal still finds them.
+  store.add_trailing(BytePosition(5), line(5, "late"));
+  store.remove_range(BytePosition(5), BytePosition(5));
+  EXPECT_FALSE(store.has_trailing(BytePosition(5)));
+  EXPECT_EQ(store.position_count(), 0u);
+}
+
 TEST(CommentStore, BatchesAndMovesKeepSourceOrder) {
   CommentStore store;
   store.add_leading_comments(BytePosition(3), {line(0, "a"), line(1, "b")});
