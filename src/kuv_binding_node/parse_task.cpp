@@ -4,6 +4,8 @@
 #include <jemalloc/jemalloc.h>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <new>
 #include <utility>
 
@@ -71,9 +73,40 @@ class ResultBuffer final : public kuv_ast::JsonOutput {
 constexpr size_t kExpectedBytesPerSourceByte = 24;
 constexpr size_t kMaxExpectedBytes = size_t{256} << 20;
 
+// Results expected to be at most this long are written into memory the
+// thread keeps (and keeps no more of than this), then copied out at their
+// exact size: a short source's text often outgrows the estimate, which made
+// the result memory grow and move, and the host copies a text this short
+// and frees it at once. Result memory is past the allocator's thread caches
+// (results are usually freed on other threads), so each of those steps took
+// its locks; for a source of a few bytes they were a quarter of the call.
+constexpr size_t kScratchBytes = size_t{64} << 10;
+
+TaskOutcome write_json_short(const kuv_ast::Module& module) {
+  thread_local std::string scratch;
+  scratch.clear();
+  const kuv_ast::JsonTextInfo info = kuv_ast::serialize_module(module, scratch);
+  const auto ascii = info.ascii ? TaskOutcome::Ascii::Yes : TaskOutcome::Ascii::No;
+  TaskOutcome outcome;
+  if (scratch.size() < kCopiedResultUnits) {
+    outcome = TaskOutcome::success(std::string(scratch), ascii);
+  } else {
+    // A text that is not ASCII is made UTF-16 later where it lies, in
+    // twice its size.
+    void* p = result_memory::allocate(info.ascii ? scratch.size() : 2 * scratch.size());
+    if (!p) throw std::bad_alloc();
+    std::memcpy(p, scratch.data(), scratch.size());
+    outcome = TaskOutcome::success(OwnedText(static_cast<char*>(p), scratch.size()), ascii);
+  }
+  if (scratch.capacity() > kScratchBytes) std::string().swap(scratch);
+  return outcome;
+}
+
 TaskOutcome write_json(const kuv_ast::Module& module, size_t source_bytes) {
-  ResultBuffer buffer(
-      std::min(source_bytes * kExpectedBytesPerSourceByte + 256, kMaxExpectedBytes));
+  const size_t expected =
+      std::min(source_bytes * kExpectedBytesPerSourceByte + 256, kMaxExpectedBytes);
+  if (expected <= kScratchBytes) return write_json_short(module);
+  ResultBuffer buffer(expected);
   const kuv_ast::JsonTextInfo info = kuv_ast::serialize_module(module, buffer);
   return TaskOutcome::success(buffer.take(),
                               info.ascii ? TaskOutcome::Ascii::Yes : TaskOutcome::Ascii::No);

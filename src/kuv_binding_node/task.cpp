@@ -313,7 +313,7 @@ ExternalFn<Char> external_fn() {
 
 // Shorter texts are cheaper to copy than to track. Longer ones than V8's
 // longest string go the copying way, which reports the failure.
-constexpr size_t kExternalMinUnits = 4096;
+constexpr size_t kExternalMinUnits = kCopiedResultUnits;
 constexpr size_t kExternalMaxUnits = (size_t{1} << 29) - 24;
 
 // The text of an external string. The host's collector does not see the

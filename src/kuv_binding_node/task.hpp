@@ -132,6 +132,10 @@ bool caller_runs_tiny_work(napi_value signal);
 napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value signal,
                       TaskPlace place = TaskPlace::Worker);
 
+// Results shorter than this many UTF-16 units are copied into the host's
+// string (and their memory freed at once); longer ones are handed over.
+inline constexpr size_t kCopiedResultUnits = 4096;
+
 // Request work runs on a stack of this size, deep enough for the parser's
 // nesting limit whatever a worker thread's own stack size is.
 inline constexpr size_t kWorkStackSize = 256u << 20;

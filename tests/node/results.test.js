@@ -44,7 +44,9 @@ function relative(json) {
 test('large ASCII and non-ASCII results are whole, valid JSON and outlive collections', async () => {
   const kept = [];
   for (const wide of [false, true]) {
-    for (const n of [1, 50, 2000]) {
+    // Short sources whose text is still long enough to be handed over (10)
+    // are written apart from the others.
+    for (const n of [1, 10, 50, 2000]) {
       const text = source(n, wide);
       const json = await kuv.parse(text, opts());
       const tree = JSON.parse(json);
