@@ -1,7 +1,5 @@
 #include "kuv_parser/parse.hpp"
 
-#include <algorithm>
-#include <string_view>
 #include <utility>
 
 #include "kuv_parser/lexer/input.hpp"
@@ -30,7 +28,7 @@ void skip_shebang(Parser& parser) {
 }
 
 template <class Root, class Item>
-PResult<Root> parse_program(Parser& parser, const ModuleJoin* join = nullptr) {
+PResult<Root> parse_program(Parser& parser) {
   const BytePosition start = parser.cur_pos();
   skip_shebang(parser);
   auto body = parser.parse_block_body<Item>(true, true, std::nullopt);
@@ -39,18 +37,9 @@ PResult<Root> parse_program(Parser& parser, const ModuleJoin* join = nullptr) {
   // first, with its comments still buffered.
   parser.input().iter().flush_comments();
   Root root;
-  // Joined, the last token read is the other part's.
-  root.span = join != nullptr && join->joined ? SourceSpan(start, join->end) : parser.span(start);
+  root.span = parser.span(start);
   root.body = std::move(*body);
   return root;
-}
-
-void set_module_context(Parser& parser) {
-  Context ctx = parser.ctx();
-  ctx.module = true;
-  ctx.can_be_module = true;
-  ctx.strict = true;
-  parser.set_ctx(ctx);
 }
 
 }  // namespace
@@ -60,60 +49,14 @@ PResult<kuv_ast::Module> parse_file_as_module(const kuv_common::SourceFileEntry&
                                               kuv_common::CommentStore* comments,
                                               std::vector<Error>& recovered_errors) {
   Parser parser = make_parser(file, syntax, target, comments);
-  set_module_context(parser);
+  Context ctx = parser.ctx();
+  ctx.module = true;
+  ctx.can_be_module = true;
+  ctx.strict = true;
+  parser.set_ctx(ctx);
   auto result = parse_program<kuv_ast::Module, kuv_ast::ModuleItem>(parser);
   hand_over_errors(parser, recovered_errors);
   return result;
-}
-
-std::optional<size_t> find_module_split(std::string_view text, size_t from, size_t until) {
-  static constexpr std::string_view kHeads[] = {
-      "export ", "function ", "class ",  "const ",     "let ",  "import ", "interface ",
-      "type ",   "enum ",     "async ",  "abstract ",  "declare ", "var ",
-  };
-  until = std::min(until, text.size());
-  size_t at = from;
-  while (at < until) {
-    const size_t newline = text.find('\n', at == 0 ? 0 : at - 1);
-    if (newline == std::string_view::npos || newline + 1 >= until) return std::nullopt;
-    const std::string_view line = text.substr(newline + 1);
-    for (std::string_view head : kHeads) {
-      if (line.starts_with(head)) return newline + 1;
-    }
-    at = newline + 2;
-  }
-  return std::nullopt;
-}
-
-PResult<kuv_ast::Module> parse_file_as_module_joined(const kuv_common::SourceFileEntry& file,
-                                                     Syntax syntax, kuv_ast::EsVersion target,
-                                                     std::vector<Error>& recovered_errors,
-                                                     ModuleJoin& join) {
-  join.joined = false;
-  Parser parser = make_parser(file, syntax, target, nullptr);
-  set_module_context(parser);
-  parser.set_module_join(&join);
-  auto result = parse_program<kuv_ast::Module, kuv_ast::ModuleItem>(parser, &join);
-  hand_over_errors(parser, recovered_errors);
-  return result;
-}
-
-std::optional<ModuleTail> parse_module_tail(const kuv_common::SourceFileEntry& file, Syntax syntax,
-                                            kuv_ast::EsVersion target, BytePosition at) {
-  const std::string_view text = file.text();
-  if (at < file.start_pos() || at.value - file.start_pos().value >= text.size()) {
-    return std::nullopt;
-  }
-  const size_t offset = at.value - file.start_pos().value;
-  Parser parser = Parser::new_from(
-      Lexer(syntax, target, SourceInput(text.substr(offset), at), nullptr));
-  set_module_context(parser);
-  if (parser.cur_pos() != at) return std::nullopt;
-  auto body = parser.parse_block_body<kuv_ast::ModuleItem>(false, true, std::nullopt);
-  std::vector<Error> errors;
-  hand_over_errors(parser, errors);
-  if (!body || !errors.empty()) return std::nullopt;
-  return ModuleTail{std::move(*body), parser.input().last_pos()};
 }
 
 PResult<kuv_ast::Script> parse_file_as_script(const kuv_common::SourceFileEntry& file,

@@ -41,8 +41,6 @@
 
 namespace kuv_parser {
 
-struct ModuleJoin;
-
 namespace parser {
 class Speculation;
 }
@@ -152,12 +150,6 @@ class Parser {
   BytePosition cur_pos() { return input_.cur_pos(); }
   BytePosition last_pos() const { return input_.last_pos(); }
   SourceSpan span(BytePosition start) const { return input_.span(start); }
-  // Where the module's item loop may hand the rest of the items over (see
-  // parse_file_as_module_joined).
-  void set_module_join(ModuleJoin* join) { join_ = join; }
-  // At the top of the module's item loop, with a join pending: whether the
-  // rest of the items were handed over here.
-  bool join_here();
 
   // ---- Token tests --------------------------------------------------------
   // The current token, which must exist: `Eof` at the end of the input; a
@@ -578,9 +570,6 @@ class Parser {
   friend class parser::Speculation;
 
   parser::State state_;
-  // Where the module's item loop may hand the rest of the items over (see
-  // parse_file_as_module_joined); null for every other parse.
-  ModuleJoin* join_ = nullptr;
   kuv_ast::detail::RegionCursor* node_cursor_ = &kuv_ast::detail::tl_region;
   Buffer input_;
   uint32_t depth_ = 0;

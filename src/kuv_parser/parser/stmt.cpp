@@ -6,7 +6,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "kuv_parser/parse.hpp"
 #include "kuv_parser/parser/class_and_fn.hpp"
 #include "kuv_parser/parser/stmt_util.hpp"
 
@@ -66,9 +65,6 @@ PResult<std::vector<Item>> Parser::parse_block_body(bool allow_directives, bool 
       return std::unexpected(std::move(bad.token.get_if<tok::LexError>()->error));
     }
     if (end && token->kind() == end->kind() && *token == *end) break;
-    if (join_ != nullptr && top_level && !end) [[unlikely]] {
-      if (join_here()) break;
-    }
     const size_t cover_inits = state_.cover_inits.size();
     // The item is parsed into its place in the list: an item moves by its
     // kind, and a statement list is where most of them pass.
@@ -90,23 +86,6 @@ PResult<std::vector<Item>> Parser::parse_block_body(bool allow_directives, bool 
   }
   if (end && input_.cur_token() != nullptr) input_.advance();
   return std::move(items).finish();
-}
-
-bool Parser::join_here() {
-  const BytePosition at = cur_pos();
-  if (at < join_->at) return false;
-  ModuleJoin& join = *join_;
-  // Past the point, or at it, the loop does not ask again.
-  join_ = nullptr;
-  const auto& lexer = input_.iter().state;
-  if (at != join.at || lexer.brackets.size() != 0 || lexer.context.current() != nullptr) {
-    return false;
-  }
-  const std::optional<BytePosition> end = join.take();
-  if (!end) return false;
-  join.joined = true;
-  join.end = *end;
-  return true;
 }
 
 namespace {
