@@ -133,6 +133,11 @@ void parse_corpus(benchmark::State& state) {
 
 void BM_ParseCorpus(benchmark::State& state) { parse_corpus<parse_and_drop>(state); }
 BENCHMARK(BM_ParseCorpus)->Unit(benchmark::kMillisecond);
+// The same on two and four threads of one process at once, each parsing the
+// whole corpus: what requests in flight together can get from the parse
+// itself. Nothing the parses share (the interned words, the node regions,
+// the allocator) should keep it from growing with the threads.
+BENCHMARK(BM_ParseCorpus)->Unit(benchmark::kMillisecond)->Threads(2)->Threads(4)->UseRealTime();
 
 void BM_ParseCorpusDropByVisit(benchmark::State& state) {
   parse_corpus<parse_and_drop_by_visit>(state);
