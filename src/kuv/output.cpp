@@ -182,11 +182,9 @@ Result<KuvResult> emit_output(std::string_view result_name, const TransformOutpu
                               std::string_view output_path,
                               std::optional<std::string_view> map_path) {
   if (map_path && !output.map) return fail("failed to handle: a map path without a map");
-  // The system reads a path up to its first NUL: the file (and the folders
-  // made for it) would be another than the one named. Both paths are
-  // checked before either file is written.
-  for (std::string_view path : {output_path, map_path.value_or(std::string_view())}) {
-    if (path.find('\0') != std::string_view::npos) return fail(os_error_text(EINVAL));
+  // Both paths are checked before either file (or a folder for it) is made.
+  if (holds_nul(output_path) || (map_path && holds_nul(*map_path))) {
+    return fail(os_error_text(EINVAL));
   }
   if (auto written = write_with_parent(output_path, output.code); !written) {
     return std::unexpected(std::move(written).error());

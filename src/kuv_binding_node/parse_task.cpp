@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "kuv/options.hpp"

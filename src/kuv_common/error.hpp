@@ -55,6 +55,13 @@ using Result = std::expected<T, Error>;
 // it: "No such file or directory (os error 2)".
 std::string os_error_text(int err);
 
+// Whether a path holds a NUL byte. The system reads a path only up to its
+// first NUL, so such a path would name another file than the one given:
+// file operations refuse it as an invalid argument (EINVAL).
+inline bool holds_nul(std::string_view path) {
+  return path.find('\0') != std::string_view::npos;
+}
+
 // Shorthand for returning a failure: `return kuv::fail("...")`.
 inline std::unexpected<Error> fail(std::string message) {
   return std::unexpected(Error(std::move(message)));

@@ -149,9 +149,7 @@ std::optional<std::string> FileLoader::abs_path(std::string_view path) const {
 }
 
 kuv::Result<std::string> FileLoader::read_file(std::string_view path) const {
-  // The system reads a path up to its first NUL: such a path would open
-  // another file than the one named.
-  if (path.find('\0') != std::string_view::npos) return kuv::fail(kuv::os_error_text(EINVAL));
+  if (kuv::holds_nul(path)) return kuv::fail(kuv::os_error_text(EINVAL));
   int fd = ::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return kuv::fail(kuv::os_error_text(errno));
   std::string text;

@@ -9,6 +9,7 @@
 #include <streambuf>
 
 #include "kuv_common/debug_text.hpp"
+#include "kuv_common/error.hpp"
 #include "kuv_common/utf8.hpp"
 #include "kuv_common/white_space.hpp"
 
@@ -204,11 +205,7 @@ Result<std::string> process_buf(std::istream& input, std::string_view filename, 
 }
 
 Result<std::string> process_filepath(std::string_view path, Defines defines) {
-  // The system reads a path up to its first NUL: such a path would open
-  // another file than the one named.
-  if (path.find('\0') != std::string_view::npos) {
-    return std::unexpected(Error{IoError{os_error(EINVAL)}});
-  }
+  if (kuv::holds_nul(path)) return std::unexpected(Error{IoError{os_error(EINVAL)}});
   std::string p(path);
   int fd;
   do {
