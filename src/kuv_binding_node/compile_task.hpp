@@ -14,6 +14,7 @@
 #include "kuv/util/diagnostics.hpp"
 #include "kuv_binding_node/task.hpp"
 #include "kuv_common/env.hpp"
+#include "kuv_common/interned_str.hpp"
 
 namespace kuv_binding_node {
 
@@ -29,6 +30,9 @@ using CompileFile = kuv::Result<kuv::KuvResult> (kuv::Compiler::*)(
 template <class Options>
 TaskOutcome compute_compile(kuv::Compiler& compiler, const std::string& options_text,
                             ReadOptions<Options> read, CompileFile<Options> compile) {
+  // Names this request interns (its options' among them) may be released
+  // once it has ended.
+  kuv_common::InternScope interning;
   auto options = read(options_text);
   if (!options) return TaskOutcome::failure(Status::InvalidArg, options.error().message);
   if (options->output.no_color) kuv_common::env::set("NO_COLOR", "1");

@@ -18,6 +18,7 @@
 #include "kuv_binding_node/result_memory.hpp"
 #include "kuv_binding_node/task.hpp"
 #include "kuv_common/env.hpp"
+#include "kuv_common/interned_str.hpp"
 
 namespace kuv_binding_node {
 namespace {
@@ -114,6 +115,8 @@ TaskOutcome write_json(const kuv_ast::Module& module, size_t source_bytes) {
 
 TaskOutcome compute_parse(kuv::Compiler& compiler, const std::string& src,
                           const std::string& options_text) {
+  // Names this request interns may be released once it has ended.
+  kuv_common::InternScope interning;
   auto options = kuv::read_parse_options(options_text);
   if (!options) return TaskOutcome::failure(Status::InvalidArg, options.error().message);
   if (options->no_color) kuv_common::env::set("NO_COLOR", "1");

@@ -1,9 +1,13 @@
 #include "kuv_common/interned_str.hpp"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace kuv_common {
@@ -46,47 +50,57 @@ size_t hash_text(std::string_view text) {
 
 using Entry = InternedStr::Entry;
 
-// Entry headers and their bytes are carved from large blocks that are never
-// freed: an interned string lives until the process ends.
+// The well-known words' headers and bytes are carved from blocks that are
+// never freed.
 class Arena {
  public:
   const Entry* make(std::string_view text, size_t hash) {
     size_t bytes = (sizeof(Entry) + text.size() + 1 + 7) & ~size_t{7};
-    char* block;
-    if (bytes > kBlockSize / 4) {
-      block = new char[bytes];
-      blocks_.push_back(block);
-    } else {
-      if (used_ + bytes > kBlockSize || blocks_.empty()) {
-        blocks_.push_back(new char[kBlockSize]);
-        current_ = blocks_.back();
-        used_ = 0;
-      }
-      block = current_ + used_;
-      used_ += bytes;
+    if (used_ + bytes > kBlockSize || blocks_.empty()) {
+      blocks_.push_back(new char[std::max(kBlockSize, bytes)]);
+      current_ = blocks_.back();
+      used_ = 0;
     }
+    char* block = current_ + used_;
+    used_ += bytes;
     char* data = block + sizeof(Entry);
     std::memcpy(data, text.data(), text.size());
     data[text.size()] = '\0';
-    return new (block) Entry{hash, static_cast<uint32_t>(text.size()), data};
+    return new (block) Entry{hash, static_cast<uint32_t>(text.size()), InternedStr::kKept, data};
   }
 
  private:
-  static constexpr size_t kBlockSize = 64 * 1024;
+  static constexpr size_t kBlockSize = 4 * 1024;
   std::vector<char*> blocks_;  // keeps every block reachable
   char* current_ = nullptr;
   size_t used_ = 0;
 };
 
+// A dynamic entry: its header and bytes in one allocation of its own, so that
+// it can be released alone.
+Entry* make_entry(std::string_view text, size_t hash, uint32_t stamp) {
+  char* block = new char[sizeof(Entry) + text.size() + 1];
+  char* data = block + sizeof(Entry);
+  std::memcpy(data, text.data(), text.size());
+  data[text.size()] = '\0';
+  return new (block) Entry{hash, static_cast<uint32_t>(text.size()), stamp, data};
+}
+
+void free_entry(Entry* entry) {
+  entry->~Entry();
+  delete[] reinterpret_cast<char*>(entry);
+}
+
 // Open addressing with linear probing over entry pointers; the stored hash
 // is compared before the text, so a probe rarely touches the bytes.
+template <typename E>
 class ProbeTable {
  public:
-  const Entry* find(std::string_view text, size_t hash) const {
+  E* find(std::string_view text, size_t hash) const {
     if (slots_.empty()) return nullptr;
     size_t mask = slots_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
-      const Entry* e = slots_[i];
+      E* e = slots_[i];
       if (!e) return nullptr;
       // An empty view may have no data pointer, which memcmp may not see.
       if (e->hash == hash && e->size == text.size() &&
@@ -95,26 +109,48 @@ class ProbeTable {
       }
     }
   }
-  void insert(const Entry* entry) {
+  void insert(E* entry) {
     if ((count_ + 1) * 2 > slots_.size()) grow();
     place(entry);
     ++count_;
   }
+  size_t size() const { return count_; }
+  // Keeps the entries for which `keep` is true and hands the others to
+  // `drop`; the table is made anew from what stays, at a size for it.
+  template <typename Keep, typename Drop>
+  void retain(Keep keep, Drop drop) {
+    std::vector<E*> old = std::move(slots_);
+    size_t kept = 0;
+    for (E* e : old) {
+      if (!e) continue;
+      if (keep(*e)) {
+        old[kept++] = e;
+      } else {
+        drop(e);
+      }
+    }
+    slots_.clear();
+    count_ = 0;
+    size_t capacity = 64;
+    while (kept * 2 > capacity) capacity *= 2;
+    if (kept) slots_.assign(capacity, nullptr);
+    for (size_t i = 0; i < kept; ++i) insert(old[i]);
+  }
 
  private:
-  void place(const Entry* entry) {
+  void place(E* entry) {
     size_t mask = slots_.size() - 1;
     size_t i = entry->hash & mask;
     while (slots_[i]) i = (i + 1) & mask;
     slots_[i] = entry;
   }
   void grow() {
-    std::vector<const Entry*> old = std::move(slots_);
+    std::vector<E*> old = std::move(slots_);
     slots_.assign(old.empty() ? 64 : old.size() * 2, nullptr);
-    for (const Entry* e : old)
+    for (E* e : old)
       if (e) place(e);
   }
-  std::vector<const Entry*> slots_;
+  std::vector<E*> slots_;
   size_t count_ = 0;
 };
 
@@ -132,7 +168,7 @@ class WellKnown {
 
  private:
   Arena arena_;
-  ProbeTable table_;
+  ProbeTable<const Entry> table_;
 };
 
 const WellKnown& well_known() {
@@ -142,28 +178,140 @@ const WellKnown& well_known() {
   return *table;
 }
 
+// The generation the calling thread's request was given (0: none), how
+// deeply its scopes nest, and how many pins are alive on it.
+thread_local uint32_t tl_generation = 0;
+thread_local uint32_t tl_scope_depth = 0;
+thread_local uint32_t tl_pins = 0;
+
+// What the calling thread stamps on the names it interns.
+uint32_t thread_stamp() {
+  return tl_pins == 0 && tl_generation != 0 ? tl_generation : InternedStr::kKept;
+}
+
 // The dynamic table is split into shards, each with its own lock, so that
 // threads interning different words rarely wait on one another.
+//
+// Releasing names goes in rounds. A round starts (at the end of a request)
+// once the table holds `threshold_` names: the generation moves on, and the
+// oldest generation of a request still running becomes the round's bound.
+// No running request holds a name stamped below the bound (whatever it
+// interned is stamped with its own generation or later), and no later one
+// can (it interns the text anew, and its thread caches see the new
+// generation and start afresh), so the shards release those names, a few
+// shards at each request's end, so that no one request pays for a whole
+// round.
 class Shards {
  public:
-  const Entry* intern(std::string_view text, size_t hash) {
+  static constexpr unsigned kShardBits = 6;
+  static constexpr size_t kShardCount = size_t{1} << kShardBits;
+  static constexpr size_t kShardsPerStep = 8;
+  static constexpr size_t kMinThreshold = size_t{1} << 16;
+
+  const Entry* intern(std::string_view text, size_t hash, uint32_t stamp) {
     // The top bits pick the shard; the table probes from the low bits.
     Shard& shard = shards_[hash >> (sizeof(size_t) * 8 - kShardBits)];
     std::lock_guard lock(shard.mutex);
-    if (const Entry* found = shard.table.find(text, hash)) return found;
-    const Entry* entry = shard.arena.make(text, hash);
+    if (Entry* found = shard.table.find(text, hash)) {
+      if (found->stamp < stamp) found->stamp = stamp;
+      return found;
+    }
+    Entry* entry = make_entry(text, hash, stamp);
     shard.table.insert(entry);
+    entries_.fetch_add(1, std::memory_order_relaxed);
     return entry;
   }
 
+  uint32_t enter() {
+    std::lock_guard lock(registry_mutex_);
+    ++running_[generation_];
+    return generation_;
+  }
+
+  void leave(uint32_t generation) {
+    {
+      std::lock_guard lock(registry_mutex_);
+      auto it = running_.find(generation);
+      if (--it->second == 0) running_.erase(it);
+    }
+    if (!round_open_.load(std::memory_order_relaxed) &&
+        entries_.load(std::memory_order_relaxed) < threshold_.load(std::memory_order_relaxed)) {
+      return;
+    }
+    step();
+  }
+
+  interning::Stats stats() const { return {entries_.load(), released_.load(), rounds_.load()}; }
+  size_t set_threshold(size_t entries) {
+    threshold_.store(entries, std::memory_order_relaxed);
+    return min_threshold_.exchange(entries, std::memory_order_relaxed);
+  }
+
  private:
-  static constexpr unsigned kShardBits = 6;
   struct Shard {
     std::mutex mutex;
-    Arena arena;
-    ProbeTable table;
+    ProbeTable<Entry> table;
   };
-  std::array<Shard, size_t{1} << kShardBits> shards_;
+
+  // One step of a round, started here when none is open; a thread that
+  // finds another stepping leaves the work to it.
+  void step() {
+    std::unique_lock stepping(step_mutex_, std::try_to_lock);
+    if (!stepping.owns_lock()) return;
+    if (!round_open_.load(std::memory_order_relaxed)) {
+      if (entries_.load(std::memory_order_relaxed) < threshold_.load(std::memory_order_relaxed))
+        return;
+      std::lock_guard lock(registry_mutex_);
+      ++generation_;
+      bound_ = running_.empty() ? generation_ : running_.begin()->first;
+      next_shard_ = 0;
+      kept_ = 0;
+      round_open_.store(true, std::memory_order_relaxed);
+    }
+    const size_t end = std::min(next_shard_ + kShardsPerStep, kShardCount);
+    for (; next_shard_ < end; ++next_shard_) {
+      Shard& shard = shards_[next_shard_];
+      size_t released = 0;
+      {
+        std::lock_guard lock(shard.mutex);
+        shard.table.retain([&](const Entry& e) { return e.stamp >= bound_; },
+                           [&](Entry* e) {
+                             free_entry(e);
+                             ++released;
+                           });
+        kept_ += shard.table.size();
+      }
+      entries_.fetch_sub(released, std::memory_order_relaxed);
+      released_.fetch_add(released, std::memory_order_relaxed);
+    }
+    if (next_shard_ == kShardCount) {
+      round_open_.store(false, std::memory_order_relaxed);
+      rounds_.fetch_add(1, std::memory_order_relaxed);
+      const size_t least = min_threshold_.load(std::memory_order_relaxed);
+      threshold_.store(least == 0 ? 0 : std::max(least, kept_ * 2), std::memory_order_relaxed);
+    }
+  }
+
+  std::array<Shard, kShardCount> shards_;
+  std::atomic<size_t> entries_{0};
+  std::atomic<size_t> released_{0};
+  std::atomic<size_t> rounds_{0};
+  std::atomic<size_t> threshold_{kMinThreshold};
+  std::atomic<size_t> min_threshold_{kMinThreshold};
+
+  // The current generation and the generations of running requests, with
+  // how many requests hold each.
+  std::mutex registry_mutex_;
+  uint32_t generation_ = 1;
+  std::map<uint32_t, size_t> running_;
+
+  // The open round: its bound, the next shard to sweep and what the swept
+  // shards kept. Guarded by `step_mutex_`.
+  std::mutex step_mutex_;
+  std::atomic<bool> round_open_{false};
+  uint32_t bound_ = 0;
+  size_t next_shard_ = 0;
+  size_t kept_ = 0;
 };
 
 Shards& shards() {
@@ -174,17 +322,49 @@ Shards& shards() {
 const Entry* intern(std::string_view text) {
   size_t hash = hash_text(text);
   if (auto* entry = well_known().find(text, hash)) return entry;
-  return shards().intern(text, hash);
+  return shards().intern(text, hash, thread_stamp());
 }
 
 }  // namespace
 
-constinit const InternedStr::Entry InternedStr::kEmpty{kEmptyHash, 0, ""};
+constinit const InternedStr::Entry InternedStr::kEmpty{kEmptyHash, 0, InternedStr::kKept, ""};
 
 InternedStr::InternedStr(std::string_view text) : entry_(intern(text)) {}
 
 bool InternedStr::is_well_known() const {
   return well_known().find(view(), entry_->hash) == entry_;
 }
+
+InternScope::InternScope() {
+  if (tl_scope_depth++ == 0) tl_generation = shards().enter();
+}
+
+InternScope::~InternScope() {
+  if (--tl_scope_depth != 0) return;
+  const uint32_t generation = std::exchange(tl_generation, 0);
+  shards().leave(generation);
+}
+
+InternedStr InternedStr::kept(std::string_view text) {
+  PinInterning pin;
+  return InternedStr(text);
+}
+
+PinInterning::PinInterning() { ++tl_pins; }
+PinInterning::~PinInterning() { --tl_pins; }
+
+namespace interning {
+
+uint32_t thread_generation() {
+  // Under a pin the thread's caches must not hand out the request's names:
+  // a pin is a generation of its own, with names that are all kept.
+  return tl_pins != 0 ? InternedStr::kKept : tl_generation;
+}
+
+Stats stats() { return shards().stats(); }
+
+size_t set_release_threshold(size_t entries) { return shards().set_threshold(entries); }
+
+}  // namespace interning
 
 }  // namespace kuv_common

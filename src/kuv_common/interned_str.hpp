@@ -2,6 +2,21 @@
 // same handle, so comparison is a pointer comparison. The table is process
 // wide and thread safe; a static set of well-known words is looked up without
 // taking a lock.
+//
+// A long-lived host compiles ever-new text, so names made for requests are
+// released once no request can hold them. A request runs inside an
+// `InternScope`: it is given the table's current generation, and every name
+// it interns is stamped with (at least) that generation. Now and then, at the
+// end of a request, the table starts a new generation and releases the names
+// whose stamp is older than every request still running: none of those can
+// reach them, and a later request interns the text anew. Names interned
+// outside any request (start-up, static tables, tests that run no request)
+// and under a `PinInterning` guard are never released.
+//
+// What a request interns must not outlive it, except in places that follow
+// the rule above: thread caches of names check `thread_generation()` and
+// start afresh when it changed, and a static that keeps a name made during
+// a request makes it under `PinInterning`.
 #pragma once
 
 #include <compare>
@@ -20,6 +35,9 @@ class InternedStr {
   InternedStr() : entry_(&kEmpty) {}
   explicit InternedStr(std::string_view text);
   InternedStr(const char* text) : InternedStr(std::string_view(text)) {}
+  // `text` interned to be kept for the life of the process: for statics made
+  // on first use, which may happen during a request.
+  static InternedStr kept(std::string_view text);
 
   std::string_view view() const { return {entry_->data, entry_->size}; }
   const char* data() const { return entry_->data; }
@@ -38,12 +56,17 @@ class InternedStr {
     return view().compare(other.view()) <=> 0;
   }
 
-  // Entries are never freed: an interned string lives until the process ends.
+  // An entry lives while a request that may hold it runs (see above), or
+  // until the process ends when it is kept for good.
   struct Entry {
     size_t hash;
     uint32_t size;
+    // The newest generation of a request that interned it, or kKept; read
+    // and written under the lock of the table that holds the entry.
+    uint32_t stamp;
     const char* data;
   };
+  static constexpr uint32_t kKept = UINT32_MAX;
   const Entry* entry() const { return entry_; }
   // The string whose entry is `entry` (one that `entry()` gave).
   static InternedStr of_entry(const Entry* entry) { return InternedStr(entry, 0); }
@@ -56,6 +79,49 @@ class InternedStr {
   InternedStr(const Entry* entry, int) : entry_(entry) {}
   const Entry* entry_;
 };
+
+// A request's hold on the names it interns: while one is alive on a thread,
+// what the thread interns may be released after the request ends. Scopes
+// nest; the outermost one counts.
+class InternScope {
+ public:
+  InternScope();
+  ~InternScope();
+  InternScope(const InternScope&) = delete;
+  InternScope& operator=(const InternScope&) = delete;
+};
+
+// While one is alive on a thread, what the thread interns is kept for the
+// life of the process: for statics made on first use, which may happen
+// during a request.
+class PinInterning {
+ public:
+  PinInterning();
+  ~PinInterning();
+  PinInterning(const PinInterning&) = delete;
+  PinInterning& operator=(const PinInterning&) = delete;
+};
+
+namespace interning {
+
+// The generation of the request running on this thread, 0 outside any
+// request, or `InternedStr::kKept` under a pin. A thread cache of interned
+// names is valid while this stays what it was when the cache was filled.
+uint32_t thread_generation();
+
+struct Stats {
+  size_t entries;   // names in the dynamic table (the well-known ones aside)
+  size_t released;  // names released since the process started
+  size_t rounds;    // release rounds completed
+};
+Stats stats();
+
+// A release round starts when the dynamic table holds this many names (and
+// twice what the last round kept); 0 starts one at every request's end, for
+// tests that make rounds happen often. Returns the previous value.
+size_t set_release_threshold(size_t entries);
+
+}  // namespace interning
 
 }  // namespace kuv_common
 

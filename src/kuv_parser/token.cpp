@@ -22,7 +22,7 @@ constexpr std::array<std::string_view, Keyword::kCount> kKeywordTexts = {
 const std::array<InternedStr, Keyword::kCount>& keyword_words() {
   static const std::array<InternedStr, Keyword::kCount> words = [] {
     std::array<InternedStr, Keyword::kCount> out;
-    for (int i = 0; i < Keyword::kCount; ++i) out[i] = InternedStr(kKeywordTexts[i]);
+    for (int i = 0; i < Keyword::kCount; ++i) out[i] = InternedStr::kept(kKeywordTexts[i]);
     return out;
   }();
   return words;
@@ -103,15 +103,15 @@ Word Word::classify(std::string_view text) {
 }
 
 Word Word::null() {
-  static const InternedStr text("null");
+  static const InternedStr text = InternedStr::kept("null");
   return Word(Kind::Null, Keyword::Await, text);
 }
 Word Word::true_() {
-  static const InternedStr text("true");
+  static const InternedStr text = InternedStr::kept("true");
   return Word(Kind::True, Keyword::Await, text);
 }
 Word Word::false_() {
-  static const InternedStr text("false");
+  static const InternedStr text = InternedStr::kept("false");
   return Word(Kind::False, Keyword::Await, text);
 }
 

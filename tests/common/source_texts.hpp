@@ -29,4 +29,15 @@ inline void append_source_texts(const std::filesystem::path& root,
   std::sort(out.begin(), out.end());
 }
 
+// The dialect sources of the request goldens and the codegen goldens, under
+// the tests folder `tests`.
+inline std::vector<std::string> dialect_golden_sources(const std::filesystem::path& tests) {
+  std::vector<std::string> out;
+  for (const char* suite :
+       {"kuv/golden", "kuv_kotlin_codegen/golden", "kuv_swift_codegen/golden"}) {
+    append_source_texts(tests / suite, {".kuv", ".ts"}, out);
+  }
+  return out;
+}
+
 }  // namespace kuv_test

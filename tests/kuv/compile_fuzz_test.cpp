@@ -27,16 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The dialect sources of the request goldens and the codegen goldens.
-std::vector<std::string> golden_sources() {
-  std::vector<std::string> out;
-  const fs::path tests = fs::path(KUV_TEST_DIR).parent_path();
-  for (const char* suite : {"kuv/golden", "kuv_kotlin_codegen/golden", "kuv_swift_codegen/golden"}) {
-    kuv_test::append_source_texts(tests / suite, {".kuv", ".ts"}, out);
-  }
-  return out;
-}
-
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -105,20 +95,11 @@ std::string mutate(const std::vector<std::string>& corpus, std::mt19937& rng) {
   return join(lines);
 }
 
-kuv::Compiler& android() {
-  static const auto compiler = kuv::make_compiler("APP-ANDROID");
-  return *compiler;
-}
-
-kuv::Compiler& ios() {
-  static const auto compiler = kuv::make_compiler("APP-IOS");
-  return *compiler;
-}
-
 class CompileFuzz : public kuv_test::ScratchDir {};
 
 TEST_F(CompileFuzz, MutatedSourcesCompileOrFailWithAReport) {
-  const std::vector<std::string> corpus = golden_sources();
+  const std::vector<std::string> corpus =
+      kuv_test::dialect_golden_sources(fs::path(KUV_TEST_DIR).parent_path());
   ASSERT_GT(corpus.size(), 100u);
   std::mt19937 rng(20261214);
   size_t kotlin_written = 0, swift_written = 0, failed = 0;
@@ -144,8 +125,9 @@ TEST_F(CompileFuzz, MutatedSourcesCompileOrFailWithAReport) {
     // standard error.
     testing::internal::CaptureStderr();
     const auto started = std::chrono::steady_clock::now();
-    auto kt = kuv_test::run_request(android(), std::move(kotlin), &kuv::Compiler::to_kotlin);
-    auto sw = kuv_test::run_request(ios(), std::move(swift), &kuv::Compiler::to_swift);
+    auto kt =
+        kuv_test::run_request(kuv_test::android(), std::move(kotlin), &kuv::Compiler::to_kotlin);
+    auto sw = kuv_test::run_request(kuv_test::ios(), std::move(swift), &kuv::Compiler::to_swift);
     const auto elapsed = std::chrono::steady_clock::now() - started;
     const std::string reported = testing::internal::GetCapturedStderr();
     ASSERT_LT(elapsed, std::chrono::seconds(10)) << "input " << i << ":\n" << text;

@@ -13,6 +13,7 @@
 #include "golden_runner.hpp"
 #include "kuv/compiler.hpp"
 #include "kuv/util/diagnostics.hpp"
+#include "kuv_common/interned_str.hpp"
 #include "scratch_dir.hpp"
 
 namespace kuv_test {
@@ -35,11 +36,24 @@ inline std::vector<std::string> files_under(const std::filesystem::path& dir) {
   return out;
 }
 
-// One request as the host binding makes it: the file loaded through the
-// compiler's registry, then `compile` (`&kuv::Compiler::to_kotlin` or
-// `to_swift`) under a plain diagnostics capture.
+// The compiler instances of the two platforms, one each for the process, as
+// the host binding keeps them.
+inline kuv::Compiler& android() {
+  static const auto compiler = kuv::make_compiler("APP-ANDROID");
+  return *compiler;
+}
+
+inline kuv::Compiler& ios() {
+  static const auto compiler = kuv::make_compiler("APP-IOS");
+  return *compiler;
+}
+
+// One request as the host binding makes it: its names interned for it
+// alone, the file loaded through the compiler's registry, then `compile`
+// (`&kuv::Compiler::to_kotlin` or `to_swift`) under a plain diagnostics capture.
 template <class Options, class Compile>
 kuv::Result<kuv::KuvResult> run_request(kuv::Compiler& compiler, Options options, Compile compile) {
+  kuv_common::InternScope interning;
   kuv::RequestFiles files(compiler);
   auto file = files.load_file(options.input.filename);
   if (!file) return std::unexpected(file.error());

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -78,4 +81,132 @@ TEST(InternedStr, WellKnownWordsComeFromTheStaticTable) {
   }
   for (auto& th : threads) th.join();
   for (const auto* e : seen) EXPECT_EQ(e, expected);
+}
+
+// ---------------------------------------------------------------------------
+// Release of the names requests made.
+
+namespace interning = kuv_common::interning;
+using kuv_common::InternScope;
+using kuv_common::PinInterning;
+
+// Rounds start at every request's end while one of these is alive.
+class FrequentRounds {
+ public:
+  FrequentRounds() : previous_(interning::set_release_threshold(0)) {}
+  ~FrequentRounds() { interning::set_release_threshold(previous_); }
+
+ private:
+  size_t previous_;
+};
+
+// Ends empty requests until `rounds` more release rounds have completed.
+void finish_rounds(size_t rounds) {
+  const size_t target = interning::stats().rounds + rounds;
+  for (int i = 0; i < 1000 && interning::stats().rounds < target; ++i) InternScope request;
+  ASSERT_GE(interning::stats().rounds, target);
+}
+
+std::string fresh_name(std::string_view tag, int i) {
+  return "fresh_" + std::string(tag) + "_" + std::to_string(i);
+}
+
+TEST(InternedStrRelease, NamesOfEndedRequestsAreReleasedAndMadeAnewWhenNeeded) {
+  FrequentRounds rounds;
+  finish_rounds(1);
+  const size_t before = interning::stats().entries;
+  const size_t released_before = interning::stats().released;
+  {
+    InternScope request;
+    for (int i = 0; i < 5000; ++i) {
+      InternedStr name(fresh_name("ended", i));
+      ASSERT_EQ(name.view(), fresh_name("ended", i));
+    }
+    EXPECT_GE(interning::stats().entries, before + 5000);
+  }
+  finish_rounds(2);
+  EXPECT_GE(interning::stats().released, released_before + 5000);
+  EXPECT_LT(interning::stats().entries, before + 100);
+  // A later request interns the text anew, and gets one entry for it.
+  InternScope request;
+  InternedStr again(fresh_name("ended", 7));
+  EXPECT_EQ(again.view(), fresh_name("ended", 7));
+  EXPECT_EQ(again.entry(), InternedStr(fresh_name("ended", 7)).entry());
+}
+
+TEST(InternedStrRelease, ARunningRequestKeepsItsNamesWhileOthersEnd) {
+  FrequentRounds rounds;
+  // The request on this thread started before all the rounds below, and
+  // interned its names before and during them.
+  InternScope running;
+  std::vector<InternedStr> held;
+  for (int i = 0; i < 2000; ++i) held.emplace_back(fresh_name("held", i));
+  const size_t rounds_before = interning::stats().rounds;
+  std::thread others([] {
+    for (int r = 0; r < 40; ++r) {
+      InternScope other;
+      for (int i = 0; i < 200; ++i) InternedStr(fresh_name("other", r * 200 + i));
+    }
+    finish_rounds(2);
+  });
+  for (int i = 2000; i < 4000; ++i) held.emplace_back(fresh_name("held", i));
+  others.join();
+  EXPECT_GE(interning::stats().rounds, rounds_before + 2);
+  for (int i = 0; i < 4000; ++i) {
+    ASSERT_EQ(held[i].view(), fresh_name("held", i));
+    ASSERT_EQ(held[i].entry(), InternedStr(fresh_name("held", i)).entry()) << i;
+  }
+}
+
+TEST(InternedStrRelease, NamesMadeOutsideRequestsOrUnderAPinAreKept) {
+  FrequentRounds rounds;
+  InternedStr outside(fresh_name("outside", 1));
+  InternedStr pinned, upgraded;
+  {
+    InternScope request;
+    {
+      PinInterning pin;
+      pinned = InternedStr(fresh_name("pinned", 1));
+      EXPECT_EQ(interning::thread_generation(), InternedStr::kKept);
+    }
+    EXPECT_NE(interning::thread_generation(), 0u);
+    // First made for the request, then asked for by a static: kept.
+    InternedStr first(fresh_name("upgraded", 1));
+    upgraded = InternedStr::kept(fresh_name("upgraded", 1));
+    EXPECT_EQ(first.entry(), upgraded.entry());
+  }
+  EXPECT_EQ(interning::thread_generation(), 0u);
+  finish_rounds(2);
+  EXPECT_EQ(outside.entry(), InternedStr(fresh_name("outside", 1)).entry());
+  EXPECT_EQ(pinned.entry(), InternedStr(fresh_name("pinned", 1)).entry());
+  EXPECT_EQ(upgraded.entry(), InternedStr(fresh_name("upgraded", 1)).entry());
+  EXPECT_EQ(pinned.view(), fresh_name("pinned", 1));
+}
+
+TEST(InternedStrRelease, ConcurrentRequestsSeeOneEntryPerTextThroughRounds) {
+  FrequentRounds rounds;
+  constexpr int kThreads = 6, kRequests = 60, kWords = 300;
+  std::atomic<bool> failed{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &failed] {
+      for (int r = 0; r < kRequests; ++r) {
+        InternScope request;
+        std::vector<InternedStr> names;
+        // Shared words every thread interns, and words of this request alone.
+        for (int i = 0; i < kWords; ++i) {
+          names.emplace_back("shared_" + std::to_string(i));
+          names.emplace_back(fresh_name("t" + std::to_string(t) + "r" + std::to_string(r), i));
+        }
+        for (int i = 0; i < kWords; ++i) {
+          if (names[2 * i].entry() != InternedStr("shared_" + std::to_string(i)).entry() ||
+              names[2 * i].view() != "shared_" + std::to_string(i)) {
+            failed = true;
+          }
+        }
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_FALSE(failed);
 }

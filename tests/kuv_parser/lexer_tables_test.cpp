@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kuv_common/interned_str.hpp"
 #include "lexer_test_util.hpp"
 
 namespace kuv_parser::test {
@@ -416,6 +417,40 @@ std::vector<std::string> numbers_of(std::string_view src) {
                     : "not a number: " + t.token.debug_text());
   }
   return out;
+}
+
+// Names made for a request are released once no running request holds
+// them; the tables, which outlive requests, must then not hand out what they
+// kept of them. A later request gets entries that are interned now (equal to
+// what interning the text gives), with their text.
+TEST(WordAndStrLitTables, ALaterRequestAfterARoundGetsLiveNames) {
+  namespace interning = kuv_common::interning;
+  const size_t threshold = interning::set_release_threshold(0);
+  const std::string_view src = "wordOnlyThisTestUses 'literal only this test uses' shortWd";
+  {
+    kuv_common::InternScope request;
+    ASSERT_EQ(lex_all(src).size(), 3u);
+  }
+  // Requests that end while none holds the names above: rounds release them.
+  const size_t rounds = interning::stats().rounds + 2;
+  for (int i = 0; i < 1000 && interning::stats().rounds < rounds; ++i) {
+    kuv_common::InternScope other;
+  }
+  ASSERT_GE(interning::stats().rounds, rounds);
+  {
+    kuv_common::InternScope request;
+    const std::vector<TokenAndSpan> again = lex_all(src);
+    ASSERT_EQ(again.size(), 3u);
+    const InternedStr word = again[0].token.word()->cow();
+    const InternedStr literal = again[1].token.get_if<tok::Str>()->value;
+    const InternedStr short_word = again[2].token.word()->cow();
+    EXPECT_EQ(word.entry(), InternedStr("wordOnlyThisTestUses").entry());
+    EXPECT_EQ(literal.entry(), InternedStr("literal only this test uses").entry());
+    EXPECT_EQ(short_word.entry(), InternedStr("shortWd").entry());
+    EXPECT_EQ(word.view(), "wordOnlyThisTestUses");
+    EXPECT_EQ(literal.view(), "literal only this test uses");
+  }
+  interning::set_release_threshold(threshold);
 }
 
 TEST(ShortNumberTexts, ManyDistinctNumbersKeepTheirTexts) {

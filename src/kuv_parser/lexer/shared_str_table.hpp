@@ -206,9 +206,10 @@ class AtomCache {
 
 // Word texts with their classification (keyword, literal word or identifier
 // with its interned name), so that a word seen before costs one hash and one
-// comparison. What it holds never goes stale (interned names live as long as
-// the process), so one table per thread serves every file the thread lexes;
-// past `kMaxWords` entries it starts afresh, which bounds its memory.
+// comparison. What it holds stays valid while the thread's generation of
+// interned names does, so one table per thread serves every file the thread
+// lexes until then; past `kMaxWords` entries it starts afresh, which bounds
+// its memory.
 //
 // A word is keyed by its head, the first (up to) eight bytes read as one
 // little-endian number, and for a longer word also by its rest: its length
@@ -229,9 +230,17 @@ class WordTable {
  public:
   static constexpr size_t kMaxWords = size_t{1} << 16;
 
-  // The calling thread's table.
+  // The calling thread's table, emptied first when the thread has moved to
+  // another generation of interned names (the names it held may be gone).
   static WordTable& of_this_thread() {
     thread_local WordTable table;
+    if (const uint32_t now = kuv_common::interning::thread_generation(); table.generation_ != now)
+        [[unlikely]] {
+      table.reset();
+      table.recent_short_.assign(table.recent_short_.size(), ShortEntry{});
+      table.recent_long_.assign(table.recent_long_.size(), LongEntry{});
+      table.generation_ = now;
+    }
     return table;
   }
 
@@ -422,13 +431,15 @@ class WordTable {
   size_t long_mask_ = 0;
   size_t short_count_ = 0;
   size_t long_count_ = 0;
+  uint32_t generation_ = 0;
 };
 
 // String literals written without escapes, by their source text (quotes
 // included): the interned value, so that a literal seen before on this
 // thread does not intern again (a token takes its raw text from its own
-// source). Entries never go stale (the value is interned); past
-// `kMaxEntries` the table starts afresh, which bounds its memory.
+// source). Entries stay valid while the thread's generation of interned
+// names does; past `kMaxEntries` the table starts afresh, which bounds its
+// memory.
 //
 // A literal is keyed like a word, by its head and rest
 // (`lexer::detail::key_rest`): a probe compares numbers held in the slot, and
@@ -440,8 +451,16 @@ class StrLitTable {
  public:
   static constexpr size_t kMaxEntries = size_t{1} << 14;
 
+  // The calling thread's table, emptied first when the thread has moved to
+  // another generation of interned names.
   static StrLitTable& of_this_thread() {
     thread_local StrLitTable table;
+    if (const uint32_t now = kuv_common::interning::thread_generation(); table.generation_ != now)
+        [[unlikely]] {
+      table.reset(kInitialSlots);
+      table.count_ = 0;
+      table.generation_ = now;
+    }
     return table;
   }
 
@@ -511,6 +530,7 @@ class StrLitTable {
   std::vector<Slot> slots_;
   size_t mask_ = 0;
   size_t count_ = 0;
+  uint32_t generation_ = 0;
 };
 
 }  // namespace kuv_parser

@@ -6,6 +6,7 @@
 #include "kuv_ast/es_version.hpp"
 #include "kuv_ast/tree_regions.hpp"
 #include "kuv_common/failure.hpp"
+#include "kuv_common/interned_str.hpp"
 #include "kuv_common/source_registry.hpp"
 #include "kuv_parser/parse.hpp"
 #include "kuv_utils/collectors.hpp"
@@ -63,6 +64,9 @@ const std::vector<kuv_ast::Stmt>& LazyHelperStmts::get() {
     // of its own; the statements are kept for the process, so they are made
     // outside those regions.
     kuv_ast::OutsideTreeRegions outside;
+    // For the same reason their names are kept for good, not released with
+    // the request's.
+    kuv_common::PinInterning pin;
     stmts_ = parse(text_);
     parses_.fetch_add(1, std::memory_order_relaxed);
   });

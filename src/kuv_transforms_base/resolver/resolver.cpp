@@ -16,7 +16,7 @@ using kuv_common::InternedStr;
 namespace {
 
 const InternedStr& nan_name() {
-  static const InternedStr name("NaN");
+  static const InternedStr name = InternedStr::kept("NaN");
   return name;
 }
 

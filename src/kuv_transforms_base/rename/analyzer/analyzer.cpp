@@ -12,11 +12,11 @@ namespace scope {
 
 namespace {
 const kuv_common::InternedStr& arguments_name() {
-  static const kuv_common::InternedStr name("arguments");
+  static const kuv_common::InternedStr name = kuv_common::InternedStr::kept("arguments");
   return name;
 }
 const kuv_common::InternedStr& eval_name() {
-  static const kuv_common::InternedStr name("eval");
+  static const kuv_common::InternedStr name = kuv_common::InternedStr::kept("eval");
   return name;
 }
 }  // namespace
