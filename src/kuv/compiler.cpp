@@ -9,6 +9,7 @@
 #include "kuv_parser/parse.hpp"
 #include "kuv_swift_codegen/emitter.hpp"
 #include "kuv_transforms/ident_collector.hpp"
+#include "kuv_utils/import_source.hpp"
 
 namespace kuv {
 
@@ -65,9 +66,8 @@ Result<std::string> print_with(Compiler& compiler, kuv_common::CommentStore* com
     // Text past the writer's bound: say where in the source printing was,
     // so that the construct that multiplied the text can be found.
     if (sink->too_long()) {
-      if (auto at = compiler.source_registry()->lookup(sink->last_source_pos())) {
-        error = Error(error.message() + ", at " + std::string(at->file->name().text()) + ":" +
-                      std::to_string(at->line_number()) + ":" + std::to_string(at->column + 1));
+      if (auto at = compiler.source_registry()->position_text(sink->last_source_pos())) {
+        error = Error(error.message() + ", at " + *at);
       }
     }
     return fail(Error::with_cause("failed to emit module", std::move(error)));
@@ -186,6 +186,18 @@ Result<KuvResult> compile_file(Compiler& compiler, const kuv_common::SourceFileE
   return emit_output(named, transformed, code_path, map_target);
 }
 
+// The entries of `output.imports` are printed as the bare sources of import
+// lines, as a module's own imports are. Checked before any work, so that the
+// refusal names the option rather than a line of the source.
+Result<void> check_option_imports(const std::vector<kuv_common::InternedStr>& imports) {
+  for (const kuv_common::InternedStr& entry : imports) {
+    auto printable =
+        kuv_utils::codegen::check_import_source("the output.imports entry", entry.view());
+    if (!printable) return printable;
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<void> Compiler::transform_kotlin(kuv_ast::Module& module, std::string_view package,
@@ -214,6 +226,9 @@ Result<KuvResult> Compiler::to_kotlin(const kuv_common::SourceFileEntry& file,
                                       InputKotlinOptions input, OutputKotlinOptions output,
                                       kuv_common::DiagnosticHandler& handler,
                                       kuv_common::CommentStore* comments) {
+  if (auto imports = check_option_imports(output.imports); !imports) {
+    return fail(std::move(imports).error());
+  }
   kuv_parser::TypeScriptFlags flags;
   flags.decorators = true;
   auto transform = [&](kuv_ast::Module& module) {
@@ -255,6 +270,9 @@ Result<KuvResult> Compiler::to_swift(const kuv_common::SourceFileEntry& file,
                                      InputSwiftOptions input, OutputSwiftOptions output,
                                      kuv_common::DiagnosticHandler& handler,
                                      kuv_common::CommentStore* comments) {
+  if (auto imports = check_option_imports(output.imports); !imports) {
+    return fail(std::move(imports).error());
+  }
   kuv_parser::TypeScriptFlags flags;
   flags.decorators = true;
   flags.allow_import_without_specifiers = true;

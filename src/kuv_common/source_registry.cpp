@@ -52,10 +52,10 @@ const SourceFileEntry::Lines& SourceFileEntry::LazyLines::publish(std::string_vi
         continue;
       }
       const size_t len = d.len;
-      const uint32_t excess_before =
-          table->wide.empty() ? 0
-                              : table->wide.back().excess_before + table->wide.back().bytes -
-                                    table->wide.back().units;
+      const uint32_t excess_before = table->wide.empty()
+                                         ? 0
+                                         : table->wide.back().excess_before +
+                                               table->wide.back().bytes - table->wide.back().units;
       table->wide.push_back(Wide{static_cast<uint32_t>(i), static_cast<uint8_t>(len),
                                  static_cast<uint8_t>(len == 4 ? 2 : 1), excess_before});
       if (d.c == 0x2028 || d.c == 0x2029) starts.push_back(static_cast<uint32_t>(i + 3));
@@ -264,6 +264,13 @@ std::optional<SourceLocation> SourceRegistry::lookup(BytePosition pos) const {
   loc.column_utf16 = file->utf16_column(offset);
   loc.file = std::move(file);
   return loc;
+}
+
+std::optional<std::string> SourceRegistry::position_text(BytePosition pos) const {
+  const std::optional<SourceLocation> at = lookup(pos);
+  if (!at) return std::nullopt;
+  return at->file->name().text() + ":" + std::to_string(at->line_number()) + ":" +
+         std::to_string(at->column + 1);
 }
 
 std::optional<std::string_view> SourceRegistry::span_to_snippet(SourceSpan span) const {

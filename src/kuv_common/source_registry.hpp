@@ -220,6 +220,10 @@ class SourceRegistry {
   // between files and for positions past the last file.
   SourceFile lookup_file(BytePosition pos) const;
   std::optional<SourceLocation> lookup(BytePosition pos) const;
+  // "<file>:<line>:<column>" (both from 1, the column in bytes), the way
+  // failures that are no syntax error say where in the source they arose;
+  // none where lookup finds nothing.
+  std::optional<std::string> position_text(BytePosition pos) const;
   // The source text of a span that lies within one file. The view stays
   // valid while the file stays registered.
   std::optional<std::string_view> span_to_snippet(SourceSpan span) const;

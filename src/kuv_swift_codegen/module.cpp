@@ -1,6 +1,7 @@
 #include <string>
 
 #include "kuv_swift_codegen/emitter.hpp"
+#include "kuv_utils/import_source.hpp"
 
 // The emitter's core: construction, the list printer and the top-level
 // module items (imports and exports).

@@ -62,7 +62,7 @@ kuv::Result<std::string> to_upper_camel_case(std::string_view text) {
   std::unique_ptr<icu::BreakIterator> it(
       icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
   if (U_FAILURE(status) || it == nullptr) {
-    return kuv::fail(std::string("failed to handle: no grapheme segmentation (") +
+    return kuv::fail(std::string("no grapheme segmentation (") +
                      u_errorName(status) + ")");
   }
   it->setText(u);

@@ -77,7 +77,7 @@ std::optional<kuv_ast::BinaryOp> binary_op_of(kuv_ast::AssignOp op) {
 kuv::Result<kuv_ast::AssignExpr> create_assign_expr(kuv_ast::AssignExpr& a, kuv_ast::BinaryOp op) {
   const kuv_ast::Expr* target = a.left.as_expr();
   if (target == nullptr) {
-    return kuv::fail("failed to handle: the target of a `" + std::string(kuv_ast::as_str(a.op)) +
+    return kuv::fail("the target of a `" + std::string(kuv_ast::as_str(a.op)) +
                      "` assignment is not an expression");
   }
   kuv_ast::Expr read = *target;
@@ -171,7 +171,7 @@ std::optional<kuv_common::InternedStr> Operator::fresh_name(std::string_view bas
   if (!names_) {
     if (module_ == nullptr) {
       fail(
-          "failed to handle: a compound assignment needs a temporary, and the pass was not run "
+          "a compound assignment needs a temporary, and the pass was not run "
           "over a whole module");
       return std::nullopt;
     }

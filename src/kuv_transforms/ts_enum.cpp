@@ -62,8 +62,8 @@ void Enum::visit_mut_ts_enum_decl(kuv_ast::TsEnumDecl& decl) {
       if (!member.init) {
         if (*counter > std::numeric_limits<int32_t>::max()) {
           if (!error_) {
-            error_ = kuv_visit::PassError{.message = "failed to handle: enum " + decl.id.sym.str() +
-                                                     ": member " + member_name(member) +
+            error_ = kuv_visit::PassError{.message = "enum " + decl.id.sym.str() + ": member " +
+                                                     member_name(member) +
                                                      " would be numbered past 2147483647"};
           }
           break;

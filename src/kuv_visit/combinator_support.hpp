@@ -12,7 +12,9 @@
 
 namespace kuv_visit {
 
-// An internal failure of a pass pipeline, returned as a value.
+// An internal failure of a pass pipeline, returned as a value. The message
+// says only what went wrong: whoever reports it to a request puts the
+// request's "failed to handle: " in front, once.
 struct PassError {
   std::string message;
 };

@@ -177,5 +177,33 @@ TEST(KotlinChain, FallThroughThatCopiesWithoutBoundIsAnErrorValue) {
   EXPECT_EQ(occurrences("a();"), 7u) << shallow.kt;
 }
 
+// A pass that refuses a tree fails the chain with the request's "failed to
+// handle: " in front of its message once, whichever pass it is.
+TEST(KotlinChain, ARefusalCarriesTheFailurePrefixOnce) {
+  struct Row {
+    const char* source;
+    // Makes the parsed tree one that the parser never gives, when set.
+    void (*spoil)(kuv_ast::Module&);
+    std::string_view message;
+  };
+  const Row rows[] = {
+      {"enum Big { A = 2147483647, B }", nullptr,
+       "failed to handle: enum Big: member B would be numbered past 2147483647"},
+      {"x |= 1;",
+       [](kuv_ast::Module& m) {
+         using namespace kuv_ast;
+         auto& stmt = std::get<ExprStmt>(std::get<Stmt>(m.body[0].base()).base());
+         std::get<AssignExpr>(stmt.expr->base()).left = PatOrExpr(Box<Pat>(Pat(ArrayPat{})));
+       },
+       "failed to handle: the target of a `|=` assignment is not an expression"},
+  };
+  for (const Row& row : rows) {
+    Parsed parsed = parse_source(row.source);
+    ASSERT_TRUE(parsed.module) << row.source;
+    if (row.spoil != nullptr) row.spoil(*parsed.module);
+    EXPECT_EQ(chain()(*parsed.module), row.message) << row.source;
+  }
+}
+
 }  // namespace
 }  // namespace kuv_kotlin_transforms::test

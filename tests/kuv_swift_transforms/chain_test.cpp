@@ -224,5 +224,18 @@ TEST(SwiftChain, DeepestAcceptedNestingPassesTheChain) {
   }
 }
 
+// A pass that refuses a tree fails the chain with the request's "failed to
+// handle: " in front of its message once. The parser never gives a compound
+// assignment whose target is no expression: the tree is made so by hand.
+TEST(SwiftChain, ARefusalCarriesTheFailurePrefixOnce) {
+  Parsed parsed = parse_source("x |= 1;");
+  ASSERT_TRUE(parsed.module);
+  using namespace kuv_ast;
+  auto& stmt = std::get<ExprStmt>(std::get<Stmt>(parsed.module->body[0].base()).base());
+  std::get<AssignExpr>(stmt.expr->base()).left = PatOrExpr(Box<Pat>(Pat(ArrayPat{})));
+  EXPECT_EQ(chain()(*parsed.module),
+            "failed to handle: the target of a `|=` assignment is not an expression");
+}
+
 }  // namespace
 }  // namespace kuv_swift_transforms::test

@@ -104,7 +104,7 @@ TEST(Operator, ATargetThatIsNoExpressionIsAnError) {
   assign.left = PatOrExpr(Box<Pat>(Pat(ArrayPat{})));
   const std::optional<std::string> failed = operators()(*parsed.module);
   ASSERT_TRUE(failed);
-  EXPECT_EQ(*failed, "failed to handle: the target of a `|=` assignment is not an expression");
+  EXPECT_EQ(*failed, "the target of a `|=` assignment is not an expression");
 }
 
 TEST(Operator, OutsideAModuleATemporaryIsAnErrorNotAGuess) {
@@ -113,7 +113,9 @@ TEST(Operator, OutsideAModuleATemporaryIsAnErrorNotAGuess) {
   kuv_transforms::Operator pass;
   auto done = kuv_visit::run_mut(pass, parsed.module->body);
   ASSERT_FALSE(done);
-  EXPECT_TRUE(done.error().message.starts_with("failed to handle: ")) << done.error().message;
+  EXPECT_EQ(
+      done.error().message,
+      "a compound assignment needs a temporary, and the pass was not run over a whole module");
 }
 
 }  // namespace

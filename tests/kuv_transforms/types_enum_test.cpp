@@ -118,11 +118,9 @@ TEST(Enum, AMemberNumberedPastTheLargestIntIsAnError) {
   expect_rows(numbering(),
               {
                   {"enum Big { A = 2147483647, B }",
-                   "error: failed to handle: enum Big: member B would be numbered past "
-                   "2147483647\n"},
+                   "error: enum Big: member B would be numbered past 2147483647\n"},
                   {"enum Big { A = 1e12, 'b c' }",
-                   "error: failed to handle: enum Big: member b c would be numbered past "
-                   "2147483647\n"},
+                   "error: enum Big: member b c would be numbered past 2147483647\n"},
                   // The member after the largest value has its own: nothing is numbered past it.
                   {"enum Fits { A = 2147483646, B, C = 7 }",
                    "enum class Fits(override val value: Int) : KUVEnumInt {\n    A(2147483646),\n "

@@ -96,6 +96,74 @@ function compileRequestCases({ name, compile, TaskClass, extname, project }) {
     assert.deepEqual(filesUnder(dir), ['src/a.kuv']);
   });
 
+  // Import lines print their source bare, so a source that could end the
+  // line or open a literal is refused where it stands; paths as written
+  // (relative, scoped, dotted, non-ASCII) print as they are.
+  test(`${name}: an import source that no import path can hold rejects and writes nothing`, async () => {
+    const bad = [
+      // The string literal as written in the source, the source as the
+      // message shows it, and the refused character.
+      ['pkg\\u0022; import Evil', 'pkg\\"; import Evil', '0022'],
+      ["a'b", "a'b", '0027'],
+      ['a`b', 'a`b', '0060'],
+      ['a;b', 'a;b', '003B'],
+      ['a\\\\b', 'a\\\\b', '005C'],
+      ['a b', 'a b', '0020'],
+      ['a\\tb', 'a\\u{0009}b', '0009'],
+      ['a\\nb', 'a\\u{000A}b', '000A'],
+      ['a\\u0000b', 'a\\u{0000}b', '0000'],
+      ['a\\u001fb', 'a\\u{001F}b', '001F'],
+      ['a\\u007fb', 'a\\u{007F}b', '007F'],
+      ['a\\u0085b', 'a\\u{0085}b', '0085'],
+      ['a\\u009bb', 'a\\u{009B}b', '009B'],
+      ['a\\u00a0b', 'a\\u{00A0}b', '00A0'],
+      ['a\u00a0b', 'a\\u{00A0}b', '00A0'],
+      ['a\\u2028b', 'a\\u{2028}b', '2028'],
+      ['a\\u2029b', 'a\\u{2029}b', '2029'],
+      ['a\\u3000b', 'a\\u{3000}b', '3000'],
+      ['a\\ufeffb', 'a\\u{FEFF}b', 'FEFF'],
+    ];
+    const { dir, options } = project({ 'a.kuv': '' });
+    const file = path.join(dir, 'src', 'a.kuv');
+    const cases = bad.map(([written, shown, code]) => [`import { b } from "${written}";\n`, shown, code]);
+    // Every form of import that prints its source.
+    for (const form of ['import X from "a;b";\n', 'import "a;b";\n', 'import { b } from "a;b";\n']) {
+      cases.push([form, 'a;b', '003B']);
+    }
+    for (const [text, shown, code] of cases) {
+      fs.writeFileSync(file, `let x = 1;\n${text}`);
+      const error = await rejection(compile(options('a.kuv')));
+      const column = text.indexOf('"') + 1;
+      assert.deepEqual([error.code, plain(error.message)], ['GenericFailure',
+        'failed to emit module\n\nCaused by:\n    ' +
+        `the import source "${shown}" holds U+${code}, which no Kotlin or Swift import can hold, ` +
+        `at ${file}:2:${column}`], text);
+      assert.deepEqual(filesUnder(dir), ['src/a.kuv'], text);
+    }
+
+    for (const source of ['./components/button', '../lib/util.uts', '@scope/pkg', 'io.kuv.demo.Thing',
+      'modulé/ünïcode', '日本語.模块', 'a+b=c~d#e']) {
+      fs.writeFileSync(file, `import "${source}";\nlet x = 1;\n`);
+      await compile(options('a.kuv'));
+      const printed = fs.readFileSync(path.join(dir, 'out', `a.${extname}`), 'utf8');
+      assert.ok(printed.startsWith(`import ${source};\n`), printed);
+    }
+  });
+
+  test(`${name}: an output.imports entry that no import path can hold rejects and writes nothing`, async () => {
+    const { dir, options } = project({ 'a.kuv': 'let x = 1;\n' });
+    for (const [entry, shown, code] of [['Foundation; x', 'Foundation; x', '003B'],
+      ['a\nb', 'a\\u{000A}b', '000A'], ['a"b', 'a\\"b', '0022']]) {
+      const error = await rejection(compile(options('a.kuv', { output: { imports: [entry] } })));
+      assert.deepEqual([error.code, error.message], ['GenericFailure',
+        `the output.imports entry "${shown}" holds U+${code}, which no Kotlin or Swift import can hold`]);
+    }
+    assert.deepEqual(filesUnder(dir), ['src/a.kuv']);
+    await compile(options('a.kuv', { output: { imports: ['kotlinx.coroutines.*', 'Foundation'] } }));
+    const printed = fs.readFileSync(path.join(dir, 'out', `a.${extname}`), 'utf8');
+    assert.ok(printed.startsWith('import kotlinx.coroutines.*;\nimport Foundation;\n'), printed);
+  });
+
   test(`${name}: abort before the call and while queued rejects with AbortError`, async () => {
     const { dir, options } = project({ 'big.kuv': 'let a: number = 1 + 2 * 3;\n'.repeat(40000) });
     const early = await rejection(compile(options('big.kuv'), AbortSignal.abort()));

@@ -127,3 +127,12 @@ test('200 concurrent calls on different files each get their own output', async 
     assert.deepEqual([...raw.names].sort(), [`f${i}`, `v${i}`]);
   });
 });
+
+// A pass that refuses the tree rejects with "failed to handle: " once.
+test('an enum numbered past the largest Int rejects once prefixed and writes nothing', async () => {
+  const { dir, options } = project({ 'a.kuv': 'enum Big { A = 2147483647, B }\n' });
+  const error = await rejection(kuv.toKotlin(options('a.kuv')));
+  assert.deepEqual([error.code, error.message],
+    ['GenericFailure', 'failed to handle: enum Big: member B would be numbered past 2147483647']);
+  assert.deepEqual(filesUnder(dir), ['src/a.kuv']);
+});

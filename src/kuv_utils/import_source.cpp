@@ -1,0 +1,94 @@
+#include "kuv_utils/import_source.hpp"
+
+#include <cstdio>
+#include <string>
+
+#include "kuv_common/utf8.hpp"
+#include "kuv_common/white_space.hpp"
+
+namespace kuv_utils::codegen {
+
+namespace {
+
+// Control characters and white space: what a message cannot show as it is.
+bool invisible(char32_t c) {
+  return c <= 0x1F || (c >= 0x7F && c <= 0x9F) ||
+         kuv_common::is_white_space(c, kuv_common::WhiteSpace::Unicode) ||
+         kuv_common::is_white_space(c, kuv_common::WhiteSpace::Source);
+}
+
+bool refused(char32_t c) {
+  switch (c) {
+    case '"':
+    case '\'':
+    case '`':
+    case ';':
+    case '\\':
+      return true;
+    default:
+      return invisible(c);
+  }
+}
+
+std::string hex(const char* format, unsigned value) {
+  char buf[16];
+  const int n = std::snprintf(buf, sizeof buf, format, value);
+  return std::string(buf, static_cast<size_t>(n));
+}
+
+std::string describe(UnprintableImportChar c) {
+  const auto code = static_cast<unsigned>(c.code);
+  return c.utf8 ? hex("U+%04X", code) + ", which no Kotlin or Swift import can hold"
+                : "the byte " + hex("0x%02X", code) + ", which is not UTF-8";
+}
+
+// The source as the message shows it: readable where it is printable, and
+// unambiguous where it is not.
+std::string shown(std::string_view source) {
+  std::string out;
+  out.reserve(source.size());
+  for (size_t i = 0; i < source.size();) {
+    const kuv_common::Utf8Char d = kuv_common::decode_utf8(source, i);
+    if (!d.ok) {
+      out += hex("\\x{%02X}", static_cast<unsigned char>(source[i]));
+      ++i;
+      continue;
+    }
+    if (d.c == '"' || d.c == '\\') {
+      out += '\\';
+      out += static_cast<char>(d.c);
+    } else if (d.c != ' ' && invisible(d.c)) {
+      out += hex("\\u{%04X}", static_cast<unsigned>(d.c));
+    } else {
+      out.append(source.substr(i, d.len));
+    }
+    i += d.len;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<UnprintableImportChar> unprintable_import_char(std::string_view source) {
+  for (size_t i = 0; i < source.size();) {
+    const kuv_common::Utf8Char d = kuv_common::decode_utf8(source, i);
+    if (!d.ok) return UnprintableImportChar{static_cast<unsigned char>(source[i]), false};
+    if (refused(d.c)) return UnprintableImportChar{d.c, true};
+    i += d.len;
+  }
+  return std::nullopt;
+}
+
+kuv::Result<void> check_import_source(std::string_view what, std::string_view source,
+                                      const kuv_common::SourceRegistry* registry,
+                                      kuv_common::BytePosition at) {
+  const std::optional<UnprintableImportChar> bad = unprintable_import_char(source);
+  if (!bad) return {};
+  std::string message = std::string(what) + " \"" + shown(source) + "\" holds " + describe(*bad);
+  if (registry != nullptr) {
+    if (std::optional<std::string> where = registry->position_text(at)) message += ", at " + *where;
+  }
+  return kuv::fail(std::move(message));
+}
+
+}  // namespace kuv_utils::codegen

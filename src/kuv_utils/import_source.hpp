@@ -1,0 +1,43 @@
+// Import sources that the printers write as bare text. Both back ends print
+// an `import` line's source without quotes (`import a.b.C;`, `import
+// Foundation;`), so a source is only safe to print when it cannot end the
+// line, open a literal or start another statement: one check, shared by both
+// printers and by the requests' `output.imports` entries, refuses every other
+// source before its line is printed.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "kuv_common/error.hpp"
+#include "kuv_common/source_registry.hpp"
+#include "kuv_common/span.hpp"
+
+namespace kuv_utils::codegen {
+
+// A character of a source that no Kotlin or Swift import path can hold.
+struct UnprintableImportChar {
+  char32_t code = 0;  // the code point; the byte when `utf8` is false
+  bool utf8 = true;   // false: a byte that starts no well-formed UTF-8 sequence
+};
+
+// The first character of `source` that no import path can hold: a quote
+// (`"`, `'`, `` ` ``), `;`, a backslash, white space (Unicode's, the
+// lexer's byte-order mark too), a control character (U+0000..U+001F, U+007F,
+// U+0080..U+009F), or a byte that is not UTF-8. None when the whole source
+// prints as written.
+std::optional<UnprintableImportChar> unprintable_import_char(std::string_view source);
+
+// Fails when `source` holds such a character: "<what> \"<source>\" holds
+// U+0022, which no Kotlin or Swift import can hold" (or "holds the byte
+// 0xFF, which is not UTF-8"), followed by ", at <where>" when `where` is
+// The message ends in ", at <file>:<line>:<column>" when `registry` finds
+// the position `at` (looked up only on failure). The source is shown with its
+// quotes and backslashes escaped and its white space (but the plain space)
+// and control characters written as \u{...}, so that the message shows what
+// the text held.
+kuv::Result<void> check_import_source(std::string_view what, std::string_view source,
+                                      const kuv_common::SourceRegistry* registry = nullptr,
+                                      kuv_common::BytePosition at = {});
+
+}  // namespace kuv_utils::codegen
