@@ -188,12 +188,13 @@ for (const [request, extname] of REQUESTS) {
       }
       // Work that had started goes on after the rejection, to its end.
       await sleep(3 * took + 300);
+      const now = [fs.readFileSync(code, 'utf8'), fs.readFileSync(map, 'utf8')];
       if (outcome === 'rejected') {
         rejected++;
-        assert.deepEqual([fs.readFileSync(code, 'utf8'), fs.readFileSync(map, 'utf8')],
-          ['old code', 'old map'], `round ${round}`);
+        assert.ok(now[0] === 'old code' && now[1] === 'old map',
+          `round ${round}: rejected, and the files changed (${now[0].length}, ${now[1].length} bytes)`);
       } else {
-        assert.equal(fs.readFileSync(code, 'utf8'), fresh, `round ${round}`);
+        assert.ok(now[0] === fresh, `round ${round}: resolved without the new code`);
       }
       assert.deepEqual(othersIn(path.join(dir, 'out'), `a.${extname}`), [], `round ${round}`);
       assert.deepEqual(othersIn(path.join(dir, 'map'), `a.${extname}.map`), [], `round ${round}`);
