@@ -9,7 +9,8 @@
 // path would leave the output directory is refused before anything is
 // written. Each output is written whole beside its destination and renamed
 // over it, so a reader (or a process killed midway) never meets a partial
-// output, and a failed request leaves its destinations as they were.
+// output, and a failed request leaves its destinations as they were (with
+// the one exception `emit_output` names).
 #pragma once
 
 #include <optional>
@@ -135,7 +136,10 @@ using ReplaceGate = bool (*)();
 // that finds the new code finds its map. Fails with the system's
 // description of the first file-system failure, and with "cancelled before
 // the outputs were replaced" when the gate says no; a failure before the
-// renames leaves both destinations as they were and no temporary file.
+// renames leaves both destinations as they were and no temporary file. A
+// destination that is a directory fails before the renames; the code's
+// rename can still fail after the map's when its directory changes
+// meanwhile, and the new map then stays.
 Result<KuvResult> emit_output(std::string_view result_name, const TransformOutput& output,
                               std::string_view output_path,
                               std::optional<std::string_view> map_path,

@@ -233,8 +233,8 @@ WorkStack* WorkStack::for_this_thread() {
   work->allocated_ = allocated_counter();
   // The context starts at the stack's top; it runs entry() on the first
   // switch.
-  work->work_ = boost::context::detail::make_fcontext(work->stack_ + kWorkStackSize, kWorkStackSize,
-                                                      &WorkStack::entry);
+  work->work_ = boost::context::detail::make_fcontext(work->stack_ + kWorkStackSize,
+                                                      kWorkStackSize, &WorkStack::entry);
   made = work;
   return made;
 }
