@@ -48,7 +48,7 @@ function options(dir, root, extname, map = false) {
 const othersIn = (dir, keep) => fs.readdirSync(dir).filter((name) => name !== keep);
 
 for (const [request, extname] of REQUESTS) {
-  test(`${request}: a reader of a path that eight requests write sees one whole output each time`, async () => {
+  test(`${request}: a reader of a path that eight requests write sees one whole output each time`, async (t) => {
     const dir = freshFolder();
     const roots = [];
     for (let i = 0; i < 8; i++) {
@@ -104,11 +104,12 @@ for (const [request, extname] of REQUESTS) {
     clearTimeout(timer);
     const { reads, wrong, first } = JSON.parse(report);
     assert.ok(reads > 0);
+    t.diagnostic(`${reads} reads`);
     assert.equal(wrong, 0, `${wrong} of ${reads} reads were no whole output: ${first}`);
     assert.deepEqual(othersIn(path.join(dir, 'out'), `a.${extname}`), []);
   });
 
-  test(`${request}: a process killed while writing leaves the old or the new output, each with its map`, async () => {
+  test(`${request}: a process killed while writing leaves the old or the new output, each with its map`, async (t) => {
     const dir = freshFolder();
     const root = path.join(dir, 'src');
     fs.mkdirSync(root);
@@ -156,6 +157,7 @@ for (const [request, extname] of REQUESTS) {
       outcomes[after.code === fresh.code ? 'new' : 'old']++;
     }
     assert.equal(outcomes.old + outcomes.new, 20);
+    t.diagnostic(`killed with the old output ${outcomes.old} times, with the new ${outcomes.new}`);
   });
 
   test(`${request}: an aborted request changes no output and leaves no temporary`, async () => {
@@ -186,8 +188,13 @@ for (const [request, extname] of REQUESTS) {
         assert.deepEqual([error.code, error.message], ['Cancelled', 'AbortError']);
         outcome = 'rejected';
       }
-      // Work that had started goes on after the rejection, to its end.
+      // Work that had started goes on after the rejection, to its end: a
+      // file it changed would show by then, and its temporaries go (on a
+      // loaded machine perhaps later).
       await sleep(3 * took + 300);
+      const temporaries = () => othersIn(path.join(dir, 'out'), `a.${extname}`).length +
+        othersIn(path.join(dir, 'map'), `a.${extname}.map`).length;
+      for (let i = 0; i < 100 && temporaries() > 0; i++) await sleep(100);
       const now = [fs.readFileSync(code, 'utf8'), fs.readFileSync(map, 'utf8')];
       if (outcome === 'rejected') {
         rejected++;
