@@ -156,7 +156,7 @@ Result<KuvResult> compile_file(Compiler& compiler, const kuv_common::SourceFileE
                                const Placement& placement, kuv_parser::TypeScriptFlags flags,
                                kuv_common::DiagnosticHandler& handler,
                                kuv_common::CommentStore* comments, Transform transform,
-                               Compiler::PrintStep print) {
+                               Compiler::PrintStep print, ReplaceGate may_replace) {
   const std::string relative = relative_source_path(placement.root, placement.filename);
   const bool want_map = !placement.source_map.empty();
   const std::string named = result_name(relative, placement.extname);
@@ -183,7 +183,7 @@ Result<KuvResult> compile_file(Compiler& compiler, const kuv_common::SourceFileE
   }
   std::optional<std::string_view> map_target;
   if (source_map_path) map_target = *source_map_path;
-  return emit_output(named, transformed, code_path, map_target);
+  return emit_output(named, transformed, code_path, map_target, may_replace);
 }
 
 // The entries of `output.imports` are printed as the bare sources of import
@@ -225,7 +225,7 @@ Result<std::string> Compiler::print_kotlin(const kuv_ast::Module& module,
 Result<KuvResult> Compiler::to_kotlin(const kuv_common::SourceFileEntry& file,
                                       InputKotlinOptions input, OutputKotlinOptions output,
                                       kuv_common::DiagnosticHandler& handler,
-                                      kuv_common::CommentStore* comments) {
+                                      kuv_common::CommentStore* comments, ReplaceGate may_replace) {
   if (auto imports = check_option_imports(output.imports); !imports) {
     return fail(std::move(imports).error());
   }
@@ -242,7 +242,7 @@ Result<KuvResult> Compiler::to_kotlin(const kuv_common::SourceFileEntry& file,
     return transform_kotlin(module, output.package, std::move(chain_options));
   };
   return compile_file(*this, file, Placement::of(input, output), flags, handler, comments,
-                      transform, &Compiler::print_kotlin);
+                      transform, &Compiler::print_kotlin, may_replace);
 }
 
 Result<void> Compiler::transform_swift(kuv_ast::Module& module,
@@ -269,10 +269,14 @@ Result<std::string> Compiler::print_swift(const kuv_ast::Module& module,
 Result<KuvResult> Compiler::to_swift(const kuv_common::SourceFileEntry& file,
                                      InputSwiftOptions input, OutputSwiftOptions output,
                                      kuv_common::DiagnosticHandler& handler,
+<<<<<<< HEAD
                                      kuv_common::CommentStore* comments) {
   if (auto imports = check_option_imports(output.imports); !imports) {
     return fail(std::move(imports).error());
   }
+=======
+                                     kuv_common::CommentStore* comments, ReplaceGate may_replace) {
+>>>>>>> wt-io
   kuv_parser::TypeScriptFlags flags;
   flags.decorators = true;
   flags.allow_import_without_specifiers = true;
@@ -289,7 +293,7 @@ Result<KuvResult> Compiler::to_swift(const kuv_common::SourceFileEntry& file,
     return transform_swift(module, std::move(chain_options));
   };
   return compile_file(*this, file, Placement::of(input, output), flags, handler, comments,
-                      transform, &Compiler::print_swift);
+                      transform, &Compiler::print_swift, may_replace);
 }
 
 RequestFiles::~RequestFiles() {

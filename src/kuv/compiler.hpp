@@ -69,12 +69,13 @@ class Compiler {
 
   // The single-file Kotlin pipeline over a registered file: parse, the pass
   // chain, print, the source map when `output.source_map` names a
-  // directory, then the files. Every failure before the writing writes
-  // nothing: syntax errors (emitted on `handler`), an output path that would
-  // leave `output.out_dir`, pass and print failures, map failures.
+  // directory, then the files (`emit_output`, which asks `may_replace`).
+  // Every failure writes nothing: syntax errors (emitted on `handler`), an
+  // output path that would leave `output.out_dir`, pass and print failures,
+  // map failures, file-system failures.
   Result<KuvResult> to_kotlin(const kuv_common::SourceFileEntry& file, InputKotlinOptions input,
                               OutputKotlinOptions output, kuv_common::DiagnosticHandler& handler,
-                              kuv_common::CommentStore* comments);
+                              kuv_common::CommentStore* comments, ReplaceGate may_replace);
 
   // Runs the Swift pass chain over the module. A pass failure leaves the
   // module part-way; it must not be printed.
@@ -93,7 +94,7 @@ class Compiler {
   // prefix of a plugin's classes), never to a package line.
   Result<KuvResult> to_swift(const kuv_common::SourceFileEntry& file, InputSwiftOptions input,
                              OutputSwiftOptions output, kuv_common::DiagnosticHandler& handler,
-                             kuv_common::CommentStore* comments);
+                             kuv_common::CommentStore* comments, ReplaceGate may_replace);
 
  private:
   kuv_common::HygieneGlobals globals_;

@@ -4,9 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <filesystem>
+#include <random>
 #include <system_error>
+#include <utility>
 
 #include "kuv_common/json_string.hpp"
 
@@ -54,29 +59,102 @@ Result<void> create_parent_of(std::string_view path) {
   return {};
 }
 
-Result<void> write_file(std::string_view path, std::string_view bytes) {
-  int fd = ::open(std::string(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return fail(os_error_text(errno));
+// Writes all of `bytes` to `fd`.
+Result<void> write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return fail(os_error_text(err));
+      return fail(os_error_text(errno));
     }
     bytes.remove_prefix(static_cast<size_t>(n));
   }
-  if (::close(fd) != 0 && errno != EINTR) return fail(os_error_text(errno));
   return {};
 }
 
-Result<void> write_with_parent(std::string_view path, std::string_view bytes) {
-  if (auto made = create_parent_of(path); !made) return made;
-  return write_file(path, bytes);
+// A number that tells apart the temporary files of processes that reuse
+// a process id (one that was killed leaves its temporaries behind).
+uint64_t process_nonce() {
+  static const uint64_t nonce = [] {
+    std::random_device device;
+    return (uint64_t{device()} << 32) ^ device();
+  }();
+  return nonce;
+}
+
+// The name of a temporary file beside `name`, unique across the threads
+// and processes that write there: ".<name>.<pid>.<counter>.<nonce>.tmp".
+// A long name is cut so that the temporary's stays within the system's
+// limit on one name.
+std::string temporary_name(std::string_view name) {
+  static std::atomic<uint64_t> counter{0};
+  constexpr size_t kNameRoom = NAME_MAX - 64;
+  char suffix[64];
+  std::snprintf(suffix, sizeof suffix, ".%ld.%llu.%08llx.tmp", static_cast<long>(::getpid()),
+                static_cast<unsigned long long>(counter.fetch_add(1, std::memory_order_relaxed)),
+                static_cast<unsigned long long>(process_nonce() & 0xffffffffu));
+  std::string out = ".";
+  out += name.substr(0, kNameRoom);
+  out += suffix;
+  return out;
 }
 
 }  // namespace
+
+Result<StagedFile> StagedFile::write(std::string destination, std::string_view bytes) {
+  if (auto made = create_parent_of(destination); !made) return fail(std::move(made).error());
+  // What stands at the destination is looked at, never followed: a link
+  // there is replaced like a file. An existing file's mode is kept; a new
+  // file gets the mode the process gives new files (0666 less its umask).
+  std::optional<mode_t> keep_mode;
+  struct stat st;
+  if (::lstat(destination.c_str(), &st) == 0) {
+    // A directory cannot be replaced by a file: refused before any
+    // output of the request is, as the rename would be.
+    if (S_ISDIR(st.st_mode)) return fail(os_error_text(EISDIR));
+    if (S_ISREG(st.st_mode)) keep_mode = st.st_mode & 07777;
+  }
+  const std::string_view dest = destination;
+  const size_t slash = dest.rfind('/');
+  const std::string dir(slash == std::string_view::npos ? std::string_view()
+                                                        : dest.substr(0, slash + 1));
+  StagedFile staged;
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    staged.temporary_ =
+        dir + temporary_name(slash == std::string_view::npos ? dest : dest.substr(slash + 1));
+    // Readable by no one else until complete: a kept mode may be narrower
+    // than a new file's.
+    fd = ::open(staged.temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                keep_mode ? 0600 : 0666);
+    if (fd < 0 && errno != EINTR && (errno != EEXIST || attempt == 16)) {
+      staged.temporary_.clear();
+      return fail(os_error_text(errno));
+    }
+  }
+  staged.destination_ = std::move(destination);
+  Result<void> done = write_all(fd, bytes);
+  if (done && keep_mode && ::fchmod(fd, *keep_mode) != 0) done = fail(os_error_text(errno));
+  if (::close(fd) != 0 && errno != EINTR && done) done = fail(os_error_text(errno));
+  if (!done) return fail(std::move(done).error());  // `staged` removes the temporary
+  return staged;
+}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : destination_(std::move(other.destination_)),
+      temporary_(std::exchange(other.temporary_, std::string())) {}
+
+StagedFile::~StagedFile() {
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+Result<void> StagedFile::replace() {
+  if (::rename(temporary_.c_str(), destination_.c_str()) != 0) {
+    return fail(os_error_text(errno));  // the destructor removes the temporary
+  }
+  temporary_.clear();
+  return {};
+}
 
 std::string relative_source_path(std::string_view root, std::string_view filename) {
   auto base = normalized_components(root);
@@ -180,20 +258,28 @@ std::optional<std::string> KuvSourceMapConfig::name_for_bytepos(
 
 Result<KuvResult> emit_output(std::string_view result_name, const TransformOutput& output,
                               std::string_view output_path,
-                              std::optional<std::string_view> map_path) {
+                              std::optional<std::string_view> map_path, ReplaceGate may_replace) {
   if (map_path && !output.map) return fail("failed to handle: a map path without a map");
   // Both paths are checked before either file (or a folder for it) is made.
   if (holds_nul(output_path) || (map_path && holds_nul(*map_path))) {
     return fail(os_error_text(EINVAL));
   }
-  if (auto written = write_with_parent(output_path, output.code); !written) {
-    return std::unexpected(std::move(written).error());
-  }
+  // Both files are complete before either replaces its destination, so a
+  // failure up to here changes neither.
+  auto code = StagedFile::write(std::string(output_path), output.code);
+  if (!code) return fail(std::move(code).error());
+  std::optional<StagedFile> map;
   if (map_path) {
-    if (auto written = write_with_parent(*map_path, *output.map); !written) {
-      return std::unexpected(std::move(written).error());
-    }
+    auto staged = StagedFile::write(std::string(*map_path), *output.map);
+    if (!staged) return fail(std::move(staged).error());
+    map.emplace(std::move(*staged));
   }
+  if (may_replace && !may_replace()) return fail("cancelled before the outputs were replaced");
+  // The map first: a reader that sees the new code finds its map.
+  if (map) {
+    if (auto replaced = map->replace(); !replaced) return fail(std::move(replaced).error());
+  }
+  if (auto replaced = code->replace(); !replaced) return fail(std::move(replaced).error());
   return KuvResult{std::string(result_name), output.deps};
 }
 

@@ -7,8 +7,10 @@
 //
 // The map is built before anything is written, and a request whose relative
 // path would leave the output directory is refused before anything is
-// written, so a failed request leaves no partial output behind (except when
-// writing the map fails after the code file was written).
+// written. Each output is written whole beside its destination and renamed
+// over it, so a reader (or a process killed midway) never meets a partial
+// output, and a failed request leaves its destinations as they were (with
+// the one exception `emit_output` names).
 #pragma once
 
 #include <optional>
@@ -96,12 +98,51 @@ class KuvSourceMapConfig final : public kuv_common::SourceMapConfig {
   bool inline_sources_content(const kuv_common::FileName&) const override { return inline_sources; }
 };
 
-// Creates the missing directories of the output (and map) path and writes
-// the code (and the map). The first file-system failure ends the operation
-// with the system's description; a code file written before a failing map
-// write stays.
+// An output written whole to a temporary file beside its destination, which
+// `replace` renames over the destination. Until then the destination is as
+// it was; a staged file dropped unreplaced removes its temporary.
+class StagedFile {
+ public:
+  // Creates the missing directories of `destination` and writes `bytes` to a
+  // new temporary file in its directory, with the mode an existing regular
+  // file there has (a new file's otherwise). Fails with the system's
+  // description, leaving no temporary, also when the destination is a
+  // directory.
+  static Result<StagedFile> write(std::string destination, std::string_view bytes);
+
+  StagedFile(StagedFile&& other) noexcept;
+  StagedFile& operator=(StagedFile&&) = delete;
+  ~StagedFile();
+
+  // Puts the file in the destination's place in one step: whatever stood
+  // there (a file, a link, which is not followed) is replaced.
+  Result<void> replace();
+
+  const std::string& temporary() const { return temporary_; }
+
+ private:
+  StagedFile() = default;
+  std::string destination_;
+  std::string temporary_;  // empty once replaced
+};
+
+// Asked once both outputs are complete, before either replaces its
+// destination: false leaves both destinations unchanged.
+using ReplaceGate = bool (*)();
+
+// Writes the code (and the map) to temporary files beside their paths,
+// creating the missing directories, then asks `may_replace` (when given)
+// and renames the map and then the code over their destinations: a reader
+// that finds the new code finds its map. Fails with the system's
+// description of the first file-system failure, and with "cancelled before
+// the outputs were replaced" when the gate says no; a failure before the
+// renames leaves both destinations as they were and no temporary file. A
+// destination that is a directory fails before the renames; the code's
+// rename can still fail after the map's when its directory changes
+// meanwhile, and the new map then stays.
 Result<KuvResult> emit_output(std::string_view result_name, const TransformOutput& output,
                               std::string_view output_path,
-                              std::optional<std::string_view> map_path);
+                              std::optional<std::string_view> map_path,
+                              ReplaceGate may_replace = nullptr);
 
 }  // namespace kuv

@@ -24,7 +24,7 @@ using ReadOptions = std::expected<Options, kuv::OptionsError> (*)(std::string_vi
 template <class Options>
 using CompileFile = kuv::Result<kuv::KuvResult> (kuv::Compiler::*)(
     const kuv_common::SourceFileEntry&, decltype(Options::input), decltype(Options::output),
-    kuv_common::DiagnosticHandler&, kuv_common::CommentStore*);
+    kuv_common::DiagnosticHandler&, kuv_common::CommentStore*, kuv::ReplaceGate);
 
 // A compile request's work on a worker thread.
 template <class Options>
@@ -48,8 +48,10 @@ TaskOutcome compute_compile(kuv::Compiler& compiler, const std::string& options_
   auto result = kuv::util::run_with_diagnostics(
       compiler.source_registry(), kuv::util::HandlerOpts{},
       [&](kuv_common::DiagnosticHandler& handler) {
+        // The outputs replace their destinations only if the request is
+        // still wanted then, and once they start to, an abort comes too late.
         return (compiler.*compile)(**file, std::move(options->input), std::move(options->output),
-                                   handler, comments);
+                                   handler, comments, &commit_outcome);
       });
   if (!result) return TaskOutcome::failure(Status::GenericFailure, result.error().render());
   return TaskOutcome::success(result->to_json());

@@ -259,9 +259,15 @@ struct Task {
   // come back through `completions`, or else the host's pool (`work`).
   Completions* completions = nullptr;
   napi_async_work work = nullptr;
-  // Set on the host's thread when the promise was rejected for an abort:
-  // a worker that has not started the work leaves it undone.
-  std::atomic<bool> cancelled{false};
+  // Where the request stands with respect to an abort, decided once by
+  // whichever comes first: the host's thread rejecting the promise for an
+  // abort (Cancelled: a worker that has not started the work leaves it
+  // undone, and work that has leaves no trace), or the work beginning to
+  // make its outcome visible outside the process (Committed, through
+  // commit_outcome: an abort then no longer rejects, and the promise
+  // settles with the outcome).
+  enum class Stage : uint8_t { Open, Cancelled, Committed };
+  std::atomic<Stage> stage{Stage::Open};
   napi_deferred deferred = nullptr;
   napi_ref signal = nullptr;
   napi_ref listener = nullptr;
@@ -647,8 +653,17 @@ bool tiny_runs_here(const CallerTasks& tasks, std::chrono::steady_clock::time_po
   return tasks.on_workers >= worker_pool::threads() || runs_here(tasks, now);
 }
 
+// The task whose work this thread runs, for commit_outcome.
+thread_local Task* tl_running = nullptr;
+
+bool was_cancelled(const Task& task) {
+  return task.stage.load(std::memory_order_acquire) == Task::Stage::Cancelled;
+}
+
 void run_work(Task& task) {
+  Task* outer = std::exchange(tl_running, &task);
   task.outcome = run_on_work_stack(task.compute);
+  tl_running = outer;
   if (task.outcome.ok) prepare_result(task);
 }
 
@@ -698,7 +713,7 @@ void settle_from_loop(napi_env env, napi_async_context context, const std::vecto
   // is used): none is made for each delivery.
   napi_callback_scope scope = nullptr;
   const bool scoped = napi_open_callback_scope(env, nullptr, context, &scope) == napi_ok;
-  for (Task* task : due) finish(task, task->cancelled.load(std::memory_order_relaxed));
+  for (Task* task : due) finish(task, was_cancelled(*task));
   if (scoped) napi_close_callback_scope(env, scope);
   napi_close_handle_scope(env, handles);
 }
@@ -871,7 +886,7 @@ void on_completions(uv_async_t* async) { deliver(static_cast<Completions*>(async
 // gone is dropped here.
 void run_on_worker(void* data) {
   auto* task = static_cast<Task*>(data);
-  if (!task->cancelled.load(std::memory_order_relaxed)) run_work(*task);
+  if (!was_cancelled(*task)) run_work(*task);
   Completions* completions = task->completions;
   {
     std::lock_guard lock(completions->mutex);
@@ -1049,10 +1064,16 @@ napi_value on_abort(napi_env env, napi_callback_info info) {
   auto* cell = static_cast<ListenerCell*>(data);
   Task* task = cell ? cell->task : nullptr;
   if (!task || task->settled) return nullptr;
+  // Work that has committed its outcome is past the point where it could
+  // leave no trace: its promise settles with the outcome.
+  auto open = Task::Stage::Open;
+  if (!task->stage.compare_exchange_strong(open, Task::Stage::Cancelled,
+                                           std::memory_order_acq_rel)) {
+    return nullptr;
+  }
   settle(*task, TaskOutcome::failure(Status::Cancelled, "AbortError"));
   // Work that has not started is dropped; work already running finishes and
   // its outcome is discarded. Either way `finish` releases the task.
-  task->cancelled.store(true, std::memory_order_relaxed);
   if (task->work) napi_cancel_async_work(env, task->work);
   return nullptr;
 }
@@ -1080,6 +1101,15 @@ bool caller_runs_short_work(napi_value signal) {
 
 bool caller_runs_tiny_work(napi_value signal) {
   return !signal && tiny_runs_here(tl_tasks, std::chrono::steady_clock::now());
+}
+
+bool commit_outcome() {
+  Task* task = tl_running;
+  if (!task) return true;
+  auto open = Task::Stage::Open;
+  return task->stage.compare_exchange_strong(open, Task::Stage::Committed,
+                                             std::memory_order_acq_rel) ||
+         open == Task::Stage::Committed;
 }
 
 TaskOutcome run_on_work_stack(TaskWork& fn) {

@@ -132,6 +132,14 @@ bool caller_runs_tiny_work(napi_value signal);
 napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value signal,
                       TaskPlace place = TaskPlace::Worker);
 
+// Called by a request's work, on the thread that runs it, before it makes
+// its outcome visible outside the process (replacing files). False when the
+// request was aborted first: its promise is already rejected, and the work
+// must leave no trace. After true an abort no longer rejects the request:
+// its promise settles with the outcome the work returns. True for work run
+// outside a request.
+bool commit_outcome();
+
 // Results shorter than this many UTF-16 units are copied into the host's
 // string (and their memory freed at once); longer ones are handed over.
 inline constexpr size_t kCopiedResultUnits = 4096;

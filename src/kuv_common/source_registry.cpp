@@ -1,6 +1,5 @@
 #include "kuv_common/source_registry.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+
+#include "kuv_common/source_input.hpp"
 
 namespace kuv_common {
 
@@ -149,27 +150,17 @@ std::optional<std::string> FileLoader::abs_path(std::string_view path) const {
 }
 
 kuv::Result<std::string> FileLoader::read_file(std::string_view path) const {
-  if (kuv::holds_nul(path)) return kuv::fail(kuv::os_error_text(EINVAL));
-  int fd = ::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return kuv::fail(kuv::os_error_text(errno));
+  auto input = SourceInput::open(path);
+  if (!input) return kuv::fail(input.error().text(kuv::os_error_text));
   std::string text;
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    text.reserve(static_cast<size_t>(st.st_size));
-  }
+  text.reserve(static_cast<size_t>(input->size()));
   char buf[65536];
   while (true) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return kuv::fail(kuv::os_error_text(err));
-    }
-    if (n == 0) break;
-    text.append(buf, static_cast<size_t>(n));
+    auto n = input->read(buf, sizeof buf);
+    if (!n) return kuv::fail(n.error().text(kuv::os_error_text));
+    if (*n == 0) break;
+    text.append(buf, *n);
   }
-  ::close(fd);
   if (!is_valid_utf8(text)) return kuv::fail("stream did not contain valid UTF-8");
   return text;
 }

@@ -1,15 +1,14 @@
 #include "kuv_preprocessor/preprocessor.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <streambuf>
 
 #include "kuv_common/debug_text.hpp"
 #include "kuv_common/error.hpp"
+#include "kuv_common/source_input.hpp"
 #include "kuv_common/utf8.hpp"
 #include "kuv_common/white_space.hpp"
 
@@ -34,28 +33,25 @@ std::string_view strip_terminator(std::string_view line) {
   return line;
 }
 
-// Reads a file descriptor through a fixed buffer.
-class FdBuf : public std::streambuf {
+// Reads a source file through a fixed buffer.
+class SourceBuf : public std::streambuf {
  public:
-  explicit FdBuf(int fd) : fd_(fd) {}
-  ~FdBuf() override { ::close(fd_); }
-  int error() const { return error_; }
+  explicit SourceBuf(kuv_common::SourceInput input) : input_(std::move(input)) {}
+  // The read failure that ended the text early, if one did.
+  const std::optional<kuv_common::InputFailure>& error() const { return error_; }
 
  protected:
   int_type underflow() override {
-    ssize_t n;
-    do {
-      n = ::read(fd_, buffer_.data(), buffer_.size());
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) error_ = errno;
-    if (n <= 0) return traits_type::eof();
-    setg(buffer_.data(), buffer_.data(), buffer_.data() + n);
+    auto n = input_.read(buffer_.data(), buffer_.size());
+    if (!n) error_ = std::move(n).error();
+    if (!n || *n == 0) return traits_type::eof();
+    setg(buffer_.data(), buffer_.data(), buffer_.data() + *n);
     return traits_type::to_int_type(buffer_[0]);
   }
 
  private:
-  int fd_;
-  int error_ = 0;
+  kuv_common::SourceInput input_;
+  std::optional<kuv_common::InputFailure> error_;
   std::array<char, 8192> buffer_;
 };
 
@@ -205,21 +201,12 @@ Result<std::string> process_buf(std::istream& input, std::string_view filename, 
 }
 
 Result<std::string> process_filepath(std::string_view path, Defines defines) {
-  if (kuv::holds_nul(path)) return std::unexpected(Error{IoError{os_error(EINVAL)}});
-  std::string p(path);
-  int fd;
-  do {
-    fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    return std::unexpected(Error{IoError{os_error(errno)}});
-  }
-  FdBuf buffer(fd);
-  std::istream input(&buffer);
-  auto result = process_buf(input, path, std::move(defines), has_vue_extension(path));
-  if (buffer.error() != 0) {
-    return std::unexpected(Error{IoError{os_error(buffer.error())}});
-  }
+  auto input = kuv_common::SourceInput::open(path);
+  if (!input) return std::unexpected(Error{IoError{input.error().text(os_error)}});
+  SourceBuf buffer(std::move(*input));
+  std::istream input_stream(&buffer);
+  auto result = process_buf(input_stream, path, std::move(defines), has_vue_extension(path));
+  if (buffer.error()) return std::unexpected(Error{IoError{buffer.error()->text(os_error)}});
   return result;
 }
 

@@ -1,9 +1,18 @@
 #include "kuv/output.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include "scratch_dir.hpp"
 
@@ -169,13 +178,15 @@ TEST_F(EmitOutput, FileSystemFailuresCarryTheSystemsDescription) {
   ASSERT_FALSE(blocked);
   EXPECT_EQ(blocked.error().render(), "Not a directory (os error 20)");
 
-  // The code file is written, then the map's directory fails: the code stays.
+  // The code file is complete, then the map's directory fails: neither is
+  // put in place, and the code's temporary file is gone.
   const std::string code = (dir / "ok.kt").string();
   auto half = kuv::emit_output("ok.kt", kuv::TransformOutput{"x", "{}", {}}, code,
                                (dir / "file/ok.kt.map").string());
   ASSERT_FALSE(half);
   EXPECT_EQ(half.error().render(), "Not a directory (os error 20)");
-  EXPECT_EQ(read(code), "x");
+  EXPECT_FALSE(fs::exists(code));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
 TEST_F(EmitOutput, APathWithoutAParentIsAnOrdinaryError) {
@@ -185,6 +196,181 @@ TEST_F(EmitOutput, APathWithoutAParentIsAnOrdinaryError) {
     ASSERT_FALSE(result) << path;
     EXPECT_EQ(result.error().render(), "Parent should be available");
   }
+}
+
+// Every entry under `dir`, relative to it, sorted: files, links and folders.
+std::vector<std::string> entries_under(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    out.push_back(fs::relative(entry.path(), dir).string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+mode_t mode_of(const fs::path& path) {
+  struct stat st;
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+TEST_F(EmitOutput, ALinkAtTheDestinationIsReplacedAndItsTargetUntouched) {
+  fs::create_directories(dir / "out");
+  fs::create_directories(dir / "elsewhere");
+  std::ofstream(dir / "elsewhere/target.kt") << "not ours\n";
+  fs::create_symlink(dir / "elsewhere/target.kt", dir / "out/a.kt");
+  // A link to nothing: following it would make a file outside the folder.
+  fs::create_symlink(dir / "elsewhere/none.kt.map", dir / "out/a.kt.map");
+  auto result = kuv::emit_output("a.kt", kuv::TransformOutput{"val a = 1\n", "{}", {}},
+                                 (dir / "out/a.kt").string(), (dir / "out/a.kt.map").string());
+  ASSERT_TRUE(result) << result.error().render();
+  EXPECT_EQ(read(dir / "elsewhere/target.kt"), "not ours\n");
+  EXPECT_FALSE(fs::exists(dir / "elsewhere/none.kt.map"));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "out/a.kt")));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "out/a.kt.map")));
+  EXPECT_EQ(read(dir / "out/a.kt"), "val a = 1\n");
+  EXPECT_EQ(read(dir / "out/a.kt.map"), "{}");
+}
+
+TEST_F(EmitOutput, AnExistingFileKeepsItsModeAndANewFileGetsTheUmasks) {
+  const mode_t umask = ::umask(022);
+  ::umask(umask);
+  std::ofstream(dir / "kept.kt") << "old";
+  fs::permissions(dir / "kept.kt", static_cast<fs::perms>(0751));
+  for (const char* name : {"kept.kt", "new.kt"}) {
+    auto result = kuv::emit_output(name, kuv::TransformOutput{"new", std::nullopt, {}},
+                                   (dir / name).string(), std::nullopt);
+    ASSERT_TRUE(result) << name << ": " << result.error().render();
+    EXPECT_EQ(read(dir / name), "new") << name;
+  }
+  EXPECT_EQ(mode_of(dir / "kept.kt"), 0751u);
+  EXPECT_EQ(mode_of(dir / "new.kt"), 0666u & ~umask);
+}
+
+// The gate's view when it is asked: whether the destinations still held
+// their old texts and how many temporary files stood beside them.
+fs::path g_gate_dir;
+bool g_gate_answer = true;
+std::vector<std::string> g_gate_saw;
+
+bool recording_gate() {
+  g_gate_saw = {kuv_test::read_text(g_gate_dir / "out/a.kt"),
+                kuv_test::read_text(g_gate_dir / "map/a.kt.map")};
+  for (const char* sub : {"out", "map"}) {
+    for (const auto& entry : fs::directory_iterator(g_gate_dir / sub)) {
+      if (entry.path().extension() == ".tmp") g_gate_saw.push_back(sub);
+    }
+  }
+  return g_gate_answer;
+}
+
+TEST_F(EmitOutput, FailuresAndARefusingGateLeaveBothDestinationsAndNoTemporaries) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> arrange;
+    std::string code_path, map_path;  // under the case's folder
+    std::string message;
+  } cases[] = {
+      {"the map's folder cannot be made", [](const fs::path&) {}, "out/a.kt", "file/a.kt.map",
+       "Not a directory (os error 20)"},
+      {"the map's destination is a folder",
+       [](const fs::path& at) { fs::create_directories(at / "map/b.kt.map"); }, "out/a.kt",
+       "map/b.kt.map", "Is a directory (os error 21)"},
+      {"the code's destination is a folder",
+       [](const fs::path& at) { fs::create_directories(at / "out/b.kt"); }, "out/b.kt",
+       "map/a.kt.map", "Is a directory (os error 21)"},
+      {"the gate says no", [](const fs::path&) { g_gate_answer = false; }, "out/a.kt",
+       "map/a.kt.map", "cancelled before the outputs were replaced"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path at = dir / c.name;
+    fs::create_directories(at / "out");
+    fs::create_directories(at / "map");
+    std::ofstream(at / "out/a.kt") << "old code";
+    std::ofstream(at / "map/a.kt.map") << "old map";
+    std::ofstream(at / "file") << "x";
+    g_gate_dir = at;
+    g_gate_answer = true;
+    c.arrange(at);
+    const auto before = entries_under(at);
+    auto result =
+        kuv::emit_output("a.kt", kuv::TransformOutput{"new code", "new map", {}},
+                         (at / c.code_path).string(), (at / c.map_path).string(), recording_gate);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().render(), c.message);
+    EXPECT_EQ(read(at / "out/a.kt"), "old code");
+    EXPECT_EQ(read(at / "map/a.kt.map"), "old map");
+    EXPECT_EQ(entries_under(at), before);
+  }
+}
+
+TEST_F(EmitOutput, AWriteFailureLeavesTheDestinationAndNoTemporary) {
+  std::ofstream(dir / "a.kt") << "old";
+  // Files may grow to 4 bytes: the write past them fails with EFBIG (the
+  // signal that would end the process is ignored meanwhile).
+  struct rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* previous = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 4;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto result = kuv::emit_output("a.kt", kuv::TransformOutput{"0123456789", std::nullopt, {}},
+                                 (dir / "a.kt").string(), std::nullopt);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, previous);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().render(), "File too large (os error 27)");
+  EXPECT_EQ(read(dir / "a.kt"), "old");
+  EXPECT_EQ(entries_under(dir), std::vector<std::string>{"a.kt"});
+}
+
+TEST_F(EmitOutput, TheGateIsAskedWithBothFilesCompleteAndNeitherReplaced) {
+  fs::create_directories(dir / "out");
+  fs::create_directories(dir / "map");
+  std::ofstream(dir / "out/a.kt") << "old code";
+  std::ofstream(dir / "map/a.kt.map") << "old map";
+  g_gate_dir = dir;
+  g_gate_answer = true;
+  auto result = kuv::emit_output("a.kt", kuv::TransformOutput{"new code", "new map", {}},
+                                 (dir / "out/a.kt").string(), (dir / "map/a.kt.map").string(),
+                                 recording_gate);
+  ASSERT_TRUE(result) << result.error().render();
+  EXPECT_EQ(g_gate_saw, (std::vector<std::string>{"old code", "old map", "out", "map"}));
+  EXPECT_EQ(read(dir / "out/a.kt"), "new code");
+  EXPECT_EQ(read(dir / "map/a.kt.map"), "new map");
+  EXPECT_EQ(entries_under(dir),
+            (std::vector<std::string>{"map", "map/a.kt.map", "out", "out/a.kt"}));
+}
+
+TEST_F(EmitOutput, ThreadsWritingOnePathLeaveOneWholeOutput) {
+  // Texts long enough to take several writes each.
+  std::vector<std::string> texts;
+  for (char c = 'a'; c < 'a' + 8; ++c) texts.emplace_back(1 << 20, c);
+  const std::string path = (dir / "a.kt").string();
+  std::ofstream(path) << texts[0];
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (const auto& text : texts) {
+    threads.emplace_back([&, text] {
+      for (int i = 0; i < 20; ++i) {
+        if (!kuv::emit_output("a.kt", kuv::TransformOutput{text, std::nullopt, {}}, path,
+                              std::nullopt)) {
+          ++failures;
+        }
+      }
+    });
+  }
+  std::set<std::string> seen;
+  for (int i = 0; i < 200; ++i) seen.insert(read(path));
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+  seen.insert(read(path));
+  for (const auto& text : seen) {
+    EXPECT_TRUE(std::find(texts.begin(), texts.end(), text) != texts.end())
+        << text.size() << " bytes, not one output";
+  }
+  EXPECT_EQ(entries_under(dir), std::vector<std::string>{"a.kt"});
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ kuv::Result<kuv::KuvResult> run_request(kuv::Compiler& compiler, Options options
       compiler.source_registry(), kuv::util::HandlerOpts{kuv::util::ColorChoice::Never, false},
       [&](kuv_common::DiagnosticHandler& handler) {
         return (compiler.*compile)(**file, std::move(options.input), std::move(options.output),
-                                   handler, comments);
+                                   handler, comments, nullptr);
       });
 }
 

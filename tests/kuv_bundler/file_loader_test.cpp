@@ -24,6 +24,11 @@ TEST(FileLoader, PlatformDefinesAndFailures) {
   auto missing = kotlin.read_file(file.path + ".missing");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message(), "No such file or directory");
+  // Not a regular file: refused before reading (the helper's own tests
+  // have FIFOs and devices).
+  auto folder = kotlin.read_file(::testing::TempDir());
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error().message(), "not a regular file: " + ::testing::TempDir());
 
   TempFile bad("pp_bad.kuv", "// #endif x\n");
   auto failed = kotlin.read_file(bad.path);

@@ -491,6 +491,12 @@ TEST(FileLoader, DefaultLoaderReadsUtf8FilesAndReportsFailures) {
   EXPECT_NE(missing.error().message().find("No such file or directory"), std::string::npos)
       << missing.error().message();
 
+  // What is not a regular file is no source (a FIFO or a device could
+  // block or never end; the reading itself is tested beside its helper).
+  auto folder = registry.load_file(dir.path());
+  ASSERT_FALSE(folder.has_value());
+  EXPECT_EQ(folder.error().render(), "not a regular file: " + dir.path());
+
   const FileLoader& loader = registry.loader();
   EXPECT_TRUE(loader.file_exists(good));
   EXPECT_TRUE(loader.file_exists(dir.path()));

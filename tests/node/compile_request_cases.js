@@ -1,13 +1,15 @@
 'use strict';
 // The cases both single-file compile requests (`toKotlin`, `toSwift`) pass
 // alike: the source name in the map, argument conversion, and the failures
-// that reject and write nothing, and abort. Each request's suite registers
+// that reject and write nothing (inputs that are not regular files too),
+// and abort. Each request's suite registers
 // them with its own request and scratch projects.
 const assert = require('node:assert/strict');
+const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const { test } = require('node:test');
-const { filesUnder, rejection } = require('./helpers');
+const { addonPath, filesUnder, rejection } = require('./helpers');
 
 const plain = (text) => text.replace(/\u001b\[[0-9;]*m/g, '');
 
@@ -51,6 +53,32 @@ function compileRequestCases({ name, compile, TaskClass, extname, project }) {
     const { dir, options } = project({});
     const error = await rejection(compile(options('missing.kuv')));
     assert.deepEqual([error.code, error.message], ['GenericFailure', 'No such file or directory']);
+    assert.deepEqual(filesUnder(dir), []);
+  });
+
+  test(`${name}: an input that is not a regular file is refused at once`, () => {
+    const { dir } = project({});
+    fs.mkdirSync(dir, { recursive: true });
+    const fifo = path.join(dir, 'fifo.kuv');
+    assert.equal(spawnSync('mkfifo', [fifo]).status, 0);
+    fs.mkdirSync(path.join(dir, 'folder.kuv'));
+    const inputs = [fifo, '/dev/zero', path.join(dir, 'folder.kuv')];
+    // Read, a FIFO would hold a worker for good and /dev/zero fill the
+    // memory: the requests run in a child process that must end.
+    const script = `
+      const kuv = require(${JSON.stringify(addonPath)});
+      Promise.all(JSON.parse(process.argv[1]).map((filename) => kuv.${name}(Buffer.from(
+        JSON.stringify({ input: { root: '/', filename }, output: { outDir: process.argv[2] } }),
+      )).then(() => 'resolved', (error) => [error.code, error.message])))
+        .then((outcomes) => process.stdout.write(JSON.stringify(outcomes)));
+    `;
+    const run = spawnSync(process.execPath,
+      ['-e', script, JSON.stringify(inputs), path.join(dir, 'out')],
+      { encoding: 'utf8', timeout: 30000 });
+    assert.equal(run.error, undefined, 'the child did not end within 30 s');
+    assert.equal(run.status, 0, run.stderr);
+    assert.deepEqual(JSON.parse(run.stdout),
+      inputs.map((input) => ['GenericFailure', `not a regular file: ${input}`]));
     assert.deepEqual(filesUnder(dir), []);
   });
 

@@ -16,6 +16,7 @@ test('the test add-on carries the shipped exports and the probes', () => {
     'getTargetTriple',
     'parse',
     'probeAllocate',
+    'probeCommits',
     'probeJemallocBytes',
     'probeResultMemory',
     'probeTask',

@@ -23,7 +23,8 @@ async function rejection(promise) {
 }
 
 // Removes `dir` and everything in it. An aborted request whose work had
-// started still writes its file, perhaps while the folder is being removed:
+// started still writes its temporary files (and removes them), perhaps
+// while the folder is being removed:
 // each try removes the whole folder again, since an entry written after a
 // try listed the folder stays until a later listing finds it (retrying only
 // the last step, as `rmSync`'s own retries do, fails on it every time). On a

@@ -126,6 +126,28 @@ test('abort before and during the work rejects at once', async () => {
   done.abort();
 });
 
+test('work that commits its outcome settles with it; aborted first, it may not commit', async () => {
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  // Aborted while the work runs and before it commits: the promise rejects
+  // at once, and the work is refused when it comes to commit.
+  const before = probe.probeCommits();
+  const early = new AbortController();
+  const pending = probe.probeTask(200, 'commit', '0', early.signal);
+  setTimeout(() => early.abort(), 20);
+  assert.deepEqual(await rejection(pending), { code: 'Cancelled', message: 'AbortError' });
+  for (let i = 0; i < 500 && probe.probeCommits().refused === before.refused; i++) await sleep(10);
+  assert.deepEqual(probe.probeCommits(), { granted: before.granted, refused: before.refused + 1 });
+
+  // Aborted after the work committed (it then works 300 ms more): too late,
+  // the promise settles with the outcome.
+  const late = new AbortController();
+  const committed = probe.probeTask(0, 'commit', '300', late.signal);
+  for (let i = 0; i < 500 && probe.probeCommits().granted === before.granted; i++) await sleep(5);
+  late.abort();
+  assert.equal(await committed, 'committed');
+  assert.deepEqual(probe.probeCommits(), { granted: before.granted + 1, refused: before.refused + 1 });
+});
+
 test('many tasks in flight, some aborted, all settle exactly once', async () => {
   const controllers = [];
   const promises = [];

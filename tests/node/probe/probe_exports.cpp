@@ -5,6 +5,7 @@
 #include <jemalloc/jemalloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -156,11 +157,28 @@ napi_value probe_result_memory(napi_env env, napi_callback_info) {
   return result;
 }
 
+// How often work of `probeTask(..., 'commit', ...)` was let commit its
+// outcome, and how often refused (its request aborted first).
+std::atomic<uint32_t> g_commits_granted{0};
+std::atomic<uint32_t> g_commits_refused{0};
+
+// probeCommits(): { granted, refused } so far.
+napi_value probe_commits(napi_env env, napi_callback_info) {
+  napi_value result = nullptr, value = nullptr;
+  napi_create_object(env, &result);
+  napi_create_uint32(env, g_commits_granted.load(), &value);
+  napi_set_named_property(env, result, "granted", value);
+  napi_create_uint32(env, g_commits_refused.load(), &value);
+  napi_set_named_property(env, result, "refused", value);
+  return result;
+}
+
 // probeTask(ms, what, arg, signal): work that sleeps `ms` milliseconds (a
 // fraction too), then succeeds with `arg` (as it is, or as bytes in the
 // add-on's memory), fails with status `what`, throws, recurses, or answers
 // with a text too long for a JavaScript string, or reaches for thread state
-// it never installed.
+// it never installed; or ('commit') commits its outcome, as a request does
+// before it replaces files, and then works `arg` milliseconds more.
 napi_value probe_task(napi_env env, napi_callback_info info) {
   size_t argc = 4;
   napi_value argv[4] = {nullptr, nullptr, nullptr, nullptr};
@@ -182,6 +200,15 @@ napi_value probe_task(napi_env env, napi_callback_info info) {
       [ms, what, arg]() -> TaskOutcome {
         std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms));
         if (what == "ok") return TaskOutcome::success(arg);
+        if (what == "commit") {
+          if (!kuv_binding_node::commit_outcome()) {
+            ++g_commits_refused;
+            return TaskOutcome::failure(Status::GenericFailure, "refused");
+          }
+          ++g_commits_granted;
+          std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(std::stod(arg)));
+          return TaskOutcome::success("committed");
+        }
         if (what == "invalid") return TaskOutcome::failure(Status::InvalidArg, arg);
         if (what == "throw") throw std::runtime_error(arg);
         // Thread state the work forgot to install: an internal failure.
@@ -211,5 +238,6 @@ KUV_EXPORT_FUNCTION("probeJemallocBytes", probe_jemalloc_bytes);
 KUV_EXPORT_FUNCTION("probeThrow", probe_throw);
 KUV_EXPORT_FUNCTION("probeAllocate", probe_allocate);
 KUV_EXPORT_FUNCTION("probeResultMemory", probe_result_memory);
+KUV_EXPORT_FUNCTION("probeCommits", probe_commits);
 
 }  // namespace
