@@ -197,8 +197,9 @@ TEST(StmtShape, DanglingElseBelongsToInnermostIf) {
   EXPECT_TRUE(as<kuv_ast::IfStmt>(*second.cons).alt.has_value());
 }
 
-TEST(StmtShape, TenThousandBranchElseIfChain) {
-  constexpr int kBranches = 10000;
+// A chain as long as the nesting limit allows.
+TEST(StmtShape, ThousandBranchElseIfChain) {
+  constexpr int kBranches = 1000;
   std::string text = "if (c0) x0;";
   for (int i = 1; i < kBranches; ++i)
     text += " else if (c" + std::to_string(i) + ") x" + std::to_string(i) + ";";

@@ -142,10 +142,11 @@ test('every kind of nesting parses up to its limit and fails just above it', asy
   }
 });
 
-test('a deep left-leaning chain parses without a depth failure', async () => {
-  // Chains built in a loop have no nesting limit; their trees are as deep as
-  // they are long, and writing and dropping them must not overflow.
-  for (const src of ['x' + '+1'.repeat(100000) + ';', 'a' + '.b'.repeat(100000) + ';']) {
+test('a deep left-leaning binary chain parses without a depth failure', async () => {
+  // Binary operands have no nesting limit; their trees are as deep as they
+  // are long, and writing and dropping them must not overflow. (Member
+  // chains count against the limit: see chains.test.js.)
+  for (const src of ['x' + '+1'.repeat(100000) + ';']) {
     const tree = JSON.parse(await kuv.parse(src, opts()));
     assert.equal(tree.body.length, 1);
   }

@@ -174,10 +174,10 @@ test('200 concurrent calls on different files each get their own output', async 
 
 test('text that would pass 256 MiB rejects with where printing was, and writes nothing', async () => {
   // Swift prints each `else if` as a block nested one level deeper, so a
-  // chain's text grows with the square of its length; 9,000 links would be
-  // about 320 MB.
+  // chain's text grows with the square of its length; 160 chains of 1,000
+  // links (within the nesting limit) would be about 640 MB.
   const chain = (links) => 'if (a) {}\n' + 'else if (a) {}\n'.repeat(links);
-  const { dir, options } = project({ 'short.kuv': chain(3), 'long.kuv': chain(9000) });
+  const { dir, options } = project({ 'short.kuv': chain(3), 'long.kuv': chain(1000).repeat(160) });
   await kuv.toSwift(options('short.kuv'));
   assert.equal(fs.readFileSync(path.join(dir, 'out/short.swift'), 'utf8'), [
     'if (a) {} else {',
@@ -200,7 +200,7 @@ test('text that would pass 256 MiB rejects with where printing was, and writes n
   assert.equal(at[1], file);
   // A line of the chain: the blocks that close it are printed last, each
   // with its place in the source.
-  assert.ok(+at[2] > 1 && +at[2] <= 9001, error.message);
+  assert.ok(+at[2] > 1 && +at[2] <= 160 * 1001, error.message);
   assert.deepEqual(filesUnder(path.join(dir, 'out')), ['short.swift']);
   assert.equal(fs.existsSync(path.join(dir, 'map')), false);
 });

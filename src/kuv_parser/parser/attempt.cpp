@@ -51,6 +51,7 @@ struct Speculation::Checkpoint {
   Context parent_ctx;
   size_t trailing_commas_mark = 0;
   uint32_t depth = 0;
+  uint32_t peak = 0;
   bool speculative = false;
 };
 
@@ -95,6 +96,7 @@ Speculation::Speculation(Parser& parser) : parser_(parser), saved_(checkpoints.t
   saved.parent_ctx = parser.ctx();
   saved.trailing_commas_mark = parser.state_.trailing_commas.open_attempt();
   saved.depth = parser.depth_;
+  saved.peak = parser.peak_;
   saved.speculative = parser.speculative_;
   Lexer& lexer = parser.input_.iter();
   const RecordedErrors& errors = lexer.recorded_errors();
@@ -130,6 +132,7 @@ Speculation::~Speculation() {
     parser_.state_.potential_arrow_start = saved.arrow_start;
     assign_list(parser_.state_.cover_inits, saved.cover_inits);
     parser_.depth_ = saved.depth;
+    parser_.peak_ = saved.peak;
     parser_.speculative_ = saved.speculative;
   }
   checkpoints.give_back(saved_);

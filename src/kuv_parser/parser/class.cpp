@@ -272,12 +272,7 @@ PResult<std::vector<kuv_ast::Decorator>> Parser::parse_decorators_at(bool allow_
       expr = std::move(inner);
     } else {
       KUV_TRY(Ident id, parse_ident(false, false));
-      expr = Box<Expr>(Expr(std::move(id)));
-      for (;;) {
-        KUV_TRY(auto step, parse_subscript(expr_start, std::move(expr), false, true));
-        expr = std::move(step.first);
-        if (!step.second) break;
-      }
+      KUV_TRY(expr, parse_subscript_chain(expr_start, Box<Expr>(Expr(std::move(id))), false));
     }
     std::optional<Box<kuv_ast::TsTypeParamInstantiation>> type_args;
     if (syntax().typescript() && is_bin_op(BinOpToken::Lt)) {

@@ -462,14 +462,18 @@ PResult<Box<Expr>> parse_subscripts_from(Parser& p, BytePosition start, Box<Expr
                                          std::optional<TypeArgs>* call_type_args,
                                          bool* lhs_call = nullptr) {
   Buffer& in = p.input();
+  ChainLinks links(p);
   for (;;) {
     const Token* token = in.cur_token();
     if (token == nullptr) return expr;
+    const Expr* before = &*expr;
     switch (token->kind()) {
       case TokenKind::Dot: {
         // `.name`, unless `?.` rules apply (they begin at `?`, not here).
+        links.begin_link();
         KUV_TRY(auto step,
                 parse_plain_member(p, start, expr, no_call, no_call ? call_type_args : nullptr));
+        KUV_TRY_VOID(links.end_link(step.second || &*step.first != before));
         if (!step.second) return std::move(step.first);
         expr = std::move(step.first);
         continue;
@@ -485,18 +489,22 @@ PResult<Box<Expr>> parse_subscripts_from(Parser& p, BytePosition start, Box<Expr
           call_type_args = nullptr;
           lhs_call = nullptr;
         }
+        links.begin_link();
         KUV_TRY(expr, read_call(
                           p, start, [&] { return Callee(std::in_place_index<2>, std::move(expr)); },
                           std::nullopt, false));
+        KUV_TRY_VOID(links.end_link());
         continue;
       }
       default:
         if (!may_continue_chain(*token)) return expr;
         break;
     }
+    links.begin_link();
     KUV_TRY(auto step,
             parse_one_subscript(p, start, ChainHead{CalleeKind::Expr, SourceSpan(), &expr}, no_call,
                                 no_computed_member, call_type_args));
+    KUV_TRY_VOID(links.end_link(step.second || &*step.first != before));
     if (!step.second) return std::move(step.first);
     expr = std::move(step.first);
   }
@@ -830,6 +838,8 @@ PResult<Box<Expr>> finish_lhs_call(Parser& p, BytePosition start, Box<Expr> call
   // A lone reference, the commonest, ends here without a call.
   if (const Token* token = p.input().cur_token(); token == nullptr || !may_continue_chain(*token))
     return obj;
+  // The chain's first operand, a name, is as high as nothing.
+  HeightScope height(p);
   std::optional<TypeArgs> type_args;
   bool called = false;
   // Without type arguments after the name, the suffixes start at once.
@@ -847,6 +857,7 @@ PResult<Box<Expr>> finish_lhs_call(Parser& p, BytePosition start, Box<Expr> call
 // can begin at the current token. Inlined into both entries.
 [[gnu::always_inline]] inline PResult<Box<Expr>> lhs_expr_at_primary(Parser& p) {
   const BytePosition start = p.cur_pos();
+  HeightScope height(p);
   KUV_TRY(auto obj, p.parse_primary_expr());
   if (obj->kind() == Expr::Kind::Arrow) return obj;
   // No suffix and no call can follow (both begin with a token that may
@@ -880,10 +891,19 @@ PResult<Box<Expr>> Parser::parse_subscripts(Box<Expr> callee, bool no_call,
   return parse_subscripts_of(*this, std::move(callee), no_call, no_computed_member);
 }
 
-PResult<std::pair<Box<Expr>, bool>> Parser::parse_subscript(BytePosition start, Box<Expr> callee,
-                                                            bool no_call, bool no_computed_member) {
-  return parse_one_subscript(*this, start, ChainHead{CalleeKind::Expr, SourceSpan(), &callee},
-                             no_call, no_computed_member);
+PResult<Box<Expr>> Parser::parse_subscript_chain(BytePosition start, Box<Expr> callee,
+                                                 bool no_call) {
+  ChainLinks links(*this);
+  for (;;) {
+    const Expr* before = &*callee;
+    links.begin_link();
+    KUV_TRY(auto step, parse_one_subscript(*this, start,
+                                           ChainHead{CalleeKind::Expr, SourceSpan(), &callee},
+                                           no_call, true));
+    KUV_TRY_VOID(links.end_link(step.second || &*step.first != before));
+    callee = std::move(step.first);
+    if (!step.second) return callee;
+  }
 }
 
 // Whether anything that reads on after a name in an assignment expression
@@ -942,6 +962,7 @@ PResult<Box<Expr>> parser::expr_detail::parse_assignment_expr_at_primary(Parser&
 
 PResult<Box<Expr>> Parser::parse_lhs_expr() {
   const BytePosition start = cur_pos();
+  HeightScope height(*this);
 
   if (const Token* token = input_.cur_token(); token != nullptr) {
     const Word* word = token->word();
@@ -989,6 +1010,7 @@ PResult<Box<Expr>> Parser::parse_lhs_expr() {
 
 PResult<Box<Expr>> Parser::parse_member_expr_or_new_expr(std::optional<TypeArgs>* call_type_args) {
   const BytePosition start = cur_pos();
+  HeightScope height(*this);
 
   if (is_keyword(Keyword::New)) {
     KUV_TRY(auto depth, enter_nesting());

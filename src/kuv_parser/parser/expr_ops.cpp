@@ -79,36 +79,46 @@ static PResult<std::pair<Box<Expr>, std::optional<uint8_t>>> parse_bin_op_recurs
   Buffer& in = p.input();
   const bool ts = p.syntax().typescript();
 
-  // Postfix type operators, as many as are written (`x as T as U`).
+  // Postfix type operators, as many as are written (`x as T as U`): a chain
+  // whose links wrap the operand.
   // Both are words, on the operand's line.
-  while (ts && in.cur_token() != nullptr && in.cur_token()->is_word() &&
-         !in.had_line_break_before_cur()) {
-    if (min_prec < kRelationalPrecedence && p.is_ident_text("as")) {
-      const BytePosition start = left->span().lo;
-      p.refuse_escaped_word();
-      const Token* next = in.peek();
-      if (next != nullptr && next->is_keyword(Keyword::Const)) {
-        p.advance();
-        p.advance();
-        left = boxed(p, kuv_ast::TsConstAssertion{.span = p.span(start), .expr = std::move(left)});
-      } else {
+  if (ts && in.cur_token() != nullptr && in.cur_token()->is_word() &&
+      !in.had_line_break_before_cur()) {
+    ChainLinks links(p);
+    while (in.cur_token() != nullptr && in.cur_token()->is_word() &&
+           !in.had_line_break_before_cur()) {
+      if (min_prec < kRelationalPrecedence && p.is_ident_text("as")) {
+        const BytePosition start = left->span().lo;
+        p.refuse_escaped_word();
+        const Token* next = in.peek();
+        links.begin_link();
+        if (next != nullptr && next->is_keyword(Keyword::Const)) {
+          p.advance();
+          p.advance();
+          left =
+              boxed(p, kuv_ast::TsConstAssertion{.span = p.span(start), .expr = std::move(left)});
+        } else {
+          KUV_TRY(auto type, p.next_then_parse_ts_type());
+          left = boxed(
+              p, kuv_ast::TsAsExpr{
+                     .span = p.span(start), .expr = std::move(left), .type_ann = std::move(type)});
+        }
+        KUV_TRY_VOID(links.end_link());
+        continue;
+      }
+      if (p.is_ident_text("satisfies")) {
+        const BytePosition start = left->span().lo;
+        p.refuse_escaped_word();
+        links.begin_link();
         KUV_TRY(auto type, p.next_then_parse_ts_type());
         left = boxed(
-            p, kuv_ast::TsAsExpr{
+            p, kuv_ast::TsSatisfiesExpr{
                    .span = p.span(start), .expr = std::move(left), .type_ann = std::move(type)});
+        KUV_TRY_VOID(links.end_link());
+        continue;
       }
-      continue;
+      break;
     }
-    if (p.is_ident_text("satisfies")) {
-      const BytePosition start = left->span().lo;
-      p.refuse_escaped_word();
-      KUV_TRY(auto type, p.next_then_parse_ts_type());
-      left = boxed(
-          p, kuv_ast::TsSatisfiesExpr{
-                 .span = p.span(start), .expr = std::move(left), .type_ann = std::move(type)});
-      continue;
-    }
-    break;
   }
 
   const Token* token = in.cur_token();

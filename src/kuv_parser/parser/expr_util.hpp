@@ -198,6 +198,9 @@ inline bool may_continue_binary(const Token* token) {
 // operand was read.
 template <class ReadOperand>
 PResult<Box<Expr>> read_bin_expr_from(Parser& p, bool include_in, ReadOperand&& read_operand) {
+  // The chains of `as` and `satisfies` count the height of the operands
+  // before them, not of what came before the expression.
+  HeightScope height(p);
   PResult<Box<Expr>> left = read_operand();
   if (!left) {
     // A missing left operand in front of a binary operator is reported and

@@ -106,15 +106,15 @@ PResult<kuv_ast::JSXElementName> Parser::parse_jsx_element_name() {
     return kuv_ast::JSXElementName(std::move(*ns));
   }
   kuv_ast::JSXElementName name(std::move(std::get<Ident>(first)));
-  // Chains nest to the left; each link deepens the tree by one, so the chain
-  // is held to the nesting limit like any other nesting.
-  uint32_t links = 0;
+  // Chains nest to the left; each link deepens the tree by one.
+  ChainLinks links(*this);
   while (is(TokenKind::Dot)) {
-    if (++links > kMaxNestingDepth) return std::unexpected(nesting_too_deep());
+    links.begin_link();
     advance();
     KUV_TRY(Ident prop, parse_jsx_ident());
     name = kuv_ast::JSXElementName(
         kuv_ast::JSXMemberExpr{.obj = as_object(std::move(name)), .prop = std::move(prop)});
+    KUV_TRY_VOID(links.end_link());
   }
   return name;
 }

@@ -15,7 +15,12 @@
 //    functions, classes, templates, unary chains, right-recursive operators,
 //    nested types) enters a `DepthGuard` first, so that input nested deeper
 //    than `kMaxNestingDepth` fails with a syntax error instead of exhausting
-//    the stack.
+//    the stack;
+//  - every chain read in a loop (`a.b(c)[d]!`, `x as T as U`, `T[][]`,
+//    `else if`) counts its links against the same limit (`ChainLinks`): the
+//    tree nests one level per link, and every walk over the tree recurses
+//    per level. The limit bounds the height of the finished tree, not only
+//    the parse's own recursion.
 #pragma once
 
 #include <algorithm>
@@ -142,6 +147,7 @@ class Parser {
     state_.failed_attempts.note_depth(depth_ + 1);
     if (depth_ >= kMaxNestingDepth) [[unlikely]]
       return std::unexpected(nesting_too_deep());
+    peak_ = std::max(peak_, depth_ + 1);
     return DepthGuard(&depth_);
   }
   uint32_t nesting_depth() const { return depth_; }
@@ -334,10 +340,12 @@ class Parser {
       std::optional<kuv_ast::Box<kuv_ast::TsTypeParamInstantiation>>* call_type_args = nullptr);
   PResult<kuv_ast::Box<kuv_ast::Expr>> parse_subscripts(kuv_ast::Box<kuv_ast::Expr> callee,
                                                         bool no_call, bool no_computed_member);
-  // The new expression and whether a further suffix may follow.
-  PResult<std::pair<kuv_ast::Box<kuv_ast::Expr>, bool>> parse_subscript(
-      BytePosition start, kuv_ast::Box<kuv_ast::Expr> callee, bool no_call,
-      bool no_computed_member);
+  // The suffixes after `callee` (which starts at `start`) but computed
+  // members, read by the general step one at a time: the names of
+  // decorators and heritage lists.
+  PResult<kuv_ast::Box<kuv_ast::Expr>> parse_subscript_chain(BytePosition start,
+                                                             kuv_ast::Box<kuv_ast::Expr> callee,
+                                                             bool no_call);
   PResult<std::vector<kuv_ast::ExprOrSpread>> parse_args(bool is_dynamic_import);
   PResult<kuv_ast::ExprOrSpread> parse_expr_or_spread();
   PResult<kuv_ast::Box<kuv_ast::Expr>> parse_paren_expr_or_arrow_fn(
@@ -568,14 +576,110 @@ class Parser {
   }
 
   friend class parser::Speculation;
+  friend class HeightScope;
+  friend class ChainLinks;
 
   parser::State state_;
   kuv_ast::detail::RegionCursor* node_cursor_ = &kuv_ast::detail::tl_region;
   Buffer input_;
   uint32_t depth_ = 0;
+  // The deepest level reached since the construct being measured began (see
+  // `HeightScope`): a construct read at depth d makes a tree at most
+  // `peak_ - d` levels high. Never below `depth_`.
+  uint32_t peak_ = 0;
   // A speculative attempt is running on this parser: its lexer keeps its
   // comments instead of delivering them.
   bool speculative_ = false;
+};
+
+// Measures the construct read while it lives from the current depth, so that
+// a chain that follows it counts the construct's own height and not that of
+// what was read before it; the enclosing construct's peak takes in what this
+// one reached.
+class [[nodiscard]] HeightScope {
+ public:
+  explicit HeightScope(Parser& parser)
+      : parser_(parser), outer_(std::exchange(parser.peak_, parser.depth_)) {}
+  ~HeightScope() { parser_.peak_ = std::max(parser_.peak_, outer_); }
+  HeightScope(const HeightScope&) = delete;
+  HeightScope& operator=(const HeightScope&) = delete;
+
+ private:
+  Parser& parser_;
+  uint32_t outer_;
+};
+
+// The links of a chain read in a loop, counted against the nesting limit as
+// the finished tree nests them.
+//
+// `Outward` chains (`a.b(c)[d]!`, `x as T`, `T[]`): each link wraps the chain
+// before it, so the last link is the root, and what link i reads (arguments,
+// an index, a type) ends up below every link after it. Link i's parts are
+// read one level below link i-1's (at start + i); if they reach e_i levels
+// below that, they end N - i + e_i levels below the chain's root. With the
+// first operand's height as e_0, the chain's height is N + max(0, e_i - i
+// over all i), and the chain fails once its start
+// depth plus that height passes the limit (at the token after the link that
+// passes it);
+// afterwards the peak is the chain's top, so that an enclosing chain counts
+// it likewise.
+//
+// `Inward` chains (`else if`): each link holds the next, so link i and its
+// parts are simply read i levels deeper, and their own nesting checks the
+// limit.
+class [[nodiscard]] ChainLinks {
+ public:
+  enum class Order : uint8_t { Outward, Inward };
+
+  explicit ChainLinks(Parser& parser, Order order = Order::Outward)
+      : parser_(parser),
+        start_(parser.depth_),
+        reach_(static_cast<int64_t>(parser.peak_) - parser.depth_),
+        order_(order) {}
+  ~ChainLinks() {
+    parser_.depth_ = start_;
+    if (order_ == Order::Outward) parser_.peak_ = start_ + height();
+  }
+  ChainLinks(const ChainLinks&) = delete;
+  ChainLinks& operator=(const ChainLinks&) = delete;
+
+  // Before the next link's parts are read.
+  void begin_link() {
+    parser_.depth_ = start_ + static_cast<uint32_t>(links_);
+    if (order_ == Order::Inward) {
+      parser_.peak_ = std::max(parser_.peak_, parser_.depth_);
+      return;
+    }
+    ++parser_.depth_;
+    outer_peak_ = std::exchange(parser_.peak_, parser_.depth_);
+  }
+  // The link begun is read; `made`: it wrapped the chain (a step that ends
+  // the chain may have or not). Fails at the current token once the chain
+  // is too high.
+  PResult<void> end_link(bool made = true) {
+    if (order_ == Order::Inward) {
+      links_ += made ? 1 : 0;
+      return {};
+    }
+    if (made) {
+      ++links_;
+      reach_ = std::max(reach_, static_cast<int64_t>(parser_.peak_) - start_ - 2 * links_);
+    }
+    parser_.peak_ = std::max(parser_.peak_, outer_peak_);
+    if (start_ + height() > kMaxNestingDepth) [[unlikely]]
+      return std::unexpected(parser_.nesting_too_deep());
+    return {};
+  }
+
+ private:
+  int64_t height() const { return links_ + std::max<int64_t>(0, reach_); }
+
+  Parser& parser_;
+  uint32_t start_;
+  int64_t links_ = 0;
+  int64_t reach_;
+  uint32_t outer_peak_ = 0;
+  Order order_;
 };
 
 // ---- Expression helpers --------------------------------------------------

@@ -397,11 +397,7 @@ PResult<std::vector<kuv_ast::TsExprWithTypeArgs>> Parser::parse_ts_delimited_lis
     const BytePosition start = cur_pos();
     KUV_TRY(kuv_ast::Ident id, parse_ident_name());
     Box<Expr> expr = parser::expr_detail::boxed(*this, std::move(id));
-    for (;;) {
-      KUV_TRY(auto step, parse_subscript(start, std::move(expr), true, true));
-      expr = std::move(step.first);
-      if (!step.second) break;
-    }
+    KUV_TRY(expr, parse_subscript_chain(start, std::move(expr), true));
     const Expr::Kind kind = expr->kind();
     if (kind != Expr::Kind::Ident && kind != Expr::Kind::Member &&
         kind != Expr::Kind::TsInstantiation) {

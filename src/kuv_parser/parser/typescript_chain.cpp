@@ -140,20 +140,24 @@ bool starts_operator_type(const Token* token) {
 
 // The array and indexed-access suffixes (`T[]`, `T[K]`) after `type`.
 PResult<Box<TsType>> finish_array_suffixes(Parser& p, Box<TsType> type) {
+  if (p.input().had_line_break_before_cur() || !p.is(TokenKind::LBracket)) return type;
+  ChainLinks links(p);
   while (!p.input().had_line_break_before_cur() && p.is(TokenKind::LBracket)) {
     const BytePosition start = type->span().lo;
     p.advance();
+    links.begin_link();
     if (p.eat(TokenKind::RBracket)) {
       type =
           boxed_type(p, kuv_ast::TsArrayType{.span = p.span(start), .elem_type = std::move(type)});
-      continue;
+    } else {
+      KUV_TRY(Box<TsType> index, p.parse_ts_type());
+      KUV_TRY_VOID(p.expect(TokenKind::RBracket));
+      type = boxed_type(p, kuv_ast::TsIndexedAccessType{.span = p.span(start),
+                                                        .readonly = false,
+                                                        .obj_type = std::move(type),
+                                                        .index_type = std::move(index)});
     }
-    KUV_TRY(Box<TsType> index, p.parse_ts_type());
-    KUV_TRY_VOID(p.expect(TokenKind::RBracket));
-    type = boxed_type(p, kuv_ast::TsIndexedAccessType{.span = p.span(start),
-                                                      .readonly = false,
-                                                      .obj_type = std::move(type),
-                                                      .index_type = std::move(index)});
+    KUV_TRY_VOID(links.end_link());
   }
   return type;
 }
@@ -248,6 +252,7 @@ namespace {
   if (token != nullptr && !token->is_bin_op(BinOpToken::BitOr) &&
       !token->is_bin_op(BinOpToken::BitAnd) && !starts_operator_type(token)) {
     const BytePosition start = p.cur_pos();
+    HeightScope height(p);
     KUV_TRY(Box<TsType> primary, p.parse_ts_non_array_type());
     return finish_type_levels(p, start, std::move(primary));
   }
@@ -288,6 +293,7 @@ PResult<Box<TsType>> Parser::parse_ts_non_conditional_type() {
     return parse_non_conditional_type_at_head(*this);
   }
   const BytePosition start = cur_pos();
+  HeightScope height(*this);
   // Every exit returns `type`, so the primary is read straight into the
   // caller's result.
   PResult<Box<TsType>> type = parse_ts_non_array_type();
@@ -367,6 +373,7 @@ PResult<Box<TsType>> Parser::parse_ts_type_operator_or_higher() {
     }
   }
 
+  HeightScope height(*this);
   KUV_TRY(Box<TsType> type, parse_ts_non_array_type());
   return finish_array_suffixes(*this, std::move(type));
 }
