@@ -269,14 +269,10 @@ Result<std::string> Compiler::print_swift(const kuv_ast::Module& module,
 Result<KuvResult> Compiler::to_swift(const kuv_common::SourceFileEntry& file,
                                      InputSwiftOptions input, OutputSwiftOptions output,
                                      kuv_common::DiagnosticHandler& handler,
-<<<<<<< HEAD
-                                     kuv_common::CommentStore* comments) {
+                                     kuv_common::CommentStore* comments, ReplaceGate may_replace) {
   if (auto imports = check_option_imports(output.imports); !imports) {
     return fail(std::move(imports).error());
   }
-=======
-                                     kuv_common::CommentStore* comments, ReplaceGate may_replace) {
->>>>>>> wt-io
   kuv_parser::TypeScriptFlags flags;
   flags.decorators = true;
   flags.allow_import_without_specifiers = true;
