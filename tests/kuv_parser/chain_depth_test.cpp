@@ -15,13 +15,6 @@ namespace kuv_parser::test {
 namespace chain_depth {
 namespace {
 
-std::string repeat(std::string_view piece, size_t n) {
-  std::string out;
-  out.reserve(piece.size() * n);
-  for (size_t i = 0; i < n; ++i) out += piece;
-  return out;
-}
-
 // The message of the fatal error, or "" when the module parses.
 std::string parse_module(const std::string& text) {
   Source src(text);

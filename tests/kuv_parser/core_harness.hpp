@@ -25,6 +25,14 @@
 
 namespace kuv_parser::test {
 
+// `piece` written `n` times over: the nesting and chain tests' inputs.
+inline std::string repeat(std::string_view piece, size_t n) {
+  std::string out;
+  out.reserve(piece.size() * n);
+  for (size_t i = 0; i < n; ++i) out += piece;
+  return out;
+}
+
 // Files start away from position 0, so an empty span at the start of the file
 // is not the dummy span.
 inline constexpr uint32_t kFileStart = 100;

@@ -14,13 +14,6 @@ namespace kuv_parser::test {
 namespace paren_robustness {
 namespace {
 
-std::string repeat(std::string_view piece, size_t n) {
-  std::string out;
-  out.reserve(piece.size() * n);
-  for (size_t i = 0; i < n; ++i) out += piece;
-  return out;
-}
-
 struct Outcome {
   bool ok = false;
   std::string fatal;  // the failure's message
