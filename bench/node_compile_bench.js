@@ -3,11 +3,13 @@
 // the cost a build tool pays per file, which the C++ request benchmark
 // (to_kotlin_bench.cpp) leaves out.
 //
-//   node bench/node_compile_bench.js [addon.node] [toKotlin|toSwift] [small|16k|1m] [passes]
+//   node bench/node_compile_bench.js [addon.node] [toKotlin|toSwift] [small|16k|1m|corpus] [passes]
 //
 // Inputs: `small` is the golden inputs of the compile suites (a few hundred
 // bytes each, where the writing weighs most); `16k` and `1m` are 16 files
-// of about 16 KiB and 2 of about 1 MiB of generated functions. Every pass
+// of about 16 KiB and 2 of about 1 MiB of generated functions; `corpus` is
+// the files of the parse benchmark's corpus (bench/corpus.js) that the
+// request compiles (the others are left out before the first pass). Every pass
 // compiles each input once, with its map, into the same output folders, so
 // from the second pass on every request replaces files that exist, as in a
 // rebuild. Prints the best and median pass: MB/s of source, microseconds
@@ -43,6 +45,14 @@ if (kind === 'small') {
     fs.copyFileSync(path.join(golden, name), path.join(src, name));
     names.push(name);
   }
+} else if (kind === 'corpus') {
+  const files = require('./corpus').corpusFiles();
+  if (!files) throw new Error('no corpus: run node bench/corpus.js first');
+  files.forEach((file, i) => {
+    const name = `c${i}.kuv`;
+    fs.copyFileSync(file, path.join(src, name));
+    names.push(name);
+  });
 } else {
   const [files, functions] = kind === '16k' ? [16, 110] : [2, 7000];
   for (let f = 0; f < files; f++) {
@@ -50,13 +60,25 @@ if (kind === 'small') {
     names.push(`m${f}.kuv`);
   }
 }
-const bytes = names.reduce((sum, name) => sum + fs.statSync(path.join(src, name)).size, 0);
-const requests = names.map((name) => Buffer.from(JSON.stringify({
+const requestOf = (name) => Buffer.from(JSON.stringify({
   input: { root: src, filename: path.join(src, name) },
   output: { outDir: path.join(work, 'out'), extname, sourceMap: path.join(work, 'map'), noColor: true },
-})));
+}));
+let requests = names.map(requestOf);
+let bytes = names.reduce((sum, name) => sum + fs.statSync(path.join(src, name)).size, 0);
 
 (async () => {
+  if (kind === 'corpus') {
+    const kept = [];
+    for (const name of names) {
+      try {
+        await kuv[request](requestOf(name));
+        kept.push(name);
+      } catch {}
+    }
+    requests = kept.map(requestOf);
+    bytes = kept.reduce((sum, name) => sum + fs.statSync(path.join(src, name)).size, 0);
+  }
   const passes = [];
   for (let p = 0; p < Number(passesText); p++) {
     const start = process.hrtime.bigint();
