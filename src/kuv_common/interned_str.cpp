@@ -198,14 +198,15 @@ uint32_t thread_stamp() {
 // No running request holds a name stamped below the bound (whatever it
 // interned is stamped with its own generation or later), and no later one
 // can (it interns the text anew, and its thread caches see the new
-// generation and start afresh), so the shards release those names, a few
-// shards at each request's end, so that no one request pays for a whole
-// round.
+// generation and start afresh), so the shards release those names, one
+// shard at each request's end: a request whose end falls in a round (a
+// `parse` on the host's own thread among them) pays a few hundred
+// microseconds at most, not a whole round.
 class Shards {
  public:
   static constexpr unsigned kShardBits = 6;
   static constexpr size_t kShardCount = size_t{1} << kShardBits;
-  static constexpr size_t kShardsPerStep = 8;
+  static constexpr size_t kShardsPerStep = 1;
   static constexpr size_t kMinThreshold = size_t{1} << 16;
 
   const Entry* intern(std::string_view text, size_t hash, uint32_t stamp) {

@@ -96,7 +96,7 @@ TEST_F(RequestInterning, OutputsStayTheSameWhileNamesAreReleasedBetweenRequests)
     for (size_t i : differ[t])
       ADD_FAILURE() << "output changed for source " << i << ":\n" << corpus[i];
   }
-  EXPECT_GT(interning::stats().rounds, rounds_before + 10);
+  EXPECT_GE(interning::stats().rounds, rounds_before + 5);
   EXPECT_GT(interning::stats().released, released_before);
 }
 
