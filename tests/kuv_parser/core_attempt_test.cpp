@@ -476,8 +476,16 @@ TEST(CoreSpeculation, SharedFailureAnswersTheOtherSiteHereOnly) {
   EXPECT_TRUE(p.known_to_fail(Site::TypeArgs));
   EXPECT_EQ(p.state().failed_attempts.deepest(), 3u);
   {
-    WithCtx guard = p.in_type();
+    Context other = p.ctx();
+    other.in_async = !other.in_async;
+    WithCtx guard = p.with_ctx(other);
     EXPECT_FALSE(p.known_to_fail(Site::TypeArgs));
+  }
+  {
+    // A type-argument list is read in a type context whatever the context
+    // at its `<`: that flag does not decide its outcome.
+    WithCtx guard = p.in_type();
+    EXPECT_TRUE(p.known_to_fail(Site::TypeArgs));
   }
   p.bump();
   EXPECT_FALSE(p.known_to_fail(Site::TypeArgs));

@@ -12,6 +12,7 @@
 // never finish.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -124,6 +125,66 @@ TEST(KeptAttempts, ReportTheErrorsRecordedInside) {
     std::string want = c.recorded;
     if (want.starts_with("@")) want = std::string(kNotAssignable) + " " + want;
     EXPECT_EQ(run.recorded, want + "\n");
+  }
+}
+
+
+// Type-argument lists that a failed attempt read inside a longer list are
+// not read again from their own `<`: a chain of comparisons costs about what
+// a chain of other operators of the same length costs, where the old
+// rereading made it hundreds of times slower. Each source holds 60 chains of
+// 400 `<`, within the nesting limit, so that every list fails on the text,
+// not on the limit. Timed against the ordinary chain in the same process,
+// the best of three runs, with a generous factor for a loaded machine.
+struct ChainCase {
+  const char* name;
+  std::string_view piece;  // repeated; its `<` is the operator compared
+  std::string_view tail;
+  std::string_view close;  // repeated as often as `piece`
+};
+
+std::string chains(std::string_view piece, std::string_view tail, std::string_view close) {
+  constexpr size_t kPerChain = 400;
+  constexpr size_t kChains = 60;
+  std::string out;
+  for (size_t i = 0; i < kChains; ++i) {
+    // Parenthesized, so that no list runs on into the next chain.
+    out += '(';
+    for (size_t j = 0; j < kPerChain; ++j) out += piece;
+    out += tail;
+    for (size_t j = 0; j < kPerChain; ++j) out += close;
+    out += "),\n";
+  }
+  out += "z";
+  return out;
+}
+
+double best_parse_seconds(const std::string& text) {
+  double best = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    const auto started = std::chrono::steady_clock::now();
+    ExprRun parsed = run_expr(text);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    EXPECT_TRUE(parsed.ok) << parsed.fatal;
+    EXPECT_EQ(parsed.recorded, "");
+    best = std::min(best, took.count());
+  }
+  return best;
+}
+
+TEST(NestedAttempts, ComparisonChainsCostWhatOtherOperatorChainsCost) {
+  const ChainCase cases[] = {
+      {"comparisons", "a < ", "b", ""},
+      {"closed_at_the_end", "a < ", "b > c", ""},
+      {"in_arguments", "f(a < ", "b", ")"},
+  };
+  for (const ChainCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string ordinary(c.piece);
+    ordinary.replace(ordinary.find('<'), 1, "+");
+    const double compared = best_parse_seconds(chains(c.piece, c.tail, c.close));
+    const double added = best_parse_seconds(chains(ordinary, c.tail, c.close));
+    EXPECT_LT(compared, 10 * added) << compared << " s against " << added << " s";
   }
 }
 

@@ -300,6 +300,12 @@ class Parser {
   // After an attempt at `site` failed here: an attempt at `other` fails here
   // too, as far (it would have begun with the read that failed).
   void share_failure(parser::FailedAttempts::Site site, parser::FailedAttempts::Site other);
+  // Runs `read` (a grammar rule that starts at the current token) and,
+  // inside an attempt, records its failure as a failure of `site` here, for
+  // the attempts that later begin with the same rule at this token.
+  // Outside attempts a failure ends the parse, and nothing is recorded.
+  template <class F>
+  auto remembering_failure(parser::FailedAttempts::Site site, F&& read);
   // `try_parse_ts` through `speculate_once`.
   template <class F>
   auto try_parse_ts_once(parser::FailedAttempts::Site site, F&& attempt);
@@ -494,6 +500,8 @@ class Parser {
   // common path keeps a small frame.
   [[gnu::noinline]] PResult<kuv_ast::Box<kuv_ast::TsType>> parse_ts_non_array_type_slow();
   PResult<kuv_ast::Box<kuv_ast::TsTypeParamInstantiation>> parse_ts_type_args();
+  // `parse_ts_type_args` without recording its failure.
+  PResult<kuv_ast::Box<kuv_ast::TsTypeParamInstantiation>> read_ts_type_args();
   PResult<kuv_ast::Box<kuv_ast::TsTypeParamDecl>> parse_ts_type_params(bool permit_in_out,
                                                                        bool permit_const);
   PResult<std::optional<kuv_ast::Box<kuv_ast::TsTypeParamDecl>>> try_parse_ts_type_params(
@@ -578,6 +586,8 @@ class Parser {
   friend class parser::Speculation;
   friend class HeightScope;
   friend class ChainLinks;
+
+  parser::FailedAttempts::Run open_remembered_run(parser::FailedAttempts::Site site);
 
   parser::State state_;
   kuv_ast::detail::RegionCursor* node_cursor_ = &kuv_ast::detail::tl_region;
@@ -761,6 +771,16 @@ auto Parser::speculate_once(parser::FailedAttempts::Site site, F&& attempt) {
   // An abandoned attempt has put the parser back where it started.
   if (!value) remember_failure(site, reached - depth);
   return value;
+}
+
+template <class F>
+auto Parser::remembering_failure(parser::FailedAttempts::Site site, F&& read) {
+  if (!speculative_) [[likely]]
+    return read(*this);
+  const parser::FailedAttempts::Run run = open_remembered_run(site);
+  auto result = read(*this);
+  state_.failed_attempts.close_run(run, !result, kMaxNestingDepth);
+  return result;
 }
 
 template <class F>

@@ -299,6 +299,11 @@ PResult<std::optional<Box<kuv_ast::TsTypeParamDecl>>> Parser::try_parse_ts_type_
 }
 
 PResult<Box<kuv_ast::TsTypeParamInstantiation>> Parser::parse_ts_type_args() {
+  return remembering_failure(parser::FailedAttempts::Site::TypeArgs,
+                             [](Parser& p) { return p.read_ts_type_args(); });
+}
+
+PResult<Box<kuv_ast::TsTypeParamInstantiation>> Parser::read_ts_type_args() {
   // The lexer read `<<` before anyone knew a list opens here; only its first
   // `<` belongs to this list, the second opens the type parameters of the
   // first argument. Callers that may see `<<` as a shift try this on a copy.
