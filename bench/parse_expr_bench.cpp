@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench_support.hpp"
@@ -63,5 +64,34 @@ void BM_ParseExpr(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ParseExpr)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// `a < a < ... b` against `a + a + ... b` of the same length (the argument,
+// in KiB): every `<` may open a type-argument list, read by an attempt. The
+// ratio of the two times is what the attempts cost.
+std::string chain_of(std::string_view piece, size_t bytes) {
+  std::string out;
+  while (out.size() + piece.size() + 1 < bytes) out += piece;
+  return out + "b";
+}
+
+void parse_chain(benchmark::State& state, std::string_view piece) {
+  const std::string text = chain_of(piece, static_cast<size_t>(state.range(0)) << 10);
+  kuv_common::SourceFileEntry file(kuv_common::FileName::anon(), kuv_common::SharedStr(text),
+                                   kuv_common::BytePosition(1));
+  for (auto _ : state) {
+    std::vector<kuv_parser::Error> recorded;
+    auto result = kuv_parser::parse_file_as_expr(file, kuv_parser::Syntax::type_script(),
+                                                 kuv_ast::EsVersion::latest(), nullptr, recorded);
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
+}
+
+void BM_ParseComparisonChain(benchmark::State& state) { parse_chain(state, "a < "); }
+void BM_ParseOperatorChain(benchmark::State& state) { parse_chain(state, "a + "); }
+
+BENCHMARK(BM_ParseComparisonChain)->Arg(2)->Arg(4)->Arg(128)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseOperatorChain)->Arg(2)->Arg(4)->Arg(128)->Unit(benchmark::kMillisecond);
 
 }  // namespace

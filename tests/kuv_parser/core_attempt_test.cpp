@@ -9,6 +9,14 @@
 namespace kuv_parser::test {
 namespace {
 
+// The answer of an attempt that is expected not to meet the nesting limit
+// (which would end the parse with its error).
+template <class T>
+T answer(PResult<T> result) {
+  EXPECT_TRUE(result.has_value()) << result.error().debug();
+  return result ? std::move(*result) : T();
+}
+
 // Everything about a parser that a failed attempt must leave as it was.
 struct Snapshot {
   std::string cur;
@@ -80,7 +88,8 @@ TEST(CoreSpeculation, FailedOrEmptyAttemptLeavesTheParserExactlyAsItWas) {
     p.bump();
     p.state().trailing_commas.insert(src.pos(50), SourceSpan(src.pos(50), src.pos(51)));
     const Snapshot before = Snapshot::of(p);
-    auto r = p.try_parse_ts([&](Parser& q) { return busy_attempt(q, outcome, src.pos(50)); });
+    auto r =
+        answer(p.try_parse_ts([&](Parser& q) { return busy_attempt(q, outcome, src.pos(50)); }));
     EXPECT_FALSE(r.has_value());
     EXPECT_EQ(Snapshot::of(p), before);
     // The overwritten trailing comma has its old span back.
@@ -96,7 +105,8 @@ TEST(CoreSpeculation, KeptAttemptKeepsItsEffectsAndErrors) {
   Context start;
   start.ignore_errors = false;
   Parser p = src.parser(Syntax::type_script(), start);
-  auto r = p.try_parse_ts([&](Parser& q) { return busy_attempt(q, Outcome::Value, src.pos(60)); });
+  auto r = answer(
+      p.try_parse_ts([&](Parser& q) { return busy_attempt(q, Outcome::Value, src.pos(60)); }));
   ASSERT_EQ(r, std::optional<int>(7));
   EXPECT_TRUE(p.is_ident_spelled("b"));
   EXPECT_TRUE(p.ctx().in_type);
@@ -117,13 +127,13 @@ TEST(CoreSpeculation, KeptAttemptThatEntersModuleCodeLeavesNothingQueued) {
   Source src("a b");
   Parser p = src.parser(Syntax::type_script());
   p.emit_strict_mode_err(SourceSpan(src.pos(0), src.pos(1)), SyntaxError::LegacyOctal);
-  auto r = p.try_parse_ts([&](Parser& q) -> PResult<std::optional<int>> {
+  auto r = answer(p.try_parse_ts([&](Parser& q) -> PResult<std::optional<int>> {
     q.emit_strict_mode_err(SourceSpan(src.pos(2), src.pos(3)), SyntaxError::LegacyOctal);
     Context ctx = q.ctx();
     ctx.module = true;
     q.set_ctx(ctx);
     return std::optional<int>(1);
-  });
+  }));
   ASSERT_EQ(r, std::optional<int>(1));
   EXPECT_TRUE(p.ctx().module);
   EXPECT_TRUE(p.input().iter().recorded_errors().module_errors().empty());
@@ -139,13 +149,13 @@ TEST(CoreSpeculation, IgnoreErrorsReturnsToItsEarlierValueOnCommit) {
     Context start;
     start.ignore_errors = earlier;
     Parser p = src.parser(Syntax::type_script(), start);
-    auto r = p.try_parse_ts([&](Parser& q) -> PResult<std::optional<int>> {
+    auto r = answer(p.try_parse_ts([&](Parser& q) -> PResult<std::optional<int>> {
       Context ctx = q.ctx();
       ctx.ignore_errors = !earlier;
       q.set_ctx(ctx);
       q.bump();
       return std::optional<int>(1);
-    });
+    }));
     ASSERT_TRUE(r);
     EXPECT_EQ(p.ctx().ignore_errors, earlier);
   }
@@ -155,21 +165,21 @@ TEST(CoreSpeculation, EcmaScriptRunsNoAttempt) {
   Source src("a b");
   Parser p = src.parser(Syntax::ecma_script());
   bool ran = false;
-  auto r = p.try_parse_ts([&](Parser&) -> PResult<std::optional<int>> {
+  auto r = answer(p.try_parse_ts([&](Parser&) -> PResult<std::optional<int>> {
     ran = true;
     return std::optional<int>(1);
-  });
+  }));
   EXPECT_FALSE(r.has_value());
-  EXPECT_FALSE(p.try_parse_ts_bool([&](Parser&) -> PResult<std::optional<bool>> {
+  EXPECT_FALSE(answer(p.try_parse_ts_bool([&](Parser&) -> PResult<std::optional<bool>> {
     ran = true;
     return std::optional<bool>(true);
-  }));
+  })));
   EXPECT_FALSE(ran);
   // The grammars' own inline speculation does not depend on the syntax.
-  auto s = p.speculate([](Parser& q) -> PResult<std::optional<int>> {
+  auto s = answer(p.speculate([](Parser& q) -> PResult<std::optional<int>> {
     q.bump();
     return std::optional<int>(2);
-  });
+  }));
   EXPECT_EQ(s, std::optional<int>(2));
   EXPECT_TRUE(p.is_ident_spelled("b"));
 }
@@ -191,11 +201,11 @@ TEST(CoreSpeculation, BoolAttemptKeepsOnlyAYes) {
     SCOPED_TRACE(c.name);
     Source src("public x");
     Parser p = src.parser(Syntax::type_script());
-    bool got = p.try_parse_ts_bool([&](Parser& q) -> PResult<std::optional<bool>> {
+    bool got = answer(p.try_parse_ts_bool([&](Parser& q) -> PResult<std::optional<bool>> {
       q.bump();
       if (c.fails) return fail(SourceSpan(), SyntaxError::Eof);
       return c.answer;
-    });
+    }));
     EXPECT_EQ(got, c.result);
     EXPECT_EQ(p.input().dump_cur(), c.result ? "x" : "public");
   }
@@ -204,12 +214,12 @@ TEST(CoreSpeculation, BoolAttemptKeepsOnlyAYes) {
 TEST(CoreSpeculation, AttemptStoppingOnALexingErrorLeavesNoTrace) {
   Source src("a /* oops");
   Parser p = src.parser(Syntax::type_script());
-  auto r = p.try_parse_ts([](Parser& q) -> PResult<std::optional<int>> {
+  auto r = answer(p.try_parse_ts([](Parser& q) -> PResult<std::optional<int>> {
     q.bump();
     auto t = q.cur_required();
     if (!t) return std::unexpected(std::move(t.error()));
     return std::optional<int>(1);
-  });
+  }));
   EXPECT_FALSE(r.has_value());
   EXPECT_EQ(take_errors_text(p), "");
   p.bump();
@@ -222,19 +232,19 @@ TEST(CoreSpeculation, NestedAttemptsKeptInsideAnAbandonedOneLeaveNothing) {
   Source src("a b c d");
   Parser p = src.parser(Syntax::type_script());
   const Snapshot before = Snapshot::of(p);
-  auto outer = p.try_parse_ts([&](Parser& q) -> PResult<std::optional<int>> {
-    auto inner = q.try_parse_ts([&](Parser& r) -> PResult<std::optional<int>> {
+  auto outer = answer(p.try_parse_ts([&](Parser& q) -> PResult<std::optional<int>> {
+    auto inner = answer(q.try_parse_ts([&](Parser& r) -> PResult<std::optional<int>> {
       r.emit_err(r.input().cur_span(), SyntaxError::TS1009);
       r.state().trailing_commas.insert(src.pos(70), SourceSpan());
       r.bump();
       return std::optional<int>(1);
-    });
+    }));
     EXPECT_EQ(inner, std::optional<int>(1));
     // The kept inner attempt's error reached the outer copy's own list only.
     EXPECT_EQ(q.input().iter().recorded_errors().errors().size(), 1u);
     q.bump();
     return fail(SourceSpan(), SyntaxError::Eof);
-  });
+  }));
   EXPECT_FALSE(outer.has_value());
   EXPECT_EQ(Snapshot::of(p), before);
   EXPECT_FALSE(p.state().trailing_commas.contains(src.pos(70)));
@@ -244,15 +254,15 @@ TEST(CoreSpeculation, NestedKeptAttemptsKeepErrorsInOrder) {
   Source src("a b c");
   Parser p = src.parser(Syntax::type_script());
   p.emit_err(SourceSpan(src.pos(0), src.pos(1)), SyntaxError::TS1003);
-  auto outer = p.try_parse_ts([&](Parser& q) -> PResult<std::optional<int>> {
+  auto outer = answer(p.try_parse_ts([&](Parser& q) -> PResult<std::optional<int>> {
     q.emit_err(SourceSpan(src.pos(2), src.pos(3)), SyntaxError::TS1005);
-    auto inner = q.try_parse_ts([&](Parser& r) -> PResult<std::optional<int>> {
+    auto inner = answer(q.try_parse_ts([&](Parser& r) -> PResult<std::optional<int>> {
       r.emit_err(SourceSpan(src.pos(4), src.pos(5)), SyntaxError::TS1009);
       return std::optional<int>(1);
-    });
+    }));
     EXPECT_TRUE(inner);
     return std::optional<int>(2);
-  });
+  }));
   EXPECT_TRUE(outer);
   EXPECT_EQ(take_errors_text(p), "TS1003 @0..1\nTS1005 @2..3\nTS1009 @4..5\n");
 }
@@ -280,7 +290,7 @@ TEST(CoreSpeculation, EnteringModuleCodeKeepsTheOrderOfErrors) {
     Parser p = src.parser(Syntax::type_script());
     if (c.queued_before)
       p.emit_strict_mode_err(SourceSpan(src.pos(0), src.pos(1)), SyntaxError::LegacyOctal);
-    auto r = p.try_parse_ts([&](Parser& q) -> PResult<std::optional<int>> {
+    auto r = answer(p.try_parse_ts([&](Parser& q) -> PResult<std::optional<int>> {
       q.emit_strict_mode_err(SourceSpan(src.pos(2), src.pos(3)), SyntaxError::LegacyOctal);
       Context ctx = q.ctx();
       ctx.module = true;
@@ -288,7 +298,7 @@ TEST(CoreSpeculation, EnteringModuleCodeKeepsTheOrderOfErrors) {
       q.emit_err(SourceSpan(src.pos(4), src.pos(5)), SyntaxError::TS1005);
       if (!c.keep) return std::optional<int>();
       return std::optional<int>(1);
-    });
+    }));
     EXPECT_EQ(r.has_value(), c.keep);
     EXPECT_EQ(p.ctx().module, c.keep);
     const RecordedErrors& errors = p.input().iter().recorded_errors();
@@ -317,7 +327,7 @@ TEST(CoreSpeculation, AbandonedCopyNeverDeliversComments) {
   Source src("a /* one */ b // two\n");
   kuv_common::CommentStore store;
   Parser p = src.parser(Syntax::type_script(), {}, &store);
-  EXPECT_FALSE(p.try_parse_ts([](Parser& q) { return read_to_end(q, false); }));
+  EXPECT_FALSE(answer(p.try_parse_ts([](Parser& q) { return read_to_end(q, false); })));
   EXPECT_EQ(comments_in(store, src.pos(0), src.pos(30)), 0u);
   while (p.input().cur_token()) p.bump();
   EXPECT_EQ(comments_in(store, src.pos(0), src.pos(30)), 2u);
@@ -331,7 +341,7 @@ TEST(CoreSpeculation, KeptCopyThatReachedTheEndDeliversOnce) {
   Source src("a /* one */ b // two\n");
   kuv_common::CommentStore store;
   Parser p = src.parser(Syntax::type_script(), {}, &store);
-  EXPECT_TRUE(p.try_parse_ts([](Parser& q) { return read_to_end(q, true); }));
+  EXPECT_TRUE(answer(p.try_parse_ts([](Parser& q) { return read_to_end(q, true); })));
   // The copy reached the end while speculative; the comments are still held.
   EXPECT_EQ(comments_in(store, src.pos(0), src.pos(30)), 0u);
   p.input().iter().flush_comments();
@@ -396,8 +406,8 @@ TEST(CoreSpeculation, AbandonedAttemptGivesBackTheBracketsItClosed) {
       q.input().cur_token();                 // ${
       return std::optional<int>();
     };
-    auto r = hidden ? p.ts_in_no_context([&](Parser& q) { return q.try_parse_ts(reopen); })
-                    : p.try_parse_ts(reopen);
+    auto r = hidden ? p.ts_in_no_context([&](Parser& q) { return answer(q.try_parse_ts(reopen)); })
+                    : answer(p.try_parse_ts(reopen));
     EXPECT_FALSE(r.has_value());
     EXPECT_EQ(p.input().iter().open_brackets(), before);
     ASSERT_EQ(p.input().iter().open_brackets().size(), 2u);
@@ -426,13 +436,13 @@ TEST(CoreSpeculation, FailedAttemptIsNotRunAgainInTheSameState) {
 
   // The outer attempt fails too, yet what it learnt about the inner one
   // stays: the table is shared and never rolled back.
-  auto outer = p.speculate([&](Parser& q) -> PResult<std::optional<int>> {
-    EXPECT_FALSE(q.speculate_once(Site::GenericArrow, failing).has_value());
+  auto outer = answer(p.speculate([&](Parser& q) -> PResult<std::optional<int>> {
+    EXPECT_FALSE(answer(q.speculate_once(Site::GenericArrow, failing)).has_value());
     return std::optional<int>();
-  });
+  }));
   EXPECT_FALSE(outer.has_value());
   EXPECT_EQ(runs, 1);
-  EXPECT_FALSE(p.speculate_once(Site::GenericArrow, failing).has_value());
+  EXPECT_FALSE(answer(p.speculate_once(Site::GenericArrow, failing)).has_value());
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(p.state().failed_attempts.size(), 1u);
   // The parser is where it was.
@@ -440,15 +450,15 @@ TEST(CoreSpeculation, FailedAttemptIsNotRunAgainInTheSameState) {
 
   // Another site, another context or another token each run the attempt
   // again.
-  EXPECT_FALSE(p.speculate_once(Site::ArrowInConditional, failing).has_value());
+  EXPECT_FALSE(answer(p.speculate_once(Site::ArrowInConditional, failing)).has_value());
   EXPECT_EQ(runs, 2);
   {
     WithCtx guard = p.in_type();
-    EXPECT_FALSE(p.speculate_once(Site::GenericArrow, failing).has_value());
+    EXPECT_FALSE(answer(p.speculate_once(Site::GenericArrow, failing)).has_value());
   }
   EXPECT_EQ(runs, 3);
   p.bump();
-  EXPECT_FALSE(p.speculate_once(Site::GenericArrow, failing).has_value());
+  EXPECT_FALSE(answer(p.speculate_once(Site::GenericArrow, failing)).has_value());
   EXPECT_EQ(runs, 4);
 }
 
@@ -467,7 +477,7 @@ TEST(CoreSpeculation, SharedFailureAnswersTheOtherSiteHereOnly) {
     return std::optional<int>();
   };
   EXPECT_FALSE(p.known_to_fail(Site::TypeArgs));
-  EXPECT_FALSE(p.speculate_once(Site::CallTypeArgs, failing).has_value());
+  EXPECT_FALSE(answer(p.speculate_once(Site::CallTypeArgs, failing)).has_value());
   p.share_failure(Site::CallTypeArgs, Site::TypeArgs);
   EXPECT_TRUE(p.known_to_fail(Site::TypeArgs));
   EXPECT_FALSE(p.known_to_fail(Site::InstantiationTypeArgs));
@@ -476,8 +486,16 @@ TEST(CoreSpeculation, SharedFailureAnswersTheOtherSiteHereOnly) {
   EXPECT_TRUE(p.known_to_fail(Site::TypeArgs));
   EXPECT_EQ(p.state().failed_attempts.deepest(), 3u);
   {
-    WithCtx guard = p.in_type();
+    Context other = p.ctx();
+    other.in_async = !other.in_async;
+    WithCtx guard = p.with_ctx(other);
     EXPECT_FALSE(p.known_to_fail(Site::TypeArgs));
+  }
+  {
+    // A type-argument list is read in a type context whatever the context
+    // at its `<`: that flag does not decide its outcome.
+    WithCtx guard = p.in_type();
+    EXPECT_TRUE(p.known_to_fail(Site::TypeArgs));
   }
   p.bump();
   EXPECT_FALSE(p.known_to_fail(Site::TypeArgs));
@@ -500,24 +518,26 @@ TEST(CoreSpeculation, RememberedFailureDependsOnTheDepthOnlyNearTheLimit) {
     if (!n) return std::unexpected(std::move(n.error()));
     return std::optional<int>();
   };
-  EXPECT_FALSE(p.speculate_once(Site::GenericArrow, nesting).has_value());
+  EXPECT_FALSE(answer(p.speculate_once(Site::GenericArrow, nesting)).has_value());
   EXPECT_EQ(runs, 1);
   {
     // Ten levels deeper, still far from the limit: the same failure.
     std::vector<DepthGuard> levels;
     for (int i = 0; i < 10; ++i) levels.push_back(*p.enter_nesting());
-    EXPECT_FALSE(p.speculate_once(Site::GenericArrow, nesting).has_value());
+    EXPECT_FALSE(answer(p.speculate_once(Site::GenericArrow, nesting)).has_value());
     EXPECT_EQ(runs, 1);
   }
   {
-    // Three levels below the limit the attempt would meet it: it runs.
+    // Three levels below the limit the attempt would meet it: it runs, and
+    // meets it, which is the limit's error and no failure to remember.
     std::vector<DepthGuard> levels;
     for (uint32_t i = 0; i + 3 < kMaxNestingDepth; ++i) levels.push_back(*p.enter_nesting());
-    EXPECT_FALSE(p.speculate_once(Site::GenericArrow, nesting).has_value());
-    EXPECT_EQ(runs, 2);
-    // and its own failure, which met the limit, holds at that depth only.
-    EXPECT_FALSE(p.speculate_once(Site::GenericArrow, nesting).has_value());
-    EXPECT_EQ(runs, 2);
+    for (int again = 2; again <= 3; ++again) {
+      auto r = p.speculate_once(Site::GenericArrow, nesting);
+      ASSERT_FALSE(r.has_value());
+      EXPECT_EQ(error_line(r.error()), "NestingTooDeep @0..1");
+      EXPECT_EQ(runs, again);
+    }
   }
   EXPECT_EQ(p.nesting_depth(), 0u);
 }
@@ -526,18 +546,20 @@ TEST(CoreSpeculation, SucceedingAttemptIsNotRemembered) {
   using Site = parser::FailedAttempts::Site;
   Source src("a b c");
   Parser p = src.parser(Syntax::type_script());
-  auto r = p.speculate_once(Site::GenericArrow, [](Parser& q) -> PResult<std::optional<int>> {
-    q.bump();
-    return std::optional<int>(3);
-  });
+  auto r =
+      answer(p.speculate_once(Site::GenericArrow, [](Parser& q) -> PResult<std::optional<int>> {
+        q.bump();
+        return std::optional<int>(3);
+      }));
   EXPECT_EQ(r, std::optional<int>(3));
   EXPECT_EQ(p.input().dump_cur(), "b");
   EXPECT_EQ(p.state().failed_attempts.size(), 0u);
   // A fatal error is a failure like no value.
-  auto f = p.speculate_once(Site::GenericArrow, [](Parser& q) -> PResult<std::optional<int>> {
-    q.bump();
-    return fail(SourceSpan(), SyntaxError::Eof);
-  });
+  auto f =
+      answer(p.speculate_once(Site::GenericArrow, [](Parser& q) -> PResult<std::optional<int>> {
+        q.bump();
+        return fail(SourceSpan(), SyntaxError::Eof);
+      }));
   EXPECT_FALSE(f.has_value());
   EXPECT_EQ(p.input().dump_cur(), "b");
   EXPECT_EQ(p.state().failed_attempts.size(), 1u);
@@ -574,11 +596,11 @@ TEST(CoreNesting, AtLeastAThousandLevelsParse) {
   ASSERT_TRUE(run_on_large_stack([&] {
     Source src("x");
     Parser p = src.parser(Syntax::type_script());
-    auto r = p.try_parse_ts([](Parser& q) -> PResult<std::optional<int>> {
+    auto r = answer(p.try_parse_ts([](Parser& q) -> PResult<std::optional<int>> {
       auto n = nest(q, kMaxNestingDepth);
       if (!n) return std::unexpected(std::move(n.error()));
       return std::optional<int>(*n);
-    });
+    }));
     EXPECT_EQ(r, std::optional<int>(0));
     ran = true;
   }));
@@ -590,14 +612,58 @@ TEST(CoreNesting, DepthCarriesIntoAndOutOfAttempts) {
   Parser p = src.parser(Syntax::type_script());
   auto outer = p.enter_nesting();
   ASSERT_TRUE(outer);
-  auto r = p.try_parse_ts([](Parser& q) -> PResult<std::optional<uint32_t>> {
+  uint32_t depth_after_limit = 0;
+  auto r = p.try_parse_ts([&](Parser& q) -> PResult<std::optional<uint32_t>> {
     auto deep = nest(q, kMaxNestingDepth);
+    depth_after_limit = q.nesting_depth();
     if (deep) return std::optional<uint32_t>(99);
     return std::optional<uint32_t>(q.nesting_depth());
   });
-  // One level was already in use, so the attempt hits the limit.
-  EXPECT_EQ(r, std::optional<uint32_t>(1u));
+  // One level was already in use, so the attempt hits the limit; it went on
+  // and made a value, but an attempt that met the limit ends the parse with
+  // the limit's error all the same.
+  EXPECT_EQ(depth_after_limit, 1u);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(error_line(r.error()), "NestingTooDeep @0..1");
   EXPECT_EQ(p.nesting_depth(), 1u);
+  // Handed over, the error is no longer kept: the parser's next attempt is
+  // judged on its own.
+  auto next = p.try_parse_ts(
+      [](Parser&) -> PResult<std::optional<uint32_t>> { return std::optional<uint32_t>(5); });
+  EXPECT_EQ(answer(std::move(next)), std::optional<uint32_t>(5u));
+}
+
+// An attempt nested in another that meets the limit ends the outer one with
+// the limit's error, also when the outer grammar would have gone on from
+// the inner attempt's failure to another reading and succeeded.
+TEST(CoreNesting, LimitMetInANestedAttemptEndsEveryAttemptAroundIt) {
+  Source src("x y");
+  Parser p = src.parser(Syntax::type_script());
+  p.bump();
+  bool inner_failed = false;
+  auto r = p.try_parse_ts([&](Parser& q) -> PResult<std::optional<int>> {
+    auto inner = q.try_parse_ts([](Parser& s) -> PResult<std::optional<int>> {
+      auto deep = nest(s, kMaxNestingDepth + 1);
+      if (!deep) return std::unexpected(std::move(deep.error()));
+      return std::optional<int>(1);
+    });
+    inner_failed = !inner.has_value();
+    return std::optional<int>(2);
+  });
+  EXPECT_TRUE(inner_failed);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(error_line(r.error()), "NestingTooDeep @2..3");
+  EXPECT_EQ(p.input().dump_cur(), "y");
+  EXPECT_EQ(p.nesting_depth(), 0u);
+  // An ordinary failure inside is still a failure that is gone on from.
+  auto ordinary = p.try_parse_ts([](Parser& q) -> PResult<std::optional<int>> {
+    auto inner = q.try_parse_ts([](Parser& s) -> PResult<std::optional<int>> {
+      return fail(s.input().cur_span(), SyntaxError::Eof);
+    });
+    if (!inner) return std::unexpected(std::move(inner.error()));
+    return std::optional<int>(inner->has_value() ? 1 : 2);
+  });
+  EXPECT_EQ(answer(std::move(ordinary)), std::optional<int>(2));
 }
 
 }  // namespace

@@ -166,12 +166,24 @@ void Speculation::commit() {
 namespace kuv_parser {
 
 namespace {
+// The brackets a type-argument list sees: none, whatever is open around it.
+const OpenBrackets kNoBrackets;
+
 parser::FailedAttempts::Probe probe_here(Parser& p, parser::FailedAttempts::Site site) {
   const Lexer& lexer = p.input().iter();
-  return {site, p.cur_pos().value, p.ctx(), &lexer.token_context().entries(),
-          &lexer.open_brackets()};
+  parser::FailedAttempts::Probe probe{site, p.cur_pos().value, p.ctx(),
+                                      lexer.token_context().entries(), &lexer.open_brackets()};
+  if (site == parser::FailedAttempts::Site::TypeArgs) {
+    probe.ctx.in_type = true;
+    probe.brackets = &kNoBrackets;
+  }
+  return probe;
 }
 }  // namespace
+
+parser::FailedAttempts::Run Parser::open_remembered_run(parser::FailedAttempts::Site site) {
+  return state_.failed_attempts.open_run(probe_here(*this, site), depth_);
+}
 
 bool Parser::known_to_fail(parser::FailedAttempts::Site site) {
   parser::FailedAttempts& failed = state_.failed_attempts;

@@ -82,11 +82,11 @@ LoneOperand lone_operand_at(Parser& p, const Token& token) {
 // rare forms below: their guards and attempts would make every entry to the
 // common path save and restore registers for them.
 [[gnu::noinline]] PResult<Box<Expr>> parse_assignment_expr_at_tag(Parser& p) {
-  auto attempt = p.speculate_once(parser::FailedAttempts::Site::JsxTagStart,
-                                  [](Parser& q) -> PResult<std::optional<Box<Expr>>> {
-                                    KUV_TRY(auto expr, q.parse_assignment_expr_base());
-                                    return std::optional<Box<Expr>>(std::move(expr));
-                                  });
+  KUV_TRY(auto attempt, p.speculate_once(parser::FailedAttempts::Site::JsxTagStart,
+                                         [](Parser& q) -> PResult<std::optional<Box<Expr>>> {
+                                           KUV_TRY(auto expr, q.parse_assignment_expr_base());
+                                           return std::optional<Box<Expr>>(std::move(expr));
+                                         }));
   if (attempt) return std::move(*attempt);
   // The lexer pushed two JSX contexts for the tag start; they go with it.
   TokenContexts contexts = p.input().iter().token_context();

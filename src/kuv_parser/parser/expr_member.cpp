@@ -140,16 +140,16 @@ auto try_type_args_attempt(Parser& p, parser::FailedAttempts::Site site, F&& att
   using R = std::invoke_result_t<F&, Parser&, TypeArgsReader&>;
   using T = typename parser::OptionalValue<R>::type;
   const auto shared = parser::FailedAttempts::Site::TypeArgs;
-  if (!p.syntax().typescript() || p.known_to_fail(shared)) return std::optional<T>();
+  if (!p.syntax().typescript() || p.known_to_fail(shared)) return PResult<std::optional<T>>();
   TypeArgsReader read;
   auto value = p.speculate_once(site, [&](Parser& q) { return attempt(q, read); });
-  if (!value && read.failed) p.share_failure(site, shared);
+  if (value && !*value && read.failed) p.share_failure(site, shared);
   return value;
 }
 
 // Type arguments in front of something that is not a call: kept unless the
 // token after `>` shows otherwise (`ends_instantiation`).
-std::optional<TypeArgs> try_instantiation_type_args(Parser& p) {
+PResult<std::optional<TypeArgs>> try_instantiation_type_args(Parser& p) {
   const auto site = parser::FailedAttempts::Site::InstantiationTypeArgs;
   return try_type_args_attempt(
       p, site, [](Parser& q, TypeArgsReader& read) -> PResult<std::optional<TypeArgs>> {
@@ -167,7 +167,7 @@ std::optional<TypeArgs> try_instantiation_type_args(Parser& p) {
 // text is otherwise read three times: as an instantiation, as a member
 // suffix and, by the caller, as the call's type arguments; the first two
 // are refused by the `(`, and the third reads what the first had read.
-std::optional<TypeArgs> try_instantiation_or_call_type_args(
+PResult<std::optional<TypeArgs>> try_instantiation_or_call_type_args(
     Parser& p, std::optional<TypeArgs>* call_type_args) {
   if (call_type_args == nullptr) return try_instantiation_type_args(p);
   struct Read {
@@ -175,24 +175,26 @@ std::optional<TypeArgs> try_instantiation_or_call_type_args(
     bool call;
   };
   const auto site = parser::FailedAttempts::Site::InstantiationOrCallTypeArgs;
-  auto read = try_type_args_attempt(
-      p, site, [](Parser& q, TypeArgsReader& read_args) -> PResult<std::optional<Read>> {
-        KUV_TRY(auto args, read_args(q));
-        if (q.is(TokenKind::LParen)) return std::optional<Read>(Read{std::move(args), true});
-        KUV_TRY(bool kept, ends_instantiation(q, q.input().cur_token()));
-        if (!kept) return std::optional<Read>();
-        return std::optional<Read>(Read{std::move(args), false});
-      });
-  if (!read) return std::nullopt;
+  KUV_TRY(auto read,
+          try_type_args_attempt(
+              p, site, [](Parser& q, TypeArgsReader& read_args) -> PResult<std::optional<Read>> {
+                KUV_TRY(auto args, read_args(q));
+                if (q.is(TokenKind::LParen))
+                  return std::optional<Read>(Read{std::move(args), true});
+                KUV_TRY(bool kept, ends_instantiation(q, q.input().cur_token()));
+                if (!kept) return std::optional<Read>();
+                return std::optional<Read>(Read{std::move(args), false});
+              }));
+  if (!read) return std::optional<TypeArgs>();
   if (read->call) {
     *call_type_args = std::move(read->args);
-    return std::nullopt;
+    return std::optional<TypeArgs>();
   }
-  return std::move(read->args);
+  return std::optional<TypeArgs>(std::move(read->args));
 }
 
 // Type arguments that are kept only when a call's `(` follows them.
-std::optional<TypeArgs> try_call_type_args(Parser& p) {
+PResult<std::optional<TypeArgs>> try_call_type_args(Parser& p) {
   const auto site = parser::FailedAttempts::Site::CallTypeArgs;
   return try_type_args_attempt(
       p, site, [](Parser& q, TypeArgsReader& read) -> PResult<std::optional<TypeArgs>> {
@@ -216,7 +218,7 @@ struct AfterMemberTypeArgs {
 // call of it, or of a tagged template (read by the caller). Tried first as
 // an instantiation alone, they would be refused by the `(` or the template
 // after `>`, and read again as the next suffix of the chain.
-std::optional<AfterMemberTypeArgs> try_type_args_after_member(Parser& p) {
+PResult<std::optional<AfterMemberTypeArgs>> try_type_args_after_member(Parser& p) {
   using After = AfterMemberTypeArgs;
   const auto site = parser::FailedAttempts::Site::TypeArgsAfterMember;
   return try_type_args_attempt(
@@ -318,7 +320,7 @@ PResult<std::pair<Box<Expr>, bool>> parse_dot_suffix(Parser& p, BytePosition sta
     if (!p.eat_ident_text("meta")) return std::unexpected(p.unexpected("meta"));
     const SourceSpan meta_span = p.span(start);
     if (!p.ctx().can_be_module) p.emit_err(meta_span, SyntaxError::ImportMetaInScript);
-    if (ts && p.is_type_args_open()) (void)try_instantiation_type_args(p);
+    if (ts && p.is_type_args_open()) KUV_TRY_VOID(try_instantiation_type_args(p));
     return Result(boxed(p, kuv_ast::MetaPropExpr{.span = meta_span,
                                                  .kind = kuv_ast::MetaPropKind::ImportMeta}),
                   true);
@@ -352,9 +354,10 @@ PResult<std::pair<Box<Expr>, bool>> finish_member_suffix(
   std::optional<AfterMemberTypeArgs> after;
   std::optional<TypeArgs> post;
   if (after_member) {
-    after = try_type_args_after_member(p);
+    KUV_TRY(after, try_type_args_after_member(p));
   } else if (ts && p.is_type_args_open()) {
-    post = try_instantiation_or_call_type_args(p, hand_on(call_type_args, head, question_dot));
+    KUV_TRY(post,
+            try_instantiation_or_call_type_args(p, hand_on(call_type_args, head, question_dot)));
   }
 
   if (kind == CalleeKind::Super) {
@@ -598,16 +601,16 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
       if (maybe_async_arrow) {
         // The arrow is tried first, so a failure of the type arguments alone
         // does not decide this attempt.
-        suffix =
-            p.try_parse_ts_once(site, [&](Parser& q) -> PResult<std::optional<TypeArgsSuffix>> {
-              KUV_TRY(auto arrow, q.try_parse_ts_generic_async_arrow_fn(start));
-              if (arrow)
-                return std::optional<TypeArgsSuffix>(TypeArgsSuffix{std::move(*arrow), {}, {}});
-              TypeArgsReader read;
-              return read_suffix(q, read);
-            });
+        KUV_TRY(suffix,
+                p.try_parse_ts_once(site, [&](Parser& q) -> PResult<std::optional<TypeArgsSuffix>> {
+                  KUV_TRY(auto arrow, q.try_parse_ts_generic_async_arrow_fn(start));
+                  if (arrow)
+                    return std::optional<TypeArgsSuffix>(TypeArgsSuffix{std::move(*arrow), {}, {}});
+                  TypeArgsReader read;
+                  return read_suffix(q, read);
+                }));
       } else {
-        suffix = try_type_args_attempt(p, site, read_suffix);
+        KUV_TRY(suffix, try_type_args_attempt(p, site, read_suffix));
       }
       if (suffix) {
         if (suffix->arrow) return Result(boxed(p, std::move(**suffix->arrow)), true);
@@ -631,7 +634,7 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
   // Type arguments of an instantiation expression, used only when no further
   // member or call follows.
   std::optional<TypeArgs> pending;
-  if (ts && p.is_type_args_open()) pending = try_instantiation_type_args(p);
+  if (ts && p.is_type_args_open()) KUV_TRY(pending, try_instantiation_type_args(p));
 
   if (kind == CalleeKind::Import && !p.is(TokenKind::Dot) && !p.is(TokenKind::LParen)) {
     return std::unexpected(p.unexpected("`.` or `(`"));
@@ -763,7 +766,8 @@ PResult<Box<Expr>> parse_member_suffixes(Parser& p, BytePosition start, Box<Expr
   const Token* token = p.input().cur_token();
   if (token == nullptr || !may_continue_chain(*token)) return obj;
   if (p.syntax().typescript() && p.is_type_args_open()) {
-    if (auto type_args = try_instantiation_or_call_type_args(p, call_type_args)) {
+    KUV_TRY(auto type_args, try_instantiation_or_call_type_args(p, call_type_args));
+    if (type_args) {
       obj = boxed(p, kuv_ast::TsInstantiation{.span = p.span(start),
                                               .expr = std::move(obj),
                                               .type_args = std::move(*type_args)});
@@ -799,7 +803,7 @@ PResult<Box<Expr>> finish_lhs_call(Parser& p, BytePosition start, Box<Expr> call
 PResult<Box<Expr>> finish_lhs_call(Parser& p, BytePosition start, Box<Expr> callee,
                                    std::optional<TypeArgs> type_args) {
   if (!type_args && p.syntax().typescript() && p.is_type_args_open())
-    type_args = try_call_type_args(p);
+    KUV_TRY(type_args, try_call_type_args(p));
 
   if (const auto* new_expr = get<Expr::Kind::New>(*callee); new_expr != nullptr && !new_expr->args)
     return callee;
@@ -897,9 +901,9 @@ PResult<Box<Expr>> Parser::parse_subscript_chain(BytePosition start, Box<Expr> c
   for (;;) {
     const Expr* before = &*callee;
     links.begin_link();
-    KUV_TRY(auto step, parse_one_subscript(*this, start,
-                                           ChainHead{CalleeKind::Expr, SourceSpan(), &callee},
-                                           no_call, true));
+    KUV_TRY(auto step,
+            parse_one_subscript(*this, start, ChainHead{CalleeKind::Expr, SourceSpan(), &callee},
+                                no_call, true));
     KUV_TRY_VOID(links.end_link(step.second || &*step.first != before));
     callee = std::move(step.first);
     if (!step.second) return callee;
@@ -1037,7 +1041,7 @@ PResult<Box<Expr>> Parser::parse_member_expr_or_new_expr(std::optional<TypeArgs>
     }
 
     if (!type_args && syntax().typescript() && is_type_args_open())
-      type_args = try_call_type_args(*this);
+      KUV_TRY(type_args, try_call_type_args(*this));
 
     if (!is(TokenKind::LParen)) {
       const SourceSpan new_span(start, callee->span().hi);

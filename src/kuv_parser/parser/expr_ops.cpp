@@ -266,7 +266,10 @@ PResult<Box<Expr>> Parser::parse_unary_expr() {
       const BytePosition operand_start = cur_pos();
       auto operand = parse_unary_expr();
       if (!operand) {
-        // The operator stays; its missing operand is reported and replaced.
+        // The operator stays; its missing operand is reported and replaced,
+        // unless the nesting limit refused it (see `read_bin_expr_from`).
+        if (is_nesting_too_deep(operand.error()))
+          return std::unexpected(std::move(operand.error()));
         emit_error(std::move(operand.error()));
         const BytePosition at(operand_start.value > 0 ? operand_start.value - 1 : 0);
         operand = boxed(*this, kuv_ast::Invalid{.span = SourceSpan(at, at)});

@@ -264,16 +264,16 @@ PResult<Box<Expr>> Parser::parse_primary_expr() {
     }
     if (arrow_allowed && syntax().typescript() && next != nullptr &&
         next->is_bin_op(BinOpToken::Lt)) {
-      auto arrow =
-          speculate_once(parser::FailedAttempts::Site::GenericAsyncArrow,
-                         [start](Parser& p) -> PResult<std::optional<Box<Expr>>> {
-                           const SourceSpan async_span = p.input().cur_span();
-                           p.advance();
-                           KUV_TRY(auto generic, p.try_parse_ts_generic_async_arrow_fn(start));
-                           if (!generic) return std::optional<Box<Expr>>();
-                           p.refuse_escaped_word_at(async_span, "async");
-                           return std::optional<Box<Expr>>(boxed(p, std::move(**generic)));
-                         });
+      KUV_TRY(auto arrow,
+              speculate_once(parser::FailedAttempts::Site::GenericAsyncArrow,
+                             [start](Parser& p) -> PResult<std::optional<Box<Expr>>> {
+                               const SourceSpan async_span = p.input().cur_span();
+                               p.advance();
+                               KUV_TRY(auto generic, p.try_parse_ts_generic_async_arrow_fn(start));
+                               if (!generic) return std::optional<Box<Expr>>();
+                               p.refuse_escaped_word_at(async_span, "async");
+                               return std::optional<Box<Expr>>(boxed(p, std::move(**generic)));
+                             }));
       if (arrow) return std::move(*arrow);
       next = input_.peek();
     }

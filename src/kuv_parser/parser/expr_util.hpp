@@ -207,8 +207,11 @@ PResult<Box<Expr>> read_bin_expr_from(Parser& p, bool include_in, ReadOperand&& 
     // replaced, so that the operator and its right side still parse.
     Error dropped = std::move(left.error());
     // At the end of the input no operator can follow: the operand's own error
-    // says more than a bare end-of-input would.
-    if (p.input().cur_token() == nullptr) return std::unexpected(std::move(dropped));
+    // says more than a bare end-of-input would. An operand refused by the
+    // nesting limit is not missing: read on, the operator's side would
+    // meet the limit again.
+    if (p.input().cur_token() == nullptr || Parser::is_nesting_too_deep(dropped))
+      return std::unexpected(std::move(dropped));
     KUV_TRY(const Token* token, p.cur_required());
     const bool is_operator = token->is(TokenKind::BinOp) ||
                              token->is_keyword(Keyword::InstanceOf) ||

@@ -162,11 +162,12 @@ PResult<JSXOpeningElementOrFragment> Parser::parse_jsx_opening_element_at(BytePo
   // `<C<T> ...>`: type arguments when they parse; otherwise the `<` is read
   // on as if none had been tried.
   if (syntax().typescript() && is_type_args_open()) {
-    opening.type_args = try_parse_ts(
-        [](Parser& p) -> PResult<std::optional<Box<kuv_ast::TsTypeParamInstantiation>>> {
-          KUV_TRY(auto args, p.parse_ts_type_args());
-          return std::optional<Box<kuv_ast::TsTypeParamInstantiation>>(std::move(args));
-        });
+    KUV_TRY(opening.type_args,
+            try_parse_ts(
+                [](Parser& p) -> PResult<std::optional<Box<kuv_ast::TsTypeParamInstantiation>>> {
+                  KUV_TRY(auto args, p.parse_ts_type_args());
+                  return std::optional<Box<kuv_ast::TsTypeParamInstantiation>>(std::move(args));
+                }));
   }
 
   for (;;) {

@@ -442,8 +442,8 @@ PResult<kuv_ast::ModuleItem> Parser::parse_export(std::vector<kuv_ast::Decorator
         // yields a declaration or an error.
         return fail(input_.cur_span(), SyntaxError::expected("{", input_.dump_cur()));
       }
-      if (auto decl = try_parse_ts_export_decl(decorators, text))
-        return export_decl(span(start), std::move(*decl));
+      KUV_TRY(auto decl, try_parse_ts_export_decl(decorators, text));
+      if (decl) return export_decl(span(start), std::move(*decl));
     }
 
     if (eat_keyword(Keyword::Import)) {

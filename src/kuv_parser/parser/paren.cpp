@@ -211,10 +211,9 @@ PResult<Pat> finish_pattern_item(Parser& p, BytePosition pat_start,
 // The arrow inside a conditional's branch, `c ? (x): T => x : y`, tried on a
 // copy of the parser: the `:` after the `)` is either a return annotation or
 // the conditional's own colon.
-std::optional<Box<Expr>> try_arrow_in_conditional(Parser& self, BytePosition expr_start,
-                                                  std::optional<SourceSpan> async_span,
-                                                  const Items& items,
-                                                  const std::optional<SourceSpan>& trailing_comma) {
+PResult<std::optional<Box<Expr>>> try_arrow_in_conditional(
+    Parser& self, BytePosition expr_start, std::optional<SourceSpan> async_span, const Items& items,
+    const std::optional<SourceSpan>& trailing_comma) {
   const bool wants_colon_after = self.ctx().expect_colon_for_conditional;
   const auto site = parser::FailedAttempts::Site::ArrowInConditional;
   return self.speculate_once(site, [&](Parser& p) -> PResult<std::optional<Box<Expr>>> {
@@ -232,7 +231,7 @@ std::optional<Box<Expr>> try_arrow_in_conditional(Parser& self, BytePosition exp
 }
 
 // `(...): T =>`: the annotation counts only when `=>` follows it.
-std::optional<Box<kuv_ast::TsTypeAnn>> try_return_annotation(Parser& self) {
+PResult<std::optional<Box<kuv_ast::TsTypeAnn>>> try_return_annotation(Parser& self) {
   return self.speculate([](Parser& p) -> PResult<std::optional<Box<kuv_ast::TsTypeAnn>>> {
     KUV_TRY(auto return_type, parse_return_ann(p));
     if (!p.is(TokenKind::Arrow)) return std::unexpected(p.unexpected("fail"));
@@ -429,15 +428,14 @@ PResult<Box<Expr>> Parser::parse_paren_expr_or_arrow_fn(bool can_be_arrow,
 
   const bool ts = syntax().typescript();
   if (ts && ctx().in_conditional && is(TokenKind::Colon)) {
-    if (auto arrow =
-            try_arrow_in_conditional(*this, expr_start, async_span, items, trailing_comma)) {
-      return std::move(*arrow);
-    }
+    KUV_TRY(auto arrow,
+            try_arrow_in_conditional(*this, expr_start, async_span, items, trailing_comma));
+    if (arrow) return std::move(*arrow);
   }
 
   std::optional<Box<kuv_ast::TsTypeAnn>> return_type;
   if (ts && !ctx().expect_colon_for_conditional && is(TokenKind::Colon))
-    return_type = try_return_annotation(*this);
+    KUV_TRY(return_type, try_return_annotation(*this));
 
   if (has_pattern || return_type || is(TokenKind::Arrow)) {
     if (line_break_or_end(*this)) return fail(span(expr_start), SyntaxError::LineBreakBeforeArrow);

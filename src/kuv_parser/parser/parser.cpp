@@ -22,7 +22,20 @@ Parser Parser::new_from(Lexer lexer) {
 
 // ---- Nesting limit ------------------------------------------------------------
 
-Error Parser::nesting_too_deep() { return Error(input_.cur_span(), SyntaxError::NestingTooDeep); }
+Error Parser::nesting_too_deep() {
+  Error error(input_.cur_span(), SyntaxError::NestingTooDeep);
+  // The first one met stands: what the attempts around it read after it is
+  // no reading the parse can keep.
+  if (speculative_ && !too_deep_in_attempt_) too_deep_in_attempt_ = std::make_unique<Error>(error);
+  return error;
+}
+
+std::optional<Error> Parser::hand_over_too_deep() {
+  if (speculative_) return *too_deep_in_attempt_;
+  std::optional<Error> error(std::move(*too_deep_in_attempt_));
+  too_deep_in_attempt_.reset();
+  return error;
+}
 
 // ---- Token tests --------------------------------------------------------------
 

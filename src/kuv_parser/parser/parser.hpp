@@ -21,6 +21,11 @@
 //    tree nests one level per link, and every walk over the tree recurses
 //    per level. The limit bounds the height of the finished tree, not only
 //    the parse's own recursion.
+//  - a speculative attempt that meets the nesting limit ends the parse with
+//    the same error, at the same token, as that nesting read outright: the
+//    text does nest past the limit in one of its readings, and falling back
+//    to another reading would make every later token that begins the same
+//    attempt read as far as the limit again.
 #pragma once
 
 #include <algorithm>
@@ -253,8 +258,12 @@ class Parser {
   // `ignore_errors` only.
   void emit_strict_mode_err(SourceSpan span, SyntaxError kind);
   // The error for nesting deeper than `kMaxNestingDepth`, at the current
-  // token.
+  // token. Inside an attempt it is also kept until the attempts around
+  // have ended (see `too_deep_in_attempt`).
   Error nesting_too_deep();
+  static bool is_nesting_too_deep(const Error& error) {
+    return error.kind().kind() == SyntaxError::NestingTooDeep;
+  }
   // A shorthand entry with a default (`{ a = 1 }`) read in an object literal,
   // and one taken by a pattern (or already reported).
   void note_cover_init(SourceSpan span);
@@ -276,7 +285,10 @@ class Parser {
   // Runs `attempt` (a callable `(Parser&) -> PResult<std::optional<T>>`) on
   // this parser from a checkpoint. A value keeps what the attempt did (with
   // its recorded errors and buffered comments); failure or no value puts the
-  // parser back exactly as it was. Under ECMAScript syntax nothing runs and the answer is none.
+  // parser back exactly as it was, and the answer is none. An attempt that
+  // met the nesting limit, even in an attempt of its own that it went on
+  // from, is no failure but that error, returned. Under ECMAScript syntax
+  // nothing runs and the answer is none.
   template <class F>
   auto try_parse_ts(F&& attempt);
   // The same speculation without the TypeScript test, for the grammars that
@@ -300,12 +312,26 @@ class Parser {
   // After an attempt at `site` failed here: an attempt at `other` fails here
   // too, as far (it would have begun with the read that failed).
   void share_failure(parser::FailedAttempts::Site site, parser::FailedAttempts::Site other);
+  // Runs `read` (a grammar rule that starts at the current token) and,
+  // inside an attempt, records its failure as a failure of `site` here, for
+  // the attempts that later begin with the same rule at this token.
+  // Outside attempts a failure ends the parse, and nothing is recorded.
+  template <class F>
+  auto remembering_failure(parser::FailedAttempts::Site site, F&& read);
   // `try_parse_ts` through `speculate_once`.
   template <class F>
   auto try_parse_ts_once(parser::FailedAttempts::Site site, F&& attempt);
   // `attempt`: `(Parser&) -> PResult<std::optional<bool>>`; only yes is kept.
   template <class F>
-  bool try_parse_ts_bool(F&& attempt);
+  PResult<bool> try_parse_ts_bool(F&& attempt);
+  // After an attempt run on a `parser::Speculation` of its own has ended:
+  // the nesting error it met, if it met the limit. Once no attempt is
+  // running the error is handed over and no longer kept.
+  std::optional<Error> too_deep_in_attempt() {
+    if (!too_deep_in_attempt_) [[likely]]
+      return std::nullopt;
+    return hand_over_too_deep();
+  }
   // Runs `op` (`(Parser&) -> PResult<T>`) as though no bracket were open (the
   // token-context stack cut down to its bottom entry); what was open is put
   // back whatever happens.
@@ -494,6 +520,8 @@ class Parser {
   // common path keeps a small frame.
   [[gnu::noinline]] PResult<kuv_ast::Box<kuv_ast::TsType>> parse_ts_non_array_type_slow();
   PResult<kuv_ast::Box<kuv_ast::TsTypeParamInstantiation>> parse_ts_type_args();
+  // `parse_ts_type_args` without recording its failure.
+  PResult<kuv_ast::Box<kuv_ast::TsTypeParamInstantiation>> read_ts_type_args();
   PResult<kuv_ast::Box<kuv_ast::TsTypeParamDecl>> parse_ts_type_params(bool permit_in_out,
                                                                        bool permit_const);
   PResult<std::optional<kuv_ast::Box<kuv_ast::TsTypeParamDecl>>> try_parse_ts_type_params(
@@ -533,8 +561,8 @@ class Parser {
   PResult<std::optional<kuv_ast::Decl>> parse_ts_decl(BytePosition start,
                                                       std::vector<kuv_ast::Decorator> decorators,
                                                       InternedStr value, bool next);
-  std::optional<kuv_ast::Decl> try_parse_ts_export_decl(std::vector<kuv_ast::Decorator> decorators,
-                                                        InternedStr value);
+  PResult<std::optional<kuv_ast::Decl>> try_parse_ts_export_decl(
+      std::vector<kuv_ast::Decorator> decorators, InternedStr value);
   PResult<kuv_ast::Box<kuv_ast::TsEnumDecl>> parse_ts_enum_decl(BytePosition start, bool is_const);
   PResult<kuv_ast::Box<kuv_ast::TsInterfaceDecl>> parse_ts_interface_decl(BytePosition start);
   PResult<kuv_ast::ModuleDecl> parse_ts_import_equals_decl(BytePosition start);
@@ -579,6 +607,9 @@ class Parser {
   friend class HeightScope;
   friend class ChainLinks;
 
+  parser::FailedAttempts::Run open_remembered_run(parser::FailedAttempts::Site site);
+  std::optional<Error> hand_over_too_deep();
+
   parser::State state_;
   kuv_ast::detail::RegionCursor* node_cursor_ = &kuv_ast::detail::tl_region;
   Buffer input_;
@@ -590,6 +621,9 @@ class Parser {
   // A speculative attempt is running on this parser: its lexer keeps its
   // comments instead of delivering them.
   bool speculative_ = false;
+  // The nesting error met inside the running attempts, which ends the parse
+  // whatever the grammar inside them makes of it.
+  std::unique_ptr<Error> too_deep_in_attempt_;
 };
 
 // Measures the construct read while it lives from the current depth, so that
@@ -738,11 +772,17 @@ template <class F>
 auto Parser::speculate(F&& attempt) {
   using R = std::invoke_result_t<F&, Parser&>;
   using T = typename parser::OptionalValue<R>::type;
-  parser::Speculation scope(*this);
-  R result = attempt(scope.parser());
-  if (!result || !*result) return std::optional<T>();
-  std::optional<T> value(std::move(**result));
-  scope.commit();
+  PResult<std::optional<T>> value;
+  {
+    parser::Speculation scope(*this);
+    R result = attempt(scope.parser());
+    if (result && *result && !too_deep_in_attempt_) {
+      value->emplace(std::move(**result));
+      scope.commit();
+    }
+  }
+  if (std::optional<Error> too_deep = too_deep_in_attempt()) [[unlikely]]
+    return PResult<std::optional<T>>(std::unexpect, std::move(*too_deep));
   return value;
 }
 
@@ -750,24 +790,35 @@ template <class F>
 auto Parser::speculate_once(parser::FailedAttempts::Site site, F&& attempt) {
   using R = std::invoke_result_t<F&, Parser&>;
   using T = typename parser::OptionalValue<R>::type;
-  if (known_to_fail(site)) return std::optional<T>();
+  if (known_to_fail(site)) return PResult<std::optional<T>>();
   const uint32_t depth = depth_;
   parser::FailedAttempts& failed = state_.failed_attempts;
   const uint32_t outer_deepest = failed.deepest();
   failed.set_deepest(depth);
-  std::optional<T> value = speculate(std::forward<F>(attempt));
+  PResult<std::optional<T>> value = speculate(std::forward<F>(attempt));
   const uint32_t reached = failed.deepest();
   failed.set_deepest(std::max(outer_deepest, reached));
-  // An abandoned attempt has put the parser back where it started.
-  if (!value) remember_failure(site, reached - depth);
+  // An abandoned attempt has put the parser back where it started; one
+  // that met the limit has ended the parse.
+  if (value && !*value) remember_failure(site, reached - depth);
   return value;
+}
+
+template <class F>
+auto Parser::remembering_failure(parser::FailedAttempts::Site site, F&& read) {
+  if (!speculative_) [[likely]]
+    return read(*this);
+  const parser::FailedAttempts::Run run = open_remembered_run(site);
+  auto result = read(*this);
+  state_.failed_attempts.close_run(run, !result, kMaxNestingDepth);
+  return result;
 }
 
 template <class F>
 auto Parser::try_parse_ts(F&& attempt) {
   using R = std::invoke_result_t<F&, Parser&>;
   using T = typename parser::OptionalValue<R>::type;
-  if (!syntax().typescript()) return std::optional<T>();
+  if (!syntax().typescript()) return PResult<std::optional<T>>();
   return speculate(std::forward<F>(attempt));
 }
 
@@ -775,18 +826,23 @@ template <class F>
 auto Parser::try_parse_ts_once(parser::FailedAttempts::Site site, F&& attempt) {
   using R = std::invoke_result_t<F&, Parser&>;
   using T = typename parser::OptionalValue<R>::type;
-  if (!syntax().typescript()) return std::optional<T>();
+  if (!syntax().typescript()) return PResult<std::optional<T>>();
   return speculate_once(site, std::forward<F>(attempt));
 }
 
 template <class F>
-bool Parser::try_parse_ts_bool(F&& attempt) {
+PResult<bool> Parser::try_parse_ts_bool(F&& attempt) {
   if (!syntax().typescript()) return false;
-  parser::Speculation scope(*this);
-  PResult<std::optional<bool>> result = attempt(scope.parser());
-  if (!result || !*result || !**result) return false;
-  scope.commit();
-  return true;
+  bool kept = false;
+  {
+    parser::Speculation scope(*this);
+    PResult<std::optional<bool>> result = attempt(scope.parser());
+    kept = result && *result && **result && !too_deep_in_attempt_;
+    if (kept) scope.commit();
+  }
+  if (std::optional<Error> too_deep = too_deep_in_attempt()) [[unlikely]]
+    return std::unexpected(std::move(*too_deep));
+  return kept;
 }
 
 template <class F>

@@ -82,7 +82,7 @@ uint32_t& FailedAttempts::Newest::at(uint64_t key) {
 }
 
 bool FailedAttempts::Table::matches(const Entry& entry, const Probe& probe) const {
-  const std::vector<TokenContext>& live = *probe.token_contexts;
+  const std::span<const TokenContext> live = probe.token_contexts;
   return entry.site == probe.site && entry.pos == probe.pos && entry.ctx == probe.ctx &&
          entry.contexts_len == live.size() && brackets[entry.brackets] == *probe.brackets &&
          std::equal(live.begin(), live.end(), contexts.begin() + entry.contexts_begin);
@@ -111,7 +111,7 @@ void FailedAttempts::insert(const Probe& probe, uint32_t depth, uint32_t extent)
     const Entry& e = table.entries[i];
     if (e.depth == depth && table.matches(e, probe)) return;
   }
-  const std::vector<TokenContext>& live = *probe.token_contexts;
+  const std::span<const TokenContext> live = probe.token_contexts;
   const auto begin = static_cast<uint32_t>(table.contexts.size());
   table.contexts.insert(table.contexts.end(), live.begin(), live.end());
   table.brackets.push_back(*probe.brackets);
@@ -119,6 +119,29 @@ void FailedAttempts::insert(const Probe& probe, uint32_t depth, uint32_t extent)
       Entry{probe.site, probe.pos, probe.ctx, begin, static_cast<uint32_t>(live.size()),
             static_cast<uint32_t>(table.brackets.size() - 1), depth, extent, newest});
   table.newest.at(key) = static_cast<uint32_t>(table.entries.size() - 1);
+}
+
+FailedAttempts::Run FailedAttempts::open_run(const Probe& probe, uint32_t depth) {
+  Table& table = *table_;
+  const auto begin = static_cast<uint32_t>(table.run_contexts.size());
+  table.run_contexts.insert(table.run_contexts.end(), probe.token_contexts.begin(),
+                            probe.token_contexts.end());
+  const Run run{probe.site, probe.pos, probe.ctx, probe.brackets, begin, depth, table.deepest};
+  table.deepest = depth;
+  return run;
+}
+
+void FailedAttempts::close_run(const Run& run, bool failed, uint32_t limit) {
+  Table& table = *table_;
+  const uint32_t reached = table.deepest;
+  table.deepest = std::max(run.outer_deepest, reached);
+  if (failed && reached <= limit) {
+    const std::span<const TokenContext> contexts(table.run_contexts.begin() + run.contexts_begin,
+                                                 table.run_contexts.end());
+    insert(Probe{run.site, run.pos, run.ctx, contexts, run.brackets}, run.depth,
+           reached - run.depth);
+  }
+  table.run_contexts.resize(run.contexts_begin);
 }
 
 }  // namespace kuv_parser::parser

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -95,7 +96,13 @@ class FailedAttempts {
     TypeArgsAfterMember,
     // Reading type arguments at a `<`, which all the attempts above begin
     // with: once it has failed, none of them is run there again (a
-    // comparison `a < b` meets several).
+    // comparison `a < b` meets several). A list read inside an attempt
+    // records its own failure here too, so that `a < a < a ...`, whose
+    // attempt at one `<` reads the lists of all the later ones, does not
+    // read them again from each of those `<`. Such a list is read in a type
+    // context, with the brackets around it hidden: its failure is recorded
+    // and looked for under that context and no open brackets, whatever the
+    // parser has at the `<`.
     TypeArgs,
     // The `extends` constraint of an `infer` type.
     InferConstraint,
@@ -108,7 +115,7 @@ class FailedAttempts {
     Site site;
     uint32_t pos;
     Context ctx;
-    const std::vector<TokenContext>* token_contexts;
+    std::span<const TokenContext> token_contexts;
     const OpenBrackets* brackets;
   };
 
@@ -119,6 +126,27 @@ class FailedAttempts {
   std::optional<uint32_t> find(const Probe& probe, uint32_t depth, uint32_t limit) const;
   void insert(const Probe& probe, uint32_t depth, uint32_t extent);
   size_t size() const { return table_->entries.size(); }
+
+  // A run of a grammar rule inside an attempt whose failure is recorded as
+  // though it had been an attempt of its own: `open_run` keeps what the
+  // probe saw where the run starts (the token contexts change as it reads),
+  // `close_run` records a failure under it with the depth the run reached,
+  // unless the run met nesting limit `limit`: such a failure would answer
+  // only a probe at the very same depth, which the runs of a chain like
+  // `a < a < a ...` never repeat, and recording each would fill the table
+  // with a failure per position and depth. Runs nest; each is closed before
+  // the one around it.
+  struct Run {
+    Site site;
+    uint32_t pos;
+    Context ctx;
+    const OpenBrackets* brackets;
+    uint32_t contexts_begin;
+    uint32_t depth;
+    uint32_t outer_deepest;
+  };
+  Run open_run(const Probe& probe, uint32_t depth);
+  void close_run(const Run& run, bool failed, uint32_t limit);
 
   // The deepest nesting level asked for since the innermost running attempt
   // started (the level refused by the limit included).
@@ -168,6 +196,8 @@ class FailedAttempts {
     std::vector<Entry> entries;
     std::vector<TokenContext> contexts;
     std::vector<OpenBrackets> brackets;
+    // The starting token contexts of the open runs, outermost first.
+    std::vector<TokenContext> run_contexts;
     uint32_t deepest = 0;
 
     bool matches(const Entry& entry, const Probe& probe) const;

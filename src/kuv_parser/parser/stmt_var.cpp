@@ -16,15 +16,21 @@ namespace {
 // In a TypeScript `for` head, `let`/`const` right before `in x)` or `of x)`
 // is an empty declaration list rather than a binding named `in` or `of`. The
 // look-ahead runs on a copy; the parser itself does not move.
-bool empty_list_before_for_each(Parser& p) {
-  parser::Speculation attempt(p);
-  Parser& copy = attempt.parser();
-  Context ctx = copy.ctx();
-  ctx.ignore_errors = true;
-  copy.set_ctx(ctx);
-  copy.bump();
-  auto right = copy.parse_assignment_expr();
-  return right.has_value() && copy.is(TokenKind::RParen);
+PResult<bool> empty_list_before_for_each(Parser& p) {
+  bool empty = false;
+  {
+    parser::Speculation attempt(p);
+    Parser& copy = attempt.parser();
+    Context ctx = copy.ctx();
+    ctx.ignore_errors = true;
+    copy.set_ctx(ctx);
+    copy.bump();
+    auto right = copy.parse_assignment_expr();
+    empty = right.has_value() && copy.is(TokenKind::RParen);
+  }
+  if (std::optional<Error> too_deep = p.too_deep_in_attempt()) [[unlikely]]
+    return std::unexpected(std::move(*too_deep));
+  return empty;
 }
 
 // A declarator's binding, a plain name or a pattern: whether it is a plain
@@ -53,8 +59,10 @@ PResult<Box<kuv_ast::VarDecl>> Parser::parse_var_stmt(bool for_head) {
   input_.advance();
   const bool ts = syntax().typescript();
 
-  if (ts && for_head && (is_keyword(Keyword::In) || is_of_word(*this)) &&
-      empty_list_before_for_each(*this)) {
+  bool empty_list = false;
+  if (ts && for_head && (is_keyword(Keyword::In) || is_of_word(*this)))
+    KUV_TRY(empty_list, empty_list_before_for_each(*this));
+  if (empty_list) {
     emit_err(SourceSpan(keyword.hi, keyword.hi), SyntaxError::TS1123);
     return Box<kuv_ast::VarDecl>(
         kuv_ast::VarDecl{.span = span(start), .kind = kind, .declare = false, .decls = {}});

@@ -299,6 +299,11 @@ PResult<std::optional<Box<kuv_ast::TsTypeParamDecl>>> Parser::try_parse_ts_type_
 }
 
 PResult<Box<kuv_ast::TsTypeParamInstantiation>> Parser::parse_ts_type_args() {
+  return remembering_failure(parser::FailedAttempts::Site::TypeArgs,
+                             [](Parser& p) { return p.read_ts_type_args(); });
+}
+
+PResult<Box<kuv_ast::TsTypeParamInstantiation>> Parser::read_ts_type_args() {
   // The lexer read `<<` before anyone knew a list opens here; only its first
   // `<` belongs to this list, the second opens the type parameters of the
   // first argument. Callers that may see `<<` as a shift try this on a copy.
@@ -435,19 +440,19 @@ PResult<std::optional<Box<kuv_ast::ArrowExpr>>> Parser::try_parse_ts_generic_asy
   // The parameter defaults may hold further generic async arrows; a head that
   // failed once is not read again when the text around it is reread.
   const auto site = parser::FailedAttempts::Site::GenericAsyncArrowHead;
-  auto head = speculate_once(site, [](Parser& p) -> PResult<std::optional<ArrowHead>> {
-    KUV_TRY(auto type_params, p.parse_ts_type_params(false, false));
-    KUV_TRY_VOID(p.expect(TokenKind::LParen));
-    KUV_TRY(std::vector<kuv_ast::Param> params, p.parse_formal_params());
-    KUV_TRY_VOID(p.expect(TokenKind::RParen));
-    auto return_type = p.try_parse_ts_type_or_type_predicate_ann();
-    if (!return_type) return std::unexpected(std::move(return_type.error()));
-    KUV_TRY_VOID(p.expect(TokenKind::Arrow));
-    ArrowHead h{std::move(type_params), {}, std::move(*return_type)};
-    h.params.reserve(params.size());
-    for (kuv_ast::Param& param : params) h.params.push_back(std::move(param.pat));
-    return std::optional<ArrowHead>(std::move(h));
-  });
+  KUV_TRY(auto head, speculate_once(site, [](Parser& p) -> PResult<std::optional<ArrowHead>> {
+            KUV_TRY(auto type_params, p.parse_ts_type_params(false, false));
+            KUV_TRY_VOID(p.expect(TokenKind::LParen));
+            KUV_TRY(std::vector<kuv_ast::Param> params, p.parse_formal_params());
+            KUV_TRY_VOID(p.expect(TokenKind::RParen));
+            auto return_type = p.try_parse_ts_type_or_type_predicate_ann();
+            if (!return_type) return std::unexpected(std::move(return_type.error()));
+            KUV_TRY_VOID(p.expect(TokenKind::Arrow));
+            ArrowHead h{std::move(type_params), {}, std::move(*return_type)};
+            h.params.reserve(params.size());
+            for (kuv_ast::Param& param : params) h.params.push_back(std::move(param.pat));
+            return std::optional<ArrowHead>(std::move(h));
+          }));
   if (!head) return Result();
 
   bool simple = true;

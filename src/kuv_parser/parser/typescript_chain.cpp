@@ -39,47 +39,52 @@ PResult<bool> starts_fn_type_params(Parser& parent) {
       return false;
     }
   }
-  parser::Speculation attempt(parent);
-  Parser& p = attempt.parser();
-  {
-    Context c = p.ctx();
-    c.ignore_errors = true;
-    p.set_ctx(c);
-  }
-  p.bump();  // (
-  const Token* t = p.input().cur_token();
-  if (t != nullptr && t->is(TokenKind::Error)) {
-    KUV_TRY(auto ignored, p.cur_required());
-    (void)ignored;
-  }
-  if (p.is(TokenKind::RParen) || p.is(TokenKind::DotDotDot)) return true;
+  PResult<bool> starts = [&parent]() -> PResult<bool> {
+    parser::Speculation attempt(parent);
+    Parser& p = attempt.parser();
+    {
+      Context c = p.ctx();
+      c.ignore_errors = true;
+      p.set_ctx(c);
+    }
+    p.bump();  // (
+    const Token* t = p.input().cur_token();
+    if (t != nullptr && t->is(TokenKind::Error)) {
+      KUV_TRY(auto ignored, p.cur_required());
+      (void)ignored;
+    }
+    if (p.is(TokenKind::RParen) || p.is(TokenKind::DotDotDot)) return true;
 
-  KUV_TRY(const bool modifier, p.eat_any_ts_modifier());
-  (void)modifier;
+    KUV_TRY(const bool modifier, p.eat_any_ts_modifier());
+    (void)modifier;
 
-  t = p.input().cur_token();
-  if (t == nullptr) return false;
-  if (t->is(TokenKind::Error)) {
-    KUV_TRY(auto ignored, p.cur_required());
-    (void)ignored;
-  }
-  if (is_unreserved_word(p, t) || t->is_keyword(Keyword::This)) {
+    t = p.input().cur_token();
+    if (t == nullptr) return false;
+    if (t->is(TokenKind::Error)) {
+      KUV_TRY(auto ignored, p.cur_required());
+      (void)ignored;
+    }
+    if (is_unreserved_word(p, t) || t->is_keyword(Keyword::This)) {
+      p.advance();
+    } else if (t->is(TokenKind::LBrace) || t->is(TokenKind::LBracket)) {
+      if (!p.parse_binding_pat_or_ident()) return false;
+    } else {
+      return false;
+    }
+
+    t = p.input().cur_token();
+    if (t == nullptr) return false;
+    if (t->is(TokenKind::Colon) || t->is(TokenKind::Comma) || t->is(TokenKind::QuestionMark) ||
+        parser::ts::is_plain_assign(t)) {
+      return true;
+    }
+    if (!t->is(TokenKind::RParen)) return false;
     p.advance();
-  } else if (t->is(TokenKind::LBrace) || t->is(TokenKind::LBracket)) {
-    if (!p.parse_binding_pat_or_ident()) return false;
-  } else {
-    return false;
-  }
-
-  t = p.input().cur_token();
-  if (t == nullptr) return false;
-  if (t->is(TokenKind::Colon) || t->is(TokenKind::Comma) || t->is(TokenKind::QuestionMark) ||
-      parser::ts::is_plain_assign(t)) {
-    return true;
-  }
-  if (!t->is(TokenKind::RParen)) return false;
-  p.advance();
-  return p.is(TokenKind::Arrow);
+    return p.is(TokenKind::Arrow);
+  }();
+  if (std::optional<Error> too_deep = parent.too_deep_in_attempt()) [[unlikely]]
+    return std::unexpected(std::move(*too_deep));
+  return starts;
 }
 
 // The members after `first` of a list joined by `op` (`|` or `&`) that began
@@ -169,14 +174,15 @@ PResult<Box<TsType>> parse_infer_type(Parser& p) {
   p.bump();  // infer
   KUV_TRY(kuv_ast::Ident name, p.parse_ident_name());
   const auto site = parser::FailedAttempts::Site::InferConstraint;
-  auto constraint = p.try_parse_ts_once(site, [](Parser& q) -> PResult<std::optional<Box<TsType>>> {
-    KUV_TRY_VOID(q.expect_keyword(Keyword::Extends));
-    KUV_TRY(Box<TsType> type, q.parse_ts_non_conditional_type());
-    if (q.ctx().no_conditional_types || !q.is(TokenKind::QuestionMark)) {
-      return std::optional<Box<TsType>>(std::move(type));
-    }
-    return std::optional<Box<TsType>>();
-  });
+  KUV_TRY(auto constraint,
+          p.try_parse_ts_once(site, [](Parser& q) -> PResult<std::optional<Box<TsType>>> {
+            KUV_TRY_VOID(q.expect_keyword(Keyword::Extends));
+            KUV_TRY(Box<TsType> type, q.parse_ts_non_conditional_type());
+            if (q.ctx().no_conditional_types || !q.is(TokenKind::QuestionMark)) {
+              return std::optional<Box<TsType>>(std::move(type));
+            }
+            return std::optional<Box<TsType>>();
+          }));
   kuv_ast::TsTypeParam param;
   param.span = name.span;
   param.name = std::move(name);

@@ -118,8 +118,8 @@ constexpr KnownWord kReadonlyOnly[] = {"readonly"};
 // `get key(): T` or `set key(param)`, tried on a copy. A `readonly` before
 // the accessor (`outer_readonly`, already read) stays on the signature, whose
 // span then starts at it.
-std::optional<TsTypeElement> try_parse_accessor_signature(Parser& p, BytePosition start,
-                                                          bool outer_readonly) {
+PResult<std::optional<TsTypeElement>> try_parse_accessor_signature(Parser& p, BytePosition start,
+                                                                   bool outer_readonly) {
   return p.try_parse_ts(
       [start, outer_readonly](Parser& q) -> PResult<std::optional<TsTypeElement>> {
         const BytePosition accessor_start = q.cur_pos();
@@ -191,7 +191,8 @@ PResult<void> parse_type_member(Parser& p, std::vector<TsTypeElement>& members) 
   // The copy is made only where an accessor can start.
   if (p.syntax().typescript() &&
       (p.is_ident_text("get") || p.is_ident_text("set") || p.is_ident_text("readonly"))) {
-    if (auto accessor = try_parse_accessor_signature(p, start, readonly)) {
+    KUV_TRY(auto accessor, try_parse_accessor_signature(p, start, readonly));
+    if (accessor) {
       members.push_back(std::move(*accessor));
       return {};
     }
@@ -492,9 +493,9 @@ PResult<std::optional<kuv_ast::Decl>> Parser::parse_ts_decl(
   return Result(kuv_ast::Decl(std::move(decl)));
 }
 
-std::optional<kuv_ast::Decl> Parser::try_parse_ts_export_decl(
+PResult<std::optional<kuv_ast::Decl>> Parser::try_parse_ts_export_decl(
     std::vector<kuv_ast::Decorator> decorators, InternedStr value) {
-  if (!syntax().typescript()) return std::nullopt;
+  if (!syntax().typescript()) return std::optional<kuv_ast::Decl>();
   return try_parse_ts([&](Parser& p) -> PResult<std::optional<kuv_ast::Decl>> {
     const BytePosition start = p.cur_pos();
     return p.parse_ts_decl(start, std::move(decorators), value, true);

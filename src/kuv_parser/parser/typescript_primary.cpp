@@ -207,16 +207,16 @@ PResult<bool> starts_mapped_type(Parser& parent) {
 
 // An optional label (`a:`, `a?:`, `...a:`) in front of a tuple element; the
 // attempt consumes nothing when no label is there.
-std::optional<kuv_ast::Pat> try_parse_tuple_label(Parser& p, BytePosition start) {
+PResult<std::optional<kuv_ast::Pat>> try_parse_tuple_label(Parser& p, BytePosition start) {
   // A word that a `:` or `?` does not follow is no label; the token after it
   // is read in the same context whether or not the word is consumed first,
   // so it is judged on the buffer without an attempt.
   const Token* t = p.input().cur_token();
-  if (t == nullptr) return std::nullopt;
+  if (t == nullptr) return std::optional<kuv_ast::Pat>();
   if (t->is_word()) {
     const Token* next = p.input().peek();
     if (next == nullptr || !(next->is(TokenKind::Colon) || next->is(TokenKind::QuestionMark))) {
-      return std::nullopt;
+      return std::optional<kuv_ast::Pat>();
     }
   }
   return p.try_parse_ts([start](Parser& q) -> PResult<std::optional<kuv_ast::Pat>> {
@@ -241,7 +241,7 @@ std::optional<kuv_ast::Pat> try_parse_tuple_label(Parser& p, BytePosition start)
 
 PResult<kuv_ast::TsTupleElement> parse_tuple_element(Parser& p) {
   const BytePosition start = p.cur_pos();
-  std::optional<kuv_ast::Pat> label = try_parse_tuple_label(p, start);
+  KUV_TRY(std::optional<kuv_ast::Pat> label, try_parse_tuple_label(p, start));
   Box<TsType> type;
   if (p.eat(TokenKind::DotDotDot)) {
     KUV_TRY(Box<TsType> inner, p.parse_ts_type());
