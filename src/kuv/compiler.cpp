@@ -229,6 +229,9 @@ Result<KuvResult> Compiler::to_kotlin(const kuv_common::SourceFileEntry& file,
   if (auto imports = check_option_imports(output.imports); !imports) {
     return fail(std::move(imports).error());
   }
+  if (auto package = kuv_utils::codegen::check_package_name(output.package); !package) {
+    return fail(std::move(package).error());
+  }
   kuv_parser::TypeScriptFlags flags;
   flags.decorators = true;
   auto transform = [&](kuv_ast::Module& module) {
@@ -272,6 +275,12 @@ Result<KuvResult> Compiler::to_swift(const kuv_common::SourceFileEntry& file,
                                      kuv_common::CommentStore* comments, ReplaceGate may_replace) {
   if (auto imports = check_option_imports(output.imports); !imports) {
     return fail(std::move(imports).error());
+  }
+  // Only a plugin prints its package (in its classes' Objective-C names).
+  if (output.is_plugin) {
+    if (auto package = kuv_utils::codegen::check_package_name(output.package); !package) {
+      return fail(std::move(package).error());
+    }
   }
   kuv_parser::TypeScriptFlags flags;
   flags.decorators = true;

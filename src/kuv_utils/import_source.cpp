@@ -36,11 +36,13 @@ std::string hex(const char* format, unsigned value) {
   return std::string(buf, static_cast<size_t>(n));
 }
 
-std::string describe(UnprintableImportChar c) {
+std::string describe(UnprintableImportChar c, std::string_view holder) {
   const auto code = static_cast<unsigned>(c.code);
-  return c.utf8 ? hex("U+%04X", code) + ", which no Kotlin or Swift import can hold"
+  return c.utf8 ? hex("U+%04X", code) + ", which no Kotlin or Swift " + std::string(holder) +
+                      " can hold"
                 : "the byte " + hex("0x%02X", code) + ", which is not UTF-8";
 }
+
 
 // The source as the message shows it: readable where it is printable, and
 // unambiguous where it is not.
@@ -67,6 +69,21 @@ std::string shown(std::string_view source) {
   return out;
 }
 
+// The check of text printed bare, the printed form's kind named by `holder`.
+kuv::Result<void> check_bare_text(std::string_view what, std::string_view text,
+                                  std::string_view holder,
+                                  const kuv_common::SourceRegistry* registry,
+                                  kuv_common::BytePosition at) {
+  const std::optional<UnprintableImportChar> bad = unprintable_import_char(text);
+  if (!bad) return {};
+  std::string message =
+      std::string(what) + " \"" + shown(text) + "\" holds " + describe(*bad, holder);
+  if (registry != nullptr) {
+    if (std::optional<std::string> where = registry->position_text(at)) message += ", at " + *where;
+  }
+  return kuv::fail(std::move(message));
+}
+
 }  // namespace
 
 std::optional<UnprintableImportChar> unprintable_import_char(std::string_view source) {
@@ -82,13 +99,11 @@ std::optional<UnprintableImportChar> unprintable_import_char(std::string_view so
 kuv::Result<void> check_import_source(std::string_view what, std::string_view source,
                                       const kuv_common::SourceRegistry* registry,
                                       kuv_common::BytePosition at) {
-  const std::optional<UnprintableImportChar> bad = unprintable_import_char(source);
-  if (!bad) return {};
-  std::string message = std::string(what) + " \"" + shown(source) + "\" holds " + describe(*bad);
-  if (registry != nullptr) {
-    if (std::optional<std::string> where = registry->position_text(at)) message += ", at " + *where;
-  }
-  return kuv::fail(std::move(message));
+  return check_bare_text(what, source, "import", registry, at);
+}
+
+kuv::Result<void> check_package_name(std::string_view package) {
+  return check_bare_text("the output.package", package, "package name", nullptr, {});
 }
 
 }  // namespace kuv_utils::codegen

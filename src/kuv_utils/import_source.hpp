@@ -30,14 +30,20 @@ std::optional<UnprintableImportChar> unprintable_import_char(std::string_view so
 
 // Fails when `source` holds such a character: "<what> \"<source>\" holds
 // U+0022, which no Kotlin or Swift import can hold" (or "holds the byte
-// 0xFF, which is not UTF-8"), followed by ", at <where>" when `where` is
-// The message ends in ", at <file>:<line>:<column>" when `registry` finds
-// the position `at` (looked up only on failure). The source is shown with its
+// 0xFF, which is not UTF-8"). The message ends in ", at
+// <file>:<line>:<column>" when `registry` finds the position `at` (looked up
+// only on failure). The source is shown with its
 // quotes and backslashes escaped and its white space (but the plain space)
 // and control characters written as \u{...}, so that the message shows what
 // the text held.
 kuv::Result<void> check_import_source(std::string_view what, std::string_view source,
                                       const kuv_common::SourceRegistry* registry = nullptr,
                                       kuv_common::BytePosition at = {});
+
+// The same check of the `output.package` option, which is printed as bare
+// text too (Kotlin's `package` line, the Objective-C names of a Swift
+// plugin's classes): "the output.package \"<package>\" holds U+003B, which
+// no Kotlin or Swift package name can hold".
+kuv::Result<void> check_package_name(std::string_view package);
 
 }  // namespace kuv_utils::codegen

@@ -192,6 +192,22 @@ function compileRequestCases({ name, compile, TaskClass, extname, project }) {
     assert.ok(printed.startsWith('import kotlinx.coroutines.*;\nimport Foundation;\n'), printed);
   });
 
+  test(`${name}: an output.package that no package name can hold rejects and writes nothing`, async () => {
+    const { dir, options } = project({ 'a.kuv': 'function size(): number { return 1; }\n' });
+    // Kotlin prints the package on its first line; a Swift plugin prefixes
+    // its classes' Objective-C names with it.
+    const used = { output: { isPlugin: true } };
+    for (const [pkg, shown, code] of [['io.kuv;\nimport evil', 'io.kuv;\\u{000A}import evil', '003B'],
+      ['a b', 'a b', '0020'], ['a"b', 'a\\"b', '0022'], ['a\\b', 'a\\\\b', '005C']]) {
+      const error = await rejection(compile(options('a.kuv', { output: { ...used.output, package: pkg } })));
+      assert.deepEqual([error.code, error.message], ['GenericFailure',
+        `the output.package "${shown}" holds U+${code}, which no Kotlin or Swift package name can hold`], pkg);
+    }
+    assert.deepEqual(filesUnder(dir), ['src/a.kuv']);
+    await compile(options('a.kuv', { output: { ...used.output, package: 'io.kuv.démo' } }));
+    assert.ok(fs.readFileSync(path.join(dir, 'out', `a.${extname}`), 'utf8').includes('io.kuv.démo'));
+  });
+
   test(`${name}: abort before the call and while queued rejects with AbortError`, async () => {
     const { dir, options } = project({ 'big.kuv': 'let a: number = 1 + 2 * 3;\n'.repeat(40000) });
     const early = await rejection(compile(options('big.kuv'), AbortSignal.abort()));
