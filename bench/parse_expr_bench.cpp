@@ -44,15 +44,17 @@ std::string make_input(size_t target_bytes) {
   return out;
 }
 
-void BM_ParseExpr(benchmark::State& state) {
-  const std::string text = make_input(static_cast<size_t>(state.range(0)) << 20);
+// Parses `text` as one expression per iteration. `must_parse`: a failure
+// ends the run as an error; otherwise a failing parse (one that meets the
+// nesting limit) is what is timed.
+void parse_expr_text(benchmark::State& state, const std::string& text, bool must_parse) {
   kuv_common::SourceFileEntry file(kuv_common::FileName::anon(), kuv_common::SharedStr(text),
                                    kuv_common::BytePosition(1));
   for (auto _ : state) {
     std::vector<kuv_parser::Error> recorded;
     auto result = kuv_parser::parse_file_as_expr(file, kuv_parser::Syntax::type_script(),
                                                  kuv_ast::EsVersion::latest(), nullptr, recorded);
-    if (!result) {
+    if (must_parse && !result) {
       state.SkipWithError(result.error().msg().str().c_str());
       break;
     }
@@ -60,6 +62,10 @@ void BM_ParseExpr(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(text.size()));
+}
+
+void BM_ParseExpr(benchmark::State& state) {
+  parse_expr_text(state, make_input(static_cast<size_t>(state.range(0)) << 20), true);
   kuv_bench::report_peak_memory(state);
 }
 
@@ -75,17 +81,7 @@ std::string chain_of(std::string_view piece, size_t bytes) {
 }
 
 void parse_chain(benchmark::State& state, std::string_view piece) {
-  const std::string text = chain_of(piece, static_cast<size_t>(state.range(0)) << 10);
-  kuv_common::SourceFileEntry file(kuv_common::FileName::anon(), kuv_common::SharedStr(text),
-                                   kuv_common::BytePosition(1));
-  for (auto _ : state) {
-    std::vector<kuv_parser::Error> recorded;
-    auto result = kuv_parser::parse_file_as_expr(file, kuv_parser::Syntax::type_script(),
-                                                 kuv_ast::EsVersion::latest(), nullptr, recorded);
-    benchmark::DoNotOptimize(result);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(text.size()));
+  parse_expr_text(state, chain_of(piece, static_cast<size_t>(state.range(0)) << 10), false);
 }
 
 void BM_ParseComparisonChain(benchmark::State& state) { parse_chain(state, "a < "); }

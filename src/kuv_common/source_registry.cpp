@@ -53,10 +53,10 @@ const SourceFileEntry::Lines& SourceFileEntry::LazyLines::publish(std::string_vi
         continue;
       }
       const size_t len = d.len;
-      const uint32_t excess_before = table->wide.empty()
-                                         ? 0
-                                         : table->wide.back().excess_before +
-                                               table->wide.back().bytes - table->wide.back().units;
+      const uint32_t excess_before =
+          table->wide.empty() ? 0
+                              : table->wide.back().excess_before + table->wide.back().bytes -
+                                    table->wide.back().units;
       table->wide.push_back(Wide{static_cast<uint32_t>(i), static_cast<uint8_t>(len),
                                  static_cast<uint8_t>(len == 4 ? 2 : 1), excess_before});
       if (d.c == 0x2028 || d.c == 0x2029) starts.push_back(static_cast<uint32_t>(i + 3));
