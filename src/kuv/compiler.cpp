@@ -4,7 +4,7 @@
 
 #include "kuv_ast/es_version.hpp"
 #include "kuv_ast/tree_regions.hpp"
-#include "kuv_bundler/file_loader.hpp"
+#include "kuv_preprocessor/file_loader.hpp"
 #include "kuv_kotlin_codegen/emitter.hpp"
 #include "kuv_parser/parse.hpp"
 #include "kuv_swift_codegen/emitter.hpp"
@@ -14,7 +14,7 @@
 namespace kuv {
 
 std::shared_ptr<Compiler> make_compiler(std::optional<std::string> platform) {
-  auto loader = std::make_shared<kuv_bundler::PreprocessorRealFileLoader>(std::move(platform));
+  auto loader = std::make_shared<kuv_preprocessor::PreprocessorRealFileLoader>(std::move(platform));
   return std::make_shared<Compiler>(kuv_common::SourceRegistry::create(std::move(loader)));
 }
 

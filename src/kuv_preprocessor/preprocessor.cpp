@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <spanstream>
 #include <streambuf>
 
 #include "kuv_common/debug_text.hpp"
@@ -61,6 +62,8 @@ std::string os_error(int err) {
   return std::string(::strerror_r(err, buf, sizeof buf));
 }
 
+}  // namespace
+
 bool has_vue_extension(std::string_view path) {
   size_t slash = path.rfind('/');
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -68,8 +71,6 @@ bool has_vue_extension(std::string_view path) {
   if (dot == std::string_view::npos || dot == 0) return false;
   return name.substr(dot + 1) == "vue";
 }
-
-}  // namespace
 
 std::string Error::to_string() const {
   return std::visit(
@@ -198,6 +199,12 @@ Result<std::string> process_buf(std::istream& input, std::string_view filename, 
   }
   if (input.bad()) return std::unexpected(Error{IoError{"read failed"}});
   return result;
+}
+
+Result<std::string> process_text(std::string_view text, std::string_view filename,
+                                 Defines defines, bool vue) {
+  std::ispanstream input(std::span<const char>(text.data(), text.size()));
+  return process_buf(input, filename, std::move(defines), vue);
 }
 
 Result<std::string> process_filepath(std::string_view path, Defines defines) {

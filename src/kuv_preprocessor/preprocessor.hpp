@@ -59,6 +59,11 @@ using Result = std::expected<T, Error>;
 Result<std::string> process_filepath(std::string_view path, Defines defines);
 Result<std::string> process_buf(std::istream& input, std::string_view filename, Defines defines,
                                 bool vue);
+// The same for a text already in memory; `filename` names it in errors.
+Result<std::string> process_text(std::string_view text, std::string_view filename,
+                                 Defines defines, bool vue);
+// Whether a path names a `.vue` file, whose script block alone is kept.
+bool has_vue_extension(std::string_view path);
 Result<std::string> process_line(std::string_view line, Context& context);
 std::string process_vue_line(std::string_view line, bool& in_script);
 bool is_defined(std::string_view condition, const Context& context);

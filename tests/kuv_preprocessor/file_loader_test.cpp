@@ -1,4 +1,4 @@
-#include "kuv_bundler/file_loader.hpp"
+#include "kuv_preprocessor/file_loader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ struct TempFile {
 
 TEST(FileLoader, PlatformDefinesAndFailures) {
   TempFile file("pp_loader.kuv", "a\n// #ifdef APP-IOS\nios\n// #endif\n");
-  kuv_bundler::PreprocessorRealFileLoader kotlin("APP-ANDROID"), swift("APP-IOS");
+  kuv_preprocessor::PreprocessorRealFileLoader kotlin("APP-ANDROID"), swift("APP-IOS");
   EXPECT_EQ(*kotlin.read_file(file.path), "a\n\n\n\n");
   EXPECT_EQ(*swift.read_file(file.path), "a\n\nios\n\n");
 
@@ -48,6 +48,40 @@ TEST(FileLoader, PlatformDefinesAndFailures) {
   auto rel = kotlin.abs_path("rel/x");
   ASSERT_TRUE(rel);
   EXPECT_TRUE(rel->starts_with("/") && rel->ends_with("/rel/x"));
+}
+
+// A text held in memory reads exactly as the same text read from a file,
+// failures included.
+TEST(FileLoader, TextsInMemoryReadAsFiles) {
+  struct Case {
+    const char* name;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"mem_plain.kuv", "a\r\n// #ifdef APP-IOS\nios\n// #endif\nlast"},
+      {"mem_comp.vue", "<template><slot/></template>\n<script>\n// #ifndef APP\nx\n// #endif\n</script>\n"},
+      {"mem_bad.kuv", "// #endif x\n"},
+      {"mem_bad_utf8.kuv", "ok\n\xff\n"},
+  };
+  for (const auto& c : cases) {
+    TempFile file(c.name, c.text);
+    for (const char* platform : {"APP-ANDROID", "APP-IOS", ""}) {
+      kuv_preprocessor::PreprocessorRealFileLoader real{std::string(platform)};
+      auto from_file = real.read_file(file.path);
+      auto from_text = kuv_preprocessor::preprocess_text(file.path, c.text, platform);
+      SCOPED_TRACE(std::string(c.name) + " for \"" + platform + "\"");
+      ASSERT_EQ(from_file.has_value(), from_text.has_value());
+      if (from_file) {
+        EXPECT_EQ(*from_file, *from_text);
+      } else {
+        EXPECT_EQ(from_file.error().message(), from_text.error().message());
+      }
+    }
+  }
+  EXPECT_EQ(*kuv_preprocessor::preprocess_text("a.kuv", "// #ifdef APP\nx\n// #endif\n", ""),
+            "\n\n\n");
+  EXPECT_EQ(*kuv_preprocessor::preprocess_text("a.kuv", "// #ifdef APP\nx\n// #endif\n", "P"),
+            "\nx\n\n");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "kuv_bundler/file_loader.hpp"
+#include "kuv_preprocessor/file_loader.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include "kuv_common/source_registry.hpp"
 #include "kuv_preprocessor/preprocessor.hpp"
 
-namespace kuv_bundler {
+namespace kuv_preprocessor {
 namespace {
 
 // The process's current directory at the first use, never refreshed.
@@ -21,6 +21,25 @@ const std::optional<std::string>& current_dir() {
     return buf;
   }();
   return dir;
+}
+
+Defines defines_for(std::string_view platform) {
+  Defines defines;
+  if (!platform.empty()) {
+    defines.emplace("APP", "true");
+    defines.emplace(std::string(platform), "true");
+  }
+  return defines;
+}
+
+// An I/O failure reads as the system's own description; any other failure
+// by its text form.
+kuv::Result<std::string> to_result(Result<std::string> text) {
+  if (!text) {
+    if (auto* io = std::get_if<IoError>(&text.error().kind)) return kuv::fail(io->description);
+    return kuv::fail(text.error().to_string());
+  }
+  return std::move(*text);
 }
 
 }  // namespace
@@ -48,18 +67,12 @@ kuv::Result<std::string> PreprocessorRealFileLoader::read_file(std::string_view 
              value && kuv_common::is_valid_utf8(*value)) {
     platform = *value;
   }
-  kuv_preprocessor::Defines defines;
-  if (!platform.empty()) {
-    defines.emplace("APP", "true");
-    defines.emplace(platform, "true");
-  }
-  auto text = kuv_preprocessor::process_filepath(path, std::move(defines));
-  if (!text) {
-    if (auto* io = std::get_if<kuv_preprocessor::IoError>(&text.error().kind))
-      return kuv::fail(io->description);
-    return kuv::fail(text.error().to_string());
-  }
-  return std::move(*text);
+  return to_result(process_filepath(path, defines_for(platform)));
 }
 
-}  // namespace kuv_bundler
+kuv::Result<std::string> preprocess_text(std::string_view path, std::string_view text,
+                                         std::string_view platform) {
+  return to_result(process_text(text, path, defines_for(platform), has_vue_extension(path)));
+}
+
+}  // namespace kuv_preprocessor

@@ -6,9 +6,18 @@
 #include <optional>
 #include <string>
 
+#include "kuv_common/error.hpp"
 #include "kuv_common/source_registry.hpp"
 
-namespace kuv_bundler {
+namespace kuv_preprocessor {
+
+// What the loader makes of a file's text: the preprocessor run with the
+// defines of `platform` ("APP" and the platform's own name; none when it is
+// empty), `.vue` files by their script block. `path` decides the `.vue` rule
+// and names the file in errors. The real loader and loaders over texts held
+// in memory share it, so both hand the parser the same text.
+kuv::Result<std::string> preprocess_text(std::string_view path, std::string_view text,
+                                         std::string_view platform);
 
 class PreprocessorRealFileLoader final : public kuv_common::FileLoader {
  public:
@@ -26,4 +35,4 @@ class PreprocessorRealFileLoader final : public kuv_common::FileLoader {
   std::optional<std::string> platform_;
 };
 
-}  // namespace kuv_bundler
+}  // namespace kuv_preprocessor
