@@ -1,0 +1,3 @@
+#include "fix_base/base.hpp"
+
+int fix_base::value() { return 41; }

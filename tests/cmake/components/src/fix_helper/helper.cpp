@@ -1,0 +1,3 @@
+#include "fix_helper/helper.hpp"
+
+int fix_helper::value() { return 7; }

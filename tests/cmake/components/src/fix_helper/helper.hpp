@@ -1,0 +1,5 @@
+#pragma once
+
+namespace fix_helper {
+int value();
+}

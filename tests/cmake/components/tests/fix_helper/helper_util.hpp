@@ -1,0 +1,5 @@
+#pragma once
+
+namespace fix_helper_test {
+inline int twice(int n) { return 2 * n; }
+}

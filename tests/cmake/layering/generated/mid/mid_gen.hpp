@@ -1,0 +1,4 @@
+#pragma once
+
+#include "mid/mid.hpp"
+#include "high/high.hpp"

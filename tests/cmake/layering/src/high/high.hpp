@@ -1,0 +1,6 @@
+#pragma once
+
+#include <vector>
+
+#include "mid/mid.hpp"
+#include "third_party/lib.h"

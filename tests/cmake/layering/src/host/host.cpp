@@ -1,0 +1,2 @@
+#include "host/host.hpp"
+#include "low/low.hpp"
