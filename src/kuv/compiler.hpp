@@ -25,6 +25,15 @@
 
 namespace kuv {
 
+// What a Swift print does after the module's trailing comments, where the
+// Kotlin print commits the writer's deferred ";" and records the module's
+// end position. A single-file request does neither.
+struct SwiftEnd {
+  bool commit_pending_semi = false;
+  // Recorded only when it is not the dummy position.
+  bool record_end = false;
+};
+
 class Compiler {
  public:
   explicit Compiler(std::shared_ptr<kuv_common::SourceRegistry> registry)
@@ -88,6 +97,10 @@ class Compiler {
   // failures as for `print_kotlin`.
   Result<std::string> print_swift(const kuv_ast::Module& module, kuv_common::CommentStore* comments,
                                   std::vector<kuv_common::SourceMapPosition>* positions);
+  // The same, ending as `end` asks.
+  Result<std::string> print_swift(const kuv_ast::Module& module, kuv_common::CommentStore* comments,
+                                  std::vector<kuv_common::SourceMapPosition>* positions,
+                                  SwiftEnd end);
 
   // The single-file Swift pipeline: `to_kotlin`'s road with the Swift chain
   // and printer. `output.package` goes to the chain (the Objective-C name
