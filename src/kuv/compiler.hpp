@@ -30,7 +30,9 @@ namespace kuv {
 // end position. A single-file request does neither.
 struct SwiftEnd {
   bool commit_pending_semi = false;
-  // Recorded only when it is not the dummy position.
+  // Recorded only when it is not the dummy position. Like any position
+  // asked for at the start of a line, it waits for that line's first text:
+  // after a final line break it is dropped.
   bool record_end = false;
 };
 
