@@ -2,13 +2,12 @@
 
 #include <vector>
 
+#include "kuv/unit.hpp"
 #include "kuv_ast/es_version.hpp"
-#include "kuv_ast/tree_regions.hpp"
 #include "kuv_preprocessor/file_loader.hpp"
 #include "kuv_kotlin_codegen/emitter.hpp"
 #include "kuv_parser/parse.hpp"
 #include "kuv_swift_codegen/emitter.hpp"
-#include "kuv_transforms/ident_collector.hpp"
 #include "kuv_utils/import_source.hpp"
 
 namespace kuv {
@@ -81,111 +80,6 @@ Result<std::string> print_with(Compiler& compiler, kuv_common::CommentStore* com
   return code;
 }
 
-// Where a single-file request's results go: the options both targets read
-// alike. The texts are the request's own and outlive the compile.
-struct Placement {
-  std::string_view root;
-  std::string_view filename;
-  std::string_view out_dir;
-  std::string_view extname;
-  std::string_view source_map;  // empty: no map
-  bool inline_sources_content = false;
-
-  template <class Input, class Output>
-  static Placement of(const Input& input, const Output& output) {
-    return {input.root,     input.filename,    output.out_dir,
-            output.extname, output.source_map, output.inline_sources_content};
-  }
-};
-
-// What the tree gives a single-file request: the printed code and, when a
-// map is wanted, the names and source positions to build it from.
-struct PrintedModule {
-  std::string code;
-  kuv_transforms::IdentNames names;
-  std::vector<kuv_common::SourceMapPosition> positions;
-};
-
-// The tree's part of the single-file road: parse, the target's pass chain
-// (`transform`), the names for the map, the target's print step (`print`).
-// Fails before the chain when the output would leave its directory: by the
-// source's relative path, or by its result name `named` (the relative path
-// with the caller's extension).
-template <class Transform>
-Result<PrintedModule> print_file(Compiler& compiler, const kuv_common::SourceFileEntry& file,
-                                 std::string_view relative, std::string_view named, bool want_map,
-                                 kuv_parser::TypeScriptFlags flags,
-                                 kuv_common::DiagnosticHandler& handler,
-                                 kuv_common::CommentStore* comments, Transform transform,
-                                 Compiler::PrintStep print) {
-  // The tree lives only for this request and nothing made for it is kept
-  // (what the chain caches for the process is made outside these regions):
-  // it is built, rewritten and printed in regions of the request's own,
-  // which go back whole at the end instead of node by node.
-  kuv_ast::TreeRegions regions;
-  auto module = compiler.parse(file, handler, comments, flags);
-  if (!module) return fail(std::move(module).error());
-  auto printed = [&]() -> Result<PrintedModule> {
-    // Refused before any work that could write: every output of the
-    // request lands under its directory or nowhere.
-    if (auto inside = check_inside_out_dir(relative); !inside) {
-      return fail(std::move(inside).error());
-    }
-    // The extension is the caller's text, and may hold "/..".
-    if (auto inside = check_inside_out_dir(named); !inside) {
-      return fail(std::move(inside).error());
-    }
-    if (auto transformed = transform(*module); !transformed) {
-      return fail(std::move(transformed).error());
-    }
-    PrintedModule out;
-    if (want_map) out.names = kuv_transforms::collect_ident_names(*module);
-    auto code = (compiler.*print)(*module, comments, want_map ? &out.positions : nullptr);
-    if (!code) return fail(std::move(code).error());
-    out.code = std::move(*code);
-    return out;
-  }();
-  regions.abandon(std::move(*module));
-  return printed;
-}
-
-// The single-file road of both targets: the tree's part (`print_file`), the
-// map, then the files. Every failure before the writing writes nothing.
-template <class Transform>
-Result<KuvResult> compile_file(Compiler& compiler, const kuv_common::SourceFileEntry& file,
-                               const Placement& placement, kuv_parser::TypeScriptFlags flags,
-                               kuv_common::DiagnosticHandler& handler,
-                               kuv_common::CommentStore* comments, Transform transform,
-                               Compiler::PrintStep print, ReplaceGate may_replace) {
-  const std::string relative = relative_source_path(placement.root, placement.filename);
-  const bool want_map = !placement.source_map.empty();
-  const std::string named = result_name(relative, placement.extname);
-  auto printed = print_file(compiler, file, relative, named, want_map, flags, handler, comments,
-                            transform, print);
-  if (!printed) return fail(std::move(printed).error());
-
-  const std::string code_path = output_path(placement.out_dir, relative, placement.extname);
-  std::optional<std::string> source_map_path;
-  if (want_map) source_map_path = map_path(placement.source_map, relative, placement.extname);
-
-  TransformOutput transformed{std::move(printed->code), std::nullopt, {}};
-  if (want_map) {
-    KuvSourceMapConfig map_config;
-    map_config.names = std::move(printed->names);
-    map_config.source_file_name = file.name().text();
-    map_config.output_path = std::string(placement.root);
-    map_config.inline_sources = placement.inline_sources_content;
-    kuv_common::HygieneScope hygiene(compiler.globals());
-    auto map =
-        kuv_common::build_source_map(*compiler.source_registry(), printed->positions, map_config);
-    if (!map) return fail(std::move(map).error());
-    transformed.map = std::move(*map);
-  }
-  std::optional<std::string_view> map_target;
-  if (source_map_path) map_target = *source_map_path;
-  return emit_output(named, transformed, code_path, map_target, may_replace);
-}
-
 // The entries of `output.imports` are printed as the bare sources of import
 // lines, as a module's own imports are. Checked before any work, so that the
 // refusal names the option rather than a line of the source.
@@ -244,8 +138,11 @@ Result<KuvResult> Compiler::to_kotlin(const kuv_common::SourceFileEntry& file,
     chain_options.is_plugin = output.is_plugin;
     return transform_kotlin(module, output.package, std::move(chain_options));
   };
-  return compile_file(*this, file, Placement::of(input, output), flags, handler, comments,
-                      transform, &Compiler::print_kotlin, may_replace);
+  Placement placement = Placement::of(input, output);
+  MapSettings map = MapSettings::of_file(file, placement);
+  Unit unit(*this, UnitSource{file, flags, handler}, comments, std::move(placement),
+            std::move(map));
+  return unit.run(transform, kuv_ast::TargetLanguage::Kotlin, may_replace);
 }
 
 Result<void> Compiler::transform_swift(kuv_ast::Module& module,
@@ -259,13 +156,29 @@ Result<void> Compiler::transform_swift(kuv_ast::Module& module,
 Result<std::string> Compiler::print_swift(const kuv_ast::Module& module,
                                           kuv_common::CommentStore* comments,
                                           std::vector<kuv_common::SourceMapPosition>* positions) {
+  return print_swift(module, comments, positions, SwiftEnd{});
+}
+
+Result<std::string> Compiler::print_swift(const kuv_ast::Module& module,
+                                          kuv_common::CommentStore* comments,
+                                          std::vector<kuv_common::SourceMapPosition>* positions,
+                                          SwiftEnd end) {
   return print_with<kuv_swift_codegen::Emitter>(
       *this, comments, positions,
       [](std::string& code, std::vector<kuv_utils::codegen::PositionEntry>* recorded) {
         return std::make_unique<kuv_swift_codegen::SwiftWriter>("\n", code, recorded);
       },
-      [&module](kuv_swift_codegen::Emitter& emitter) {
-        return kuv_swift_codegen::print_module(emitter, module);
+      [&module, end](kuv_swift_codegen::Emitter& emitter) -> Result<void> {
+        if (auto printed = kuv_swift_codegen::print_module(emitter, module); !printed) {
+          return printed;
+        }
+        if (end.commit_pending_semi) {
+          if (auto committed = emitter.writer->commit_pending_semi(); !committed) {
+            return committed;
+          }
+        }
+        if (end.record_end) return emitter.srcmap(module.span.hi);
+        return {};
       });
 }
 
@@ -297,8 +210,11 @@ Result<KuvResult> Compiler::to_swift(const kuv_common::SourceFileEntry& file,
     chain_options.exports = false;
     return transform_swift(module, std::move(chain_options));
   };
-  return compile_file(*this, file, Placement::of(input, output), flags, handler, comments,
-                      transform, &Compiler::print_swift, may_replace);
+  Placement placement = Placement::of(input, output);
+  MapSettings map = MapSettings::of_file(file, placement);
+  Unit unit(*this, UnitSource{file, flags, handler}, comments, std::move(placement),
+            std::move(map));
+  return unit.run(transform, kuv_ast::TargetLanguage::Swift, may_replace);
 }
 
 RequestFiles::~RequestFiles() {

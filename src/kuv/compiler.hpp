@@ -25,6 +25,17 @@
 
 namespace kuv {
 
+// What a Swift print does after the module's trailing comments, where the
+// Kotlin print commits the writer's deferred ";" and records the module's
+// end position. A single-file request does neither.
+struct SwiftEnd {
+  bool commit_pending_semi = false;
+  // Recorded only when it is not the dummy position. Like any position
+  // asked for at the start of a line, it waits for that line's first text:
+  // after a final line break it is dropped.
+  bool record_end = false;
+};
+
 class Compiler {
  public:
   explicit Compiler(std::shared_ptr<kuv_common::SourceRegistry> registry)
@@ -88,6 +99,10 @@ class Compiler {
   // failures as for `print_kotlin`.
   Result<std::string> print_swift(const kuv_ast::Module& module, kuv_common::CommentStore* comments,
                                   std::vector<kuv_common::SourceMapPosition>* positions);
+  // The same, ending as `end` asks.
+  Result<std::string> print_swift(const kuv_ast::Module& module, kuv_common::CommentStore* comments,
+                                  std::vector<kuv_common::SourceMapPosition>* positions,
+                                  SwiftEnd end);
 
   // The single-file Swift pipeline: `to_kotlin`'s road with the Swift chain
   // and printer. `output.package` goes to the chain (the Objective-C name

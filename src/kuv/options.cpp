@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <type_traits>
+#include <utility>
 
 #include "kuv_common/json_string.hpp"
 #include "kuv_common/number_text.hpp"
@@ -367,7 +368,7 @@ class Reader {
     if (head->kind == Head::Array) {
       if (auto r = enter(depth); !r) return r;
       ++pos_;
-      return read_list(depth, [&] { return skip_value(depth + 1); });
+      return read_list([&] { return skip_value(depth + 1); });
     }
     if (head->kind == Head::Object) {
       if (auto r = enter(depth); !r) return r;
@@ -377,9 +378,11 @@ class Reader {
     return true;
   }
 
-  // The elements of an array after its `[`; `element` reads one.
-  template <typename F>
-  Read<bool> read_list(int, F&& element) {
+  // The elements of an array after its `[`; `element` reads one. `full`
+  // answers, after a comma, whether the array has had all the elements it
+  // may hold (a record's positional form holds one per field).
+  template <typename F, typename Full>
+  Read<bool> read_list(F&& element, Full&& full) {
     skip_ws();
     if (peek() == ']') {
       ++pos_;
@@ -400,7 +403,13 @@ class Reader {
       skip_ws();
       if (peek() == ']') return at_byte("trailing comma");
       if (peek() == -1) return at_eof("EOF while parsing a value");
+      if (full()) return at_byte("trailing characters");
     }
+  }
+
+  template <typename F>
+  Read<bool> read_list(F&& element) {
+    return read_list(std::forward<F>(element), [] { return false; });
   }
 
   // The members of an object after its `{`; `member` reads the value of the
@@ -476,7 +485,7 @@ class Reader {
     if (auto r = enter(depth); !r) return r;
     ++pos_;
     out.clear();
-    return read_list(depth, [&]() -> Read<bool> {
+    return read_list([&]() -> Read<bool> {
       auto item = read_head();
       if (!item) return std::unexpected(item.error());
       if (item->kind != Head::String) return mismatch_here(*item, "an Atom");
@@ -535,44 +544,24 @@ class Reader {
     }
 
     // Positional form: elements fill the fields in declared order.
-    skip_ws();
-    if (peek() == ']') {
-      ++pos_;
-      return true;
-    }
-    if (peek() == -1) return at_eof("EOF while parsing a list");
     size_t index = 0;
-    for (;;) {
-      std::optional<Read<bool>> result;
-      size_t i = 0;
-      std::apply(
-          [&](auto... field) {
-            (
-                [&] {
-                  if (i++ == index) result = read_member_value(out, field, depth);
-                }(),
-                ...);
-          },
-          fields);
-      if (!*result) return *result;
-      ++index;
-      skip_ws();
-      int c = peek();
-      if (c == -1) return at_eof("EOF while parsing a list");
-      if (c == ']') {
-        ++pos_;
-        return true;
-      }
-      if (c != ',') return at_byte("expected `,` or `]`");
-      ++pos_;
-      skip_ws();
-      if (peek() == ']') return at_byte("trailing comma");
-      if (index == count) {
-        if (peek() == -1) return at_eof("EOF while parsing a value");
-        return at_byte("trailing characters");
-      }
-      if (peek() == -1) return at_eof("EOF while parsing a value");
-    }
+    return read_list(
+        [&] {
+          std::optional<Read<bool>> result;
+          size_t i = 0;
+          std::apply(
+              [&](auto... field) {
+                (
+                    [&] {
+                      if (i++ == index) result = read_member_value(out, field, depth);
+                    }(),
+                    ...);
+              },
+              fields);
+          ++index;
+          return *result;
+        },
+        [&] { return index == count; });
   }
 
   template <typename R, auto Member>

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "kuv_common/interned_str.hpp"
@@ -64,65 +65,60 @@ struct InputOptions {
   }
 };
 
+// The output records of the two targets share their keys but one: only the
+// Kotlin record reads `logFilename` (a Swift options text that holds it has
+// an unknown key, skipped like any other).
+template <typename Tag>
+struct OutputOptions {
+  // Stands for a field the record does not have, so that reading it is a
+  // compile error rather than a default that nothing could change.
+  struct Absent {};
+
+  std::string out_dir;
+  std::string package;
+  std::vector<kuv_common::InternedStr> imports;
+  std::string source_map;
+  bool inline_sources_content = false;
+  std::string extname;
+  [[no_unique_address]] std::conditional_t<Tag::kLogFilename, bool, Absent> log_filename{};
+  bool no_color = false;
+  bool is_plugin = false;
+
+  static constexpr std::string_view kName = Tag::kOutputName;
+  static constexpr auto fields() {
+    constexpr auto leading =
+        std::tuple{OptionField<&OutputOptions::out_dir>{"outDir"},
+                   OptionField<&OutputOptions::package>{"package"},
+                   OptionField<&OutputOptions::imports>{"imports"},
+                   OptionField<&OutputOptions::source_map>{"sourceMap"},
+                   OptionField<&OutputOptions::inline_sources_content>{"inlineSourcesContent"},
+                   OptionField<&OutputOptions::extname>{"extname"}};
+    constexpr auto trailing = std::tuple{OptionField<&OutputOptions::no_color>{"noColor"},
+                                         OptionField<&OutputOptions::is_plugin>{"isPlugin"}};
+    if constexpr (Tag::kLogFilename) {
+      return std::tuple_cat(
+          leading, std::tuple{OptionField<&OutputOptions::log_filename>{"logFilename"}}, trailing);
+    } else {
+      return std::tuple_cat(leading, trailing);
+    }
+  }
+};
+
 struct KotlinTag {
   static constexpr std::string_view kInputName = "struct InputKotlinOptions";
+  static constexpr std::string_view kOutputName = "struct OutputKotlinOptions";
+  static constexpr bool kLogFilename = true;
 };
 struct SwiftTag {
   static constexpr std::string_view kInputName = "struct InputSwiftOptions";
+  static constexpr std::string_view kOutputName = "struct OutputSwiftOptions";
+  static constexpr bool kLogFilename = false;
 };
 
 using InputKotlinOptions = InputOptions<KotlinTag>;
 using InputSwiftOptions = InputOptions<SwiftTag>;
-
-struct OutputKotlinOptions {
-  std::string out_dir;
-  std::string package;
-  std::vector<kuv_common::InternedStr> imports;
-  std::string source_map;
-  bool inline_sources_content = false;
-  std::string extname;
-  bool log_filename = false;
-  bool no_color = false;
-  bool is_plugin = false;
-
-  static constexpr std::string_view kName = "struct OutputKotlinOptions";
-  static constexpr auto fields() {
-    return std::tuple{
-        OptionField<&OutputKotlinOptions::out_dir>{"outDir"},
-        OptionField<&OutputKotlinOptions::package>{"package"},
-        OptionField<&OutputKotlinOptions::imports>{"imports"},
-        OptionField<&OutputKotlinOptions::source_map>{"sourceMap"},
-        OptionField<&OutputKotlinOptions::inline_sources_content>{"inlineSourcesContent"},
-        OptionField<&OutputKotlinOptions::extname>{"extname"},
-        OptionField<&OutputKotlinOptions::log_filename>{"logFilename"},
-        OptionField<&OutputKotlinOptions::no_color>{"noColor"},
-        OptionField<&OutputKotlinOptions::is_plugin>{"isPlugin"}};
-  }
-};
-
-struct OutputSwiftOptions {
-  std::string out_dir;
-  std::string package;
-  std::vector<kuv_common::InternedStr> imports;
-  std::string source_map;
-  bool inline_sources_content = false;
-  std::string extname;
-  bool no_color = false;
-  bool is_plugin = false;
-
-  static constexpr std::string_view kName = "struct OutputSwiftOptions";
-  static constexpr auto fields() {
-    return std::tuple{
-        OptionField<&OutputSwiftOptions::out_dir>{"outDir"},
-        OptionField<&OutputSwiftOptions::package>{"package"},
-        OptionField<&OutputSwiftOptions::imports>{"imports"},
-        OptionField<&OutputSwiftOptions::source_map>{"sourceMap"},
-        OptionField<&OutputSwiftOptions::inline_sources_content>{"inlineSourcesContent"},
-        OptionField<&OutputSwiftOptions::extname>{"extname"},
-        OptionField<&OutputSwiftOptions::no_color>{"noColor"},
-        OptionField<&OutputSwiftOptions::is_plugin>{"isPlugin"}};
-  }
-};
+using OutputKotlinOptions = OutputOptions<KotlinTag>;
+using OutputSwiftOptions = OutputOptions<SwiftTag>;
 
 struct KotlinOptions {
   InputKotlinOptions input;

@@ -246,7 +246,13 @@ std::string KuvResult::to_json() const {
 }
 
 std::string KuvSourceMapConfig::file_name_to_source(const kuv_common::FileName& name) const {
-  return source_file_name ? *source_file_name : name.text();
+  if (source_file_name) return *source_file_name;
+  if (output_path && name.is_real()) {
+    // A path with no way down from the base keeps its own name.
+    std::string relative = relative_source_path(*output_path, name.text());
+    if (!relative.empty()) return relative;
+  }
+  return name.text();
 }
 
 std::optional<std::string> KuvSourceMapConfig::name_for_bytepos(

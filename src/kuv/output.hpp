@@ -80,15 +80,17 @@ struct KuvResult {
   bool operator==(const KuvResult&) const = default;
 };
 
-// What a request decides about its map: every source is named by the path
-// as the request gave it, and mappings are named from the identifiers
-// collected after the pass chain.
+// What a request decides about its map: how sources are named, and the
+// names of mappings, looked up by their source positions. A single-file
+// request names its source by the path as it gave it, and its mappings from
+// the identifiers collected after the pass chain.
 class KuvSourceMapConfig final : public kuv_common::SourceMapConfig {
  public:
-  // The name put in "sources"; when absent, the file's display name.
+  // The name put in "sources" for every source.
   std::optional<std::string> source_file_name;
-  // Base of a relative source name; consulted only without
-  // `source_file_name`, which every request sets.
+  // Without `source_file_name`, a file on disk is named by its path relative
+  // to this base (as `relative_source_path` makes it, when there is one);
+  // any other source, or every source without a base, by its display name.
   std::optional<std::string> output_path;
   kuv_transforms::IdentNames names;
   bool inline_sources = false;

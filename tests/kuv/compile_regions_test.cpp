@@ -94,22 +94,12 @@ kuv::Result<kuv::KuvResult> request(kuv::Compiler& compiler, const fs::path& src
 const Target kTargets[] = {
     {"APP-ANDROID", "kt", false, &request<kuv::KotlinOptions, &kuv::Compiler::to_kotlin>,
      [](kuv::Compiler& compiler, kuv_ast::Module& module) {
-       kuv_kotlin_transforms::KotlinTransformOptions options;
-       options.callback_class = "KUVCallback";
-       options.json_class = "KUVJSONObject";
-       options.run = true;
-       options.exports = false;
-       return compiler.transform_kotlin(module, "io.kuv.demo", std::move(options));
+       return kuv_test::kotlin_request_chain(compiler, module, "io.kuv.demo");
      },
      &kuv::Compiler::print_kotlin},
     {"APP-IOS", "swift", true, &request<kuv::SwiftOptions, &kuv::Compiler::to_swift>,
      [](kuv::Compiler& compiler, kuv_ast::Module& module) {
-       kuv_swift_transforms::SwiftTransformOptions options;
-       options.package = "io.kuv.demo";
-       options.callback_type_name = "KUVCallback";
-       options.json_type_name = "KUVJSONObject";
-       options.exports = false;
-       return compiler.transform_swift(module, std::move(options));
+       return kuv_test::swift_request_chain(compiler, module, "io.kuv.demo");
      },
      &kuv::Compiler::print_swift},
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -198,6 +199,91 @@ TEST(Options, LossyUtf8Decoding) {
   auto r = read_kotlin_options(kuv::decode_utf8_lossy("{\"input\":{\"root\":\"a\xFF\"}}"));
   ASSERT_TRUE(r);
   EXPECT_EQ(r->input.root, "a\xEF\xBF\xBD");
+}
+
+// Every field of an output record, so that two records compare whole.
+template <class Output>
+std::string describe(const Output& o) {
+  std::string out = "outDir=" + o.out_dir + " package=" + o.package + " imports=";
+  for (const auto& entry : o.imports) out += std::string(entry.view()) + ",";
+  out += " sourceMap=" + o.source_map +
+         " inlineSourcesContent=" + std::to_string(o.inline_sources_content) +
+         " extname=" + o.extname;
+  if constexpr (std::is_same_v<decltype(o.log_filename), bool>) {
+    out += " logFilename=" + std::to_string(o.log_filename);
+  }
+  out += " noColor=" + std::to_string(o.no_color) + " isPlugin=" + std::to_string(o.is_plugin);
+  return out;
+}
+
+// One key of the output records: a value for it, and the record that value
+// makes from the defaults.
+struct OutputKey {
+  std::string_view key;
+  std::string_view value;
+  void (*kotlin)(kuv::OutputKotlinOptions&);
+  void (*swift)(kuv::OutputSwiftOptions&);  // null: not a key of the Swift record
+};
+
+template <class Output>
+void set_imports(Output& o) {
+  o.imports = {kuv_common::InternedStr("x"), kuv_common::InternedStr("y")};
+}
+
+const OutputKey kOutputKeys[] = {
+    {"outDir", R"("o")", [](auto& o) { o.out_dir = "o"; }, [](auto& o) { o.out_dir = "o"; }},
+    {"package", R"("p.q")", [](auto& o) { o.package = "p.q"; }, [](auto& o) { o.package = "p.q"; }},
+    {"imports", R"(["x","y"])", set_imports<kuv::OutputKotlinOptions>,
+     set_imports<kuv::OutputSwiftOptions>},
+    {"sourceMap", R"("m")", [](auto& o) { o.source_map = "m"; },
+     [](auto& o) { o.source_map = "m"; }},
+    {"inlineSourcesContent", "true", [](auto& o) { o.inline_sources_content = true; },
+     [](auto& o) { o.inline_sources_content = true; }},
+    {"extname", R"("kt")", [](auto& o) { o.extname = "kt"; }, [](auto& o) { o.extname = "kt"; }},
+    {"logFilename", "true", [](auto& o) { o.log_filename = true; }, nullptr},
+    {"noColor", "true", [](auto& o) { o.no_color = true; }, [](auto& o) { o.no_color = true; }},
+    {"isPlugin", "true", [](auto& o) { o.is_plugin = true; }, [](auto& o) { o.is_plugin = true; }},
+};
+
+// Each key fills its own field and no other, in the object form and in its
+// place in the positional form; a known key given twice fails, and the Swift
+// record skips `logFilename` like any key it does not know.
+template <class Options, class Output>
+void check_output_keys(std::expected<Options, kuv::OptionsError> (*reader)(std::string_view),
+                       void (*OutputKey::*apply)(Output&)) {
+  Output all;
+  std::string positional;
+  for (const OutputKey& k : kOutputKeys) {
+    SCOPED_TRACE(std::string(k.key));
+    const std::string member = "\"" + std::string(k.key) + "\":" + std::string(k.value);
+    auto read = reader("{\"output\":{" + member + "}}");
+    ASSERT_TRUE(read) << read.error().message;
+    Output expected;
+    if (k.*apply) (k.*apply)(expected);
+    EXPECT_EQ(describe(read->output), describe(expected));
+
+    auto twice = reader("{\"output\":{" + member + "," + member + "}}");
+    if (k.*apply) {
+      ASSERT_FALSE(twice);
+      EXPECT_TRUE(twice.error().message.starts_with("duplicate field `" + std::string(k.key) + "`"))
+          << twice.error().message;
+      (k.*apply)(all);
+      positional += (positional.empty() ? "" : ",") + std::string(k.value);
+    } else {
+      EXPECT_TRUE(twice) << twice.error().message;
+    }
+  }
+  auto read = reader("{\"output\":[" + positional + "]}");
+  ASSERT_TRUE(read) << read.error().message;
+  EXPECT_EQ(describe(read->output), describe(all));
+  EXPECT_EQ(
+      outcome(reader, "{\"output\":[" + positional + ",true]}").rfind("trailing characters", 0),
+      0u);
+}
+
+TEST(Options, EachOutputKeyFillsOneFieldOnce) {
+  check_output_keys(read_kotlin_options, &OutputKey::kotlin);
+  check_output_keys(read_swift_options, &OutputKey::swift);
 }
 
 }  // namespace

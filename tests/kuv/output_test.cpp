@@ -147,6 +147,30 @@ TEST(KuvSourceMapConfig, NamesSourcesAndContent) {
   EXPECT_EQ(config.name_for_bytepos(kuv_common::BytePosition(8)), std::nullopt);
 }
 
+// Without a fixed name, a file on disk is named from the base directory when
+// there is one; any other source keeps its display name.
+TEST(KuvSourceMapConfig, SourcesRelativeToTheBaseDirectory) {
+  struct Case {
+    std::optional<std::string> base;
+    kuv_common::FileName name;
+    std::string_view source;
+  } cases[] = {
+      {"/abs", kuv_common::FileName::real("/abs/src/a.kuv"), "src/a.kuv"},
+      {"/abs/src", kuv_common::FileName::real("/abs/lib/b.kuv"), "../lib/b.kuv"},
+      {"", kuv_common::FileName::real("rel/c.kuv"), "rel/c.kuv"},
+      // No way down from a base that climbs first: the path as given.
+      {"../up", kuv_common::FileName::real("/abs/d.kuv"), "/abs/d.kuv"},
+      {std::nullopt, kuv_common::FileName::real("/abs/e.kuv"), "/abs/e.kuv"},
+      {"/abs", kuv_common::FileName::custom("/abs/f.kuv"), "/abs/f.kuv"},
+      {"/abs", kuv_common::FileName::anon(), "<anon>"},
+  };
+  for (const auto& c : cases) {
+    kuv::KuvSourceMapConfig config;
+    config.output_path = c.base;
+    EXPECT_EQ(config.file_name_to_source(c.name), c.source) << c.name.text();
+  }
+}
+
 using EmitOutput = kuv_test::ScratchDir;
 
 TEST_F(EmitOutput, CreatesDirectoriesAndWritesCodeAndMap) {

@@ -66,6 +66,28 @@ kuv::Result<kuv::KuvResult> run_request(kuv::Compiler& compiler, Options options
       });
 }
 
+// The pass chains with the options the single-file requests give them, for
+// a request with the output package `package`, no imports, not a plugin.
+inline kuv::Result<void> kotlin_request_chain(kuv::Compiler& compiler, kuv_ast::Module& module,
+                                              std::string_view package) {
+  kuv_kotlin_transforms::KotlinTransformOptions options;
+  options.callback_class = "KUVCallback";
+  options.json_class = "KUVJSONObject";
+  options.run = true;
+  options.exports = false;
+  return compiler.transform_kotlin(module, package, std::move(options));
+}
+
+inline kuv::Result<void> swift_request_chain(kuv::Compiler& compiler, kuv_ast::Module& module,
+                                             std::string_view package) {
+  kuv_swift_transforms::SwiftTransformOptions options;
+  options.package = package;
+  options.callback_type_name = "KUVCallback";
+  options.json_type_name = "KUVJSONObject";
+  options.exports = false;
+  return compiler.transform_swift(module, std::move(options));
+}
+
 // Options for `<dir>/src/<name>` into `<dir>/out` with the extension
 // `extname` (and maps into `<dir>/map`).
 template <class Options>
