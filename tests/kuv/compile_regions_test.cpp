@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "kuv/chains.hpp"
 #include "kuv_ast/node_region_stats.hpp"
 #include "kuv_ast/tree_regions.hpp"
 #include "request_test_util.hpp"
@@ -94,22 +95,15 @@ kuv::Result<kuv::KuvResult> request(kuv::Compiler& compiler, const fs::path& src
 const Target kTargets[] = {
     {"APP-ANDROID", "kt", false, &request<kuv::KotlinOptions, &kuv::Compiler::to_kotlin>,
      [](kuv::Compiler& compiler, kuv_ast::Module& module) {
-       kuv_kotlin_transforms::KotlinTransformOptions options;
-       options.callback_class = "KUVCallback";
-       options.json_class = "KUVJSONObject";
-       options.run = true;
-       options.exports = false;
-       return compiler.transform_kotlin(module, "io.kuv.demo", std::move(options));
+       return compiler.transform_kotlin(module, "io.kuv.demo",
+                                        kuv::for_single_file(kuv::OutputKotlinOptions()));
      },
      &kuv::Compiler::print_kotlin},
     {"APP-IOS", "swift", true, &request<kuv::SwiftOptions, &kuv::Compiler::to_swift>,
      [](kuv::Compiler& compiler, kuv_ast::Module& module) {
-       kuv_swift_transforms::SwiftTransformOptions options;
-       options.package = "io.kuv.demo";
-       options.callback_type_name = "KUVCallback";
-       options.json_type_name = "KUVJSONObject";
-       options.exports = false;
-       return compiler.transform_swift(module, std::move(options));
+       kuv::OutputSwiftOptions output;
+       output.package = "io.kuv.demo";
+       return compiler.transform_swift(module, kuv::for_single_file(output));
      },
      &kuv::Compiler::print_swift},
 };
