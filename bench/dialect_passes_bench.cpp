@@ -1,32 +1,25 @@
 // Cost of the dialect passes that the Kotlin chain runs on every module
 // (exports, component imports, imports, item order, type aliases, type
-// names, enums, compound assignments, nullable types) against parsing: a
+// names, enums, compound assignments, nullable types), taken from the chain
+// by name as a bundle's plugin module runs them, against parsing: a
 // multi-megabyte generated module with the forms these passes rewrite.
 // Reports MB/s of source text and `passes_vs_parse`: the time of one run of
 // the passes divided by the time of one parse of the same input.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench_support.hpp"
 #include "kuv_common/source_registry.hpp"
+#include "kuv_kotlin_transforms/kotlin_transforms.hpp"
 #include "kuv_parser/parse.hpp"
-#include "kuv_transforms/component_v1_import.hpp"
-#include "kuv_transforms/exports.hpp"
-#include "kuv_transforms/import.hpp"
-#include "kuv_transforms/nullable.hpp"
-#include "kuv_transforms/operators.hpp"
-#include "kuv_transforms/sort.hpp"
-#include "kuv_transforms/ts_enum.hpp"
-#include "kuv_transforms/typealias.hpp"
-#include "kuv_transforms/types.hpp"
-#include "kuv_visit/combinators.hpp"
 
 namespace {
+
+using kuv_kotlin_transforms::KotlinTransformOptions;
 
 std::string make_input(size_t target_bytes) {
   std::string out;
@@ -87,16 +80,23 @@ void BM_DialectPasses(benchmark::State& state) {
     }
     state.ResumeTiming();
     const auto t1 = std::chrono::steady_clock::now();
-    auto passes = kuv_visit::chain_mut(
-        kuv_transforms::Exports(), kuv_transforms::ComponentV1Import(),
-        kuv_transforms::Import({kuv_common::InternedStr("kotlinx.coroutines.async")}),
-        kuv_transforms::Sort(), kuv_transforms::TypeAlias("KUVCallback", "KUVJSONObject", true),
-        kuv_transforms::Types(std::map<std::string, std::string>{{"Array", "MutableList"}}),
-        kuv_transforms::Enum(), kuv_transforms::Operator(), kuv_transforms::Nullable());
-    auto done = kuv_visit::run_mut(passes, *module);
+    KotlinTransformOptions options;
+    options.imports = {kuv_common::InternedStr("kotlinx.coroutines.async")};
+    options.callback_class = "KUVCallback";
+    options.json_class = "KUVJSONObject";
+    options.exports = true;
+    options.is_plugin = true;
+    auto passes = kuv_kotlin_transforms::kotlin_chain(options).only(
+        {"exports", "component_v1_import", "import", "sort", "type_alias", "types", "enum",
+         "operator", "nullable"});
+    if (!passes) {
+      state.SkipWithError(passes.error().render().c_str());
+      break;
+    }
+    auto done = passes->run(*module);
     pass_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
     if (!done) {
-      state.SkipWithError(done.error().message.c_str());
+      state.SkipWithError(done.error().render().c_str());
       break;
     }
     benchmark::DoNotOptimize(module->body.data());

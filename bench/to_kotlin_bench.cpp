@@ -21,6 +21,7 @@
 
 #include "bench_support.hpp"
 #include "dialect_input.hpp"
+#include "kuv/chains.hpp"
 #include "kuv/compiler.hpp"
 #include "kuv/util/diagnostics.hpp"
 #include "kuv_ast/tree_regions.hpp"
@@ -39,14 +40,6 @@ struct Clock {
 };
 
 double seconds_since(double start) { return Clock::now() - start; }
-
-kuv_kotlin_transforms::KotlinTransformOptions kotlin_chain_options() {
-  kuv_kotlin_transforms::KotlinTransformOptions options;
-  options.callback_class = "KUVCallback";
-  options.json_class = "KUVJSONObject";
-  options.run = true;
-  return options;
-}
 
 // One request's steps on the generated input: `transform` runs the
 // target's chain over the module, `print` is the target's print step.
@@ -147,25 +140,17 @@ void BM_ToKotlinWork(benchmark::State& state) {
   measure_request(
       state, "APP-ANDROID", false,
       [](kuv::Compiler& compiler, kuv_ast::Module& module) {
-        return compiler.transform_kotlin(module, "io.kuv.bench", kotlin_chain_options());
+        return compiler.transform_kotlin(module, "io.kuv.bench",
+                                         kuv::for_single_file(kuv::OutputKotlinOptions()));
       },
       &kuv::Compiler::print_kotlin);
-}
-
-// As the request fills the Swift chain's options.
-kuv_swift_transforms::SwiftTransformOptions swift_chain_options() {
-  kuv_swift_transforms::SwiftTransformOptions options;
-  options.package = "";
-  options.callback_type_name = "KUVCallback";
-  options.json_type_name = "KUVJSONObject";
-  return options;
 }
 
 void BM_ToSwiftWork(benchmark::State& state) {
   measure_request(
       state, "APP-IOS", true,
       [](kuv::Compiler& compiler, kuv_ast::Module& module) {
-        return compiler.transform_swift(module, swift_chain_options());
+        return compiler.transform_swift(module, kuv::for_single_file(kuv::OutputSwiftOptions()));
       },
       &kuv::Compiler::print_swift);
 }

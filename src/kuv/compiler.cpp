@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "kuv/unit.hpp"
+#include "kuv/chains.hpp"
 #include "kuv_ast/es_version.hpp"
 #include "kuv_preprocessor/file_loader.hpp"
 #include "kuv_kotlin_codegen/emitter.hpp"
@@ -129,14 +130,7 @@ Result<KuvResult> Compiler::to_kotlin(const kuv_common::SourceFileEntry& file,
   kuv_parser::TypeScriptFlags flags;
   flags.decorators = true;
   auto transform = [&](kuv_ast::Module& module) {
-    kuv_kotlin_transforms::KotlinTransformOptions chain_options;
-    chain_options.imports = std::move(output.imports);
-    chain_options.callback_class = "KUVCallback";
-    chain_options.json_class = "KUVJSONObject";
-    chain_options.run = true;
-    chain_options.exports = false;
-    chain_options.is_plugin = output.is_plugin;
-    return transform_kotlin(module, output.package, std::move(chain_options));
+    return transform_kotlin(module, output.package, for_single_file(output));
   };
   Placement placement = Placement::of(input, output);
   MapSettings map = MapSettings::of_file(file, placement);
@@ -199,16 +193,7 @@ Result<KuvResult> Compiler::to_swift(const kuv_common::SourceFileEntry& file,
   flags.decorators = true;
   flags.allow_import_without_specifiers = true;
   auto transform = [&](kuv_ast::Module& module) {
-    kuv_swift_transforms::SwiftTransformOptions chain_options;
-    chain_options.imports = std::move(output.imports);
-    // Always present, even empty: a plugin's classes are then exposed with
-    // unprefixed Objective-C names.
-    chain_options.package = output.package;
-    chain_options.callback_type_name = "KUVCallback";
-    chain_options.json_type_name = "KUVJSONObject";
-    chain_options.is_plugin = output.is_plugin;
-    chain_options.exports = false;
-    return transform_swift(module, std::move(chain_options));
+    return transform_swift(module, for_single_file(output));
   };
   Placement placement = Placement::of(input, output);
   MapSettings map = MapSettings::of_file(file, placement);

@@ -5,14 +5,13 @@
 // grouped into run blocks).
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "kuv_ast/ast.hpp"
 #include "kuv_common/error.hpp"
 #include "kuv_common/interned_str.hpp"
+#include "kuv_transforms/pass_chain.hpp"
 
 namespace kuv_kotlin_transforms {
 
@@ -32,24 +31,16 @@ struct KotlinTransformOptions {
 };
 
 // The passes, in their fixed order, each over the whole module before the
-// next begins; the switched ones (Exports, Run, TypeAlias) do nothing when
-// their option is off. A pass that meets a tree it cannot handle fails with
-// "failed to handle: ..."; the module is then left part-way and must not be
-// printed. A chain may run again on another module: nothing of one run
-// reaches the next.
-class KotlinChain {
- public:
-  explicit KotlinChain(KotlinTransformOptions options);
-  KotlinChain(KotlinChain&&) noexcept;
-  KotlinChain& operator=(KotlinChain&&) noexcept;
-  ~KotlinChain();
+// next begins; the switched ones (Exports, Run, TypeAlias) keep their place
+// and do nothing when their option is off. A pass that meets a tree it
+// cannot handle fails with "failed to handle: ..."; the module is then left
+// part-way and must not be printed. A chain may run again on another module:
+// nothing of one run reaches the next.
+using KotlinChain = kuv_transforms::PassChain;
 
-  kuv::Result<void> run(kuv_ast::Module& module);
-
- private:
-  struct Passes;
-  std::unique_ptr<Passes> passes_;
-};
+// The chain for `options`, every pass in place (an absent callback class
+// counts as empty here; `kotlin_transforms` refuses it).
+KotlinChain kotlin_chain(const KotlinTransformOptions& options);
 
 // Builds the chain; fails with an internal failure when `callback_class` is
 // absent. The drivers build one per module they transform.

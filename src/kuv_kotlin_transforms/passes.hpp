@@ -12,11 +12,13 @@
 
 #include <cstddef>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "kuv_ast/ast.hpp"
 #include "kuv_common/interned_str.hpp"
+#include "kuv_transforms/label_bare_blocks.hpp"
 #include "kuv_visit/combinator_support.hpp"
 #include "kuv_visit/skip.hpp"
 
@@ -119,22 +121,17 @@ class Switch : public kuv_visit::VisitMutSkipAllTypes<Switch> {
   std::optional<kuv_visit::PassError> error_;
 };
 
-// Makes every block that stands as a statement among others run. Kotlin
-// reads bare braces there as a lambda that is built and never called, so
-// such a block becomes the body of a statement labelled `run` (printed as a
-// call of the scope function, `run { ... }`), which also keeps its names in
-// their own scope. The blocks that are part of a statement's syntax stay:
-// bodies of functions, loops, `if`, `try` and `catch`, a switch case's only
-// statement (the Switch pass leaves a case at most one, its `when` branch
-// body), a `run` label's body; and the module's own items, which the Run
-// pass and the print step make into run blocks. A block under any other
-// label runs the same way, under that label.
-class BlockRun : public kuv_visit::VisitMutSkipAllTypes<BlockRun> {
- public:
-  void visit_mut_module(kuv_ast::Module& m);
-  void visit_mut_stmts(std::vector<kuv_ast::Stmt>& stmts);
-  void visit_mut_switch_case(kuv_ast::SwitchCase& c);
-  void visit_mut_labeled_stmt(kuv_ast::LabeledStmt& s);
+// The settings of LabelBareBlocks for Kotlin: a bare block runs as the body
+// of a statement labelled `run`, printed as a call of the scope function
+// (`run { ... }`). Run after the Switch pass, which leaves a case at most
+// one statement, its `when` branch body: that block stays. The module's own
+// items stay too: the Run pass and the print step make run blocks of them.
+struct KotlinBareBlocks {
+  static constexpr std::string_view kLabel = "run";
+  static constexpr bool kModuleItems = false;
+  static constexpr bool kCaseBodies = false;
+  template <class V>
+  using SkipTypes = kuv_visit::VisitMutSkipAllTypes<V>;
 };
 
 // Gives an untyped identifier catch parameter the type `Throwable`.

@@ -1,10 +1,12 @@
 #include <utility>
 #include <vector>
 
-#include "kuv_swift_transforms/nodes.hpp"
+#include "kuv_ast/build.hpp"
 #include "kuv_swift_transforms/passes.hpp"
 
 namespace kuv_swift_transforms {
+
+namespace build = kuv_ast::build;
 
 void AsyncAvailable::visit_mut_module(kuv_ast::Module& m) { kuv_visit::visit_mut_module(*this, m); }
 
@@ -14,13 +16,13 @@ void AsyncAvailable::visit_mut_module(kuv_ast::Module& m) { kuv_visit::visit_mut
 void AsyncAvailable::visit_mut_function(kuv_ast::Function& f) {
   if (f.is_async) {
     std::vector<kuv_ast::ExprOrSpread> args;
-    args.push_back(nodes::arg(nodes::ident_expr("iOS 13.0.0")));
-    args.push_back(nodes::arg(nodes::ident_expr("*")));
+    args.push_back(build::arg(build::ident_expr("iOS 13.0.0")));
+    args.push_back(build::arg(build::ident_expr("*")));
     f.decorators.push_back(kuv_ast::Decorator{
         .span = {},
         .expr = kuv_ast::Box<kuv_ast::Expr>(kuv_ast::CallExpr{
             .span = {},
-            .callee = nodes::ident_expr("available"),
+            .callee = build::boxed(build::ident_expr("available")),
             .args = std::move(args),
             .type_args = std::nullopt,
         }),

@@ -1,10 +1,10 @@
-#include "kuv_swift_transforms/nodes.hpp"
+#include "kuv_swift_transforms/names.hpp"
 #include "kuv_swift_transforms/passes.hpp"
 
 namespace kuv_swift_transforms {
 
 void Boolean::visit_mut_module(kuv_ast::Module& m) { kuv_visit::visit_mut_module(*this, m); }
 
-void Boolean::visit_mut_ident(kuv_ast::Ident& i) { nodes::rename(i, "Boolean", "Bool"); }
+void Boolean::visit_mut_ident(kuv_ast::Ident& i) { names::rename(i, "Boolean", "Bool"); }
 
 }  // namespace kuv_swift_transforms

@@ -1,4 +1,3 @@
-#include "kuv_swift_transforms/nodes.hpp"
 #include "kuv_swift_transforms/passes.hpp"
 
 namespace kuv_swift_transforms {

@@ -4,11 +4,14 @@
 #include <utility>
 #include <vector>
 
-#include "kuv_swift_transforms/nodes.hpp"
+#include "kuv_ast/build.hpp"
+#include "kuv_swift_transforms/names.hpp"
 #include "kuv_swift_transforms/passes.hpp"
 #include "kuv_transforms/component_case.hpp"
 
 namespace kuv_swift_transforms {
+
+namespace build = kuv_ast::build;
 
 namespace {
 
@@ -31,7 +34,7 @@ kuv_ast::ClassDecl* top_level_class(kuv_ast::ModuleItem& item) {
 // An object type alias made class: exactly one decorator, `TypeAlias`.
 bool is_type_alias_class(const kuv_ast::ClassDecl& decl) {
   const std::vector<kuv_ast::Decorator>& decorators = decl.class_->decorators;
-  return decorators.size() == 1 && nodes::ident_named(*decorators[0].expr, "TypeAlias") != nullptr;
+  return decorators.size() == 1 && names::ident_named(*decorators[0].expr, "TypeAlias") != nullptr;
 }
 
 // The class names that get an explicit Objective-C name: type alias classes
@@ -70,7 +73,7 @@ kuv_ast::ClassMember wrapper(const kuv_ast::FnDecl& decl) {
     kuv_ast::Param copy = p;
     kuv_ast::Ident& id = std::get<kuv_ast::BindingIdent>(copy.pat).id;
     if (id.sym.view() == name) id.sym = InternedStr(std::string(name) + "$1");
-    args.push_back(nodes::arg(kuv_ast::Box<kuv_ast::Expr>(kuv_ast::Ident::new_(id.sym, id.span))));
+    args.push_back(build::arg(build::ident_expr(id.sym, id.span)));
     params.push_back(std::move(copy));
   }
   auto call = kuv_ast::Box<kuv_ast::Expr>(kuv_ast::CallExpr{
@@ -142,20 +145,20 @@ void create_objc(kuv_ast::ClassDecl& decl, std::string prefix,
   kuv_ast::Class& cls = *decl.class_;
   // A generic class cannot be seen from Objective-C at all.
   if (cls.type_params) return;
-  if (!cls.super_class) cls.super_class = nodes::ident_expr("NSObject");
+  if (!cls.super_class) cls.super_class = build::boxed(build::ident_expr("NSObject"));
 
   const std::string_view name = decl.ident.sym.view();
-  kuv_ast::Box<kuv_ast::Expr> objc = nodes::ident_expr("objc");
+  kuv_ast::Box<kuv_ast::Expr> objc = build::boxed(build::ident_expr("objc"));
   if (std::ranges::find(exposed, name) != exposed.end()) {
     std::vector<kuv_ast::ExprOrSpread> args;
     args.push_back(
-        nodes::arg(nodes::ident_expr(prefix + kuv_transforms::component::upper_case_first(name))));
+        build::arg(build::ident_expr(prefix + kuv_transforms::component::upper_case_first(name))));
     objc = kuv_ast::Box<kuv_ast::Expr>(kuv_ast::CallExpr{
         .span = {}, .callee = std::move(objc), .args = std::move(args), .type_args = std::nullopt});
   }
   cls.decorators.push_back(kuv_ast::Decorator{.span = {}, .expr = std::move(objc)});
   cls.decorators.push_back(
-      kuv_ast::Decorator{.span = {}, .expr = nodes::ident_expr("objcMembers")});
+      kuv_ast::Decorator{.span = {}, .expr = build::boxed(build::ident_expr("objcMembers"))});
 
   // Private names, index signatures, static blocks and empty members have no
   // access to give.

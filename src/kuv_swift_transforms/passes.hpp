@@ -13,9 +13,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kuv_ast/ast.hpp"
+#include "kuv_transforms/label_bare_blocks.hpp"
 #include "kuv_visit/skip.hpp"
 
 namespace kuv_swift_transforms {
@@ -157,21 +159,18 @@ class IfStatement : public kuv_visit::VisitMutSkipTypeEntries<IfStatement> {
   void visit_mut_if_stmt(kuv_ast::IfStmt& s);
 };
 
-// Makes every block that stands as a statement among others a `do` block.
-// Swift reads bare braces there as a closure that is never called (and
-// refuses it), so such a block becomes the body of a statement labelled `do`,
-// which the printer writes as `do { ... }`; it keeps its names in their own
-// scope as the source's block does. This covers module items, function and
-// block bodies, switch cases and the block the For pass puts around a
-// loop's initializer. A labelled block becomes a labelled `do` block
-// (`outer: do { ... }`). Blocks that are part of a statement's syntax
-// (bodies of loops, `if`, `try`, `catch`, functions) stay.
-class BlockDo : public kuv_visit::VisitMutSkipTypeEntries<BlockDo> {
- public:
-  void visit_mut_module(kuv_ast::Module& m);
-  void visit_mut_module_items(std::vector<kuv_ast::ModuleItem>& items);
-  void visit_mut_stmts(std::vector<kuv_ast::Stmt>& stmts);
-  void visit_mut_labeled_stmt(kuv_ast::LabeledStmt& s);
+// The settings of LabelBareBlocks for Swift: a bare block becomes the body of
+// a statement labelled `do`, which the printer writes as `do { ... }` (no
+// source label can have that name: `do` is reserved). Every block standing
+// among statements is labelled: module items, function and block bodies,
+// switch cases, and the block the For pass puts around a loop's
+// initializer, so it runs after For.
+struct SwiftBareBlocks {
+  static constexpr std::string_view kLabel = "do";
+  static constexpr bool kModuleItems = true;
+  static constexpr bool kCaseBodies = true;
+  template <class V>
+  using SkipTypes = kuv_visit::VisitMutSkipTypeEntries<V>;
 };
 
 // Object-literal properties in key-value form: `{ a }` becomes `{ a: a }`

@@ -1,22 +1,24 @@
 #include <vector>
 
-#include "kuv_swift_transforms/nodes.hpp"
+#include "kuv_ast/build.hpp"
+#include "kuv_swift_transforms/names.hpp"
 #include "kuv_swift_transforms/passes.hpp"
 
 namespace kuv_swift_transforms {
 
+namespace build = kuv_ast::build;
+
 namespace {
 
 kuv_ast::ExprOrSpread str_arg(std::string_view text) {
-  return nodes::arg(kuv_ast::Box<kuv_ast::Expr>(kuv_ast::Lit(
-      kuv_ast::Str{.span = {}, .value = kuv_common::InternedStr(text), .raw = std::nullopt})));
+  return build::arg(build::str_expr(kuv_common::InternedStr(text)));
 }
 
 }  // namespace
 
 void RegExp::visit_mut_module(kuv_ast::Module& m) { kuv_visit::visit_mut_module(*this, m); }
 
-void RegExp::visit_mut_ident(kuv_ast::Ident& i) { nodes::rename(i, "RegExp", "KUVRegExp"); }
+void RegExp::visit_mut_ident(kuv_ast::Ident& i) { names::rename(i, "RegExp", "KUVRegExp"); }
 
 // The pattern and the flags are passed on exactly as written between and
 // after the slashes; the runtime class interprets them.
@@ -29,7 +31,7 @@ void RegExp::visit_mut_expr(kuv_ast::Expr& e) {
     args.push_back(str_arg(regex->flags.view()));
     kuv_ast::NewExpr construct{
         .span = regex->span,
-        .callee = nodes::ident_expr("KUVRegExp"),
+        .callee = build::boxed(build::ident_expr("KUVRegExp")),
         .args = std::move(args),
         .type_args = std::nullopt,
     };

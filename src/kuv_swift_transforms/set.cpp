@@ -1,17 +1,17 @@
-#include "kuv_swift_transforms/nodes.hpp"
+#include "kuv_swift_transforms/names.hpp"
 #include "kuv_swift_transforms/passes.hpp"
 
 namespace kuv_swift_transforms {
 
 namespace {
 
-bool is_set(const kuv_ast::Expr& callee) { return nodes::ident_named(callee, "Set") != nullptr; }
+bool is_set(const kuv_ast::Expr& callee) { return names::ident_named(callee, "Set") != nullptr; }
 
 }  // namespace
 
 void Set::visit_mut_module(kuv_ast::Module& m) { kuv_visit::visit_mut_module(*this, m); }
 
-void Set::visit_mut_ident(kuv_ast::Ident& i) { nodes::rename(i, "Set", "KUVSet"); }
+void Set::visit_mut_ident(kuv_ast::Ident& i) { names::rename(i, "Set", "KUVSet"); }
 
 // A qualified name (`ns.Set<T>`) is some other type and keeps its arguments.
 void Set::visit_mut_ts_type_ref(kuv_ast::TsTypeRef& r) {

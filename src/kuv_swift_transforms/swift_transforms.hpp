@@ -6,14 +6,13 @@
 // key-value object properties).
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "kuv_ast/ast.hpp"
 #include "kuv_common/error.hpp"
 #include "kuv_common/interned_str.hpp"
+#include "kuv_transforms/pass_chain.hpp"
 
 namespace kuv_swift_transforms {
 
@@ -36,24 +35,16 @@ struct SwiftTransformOptions {
 };
 
 // The passes, in their fixed order, each over the whole module before the
-// next begins; the switched ones (TypeAlias, Objc, Exports) do not touch the
-// module when their option is off. A pass that meets a tree it cannot handle
-// fails with "failed to handle: ..."; the module is then left part-way and
-// must not be printed. A chain may run again on another module: nothing of
-// one run reaches the next.
-class SwiftChain {
- public:
-  explicit SwiftChain(SwiftTransformOptions options);
-  SwiftChain(SwiftChain&&) noexcept;
-  SwiftChain& operator=(SwiftChain&&) noexcept;
-  ~SwiftChain();
+// next begins; the switched ones (TypeAlias, Objc, Exports) keep their place
+// and do not touch the module when their option is off. A pass that meets a
+// tree it cannot handle fails with "failed to handle: ..."; the module is
+// then left part-way and must not be printed. A chain may run again on
+// another module: nothing of one run reaches the next.
+using SwiftChain = kuv_transforms::PassChain;
 
-  kuv::Result<void> run(kuv_ast::Module& module);
-
- private:
-  struct Passes;
-  std::unique_ptr<Passes> passes_;
-};
+// The chain for `options`, every pass in place (an absent callback type name
+// counts as empty here; `swift_transforms` refuses it).
+SwiftChain swift_chain(const SwiftTransformOptions& options);
 
 // Builds the chain; fails with an internal failure when `callback_type_name`
 // is absent. The drivers build one per module they transform.

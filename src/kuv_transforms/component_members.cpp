@@ -4,10 +4,12 @@
 #include <string>
 #include <utility>
 
-#include "kuv_transforms/component_nodes.hpp"
+#include "kuv_ast/build.hpp"
 #include "kuv_transforms/component_props.hpp"
 
 namespace kuv_transforms::component {
+
+namespace build = kuv_ast::build;
 
 namespace {
 

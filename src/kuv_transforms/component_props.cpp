@@ -4,10 +4,12 @@
 #include <string>
 #include <utility>
 
+#include "kuv_ast/build.hpp"
 #include "kuv_transforms/component_case.hpp"
-#include "kuv_transforms/component_nodes.hpp"
 
 namespace kuv_transforms::component {
+
+namespace build = kuv_ast::build;
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <utility>
 
+#include "kuv_ast/build.hpp"
 #include "kuv_ast/ident_text.hpp"
 #include "kuv_transforms/component_case.hpp"
-#include "kuv_transforms/component_nodes.hpp"
 #include "kuv_transforms/component_props.hpp"
 
 namespace kuv_transforms {
@@ -32,12 +32,14 @@ void ComponentV1::visit_mut_module_item(kuv_ast::ModuleItem& item) {
       .span = {},
       .decl = kuv_ast::DefaultDecl(kuv_ast::ClassExpr{
           .ident = std::move(made->ident),
-          .class_ = component::build::boxed(std::move(made->cls)),
+          .class_ = kuv_ast::build::boxed(std::move(made->cls)),
       }),
   }));
 }
 
 namespace component {
+
+namespace build = kuv_ast::build;
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "golden_runner.hpp"
+#include "kuv/chains.hpp"
 #include "kuv/compiler.hpp"
 #include "kuv/util/diagnostics.hpp"
 #include "kuv_common/interned_str.hpp"
@@ -70,22 +71,14 @@ kuv::Result<kuv::KuvResult> run_request(kuv::Compiler& compiler, Options options
 // a request with the output package `package`, no imports, not a plugin.
 inline kuv::Result<void> kotlin_request_chain(kuv::Compiler& compiler, kuv_ast::Module& module,
                                               std::string_view package) {
-  kuv_kotlin_transforms::KotlinTransformOptions options;
-  options.callback_class = "KUVCallback";
-  options.json_class = "KUVJSONObject";
-  options.run = true;
-  options.exports = false;
-  return compiler.transform_kotlin(module, package, std::move(options));
+  return compiler.transform_kotlin(module, package, kuv::for_single_file(kuv::OutputKotlinOptions()));
 }
 
 inline kuv::Result<void> swift_request_chain(kuv::Compiler& compiler, kuv_ast::Module& module,
                                              std::string_view package) {
-  kuv_swift_transforms::SwiftTransformOptions options;
-  options.package = package;
-  options.callback_type_name = "KUVCallback";
-  options.json_type_name = "KUVJSONObject";
-  options.exports = false;
-  return compiler.transform_swift(module, std::move(options));
+  kuv::OutputSwiftOptions output;
+  output.package = package;
+  return compiler.transform_swift(module, kuv::for_single_file(output));
 }
 
 // Options for `<dir>/src/<name>` into `<dir>/out` with the extension

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string_view>
+#include <vector>
 
 #include "pass_util.hpp"
 #include "stack_thread.hpp"
@@ -12,11 +14,77 @@ namespace kuv_kotlin_transforms::test {
 namespace {
 
 TEST(KotlinChain, MissingCallbackClassIsAnErrorValue) {
-  KotlinTransformOptions options = request_options();
+  KotlinTransformOptions options = single_file();
   options.callback_class.reset();
   const auto built = kotlin_transforms(std::move(options));
   ASSERT_FALSE(built);
   EXPECT_TRUE(built.error().message().starts_with("failed to handle: ")) << built.error().render();
+}
+
+// The chain's passes by name, in the order they run; the switched ones keep
+// their place whatever the options.
+TEST(KotlinChain, NamesListThePassesInChainOrder) {
+  const std::vector<std::string_view> order = {"exports",
+                                               "component_v1_import",
+                                               "import",
+                                               "interface",
+                                               "sort",
+                                               "run",
+                                               "type_alias",
+                                               "types",
+                                               "enum",
+                                               "inner_class",
+                                               "for",
+                                               "for_in",
+                                               "try",
+                                               "json",
+                                               "promise",
+                                               "arrow_function",
+                                               "watch_call_expr",
+                                               "reassigned",
+                                               "shorthand_property",
+                                               "constructor",
+                                               "class_property",
+                                               "companion",
+                                               "switch",
+                                               "label_bare_blocks",
+                                               "conditional",
+                                               "tilde",
+                                               "operator",
+                                               "nullable"};
+  KotlinTransformOptions all_on = single_file(/*is_plugin=*/true);
+  all_on.exports = true;
+  KotlinTransformOptions all_off = single_file();
+  all_off.run = false;
+  EXPECT_EQ(kotlin_chain(all_on).names(), order);
+  EXPECT_EQ(kotlin_chain(all_off).names(), order);
+}
+
+// A subset runs in chain order, however the names are given: Sort must see
+// the import Import adds, and Run must group what Sort ordered.
+TEST(KotlinChain, OnlyKeepsChainOrder) {
+  const char* source = "a();\nimport { x } from \"m\";\nb();\n";
+  KotlinTransformOptions options = single_file();
+  options.imports = {kuv_common::InternedStr("kotlinx.coroutines.async")};
+  auto cut = kotlin_chain(options).only({"run", "sort", "import"});
+  ASSERT_TRUE(cut) << cut.error().render();
+  EXPECT_EQ(cut->names(), (std::vector<std::string_view>{"import", "sort", "run"}));
+  const Printed in_order =
+      rewrite_and_print(source, chain_passes({"run", "sort", "import"}, options));
+  EXPECT_EQ(in_order.err, "");
+  EXPECT_EQ(in_order.kt,
+            "import kotlinx.coroutines.async;\nimport m.x;\n{\n    a();\n    b();\n}\n");
+}
+
+TEST(KotlinChain, OnlyRefusesAnUnknownNameListingTheKnownOnes) {
+  auto cut = kotlin_chain(single_file()).only({"sort", "block_run"});
+  ASSERT_FALSE(cut);
+  const std::string message = cut.error().message();
+  EXPECT_TRUE(
+      message.starts_with("unknown pass \"block_run\"; the chain's passes are: exports, "
+                          "component_v1_import, import, "))
+      << message;
+  EXPECT_TRUE(message.ends_with(", operator, nullable")) << message;
 }
 
 // Interface marks before Companion moves: a static method implementing an
@@ -36,7 +104,7 @@ TEST(KotlinChain, InterfaceMarksBeforeCompanionMoves) {
 
 TEST(KotlinChain, RunGroupsTopLevelStatementsOnlyWhenSwitchedOn) {
   const char* source = "a();\nb();\nconst x = 1;\nc();\n";
-  KotlinTransformOptions off = request_options();
+  KotlinTransformOptions off = single_file();
   off.run = false;
   const Printed without = rewrite_and_print(source, chain(off));
   EXPECT_EQ(without.err, "");
@@ -55,7 +123,7 @@ TEST(KotlinChain, NothingCarriesFromOneRunToTheNext) {
   Parsed b = parse_source(second);
   Parsed fresh = parse_source(second);
   ASSERT_TRUE(a.module && b.module && fresh.module);
-  auto built = kotlin_transforms(request_options());
+  auto built = kotlin_transforms(single_file());
   ASSERT_TRUE(built);
   ASSERT_TRUE(built->run(*a.module));
   ASSERT_TRUE(built->run(*b.module));

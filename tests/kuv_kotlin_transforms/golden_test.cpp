@@ -7,13 +7,6 @@
 namespace kuv_kotlin_transforms::test {
 namespace {
 
-// The single-file request for a plugin: object type aliases become classes.
-KotlinTransformOptions plugin_options() {
-  KotlinTransformOptions options = request_options();
-  options.is_plugin = true;
-  return options;
-}
-
 // Prints top-level blocks as the request's print step does.
 PrintOptions with_run_blocks() {
   PrintOptions options;
@@ -36,12 +29,14 @@ KUV_PASS_GOLDEN_SUITE(ConditionalGolden, "conditional", pass<Conditional>())
 KUV_PASS_GOLDEN_SUITE(TildeGolden, "tilde", pass<Tilde>())
 KUV_PASS_GOLDEN_SUITE(RunGolden, "run", pass<Run>(), with_run_blocks())
 KUV_PASS_GOLDEN_SUITE(SwitchGolden, "switch", pass<Switch>())
-KUV_PASS_GOLDEN_SUITE(BlockRunGolden, "block_run", pass<Switch, BlockRun>())
+KUV_PASS_GOLDEN_SUITE(LabelBareBlocksGolden, "block_run",
+                      chain_passes({"switch", "label_bare_blocks"}))
 KUV_PASS_GOLDEN_SUITE(TryGolden, "try", pass<Try>())
 KUV_PASS_GOLDEN_SUITE(PromiseGolden, "promise", pass<Promise>())
 KUV_PASS_GOLDEN_SUITE(KUVCallbackGolden, "kuv_callback", pass<KUVCallback>())
 KUV_PASS_GOLDEN_SUITE(ChainGolden, "chain", chain(), with_run_blocks())
-KUV_PASS_GOLDEN_SUITE(PluginChainGolden, "plugin_chain", chain(plugin_options()), with_run_blocks())
+KUV_PASS_GOLDEN_SUITE(PluginChainGolden, "plugin_chain", chain(single_file(/*is_plugin=*/true)),
+                      with_run_blocks())
 
 }  // namespace
 }  // namespace kuv_kotlin_transforms::test

@@ -7,9 +7,12 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "../kuv_kotlin_codegen/print_util.hpp"
 #include "golden_runner.hpp"
+#include "kuv/chains.hpp"
 #include "kuv_kotlin_transforms/kotlin_transforms.hpp"
 #include "kuv_kotlin_transforms/passes.hpp"
 
@@ -34,19 +37,28 @@ Rewrite pass() {
 }
 
 // The options the single-file Kotlin request builds the chain with.
-inline KotlinTransformOptions request_options() {
-  KotlinTransformOptions o;
-  o.callback_class = "KUVCallback";
-  o.json_class = "KUVJSONObject";
-  o.run = true;
-  return o;
+inline KotlinTransformOptions single_file(bool is_plugin = false) {
+  kuv::OutputKotlinOptions output;
+  output.is_plugin = is_plugin;
+  return kuv::for_single_file(output);
 }
 
-inline Rewrite chain(KotlinTransformOptions options = request_options()) {
+inline Rewrite chain(KotlinTransformOptions options = single_file()) {
   return [options](kuv_ast::Module& m) -> std::string {
     auto built = kotlin_transforms(options);
     if (!built) return built.error().render();
     if (auto ran = built->run(m); !ran) return ran.error().render();
+    return std::string();
+  };
+}
+
+// A rewrite running the chain's passes named in `names`, in chain order.
+inline Rewrite chain_passes(std::vector<std::string_view> names,
+                            KotlinTransformOptions options = single_file()) {
+  return [names = std::move(names), options](kuv_ast::Module& m) -> std::string {
+    auto cut = kotlin_chain(options).only(names);
+    if (!cut) return cut.error().render();
+    if (auto ran = cut->run(m); !ran) return ran.error().render();
     return std::string();
   };
 }

@@ -16,12 +16,73 @@ namespace {
 using kuv_test::repeat;
 
 TEST(SwiftChain, MissingCallbackTypeNameIsAnErrorValue) {
-  SwiftTransformOptions options = request_options();
+  SwiftTransformOptions options = single_file();
   options.callback_type_name.reset();
   const auto built = swift_transforms(std::move(options));
   ASSERT_FALSE(built);
   EXPECT_EQ(built.error().message(),
             "failed to handle: the Swift pass chain needs a callback type name");
+}
+
+// The chain's passes by name, in the order they run; the switched ones keep
+// their place whatever the options.
+TEST(SwiftChain, NamesListThePassesInChainOrder) {
+  const std::vector<std::string_view> order = {"import",
+                                               "import_as",
+                                               "date",
+                                               "regexp",
+                                               "boolean",
+                                               "number",
+                                               "error",
+                                               "set",
+                                               "for_in",
+                                               "arrow_function",
+                                               "watch_call_expr",
+                                               "reassigned",
+                                               "component_v1_dollar_wrapper",
+                                               "function_decl",
+                                               "json",
+                                               "type_alias",
+                                               "objc",
+                                               "exports",
+                                               "async_available",
+                                               "arrow_fn",
+                                               "remove_promise",
+                                               "if_statement",
+                                               "for",
+                                               "label_bare_blocks",
+                                               "class_property",
+                                               "shorthand",
+                                               "operator",
+                                               "nullable"};
+  SwiftTransformOptions all_on = plugin_options("Pkg");
+  all_on.exports = true;
+  SwiftTransformOptions all_off = single_file();
+  all_off.package.reset();
+  EXPECT_EQ(swift_chain(all_on).names(), order);
+  EXPECT_EQ(swift_chain(all_off).names(), order);
+}
+
+// A subset runs in chain order, however the names are given: the
+// declaration FunctionDecl makes needs the block body ArrowFunction gives.
+TEST(SwiftChain, OnlyKeepsChainOrder) {
+  auto cut = swift_chain(single_file()).only({"function_decl", "arrow_function"});
+  ASSERT_TRUE(cut) << cut.error().render();
+  EXPECT_EQ(cut->names(), (std::vector<std::string_view>{"arrow_function", "function_decl"}));
+  const Printed p = rewrite_and_print("const f = (x: number) => x * 2;\n",
+                                      chain_passes({"function_decl", "arrow_function"}));
+  EXPECT_EQ(p.err, "");
+  EXPECT_EQ(p.swift, "func f(_ x: NSNumber) {\n    return x * 2;\n}\n");
+}
+
+TEST(SwiftChain, OnlyRefusesAnUnknownNameListingTheKnownOnes) {
+  auto cut = swift_chain(single_file()).only({"block_do"});
+  ASSERT_FALSE(cut);
+  const std::string message = cut.error().message();
+  EXPECT_TRUE(message.starts_with(
+      "unknown pass \"block_do\"; the chain's passes are: import, import_as, date, "))
+      << message;
+  EXPECT_TRUE(message.ends_with(", operator, nullable")) << message;
 }
 
 bool contains(const std::string& text, std::string_view part) {
@@ -46,7 +107,7 @@ TEST(SwiftChain, ObjcRunsOnlyForAPluginWithAPackage) {
       {"package", "Pkg", true, "@objc(PkgFoo)\n@objcMembers\n"},
   };
   for (const Row& row : rows) {
-    SwiftTransformOptions options = request_options();
+    SwiftTransformOptions options = single_file();
     options.package = row.package;
     options.is_plugin = row.is_plugin;
     const Printed p = rewrite_and_print(source, chain(options));
@@ -66,7 +127,7 @@ TEST(SwiftChain, ExportsAreDroppedOnlyWhenSwitchedOn) {
   const Printed kept = rewrite_and_print(source, chain());
   EXPECT_EQ(kept.err, "");
   EXPECT_TRUE(contains(kept.swift, "{ B }")) << kept.swift;
-  SwiftTransformOptions bundle = request_options();
+  SwiftTransformOptions bundle = single_file();
   bundle.exports = true;
   const Printed dropped = rewrite_and_print(source, chain(bundle));
   EXPECT_EQ(dropped.err, "");
@@ -77,7 +138,7 @@ TEST(SwiftChain, ExportsAreDroppedOnlyWhenSwitchedOn) {
 // module's own: an alias goes after all of them, and a configured name the
 // module imports already is not repeated.
 TEST(SwiftChain, ConfiguredImportsPrecedeTheAliases) {
-  SwiftTransformOptions options = request_options();
+  SwiftTransformOptions options = single_file();
   options.imports = {kuv_common::InternedStr("Foundation"), kuv_common::InternedStr("m")};
   const Printed p = rewrite_and_print("import { a as b } from \"m\";\nlet x: b;\n", chain(options));
   EXPECT_EQ(p.err, "");
@@ -119,7 +180,7 @@ TEST(SwiftChain, AsyncFunctionArgumentBecomesAnArrowKeepingItsPromise) {
 // Without a JSON class name the JSON pass still runs, with an empty name.
 TEST(SwiftChain, AbsentJsonTypeNameIsNoFailure) {
   const char* source = "function f() { return { a: 1 }; }\n";
-  SwiftTransformOptions without = request_options();
+  SwiftTransformOptions without = single_file();
   without.json_type_name.reset();
   Parsed parsed = parse_source(source);
   ASSERT_TRUE(parsed.module);

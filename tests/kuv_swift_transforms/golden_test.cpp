@@ -2,21 +2,10 @@
 // rewritten by that pass alone and printed; the text must equal
 // <case>.swift. golden/chain/ runs the whole chain as the single-file
 // request builds it, golden/chain_plugin/ as it builds it for a plugin.
-#include "kuv_transforms/loops.hpp"
 #include "pass_util.hpp"
 
 namespace kuv_swift_transforms::test {
 namespace {
-
-// BlockDo as the chain runs it: after For, whose initializer blocks are the
-// commonest blocks among statements.
-Rewrite for_then_block_do() {
-  return [](kuv_ast::Module& m) {
-    kuv_transforms::For(/*wrap_in_run=*/false).visit_mut_module(m);
-    BlockDo{}.visit_mut_module(m);
-    return std::string();
-  };
-}
 
 KUV_SWIFT_PASS_GOLDEN_SUITE(ImportAsGolden, "import_as", pass<ImportAs>())
 KUV_SWIFT_PASS_GOLDEN_SUITE(DateGolden, "date", pass<Date>())
@@ -32,7 +21,10 @@ KUV_SWIFT_PASS_GOLDEN_SUITE(AsyncAvailableGolden, "async_available", pass<AsyncA
 KUV_SWIFT_PASS_GOLDEN_SUITE(ArrowFnGolden, "arrow_fn", pass<ArrowFn>())
 KUV_SWIFT_PASS_GOLDEN_SUITE(RemovePromiseGolden, "remove_promise", pass<RemovePromise>())
 KUV_SWIFT_PASS_GOLDEN_SUITE(IfStatementGolden, "if_statement", pass<IfStatement>())
-KUV_SWIFT_PASS_GOLDEN_SUITE(BlockDoGolden, "block_do", for_then_block_do())
+// The bare blocks labelled `do` after For, whose initializer blocks are the
+// commonest blocks among statements.
+KUV_SWIFT_PASS_GOLDEN_SUITE(LabelBareBlocksGolden, "block_do",
+                            chain_passes({"for", "label_bare_blocks"}))
 KUV_SWIFT_PASS_GOLDEN_SUITE(ShorthandGolden, "shorthand", pass<Shorthand>())
 KUV_SWIFT_PASS_GOLDEN_SUITE(ChainGolden, "chain", chain())
 KUV_SWIFT_PASS_GOLDEN_SUITE(ChainPluginGolden, "chain_plugin", chain(plugin_options("Pkg")))

@@ -8,8 +8,10 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "golden_runner.hpp"
+#include "kuv/chains.hpp"
 #include "kuv_swift_transforms/passes.hpp"
 #include "kuv_swift_transforms/swift_transforms.hpp"
 #include "print_util.hpp"
@@ -34,27 +36,36 @@ Rewrite pass(Args... args) {
   };
 }
 
-// The options the single-file Swift request builds the chain with.
-inline SwiftTransformOptions request_options() {
-  SwiftTransformOptions o;
-  o.package = "";
-  o.callback_type_name = "KUVCallback";
-  o.json_type_name = "KUVJSONObject";
-  return o;
+// The options the single-file Swift request builds the chain with (its
+// package always present, empty by default).
+inline SwiftTransformOptions single_file() {
+  return kuv::for_single_file(kuv::OutputSwiftOptions());
 }
 
+// The same for a plugin in `package`.
 inline SwiftTransformOptions plugin_options(std::string package = "") {
-  SwiftTransformOptions o = request_options();
-  o.package = std::move(package);
-  o.is_plugin = true;
-  return o;
+  kuv::OutputSwiftOptions output;
+  output.package = std::move(package);
+  output.is_plugin = true;
+  return kuv::for_single_file(output);
 }
 
-inline Rewrite chain(SwiftTransformOptions options = request_options()) {
+inline Rewrite chain(SwiftTransformOptions options = single_file()) {
   return [options](kuv_ast::Module& m) -> std::string {
     auto built = swift_transforms(options);
     if (!built) return built.error().render();
     if (auto ran = built->run(m); !ran) return ran.error().render();
+    return std::string();
+  };
+}
+
+// A rewrite running the chain's passes named in `names`, in chain order.
+inline Rewrite chain_passes(std::vector<std::string_view> names,
+                            SwiftTransformOptions options = single_file()) {
+  return [names = std::move(names), options](kuv_ast::Module& m) -> std::string {
+    auto cut = swift_chain(options).only(names);
+    if (!cut) return cut.error().render();
+    if (auto ran = cut->run(m); !ran) return ran.error().render();
     return std::string();
   };
 }

@@ -34,45 +34,14 @@ KUV_PASS_GOLDEN_SUITE(WatchGolden, kotlin_swift_suite("watch", pass_of(WatchCall
 // The passes of this component in the order each chain runs them (the other
 // passes of the chains left out): golden/chain shows how they compose.
 PassRun kotlin_body_order() {
-  return [](kuv_ast::Module& m) {
-    For loops(true);
-    ForIn for_in;
-    Json json("KUVJSONObject", true, true);
-    ArrowFunction arrows;
-    WatchCallExpr watch(false);
-    Reassigned reassigned;
-    Shorthand shorthand;
-    ClassProperty class_property;
-    kuv_visit::visit_mut_with(m, loops);
-    kuv_visit::visit_mut_with(m, for_in);
-    kuv_visit::visit_mut_with(m, json);
-    kuv_visit::visit_mut_with(m, arrows);
-    kuv_visit::visit_mut_with(m, watch);
-    kuv_visit::visit_mut_with(m, reassigned);
-    kuv_visit::visit_mut_with(m, shorthand);
-    kuv_visit::visit_mut_with(m, class_property);
-    return std::optional<std::string>();
-  };
+  return chain_passes(kotlin_options({}),
+                      {"for", "for_in", "json", "arrow_function", "watch_call_expr", "reassigned",
+                       "shorthand_property", "class_property"});
 }
 
 PassRun swift_body_order() {
-  return [](kuv_ast::Module& m) {
-    ForIn for_in;
-    ArrowFunction arrows;
-    WatchCallExpr watch(true);
-    Reassigned reassigned;
-    Json json("KUVJSONObject", false, false);
-    For loops(false);
-    ClassProperty class_property;
-    kuv_visit::visit_mut_with(m, for_in);
-    kuv_visit::visit_mut_with(m, arrows);
-    kuv_visit::visit_mut_with(m, watch);
-    kuv_visit::visit_mut_with(m, reassigned);
-    kuv_visit::visit_mut_with(m, json);
-    kuv_visit::visit_mut_with(m, loops);
-    kuv_visit::visit_mut_with(m, class_property);
-    return std::optional<std::string>();
-  };
+  return chain_passes(swift_options({}), {"for_in", "arrow_function", "watch_call_expr",
+                                          "reassigned", "json", "for", "class_property"});
 }
 
 KUV_PASS_GOLDEN_SUITE(ChainOrderGolden,

@@ -22,12 +22,23 @@ ChainOptions options_for(const std::string& name) {
   };
 }
 
+// The module passes of each chain, by name (the chain keeps its own order),
+// as the chain builds them from the options.
+PassRun kotlin_module_passes(const ChainOptions& o) {
+  return chain_passes(kotlin_options(o), {"exports", "component_v1_import", "import", "sort",
+                                          "type_alias", "types", "enum", "operator", "nullable"});
+}
+PassRun swift_module_passes(const ChainOptions& o) {
+  return chain_passes(swift_options(o), {"import", "component_v1_dollar_wrapper", "type_alias",
+                                         "exports", "operator", "nullable"});
+}
+
 const kuv_test::golden::Suite& order_suite() {
   static const kuv_test::golden::Suite suite =
       pass_suite("pass_order", {".kt", ".swift.kt"}, [](const std::string& name) {
         const ChainOptions o = options_for(name);
-        return std::vector<Setting>{{".kt", kotlin_module_order(o)},
-                                    {".swift.kt", swift_module_order(o)}};
+        return std::vector<Setting>{{".kt", kotlin_module_passes(o)},
+                                    {".swift.kt", swift_module_passes(o)}};
       });
   return suite;
 }
@@ -82,8 +93,8 @@ TEST(PassOrderDepth, DeepestAcceptedNestingGoesThroughBothOrders) {
       for (const bool kotlin : {true, false}) {
         Parsed parsed = kuv_kotlin_codegen::test::parse_source(shape.make(depth));
         ASSERT_TRUE(parsed.module) << shape.what;
-        const PassRun run = kotlin ? kotlin_module_order(options_for("plugin_"))
-                                   : swift_module_order(options_for("plugin_"));
+        const PassRun run = kotlin ? kotlin_module_passes(options_for("plugin_"))
+                                   : swift_module_passes(options_for("plugin_"));
         EXPECT_FALSE(run(*parsed.module)) << shape.what;
         kuv_visit::visit_with(*parsed.module, left);
       }
@@ -104,7 +115,7 @@ TEST(PassOrderDepth, ALongChainInATargetIsCopiedWithoutOverflow) {
   kuv_transforms_base_test::on_request_sized_stack([&] {
     Parsed parsed = kuv_kotlin_codegen::test::parse_source(source);
     ASSERT_TRUE(parsed.module);
-    EXPECT_FALSE(kotlin_module_order(options_for(""))(*parsed.module));
+    EXPECT_FALSE(kotlin_module_passes(options_for(""))(*parsed.module));
     kuv_visit::visit_with(*parsed.module, left);
     ran = true;
   });

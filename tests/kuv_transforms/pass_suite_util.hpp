@@ -17,13 +17,17 @@
 #include <vector>
 
 #include "golden_runner.hpp"
+#include "kuv/chains.hpp"
 #include "kuv_ast/ast.hpp"
+#include "kuv_kotlin_transforms/kotlin_transforms.hpp"
+#include "kuv_swift_transforms/swift_transforms.hpp"
 #include "kuv_transforms/component_v1_dollar_wrapper.hpp"
 #include "kuv_transforms/component_v1_import.hpp"
 #include "kuv_transforms/exports.hpp"
 #include "kuv_transforms/import.hpp"
 #include "kuv_transforms/nullable.hpp"
 #include "kuv_transforms/operators.hpp"
+#include "kuv_transforms/pass_chain.hpp"
 #include "kuv_transforms/sort.hpp"
 #include "kuv_transforms/ts_enum.hpp"
 #include "kuv_transforms/typealias.hpp"
@@ -196,34 +200,48 @@ inline std::vector<kuv_common::InternedStr> interned(const std::vector<std::stri
   return out;
 }
 
-// The module passes in the order of the Kotlin chain, the others' slots
-// left out.
-inline PassRun kotlin_module_order(ChainOptions o) {
-  return [o](kuv_ast::Module& m) {
-    auto chain = kuv_visit::chain_mut(
-        kuv_visit::optional_pass_mut(o.exports, kuv_transforms::Exports()),
-        kuv_transforms::ComponentV1Import(), kuv_transforms::Import(interned(o.imports)),
-        kuv_transforms::Sort(),
-        kuv_visit::optional_pass_mut(
-            o.is_plugin, kuv_transforms::TypeAlias("KUVCallback", "KUVJSONObject", true)),
-        kuv_transforms::Types(std::map<std::string, std::string>{{"Array", "MutableList"}}),
-        kuv_transforms::Enum(), kuv_transforms::Operator(), kuv_transforms::Nullable());
-    return run_on_module(chain, m);
-  };
+// The chain options a single-file request builds from `Output` (either
+// target's output options), with `o`'s imports, plugin flag and export
+// dropping.
+template <class Output>
+auto single_file_options(const ChainOptions& o) {
+  Output output;
+  output.imports = interned(o.imports);
+  output.is_plugin = o.is_plugin;
+  auto options = kuv::for_single_file(output);
+  options.exports = o.exports;
+  return options;
+}
+inline kuv_kotlin_transforms::KotlinTransformOptions kotlin_options(const ChainOptions& o) {
+  return single_file_options<kuv::OutputKotlinOptions>(o);
+}
+inline kuv_swift_transforms::SwiftTransformOptions swift_options(const ChainOptions& o) {
+  return single_file_options<kuv::OutputSwiftOptions>(o);
 }
 
-// The module passes in the order of the Swift chain, the others' slots left
-// out.
-inline PassRun swift_module_order(ChainOptions o) {
-  return [o](kuv_ast::Module& m) {
-    auto chain = kuv_visit::chain_mut(
-        kuv_transforms::Import(interned(o.imports)),
-        kuv_transforms::ComponentV1DollarWrapper("__$"),
-        kuv_visit::optional_pass_mut(o.is_plugin,
-                                     kuv_transforms::TypeAlias("KUVCallback", "NSObject", false)),
-        kuv_visit::optional_pass_mut(o.exports, kuv_transforms::Exports()),
-        kuv_transforms::Operator(), kuv_transforms::Nullable());
-    return run_on_module(chain, m);
+// Either target's chain, from its options.
+inline kuv_transforms::PassChain chain_of(const kuv_kotlin_transforms::KotlinTransformOptions& o) {
+  return kuv_kotlin_transforms::kotlin_chain(o);
+}
+inline kuv_transforms::PassChain chain_of(const kuv_swift_transforms::SwiftTransformOptions& o) {
+  return kuv_swift_transforms::swift_chain(o);
+}
+
+// The passes named in `names` of the chain built from `options` afresh for
+// each module, in the chain's order; a failure as the pass's own message,
+// without the request's prefix.
+template <class Options>
+PassRun chain_passes(Options options, std::vector<std::string_view> names) {
+  return [options = std::move(options),
+          names = std::move(names)](kuv_ast::Module& m) -> std::optional<std::string> {
+    auto cut = chain_of(options).only(names);
+    if (!cut) return cut.error().render();
+    auto ran = cut->run(m);
+    if (ran) return std::nullopt;
+    std::string message = ran.error().message();
+    constexpr std::string_view kPrefix = "failed to handle: ";
+    if (message.starts_with(kPrefix)) message.erase(0, kPrefix.size());
+    return message;
   };
 }
 

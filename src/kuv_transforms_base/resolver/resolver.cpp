@@ -5,6 +5,7 @@
 #include "kuv_common/failure.hpp"
 #include "kuv_common/hygiene.hpp"
 #include "kuv_utils/collectors.hpp"
+#include "kuv_utils/stmt_utils.hpp"
 
 namespace kuv_transforms_base::resolver {
 
@@ -18,20 +19,6 @@ namespace {
 const InternedStr& nan_name() {
   static const InternedStr name = InternedStr::kept("NaN");
   return name;
-}
-
-// A body's first statement is the strict directive when it is a string
-// literal written exactly as "use strict" or 'use strict'.
-bool has_use_strict(const std::vector<Stmt>& stmts) {
-  if (stmts.empty()) return false;
-  const auto* es = std::get_if<ExprStmt>(&stmts.front().base());
-  if (es == nullptr) return false;
-  const auto* lit = std::get_if<Lit>(&es->expr->base());
-  if (lit == nullptr) return false;
-  const auto* str = std::get_if<Str>(&lit->base());
-  if (str == nullptr || !str->raw) return false;
-  std::string_view raw = str->raw->view();
-  return raw == "\"use strict\"" || raw == "'use strict'";
 }
 
 }  // namespace
@@ -458,7 +445,10 @@ void Resolver::visit_mut_stmts(std::vector<Stmt>& stmts) {
 }
 
 void Resolver::visit_mut_fn_body(BlockStmt& body) {
-  bool old = std::exchange(strict_mode_, has_use_strict(body.stmts));
+  // The strict directive counts only as the body's first statement.
+  const bool strict =
+      !body.stmts.empty() && kuv_utils::IsDirective::is_use_strict_directive(body.stmts.front());
+  bool old = std::exchange(strict_mode_, strict);
   visit_mut_stmts(body.stmts);
   strict_mode_ = old;
 }

@@ -1,0 +1,20 @@
+// The pass chain settings that a single-file request gives each back end,
+// for the driver and for tests that run a chain as a request does.
+#pragma once
+
+#include "kuv/options.hpp"
+#include "kuv_kotlin_transforms/kotlin_transforms.hpp"
+#include "kuv_swift_transforms/swift_transforms.hpp"
+
+namespace kuv {
+
+// The output's imports and plugin flag, the runtime class names
+// "KUVCallback" and "KUVJSONObject", run blocks on, exports kept.
+kuv_kotlin_transforms::KotlinTransformOptions for_single_file(const OutputKotlinOptions& output);
+
+// The output's imports, package (always present: an empty one exposes a
+// plugin's classes with unprefixed Objective-C names) and plugin flag, the
+// runtime type names "KUVCallback" and "KUVJSONObject", exports kept.
+kuv_swift_transforms::SwiftTransformOptions for_single_file(const OutputSwiftOptions& output);
+
+}  // namespace kuv
