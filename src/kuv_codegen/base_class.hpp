@@ -1,6 +1,9 @@
 // Class-member printers both targets share.
 #pragma once
 
+#include <type_traits>
+#include <variant>
+
 #include "kuv_codegen/emitter_base.hpp"
 
 namespace kuv_codegen {

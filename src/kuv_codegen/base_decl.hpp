@@ -1,6 +1,10 @@
 // Declaration printers both targets share.
 #pragma once
 
+#include <optional>
+#include <type_traits>
+#include <variant>
+
 #include "kuv_codegen/emitter_base.hpp"
 
 namespace kuv_codegen {

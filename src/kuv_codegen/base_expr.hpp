@@ -2,6 +2,9 @@
 // kinds and the forms that read the same in Kotlin and Swift.
 #pragma once
 
+#include <optional>
+#include <variant>
+
 #include "kuv_codegen/emitter_base.hpp"
 
 namespace kuv_codegen {

@@ -1,6 +1,10 @@
 // JSX, written back in its own syntax with the target's expressions inside.
 #pragma once
 
+#include <type_traits>
+#include <variant>
+#include <vector>
+
 #include "kuv_codegen/emitter_base.hpp"
 
 namespace kuv_codegen {

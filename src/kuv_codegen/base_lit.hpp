@@ -1,7 +1,14 @@
 // Literal printers both targets share.
 #pragma once
 
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+
 #include "kuv_codegen/emitter_base.hpp"
+#include "kuv_common/big_int.hpp"
 
 namespace kuv_codegen {
 

@@ -1,6 +1,9 @@
 // Module-item printers both targets share.
 #pragma once
 
+#include <type_traits>
+#include <variant>
+
 #include "kuv_codegen/emitter_base.hpp"
 #include "kuv_codegen/import_source.hpp"
 

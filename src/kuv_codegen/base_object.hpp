@@ -1,6 +1,10 @@
 // Object-literal and property-name printers both targets share.
 #pragma once
 
+#include <algorithm>
+#include <type_traits>
+#include <variant>
+
 #include "kuv_codegen/emitter_base.hpp"
 
 namespace kuv_codegen {

@@ -1,6 +1,12 @@
 // Statement printers both targets share.
 #pragma once
 
+#include <optional>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
 #include "kuv_codegen/emitter_base.hpp"
 
 namespace kuv_codegen {

@@ -2,6 +2,10 @@
 // source form and the dispatch over type kinds.
 #pragma once
 
+#include <optional>
+#include <type_traits>
+#include <variant>
+
 #include "kuv_codegen/emitter_base.hpp"
 
 namespace kuv_codegen {

@@ -1,8 +1,6 @@
 // Tests of the text tests both printers share: where a blank is needed
 // between two pieces of printed text, the operator and decorator tests, the
 // comment test of empty blocks, identifier repair and line counting.
-#include "kuv_codegen/codegen.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "kuv_ast/es_version.hpp"
+#include "kuv_codegen/codegen.hpp"
 #include "kuv_common/comment_store.hpp"
 #include "kuv_common/source_registry.hpp"
 #include "kuv_parser/parse.hpp"
@@ -25,12 +24,17 @@ TEST(HandleInvalidUnicodes, DropsTheNulAfterABackslash) {
 }
 
 TEST(ComputeLineStarts, CountsEachTerminatorKindOnce) {
-  EXPECT_EQ(compute_line_starts(""), (std::pair<size_t, size_t>{0, 0}));
-  EXPECT_EQ(compute_line_starts("abc"), (std::pair<size_t, size_t>{0, 0}));
-  EXPECT_EQ(compute_line_starts("a\nb"), (std::pair<size_t, size_t>{1, 2}));
-  EXPECT_EQ(compute_line_starts("a\r\nb"), (std::pair<size_t, size_t>{1, 3}));
-  EXPECT_EQ(compute_line_starts("a\rb\n"), (std::pair<size_t, size_t>{2, 4}));
-  EXPECT_EQ(compute_line_starts("\r"), (std::pair<size_t, size_t>{1, 1}));
+  struct Row {
+    std::string_view text;
+    size_t lines;
+    size_t last_start;
+  };
+  for (const Row& row :
+       {Row{"", 0, 0}, Row{"abc", 0, 0}, Row{"a\nb", 1, 2}, Row{"a\r\nb", 1, 3},
+        Row{"a\rb\n", 2, 4}, Row{"a\rb\nc", 2, 4}, Row{"\r", 1, 1}, Row{"\n\n", 2, 2}}) {
+    EXPECT_EQ(compute_line_starts(row.text), (std::pair<size_t, size_t>{row.lines, row.last_start}))
+        << row.text;
+  }
 }
 
 TEST(BitOperatorTests, RecogniseExactlyTheBitOperators) {
