@@ -9,7 +9,7 @@
 #include "kuv_kotlin_codegen/emitter.hpp"
 #include "kuv_parser/parse.hpp"
 #include "kuv_swift_codegen/emitter.hpp"
-#include "kuv_utils/import_source.hpp"
+#include "kuv_codegen/import_source.hpp"
 
 namespace kuv {
 
@@ -52,7 +52,7 @@ Result<std::string> print_with(Compiler& compiler, kuv_common::CommentStore* com
                                MakeWriter make_writer, Print print) {
   kuv_common::HygieneScope hygiene(compiler.globals());
   std::string code;
-  std::vector<kuv_utils::codegen::PositionEntry> recorded;
+  std::vector<kuv_codegen::PositionEntry> recorded;
   // The emitter shares its comment store; this one is the compiler's (or the
   // caller's) and outlives the print, so the pointer is handed over without
   // ownership.
@@ -87,7 +87,7 @@ Result<std::string> print_with(Compiler& compiler, kuv_common::CommentStore* com
 Result<void> check_option_imports(const std::vector<kuv_common::InternedStr>& imports) {
   for (const kuv_common::InternedStr& entry : imports) {
     auto printable =
-        kuv_utils::codegen::check_import_source("the output.imports entry", entry.view());
+        kuv_codegen::check_import_source("the output.imports entry", entry.view());
     if (!printable) return printable;
   }
   return {};
@@ -109,7 +109,7 @@ Result<std::string> Compiler::print_kotlin(const kuv_ast::Module& module,
                                            std::vector<kuv_common::SourceMapPosition>* positions) {
   return print_with<kuv_kotlin_codegen::Emitter>(
       *this, comments, positions,
-      [](std::string& code, std::vector<kuv_utils::codegen::PositionEntry>* recorded) {
+      [](std::string& code, std::vector<kuv_codegen::PositionEntry>* recorded) {
         return std::make_unique<kuv_kotlin_codegen::KotlinWriter>(code, recorded);
       },
       [&module](kuv_kotlin_codegen::Emitter& emitter) {
@@ -124,7 +124,7 @@ Result<KuvResult> Compiler::to_kotlin(const kuv_common::SourceFileEntry& file,
   if (auto imports = check_option_imports(output.imports); !imports) {
     return fail(std::move(imports).error());
   }
-  if (auto package = kuv_utils::codegen::check_package_name(output.package); !package) {
+  if (auto package = kuv_codegen::check_package_name(output.package); !package) {
     return fail(std::move(package).error());
   }
   kuv_parser::TypeScriptFlags flags;
@@ -159,7 +159,7 @@ Result<std::string> Compiler::print_swift(const kuv_ast::Module& module,
                                           SwiftEnd end) {
   return print_with<kuv_swift_codegen::Emitter>(
       *this, comments, positions,
-      [](std::string& code, std::vector<kuv_utils::codegen::PositionEntry>* recorded) {
+      [](std::string& code, std::vector<kuv_codegen::PositionEntry>* recorded) {
         return std::make_unique<kuv_swift_codegen::SwiftWriter>("\n", code, recorded);
       },
       [&module, end](kuv_swift_codegen::Emitter& emitter) -> Result<void> {
@@ -185,7 +185,7 @@ Result<KuvResult> Compiler::to_swift(const kuv_common::SourceFileEntry& file,
   }
   // Only a plugin prints its package (in its classes' Objective-C names).
   if (output.is_plugin) {
-    if (auto package = kuv_utils::codegen::check_package_name(output.package); !package) {
+    if (auto package = kuv_codegen::check_package_name(output.package); !package) {
       return fail(std::move(package).error());
     }
   }

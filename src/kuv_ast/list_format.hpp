@@ -14,15 +14,10 @@
 namespace kuv_ast {
 
 struct ListFormat {
-  // Several bits have two names: the writers of the two back ends grew their
-  // own vocabulary for the same flag, and both spellings are kept so that
-  // either reads naturally at the call site.
   enum Bits : uint32_t {
     None = 0,
-    MultiLine = 0x1,  // each item on its own line
-    EachOnOwnLine = MultiLine,
+    MultiLine = 0x1,      // each item on its own line
     PreserveLines = 0x2,  // keep the line structure of the source
-    KeepSourceLines = PreserveLines,
     BarSeparated = 0x4,
     AmpersandSeparated = 0x8,
     CommaSeparated = 0x10,
@@ -30,18 +25,14 @@ struct ListFormat {
     IndentItems = 0x40,
     PadInsideBrackets = 0x80,
     SpaceBetweenItems = 0x100,
-    Braces = 0x200,  // { }
-    CurlyBrackets = Braces,
-    Parenthesis = 0x400,  // ( )
-    RoundBrackets = Parenthesis,
+    Braces = 0x200,           // { }
+    Parenthesis = 0x400,      // ( )
     AngleBrackets = 0x800,    // < >
     SquareBrackets = 0x1000,  // [ ]
     SkipIfAbsent = 0x2000,
     SkipIfEmpty = 0x4000,
-    PreferNewLine = 0x8000,  // prefer a line break before the closing bracket
-    PreferLineBreaks = PreferNewLine,
+    PreferNewLine = 0x8000,       // prefer a line break before the closing bracket
     NoTrailingNewLine = 0x10000,  // no line break before the closing bracket of a multi-line list
-    NoFinalLineBreak = NoTrailingNewLine,
     NoCommentsBetween = 0x20000,
     NoPadIfEmpty = 0x40000,
     AlwaysTrailingComma = 0x100000,

@@ -22,7 +22,7 @@ bool is_type_alias_marker(const std::vector<kuv_ast::Decorator>& decorators) {
 Res class_decorators(Emitter& e, const kuv_ast::Class& cls) {
   e.type_alias_class = is_type_alias_marker(cls.decorators);
   if (e.type_alias_class) return {};
-  for (const auto& decorator : cls.decorators) KUV_KT_TRY(e.emit_decorator(decorator));
+  for (const auto& decorator : cls.decorators) KUV_CODEGEN_TRY(e.emit_decorator(decorator));
   return {};
 }
 
@@ -51,16 +51,16 @@ Res class_body(Emitter& e, const std::optional<kuv_ast::Ident>& name, const kuv_
 
 Res member_list(Emitter& e, const std::vector<kuv_ast::ClassMember>& members) {
   if (members.empty()) return e.formatting_line();
-  KUV_KT_TRY(e.formatting_line());
-  if (!e.config.minify) KUV_KT_TRY(e.writer->increase_indent());
+  KUV_CODEGEN_TRY(e.formatting_line());
+  if (!e.config.minify) KUV_CODEGEN_TRY(e.writer->increase_indent());
   bool first = true;
   for (const auto& member : members) {
-    if (!first) KUV_KT_TRY(e.formatting_line());
+    if (!first) KUV_CODEGEN_TRY(e.formatting_line());
     first = false;
-    KUV_KT_TRY(e.emit_class_member(member));
-    if (e.comments) KUV_KT_TRY(e.emit_trailing_comments_of_pos(member.span().hi, true));
+    KUV_CODEGEN_TRY(e.emit_class_member(member));
+    if (e.comments) KUV_CODEGEN_TRY(e.emit_trailing_comments_of_pos(member.span().hi, true));
   }
-  if (!e.config.minify) KUV_KT_TRY(e.writer->decrease_indent());
+  if (!e.config.minify) KUV_CODEGEN_TRY(e.writer->decrease_indent());
   return e.formatting_line();
 }
 
@@ -129,21 +129,21 @@ std::string_view default_value_text(const kuv_ast::TsTypeAnn* ann) {
 
 // A property's initial value: a sequence in parentheses.
 Res class_prop_value(Emitter& e, const kuv_ast::Expr& value) {
-  KUV_KT_TRY(e.formatting_space());
-  KUV_KT_TRY(e.punct("="));
-  KUV_KT_TRY(e.formatting_space());
+  KUV_CODEGEN_TRY(e.formatting_space());
+  KUV_CODEGEN_TRY(e.punct("="));
+  KUV_CODEGEN_TRY(e.formatting_space());
   if (value.kind() != kuv_ast::Expr::Kind::Seq) return e.emit_value_expr(value);
-  KUV_KT_TRY(e.punct("("));
-  KUV_KT_TRY(e.emit_expr(value));
+  KUV_CODEGEN_TRY(e.punct("("));
+  KUV_CODEGEN_TRY(e.emit_expr(value));
   return e.punct(")");
 }
 
 // A property's accessor on its own indented line: "get" or "set" and the tail.
 Res prop_accessor(Emitter& e, std::string_view word, const kuv_ast::ClassMethod& method) {
-  KUV_KT_TRY(e.writer->write_line());
-  KUV_KT_TRY(e.writer->increase_indent());
-  KUV_KT_TRY(e.punct(word));
-  KUV_KT_TRY(e.emit_fn_trailing(*method.function));
+  KUV_CODEGEN_TRY(e.writer->write_line());
+  KUV_CODEGEN_TRY(e.writer->increase_indent());
+  KUV_CODEGEN_TRY(e.punct(word));
+  KUV_CODEGEN_TRY(e.emit_fn_trailing(*method.function));
   return e.writer->decrease_indent();
 }
 
@@ -151,83 +151,83 @@ Res prop_accessor(Emitter& e, std::string_view word, const kuv_ast::ClassMethod&
 
 Res Emitter::emit_class_decl_inner(const kuv_ast::ClassDecl& decl, bool skip_decorators) {
   const kuv_ast::Class& cls = *decl.class_;
-  KUV_KT_TRY(emit_leading_comments(cls.span.lo, false));
-  KUV_KT_TRY(srcmap(cls.span.lo));
-  if (decl.declare) KUV_KT_TRY(modifier(*this, "declare"));
-  if (!skip_decorators) KUV_KT_TRY(class_decorators(*this, cls));
-  if (!in_companion_object && !cls.is_abstract) KUV_KT_TRY(modifier(*this, "open"));
-  if (cls.is_abstract) KUV_KT_TRY(modifier(*this, "abstract"));
-  KUV_KT_TRY(modifier(*this, "class"));
-  KUV_KT_TRY(emit_ident(decl.ident));
-  if (cls.type_params) KUV_KT_TRY(emit_ts_type_param_decl(**cls.type_params));
+  KUV_CODEGEN_TRY(emit_leading_comments(cls.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(cls.span.lo));
+  if (decl.declare) KUV_CODEGEN_TRY(modifier(*this, "declare"));
+  if (!skip_decorators) KUV_CODEGEN_TRY(class_decorators(*this, cls));
+  if (!in_companion_object && !cls.is_abstract) KUV_CODEGEN_TRY(modifier(*this, "open"));
+  if (cls.is_abstract) KUV_CODEGEN_TRY(modifier(*this, "abstract"));
+  KUV_CODEGEN_TRY(modifier(*this, "class"));
+  KUV_CODEGEN_TRY(emit_ident(decl.ident));
+  if (cls.type_params) KUV_CODEGEN_TRY(emit_ts_type_param_decl(**cls.type_params));
   return class_body(*this, decl.ident, cls);
 }
 
 Res Emitter::emit_class_expr(const kuv_ast::ClassExpr& expr) {
   const kuv_ast::Class& cls = *expr.class_;
-  KUV_KT_TRY(emit_leading_comments(cls.span.lo, false));
-  KUV_KT_TRY(srcmap(cls.span.lo));
-  KUV_KT_TRY(class_decorators(*this, cls));
-  if (!in_companion_object && !cls.is_abstract) KUV_KT_TRY(modifier(*this, "open"));
-  if (class_expr_as_value) KUV_KT_TRY(modifier(*this, "inner"));
-  if (cls.is_abstract) KUV_KT_TRY(modifier(*this, "abstract"));
-  KUV_KT_TRY(keyword("class"));
+  KUV_CODEGEN_TRY(emit_leading_comments(cls.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(cls.span.lo));
+  KUV_CODEGEN_TRY(class_decorators(*this, cls));
+  if (!in_companion_object && !cls.is_abstract) KUV_CODEGEN_TRY(modifier(*this, "open"));
+  if (class_expr_as_value) KUV_CODEGEN_TRY(modifier(*this, "inner"));
+  if (cls.is_abstract) KUV_CODEGEN_TRY(modifier(*this, "abstract"));
+  KUV_CODEGEN_TRY(keyword("class"));
   if (expr.ident) {
-    KUV_KT_TRY(space());
-    KUV_KT_TRY(emit_ident(*expr.ident));
+    KUV_CODEGEN_TRY(space());
+    KUV_CODEGEN_TRY(emit_ident(*expr.ident));
   }
-  if (cls.type_params) KUV_KT_TRY(emit_ts_type_param_decl(**cls.type_params));
+  if (cls.type_params) KUV_CODEGEN_TRY(emit_ts_type_param_decl(**cls.type_params));
   return class_body(*this, expr.ident, cls);
 }
 
 Res Emitter::emit_class_trailing(const kuv_ast::Class& cls) {
   if (cls.super_class || !cls.implements.empty()) {
-    KUV_KT_TRY(space());
-    KUV_KT_TRY(keyword(":"));
+    KUV_CODEGEN_TRY(space());
+    KUV_CODEGEN_TRY(keyword(":"));
   }
   if (cls.super_class) {
-    KUV_KT_TRY(space());
-    KUV_KT_TRY(emit_expr(**cls.super_class));
+    KUV_CODEGEN_TRY(space());
+    KUV_CODEGEN_TRY(emit_expr(**cls.super_class));
     if (cls.super_type_params)
-      KUV_KT_TRY(emit_ts_type_param_instantiation(**cls.super_type_params));
+      KUV_CODEGEN_TRY(emit_ts_type_param_instantiation(**cls.super_type_params));
   }
   if (!cls.implements.empty()) {
-    if (cls.super_class) KUV_KT_TRY(punct(","));
-    KUV_KT_TRY(space());
-    KUV_KT_TRY(emit_list(cls.span, cls.implements, kClassCommaList));
+    if (cls.super_class) KUV_CODEGEN_TRY(punct(","));
+    KUV_CODEGEN_TRY(space());
+    KUV_CODEGEN_TRY(emit_list(cls.span, cls.implements, kClassCommaList));
   }
-  KUV_KT_TRY(formatting_space());
-  KUV_KT_TRY(punct("{"));
-  KUV_KT_TRY(member_list(*this, cls.body));
+  KUV_CODEGEN_TRY(formatting_space());
+  KUV_CODEGEN_TRY(punct("{"));
+  KUV_CODEGEN_TRY(member_list(*this, cls.body));
   if (!cls.companion.empty()) {
     in_companion_object = true;
-    KUV_KT_TRY(writer->increase_indent());
-    KUV_KT_TRY(punct("companion object {"));
-    KUV_KT_TRY(member_list(*this, cls.companion));
-    KUV_KT_TRY(punct("}"));
-    KUV_KT_TRY(writer->decrease_indent());
-    KUV_KT_TRY(writer->write_line());
+    KUV_CODEGEN_TRY(writer->increase_indent());
+    KUV_CODEGEN_TRY(punct("companion object {"));
+    KUV_CODEGEN_TRY(member_list(*this, cls.companion));
+    KUV_CODEGEN_TRY(punct("}"));
+    KUV_CODEGEN_TRY(writer->decrease_indent());
+    KUV_CODEGEN_TRY(writer->write_line());
     in_companion_object = false;
   }
   // Comments before the closing brace belong to no member; without this
   // they would be lost.
-  KUV_KT_TRY(emit_leading_comments(cls.span.hi, true));
-  if (cls.span.hi.value != 0) KUV_KT_TRY(writer->add_srcmap(cls.span.hi - 1));
+  KUV_CODEGEN_TRY(emit_leading_comments(cls.span.hi, true));
+  if (cls.span.hi.value != 0) KUV_CODEGEN_TRY(writer->add_srcmap(cls.span.hi - 1));
   return punct("}");
 }
 
 Res Emitter::emit_constructor(const kuv_ast::Constructor& ctor) {
-  KUV_KT_TRY(emit_leading_comments(ctor.span.lo, false));
-  KUV_KT_TRY(srcmap(ctor.span.lo));
-  KUV_KT_TRY(access_keyword(*this, ctor.accessibility));
-  KUV_KT_TRY(keyword("constructor"));
-  KUV_KT_TRY(punct("("));
-  KUV_KT_TRY(emit_list(ctor.span, ctor.params, kClassCommaList));
-  KUV_KT_TRY(punct(")"));
+  KUV_CODEGEN_TRY(emit_leading_comments(ctor.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(ctor.span.lo));
+  KUV_CODEGEN_TRY(access_keyword(*this, ctor.accessibility));
+  KUV_CODEGEN_TRY(keyword("constructor"));
+  KUV_CODEGEN_TRY(punct("("));
+  KUV_CODEGEN_TRY(emit_list(ctor.span, ctor.params, kClassCommaList));
+  KUV_CODEGEN_TRY(punct(")"));
   if (ctor.super_expr) {
-    KUV_KT_TRY(punct(" : "));
-    KUV_KT_TRY(emit_call_expr(*ctor.super_expr));
-    KUV_KT_TRY(punct(" "));
+    KUV_CODEGEN_TRY(punct(" : "));
+    KUV_CODEGEN_TRY(emit_call_expr(*ctor.super_expr));
+    KUV_CODEGEN_TRY(punct(" "));
   }
   if (!ctor.body) return writer->write_semi(std::nullopt);
   return plain_body(*this, *ctor.body);
@@ -235,55 +235,55 @@ Res Emitter::emit_constructor(const kuv_ast::Constructor& ctor) {
 
 Res Emitter::emit_class_method(const kuv_ast::ClassMethod& method) {
   const kuv_ast::Function& fn = *method.function;
-  KUV_KT_TRY(emit_leading_comments(method.span.lo, false));
-  KUV_KT_TRY(srcmap(method.span.lo));
+  KUV_CODEGEN_TRY(emit_leading_comments(method.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(method.span.lo));
   for (const auto& decorator : fn.decorators) {
-    if (!is_ignore_decorator(decorator)) KUV_KT_TRY(emit_decorator(decorator));
+    if (!is_ignore_decorator(decorator)) KUV_CODEGEN_TRY(emit_decorator(decorator));
   }
-  KUV_KT_TRY(access_keyword(*this, method.accessibility));
-  if (method.is_override) KUV_KT_TRY(modifier(*this, "override"));
+  KUV_CODEGEN_TRY(access_keyword(*this, method.accessibility));
+  if (method.is_override) KUV_CODEGEN_TRY(modifier(*this, "override"));
   if (!in_companion_object && !method.is_override && !method.is_abstract &&
       !is_private(method.accessibility)) {
-    KUV_KT_TRY(modifier(*this, "open"));
+    KUV_CODEGEN_TRY(modifier(*this, "open"));
   }
   // `lateinit` belongs to properties only: a method of a TypeAlias class gets none.
-  if (method.is_abstract) KUV_KT_TRY(modifier(*this, "abstract"));
-  if (fn.is_async) KUV_KT_TRY(modifier(*this, "suspend"));
-  KUV_KT_TRY(modifier(*this, "fun"));
+  if (method.is_abstract) KUV_CODEGEN_TRY(modifier(*this, "abstract"));
+  if (fn.is_async) KUV_CODEGEN_TRY(modifier(*this, "suspend"));
+  KUV_CODEGEN_TRY(modifier(*this, "fun"));
   if (method.kind == kuv_ast::MethodKind::Method) {
-    if (fn.is_generator) KUV_KT_TRY(punct("*"));
+    if (fn.is_generator) KUV_CODEGEN_TRY(punct("*"));
   } else {
-    KUV_KT_TRY(keyword(method.kind == kuv_ast::MethodKind::Getter ? "get" : "set"));
-    if (starts_with_alpha_num(method.key) || !config.minify) KUV_KT_TRY(space());
+    KUV_CODEGEN_TRY(keyword(method.kind == kuv_ast::MethodKind::Getter ? "get" : "set"));
+    if (starts_with_alpha_num(method.key) || !config.minify) KUV_CODEGEN_TRY(space());
   }
-  KUV_KT_TRY(class_member_key(*this, method.key));
-  if (fn.type_params) KUV_KT_TRY(emit_ts_type_param_decl(**fn.type_params));
+  KUV_CODEGEN_TRY(class_member_key(*this, method.key));
+  if (fn.type_params) KUV_CODEGEN_TRY(emit_ts_type_param_decl(**fn.type_params));
   return method_tail(*this, fn);
 }
 
 Res Emitter::emit_private_method(const kuv_ast::PrivateMethod& method) {
   const kuv_ast::Function& fn = *method.function;
-  KUV_KT_TRY(emit_leading_comments(method.span.lo, false));
-  KUV_KT_TRY(srcmap(method.span.lo));
+  KUV_CODEGEN_TRY(emit_leading_comments(method.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(method.span.lo));
   if (method.kind == kuv_ast::MethodKind::Getter) {
-    KUV_KT_TRY(modifier(*this, "get"));
+    KUV_CODEGEN_TRY(modifier(*this, "get"));
   } else if (method.kind == kuv_ast::MethodKind::Setter) {
-    KUV_KT_TRY(modifier(*this, "set"));
+    KUV_CODEGEN_TRY(modifier(*this, "set"));
   } else {
-    if (fn.is_async) KUV_KT_TRY(modifier(*this, "suspend"));
-    if (fn.is_generator) KUV_KT_TRY(punct("*"));
+    if (fn.is_async) KUV_CODEGEN_TRY(modifier(*this, "suspend"));
+    if (fn.is_generator) KUV_CODEGEN_TRY(punct("*"));
   }
-  KUV_KT_TRY(emit_private_name(method.key));
+  KUV_CODEGEN_TRY(emit_private_name(method.key));
   return method_tail(*this, fn);
 }
 
 Res Emitter::emit_class_prop(const kuv_ast::ClassProp& prop) {
-  KUV_KT_TRY(emit_leading_comments(prop.span.lo, false));
-  KUV_KT_TRY(srcmap(prop.span.lo));
-  for (const auto& decorator : prop.decorators) KUV_KT_TRY(emit_decorator(decorator));
+  KUV_CODEGEN_TRY(emit_leading_comments(prop.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(prop.span.lo));
+  for (const auto& decorator : prop.decorators) KUV_CODEGEN_TRY(emit_decorator(decorator));
   // A property prints no "public".
   if (prop.accessibility != kuv_ast::Accessibility::Public) {
-    KUV_KT_TRY(access_keyword(*this, prop.accessibility));
+    KUV_CODEGEN_TRY(access_keyword(*this, prop.accessibility));
   }
   // A class expression held by a property is an inner class of that name.
   if (prop.value && (*prop.value)->kind() == kuv_ast::Expr::Kind::Class &&
@@ -296,75 +296,72 @@ Res Emitter::emit_class_prop(const kuv_ast::ClassProp& prop) {
   }
   if (!in_companion_object && !prop.is_override && !prop.is_abstract &&
       !is_private(prop.accessibility)) {
-    KUV_KT_TRY(modifier(*this, "open"));
+    KUV_CODEGEN_TRY(modifier(*this, "open"));
   }
   const std::string_view default_text =
       default_value_text(prop.type_ann ? &**prop.type_ann : nullptr);
   if (default_text.empty() && type_alias_class && !prop.is_optional) {
-    KUV_KT_TRY(modifier(*this, "lateinit"));
+    KUV_CODEGEN_TRY(modifier(*this, "lateinit"));
   }
-  if (prop.is_abstract) KUV_KT_TRY(modifier(*this, "abstract"));
-  if (prop.is_override) KUV_KT_TRY(modifier(*this, "override"));
-  KUV_KT_TRY(modifier(*this, prop.readonly ? "val" : "var"));
-  KUV_KT_TRY(class_member_key(*this, prop.key));
+  if (prop.is_abstract) KUV_CODEGEN_TRY(modifier(*this, "abstract"));
+  if (prop.is_override) KUV_CODEGEN_TRY(modifier(*this, "override"));
+  KUV_CODEGEN_TRY(modifier(*this, prop.readonly ? "val" : "var"));
+  KUV_CODEGEN_TRY(class_member_key(*this, prop.key));
   if (prop.type_ann) {
-    KUV_KT_TRY(punct(":"));
-    KUV_KT_TRY(space());
-    KUV_KT_TRY(emit_ts_type_ann(**prop.type_ann));
-    if (prop.is_optional) KUV_KT_TRY(punct("?"));
+    KUV_CODEGEN_TRY(punct(":"));
+    KUV_CODEGEN_TRY(space());
+    KUV_CODEGEN_TRY(emit_ts_type_ann(**prop.type_ann));
+    if (prop.is_optional) KUV_CODEGEN_TRY(punct("?"));
   }
   if (prop.value) {
-    KUV_KT_TRY(class_prop_value(*this, **prop.value));
+    KUV_CODEGEN_TRY(class_prop_value(*this, **prop.value));
   } else if (type_alias_class && (!default_text.empty() || prop.is_optional)) {
-    KUV_KT_TRY(formatting_space());
-    KUV_KT_TRY(punct("="));
-    KUV_KT_TRY(formatting_space());
-    KUV_KT_TRY(punct(prop.is_optional ? "null" : default_text));
+    KUV_CODEGEN_TRY(formatting_space());
+    KUV_CODEGEN_TRY(punct("="));
+    KUV_CODEGEN_TRY(formatting_space());
+    KUV_CODEGEN_TRY(punct(prop.is_optional ? "null" : default_text));
   }
-  if (prop.getter) KUV_KT_TRY(prop_accessor(*this, "get", *prop.getter));
-  if (prop.setter) KUV_KT_TRY(prop_accessor(*this, "set", *prop.setter));
-  if (!prop.getter && !prop.setter) KUV_KT_TRY(writer->write_semi(std::nullopt));
+  if (prop.getter) KUV_CODEGEN_TRY(prop_accessor(*this, "get", *prop.getter));
+  if (prop.setter) KUV_CODEGEN_TRY(prop_accessor(*this, "set", *prop.setter));
+  if (!prop.getter && !prop.setter) KUV_CODEGEN_TRY(writer->write_semi(std::nullopt));
   return srcmap(prop.span.hi);
 }
 
 Res Emitter::emit_private_prop(const kuv_ast::PrivateProp& prop) {
-  KUV_KT_TRY(emit_leading_comments(prop.span.lo, false));
-  KUV_KT_TRY(srcmap(prop.span.lo));
-  KUV_KT_TRY(emit_decorator_list(prop.decorators));
-  KUV_KT_TRY(access_keyword(*this, prop.accessibility));
-  if (prop.readonly) KUV_KT_TRY(modifier(*this, "readonly"));
-  KUV_KT_TRY(emit_private_name(prop.key));
+  KUV_CODEGEN_TRY(emit_leading_comments(prop.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(prop.span.lo));
+  KUV_CODEGEN_TRY(emit_decorator_list(prop.decorators));
+  KUV_CODEGEN_TRY(access_keyword(*this, prop.accessibility));
+  if (prop.readonly) KUV_CODEGEN_TRY(modifier(*this, "readonly"));
+  KUV_CODEGEN_TRY(emit_private_name(prop.key));
   if (prop.type_ann) {
-    KUV_KT_TRY(punct(":"));
-    KUV_KT_TRY(space());
-    KUV_KT_TRY(emit_ts_type_ann(**prop.type_ann));
+    KUV_CODEGEN_TRY(punct(":"));
+    KUV_CODEGEN_TRY(space());
+    KUV_CODEGEN_TRY(emit_ts_type_ann(**prop.type_ann));
   }
-  if (prop.value) KUV_KT_TRY(class_prop_value(*this, **prop.value));
-  KUV_KT_TRY(writer->write_semi(std::nullopt));
+  if (prop.value) KUV_CODEGEN_TRY(class_prop_value(*this, **prop.value));
+  KUV_CODEGEN_TRY(writer->write_semi(std::nullopt));
   return srcmap(prop.span.hi);
 }
 
 Res Emitter::emit_static_block(const kuv_ast::StaticBlock& block) {
-  KUV_KT_TRY(emit_leading_comments(block.span.lo, false));
-  KUV_KT_TRY(srcmap(block.span.lo));
-  KUV_KT_TRY(keyword("init "));
-  KUV_KT_TRY(plain_body(*this, block.body));
+  KUV_CODEGEN_TRY(emit_leading_comments(block.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(block.span.lo));
+  KUV_CODEGEN_TRY(keyword("init "));
+  KUV_CODEGEN_TRY(plain_body(*this, block.body));
   return srcmap(block.span.hi);
 }
 
 Res Emitter::emit_ts_param_prop(const kuv_ast::TsParamProp& param) {
-  KUV_KT_TRY(emit_leading_comments(param.span.lo, false));
-  KUV_KT_TRY(access_keyword(*this, param.accessibility));
-  for (const auto& decorator : param.decorators) KUV_KT_TRY(emit_decorator(decorator));
-  if (param.is_override) KUV_KT_TRY(modifier(*this, "override"));
-  if (param.readonly) KUV_KT_TRY(modifier(*this, "readonly"));
+  KUV_CODEGEN_TRY(emit_leading_comments(param.span.lo, false));
+  KUV_CODEGEN_TRY(access_keyword(*this, param.accessibility));
+  for (const auto& decorator : param.decorators) KUV_CODEGEN_TRY(emit_decorator(decorator));
+  if (param.is_override) KUV_CODEGEN_TRY(modifier(*this, "override"));
+  if (param.readonly) KUV_CODEGEN_TRY(modifier(*this, "readonly"));
   if (const auto* assign = std::get_if<kuv_ast::AssignPat>(&param.param)) {
     return emit_assign_pat(*assign);
   }
   return emit_binding_ident(std::get<kuv_ast::BindingIdent>(param.param));
 }
-
-// The printers both emitters share.
-#include "kuv_utils/printer_class.inc"
 
 }  // namespace kuv_kotlin_codegen

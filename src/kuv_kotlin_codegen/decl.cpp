@@ -6,86 +6,86 @@ namespace kuv_kotlin_codegen {
 
 Res Emitter::emit_fn_decl(const kuv_ast::FnDecl& decl) {
   const kuv_ast::Function& fn = *decl.function;
-  KUV_KT_TRY(emit_leading_comments(fn.span.lo, false));
-  KUV_KT_TRY(writer->commit_pending_semi());
-  KUV_KT_TRY(srcmap(fn.span.lo));
+  KUV_CODEGEN_TRY(emit_leading_comments(fn.span.lo, false));
+  KUV_CODEGEN_TRY(writer->commit_pending_semi());
+  KUV_CODEGEN_TRY(srcmap(fn.span.lo));
   for (const auto& decorator : fn.decorators) {
-    if (!is_ignore_decorator(decorator)) KUV_KT_TRY(emit_decorator(decorator));
+    if (!is_ignore_decorator(decorator)) KUV_CODEGEN_TRY(emit_decorator(decorator));
   }
-  KUV_KT_TRY(declare_keyword(*this, decl.declare));
+  KUV_CODEGEN_TRY(declare_keyword(*this, decl.declare));
   if (fn.is_async) {
-    KUV_KT_TRY(keyword("suspend"));
-    KUV_KT_TRY(space());
+    KUV_CODEGEN_TRY(keyword("suspend"));
+    KUV_CODEGEN_TRY(space());
   }
-  KUV_KT_TRY(keyword("fun"));
+  KUV_CODEGEN_TRY(keyword("fun"));
   if (fn.is_generator) {
-    KUV_KT_TRY(punct("*"));
-    KUV_KT_TRY(formatting_space());
+    KUV_CODEGEN_TRY(punct("*"));
+    KUV_CODEGEN_TRY(formatting_space());
   } else {
-    KUV_KT_TRY(space());
+    KUV_CODEGEN_TRY(space());
   }
   // Kotlin puts type parameters before the name.
   if (fn.type_params) {
-    KUV_KT_TRY(emit_ts_type_param_decl(**fn.type_params));
-    KUV_KT_TRY(space());
+    KUV_CODEGEN_TRY(emit_ts_type_param_decl(**fn.type_params));
+    KUV_CODEGEN_TRY(space());
   }
-  KUV_KT_TRY(emit_ident(decl.ident));
+  KUV_CODEGEN_TRY(emit_ident(decl.ident));
   return emit_fn_trailing(fn);
 }
 
 Res Emitter::emit_var_decl_inner(const kuv_ast::VarDecl& decl) {
-  KUV_KT_TRY(emit_leading_comments(decl.span.lo, false));
-  KUV_KT_TRY(writer->commit_pending_semi());
-  KUV_KT_TRY(srcmap(decl.span.lo));
+  KUV_CODEGEN_TRY(emit_leading_comments(decl.span.lo, false));
+  KUV_CODEGEN_TRY(writer->commit_pending_semi());
+  KUV_CODEGEN_TRY(srcmap(decl.span.lo));
   const std::string_view word = decl.kind == kuv_ast::VarDeclKind::Const ? "val" : "var";
   bool first = true;
   for (const auto& declarator : decl.decls) {
     // Several names become several lines, each with its own keyword.
     if (!first) {
-      KUV_KT_TRY(writer->write_semi(std::nullopt));
-      KUV_KT_TRY(writer->write_line());
+      KUV_CODEGEN_TRY(writer->write_semi(std::nullopt));
+      KUV_CODEGEN_TRY(writer->write_line());
     }
     first = false;
-    KUV_KT_TRY(keyword(word));
-    KUV_KT_TRY(space());
-    KUV_KT_TRY(emit_var_declarator(declarator));
+    KUV_CODEGEN_TRY(keyword(word));
+    KUV_CODEGEN_TRY(space());
+    KUV_CODEGEN_TRY(emit_var_declarator(declarator));
   }
   return {};
 }
 
 Res Emitter::emit_var_declarator(const kuv_ast::VarDeclarator& declarator) {
-  KUV_KT_TRY(emit_leading_comments(declarator.span.lo, false));
-  KUV_KT_TRY(srcmap(declarator.span.lo));
-  KUV_KT_TRY(emit_pat(declarator.name));
+  KUV_CODEGEN_TRY(emit_leading_comments(declarator.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(declarator.span.lo));
+  KUV_CODEGEN_TRY(emit_pat(declarator.name));
   if (!declarator.init) return {};
-  KUV_KT_TRY(formatting_space());
-  KUV_KT_TRY(punct("="));
-  KUV_KT_TRY(formatting_space());
+  KUV_CODEGEN_TRY(formatting_space());
+  KUV_CODEGEN_TRY(punct("="));
+  KUV_CODEGEN_TRY(formatting_space());
   return emit_value_expr(**declarator.init);
 }
 
 Res Emitter::emit_ts_enum_decl(const kuv_ast::TsEnumDecl& decl) {
-  KUV_KT_TRY(emit_leading_comments(decl.span.lo, false));
-  KUV_KT_TRY(declare_keyword(*this, decl.declare));
+  KUV_CODEGEN_TRY(emit_leading_comments(decl.span.lo, false));
+  KUV_CODEGEN_TRY(declare_keyword(*this, decl.declare));
   if (decl.is_const) {
-    KUV_KT_TRY(keyword("const"));
-    KUV_KT_TRY(space());
+    KUV_CODEGEN_TRY(keyword("const"));
+    KUV_CODEGEN_TRY(space());
   }
-  KUV_KT_TRY(keyword("enum"));
-  KUV_KT_TRY(space());
-  KUV_KT_TRY(keyword("class"));
-  KUV_KT_TRY(space());
-  KUV_KT_TRY(emit_ident(decl.id));
+  KUV_CODEGEN_TRY(keyword("enum"));
+  KUV_CODEGEN_TRY(space());
+  KUV_CODEGEN_TRY(keyword("class"));
+  KUV_CODEGEN_TRY(space());
+  KUV_CODEGEN_TRY(emit_ident(decl.id));
   // The first member decides the value type.
   const bool numeric = decl.members.empty() || !decl.members.front().init || [&] {
     const auto* lit = std::get_if<kuv_ast::Lit>(&**decl.members.front().init);
     return lit != nullptr && std::holds_alternative<kuv_ast::Number>(*lit);
   }();
-  KUV_KT_TRY(punct(numeric ? "(override val value: Int) : KUVEnumInt"
-                           : "(override val value: String) : KUVEnumString"));
-  KUV_KT_TRY(formatting_space());
-  KUV_KT_TRY(punct("{"));
-  KUV_KT_TRY(emit_ts_enum_members(decl));
+  KUV_CODEGEN_TRY(punct(numeric ? "(override val value: Int) : KUVEnumInt"
+                                : "(override val value: String) : KUVEnumString"));
+  KUV_CODEGEN_TRY(formatting_space());
+  KUV_CODEGEN_TRY(punct("{"));
+  KUV_CODEGEN_TRY(emit_ts_enum_members(decl));
   return punct("}");
 }
 
@@ -95,19 +95,16 @@ Res Emitter::emit_ts_enum_members(const kuv_ast::TsEnumDecl& decl) {
 }
 
 Res Emitter::emit_ts_enum_member(const kuv_ast::TsEnumMember& member) {
-  KUV_KT_TRY(emit_leading_comments(member.span.lo, false));
+  KUV_CODEGEN_TRY(emit_leading_comments(member.span.lo, false));
   if (const auto* ident = std::get_if<kuv_ast::Ident>(&member.id)) {
-    KUV_KT_TRY(emit_ident(*ident));
+    KUV_CODEGEN_TRY(emit_ident(*ident));
   } else {
-    KUV_KT_TRY(emit_str_lit(std::get<kuv_ast::Str>(member.id)));
+    KUV_CODEGEN_TRY(emit_str_lit(std::get<kuv_ast::Str>(member.id)));
   }
   if (!member.init) return {};
-  KUV_KT_TRY(punct("("));
-  KUV_KT_TRY(emit_expr(**member.init));
+  KUV_CODEGEN_TRY(punct("("));
+  KUV_CODEGEN_TRY(emit_expr(**member.init));
   return punct(")");
 }
-
-// The printers both emitters share.
-#include "kuv_utils/printer_decl.inc"
 
 }  // namespace kuv_kotlin_codegen

@@ -78,13 +78,13 @@ constexpr ListFormat kArgs =
     ListFormat::CommaSeparated | ListFormat::SpaceBetweenItems | ListFormat::Parenthesis;
 constexpr ListFormat kNewArgs = kArgs | ListFormat::SkipIfAbsent;
 
-// A `new` object, callee or tag is the callee of its own call.
-Res emit_object(Emitter& e, const Expr& obj) {
-  if (const auto* n = std::get_if<kuv_ast::NewExpr>(&obj)) return e.emit_new(*n, false);
-  return e.emit_expr(obj);
-}
-
 }  // namespace
+
+// A `new` object, callee or tag is the callee of its own call.
+Res Emitter::emit_object(const Expr& obj) {
+  if (const auto* n = std::get_if<kuv_ast::NewExpr>(&obj)) return emit_new(*n, false);
+  return emit_expr(obj);
+}
 
 // ---- the variants ----
 
@@ -96,12 +96,12 @@ Res Emitter::emit_this_expr(const kuv_ast::ThisExpr& expr) {
 }
 
 Res Emitter::emit_array_lit(const kuv_ast::ArrayLit& expr) {
-  KUV_KT_TRY(punct("mutableListOf("));
+  KUV_CODEGEN_TRY(punct("mutableListOf("));
   ListFormat format = ListFormat::PreserveLines | ListFormat::CommaSeparated |
                       ListFormat::IndentItems | ListFormat::SpaceBetweenItems |
                       ListFormat::SquareBrackets;
   if (!expr.elems.empty() && !expr.elems.back()) format |= ListFormat::AlwaysTrailingComma;
-  KUV_KT_TRY(emit_list(expr.span, expr.elems, format));
+  KUV_CODEGEN_TRY(emit_list(expr.span, expr.elems, format));
   return punct(")");
 }
 
@@ -122,11 +122,11 @@ Res Emitter::emit_bin_expr(const kuv_ast::BinExpr& expr) {
     wrapped[i] = wrap_left(chain[i]->op, chain[i - 1]->op);
     if (wrapped[i]) ++opened;
   }
-  for (size_t k = 0; k < opened; ++k) KUV_KT_TRY(punct("("));
-  KUV_KT_TRY(emit_expr(*chain.back()->left));
+  for (size_t k = 0; k < opened; ++k) KUV_CODEGEN_TRY(punct("("));
+  KUV_CODEGEN_TRY(emit_expr(*chain.back()->left));
   for (size_t i = chain.size(); i-- > 0;) {
-    KUV_KT_TRY(emit_bin_expr_trailing(*chain[i]));
-    if (wrapped[i]) KUV_KT_TRY(punct(")"));
+    KUV_CODEGEN_TRY(emit_bin_expr_trailing(*chain[i]));
+    if (wrapped[i]) KUV_CODEGEN_TRY(punct(")"));
   }
   return {};
 }
@@ -139,31 +139,31 @@ Res Emitter::emit_bin_expr_trailing(const kuv_ast::BinExpr& expr) {
       (is_postfix_decrement(*expr.left) &&
        (op == BinaryOp::Gt || op == BinaryOp::GtEq || op == BinaryOp::RShift ||
         op == BinaryOp::ZeroFillRShift))) {
-    KUV_KT_TRY(space());
+    KUV_CODEGEN_TRY(space());
   }
   if (op == BinaryOp::InstanceOf) {
-    KUV_KT_TRY(keyword("is"));
+    KUV_CODEGEN_TRY(keyword("is"));
   } else {
-    KUV_KT_TRY(writer->write_operator(std::nullopt, op.as_str()));
+    KUV_CODEGEN_TRY(writer->write_operator(std::nullopt, op.as_str()));
   }
   const Expr& right = *expr.right;
   if (!config.minify || bit || (word && starts_with_alpha_num(right)) ||
       (!word && require_space_before_rhs(right, op))) {
-    KUV_KT_TRY(space());
+    KUV_CODEGEN_TRY(space());
   }
   const auto* inner = std::get_if<kuv_ast::BinExpr>(&right);
   if (inner == nullptr || !wrap_right(inner->op, op)) return emit_expr(right);
-  KUV_KT_TRY(punct("("));
-  KUV_KT_TRY(emit_expr(right));
+  KUV_CODEGEN_TRY(punct("("));
+  KUV_CODEGEN_TRY(emit_expr(right));
   return punct(")");
 }
 
 Res Emitter::emit_assign_expr(const kuv_ast::AssignExpr& expr) {
-  KUV_KT_TRY(emit_pat_or_expr(expr.left));
+  KUV_CODEGEN_TRY(emit_pat_or_expr(expr.left));
   const bool bit = is_assign_bit_op(expr.op.as_str());
-  KUV_KT_TRY(bit ? space() : formatting_space());
-  KUV_KT_TRY(writer->write_operator(std::nullopt, expr.op.as_str()));
-  KUV_KT_TRY(bit ? space() : formatting_space());
+  KUV_CODEGEN_TRY(bit ? space() : formatting_space());
+  KUV_CODEGEN_TRY(writer->write_operator(std::nullopt, expr.op.as_str()));
+  KUV_CODEGEN_TRY(bit ? space() : formatting_space());
   // Kotlin assignments are statements, so the right side is a whole value.
   return emit_value_expr(*expr.right);
 }
@@ -173,31 +173,31 @@ Res Emitter::emit_member_prop(const kuv_ast::MemberProp& prop) {
     return emit_computed_prop_name(*computed);
   }
   const BytePosition lo = prop.span().lo;
-  if (lo.value != 0) KUV_KT_TRY(emit_leading_comments(lo - 1, false));
-  KUV_KT_TRY(punct("."));
+  if (lo.value != 0) KUV_CODEGEN_TRY(emit_leading_comments(lo - 1, false));
+  KUV_CODEGEN_TRY(punct("."));
   if (const auto* ident = std::get_if<kuv_ast::Ident>(&prop)) return emit_ident(*ident);
   return emit_private_name(std::get<kuv_ast::PrivateName>(prop));
 }
 
 Res Emitter::emit_super_prop_expr(const kuv_ast::SuperPropExpr& expr) {
-  KUV_KT_TRY(writer->write_keyword(expr.obj.span, "super"));
+  KUV_CODEGEN_TRY(writer->write_keyword(expr.obj.span, "super"));
   if (const auto* computed = std::get_if<kuv_ast::ComputedPropName>(&expr.prop)) {
     return emit_computed_prop_name(*computed);
   }
   const auto& ident = std::get<kuv_ast::Ident>(expr.prop);
-  if (ident.span.lo.value != 0) KUV_KT_TRY(emit_leading_comments(ident.span.lo - 1, false));
-  KUV_KT_TRY(punct("."));
+  if (ident.span.lo.value != 0) KUV_CODEGEN_TRY(emit_leading_comments(ident.span.lo - 1, false));
+  KUV_CODEGEN_TRY(punct("."));
   return emit_ident(ident);
 }
 
 Res Emitter::emit_call_expr(const kuv_ast::CallExpr& expr) {
-  KUV_KT_TRY(writer->commit_pending_semi());
-  KUV_KT_TRY(emit_leading_comments(expr.span.lo, false));
-  KUV_KT_TRY(srcmap(expr.span.lo));
-  KUV_KT_TRY(emit_callee(expr.callee));
-  KUV_KT_TRY(emit_type_args(*this, expr.type_args));
-  KUV_KT_TRY(punct("("));
-  KUV_KT_TRY(emit_list(expr.span, expr.args, kArgs));
+  KUV_CODEGEN_TRY(writer->commit_pending_semi());
+  KUV_CODEGEN_TRY(emit_leading_comments(expr.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(expr.span.lo));
+  KUV_CODEGEN_TRY(emit_callee(expr.callee));
+  KUV_CODEGEN_TRY(emit_type_args(*this, expr.type_args));
+  KUV_CODEGEN_TRY(punct("("));
+  KUV_CODEGEN_TRY(emit_list(expr.span, expr.args, kArgs));
   return punct(")");
 }
 
@@ -210,16 +210,16 @@ Res Emitter::emit_callee(const kuv_ast::Callee& callee) {
 }
 
 Res Emitter::emit_new(const kuv_ast::NewExpr& expr, bool standalone) {
-  KUV_KT_TRY(writer->commit_pending_semi());
-  KUV_KT_TRY(emit_leading_comments(expr.span.lo, false));
-  KUV_KT_TRY(srcmap(expr.span.lo));
-  KUV_KT_TRY(emit_expr(*expr.callee));
-  KUV_KT_TRY(emit_type_args(*this, expr.type_args));
+  KUV_CODEGEN_TRY(writer->commit_pending_semi());
+  KUV_CODEGEN_TRY(emit_leading_comments(expr.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(expr.span.lo));
+  KUV_CODEGEN_TRY(emit_expr(*expr.callee));
+  KUV_CODEGEN_TRY(emit_type_args(*this, expr.type_args));
   // Kotlin has no `new`: the constructor is called, with "()" also when the
   // source wrote no argument list.
-  KUV_KT_TRY(punct("("));
-  if (expr.args) KUV_KT_TRY(emit_list(expr.span, *expr.args, kNewArgs));
-  KUV_KT_TRY(punct(")"));
+  KUV_CODEGEN_TRY(punct("("));
+  if (expr.args) KUV_CODEGEN_TRY(emit_list(expr.span, *expr.args, kNewArgs));
+  KUV_CODEGEN_TRY(punct(")"));
   if (!standalone && comments) return emit_trailing_comments_of_pos(expr.span.hi, true);
   return {};
 }
@@ -231,7 +231,7 @@ namespace {
 // One text part of a template inside the raw string; `last` when the
 // closing delimiter follows it.
 Res write_quasi(Emitter& e, const kuv_ast::TplElement& quasi, bool last) {
-  KUV_KT_TRY(e.srcmap(quasi.span.lo));
+  KUV_CODEGEN_TRY(e.srcmap(quasi.span.lo));
   std::string text = get_template_element_from_raw(quasi.raw.view(), e.config.ascii_only);
   // In that mode every character outside ASCII is in a hole already.
   if (e.config.ascii_only) text = ascii_only_escapes(text);
@@ -243,23 +243,23 @@ Res write_quasi(Emitter& e, const kuv_ast::TplElement& quasi, bool last) {
     text.resize(text.size() - quotes);
     for (size_t k = 0; k < quotes; ++k) text += "${'\"'}";
   }
-  KUV_KT_TRY(e.writer->write_str_lit(SourceSpan(), text));
+  KUV_CODEGEN_TRY(e.writer->write_str_lit(SourceSpan(), text));
   return e.srcmap(quasi.span.hi);
 }
 
 }  // namespace
 
 Res Emitter::emit_tpl(const kuv_ast::Tpl& tpl) {
-  KUV_KT_TRY(punct("\"\"\""));
+  KUV_CODEGEN_TRY(punct("\"\"\""));
   for (size_t i = 0; i < tpl.quasis.size(); ++i) {
-    KUV_KT_TRY(write_quasi(*this, tpl.quasis[i], i + 1 == tpl.quasis.size()));
+    KUV_CODEGEN_TRY(write_quasi(*this, tpl.quasis[i], i + 1 == tpl.quasis.size()));
     if (i < tpl.exprs.size()) {
-      KUV_KT_TRY(punct("${"));
-      KUV_KT_TRY(emit_expr(*tpl.exprs[i]));
-      KUV_KT_TRY(punct("}"));
+      KUV_CODEGEN_TRY(punct("${"));
+      KUV_CODEGEN_TRY(emit_expr(*tpl.exprs[i]));
+      KUV_CODEGEN_TRY(punct("}"));
     }
   }
-  KUV_KT_TRY(punct("\"\"\""));
+  KUV_CODEGEN_TRY(punct("\"\"\""));
   return srcmap(tpl.span.hi);
 }
 
@@ -275,67 +275,67 @@ Res Emitter::emit_template_for_tagged_template(const kuv_ast::Tpl& tpl) {
 
 Res Emitter::emit_arrow_expr(const kuv_ast::ArrowExpr& expr) {
   if (expr.is_async) {
-    KUV_KT_TRY(keyword("suspend"));
-    KUV_KT_TRY(space());
+    KUV_CODEGEN_TRY(keyword("suspend"));
+    KUV_CODEGEN_TRY(space());
   }
-  if (expr.is_generator) KUV_KT_TRY(punct("*"));
-  KUV_KT_TRY(punct("fun"));
-  if (expr.type_params) KUV_KT_TRY(emit_ts_type_param_decl(**expr.type_params));
-  KUV_KT_TRY(punct("("));
-  KUV_KT_TRY(emit_list(expr.span, expr.params,
-                       ListFormat::CommaSeparated | ListFormat::SpaceBetweenItems));
-  KUV_KT_TRY(punct(")"));
+  if (expr.is_generator) KUV_CODEGEN_TRY(punct("*"));
+  KUV_CODEGEN_TRY(punct("fun"));
+  if (expr.type_params) KUV_CODEGEN_TRY(emit_ts_type_param_decl(**expr.type_params));
+  KUV_CODEGEN_TRY(punct("("));
+  KUV_CODEGEN_TRY(emit_list(expr.span, expr.params,
+                            ListFormat::CommaSeparated | ListFormat::SpaceBetweenItems));
+  KUV_CODEGEN_TRY(punct(")"));
   if (expr.return_type) {
-    KUV_KT_TRY(punct(":"));
-    KUV_KT_TRY(formatting_space());
-    KUV_KT_TRY(emit_ts_type_ann(**expr.return_type));
-    KUV_KT_TRY(formatting_space());
+    KUV_CODEGEN_TRY(punct(":"));
+    KUV_CODEGEN_TRY(formatting_space());
+    KUV_CODEGEN_TRY(emit_ts_type_ann(**expr.return_type));
+    KUV_CODEGEN_TRY(formatting_space());
   }
   // An anonymous function returns for itself, never for an enclosing async
   // block.
   const bool outer_async = std::exchange(in_async_body, false);
-  KUV_KT_TRY(emit_block_stmt_or_expr(expr.body));
+  KUV_CODEGEN_TRY(emit_block_stmt_or_expr(expr.body));
   in_async_body = outer_async;
   return {};
 }
 
 Res Emitter::emit_await_expr(const kuv_ast::AwaitExpr& expr) {
-  KUV_KT_TRY(emit_expr(*expr.arg));
+  KUV_CODEGEN_TRY(emit_expr(*expr.arg));
   return punct(".await()");
 }
 
 Res Emitter::emit_ts_non_null_expr(const kuv_ast::TsNonNullExpr& expr) {
-  KUV_KT_TRY(emit_expr(*expr.expr));
+  KUV_CODEGEN_TRY(emit_expr(*expr.expr));
   return punct("!!");
 }
 
 Res Emitter::emit_ts_as_expr(const kuv_ast::TsAsExpr& expr) {
-  KUV_KT_TRY(emit_expr(*expr.expr));
-  KUV_KT_TRY(space());
-  KUV_KT_TRY(keyword("as"));
-  KUV_KT_TRY(space());
+  KUV_CODEGEN_TRY(emit_expr(*expr.expr));
+  KUV_CODEGEN_TRY(space());
+  KUV_CODEGEN_TRY(keyword("as"));
+  KUV_CODEGEN_TRY(space());
   return emit_ts_type(*expr.type_ann);
 }
 
 Res Emitter::emit_opt_chain_expr(const kuv_ast::OptChainExpr& expr) {
   if (const auto* member = std::get_if<kuv_ast::MemberExpr>(&expr.base)) {
-    KUV_KT_TRY(emit_object(*this, *member->obj));
-    KUV_KT_TRY(punct("?."));
+    KUV_CODEGEN_TRY(emit_object(*member->obj));
+    KUV_CODEGEN_TRY(punct("?."));
     if (const auto* ident = std::get_if<kuv_ast::Ident>(&member->prop)) return emit_ident(*ident);
     if (const auto* name = std::get_if<kuv_ast::PrivateName>(&member->prop)) {
       return emit_private_name(*name);
     }
     return emit_computed_prop_name(std::get<kuv_ast::ComputedPropName>(member->prop));
   }
-  KUV_KT_TRY(emit_opt_call(std::get<kuv_ast::OptCall>(expr.base)));
+  KUV_CODEGEN_TRY(emit_opt_call(std::get<kuv_ast::OptCall>(expr.base)));
   return {};
 }
 
 Res Emitter::emit_opt_call(const kuv_ast::OptCall& call) {
-  KUV_KT_TRY(emit_expr(*call.callee));
-  KUV_KT_TRY(punct("?.invoke"));
-  KUV_KT_TRY(punct("("));
-  KUV_KT_TRY(emit_list(call.span, call.args, kArgs));
+  KUV_CODEGEN_TRY(emit_expr(*call.callee));
+  KUV_CODEGEN_TRY(punct("?.invoke"));
+  KUV_CODEGEN_TRY(punct("("));
+  KUV_CODEGEN_TRY(emit_list(call.span, call.args, kArgs));
   return punct(")");
 }
 
@@ -345,38 +345,34 @@ Res Emitter::emit_kuv_if_expr(const kuv_ast::IfStmt& expr, bool with_semis) {
   if (with_semis && !is_if_expr(*expr.cons) && !(expr.alt && is_if_expr(**expr.alt))) {
     return emit_if_stmt(expr);
   }
-  KUV_KT_TRY(emit_leading_comments(expr.span.lo, false));
-  KUV_KT_TRY(srcmap(expr.span.lo));
-  KUV_KT_TRY(keyword("if"));
-  KUV_KT_TRY(formatting_space());
-  KUV_KT_TRY(punct("("));
-  KUV_KT_TRY(emit_expr(*expr.test));
-  KUV_KT_TRY(punct(")"));
+  KUV_CODEGEN_TRY(emit_leading_comments(expr.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(expr.span.lo));
+  KUV_CODEGEN_TRY(keyword("if"));
+  KUV_CODEGEN_TRY(formatting_space());
+  KUV_CODEGEN_TRY(punct("("));
+  KUV_CODEGEN_TRY(emit_expr(*expr.test));
+  KUV_CODEGEN_TRY(punct(")"));
   // Each branch on the same line, without ";": a branch that is an
   // expression prints as that expression.
   auto branch = [&](const kuv_ast::Stmt& s) -> Res {
-    KUV_KT_TRY(space());
+    KUV_CODEGEN_TRY(space());
     if (const auto* stmt = std::get_if<kuv_ast::ExprStmt>(&s)) return emit_expr(*stmt->expr);
     return emit_stmt(s);
   };
-  KUV_KT_TRY(branch(*expr.cons));
+  KUV_CODEGEN_TRY(branch(*expr.cons));
   if (expr.alt) {
-    KUV_KT_TRY(space());
-    KUV_KT_TRY(keyword("else"));
-    KUV_KT_TRY(branch(**expr.alt));
+    KUV_CODEGEN_TRY(space());
+    KUV_CODEGEN_TRY(keyword("else"));
+    KUV_CODEGEN_TRY(branch(**expr.alt));
   }
   return srcmap(expr.span.hi);
 }
 
 Res Emitter::emit_expr_or_spread(const kuv_ast::ExprOrSpread& arg) {
   const SourceSpan span = arg.span();
-  if (comments) KUV_KT_TRY(emit_leading_comments(span.lo, false));
-  if (arg.spread) KUV_KT_TRY(punct("..."));
+  if (comments) KUV_CODEGEN_TRY(emit_leading_comments(span.lo, false));
+  if (arg.spread) KUV_CODEGEN_TRY(punct("..."));
   return emit_expr(*arg.expr);
 }
-
-// The printers both emitters share.
-#include "kuv_utils/printer_expr.inc"
-#include "kuv_utils/printer_jsx.inc"
 
 }  // namespace kuv_kotlin_codegen

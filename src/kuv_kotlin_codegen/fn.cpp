@@ -16,42 +16,42 @@ constexpr std::string_view kAsyncWrapper = " = CoroutineScope(Dispatchers.Defaul
 
 Res Emitter::emit_fn_expr(const kuv_ast::FnExpr& expr) {
   const kuv_ast::Function& fn = *expr.function;
-  KUV_KT_TRY(emit_leading_comments(fn.span.lo, false));
-  KUV_KT_TRY(writer->commit_pending_semi());
-  KUV_KT_TRY(srcmap(fn.span.lo));
+  KUV_CODEGEN_TRY(emit_leading_comments(fn.span.lo, false));
+  KUV_CODEGEN_TRY(writer->commit_pending_semi());
+  KUV_CODEGEN_TRY(srcmap(fn.span.lo));
   if (fn.is_async) {
-    KUV_KT_TRY(keyword("suspend"));
-    KUV_KT_TRY(space());
+    KUV_CODEGEN_TRY(keyword("suspend"));
+    KUV_CODEGEN_TRY(space());
   }
-  KUV_KT_TRY(keyword("fun"));
-  if (fn.is_generator) KUV_KT_TRY(punct("*"));
+  KUV_CODEGEN_TRY(keyword("fun"));
+  if (fn.is_generator) KUV_CODEGEN_TRY(punct("*"));
   if (fn.type_params) {
-    KUV_KT_TRY(space());
-    KUV_KT_TRY(emit_ts_type_param_decl(**fn.type_params));
+    KUV_CODEGEN_TRY(space());
+    KUV_CODEGEN_TRY(emit_ts_type_param_decl(**fn.type_params));
   }
   if (expr.ident) {
-    KUV_KT_TRY(space());
-    KUV_KT_TRY(emit_ident(*expr.ident));
+    KUV_CODEGEN_TRY(space());
+    KUV_CODEGEN_TRY(emit_ident(*expr.ident));
   }
   return emit_fn_trailing(fn);
 }
 
 Res Emitter::emit_fn_trailing(const kuv_ast::Function& fn) {
-  KUV_KT_TRY(punct("("));
-  KUV_KT_TRY(emit_list(fn.span, fn.params, kFnParamList));
-  KUV_KT_TRY(punct(")"));
+  KUV_CODEGEN_TRY(punct("("));
+  KUV_CODEGEN_TRY(emit_list(fn.span, fn.params, kFnParamList));
+  KUV_CODEGEN_TRY(punct(")"));
   if (fn.return_type) {
-    KUV_KT_TRY(punct(":"));
-    KUV_KT_TRY(formatting_space());
-    KUV_KT_TRY(emit_ts_type_ann(**fn.return_type));
+    KUV_CODEGEN_TRY(punct(":"));
+    KUV_CODEGEN_TRY(formatting_space());
+    KUV_CODEGEN_TRY(emit_ts_type_ann(**fn.return_type));
   }
   if (!fn.body) return writer->write_semi(std::nullopt);
   return emit_fn_body(*fn.body, fn.is_async);
 }
 
 Res Emitter::emit_fn_body(const kuv_ast::BlockStmt& body, bool is_async) {
-  if (is_async) KUV_KT_TRY(punct(kAsyncWrapper));
-  KUV_KT_TRY(formatting_space());
+  if (is_async) KUV_CODEGEN_TRY(punct(kAsyncWrapper));
+  KUV_CODEGEN_TRY(formatting_space());
   const bool outer = in_async_body;
   in_async_body = is_async;
   Res printed = emit_block_stmt(body);
@@ -60,39 +60,36 @@ Res Emitter::emit_fn_body(const kuv_ast::BlockStmt& body, bool is_async) {
 }
 
 Res Emitter::emit_param(const kuv_ast::Param& param) {
-  KUV_KT_TRY(emit_leading_comments(param.span.lo, false));
-  KUV_KT_TRY(srcmap(param.span.lo));
-  KUV_KT_TRY(emit_decorator_list(param.decorators));
-  KUV_KT_TRY(emit_pat(param.pat));
+  KUV_CODEGEN_TRY(emit_leading_comments(param.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(param.span.lo));
+  KUV_CODEGEN_TRY(emit_decorator_list(param.decorators));
+  KUV_CODEGEN_TRY(emit_pat(param.pat));
   return srcmap(param.span.hi);
 }
 
 Res Emitter::emit_decorator(const kuv_ast::Decorator& decorator) {
-  KUV_KT_TRY(emit_leading_comments(decorator.span.lo, false));
-  KUV_KT_TRY(srcmap(decorator.span.lo));
-  KUV_KT_TRY(punct("@"));
+  KUV_CODEGEN_TRY(emit_leading_comments(decorator.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(decorator.span.lo));
+  KUV_CODEGEN_TRY(punct("@"));
   const bool object_args = has_object_lit_first_arg(*decorator.expr);
   if (object_args) decorator_call_object_args = true;
-  KUV_KT_TRY(emit_expr(*decorator.expr));
+  KUV_CODEGEN_TRY(emit_expr(*decorator.expr));
   if (object_args) decorator_call_object_args = false;
-  KUV_KT_TRY(writer->write_line());
+  KUV_CODEGEN_TRY(writer->write_line());
   return srcmap(decorator.span.hi);
 }
 
 Res Emitter::emit_decorator_list(const std::vector<kuv_ast::Decorator>& decorators) {
   if (decorators.empty()) return {};
-  KUV_KT_TRY(formatting_line());
+  KUV_CODEGEN_TRY(formatting_line());
   bool first = true;
   for (const auto& decorator : decorators) {
-    if (!first) KUV_KT_TRY(formatting_line());
+    if (!first) KUV_CODEGEN_TRY(formatting_line());
     first = false;
-    KUV_KT_TRY(emit_decorator(decorator));
-    if (comments) KUV_KT_TRY(emit_trailing_comments_of_pos(decorator.span.hi, false));
+    KUV_CODEGEN_TRY(emit_decorator(decorator));
+    if (comments) KUV_CODEGEN_TRY(emit_trailing_comments_of_pos(decorator.span.hi, false));
   }
   return formatting_line();
 }
-
-// The printers both emitters share.
-#include "kuv_utils/printer_fn.inc"
 
 }  // namespace kuv_kotlin_codegen

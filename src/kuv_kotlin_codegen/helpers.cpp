@@ -54,7 +54,7 @@ void append_escaped(std::string& out, char32_t c) {
   }
 }
 
-using kuv_utils::codegen::lone_surrogate_escape;
+using kuv_codegen::lone_surrogate_escape;
 
 std::string quote(std::string_view text, bool surrogate_markers) {
   std::string out;
@@ -138,7 +138,7 @@ std::string get_template_element_from_raw(std::string_view raw, bool ascii_only)
   std::string out;
   out.reserve(raw.size());
   RawStringText sink{.out = out, .ascii_only = ascii_only};
-  for (const char32_t c : kuv_utils::codegen::cooked_template(raw)) sink.put(c);
+  for (const char32_t c : kuv_codegen::cooked_template(raw)) sink.put(c);
   return out;
 }
 

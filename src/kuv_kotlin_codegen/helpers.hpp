@@ -9,9 +9,9 @@
 
 #include "kuv_ast/ast.hpp"
 #include "kuv_ast/es_version.hpp"
+#include "kuv_codegen/codegen.hpp"
+#include "kuv_codegen/printer_helpers.hpp"
 #include "kuv_common/comment_store.hpp"
-#include "kuv_utils/codegen.hpp"
-#include "kuv_utils/printer_helpers.hpp"
 
 namespace kuv_kotlin_codegen {
 
@@ -39,6 +39,6 @@ std::string minify_number(double value);
 bool is_kotlin_hard_keyword(std::string_view name);
 
 // The spacing tests and printing steps both printers share.
-using namespace kuv_utils::codegen;
+using namespace kuv_codegen;
 
 }  // namespace kuv_kotlin_codegen

@@ -9,16 +9,16 @@
 namespace kuv_kotlin_codegen {
 
 Res Emitter::emit_name_text(std::string_view name, bool backticks) {
-  if (backticks) KUV_KT_TRY(punct("`"));
-  KUV_KT_TRY(writer->write_symbol(SourceSpan(), handle_invalid_unicodes(name)));
-  if (backticks) KUV_KT_TRY(punct("`"));
+  if (backticks) KUV_CODEGEN_TRY(punct("`"));
+  KUV_CODEGEN_TRY(writer->write_symbol(SourceSpan(), handle_invalid_unicodes(name)));
+  if (backticks) KUV_CODEGEN_TRY(punct("`"));
   return {};
 }
 
 Res Emitter::emit_ident(const kuv_ast::Ident& ident) {
-  KUV_KT_TRY(emit_leading_comments(ident.span.lo, false));
-  KUV_KT_TRY(writer->commit_pending_semi());
-  KUV_KT_TRY(srcmap(ident.span.lo));
+  KUV_CODEGEN_TRY(emit_leading_comments(ident.span.lo, false));
+  KUV_CODEGEN_TRY(writer->commit_pending_semi());
+  KUV_CODEGEN_TRY(srcmap(ident.span.lo));
   const std::string_view name = ident.sym.view();
   // A leading "$" would start a template, and Kotlin's hard keywords cannot
   // be names: both are written in backticks.
@@ -26,9 +26,9 @@ Res Emitter::emit_ident(const kuv_ast::Ident& ident) {
 }
 
 Res Emitter::emit_str_lit(const kuv_ast::Str& str) {
-  KUV_KT_TRY(writer->commit_pending_semi());
-  KUV_KT_TRY(emit_leading_comments(str.span.lo, false));
-  KUV_KT_TRY(srcmap(str.span.lo));
+  KUV_CODEGEN_TRY(writer->commit_pending_semi());
+  KUV_CODEGEN_TRY(emit_leading_comments(str.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(str.span.lo));
   // The text is always rebuilt from the value (directives included), so it
   // is a Kotlin literal holding exactly the source's string. The lexer keeps
   // a lone surrogate escape as its escape text in the value; without an
@@ -44,7 +44,7 @@ Res Emitter::emit_str_lit(const kuv_ast::Str& str) {
 Res Emitter::emit_null(const kuv_ast::Null& lit) { return writer->write_keyword(lit.span, "null"); }
 
 Res Emitter::emit_number(const kuv_ast::Number& num) {
-  KUV_KT_TRY(emit_leading_comments(num.span.lo, false));
+  KUV_CODEGEN_TRY(emit_leading_comments(num.span.lo, false));
   if (std::isinf(num.value)) {
     return writer->write_str_lit(num.span, num.value < 0 ? "-Infinity" : "Infinity");
   }
@@ -56,17 +56,17 @@ Res Emitter::emit_number(const kuv_ast::Number& num) {
     }
     return writer->write_str_lit(num.span, raw);
   }
-  return writer->write_str_lit(num.span, kuv_utils::codegen::plain_decimal(num.value));
+  return writer->write_str_lit(num.span, kuv_codegen::plain_decimal(num.value));
 }
 
 Res Emitter::emit_regex(const kuv_ast::Regex& regex) {
-  KUV_KT_TRY(srcmap(regex.span.lo));
+  KUV_CODEGEN_TRY(srcmap(regex.span.lo));
   // The pattern is text in which a backslash is a backslash: the regular
   // expression engine reads its escapes.
   std::string quoted = get_double_quoted(regex.exp.view());
   if (config.ascii_only) quoted = ascii_only_escapes(quoted);
-  KUV_KT_TRY(writer->write_str_lit(regex.span, quoted));
-  KUV_KT_TRY(punct(".toRegex("));
+  KUV_CODEGEN_TRY(writer->write_str_lit(regex.span, quoted));
+  KUV_CODEGEN_TRY(punct(".toRegex("));
   bool first = true;
   for (const char flag : regex.flags.view()) {
     std::string_view option;
@@ -86,20 +86,17 @@ Res Emitter::emit_regex(const kuv_ast::Regex& regex) {
         continue;
     }
     if (first) {
-      KUV_KT_TRY(punct("mutableSetOf("));
+      KUV_CODEGEN_TRY(punct("mutableSetOf("));
     } else {
-      KUV_KT_TRY(punct(","));
-      KUV_KT_TRY(formatting_space());
+      KUV_CODEGEN_TRY(punct(","));
+      KUV_CODEGEN_TRY(formatting_space());
     }
     first = false;
-    KUV_KT_TRY(punct("RegexOption."));
-    KUV_KT_TRY(punct(option));
+    KUV_CODEGEN_TRY(punct("RegexOption."));
+    KUV_CODEGEN_TRY(punct(option));
   }
-  if (!first) KUV_KT_TRY(punct(")"));
+  if (!first) KUV_CODEGEN_TRY(punct(")"));
   return punct(")");
 }
-
-// The printers both emitters share.
-#include "kuv_utils/printer_lit.inc"
 
 }  // namespace kuv_kotlin_codegen

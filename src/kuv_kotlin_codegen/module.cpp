@@ -1,7 +1,7 @@
 #include <string>
 
+#include "kuv_codegen/import_source.hpp"
 #include "kuv_kotlin_codegen/emitter.hpp"
-#include "kuv_utils/import_source.hpp"
 
 // The emitter's core: construction, the list printer and the top-level
 // module items (imports and exports).
@@ -14,84 +14,8 @@ std::unexpected<kuv::Error> not_implemented(std::string_view what) {
 Emitter::Emitter(Config config, std::shared_ptr<kuv_common::SourceRegistry> source_registry,
                  std::shared_ptr<kuv_common::CommentStore> comments,
                  std::unique_ptr<WriteKotlin> writer)
-    : config(std::move(config)),
-      source_registry(std::move(source_registry)),
-      comments(std::move(comments)),
+    : EmitterBase(std::move(config), std::move(source_registry), std::move(comments)),
       writer(std::move(writer)) {}
-
-// ---- the list printer ----
-
-namespace {
-
-constexpr uint32_t kLines = ListFormat::MultiLine | ListFormat::PreserveLines;
-
-}  // namespace
-
-Res Emitter::list_empty(ListFormat format) {
-  if (format.intersects(ListFormat::SkipIfEmpty)) return {};
-  if (format.intersects(ListFormat::MultiLine) && !config.minify) return writer->write_line();
-  if (format.intersects(ListFormat::PadInsideBrackets) &&
-      !format.intersects(ListFormat::NoPadIfEmpty))
-    return formatting_space();
-  return {};
-}
-
-Res Emitter::list_open(ListFormat format) {
-  // One separator kind at most.
-  const uint32_t separators = format.bits & ListFormat::SeparatorsMask;
-  if ((separators & (separators - 1)) != 0) {
-    return unhandled("list format " + std::to_string(format.bits) + " with several separators");
-  }
-  if (format.intersects(kLines)) {
-    KUV_KT_TRY(formatting_line());
-  } else if (format.intersects(ListFormat::PadInsideBrackets)) {
-    KUV_KT_TRY(formatting_space());
-  }
-  if (format.intersects(ListFormat::IndentItems) && !config.minify) {
-    KUV_KT_TRY(writer->increase_indent());
-  }
-  return {};
-}
-
-Res Emitter::list_separator(ListFormat format) {
-  if (format.intersects(ListFormat::BarSeparated)) {
-    KUV_KT_TRY(formatting_space());
-    KUV_KT_TRY(punct("|"));
-  } else if (format.intersects(ListFormat::AmpersandSeparated)) {
-    KUV_KT_TRY(formatting_space());
-    KUV_KT_TRY(punct("&"));
-  } else if (format.intersects(ListFormat::CommaSeparated)) {
-    KUV_KT_TRY(punct(","));
-  } else if (format.intersects(ListFormat::LineSeparated)) {
-    KUV_KT_TRY(formatting_line());
-  }
-  if (format.intersects(kLines)) return formatting_line();
-  if (format.intersects(ListFormat::SpaceBetweenItems)) return formatting_space();
-  return {};
-}
-
-Res Emitter::list_close(SourceSpan parent, ListFormat format) {
-  if (format.intersects(ListFormat::CommaSeparated)) {
-    bool comma = format.intersects(ListFormat::AlwaysTrailingComma);
-    if (!comma && format.intersects(ListFormat::TrailingCommaIfPresent)) {
-      comma = kuv_utils::codegen::source_has_trailing_comma(source_registry.get(), parent);
-    }
-    if (comma && !(config.minify && format.intersects(ListFormat::DropTrailingCommaWhenMinified))) {
-      KUV_KT_TRY(punct(","));
-      KUV_KT_TRY(formatting_space());
-    }
-  }
-  if (format.intersects(ListFormat::IndentItems) && !config.minify) {
-    KUV_KT_TRY(writer->decrease_indent());
-  }
-  if ((format.intersects(ListFormat::MultiLine) &&
-       !format.intersects(ListFormat::NoTrailingNewLine)) ||
-      format.intersects(ListFormat::PreserveLines)) {
-    return formatting_line();
-  }
-  if (format.intersects(ListFormat::PadInsideBrackets)) return formatting_space();
-  return {};
-}
 
 // ---- module items ----
 
@@ -106,15 +30,15 @@ std::string_view last_segment(std::string_view path) {
 // A name written as plain text: in backticks when Kotlin reserves it.
 Res write_name(Emitter& e, std::string_view name) {
   if (!is_kotlin_hard_keyword(name)) return e.writer->write_str(name);
-  KUV_KT_TRY(e.writer->write_str("`"));
-  KUV_KT_TRY(e.writer->write_str(name));
+  KUV_CODEGEN_TRY(e.writer->write_str("`"));
+  KUV_CODEGEN_TRY(e.writer->write_str(name));
   return e.writer->write_str("`");
 }
 
 }  // namespace
 
 Res Emitter::emit_import(const kuv_ast::ImportDecl& import) {
-  KUV_KT_TRY(srcmap(import.span.lo));
+  KUV_CODEGEN_TRY(srcmap(import.span.lo));
   const std::string_view source = import.src->value.view();
   const kuv_ast::ImportDefaultSpecifier* default_specifier = nullptr;
   bool named = false;
@@ -126,49 +50,49 @@ Res Emitter::emit_import(const kuv_ast::ImportDecl& import) {
     }
   }
   if (default_specifier != nullptr) {
-    KUV_KT_TRY(keyword("import"));
-    KUV_KT_TRY(space());
-    KUV_KT_TRY(writer->write_str_lit(import.src->span, source));
+    KUV_CODEGEN_TRY(keyword("import"));
+    KUV_CODEGEN_TRY(space());
+    KUV_CODEGEN_TRY(writer->write_str_lit(import.src->span, source));
     // The alias is needed unless the local name is the imported one.
     if (last_segment(source) != default_specifier->local.sym.view()) {
-      KUV_KT_TRY(space());
-      KUV_KT_TRY(keyword("as"));
-      KUV_KT_TRY(space());
-      KUV_KT_TRY(emit_ident(default_specifier->local));
+      KUV_CODEGEN_TRY(space());
+      KUV_CODEGEN_TRY(keyword("as"));
+      KUV_CODEGEN_TRY(space());
+      KUV_CODEGEN_TRY(emit_ident(default_specifier->local));
     }
-    KUV_KT_TRY(writer->write_semi(std::nullopt));
+    KUV_CODEGEN_TRY(writer->write_semi(std::nullopt));
   } else if (named) {
     for (const auto& specifier : import.specifiers) {
       const auto* n = std::get_if<kuv_ast::ImportNamedSpecifier>(&specifier);
       if (n == nullptr) continue;
-      KUV_KT_TRY(keyword("import"));
-      KUV_KT_TRY(space());
-      KUV_KT_TRY(writer->write_str(source));
-      KUV_KT_TRY(writer->write_str("."));
+      KUV_CODEGEN_TRY(keyword("import"));
+      KUV_CODEGEN_TRY(space());
+      KUV_CODEGEN_TRY(writer->write_str(source));
+      KUV_CODEGEN_TRY(writer->write_str("."));
       const auto* imported = n->imported ? std::get_if<kuv_ast::Ident>(&*n->imported) : nullptr;
       if (imported != nullptr) {
-        KUV_KT_TRY(write_name(*this, imported->sym.view()));
-        KUV_KT_TRY(space());
-        KUV_KT_TRY(keyword("as"));
-        KUV_KT_TRY(space());
-        KUV_KT_TRY(emit_ident(n->local));
+        KUV_CODEGEN_TRY(write_name(*this, imported->sym.view()));
+        KUV_CODEGEN_TRY(space());
+        KUV_CODEGEN_TRY(keyword("as"));
+        KUV_CODEGEN_TRY(space());
+        KUV_CODEGEN_TRY(emit_ident(n->local));
       } else {
-        KUV_KT_TRY(write_name(*this, n->local.sym.view()));
+        KUV_CODEGEN_TRY(write_name(*this, n->local.sym.view()));
       }
-      KUV_KT_TRY(writer->write_semi(std::nullopt));
-      KUV_KT_TRY(writer->write_line());
+      KUV_CODEGEN_TRY(writer->write_semi(std::nullopt));
+      KUV_CODEGEN_TRY(writer->write_line());
     }
   } else {
-    KUV_KT_TRY(keyword("import"));
-    KUV_KT_TRY(space());
-    KUV_KT_TRY(writer->write_str(source));
-    KUV_KT_TRY(writer->write_semi(std::nullopt));
+    KUV_CODEGEN_TRY(keyword("import"));
+    KUV_CODEGEN_TRY(space());
+    KUV_CODEGEN_TRY(writer->write_str(source));
+    KUV_CODEGEN_TRY(writer->write_semi(std::nullopt));
   }
   return srcmap(import.span.hi);
 }
 
 Res Emitter::emit_export_decl(const kuv_ast::ExportDecl& decl) {
-  KUV_KT_TRY(srcmap(decl.span.lo));
+  KUV_CODEGEN_TRY(srcmap(decl.span.lo));
   if (const auto* cls = std::get_if<kuv_ast::ClassDecl>(&decl.decl)) {
     const auto& decorators = cls->class_->decorators;
     const bool alias_class = decorators.size() == 1 && [&] {
@@ -177,12 +101,12 @@ Res Emitter::emit_export_decl(const kuv_ast::ExportDecl& decl) {
     }();
     type_alias_class = alias_class;
     if (!alias_class) {
-      for (const auto& decorator : decorators) KUV_KT_TRY(emit_decorator(decorator));
+      for (const auto& decorator : decorators) KUV_CODEGEN_TRY(emit_decorator(decorator));
     }
-    KUV_KT_TRY(emit_class_decl_inner(*cls, true));
+    KUV_CODEGEN_TRY(emit_class_decl_inner(*cls, true));
     type_alias_class = false;
   } else {
-    KUV_KT_TRY(emit_decl(decl.decl));
+    KUV_CODEGEN_TRY(emit_decl(decl.decl));
   }
   return srcmap(decl.span.hi);
 }
@@ -200,12 +124,12 @@ Res Emitter::emit_named_export(const kuv_ast::NamedExport& named) {
       named_specifiers.push_back(&std::get<kuv_ast::ExportNamedSpecifier>(specifier));
     }
   }
-  KUV_KT_TRY(srcmap(named.span.lo));
+  KUV_CODEGEN_TRY(srcmap(named.span.lo));
   if (namespace_specifier != nullptr) {
-    KUV_KT_TRY(emit_export_specifier(*namespace_specifier));
+    KUV_CODEGEN_TRY(emit_export_specifier(*namespace_specifier));
     if (!named_specifiers.empty()) {
-      KUV_KT_TRY(punct(","));
-      KUV_KT_TRY(formatting_space());
+      KUV_CODEGEN_TRY(punct(","));
+      KUV_CODEGEN_TRY(formatting_space());
     }
   }
   const bool only_namespace = namespace_specifier != nullptr && named_specifiers.empty();
@@ -221,29 +145,30 @@ Res Emitter::emit_named_export(const kuv_ast::NamedExport& named) {
         list_span = SourceSpan(named.span.lo, last_end + static_cast<uint32_t>(brace + 1));
       }
     }
-    KUV_KT_TRY(punct("{"));
-    KUV_KT_TRY(emit_list(list_span, named_specifiers,
-                         ListFormat::CommaSeparated | ListFormat::SpaceBetweenItems |
-                             ListFormat::TrailingCommaIfPresent | ListFormat::PadInsideBrackets));
-    KUV_KT_TRY(punct("}"));
+    KUV_CODEGEN_TRY(punct("{"));
+    KUV_CODEGEN_TRY(emit_list(list_span, named_specifiers,
+                              ListFormat::CommaSeparated | ListFormat::SpaceBetweenItems |
+                                  ListFormat::TrailingCommaIfPresent |
+                                  ListFormat::PadInsideBrackets));
+    KUV_CODEGEN_TRY(punct("}"));
   }
   if (named.src) {
-    KUV_KT_TRY(only_namespace ? space() : formatting_space());
-    KUV_KT_TRY(keyword("from"));
-    KUV_KT_TRY(formatting_space());
-    KUV_KT_TRY(emit_str_lit(**named.src));
-    KUV_KT_TRY(emit_import_asserts(named.asserts ? &**named.asserts : nullptr));
+    KUV_CODEGEN_TRY(only_namespace ? space() : formatting_space());
+    KUV_CODEGEN_TRY(keyword("from"));
+    KUV_CODEGEN_TRY(formatting_space());
+    KUV_CODEGEN_TRY(emit_str_lit(**named.src));
+    KUV_CODEGEN_TRY(emit_import_asserts(named.asserts ? &**named.asserts : nullptr));
   }
-  KUV_KT_TRY(writer->write_semi(std::nullopt));
+  KUV_CODEGEN_TRY(writer->write_semi(std::nullopt));
   return srcmap(named.span.hi);
 }
 
 Res Emitter::emit_export_named_specifier(const kuv_ast::ExportNamedSpecifier& specifier) {
-  KUV_KT_TRY(emit_module_export_name(specifier.orig));
+  KUV_CODEGEN_TRY(emit_module_export_name(specifier.orig));
   if (!specifier.exported) return {};
-  KUV_KT_TRY(space());
-  KUV_KT_TRY(keyword("as"));
-  KUV_KT_TRY(space());
+  KUV_CODEGEN_TRY(space());
+  KUV_CODEGEN_TRY(keyword("as"));
+  KUV_CODEGEN_TRY(space());
   return emit_module_export_name(*specifier.exported);
 }
 
@@ -252,127 +177,125 @@ Res Emitter::emit_export_specifier(const kuv_ast::ExportSpecifier& specifier) {
     return emit_export_named_specifier(*named);
   }
   if (const auto* ns = std::get_if<kuv_ast::ExportNamespaceSpecifier>(&specifier)) {
-    KUV_KT_TRY(punct("*"));
-    KUV_KT_TRY(formatting_space());
-    KUV_KT_TRY(keyword("as"));
-    KUV_KT_TRY(space());
+    KUV_CODEGEN_TRY(punct("*"));
+    KUV_CODEGEN_TRY(formatting_space());
+    KUV_CODEGEN_TRY(keyword("as"));
+    KUV_CODEGEN_TRY(space());
     return emit_module_export_name(ns->name);
   }
   return not_implemented("codegen of `export default from 'foo';`");
 }
 
 Res Emitter::emit_export_default_decl(const kuv_ast::ExportDefaultDecl& decl) {
-  KUV_KT_TRY(srcmap(decl.span.lo));
+  KUV_CODEGEN_TRY(srcmap(decl.span.lo));
   if (const auto* cls = std::get_if<kuv_ast::ClassExpr>(&decl.decl)) {
-    KUV_KT_TRY(emit_class_expr(*cls));
+    KUV_CODEGEN_TRY(emit_class_expr(*cls));
   } else if (const auto* fn = std::get_if<kuv_ast::FnExpr>(&decl.decl)) {
-    KUV_KT_TRY(emit_fn_expr(*fn));
+    KUV_CODEGEN_TRY(emit_fn_expr(*fn));
   } else {
-    KUV_KT_TRY(
+    KUV_CODEGEN_TRY(
         emit_ts_interface_decl(*std::get<kuv_ast::Box<kuv_ast::TsInterfaceDecl>>(decl.decl)));
   }
   return srcmap(decl.span.hi);
 }
 
 Res Emitter::emit_export_default_expr(const kuv_ast::ExportDefaultExpr& decl) {
-  KUV_KT_TRY(srcmap(decl.span.lo));
-  if (starts_with_alpha_num(*decl.expr) || !config.minify) KUV_KT_TRY(space());
-  KUV_KT_TRY(emit_expr(*decl.expr));
+  KUV_CODEGEN_TRY(srcmap(decl.span.lo));
+  if (starts_with_alpha_num(*decl.expr) || !config.minify) KUV_CODEGEN_TRY(space());
+  KUV_CODEGEN_TRY(emit_expr(*decl.expr));
   return srcmap(decl.span.hi);
 }
 
 Res Emitter::emit_export_all(const kuv_ast::ExportAll& decl) {
-  KUV_KT_TRY(srcmap(decl.span.lo));
-  KUV_KT_TRY(punct("*"));
-  KUV_KT_TRY(formatting_space());
-  KUV_KT_TRY(keyword("from"));
-  KUV_KT_TRY(formatting_space());
-  KUV_KT_TRY(emit_str_lit(*decl.src));
-  KUV_KT_TRY(emit_import_asserts(decl.asserts ? &**decl.asserts : nullptr));
-  KUV_KT_TRY(writer->write_semi(std::nullopt));
+  KUV_CODEGEN_TRY(srcmap(decl.span.lo));
+  KUV_CODEGEN_TRY(punct("*"));
+  KUV_CODEGEN_TRY(formatting_space());
+  KUV_CODEGEN_TRY(keyword("from"));
+  KUV_CODEGEN_TRY(formatting_space());
+  KUV_CODEGEN_TRY(emit_str_lit(*decl.src));
+  KUV_CODEGEN_TRY(emit_import_asserts(decl.asserts ? &**decl.asserts : nullptr));
+  KUV_CODEGEN_TRY(writer->write_semi(std::nullopt));
   return srcmap(decl.span.hi);
 }
 
 Res Emitter::emit_import_asserts(const kuv_ast::ObjectLit* asserts) {
   if (asserts == nullptr) return {};
-  KUV_KT_TRY(formatting_space());
-  KUV_KT_TRY(keyword("assert"));
-  KUV_KT_TRY(formatting_space());
+  KUV_CODEGEN_TRY(formatting_space());
+  KUV_CODEGEN_TRY(keyword("assert"));
+  KUV_CODEGEN_TRY(formatting_space());
   return emit_object_lit(*asserts);
 }
 
 Res Emitter::emit_ts_import_equals(const kuv_ast::TsImportEqualsDecl& decl) {
   if (decl.is_export) {
-    KUV_KT_TRY(keyword("export"));
-    KUV_KT_TRY(space());
+    KUV_CODEGEN_TRY(keyword("export"));
+    KUV_CODEGEN_TRY(space());
   }
-  KUV_KT_TRY(keyword("import"));
-  KUV_KT_TRY(space());
+  KUV_CODEGEN_TRY(keyword("import"));
+  KUV_CODEGEN_TRY(space());
   if (decl.is_type_only) {
-    KUV_KT_TRY(keyword("type"));
-    KUV_KT_TRY(space());
+    KUV_CODEGEN_TRY(keyword("type"));
+    KUV_CODEGEN_TRY(space());
   }
-  KUV_KT_TRY(emit_ident(decl.id));
-  KUV_KT_TRY(formatting_space());
-  KUV_KT_TRY(punct("="));
-  KUV_KT_TRY(formatting_space());
+  KUV_CODEGEN_TRY(emit_ident(decl.id));
+  KUV_CODEGEN_TRY(formatting_space());
+  KUV_CODEGEN_TRY(punct("="));
+  KUV_CODEGEN_TRY(formatting_space());
   if (const auto* external = std::get_if<kuv_ast::TsExternalModuleRef>(&decl.module_ref)) {
-    KUV_KT_TRY(keyword("require"));
-    KUV_KT_TRY(punct("("));
-    KUV_KT_TRY(emit_str_lit(external->expr));
+    KUV_CODEGEN_TRY(keyword("require"));
+    KUV_CODEGEN_TRY(punct("("));
+    KUV_CODEGEN_TRY(emit_str_lit(external->expr));
     return punct(")");
   }
   return emit_ts_entity_name(std::get<kuv_ast::TsEntityName>(decl.module_ref));
 }
 
 Res Emitter::emit_ts_export_assignment(const kuv_ast::TsExportAssignment& decl) {
-  KUV_KT_TRY(keyword("export"));
-  KUV_KT_TRY(formatting_space());
-  KUV_KT_TRY(punct("="));
-  KUV_KT_TRY(formatting_space());
+  KUV_CODEGEN_TRY(keyword("export"));
+  KUV_CODEGEN_TRY(formatting_space());
+  KUV_CODEGEN_TRY(punct("="));
+  KUV_CODEGEN_TRY(formatting_space());
   return emit_expr(*decl.expr);
 }
 
 Res Emitter::emit_ts_namespace_export(const kuv_ast::TsNamespaceExportDecl& decl) {
-  KUV_KT_TRY(keyword("export"));
-  KUV_KT_TRY(space());
-  KUV_KT_TRY(punct("="));
-  KUV_KT_TRY(space());
+  KUV_CODEGEN_TRY(keyword("export"));
+  KUV_CODEGEN_TRY(space());
+  KUV_CODEGEN_TRY(punct("="));
+  KUV_CODEGEN_TRY(space());
   return emit_ident(decl.id);
 }
 
 Res print_module(Emitter& e, const kuv_ast::Module& module, bool run_block_prefixes) {
-  KUV_KT_TRY(e.emit_leading_comments(module.span.lo, false));
-  if (module.body.empty()) KUV_KT_TRY(e.srcmap(module.span.lo));
+  KUV_CODEGEN_TRY(e.emit_leading_comments(module.span.lo, false));
+  if (module.body.empty()) KUV_CODEGEN_TRY(e.srcmap(module.span.lo));
   if (module.package) {
-    KUV_KT_TRY(e.writer->write_punct(std::nullopt, "package"));
-    KUV_KT_TRY(e.writer->write_space());
-    KUV_KT_TRY(e.writer->write_str_lit(SourceSpan(), module.package->view()));
-    KUV_KT_TRY(e.writer->write_semi(std::nullopt));
-    KUV_KT_TRY(e.writer->write_line());
+    KUV_CODEGEN_TRY(e.writer->write_punct(std::nullopt, "package"));
+    KUV_CODEGEN_TRY(e.writer->write_space());
+    KUV_CODEGEN_TRY(e.writer->write_str_lit(SourceSpan(), module.package->view()));
+    KUV_CODEGEN_TRY(e.writer->write_semi(std::nullopt));
+    KUV_CODEGEN_TRY(e.writer->write_line());
   }
   size_t run_blocks = 0;
   for (const auto& item : module.body) {
     const auto* stmt = std::get_if<kuv_ast::Stmt>(&item);
     if (stmt == nullptr) {
-      KUV_KT_TRY(e.emit_module_item(item));
+      KUV_CODEGEN_TRY(e.emit_module_item(item));
       continue;
     }
     if (run_block_prefixes) {
       if (stmt->kind() == kuv_ast::Stmt::Kind::Block) {
-        KUV_KT_TRY(e.writer->write_str("val runBlock" + std::to_string(++run_blocks) + " = run "));
+        KUV_CODEGEN_TRY(
+            e.writer->write_str("val runBlock" + std::to_string(++run_blocks) + " = run "));
       } else if (stmt->kind() == kuv_ast::Stmt::Kind::Labeled) {
-        KUV_KT_TRY(e.writer->write_str("val runBlock" + std::to_string(++run_blocks) + " = "));
+        KUV_CODEGEN_TRY(e.writer->write_str("val runBlock" + std::to_string(++run_blocks) + " = "));
       }
     }
-    KUV_KT_TRY(e.emit_stmt(*stmt));
+    KUV_CODEGEN_TRY(e.emit_stmt(*stmt));
   }
-  KUV_KT_TRY(e.emit_trailing_comments_of_pos(module.span.hi, true));
-  if (!e.config.omit_last_semi) KUV_KT_TRY(e.writer->commit_pending_semi());
+  KUV_CODEGEN_TRY(e.emit_trailing_comments_of_pos(module.span.hi, true));
+  if (!e.config.omit_last_semi) KUV_CODEGEN_TRY(e.writer->commit_pending_semi());
   return e.srcmap(module.span.hi);
 }
-
-// The printers both emitters share.
-#include "kuv_utils/printer_module.inc"
 
 }  // namespace kuv_kotlin_codegen

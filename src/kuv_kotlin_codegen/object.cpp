@@ -29,26 +29,26 @@ constexpr ListFormat kObjectEntries =
 }  // namespace
 
 Res Emitter::emit_object_lit(const kuv_ast::ObjectLit& obj) {
-  KUV_KT_TRY(emit_leading_comments(obj.span.lo, false));
-  KUV_KT_TRY(srcmap(obj.span.lo));
+  KUV_CODEGEN_TRY(emit_leading_comments(obj.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(obj.span.lo));
   if (decorator_call_object_args) {
-    KUV_KT_TRY(emit_list(obj.span, obj.props, kDecoratorArgs));
+    KUV_CODEGEN_TRY(emit_list(obj.span, obj.props, kDecoratorArgs));
   } else if (obj.props.empty()) {
-    KUV_KT_TRY(writer->write_str(config.json_class_name + "()"));
+    KUV_CODEGEN_TRY(writer->write_str(config.json_class_name + "()"));
   } else {
     const std::string cls =
         obj.super_class ? std::string(obj.super_class->view()) : config.json_class_name;
-    KUV_KT_TRY(writer->write_str("object : " + cls + "() "));
-    KUV_KT_TRY(punct("{"));
-    if (!config.minify) KUV_KT_TRY(writer->write_line());
+    KUV_CODEGEN_TRY(writer->write_str("object : " + cls + "() "));
+    KUV_CODEGEN_TRY(punct("{"));
+    if (!config.minify) KUV_CODEGEN_TRY(writer->write_line());
     const bool outer_props = std::exchange(in_object_lit_props, true);
     const bool outer_has_type = std::exchange(object_lit_has_type, obj.super_class.has_value());
-    KUV_KT_TRY(
+    KUV_CODEGEN_TRY(
         emit_list(obj.span, obj.props, config.minify ? kObjectEntriesMinified : kObjectEntries));
     in_object_lit_props = outer_props;
     object_lit_has_type = outer_has_type;
-    if (!config.minify) KUV_KT_TRY(writer->write_line());
-    KUV_KT_TRY(punct("}"));
+    if (!config.minify) KUV_CODEGEN_TRY(writer->write_line());
+    KUV_CODEGEN_TRY(punct("}"));
   }
   return srcmap(obj.span.hi);
 }
@@ -58,95 +58,92 @@ Res Emitter::emit_shorthand_prop(const kuv_ast::Ident& prop) { return emit_ident
 Res Emitter::emit_key_value_prop(const kuv_ast::KeyValueProp& prop) {
   const SourceSpan key = prop.key.span();
   const SourceSpan value = prop.value->span();
-  KUV_KT_TRY(emit_leading_comments(std::min(key.lo, value.hi), false));
+  KUV_CODEGEN_TRY(emit_leading_comments(std::min(key.lo, value.hi), false));
   const bool key_real = is_real(key);
   const bool value_real = is_real(value);
-  if (key_real) KUV_KT_TRY(writer->add_srcmap(key.lo));
+  if (key_real) KUV_CODEGEN_TRY(writer->add_srcmap(key.lo));
   if (in_object_lit_props) {
     if (object_lit_has_type) {
-      KUV_KT_TRY(punct("override"));
-      KUV_KT_TRY(space());
+      KUV_CODEGEN_TRY(punct("override"));
+      KUV_CODEGEN_TRY(space());
     }
-    KUV_KT_TRY(punct("var"));
-    KUV_KT_TRY(space());
+    KUV_CODEGEN_TRY(punct("var"));
+    KUV_CODEGEN_TRY(space());
     if (const auto* str = std::get_if<kuv_ast::Str>(&prop.key)) {
       // A string key names the property: in backticks unless it can be
       // written as a name (`emit_ident` adds them for keywords and "$").
       const bool name = kuv_utils::is_valid_ident(str->value);
       if (name) {
-        KUV_KT_TRY(emit_ident(kuv_ast::Ident{.span = SourceSpan(), .sym = str->value}));
+        KUV_CODEGEN_TRY(emit_ident(kuv_ast::Ident{.span = SourceSpan(), .sym = str->value}));
       } else {
-        KUV_KT_TRY(emit_name_text(str->value.view(), true));
+        KUV_CODEGEN_TRY(emit_name_text(str->value.view(), true));
       }
     } else {
-      KUV_KT_TRY(emit_prop_name(prop.key));
+      KUV_CODEGEN_TRY(emit_prop_name(prop.key));
     }
   } else {
-    KUV_KT_TRY(emit_prop_name(prop.key));
+    KUV_CODEGEN_TRY(emit_prop_name(prop.key));
   }
-  if (key_real && !value_real) KUV_KT_TRY(writer->add_srcmap(key.hi));
+  if (key_real && !value_real) KUV_CODEGEN_TRY(writer->add_srcmap(key.hi));
   if (decorator_call_object_args || in_object_lit_props) {
-    KUV_KT_TRY(formatting_space());
-    KUV_KT_TRY(punct("="));
+    KUV_CODEGEN_TRY(formatting_space());
+    KUV_CODEGEN_TRY(punct("="));
   } else {
-    KUV_KT_TRY(punct(":"));
+    KUV_CODEGEN_TRY(punct(":"));
   }
-  KUV_KT_TRY(formatting_space());
-  if (!key_real && value_real) KUV_KT_TRY(writer->add_srcmap(value.lo));
+  KUV_CODEGEN_TRY(formatting_space());
+  if (!key_real && value_real) KUV_CODEGEN_TRY(writer->add_srcmap(value.lo));
   return emit_expr(*prop.value);
 }
 
 Res Emitter::emit_getter_prop(const kuv_ast::GetterProp& prop) {
-  KUV_KT_TRY(emit_leading_comments(prop.span.lo, false));
-  KUV_KT_TRY(srcmap(prop.span.lo));
-  KUV_KT_TRY(keyword("get"));
+  KUV_CODEGEN_TRY(emit_leading_comments(prop.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(prop.span.lo));
+  KUV_CODEGEN_TRY(keyword("get"));
   const bool bare_key = prop.key.kind() == kuv_ast::PropName::Kind::Str ||
                         prop.key.kind() == kuv_ast::PropName::Kind::Computed;
-  if (!config.minify || !bare_key) KUV_KT_TRY(space());
-  KUV_KT_TRY(emit_prop_name(prop.key));
-  KUV_KT_TRY(formatting_space());
-  KUV_KT_TRY(punct("("));
-  KUV_KT_TRY(punct(")"));
-  KUV_KT_TRY(formatting_space());
+  if (!config.minify || !bare_key) KUV_CODEGEN_TRY(space());
+  KUV_CODEGEN_TRY(emit_prop_name(prop.key));
+  KUV_CODEGEN_TRY(formatting_space());
+  KUV_CODEGEN_TRY(punct("("));
+  KUV_CODEGEN_TRY(punct(")"));
+  KUV_CODEGEN_TRY(formatting_space());
   if (prop.body) return emit_block_stmt(*prop.body);
   return {};
 }
 
 Res Emitter::emit_setter_prop(const kuv_ast::SetterProp& prop) {
-  KUV_KT_TRY(emit_leading_comments(prop.span.lo, false));
-  KUV_KT_TRY(srcmap(prop.span.lo));
-  KUV_KT_TRY(keyword("set"));
+  KUV_CODEGEN_TRY(emit_leading_comments(prop.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(prop.span.lo));
+  KUV_CODEGEN_TRY(keyword("set"));
   const bool bare_key = prop.key.kind() == kuv_ast::PropName::Kind::Str ||
                         prop.key.kind() == kuv_ast::PropName::Kind::Computed;
-  if (!config.minify || !bare_key) KUV_KT_TRY(space());
-  KUV_KT_TRY(emit_prop_name(prop.key));
-  KUV_KT_TRY(formatting_space());
-  KUV_KT_TRY(punct("("));
-  KUV_KT_TRY(emit_pat(*prop.param));
-  KUV_KT_TRY(punct(")"));
+  if (!config.minify || !bare_key) KUV_CODEGEN_TRY(space());
+  KUV_CODEGEN_TRY(emit_prop_name(prop.key));
+  KUV_CODEGEN_TRY(formatting_space());
+  KUV_CODEGEN_TRY(punct("("));
+  KUV_CODEGEN_TRY(emit_pat(*prop.param));
+  KUV_CODEGEN_TRY(punct(")"));
   if (prop.body) return emit_block_stmt(*prop.body);
   return {};
 }
 
 Res Emitter::emit_method_prop(const kuv_ast::MethodProp& prop) {
   const kuv_ast::Function& fn = *prop.function;
-  KUV_KT_TRY(emit_leading_comments(fn.span.lo, false));
-  KUV_KT_TRY(srcmap(fn.span.lo));
+  KUV_CODEGEN_TRY(emit_leading_comments(fn.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(fn.span.lo));
   if (fn.is_async) {
-    KUV_KT_TRY(keyword("suspend"));
-    KUV_KT_TRY(space());
+    KUV_CODEGEN_TRY(keyword("suspend"));
+    KUV_CODEGEN_TRY(space());
   }
-  if (fn.is_generator) KUV_KT_TRY(punct("*"));
+  if (fn.is_generator) KUV_CODEGEN_TRY(punct("*"));
   if (fn.type_params) {
-    KUV_KT_TRY(emit_ts_type_param_decl(**fn.type_params));
-    KUV_KT_TRY(space());
+    KUV_CODEGEN_TRY(emit_ts_type_param_decl(**fn.type_params));
+    KUV_CODEGEN_TRY(space());
   }
-  KUV_KT_TRY(emit_prop_name(prop.key));
-  KUV_KT_TRY(formatting_space());
+  KUV_CODEGEN_TRY(emit_prop_name(prop.key));
+  KUV_CODEGEN_TRY(formatting_space());
   return emit_fn_trailing(fn);
 }
-
-// The printers both emitters share.
-#include "kuv_utils/printer_object.inc"
 
 }  // namespace kuv_kotlin_codegen

@@ -10,109 +10,110 @@ namespace kuv_kotlin_codegen {
 // it would otherwise end the line after the keyword.
 Res Emitter::emit_keyword_operand(const kuv_ast::Expr& arg) {
   if (has_leading_comment(arg)) {
-    KUV_KT_TRY(punct("("));
-    KUV_KT_TRY(emit_value_expr(arg));
+    KUV_CODEGEN_TRY(punct("("));
+    KUV_CODEGEN_TRY(emit_value_expr(arg));
     return punct(")");
   }
-  if (!config.minify || starts_with_alpha_num(arg)) KUV_KT_TRY(space());
+  if (!config.minify || starts_with_alpha_num(arg)) KUV_CODEGEN_TRY(space());
   return emit_value_expr(arg);
 }
 
 Res Emitter::emit_return_stmt(const kuv_ast::ReturnStmt& stmt) {
-  KUV_KT_TRY(prologue(*this, stmt.span, true, true, true));
-  KUV_KT_TRY(keyword("return"));
-  if (in_async_body) KUV_KT_TRY(punct("@async"));
-  if (stmt.arg) KUV_KT_TRY(emit_keyword_operand(**stmt.arg));
+  KUV_CODEGEN_TRY(prologue(*this, stmt.span, true, true, true));
+  KUV_CODEGEN_TRY(keyword("return"));
+  if (in_async_body) KUV_CODEGEN_TRY(punct("@async"));
+  if (stmt.arg) KUV_CODEGEN_TRY(emit_keyword_operand(**stmt.arg));
   return writer->write_semi(std::nullopt);
 }
 
 Res Emitter::emit_labeled_stmt(const kuv_ast::LabeledStmt& stmt) {
-  KUV_KT_TRY(prologue(*this, stmt.span, true, false, false));
-  KUV_KT_TRY(emit_ident(stmt.label));
+  KUV_CODEGEN_TRY(prologue(*this, stmt.span, true, false, false));
+  KUV_CODEGEN_TRY(emit_ident(stmt.label));
   // A `run` label is the call of Kotlin's scope function.
-  if (stmt.label.sym.view() != "run") KUV_KT_TRY(punct(":"));
-  KUV_KT_TRY(formatting_space());
+  if (stmt.label.sym.view() != "run") KUV_CODEGEN_TRY(punct(":"));
+  KUV_CODEGEN_TRY(formatting_space());
   return emit_stmt(*stmt.body);
 }
 
 Res Emitter::emit_switch_stmt(const kuv_ast::SwitchStmt& stmt) {
-  KUV_KT_TRY(prologue(*this, stmt.span, true, true, true));
-  KUV_KT_TRY(keyword("when"));
-  KUV_KT_TRY(space());
-  KUV_KT_TRY(punct("("));
-  KUV_KT_TRY(emit_expr(*stmt.discriminant));
-  KUV_KT_TRY(punct(")"));
-  KUV_KT_TRY(space());
-  KUV_KT_TRY(punct("{"));
-  KUV_KT_TRY(emit_list(stmt.span, stmt.cases, ListFormat::MultiLine | ListFormat::IndentItems));
-  if (stmt.span.hi.value != 0) KUV_KT_TRY(writer->add_srcmap(stmt.span.hi - 1));
+  KUV_CODEGEN_TRY(prologue(*this, stmt.span, true, true, true));
+  KUV_CODEGEN_TRY(keyword("when"));
+  KUV_CODEGEN_TRY(space());
+  KUV_CODEGEN_TRY(punct("("));
+  KUV_CODEGEN_TRY(emit_expr(*stmt.discriminant));
+  KUV_CODEGEN_TRY(punct(")"));
+  KUV_CODEGEN_TRY(space());
+  KUV_CODEGEN_TRY(punct("{"));
+  KUV_CODEGEN_TRY(
+      emit_list(stmt.span, stmt.cases, ListFormat::MultiLine | ListFormat::IndentItems));
+  if (stmt.span.hi.value != 0) KUV_CODEGEN_TRY(writer->add_srcmap(stmt.span.hi - 1));
   return punct("}");
 }
 
 Res Emitter::emit_switch_case(const kuv_ast::SwitchCase& c) {
-  KUV_KT_TRY(emit_leading_comments(c.span.lo, false));
-  KUV_KT_TRY(srcmap(c.span.lo));
+  KUV_CODEGEN_TRY(emit_leading_comments(c.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(c.span.lo));
   if (c.test) {
-    KUV_KT_TRY(emit_expr(**c.test));
+    KUV_CODEGEN_TRY(emit_expr(**c.test));
   } else {
-    KUV_KT_TRY(keyword("else"));
+    KUV_CODEGEN_TRY(keyword("else"));
   }
   // A case without statements joins the next case's conditions.
   if (c.cons.empty()) return punct(",");
-  KUV_KT_TRY(space());
-  KUV_KT_TRY(punct("->"));
-  KUV_KT_TRY(space());
+  KUV_CODEGEN_TRY(space());
+  KUV_CODEGEN_TRY(punct("->"));
+  KUV_CODEGEN_TRY(space());
   return emit_list(c.span, c.cons,
                    ListFormat::MultiLine | ListFormat::IndentItems | ListFormat::SkipIfEmpty |
                        ListFormat::NoTrailingNewLine);
 }
 
 Res Emitter::emit_try_stmt(const kuv_ast::TryStmt& stmt) {
-  KUV_KT_TRY(emit_leading_comments(stmt.span.lo, false));
-  KUV_KT_TRY(writer->commit_pending_semi());
-  KUV_KT_TRY(srcmap(stmt.span.lo));
-  KUV_KT_TRY(keyword("try"));
-  KUV_KT_TRY(formatting_space());
-  KUV_KT_TRY(emit_block_stmt(stmt.block));
+  KUV_CODEGEN_TRY(emit_leading_comments(stmt.span.lo, false));
+  KUV_CODEGEN_TRY(writer->commit_pending_semi());
+  KUV_CODEGEN_TRY(srcmap(stmt.span.lo));
+  KUV_CODEGEN_TRY(keyword("try"));
+  KUV_CODEGEN_TRY(formatting_space());
+  KUV_CODEGEN_TRY(emit_block_stmt(stmt.block));
   if (stmt.handler) {
-    KUV_KT_TRY(formatting_space());
-    KUV_KT_TRY(emit_catch_clause(*stmt.handler));
+    KUV_CODEGEN_TRY(formatting_space());
+    KUV_CODEGEN_TRY(emit_catch_clause(*stmt.handler));
   }
   if (stmt.finalizer) {
-    KUV_KT_TRY(formatting_space());
-    KUV_KT_TRY(keyword("finally"));
-    KUV_KT_TRY(emit_block_stmt(*stmt.finalizer));
+    KUV_CODEGEN_TRY(formatting_space());
+    KUV_CODEGEN_TRY(keyword("finally"));
+    KUV_CODEGEN_TRY(emit_block_stmt(*stmt.finalizer));
   }
   return {};
 }
 
 Res Emitter::emit_catch_clause(const kuv_ast::CatchClause& clause) {
-  KUV_KT_TRY(emit_leading_comments(clause.span.lo, false));
-  KUV_KT_TRY(srcmap(clause.span.lo));
-  KUV_KT_TRY(keyword("catch"));
-  KUV_KT_TRY(formatting_space());
+  KUV_CODEGEN_TRY(emit_leading_comments(clause.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(clause.span.lo));
+  KUV_CODEGEN_TRY(keyword("catch"));
+  KUV_CODEGEN_TRY(formatting_space());
   if (clause.param) {
-    KUV_KT_TRY(punct("("));
-    KUV_KT_TRY(emit_pat(*clause.param));
-    KUV_KT_TRY(punct(")"));
-    KUV_KT_TRY(formatting_space());
+    KUV_CODEGEN_TRY(punct("("));
+    KUV_CODEGEN_TRY(emit_pat(*clause.param));
+    KUV_CODEGEN_TRY(punct(")"));
+    KUV_CODEGEN_TRY(formatting_space());
   }
   return emit_block_stmt(clause.body);
 }
 
 Res Emitter::emit_do_while_stmt(const kuv_ast::DoWhileStmt& stmt) {
-  KUV_KT_TRY(prologue(*this, stmt.span, true, true, true));
-  KUV_KT_TRY(keyword("do"));
-  if (!config.minify || starts_with_alpha_num(*stmt.body)) KUV_KT_TRY(space());
-  KUV_KT_TRY(emit_stmt(*stmt.body));
-  KUV_KT_TRY(keyword("while"));
-  KUV_KT_TRY(formatting_space());
-  KUV_KT_TRY(punct("("));
-  KUV_KT_TRY(emit_expr(*stmt.test));
-  KUV_KT_TRY(punct(")"));
+  KUV_CODEGEN_TRY(prologue(*this, stmt.span, true, true, true));
+  KUV_CODEGEN_TRY(keyword("do"));
+  if (!config.minify || starts_with_alpha_num(*stmt.body)) KUV_CODEGEN_TRY(space());
+  KUV_CODEGEN_TRY(emit_stmt(*stmt.body));
+  KUV_CODEGEN_TRY(keyword("while"));
+  KUV_CODEGEN_TRY(formatting_space());
+  KUV_CODEGEN_TRY(punct("("));
+  KUV_CODEGEN_TRY(emit_expr(*stmt.test));
+  KUV_CODEGEN_TRY(punct(")"));
   // Only the two oldest language versions end a do-while with ";".
   if (config.target == kuv_ast::EsVersion::Es3 || config.target == kuv_ast::EsVersion::Es5) {
-    KUV_KT_TRY(writer->write_semi(std::nullopt));
+    KUV_CODEGEN_TRY(writer->write_semi(std::nullopt));
   }
   return srcmap(stmt.span.hi);
 }
@@ -121,36 +122,36 @@ Res Emitter::emit_do_while_stmt(const kuv_ast::DoWhileStmt& stmt) {
 // word, right, ")".
 Res Emitter::emit_for_head(const kuv_ast::VarDeclOrPat& left, std::string_view word,
                            const kuv_ast::Expr& right) {
-  KUV_KT_TRY(punct("("));
-  KUV_KT_TRY(emit_var_decl_or_pat(left));
-  if (!config.minify || ends_with_alpha_num(left)) KUV_KT_TRY(space());
-  KUV_KT_TRY(keyword(word));
-  if (!config.minify || starts_with_alpha_num(right)) KUV_KT_TRY(space());
-  KUV_KT_TRY(emit_expr(right));
+  KUV_CODEGEN_TRY(punct("("));
+  KUV_CODEGEN_TRY(emit_var_decl_or_pat(left));
+  if (!config.minify || ends_with_alpha_num(left)) KUV_CODEGEN_TRY(space());
+  KUV_CODEGEN_TRY(keyword(word));
+  if (!config.minify || starts_with_alpha_num(right)) KUV_CODEGEN_TRY(space());
+  KUV_CODEGEN_TRY(emit_expr(right));
   return punct(")");
 }
 
 Res Emitter::emit_for_in_stmt(const kuv_ast::ForInStmt& stmt) {
-  KUV_KT_TRY(prologue(*this, stmt.span, true, true, true));
-  KUV_KT_TRY(keyword("for"));
-  KUV_KT_TRY(emit_for_head(stmt.left, "in", *stmt.right));
+  KUV_CODEGEN_TRY(prologue(*this, stmt.span, true, true, true));
+  KUV_CODEGEN_TRY(keyword("for"));
+  KUV_CODEGEN_TRY(emit_for_head(stmt.left, "in", *stmt.right));
   return emit_stmt(*stmt.body);
 }
 
 Res Emitter::emit_for_of_stmt(const kuv_ast::ForOfStmt& stmt) {
-  KUV_KT_TRY(prologue(*this, stmt.span, true, true, true));
-  KUV_KT_TRY(keyword("for"));
+  KUV_CODEGEN_TRY(prologue(*this, stmt.span, true, true, true));
+  KUV_CODEGEN_TRY(keyword("for"));
   if (stmt.await_token) {
-    KUV_KT_TRY(space());
-    KUV_KT_TRY(keyword("await"));
+    KUV_CODEGEN_TRY(space());
+    KUV_CODEGEN_TRY(keyword("await"));
   }
-  KUV_KT_TRY(formatting_space());
-  KUV_KT_TRY(emit_for_head(stmt.left, "of", *stmt.right));
+  KUV_CODEGEN_TRY(formatting_space());
+  KUV_CODEGEN_TRY(emit_for_head(stmt.left, "of", *stmt.right));
   return emit_stmt(*stmt.body);
 }
 
 Res Emitter::emit_expr_stmt(const kuv_ast::ExprStmt& stmt) {
-  KUV_KT_TRY(emit_value_expr(*stmt.expr));
+  KUV_CODEGEN_TRY(emit_value_expr(*stmt.expr));
   return writer->write_semi(std::nullopt);
 }
 
@@ -160,8 +161,5 @@ Res Emitter::emit_value_expr(const kuv_ast::Expr& expr) {
   }
   return emit_expr(expr);
 }
-
-// The printers both emitters share.
-#include "kuv_utils/printer_stmt.inc"
 
 }  // namespace kuv_kotlin_codegen

@@ -12,10 +12,23 @@ namespace {
 // Type arguments and type parameters: "a, b", nothing for an absent or empty list.
 constexpr uint32_t kTypeList = ListFormat::CommaSeparated | ListFormat::SpaceBetweenItems |
                                ListFormat::SkipIfAbsent | ListFormat::SkipIfEmpty;
-// Parameters of function types and signatures.
-constexpr uint32_t kTsCommaList = ListFormat::CommaSeparated | ListFormat::SpaceBetweenItems;
 
-std::string_view keyword_type_text(kuv_ast::TsKeywordTypeKind kind) {
+// The common part of call, construct and method signatures: type parameters,
+// the parameters in parentheses, the return annotation.
+Res signature_tail(Emitter& e, SourceSpan span,
+                   const std::optional<kuv_ast::Box<kuv_ast::TsTypeParamDecl>>& type_params,
+                   const std::vector<kuv_ast::TsFnParam>& params,
+                   const std::optional<kuv_ast::Box<kuv_ast::TsTypeAnn>>& type_ann) {
+  if (type_params) KUV_CODEGEN_TRY(e.emit_ts_type_param_decl(**type_params));
+  KUV_CODEGEN_TRY(e.punct("("));
+  KUV_CODEGEN_TRY(e.emit_list(span, params, kTsCommaList));
+  KUV_CODEGEN_TRY(e.punct(")"));
+  return type_ann_suffix(e, type_ann);
+}
+
+}  // namespace
+
+std::string_view Emitter::keyword_type_text(kuv_ast::TsKeywordTypeKind kind) {
   using K = kuv_ast::TsKeywordTypeKind;
   switch (kind) {
     case K::TsAnyKeyword:
@@ -48,52 +61,37 @@ std::string_view keyword_type_text(kuv_ast::TsKeywordTypeKind kind) {
   return "Any";
 }
 
-// The common part of call, construct and method signatures: type parameters,
-// the parameters in parentheses, the return annotation.
-Res signature_tail(Emitter& e, SourceSpan span,
-                   const std::optional<kuv_ast::Box<kuv_ast::TsTypeParamDecl>>& type_params,
-                   const std::vector<kuv_ast::TsFnParam>& params,
-                   const std::optional<kuv_ast::Box<kuv_ast::TsTypeAnn>>& type_ann) {
-  if (type_params) KUV_KT_TRY(e.emit_ts_type_param_decl(**type_params));
-  KUV_KT_TRY(e.punct("("));
-  KUV_KT_TRY(e.emit_list(span, params, kTsCommaList));
-  KUV_KT_TRY(e.punct(")"));
-  return type_ann_suffix(e, type_ann);
-}
-
-}  // namespace
-
 Res Emitter::emit_ts_this_type(const kuv_ast::TsThisType& type) {
-  KUV_KT_TRY(emit_leading_comments(type.span.lo, false));
+  KUV_CODEGEN_TRY(emit_leading_comments(type.span.lo, false));
   return writer->write_keyword(type.span, "this");
 }
 
 Res Emitter::emit_ts_constructor_type(const kuv_ast::TsConstructorType& type) {
-  KUV_KT_TRY(emit_leading_comments(type.span.lo, false));
+  KUV_CODEGEN_TRY(emit_leading_comments(type.span.lo, false));
   if (type.is_abstract) {
-    KUV_KT_TRY(keyword("abstract"));
-    KUV_KT_TRY(space());
+    KUV_CODEGEN_TRY(keyword("abstract"));
+    KUV_CODEGEN_TRY(space());
   }
-  KUV_KT_TRY(keyword("new"));
-  KUV_KT_TRY(space());
-  if (type.type_params) KUV_KT_TRY(emit_ts_type_param_decl(**type.type_params));
-  KUV_KT_TRY(punct("("));
-  KUV_KT_TRY(emit_list(type.span, type.params, kTsCommaList));
-  KUV_KT_TRY(punct(")"));
-  KUV_KT_TRY(formatting_space());
-  KUV_KT_TRY(punct("=>"));
-  KUV_KT_TRY(formatting_space());
+  KUV_CODEGEN_TRY(keyword("new"));
+  KUV_CODEGEN_TRY(space());
+  if (type.type_params) KUV_CODEGEN_TRY(emit_ts_type_param_decl(**type.type_params));
+  KUV_CODEGEN_TRY(punct("("));
+  KUV_CODEGEN_TRY(emit_list(type.span, type.params, kTsCommaList));
+  KUV_CODEGEN_TRY(punct(")"));
+  KUV_CODEGEN_TRY(formatting_space());
+  KUV_CODEGEN_TRY(punct("=>"));
+  KUV_CODEGEN_TRY(formatting_space());
   return emit_ts_type_ann(*type.type_ann);
 }
 
 Res Emitter::emit_ts_type_ref(const kuv_ast::TsTypeRef& type) {
-  KUV_KT_TRY(emit_leading_comments(type.span.lo, false));
+  KUV_CODEGEN_TRY(emit_leading_comments(type.span.lo, false));
   // The Nullable pass's marker: `Nullable<T>` is Kotlin's `T?`.
   if (const kuv_ast::TsType* inner = nullable_inner(type)) {
-    KUV_KT_TRY(emit_ts_type(*inner));
+    KUV_CODEGEN_TRY(emit_ts_type(*inner));
     return punct("?");
   }
-  KUV_KT_TRY(emit_ts_entity_name(type.type_name));
+  KUV_CODEGEN_TRY(emit_ts_entity_name(type.type_name));
   if (!type.type_params) return {};
   return emit_ts_type_param_instantiation(**type.type_params);
 }
@@ -103,136 +101,136 @@ namespace {
 // The members of an interface body or type literal, each ending with ";"
 // and on its own line.
 Res type_element_list(Emitter& e, const std::vector<kuv_ast::TsTypeElement>& members) {
-  KUV_KT_TRY(e.formatting_line());
+  KUV_CODEGEN_TRY(e.formatting_line());
   if (members.empty()) return {};
-  if (!e.config.minify) KUV_KT_TRY(e.writer->increase_indent());
+  if (!e.config.minify) KUV_CODEGEN_TRY(e.writer->increase_indent());
   bool first = true;
   for (const auto& member : members) {
-    if (!first) KUV_KT_TRY(e.formatting_line());
+    if (!first) KUV_CODEGEN_TRY(e.formatting_line());
     first = false;
-    KUV_KT_TRY(e.emit_ts_type_element(member));
-    KUV_KT_TRY(e.writer->write_semi(std::nullopt));
-    if (e.comments) KUV_KT_TRY(e.emit_trailing_comments_of_pos(member.span().hi, true));
+    KUV_CODEGEN_TRY(e.emit_ts_type_element(member));
+    KUV_CODEGEN_TRY(e.writer->write_semi(std::nullopt));
+    if (e.comments) KUV_CODEGEN_TRY(e.emit_trailing_comments_of_pos(member.span().hi, true));
   }
-  if (!e.config.minify) KUV_KT_TRY(e.writer->decrease_indent());
+  if (!e.config.minify) KUV_CODEGEN_TRY(e.writer->decrease_indent());
   return e.formatting_line();
 }
 
 }  // namespace
 
 Res Emitter::emit_ts_type_lit(const kuv_ast::TsTypeLit& type) {
-  KUV_KT_TRY(emit_leading_comments(type.span.lo, false));
-  KUV_KT_TRY(punct("{"));
-  KUV_KT_TRY(type_element_list(*this, type.members));
-  KUV_KT_TRY(emit_leading_comments(type.span.hi, true));
+  KUV_CODEGEN_TRY(emit_leading_comments(type.span.lo, false));
+  KUV_CODEGEN_TRY(punct("{"));
+  KUV_CODEGEN_TRY(type_element_list(*this, type.members));
+  KUV_CODEGEN_TRY(emit_leading_comments(type.span.hi, true));
   return punct("}");
 }
 
 Res Emitter::emit_ts_array_type(const kuv_ast::TsArrayType& type) {
-  KUV_KT_TRY(emit_leading_comments(type.span.lo, false));
-  KUV_KT_TRY(punct("MutableList<"));
-  KUV_KT_TRY(emit_ts_type(*type.elem_type));
+  KUV_CODEGEN_TRY(emit_leading_comments(type.span.lo, false));
+  KUV_CODEGEN_TRY(punct("MutableList<"));
+  KUV_CODEGEN_TRY(emit_ts_type(*type.elem_type));
   return punct(">");
 }
 
 Res Emitter::emit_ts_tuple_type(const kuv_ast::TsTupleType& type) {
-  KUV_KT_TRY(emit_leading_comments(type.span.lo, false));
-  KUV_KT_TRY(punct("["));
-  KUV_KT_TRY(emit_list(type.span, type.elem_types, kTsCommaList));
+  KUV_CODEGEN_TRY(emit_leading_comments(type.span.lo, false));
+  KUV_CODEGEN_TRY(punct("["));
+  KUV_CODEGEN_TRY(emit_list(type.span, type.elem_types, kTsCommaList));
   return punct("]");
 }
 
 Res Emitter::emit_ts_tpl_lit_type(const kuv_ast::TsTplLitType& type) {
-  KUV_KT_TRY(emit_leading_comments(type.span.lo, false));
-  KUV_KT_TRY(punct("\"\"\""));
+  KUV_CODEGEN_TRY(emit_leading_comments(type.span.lo, false));
+  KUV_CODEGEN_TRY(punct("\"\"\""));
   for (size_t i = 0; i < type.quasis.size(); ++i) {
-    KUV_KT_TRY(emit_quasi(type.quasis[i]));
+    KUV_CODEGEN_TRY(emit_quasi(type.quasis[i]));
     if (i < type.types.size()) {
-      KUV_KT_TRY(punct("${"));
-      KUV_KT_TRY(emit_ts_type(*type.types[i]));
-      KUV_KT_TRY(punct("}"));
+      KUV_CODEGEN_TRY(punct("${"));
+      KUV_CODEGEN_TRY(emit_ts_type(*type.types[i]));
+      KUV_CODEGEN_TRY(punct("}"));
     }
   }
   return punct("\"\"\"");
 }
 
 Res Emitter::emit_ts_call_signature_decl(const kuv_ast::TsCallSignatureDecl& sig) {
-  KUV_KT_TRY(emit_leading_comments(sig.span.lo, false));
+  KUV_CODEGEN_TRY(emit_leading_comments(sig.span.lo, false));
   return signature_tail(*this, sig.span, sig.type_params, sig.params, sig.type_ann);
 }
 
 Res Emitter::emit_ts_construct_signature_decl(const kuv_ast::TsConstructSignatureDecl& sig) {
-  KUV_KT_TRY(emit_leading_comments(sig.span.lo, false));
-  KUV_KT_TRY(keyword("new"));
-  KUV_KT_TRY(space());
+  KUV_CODEGEN_TRY(emit_leading_comments(sig.span.lo, false));
+  KUV_CODEGEN_TRY(keyword("new"));
+  KUV_CODEGEN_TRY(space());
   return signature_tail(*this, sig.span, sig.type_params, sig.params, sig.type_ann);
 }
 
 Res Emitter::emit_ts_getter_signature(const kuv_ast::TsGetterSignature& sig) {
-  KUV_KT_TRY(emit_leading_comments(sig.span.lo, false));
-  KUV_KT_TRY(keyword("get"));
-  KUV_KT_TRY(space());
-  KUV_KT_TRY(emit_expr(*sig.key));
-  KUV_KT_TRY(punct("("));
-  KUV_KT_TRY(punct(")"));
+  KUV_CODEGEN_TRY(emit_leading_comments(sig.span.lo, false));
+  KUV_CODEGEN_TRY(keyword("get"));
+  KUV_CODEGEN_TRY(space());
+  KUV_CODEGEN_TRY(emit_expr(*sig.key));
+  KUV_CODEGEN_TRY(punct("("));
+  KUV_CODEGEN_TRY(punct(")"));
   return type_ann_suffix(*this, sig.type_ann);
 }
 
 Res Emitter::emit_ts_setter_signature(const kuv_ast::TsSetterSignature& sig) {
-  KUV_KT_TRY(emit_leading_comments(sig.span.lo, false));
-  KUV_KT_TRY(keyword("set"));
-  KUV_KT_TRY(space());
-  KUV_KT_TRY(emit_expr(*sig.key));
-  KUV_KT_TRY(punct("("));
-  KUV_KT_TRY(emit_ts_fn_param(sig.param));
+  KUV_CODEGEN_TRY(emit_leading_comments(sig.span.lo, false));
+  KUV_CODEGEN_TRY(keyword("set"));
+  KUV_CODEGEN_TRY(space());
+  KUV_CODEGEN_TRY(emit_expr(*sig.key));
+  KUV_CODEGEN_TRY(punct("("));
+  KUV_CODEGEN_TRY(emit_ts_fn_param(sig.param));
   return punct(")");
 }
 
 Res Emitter::emit_ts_method_signature(const kuv_ast::TsMethodSignature& sig) {
-  KUV_KT_TRY(emit_leading_comments(sig.span.lo, false));
+  KUV_CODEGEN_TRY(emit_leading_comments(sig.span.lo, false));
   if (sig.readonly) {
-    KUV_KT_TRY(keyword("readonly"));
-    KUV_KT_TRY(space());
+    KUV_CODEGEN_TRY(keyword("readonly"));
+    KUV_CODEGEN_TRY(space());
   }
-  KUV_KT_TRY(keyword("fun"));
-  KUV_KT_TRY(space());
-  KUV_KT_TRY(signature_key(*this, *sig.key, sig.computed));
-  if (sig.optional) KUV_KT_TRY(punct("?"));
+  KUV_CODEGEN_TRY(keyword("fun"));
+  KUV_CODEGEN_TRY(space());
+  KUV_CODEGEN_TRY(signature_key(*this, *sig.key, sig.computed));
+  if (sig.optional) KUV_CODEGEN_TRY(punct("?"));
   return signature_tail(*this, sig.span, sig.type_params, sig.params, sig.type_ann);
 }
 
 Res Emitter::emit_ts_interface_decl(const kuv_ast::TsInterfaceDecl& decl) {
-  KUV_KT_TRY(emit_leading_comments(decl.span.lo, false));
+  KUV_CODEGEN_TRY(emit_leading_comments(decl.span.lo, false));
   if (decl.declare) {
-    KUV_KT_TRY(keyword("declare"));
-    KUV_KT_TRY(space());
+    KUV_CODEGEN_TRY(keyword("declare"));
+    KUV_CODEGEN_TRY(space());
   }
-  KUV_KT_TRY(keyword("interface"));
-  KUV_KT_TRY(space());
-  KUV_KT_TRY(emit_ident(decl.id));
-  if (decl.type_params) KUV_KT_TRY(emit_ts_type_param_decl(**decl.type_params));
+  KUV_CODEGEN_TRY(keyword("interface"));
+  KUV_CODEGEN_TRY(space());
+  KUV_CODEGEN_TRY(emit_ident(decl.id));
+  if (decl.type_params) KUV_CODEGEN_TRY(emit_ts_type_param_decl(**decl.type_params));
   if (!decl.extends.empty()) {
-    KUV_KT_TRY(space());
-    KUV_KT_TRY(keyword("extends"));
-    KUV_KT_TRY(space());
-    KUV_KT_TRY(emit_list(decl.span, decl.extends, kTsCommaList));
+    KUV_CODEGEN_TRY(space());
+    KUV_CODEGEN_TRY(keyword("extends"));
+    KUV_CODEGEN_TRY(space());
+    KUV_CODEGEN_TRY(emit_list(decl.span, decl.extends, kTsCommaList));
   }
-  KUV_KT_TRY(formatting_space());
+  KUV_CODEGEN_TRY(formatting_space());
   return emit_ts_interface_body(decl.body);
 }
 
 Res Emitter::emit_ts_interface_body(const kuv_ast::TsInterfaceBody& body) {
-  KUV_KT_TRY(emit_leading_comments(body.span.lo, false));
-  KUV_KT_TRY(punct("{"));
-  KUV_KT_TRY(type_element_list(*this, body.body));
-  KUV_KT_TRY(emit_leading_comments(body.span.hi, true));
+  KUV_CODEGEN_TRY(emit_leading_comments(body.span.lo, false));
+  KUV_CODEGEN_TRY(punct("{"));
+  KUV_CODEGEN_TRY(type_element_list(*this, body.body));
+  KUV_CODEGEN_TRY(emit_leading_comments(body.span.hi, true));
   return punct("}");
 }
 
 Res Emitter::emit_ts_type_param_instantiation(const kuv_ast::TsTypeParamInstantiation& inst) {
-  KUV_KT_TRY(emit_leading_comments(inst.span.lo, false));
-  KUV_KT_TRY(punct("<"));
-  KUV_KT_TRY(emit_list(inst.span, inst.params, kTypeList));
+  KUV_CODEGEN_TRY(emit_leading_comments(inst.span.lo, false));
+  KUV_CODEGEN_TRY(punct("<"));
+  KUV_CODEGEN_TRY(emit_list(inst.span, inst.params, kTypeList));
   return punct(">");
 }
 
@@ -245,26 +243,26 @@ Res Emitter::emit_ts_qualified_name(const kuv_ast::TsQualifiedName& name) {
     chain.push_back(&**q);
     left = &(*q)->left;
   }
-  KUV_KT_TRY(emit_ident(std::get<kuv_ast::Ident>(*left)));
+  KUV_CODEGEN_TRY(emit_ident(std::get<kuv_ast::Ident>(*left)));
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    KUV_KT_TRY(punct("."));
-    KUV_KT_TRY(emit_ident((*it)->right));
+    KUV_CODEGEN_TRY(punct("."));
+    KUV_CODEGEN_TRY(emit_ident((*it)->right));
   }
   return {};
 }
 
 Res Emitter::emit_ts_module_block(const kuv_ast::TsModuleBlock& block) {
-  KUV_KT_TRY(emit_leading_comments(block.span.lo, false));
-  KUV_KT_TRY(punct("{"));
-  KUV_KT_TRY(writer->increase_indent());
+  KUV_CODEGEN_TRY(emit_leading_comments(block.span.lo, false));
+  KUV_CODEGEN_TRY(punct("{"));
+  KUV_CODEGEN_TRY(writer->increase_indent());
   for (const auto& item : block.body) {
-    KUV_KT_TRY(writer->write_line());
-    KUV_KT_TRY(emit_module_item(item));
-    KUV_KT_TRY(emit_trailing_comments_of_pos(item.span().hi, true));
+    KUV_CODEGEN_TRY(writer->write_line());
+    KUV_CODEGEN_TRY(emit_module_item(item));
+    KUV_CODEGEN_TRY(emit_trailing_comments_of_pos(item.span().hi, true));
   }
-  KUV_KT_TRY(writer->write_line());
-  KUV_KT_TRY(emit_leading_comments(block.span.hi, true));
-  KUV_KT_TRY(writer->decrease_indent());
+  KUV_CODEGEN_TRY(writer->write_line());
+  KUV_CODEGEN_TRY(emit_leading_comments(block.span.hi, true));
+  KUV_CODEGEN_TRY(writer->decrease_indent());
   return punct("}");
 }
 
@@ -273,8 +271,5 @@ Res Emitter::emit_ts_module_block(const kuv_ast::TsModuleBlock& block) {
 Res Emitter::emit_ts_ns_decl(const kuv_ast::TsNamespaceDecl& /*decl*/) {
   return not_implemented("emit_ts_ns_decl");
 }
-
-// The printers both emitters share.
-#include "kuv_utils/printer_typescript.inc"
 
 }  // namespace kuv_kotlin_codegen

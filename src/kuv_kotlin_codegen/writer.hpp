@@ -16,35 +16,32 @@
 #include <utility>
 #include <vector>
 
+#include "kuv_codegen/codegen.hpp"
+#include "kuv_codegen/text_writer.hpp"
 #include "kuv_common/error.hpp"
 #include "kuv_common/span.hpp"
-#include "kuv_utils/codegen.hpp"
-#include "kuv_utils/text_writer.hpp"
 
 namespace kuv_kotlin_codegen {
 
+using kuv_codegen::OptSpan;
 using kuv_common::BytePosition;
 using kuv_common::SourceSpan;
-using kuv_utils::codegen::OptSpan;
 
 // Success, or the error that stops printing and travels unchanged to the caller.
 using Res = kuv::Result<void>;
 
-// Returns from the enclosing function with the error of a failed step.
-#define KUV_KT_TRY(...) KUV_CODEGEN_TRY(__VA_ARGS__)
-
 // Bit operators are written as Kotlin's infix words (see `kotlin_operator`).
-class WriteKotlin : public kuv_utils::codegen::WriteText {};
+class WriteKotlin : public kuv_codegen::WriteText {};
 
 // The Kotlin text of an operator: the bit operators become "shl", "shr",
 // "ushr", "and", "or", "xor"; every other text (compound assignments
 // included) is returned unchanged.
 std::string_view kotlin_operator(std::string_view op);
 
-using kuv_utils::codegen::compute_line_starts;
-using kuv_utils::codegen::PositionEntry;
+using kuv_codegen::compute_line_starts;
+using kuv_codegen::PositionEntry;
 
-class KotlinWriter final : public kuv_utils::codegen::SinkWriter<WriteKotlin> {
+class KotlinWriter final : public kuv_codegen::SinkWriter<WriteKotlin> {
  public:
   KotlinWriter(std::string& out, std::vector<PositionEntry>* positions,
                std::string_view line_terminator = "\n")

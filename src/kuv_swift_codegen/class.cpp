@@ -14,12 +14,12 @@ Res class_member_key(Emitter& e, const kuv_ast::PropName& key) { return e.emit_p
 
 // A property's initial value: a sequence in parentheses.
 Res class_prop_value(Emitter& e, const kuv_ast::Expr& value) {
-  KUV_SW_TRY(e.formatting_space());
-  KUV_SW_TRY(e.punct("="));
-  KUV_SW_TRY(e.formatting_space());
+  KUV_CODEGEN_TRY(e.formatting_space());
+  KUV_CODEGEN_TRY(e.punct("="));
+  KUV_CODEGEN_TRY(e.formatting_space());
   if (value.kind() != kuv_ast::Expr::Kind::Seq) return e.emit_expr(value);
-  KUV_SW_TRY(e.punct("("));
-  KUV_SW_TRY(e.emit_expr(value));
+  KUV_CODEGEN_TRY(e.punct("("));
+  KUV_CODEGEN_TRY(e.emit_expr(value));
   return e.punct(")");
 }
 
@@ -37,7 +37,7 @@ bool is_nullable(const kuv_ast::TsTypeAnn& ann) {
 
 Res decorators_except_throws(Emitter& e, const std::vector<kuv_ast::Decorator>& decorators) {
   for (const auto& decorator : decorators) {
-    if (!is_ignore_decorator(decorator)) KUV_SW_TRY(e.emit_decorator(decorator));
+    if (!is_ignore_decorator(decorator)) KUV_CODEGEN_TRY(e.emit_decorator(decorator));
   }
   return {};
 }
@@ -46,105 +46,105 @@ Res decorators_except_throws(Emitter& e, const std::vector<kuv_ast::Decorator>& 
 
 Res Emitter::emit_class_decl_inner(const kuv_ast::ClassDecl& decl, bool skip_decorators) {
   const kuv_ast::Class& cls = *decl.class_;
-  KUV_SW_TRY(emit_leading_comments(cls.span.lo, false));
-  KUV_SW_TRY(srcmap(cls.span.lo));
-  if (decl.declare) KUV_SW_TRY(modifier(*this, "declare"));
+  KUV_CODEGEN_TRY(emit_leading_comments(cls.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(cls.span.lo));
+  if (decl.declare) KUV_CODEGEN_TRY(modifier(*this, "declare"));
   const bool outer_alias = in_type_alias_class;
-  if (!skip_decorators) KUV_SW_TRY(emit_class_decorators(cls.decorators));
+  if (!skip_decorators) KUV_CODEGEN_TRY(emit_class_decorators(cls.decorators));
   const bool turned_on = !outer_alias && in_type_alias_class;
-  KUV_SW_TRY(modifier(*this, "class"));
-  KUV_SW_TRY(emit_ident(decl.ident));
-  if (cls.type_params) KUV_SW_TRY(emit_ts_type_param_decl(**cls.type_params));
-  KUV_SW_TRY(emit_class_trailing(cls));
+  KUV_CODEGEN_TRY(modifier(*this, "class"));
+  KUV_CODEGEN_TRY(emit_ident(decl.ident));
+  if (cls.type_params) KUV_CODEGEN_TRY(emit_ts_type_param_decl(**cls.type_params));
+  KUV_CODEGEN_TRY(emit_class_trailing(cls));
   if (turned_on) in_type_alias_class = false;
   return {};
 }
 
 Res Emitter::emit_class_expr(const kuv_ast::ClassExpr& expr) {
   const kuv_ast::Class& cls = *expr.class_;
-  KUV_SW_TRY(emit_leading_comments(cls.span.lo, false));
-  KUV_SW_TRY(emit_class_decorators(cls.decorators));
-  KUV_SW_TRY(keyword("class"));
+  KUV_CODEGEN_TRY(emit_leading_comments(cls.span.lo, false));
+  KUV_CODEGEN_TRY(emit_class_decorators(cls.decorators));
+  KUV_CODEGEN_TRY(keyword("class"));
   if (expr.ident) {
-    KUV_SW_TRY(space());
-    KUV_SW_TRY(emit_ident(*expr.ident));
-    if (cls.type_params) KUV_SW_TRY(emit_ts_type_param_decl(**cls.type_params));
+    KUV_CODEGEN_TRY(space());
+    KUV_CODEGEN_TRY(emit_ident(*expr.ident));
+    if (cls.type_params) KUV_CODEGEN_TRY(emit_ts_type_param_decl(**cls.type_params));
   }
-  KUV_SW_TRY(emit_class_trailing(cls));
+  KUV_CODEGEN_TRY(emit_class_trailing(cls));
   in_type_alias_class = false;
   return {};
 }
 
 Res Emitter::emit_class_trailing(const kuv_ast::Class& cls) {
   if (cls.super_class || !cls.implements.empty()) {
-    KUV_SW_TRY(space());
-    KUV_SW_TRY(keyword(":"));
+    KUV_CODEGEN_TRY(space());
+    KUV_CODEGEN_TRY(keyword(":"));
   }
   if (cls.super_class) {
-    KUV_SW_TRY(space());
-    KUV_SW_TRY(emit_expr(**cls.super_class));
+    KUV_CODEGEN_TRY(space());
+    KUV_CODEGEN_TRY(emit_expr(**cls.super_class));
     if (cls.super_type_params) {
       const auto& args = **cls.super_type_params;
-      KUV_SW_TRY(emit_leading_comments(args.span.lo, false));
-      KUV_SW_TRY(punct("<"));
-      KUV_SW_TRY(emit_list(args.span, args.params, kTypeArgsFormat));
-      KUV_SW_TRY(punct(">"));
+      KUV_CODEGEN_TRY(emit_leading_comments(args.span.lo, false));
+      KUV_CODEGEN_TRY(punct("<"));
+      KUV_CODEGEN_TRY(emit_list(args.span, args.params, kTypeArgsFormat));
+      KUV_CODEGEN_TRY(punct(">"));
     }
-    if (!cls.implements.empty()) KUV_SW_TRY(punct(","));
+    if (!cls.implements.empty()) KUV_CODEGEN_TRY(punct(","));
   }
   if (!cls.implements.empty()) {
-    KUV_SW_TRY(space());
-    KUV_SW_TRY(emit_heritage_list(cls.implements));
+    KUV_CODEGEN_TRY(space());
+    KUV_CODEGEN_TRY(emit_heritage_list(cls.implements));
   }
-  KUV_SW_TRY(formatting_space());
-  KUV_SW_TRY(punct("{"));
+  KUV_CODEGEN_TRY(formatting_space());
+  KUV_CODEGEN_TRY(punct("{"));
   if (cls.body.empty()) {
-    KUV_SW_TRY(formatting_line());
+    KUV_CODEGEN_TRY(formatting_line());
   } else {
-    KUV_SW_TRY(formatting_line());
-    if (!config.minify) KUV_SW_TRY(writer->increase_indent());
+    KUV_CODEGEN_TRY(formatting_line());
+    if (!config.minify) KUV_CODEGEN_TRY(writer->increase_indent());
     for (size_t i = 0; i < cls.body.size(); ++i) {
-      if (i > 0) KUV_SW_TRY(formatting_line());
-      KUV_SW_TRY(emit_class_member(cls.body[i]));
+      if (i > 0) KUV_CODEGEN_TRY(formatting_line());
+      KUV_CODEGEN_TRY(emit_class_member(cls.body[i]));
     }
-    if (!config.minify) KUV_SW_TRY(writer->decrease_indent());
-    KUV_SW_TRY(formatting_line());
+    if (!config.minify) KUV_CODEGEN_TRY(writer->decrease_indent());
+    KUV_CODEGEN_TRY(formatting_line());
   }
-  if (cls.span.hi.value != 0) KUV_SW_TRY(writer->add_srcmap(cls.span.hi - 1));
+  if (cls.span.hi.value != 0) KUV_CODEGEN_TRY(writer->add_srcmap(cls.span.hi - 1));
   return punct("}");
 }
 
 Res Emitter::emit_heritage_list(const std::vector<kuv_ast::TsExprWithTypeArgs>& list) {
   for (size_t i = 0; i < list.size(); ++i) {
     if (i > 0) {
-      KUV_SW_TRY(punct(","));
-      KUV_SW_TRY(formatting_space());
+      KUV_CODEGEN_TRY(punct(","));
+      KUV_CODEGEN_TRY(formatting_space());
     }
-    KUV_SW_TRY(emit_ts_expr_with_type_args(list[i]));
-    if (comments) KUV_SW_TRY(emit_trailing_comments_of_pos(list[i].span.hi, true));
+    KUV_CODEGEN_TRY(emit_ts_expr_with_type_args(list[i]));
+    if (comments) KUV_CODEGEN_TRY(emit_trailing_comments_of_pos(list[i].span.hi, true));
   }
   return {};
 }
 
 Res Emitter::emit_constructor(const kuv_ast::Constructor& ctor) {
-  KUV_SW_TRY(emit_leading_comments(ctor.span.lo, false));
-  KUV_SW_TRY(srcmap(ctor.span.lo));
-  KUV_SW_TRY(emit_accessibility(ctor.accessibility));
-  KUV_SW_TRY(keyword("init"));
-  KUV_SW_TRY(punct("("));
+  KUV_CODEGEN_TRY(emit_leading_comments(ctor.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(ctor.span.lo));
+  KUV_CODEGEN_TRY(emit_accessibility(ctor.accessibility));
+  KUV_CODEGEN_TRY(keyword("init"));
+  KUV_CODEGEN_TRY(punct("("));
   for (size_t i = 0; i < ctor.params.size(); ++i) {
     if (i > 0) {
-      KUV_SW_TRY(punct(","));
-      KUV_SW_TRY(formatting_space());
+      KUV_CODEGEN_TRY(punct(","));
+      KUV_CODEGEN_TRY(formatting_space());
     }
-    KUV_SW_TRY(emit_param_or_ts_param_prop(ctor.params[i]));
-    if (comments) KUV_SW_TRY(emit_trailing_comments_of_pos(span_of(ctor.params[i]).hi, true));
+    KUV_CODEGEN_TRY(emit_param_or_ts_param_prop(ctor.params[i]));
+    if (comments) KUV_CODEGEN_TRY(emit_trailing_comments_of_pos(span_of(ctor.params[i]).hi, true));
   }
-  KUV_SW_TRY(punct(")"));
+  KUV_CODEGEN_TRY(punct(")"));
   if (ctor.super_expr) {
-    KUV_SW_TRY(punct(" : "));
-    KUV_SW_TRY(emit_call_expr(*ctor.super_expr));
-    KUV_SW_TRY(punct(" "));
+    KUV_CODEGEN_TRY(punct(" : "));
+    KUV_CODEGEN_TRY(emit_call_expr(*ctor.super_expr));
+    KUV_CODEGEN_TRY(punct(" "));
   }
   if (!ctor.body) return writer->write_semi(std::nullopt);
   return emit_block_stmt(*ctor.body);
@@ -152,137 +152,134 @@ Res Emitter::emit_constructor(const kuv_ast::Constructor& ctor) {
 
 Res Emitter::emit_class_method(const kuv_ast::ClassMethod& method) {
   const kuv_ast::Function& fn = *method.function;
-  KUV_SW_TRY(emit_leading_comments(method.span.lo, false));
-  KUV_SW_TRY(srcmap(method.span.lo));
-  KUV_SW_TRY(decorators_except_throws(*this, fn.decorators));
-  KUV_SW_TRY(emit_accessibility(method.accessibility));
-  if (method.is_override) KUV_SW_TRY(modifier(*this, "override"));
+  KUV_CODEGEN_TRY(emit_leading_comments(method.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(method.span.lo));
+  KUV_CODEGEN_TRY(decorators_except_throws(*this, fn.decorators));
+  KUV_CODEGEN_TRY(emit_accessibility(method.accessibility));
+  if (method.is_override) KUV_CODEGEN_TRY(modifier(*this, "override"));
   if (method.is_static) {
-    KUV_SW_TRY(keyword("static"));
+    KUV_CODEGEN_TRY(keyword("static"));
     const bool optional_space = method.kind == kuv_ast::MethodKind::Method && !fn.is_async &&
                                 (fn.is_generator || !starts_with_alpha_num(method.key));
-    KUV_SW_TRY(optional_space ? formatting_space() : space());
+    KUV_CODEGEN_TRY(optional_space ? formatting_space() : space());
   }
-  KUV_SW_TRY(modifier(*this, "func"));
+  KUV_CODEGEN_TRY(modifier(*this, "func"));
   if (method.kind == kuv_ast::MethodKind::Method) {
-    if (fn.is_generator) KUV_SW_TRY(punct("*"));
+    if (fn.is_generator) KUV_CODEGEN_TRY(punct("*"));
   } else {
-    KUV_SW_TRY(keyword(method.kind == kuv_ast::MethodKind::Getter ? "get" : "set"));
-    KUV_SW_TRY(starts_with_alpha_num(method.key) ? space() : formatting_space());
+    KUV_CODEGEN_TRY(keyword(method.kind == kuv_ast::MethodKind::Getter ? "get" : "set"));
+    KUV_CODEGEN_TRY(starts_with_alpha_num(method.key) ? space() : formatting_space());
   }
-  KUV_SW_TRY(class_member_key(*this, method.key));
+  KUV_CODEGEN_TRY(class_member_key(*this, method.key));
   return emit_fn_trailing(fn);
 }
 
 Res Emitter::emit_private_method(const kuv_ast::PrivateMethod& method) {
   const kuv_ast::Function& fn = *method.function;
-  KUV_SW_TRY(emit_leading_comments(method.span.lo, false));
-  KUV_SW_TRY(srcmap(method.span.lo));
-  if (method.is_static) KUV_SW_TRY(modifier(*this, "static"));
+  KUV_CODEGEN_TRY(emit_leading_comments(method.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(method.span.lo));
+  if (method.is_static) KUV_CODEGEN_TRY(modifier(*this, "static"));
   if (method.kind == kuv_ast::MethodKind::Getter) {
-    KUV_SW_TRY(modifier(*this, "get"));
+    KUV_CODEGEN_TRY(modifier(*this, "get"));
   } else if (method.kind == kuv_ast::MethodKind::Setter) {
-    KUV_SW_TRY(modifier(*this, "set"));
+    KUV_CODEGEN_TRY(modifier(*this, "set"));
   } else if (fn.is_generator) {
-    KUV_SW_TRY(punct("*"));
+    KUV_CODEGEN_TRY(punct("*"));
   }
-  KUV_SW_TRY(emit_private_name(method.key));
+  KUV_CODEGEN_TRY(emit_private_name(method.key));
   return emit_fn_trailing(fn);
 }
 
 Res Emitter::emit_class_prop(const kuv_ast::ClassProp& prop) {
-  KUV_SW_TRY(emit_leading_comments(prop.span.lo, false));
-  KUV_SW_TRY(srcmap(prop.span.lo));
-  for (const auto& decorator : prop.decorators) KUV_SW_TRY(emit_decorator(decorator));
-  KUV_SW_TRY(emit_accessibility(prop.accessibility));
-  if (prop.is_override) KUV_SW_TRY(modifier(*this, "override"));
-  if (prop.is_static) KUV_SW_TRY(modifier(*this, "static"));
-  KUV_SW_TRY(modifier(*this, "var"));
-  KUV_SW_TRY(class_member_key(*this, prop.key));
+  KUV_CODEGEN_TRY(emit_leading_comments(prop.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(prop.span.lo));
+  for (const auto& decorator : prop.decorators) KUV_CODEGEN_TRY(emit_decorator(decorator));
+  KUV_CODEGEN_TRY(emit_accessibility(prop.accessibility));
+  if (prop.is_override) KUV_CODEGEN_TRY(modifier(*this, "override"));
+  if (prop.is_static) KUV_CODEGEN_TRY(modifier(*this, "static"));
+  KUV_CODEGEN_TRY(modifier(*this, "var"));
+  KUV_CODEGEN_TRY(class_member_key(*this, prop.key));
   if (prop.type_ann) {
-    KUV_SW_TRY(punct(":"));
-    KUV_SW_TRY(space());
-    KUV_SW_TRY(emit_ts_type_ann(**prop.type_ann));
+    KUV_CODEGEN_TRY(punct(":"));
+    KUV_CODEGEN_TRY(space());
+    KUV_CODEGEN_TRY(emit_ts_type_ann(**prop.type_ann));
     if (prop.is_optional) {
-      KUV_SW_TRY(punct("?"));
+      KUV_CODEGEN_TRY(punct("?"));
     } else if (in_type_alias_class && !is_nullable(**prop.type_ann)) {
-      KUV_SW_TRY(punct(is_boolean_keyword(**prop.type_ann) ? " = false" : "!"));
+      KUV_CODEGEN_TRY(punct(is_boolean_keyword(**prop.type_ann) ? " = false" : "!"));
     }
   }
-  if (prop.value) KUV_SW_TRY(class_prop_value(*this, **prop.value));
+  if (prop.value) KUV_CODEGEN_TRY(class_prop_value(*this, **prop.value));
   if (!prop.getter && !prop.setter) {
-    KUV_SW_TRY(writer->write_semi(std::nullopt));
+    KUV_CODEGEN_TRY(writer->write_semi(std::nullopt));
   } else {
-    KUV_SW_TRY(punct("{"));
+    KUV_CODEGEN_TRY(punct("{"));
     if (prop.getter) {
-      KUV_SW_TRY(writer->write_line());
-      KUV_SW_TRY(writer->increase_indent());
-      KUV_SW_TRY(punct("get"));
+      KUV_CODEGEN_TRY(writer->write_line());
+      KUV_CODEGEN_TRY(writer->increase_indent());
+      KUV_CODEGEN_TRY(punct("get"));
       const kuv_ast::Function& getter = *prop.getter->function;
-      if (getter.body) KUV_SW_TRY(emit_block_stmt(*getter.body));
-      KUV_SW_TRY(writer->decrease_indent());
+      if (getter.body) KUV_CODEGEN_TRY(emit_block_stmt(*getter.body));
+      KUV_CODEGEN_TRY(writer->decrease_indent());
     }
     if (prop.setter) {
-      KUV_SW_TRY(writer->write_line());
-      KUV_SW_TRY(writer->increase_indent());
-      KUV_SW_TRY(punct("set"));
+      KUV_CODEGEN_TRY(writer->write_line());
+      KUV_CODEGEN_TRY(writer->increase_indent());
+      KUV_CODEGEN_TRY(punct("set"));
       in_setter = true;
-      KUV_SW_TRY(emit_fn_trailing(*prop.setter->function));
+      KUV_CODEGEN_TRY(emit_fn_trailing(*prop.setter->function));
       in_setter = false;
-      KUV_SW_TRY(writer->decrease_indent());
+      KUV_CODEGEN_TRY(writer->decrease_indent());
     }
-    KUV_SW_TRY(punct("}"));
+    KUV_CODEGEN_TRY(punct("}"));
   }
   return srcmap(prop.span.hi);
 }
 
 Res Emitter::emit_private_prop(const kuv_ast::PrivateProp& prop) {
-  KUV_SW_TRY(emit_leading_comments(prop.span.lo, false));
-  KUV_SW_TRY(srcmap(prop.span.lo));
+  KUV_CODEGEN_TRY(emit_leading_comments(prop.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(prop.span.lo));
   if (!prop.decorators.empty()) {
-    KUV_SW_TRY(formatting_line());
+    KUV_CODEGEN_TRY(formatting_line());
     for (size_t i = 0; i < prop.decorators.size(); ++i) {
-      if (i > 0) KUV_SW_TRY(formatting_line());
-      KUV_SW_TRY(emit_decorator(prop.decorators[i]));
+      if (i > 0) KUV_CODEGEN_TRY(formatting_line());
+      KUV_CODEGEN_TRY(emit_decorator(prop.decorators[i]));
     }
-    KUV_SW_TRY(formatting_line());
+    KUV_CODEGEN_TRY(formatting_line());
   }
-  KUV_SW_TRY(emit_accessibility(prop.accessibility));
-  if (prop.is_static) KUV_SW_TRY(modifier(*this, "static"));
-  if (prop.readonly) KUV_SW_TRY(modifier(*this, "readonly"));
-  KUV_SW_TRY(emit_private_name(prop.key));
+  KUV_CODEGEN_TRY(emit_accessibility(prop.accessibility));
+  if (prop.is_static) KUV_CODEGEN_TRY(modifier(*this, "static"));
+  if (prop.readonly) KUV_CODEGEN_TRY(modifier(*this, "readonly"));
+  KUV_CODEGEN_TRY(emit_private_name(prop.key));
   if (prop.type_ann) {
-    KUV_SW_TRY(punct(":"));
-    KUV_SW_TRY(space());
-    KUV_SW_TRY(emit_ts_type_ann(**prop.type_ann));
+    KUV_CODEGEN_TRY(punct(":"));
+    KUV_CODEGEN_TRY(space());
+    KUV_CODEGEN_TRY(emit_ts_type_ann(**prop.type_ann));
   }
-  if (prop.value) KUV_SW_TRY(class_prop_value(*this, **prop.value));
-  KUV_SW_TRY(writer->write_semi(std::nullopt));
+  if (prop.value) KUV_CODEGEN_TRY(class_prop_value(*this, **prop.value));
+  KUV_CODEGEN_TRY(writer->write_semi(std::nullopt));
   return srcmap(prop.span.hi);
 }
 
 Res Emitter::emit_static_block(const kuv_ast::StaticBlock& block) {
-  KUV_SW_TRY(emit_leading_comments(block.span.lo, false));
-  KUV_SW_TRY(srcmap(block.span.lo));
-  KUV_SW_TRY(keyword("init "));
-  KUV_SW_TRY(emit_block_stmt(block.body));
+  KUV_CODEGEN_TRY(emit_leading_comments(block.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(block.span.lo));
+  KUV_CODEGEN_TRY(keyword("init "));
+  KUV_CODEGEN_TRY(emit_block_stmt(block.body));
   return srcmap(block.span.hi);
 }
 
 Res Emitter::emit_ts_param_prop(const kuv_ast::TsParamProp& param) {
-  KUV_SW_TRY(emit_leading_comments(param.span.lo, false));
-  KUV_SW_TRY(emit_accessibility(param.accessibility));
-  for (const auto& decorator : param.decorators) KUV_SW_TRY(emit_decorator(decorator));
-  if (param.is_override) KUV_SW_TRY(modifier(*this, "override"));
-  if (param.readonly) KUV_SW_TRY(modifier(*this, "readonly"));
-  KUV_SW_TRY(emit_leading_comments(span_of(param.param).lo, false));
+  KUV_CODEGEN_TRY(emit_leading_comments(param.span.lo, false));
+  KUV_CODEGEN_TRY(emit_accessibility(param.accessibility));
+  for (const auto& decorator : param.decorators) KUV_CODEGEN_TRY(emit_decorator(decorator));
+  if (param.is_override) KUV_CODEGEN_TRY(modifier(*this, "override"));
+  if (param.readonly) KUV_CODEGEN_TRY(modifier(*this, "readonly"));
+  KUV_CODEGEN_TRY(emit_leading_comments(span_of(param.param).lo, false));
   if (const auto* assign = std::get_if<kuv_ast::AssignPat>(&param.param)) {
     return emit_assign_pat(*assign);
   }
   return emit_binding_ident(std::get<kuv_ast::BindingIdent>(param.param));
 }
-
-// The printers both emitters share.
-#include "kuv_utils/printer_class.inc"
 
 }  // namespace kuv_swift_codegen

@@ -6,92 +6,88 @@ namespace kuv_swift_codegen {
 
 Res Emitter::emit_fn_decl(const kuv_ast::FnDecl& decl) {
   const kuv_ast::Function& fn = *decl.function;
-  KUV_SW_TRY(emit_leading_comments(fn.span.lo, false));
-  KUV_SW_TRY(writer->commit_pending_semi());
-  KUV_SW_TRY(srcmap(fn.span.lo));
+  KUV_CODEGEN_TRY(emit_leading_comments(fn.span.lo, false));
+  KUV_CODEGEN_TRY(writer->commit_pending_semi());
+  KUV_CODEGEN_TRY(srcmap(fn.span.lo));
   for (const auto& decorator : fn.decorators) {
-    if (!is_ignore_decorator(decorator)) KUV_SW_TRY(emit_decorator(decorator));
+    if (!is_ignore_decorator(decorator)) KUV_CODEGEN_TRY(emit_decorator(decorator));
   }
-  KUV_SW_TRY(declare_keyword(*this, decl.declare));
-  KUV_SW_TRY(keyword("func"));
+  KUV_CODEGEN_TRY(declare_keyword(*this, decl.declare));
+  KUV_CODEGEN_TRY(keyword("func"));
   if (fn.is_generator) {
-    KUV_SW_TRY(punct("*"));
-    KUV_SW_TRY(formatting_space());
+    KUV_CODEGEN_TRY(punct("*"));
+    KUV_CODEGEN_TRY(formatting_space());
   } else {
-    KUV_SW_TRY(space());
+    KUV_CODEGEN_TRY(space());
   }
-  KUV_SW_TRY(emit_ident(decl.ident));
+  KUV_CODEGEN_TRY(emit_ident(decl.ident));
   return emit_fn_trailing(fn);
 }
 
 Res Emitter::emit_var_decl_inner(const kuv_ast::VarDecl& decl) {
-  KUV_SW_TRY(emit_leading_comments(decl.span.lo, false));
-  KUV_SW_TRY(writer->commit_pending_semi());
-  KUV_SW_TRY(srcmap(decl.span.lo));
+  KUV_CODEGEN_TRY(emit_leading_comments(decl.span.lo, false));
+  KUV_CODEGEN_TRY(writer->commit_pending_semi());
+  KUV_CODEGEN_TRY(srcmap(decl.span.lo));
   bool first = true;
   for (const auto& declarator : decl.decls) {
     // Several names become several lines, each with its own keyword.
     if (!first) {
-      KUV_SW_TRY(writer->write_semi(std::nullopt));
-      KUV_SW_TRY(writer->write_line());
+      KUV_CODEGEN_TRY(writer->write_semi(std::nullopt));
+      KUV_CODEGEN_TRY(writer->write_line());
     }
     first = false;
     // Every kind (var, let, const) is a Swift "var".
-    KUV_SW_TRY(keyword("var"));
-    KUV_SW_TRY(space());
-    KUV_SW_TRY(emit_var_declarator(declarator));
+    KUV_CODEGEN_TRY(keyword("var"));
+    KUV_CODEGEN_TRY(space());
+    KUV_CODEGEN_TRY(emit_var_declarator(declarator));
   }
   return {};
 }
 
 Res Emitter::emit_var_declarator(const kuv_ast::VarDeclarator& declarator) {
-  KUV_SW_TRY(emit_leading_comments(declarator.span.lo, false));
-  KUV_SW_TRY(srcmap(declarator.span.lo));
-  KUV_SW_TRY(emit_pat(declarator.name));
+  KUV_CODEGEN_TRY(emit_leading_comments(declarator.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(declarator.span.lo));
+  KUV_CODEGEN_TRY(emit_pat(declarator.name));
   if (!declarator.init) return {};
-  KUV_SW_TRY(formatting_space());
-  KUV_SW_TRY(punct("="));
-  KUV_SW_TRY(formatting_space());
+  KUV_CODEGEN_TRY(formatting_space());
+  KUV_CODEGEN_TRY(punct("="));
+  KUV_CODEGEN_TRY(formatting_space());
   return emit_expr(**declarator.init);
 }
 
 Res Emitter::emit_ts_enum_decl(const kuv_ast::TsEnumDecl& decl) {
-  KUV_SW_TRY(emit_leading_comments(decl.span.lo, false));
-  KUV_SW_TRY(declare_keyword(*this, decl.declare));
+  KUV_CODEGEN_TRY(emit_leading_comments(decl.span.lo, false));
+  KUV_CODEGEN_TRY(declare_keyword(*this, decl.declare));
   if (decl.is_const) {
-    KUV_SW_TRY(keyword("const"));
-    KUV_SW_TRY(space());
+    KUV_CODEGEN_TRY(keyword("const"));
+    KUV_CODEGEN_TRY(space());
   }
-  KUV_SW_TRY(keyword("enum"));
-  KUV_SW_TRY(space());
-  KUV_SW_TRY(emit_ident(decl.id));
-  KUV_SW_TRY(formatting_space());
-  KUV_SW_TRY(punct("{"));
-  KUV_SW_TRY(emit_ts_enum_members(decl));
+  KUV_CODEGEN_TRY(keyword("enum"));
+  KUV_CODEGEN_TRY(space());
+  KUV_CODEGEN_TRY(emit_ident(decl.id));
+  KUV_CODEGEN_TRY(formatting_space());
+  KUV_CODEGEN_TRY(punct("{"));
+  KUV_CODEGEN_TRY(emit_ts_enum_members(decl));
   return punct("}");
 }
 
 Res Emitter::emit_ts_enum_members(const kuv_ast::TsEnumDecl& decl) {
-  return emit_list(
-      decl.span, decl.members,
-      ListFormat::EachOnOwnLine | ListFormat::CommaSeparated | ListFormat::IndentItems);
+  return emit_list(decl.span, decl.members,
+                   ListFormat::MultiLine | ListFormat::CommaSeparated | ListFormat::IndentItems);
 }
 
 Res Emitter::emit_ts_enum_member(const kuv_ast::TsEnumMember& member) {
-  KUV_SW_TRY(emit_leading_comments(member.span.lo, false));
+  KUV_CODEGEN_TRY(emit_leading_comments(member.span.lo, false));
   if (const auto* ident = std::get_if<kuv_ast::Ident>(&member.id)) {
-    KUV_SW_TRY(emit_ident(*ident));
+    KUV_CODEGEN_TRY(emit_ident(*ident));
   } else {
-    KUV_SW_TRY(emit_str_lit(std::get<kuv_ast::Str>(member.id)));
+    KUV_CODEGEN_TRY(emit_str_lit(std::get<kuv_ast::Str>(member.id)));
   }
   if (!member.init) return {};
-  KUV_SW_TRY(formatting_space());
-  KUV_SW_TRY(punct("="));
-  KUV_SW_TRY(formatting_space());
+  KUV_CODEGEN_TRY(formatting_space());
+  KUV_CODEGEN_TRY(punct("="));
+  KUV_CODEGEN_TRY(formatting_space());
   return emit_expr(**member.init);
 }
-
-// The printers both emitters share.
-#include "kuv_utils/printer_decl.inc"
 
 }  // namespace kuv_swift_codegen

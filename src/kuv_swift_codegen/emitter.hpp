@@ -7,12 +7,14 @@
 //     positions (line, UTF-16 column) for the source map.
 //   - helpers.hpp: pure functions (Swift string quoting, template text,
 //     number text, the keyword test); the spacing tests are shared with the
-//     Kotlin printer (kuv_utils/codegen.hpp).
+//     Kotlin printer (kuv_codegen/codegen.hpp).
 //   - `Emitter` (this header): walks the tree and says everything through its
-//     writer. Its operations are grouped by the kind of node they print, one
-//     source file per group:
-//       module.cpp      construction, the list printer, top-level items
-//       comments.cpp    comments, each written exactly once
+//     writer. It derives from `kuv_codegen::EmitterBase`, which prints every
+//     form both targets write alike (comments, the list printer, most
+//     statements); this class adds what only this target writes. Its
+//     operations are grouped by the kind of node they print, one source file
+//     per group:
+//       module.cpp      construction, top-level items
 //       stmt.cpp        statements
 //       decl.cpp        declarations (variables, functions, enums, aliases)
 //       expr.cpp        expressions, operators, templates, JSX
@@ -26,7 +28,7 @@
 //   the trailing comments at the module's end (see `print_module`).
 //
 // Errors: every operation returns `Res` (success or a `kuv::Error`) and stops
-// at the first failure, passing it up unchanged (`KUV_SW_TRY`); nothing
+// at the first failure, passing it up unchanged (`KUV_CODEGEN_TRY`); nothing
 // written is taken back. Internal failures carry a message starting "failed
 // to handle: " and naming the form (namespace declarations,
 // `export default from`).
@@ -45,6 +47,7 @@
 #include "kuv_ast/ast.hpp"
 #include "kuv_ast/es_version.hpp"
 #include "kuv_ast/list_format.hpp"
+#include "kuv_codegen/emitter_base.hpp"
 #include "kuv_common/comment_store.hpp"
 #include "kuv_common/source_registry.hpp"
 #include "kuv_swift_codegen/helpers.hpp"
@@ -55,21 +58,23 @@ namespace kuv_swift_codegen {
 using kuv_ast::ListFormat;
 
 // The printer's settings (the drivers pass the defaults).
-using Config = kuv_utils::codegen::PrinterConfig;
+using Config = kuv_codegen::PrinterConfig;
 
 // A form the Swift printer does not write: "failed to handle: not
 // implemented: <what>".
 std::unexpected<kuv::Error> not_implemented(std::string_view what);
 
-class Emitter {
+class Emitter : public kuv_codegen::EmitterBase<Emitter> {
  public:
   Emitter(Config config, std::shared_ptr<kuv_common::SourceRegistry> source_registry,
           std::shared_ptr<kuv_common::CommentStore> comments, std::unique_ptr<WriteSwift> writer);
 
-  Config config;
-  std::shared_ptr<kuv_common::SourceRegistry> source_registry;
-  std::shared_ptr<kuv_common::CommentStore> comments;  // absent: no comments are written
   std::unique_ptr<WriteSwift> writer;
+
+  // The list printer's setting for this target (see `EmitterBase::list_close`).
+  // A multi-line list that opts out of its closing line break ends right
+  // after its last element, whatever else the format asks for.
+  static constexpr bool kBareCloseWithoutTrailingNewLine = true;
 
   // State flags (see the header comment).
   bool decorator_object_arg = false;  // a decorator call whose first argument is an object literal
@@ -80,14 +85,11 @@ class Emitter {
   bool escaping_param = false;        // the parameter carries the decorator `escaping`
 
   // ---- core and module items (module.cpp) ----
-  Res emit_module_item(const kuv_ast::ModuleItem& item);
-  Res emit_module_decl(const kuv_ast::ModuleDecl& decl);
   Res emit_import(const kuv_ast::ImportDecl& import);
   Res emit_export_decl(const kuv_ast::ExportDecl& decl);
   Res emit_named_export(const kuv_ast::NamedExport& named);
   Res emit_export_specifier(const kuv_ast::ExportSpecifier& specifier);
   Res emit_export_named_specifier(const kuv_ast::ExportNamedSpecifier& specifier);
-  Res emit_module_export_name(const kuv_ast::ModuleExportName& name);
   Res emit_export_default_decl(const kuv_ast::ExportDefaultDecl& decl);
   Res emit_export_default_expr(const kuv_ast::ExportDefaultExpr& decl);
   Res emit_export_all(const kuv_ast::ExportAll& decl);
@@ -99,40 +101,50 @@ class Emitter {
   // on instead of printing.
   Res emit_class_decorators(const std::vector<kuv_ast::Decorator>& decorators);
 
-#include "kuv_utils/printer_members_core.inc"
+  // ---- statements (stmt.cpp) ----
+  Res emit_return_stmt(const kuv_ast::ReturnStmt& stmt);
+  Res emit_labeled_stmt(const kuv_ast::LabeledStmt& stmt);
+  Res emit_switch_stmt(const kuv_ast::SwitchStmt& stmt);
+  Res emit_switch_case(const kuv_ast::SwitchCase& c);
+  Res emit_try_stmt(const kuv_ast::TryStmt& stmt);
+  Res emit_catch_clause(const kuv_ast::CatchClause& clause);
+  Res emit_do_while_stmt(const kuv_ast::DoWhileStmt& stmt);
+  Res emit_for_in_stmt(const kuv_ast::ForInStmt& stmt);
+  Res emit_for_of_stmt(const kuv_ast::ForOfStmt& stmt);
+  Res emit_expr_stmt(const kuv_ast::ExprStmt& stmt);
   Res emit_keyword_operand(const kuv_ast::Expr& arg);
-  Res emit_jump_stmt(std::string_view word, const std::optional<kuv_ast::Ident>& label,
-                     SourceSpan span);
 
-#include "kuv_utils/printer_members_code.inc"
+  // ---- declarations (decl.cpp) ----
+  Res emit_fn_decl(const kuv_ast::FnDecl& decl);
+  Res emit_var_decl_inner(const kuv_ast::VarDecl& decl);
+  Res emit_var_declarator(const kuv_ast::VarDeclarator& declarator);
+  Res emit_ts_enum_decl(const kuv_ast::TsEnumDecl& decl);
+  Res emit_ts_enum_members(const kuv_ast::TsEnumDecl& decl);
+  Res emit_ts_enum_member(const kuv_ast::TsEnumMember& member);
+  // ---- expressions (expr.cpp) ----
+  Res emit_this_expr(const kuv_ast::ThisExpr& expr);
+  Res emit_array_lit(const kuv_ast::ArrayLit& expr);
+  Res emit_bin_expr(const kuv_ast::BinExpr& expr);
+  Res emit_bin_expr_trailing(const kuv_ast::BinExpr& expr);
+  Res emit_assign_expr(const kuv_ast::AssignExpr& expr);
+  Res emit_member_prop(const kuv_ast::MemberProp& prop);
+  Res emit_super_prop_expr(const kuv_ast::SuperPropExpr& expr);
+  Res emit_call_expr(const kuv_ast::CallExpr& expr);
+  Res emit_callee(const kuv_ast::Callee& callee);
   // `ignore_empty_args`: printed as a whole expression (by `emit_expr`, which
   // writes the trailing comments); false as a callee, member object or tag.
   Res emit_new(const kuv_ast::NewExpr& expr, bool ignore_empty_args);
-  Res emit_seq_expr(const kuv_ast::SeqExpr& expr);
   Res emit_tpl(const kuv_ast::Tpl& tpl);
   Res emit_quasi(const kuv_ast::TplElement& quasi);
-  Res emit_tagged_tpl(const kuv_ast::TaggedTpl& expr);
   Res emit_template_for_tagged_template(const kuv_ast::Tpl& tpl);
   Res emit_arrow_expr(const kuv_ast::ArrowExpr& expr);
   Res emit_arrow_params(const kuv_ast::ArrowExpr& expr);
-  Res emit_yield_expr(const kuv_ast::YieldExpr& expr);
-  Res emit_meta_prop_expr(const kuv_ast::MetaPropExpr& expr);
   Res emit_await_expr(const kuv_ast::AwaitExpr& expr);
-  Res emit_paren_expr(const kuv_ast::ParenExpr& expr);
-  Res emit_ts_type_assertion(const kuv_ast::TsTypeAssertion& expr);
-  Res emit_ts_const_assertion(const kuv_ast::TsConstAssertion& expr);
   Res emit_ts_non_null_expr(const kuv_ast::TsNonNullExpr& expr);
   Res emit_ts_as_expr(const kuv_ast::TsAsExpr& expr);
-  Res emit_ts_instantiation(const kuv_ast::TsInstantiation& expr);
-  Res emit_ts_satisfies_expr(const kuv_ast::TsSatisfiesExpr& expr);
   Res emit_opt_chain_expr(const kuv_ast::OptChainExpr& expr);
   Res emit_opt_call(const kuv_ast::OptCall& call, SourceSpan chain_span);
-  Res emit_invalid(const kuv_ast::Invalid& node);
   Res emit_expr_or_spread(const kuv_ast::ExprOrSpread& arg);
-  Res emit_block_stmt_or_expr(const kuv_ast::BlockStmtOrExpr& body);
-  Res emit_pat_or_expr(const kuv_ast::PatOrExpr& node);
-  Res emit_super(const kuv_ast::Super& node);
-  Res emit_import_callee(const kuv_ast::Import& node);
   // The dialect's if-expression, printed as an if statement.
   Res emit_kuv_if_expr(const kuv_ast::IfStmt& expr, bool with_semis);
 
@@ -142,17 +154,37 @@ class Emitter {
   // A name after "." or an attribute's name (Swift takes keywords there as
   // they are).
   Res emit_member_ident(const kuv_ast::Ident& ident);
-  Res emit_lit(const kuv_ast::Lit& lit);
   Res emit_str_lit(const kuv_ast::Str& str);
-  Res emit_bool(const kuv_ast::Bool& lit);
   Res emit_null(const kuv_ast::Null& lit);
   Res emit_number(const kuv_ast::Number& num);
-  Res emit_big_int(const kuv_ast::BigInt& num);
   Res emit_regex(const kuv_ast::Regex& regex);
   // A key between double quotes (dictionary entries, object patterns).
   Res emit_quoted_key(const kuv_ast::PropName& key);
 
-#include "kuv_utils/printer_members_nodes.inc"
+
+  Res emit_object_lit(const kuv_ast::ObjectLit& obj);
+  Res emit_shorthand_prop(const kuv_ast::Ident& prop);
+  Res emit_key_value_prop(const kuv_ast::KeyValueProp& prop);
+  Res emit_getter_prop(const kuv_ast::GetterProp& prop);
+  Res emit_setter_prop(const kuv_ast::SetterProp& prop);
+  Res emit_method_prop(const kuv_ast::MethodProp& prop);
+  // ---- patterns (pat.cpp) ----
+  Res emit_binding_ident(const kuv_ast::BindingIdent& ident);
+  Res emit_rest_pat(const kuv_ast::RestPat& rest);
+  Res emit_key_value_pat_prop(const kuv_ast::KeyValuePatProp& prop);
+  // One parameter of a function type or signature.
+  Res emit_ts_fn_param(const kuv_ast::TsFnParam& param);
+
+  Res emit_class_decl_inner(const kuv_ast::ClassDecl& decl, bool skip_decorators);
+  Res emit_class_expr(const kuv_ast::ClassExpr& expr);
+  Res emit_class_trailing(const kuv_ast::Class& cls);
+  Res emit_constructor(const kuv_ast::Constructor& ctor);
+  Res emit_class_method(const kuv_ast::ClassMethod& method);
+  Res emit_private_method(const kuv_ast::PrivateMethod& method);
+  Res emit_class_prop(const kuv_ast::ClassProp& prop);
+  Res emit_private_prop(const kuv_ast::PrivateProp& prop);
+  Res emit_static_block(const kuv_ast::StaticBlock& block);
+  Res emit_ts_param_prop(const kuv_ast::TsParamProp& param);
   // The conformances after the superclass: ", "-separated, no brackets.
   Res emit_heritage_list(const std::vector<kuv_ast::TsExprWithTypeArgs>& list);
 
@@ -161,22 +193,40 @@ class Emitter {
   Res emit_fn_trailing(const kuv_ast::Function& fn);
   Res emit_param(const kuv_ast::Param& param);
   Res emit_decorator(const kuv_ast::Decorator& decorator);
-  Res emit_private_name(const kuv_ast::PrivateName& name);
   Res emit_accessibility(const std::optional<kuv_ast::Accessibility>& accessibility);
 
-#include "kuv_utils/printer_members_jsx.inc"
+  // ---- JSX, kept in its own syntax (base_jsx.hpp) ----
   // A name in JSX is written as named: JSX syntax has no backquoted names.
   Res emit_jsx_ident(const kuv_ast::Ident& ident) { return emit_member_ident(ident); }
 
-#include "kuv_utils/printer_members_types.inc"
+  // ---- type annotations and type declarations (typescript.cpp) ----
+  Res emit_ts_this_type(const kuv_ast::TsThisType& type);
+  Res emit_ts_constructor_type(const kuv_ast::TsConstructorType& type);
+  Res emit_ts_type_ref(const kuv_ast::TsTypeRef& type);
+  Res emit_ts_type_lit(const kuv_ast::TsTypeLit& type);
+  Res emit_ts_array_type(const kuv_ast::TsArrayType& type);
+  Res emit_ts_tuple_type(const kuv_ast::TsTupleType& type);
+  Res emit_ts_tpl_lit_type(const kuv_ast::TsTplLitType& type);
+  Res emit_ts_call_signature_decl(const kuv_ast::TsCallSignatureDecl& sig);
+  Res emit_ts_construct_signature_decl(const kuv_ast::TsConstructSignatureDecl& sig);
+  Res emit_ts_getter_signature(const kuv_ast::TsGetterSignature& sig);
+  Res emit_ts_setter_signature(const kuv_ast::TsSetterSignature& sig);
+  Res emit_ts_method_signature(const kuv_ast::TsMethodSignature& sig);
+  Res emit_ts_interface_decl(const kuv_ast::TsInterfaceDecl& decl);
+  Res emit_ts_interface_body(const kuv_ast::TsInterfaceBody& body);
+  Res emit_ts_type_param_instantiation(const kuv_ast::TsTypeParamInstantiation& inst);
+  Res emit_ts_qualified_name(const kuv_ast::TsQualifiedName& name);
+  Res emit_ts_module_block(const kuv_ast::TsModuleBlock& block);
+  Res emit_ts_ns_decl(const kuv_ast::TsNamespaceDecl& decl);
 
- private:
-  // The non-generic steps of `emit_list`.
-  Res list_empty(ListFormat format);
-  Res list_open(ListFormat format);
-  Res list_separator(ListFormat format);
-  Res list_after_element(SourceSpan elem, ListFormat format);
-  Res list_close(SourceSpan parent, ListFormat format);
+  // ---- what the shared printers ask of this target ----
+  // A `new` object, callee or tag: the callee of its own call (expr.cpp).
+  Res emit_object(const kuv_ast::Expr& obj);
+  // The annotation (and optional marker) after a destructuring pattern (pat.cpp).
+  Res emit_pattern_type(const std::optional<kuv_ast::Box<kuv_ast::TsTypeAnn>>& type_ann,
+                        bool optional);
+  // The target's name of a keyword type (typescript.cpp).
+  static std::string_view keyword_type_text(kuv_ast::TsKeywordTypeKind kind);
 };
 
 // Prints one module the way the compiler's print step drives the emitter:
@@ -184,21 +234,6 @@ class Emitter {
 // (an empty module records its start position).
 Res print_module(Emitter& emitter, const kuv_ast::Module& module);
 
-template <class T>
-Res Emitter::emit_list(SourceSpan parent, const std::vector<T>* list, ListFormat format) {
-  if (list == nullptr || list->empty()) {
-    if (list == nullptr && format.intersects(ListFormat::SkipIfAbsent)) return {};
-    return list_empty(format);
-  }
-  KUV_SW_TRY(list_open(format));
-  bool first = true;
-  for (const T& elem : *list) {
-    if (!first) KUV_SW_TRY(list_separator(format));
-    first = false;
-    KUV_SW_TRY(emit_with(elem));
-    KUV_SW_TRY(list_after_element(span_of(elem), format));
-  }
-  return list_close(parent, format);
-}
-
 }  // namespace kuv_swift_codegen
+
+extern template class kuv_codegen::EmitterBase<kuv_swift_codegen::Emitter>;

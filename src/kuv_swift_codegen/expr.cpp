@@ -18,16 +18,16 @@ using kuv_ast::Expr;
 bool is_keyword_op(BinaryOp op) { return op == BinaryOp::In || op == BinaryOp::InstanceOf; }
 
 constexpr ListFormat kArgs =
-    ListFormat::CommaSeparated | ListFormat::SpaceBetweenItems | ListFormat::RoundBrackets;
+    ListFormat::CommaSeparated | ListFormat::SpaceBetweenItems | ListFormat::Parenthesis;
 constexpr ListFormat kNewArgs = kArgs | ListFormat::SkipIfAbsent;
 
-// A `new` object, callee or tag is the callee of its own call.
-Res emit_object(Emitter& e, const Expr& obj) {
-  if (const auto* n = std::get_if<kuv_ast::NewExpr>(&obj)) return e.emit_new(*n, false);
-  return e.emit_expr(obj);
-}
-
 }  // namespace
+
+// A `new` object, callee or tag is the callee of its own call.
+Res Emitter::emit_object(const Expr& obj) {
+  if (const auto* n = std::get_if<kuv_ast::NewExpr>(&obj)) return emit_new(*n, false);
+  return emit_expr(obj);
+}
 
 // The dialect's if-expression prints as an if statement.
 Res Emitter::emit_kuv_if_expr(const kuv_ast::IfStmt& expr, bool /*with_semis*/) {
@@ -48,8 +48,8 @@ Res Emitter::emit_bin_expr(const kuv_ast::BinExpr& expr) {
   while (const auto* left = std::get_if<kuv_ast::BinExpr>(&*chain.back()->left)) {
     chain.push_back(left);
   }
-  KUV_SW_TRY(emit_expr(*chain.back()->left));
-  for (size_t i = chain.size(); i-- > 0;) KUV_SW_TRY(emit_bin_expr_trailing(*chain[i]));
+  KUV_CODEGEN_TRY(emit_expr(*chain.back()->left));
+  for (size_t i = chain.size(); i-- > 0;) KUV_CODEGEN_TRY(emit_bin_expr_trailing(*chain[i]));
   return {};
 }
 
@@ -61,34 +61,34 @@ Res Emitter::emit_bin_expr_trailing(const kuv_ast::BinExpr& expr) {
       (!word && is_postfix_decrement(*expr.left) &&
        (op == BinaryOp::Gt || op == BinaryOp::GtEq || op == BinaryOp::RShift ||
         op == BinaryOp::ZeroFillRShift))) {
-    KUV_SW_TRY(space());
+    KUV_CODEGEN_TRY(space());
   }
   if (op == BinaryOp::InstanceOf) {
-    KUV_SW_TRY(keyword("is"));
+    KUV_CODEGEN_TRY(keyword("is"));
   } else {
-    KUV_SW_TRY(writer->write_operator(std::nullopt, op.as_str()));
+    KUV_CODEGEN_TRY(writer->write_operator(std::nullopt, op.as_str()));
   }
   const Expr& right = *expr.right;
   if (!config.minify || bit || (word && starts_with_alpha_num(right)) ||
       (!word && require_space_before_rhs(right, op))) {
-    KUV_SW_TRY(space());
+    KUV_CODEGEN_TRY(space());
   }
   return emit_expr(right);
 }
 
 Res Emitter::emit_assign_expr(const kuv_ast::AssignExpr& expr) {
-  KUV_SW_TRY(emit_pat_or_expr(expr.left));
+  KUV_CODEGEN_TRY(emit_pat_or_expr(expr.left));
   const std::string_view op = expr.op.as_str();
   const bool bit = is_assign_bit_op(op);
   // Directly in an argument list, "=" is a Swift argument label's ":".
   const bool label = in_call_args && op == "=";
-  if (bit || (!label && !config.minify)) KUV_SW_TRY(space());
+  if (bit || (!label && !config.minify)) KUV_CODEGEN_TRY(space());
   if (label) {
-    KUV_SW_TRY(punct(":"));
+    KUV_CODEGEN_TRY(punct(":"));
   } else {
-    KUV_SW_TRY(writer->write_operator(std::nullopt, op));
+    KUV_CODEGEN_TRY(writer->write_operator(std::nullopt, op));
   }
-  if (bit || !config.minify) KUV_SW_TRY(space());
+  if (bit || !config.minify) KUV_CODEGEN_TRY(space());
   return emit_expr(*expr.right);
 }
 
@@ -97,39 +97,39 @@ Res Emitter::emit_member_prop(const kuv_ast::MemberProp& prop) {
     return emit_computed_prop_name(*computed);
   }
   const BytePosition lo = prop.span().lo;
-  if (lo.value != 0) KUV_SW_TRY(emit_leading_comments(lo - 1, false));
-  KUV_SW_TRY(punct("."));
+  if (lo.value != 0) KUV_CODEGEN_TRY(emit_leading_comments(lo - 1, false));
+  KUV_CODEGEN_TRY(punct("."));
   if (const auto* ident = std::get_if<kuv_ast::Ident>(&prop)) return emit_member_ident(*ident);
   return emit_private_name(std::get<kuv_ast::PrivateName>(prop));
 }
 
 Res Emitter::emit_super_prop_expr(const kuv_ast::SuperPropExpr& expr) {
-  KUV_SW_TRY(emit_super(expr.obj));
+  KUV_CODEGEN_TRY(emit_super(expr.obj));
   if (const auto* computed = std::get_if<kuv_ast::ComputedPropName>(&expr.prop)) {
     return emit_computed_prop_name(*computed);
   }
   const auto& ident = std::get<kuv_ast::Ident>(expr.prop);
-  if (ident.span.lo.value != 0) KUV_SW_TRY(emit_leading_comments(ident.span.lo - 1, false));
-  KUV_SW_TRY(punct("."));
+  if (ident.span.lo.value != 0) KUV_CODEGEN_TRY(emit_leading_comments(ident.span.lo - 1, false));
+  KUV_CODEGEN_TRY(punct("."));
   return emit_member_ident(ident);
 }
 
 Res Emitter::emit_call_expr(const kuv_ast::CallExpr& expr) {
-  KUV_SW_TRY(writer->commit_pending_semi());
-  KUV_SW_TRY(emit_leading_comments(expr.span.lo, false));
-  KUV_SW_TRY(srcmap(expr.span.lo));
-  KUV_SW_TRY(emit_callee(expr.callee));
-  KUV_SW_TRY(emit_type_args(*this, expr.type_args));
-  KUV_SW_TRY(punct("("));
+  KUV_CODEGEN_TRY(writer->commit_pending_semi());
+  KUV_CODEGEN_TRY(emit_leading_comments(expr.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(expr.span.lo));
+  KUV_CODEGEN_TRY(emit_callee(expr.callee));
+  KUV_CODEGEN_TRY(emit_type_args(*this, expr.type_args));
+  KUV_CODEGEN_TRY(punct("("));
   const bool outer = std::exchange(in_call_args, true);
-  KUV_SW_TRY(emit_list(expr.span, expr.args, kArgs));
+  KUV_CODEGEN_TRY(emit_list(expr.span, expr.args, kArgs));
   in_call_args = outer;
   return punct(")");
 }
 
 Res Emitter::emit_callee(const kuv_ast::Callee& callee) {
   if (const auto* s = std::get_if<kuv_ast::Super>(&callee)) {
-    KUV_SW_TRY(emit_super(*s));
+    KUV_CODEGEN_TRY(emit_super(*s));
     return punct(".init");
   }
   if (const auto* i = std::get_if<kuv_ast::Import>(&callee)) return emit_import_callee(*i);
@@ -139,20 +139,20 @@ Res Emitter::emit_callee(const kuv_ast::Callee& callee) {
 }
 
 Res Emitter::emit_new(const kuv_ast::NewExpr& expr, bool ignore_empty_args) {
-  KUV_SW_TRY(writer->commit_pending_semi());
-  KUV_SW_TRY(emit_leading_comments(expr.span.lo, false));
-  KUV_SW_TRY(srcmap(expr.span.lo));
-  KUV_SW_TRY(emit_expr(*expr.callee));
-  KUV_SW_TRY(emit_type_args(*this, expr.type_args));
+  KUV_CODEGEN_TRY(writer->commit_pending_semi());
+  KUV_CODEGEN_TRY(emit_leading_comments(expr.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(expr.span.lo));
+  KUV_CODEGEN_TRY(emit_expr(*expr.callee));
+  KUV_CODEGEN_TRY(emit_type_args(*this, expr.type_args));
   // Swift has no `new`: the initializer is called, with "()" also when the
   // source wrote no argument list (the bare type name is no value).
   const bool empty = !expr.args || expr.args->empty();
   if (!(config.minify && empty && ignore_empty_args && expr.args)) {
-    KUV_SW_TRY(punct("("));
+    KUV_CODEGEN_TRY(punct("("));
     const bool outer = std::exchange(in_call_args, true);
-    if (expr.args) KUV_SW_TRY(emit_list(expr.span, *expr.args, kNewArgs));
+    if (expr.args) KUV_CODEGEN_TRY(emit_list(expr.span, *expr.args, kNewArgs));
     in_call_args = outer;
-    KUV_SW_TRY(punct(")"));
+    KUV_CODEGEN_TRY(punct(")"));
   }
   if (!ignore_empty_args && comments) return emit_trailing_comments_of_pos(expr.span.hi, true);
   return {};
@@ -161,29 +161,29 @@ Res Emitter::emit_new(const kuv_ast::NewExpr& expr, bool ignore_empty_args) {
 // ---- templates ----
 
 Res Emitter::emit_tpl(const kuv_ast::Tpl& tpl) {
-  KUV_SW_TRY(punct("\"\"\""));
-  KUV_SW_TRY(writer->write_line());
+  KUV_CODEGEN_TRY(punct("\"\"\""));
+  KUV_CODEGEN_TRY(writer->write_line());
   // The text lines stand at column 0: a Swift multi-line string strips the
   // closing delimiter's indentation from every line.
   const size_t indent = writer->get_indent();
   writer->set_indent(0);
   for (size_t i = 0; i < tpl.quasis.size(); ++i) {
-    KUV_SW_TRY(emit_quasi(tpl.quasis[i]));
+    KUV_CODEGEN_TRY(emit_quasi(tpl.quasis[i]));
     if (i < tpl.exprs.size()) {
-      KUV_SW_TRY(punct("\\("));
-      KUV_SW_TRY(emit_expr(*tpl.exprs[i]));
-      KUV_SW_TRY(punct(")"));
+      KUV_CODEGEN_TRY(punct("\\("));
+      KUV_CODEGEN_TRY(emit_expr(*tpl.exprs[i]));
+      KUV_CODEGEN_TRY(punct(")"));
     }
   }
-  KUV_SW_TRY(writer->write_line());
-  KUV_SW_TRY(punct("\"\"\""));
+  KUV_CODEGEN_TRY(writer->write_line());
+  KUV_CODEGEN_TRY(punct("\"\"\""));
   writer->set_indent(indent);
   return {};
 }
 
 Res Emitter::emit_quasi(const kuv_ast::TplElement& quasi) {
-  KUV_SW_TRY(srcmap(quasi.span.lo));
-  KUV_SW_TRY(writer->write_str_lit(
+  KUV_CODEGEN_TRY(srcmap(quasi.span.lo));
+  KUV_CODEGEN_TRY(writer->write_str_lit(
       SourceSpan(), get_template_element_from_raw(quasi.raw.view(), config.ascii_only)));
   return srcmap(quasi.span.hi);
 }
@@ -200,49 +200,49 @@ Res Emitter::emit_arrow_expr(const kuv_ast::ArrowExpr& expr) {
     in_call_args = false;
     const auto* block = std::get_if<kuv_ast::BlockStmt>(&expr.body);
     if (!expr.params.empty()) {
-      KUV_SW_TRY(punct("{"));
-      KUV_SW_TRY(writer->write_line());
-      KUV_SW_TRY(punct("("));
-      KUV_SW_TRY(emit_arrow_params(expr));
-      KUV_SW_TRY(punct(")"));
-      KUV_SW_TRY(punct(" in"));
-      KUV_SW_TRY(writer->write_line());
+      KUV_CODEGEN_TRY(punct("{"));
+      KUV_CODEGEN_TRY(writer->write_line());
+      KUV_CODEGEN_TRY(punct("("));
+      KUV_CODEGEN_TRY(emit_arrow_params(expr));
+      KUV_CODEGEN_TRY(punct(")"));
+      KUV_CODEGEN_TRY(punct(" in"));
+      KUV_CODEGEN_TRY(writer->write_line());
       if (block != nullptr) {
-        for (const auto& stmt : block->stmts) KUV_SW_TRY(emit_stmt(stmt));
+        for (const auto& stmt : block->stmts) KUV_CODEGEN_TRY(emit_stmt(stmt));
       } else {
-        KUV_SW_TRY(emit_block_stmt_or_expr(expr.body));
+        KUV_CODEGEN_TRY(emit_block_stmt_or_expr(expr.body));
       }
-      KUV_SW_TRY(writer->write_line());
-      KUV_SW_TRY(punct("}"));
+      KUV_CODEGEN_TRY(writer->write_line());
+      KUV_CODEGEN_TRY(punct("}"));
     } else if (block == nullptr) {
-      KUV_SW_TRY(punct("{"));
-      KUV_SW_TRY(writer->write_line());
-      KUV_SW_TRY(emit_block_stmt_or_expr(expr.body));
-      KUV_SW_TRY(writer->write_line());
-      KUV_SW_TRY(punct("}"));
+      KUV_CODEGEN_TRY(punct("{"));
+      KUV_CODEGEN_TRY(writer->write_line());
+      KUV_CODEGEN_TRY(emit_block_stmt_or_expr(expr.body));
+      KUV_CODEGEN_TRY(writer->write_line());
+      KUV_CODEGEN_TRY(punct("}"));
     } else {
-      KUV_SW_TRY(emit_block_stmt_or_expr(expr.body));
+      KUV_CODEGEN_TRY(emit_block_stmt_or_expr(expr.body));
     }
     in_call_args = true;
     return {};
   }
-  if (expr.is_generator) KUV_SW_TRY(punct("*"));
-  if (expr.type_params) KUV_SW_TRY(emit_ts_type_param_decl(**expr.type_params));
-  KUV_SW_TRY(punct("("));
-  KUV_SW_TRY(emit_arrow_params(expr));
-  KUV_SW_TRY(punct(")"));
+  if (expr.is_generator) KUV_CODEGEN_TRY(punct("*"));
+  if (expr.type_params) KUV_CODEGEN_TRY(emit_ts_type_param_decl(**expr.type_params));
+  KUV_CODEGEN_TRY(punct("("));
+  KUV_CODEGEN_TRY(emit_arrow_params(expr));
+  KUV_CODEGEN_TRY(punct(")"));
   if (expr.is_async) {
-    KUV_SW_TRY(space());
-    KUV_SW_TRY(keyword("async"));
+    KUV_CODEGEN_TRY(space());
+    KUV_CODEGEN_TRY(keyword("async"));
   }
   if (expr.return_type) {
-    KUV_SW_TRY(formatting_space());
-    KUV_SW_TRY(punct("->"));
-    KUV_SW_TRY(formatting_space());
-    KUV_SW_TRY(emit_ts_type_ann(**expr.return_type));
-    KUV_SW_TRY(formatting_space());
+    KUV_CODEGEN_TRY(formatting_space());
+    KUV_CODEGEN_TRY(punct("->"));
+    KUV_CODEGEN_TRY(formatting_space());
+    KUV_CODEGEN_TRY(emit_ts_type_ann(**expr.return_type));
+    KUV_CODEGEN_TRY(formatting_space());
   }
-  KUV_SW_TRY(punct("=>"));
+  KUV_CODEGEN_TRY(punct("=>"));
   return emit_block_stmt_or_expr(expr.body);
 }
 
@@ -252,56 +252,52 @@ Res Emitter::emit_arrow_params(const kuv_ast::ArrowExpr& expr) {
 }
 
 Res Emitter::emit_await_expr(const kuv_ast::AwaitExpr& expr) {
-  KUV_SW_TRY(keyword("await"));
-  KUV_SW_TRY(space());
+  KUV_CODEGEN_TRY(keyword("await"));
+  KUV_CODEGEN_TRY(space());
   return emit_expr(*expr.arg);
 }
 
 Res Emitter::emit_ts_non_null_expr(const kuv_ast::TsNonNullExpr& expr) {
-  KUV_SW_TRY(emit_expr(*expr.expr));
+  KUV_CODEGEN_TRY(emit_expr(*expr.expr));
   return punct("!");
 }
 
 Res Emitter::emit_ts_as_expr(const kuv_ast::TsAsExpr& expr) {
-  KUV_SW_TRY(emit_expr(*expr.expr));
-  KUV_SW_TRY(space());
-  KUV_SW_TRY(keyword("as!"));
-  KUV_SW_TRY(space());
+  KUV_CODEGEN_TRY(emit_expr(*expr.expr));
+  KUV_CODEGEN_TRY(space());
+  KUV_CODEGEN_TRY(keyword("as!"));
+  KUV_CODEGEN_TRY(space());
   return emit_ts_type(*expr.type_ann);
 }
 
 Res Emitter::emit_opt_chain_expr(const kuv_ast::OptChainExpr& expr) {
   if (const auto* member = std::get_if<kuv_ast::MemberExpr>(&expr.base)) {
-    KUV_SW_TRY(emit_object(*this, *member->obj));
+    KUV_CODEGEN_TRY(emit_object(*member->obj));
     if (const auto* ident = std::get_if<kuv_ast::Ident>(&member->prop)) {
-      KUV_SW_TRY(punct("?."));
+      KUV_CODEGEN_TRY(punct("?."));
       return emit_member_ident(*ident);
     }
     if (const auto* name = std::get_if<kuv_ast::PrivateName>(&member->prop)) {
-      KUV_SW_TRY(punct("?."));
+      KUV_CODEGEN_TRY(punct("?."));
       return emit_private_name(*name);
     }
-    KUV_SW_TRY(punct("?"));
+    KUV_CODEGEN_TRY(punct("?"));
     return emit_computed_prop_name(std::get<kuv_ast::ComputedPropName>(member->prop));
   }
   return emit_opt_call(std::get<kuv_ast::OptCall>(expr.base), expr.span);
 }
 
 Res Emitter::emit_opt_call(const kuv_ast::OptCall& call, SourceSpan chain_span) {
-  KUV_SW_TRY(emit_expr(*call.callee));
-  KUV_SW_TRY(punct("?"));
-  KUV_SW_TRY(punct("("));
-  KUV_SW_TRY(emit_list(chain_span, call.args, kArgs));
+  KUV_CODEGEN_TRY(emit_expr(*call.callee));
+  KUV_CODEGEN_TRY(punct("?"));
+  KUV_CODEGEN_TRY(punct("("));
+  KUV_CODEGEN_TRY(emit_list(chain_span, call.args, kArgs));
   return punct(")");
 }
 
 Res Emitter::emit_expr_or_spread(const kuv_ast::ExprOrSpread& arg) {
-  if (arg.spread) KUV_SW_TRY(punct("..."));
+  if (arg.spread) KUV_CODEGEN_TRY(punct("..."));
   return emit_expr(*arg.expr);
 }
-
-// The printers both emitters share.
-#include "kuv_utils/printer_expr.inc"
-#include "kuv_utils/printer_jsx.inc"
 
 }  // namespace kuv_swift_codegen

@@ -31,49 +31,49 @@ const kuv_ast::Str* argument_label(const kuv_ast::Expr& expr) {
 
 Res Emitter::emit_fn_expr(const kuv_ast::FnExpr& expr) {
   const kuv_ast::Function& fn = *expr.function;
-  KUV_SW_TRY(emit_leading_comments(fn.span.lo, false));
-  KUV_SW_TRY(writer->commit_pending_semi());
-  KUV_SW_TRY(srcmap(fn.span.lo));
-  KUV_SW_TRY(keyword("func"));
-  if (fn.is_generator) KUV_SW_TRY(punct("*"));
+  KUV_CODEGEN_TRY(emit_leading_comments(fn.span.lo, false));
+  KUV_CODEGEN_TRY(writer->commit_pending_semi());
+  KUV_CODEGEN_TRY(srcmap(fn.span.lo));
+  KUV_CODEGEN_TRY(keyword("func"));
+  if (fn.is_generator) KUV_CODEGEN_TRY(punct("*"));
   if (expr.ident) {
-    KUV_SW_TRY(space());
-    KUV_SW_TRY(emit_ident(*expr.ident));
+    KUV_CODEGEN_TRY(space());
+    KUV_CODEGEN_TRY(emit_ident(*expr.ident));
   }
   return emit_fn_trailing(fn);
 }
 
 Res Emitter::emit_fn_trailing(const kuv_ast::Function& fn) {
-  if (fn.type_params) KUV_SW_TRY(emit_ts_type_param_decl(**fn.type_params));
-  KUV_SW_TRY(punct("("));
+  if (fn.type_params) KUV_CODEGEN_TRY(emit_ts_type_param_decl(**fn.type_params));
+  KUV_CODEGEN_TRY(punct("("));
   if (in_setter) bare_params = true;
-  KUV_SW_TRY(emit_list(fn.span, fn.params, kFnParamList));
+  KUV_CODEGEN_TRY(emit_list(fn.span, fn.params, kFnParamList));
   if (in_setter) bare_params = false;
-  KUV_SW_TRY(punct(")"));
+  KUV_CODEGEN_TRY(punct(")"));
   if (fn.is_async) {
-    KUV_SW_TRY(space());
-    KUV_SW_TRY(keyword("async"));
+    KUV_CODEGEN_TRY(space());
+    KUV_CODEGEN_TRY(keyword("async"));
   }
   for (const auto& decorator : fn.decorators) {
     if (!is_ignore_decorator(decorator)) continue;
-    KUV_SW_TRY(space());
-    KUV_SW_TRY(keyword("throws"));
+    KUV_CODEGEN_TRY(space());
+    KUV_CODEGEN_TRY(keyword("throws"));
     break;
   }
   if (fn.return_type) {
-    KUV_SW_TRY(formatting_space());
-    KUV_SW_TRY(punct("->"));
-    KUV_SW_TRY(formatting_space());
-    KUV_SW_TRY(emit_ts_type_ann(**fn.return_type));
+    KUV_CODEGEN_TRY(formatting_space());
+    KUV_CODEGEN_TRY(punct("->"));
+    KUV_CODEGEN_TRY(formatting_space());
+    KUV_CODEGEN_TRY(emit_ts_type_ann(**fn.return_type));
   }
   if (!fn.body) return writer->write_semi(std::nullopt);
-  KUV_SW_TRY(formatting_space());
+  KUV_CODEGEN_TRY(formatting_space());
   return emit_block_stmt(*fn.body);
 }
 
 Res Emitter::emit_param(const kuv_ast::Param& param) {
-  KUV_SW_TRY(emit_leading_comments(param.span.lo, false));
-  KUV_SW_TRY(srcmap(param.span.lo));
+  KUV_CODEGEN_TRY(emit_leading_comments(param.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(param.span.lo));
   const kuv_ast::Str* label = nullptr;
   for (const auto& decorator : param.decorators) {
     if (is_ident_named(*decorator.expr, "escaping")) {
@@ -84,32 +84,32 @@ Res Emitter::emit_param(const kuv_ast::Param& param) {
   }
   if (!bare_params) {
     if (label == nullptr) {
-      KUV_SW_TRY(punct("_ "));
+      KUV_CODEGEN_TRY(punct("_ "));
     } else if (!label->value.view().empty()) {
       // Written as a name without a source position of its own.
-      KUV_SW_TRY(emit_ident(kuv_ast::Ident::new_(label->value, SourceSpan())));
-      KUV_SW_TRY(punct(" "));
+      KUV_CODEGEN_TRY(emit_ident(kuv_ast::Ident::new_(label->value, SourceSpan())));
+      KUV_CODEGEN_TRY(punct(" "));
     }
   }
-  KUV_SW_TRY(emit_pat(param.pat));
+  KUV_CODEGEN_TRY(emit_pat(param.pat));
   return srcmap(param.span.hi);
 }
 
 Res Emitter::emit_decorator(const kuv_ast::Decorator& decorator) {
-  KUV_SW_TRY(emit_leading_comments(decorator.span.lo, false));
-  KUV_SW_TRY(srcmap(decorator.span.lo));
-  KUV_SW_TRY(punct("@"));
+  KUV_CODEGEN_TRY(emit_leading_comments(decorator.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(decorator.span.lo));
+  KUV_CODEGEN_TRY(punct("@"));
   const bool object_arg = has_object_lit_first_arg(*decorator.expr);
   if (object_arg) decorator_object_arg = true;
   // An attribute's name is no reference: a keyword stays as it is.
   if (const auto* name = std::get_if<kuv_ast::Ident>(&*decorator.expr)) {
-    KUV_SW_TRY(emit_member_ident(*name));
-    if (comments) KUV_SW_TRY(emit_trailing_comments_of_pos(name->span.hi, true));
+    KUV_CODEGEN_TRY(emit_member_ident(*name));
+    if (comments) KUV_CODEGEN_TRY(emit_trailing_comments_of_pos(name->span.hi, true));
   } else {
-    KUV_SW_TRY(emit_expr(*decorator.expr));
+    KUV_CODEGEN_TRY(emit_expr(*decorator.expr));
   }
   if (object_arg) decorator_object_arg = false;
-  KUV_SW_TRY(writer->write_line());
+  KUV_CODEGEN_TRY(writer->write_line());
   return srcmap(decorator.span.hi);
 }
 
@@ -117,19 +117,16 @@ Res Emitter::emit_accessibility(const std::optional<kuv_ast::Accessibility>& acc
   if (!accessibility) return {};
   switch (*accessibility) {
     case kuv_ast::Accessibility::Public:
-      KUV_SW_TRY(keyword("public"));
+      KUV_CODEGEN_TRY(keyword("public"));
       break;
     case kuv_ast::Accessibility::Protected:
-      KUV_SW_TRY(keyword("internal"));
+      KUV_CODEGEN_TRY(keyword("internal"));
       break;
     case kuv_ast::Accessibility::Private:
-      KUV_SW_TRY(keyword("private"));
+      KUV_CODEGEN_TRY(keyword("private"));
       break;
   }
   return space();
 }
-
-// The printers both emitters share.
-#include "kuv_utils/printer_fn.inc"
 
 }  // namespace kuv_swift_codegen

@@ -60,7 +60,7 @@ std::string quote(std::string_view text, bool surrogate_markers, bool ascii_only
   size_t i = 0;
   while (i < text.size()) {
     if (surrogate_markers && text[i] == '\\') {
-      if (const auto lone = kuv_utils::codegen::lone_surrogate_escape(text, i)) {
+      if (const auto lone = kuv_codegen::lone_surrogate_escape(text, i)) {
         out += "\\u{FFFD}";
         i += lone->second;
         continue;
@@ -88,14 +88,14 @@ std::string get_double_quoted(std::string_view text, bool ascii_only) {
 std::string get_template_element_from_raw(std::string_view raw, bool ascii_only) {
   std::string out;
   out.reserve(raw.size());
-  for (const char32_t c : kuv_utils::codegen::cooked_template(raw)) {
+  for (const char32_t c : kuv_codegen::cooked_template(raw)) {
     append_escaped(out, c, ascii_only, true);
   }
   return out;
 }
 
 std::string minify_number(double value) {
-  const std::string plain = kuv_utils::codegen::plain_decimal(value);
+  const std::string plain = kuv_codegen::plain_decimal(value);
   std::string best = plain;
   if (std::isfinite(value) && std::trunc(value) == value &&
       std::fabs(value) <= 9223372036854775808.0) {

@@ -9,8 +9,8 @@
 
 #include "kuv_ast/ast.hpp"
 #include "kuv_ast/es_version.hpp"
-#include "kuv_utils/codegen.hpp"
-#include "kuv_utils/printer_helpers.hpp"
+#include "kuv_codegen/codegen.hpp"
+#include "kuv_codegen/printer_helpers.hpp"
 
 namespace kuv_swift_codegen {
 
@@ -38,6 +38,6 @@ std::string minify_number(double value);
 bool is_swift_keyword(std::string_view name);
 
 // The spacing tests and printing steps both printers share.
-using namespace kuv_utils::codegen;
+using namespace kuv_codegen;
 
 }  // namespace kuv_swift_codegen

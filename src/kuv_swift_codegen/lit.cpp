@@ -9,32 +9,32 @@
 namespace kuv_swift_codegen {
 
 Res Emitter::emit_ident(const kuv_ast::Ident& ident) {
-  KUV_SW_TRY(emit_leading_comments(ident.span.lo, false));
-  KUV_SW_TRY(writer->commit_pending_semi());
-  KUV_SW_TRY(srcmap(ident.span.lo));
+  KUV_CODEGEN_TRY(emit_leading_comments(ident.span.lo, false));
+  KUV_CODEGEN_TRY(writer->commit_pending_semi());
+  KUV_CODEGEN_TRY(srcmap(ident.span.lo));
   const std::string_view name = ident.sym.view();
   if (name == "AnyEquatable") return punct("any Equatable");
   // A keyword cannot be a declared name or a bare reference.
   const bool backticks = is_swift_keyword(name);
-  if (backticks) KUV_SW_TRY(punct("`"));
-  KUV_SW_TRY(writer->write_symbol(SourceSpan(), handle_invalid_unicodes(name)));
-  if (backticks) KUV_SW_TRY(punct("`"));
+  if (backticks) KUV_CODEGEN_TRY(punct("`"));
+  KUV_CODEGEN_TRY(writer->write_symbol(SourceSpan(), handle_invalid_unicodes(name)));
+  if (backticks) KUV_CODEGEN_TRY(punct("`"));
   return {};
 }
 
 Res Emitter::emit_member_ident(const kuv_ast::Ident& ident) {
-  KUV_SW_TRY(emit_leading_comments(ident.span.lo, false));
-  KUV_SW_TRY(writer->commit_pending_semi());
-  KUV_SW_TRY(srcmap(ident.span.lo));
+  KUV_CODEGEN_TRY(emit_leading_comments(ident.span.lo, false));
+  KUV_CODEGEN_TRY(writer->commit_pending_semi());
+  KUV_CODEGEN_TRY(srcmap(ident.span.lo));
   const std::string_view name = ident.sym.view();
   if (name == "AnyEquatable") return punct("any Equatable");
   return writer->write_symbol(SourceSpan(), handle_invalid_unicodes(name));
 }
 
 Res Emitter::emit_str_lit(const kuv_ast::Str& str) {
-  KUV_SW_TRY(writer->commit_pending_semi());
-  KUV_SW_TRY(emit_leading_comments(str.span.lo, false));
-  KUV_SW_TRY(srcmap(str.span.lo));
+  KUV_CODEGEN_TRY(writer->commit_pending_semi());
+  KUV_CODEGEN_TRY(emit_leading_comments(str.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(str.span.lo));
   const std::string_view value = str.value.view();
   // The text is always rebuilt from the value (directives included, whose
   // raw text may hold escapes Swift refuses), so it is a Swift literal
@@ -51,9 +51,9 @@ Res Emitter::emit_str_lit(const kuv_ast::Str& str) {
 Res Emitter::emit_null(const kuv_ast::Null& lit) { return writer->write_keyword(lit.span, "nil"); }
 
 Res Emitter::emit_number(const kuv_ast::Number& num) {
-  KUV_SW_TRY(emit_leading_comments(num.span.lo, false));
+  KUV_CODEGEN_TRY(emit_leading_comments(num.span.lo, false));
   if (std::isinf(num.value)) {
-    if (num.value < 0) KUV_SW_TRY(writer->write_str_lit(num.span, "-"));
+    if (num.value < 0) KUV_CODEGEN_TRY(writer->write_str_lit(num.span, "-"));
     return writer->write_str_lit(num.span, "Infinity");
   }
   if (config.minify) return writer->write_str_lit(num.span, minify_number(num.value));
@@ -64,18 +64,15 @@ Res Emitter::emit_number(const kuv_ast::Number& num) {
     }
     return writer->write_str_lit(num.span, raw);
   }
-  return writer->write_str_lit(num.span, kuv_utils::codegen::plain_decimal(num.value));
+  return writer->write_str_lit(num.span, kuv_codegen::plain_decimal(num.value));
 }
 
 Res Emitter::emit_regex(const kuv_ast::Regex& regex) {
-  KUV_SW_TRY(srcmap(regex.span.lo));
-  KUV_SW_TRY(punct("/"));
-  KUV_SW_TRY(writer->write_str(regex.exp.view()));
-  KUV_SW_TRY(punct("/"));
+  KUV_CODEGEN_TRY(srcmap(regex.span.lo));
+  KUV_CODEGEN_TRY(punct("/"));
+  KUV_CODEGEN_TRY(writer->write_str(regex.exp.view()));
+  KUV_CODEGEN_TRY(punct("/"));
   return writer->write_str(regex.flags.view());
 }
-
-// The printers both emitters share.
-#include "kuv_utils/printer_lit.inc"
 
 }  // namespace kuv_swift_codegen

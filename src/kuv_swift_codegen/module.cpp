@@ -1,7 +1,7 @@
 #include <string>
 
+#include "kuv_codegen/import_source.hpp"
 #include "kuv_swift_codegen/emitter.hpp"
-#include "kuv_utils/import_source.hpp"
 
 // The emitter's core: construction, the list printer and the top-level
 // module items (imports and exports).
@@ -14,81 +14,16 @@ std::unexpected<kuv::Error> not_implemented(std::string_view what) {
 Emitter::Emitter(Config config, std::shared_ptr<kuv_common::SourceRegistry> source_registry,
                  std::shared_ptr<kuv_common::CommentStore> comments,
                  std::unique_ptr<WriteSwift> writer)
-    : config(std::move(config)),
-      source_registry(std::move(source_registry)),
-      comments(std::move(comments)),
+    : EmitterBase(std::move(config), std::move(source_registry), std::move(comments)),
       writer(std::move(writer)) {}
-
-// ---- the list printer ----
-
-namespace {
-
-constexpr uint32_t kLines = ListFormat::EachOnOwnLine | ListFormat::KeepSourceLines;
-
-}  // namespace
-
-Res Emitter::list_empty(ListFormat format) {
-  if (format.intersects(ListFormat::SkipIfEmpty)) return {};
-  if (format.intersects(ListFormat::EachOnOwnLine)) return formatting_line();
-  if (format.intersects(ListFormat::PadInsideBrackets) &&
-      !format.intersects(ListFormat::NoPadIfEmpty))
-    return formatting_space();
-  return {};
-}
-
-Res Emitter::list_open(ListFormat format) {
-  if (format.intersects(kLines)) {
-    KUV_SW_TRY(formatting_line());
-  } else if (format.intersects(ListFormat::PadInsideBrackets)) {
-    KUV_SW_TRY(formatting_space());
-  }
-  if (format.intersects(ListFormat::IndentItems)) KUV_SW_TRY(writer->increase_indent());
-  return {};
-}
-
-Res Emitter::list_separator(ListFormat format) {
-  if (format.intersects(ListFormat::BarSeparated)) {
-    KUV_SW_TRY(formatting_space());
-    KUV_SW_TRY(punct("|"));
-  } else if (format.intersects(ListFormat::AmpersandSeparated)) {
-    KUV_SW_TRY(formatting_space());
-    KUV_SW_TRY(punct("&"));
-  } else if (format.intersects(ListFormat::CommaSeparated)) {
-    KUV_SW_TRY(punct(","));
-  }
-  if (format.intersects(kLines)) return formatting_line();
-  if (format.intersects(ListFormat::SpaceBetweenItems)) return formatting_space();
-  return {};
-}
-
-Res Emitter::list_close(SourceSpan parent, ListFormat format) {
-  if (format.intersects(ListFormat::CommaSeparated) &&
-      !(config.minify && format.intersects(ListFormat::DropTrailingCommaWhenMinified))) {
-    const bool comma =
-        format.intersects(ListFormat::AlwaysTrailingComma) ||
-        (format.intersects(ListFormat::TrailingCommaIfPresent) &&
-         kuv_utils::codegen::source_has_trailing_comma(source_registry.get(), parent));
-    if (comma) {
-      KUV_SW_TRY(punct(","));
-      KUV_SW_TRY(formatting_space());
-    }
-  }
-  if (format.intersects(ListFormat::IndentItems)) KUV_SW_TRY(writer->decrease_indent());
-  if (format.intersects(ListFormat::EachOnOwnLine)) {
-    return format.intersects(ListFormat::NoFinalLineBreak) ? Res{} : formatting_line();
-  }
-  if (format.intersects(ListFormat::KeepSourceLines)) return formatting_line();
-  if (format.intersects(ListFormat::PadInsideBrackets)) return formatting_space();
-  return {};
-}
 
 // ---- module items ----
 
 // Every import comes out as "import", the module name as bare text and ";":
 // local and imported names are Swift's business, not the module's.
 Res Emitter::emit_import(const kuv_ast::ImportDecl& import) {
-  KUV_SW_TRY(emit_leading_comments(import.span.lo, false));
-  KUV_SW_TRY(srcmap(import.span.lo));
+  KUV_CODEGEN_TRY(emit_leading_comments(import.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(import.span.lo));
   bool has_default = false;
   bool has_named = false;
   for (const auto& specifier : import.specifiers) {
@@ -99,15 +34,15 @@ Res Emitter::emit_import(const kuv_ast::ImportDecl& import) {
     }
   }
   const std::string_view source = import.src->value.view();
-  KUV_SW_TRY(keyword("import"));
-  KUV_SW_TRY(space());
+  KUV_CODEGEN_TRY(keyword("import"));
+  KUV_CODEGEN_TRY(space());
   if (has_default) {
-    KUV_SW_TRY(writer->write_str_lit(import.src->span, source));
-    KUV_SW_TRY(writer->write_semi(std::nullopt));
+    KUV_CODEGEN_TRY(writer->write_str_lit(import.src->span, source));
+    KUV_CODEGEN_TRY(writer->write_semi(std::nullopt));
   } else {
-    KUV_SW_TRY(writer->write_str(source));
-    KUV_SW_TRY(writer->write_semi(std::nullopt));
-    if (has_named) KUV_SW_TRY(writer->write_line());
+    KUV_CODEGEN_TRY(writer->write_str(source));
+    KUV_CODEGEN_TRY(writer->write_semi(std::nullopt));
+    if (has_named) KUV_CODEGEN_TRY(writer->write_line());
   }
   return srcmap(import.span.hi);
 }
@@ -128,27 +63,27 @@ Res Emitter::emit_class_decorators(const std::vector<kuv_ast::Decorator>& decora
     if (is_type_alias_decorator(decorator)) {
       in_type_alias_class = true;
     } else {
-      KUV_SW_TRY(emit_decorator(decorator));
+      KUV_CODEGEN_TRY(emit_decorator(decorator));
     }
   }
   return {};
 }
 
 Res Emitter::emit_export_decl(const kuv_ast::ExportDecl& decl) {
-  KUV_SW_TRY(srcmap(decl.span.lo));
+  KUV_CODEGEN_TRY(srcmap(decl.span.lo));
   if (const auto* cls = std::get_if<kuv_ast::ClassDecl>(&decl.decl)) {
-    KUV_SW_TRY(emit_class_decorators(cls->class_->decorators));
-    KUV_SW_TRY(emit_class_decl_inner(*cls, true));
+    KUV_CODEGEN_TRY(emit_class_decorators(cls->class_->decorators));
+    KUV_CODEGEN_TRY(emit_class_decl_inner(*cls, true));
     in_type_alias_class = false;
   } else {
-    KUV_SW_TRY(emit_decl(decl.decl));
+    KUV_CODEGEN_TRY(emit_decl(decl.decl));
   }
   return srcmap(decl.span.hi);
 }
 
 Res Emitter::emit_named_export(const kuv_ast::NamedExport& named) {
-  KUV_SW_TRY(emit_leading_comments(named.span.lo, false));
-  KUV_SW_TRY(srcmap(named.span.lo));
+  KUV_CODEGEN_TRY(emit_leading_comments(named.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(named.span.lo));
   std::vector<const kuv_ast::ExportSpecifier*> named_specs;
   const kuv_ast::ExportSpecifier* namespace_spec = nullptr;
   for (const auto& specifier : named.specifiers) {
@@ -159,40 +94,40 @@ Res Emitter::emit_named_export(const kuv_ast::NamedExport& named) {
     }
   }
   if (namespace_spec != nullptr) {
-    KUV_SW_TRY(emit_export_specifier(*namespace_spec));
+    KUV_CODEGEN_TRY(emit_export_specifier(*namespace_spec));
     if (!named_specs.empty()) {
-      KUV_SW_TRY(punct(","));
-      KUV_SW_TRY(formatting_space());
+      KUV_CODEGEN_TRY(punct(","));
+      KUV_CODEGEN_TRY(formatting_space());
     }
   }
   const bool braces = namespace_spec == nullptr || !named_specs.empty();
   if (braces) {
-    KUV_SW_TRY(punct("{"));
-    KUV_SW_TRY(emit_list(named.span, named_specs,
-                         ListFormat::CommaSeparated | ListFormat::TrailingCommaIfPresent |
-                             ListFormat::PadInsideBrackets | ListFormat::SpaceBetweenItems));
-    KUV_SW_TRY(punct("}"));
+    KUV_CODEGEN_TRY(punct("{"));
+    KUV_CODEGEN_TRY(emit_list(named.span, named_specs,
+                              ListFormat::CommaSeparated | ListFormat::TrailingCommaIfPresent |
+                                  ListFormat::PadInsideBrackets | ListFormat::SpaceBetweenItems));
+    KUV_CODEGEN_TRY(punct("}"));
   }
   if (named.src) {
-    KUV_SW_TRY(braces ? formatting_space() : space());
-    KUV_SW_TRY(keyword("from"));
-    KUV_SW_TRY(formatting_space());
-    KUV_SW_TRY(emit_str_lit(**named.src));
-    if (named.asserts) KUV_SW_TRY(emit_import_asserts(**named.asserts));
+    KUV_CODEGEN_TRY(braces ? formatting_space() : space());
+    KUV_CODEGEN_TRY(keyword("from"));
+    KUV_CODEGEN_TRY(formatting_space());
+    KUV_CODEGEN_TRY(emit_str_lit(**named.src));
+    if (named.asserts) KUV_CODEGEN_TRY(emit_import_asserts(**named.asserts));
   }
-  KUV_SW_TRY(writer->write_semi(std::nullopt));
+  KUV_CODEGEN_TRY(writer->write_semi(std::nullopt));
   return srcmap(named.span.hi);
 }
 
 Res Emitter::emit_export_named_specifier(const kuv_ast::ExportNamedSpecifier& specifier) {
-  KUV_SW_TRY(emit_leading_comments(specifier.span.lo, false));
-  KUV_SW_TRY(srcmap(specifier.span.lo));
-  KUV_SW_TRY(emit_module_export_name(specifier.orig));
+  KUV_CODEGEN_TRY(emit_leading_comments(specifier.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(specifier.span.lo));
+  KUV_CODEGEN_TRY(emit_module_export_name(specifier.orig));
   if (specifier.exported) {
-    KUV_SW_TRY(space());
-    KUV_SW_TRY(keyword("as"));
-    KUV_SW_TRY(space());
-    KUV_SW_TRY(emit_module_export_name(*specifier.exported));
+    KUV_CODEGEN_TRY(space());
+    KUV_CODEGEN_TRY(keyword("as"));
+    KUV_CODEGEN_TRY(space());
+    KUV_CODEGEN_TRY(emit_module_export_name(*specifier.exported));
   }
   return srcmap(specifier.span.hi);
 }
@@ -202,110 +137,107 @@ Res Emitter::emit_export_specifier(const kuv_ast::ExportSpecifier& specifier) {
     return emit_export_named_specifier(*named);
   }
   if (const auto* ns = std::get_if<kuv_ast::ExportNamespaceSpecifier>(&specifier)) {
-    KUV_SW_TRY(emit_leading_comments(ns->span.lo, false));
-    KUV_SW_TRY(srcmap(ns->span.lo));
-    KUV_SW_TRY(punct("*"));
-    KUV_SW_TRY(formatting_space());
-    KUV_SW_TRY(keyword("as"));
-    KUV_SW_TRY(space());
-    KUV_SW_TRY(emit_module_export_name(ns->name));
+    KUV_CODEGEN_TRY(emit_leading_comments(ns->span.lo, false));
+    KUV_CODEGEN_TRY(srcmap(ns->span.lo));
+    KUV_CODEGEN_TRY(punct("*"));
+    KUV_CODEGEN_TRY(formatting_space());
+    KUV_CODEGEN_TRY(keyword("as"));
+    KUV_CODEGEN_TRY(space());
+    KUV_CODEGEN_TRY(emit_module_export_name(ns->name));
     return srcmap(ns->span.hi);
   }
   return not_implemented("codegen of `export default from 'foo';`");
 }
 
 Res Emitter::emit_export_default_decl(const kuv_ast::ExportDefaultDecl& decl) {
-  KUV_SW_TRY(emit_leading_comments(decl.span.lo, false));
-  KUV_SW_TRY(srcmap(decl.span.lo));
+  KUV_CODEGEN_TRY(emit_leading_comments(decl.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(decl.span.lo));
   if (const auto* cls = std::get_if<kuv_ast::ClassExpr>(&decl.decl)) {
-    KUV_SW_TRY(emit_class_expr(*cls));
+    KUV_CODEGEN_TRY(emit_class_expr(*cls));
   } else if (const auto* fn = std::get_if<kuv_ast::FnExpr>(&decl.decl)) {
-    KUV_SW_TRY(emit_fn_expr(*fn));
+    KUV_CODEGEN_TRY(emit_fn_expr(*fn));
   } else {
-    KUV_SW_TRY(
+    KUV_CODEGEN_TRY(
         emit_ts_interface_decl(*std::get<kuv_ast::Box<kuv_ast::TsInterfaceDecl>>(decl.decl)));
   }
   return srcmap(decl.span.hi);
 }
 
 Res Emitter::emit_export_default_expr(const kuv_ast::ExportDefaultExpr& decl) {
-  KUV_SW_TRY(srcmap(decl.span.lo));
-  KUV_SW_TRY(starts_with_alpha_num(*decl.expr) ? space() : formatting_space());
-  KUV_SW_TRY(emit_expr(*decl.expr));
+  KUV_CODEGEN_TRY(srcmap(decl.span.lo));
+  KUV_CODEGEN_TRY(starts_with_alpha_num(*decl.expr) ? space() : formatting_space());
+  KUV_CODEGEN_TRY(emit_expr(*decl.expr));
   return srcmap(decl.span.hi);
 }
 
 Res Emitter::emit_export_all(const kuv_ast::ExportAll& decl) {
-  KUV_SW_TRY(emit_leading_comments(decl.span.lo, false));
-  KUV_SW_TRY(srcmap(decl.span.lo));
-  KUV_SW_TRY(punct("*"));
-  KUV_SW_TRY(formatting_space());
-  KUV_SW_TRY(keyword("from"));
-  KUV_SW_TRY(formatting_space());
-  KUV_SW_TRY(emit_str_lit(*decl.src));
-  if (decl.asserts) KUV_SW_TRY(emit_import_asserts(**decl.asserts));
-  KUV_SW_TRY(writer->write_semi(std::nullopt));
+  KUV_CODEGEN_TRY(emit_leading_comments(decl.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(decl.span.lo));
+  KUV_CODEGEN_TRY(punct("*"));
+  KUV_CODEGEN_TRY(formatting_space());
+  KUV_CODEGEN_TRY(keyword("from"));
+  KUV_CODEGEN_TRY(formatting_space());
+  KUV_CODEGEN_TRY(emit_str_lit(*decl.src));
+  if (decl.asserts) KUV_CODEGEN_TRY(emit_import_asserts(**decl.asserts));
+  KUV_CODEGEN_TRY(writer->write_semi(std::nullopt));
   return srcmap(decl.span.hi);
 }
 
 Res Emitter::emit_import_asserts(const kuv_ast::ObjectLit& asserts) {
-  KUV_SW_TRY(formatting_space());
-  KUV_SW_TRY(keyword("assert"));
-  KUV_SW_TRY(formatting_space());
+  KUV_CODEGEN_TRY(formatting_space());
+  KUV_CODEGEN_TRY(keyword("assert"));
+  KUV_CODEGEN_TRY(formatting_space());
   return emit_object_lit(asserts);
 }
 
 Res Emitter::emit_ts_import_equals(const kuv_ast::TsImportEqualsDecl& decl) {
-  KUV_SW_TRY(emit_leading_comments(decl.span.lo, false));
+  KUV_CODEGEN_TRY(emit_leading_comments(decl.span.lo, false));
   if (decl.is_export) {
-    KUV_SW_TRY(keyword("export"));
-    KUV_SW_TRY(space());
+    KUV_CODEGEN_TRY(keyword("export"));
+    KUV_CODEGEN_TRY(space());
   }
-  KUV_SW_TRY(keyword("import"));
-  KUV_SW_TRY(space());
+  KUV_CODEGEN_TRY(keyword("import"));
+  KUV_CODEGEN_TRY(space());
   if (decl.is_type_only) {
-    KUV_SW_TRY(keyword("type"));
-    KUV_SW_TRY(space());
+    KUV_CODEGEN_TRY(keyword("type"));
+    KUV_CODEGEN_TRY(space());
   }
-  KUV_SW_TRY(emit_ident(decl.id));
-  KUV_SW_TRY(formatting_space());
-  KUV_SW_TRY(punct("="));
-  KUV_SW_TRY(formatting_space());
+  KUV_CODEGEN_TRY(emit_ident(decl.id));
+  KUV_CODEGEN_TRY(formatting_space());
+  KUV_CODEGEN_TRY(punct("="));
+  KUV_CODEGEN_TRY(formatting_space());
   if (const auto* external = std::get_if<kuv_ast::TsExternalModuleRef>(&decl.module_ref)) {
-    KUV_SW_TRY(emit_leading_comments(external->span.lo, false));
-    KUV_SW_TRY(keyword("require"));
-    KUV_SW_TRY(punct("("));
-    KUV_SW_TRY(emit_str_lit(external->expr));
+    KUV_CODEGEN_TRY(emit_leading_comments(external->span.lo, false));
+    KUV_CODEGEN_TRY(keyword("require"));
+    KUV_CODEGEN_TRY(punct("("));
+    KUV_CODEGEN_TRY(emit_str_lit(external->expr));
     return punct(")");
   }
   return emit_ts_entity_name(std::get<kuv_ast::TsEntityName>(decl.module_ref));
 }
 
 Res Emitter::emit_ts_export_assignment(const kuv_ast::TsExportAssignment& decl) {
-  KUV_SW_TRY(emit_leading_comments(decl.span.lo, false));
-  KUV_SW_TRY(keyword("export"));
-  KUV_SW_TRY(formatting_space());
-  KUV_SW_TRY(punct("="));
-  KUV_SW_TRY(formatting_space());
+  KUV_CODEGEN_TRY(emit_leading_comments(decl.span.lo, false));
+  KUV_CODEGEN_TRY(keyword("export"));
+  KUV_CODEGEN_TRY(formatting_space());
+  KUV_CODEGEN_TRY(punct("="));
+  KUV_CODEGEN_TRY(formatting_space());
   return emit_expr(*decl.expr);
 }
 
 Res Emitter::emit_ts_namespace_export(const kuv_ast::TsNamespaceExportDecl& decl) {
-  KUV_SW_TRY(emit_leading_comments(decl.span.lo, false));
-  KUV_SW_TRY(keyword("export"));
-  KUV_SW_TRY(space());
-  KUV_SW_TRY(punct("="));
-  KUV_SW_TRY(space());
+  KUV_CODEGEN_TRY(emit_leading_comments(decl.span.lo, false));
+  KUV_CODEGEN_TRY(keyword("export"));
+  KUV_CODEGEN_TRY(space());
+  KUV_CODEGEN_TRY(punct("="));
+  KUV_CODEGEN_TRY(space());
   return emit_ident(decl.id);
 }
 
 Res print_module(Emitter& e, const kuv_ast::Module& module) {
-  if (module.body.empty()) KUV_SW_TRY(e.srcmap(module.span.lo));
-  for (const auto& item : module.body) KUV_SW_TRY(e.emit_module_item(item));
+  if (module.body.empty()) KUV_CODEGEN_TRY(e.srcmap(module.span.lo));
+  for (const auto& item : module.body) KUV_CODEGEN_TRY(e.emit_module_item(item));
   return e.emit_trailing_comments_of_pos(module.span.hi, true);
 }
-
-// The printers both emitters share.
-#include "kuv_utils/printer_module.inc"
 
 }  // namespace kuv_swift_codegen

@@ -17,43 +17,42 @@ constexpr uint32_t kReservedPositions = 0xFFFEFFFF;
 
 bool is_real(SourceSpan span) { return !span.is_dummy() && span.lo.value < kReservedPositions; }
 
-constexpr ListFormat kSingleLine = ListFormat::PadInsideBrackets | ListFormat::SpaceBetweenItems |
-                                   ListFormat::CommaSeparated | ListFormat::CurlyBrackets |
-                                   ListFormat::NoPadIfEmpty |
-                                   ListFormat::DropTrailingCommaWhenMinified;
-constexpr ListFormat kMultiLine = kSingleLine | ListFormat::EachOnOwnLine | ListFormat::IndentItems;
+constexpr ListFormat kSingleLine =
+    ListFormat::PadInsideBrackets | ListFormat::SpaceBetweenItems | ListFormat::CommaSeparated |
+    ListFormat::Braces | ListFormat::NoPadIfEmpty | ListFormat::DropTrailingCommaWhenMinified;
+constexpr ListFormat kMultiLine = kSingleLine | ListFormat::MultiLine | ListFormat::IndentItems;
 
 }  // namespace
 
 Res Emitter::emit_object_lit(const kuv_ast::ObjectLit& obj) {
-  KUV_SW_TRY(emit_leading_comments(obj.span.lo, false));
-  KUV_SW_TRY(srcmap(obj.span.lo));
+  KUV_CODEGEN_TRY(emit_leading_comments(obj.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(obj.span.lo));
   if (decorator_object_arg) {
-    KUV_SW_TRY(emit_list(obj.span, obj.props, kSingleLine));
+    KUV_CODEGEN_TRY(emit_list(obj.span, obj.props, kSingleLine));
     return srcmap(obj.span.hi);
   }
-  KUV_SW_TRY(writer->write_str(config.json_class_name));
-  KUV_SW_TRY(punct("(["));
+  KUV_CODEGEN_TRY(writer->write_str(config.json_class_name));
+  KUV_CODEGEN_TRY(punct("(["));
   if (config.minify) {
-    KUV_SW_TRY(emit_list(obj.span, obj.props, kSingleLine));
+    KUV_CODEGEN_TRY(emit_list(obj.span, obj.props, kSingleLine));
   } else if (!obj.props.empty() || !is_empty_comments(obj.span, comments.get())) {
-    KUV_SW_TRY(writer->write_line());
-    KUV_SW_TRY(emit_list(obj.span, obj.props, kMultiLine));
-    KUV_SW_TRY(writer->write_line());
+    KUV_CODEGEN_TRY(writer->write_line());
+    KUV_CODEGEN_TRY(emit_list(obj.span, obj.props, kMultiLine));
+    KUV_CODEGEN_TRY(writer->write_line());
   }
   // An empty Swift dictionary is "[:]".
-  if (obj.props.empty()) KUV_SW_TRY(punct(":"));
-  KUV_SW_TRY(punct("])"));
+  if (obj.props.empty()) KUV_CODEGEN_TRY(punct(":"));
+  KUV_CODEGEN_TRY(punct("])"));
   return srcmap(obj.span.hi);
 }
 
 Res Emitter::emit_array_lit(const kuv_ast::ArrayLit& expr) {
-  KUV_SW_TRY(punct("["));
-  ListFormat format = ListFormat::KeepSourceLines | ListFormat::CommaSeparated |
+  KUV_CODEGEN_TRY(punct("["));
+  ListFormat format = ListFormat::PreserveLines | ListFormat::CommaSeparated |
                       ListFormat::IndentItems | ListFormat::SpaceBetweenItems |
                       ListFormat::SquareBrackets;
   if (!expr.elems.empty() && !expr.elems.back()) format |= ListFormat::AlwaysTrailingComma;
-  KUV_SW_TRY(emit_list(expr.span, expr.elems, format));
+  KUV_CODEGEN_TRY(emit_list(expr.span, expr.elems, format));
   return punct("]");
 }
 
@@ -62,54 +61,54 @@ Res Emitter::emit_shorthand_prop(const kuv_ast::Ident& prop) { return emit_ident
 Res Emitter::emit_key_value_prop(const kuv_ast::KeyValueProp& prop) {
   const SourceSpan key = prop.key.span();
   const SourceSpan value = prop.value->span();
-  KUV_SW_TRY(emit_leading_comments(std::min(key.lo, value.hi), false));
+  KUV_CODEGEN_TRY(emit_leading_comments(std::min(key.lo, value.hi), false));
   const bool key_real = is_real(key);
   const bool value_real = is_real(value);
-  if (key_real) KUV_SW_TRY(writer->add_srcmap(key.lo));
+  if (key_real) KUV_CODEGEN_TRY(writer->add_srcmap(key.lo));
   const auto kind = prop.key.kind();
   const bool quoted = !decorator_object_arg && kind != kuv_ast::PropName::Kind::Str &&
                       kind != kuv_ast::PropName::Kind::Computed;
-  KUV_SW_TRY(quoted ? emit_quoted_key(prop.key) : emit_prop_name(prop.key));
-  if (key_real && !value_real) KUV_SW_TRY(writer->add_srcmap(key.hi));
+  KUV_CODEGEN_TRY(quoted ? emit_quoted_key(prop.key) : emit_prop_name(prop.key));
+  if (key_real && !value_real) KUV_CODEGEN_TRY(writer->add_srcmap(key.hi));
   if (decorator_object_arg) {
-    KUV_SW_TRY(formatting_space());
-    KUV_SW_TRY(punct("="));
+    KUV_CODEGEN_TRY(formatting_space());
+    KUV_CODEGEN_TRY(punct("="));
   } else {
-    KUV_SW_TRY(punct(":"));
+    KUV_CODEGEN_TRY(punct(":"));
   }
-  KUV_SW_TRY(formatting_space());
-  if (!key_real && value_real) KUV_SW_TRY(writer->add_srcmap(value.lo));
+  KUV_CODEGEN_TRY(formatting_space());
+  if (!key_real && value_real) KUV_CODEGEN_TRY(writer->add_srcmap(value.lo));
   return emit_expr(*prop.value);
 }
 
 Res Emitter::emit_getter_prop(const kuv_ast::GetterProp& prop) {
-  KUV_SW_TRY(emit_leading_comments(prop.span.lo, false));
-  KUV_SW_TRY(srcmap(prop.span.lo));
-  KUV_SW_TRY(keyword("get"));
+  KUV_CODEGEN_TRY(emit_leading_comments(prop.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(prop.span.lo));
+  KUV_CODEGEN_TRY(keyword("get"));
   const bool bare_key = prop.key.kind() == kuv_ast::PropName::Kind::Str ||
                         prop.key.kind() == kuv_ast::PropName::Kind::Computed;
-  KUV_SW_TRY(bare_key ? formatting_space() : space());
-  KUV_SW_TRY(emit_prop_name(prop.key));
-  KUV_SW_TRY(formatting_space());
-  KUV_SW_TRY(punct("("));
-  KUV_SW_TRY(punct(")"));
-  KUV_SW_TRY(formatting_space());
+  KUV_CODEGEN_TRY(bare_key ? formatting_space() : space());
+  KUV_CODEGEN_TRY(emit_prop_name(prop.key));
+  KUV_CODEGEN_TRY(formatting_space());
+  KUV_CODEGEN_TRY(punct("("));
+  KUV_CODEGEN_TRY(punct(")"));
+  KUV_CODEGEN_TRY(formatting_space());
   if (prop.body) return emit_block_stmt(*prop.body);
   return {};
 }
 
 Res Emitter::emit_setter_prop(const kuv_ast::SetterProp& prop) {
-  KUV_SW_TRY(emit_leading_comments(prop.span.lo, false));
-  KUV_SW_TRY(srcmap(prop.span.lo));
-  KUV_SW_TRY(keyword("set"));
+  KUV_CODEGEN_TRY(emit_leading_comments(prop.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(prop.span.lo));
+  KUV_CODEGEN_TRY(keyword("set"));
   const bool bare_key = prop.key.kind() == kuv_ast::PropName::Kind::Str ||
                         prop.key.kind() == kuv_ast::PropName::Kind::Computed;
-  KUV_SW_TRY(bare_key ? formatting_space() : space());
-  KUV_SW_TRY(emit_prop_name(prop.key));
-  KUV_SW_TRY(formatting_space());
-  KUV_SW_TRY(punct("("));
-  KUV_SW_TRY(emit_pat(*prop.param));
-  KUV_SW_TRY(punct(")"));
+  KUV_CODEGEN_TRY(bare_key ? formatting_space() : space());
+  KUV_CODEGEN_TRY(emit_prop_name(prop.key));
+  KUV_CODEGEN_TRY(formatting_space());
+  KUV_CODEGEN_TRY(punct("("));
+  KUV_CODEGEN_TRY(emit_pat(*prop.param));
+  KUV_CODEGEN_TRY(punct(")"));
   // No blank before a setter's body.
   if (prop.body) return emit_block_stmt(*prop.body);
   return {};
@@ -117,26 +116,23 @@ Res Emitter::emit_setter_prop(const kuv_ast::SetterProp& prop) {
 
 Res Emitter::emit_method_prop(const kuv_ast::MethodProp& prop) {
   const kuv_ast::Function& fn = *prop.function;
-  KUV_SW_TRY(emit_leading_comments(fn.span.lo, false));
-  KUV_SW_TRY(srcmap(fn.span.lo));
-  if (fn.is_generator) KUV_SW_TRY(punct("*"));
-  KUV_SW_TRY(emit_prop_name(prop.key));
-  KUV_SW_TRY(formatting_space());
+  KUV_CODEGEN_TRY(emit_leading_comments(fn.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(fn.span.lo));
+  if (fn.is_generator) KUV_CODEGEN_TRY(punct("*"));
+  KUV_CODEGEN_TRY(emit_prop_name(prop.key));
+  KUV_CODEGEN_TRY(formatting_space());
   return emit_fn_trailing(fn);
 }
 
 Res Emitter::emit_quoted_key(const kuv_ast::PropName& key) {
-  KUV_SW_TRY(punct("\""));
+  KUV_CODEGEN_TRY(punct("\""));
   // Inside the quotes a keyword is plain text.
   if (const auto* ident = std::get_if<kuv_ast::Ident>(&key)) {
-    KUV_SW_TRY(emit_member_ident(*ident));
+    KUV_CODEGEN_TRY(emit_member_ident(*ident));
   } else {
-    KUV_SW_TRY(emit_prop_name(key));
+    KUV_CODEGEN_TRY(emit_prop_name(key));
   }
   return punct("\"");
 }
-
-// The printers both emitters share.
-#include "kuv_utils/printer_object.inc"
 
 }  // namespace kuv_swift_codegen

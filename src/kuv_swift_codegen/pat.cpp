@@ -9,65 +9,60 @@
 namespace kuv_swift_codegen {
 
 Res Emitter::emit_binding_ident(const kuv_ast::BindingIdent& ident) {
-  KUV_SW_TRY(emit_ident(ident.id));
+  KUV_CODEGEN_TRY(emit_ident(ident.id));
   if (!ident.type_ann || bare_params) return {};
-  KUV_SW_TRY(punct(":"));
+  KUV_CODEGEN_TRY(punct(":"));
   if (escaping_param) {
-    KUV_SW_TRY(punct("@escaping"));
-    KUV_SW_TRY(space());
+    KUV_CODEGEN_TRY(punct("@escaping"));
+    KUV_CODEGEN_TRY(space());
     escaping_param = false;
   } else {
-    KUV_SW_TRY(formatting_space());
+    KUV_CODEGEN_TRY(formatting_space());
   }
-  KUV_SW_TRY(emit_ts_type_ann(**ident.type_ann));
+  KUV_CODEGEN_TRY(emit_ts_type_ann(**ident.type_ann));
   if (ident.id.optional) return punct("?");
   return {};
 }
 
 Res Emitter::emit_rest_pat(const kuv_ast::RestPat& rest) {
-  KUV_SW_TRY(emit_leading_comments(rest.span.lo, false));
-  KUV_SW_TRY(writer->write_punct(rest.dot3_token, "..."));
-  KUV_SW_TRY(emit_pat(*rest.arg));
+  KUV_CODEGEN_TRY(emit_leading_comments(rest.span.lo, false));
+  KUV_CODEGEN_TRY(writer->write_punct(rest.dot3_token, "..."));
+  KUV_CODEGEN_TRY(emit_pat(*rest.arg));
   if (!rest.type_ann || bare_params) return {};
-  KUV_SW_TRY(punct(":"));
-  KUV_SW_TRY(formatting_space());
+  KUV_CODEGEN_TRY(punct(":"));
+  KUV_CODEGEN_TRY(formatting_space());
   return emit_ts_type_ann(**rest.type_ann);
 }
 
-namespace {
+namespace {}  // namespace
 
 // ": <type>" and "?" for an optional pattern, after a destructuring pattern.
-Res emit_pattern_type(Emitter& e, const std::optional<kuv_ast::Box<kuv_ast::TsTypeAnn>>& type_ann,
-                      bool optional) {
-  if (!type_ann || e.bare_params) return {};
-  KUV_SW_TRY(e.punct(":"));
-  KUV_SW_TRY(e.space());
-  KUV_SW_TRY(e.emit_ts_type_ann(**type_ann));
-  return optional ? e.punct("?") : Res{};
+Res Emitter::emit_pattern_type(const std::optional<kuv_ast::Box<kuv_ast::TsTypeAnn>>& type_ann,
+                               bool optional) {
+  if (!type_ann || bare_params) return {};
+  KUV_CODEGEN_TRY(punct(":"));
+  KUV_CODEGEN_TRY(space());
+  KUV_CODEGEN_TRY(emit_ts_type_ann(**type_ann));
+  return optional ? punct("?") : Res{};
 }
-
-}  // namespace
 
 Res Emitter::emit_key_value_pat_prop(const kuv_ast::KeyValuePatProp& prop) {
   const SourceSpan key = prop.key.span();
   const SourceSpan value = prop.value->span();
   const BytePosition lo = std::min(key.lo, value.lo);
-  KUV_SW_TRY(emit_leading_comments(lo, false));
-  KUV_SW_TRY(srcmap(lo));
-  KUV_SW_TRY(emit_quoted_key(prop.key));
-  KUV_SW_TRY(punct(":"));
-  KUV_SW_TRY(formatting_space());
-  KUV_SW_TRY(emit_pat(*prop.value));
-  KUV_SW_TRY(formatting_space());
+  KUV_CODEGEN_TRY(emit_leading_comments(lo, false));
+  KUV_CODEGEN_TRY(srcmap(lo));
+  KUV_CODEGEN_TRY(emit_quoted_key(prop.key));
+  KUV_CODEGEN_TRY(punct(":"));
+  KUV_CODEGEN_TRY(formatting_space());
+  KUV_CODEGEN_TRY(emit_pat(*prop.value));
+  KUV_CODEGEN_TRY(formatting_space());
   return srcmap(std::max(key.hi, value.hi));
 }
 
 Res Emitter::emit_ts_fn_param(const kuv_ast::TsFnParam& param) {
-  KUV_SW_TRY(punct("_ "));
+  KUV_CODEGEN_TRY(punct("_ "));
   return std::visit([&](const auto& p) { return emit_pattern_kind(*this, p); }, param.base());
 }
-
-// The printers both emitters share.
-#include "kuv_utils/printer_pat.inc"
 
 }  // namespace kuv_swift_codegen

@@ -35,126 +35,126 @@ bool falls_through(const std::vector<kuv_ast::SwitchCase>& cases, size_t i) {
 // it would otherwise end the line after the keyword.
 Res Emitter::emit_keyword_operand(const kuv_ast::Expr& arg) {
   if (has_leading_comment(arg)) {
-    KUV_SW_TRY(punct("("));
-    KUV_SW_TRY(emit_expr(arg));
+    KUV_CODEGEN_TRY(punct("("));
+    KUV_CODEGEN_TRY(emit_expr(arg));
     return punct(")");
   }
-  if (!config.minify || starts_with_alpha_num(arg)) KUV_SW_TRY(space());
+  if (!config.minify || starts_with_alpha_num(arg)) KUV_CODEGEN_TRY(space());
   return emit_expr(arg);
 }
 
 Res Emitter::emit_return_stmt(const kuv_ast::ReturnStmt& stmt) {
-  KUV_SW_TRY(prologue(*this, stmt.span, true, true, true));
-  KUV_SW_TRY(keyword("return"));
-  if (stmt.arg) KUV_SW_TRY(emit_keyword_operand(**stmt.arg));
+  KUV_CODEGEN_TRY(prologue(*this, stmt.span, true, true, true));
+  KUV_CODEGEN_TRY(keyword("return"));
+  if (stmt.arg) KUV_CODEGEN_TRY(emit_keyword_operand(**stmt.arg));
   return writer->write_semi(std::nullopt);
 }
 
 Res Emitter::emit_labeled_stmt(const kuv_ast::LabeledStmt& stmt) {
-  KUV_SW_TRY(prologue(*this, stmt.span, true, false, false));
+  KUV_CODEGEN_TRY(prologue(*this, stmt.span, true, false, false));
   // A `do` label is Swift's scope block (no source label has that name).
   if (stmt.label.sym.view() == "do") {
-    KUV_SW_TRY(keyword("do"));
+    KUV_CODEGEN_TRY(keyword("do"));
   } else {
-    KUV_SW_TRY(emit_ident(stmt.label));
-    KUV_SW_TRY(punct(":"));
+    KUV_CODEGEN_TRY(emit_ident(stmt.label));
+    KUV_CODEGEN_TRY(punct(":"));
   }
-  KUV_SW_TRY(formatting_space());
+  KUV_CODEGEN_TRY(formatting_space());
   return emit_stmt(*stmt.body);
 }
 
 Res Emitter::emit_switch_stmt(const kuv_ast::SwitchStmt& stmt) {
-  KUV_SW_TRY(prologue(*this, stmt.span, true, true, true));
-  KUV_SW_TRY(keyword("switch"));
-  KUV_SW_TRY(punct("("));
-  KUV_SW_TRY(emit_expr(*stmt.discriminant));
-  KUV_SW_TRY(punct(")"));
-  KUV_SW_TRY(punct("{"));
+  KUV_CODEGEN_TRY(prologue(*this, stmt.span, true, true, true));
+  KUV_CODEGEN_TRY(keyword("switch"));
+  KUV_CODEGEN_TRY(punct("("));
+  KUV_CODEGEN_TRY(emit_expr(*stmt.discriminant));
+  KUV_CODEGEN_TRY(punct(")"));
+  KUV_CODEGEN_TRY(punct("{"));
   if (stmt.cases.empty()) {
-    KUV_SW_TRY(formatting_line());
+    KUV_CODEGEN_TRY(formatting_line());
   } else {
-    KUV_SW_TRY(formatting_line());
-    if (!config.minify) KUV_SW_TRY(writer->increase_indent());
+    KUV_CODEGEN_TRY(formatting_line());
+    if (!config.minify) KUV_CODEGEN_TRY(writer->increase_indent());
     for (size_t i = 0; i < stmt.cases.size(); ++i) {
-      if (i > 0) KUV_SW_TRY(formatting_line());
-      KUV_SW_TRY(emit_switch_case(stmt.cases[i]));
+      if (i > 0) KUV_CODEGEN_TRY(formatting_line());
+      KUV_CODEGEN_TRY(emit_switch_case(stmt.cases[i]));
       if (falls_through(stmt.cases, i)) {
-        KUV_SW_TRY(writer->write_line());
-        KUV_SW_TRY(writer->increase_indent());
-        KUV_SW_TRY(keyword("fallthrough"));
-        KUV_SW_TRY(writer->decrease_indent());
+        KUV_CODEGEN_TRY(writer->write_line());
+        KUV_CODEGEN_TRY(writer->increase_indent());
+        KUV_CODEGEN_TRY(keyword("fallthrough"));
+        KUV_CODEGEN_TRY(writer->decrease_indent());
       }
     }
-    if (!config.minify) KUV_SW_TRY(writer->decrease_indent());
-    KUV_SW_TRY(formatting_line());
+    if (!config.minify) KUV_CODEGEN_TRY(writer->decrease_indent());
+    KUV_CODEGEN_TRY(formatting_line());
   }
-  if (stmt.span.hi.value != 0) KUV_SW_TRY(writer->add_srcmap(stmt.span.hi - 1));
+  if (stmt.span.hi.value != 0) KUV_CODEGEN_TRY(writer->add_srcmap(stmt.span.hi - 1));
   return punct("}");
 }
 
 Res Emitter::emit_switch_case(const kuv_ast::SwitchCase& c) {
-  KUV_SW_TRY(emit_leading_comments(c.span.lo, false));
-  KUV_SW_TRY(srcmap(c.span.lo));
+  KUV_CODEGEN_TRY(emit_leading_comments(c.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(c.span.lo));
   if (c.test) {
-    KUV_SW_TRY(keyword("case"));
-    KUV_SW_TRY(starts_with_alpha_num(**c.test) ? space() : formatting_space());
-    KUV_SW_TRY(emit_expr(**c.test));
+    KUV_CODEGEN_TRY(keyword("case"));
+    KUV_CODEGEN_TRY(starts_with_alpha_num(**c.test) ? space() : formatting_space());
+    KUV_CODEGEN_TRY(emit_expr(**c.test));
   } else {
-    KUV_SW_TRY(keyword("default"));
+    KUV_CODEGEN_TRY(keyword("default"));
   }
-  KUV_SW_TRY(punct(":"));
+  KUV_CODEGEN_TRY(punct(":"));
   return emit_list(c.span, c.cons,
-                   ListFormat::EachOnOwnLine | ListFormat::IndentItems | ListFormat::SkipIfEmpty |
-                       ListFormat::NoFinalLineBreak);
+                   ListFormat::MultiLine | ListFormat::IndentItems | ListFormat::SkipIfEmpty |
+                       ListFormat::NoTrailingNewLine);
 }
 
 Res Emitter::emit_try_stmt(const kuv_ast::TryStmt& stmt) {
-  KUV_SW_TRY(emit_leading_comments(stmt.span.lo, false));
-  KUV_SW_TRY(writer->commit_pending_semi());
-  KUV_SW_TRY(srcmap(stmt.span.lo));
-  KUV_SW_TRY(keyword("do"));
-  KUV_SW_TRY(formatting_space());
-  KUV_SW_TRY(emit_block_stmt(stmt.block));
+  KUV_CODEGEN_TRY(emit_leading_comments(stmt.span.lo, false));
+  KUV_CODEGEN_TRY(writer->commit_pending_semi());
+  KUV_CODEGEN_TRY(srcmap(stmt.span.lo));
+  KUV_CODEGEN_TRY(keyword("do"));
+  KUV_CODEGEN_TRY(formatting_space());
+  KUV_CODEGEN_TRY(emit_block_stmt(stmt.block));
   // The block ends its line: "catch" and "finally" start the next one after
   // the indentation and this formatting space.
   if (stmt.handler) {
-    KUV_SW_TRY(formatting_space());
-    KUV_SW_TRY(emit_catch_clause(*stmt.handler));
+    KUV_CODEGEN_TRY(formatting_space());
+    KUV_CODEGEN_TRY(emit_catch_clause(*stmt.handler));
   }
   if (stmt.finalizer) {
-    KUV_SW_TRY(formatting_space());
-    KUV_SW_TRY(keyword("finally"));
-    KUV_SW_TRY(emit_block_stmt(*stmt.finalizer));
+    KUV_CODEGEN_TRY(formatting_space());
+    KUV_CODEGEN_TRY(keyword("finally"));
+    KUV_CODEGEN_TRY(emit_block_stmt(*stmt.finalizer));
   }
   return {};
 }
 
 Res Emitter::emit_catch_clause(const kuv_ast::CatchClause& clause) {
-  KUV_SW_TRY(emit_leading_comments(clause.span.lo, false));
-  KUV_SW_TRY(srcmap(clause.span.lo));
-  KUV_SW_TRY(keyword("catch"));
-  KUV_SW_TRY(space());
+  KUV_CODEGEN_TRY(emit_leading_comments(clause.span.lo, false));
+  KUV_CODEGEN_TRY(srcmap(clause.span.lo));
+  KUV_CODEGEN_TRY(keyword("catch"));
+  KUV_CODEGEN_TRY(space());
   if (clause.param) {
-    KUV_SW_TRY(punct("let "));
-    KUV_SW_TRY(emit_pat(*clause.param));
+    KUV_CODEGEN_TRY(punct("let "));
+    KUV_CODEGEN_TRY(emit_pat(*clause.param));
   }
-  KUV_SW_TRY(space());
+  KUV_CODEGEN_TRY(space());
   return emit_block_stmt(clause.body);
 }
 
 Res Emitter::emit_do_while_stmt(const kuv_ast::DoWhileStmt& stmt) {
-  KUV_SW_TRY(prologue(*this, stmt.span, true, true, true));
-  KUV_SW_TRY(keyword("repeat"));
-  if (!config.minify || starts_with_alpha_num(*stmt.body)) KUV_SW_TRY(space());
-  KUV_SW_TRY(emit_stmt(*stmt.body));
-  KUV_SW_TRY(keyword("while"));
-  KUV_SW_TRY(formatting_space());
-  KUV_SW_TRY(punct("("));
-  KUV_SW_TRY(emit_expr(*stmt.test));
-  KUV_SW_TRY(punct(")"));
+  KUV_CODEGEN_TRY(prologue(*this, stmt.span, true, true, true));
+  KUV_CODEGEN_TRY(keyword("repeat"));
+  if (!config.minify || starts_with_alpha_num(*stmt.body)) KUV_CODEGEN_TRY(space());
+  KUV_CODEGEN_TRY(emit_stmt(*stmt.body));
+  KUV_CODEGEN_TRY(keyword("while"));
+  KUV_CODEGEN_TRY(formatting_space());
+  KUV_CODEGEN_TRY(punct("("));
+  KUV_CODEGEN_TRY(emit_expr(*stmt.test));
+  KUV_CODEGEN_TRY(punct(")"));
   // Only the two oldest language versions end a do-while with ";".
   if (config.target == kuv_ast::EsVersion::Es3 || config.target == kuv_ast::EsVersion::Es5) {
-    KUV_SW_TRY(writer->write_semi(std::nullopt));
+    KUV_CODEGEN_TRY(writer->write_semi(std::nullopt));
   }
   return srcmap(stmt.span.hi);
 }
@@ -164,43 +164,40 @@ namespace {
 // The left side, the word and the right side of a for-in or for-of head.
 Res emit_for_head(Emitter& e, const kuv_ast::VarDeclOrPat& left, std::string_view word,
                   const kuv_ast::Expr& right) {
-  KUV_SW_TRY(e.emit_var_decl_or_pat(left));
-  KUV_SW_TRY(ends_with_alpha_num(left) ? e.space() : e.formatting_space());
-  KUV_SW_TRY(e.keyword(word));
-  KUV_SW_TRY(starts_with_alpha_num(right) ? e.space() : e.formatting_space());
+  KUV_CODEGEN_TRY(e.emit_var_decl_or_pat(left));
+  KUV_CODEGEN_TRY(ends_with_alpha_num(left) ? e.space() : e.formatting_space());
+  KUV_CODEGEN_TRY(e.keyword(word));
+  KUV_CODEGEN_TRY(starts_with_alpha_num(right) ? e.space() : e.formatting_space());
   return e.emit_expr(right);
 }
 
 }  // namespace
 
 Res Emitter::emit_for_in_stmt(const kuv_ast::ForInStmt& stmt) {
-  KUV_SW_TRY(prologue(*this, stmt.span, true, true, true));
-  KUV_SW_TRY(keyword("for"));
-  KUV_SW_TRY(space());
-  KUV_SW_TRY(emit_for_head(*this, stmt.left, "in", *stmt.right));
+  KUV_CODEGEN_TRY(prologue(*this, stmt.span, true, true, true));
+  KUV_CODEGEN_TRY(keyword("for"));
+  KUV_CODEGEN_TRY(space());
+  KUV_CODEGEN_TRY(emit_for_head(*this, stmt.left, "in", *stmt.right));
   return emit_stmt(*stmt.body);
 }
 
 Res Emitter::emit_for_of_stmt(const kuv_ast::ForOfStmt& stmt) {
-  KUV_SW_TRY(prologue(*this, stmt.span, true, true, true));
-  KUV_SW_TRY(keyword("for"));
+  KUV_CODEGEN_TRY(prologue(*this, stmt.span, true, true, true));
+  KUV_CODEGEN_TRY(keyword("for"));
   if (stmt.await_token) {
-    KUV_SW_TRY(space());
-    KUV_SW_TRY(keyword("await"));
+    KUV_CODEGEN_TRY(space());
+    KUV_CODEGEN_TRY(keyword("await"));
   }
-  KUV_SW_TRY(formatting_space());
-  KUV_SW_TRY(punct("("));
-  KUV_SW_TRY(emit_for_head(*this, stmt.left, "of", *stmt.right));
-  KUV_SW_TRY(punct(")"));
+  KUV_CODEGEN_TRY(formatting_space());
+  KUV_CODEGEN_TRY(punct("("));
+  KUV_CODEGEN_TRY(emit_for_head(*this, stmt.left, "of", *stmt.right));
+  KUV_CODEGEN_TRY(punct(")"));
   return emit_stmt(*stmt.body);
 }
 
 Res Emitter::emit_expr_stmt(const kuv_ast::ExprStmt& stmt) {
-  KUV_SW_TRY(emit_expr(*stmt.expr));
+  KUV_CODEGEN_TRY(emit_expr(*stmt.expr));
   return writer->write_semi(std::nullopt);
 }
-
-// The printers both emitters share.
-#include "kuv_utils/printer_stmt.inc"
 
 }  // namespace kuv_swift_codegen

@@ -10,10 +10,37 @@ namespace kuv_swift_codegen {
 
 namespace {
 
-// Parameters of function types and signatures, type parameters.
-constexpr uint32_t kTsCommaList = ListFormat::CommaSeparated | ListFormat::SpaceBetweenItems;
+// The type parameters and the parameters in parentheses of a call,
+// construct or method signature.
+Res signature_params(Emitter& e, SourceSpan span,
+                     const std::optional<kuv_ast::Box<kuv_ast::TsTypeParamDecl>>& type_params,
+                     const std::vector<kuv_ast::TsFnParam>& params) {
+  if (type_params) KUV_CODEGEN_TRY(e.emit_ts_type_param_decl(**type_params));
+  KUV_CODEGEN_TRY(e.punct("("));
+  KUV_CODEGEN_TRY(e.emit_list(span, params, kTsCommaList));
+  return e.punct(")");
+}
 
-std::string_view keyword_type_text(kuv_ast::TsKeywordTypeKind kind) {
+// The members of an interface body or type literal, each ending with ";"
+// and on its own line.
+Res type_element_list(Emitter& e, const std::vector<kuv_ast::TsTypeElement>& members) {
+  KUV_CODEGEN_TRY(e.formatting_line());
+  if (members.empty()) return {};
+  if (!e.config.minify) KUV_CODEGEN_TRY(e.writer->increase_indent());
+  bool first = true;
+  for (const auto& member : members) {
+    if (!first) KUV_CODEGEN_TRY(e.formatting_line());
+    first = false;
+    KUV_CODEGEN_TRY(e.emit_ts_type_element(member));
+    KUV_CODEGEN_TRY(e.writer->write_semi(std::nullopt));
+  }
+  if (!e.config.minify) KUV_CODEGEN_TRY(e.writer->decrease_indent());
+  return e.formatting_line();
+}
+
+}  // namespace
+
+std::string_view Emitter::keyword_type_text(kuv_ast::TsKeywordTypeKind kind) {
   using K = kuv_ast::TsKeywordTypeKind;
   switch (kind) {
     case K::TsAnyKeyword:
@@ -46,202 +73,172 @@ std::string_view keyword_type_text(kuv_ast::TsKeywordTypeKind kind) {
   return "Any";
 }
 
-// The type parameters and the parameters in parentheses of a call,
-// construct or method signature.
-Res signature_params(Emitter& e, SourceSpan span,
-                     const std::optional<kuv_ast::Box<kuv_ast::TsTypeParamDecl>>& type_params,
-                     const std::vector<kuv_ast::TsFnParam>& params) {
-  if (type_params) KUV_SW_TRY(e.emit_ts_type_param_decl(**type_params));
-  KUV_SW_TRY(e.punct("("));
-  KUV_SW_TRY(e.emit_list(span, params, kTsCommaList));
-  return e.punct(")");
-}
-
-// The members of an interface body or type literal, each ending with ";"
-// and on its own line.
-Res type_element_list(Emitter& e, const std::vector<kuv_ast::TsTypeElement>& members) {
-  KUV_SW_TRY(e.formatting_line());
-  if (members.empty()) return {};
-  if (!e.config.minify) KUV_SW_TRY(e.writer->increase_indent());
-  bool first = true;
-  for (const auto& member : members) {
-    if (!first) KUV_SW_TRY(e.formatting_line());
-    first = false;
-    KUV_SW_TRY(e.emit_ts_type_element(member));
-    KUV_SW_TRY(e.writer->write_semi(std::nullopt));
-  }
-  if (!e.config.minify) KUV_SW_TRY(e.writer->decrease_indent());
-  return e.formatting_line();
-}
-
-}  // namespace
-
 Res Emitter::emit_ts_this_type(const kuv_ast::TsThisType& type) {
-  KUV_SW_TRY(emit_leading_comments(type.span.lo, false));
+  KUV_CODEGEN_TRY(emit_leading_comments(type.span.lo, false));
   return writer->write_keyword(type.span, "self");
 }
 
 Res Emitter::emit_ts_constructor_type(const kuv_ast::TsConstructorType& type) {
-  KUV_SW_TRY(emit_leading_comments(type.span.lo, false));
-  KUV_SW_TRY(keyword("new"));
-  KUV_SW_TRY(space());
-  if (type.type_params) KUV_SW_TRY(emit_ts_type_param_decl(**type.type_params));
-  KUV_SW_TRY(punct("("));
-  KUV_SW_TRY(emit_list(type.span, type.params, kTsCommaList));
-  KUV_SW_TRY(punct(")"));
-  KUV_SW_TRY(formatting_space());
-  KUV_SW_TRY(punct("=>"));
-  KUV_SW_TRY(formatting_space());
+  KUV_CODEGEN_TRY(emit_leading_comments(type.span.lo, false));
+  KUV_CODEGEN_TRY(keyword("new"));
+  KUV_CODEGEN_TRY(space());
+  if (type.type_params) KUV_CODEGEN_TRY(emit_ts_type_param_decl(**type.type_params));
+  KUV_CODEGEN_TRY(punct("("));
+  KUV_CODEGEN_TRY(emit_list(type.span, type.params, kTsCommaList));
+  KUV_CODEGEN_TRY(punct(")"));
+  KUV_CODEGEN_TRY(formatting_space());
+  KUV_CODEGEN_TRY(punct("=>"));
+  KUV_CODEGEN_TRY(formatting_space());
   return emit_ts_type_ann(*type.type_ann);
 }
 
 Res Emitter::emit_ts_type_ref(const kuv_ast::TsTypeRef& type) {
-  KUV_SW_TRY(emit_leading_comments(type.span.lo, false));
+  KUV_CODEGEN_TRY(emit_leading_comments(type.span.lo, false));
   // The Nullable pass's marker: `Nullable<T>` is Swift's `T?`.
   if (const kuv_ast::TsType* inner = nullable_inner(type)) {
-    KUV_SW_TRY(emit_ts_type(*inner));
+    KUV_CODEGEN_TRY(emit_ts_type(*inner));
     return punct("?");
   }
-  KUV_SW_TRY(emit_ts_entity_name(type.type_name));
+  KUV_CODEGEN_TRY(emit_ts_entity_name(type.type_name));
   if (!type.type_params) return {};
   const auto& args = **type.type_params;
-  KUV_SW_TRY(punct("<"));
-  KUV_SW_TRY(emit_list(args.span, args.params, kTypeArgsFormat));
+  KUV_CODEGEN_TRY(punct("<"));
+  KUV_CODEGEN_TRY(emit_list(args.span, args.params, kTypeArgsFormat));
   return punct(">");
 }
 
 Res Emitter::emit_ts_type_lit(const kuv_ast::TsTypeLit& type) {
-  KUV_SW_TRY(emit_leading_comments(type.span.lo, false));
-  KUV_SW_TRY(punct("{"));
-  KUV_SW_TRY(type_element_list(*this, type.members));
+  KUV_CODEGEN_TRY(emit_leading_comments(type.span.lo, false));
+  KUV_CODEGEN_TRY(punct("{"));
+  KUV_CODEGEN_TRY(type_element_list(*this, type.members));
   return punct("}");
 }
 
 Res Emitter::emit_ts_array_type(const kuv_ast::TsArrayType& type) {
-  KUV_SW_TRY(emit_leading_comments(type.span.lo, false));
-  KUV_SW_TRY(punct("["));
-  KUV_SW_TRY(emit_ts_type(*type.elem_type));
+  KUV_CODEGEN_TRY(emit_leading_comments(type.span.lo, false));
+  KUV_CODEGEN_TRY(punct("["));
+  KUV_CODEGEN_TRY(emit_ts_type(*type.elem_type));
   return punct("]");
 }
 
 Res Emitter::emit_ts_tuple_type(const kuv_ast::TsTupleType& type) {
-  KUV_SW_TRY(emit_leading_comments(type.span.lo, false));
-  KUV_SW_TRY(punct("["));
-  KUV_SW_TRY(emit_list(type.span, type.elem_types, kTsCommaList | ListFormat::IndentItems));
+  KUV_CODEGEN_TRY(emit_leading_comments(type.span.lo, false));
+  KUV_CODEGEN_TRY(punct("["));
+  KUV_CODEGEN_TRY(emit_list(type.span, type.elem_types, kTsCommaList | ListFormat::IndentItems));
   return punct("]");
 }
 
 Res Emitter::emit_ts_tpl_lit_type(const kuv_ast::TsTplLitType& type) {
-  KUV_SW_TRY(emit_leading_comments(type.span.lo, false));
-  KUV_SW_TRY(punct("\"\"\""));
-  KUV_SW_TRY(writer->write_line());
+  KUV_CODEGEN_TRY(emit_leading_comments(type.span.lo, false));
+  KUV_CODEGEN_TRY(punct("\"\"\""));
+  KUV_CODEGEN_TRY(writer->write_line());
   for (size_t i = 0; i < type.quasis.size(); ++i) {
-    KUV_SW_TRY(emit_quasi(type.quasis[i]));
+    KUV_CODEGEN_TRY(emit_quasi(type.quasis[i]));
     if (i < type.types.size()) {
-      KUV_SW_TRY(punct("${"));
-      KUV_SW_TRY(emit_ts_type(*type.types[i]));
-      KUV_SW_TRY(punct("}"));
+      KUV_CODEGEN_TRY(punct("${"));
+      KUV_CODEGEN_TRY(emit_ts_type(*type.types[i]));
+      KUV_CODEGEN_TRY(punct("}"));
     }
   }
-  KUV_SW_TRY(writer->write_line());
+  KUV_CODEGEN_TRY(writer->write_line());
   // The closing delimiter at column 0.
   const size_t indent = writer->get_indent();
   writer->set_indent(0);
-  KUV_SW_TRY(punct("\"\"\""));
+  KUV_CODEGEN_TRY(punct("\"\"\""));
   writer->set_indent(indent);
   return {};
 }
 
 Res Emitter::emit_ts_call_signature_decl(const kuv_ast::TsCallSignatureDecl& sig) {
-  KUV_SW_TRY(emit_leading_comments(sig.span.lo, false));
-  KUV_SW_TRY(signature_params(*this, sig.span, sig.type_params, sig.params));
+  KUV_CODEGEN_TRY(emit_leading_comments(sig.span.lo, false));
+  KUV_CODEGEN_TRY(signature_params(*this, sig.span, sig.type_params, sig.params));
   if (!sig.type_ann) return {};
-  KUV_SW_TRY(space());
-  KUV_SW_TRY(punct(":"));
-  KUV_SW_TRY(space());
+  KUV_CODEGEN_TRY(space());
+  KUV_CODEGEN_TRY(punct(":"));
+  KUV_CODEGEN_TRY(space());
   return emit_ts_type_ann(**sig.type_ann);
 }
 
 Res Emitter::emit_ts_construct_signature_decl(const kuv_ast::TsConstructSignatureDecl& sig) {
-  KUV_SW_TRY(emit_leading_comments(sig.span.lo, false));
-  KUV_SW_TRY(keyword("new"));
-  KUV_SW_TRY(signature_params(*this, sig.span, std::nullopt, sig.params));
+  KUV_CODEGEN_TRY(emit_leading_comments(sig.span.lo, false));
+  KUV_CODEGEN_TRY(keyword("new"));
+  KUV_CODEGEN_TRY(signature_params(*this, sig.span, std::nullopt, sig.params));
   if (!sig.type_ann) return {};
-  KUV_SW_TRY(punct(":"));
-  KUV_SW_TRY(space());
+  KUV_CODEGEN_TRY(punct(":"));
+  KUV_CODEGEN_TRY(space());
   return emit_ts_type_ann(**sig.type_ann);
 }
 
 Res Emitter::emit_ts_getter_signature(const kuv_ast::TsGetterSignature& sig) {
-  KUV_SW_TRY(keyword("get"));
-  KUV_SW_TRY(space());
-  KUV_SW_TRY(emit_expr(*sig.key));
-  KUV_SW_TRY(punct("("));
-  KUV_SW_TRY(punct(")"));
+  KUV_CODEGEN_TRY(keyword("get"));
+  KUV_CODEGEN_TRY(space());
+  KUV_CODEGEN_TRY(emit_expr(*sig.key));
+  KUV_CODEGEN_TRY(punct("("));
+  KUV_CODEGEN_TRY(punct(")"));
   if (!sig.type_ann) return {};
-  KUV_SW_TRY(punct(":"));
-  KUV_SW_TRY(formatting_space());
+  KUV_CODEGEN_TRY(punct(":"));
+  KUV_CODEGEN_TRY(formatting_space());
   return emit_ts_type(*(*sig.type_ann)->type_ann);
 }
 
 Res Emitter::emit_ts_setter_signature(const kuv_ast::TsSetterSignature& sig) {
-  KUV_SW_TRY(keyword("set"));
-  KUV_SW_TRY(space());
-  KUV_SW_TRY(emit_expr(*sig.key));
-  KUV_SW_TRY(punct("("));
-  KUV_SW_TRY(emit_ts_fn_param(sig.param));
+  KUV_CODEGEN_TRY(keyword("set"));
+  KUV_CODEGEN_TRY(space());
+  KUV_CODEGEN_TRY(emit_expr(*sig.key));
+  KUV_CODEGEN_TRY(punct("("));
+  KUV_CODEGEN_TRY(emit_ts_fn_param(sig.param));
   return punct(")");
 }
 
 Res Emitter::emit_ts_method_signature(const kuv_ast::TsMethodSignature& sig) {
-  KUV_SW_TRY(emit_leading_comments(sig.span.lo, false));
+  KUV_CODEGEN_TRY(emit_leading_comments(sig.span.lo, false));
   if (sig.readonly) {
-    KUV_SW_TRY(keyword("readonly"));
-    KUV_SW_TRY(space());
+    KUV_CODEGEN_TRY(keyword("readonly"));
+    KUV_CODEGEN_TRY(space());
   }
-  KUV_SW_TRY(writer->write_str("func"));
-  KUV_SW_TRY(space());
-  KUV_SW_TRY(signature_key(*this, *sig.key, sig.computed));
-  if (sig.optional) KUV_SW_TRY(punct("?"));
-  KUV_SW_TRY(signature_params(*this, sig.span, sig.type_params, sig.params));
+  KUV_CODEGEN_TRY(writer->write_str("func"));
+  KUV_CODEGEN_TRY(space());
+  KUV_CODEGEN_TRY(signature_key(*this, *sig.key, sig.computed));
+  if (sig.optional) KUV_CODEGEN_TRY(punct("?"));
+  KUV_CODEGEN_TRY(signature_params(*this, sig.span, sig.type_params, sig.params));
   if (!sig.type_ann) return {};
-  KUV_SW_TRY(formatting_space());
-  KUV_SW_TRY(punct("->"));
-  KUV_SW_TRY(formatting_space());
+  KUV_CODEGEN_TRY(formatting_space());
+  KUV_CODEGEN_TRY(punct("->"));
+  KUV_CODEGEN_TRY(formatting_space());
   return emit_ts_type_ann(**sig.type_ann);
 }
 
 Res Emitter::emit_ts_interface_decl(const kuv_ast::TsInterfaceDecl& decl) {
-  KUV_SW_TRY(emit_leading_comments(decl.span.lo, false));
+  KUV_CODEGEN_TRY(emit_leading_comments(decl.span.lo, false));
   if (decl.declare) {
-    KUV_SW_TRY(keyword("declare"));
-    KUV_SW_TRY(space());
+    KUV_CODEGEN_TRY(keyword("declare"));
+    KUV_CODEGEN_TRY(space());
   }
-  KUV_SW_TRY(keyword("protocol"));
-  KUV_SW_TRY(space());
-  KUV_SW_TRY(emit_ident(decl.id));
-  if (decl.type_params) KUV_SW_TRY(emit_ts_type_param_decl(**decl.type_params));
+  KUV_CODEGEN_TRY(keyword("protocol"));
+  KUV_CODEGEN_TRY(space());
+  KUV_CODEGEN_TRY(emit_ident(decl.id));
+  if (decl.type_params) KUV_CODEGEN_TRY(emit_ts_type_param_decl(**decl.type_params));
   if (!decl.extends.empty()) {
-    KUV_SW_TRY(space());
-    KUV_SW_TRY(keyword("extends"));
-    KUV_SW_TRY(space());
-    KUV_SW_TRY(emit_heritage_list(decl.extends));
+    KUV_CODEGEN_TRY(space());
+    KUV_CODEGEN_TRY(keyword("extends"));
+    KUV_CODEGEN_TRY(space());
+    KUV_CODEGEN_TRY(emit_heritage_list(decl.extends));
   }
-  KUV_SW_TRY(formatting_space());
+  KUV_CODEGEN_TRY(formatting_space());
   return emit_ts_interface_body(decl.body);
 }
 
 Res Emitter::emit_ts_interface_body(const kuv_ast::TsInterfaceBody& body) {
-  KUV_SW_TRY(emit_leading_comments(body.span.lo, false));
-  KUV_SW_TRY(punct("{"));
-  KUV_SW_TRY(type_element_list(*this, body.body));
+  KUV_CODEGEN_TRY(emit_leading_comments(body.span.lo, false));
+  KUV_CODEGEN_TRY(punct("{"));
+  KUV_CODEGEN_TRY(type_element_list(*this, body.body));
   return punct("}");
 }
 
 Res Emitter::emit_ts_type_param_instantiation(const kuv_ast::TsTypeParamInstantiation& inst) {
-  KUV_SW_TRY(emit_leading_comments(inst.span.lo, false));
-  KUV_SW_TRY(punct("<"));
-  KUV_SW_TRY(emit_list(inst.span, inst.params, kTypeArgsFormat));
+  KUV_CODEGEN_TRY(emit_leading_comments(inst.span.lo, false));
+  KUV_CODEGEN_TRY(punct("<"));
+  KUV_CODEGEN_TRY(emit_list(inst.span, inst.params, kTypeArgsFormat));
   return punct(">");
 }
 
@@ -254,38 +251,35 @@ Res Emitter::emit_ts_qualified_name(const kuv_ast::TsQualifiedName& name) {
     chain.push_back(&**q);
     left = &(*q)->left;
   }
-  KUV_SW_TRY(emit_leading_comments(name.span().lo, false));
-  KUV_SW_TRY(emit_ident(std::get<kuv_ast::Ident>(*left)));
+  KUV_CODEGEN_TRY(emit_leading_comments(name.span().lo, false));
+  KUV_CODEGEN_TRY(emit_ident(std::get<kuv_ast::Ident>(*left)));
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    KUV_SW_TRY(punct("."));
-    KUV_SW_TRY(emit_member_ident((*it)->right));
+    KUV_CODEGEN_TRY(punct("."));
+    KUV_CODEGEN_TRY(emit_member_ident((*it)->right));
   }
   return {};
 }
 
 Res Emitter::emit_ts_module_block(const kuv_ast::TsModuleBlock& block) {
-  KUV_SW_TRY(emit_leading_comments(block.span.lo, false));
-  KUV_SW_TRY(punct("{"));
-  KUV_SW_TRY(writer->increase_indent());
-  if (block.body.empty()) KUV_SW_TRY(formatting_line());
+  KUV_CODEGEN_TRY(emit_leading_comments(block.span.lo, false));
+  KUV_CODEGEN_TRY(punct("{"));
+  KUV_CODEGEN_TRY(writer->increase_indent());
+  if (block.body.empty()) KUV_CODEGEN_TRY(formatting_line());
   for (const auto& item : block.body) {
-    KUV_SW_TRY(formatting_line());
-    KUV_SW_TRY(emit_module_item(item));
+    KUV_CODEGEN_TRY(formatting_line());
+    KUV_CODEGEN_TRY(emit_module_item(item));
   }
-  KUV_SW_TRY(emit_leading_comments(block.span.lo, false));
-  KUV_SW_TRY(writer->decrease_indent());
+  KUV_CODEGEN_TRY(emit_leading_comments(block.span.lo, false));
+  KUV_CODEGEN_TRY(writer->decrease_indent());
   return punct("}");
 }
 
 // A dotted namespace name (`namespace a.b {}`) nests one declaration in the
 // body of the other, which the Swift printer does not write.
 Res Emitter::emit_ts_ns_decl(const kuv_ast::TsNamespaceDecl& /*decl*/) {
-  KUV_SW_TRY(punct("{"));
-  KUV_SW_TRY(writer->increase_indent());
+  KUV_CODEGEN_TRY(punct("{"));
+  KUV_CODEGEN_TRY(writer->increase_indent());
   return not_implemented("emit_ts_ns_decl");
 }
-
-// The printers both emitters share.
-#include "kuv_utils/printer_typescript.inc"
 
 }  // namespace kuv_swift_codegen

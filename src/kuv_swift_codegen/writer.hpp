@@ -13,27 +13,24 @@
 #include <utility>
 #include <vector>
 
+#include "kuv_codegen/codegen.hpp"
+#include "kuv_codegen/text_writer.hpp"
 #include "kuv_common/error.hpp"
 #include "kuv_common/span.hpp"
-#include "kuv_utils/codegen.hpp"
-#include "kuv_utils/text_writer.hpp"
 
 namespace kuv_swift_codegen {
 
+using kuv_codegen::OptSpan;
 using kuv_common::BytePosition;
 using kuv_common::SourceSpan;
-using kuv_utils::codegen::OptSpan;
 // One recorded position: source position, output line, UTF-16 column.
-using OutputPosition = kuv_utils::codegen::PositionEntry;
-using kuv_utils::codegen::compute_line_starts;
+using OutputPosition = kuv_codegen::PositionEntry;
+using kuv_codegen::compute_line_starts;
 
 // Success, or the error that stops printing and travels unchanged to the caller.
 using Res = kuv::Result<void>;
 
-// Returns from the enclosing function with the error of a failed step.
-#define KUV_SW_TRY(...) KUV_CODEGEN_TRY(__VA_ARGS__)
-
-class WriteSwift : public kuv_utils::codegen::WriteText {
+class WriteSwift : public kuv_codegen::WriteText {
  public:
   // The indentation level, saved and restored around text that must start
   // at column 0.
@@ -41,12 +38,12 @@ class WriteSwift : public kuv_utils::codegen::WriteText {
   virtual void set_indent(size_t level) = 0;
 };
 
-class SwiftWriter final : public kuv_utils::codegen::SinkWriter<WriteSwift> {
+class SwiftWriter final : public kuv_codegen::SinkWriter<WriteSwift> {
  public:
   // `positions` present exactly when a source map is wanted; both the buffer
   // and the list stay the caller's.
   SwiftWriter(std::string_view new_line, std::string& out, std::vector<OutputPosition>* positions,
-              size_t max_bytes = kuv_utils::codegen::kMaxPrintedBytes)
+              size_t max_bytes = kuv_codegen::kMaxPrintedBytes)
       : SinkWriter(out, positions, new_line, max_bytes) {}
 
   size_t get_indent() const override { return sink_.indent(); }

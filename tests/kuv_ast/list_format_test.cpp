@@ -40,13 +40,13 @@ TEST(ListFormatTest, BracketWithoutExactlyOneBracketBitIsAnInvariantFailure) {
       (void)ListFormat(ListFormat::Braces | ListFormat::Parenthesis).closing_bracket(), "bracket");
 }
 
-TEST(ListFormatTest, AliasesShareBits) {
-  EXPECT_EQ(ListFormat::EachOnOwnLine, ListFormat::MultiLine);
-  EXPECT_EQ(ListFormat::KeepSourceLines, ListFormat::PreserveLines);
-  EXPECT_EQ(ListFormat::CurlyBrackets, 0x200u);
-  EXPECT_EQ(ListFormat::RoundBrackets, 0x400u);
-  EXPECT_EQ(ListFormat::NoFinalLineBreak, 0x10000u);
-  EXPECT_EQ(ListFormat::PreferLineBreaks, 0x8000u);
+TEST(ListFormatTest, LineAndBracketBitsKeepTheirValues) {
+  EXPECT_EQ(ListFormat::MultiLine, 0x1u);
+  EXPECT_EQ(ListFormat::PreserveLines, 0x2u);
+  EXPECT_EQ(ListFormat::Braces, 0x200u);
+  EXPECT_EQ(ListFormat::Parenthesis, 0x400u);
+  EXPECT_EQ(ListFormat::PreferNewLine, 0x8000u);
+  EXPECT_EQ(ListFormat::NoTrailingNewLine, 0x10000u);
   EXPECT_EQ(ListFormat::BracketsMask, 0x1e00u);
 }
 

@@ -70,7 +70,7 @@ TEST(ModulePrint, TypeAliasClassPrintsWithoutItsDecorator) {
   ASSERT_TRUE(parsed.module) << parsed.err;
   bool flag_after = true;
   const Printed p = print_with([&](Emitter& e) -> Res {
-    KUV_KT_TRY(e.emit_module_item(parsed.module->body[0]));
+    KUV_CODEGEN_TRY(e.emit_module_item(parsed.module->body[0]));
     flag_after = e.type_alias_class;
     return e.emit_module_item(parsed.module->body[1]);
   });
@@ -121,14 +121,14 @@ TEST(ListPrinter, Formats) {
 TEST(ListPrinter, AcceptsTheTreesElementTypes) {
   const Printed p = print_with([](Emitter& e) -> Res {
     const ListFormat f = ListFormat::CommaSeparated | ListFormat::SkipIfEmpty;
-    KUV_KT_TRY(e.emit_list(SourceSpan(), std::vector<kuv_ast::Box<kuv_ast::Expr>>{}, f));
-    KUV_KT_TRY(e.emit_list(SourceSpan(), std::vector<std::optional<kuv_ast::ExprOrSpread>>{}, f));
-    KUV_KT_TRY(e.emit_list(SourceSpan(), std::vector<std::optional<kuv_ast::Pat>>{}, f));
-    KUV_KT_TRY(e.emit_list(SourceSpan(), std::vector<kuv_ast::Box<kuv_ast::TsType>>{}, f));
-    KUV_KT_TRY(e.emit_list(SourceSpan(), std::vector<kuv_ast::ParamOrTsParamProp>{}, f));
-    KUV_KT_TRY(e.emit_list(SourceSpan(), std::vector<kuv_ast::ClassMember>{}, f));
-    KUV_KT_TRY(e.emit_list(SourceSpan(), std::vector<kuv_ast::TsTypeElement>{}, f));
-    KUV_KT_TRY(e.emit_list(SourceSpan(), std::vector<kuv_ast::JSXElementChild>{}, f));
+    KUV_CODEGEN_TRY(e.emit_list(SourceSpan(), std::vector<kuv_ast::Box<kuv_ast::Expr>>{}, f));
+    KUV_CODEGEN_TRY(e.emit_list(SourceSpan(), std::vector<std::optional<kuv_ast::ExprOrSpread>>{}, f));
+    KUV_CODEGEN_TRY(e.emit_list(SourceSpan(), std::vector<std::optional<kuv_ast::Pat>>{}, f));
+    KUV_CODEGEN_TRY(e.emit_list(SourceSpan(), std::vector<kuv_ast::Box<kuv_ast::TsType>>{}, f));
+    KUV_CODEGEN_TRY(e.emit_list(SourceSpan(), std::vector<kuv_ast::ParamOrTsParamProp>{}, f));
+    KUV_CODEGEN_TRY(e.emit_list(SourceSpan(), std::vector<kuv_ast::ClassMember>{}, f));
+    KUV_CODEGEN_TRY(e.emit_list(SourceSpan(), std::vector<kuv_ast::TsTypeElement>{}, f));
+    KUV_CODEGEN_TRY(e.emit_list(SourceSpan(), std::vector<kuv_ast::JSXElementChild>{}, f));
     return e.emit_list(SourceSpan(), std::vector<const kuv_ast::ExportNamedSpecifier*>{}, f);
   });
   EXPECT_EQ(p.err, "");

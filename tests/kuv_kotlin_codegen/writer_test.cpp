@@ -158,14 +158,5 @@ TEST(KotlinWriter, WithoutSourceMapWritesTheSameTextAndCountsNothing) {
   EXPECT_EQ(without.column(), 0u);
 }
 
-TEST(ComputeLineStarts, CountsEachTerminatorKindOnce) {
-  EXPECT_EQ(compute_line_starts(""), (std::pair<size_t, size_t>{0, 0}));
-  EXPECT_EQ(compute_line_starts("abc"), (std::pair<size_t, size_t>{0, 0}));
-  EXPECT_EQ(compute_line_starts("a\nb"), (std::pair<size_t, size_t>{1, 2}));
-  EXPECT_EQ(compute_line_starts("a\r\nb"), (std::pair<size_t, size_t>{1, 3}));
-  EXPECT_EQ(compute_line_starts("a\rb\n"), (std::pair<size_t, size_t>{2, 4}));
-  EXPECT_EQ(compute_line_starts("\r"), (std::pair<size_t, size_t>{1, 1}));
-}
-
 }  // namespace
 }  // namespace kuv_kotlin_codegen

@@ -187,14 +187,6 @@ TEST(SwiftWriter, UsesTheGivenLineBreak) {
   EXPECT_EQ(w.column(), 1u);
 }
 
-TEST(ComputeLineStarts, CountsEachTerminatorKindOnce) {
-  EXPECT_EQ(compute_line_starts(""), (std::pair<size_t, size_t>{0, 0}));
-  EXPECT_EQ(compute_line_starts("ab"), (std::pair<size_t, size_t>{0, 0}));
-  EXPECT_EQ(compute_line_starts("a\r\nb"), (std::pair<size_t, size_t>{1, 3}));
-  EXPECT_EQ(compute_line_starts("a\rb\nc"), (std::pair<size_t, size_t>{2, 4}));
-  EXPECT_EQ(compute_line_starts("\n\n"), (std::pair<size_t, size_t>{2, 2}));
-}
-
 TEST(SwiftWriter, ALineBreakPastItsBoundFailsWithWherePrintingWas) {
   std::string out;
   SwiftWriter w("\n", out, nullptr, 24);

@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "kuv_codegen/codegen.hpp"
 #include "kuv_common/error.hpp"
 #include "kuv_common/span.hpp"
-#include "kuv_utils/codegen.hpp"
 
-namespace kuv_utils::codegen {
+namespace kuv_codegen {
 
 using OptSpan = std::optional<SourceSpan>;
 
@@ -149,4 +149,4 @@ class SinkWriter : public Interface {
   bool too_long_ = false;
 };
 
-}  // namespace kuv_utils::codegen
+}  // namespace kuv_codegen

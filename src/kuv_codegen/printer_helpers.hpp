@@ -12,17 +12,21 @@
 #include "kuv_ast/ast.hpp"
 #include "kuv_ast/es_version.hpp"
 #include "kuv_ast/list_format.hpp"
+#include "kuv_codegen/codegen.hpp"
 #include "kuv_common/comment_store.hpp"
 #include "kuv_common/error.hpp"
-#include "kuv_utils/codegen.hpp"
 
-namespace kuv_utils::codegen {
+namespace kuv_codegen {
 
 // Type arguments and type parameters in a list.
 inline constexpr uint32_t kTypeArgsFormat =
     kuv_ast::ListFormat::CommaSeparated | kuv_ast::ListFormat::SpaceBetweenItems |
     kuv_ast::ListFormat::AngleBrackets | kuv_ast::ListFormat::SkipIfAbsent |
     kuv_ast::ListFormat::SkipIfEmpty;
+
+// Parameters of function types and signatures.
+inline constexpr uint32_t kTsCommaList =
+    kuv_ast::ListFormat::CommaSeparated | kuv_ast::ListFormat::SpaceBetweenItems;
 
 // The type that a `Nullable<T>` reference (the Nullable pass's marker for an
 // optional type) wraps; null for any other reference.
@@ -220,4 +224,4 @@ kuv::Result<void> emit_backquoted_template(E& e, const kuv_ast::Tpl& tpl,
   return e.srcmap(tpl.span.hi);
 }
 
-}  // namespace kuv_utils::codegen
+}  // namespace kuv_codegen

@@ -1,16 +1,25 @@
-// Printers the Kotlin and the Swift emitter share word for word: included
-// inside each printer's namespace, where they define members of that
-// printer's `Emitter` and use its members and helpers of the same names
-// (writer, config, comments, keyword, punct, space, formatting_space,
-// srcmap) and the shared step macro `KUV_CODEGEN_TRY`.
-// No include guard: each printer includes it exactly once.
+// Literal printers both targets share.
+#pragma once
 
-Res Emitter::emit_bool(const kuv_ast::Bool& lit) {
-  return writer->write_keyword(lit.span, lit.value ? "true" : "false");
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+
+#include "kuv_codegen/emitter_base.hpp"
+#include "kuv_common/big_int.hpp"
+
+namespace kuv_codegen {
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_bool(const kuv_ast::Bool& lit) {
+  return derived().writer->write_keyword(lit.span, lit.value ? "true" : "false");
 }
 
-Res Emitter::emit_big_int(const kuv_ast::BigInt& num) {
-  KUV_CODEGEN_TRY(emit_leading_comments(num.span.lo, false));
+template <class Derived>
+Res EmitterBase<Derived>::emit_big_int(const kuv_ast::BigInt& num) {
+  KUV_CODEGEN_TRY(derived().emit_leading_comments(num.span.lo, false));
   if (config.minify) {
     static const kuv_common::BigIntValue kBound =
         *kuv_common::BigIntValue::parse("10000000000000000", 10);
@@ -28,41 +37,44 @@ Res Emitter::emit_big_int(const kuv_ast::BigInt& num) {
     } else {
       text = num.value.to_string();
     }
-    KUV_CODEGEN_TRY(writer->write_lit(num.span, text));
-    return writer->write_lit(num.span, "n");
+    KUV_CODEGEN_TRY(derived().writer->write_lit(num.span, text));
+    return derived().writer->write_lit(num.span, "n");
   }
   if (num.raw) {
     const std::string_view raw = num.raw->view();
     if (config.target < kuv_ast::EsVersion::Es2021 && raw.find('_') != std::string_view::npos) {
-      return writer->write_str_lit(num.span, without_underscores(raw));
+      return derived().writer->write_str_lit(num.span, without_underscores(raw));
     }
-    return writer->write_str_lit(num.span, raw);
+    return derived().writer->write_str_lit(num.span, raw);
   }
-  KUV_CODEGEN_TRY(writer->write_lit(num.span, num.value.to_string()));
-  return writer->write_lit(num.span, "n");
+  KUV_CODEGEN_TRY(derived().writer->write_lit(num.span, num.value.to_string()));
+  return derived().writer->write_lit(num.span, "n");
 }
 
 // A literal of any kind, after its leading comments.
-Res Emitter::emit_lit(const kuv_ast::Lit& lit) {
-  KUV_CODEGEN_TRY(emit_leading_comments(lit.span().lo, false));
+template <class Derived>
+Res EmitterBase<Derived>::emit_lit(const kuv_ast::Lit& lit) {
+  KUV_CODEGEN_TRY(derived().emit_leading_comments(lit.span().lo, false));
   return std::visit(
       [&](const auto& l) -> Res {
         using T = std::decay_t<decltype(l)>;
         if constexpr (std::is_same_v<T, kuv_ast::Str>) {
-          return emit_str_lit(l);
+          return derived().emit_str_lit(l);
         } else if constexpr (std::is_same_v<T, kuv_ast::Bool>) {
-          return emit_bool(l);
+          return derived().emit_bool(l);
         } else if constexpr (std::is_same_v<T, kuv_ast::Null>) {
-          return emit_null(l);
+          return derived().emit_null(l);
         } else if constexpr (std::is_same_v<T, kuv_ast::Number>) {
-          return emit_number(l);
+          return derived().emit_number(l);
         } else if constexpr (std::is_same_v<T, kuv_ast::BigInt>) {
-          return emit_big_int(l);
+          return derived().emit_big_int(l);
         } else if constexpr (std::is_same_v<T, kuv_ast::Regex>) {
-          return emit_regex(l);
+          return derived().emit_regex(l);
         } else {
-          return emit_jsx_text(l);
+          return derived().emit_jsx_text(l);
         }
       },
       lit.base());
 }
+
+}  // namespace kuv_codegen

@@ -1,4 +1,4 @@
-#include "kuv_utils/import_source.hpp"
+#include "kuv_codegen/import_source.hpp"
 
 #include <cstdio>
 #include <string>
@@ -6,7 +6,7 @@
 #include "kuv_common/utf8.hpp"
 #include "kuv_common/white_space.hpp"
 
-namespace kuv_utils::codegen {
+namespace kuv_codegen {
 
 namespace {
 
@@ -106,4 +106,4 @@ kuv::Result<void> check_package_name(std::string_view package) {
   return check_bare_text("the output.package", package, "package name", nullptr, {});
 }
 
-}  // namespace kuv_utils::codegen
+}  // namespace kuv_codegen

@@ -1,4 +1,4 @@
-#include "kuv_utils/codegen.hpp"
+#include "kuv_codegen/codegen.hpp"
 
 #include <cmath>
 
@@ -6,7 +6,7 @@
 #include "kuv_common/utf8.hpp"
 #include "kuv_common/white_space.hpp"
 
-namespace kuv_utils::codegen {
+namespace kuv_codegen {
 
 using namespace kuv_ast;
 
@@ -595,4 +595,4 @@ bool source_has_trailing_comma(const kuv_common::SourceRegistry* registry, Sourc
   return inner.ends_with(',');
 }
 
-}  // namespace kuv_utils::codegen
+}  // namespace kuv_codegen

@@ -26,7 +26,7 @@
       return std::unexpected(std::move(kuv_cg_res_).error());        \
   } while (0)
 
-namespace kuv_utils::codegen {
+namespace kuv_codegen {
 
 using kuv_common::BytePosition;
 using kuv_common::SourceSpan;
@@ -146,4 +146,4 @@ bool is_assign_bit_op(std::string_view op);
 // The marker decorator `throws`, which is never printed as an attribute.
 bool is_ignore_decorator(const kuv_ast::Decorator& decorator);
 
-}  // namespace kuv_utils::codegen
+}  // namespace kuv_codegen

@@ -13,7 +13,7 @@
 #include "kuv_common/source_registry.hpp"
 #include "kuv_common/span.hpp"
 
-namespace kuv_utils::codegen {
+namespace kuv_codegen {
 
 // A character of a source that no Kotlin or Swift import path can hold.
 struct UnprintableImportChar {
@@ -46,4 +46,4 @@ kuv::Result<void> check_import_source(std::string_view what, std::string_view so
 // no Kotlin or Swift package name can hold".
 kuv::Result<void> check_package_name(std::string_view package);
 
-}  // namespace kuv_utils::codegen
+}  // namespace kuv_codegen

@@ -1,6 +1,6 @@
 // The characters an import source printed as bare text may not hold, and
 // the refusal's message.
-#include "kuv_utils/import_source.hpp"
+#include "kuv_codegen/import_source.hpp"
 
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
@@ -14,8 +14,8 @@
 
 namespace {
 
-using kuv_utils::codegen::check_import_source;
-using kuv_utils::codegen::unprintable_import_char;
+using kuv_codegen::check_import_source;
+using kuv_codegen::unprintable_import_char;
 
 std::string utf8(char32_t c) {
   std::string out;

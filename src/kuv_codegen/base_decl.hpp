@@ -1,0 +1,74 @@
+// Declaration printers both targets share.
+#pragma once
+
+#include <optional>
+#include <type_traits>
+#include <variant>
+
+#include "kuv_codegen/emitter_base.hpp"
+
+namespace kuv_codegen {
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_decl(const kuv_ast::Decl& decl) {
+  return std::visit(
+      [&](const auto& d) -> Res {
+        using T = std::decay_t<decltype(d)>;
+        if constexpr (std::is_same_v<T, kuv_ast::ClassDecl>) {
+          return derived().emit_class_decl_inner(d, false);
+        } else if constexpr (std::is_same_v<T, kuv_ast::FnDecl>) {
+          return derived().emit_fn_decl(d);
+        } else if constexpr (std::is_same_v<T, kuv_ast::Box<kuv_ast::VarDecl>>) {
+          return derived().emit_var_decl(*d);
+        } else if constexpr (std::is_same_v<T, kuv_ast::Box<kuv_ast::TsInterfaceDecl>>) {
+          return derived().emit_ts_interface_decl(*d);
+        } else if constexpr (std::is_same_v<T, kuv_ast::Box<kuv_ast::TsTypeAliasDecl>>) {
+          return derived().emit_ts_type_alias_decl(*d);
+        } else if constexpr (std::is_same_v<T, kuv_ast::Box<kuv_ast::TsEnumDecl>>) {
+          return derived().emit_ts_enum_decl(*d);
+        } else {
+          return derived().emit_ts_module_decl(*d);
+        }
+      },
+      decl.base());
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_var_decl(const kuv_ast::VarDecl& decl) {
+  KUV_CODEGEN_TRY(derived().emit_var_decl_inner(decl));
+  KUV_CODEGEN_TRY(derived().writer->write_semi(std::nullopt));
+  return derived().srcmap(decl.span.hi);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_ts_type_alias_decl(const kuv_ast::TsTypeAliasDecl& decl) {
+  KUV_CODEGEN_TRY(derived().emit_leading_comments(decl.span.lo, false));
+  KUV_CODEGEN_TRY(declare_keyword(derived(), decl.declare));
+  KUV_CODEGEN_TRY(derived().keyword("typealias"));
+  KUV_CODEGEN_TRY(derived().space());
+  KUV_CODEGEN_TRY(derived().emit_ident(decl.id));
+  if (decl.type_params) KUV_CODEGEN_TRY(derived().emit_ts_type_param_decl(**decl.type_params));
+  KUV_CODEGEN_TRY(derived().formatting_space());
+  KUV_CODEGEN_TRY(derived().punct("="));
+  KUV_CODEGEN_TRY(derived().formatting_space());
+  KUV_CODEGEN_TRY(derived().emit_ts_type(*decl.type_ann));
+  return derived().writer->write_semi(std::nullopt);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_ts_module_decl(const kuv_ast::TsModuleDecl& decl) {
+  KUV_CODEGEN_TRY(derived().emit_leading_comments(decl.span.lo, false));
+  KUV_CODEGEN_TRY(declare_keyword(derived(), decl.declare));
+  KUV_CODEGEN_TRY(derived().keyword("module"));
+  KUV_CODEGEN_TRY(derived().space());
+  if (const auto* ident = std::get_if<kuv_ast::Ident>(&decl.id)) {
+    KUV_CODEGEN_TRY(derived().emit_ident(*ident));
+  } else {
+    KUV_CODEGEN_TRY(derived().emit_str_lit(std::get<kuv_ast::Str>(decl.id)));
+  }
+  KUV_CODEGEN_TRY(derived().formatting_space());
+  if (!decl.body) return {};
+  return derived().emit_ts_ns_body(*decl.body);
+}
+
+}  // namespace kuv_codegen

@@ -1,0 +1,298 @@
+// Expression printers both targets share: the dispatch over expression
+// kinds and the forms that read the same in Kotlin and Swift.
+#pragma once
+
+#include <optional>
+#include <variant>
+
+#include "kuv_codegen/emitter_base.hpp"
+
+namespace kuv_codegen {
+
+// Any expression: the leading comments and positions its kind asks for,
+// the expression, then the comments after it.
+template <class Derived>
+Res EmitterBase<Derived>::emit_expr(const kuv_ast::Expr& expr) {
+  using K = kuv_ast::Expr::Kind;
+  const SourceSpan span = expr.span();
+  // The leading comments and, with `position`, the start position.
+  auto start = [&](bool position) -> Res {
+    KUV_CODEGEN_TRY(derived().emit_leading_comments(span.lo, false));
+    return position ? derived().srcmap(span.lo) : Res{};
+  };
+  // A variant printed between its start and end positions.
+  auto framed = [&](auto&& print) -> Res {
+    KUV_CODEGEN_TRY(start(true));
+    KUV_CODEGEN_TRY(print());
+    return derived().srcmap(span.hi);
+  };
+  auto run = [&]() -> Res {
+    switch (expr.kind()) {
+      case K::This:
+        KUV_CODEGEN_TRY(start(false));
+        return derived().emit_this_expr(std::get<kuv_ast::ThisExpr>(expr));
+      case K::Array:
+        return framed([&] { return derived().emit_array_lit(std::get<kuv_ast::ArrayLit>(expr)); });
+      case K::Object:
+        return derived().emit_object_lit(std::get<kuv_ast::ObjectLit>(expr));
+      case K::Fn:
+        return derived().emit_fn_expr(std::get<kuv_ast::FnExpr>(expr));
+      case K::Unary:
+        KUV_CODEGEN_TRY(start(true));
+        return derived().emit_unary_expr(std::get<kuv_ast::UnaryExpr>(expr));
+      case K::Update:
+        KUV_CODEGEN_TRY(start(true));
+        return derived().emit_update_expr(std::get<kuv_ast::UpdateExpr>(expr));
+      case K::Bin:
+        KUV_CODEGEN_TRY(start(true));
+        return derived().emit_bin_expr(std::get<kuv_ast::BinExpr>(expr));
+      case K::Assign:
+        KUV_CODEGEN_TRY(start(false));
+        return derived().emit_assign_expr(std::get<kuv_ast::AssignExpr>(expr));
+      case K::Member:
+        return framed(
+            [&] { return derived().emit_member_expr(std::get<kuv_ast::MemberExpr>(expr)); });
+      case K::SuperProp:
+        return framed(
+            [&] { return derived().emit_super_prop_expr(std::get<kuv_ast::SuperPropExpr>(expr)); });
+      case K::Cond:
+        return framed([&] { return derived().emit_cond_expr(std::get<kuv_ast::CondExpr>(expr)); });
+      case K::Call:
+        return derived().emit_call_expr(std::get<kuv_ast::CallExpr>(expr));
+      case K::New:
+        return derived().emit_new(std::get<kuv_ast::NewExpr>(expr), true);
+      case K::Seq:
+        return framed([&] { return derived().emit_seq_expr(std::get<kuv_ast::SeqExpr>(expr)); });
+      case K::Ident:
+        return derived().emit_ident(std::get<kuv_ast::Ident>(expr));
+      case K::Lit:
+        return derived().emit_lit(std::get<kuv_ast::Lit>(expr));
+      case K::Tpl:
+        return framed([&] { return derived().emit_tpl(std::get<kuv_ast::Tpl>(expr)); });
+      case K::TaggedTpl:
+        return framed(
+            [&] { return derived().emit_tagged_tpl(kuv_ast::get_node<kuv_ast::TaggedTpl>(expr)); });
+      case K::Arrow:
+        KUV_CODEGEN_TRY(start(true));
+        return derived().emit_arrow_expr(kuv_ast::get_node<kuv_ast::ArrowExpr>(expr));
+      case K::Class:
+        return derived().emit_class_expr(std::get<kuv_ast::ClassExpr>(expr));
+      case K::Yield:
+        KUV_CODEGEN_TRY(start(true));
+        return derived().emit_yield_expr(std::get<kuv_ast::YieldExpr>(expr));
+      case K::MetaProp:
+        KUV_CODEGEN_TRY(start(true));
+        return derived().emit_meta_prop_expr(std::get<kuv_ast::MetaPropExpr>(expr));
+      case K::Await:
+        KUV_CODEGEN_TRY(start(true));
+        return derived().emit_await_expr(std::get<kuv_ast::AwaitExpr>(expr));
+      case K::Paren:
+        KUV_CODEGEN_TRY(derived().writer->commit_pending_semi());
+        KUV_CODEGEN_TRY(start(true));
+        return derived().emit_paren_expr(std::get<kuv_ast::ParenExpr>(expr));
+      case K::JSXMember:
+        return derived().emit_jsx_member_expr(std::get<kuv_ast::JSXMemberExpr>(expr));
+      case K::JSXNamespacedName:
+        return derived().emit_jsx_namespaced_name(std::get<kuv_ast::JSXNamespacedName>(expr));
+      case K::JSXEmpty:
+        return derived().emit_jsx_empty_expr(std::get<kuv_ast::JSXEmptyExpr>(expr));
+      case K::JSXElement:
+        return derived().emit_jsx_element(*std::get<kuv_ast::Box<kuv_ast::JSXElement>>(expr));
+      case K::JSXFragment:
+        return derived().emit_jsx_fragment(std::get<kuv_ast::JSXFragment>(expr));
+      case K::TsTypeAssertion:
+        KUV_CODEGEN_TRY(start(false));
+        return derived().emit_ts_type_assertion(std::get<kuv_ast::TsTypeAssertion>(expr));
+      case K::TsConstAssertion:
+        KUV_CODEGEN_TRY(start(false));
+        return derived().emit_ts_const_assertion(std::get<kuv_ast::TsConstAssertion>(expr));
+      case K::TsNonNull:
+        KUV_CODEGEN_TRY(start(false));
+        return derived().emit_ts_non_null_expr(std::get<kuv_ast::TsNonNullExpr>(expr));
+      case K::TsAs:
+        KUV_CODEGEN_TRY(start(false));
+        return derived().emit_ts_as_expr(std::get<kuv_ast::TsAsExpr>(expr));
+      case K::TsInstantiation:
+        KUV_CODEGEN_TRY(start(false));
+        return derived().emit_ts_instantiation(std::get<kuv_ast::TsInstantiation>(expr));
+      case K::TsSatisfies:
+        KUV_CODEGEN_TRY(start(false));
+        return derived().emit_ts_satisfies_expr(std::get<kuv_ast::TsSatisfiesExpr>(expr));
+      case K::PrivateName:
+        return derived().emit_private_name(std::get<kuv_ast::PrivateName>(expr));
+      case K::OptChain:
+        KUV_CODEGEN_TRY(start(false));
+        return derived().emit_opt_chain_expr(kuv_ast::get_node<kuv_ast::OptChainExpr>(expr));
+      case K::Invalid:
+        KUV_CODEGEN_TRY(start(false));
+        return derived().emit_invalid(std::get<kuv_ast::Invalid>(expr));
+      case K::KuvIfExpr:
+        return derived().emit_kuv_if_expr(std::get<kuv_ast::IfStmt>(expr), false);
+    }
+    return unhandled("expression of an unknown kind");
+  };
+  KUV_CODEGEN_TRY(run());
+  if (comments) return derived().emit_trailing_comments_of_pos(span.hi, true);
+  return {};
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_unary_expr(const kuv_ast::UnaryExpr& expr) {
+  using kuv_ast::UnaryOp;
+  const bool word =
+      expr.op == UnaryOp::TypeOf || expr.op == UnaryOp::Void || expr.op == UnaryOp::Delete;
+  if (word) {
+    KUV_CODEGEN_TRY(derived().keyword(expr.op.as_str()));
+  } else {
+    KUV_CODEGEN_TRY(derived().punct(expr.op.as_str()));
+  }
+  if (should_emit_whitespace_before_operand(expr)) {
+    KUV_CODEGEN_TRY(derived().space());
+  } else if (word) {
+    KUV_CODEGEN_TRY(derived().formatting_space());
+  }
+  return derived().emit_expr(*expr.arg);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_update_expr(const kuv_ast::UpdateExpr& expr) {
+  if (expr.prefix) {
+    KUV_CODEGEN_TRY(derived().writer->write_operator(std::nullopt, expr.op.as_str()));
+    return derived().emit_expr(*expr.arg);
+  }
+  KUV_CODEGEN_TRY(derived().emit_expr(*expr.arg));
+  return derived().writer->write_operator(std::nullopt, expr.op.as_str());
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_member_expr(const kuv_ast::MemberExpr& expr) {
+  KUV_CODEGEN_TRY(derived().emit_object(*expr.obj));
+  return derived().emit_member_prop(expr.prop);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_cond_expr(const kuv_ast::CondExpr& expr) {
+  KUV_CODEGEN_TRY(derived().emit_expr(*expr.test));
+  KUV_CODEGEN_TRY(derived().formatting_space());
+  KUV_CODEGEN_TRY(derived().punct("?"));
+  KUV_CODEGEN_TRY(derived().formatting_space());
+  KUV_CODEGEN_TRY(derived().emit_expr(*expr.cons));
+  KUV_CODEGEN_TRY(derived().formatting_space());
+  KUV_CODEGEN_TRY(derived().punct(":"));
+  KUV_CODEGEN_TRY(derived().formatting_space());
+  return derived().emit_expr(*expr.alt);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_seq_expr(const kuv_ast::SeqExpr& expr) {
+  bool first = true;
+  for (const auto& e : expr.exprs) {
+    if (!first) {
+      KUV_CODEGEN_TRY(derived().punct(","));
+      KUV_CODEGEN_TRY(derived().formatting_space());
+    }
+    first = false;
+    KUV_CODEGEN_TRY(derived().emit_expr(*e));
+  }
+  return {};
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_tagged_tpl(const kuv_ast::TaggedTpl& expr) {
+  KUV_CODEGEN_TRY(derived().emit_object(*expr.tag));
+  if (expr.type_params)
+    KUV_CODEGEN_TRY(derived().emit_ts_type_param_instantiation(**expr.type_params));
+  return derived().emit_template_for_tagged_template(expr.tpl);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_yield_expr(const kuv_ast::YieldExpr& expr) {
+  KUV_CODEGEN_TRY(derived().keyword("yield"));
+  if (expr.delegate) KUV_CODEGEN_TRY(derived().writer->write_operator(std::nullopt, "*"));
+  if (!expr.arg) return {};
+  if (expr.delegate || !starts_with_alpha_num(**expr.arg)) {
+    KUV_CODEGEN_TRY(derived().formatting_space());
+  } else {
+    KUV_CODEGEN_TRY(derived().space());
+  }
+  return derived().emit_expr(**expr.arg);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_meta_prop_expr(const kuv_ast::MetaPropExpr& expr) {
+  return derived().keyword(expr.kind == kuv_ast::MetaPropKind::ImportMeta ? "import.meta"
+                                                                          : "new.target");
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_paren_expr(const kuv_ast::ParenExpr& expr) {
+  KUV_CODEGEN_TRY(derived().punct("("));
+  KUV_CODEGEN_TRY(derived().emit_expr(*expr.expr));
+  if (expr.span.hi.value != 0) KUV_CODEGEN_TRY(derived().writer->add_srcmap(expr.span.hi - 1));
+  return derived().punct(")");
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_ts_type_assertion(const kuv_ast::TsTypeAssertion& expr) {
+  KUV_CODEGEN_TRY(derived().punct("<"));
+  KUV_CODEGEN_TRY(derived().emit_ts_type(*expr.type_ann));
+  KUV_CODEGEN_TRY(derived().punct(">"));
+  return derived().emit_expr(*expr.expr);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_ts_const_assertion(const kuv_ast::TsConstAssertion& expr) {
+  KUV_CODEGEN_TRY(derived().emit_expr(*expr.expr));
+  KUV_CODEGEN_TRY(derived().space());
+  KUV_CODEGEN_TRY(derived().keyword("as"));
+  KUV_CODEGEN_TRY(derived().space());
+  return derived().keyword("const");
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_ts_instantiation(const kuv_ast::TsInstantiation& expr) {
+  KUV_CODEGEN_TRY(derived().emit_expr(*expr.expr));
+  return derived().emit_ts_type_param_instantiation(*expr.type_args);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_ts_satisfies_expr(const kuv_ast::TsSatisfiesExpr& expr) {
+  KUV_CODEGEN_TRY(derived().emit_expr(*expr.expr));
+  KUV_CODEGEN_TRY(derived().space());
+  KUV_CODEGEN_TRY(derived().keyword("satisfies"));
+  KUV_CODEGEN_TRY(derived().space());
+  return derived().emit_ts_type(*expr.type_ann);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_invalid(const kuv_ast::Invalid& node) {
+  return derived().writer->write_str_lit(node.span, "<invalid>");
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_block_stmt_or_expr(const kuv_ast::BlockStmtOrExpr& body) {
+  if (const auto* block = std::get_if<kuv_ast::BlockStmt>(&body))
+    return derived().emit_block_stmt(*block);
+  KUV_CODEGEN_TRY(derived().writer->increase_indent());
+  KUV_CODEGEN_TRY(derived().emit_expr(*std::get<kuv_ast::Box<kuv_ast::Expr>>(body)));
+  return derived().writer->decrease_indent();
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_pat_or_expr(const kuv_ast::PatOrExpr& node) {
+  if (const auto* expr = std::get_if<kuv_ast::Box<kuv_ast::Expr>>(&node))
+    return derived().emit_expr(**expr);
+  return derived().emit_pat(*std::get<kuv_ast::Box<kuv_ast::Pat>>(node));
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_super(const kuv_ast::Super& node) {
+  return derived().writer->write_keyword(node.span, "super");
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_import_callee(const kuv_ast::Import& node) {
+  return derived().writer->write_keyword(node.span, "import");
+}
+
+}  // namespace kuv_codegen

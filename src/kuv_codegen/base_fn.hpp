@@ -1,0 +1,17 @@
+// Function printers both targets share.
+#pragma once
+
+#include "kuv_codegen/emitter_base.hpp"
+
+namespace kuv_codegen {
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_private_name(const kuv_ast::PrivateName& name) {
+  KUV_CODEGEN_TRY(derived().emit_leading_comments(name.span.lo, false));
+  KUV_CODEGEN_TRY(derived().srcmap(name.span.lo));
+  KUV_CODEGEN_TRY(derived().punct("#"));
+  KUV_CODEGEN_TRY(derived().emit_ident(name.id));
+  return derived().srcmap(name.span.hi);
+}
+
+}  // namespace kuv_codegen

@@ -1,0 +1,67 @@
+// Module-item printers both targets share.
+#pragma once
+
+#include <type_traits>
+#include <variant>
+
+#include "kuv_codegen/emitter_base.hpp"
+#include "kuv_codegen/import_source.hpp"
+
+namespace kuv_codegen {
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_module_item(const kuv_ast::ModuleItem& item) {
+  const SourceSpan span = item.span();
+  KUV_CODEGEN_TRY(derived().emit_leading_comments(span.lo, false));
+  if (const auto* stmt = std::get_if<kuv_ast::Stmt>(&item)) {
+    KUV_CODEGEN_TRY(derived().emit_stmt(*stmt));
+    return derived().emit_trailing_comments_of_pos(span.hi, true);
+  }
+  const auto& decl = std::get<kuv_ast::ModuleDecl>(item);
+  const SourceSpan decl_span = decl.span();
+  KUV_CODEGEN_TRY(derived().emit_leading_comments(decl_span.lo, false));
+  KUV_CODEGEN_TRY(derived().emit_module_decl(decl));
+  KUV_CODEGEN_TRY(derived().emit_trailing_comments_of_pos(decl_span.hi, true));
+  KUV_CODEGEN_TRY(derived().formatting_line());
+  return derived().emit_trailing_comments_of_pos(span.hi, true);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_module_decl(const kuv_ast::ModuleDecl& decl) {
+  return std::visit(
+      [&](const auto& d) -> Res {
+        using T = std::decay_t<decltype(d)>;
+        if constexpr (std::is_same_v<T, kuv_ast::ImportDecl>) {
+          // Both printers write the source bare: one that could end the line
+          // or open a literal is refused before anything of its line is.
+          KUV_CODEGEN_TRY(kuv_codegen::check_import_source("the import source", d.src->value.view(),
+                                                           source_registry.get(), d.src->span.lo));
+          return derived().emit_import(d);
+        } else if constexpr (std::is_same_v<T, kuv_ast::ExportDecl>) {
+          return derived().emit_export_decl(d);
+        } else if constexpr (std::is_same_v<T, kuv_ast::NamedExport>) {
+          return derived().emit_named_export(d);
+        } else if constexpr (std::is_same_v<T, kuv_ast::ExportDefaultDecl>) {
+          return derived().emit_export_default_decl(d);
+        } else if constexpr (std::is_same_v<T, kuv_ast::ExportDefaultExpr>) {
+          return derived().emit_export_default_expr(d);
+        } else if constexpr (std::is_same_v<T, kuv_ast::ExportAll>) {
+          return derived().emit_export_all(d);
+        } else if constexpr (std::is_same_v<T, kuv_ast::Box<kuv_ast::TsImportEqualsDecl>>) {
+          return derived().emit_ts_import_equals(*d);
+        } else if constexpr (std::is_same_v<T, kuv_ast::TsExportAssignment>) {
+          return derived().emit_ts_export_assignment(d);
+        } else {
+          return derived().emit_ts_namespace_export(d);
+        }
+      },
+      decl.base());
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_module_export_name(const kuv_ast::ModuleExportName& name) {
+  if (const auto* ident = std::get_if<kuv_ast::Ident>(&name)) return derived().emit_ident(*ident);
+  return derived().emit_str_lit(std::get<kuv_ast::Str>(name));
+}
+
+}  // namespace kuv_codegen

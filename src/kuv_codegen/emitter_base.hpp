@@ -1,0 +1,299 @@
+// The printer both back ends are made of: `EmitterBase<Derived>` walks the
+// tree and prints every form that reads the same in Kotlin and Swift, and
+// each target's `Emitter` derives from it with itself as `Derived`.
+//
+// Dispatch is static. The base reaches every printer through `derived()`, so
+// a target changes a form by declaring a member of the same name, which hides
+// the base's; the forms each target must print itself (declared by the
+// target's `Emitter`, not here) are reached the same way. No printer is
+// virtual: the only indirect calls are the writer's, whose interface is the
+// contract other sinks implement.
+//
+// What truly differs between the targets' list printing is a named setting of
+// the derived class that the list printer reads (see `emit_list`).
+//
+// The member definitions live in the `base_*.hpp` headers, one per group of
+// forms; `emitter_base_impl.hpp` gathers them for the one translation unit
+// per target that instantiates the base (`extern template` elsewhere).
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "kuv_ast/ast.hpp"
+#include "kuv_ast/list_format.hpp"
+#include "kuv_codegen/codegen.hpp"
+#include "kuv_codegen/printer_helpers.hpp"
+#include "kuv_codegen/text_writer.hpp"
+#include "kuv_common/comment_store.hpp"
+#include "kuv_common/error.hpp"
+#include "kuv_common/source_registry.hpp"
+
+namespace kuv_codegen {
+
+using kuv_ast::ListFormat;
+
+// Success, or the error that stops printing and travels unchanged to the caller.
+using Res = kuv::Result<void>;
+
+// `Derived` provides `writer` (an owned pointer to its writer interface, a
+// `WriteText`), the printers of the forms its target writes itself, and the
+// list-printing setting `kBareCloseWithoutTrailingNewLine`.
+template <class Derived>
+class EmitterBase {
+ public:
+  EmitterBase(PrinterConfig config, std::shared_ptr<kuv_common::SourceRegistry> source_registry,
+              std::shared_ptr<kuv_common::CommentStore> comments)
+      : config(std::move(config)),
+        source_registry(std::move(source_registry)),
+        comments(std::move(comments)) {}
+
+  PrinterConfig config;
+  std::shared_ptr<kuv_common::SourceRegistry> source_registry;
+  std::shared_ptr<kuv_common::CommentStore> comments;  // absent: no comments are written
+
+  Derived& derived() { return static_cast<Derived&>(*this); }
+  const Derived& derived() const { return static_cast<const Derived&>(*this); }
+
+  // The list printer: the elements of `list` in `format` (no brackets).
+  // Each element prints through the `emit_with` overload of its type.
+  template <class T>
+  Res emit_list(SourceSpan parent, const std::vector<T>* list, ListFormat format);
+  template <class T>
+  Res emit_list(SourceSpan parent, const std::vector<T>& list, ListFormat format) {
+    return derived().emit_list(parent, &list, format);
+  }
+
+  // Shorthands of the conventions every node printer follows.
+  Res formatting_space() { return config.minify ? Res{} : derived().writer->write_space(); }
+  Res formatting_line() { return config.minify ? Res{} : derived().writer->write_line(); }
+  Res space() { return derived().writer->write_space(); }
+  Res keyword(std::string_view text) { return derived().writer->write_keyword(std::nullopt, text); }
+  Res punct(std::string_view text) { return derived().writer->write_punct(std::nullopt, text); }
+  // add_srcmap unless the position is the dummy 0.
+  Res srcmap(BytePosition pos) {
+    return pos.value == 0 ? Res{} : derived().writer->add_srcmap(pos);
+  }
+
+  // ---- comments (base_comments.hpp) ----
+  Res emit_leading_comments(BytePosition pos, bool is_end);
+  Res emit_trailing_comments_of_pos(BytePosition pos, bool prefix_space);
+  bool has_leading_comment(const kuv_ast::Expr& expr) const;
+
+  // ---- statements (base_stmt.hpp) ----
+  Res emit_stmt(const kuv_ast::Stmt& stmt);
+  Res emit_block_stmt(const kuv_ast::BlockStmt& block);
+  Res emit_empty_stmt(const kuv_ast::EmptyStmt& stmt);
+  Res emit_debugger_stmt(const kuv_ast::DebuggerStmt& stmt);
+  Res emit_with_stmt(const kuv_ast::WithStmt& stmt);
+  Res emit_break_stmt(const kuv_ast::BreakStmt& stmt);
+  Res emit_continue_stmt(const kuv_ast::ContinueStmt& stmt);
+  Res emit_if_stmt(const kuv_ast::IfStmt& stmt);
+  Res emit_throw_stmt(const kuv_ast::ThrowStmt& stmt);
+  Res emit_while_stmt(const kuv_ast::WhileStmt& stmt);
+  Res emit_for_stmt(const kuv_ast::ForStmt& stmt);
+  Res emit_var_decl_or_expr(const kuv_ast::VarDeclOrExpr& head);
+  Res emit_var_decl_or_pat(const kuv_ast::VarDeclOrPat& head);
+
+  // ---- declarations (base_decl.hpp) ----
+  Res emit_decl(const kuv_ast::Decl& decl);
+  Res emit_var_decl(const kuv_ast::VarDecl& decl);
+  Res emit_ts_type_alias_decl(const kuv_ast::TsTypeAliasDecl& decl);
+  Res emit_ts_module_decl(const kuv_ast::TsModuleDecl& decl);
+
+  // ---- expressions (base_expr.hpp) ----
+  Res emit_expr(const kuv_ast::Expr& expr);
+  Res emit_unary_expr(const kuv_ast::UnaryExpr& expr);
+  Res emit_update_expr(const kuv_ast::UpdateExpr& expr);
+  Res emit_member_expr(const kuv_ast::MemberExpr& expr);
+  Res emit_cond_expr(const kuv_ast::CondExpr& expr);
+
+  // ---- object literals and property names (base_object.hpp) ----
+  Res emit_prop_or_spread(const kuv_ast::PropOrSpread& prop);
+  Res emit_prop(const kuv_ast::Prop& prop);
+  Res emit_assign_prop(const kuv_ast::AssignProp& prop);
+  Res emit_prop_name(const kuv_ast::PropName& name);
+  Res emit_computed_prop_name(const kuv_ast::ComputedPropName& name);
+  Res emit_spread_element(const kuv_ast::SpreadElement& spread);
+
+  // ---- patterns (base_pat.hpp) ----
+  Res emit_pat(const kuv_ast::Pat& pat);
+  Res emit_array_pat(const kuv_ast::ArrayPat& pat);
+  Res emit_object_pat(const kuv_ast::ObjectPat& pat);
+  Res emit_assign_pat(const kuv_ast::AssignPat& pat);
+  Res emit_object_pat_prop(const kuv_ast::ObjectPatProp& prop);
+  Res emit_assign_pat_prop(const kuv_ast::AssignPatProp& prop);
+
+  // ---- classes and members (base_class.hpp) ----
+  Res emit_class_member(const kuv_ast::ClassMember& member);
+  Res emit_param_or_ts_param_prop(const kuv_ast::ParamOrTsParamProp& param);
+
+  // ---- JSX, kept in its own syntax (base_jsx.hpp) ----
+  Res emit_jsx_element(const kuv_ast::JSXElement& node);
+  Res emit_jsx_fragment(const kuv_ast::JSXFragment& node);
+  Res emit_jsx_opening_element(const kuv_ast::JSXOpeningElement& node);
+  Res emit_jsx_closing_element(const kuv_ast::JSXClosingElement& node);
+  Res emit_jsx_element_name(const kuv_ast::JSXElementName& node);
+  Res emit_jsx_member_expr(const kuv_ast::JSXMemberExpr& node);
+  Res emit_jsx_namespaced_name(const kuv_ast::JSXNamespacedName& node);
+  Res emit_jsx_attr_or_spread(const kuv_ast::JSXAttrOrSpread& node);
+  Res emit_jsx_attr(const kuv_ast::JSXAttr& node);
+  Res emit_jsx_attr_value(const kuv_ast::JSXAttrValue& node);
+  Res emit_jsx_element_child(const kuv_ast::JSXElementChild& node);
+  Res emit_jsx_expr_container(const kuv_ast::JSXExprContainer& node);
+  Res emit_jsx_empty_expr(const kuv_ast::JSXEmptyExpr& node);
+  Res emit_jsx_spread_child(const kuv_ast::JSXSpreadChild& node);
+  // The decoded text (entities already replaced), bound to its span.
+  Res emit_jsx_text(const kuv_ast::JSXText& text);
+
+  // The element printers of JSX lists.
+  Res emit_with(const kuv_ast::JSXElementChild& n) { return derived().emit_jsx_element_child(n); }
+  Res emit_with(const kuv_ast::JSXAttrOrSpread& n) { return derived().emit_jsx_attr_or_spread(n); }
+
+  // ---- type annotations and type declarations (base_typescript.hpp) ----
+  Res emit_ts_type_ann(const kuv_ast::TsTypeAnn& ann);
+  Res emit_ts_type(const kuv_ast::TsType& type);
+  Res emit_ts_keyword_type(const kuv_ast::TsKeywordType& type);
+  Res emit_ts_fn_or_constructor_type(const kuv_ast::TsFnOrConstructorType& type);
+  Res emit_ts_fn_type(const kuv_ast::TsFnType& type);
+  Res emit_ts_type_query(const kuv_ast::TsTypeQuery& type);
+  Res emit_ts_type_query_expr(const kuv_ast::TsTypeQueryExpr& expr);
+  Res emit_ts_tuple_element(const kuv_ast::TsTupleElement& elem);
+  Res emit_ts_optional_type(const kuv_ast::TsOptionalType& type);
+  Res emit_ts_rest_type(const kuv_ast::TsRestType& type);
+  Res emit_ts_union_or_intersection_type(const kuv_ast::TsUnionOrIntersectionType& type);
+  Res emit_ts_union_type(const kuv_ast::TsUnionType& type);
+  Res emit_ts_intersection_type(const kuv_ast::TsIntersectionType& type);
+  Res emit_ts_conditional_type(const kuv_ast::TsConditionalType& type);
+  Res emit_ts_infer_type(const kuv_ast::TsInferType& type);
+  Res emit_ts_parenthesized_type(const kuv_ast::TsParenthesizedType& type);
+  Res emit_ts_type_operator(const kuv_ast::TsTypeOperator& type);
+  Res emit_ts_indexed_access_type(const kuv_ast::TsIndexedAccessType& type);
+  Res emit_ts_mapped_type(const kuv_ast::TsMappedType& type);
+  Res emit_ts_lit_type(const kuv_ast::TsLitType& type);
+  Res emit_ts_type_predicate(const kuv_ast::TsTypePredicate& type);
+  Res emit_ts_import_type(const kuv_ast::TsImportType& type);
+  Res emit_ts_type_element(const kuv_ast::TsTypeElement& elem);
+  Res emit_ts_property_signature(const kuv_ast::TsPropertySignature& sig);
+  Res emit_ts_index_signature(const kuv_ast::TsIndexSignature& sig);
+  Res emit_ts_type_param_decl(const kuv_ast::TsTypeParamDecl& decl);
+  Res emit_ts_type_param(const kuv_ast::TsTypeParam& param);
+  Res emit_ts_expr_with_type_args(const kuv_ast::TsExprWithTypeArgs& expr);
+  Res emit_ts_entity_name(const kuv_ast::TsEntityName& name);
+  Res emit_ts_this_type_or_ident(const kuv_ast::TsThisTypeOrIdent& node);
+  Res emit_ts_module_ref(const kuv_ast::TsModuleRef& ref);
+  Res emit_ts_external_module_ref(const kuv_ast::TsExternalModuleRef& ref);
+  Res emit_ts_ns_body(const kuv_ast::TsNamespaceBody& body);
+
+  // ---- `emit_with`: the element printer of each node type lists hold ----
+  Res emit_with(const kuv_ast::ModuleItem& n) { return derived().emit_module_item(n); }
+  Res emit_with(const kuv_ast::Stmt& n) { return derived().emit_stmt(n); }
+  Res emit_with(const kuv_ast::SwitchCase& n) { return derived().emit_switch_case(n); }
+  Res emit_with(const kuv_ast::TsEnumMember& n) { return derived().emit_ts_enum_member(n); }
+  Res emit_with(const kuv_ast::ExportSpecifier& n) { return derived().emit_export_specifier(n); }
+  Res emit_with(const kuv_ast::ExportNamedSpecifier& n) {
+    return derived().emit_export_named_specifier(n);
+  }
+  Res emit_with(const kuv_ast::Expr& n) { return derived().emit_expr(n); }
+  Res emit_with(const kuv_ast::ExprOrSpread& n) { return derived().emit_expr_or_spread(n); }
+  // An array hole prints nothing.
+  Res emit_with(const std::optional<kuv_ast::ExprOrSpread>& n) {
+    return n ? derived().emit_expr_or_spread(*n) : Res{};
+  }
+  Res emit_with(const kuv_ast::PropOrSpread& n) { return derived().emit_prop_or_spread(n); }
+  Res emit_with(const kuv_ast::Pat& n) { return derived().emit_pat(n); }
+  Res emit_with(const std::optional<kuv_ast::Pat>& n) { return n ? derived().emit_pat(*n) : Res{}; }
+  Res emit_with(const kuv_ast::ObjectPatProp& n) { return derived().emit_object_pat_prop(n); }
+  Res emit_with(const kuv_ast::TsFnParam& n) { return derived().emit_ts_fn_param(n); }
+  Res emit_with(const kuv_ast::ClassMember& n) { return derived().emit_class_member(n); }
+  Res emit_with(const kuv_ast::Param& n) { return derived().emit_param(n); }
+  Res emit_with(const kuv_ast::ParamOrTsParamProp& n) {
+    return derived().emit_param_or_ts_param_prop(n);
+  }
+  Res emit_with(const kuv_ast::Decorator& n) { return derived().emit_decorator(n); }
+  Res emit_with(const kuv_ast::TsType& n) { return derived().emit_ts_type(n); }
+  Res emit_with(const kuv_ast::TsTypeParam& n) { return derived().emit_ts_type_param(n); }
+  Res emit_with(const kuv_ast::TsTypeElement& n) { return derived().emit_ts_type_element(n); }
+  Res emit_with(const kuv_ast::TsTupleElement& n) { return derived().emit_ts_tuple_element(n); }
+  Res emit_with(const kuv_ast::TsExprWithTypeArgs& n) {
+    return derived().emit_ts_expr_with_type_args(n);
+  }
+  Res emit_with(const kuv_ast::Decl& n) { return derived().emit_decl(n); }
+  template <class T>
+  Res emit_with(const kuv_ast::Box<T>& n) {
+    return derived().emit_with(*n);
+  }
+  // Lists of selected elements hold pointers to them.
+  template <class T>
+  Res emit_with(const T* n) {
+    return derived().emit_with(*n);
+  }
+
+  // ---- module items (base_module.hpp) ----
+  Res emit_module_item(const kuv_ast::ModuleItem& item);
+  Res emit_module_decl(const kuv_ast::ModuleDecl& decl);
+  Res emit_module_export_name(const kuv_ast::ModuleExportName& name);
+
+  // ---- statements, continued (base_stmt.hpp) ----
+  Res emit_jump_stmt(std::string_view word, const std::optional<kuv_ast::Ident>& label,
+                     SourceSpan span);
+
+  // ---- expressions, continued (base_expr.hpp) ----
+  Res emit_seq_expr(const kuv_ast::SeqExpr& expr);
+  Res emit_tagged_tpl(const kuv_ast::TaggedTpl& expr);
+  Res emit_yield_expr(const kuv_ast::YieldExpr& expr);
+  Res emit_meta_prop_expr(const kuv_ast::MetaPropExpr& expr);
+  Res emit_paren_expr(const kuv_ast::ParenExpr& expr);
+  Res emit_ts_type_assertion(const kuv_ast::TsTypeAssertion& expr);
+  Res emit_ts_const_assertion(const kuv_ast::TsConstAssertion& expr);
+  Res emit_ts_instantiation(const kuv_ast::TsInstantiation& expr);
+  Res emit_ts_satisfies_expr(const kuv_ast::TsSatisfiesExpr& expr);
+  Res emit_invalid(const kuv_ast::Invalid& node);
+  Res emit_block_stmt_or_expr(const kuv_ast::BlockStmtOrExpr& body);
+  Res emit_pat_or_expr(const kuv_ast::PatOrExpr& node);
+  Res emit_super(const kuv_ast::Super& node);
+  Res emit_import_callee(const kuv_ast::Import& node);
+
+  // ---- literals (base_lit.hpp) ----
+  Res emit_lit(const kuv_ast::Lit& lit);
+  Res emit_bool(const kuv_ast::Bool& lit);
+  Res emit_big_int(const kuv_ast::BigInt& num);
+
+  // ---- functions (base_fn.hpp) ----
+  Res emit_private_name(const kuv_ast::PrivateName& name);
+
+ protected:
+  // The non-generic steps of `emit_list`.
+  Res list_empty(ListFormat format);
+  Res list_open(ListFormat format);
+  Res list_separator(ListFormat format);
+  Res list_after_element(SourceSpan elem, ListFormat format);
+  Res list_close(SourceSpan parent, ListFormat format);
+};
+
+// The list printer: absent and empty lists, then the opening, each element
+// after its separator (with its trailing comments on a single-line list),
+// the trailing comma and the closing. It writes no brackets.
+template <class Derived>
+template <class T>
+Res EmitterBase<Derived>::emit_list(SourceSpan parent, const std::vector<T>* list,
+                                    ListFormat format) {
+  if (list == nullptr || list->empty()) {
+    if (list == nullptr && format.intersects(ListFormat::SkipIfAbsent)) return {};
+    return list_empty(format);
+  }
+  KUV_CODEGEN_TRY(list_open(format));
+  bool first = true;
+  for (const T& elem : *list) {
+    if (!first) KUV_CODEGEN_TRY(list_separator(format));
+    first = false;
+    KUV_CODEGEN_TRY(derived().emit_with(elem));
+    KUV_CODEGEN_TRY(list_after_element(span_of(elem), format));
+  }
+  return list_close(parent, format);
+}
+
+}  // namespace kuv_codegen
