@@ -5,7 +5,9 @@
 // (`<case>.json`, `<case>.err`, `<case>.tokens`, later `.kt`, `.swift`, `.map`); a suite whose
 // inputs are built in code names its cases instead and keeps only expected files in its folder.
 // The suite supplies a function from the case to its actual output of each kind; a kind the case
-// does not produce (missing or empty) expects no file.
+// does not produce (missing or empty) expects no file. An input file may open with a header of
+// options for the suite and, where the suite allows, be split into several files (see "Case
+// files" below); the suite gets the files, each with its own text, and the options.
 //
 // A case fails when an expected file differs from the actual output (the failure shows a
 // line-based diff), when a file exists for output the case does not produce, or, in suites with a
@@ -54,7 +56,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -65,6 +69,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace kuv_test::golden {
@@ -88,9 +93,58 @@ inline Kind json_tree_kind(std::string ext = ".json") {
   return Kind{.ext = std::move(ext), .layout = Layout::JsonTree};
 }
 
+// The types of the values a case's options header may give.
+enum class OptionType {
+  Bool,     // true or false
+  String,   // a JSON string
+  Strings,  // a list of JSON strings
+};
+
+using OptionValue = std::variant<bool, std::string, std::vector<std::string>>;
+
+// The values of a case's options header, each of the type its suite declares for it; an option
+// the header leaves out reads as false, none, or the empty list.
+class CaseOptions {
+ public:
+  bool flag(std::string_view name) const {
+    const auto* v = find<bool>(name);
+    return v != nullptr && *v;
+  }
+  std::optional<std::string> string(std::string_view name) const {
+    const auto* v = find<std::string>(name);
+    return v != nullptr ? std::optional<std::string>(*v) : std::nullopt;
+  }
+  std::vector<std::string> strings(std::string_view name) const {
+    const auto* v = find<std::vector<std::string>>(name);
+    return v != nullptr ? *v : std::vector<std::string>{};
+  }
+  bool has(std::string_view name) const { return values_.contains(name); }
+  bool empty() const { return values_.empty(); }
+
+  void set(std::string name, OptionValue value) { values_[std::move(name)] = std::move(value); }
+
+ private:
+  template <class T>
+  const T* find(std::string_view name) const {
+    const auto it = values_.find(name);
+    return it == values_.end() ? nullptr : std::get_if<T>(&it->second);
+  }
+  std::map<std::string, OptionValue, std::less<>> values_;
+};
+
+// One file of a case: its path relative to the suite's folder (the case file's own name when the
+// case is not split) and its text, which starts on line `line` of the case file.
+struct CaseFile {
+  std::string path;
+  std::string text;
+  size_t line = 1;
+};
+
 struct Case {
   std::string name;   // the file name without the input extension, e.g. "fail_x", "a.script"
-  std::string input;  // the input file's text; empty for cases built in code
+  std::string input;  // the text of the case's first file; empty for cases built in code
+  std::vector<CaseFile> files;  // none for cases built in code
+  CaseOptions options;          // from the case's header
 };
 
 // The actual output of a case, by the extension of its kind.
@@ -106,6 +160,10 @@ struct Suite {
   // When set: whether the outcome is a failure, which a case named `fail_*` must be and any
   // other case must not be.
   std::function<bool(const Outputs&)> negative;
+  // The options a case's header may give, by name; a suite without any takes no header.
+  std::map<std::string, OptionType, std::less<>> options = {};
+  // Whether a case may be split into several files.
+  bool multi_file = false;
 };
 
 // Negative when the case produces no output of kind `ext` (e.g. no tree: the parse failed).
@@ -423,6 +481,342 @@ inline std::string describe_difference(std::string_view expected, std::string_vi
   return out.str();
 }
 
+// Case files. A case is one file, which may open with a header line of options for the suite,
+//   // OPTIONS: {"plugin": true, "imports": ["a.B"]}
+// (a JSON object whose members are options the suite declares, of their declared types) and, in
+// suites that take several files a case, may be split into files by marker lines,
+//   // --- lib/util.kuv
+// each naming the path of the file that starts on the line after it (relative to the suite's
+// folder, without ".", ".." or empty parts; each path once). The header and the markers belong to
+// no file, so a file's positions and maps are its own: they count from its own first line, as if
+// it were compiled alone. Text before the first marker would belong to no file either, and only
+// blank lines may stand there. A case without markers is one file under the case file's own name.
+namespace detail {
+
+// A JSON value of a case's header.
+struct HeaderJson {
+  enum class Type { Null, Bool, Number, String, Array, Object } type = Type::Null;
+  bool boolean = false;
+  std::string text;               // a string's value
+  std::vector<HeaderJson> items;  // an array's elements, an object's values
+  std::vector<std::string> keys;  // an object's keys, beside its values
+};
+
+// Strict JSON from `start` of `line` to its end; a failure names the column of the line where
+// the text stops being JSON.
+class StrictJsonReader {
+ public:
+  StrictJsonReader(std::string_view line, size_t start) : text_(line), pos_(start) {}
+
+  std::expected<HeaderJson, std::string> read_all() {
+    auto v = value(0);
+    if (v) {
+      skip_space();
+      if (pos_ != text_.size()) return fail("text after the value");
+    }
+    return v;
+  }
+
+ private:
+  static constexpr int kMaxDepth = 32;
+
+  std::unexpected<std::string> fail(std::string_view what) const {
+    return std::unexpected("column " + std::to_string(pos_ + 1) + ": " + std::string(what));
+  }
+  void skip_space() {
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' ||
+                                   text_[pos_] == '\n' || text_[pos_] == '\r'))
+      ++pos_;
+  }
+  bool take(char c) {
+    skip_space();
+    if (pos_ >= text_.size() || text_[pos_] != c) return false;
+    ++pos_;
+    return true;
+  }
+  bool digits() {
+    const size_t start = pos_;
+    while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_])) != 0)
+      ++pos_;
+    return pos_ > start;
+  }
+
+  static void append_utf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+
+  std::optional<uint32_t> hex4() {
+    if (text_.size() - pos_ < 4) return std::nullopt;
+    uint32_t unit = 0;
+    for (int i = 0; i < 4; ++i) {
+      const char h = text_[pos_++];
+      const int d = h >= '0' && h <= '9'   ? h - '0'
+                    : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                    : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                           : -1;
+      if (d < 0) return std::nullopt;
+      unit = unit * 16 + static_cast<uint32_t>(d);
+    }
+    return unit;
+  }
+
+  std::expected<std::string, std::string> string() {
+    skip_space();
+    if (pos_ >= text_.size() || text_[pos_] != '"') return fail("expected a string");
+    std::string out;
+    for (++pos_; pos_ < text_.size(); ++pos_) {
+      const char c = text_[pos_];
+      if (c == '"') {
+        ++pos_;
+        return out;
+      }
+      if (static_cast<unsigned char>(c) < 0x20) return fail("a control character in a string");
+      if (c != '\\') {
+        out.push_back(c);
+        continue;
+      }
+      if (++pos_ >= text_.size()) break;
+      constexpr std::string_view kEscapes = "\"\\/bfnrt";
+      constexpr std::string_view kEscaped = "\"\\/\b\f\n\r\t";
+      if (const size_t k = kEscapes.find(text_[pos_]); k != std::string_view::npos) {
+        out.push_back(kEscaped[k]);
+        continue;
+      }
+      if (text_[pos_] != 'u') return fail("an unknown escape");
+      ++pos_;
+      auto unit = hex4();
+      if (!unit) return fail("a malformed \\u escape");
+      uint32_t cp = *unit;
+      if (cp >= 0xD800 && cp < 0xDC00 && text_.substr(pos_).starts_with("\\u")) {
+        pos_ += 2;
+        auto low = hex4();
+        if (!low || *low < 0xDC00 || *low >= 0xE000) return fail("a lone surrogate");
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (*low - 0xDC00);
+      } else if (cp >= 0xD800 && cp < 0xE000) {
+        return fail("a lone surrogate");
+      }
+      append_utf8(out, cp);
+      --pos_;  // the loop steps past the escape's last digit
+    }
+    return fail("an unterminated string");
+  }
+
+  std::expected<HeaderJson, std::string> value(int depth) {
+    if (depth > kMaxDepth) return fail("nesting too deep");
+    skip_space();
+    HeaderJson v;
+    const std::string_view rest = text_.substr(pos_);
+    if (rest.empty()) return fail("expected a value");
+    if (rest[0] == '{' || rest[0] == '[') {
+      const bool object = rest[0] == '{';
+      const char close = object ? '}' : ']';
+      v.type = object ? HeaderJson::Type::Object : HeaderJson::Type::Array;
+      ++pos_;
+      if (take(close)) return v;
+      do {
+        if (object) {
+          auto key = string();
+          if (!key) return std::unexpected(key.error());
+          if (!take(':')) return fail("expected ':'");
+          v.keys.push_back(std::move(*key));
+        }
+        auto item = value(depth + 1);
+        if (!item) return item;
+        v.items.push_back(std::move(*item));
+      } while (take(','));
+      if (!take(close)) return fail(object ? "expected ',' or '}'" : "expected ',' or ']'");
+      return v;
+    }
+    if (rest[0] == '"') {
+      auto s = string();
+      if (!s) return std::unexpected(s.error());
+      v.type = HeaderJson::Type::String;
+      v.text = std::move(*s);
+      return v;
+    }
+    for (const std::string_view word : {"true", "false", "null"}) {
+      if (rest.starts_with(word)) {
+        pos_ += word.size();
+        v.type = word == "null" ? HeaderJson::Type::Null : HeaderJson::Type::Bool;
+        v.boolean = word == "true";
+        return v;
+      }
+    }
+    if (rest[0] == '-' || std::isdigit(static_cast<unsigned char>(rest[0])) != 0) {
+      v.type = HeaderJson::Type::Number;
+      if (text_[pos_] == '-') ++pos_;
+      if (pos_ < text_.size() && text_[pos_] == '0') {
+        ++pos_;
+      } else if (!digits()) {
+        return fail("a malformed number");
+      }
+      if (pos_ < text_.size() && text_[pos_] == '.' && (++pos_, !digits()))
+        return fail("a malformed number");
+      if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+        ++pos_;
+        if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
+        if (!digits()) return fail("a malformed number");
+      }
+      return v;
+    }
+    return fail("expected a value");
+  }
+
+  std::string_view text_;
+  size_t pos_;
+};
+
+// What a value of the type is, in the order of OptionType.
+inline const char* option_type_text(OptionType type) {
+  constexpr const char* kTexts[] = {"true or false", "a string", "a list of strings"};
+  return kTexts[static_cast<size_t>(type)];
+}
+
+// The options of a header line, checked against the suite's declarations.
+inline std::expected<CaseOptions, std::string> read_options(std::string_view line, size_t start,
+                                                            const Suite& suite) {
+  auto json = StrictJsonReader(line, start).read_all();
+  if (!json) return std::unexpected("the options header is not JSON (" + json.error() + ")");
+  if (json->type != HeaderJson::Type::Object)
+    return std::unexpected(std::string("the options header must be a JSON object"));
+  CaseOptions options;
+  for (size_t i = 0; i < json->keys.size(); ++i) {
+    const std::string& key = json->keys[i];
+    const HeaderJson& v = json->items[i];
+    const auto declared = suite.options.find(key);
+    if (declared == suite.options.end()) {
+      std::string known;
+      for (const auto& [name, type] : suite.options) known += (known.empty() ? "" : ", ") + name;
+      return std::unexpected("option \"" + key + "\" is not one this suite takes (it takes " +
+                             (known.empty() ? "none" : known) + ")");
+    }
+    if (options.has(key)) return std::unexpected("option \"" + key + "\" is given twice");
+    const bool strings = v.type == HeaderJson::Type::Array &&
+                         std::all_of(v.items.begin(), v.items.end(), [](const HeaderJson& item) {
+                           return item.type == HeaderJson::Type::String;
+                         });
+    switch (declared->second) {
+      case OptionType::Bool:
+        if (v.type == HeaderJson::Type::Bool) options.set(key, v.boolean);
+        break;
+      case OptionType::String:
+        if (v.type == HeaderJson::Type::String) options.set(key, v.text);
+        break;
+      case OptionType::Strings:
+        if (strings) {
+          std::vector<std::string> texts;
+          for (const HeaderJson& item : v.items) texts.push_back(item.text);
+          options.set(key, std::move(texts));
+        }
+        break;
+    }
+    if (!options.has(key)) {
+      return std::unexpected("option \"" + key + "\" must be " +
+                             option_type_text(declared->second));
+    }
+  }
+  return options;
+}
+
+// A path of a file below the suite's folder, in the one spelling that names it.
+inline bool plain_relative_path(std::string_view path) {
+  if (path.empty() || path.starts_with('/')) return false;
+  for (size_t start = 0;;) {
+    const size_t end = path.find('/', start);
+    const std::string_view part =
+        path.substr(start, end == std::string_view::npos ? end : end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
+  }
+}
+
+}  // namespace detail
+
+// A case's files and options (see above).
+struct SplitCase {
+  std::vector<CaseFile> files;
+  CaseOptions options;
+};
+
+// Splits the text of the case file `path` (relative to the suite's folder) into its files and
+// options; a failure is "line <n>: <what is wrong>".
+inline std::expected<SplitCase, std::string> split_case(std::string_view text,
+                                                        std::string_view path, const Suite& suite) {
+  constexpr std::string_view kHeader = "// OPTIONS:";
+  constexpr std::string_view kMarker = "// ---";
+  auto at = [](size_t line, const std::string& what) {
+    return std::unexpected("line " + std::to_string(line) + ": " + what);
+  };
+  SplitCase out;
+  size_t body = 0;  // where the text after the header starts
+  size_t body_line = 1;
+  size_t stray_line = 0;                              // the first line of text before any marker
+  std::map<std::string, size_t, std::less<>> marked;  // path -> its marker's line
+  size_t open_start = 0;  // where the text of the last marked file starts
+  size_t line = 1;
+  for (size_t pos = 0; pos < text.size(); ++line) {
+    const size_t end = std::min(text.find('\n', pos), text.size());
+    const size_t next = end == text.size() ? end : end + 1;
+    std::string_view content = text.substr(pos, end - pos);
+    if (content.ends_with('\r')) content.remove_suffix(1);
+    if (content.starts_with(kHeader)) {
+      if (line != 1) return at(line, "the options header must be the case's first line");
+      auto options = detail::read_options(content, kHeader.size(), suite);
+      if (!options) return at(line, options.error());
+      out.options = std::move(*options);
+      body = next;
+      body_line = 2;
+    } else if (content == kMarker || content.starts_with(std::string(kMarker) + " ")) {
+      std::string_view file = content.substr(kMarker.size());
+      while (file.starts_with(' ') || file.starts_with('\t')) file.remove_prefix(1);
+      while (file.ends_with(' ') || file.ends_with('\t')) file.remove_suffix(1);
+      if (file.empty()) return at(line, "a file marker needs a path: \"// --- <path>\"");
+      if (!suite.multi_file)
+        return at(line, "this suite takes one file a case, but a file marker splits it");
+      if (!detail::plain_relative_path(file)) {
+        return at(line, "the file path \"" + std::string(file) +
+                            "\" must be relative, without \".\", \"..\" or empty parts");
+      }
+      if (const auto seen = marked.find(file); seen != marked.end()) {
+        return at(line, "the file " + std::string(file) + " is given twice (first on line " +
+                            std::to_string(seen->second) + ")");
+      }
+      if (marked.empty() && stray_line != 0)
+        return at(stray_line, "text before the first file marker belongs to no file");
+      if (!marked.empty()) out.files.back().text = text.substr(open_start, pos - open_start);
+      marked.emplace(file, line);
+      out.files.push_back(CaseFile{.path = std::string(file), .text = "", .line = line + 1});
+      open_start = next;
+    } else if (marked.empty() && stray_line == 0 &&
+               content.find_first_not_of(" \t") != std::string_view::npos) {
+      stray_line = line;
+    }
+    pos = next;
+  }
+  if (marked.empty()) {
+    out.files.push_back(CaseFile{
+        .path = std::string(path), .text = std::string(text.substr(body)), .line = body_line});
+  } else {
+    out.files.back().text = text.substr(open_start);
+  }
+  return out;
+}
+
 // The text the expected file of `kind` holds for `actual` (empty: no file).
 inline std::string expected_text(const Kind& kind, std::string_view actual) {
   if (actual.empty()) return "";
@@ -449,14 +843,21 @@ inline std::vector<std::string> case_names(const Suite& suite) {
 // Runs one case and compares its output with the expected files, or rewrites them when
 // `update` is set. Failures are reported to the running test.
 inline void check_case(const Suite& suite, const std::string& name, bool update) {
-  Case c{.name = name, .input = ""};
+  Case c{.name = name, .input = "", .files = {}, .options = {}};
   if (!suite.input_ext.empty()) {
     const auto input = read_file(suite.dir / (name + suite.input_ext));
     if (!input) {
       ADD_FAILURE() << "cannot read the input of case " << name << " in " << suite.dir.string();
       return;
     }
-    c.input = *input;
+    auto split = split_case(*input, name + suite.input_ext, suite);
+    if (!split) {
+      ADD_FAILURE() << "case " << name << ", " << split.error();
+      return;
+    }
+    c.files = std::move(split->files);
+    c.options = std::move(split->options);
+    c.input = c.files.front().text;
   }
   const Outputs actual = suite.run(c);
   for (const auto& [ext, text] : actual) {

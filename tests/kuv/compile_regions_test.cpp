@@ -16,6 +16,7 @@
 
 #include "kuv_ast/node_region_stats.hpp"
 #include "kuv_ast/tree_regions.hpp"
+#include "kuv_common/interned_str.hpp"
 #include "request_test_util.hpp"
 #include "scratch_dir.hpp"
 
@@ -117,6 +118,10 @@ std::string request_outcome(const Target& target, kuv::Compiler& compiler, const
 // The code the steps give with the tree released node by node, or "error"
 // when a step fails (the request's own error is checked against itself).
 std::string steps_code(const Target& target, kuv::Compiler& compiler, const fs::path& src) {
+  // Names interned outside a request are kept for good: interned here
+  // without the request's scope, every name of the inputs would stay, and
+  // later tests in the process could see no name released.
+  kuv_common::InternScope interning;
   kuv::RequestFiles files(compiler);
   auto file = files.load_file(src.string());
   if (!file) return "error";

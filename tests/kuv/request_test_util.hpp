@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -15,6 +16,9 @@
 #include "kuv/compiler.hpp"
 #include "kuv/util/diagnostics.hpp"
 #include "kuv_common/interned_str.hpp"
+#include "kuv_common/json_string.hpp"
+#include "kuv_common/source_registry.hpp"
+#include "memory_file_loader.hpp"
 #include "scratch_dir.hpp"
 
 namespace kuv_test {
@@ -95,36 +99,52 @@ Options request_options(const std::filesystem::path& dir, std::string_view name,
   return options;
 }
 
-// A golden case of a compile request, with `options` holding the case's
-// target settings: the input `golden/<suite>/<case>.kuv` (named relative to
-// the suite's working directory, so the map's "sources" entry is stable) is
-// compiled with comments into a scratch folder, with a map for cases named
-// map_*. Gives the output file's text as `kind`, the map as ".map", or the
-// rendered error as ".err".
+// A golden case of a compile request on `platform`, with `options` holding the
+// case's target settings. The case's files are handed to a compiler of its
+// own in memory, under golden/<suite>/ (named relative to the suite's working
+// directory, so the map's "sources" entry is stable), and the first of them is
+// compiled with comments into a scratch folder, with a map when the case's
+// header sets "map". `compile` is `&kuv::Compiler::to_kotlin` or `to_swift`.
+// Gives the output file's text as `kind`, the map as ".map", the result's
+// dependencies as ".deps.json" when it names any, or the rendered error as
+// ".err".
 template <class Options, class Compile>
-golden::Outputs golden_request(const golden::Case& c, std::string_view suite, Options options,
-                               std::string_view extname, std::string_view kind, Compile compile) {
+golden::Outputs golden_request(const golden::Case& c, std::string_view suite,
+                               std::string_view platform, Options options, std::string_view extname,
+                               std::string_view kind, Compile compile) {
   namespace fs = std::filesystem;
   const fs::path out = fs::temp_directory_path() / ("kuv_" + std::string(suite) + "_golden_" +
                                                     std::to_string(::getpid()) + "_" + c.name);
   fs::remove_all(out);
   options.input.root = "golden/" + std::string(suite);
-  options.input.filename = options.input.root + "/" + c.name + ".kuv";
+  std::vector<MemoryFileLoader::File> files;
+  for (const golden::CaseFile& file : c.files)
+    files.push_back({.path = options.input.root + "/" + file.path, .text = file.text});
+  kuv::Compiler compiler(kuv_common::SourceRegistry::create(
+      std::make_shared<MemoryFileLoader>(files, std::string(platform))));
+  options.input.filename = files.front().path;
   options.input.comments = true;
   options.output.out_dir = (out / "code").string();
   options.output.extname = extname;
-  const bool with_map = c.name.starts_with("map_");
+  const bool with_map = c.options.flag("map");
   if (with_map) options.output.source_map = (out / "map").string();
 
   golden::Outputs outputs;
-  auto result = compile(std::move(options));
-  const std::string file = c.name + "." + std::string(extname);
+  auto result = run_request(compiler, std::move(options), compile);
   if (!result) {
     outputs[".err"] = result.error().render() + "\n";
     if (fs::exists(out)) outputs[".err"] += "(files were written)\n";
   } else {
-    outputs[std::string(kind)] = read_text(out / "code" / file);
-    if (with_map) outputs[".map"] = read_text(out / "map" / (file + ".map")) + "\n";
+    outputs[std::string(kind)] = read_text(out / "code" / result->filename);
+    if (with_map) outputs[".map"] = read_text(out / "map" / (result->filename + ".map")) + "\n";
+    if (!result->deps.empty()) {
+      std::string deps = "[";
+      for (const std::string& dep : result->deps) {
+        if (deps.size() > 1) deps += ",";
+        kuv_common::append_json_string(deps, dep);
+      }
+      outputs[".deps.json"] = deps + "]\n";
+    }
   }
   fs::remove_all(out);
   return outputs;

@@ -1,7 +1,8 @@
 // The single-file Kotlin pipeline through the compiler: files read through
 // the Android loader, the result, the files written (or not), and golden
 // files of whole compiles (golden/to_kotlin/<case>.kuv gives <case>.kt;
-// cases named map_* also give their source map, fail_* their reports).
+// cases whose header asks for it also give their source map, fail_* their
+// reports).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -159,57 +160,38 @@ TEST_F(ToKotlin, HygieneGlobalsAreRestoredOnEveryPath) {
 }
 
 // ---------------------------------------------------------------------------
-// Golden files of whole compiles. A case named imports_* is compiled with
-// the configured imports io.kuv.log.Logger and kotlinx.coroutines.Deferred,
-// one named plugin_* as a plugin's module, one named map_* with a map.
+// Golden files of whole compiles, with the package io.kuv.demo unless a
+// case's header gives another ("package": "" for none); a header may also
+// configure "imports", compile the case as a plugin's module ("plugin") or
+// with a map ("map").
 
 const fs::path kGoldenDir = fs::path(KUV_TEST_DIR) / "golden" / "to_kotlin";
 
 kuv_test::golden::Outputs compile_case(const kuv_test::golden::Case& c) {
-  // The input is read from its own file (named relative to the suite's
-  // working directory, so the map's "sources" entry is stable); the output
-  // goes to a scratch folder.
-  const fs::path out = fs::temp_directory_path() /
-                       ("kuv_to_kotlin_golden_" + std::to_string(::getpid()) + "_" + c.name);
-  fs::remove_all(out);
   kuv::KotlinOptions options;
-  options.input.root = "golden/to_kotlin";
-  options.input.filename = "golden/to_kotlin/" + c.name + ".kuv";
-  options.input.comments = true;
-  options.output.out_dir = (out / "kt").string();
-  options.output.extname = "kt";
-  options.output.package = c.name.starts_with("no_package") ? "" : "io.kuv.demo";
-  // Request options a case's name asks for.
-  if (c.name.starts_with("imports_")) {
-    options.output.imports = {kuv_common::InternedStr("io.kuv.log.Logger"),
-                              kuv_common::InternedStr("kotlinx.coroutines.Deferred")};
-  }
-  options.output.is_plugin = c.name.starts_with("plugin_");
-  const bool with_map = c.name.starts_with("map_");
-  if (with_map) options.output.source_map = (out / "map").string();
-
-  kuv_test::golden::Outputs outputs;
-  auto result = compile(options);
-  if (!result) {
-    outputs[".err"] = result.error().render() + "\n";
-    if (fs::exists(out)) outputs[".err"] += "(files were written)\n";
-  } else {
-    outputs[".kt"] = read_text(out / "kt" / (c.name + ".kt"));
-    if (with_map) outputs[".map"] = read_text(out / "map" / (c.name + ".kt.map")) + "\n";
-  }
-  fs::remove_all(out);
-  return outputs;
+  options.output.package = c.options.string("package").value_or("io.kuv.demo");
+  for (const std::string& import : c.options.strings("imports"))
+    options.output.imports.emplace_back(import);
+  options.output.is_plugin = c.options.flag("plugin");
+  return kuv_test::golden_request(c, "to_kotlin", "APP-ANDROID", std::move(options), "kt", ".kt",
+                                  &kuv::Compiler::to_kotlin);
 }
 
 const kuv_test::golden::Suite& to_kotlin_suite() {
+  using kuv_test::golden::OptionType;
   static const kuv_test::golden::Suite suite{
       .dir = kGoldenDir,
       .kinds = {kuv_test::golden::text_kind(".kt"), kuv_test::golden::text_kind(".map"),
-                kuv_test::golden::text_kind(".err")},
+                kuv_test::golden::text_kind(".deps.json"), kuv_test::golden::text_kind(".err")},
       .run = compile_case,
       .input_ext = ".kuv",
       .names = {},
       .negative = kuv_test::golden::negative_with(".err"),
+      .options = {{"package", OptionType::String},
+                  {"imports", OptionType::Strings},
+                  {"plugin", OptionType::Bool},
+                  {"map", OptionType::Bool}},
+      .multi_file = true,
   };
   return suite;
 }

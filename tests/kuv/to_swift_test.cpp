@@ -1,10 +1,10 @@
 // The single-file Swift pipeline through the compiler: files read through
 // the iOS loader, the result, the files written (or not), the chain's
 // settings as the request fills them, and golden files of whole compiles
-// (golden/to_swift/<case>.kuv gives <case>.swift; cases named plugin_* are
-// compiled as a plugin with the package "KUV" and also without, into
-// <case>.app.swift; imports_* with configured imports; map_* also give their
-// source map; fail_* their reports).
+// (golden/to_swift/<case>.kuv gives <case>.swift; a case whose header sets
+// "plugin" is compiled as a plugin with the package "KUV" and also without,
+// into <case>.app.swift; its header may also configure "imports" and ask for
+// the source map with "map"; fail_* give their reports).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -171,29 +171,34 @@ kuv_test::golden::Outputs compile_swift_golden(const kuv_test::golden::Case& c, 
   kuv::SwiftOptions options;
   options.output.package = "KUV";
   options.output.is_plugin = is_plugin;
-  if (c.name.starts_with("imports_")) {
-    options.output.imports = {kuv_common::InternedStr("Foundation"),
-                              kuv_common::InternedStr("io.kuv.log")};
-  }
-  return kuv_test::golden_request(c, "to_swift", std::move(options), "swift", kind, compile_swift);
+  for (const std::string& import : c.options.strings("imports"))
+    options.output.imports.emplace_back(import);
+  return kuv_test::golden_request(c, "to_swift", "APP-IOS", std::move(options), "swift", kind,
+                                  &kuv::Compiler::to_swift);
 }
 
 kuv_test::golden::Outputs compile_swift_case(const kuv_test::golden::Case& c) {
-  if (!c.name.starts_with("plugin_")) return compile_swift_golden(c, false, ".swift");
+  if (!c.options.flag("plugin")) return compile_swift_golden(c, false, ".swift");
   auto outputs = compile_swift_golden(c, true, ".swift");
   outputs.merge(compile_swift_golden(c, false, ".app.swift"));
   return outputs;
 }
 
 const kuv_test::golden::Suite& to_swift_suite() {
+  using kuv_test::golden::OptionType;
   static const kuv_test::golden::Suite suite{
       .dir = kSwiftGoldenDir,
       .kinds = {kuv_test::golden::text_kind(".swift"), kuv_test::golden::text_kind(".app.swift"),
-                kuv_test::golden::text_kind(".map"), kuv_test::golden::text_kind(".err")},
+                kuv_test::golden::text_kind(".map"), kuv_test::golden::text_kind(".deps.json"),
+                kuv_test::golden::text_kind(".err")},
       .run = compile_swift_case,
       .input_ext = ".kuv",
       .names = {},
       .negative = kuv_test::golden::negative_with(".err"),
+      .options = {{"imports", OptionType::Strings},
+                  {"plugin", OptionType::Bool},
+                  {"map", OptionType::Bool}},
+      .multi_file = true,
   };
   return suite;
 }

@@ -1,5 +1,6 @@
-// The golden runner itself: the tree layout of expected JSON, the difference report, and the
-// outcomes of a case and of a folder, on suites in a scratch folder.
+// The golden runner itself: the tree layout of expected JSON, the difference report, how a case
+// file splits into files and options, and the outcomes of a case and of a folder, on suites in a
+// scratch folder.
 #include "golden_runner.hpp"
 
 #include <gtest/gtest-spi.h>
@@ -8,7 +9,9 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace kuv_test::golden {
 namespace {
@@ -69,6 +72,150 @@ TEST(GoldenDifference, ShowsChangedLinesWithContextAndLineNumber) {
             "+extra\n");
   EXPECT_EQ(describe_difference(expected, expected), "");
   EXPECT_EQ(describe_difference("a\n", "a"), "the actual output lacks the final line break\n");
+}
+
+// A suite that takes several files a case and the options of `options`.
+Suite splitting_suite() {
+  return Suite{
+      .dir = {},
+      .kinds = {},
+      .run = {},
+      .input_ext = ".ts",
+      .names = {},
+      .negative = {},
+      .options = {{"plugin", OptionType::Bool},
+                  {"name", OptionType::String},
+                  {"imports", OptionType::Strings}},
+      .multi_file = true,
+  };
+}
+
+TEST(GoldenCaseFiles, SplitsAtMarkersLeavingHeaderAndMarkersToNoFile) {
+  struct Row {
+    const char* what;
+    std::string text;
+    std::vector<CaseFile> files;
+  };
+  const Row rows[] = {
+      {"no header, no marker: the whole text under the case's own name",
+       "let a;\n// ------\n",
+       {{.path = "c.ts", .text = "let a;\n// ------\n", .line = 1}}},
+      {"a header alone: the file starts on the second line",
+       "// OPTIONS: {}\nlet a;\n",
+       {{.path = "c.ts", .text = "let a;\n", .line = 2}}},
+      {"a header and nothing else: an empty file",
+       "// OPTIONS: {}",
+       {{.path = "c.ts", .text = "", .line = 2}}},
+      {"three files after a header and a blank line; an empty one; the last without a break",
+       "// OPTIONS: {\"plugin\": true}\n\n// --- main.ts\nlet a;\n\n// --- lib/empty.ts\n"
+       "// ---   lib/b.ts  \n// ------ a comment, not a marker\nlet b;",
+       {{.path = "main.ts", .text = "let a;\n\n", .line = 4},
+        {.path = "lib/empty.ts", .text = "", .line = 7},
+        {.path = "lib/b.ts", .text = "// ------ a comment, not a marker\nlet b;", .line = 8}}},
+      {"line breaks of a file are its own; a marker's CR is not part of its path",
+       "// --- a.ts\r\nx\r\n// --- b.ts\r\ny\r\n",
+       {{.path = "a.ts", .text = "x\r\n", .line = 2},
+        {.path = "b.ts", .text = "y\r\n", .line = 4}}},
+  };
+  const Suite suite = splitting_suite();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    auto split = split_case(row.text, "c.ts", suite);
+    ASSERT_TRUE(split) << split.error();
+    ASSERT_EQ(split->files.size(), row.files.size());
+    for (size_t i = 0; i < row.files.size(); ++i) {
+      EXPECT_EQ(split->files[i].path, row.files[i].path);
+      EXPECT_EQ(split->files[i].text, row.files[i].text);
+      EXPECT_EQ(split->files[i].line, row.files[i].line);
+    }
+  }
+}
+
+TEST(GoldenCaseFiles, ReadsTheHeaderAsTheSuiteDeclaresIt) {
+  auto split = split_case(
+      R"(// OPTIONS: { "plugin" : true, "name": "caf\u00e9 \"\ud83d\ude00\"\n", "imports": ["a.B", "c"] })"
+      "\nx\n",
+      "c.ts", splitting_suite());
+  ASSERT_TRUE(split) << split.error();
+  const CaseOptions& o = split->options;
+  EXPECT_TRUE(o.flag("plugin"));
+  EXPECT_EQ(o.string("name"), "caf\xc3\xa9 \"\xf0\x9f\x98\x80\"\n");
+  EXPECT_EQ(o.strings("imports"), (std::vector<std::string>{"a.B", "c"}));
+
+  // What the header leaves out reads as false, none, nothing.
+  split = split_case("// OPTIONS: {\"plugin\": false}\nx\n", "c.ts", splitting_suite());
+  ASSERT_TRUE(split) << split.error();
+  EXPECT_FALSE(split->options.flag("plugin"));
+  EXPECT_TRUE(split->options.has("plugin"));
+  EXPECT_EQ(split->options.string("name"), std::nullopt);
+  EXPECT_TRUE(split->options.strings("imports").empty());
+  split = split_case("x\n", "c.ts", splitting_suite());
+  ASSERT_TRUE(split) << split.error();
+  EXPECT_TRUE(split->options.empty());
+}
+
+TEST(GoldenCaseFiles, AMalformedCaseNamesItsLine) {
+  struct Row {
+    std::string text;
+    std::string error;
+  };
+  const Row rows[] = {
+      {"// OPTIONS: {\"plugin\": tru}\n",
+       "line 1: the options header is not JSON (column 24: expected a value)"},
+      {"// OPTIONS: {\"plugin\": true,}\n",
+       "line 1: the options header is not JSON (column 29: expected a string)"},
+      {"// OPTIONS: {\"plugin\": true} x\n",
+       "line 1: the options header is not JSON (column 30: text after the value)"},
+      {"// OPTIONS: {\"name\": \"a\\qb\"}\n",
+       "line 1: the options header is not JSON (column 25: an unknown escape)"},
+      {"// OPTIONS: {\"name\": \"\\ud800\"}\n",
+       "line 1: the options header is not JSON (column 29: a lone surrogate)"},
+      {"// OPTIONS: {\"name\": 01}\n",
+       "line 1: the options header is not JSON (column 23: expected ',' or '}')"},
+      {"// OPTIONS:\n", "line 1: the options header is not JSON (column 12: expected a value)"},
+      {"// OPTIONS: [\"plugin\"]\n", "line 1: the options header must be a JSON object"},
+      {"// OPTIONS: {\"plugn\": true}\n",
+       "line 1: option \"plugn\" is not one this suite takes (it takes imports, name, plugin)"},
+      {"// OPTIONS: {\"plugin\": true, \"plugin\": false}\n",
+       "line 1: option \"plugin\" is given twice"},
+      {"// OPTIONS: {\"plugin\": \"yes\"}\n", "line 1: option \"plugin\" must be true or false"},
+      {"// OPTIONS: {\"name\": null}\n", "line 1: option \"name\" must be a string"},
+      {"// OPTIONS: {\"imports\": [\"a\", 1]}\n",
+       "line 1: option \"imports\" must be a list of strings"},
+      {"let a;\n// OPTIONS: {}\n", "line 2: the options header must be the case's first line"},
+      {"// OPTIONS: {}\n// OPTIONS: {}\n",
+       "line 2: the options header must be the case's first line"},
+      {"// --- a.ts\nx\n// ---\ny\n", "line 3: a file marker needs a path: \"// --- <path>\""},
+      {"// --- a.ts\nx\n// ---   \n", "line 3: a file marker needs a path: \"// --- <path>\""},
+      {"// --- a.ts\n\n// --- b.ts\n// --- a.ts\n",
+       "line 4: the file a.ts is given twice (first on line 1)"},
+      {"// --- ../a.ts\n",
+       "line 1: the file path \"../a.ts\" must be relative, without \".\", \"..\" or empty parts"},
+      {"// --- /a.ts\n",
+       "line 1: the file path \"/a.ts\" must be relative, without \".\", \"..\" or empty parts"},
+      {"// --- lib//a.ts\n",
+       "line 1: the file path \"lib//a.ts\" must be relative, without \".\", \"..\" or empty "
+       "parts"},
+      {"// OPTIONS: {}\n\nlet a;\n// --- a.ts\n",
+       "line 3: text before the first file marker belongs to no file"},
+      {"// --- a.ts\n// OPTIONS: {}\n", "line 2: the options header must be the case's first line"},
+  };
+  const Suite suite = splitting_suite();
+  for (const Row& row : rows) {
+    auto split = split_case(row.text, "c.ts", suite);
+    ASSERT_FALSE(split) << row.text;
+    EXPECT_EQ(split.error(), row.error) << row.text;
+  }
+
+  // A suite of single files takes no marker, and a suite without options no header.
+  Suite single = suite;
+  single.multi_file = false;
+  single.options.clear();
+  EXPECT_EQ(split_case("x\n// --- a.ts\n", "c.ts", single).error(),
+            "line 2: this suite takes one file a case, but a file marker splits it");
+  EXPECT_EQ(split_case("// OPTIONS: {\"plugin\": true}\n", "c.ts", single).error(),
+            "line 1: option \"plugin\" is not one this suite takes (it takes none)");
+  EXPECT_TRUE(split_case("// OPTIONS: {}\nx\n", "c.ts", single));
 }
 
 // A suite in a scratch folder whose cases produce what `outputs` says.
@@ -174,6 +321,34 @@ TEST_F(GoldenRunner, FailsOnFilesNoCaseUses) {
   fs::remove(dir_ / "a.kt");
   fs::remove(dir_ / "notes.txt");
   EXPECT_NONFATAL_FAILURE(check_folder(suite_), "gone.json is used by no case");
+}
+
+TEST_F(GoldenRunner, GivesTheSuiteTheFilesAndOptionsAndNamesAMalformedCase) {
+  suite_.options = {{"plugin", OptionType::Bool}};
+  suite_.multi_file = true;
+  std::vector<Case> seen;
+  suite_.run = [&](const Case& c) {
+    seen.push_back(c);
+    return outputs_[c.name];
+  };
+  write("pair.ts", "// OPTIONS: {\"plugin\": true}\n// --- a.ts\nx\n// --- b/c.ts\ny\n");
+  outputs_["pair"] = {{".json", "{}"}};
+  write("pair.json", "{}\n");
+  check_case(suite_, "pair", false);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(seen[0].options.flag("plugin"));
+  ASSERT_EQ(seen[0].files.size(), 2u);
+  EXPECT_EQ(seen[0].files[1].path, "b/c.ts");
+  EXPECT_EQ(seen[0].files[1].text, "y\n");
+  // The first file's text is the case's input, for suites that read one text.
+  EXPECT_EQ(seen[0].input, "x\n");
+  check_folder(suite_);
+
+  // A malformed case fails without running, naming itself and the line.
+  write("broken.ts", "// --- a.ts\n// --- a.ts\n");
+  EXPECT_NONFATAL_FAILURE(check_case(suite_, "broken", false),
+                          "case broken, line 2: the file a.ts is given twice (first on line 1)");
+  EXPECT_EQ(seen.size(), 1u);
 }
 
 TEST_F(GoldenRunner, CasesBuiltInCodeHaveNoInputFiles) {

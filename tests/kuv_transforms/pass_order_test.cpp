@@ -1,7 +1,8 @@
 // The passes together, in the order and with the settings each chain gives
 // them (the other passes of the chains left out): source in, Kotlin text
-// out. Cases named plugin_* run with the plugin flag, bundle_* with exports
-// dropped. The deepest input the parser accepts goes through both orders.
+// out. A case's header may set the plugin flag ("plugin") or have exports
+// dropped, as a bundle has them ("exports"). The deepest input the parser
+// accepts goes through both orders.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,11 +15,11 @@
 namespace kuv_transforms_test {
 namespace {
 
-ChainOptions options_for(const std::string& name) {
+ChainOptions options_for(bool exports, bool is_plugin) {
   return ChainOptions{
       .imports = {"kotlinx.coroutines.async", "io.brenlo.kuv.KUVJSONObject"},
-      .exports = name.starts_with("bundle_"),
-      .is_plugin = name.starts_with("plugin_"),
+      .exports = exports,
+      .is_plugin = is_plugin,
   };
 }
 
@@ -34,12 +35,15 @@ PassRun swift_module_passes(const ChainOptions& o) {
 }
 
 const kuv_test::golden::Suite& order_suite() {
-  static const kuv_test::golden::Suite suite =
-      pass_suite("pass_order", {".kt", ".swift.kt"}, [](const std::string& name) {
-        const ChainOptions o = options_for(name);
+  static const kuv_test::golden::Suite suite = pass_suite(
+      "pass_order", {".kt", ".swift.kt"},
+      [](const kuv_test::golden::CaseOptions& header) {
+        const ChainOptions o = options_for(header.flag("exports"), header.flag("plugin"));
         return std::vector<Setting>{{".kt", kotlin_module_passes(o)},
                                     {".swift.kt", swift_module_passes(o)}};
-      });
+      },
+      {{"exports", kuv_test::golden::OptionType::Bool},
+       {"plugin", kuv_test::golden::OptionType::Bool}});
   return suite;
 }
 
@@ -93,8 +97,8 @@ TEST(PassOrderDepth, DeepestAcceptedNestingGoesThroughBothOrders) {
       for (const bool kotlin : {true, false}) {
         Parsed parsed = kuv_kotlin_codegen::test::parse_source(shape.make(depth));
         ASSERT_TRUE(parsed.module) << shape.what;
-        const PassRun run = kotlin ? kotlin_module_passes(options_for("plugin_"))
-                                   : swift_module_passes(options_for("plugin_"));
+        const PassRun run = kotlin ? kotlin_module_passes(options_for(false, true))
+                                   : swift_module_passes(options_for(false, true));
         EXPECT_FALSE(run(*parsed.module)) << shape.what;
         kuv_visit::visit_with(*parsed.module, left);
       }
@@ -115,7 +119,7 @@ TEST(PassOrderDepth, ALongChainInATargetIsCopiedWithoutOverflow) {
   kuv_transforms_base_test::on_request_sized_stack([&] {
     Parsed parsed = kuv_kotlin_codegen::test::parse_source(source);
     ASSERT_TRUE(parsed.module);
-    EXPECT_FALSE(kotlin_module_passes(options_for(""))(*parsed.module));
+    EXPECT_FALSE(kotlin_module_passes(options_for(false, false))(*parsed.module));
     kuv_visit::visit_with(*parsed.module, left);
     ran = true;
   });

@@ -100,18 +100,19 @@ struct Setting {
   PassRun run;
 };
 
-// The settings of a case, by its name.
-using SettingsFor = std::function<std::vector<Setting>(const std::string& case_name)>;
+// The settings of a case, by the options of its header.
+using SettingsFor = std::function<std::vector<Setting>(const kuv_test::golden::CaseOptions&)>;
 
-inline kuv_test::golden::Suite pass_suite(std::string_view group,
-                                          const std::vector<std::string>& exts,
-                                          SettingsFor settings_for) {
+// `options`: the options a case's header may give.
+inline kuv_test::golden::Suite pass_suite(
+    std::string_view group, const std::vector<std::string>& exts, SettingsFor settings_for,
+    std::map<std::string, kuv_test::golden::OptionType, std::less<>> options = {}) {
   std::vector<kuv_test::golden::Kind> kinds;
   for (const std::string& ext : exts) kinds.push_back(kuv_test::golden::text_kind(ext));
   kinds.push_back(kuv_test::golden::text_kind(".err"));
   auto run = [settings_for = std::move(settings_for)](const kuv_test::golden::Case& c) {
     kuv_test::golden::Outputs out;
-    for (const Setting& s : settings_for(c.name)) {
+    for (const Setting& s : settings_for(c.options)) {
       std::string text;
       // As a request's work does, on a request-sized stack.
       kuv_test::run_with_stack(kuv_test::kRequestStack,
@@ -131,6 +132,7 @@ inline kuv_test::golden::Suite pass_suite(std::string_view group,
       .input_ext = ".ts",
       .names = {},
       .negative = kuv_test::golden::negative_with(".err"),
+      .options = std::move(options),
   };
 }
 
@@ -138,8 +140,9 @@ inline kuv_test::golden::Suite pass_suite(std::string_view group,
 inline kuv_test::golden::Suite pass_suite(std::string_view group, std::vector<Setting> settings) {
   std::vector<std::string> exts;
   for (const Setting& s : settings) exts.push_back(s.ext);
-  return pass_suite(group, exts,
-                    [settings = std::move(settings)](const std::string&) { return settings; });
+  return pass_suite(
+      group, exts,
+      [settings = std::move(settings)](const kuv_test::golden::CaseOptions&) { return settings; });
 }
 
 // A golden suite in golden/<group>: `<case>.kt` is the source printed after

@@ -1,3 +1,4 @@
+// OPTIONS: {"exports": true}
 import A from 'a';
 export class B {}
 const c = 1;

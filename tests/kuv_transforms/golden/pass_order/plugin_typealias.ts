@@ -1,3 +1,4 @@
+// OPTIONS: {"plugin": true}
 type Options = {
   name: string;
   tags: Array<string>;
