@@ -24,23 +24,30 @@ struct Record {
   std::shared_ptr<const int> shared;
 };
 
-ShardedMap<uint32_t, Record>& filled_map(size_t shards) {
-  static ShardedMap<uint32_t, Record> one(1);
-  static ShardedMap<uint32_t, Record> many(ShardedMap<uint32_t, Record>::kDefaultShards);
-  ShardedMap<uint32_t, Record>& map = shards == 1 ? one : many;
+Record make_value(uint32_t id, Record*) {
+  return Record{id, id, std::make_shared<const int>(int(id))};
+}
+uint64_t make_value(uint32_t id, uint64_t*) { return id; }
+
+// The two maps of one value type, filled once for all runs.
+template <class V>
+ShardedMap<uint32_t, V>& filled_map(size_t shards) {
+  static ShardedMap<uint32_t, V> one(1);
+  static ShardedMap<uint32_t, V> many(ShardedMap<uint32_t, V>::kDefaultShards);
   static bool filled = [] {
     for (uint32_t id = 0; id < kModules; ++id) {
-      one.insert(id, Record{id, id, std::make_shared<const int>(int(id))});
-      many.insert(id, Record{id, id, std::make_shared<const int>(int(id))});
+      one.insert(id, make_value(id, static_cast<V*>(nullptr)));
+      many.insert(id, make_value(id, static_cast<V*>(nullptr)));
     }
     return true;
   }();
   benchmark::DoNotOptimize(filled);
-  return map;
+  return shards == 1 ? one : many;
 }
 
+template <class V>
 void BM_ShardedMapGet(benchmark::State& state) {
-  ShardedMap<uint32_t, Record>& map = filled_map(static_cast<size_t>(state.range(0)));
+  ShardedMap<uint32_t, V>& map = filled_map<V>(static_cast<size_t>(state.range(0)));
   // Each thread walks the ids with its own stride and start.
   uint32_t id = static_cast<uint32_t>(state.thread_index()) * 977u;
   const uint32_t stride = 2u * static_cast<uint32_t>(state.thread_index()) + 7u;
@@ -52,9 +59,18 @@ void BM_ShardedMapGet(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kLookups);
 }
-BENCHMARK(BM_ShardedMapGet)
+// Records copied out, as the module store hands out modules; and plain
+// numbers, which leave only the lock's own cost.
+BENCHMARK(BM_ShardedMapGet<Record>)
     ->ArgName("shards")
     ->Arg(ShardedMap<uint32_t, Record>::kDefaultShards)
+    ->Arg(1)
+    ->Threads(1)
+    ->Threads(8)
+    ->UseRealTime();
+BENCHMARK(BM_ShardedMapGet<uint64_t>)
+    ->ArgName("shards")
+    ->Arg(ShardedMap<uint32_t, uint64_t>::kDefaultShards)
     ->Arg(1)
     ->Threads(1)
     ->Threads(8)
