@@ -31,8 +31,9 @@ class ShardedMap {
   // memory and a longer for_each.
   static constexpr size_t kDefaultShards = 64;
 
+  ShardedMap() : ShardedMap(kDefaultShards) {}
   // `shard_count` is rounded up to a power of two (at least one).
-  explicit ShardedMap(size_t shard_count = kDefaultShards) {
+  explicit ShardedMap(size_t shard_count) {
     size_t count = 1;
     while (count < shard_count) count <<= 1;
     shards_ = std::make_unique<Shard[]>(count);
