@@ -1,0 +1,184 @@
+// Insertion-ordered hash set and map: lookups by key in constant time,
+// iteration in the order keys were first inserted. They are what output
+// order may follow wherever a pass or the bundler collects keys as it meets
+// them (node ids handed out in order of first appearance, declarations per
+// name, the groups of module ordering).
+//
+// Order rules: a new key goes to the end; inserting a present key again (a
+// map's replaced value included) keeps its place; removing a key keeps the
+// order of the others, which each move down one position. Removal is linear
+// in the number of keys after the removed one: these containers are built
+// for adding and looking up, with removal as the rare case.
+//
+// Not synchronized: one owner at a time.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <span>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace kuv_common {
+
+template <class K, class Hash = std::hash<K>, class Eq = std::equal_to<K>>
+class OrderedSet {
+ public:
+  using const_iterator = typename std::vector<K>::const_iterator;
+
+  // Adds `key` at the end unless it is present. Returns the key's position
+  // and whether it was new.
+  std::pair<size_t, bool> insert(K key) {
+    auto [it, inserted] = index_.try_emplace(key, keys_.size());
+    if (inserted) keys_.push_back(std::move(key));
+    return {it->second, inserted};
+  }
+
+  bool contains(const K& key) const { return index_.contains(key); }
+  std::optional<size_t> index_of(const K& key) const {
+    auto it = index_.find(key);
+    if (it == index_.end()) return std::nullopt;
+    return it->second;
+  }
+
+  // Removes `key`, keeping the order of the rest. Returns whether it was
+  // present.
+  bool erase(const K& key) {
+    auto it = index_.find(key);
+    if (it == index_.end()) return false;
+    size_t pos = it->second;
+    index_.erase(it);
+    keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(pos));
+    for (size_t i = pos; i < keys_.size(); ++i) index_.find(keys_[i])->second = i;
+    return true;
+  }
+
+  void clear() {
+    keys_.clear();
+    index_.clear();
+  }
+
+  const K& operator[](size_t pos) const { return keys_[pos]; }
+  size_t size() const { return keys_.size(); }
+  bool empty() const { return keys_.empty(); }
+  std::span<const K> items() const { return keys_; }
+  const_iterator begin() const { return keys_.begin(); }
+  const_iterator end() const { return keys_.end(); }
+
+ private:
+  std::vector<K> keys_;
+  std::unordered_map<K, size_t, Hash, Eq> index_;
+};
+
+template <class K, class V, class Hash = std::hash<K>, class Eq = std::equal_to<K>>
+class OrderedMap {
+  // Iteration yields (key, value) pairs of references: the key read-only,
+  // the value writable through a non-const map.
+  template <bool Const>
+  class Iter {
+    using Map = std::conditional_t<Const, const OrderedMap, OrderedMap>;
+    using Value = std::conditional_t<Const, const V, V>;
+
+   public:
+    using value_type = std::pair<const K&, Value&>;
+    using reference = value_type;
+    using difference_type = std::ptrdiff_t;
+    using iterator_category = std::forward_iterator_tag;
+
+    Iter() = default;
+    Iter(Map* map, size_t pos) : map_(map), pos_(pos) {}
+    reference operator*() const { return {map_->keys_[pos_], map_->values_[pos_]}; }
+    Iter& operator++() {
+      ++pos_;
+      return *this;
+    }
+    Iter operator++(int) {
+      Iter before = *this;
+      ++pos_;
+      return before;
+    }
+    bool operator==(const Iter&) const = default;
+
+   private:
+    Map* map_ = nullptr;
+    size_t pos_ = 0;
+  };
+
+ public:
+  using iterator = Iter<false>;
+  using const_iterator = Iter<true>;
+
+  // Stores `value` under `key`. A new key goes to the end; a present one
+  // keeps its place and its value is replaced. Returns the replaced value.
+  std::optional<V> insert(K key, V value) {
+    auto [pos, inserted] = keys_.insert(std::move(key));
+    if (inserted) {
+      values_.push_back(std::move(value));
+      return std::nullopt;
+    }
+    return std::exchange(values_[pos], std::move(value));
+  }
+
+  // The value under `key`, storing `make()` at the end first when absent.
+  template <class Make>
+  V& get_or_insert_with(const K& key, Make&& make) {
+    auto [pos, inserted] = keys_.insert(key);
+    if (inserted) values_.push_back(std::forward<Make>(make)());
+    return values_[pos];
+  }
+  // The value under `key`, a default-made one appended first when absent.
+  V& entry(const K& key) {
+    return get_or_insert_with(key, [] { return V{}; });
+  }
+
+  V* find(const K& key) {
+    std::optional<size_t> pos = keys_.index_of(key);
+    return pos ? &values_[*pos] : nullptr;
+  }
+  const V* find(const K& key) const {
+    std::optional<size_t> pos = keys_.index_of(key);
+    return pos ? &values_[*pos] : nullptr;
+  }
+  bool contains(const K& key) const { return keys_.contains(key); }
+  std::optional<size_t> index_of(const K& key) const { return keys_.index_of(key); }
+
+  // Removes `key` and returns its value, keeping the order of the rest.
+  std::optional<V> erase(const K& key) {
+    std::optional<size_t> pos = keys_.index_of(key);
+    if (!pos) return std::nullopt;
+    keys_.erase(key);
+    auto at = values_.begin() + static_cast<std::ptrdiff_t>(*pos);
+    V value = std::move(*at);
+    values_.erase(at);
+    return value;
+  }
+
+  void clear() {
+    keys_.clear();
+    values_.clear();
+  }
+
+  const K& key_at(size_t pos) const { return keys_[pos]; }
+  V& value_at(size_t pos) { return values_[pos]; }
+  const V& value_at(size_t pos) const { return values_[pos]; }
+  const OrderedSet<K, Hash, Eq>& keys() const { return keys_; }
+  std::span<V> values() { return values_; }
+  std::span<const V> values() const { return values_; }
+  size_t size() const { return values_.size(); }
+  bool empty() const { return values_.empty(); }
+
+  iterator begin() { return {this, 0}; }
+  iterator end() { return {this, values_.size()}; }
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, values_.size()}; }
+
+ private:
+  OrderedSet<K, Hash, Eq> keys_;
+  std::vector<V> values_;
+};
+
+}  // namespace kuv_common
