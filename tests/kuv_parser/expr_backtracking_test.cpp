@@ -135,7 +135,8 @@ TEST(KeptAttempts, ReportTheErrorsRecordedInside) {
 // rereading made it hundreds of times slower. Each source holds 60 chains of
 // 400 `<`, within the nesting limit, so that every list fails on the text,
 // not on the limit. Timed against the ordinary chain in the same process,
-// the best of three runs, with a generous factor for a loaded machine.
+// the best of five runs each, taken in turns, with a generous factor for a
+// loaded machine.
 struct ChainCase {
   const char* name;
   std::string_view piece;  // repeated; its `<` is the operator compared
@@ -159,17 +160,13 @@ std::string chains(std::string_view piece, std::string_view tail, std::string_vi
   return out;
 }
 
-double best_parse_seconds(const std::string& text) {
-  double best = 1e9;
-  for (int run = 0; run < 3; ++run) {
-    const auto started = std::chrono::steady_clock::now();
-    ExprRun parsed = run_expr(text);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-    EXPECT_TRUE(parsed.ok) << parsed.fatal;
-    EXPECT_EQ(parsed.recorded, "");
-    best = std::min(best, took.count());
-  }
-  return best;
+double parse_seconds(const std::string& text) {
+  const auto started = std::chrono::steady_clock::now();
+  ExprRun parsed = run_expr(text);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  EXPECT_TRUE(parsed.ok) << parsed.fatal;
+  EXPECT_EQ(parsed.recorded, "");
+  return took.count();
 }
 
 TEST(NestedAttempts, ComparisonChainsCostWhatOtherOperatorChainsCost) {
@@ -182,8 +179,15 @@ TEST(NestedAttempts, ComparisonChainsCostWhatOtherOperatorChainsCost) {
     SCOPED_TRACE(c.name);
     std::string ordinary(c.piece);
     ordinary.replace(ordinary.find('<'), 1, "+");
-    const double compared = best_parse_seconds(chains(c.piece, c.tail, c.close));
-    const double added = best_parse_seconds(chains(ordinary, c.tail, c.close));
+    const std::string compared_text = chains(c.piece, c.tail, c.close);
+    const std::string added_text = chains(ordinary, c.tail, c.close);
+    // The two parses take turns, so that a stretch of load on the machine
+    // slows both alike; the best run of each is compared.
+    double compared = 1e9, added = 1e9;
+    for (int run = 0; run < 5; ++run) {
+      compared = std::min(compared, parse_seconds(compared_text));
+      added = std::min(added, parse_seconds(added_text));
+    }
     EXPECT_LT(compared, 10 * added) << compared << " s against " << added << " s";
   }
 }
