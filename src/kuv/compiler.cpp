@@ -39,6 +39,18 @@ Result<kuv_ast::Module> Compiler::parse(const kuv_common::SourceFileEntry& file,
   return std::move(*module);
 }
 
+Result<kuv_ast::Module> Compiler::parse_kuv_as_input(const kuv_common::SourceFileEntry& file,
+                                                     std::optional<kuv_ast::Module> module,
+                                                     kuv_common::DiagnosticHandler& handler,
+                                                     kuv_common::CommentStore* comments) {
+  kuv_common::HygieneScope hygiene(globals_);
+  if (module) return std::move(*module);
+  // The flags of `to_kotlin`.
+  kuv_parser::TypeScriptFlags flags;
+  flags.decorators = true;
+  return parse(file, handler, comments, flags);
+}
+
 namespace {
 
 // Prints a module through a target's emitter into a fresh buffer, with the
@@ -212,7 +224,10 @@ RequestFiles::~RequestFiles() {
 }
 
 kuv::Result<kuv_common::SourceFile> RequestFiles::keep(kuv::Result<kuv_common::SourceFile> file) {
-  if (file) files_.push_back(*file);
+  if (file) {
+    std::lock_guard lock(mutex_);
+    files_.push_back(*file);
+  }
   return file;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,16 @@ class Compiler {
                                 kuv_common::DiagnosticHandler& handler,
                                 kuv_common::CommentStore* comments,
                                 kuv_parser::TypeScriptFlags flags);
+
+  // The module a bundle loads for a registered dialect file: `module` itself,
+  // untouched, when the caller already has one; otherwise `parse` with the
+  // flags of `to_kotlin` (decorators on, imports without specifiers off), so
+  // syntax errors are emitted on `handler` and fail as `parse` fails. The
+  // compiler's hygiene globals are current throughout.
+  Result<kuv_ast::Module> parse_kuv_as_input(const kuv_common::SourceFileEntry& file,
+                                             std::optional<kuv_ast::Module> module,
+                                             kuv_common::DiagnosticHandler& handler,
+                                             kuv_common::CommentStore* comments);
 
   // Stores a non-empty `package` as the module's package name, then runs the
   // Kotlin pass chain over the module. A pass failure leaves the module
@@ -127,7 +138,9 @@ std::shared_ptr<Compiler> make_compiler(std::optional<std::string> platform);
 // positions, and their positions go to later requests: so the registry, the
 // comment store and the positions stay bounded for a host that lives long.
 // Requests running at the same time never share positions: only the ranges
-// of ended requests are given again.
+// of ended requests are given again. Several threads of one request (a bundle
+// loading its modules in parallel) may add and load files at once; the
+// request must have ended on every thread before it is destroyed.
 class RequestFiles {
  public:
   explicit RequestFiles(Compiler& compiler) : compiler_(compiler) {}
@@ -143,6 +156,9 @@ class RequestFiles {
   kuv::Result<kuv_common::SourceFile> keep(kuv::Result<kuv_common::SourceFile> file);
 
   Compiler& compiler_;
+  // Guards `files_` only: the registry locks itself, and reading or
+  // preprocessing a file happens outside this lock.
+  std::mutex mutex_;
   std::vector<kuv_common::SourceFile> files_;
 };
 

@@ -12,7 +12,10 @@
 // 100,000 nested expressions uses a bounded amount of native stack.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "kuv_ast/box.hpp"
 #include "kuv_ast/deep.hpp"
@@ -28,3 +31,19 @@ inline std::string to_json(const Module& module) {
 }
 
 }  // namespace kuv_ast
+
+// A string literal as a hash key (an import source, say), agreeing with
+// operator==: the value, the raw text (an absent raw text differs from an
+// empty one) and the span, context included, all take part. Keys that should
+// match by text alone, as `eq_ignore_span` compares, need a hash of their own
+// that leaves the span out.
+template <>
+struct std::hash<kuv_ast::Str> {
+  size_t operator()(const kuv_ast::Str& s) const noexcept {
+    size_t h = s.value.hash();
+    const size_t raw = s.raw ? std::hash<std::string_view>{}(s.raw->view()) + 1 : 0;
+    h ^= raw + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    h ^= std::hash<kuv_common::SourceSpan>{}(s.span) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    return h;
+  }
+};

@@ -509,8 +509,7 @@ bool require_space_before_rhs(const Expr& rhs, BinaryOp op) {
 }
 
 bool is_empty_comments(kuv_common::SourceSpan span, const kuv_common::CommentStore* comments) {
-  return span.is_dummy() || span.lo.value >= 0xFFFEFFFF || comments == nullptr ||
-         !comments->has_leading(span.hi - 1);
+  return span.is_dummy() || comments == nullptr || !comments->has_leading(span.hi - 1);
 }
 
 bool is_bin_bit_op(std::string_view op) {
@@ -583,11 +582,7 @@ bool has_leading_comment(const kuv_common::CommentStore* comments, const kuv_ast
 }
 
 bool source_has_trailing_comma(const kuv_common::SourceRegistry* registry, SourceSpan parent) {
-  // Positions from this value up are reserved and have no source text.
-  constexpr uint32_t kReservedPositions = 0xFFFEFFFF;
-  if (registry == nullptr || parent.is_dummy() || parent.lo.value >= kReservedPositions) {
-    return false;
-  }
+  if (registry == nullptr || parent.is_dummy()) return false;
   const auto text = registry->span_to_snippet(parent);
   if (!text || text->size() <= 2) return false;
   const std::string_view inner = kuv_common::trim_white_space(text->substr(0, text->size() - 1),

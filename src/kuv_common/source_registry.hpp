@@ -185,7 +185,7 @@ class FileLoader {
 class SourceRegistry {
  public:
   // Positions from here up are reserved and never denote source text.
-  static constexpr uint32_t kReservedStart = 0xFFFEFFFFu;
+  static constexpr uint32_t kReservedStart = BytePosition::kReservedStart;
 
   // `space_end` bounds the position space: every position of every file is
   // below it. Smaller bounds exist for testing the exhaustion path.

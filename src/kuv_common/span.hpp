@@ -4,13 +4,19 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace kuv_common {
 
 // Offset into the source registry's single position space.
 struct BytePosition {
   uint32_t value = 0;
+
+  // Positions from here up never denote source text: the registry hands out
+  // ranges below it, and spans starting here count as dummy.
+  static constexpr uint32_t kReservedStart = 0xFFFEFFFFu;
 
   constexpr BytePosition() = default;
   constexpr explicit BytePosition(uint32_t v) : value(v) {}
@@ -69,7 +75,15 @@ struct SourceSpan {
       : lo(std::min(a, b)), hi(std::max(a, b)), ctxt(c) {}
 
   static constexpr SourceSpan dummy() { return SourceSpan(); }
-  constexpr bool is_dummy() const { return lo.value == 0 && hi.value == 0; }
+  // A span that points at no source text: both ends at the dummy position 0
+  // (what passes give the nodes they make), or a start in the reserved
+  // range. The hygiene context is not looked at: a node made by a pass may
+  // have a context applied later (a linker-made alias, an identifier the
+  // resolver marked) and is still made by a pass. Printers, diagnostics and
+  // the optimizer's rules all ask this one question.
+  constexpr bool is_dummy() const {
+    return (lo.value == 0 && hi.value == 0) || lo.value >= BytePosition::kReservedStart;
+  }
   constexpr SourceSpan with_lo(BytePosition p) const { return SourceSpan(p, hi, ctxt); }
   constexpr SourceSpan with_hi(BytePosition p) const { return SourceSpan(lo, p, ctxt); }
   constexpr SourceSpan with_ctxt(HygieneContext c) const { return SourceSpan(lo, hi, c); }
@@ -82,3 +96,21 @@ struct SourceSpan {
 };
 
 }  // namespace kuv_common
+
+// Hashes agree with operator==: every member takes part.
+template <>
+struct std::hash<kuv_common::SourceSpan> {
+  size_t operator()(const kuv_common::SourceSpan& s) const noexcept {
+    // One 64-bit word for the two ends, mixed (a multiply-xorshift finalizer)
+    // so that nearby spans spread over the table; the context folds in with
+    // a multiplicative step, as identifier keys fold theirs.
+    uint64_t h = (uint64_t{s.lo.value} << 32) | s.hi.value;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h ^= uint64_t{s.ctxt.value} * 0x9E3779B97F4A7C15ull;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return static_cast<size_t>(h);
+  }
+};

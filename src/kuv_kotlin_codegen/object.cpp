@@ -12,11 +12,6 @@ namespace kuv_kotlin_codegen {
 
 namespace {
 
-// Positions from this value up are reserved and have no source text.
-constexpr uint32_t kReservedPositions = 0xFFFEFFFF;
-
-bool is_real(SourceSpan span) { return !span.is_dummy() && span.lo.value < kReservedPositions; }
-
 constexpr ListFormat kDecoratorArgs =
     ListFormat::CommaSeparated | ListFormat::PadInsideBrackets | ListFormat::SpaceBetweenItems |
     ListFormat::Braces | ListFormat::NoPadIfEmpty | ListFormat::DropTrailingCommaWhenMinified;
@@ -59,8 +54,8 @@ Res Emitter::emit_key_value_prop(const kuv_ast::KeyValueProp& prop) {
   const SourceSpan key = prop.key.span();
   const SourceSpan value = prop.value->span();
   KUV_CODEGEN_TRY(emit_leading_comments(std::min(key.lo, value.hi), false));
-  const bool key_real = is_real(key);
-  const bool value_real = is_real(value);
+  const bool key_real = !key.is_dummy();
+  const bool value_real = !value.is_dummy();
   if (key_real) KUV_CODEGEN_TRY(writer->add_srcmap(key.lo));
   if (in_object_lit_props) {
     if (object_lit_has_type) {

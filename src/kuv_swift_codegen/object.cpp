@@ -12,11 +12,6 @@ namespace kuv_swift_codegen {
 
 namespace {
 
-// Positions from this value up are reserved and have no source text.
-constexpr uint32_t kReservedPositions = 0xFFFEFFFF;
-
-bool is_real(SourceSpan span) { return !span.is_dummy() && span.lo.value < kReservedPositions; }
-
 constexpr ListFormat kSingleLine =
     ListFormat::PadInsideBrackets | ListFormat::SpaceBetweenItems | ListFormat::CommaSeparated |
     ListFormat::Braces | ListFormat::NoPadIfEmpty | ListFormat::DropTrailingCommaWhenMinified;
@@ -62,8 +57,8 @@ Res Emitter::emit_key_value_prop(const kuv_ast::KeyValueProp& prop) {
   const SourceSpan key = prop.key.span();
   const SourceSpan value = prop.value->span();
   KUV_CODEGEN_TRY(emit_leading_comments(std::min(key.lo, value.hi), false));
-  const bool key_real = is_real(key);
-  const bool value_real = is_real(value);
+  const bool key_real = !key.is_dummy();
+  const bool value_real = !value.is_dummy();
   if (key_real) KUV_CODEGEN_TRY(writer->add_srcmap(key.lo));
   const auto kind = prop.key.kind();
   const bool quoted = !decorator_object_arg && kind != kuv_ast::PropName::Kind::Str &&

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "kuv/util/diagnostics.hpp"
+#include "scratch_dir.hpp"
 
 namespace {
 
@@ -140,6 +147,143 @@ TEST_F(CompilerParse, ConcurrentParsesOnOneInstance) {
       ++pos;
     }
     EXPECT_EQ(own, 20u);
+  }
+}
+
+// What a bundle loader asks of the compiler for each module: the module
+// `parse` gives with the flags of a Kotlin request, or the one it already has.
+TEST_F(CompilerParse, InputModulesParseAsAKotlinRequestParses) {
+  kuv_parser::TypeScriptFlags kotlin_flags;
+  kotlin_flags.decorators = true;
+  auto run = [&](const kuv_common::SourceFile& file, std::optional<kuv_ast::Module> given) {
+    std::optional<kuv::Result<kuv_ast::Module>> direct;
+    auto captured = kuv::util::run_with_diagnostics(
+        compiler.source_registry(), kuv::util::HandlerOpts{kuv::util::ColorChoice::Never, false},
+        [&](DiagnosticHandler& handler) -> kuv::Result<int> {
+          direct = compiler.parse_kuv_as_input(*file, std::move(given), handler, nullptr);
+          return 0;
+        });
+    return Parsed{std::move(*direct), captured ? "" : captured.error().message()};
+  };
+  HygieneGlobals* before = HygieneGlobals::installed();
+
+  // One file parsed both ways gives the same tree, spans included. The
+  // decorated source needs the Kotlin flags: plain flags refuse it.
+  const std::string_view decorated =
+      "@Component class A { @Prop x: number = 1 }\nexport const b = A;";
+  EXPECT_FALSE(parse(add(decorated)).module);
+  for (std::string_view source : {decorated, std::string_view("import {} from 'a';\nlet c = 1;")}) {
+    auto file = add(source);
+    auto expected = parse(file, nullptr, kotlin_flags);
+    ASSERT_TRUE(expected.module) << expected.reports;
+    auto got = run(file, std::nullopt);
+    ASSERT_TRUE(got.module) << got.reports;
+    EXPECT_EQ(got.reports, "");
+    EXPECT_TRUE(*got.module == *expected.module) << source;
+    EXPECT_EQ(kuv_ast::to_json(*got.module), kuv_ast::to_json(*expected.module));
+    EXPECT_EQ(HygieneGlobals::installed(), before);
+  }
+
+  // A module given is handed back as it is: the file is not read (its text
+  // would not even parse), and nothing is reported.
+  auto broken = add("let = ;");
+  auto other = parse(add("const kept = 1;"));
+  ASSERT_TRUE(other.module);
+  const std::string json = kuv_ast::to_json(*other.module);
+  auto passed = run(broken, std::move(*other.module));
+  ASSERT_TRUE(passed.module);
+  EXPECT_EQ(passed.reports, "");
+  EXPECT_EQ(kuv_ast::to_json(*passed.module), json);
+
+  // Without one, syntax errors are emitted and fail as `parse` fails them.
+  auto failed = run(broken, std::nullopt);
+  ASSERT_FALSE(failed.module);
+  EXPECT_EQ(failed.module.error().message(), "Syntax Error");
+  EXPECT_NE(failed.reports.find("error: "), std::string::npos) << failed.reports;
+  EXPECT_EQ(failed.reports, parse(broken, nullptr, kotlin_flags).reports);
+  auto recoverable = run(add("const r = /a/gg;"), std::nullopt);
+  ASSERT_FALSE(recoverable.module);
+  EXPECT_EQ(recoverable.module.error().message(),
+            "error was recoverable, but proceeding would result in wrong codegen");
+  EXPECT_EQ(HygieneGlobals::installed(), before);
+}
+
+class RequestFilesTest : public kuv_test::ScratchDir {
+ protected:
+  kuv::Compiler compiler{kuv_common::SourceRegistry::create()};
+};
+
+// A bundle loads its modules on several threads into one request. Every
+// file registered is kept once and released once when the request ends:
+// the registry holds only what was there before, no comment filed in the
+// request's ranges remains, and a later file starts where the request's
+// first one did.
+TEST_F(RequestFilesTest, ConcurrentLoadsAreAllKeptAndReleased) {
+  constexpr int kThreads = 8, kPerThread = 60;
+  const auto& registry = compiler.source_registry();
+  auto outside = *registry->add_file(FileName::anon(), "let kept = 1;");
+  const kuv_common::BytePosition first_free = registry->next_start();
+  // Half the files come from disk, half are texts in memory.
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kPerThread; i += 2) {
+      std::ofstream(dir / ("m" + std::to_string(t) + "_" + std::to_string(i) + ".kuv"))
+          << "// file " << t << " " << i << "\nexport const v = " << i << ";";
+    }
+  }
+  std::vector<std::vector<kuv_common::SourceFile>> loaded(kThreads);
+  std::vector<std::string> failures(kThreads);
+  {
+    kuv::RequestFiles files(compiler);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        for (int i = 0; i < kPerThread; ++i) {
+          const std::string stem = "m" + std::to_string(t) + "_" + std::to_string(i);
+          auto file =
+              i % 2 == 0
+                  ? files.load_file((dir / (stem + ".kuv")).string())
+                  : files.add_file(
+                        FileName::real(stem + ".kuv"),
+                        kuv_common::SharedStr("// text\nlet x = " + std::to_string(i) + ";"));
+          if (!file) {
+            failures[t] += stem + ": " + file.error().message() + "\n";
+            continue;
+          }
+          // A comment at the file's first position, as a parse with comments
+          // would file it.
+          compiler.comments().add_leading(
+              (*file)->start_pos(), kuv_common::SourceComment{.kind = kuv_common::CommentKind::Line,
+                                                              .span = {},
+                                                              .text = kuv_common::SharedStr("c")});
+          loaded[t].push_back(*file);
+        }
+        // A failed load is not kept.
+        if (files.load_file((dir / "missing.kuv").string())) failures[t] += "missing loaded\n";
+      });
+    }
+    for (auto& th : threads) th.join();
+    for (const auto& f : failures) EXPECT_EQ(f, "");
+
+    std::vector<kuv_common::SourceFile> all;
+    for (const auto& v : loaded) all.insert(all.end(), v.begin(), v.end());
+    ASSERT_EQ(all.size(), size_t{kThreads * kPerThread});
+    EXPECT_EQ(registry->file_count(), all.size() + 1);
+    // Each file owns its own range, and its positions find it.
+    std::sort(all.begin(), all.end(),
+              [](const auto& a, const auto& b) { return a->start_pos() < b->start_pos(); });
+    for (size_t i = 0; i < all.size(); ++i) {
+      EXPECT_EQ(registry->lookup_file(all[i]->start_pos()), all[i]);
+      if (i > 0) {
+        EXPECT_LT(all[i - 1]->end_pos(), all[i]->start_pos());
+      }
+    }
+    EXPECT_EQ(compiler.comments().position_count(), all.size());
+  }
+  EXPECT_EQ(registry->files(), (std::vector<kuv_common::SourceFile>{outside}));
+  EXPECT_EQ(compiler.comments().position_count(), 0u);
+  EXPECT_EQ(registry->next_start(), first_free);
+  for (const auto& v : loaded) {
+    for (const auto& file : v) EXPECT_EQ(registry->lookup_file(file->start_pos()), nullptr);
   }
 }
 

@@ -4,10 +4,13 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <variant>
+#include <vector>
 
+#include "hash_agreement.hpp"
 #include "tree_test_util.hpp"
 
 namespace kuv_ast {
@@ -157,6 +160,32 @@ TEST(Equality, HygieneContextsDifferUnlessSwitchedOff) {
   } catch (int) {
   }
   EXPECT_FALSE(EQ_IGNORE_SPAN_IGNORE_CTXT());
+}
+
+Str str(const char* value, std::optional<const char*> raw, SourceSpan span) {
+  return Str{.span = span,
+             .value = InternedStr(value),
+             .raw = raw ? std::optional<NodeText>(NodeText(*raw)) : std::nullopt};
+}
+
+// String literals key maps (import sources): equal literals hash alike, and
+// a literal that differs in one member only, the span's context included,
+// hashes apart. The hash follows operator==, not span-insensitive equality.
+TEST(Equality, StrHashAgreesWithEquality) {
+  std::vector<Str> strs;
+  strs.push_back(str("ab", "'ab'", sp(1, 5, 2)));
+  strs.push_back(str("ab", "'ab'", sp(5, 1, 2)));  // equal: its own copies of the texts
+  strs.push_back(strs[0]);                         // equal: a copy
+  strs.push_back(str("ac", "'ab'", sp(1, 5, 2)));
+  strs.push_back(str("ab", "\"ab\"", sp(1, 5, 2)));
+  strs.push_back(str("ab", std::nullopt, sp(1, 5, 2)));
+  strs.push_back(str("ab", "", sp(1, 5, 2)));  // an empty raw text is not an absent one
+  strs.push_back(str("ab", "'ab'", sp(0, 5, 2)));
+  strs.push_back(str("ab", "'ab'", sp(1, 6, 2)));
+  strs.push_back(str("ab", "'ab'", sp(1, 5, 0)));
+  strs.push_back(str("", std::nullopt, sp(0, 0)));
+  EXPECT_EQ(kuv_test::expect_hash_agrees_with_equality(strs), strs.size() - 2);
+  EXPECT_TRUE(eq_ignore_span(strs[0], strs[7]));
 }
 
 TEST(Spans, ExpressionsWithoutSpanFieldsComputeTheirs) {

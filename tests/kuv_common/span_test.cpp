@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "hash_agreement.hpp"
 #include "kuv_common/hygiene.hpp"
 
 namespace {
@@ -41,9 +42,53 @@ TEST(SourceSpan, NeverReversed) {
   EXPECT_EQ(base.to(SourceSpan(pos(1), pos(3), HygieneContext(9))).ctxt, HygieneContext(3));
 }
 
-TEST(SourceSpan, DummyAndContainment) {
+TEST(SourceSpan, DummyAtTheBoundaries) {
+  struct Case {
+    uint32_t lo, hi, ctxt;
+    bool dummy;
+  };
+  const Case cases[] = {
+      {0, 0, 0, true},
+      // Made by a pass, then given a context: still made by a pass.
+      {0, 0, 7, true},
+      {0, 1, 0, false},
+      {1, 1, 0, false},
+      {0xFFFEFFFE, 0xFFFEFFFE, 0, false},
+      {0xFFFEFFFE, 0xFFFFFFFF, 0, false},
+      {0xFFFEFFFF, 0xFFFEFFFF, 0, true},
+      {0xFFFEFFFF, 0xFFFFFFFF, 3, true},
+      {0xFFFFFFFF, 0xFFFFFFFF, 0, true},
+      // Only the start decides in the reserved range.
+      {5, 0xFFFFFFFF, 0, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SourceSpan(pos(c.lo), pos(c.hi), HygieneContext(c.ctxt)).is_dummy(), c.dummy)
+        << c.lo << ".." << c.hi << " in " << c.ctxt;
+  }
   EXPECT_TRUE(SourceSpan::dummy().is_dummy());
-  EXPECT_FALSE(SourceSpan(pos(0), pos(1)).is_dummy());
+}
+
+// Equal spans hash alike however they were built; spans that differ in one
+// member hash apart.
+TEST(SourceSpan, HashAgreesWithEquality) {
+  const std::vector<SourceSpan> spans = {
+      SourceSpan(pos(2), pos(9), HygieneContext(1)),
+      SourceSpan(pos(9), pos(2), HygieneContext(1)),  // equal: ends are ordered
+      SourceSpan(pos(2), pos(5)).with_hi(pos(9)).with_ctxt(HygieneContext(1)),  // equal
+      SourceSpan(pos(3), pos(9), HygieneContext(1)),
+      SourceSpan(pos(2), pos(10), HygieneContext(1)),
+      SourceSpan(pos(2), pos(9), HygieneContext(2)),
+      SourceSpan(pos(2), pos(9)),
+      SourceSpan(pos(9), pos(9), HygieneContext(1)),
+      SourceSpan(pos(2), pos(2), HygieneContext(1)),
+      SourceSpan::dummy(),
+      SourceSpan(pos(0), pos(0), HygieneContext(1)),
+      SourceSpan(pos(0xFFFFFFFF), pos(0xFFFFFFFF)),
+  };
+  EXPECT_EQ(kuv_test::expect_hash_agrees_with_equality(spans), spans.size() - 2);
+}
+
+TEST(SourceSpan, Containment) {
   SourceSpan outer(pos(10), pos(20));
   EXPECT_TRUE(outer.contains(SourceSpan(pos(10), pos(20))));
   EXPECT_TRUE(outer.contains(SourceSpan(pos(12), pos(15))));
