@@ -109,10 +109,6 @@ bool on_pool_thread() { return tl_job_depth != 0; }
 InJob::InJob() { ++tl_job_depth; }
 InJob::~InJob() { --tl_job_depth; }
 
-void run_isolated(void (*work)(void*), void* arg) {
-  tbb::this_task_arena::isolate([&] { work(arg); });
-}
-
 void run_outside(void (*work)(void*), void* arg) {
   // The caller only waits: the work runs on pool threads, whose stacks are
   // sized for it, and the caller's thread is not lent to other work.
@@ -120,7 +116,7 @@ void run_outside(void (*work)(void*), void* arg) {
   arena().enqueue([&] {
     {
       InJob in_job;
-      run_isolated(work, arg);
+      tbb::this_task_arena::isolate([&] { work(arg); });
     }
     done.release();
   });
@@ -130,12 +126,15 @@ void run_outside(void (*work)(void*), void* arg) {
 void enqueue_detached(void (*release)(void*), void* owned) {
   arena().enqueue([release, owned] {
     InJob in_job;
-    try {
-      release(owned);
-    } catch (...) {
-      // A destructor that throws: nobody waits to hear of it.
-      report_internal_failure(std::current_exception());
-    }
+    // Work the release starts must not take another request's jobs.
+    tbb::this_task_arena::isolate([&] {
+      try {
+        release(owned);
+      } catch (...) {
+        // A destructor that throws: nobody waits to hear of it.
+        report_internal_failure(std::current_exception());
+      }
+    });
   });
 }
 

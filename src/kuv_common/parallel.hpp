@@ -77,8 +77,6 @@ bool on_pool_thread();
 // Runs `work(arg)` on a pool thread as isolated work and blocks until it
 // returns. `work` must not throw.
 void run_outside(void (*work)(void*), void* arg);
-// Runs `work(arg)` isolated on this pool thread.
-void run_isolated(void (*work)(void*), void* arg);
 void enqueue_detached(void (*release)(void*), void* owned);
 // Indexes 0..count-1 in the configured start order.
 std::vector<size_t> start_order(size_t count);
@@ -138,8 +136,8 @@ Result<ValueOf<F, A...>> call(const State& state, F& job, A&&... args) noexcept 
   }
 }
 
-// Runs `work()` as isolated parallel work on the pool and returns what it
-// returns (rethrowing what it throws, on the calling thread).
+// Runs `work()` as the calling request's isolated parallel work on the pool
+// and returns what it returns (rethrowing what it throws).
 template <class F>
 std::invoke_result_t<F&> run(F& work) {
   using R = std::invoke_result_t<F&>;
@@ -156,12 +154,11 @@ std::invoke_result_t<F&> run(F& work) {
       }
     }
   };
+  // Inside a job the work belongs to the request that runs the job, and so
+  // to its isolated region already.
+  if (on_pool_thread()) return work();
   Call call{&work, std::nullopt, nullptr};
-  if (on_pool_thread()) {
-    run_isolated(&Call::go, &call);
-  } else {
-    run_outside(&Call::go, &call);
-  }
+  run_outside(&Call::go, &call);
   if (call.failure) std::rethrow_exception(call.failure);
   return std::move(*call.out);
 }

@@ -65,7 +65,7 @@ constexpr Seen kNothing{nullptr, nullptr, nullptr, false, 0};
 
 class JobStateTest : public ::testing::Test {
  protected:
-  void TearDown() override {
+  void SetUp() override {
     if (!par::configure_from_env()) par::set_thread_count(0);
   }
 };

@@ -1,6 +1,7 @@
 #include "kuv_common/parallel.hpp"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -35,14 +36,14 @@ bool eventually(F done) {
   return true;
 }
 
-// Every case leaves the pool as the suite found it: the thread count that
-// KUV_THREADS gives (the machine's cores without it), jobs in list order.
+// Every case starts with the thread count that KUV_THREADS gives (the
+// machine's cores without it) and leaves jobs in list order.
 class Pool : public ::testing::Test {
  protected:
-  void TearDown() override {
-    par::set_job_order(par::JobOrder::List);
+  void SetUp() override {
     if (!par::configure_from_env()) par::set_thread_count(0);
   }
+  void TearDown() override { par::set_job_order(par::JobOrder::List); }
 };
 
 // A tree of joins inside maps inside joins, `depth` levels of each: every
@@ -90,6 +91,21 @@ TEST_F(Pool, MoreJobsThanThreadsKeepListOrder) {
   // A caller from outside the pool only waits.
   EXPECT_FALSE(threads.contains(caller));
   EXPECT_LE(threads.size(), 3u);
+}
+
+TEST_F(Pool, JobsRunOnStacksAsLargeAsARequests) {
+  std::vector<int> items(16);
+  auto sizes = par::parallel_map(items, [](int) {
+    pthread_attr_t attr;
+    size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      pthread_attr_getstacksize(&attr, &size);
+      pthread_attr_destroy(&attr);
+    }
+    return size;
+  });
+  ASSERT_TRUE(sizes.has_value());
+  for (size_t size : *sizes) EXPECT_GE(size, par::kPoolStackSize);
 }
 
 TEST_F(Pool, EmptyMapSucceeds) {
@@ -327,13 +343,23 @@ int chain(int links) {
   return out->first + out->second;
 }
 
+// ThreadSanitizer records the stack at every hand-off between threads and
+// stops the process on one of more than 65,536 frames: with the test code
+// unoptimized there, a link takes over a dozen, so that build checks 3,000
+// links (the others, the whole chain).
+#if defined(__SANITIZE_THREAD__)
+constexpr int kChainLinks = 3'000;
+#else
+constexpr int kChainLinks = 10'000;
+#endif
+
 TEST_F(Pool, TenThousandNestedForkJoinsRunOnPoolThreads) {
   const auto caller = std::this_thread::get_id();
   auto out = par::fork_join([&] { return std::this_thread::get_id() != caller; },
-                            [] { return chain(10'000); });
+                            [] { return chain(kChainLinks); });
   ASSERT_TRUE(out.has_value());
   EXPECT_TRUE(out->first);
-  EXPECT_EQ(out->second, 10'000);
+  EXPECT_EQ(out->second, kChainLinks);
 }
 
 TEST_F(Pool, ThreadCountFromTheEnvironmentIsTakenAsGiven) {
