@@ -165,21 +165,24 @@ std::invoke_result_t<F&> run(F& work) {
 
 // Calls `one(index)` for every index below `count`, possibly at once,
 // starting them in the configured order, and returns once all returned. A
-// few runners (no more than the pool's threads) take the next index in turn,
-// the calling thread one of them: items start exactly in the order, and an
-// item costs no task of its own.
+// few runners (no more than the pool's threads) take the next run of
+// indexes in turn, the calling thread one of them: items start in the order
+// (exactly so on one thread), and an item costs no task of its own. Runs
+// are short enough to keep the runners busy to the end and long enough that
+// runners on many threads do not queue for the shared counter.
 template <class F>
 void run_indexed(size_t count, F& one) {
   if (count == 0) return;
   const std::vector<size_t> order = start_order(count);
+  const size_t runners = std::min(count, thread_count());
+  const size_t run = std::clamp<size_t>(count / (runners * 16), 1, 64);
   std::atomic<size_t> next{0};
   auto runner = [&] {
-    for (size_t at = next.fetch_add(1, std::memory_order_relaxed); at < count;
-         at = next.fetch_add(1, std::memory_order_relaxed)) {
-      one(order[at]);
+    for (size_t at = next.fetch_add(run, std::memory_order_relaxed); at < count;
+         at = next.fetch_add(run, std::memory_order_relaxed)) {
+      for (size_t i = at; i < std::min(at + run, count); ++i) one(order[i]);
     }
   };
-  const size_t runners = std::min(count, thread_count());
   tbb::task_group group;
   for (size_t i = 1; i < runners; ++i) group.run(runner);
   runner();
