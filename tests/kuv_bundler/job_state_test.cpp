@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <latch>
 #include <numeric>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kuv_ast/es_version.hpp"
@@ -70,22 +72,35 @@ class JobStateTest : public ::testing::Test {
   }
 };
 
+// The request whose work this thread waits in, if it does: a waiting thread
+// may run only that request's jobs meanwhile.
+thread_local const Seen* tl_waiting_in = nullptr;
+
 // A request's work: maps of joins and scopes, each job checking that it
-// sees the request's own state. Returns the number of jobs that did not.
+// sees the request's own state, and that it does not run on a thread that
+// waits in another request's work. Returns the number of jobs that did not.
 int strangers_seen(const Seen& own) {
   std::atomic<int> strangers{0};
   auto check = [&] {
-    if (Seen::now() != own) ++strangers;
+    if (Seen::now() != own || (tl_waiting_in != nullptr && *tl_waiting_in != own)) ++strangers;
   };
   std::vector<int> items(64);
   auto mapped = par::parallel_map<JobState>(items, [&](int) {
     check();
-    auto joined = par::fork_join<JobState>([&] { check(); }, [&] {
+    const Seen* outer = std::exchange(tl_waiting_in, &own);
+    // The left side takes long enough for the right to be taken by another
+    // thread: then this one's wait has other threads' jobs to choose from.
+    auto left = [&] {
+      check();
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    };
+    auto joined = par::fork_join<JobState>(left, [&] {
       check();
       return par::task_scope<JobState>([&](par::TaskScope<JobState>& scope) {
         for (int i = 0; i < 4; ++i) scope.spawn(check);
       });
     });
+    tl_waiting_in = outer;
     if (!joined) ++strangers;
   });
   if (!mapped) ++strangers;
