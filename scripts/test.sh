@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The project's test command: the release build with its C++ suites and the
 # node suites against the built add-on, then the C++ suites again under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the suites that run
+# parallel work under ThreadSanitizer.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
