@@ -59,7 +59,7 @@ endmacro()
 # In the main build: runs the stage and compiles `targets` with its counts.
 function(kuv_profile_use)
   # The training program runs where the build does: not when cross-compiling.
-  if(NOT KUV_PROFILE_GUIDED OR KUV_SANITIZE OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
+  if(NOT KUV_PROFILE_GUIDED OR KUV_SANITIZE OR KUV_SANITIZE_THREAD OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
      OR NOT CMAKE_BUILD_TYPE STREQUAL "Release" OR CMAKE_CROSSCOMPILING)
     return()
   endif()

@@ -10,6 +10,8 @@ packages=(
   cmake ninja-build g++ make python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev libboost-context-dev libicu-dev
+  # The process-wide work-stealing pool.
+  libtbb-dev
   # Fetching and unpacking the allocator's source package.
   dpkg-dev bzip2 xz-utils
 )

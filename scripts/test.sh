@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The project's test command: the release build with its C++ suites and the
 # node suites against the built add-on, then the C++ suites again under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the suites that run
+# parallel work under ThreadSanitizer.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -42,3 +43,23 @@ ulimit -s 1048576 2>/dev/null || ulimit -s unlimited
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1} \
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+# --- ThreadSanitizer: the pool and the bundler's jobs --------------------
+# Only the suites that run parallel work: the pool's (kuv_common) and the
+# bundler's. They link a oneTBB built with the same sanitizer (the packaged
+# one hides the hand-offs between jobs inside itself, which the sanitizer
+# would report as races), cached by version like the allocator. Same flags
+# as the sanitizer build above; the pool runs eight threads whatever the
+# machine has, so the jobs really overlap.
+step "thread sanitizer build"
+tbb_tsan=$("$root/scripts/onetbb_tsan.sh")
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+  -DKUV_SANITIZE_THREAD=ON -DKUV_WERROR=ON -DKUV_TEST_COMPILE_OPTIONS=-O0 \
+  -DTBB_DIR="$tbb_tsan/lib/cmake/TBB" >/dev/null
+cmake --build build-tsan -j"$jobs" --target kuv_common_tests kuv_bundler_tests
+
+step "thread sanitizer C++ tests"
+KUV_THREADS=8 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
+  ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L 'kuv_common|kuv_bundler'
+# --- end of the ThreadSanitizer step -------------------------------------

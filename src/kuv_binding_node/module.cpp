@@ -2,7 +2,10 @@
 // worker thread that loads us, too).
 #include "kuv_binding_node/registry.hpp"
 #include "kuv_common/env.hpp"
+#include <mutex>
+
 #include "kuv_common/failure.hpp"
+#include "kuv_common/parallel.hpp"
 #include "kuv_common/source_registry.hpp"
 
 namespace kuv_binding_node {
@@ -13,6 +16,10 @@ void init() {
   auto debug = kuv_common::env::get("KUV_DEBUG");
   if (debug && kuv_common::is_valid_utf8(*debug) && *debug == "1")
     kuv_common::install_debug_failure_hook();
+  // The pool's size is read once, when the first thread loads us: no work
+  // can be running then.
+  static std::once_flag pool_sized;
+  std::call_once(pool_sized, [] { kuv_common::parallel::configure_from_env(); });
 }
 
 }  // namespace kuv_binding_node

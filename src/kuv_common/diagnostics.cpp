@@ -99,6 +99,10 @@ HandlerScope::HandlerScope(DiagnosticHandler& handler) : previous_(current_handl
   current_handler = &handler;
 }
 
+HandlerScope::HandlerScope(DiagnosticHandler* handler) : previous_(current_handler) {
+  current_handler = handler;
+}
+
 HandlerScope::~HandlerScope() { current_handler = previous_; }
 
 }  // namespace kuv_common

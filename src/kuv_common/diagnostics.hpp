@@ -167,6 +167,9 @@ class DiagnosticHandler {
 class HandlerScope {
  public:
   explicit HandlerScope(DiagnosticHandler& handler);
+  // Null installs no handler for the scope's lifetime: for carrying a
+  // thread's state, which may hold none, to another thread.
+  explicit HandlerScope(DiagnosticHandler* handler);
   ~HandlerScope();
   HandlerScope(const HandlerScope&) = delete;
   HandlerScope& operator=(const HandlerScope&) = delete;

@@ -98,6 +98,10 @@ HygieneScope::HygieneScope(HygieneGlobals& globals) : previous_(current_globals)
   current_globals = &globals;
 }
 
+HygieneScope::HygieneScope(HygieneGlobals* globals) : previous_(current_globals) {
+  current_globals = globals;
+}
+
 HygieneScope::~HygieneScope() { current_globals = previous_; }
 
 // The value types delegate to the current table.

@@ -64,6 +64,9 @@ class HygieneGlobals {
 class HygieneScope {
  public:
   explicit HygieneScope(HygieneGlobals& globals);
+  // Null installs no table for the scope's lifetime: for carrying a thread's
+  // state, which may hold none, to another thread.
+  explicit HygieneScope(HygieneGlobals* globals);
   ~HygieneScope();
   HygieneScope(const HygieneScope&) = delete;
   HygieneScope& operator=(const HygieneScope&) = delete;

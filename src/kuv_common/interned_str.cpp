@@ -229,6 +229,13 @@ class Shards {
     return generation_;
   }
 
+  // Another thread's hold on a generation that a running request holds
+  // already, so it cannot have been released.
+  void join(uint32_t generation) {
+    std::lock_guard lock(registry_mutex_);
+    ++running_[generation];
+  }
+
   void leave(uint32_t generation) {
     {
       std::lock_guard lock(registry_mutex_);
@@ -340,7 +347,23 @@ InternScope::InternScope() {
   if (tl_scope_depth++ == 0) tl_generation = shards().enter();
 }
 
+InternScope::InternScope(uint32_t generation)
+    : joined_(true), previous_generation_(tl_generation), previous_depth_(tl_scope_depth) {
+  if (generation != 0) shards().join(generation);
+  tl_generation = generation;
+  tl_scope_depth = generation != 0 ? 1 : 0;
+}
+
+uint32_t InternScope::installed() { return tl_generation; }
+
 InternScope::~InternScope() {
+  if (joined_) {
+    const uint32_t generation = tl_generation;
+    tl_generation = previous_generation_;
+    tl_scope_depth = previous_depth_;
+    if (generation != 0) shards().leave(generation);
+    return;
+  }
   if (--tl_scope_depth != 0) return;
   const uint32_t generation = std::exchange(tl_generation, 0);
   shards().leave(generation);

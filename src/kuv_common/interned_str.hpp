@@ -86,9 +86,23 @@ class InternedStr {
 class InternScope {
  public:
   InternScope();
+  // Joins the request of another thread, whose generation `installed()`
+  // gave there: what this thread interns belongs to that request, and is
+  // held until this scope ends too. Generation 0 (no request) leaves the
+  // thread outside any request for the scope's lifetime. Restores what the
+  // thread had before when it ends.
+  explicit InternScope(uint32_t generation);
   ~InternScope();
+  // The generation of the request this thread runs in, 0 outside any.
+  static uint32_t installed();
   InternScope(const InternScope&) = delete;
   InternScope& operator=(const InternScope&) = delete;
+
+ private:
+  // What a joining scope found on the thread; unused by the default one.
+  bool joined_ = false;
+  uint32_t previous_generation_ = 0;
+  uint32_t previous_depth_ = 0;
 };
 
 // While one is alive on a thread, what the thread interns is kept for the

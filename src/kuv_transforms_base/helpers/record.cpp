@@ -53,6 +53,8 @@ void Helpers::mark_used(size_t index) {
 
 HelpersScope::HelpersScope(const Helpers& record) : previous_(tl_current) { tl_current = &record; }
 
+HelpersScope::HelpersScope(const Helpers* record) : previous_(tl_current) { tl_current = record; }
+
 HelpersScope::~HelpersScope() { tl_current = previous_; }
 
 const Helpers& HelpersSlot::current() const {

@@ -84,6 +84,9 @@ class Helpers {
 class HelpersScope {
  public:
   explicit HelpersScope(const Helpers& record);
+  // Null installs no record for the scope's lifetime: for carrying a
+  // thread's state, which may hold none, to another thread.
+  explicit HelpersScope(const Helpers* record);
   ~HelpersScope();
   HelpersScope(const HelpersScope&) = delete;
   HelpersScope& operator=(const HelpersScope&) = delete;

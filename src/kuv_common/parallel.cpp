@@ -1,0 +1,167 @@
+#include "kuv_common/parallel.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <numeric>
+#include <random>
+#include <semaphore>
+#include <string>
+
+#include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/info.h>
+#include <oneapi/tbb/task_arena.h>
+
+#include "kuv_common/env.hpp"
+#include "kuv_common/failure.hpp"
+
+namespace kuv_common::parallel {
+
+namespace {
+
+thread_local size_t tl_job_depth = 0;
+
+// The pool's arena and the process-wide limits it needs. Made on first use
+// and never destroyed: a detached release may still run at exit, and must
+// find its arena alive.
+struct Pool {
+  std::mutex mutex;
+  size_t threads = 0;  // 0: the machine's cores
+  std::atomic<size_t> resolved{0};  // `threads` resolved, once known
+  tbb::global_control* stack = nullptr;
+  tbb::global_control* parallelism = nullptr;
+  std::atomic<tbb::task_arena*> arena{nullptr};
+  // Arenas replaced by a new thread count, left to finish what they hold.
+  std::vector<tbb::task_arena*> retired;
+  std::atomic<JobOrder> order{JobOrder::List};
+  std::atomic<uint64_t> seed{0};
+};
+
+Pool& pool() {
+  static Pool* instance = new Pool();
+  return *instance;
+}
+
+size_t resolved_threads(size_t threads) {
+  if (threads != 0) return threads;
+  return static_cast<size_t>(std::max(1, tbb::info::default_concurrency()));
+}
+
+tbb::task_arena& arena() {
+  Pool& p = pool();
+  if (auto* arena = p.arena.load(std::memory_order_acquire)) return *arena;
+  std::lock_guard lock(p.mutex);
+  if (auto* arena = p.arena.load(std::memory_order_relaxed)) return *arena;
+  const size_t threads = resolved_threads(p.threads);
+  if (p.stack == nullptr) {
+    p.stack = new tbb::global_control(tbb::global_control::thread_stack_size, kPoolStackSize);
+  }
+  // The limit counts one thread outside the pool besides the workers: every
+  // arena slot is a worker's (none is reserved for callers, who only wait).
+  delete p.parallelism;
+  p.parallelism =
+      new tbb::global_control(tbb::global_control::max_allowed_parallelism, threads + 1);
+  auto* arena = new tbb::task_arena(static_cast<int>(threads), 0);
+  arena->initialize();
+  p.arena.store(arena, std::memory_order_release);
+  return *arena;
+}
+
+}  // namespace
+
+void set_thread_count(size_t threads) {
+  Pool& p = pool();
+  std::lock_guard lock(p.mutex);
+  p.threads = threads;
+  p.resolved.store(resolved_threads(threads), std::memory_order_relaxed);
+  // The old arena is left to finish what it still holds (detached
+  // releases); the next work makes a new one.
+  if (auto* old = p.arena.exchange(nullptr)) p.retired.push_back(old);
+}
+
+size_t thread_count() {
+  Pool& p = pool();
+  if (size_t known = p.resolved.load(std::memory_order_relaxed); known != 0) return known;
+  std::lock_guard lock(p.mutex);
+  p.resolved.store(resolved_threads(p.threads), std::memory_order_relaxed);
+  return p.resolved.load(std::memory_order_relaxed);
+}
+
+bool configure_from_env() {
+  const auto text = env::get("KUV_THREADS");
+  if (!text || text->empty()) return false;
+  size_t threads = 0;
+  const char* end = text->data() + text->size();
+  const auto [ptr, ec] = std::from_chars(text->data(), end, threads);
+  if (ec != std::errc() || ptr != end || threads == 0) return false;
+  set_thread_count(threads);
+  return true;
+}
+
+void set_job_order(JobOrder order, uint64_t seed) {
+  pool().order.store(order);
+  pool().seed.store(seed);
+}
+
+namespace detail {
+
+bool on_pool_thread() { return tl_job_depth != 0; }
+
+InJob::InJob() { ++tl_job_depth; }
+InJob::~InJob() { --tl_job_depth; }
+
+void run_outside(void (*work)(void*), void* arg) {
+  // The caller only waits: the work runs on pool threads, whose stacks are
+  // sized for it, and the caller's thread is not lent to other work.
+  std::binary_semaphore done(0);
+  arena().enqueue([&] {
+    {
+      InJob in_job;
+      tbb::this_task_arena::isolate([&] { work(arg); });
+    }
+    done.release();
+  });
+  done.acquire();
+}
+
+void enqueue_detached(void (*release)(void*), void* owned) {
+  arena().enqueue([release, owned] {
+    InJob in_job;
+    // Work the release starts must not take another request's jobs.
+    tbb::this_task_arena::isolate([&] {
+      try {
+        release(owned);
+      } catch (...) {
+        // A destructor that throws: nobody waits to hear of it.
+        report_internal_failure(std::current_exception());
+      }
+    });
+  });
+}
+
+std::vector<size_t> start_order(size_t count) {
+  std::vector<size_t> order(count);
+  std::iota(order.begin(), order.end(), size_t{0});
+  switch (pool().order.load(std::memory_order_relaxed)) {
+    case JobOrder::List:
+      break;
+    case JobOrder::Reverse:
+      std::reverse(order.begin(), order.end());
+      break;
+    case JobOrder::Shuffled: {
+      std::mt19937_64 random(pool().seed.load(std::memory_order_relaxed) ^ count);
+      std::shuffle(order.begin(), order.end(), random);
+      break;
+    }
+  }
+  return order;
+}
+
+bool starts_in_list_order() {
+  return pool().order.load(std::memory_order_relaxed) == JobOrder::List;
+}
+
+Error failure_of(std::exception_ptr failure) { return Error(report_internal_failure(failure)); }
+
+}  // namespace detail
+
+}  // namespace kuv_common::parallel
