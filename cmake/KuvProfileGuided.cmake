@@ -35,7 +35,7 @@ macro(kuv_profile_stage)
   # the main build names them.
   add_compile_options(-fprofile-generate=${KUV_PROFILE_DATA}
                       -fprofile-prefix-path=${PROJECT_BINARY_DIR})
-  kuv_component(kuv_common)
+  kuv_component(kuv_common LIBS TBB::tbb)
   kuv_component(kuv_ast DEPS kuv_common)
   kuv_component(kuv_parser DEPS kuv_ast kuv_common)
   kuv_link_components()
