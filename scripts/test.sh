@@ -7,7 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
-jobs=$(nproc)
+jobs=${KUV_JOBS:-$(nproc)}
 ((jobs > 16)) && jobs=16
 
 step() { printf '\n== %s\n' "$*"; }
@@ -42,3 +42,8 @@ ulimit -s 1048576 2>/dev/null || ulimit -s unlimited
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1} \
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+# ---- package check: kept last and on its own. The package as a user gets
+# it: packed with the prebuilt add-on, installed from the tarball, loaded.
+step "package: pack, install the tarball in a fresh project, load it"
+"$root/scripts/check-package.sh"
