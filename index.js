@@ -1,11 +1,10 @@
 'use strict';
 // The package entry: loads the native add-on. KUV_BINDING_PATH names another
-// build of it (a debug build, or the test add-on); by default it is the
-// release build that `npm install` makes in build/.
+// build of it (a debug build, or the test add-on). Otherwise the loader picks
+// a local build in build/Release/ (made by scripts/build.sh or by an install
+// from source) and else the prebuilt add-on shipped under prebuilds/.
 const path = require('node:path');
 
-const bindingPath = process.env.KUV_BINDING_PATH
-  ? path.resolve(process.env.KUV_BINDING_PATH)
-  : path.join(__dirname, 'build', 'kuv_binding_node.node');
-
-module.exports = require(bindingPath);
+module.exports = process.env.KUV_BINDING_PATH
+  ? require(path.resolve(process.env.KUV_BINDING_PATH))
+  : require('node-gyp-build')(__dirname);

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# The main job on an example: builds the add-on, compiles a dialect file to
-# Kotlin and to Swift through the package's `toKotlin` and `toSwift`, and
-# prints both files.
+# The main job on an example: builds the add-on alone (scripts/build.sh
+# --addon: no tests or benchmarks, so a fresh checkout gets there soonest),
+# compiles a dialect file to Kotlin and to Swift through the package's
+# `toKotlin` and `toSwift`, and prints both files.
 # Usage: scripts/run-example.sh [file.kuv]   (default: examples/hello.kuv)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 file=${1:-$root/examples/hello.kuv}
-"$root/scripts/build.sh" >/dev/null
+"$root/scripts/build.sh" --addon >/dev/null
 node - "$root" "$file" <<'JS'
 const fs = require('node:fs');
 const os = require('node:os');

@@ -2,19 +2,25 @@
 # Installs what the build needs from Debian's packages and prepares the
 # add-on's allocator. Safe to run again: when everything is present it only
 # checks, and takes well under a second.
+#
+#   scripts/setup.sh          everything: the add-on, the test suites, benchmarks
+#   scripts/setup.sh --addon  only what building the add-on needs
 set -euo pipefail
+
+addon_only=0
+if [[ ${1:-} == --addon ]]; then addon_only=1; fi
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 packages=(
   cmake ninja-build g++ make python3
-  libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev libboost-context-dev libicu-dev
   # The process-wide work-stealing pool.
   libtbb-dev
   # Fetching and unpacking the allocator's source package.
   dpkg-dev bzip2 xz-utils
 )
+if ((!addon_only)); then packages+=(libgtest-dev libgmock-dev libbenchmark-dev); fi
 
 missing=()
 for pkg in "${packages[@]}"; do
@@ -27,11 +33,13 @@ if ! command -v node >/dev/null; then missing+=(nodejs); fi
 if ! command -v npm >/dev/null; then missing+=(npm); fi
 
 if ((${#missing[@]})); then
-  echo "setup: installing ${missing[*]}" >&2
   if [[ $(id -u) != 0 ]]; then
-    echo "setup: run as root to install packages" >&2
+    echo "setup: missing Debian packages: ${missing[*]}" >&2
+    echo "setup: install them as root, then run this again:" >&2
+    echo "  sudo apt-get install --no-install-recommends ${missing[*]}" >&2
     exit 1
   fi
+  echo "setup: installing ${missing[*]}" >&2
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
@@ -51,11 +59,12 @@ fi
 
 "$root/scripts/jemalloc.sh" >/dev/null
 
-# The node suites' development dependencies (package.json's devDependencies,
-# pinned by package-lock.json). The package's own install script is not run:
-# it builds the add-on, which runs this script. A copy installed as another
-# package's dependency has no use for them.
-if [[ $root != */node_modules/* && ! -f $root/node_modules/source-map/package.json ]]; then
-  echo "setup: installing the node suites' development dependencies" >&2
+# The loader and the node suites' development dependencies (pinned by
+# package-lock.json). The package's own install script is not run: it builds
+# the add-on, which runs this script. A copy installed as another package's
+# dependency gets the loader from its installer and needs none of the rest.
+if [[ $root != */node_modules/* && ( ! -f $root/node_modules/source-map/package.json ||
+      ! -f $root/node_modules/node-gyp-build/package.json ) ]]; then
+  echo "setup: installing the package's npm dependencies" >&2
   (cd "$root" && npm ci --ignore-scripts --no-audit --no-fund >&2)
 fi

@@ -8,7 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
-jobs=$(nproc)
+jobs=${KUV_JOBS:-$(nproc)}
 ((jobs > 16)) && jobs=16
 
 step() { printf '\n== %s\n' "$*"; }
@@ -63,3 +63,8 @@ step "thread sanitizer C++ tests"
 KUV_THREADS=8 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
   ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L 'kuv_common|kuv_bundler'
 # --- end of the ThreadSanitizer step -------------------------------------
+
+# ---- package check: kept last and on its own. The package as a user gets
+# it: packed with the prebuilt add-on, installed from the tarball, loaded.
+step "package: pack, install the tarball in a fresh project, load it"
+"$root/scripts/check-package.sh"
