@@ -196,6 +196,24 @@ Res EmitterBase<Derived>::emit_while_stmt(const kuv_ast::WhileStmt& stmt) {
 }
 
 template <class Derived>
+Res EmitterBase<Derived>::emit_do_while_stmt(const kuv_ast::DoWhileStmt& stmt) {
+  KUV_CODEGEN_TRY(prologue(derived(), stmt.span, true, true, true));
+  KUV_CODEGEN_TRY(derived().keyword(Derived::kDoWhileKeyword));
+  if (!config.minify || starts_with_alpha_num(*stmt.body)) KUV_CODEGEN_TRY(derived().space());
+  KUV_CODEGEN_TRY(derived().emit_stmt(*stmt.body));
+  KUV_CODEGEN_TRY(derived().keyword("while"));
+  KUV_CODEGEN_TRY(derived().formatting_space());
+  KUV_CODEGEN_TRY(derived().punct("("));
+  KUV_CODEGEN_TRY(derived().emit_expr(*stmt.test));
+  KUV_CODEGEN_TRY(derived().punct(")"));
+  // Only the two oldest language versions end a do-while with ";".
+  if (config.target == kuv_ast::EsVersion::Es3 || config.target == kuv_ast::EsVersion::Es5) {
+    KUV_CODEGEN_TRY(derived().writer->write_semi(std::nullopt));
+  }
+  return derived().srcmap(stmt.span.hi);
+}
+
+template <class Derived>
 Res EmitterBase<Derived>::emit_for_stmt(const kuv_ast::ForStmt& stmt) {
   KUV_CODEGEN_TRY(prologue(derived(), stmt.span, true, true, true));
   KUV_CODEGEN_TRY(derived().keyword("for"));

@@ -41,7 +41,8 @@ using Res = kuv::Result<void>;
 
 // `Derived` provides `writer` (an owned pointer to its writer interface, a
 // `WriteText`), the printers of the forms its target writes itself, and the
-// list-printing setting `kBareCloseWithoutTrailingNewLine`.
+// list-printing setting `kBareCloseWithoutTrailingNewLine` and the word that
+// opens a do-while loop, `kDoWhileKeyword`.
 template <class Derived>
 class EmitterBase {
  public:
@@ -94,6 +95,8 @@ class EmitterBase {
   Res emit_if_stmt(const kuv_ast::IfStmt& stmt);
   Res emit_throw_stmt(const kuv_ast::ThrowStmt& stmt);
   Res emit_while_stmt(const kuv_ast::WhileStmt& stmt);
+  // Opened by the target's `kDoWhileKeyword`.
+  Res emit_do_while_stmt(const kuv_ast::DoWhileStmt& stmt);
   Res emit_for_stmt(const kuv_ast::ForStmt& stmt);
   Res emit_var_decl_or_expr(const kuv_ast::VarDeclOrExpr& head);
   Res emit_var_decl_or_pat(const kuv_ast::VarDeclOrPat& head);

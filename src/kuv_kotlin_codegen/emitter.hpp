@@ -77,6 +77,8 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   // A multi-line list that opts out of its closing line break still closes
   // as a list that keeps source lines or pads its brackets would.
   static constexpr bool kBareCloseWithoutTrailingNewLine = false;
+  // The word that opens a do-while loop.
+  static constexpr std::string_view kDoWhileKeyword = "do";
 
   // State flags (see the header comment).
   bool decorator_call_object_args = false;  // decorator call with an object-literal first argument
@@ -114,7 +116,6 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   Res emit_switch_case(const kuv_ast::SwitchCase& c);
   Res emit_try_stmt(const kuv_ast::TryStmt& stmt);
   Res emit_catch_clause(const kuv_ast::CatchClause& clause);
-  Res emit_do_while_stmt(const kuv_ast::DoWhileStmt& stmt);
   Res emit_for_in_stmt(const kuv_ast::ForInStmt& stmt);
   Res emit_for_of_stmt(const kuv_ast::ForOfStmt& stmt);
   Res emit_expr_stmt(const kuv_ast::ExprStmt& stmt);

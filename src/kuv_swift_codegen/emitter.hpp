@@ -75,6 +75,8 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   // A multi-line list that opts out of its closing line break ends right
   // after its last element, whatever else the format asks for.
   static constexpr bool kBareCloseWithoutTrailingNewLine = true;
+  // The word that opens a do-while loop: Swift's `do` opens a block.
+  static constexpr std::string_view kDoWhileKeyword = "repeat";
 
   // State flags (see the header comment).
   bool decorator_object_arg = false;  // a decorator call whose first argument is an object literal
@@ -108,7 +110,6 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   Res emit_switch_case(const kuv_ast::SwitchCase& c);
   Res emit_try_stmt(const kuv_ast::TryStmt& stmt);
   Res emit_catch_clause(const kuv_ast::CatchClause& clause);
-  Res emit_do_while_stmt(const kuv_ast::DoWhileStmt& stmt);
   Res emit_for_in_stmt(const kuv_ast::ForInStmt& stmt);
   Res emit_for_of_stmt(const kuv_ast::ForOfStmt& stmt);
   Res emit_expr_stmt(const kuv_ast::ExprStmt& stmt);

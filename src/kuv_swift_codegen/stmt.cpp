@@ -142,23 +142,6 @@ Res Emitter::emit_catch_clause(const kuv_ast::CatchClause& clause) {
   return emit_block_stmt(clause.body);
 }
 
-Res Emitter::emit_do_while_stmt(const kuv_ast::DoWhileStmt& stmt) {
-  KUV_CODEGEN_TRY(prologue(*this, stmt.span, true, true, true));
-  KUV_CODEGEN_TRY(keyword("repeat"));
-  if (!config.minify || starts_with_alpha_num(*stmt.body)) KUV_CODEGEN_TRY(space());
-  KUV_CODEGEN_TRY(emit_stmt(*stmt.body));
-  KUV_CODEGEN_TRY(keyword("while"));
-  KUV_CODEGEN_TRY(formatting_space());
-  KUV_CODEGEN_TRY(punct("("));
-  KUV_CODEGEN_TRY(emit_expr(*stmt.test));
-  KUV_CODEGEN_TRY(punct(")"));
-  // Only the two oldest language versions end a do-while with ";".
-  if (config.target == kuv_ast::EsVersion::Es3 || config.target == kuv_ast::EsVersion::Es5) {
-    KUV_CODEGEN_TRY(writer->write_semi(std::nullopt));
-  }
-  return srcmap(stmt.span.hi);
-}
-
 namespace {
 
 // The left side, the word and the right side of a for-in or for-of head.
