@@ -1,0 +1,64 @@
+#include "kuv_bundler/bundler/bundler.hpp"
+
+#include "kuv_common/debug_text.hpp"
+#include "kuv_common/hygiene.hpp"
+
+namespace kuv_bundler {
+
+std::string debug(const BundleKind& kind) {
+  struct Text {
+    std::string operator()(const BundleNamed& named) const {
+      return "Named { name: " + quoted(named.name) + " }";
+    }
+    std::string operator()(const BundleDynamic&) const { return "Dynamic"; }
+    std::string operator()(const BundleLib& lib) const {
+      return "Lib { name: " + quoted(lib.name) + " }";
+    }
+    static std::string quoted(const std::string& text) { return kuv_common::debug_string(text); }
+  };
+  return std::visit(Text{}, kind);
+}
+
+namespace {
+
+kuv_common::HygieneContext fresh_context() {
+  return kuv_common::HygieneContext::empty().apply_mark(kuv_common::HygieneMark::fresh());
+}
+
+}  // namespace
+
+Bundler::Bundler(kuv_common::HygieneGlobals& globals,
+                 std::shared_ptr<kuv_common::SourceRegistry> registry,
+                 std::unique_ptr<Load> loader, std::unique_ptr<kuv_loader::Resolve> resolver,
+                 Config config, std::unique_ptr<Hook> hook)
+    : config_(std::move(config)),
+      globals_(globals),
+      registry_(std::move(registry)),
+      loader_(std::move(loader)),
+      resolver_(std::move(resolver)),
+      scope_(std::make_unique<Scope>()),
+      hook_(std::move(hook)) {
+  kuv_common::HygieneScope installed(globals_);
+  esm_wrap_ctxt_ = fresh_context();
+  link_ctxt_ = fresh_context();
+  unresolved_mark_ = kuv_common::HygieneMark::fresh();
+}
+
+Bundler::~Bundler() = default;
+
+bool Bundler::is_external(std::string_view specifier) {
+  return specifier.find('/') == std::string_view::npos;
+}
+
+kuv::Result<kuv_common::FileName> Bundler::resolve(const kuv_common::FileName& base,
+                                                   std::string_view specifier) const {
+  kuv_common::HygieneScope installed(globals_);
+  auto resolved = resolver_->resolve(base, specifier);
+  if (!resolved) {
+    return kuv::fail(std::move(resolved).error().context(
+        "failed to resolve " + std::string(specifier) + " from " + base.text()));
+  }
+  return resolved;
+}
+
+}  // namespace kuv_bundler

@@ -1,0 +1,168 @@
+// The bundler: the state every step of one bundle operation shares. Its
+// configuration, the compiler instance's hygiene globals and source
+// registry, the loader, the resolver, the module scope, the `import.meta`
+// hook, and the marks and contexts the linker needs.
+//
+// One request builds one bundler and runs one operation on it. Pool jobs
+// read it from several threads at once: everything is fixed after
+// construction except the scope, the loader and the resolver, which
+// synchronize themselves. Every thread that makes marks or runs passes for
+// it installs its globals first.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "kuv_ast/ast.hpp"
+#include "kuv_ast/target_language.hpp"
+#include "kuv_bundler/bundler/scope.hpp"
+#include "kuv_bundler/id.hpp"
+#include "kuv_common/error.hpp"
+#include "kuv_common/hygiene.hpp"
+#include "kuv_common/interned_str.hpp"
+#include "kuv_common/source_registry.hpp"
+#include "kuv_loader/resolve.hpp"
+#include "kuv_transforms_base/helpers/record.hpp"
+
+namespace kuv_bundler {
+
+enum class ModuleType : uint8_t { Es = 0, Iife = 1 };
+
+struct Config {
+  // Names of external modules, for the import and export analyses;
+  // `is_external` does not consult them.
+  std::vector<kuv_common::InternedStr> external_names;
+  // The component name of `.vue` modules.
+  std::optional<std::string> plugin_id;
+  bool handle_require = false;
+  bool skip_const_propagation = false;
+  bool skip_hygiene = false;
+  bool skip_fixer = false;
+  bool skip_dce = false;
+  bool collapse_unused_var_decls = false;
+  ModuleType module_type = ModuleType::Es;
+  kuv_ast::TargetLanguage target = kuv_ast::TargetLanguage::Kotlin;
+};
+
+struct BundleNamed {
+  std::string name;
+};
+struct BundleDynamic {};
+struct BundleLib {
+  std::string name;
+};
+using BundleKind = std::variant<BundleNamed, BundleDynamic, BundleLib>;
+
+// `Named { name: "a" }`, `Dynamic`, `Lib { name: "a" }`.
+std::string debug(const BundleKind& kind);
+
+struct Bundle {
+  BundleKind kind;
+  ModuleId id;  // the entry module's
+  kuv_ast::Module module;
+  // The file names of the modules merged into the bundle.
+  std::vector<std::string> deps;
+};
+
+// What a loader hands back for one file.
+struct LoadedModule {
+  kuv_common::SourceFile file;
+  kuv_ast::Module module;
+  std::shared_ptr<kuv_transforms_base::helpers::Helpers> helpers;
+};
+
+// Loads a file into a module. Called from several pool threads at once for
+// different files.
+class Load {
+ public:
+  virtual ~Load() = default;
+  virtual kuv::Result<LoadedModule> load(const kuv_common::FileName& name) const = 0;
+};
+
+// What `import.meta` is asked about.
+struct ModuleRecord {
+  kuv_common::FileName file_name;
+  bool is_entry = false;
+};
+
+// Supplies the properties of `import.meta` for one module.
+class Hook {
+ public:
+  virtual ~Hook() = default;
+  virtual kuv::Result<std::vector<kuv_ast::KeyValueProp>> get_import_meta_props(
+      kuv_common::SourceSpan span, const ModuleRecord& module) const = 0;
+};
+
+// An entry of a bundle operation: its name and its file.
+struct Entry {
+  std::string name;
+  kuv_common::FileName file;
+};
+
+class Bundler {
+ public:
+  // Makes the marks and contexts in `globals` (installed for the call).
+  Bundler(kuv_common::HygieneGlobals& globals,
+          std::shared_ptr<kuv_common::SourceRegistry> registry, std::unique_ptr<Load> loader,
+          std::unique_ptr<kuv_loader::Resolve> resolver, Config config,
+          std::unique_ptr<Hook> hook);
+  Bundler(const Bundler&) = delete;
+  Bundler& operator=(const Bundler&) = delete;
+  ~Bundler();
+
+  // Whether an import of `specifier` stays an import of an outside module:
+  // a text without "/" (a package name, a dotted platform package, the
+  // empty text).
+  static bool is_external(std::string_view specifier);
+
+  // Loads every entry with what it reaches, links each into a bundle and
+  // finalizes the bundles. Afterwards the scope is empty again (the old one
+  // is released on the pool); a failure leaves it as loading left it.
+  kuv::Result<std::vector<Bundle>> bundle(const std::vector<Entry>& entries);
+
+  // Loads, transforms and analyses a file, or answers it from the scope.
+  // Never answers absent on success.
+  kuv::Result<std::optional<TransformedModule>> load_transformed(const kuv_common::FileName& name,
+                                                                 bool is_entry);
+
+  // The file `specifier` names from `base`; a failure says "failed to
+  // resolve <specifier> from <base>" above the resolver's error.
+  kuv::Result<kuv_common::FileName> resolve(const kuv_common::FileName& base,
+                                            std::string_view specifier) const;
+
+  // Makes the bundles' modules the ones printed. Expects the globals to be
+  // installed on the calling thread.
+  kuv::Result<std::vector<Bundle>> finalize(std::vector<Bundle> bundles);
+
+  const Config& config() const { return config_; }
+  kuv_common::HygieneGlobals& globals() const { return globals_; }
+  const std::shared_ptr<kuv_common::SourceRegistry>& registry() const { return registry_; }
+  const Load& loader() const { return *loader_; }
+  const kuv_loader::Resolve& resolver() const { return *resolver_; }
+  const Hook& hook() const { return *hook_; }
+  Scope& scope() { return *scope_; }
+  const Scope& scope() const { return *scope_; }
+  kuv_common::HygieneContext esm_wrap_ctxt() const { return esm_wrap_ctxt_; }
+  kuv_common::HygieneContext link_ctxt() const { return link_ctxt_; }
+  kuv_common::HygieneMark unresolved_mark() const { return unresolved_mark_; }
+
+ private:
+  Config config_;
+  kuv_common::HygieneGlobals& globals_;
+  std::shared_ptr<kuv_common::SourceRegistry> registry_;
+  std::unique_ptr<Load> loader_;
+  std::unique_ptr<kuv_loader::Resolve> resolver_;
+  kuv_common::HygieneContext esm_wrap_ctxt_;
+  kuv_common::HygieneContext link_ctxt_;
+  kuv_common::HygieneMark unresolved_mark_;
+  std::unique_ptr<Scope> scope_;
+  std::unique_ptr<Hook> hook_;
+};
+
+}  // namespace kuv_bundler

@@ -1,0 +1,28 @@
+#include "kuv_bundler/bundler/scope.hpp"
+
+#include "kuv_common/interned_str.hpp"
+
+namespace kuv_bundler {
+
+std::optional<TransformedModule> Scope::get_module_by_path(const kuv_common::FileName& name) {
+  return get_module(id_generator_.gen(name).id);
+}
+
+std::optional<TransformedModule> Scope::get_module(ModuleId id) const {
+  return modules_by_id_.get(id);
+}
+
+void Scope::store_module(TransformedModule module) {
+  const ModuleId id = module.id;
+  // The module replaced, if any, is released here, outside the shard's lock.
+  std::optional<TransformedModule> replaced = modules_by_id_.insert(id, std::move(module));
+}
+
+std::optional<Id> Scope::wrapped_esm_id(ModuleId id) const {
+  if (!should_be_wrapped_with_a_fn(id)) return std::nullopt;
+  std::optional<TransformedModule> module = get_module(id);
+  if (!module) return std::nullopt;
+  return Id(kuv_common::InternedStr("mod"), module->export_ctxt());
+}
+
+}  // namespace kuv_bundler

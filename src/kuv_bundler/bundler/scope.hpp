@@ -1,0 +1,112 @@
+// What loading leaves for the linker: one record per module, with what the
+// module imports and exports, kept in a store that pool jobs fill and read
+// at once.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "kuv_ast/ast.hpp"
+#include "kuv_bundler/bundler/helpers.hpp"
+#include "kuv_bundler/id.hpp"
+#include "kuv_common/clone_map.hpp"
+#include "kuv_common/sharded_map.hpp"
+#include "kuv_common/source_registry.hpp"
+#include "kuv_common/span.hpp"
+#include "kuv_transforms_base/helpers/record.hpp"
+
+namespace kuv_bundler {
+
+// One resolved import or re-export source.
+struct Source {
+  kuv_ast::Str src;  // as written
+  ModuleId module_id;
+  kuv_common::HygieneContext local_ctxt;
+  kuv_common::HygieneContext export_ctxt;
+  bool is_eager = true;  // false for a dynamic import
+  bool is_top_level_import = false;
+};
+
+// One named binding: `alias` is its name on the other module's side when it
+// differs from `local`.
+struct SingleSpecifier {
+  Id local;
+  std::optional<Id> alias;
+};
+
+// A whole module's namespace object bound to `local`; `whole` when it must
+// be built whole.
+struct NamespaceSpecifier {
+  Id local;
+  bool whole = false;
+};
+
+using Specifier = std::variant<SingleSpecifier, NamespaceSpecifier>;
+
+struct Imports {
+  // One entry per import source; an empty list imports for side effects.
+  std::vector<std::pair<Source, std::vector<Specifier>>> specifiers;
+};
+
+struct Exports {
+  // Names exported from the module's own top level.
+  std::vector<Specifier> items;
+  // Names exported from other modules.
+  std::vector<std::pair<Source, std::vector<Specifier>>> reexports;
+};
+
+// One module after loading, transforming and analysis. A copy shares the
+// tree, the records and both helper records.
+struct TransformedModule {
+  ModuleId id;
+  kuv_common::SourceFile source_file;
+  std::shared_ptr<kuv_ast::Module> module;
+  std::shared_ptr<const Imports> imports;
+  std::shared_ptr<const Exports> exports;
+  std::shared_ptr<Helpers> helpers;
+  std::shared_ptr<kuv_transforms_base::helpers::Helpers> runtime_helpers;
+  kuv_common::HygieneContext local_ctxt_;
+  kuv_common::HygieneContext export_ctxt_;
+  bool is_es6 = true;
+
+  kuv_common::HygieneContext local_ctxt() const { return local_ctxt_; }
+  kuv_common::HygieneContext export_ctxt() const { return export_ctxt_; }
+};
+
+// The store of one bundler's modules. Every operation may run on any pool
+// thread at once; none holds a lock once it returns. Nothing is removed.
+class Scope {
+ public:
+  Scope() = default;
+  Scope(const Scope&) = delete;
+  Scope& operator=(const Scope&) = delete;
+
+  ModuleIdGenerator& id_generator() { return id_generator_; }
+
+  // Gives the name its number and marks (a name never seen takes the next
+  // number), then answers the module stored under that number.
+  std::optional<TransformedModule> get_module_by_path(const kuv_common::FileName& name);
+  std::optional<TransformedModule> get_module(ModuleId id) const;
+  // Replaces a module stored under the same id.
+  void store_module(TransformedModule module);
+
+  bool is_cjs(ModuleId id) const { return cjs_modules_.is_marked(id); }
+  void mark_as_cjs(ModuleId id) { cjs_modules_.mark(id); }
+  void mark_as_wrapping_required(ModuleId id) { wrapping_required_.mark(id); }
+  // The wrapping flag alone: a module marked only as CommonJS answers false.
+  bool should_be_wrapped_with_a_fn(ModuleId id) const { return wrapping_required_.is_marked(id); }
+  // The name of the function that wraps a module's exports ("mod" in its
+  // export context), once it is marked and stored.
+  std::optional<Id> wrapped_esm_id(ModuleId id) const;
+
+ private:
+  ModuleIdGenerator id_generator_;
+  kuv_common::ShardedMap<ModuleId, TransformedModule> modules_by_id_;
+  kuv_common::FlagMap<ModuleId> wrapping_required_;
+  kuv_common::FlagMap<ModuleId> cjs_modules_;
+};
+
+}  // namespace kuv_bundler
