@@ -1,6 +1,10 @@
 #include "kuv_bundler/bundler/bundler.hpp"
 
+#include <algorithm>
+
 #include "kuv_common/debug_text.hpp"
+#include "kuv_common/failure.hpp"
+#include "kuv_common/parallel.hpp"
 #include "kuv_common/hygiene.hpp"
 
 namespace kuv_bundler {
@@ -59,6 +63,44 @@ kuv::Result<kuv_common::FileName> Bundler::resolve(const kuv_common::FileName& b
         "failed to resolve " + std::string(specifier) + " from " + base.text()));
   }
   return resolved;
+}
+
+kuv::Result<std::vector<Bundle>> Bundler::bundle(const std::vector<Entry>& entries) {
+  // Every entry is loaded before any result is looked at.
+  std::vector<kuv::Result<std::optional<TransformedModule>>> loads;
+  loads.reserve(entries.size());
+  for (const Entry& entry : entries) loads.push_back(load_transformed(entry.file, true));
+
+  LoadedEntries loaded;
+  for (size_t index = 0; index < entries.size(); ++index) {
+    auto& load = loads[index];
+    if (!load) return kuv::fail(std::move(load).error().context("load_transformed failed"));
+    KUV_ASSERT(load->has_value());
+    const std::string& name = entries[index].name;
+    auto same = std::ranges::find(loaded, name, &LoadedEntries::value_type::first);
+    if (same != loaded.end()) {
+      same->second = std::move(**load);
+    } else {
+      loaded.emplace_back(name, std::move(**load));
+    }
+  }
+  loads.clear();
+
+  auto bundles = chunk(loaded);
+  loaded.clear();
+  if (!bundles) return kuv::fail(std::move(bundles).error());
+
+  std::optional<kuv::Result<std::vector<Bundle>>> finalized;
+  {
+    kuv_common::HygieneScope installed(globals_);
+    finalized = finalize(std::move(*bundles));
+  }
+  if (!*finalized) return kuv::fail(std::move(*finalized).error());
+
+  // Every module of the operation goes with the old scope; releasing them
+  // all takes a while, so the pool does it off the request's path.
+  kuv_common::parallel::release_later(std::exchange(scope_, std::make_unique<Scope>()));
+  return std::move(**finalized);
 }
 
 }  // namespace kuv_bundler

@@ -105,6 +105,9 @@ struct Entry {
   kuv_common::FileName file;
 };
 
+// The loaded entries, by name, in the order loaded.
+using LoadedEntries = std::vector<std::pair<std::string, TransformedModule>>;
+
 class Bundler {
  public:
   // Makes the marks and contexts in `globals` (installed for the call).
@@ -135,6 +138,9 @@ class Bundler {
   // resolve <specifier> from <base>" above the resolver's error.
   kuv::Result<kuv_common::FileName> resolve(const kuv_common::FileName& base,
                                             std::string_view specifier) const;
+
+  // One bundle per entry, its dependencies merged into it.
+  kuv::Result<std::vector<Bundle>> chunk(const LoadedEntries& entries);
 
   // Makes the bundles' modules the ones printed. Expects the globals to be
   // installed on the calling thread.

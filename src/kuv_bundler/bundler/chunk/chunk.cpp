@@ -1,0 +1,46 @@
+// Linking the planned modules into one bundle per entry.
+#include <string>
+
+#include "kuv_bundler/bundler/bundler.hpp"
+#include "kuv_bundler/bundler/chunk/chunk.hpp"
+#include "kuv_bundler/bundler/chunk/plan.hpp"
+#include "kuv_common/failure.hpp"
+
+namespace kuv_bundler {
+
+void unwrap_exports(kuv_ast::Module& module) {
+  for (kuv_ast::ModuleItem& item : module.body) {
+    auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
+    if (decl == nullptr) continue;
+    if (auto* exported = std::get_if<kuv_ast::ExportDecl>(&decl->base())) {
+      kuv_ast::Decl inner = std::move(exported->decl);
+      item = kuv_ast::Stmt(std::move(inner));
+    } else if (auto* def = std::get_if<kuv_ast::ExportDefaultDecl>(&decl->base())) {
+      auto* cls = std::get_if<kuv_ast::ClassExpr>(&def->decl.base());
+      if (cls == nullptr || !cls->ident) continue;
+      kuv_ast::ClassDecl declared{
+          .ident = std::move(*cls->ident), .declare = false, .class_ = std::move(cls->class_)};
+      item = kuv_ast::Stmt(kuv_ast::Decl(std::move(declared)));
+    }
+  }
+}
+
+kuv::Result<std::vector<Bundle>> Bundler::chunk(const LoadedEntries& entries) {
+  auto planned = plan(*scope_, entries);
+  if (!planned) return kuv::fail(std::move(planned).error());
+  // Loading refuses every module that reaches another one.
+  KUV_ASSERT(planned->reached_modules.size() == planned->entry_kinds.size());
+  std::vector<Bundle> bundles;
+  for (const auto& [id, kind] : planned->entry_kinds) {
+    std::optional<TransformedModule> entry = scope_->get_module(id);
+    if (!entry) kuv_common::internal_failure("failed to get module");
+    // The entry's tree is its bundle's: nothing reads the stored tree once
+    // planning has taken it, and the scope is released after the operation.
+    kuv_ast::Module module = std::move(*entry->module);
+    unwrap_exports(module);
+    bundles.push_back(Bundle{.kind = kind, .id = id, .module = std::move(module), .deps = {}});
+  }
+  return bundles;
+}
+
+}  // namespace kuv_bundler

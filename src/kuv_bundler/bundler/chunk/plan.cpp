@@ -1,0 +1,89 @@
+#include "kuv_bundler/bundler/chunk/plan.hpp"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "kuv_common/failure.hpp"
+
+namespace kuv_bundler {
+
+namespace {
+
+// The modules `id` depends on: its import sources, then its re-export
+// sources, each as often as it is listed.
+std::vector<ModuleId> dependencies_of(const Scope& scope, ModuleId id) {
+  std::optional<TransformedModule> module = scope.get_module(id);
+  if (!module) kuv_common::internal_failure("failed to get module");
+  std::vector<ModuleId> deps;
+  for (const auto& [source, specifiers] : module->imports->specifiers) {
+    deps.push_back(source.module_id);
+  }
+  for (const auto& [source, specifiers] : module->exports->reexports) {
+    deps.push_back(source.module_id);
+  }
+  return deps;
+}
+
+struct PairHash {
+  size_t operator()(const std::pair<ModuleId, ModuleId>& pair) const noexcept {
+    return (static_cast<size_t>(pair.first.value) << 32) ^ pair.second.value;
+  }
+};
+
+// One walk from an entry, adding to the plan's graph, cycles and reached
+// modules. A module is walked again over every new (importer, module) pair,
+// so every cycle is found when it closes; its edges are added once.
+class Walk {
+ public:
+  Walk(const Scope& scope, Plan& plan) : scope_(scope), plan_(plan) {}
+
+  void from(ModuleId entry) {
+    path_ = {entry};
+    visited_.clear();
+    walk(entry);
+  }
+
+ private:
+  void walk(ModuleId id) {
+    if (visited_.contains(id)) {
+      auto last = std::find(path_.rbegin(), path_.rend(), id);
+      if (last != path_.rend()) {
+        plan_.cycles.emplace_back(std::prev(last.base()), path_.end());
+      }
+    }
+    if (!walked_.insert({path_.back(), id}).second) return;
+    path_.push_back(id);
+    visited_.insert(id);
+    if (reached_.insert(id).second) plan_.reached_modules.push_back(id);
+    plan_.graph.add_node(id);
+    for (ModuleId dep : dependencies_of(scope_, id)) {
+      plan_.graph.add_edge(id, dep, DependsOn{});
+      walk(dep);
+    }
+    path_.pop_back();
+  }
+
+  const Scope& scope_;
+  Plan& plan_;
+  std::vector<ModuleId> path_;
+  std::unordered_set<ModuleId> visited_;
+  std::unordered_set<ModuleId> reached_;
+  std::unordered_set<std::pair<ModuleId, ModuleId>, PairHash> walked_;
+};
+
+}  // namespace
+
+kuv::Result<Plan> plan(const Scope& scope, const LoadedEntries& entries) {
+  Plan plan;
+  Walk walk(scope, plan);
+  for (const auto& [name, module] : entries) {
+    if (const BundleKind* first = plan.entry_kinds.find(module.id)) {
+      return kuv::fail(kuv::Error("failed to plan", {"Multiple entries with same input path detected: " + debug(*first)}));
+    }
+    plan.entry_kinds.insert(module.id, BundleNamed{name});
+    walk.from(module.id);
+  }
+  return plan;
+}
+
+}  // namespace kuv_bundler
