@@ -1,0 +1,126 @@
+// A bundler over sources held in memory: a loader that parses each file's
+// text as a dialect module (with the scope resolution every loaded module
+// gets), a resolver over a fixed table, and a printer for the bundles.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kuv_ast/es_version.hpp"
+#include "kuv_bundler/bundler/bundler.hpp"
+#include "kuv_common/hygiene.hpp"
+#include "kuv_common/interned_str.hpp"
+#include "kuv_common/source_registry.hpp"
+#include "kuv_kotlin_codegen/emitter.hpp"
+#include "kuv_parser/parse.hpp"
+#include "kuv_transforms_base/resolver/resolver.hpp"
+
+namespace kuv_bundler::test {
+
+// Files by path; a path not listed fails to load as a missing file does.
+class MemoryLoad final : public Load {
+ public:
+  MemoryLoad(std::shared_ptr<kuv_common::SourceRegistry> registry,
+             std::map<std::string, std::string> files)
+      : registry_(std::move(registry)), files_(std::move(files)) {}
+
+  kuv::Result<LoadedModule> load(const kuv_common::FileName& name) const override {
+    loads_.fetch_add(1);
+    auto text = files_.find(name.text());
+    if (text == files_.end()) return kuv::fail("No such file or directory (os error 2)");
+    auto file = registry_->add_file(name, text->second);
+    if (!file) return kuv::fail(std::move(file).error());
+    kuv_parser::TypeScriptFlags flags;
+    flags.decorators = true;
+    std::vector<kuv_parser::Error> recovered;
+    auto module = kuv_parser::parse_file_as_module(**file, kuv_parser::Syntax::type_script(flags),
+                                                   kuv_ast::EsVersion::latest(), nullptr,
+                                                   recovered);
+    if (!module) return kuv::fail("Syntax Error: " + module.error().debug());
+    const kuv_common::HygieneMark unresolved = kuv_common::HygieneMark::fresh();
+    const kuv_common::HygieneMark top_level = kuv_common::HygieneMark::fresh();
+    kuv_transforms_base::resolver::resolver(unresolved, top_level, false)
+        .visit_mut_module(*module);
+    return LoadedModule{*file, std::move(*module),
+                        std::make_shared<kuv_transforms_base::helpers::Helpers>(false)};
+  }
+
+  int loads() const { return loads_.load(); }
+
+ private:
+  std::shared_ptr<kuv_common::SourceRegistry> registry_;
+  std::map<std::string, std::string> files_;
+  mutable std::atomic<int> loads_{0};
+};
+
+// Resolves "base|specifier" pairs listed in a table; any other fails.
+class TableResolve final : public kuv_loader::Resolve {
+ public:
+  explicit TableResolve(std::map<std::string, std::string> table) : table_(std::move(table)) {}
+
+  kuv::Result<kuv_common::FileName> resolve(const kuv_common::FileName& base,
+                                            std::string_view specifier) const override {
+    auto found = table_.find(base.text() + "|" + std::string(specifier));
+    if (found == table_.end()) return kuv::fail("no such module");
+    return kuv_common::FileName::real(found->second);
+  }
+
+ private:
+  std::map<std::string, std::string> table_;
+};
+
+class NoHook final : public Hook {
+ public:
+  kuv::Result<std::vector<kuv_ast::KeyValueProp>> get_import_meta_props(
+      kuv_common::SourceSpan, const ModuleRecord&) const override {
+    return std::vector<kuv_ast::KeyValueProp>{};
+  }
+};
+
+struct Fixture {
+  kuv_common::InternScope interning;
+  kuv_common::HygieneGlobals globals;
+  std::shared_ptr<kuv_common::SourceRegistry> registry = kuv_common::SourceRegistry::create();
+  MemoryLoad* loader = nullptr;
+  std::unique_ptr<Bundler> bundler;
+
+  // Files as (path, text) pairs.
+  explicit Fixture(std::initializer_list<std::pair<const std::string, std::string>> files,
+                   Config config = {}, std::map<std::string, std::string> resolutions = {}) {
+    auto load = std::make_unique<MemoryLoad>(registry, std::map<std::string, std::string>(files));
+    loader = load.get();
+    bundler = std::make_unique<Bundler>(globals, registry, std::move(load),
+                                        std::make_unique<TableResolve>(std::move(resolutions)),
+                                        std::move(config), std::make_unique<NoHook>());
+  }
+
+  // The bundles of one entry, or the failure's rendered chain.
+  kuv::Result<std::vector<Bundle>> bundle(const std::string& path, std::string name = "main") {
+    return bundler->bundle({Entry{std::move(name), kuv_common::FileName::real(path)}});
+  }
+
+  kuv::Result<std::optional<TransformedModule>> load(const std::string& path, bool is_entry) {
+    return bundler->load_transformed(kuv_common::FileName::real(path), is_entry);
+  }
+
+  // A module printed as Kotlin, without the pass chain.
+  std::string print(const kuv_ast::Module& module) {
+    kuv_common::HygieneScope installed(globals);
+    std::string out;
+    kuv_kotlin_codegen::Emitter emitter(kuv_kotlin_codegen::Config{}, registry, nullptr,
+                                        std::make_unique<kuv_kotlin_codegen::KotlinWriter>(
+                                            out, nullptr));
+    auto printed = kuv_kotlin_codegen::print_module(emitter, module, false);
+    EXPECT_TRUE(printed.has_value()) << printed.error().render();
+    return out;
+  }
+};
+
+}  // namespace kuv_bundler::test

@@ -1,0 +1,576 @@
+#include "kuv_bundler/bundler/bundler.hpp"
+
+#include <gtest/gtest.h>
+
+#include <latch>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bundler_fixture.hpp"
+#include "hash_agreement.hpp"
+#include "helpers_seam.hpp"
+#include "kuv_bundler/bundler/chunk/plan.hpp"
+#include "kuv_bundler/bundler/finalize.hpp"
+#include "kuv_bundler/bundler/load.hpp"
+#include "kuv_bundler/id.hpp"
+#include "kuv_transforms_base/helpers/catalogue.hpp"
+#include "kuv_utils/collectors.hpp"
+
+namespace {
+
+using kuv_bundler::Bundle;
+using kuv_bundler::Bundler;
+using kuv_bundler::BundleNamed;
+using kuv_bundler::Config;
+using kuv_bundler::Id;
+using kuv_bundler::ModuleId;
+using kuv_bundler::ModuleIdGenerator;
+using kuv_bundler::Scope;
+using kuv_bundler::TransformedModule;
+using kuv_bundler::test::Fixture;
+using kuv_common::FileName;
+using kuv_common::HygieneContext;
+
+// ---------------------------------------------------------------- names
+
+TEST(BundlerNames, ExternalSpecifiersHaveNoSlash) {
+  struct Case {
+    std::string_view specifier;
+    bool external;
+  };
+  for (const Case& c : std::vector<Case>{{"react", true},
+                                         {"io.brenlo.kuv", true},
+                                         {"", true},
+                                         {"./x", false},
+                                         {"../x", false},
+                                         {"/abs/x", false},
+                                         {"@scope/pkg", false},
+                                         {"pkg/sub", false}}) {
+    EXPECT_EQ(Bundler::is_external(c.specifier), c.external) << c.specifier;
+  }
+}
+
+TEST(BundlerNames, DebugForms) {
+  EXPECT_EQ(ModuleId(3).debug(), "ModuleId(3)");
+  EXPECT_EQ(ModuleId(3).display(), "3");
+  EXPECT_EQ(kuv_bundler::debug(BundleNamed{"pages/index.kuv"}),
+            "Named { name: \"pages/index.kuv\" }");
+  EXPECT_EQ(kuv_bundler::debug(kuv_bundler::BundleDynamic{}), "Dynamic");
+  EXPECT_EQ(kuv_bundler::debug(kuv_bundler::BundleLib{"a"}), "Lib { name: \"a\" }");
+  kuv_common::InternScope interning;
+  EXPECT_EQ(Id(kuv_common::InternedStr("x"), HygieneContext(4)).debug(), "x#4");
+}
+
+TEST(BundlerNames, IdsRoundTripThroughIdentifiers) {
+  kuv_common::InternScope interning;
+  const Id id(kuv_common::InternedStr("x"), HygieneContext(7));
+  kuv_ast::Ident ident = id.into_ident();
+  EXPECT_EQ(ident.sym, std::string_view("x"));
+  EXPECT_EQ(ident.span.lo.value, 0u);
+  EXPECT_EQ(ident.span.hi.value, 0u);
+  EXPECT_EQ(ident.span.ctxt, HygieneContext(7));
+  EXPECT_EQ(Id(ident), id);
+  EXPECT_TRUE(id == ident);
+  EXPECT_EQ(kuv_utils::ident::from_ident<Id>(ident), id);
+  ident.span.ctxt = HygieneContext(8);
+  EXPECT_FALSE(id == ident);
+}
+
+TEST(BundlerNames, HashesAgreeWithEquality) {
+  kuv_common::InternScope interning;
+  const kuv_common::InternedStr x("x");
+  const kuv_common::InternedStr y("y");
+  kuv_test::expect_hash_agrees_with_equality(std::vector<Id>{
+      Id(x, HygieneContext(1)), Id(x, HygieneContext(2)), Id(y, HygieneContext(1)),
+      Id(x, HygieneContext(1))});
+  kuv_test::expect_hash_agrees_with_equality(
+      std::vector<ModuleId>{ModuleId(0), ModuleId(1), ModuleId(0), ModuleId(4)});
+
+  // File names as module keys: paths by their components, other names by
+  // their text.
+  using kuv_bundler::ModuleKey;
+  const std::vector<ModuleKey> keys = {
+      ModuleKey::of(FileName::real("/w/a/b.kuv")),  ModuleKey::of(FileName::real("/w/a/./b.kuv")),
+      ModuleKey::of(FileName::real("/w/a//b.kuv")), ModuleKey::of(FileName::real("/w/a/b.kuv/")),
+      ModuleKey::of(FileName::real("./a")),         ModuleKey::of(FileName::real("a")),
+      ModuleKey::of(FileName::custom("a")),         ModuleKey::of(FileName::custom("./a")),
+      ModuleKey::of(FileName::real("/w/../a")),     ModuleKey::of(FileName::real("/a"))};
+  size_t distinct = 0;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    bool first = true;
+    for (size_t j = 0; j < i; ++j) first = first && !(keys[i] == keys[j]);
+    distinct += first;
+    for (size_t j = 0; j < keys.size(); ++j) {
+      if (keys[i] == keys[j]) {
+        EXPECT_EQ(kuv_bundler::ModuleKeyHash{}(keys[i]), kuv_bundler::ModuleKeyHash{}(keys[j]));
+      }
+    }
+  }
+  // The four spellings of /w/a/b.kuv are one module; the rest stay apart.
+  EXPECT_EQ(distinct, keys.size() - 3);
+}
+
+// ---------------------------------------------------------------- the scope
+
+TEST(BundlerScope, NumbersAndMarksFollowFirstRequest) {
+  kuv_common::HygieneGlobals globals;
+  kuv_common::HygieneScope installed(globals);
+  ModuleIdGenerator gen;
+  const auto a = gen.gen(FileName::real("/w/a.kuv"));
+  const auto b = gen.gen(FileName::real("/w/b.kuv"));
+  const auto again = gen.gen(FileName::real("/w/./a.kuv"));
+  EXPECT_EQ(a.id, ModuleId(0));
+  EXPECT_EQ(b.id, ModuleId(1));
+  EXPECT_EQ(again.id, a.id);
+  EXPECT_EQ(again.local_mark, a.local_mark);
+  EXPECT_EQ(again.export_mark, a.export_mark);
+  EXPECT_NE(a.local_mark, a.export_mark);
+  EXPECT_NE(a.local_mark, b.local_mark);
+  EXPECT_EQ(gen.gen(FileName::custom("virtual")).id, ModuleId(2));
+}
+
+TEST(BundlerScope, ThreadsAskingForOneNewNameShareOneNumber) {
+  kuv_common::HygieneGlobals globals;
+  ModuleIdGenerator gen;
+  constexpr int kThreads = 16;
+  std::vector<kuv_bundler::ModuleMarks> seen(kThreads);
+  std::latch start(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      kuv_common::HygieneScope installed(globals);
+      start.arrive_and_wait();
+      seen[i] = gen.gen(FileName::real("/w/shared.kuv"));
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const auto& marks : seen) {
+    EXPECT_EQ(marks.id, ModuleId(0));
+    EXPECT_EQ(marks.local_mark, seen[0].local_mark);
+    EXPECT_EQ(marks.export_mark, seen[0].export_mark);
+  }
+  kuv_common::HygieneScope installed(globals);
+  EXPECT_EQ(gen.gen(FileName::real("/w/next.kuv")).id, ModuleId(1));
+}
+
+TransformedModule record_of(ModuleId id, HygieneContext export_ctxt = {}) {
+  TransformedModule module;
+  module.id = id;
+  module.module = std::make_shared<kuv_ast::Module>();
+  module.export_ctxt_ = export_ctxt;
+  return module;
+}
+
+TEST(BundlerScope, StoresAndFlags) {
+  kuv_common::InternScope interning;
+  kuv_common::HygieneGlobals globals;
+  kuv_common::HygieneScope installed(globals);
+  Scope scope;
+
+  EXPECT_FALSE(scope.get_module_by_path(FileName::real("/w/unseen.kuv")));
+  EXPECT_EQ(scope.id_generator().gen(FileName::real("/w/unseen.kuv")).id, ModuleId(0));
+  EXPECT_EQ(scope.id_generator().gen(FileName::real("/w/next.kuv")).id, ModuleId(1));
+
+  TransformedModule first = record_of(ModuleId(0));
+  first.is_es6 = false;
+  scope.store_module(first);
+  scope.store_module(record_of(ModuleId(0)));
+  ASSERT_TRUE(scope.get_module(ModuleId(0)));
+  EXPECT_TRUE(scope.get_module(ModuleId(0))->is_es6);
+  EXPECT_TRUE(scope.get_module_by_path(FileName::real("/w/unseen.kuv")));
+
+  const ModuleId never(9);
+  EXPECT_FALSE(scope.is_cjs(never));
+  EXPECT_FALSE(scope.should_be_wrapped_with_a_fn(never));
+  EXPECT_FALSE(scope.wrapped_esm_id(never));
+
+  scope.mark_as_cjs(ModuleId(1));
+  scope.mark_as_cjs(ModuleId(1));
+  EXPECT_TRUE(scope.is_cjs(ModuleId(1)));
+  EXPECT_FALSE(scope.should_be_wrapped_with_a_fn(ModuleId(1)));
+
+  const ModuleId wrapped(2);
+  scope.mark_as_wrapping_required(wrapped);
+  EXPECT_TRUE(scope.should_be_wrapped_with_a_fn(wrapped));
+  EXPECT_FALSE(scope.wrapped_esm_id(wrapped)) << "not stored yet";
+  scope.store_module(record_of(wrapped, HygieneContext(5)));
+  const auto name = scope.wrapped_esm_id(wrapped);
+  ASSERT_TRUE(name);
+  EXPECT_EQ(*name, Id(kuv_common::InternedStr("mod"), HygieneContext(5)));
+  EXPECT_EQ(scope.wrapped_esm_id(wrapped), name);
+}
+
+TEST(BundlerHelpers, RequireOnlySpreadsFromASetRecord) {
+  kuv_bundler::Helpers clear;
+  kuv_bundler::Helpers target;
+  target.extend(clear);
+  EXPECT_FALSE(target.require());
+  std::vector<kuv_ast::ModuleItem> items(2);
+  EXPECT_TRUE(target.add_to(items).has_value());
+  EXPECT_EQ(items.size(), 2u) << "a clear record adds nothing";
+
+  kuv_bundler::Helpers set;
+  set.set_require();
+  target.extend(set);
+  EXPECT_TRUE(target.require());
+  target.extend(clear);
+  EXPECT_TRUE(target.require()) << "never cleared";
+}
+
+// ---------------------------------------------------------------- the bundler
+
+TEST(Bundler, EachBundlerHasItsOwnMarks) {
+  Fixture one({});
+  // Two bundlers on one instance's globals.
+  Bundler other(one.globals, one.registry,
+                std::make_unique<kuv_bundler::test::MemoryLoad>(one.registry,
+                                                                std::map<std::string, std::string>{}),
+                std::make_unique<kuv_bundler::test::TableResolve>(std::map<std::string, std::string>{}),
+                Config{}, std::make_unique<kuv_bundler::test::NoHook>());
+  const Bundler& first = *one.bundler;
+  EXPECT_NE(first.esm_wrap_ctxt(), other.esm_wrap_ctxt());
+  EXPECT_NE(first.link_ctxt(), other.link_ctxt());
+  EXPECT_NE(first.unresolved_mark(), other.unresolved_mark());
+  EXPECT_NE(first.esm_wrap_ctxt(), first.link_ctxt());
+  EXPECT_NE(first.esm_wrap_ctxt(), HygieneContext::empty());
+}
+
+TEST(BundlerLoad, AStoredModuleIsAnsweredWithoutLoadingAgain) {
+  Fixture f({{"/w/a.kuv", "export function f(cb: () => void) {}\n"}});
+  auto first = f.load("/w/a.kuv", false);
+  ASSERT_TRUE(first) << first.error().render();
+  ASSERT_TRUE(first->has_value());
+  EXPECT_EQ((*first)->id, ModuleId(0));
+  // Named as an entry later, it is not transformed again.
+  auto again = f.load("/w/a.kuv", true);
+  ASSERT_TRUE(again && again->has_value());
+  EXPECT_EQ(f.loader->loads(), 1);
+  EXPECT_EQ((*again)->module, (*first)->module);
+  EXPECT_EQ(f.print(*(*again)->module).find("KUVCallback"), std::string::npos);
+}
+
+TEST(BundlerLoad, EntriesGetCallbackTypes) {
+  Fixture f({{"/w/a.kuv", "export function f(cb: () => void) {}\n"}});
+  auto loaded = f.load("/w/a.kuv", true);
+  ASSERT_TRUE(loaded) << loaded.error().render();
+  EXPECT_NE(f.print(*(*loaded)->module).find("KUVCallback"), std::string::npos);
+}
+
+TEST(BundlerLoad, ComponentFiles) {
+  const std::string script = "export default { name: 'w', data() { return { a: 1 } } }\n";
+  struct Case {
+    std::string path;
+    std::string text;
+    std::string expect;  // empty: not a component
+  };
+  for (const Case& c : std::vector<Case>{
+           {"/w/Widget.vue", "// <slot></slot>\n" + script, "KUVContainer"},
+           {"/w/Widget.vue", script, "KUVComponent"},
+           {"/w/widget.VUE", script, ""},
+       }) {
+    Config config;
+    config.plugin_id = "Plugin";
+    Fixture f({{c.path, c.text}}, config);
+    auto loaded = f.load(c.path, false);
+    ASSERT_TRUE(loaded) << loaded.error().render();
+    const std::string printed = f.print(*(*loaded)->module);
+    if (c.expect.empty()) {
+      EXPECT_EQ(printed.find("KUVComponent"), std::string::npos) << printed;
+    } else {
+      EXPECT_NE(printed.find(c.expect), std::string::npos) << c.path << "\n" << printed;
+    }
+  }
+}
+
+// The contexts of the identifiers named `name`, in tree order.
+std::vector<HygieneContext> contexts_of(const kuv_ast::Module& module, std::string_view name) {
+  struct Finder : kuv_visit::Visit<Finder> {
+    std::string_view name;
+    std::vector<HygieneContext> found;
+    void visit_ident(const kuv_ast::Ident& ident) {
+      if (ident.sym == name) found.push_back(ident.span.ctxt);
+    }
+  } finder;
+  finder.name = name;
+  finder.visit_module(module);
+  return finder.found;
+}
+
+TEST(BundlerLoad, TopLevelNamesTakeTheModulesLocalContext) {
+  Fixture f({{"/w/a.kuv", "const a = 1;\nfunction g(): number { const a = 2; return a; }\nlog(a);\n"}});
+  auto loaded = f.load("/w/a.kuv", false);
+  ASSERT_TRUE(loaded) << loaded.error().render();
+  const TransformedModule& module = **loaded;
+  const auto a = contexts_of(*module.module, "a");
+  ASSERT_EQ(a.size(), 4u);
+  EXPECT_EQ(a[0], module.local_ctxt());
+  EXPECT_EQ(a[3], module.local_ctxt());
+  EXPECT_NE(a[1], module.local_ctxt());
+  EXPECT_EQ(a[1], a[2]);
+  kuv_common::HygieneScope installed(f.globals);
+  EXPECT_EQ(module.local_ctxt(), HygieneContext::empty().apply_mark(
+                                     f.bundler->scope().id_generator().gen(
+                                         FileName::real("/w/a.kuv")).local_mark));
+  const auto log = contexts_of(*module.module, "log");
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0],
+            HygieneContext::empty().apply_mark(f.bundler->unresolved_mark()));
+}
+
+TEST(BundlerLoad, ClearMarkLeavesTypeSyntaxAlone) {
+  Fixture f({{"/w/a.kuv", "type T = number;\nconst x: T = 1;\n"}});
+  auto file = f.registry->add_file(FileName::real("/w/t.kuv"), "type T = number;\nconst x: T = 1;\n");
+  ASSERT_TRUE(file);
+  kuv_common::HygieneScope installed(f.globals);
+  std::vector<kuv_parser::Error> recovered;
+  auto module = kuv_parser::parse_file_as_module(**file, kuv_parser::Syntax::type_script({}),
+                                                 kuv_ast::EsVersion::latest(), nullptr, recovered);
+  ASSERT_TRUE(module);
+  kuv_transforms_base::resolver::resolver(kuv_common::HygieneMark::fresh(),
+                                          kuv_common::HygieneMark::fresh(), true)
+      .visit_mut_module(*module);
+  const auto before = contexts_of(*module, "T");
+  ASSERT_EQ(before.size(), 2u);
+  ASSERT_NE(before[1], HygieneContext::empty());
+  ASSERT_NE(contexts_of(*module, "x")[0], HygieneContext::empty());
+  kuv_bundler::ClearMark clear;
+  for (kuv_ast::ModuleItem& item : module->body) clear.visit_mut_module_item(item);
+  EXPECT_EQ(contexts_of(*module, "T"), before);
+  EXPECT_EQ(contexts_of(*module, "x")[0], HygieneContext::empty());
+}
+
+TEST(BundlerLoad, WhatCountsAsAnEsModule) {
+  struct Case {
+    std::string text;
+    bool handle_require;
+    bool es6;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"module.exports = 1;\n", false, true},
+           {"import 'io.brenlo.kuv';\nconst a = require('x');\n", true, true},
+           {"const a = require('x');\n", true, false},
+           {"export = 1;\nmodule.exports.a = 2;\n", true, false},
+           {"const a = 1;\n", true, true},
+           {"", true, true},
+       }) {
+    Config config;
+    config.handle_require = c.handle_require;
+    Fixture f({{"/w/a.kuv", c.text}}, config);
+    auto loaded = f.load("/w/a.kuv", false);
+    ASSERT_TRUE(loaded) << loaded.error().render();
+    EXPECT_EQ((*loaded)->is_es6, c.es6) << c.text;
+  }
+}
+
+TEST(BundlerLoad, FailuresCarryTheirContexts) {
+  struct Case {
+    std::string text;
+    std::map<std::string, std::string> resolutions;
+    std::vector<std::string> chain;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"import { x } from './x';\n",
+            {},
+            {"failed to analyze module", "failed to resolve ./x from /w/a.kuv", "no such module"}},
+           {"export * from './x';\n",
+            {{"/w/a.kuv|./x", "/w/x.kuv"}},
+            {"failed to analyze module",
+             "not implemented: bundling dependencies (./x from /w/a.kuv)"}},
+       }) {
+    Fixture f({{"/w/a.kuv", c.text}}, {}, c.resolutions);
+    auto loaded = f.load("/w/a.kuv", true);
+    ASSERT_FALSE(loaded) << c.text;
+    EXPECT_EQ(loaded.error().chain(), std::vector<std::string_view>(c.chain.begin(), c.chain.end()));
+  }
+  Fixture missing({});
+  auto loaded = missing.load("/w/none.kuv", true);
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(loaded.error().chain(),
+            (std::vector<std::string_view>{"Bundler.load() failed",
+                                           "Bundler.loader.load(/w/none.kuv) failed",
+                                           "No such file or directory (os error 2)"}));
+}
+
+// ---------------------------------------------------------------- the operation
+
+TEST(BundlerOperation, OneEntryIsOneNamedBundle) {
+  Fixture f({{"/w/src/main.kuv",
+              "import { KUVAndroid } from 'io.brenlo.kuv';\nexport function f(a: number): number {\n"
+              "  return a;\n}\nexport class C {}\nKUVAndroid.log(f(1));\n"}});
+  auto bundles = f.bundle("/w/src/main.kuv", "main.kuv");
+  ASSERT_TRUE(bundles) << bundles.error().render();
+  ASSERT_EQ(bundles->size(), 1u);
+  const Bundle& bundle = (*bundles)[0];
+  EXPECT_EQ(kuv_bundler::debug(bundle.kind), "Named { name: \"main.kuv\" }");
+  EXPECT_EQ(bundle.id, ModuleId(0));
+  EXPECT_TRUE(bundle.deps.empty());
+  // The outside import stays; exported declarations become plain ones.
+  EXPECT_EQ(f.print(bundle.module),
+            "import io.brenlo.kuv.KUVAndroid;\nfun f(a: Number): Number {\n    return a;\n}\n"
+            "open class C {\n}\nKUVAndroid.log(f(1));\n");
+}
+
+TEST(BundlerOperation, EachOperationStartsWithAnEmptyScope) {
+  Fixture f({{"/w/a.kuv", "log(1);\n"}, {"/w/b.kuv", "log(2);\n"}});
+  ASSERT_TRUE(f.bundle("/w/a.kuv"));
+  EXPECT_FALSE(f.bundler->scope().get_module(ModuleId(0)));
+  auto second = f.bundle("/w/b.kuv");
+  ASSERT_TRUE(second) << second.error().render();
+  EXPECT_EQ((*second)[0].id, ModuleId(0)) << "numbers count from 0 again";
+  EXPECT_EQ(f.loader->loads(), 2);
+}
+
+TEST(BundlerOperation, FailuresKeepTheScopeAndSayWhere) {
+  Fixture f({{"/w/a.kuv", "import { x } from './x';\n"}});
+  auto missing = f.bundle("/w/none.kuv");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().chain().front(), "load_transformed failed");
+  EXPECT_EQ(missing.error().chain().back(), "No such file or directory (os error 2)");
+
+  auto unresolved = f.bundle("/w/a.kuv");
+  ASSERT_FALSE(unresolved);
+  EXPECT_EQ(unresolved.error().chain(),
+            (std::vector<std::string_view>{"load_transformed failed", "failed to analyze module",
+                                           "failed to resolve ./x from /w/a.kuv",
+                                           "no such module"}));
+}
+
+TEST(BundlerOperation, TwoNamesForOneFileFailToPlan) {
+  Fixture f({{"/w/a.kuv", "log(1);\n"}});
+  auto bundles = f.bundler->bundle({{"first", FileName::real("/w/a.kuv")},
+                                    {"second", FileName::real("/w/./a.kuv")}});
+  ASSERT_FALSE(bundles);
+  EXPECT_EQ(bundles.error().chain(),
+            (std::vector<std::string_view>{
+                "failed to plan",
+                "Multiple entries with same input path detected: Named { name: \"first\" }"}));
+  EXPECT_EQ(f.loader->loads(), 1) << "the second entry is answered from the scope";
+}
+
+// ---------------------------------------------------------------- finalizing
+
+std::vector<std::string> step_names(Bundler& bundler) {
+  kuv_bundler::Finalizer finalizer(bundler);
+  std::vector<std::string> names;
+  for (const auto& step : finalizer.steps()) names.emplace_back(step.name);
+  return names;
+}
+
+TEST(BundlerFinalize, StepsFollowTheConfiguration) {
+  Config kotlin;
+  Config swift;
+  swift.skip_const_propagation = true;
+  Config bare;
+  bare.skip_const_propagation = bare.skip_dce = bare.skip_hygiene = bare.skip_fixer = true;
+  Config iife;
+  iife.module_type = kuv_bundler::ModuleType::Iife;
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(step_names(*Fixture({}, kotlin).bundler),
+            (Names{"constant propagation", "dead-code elimination", "hygiene", "fixer",
+                   "runtime helpers", "bundle kind"}));
+  EXPECT_EQ(step_names(*Fixture({}, swift).bundler),
+            (Names{"dead-code elimination", "hygiene", "fixer", "runtime helpers",
+                   "bundle kind"}));
+  EXPECT_EQ(step_names(*Fixture({}, bare).bundler), (Names{"runtime helpers", "bundle kind"}));
+  EXPECT_EQ(step_names(*Fixture({}, iife).bundler),
+            (Names{"constant propagation", "dead-code elimination", "hygiene", "iife", "fixer",
+                   "runtime helpers", "bundle kind"}));
+}
+
+TEST(BundlerFinalize, StepsRunInOrderForEachBundleAndStopAtAFailure) {
+  Fixture f({});
+  kuv_bundler::Finalizer finalizer(*f.bundler);
+  std::vector<std::string> seen;
+  for (auto& step : finalizer.steps()) {
+    step.run = [&seen, name = std::string(step.name)](Bundle& bundle) -> kuv::Result<void> {
+      seen.push_back(name + "@" + bundle.id.display());
+      if (name == "fixer" && bundle.id == ModuleId(1)) return kuv::fail("stop");
+      return {};
+    };
+  }
+  std::vector<Bundle> bundles;
+  bundles.push_back(Bundle{BundleNamed{"a"}, ModuleId(0), {}, {}});
+  bundles.push_back(Bundle{BundleNamed{"b"}, ModuleId(1), {}, {}});
+  bundles.push_back(Bundle{BundleNamed{"c"}, ModuleId(2), {}, {}});
+  auto done = finalizer.run(std::move(bundles));
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error().message(), "stop");
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "constant propagation@0", "dead-code elimination@0", "hygiene@0",
+                      "fixer@0", "runtime helpers@0", "bundle kind@0", "constant propagation@1",
+                      "dead-code elimination@1", "hygiene@1", "fixer@1"}));
+}
+
+TEST(BundlerFinalize, EmptyListAndMissingModules) {
+  Fixture f({});
+  auto none = f.bundler->finalize({});
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->empty());
+
+  std::vector<Bundle> orphan;
+  orphan.push_back(Bundle{BundleNamed{"a"}, ModuleId(3), {}, {}});
+  kuv_common::HygieneScope installed(f.globals);
+  auto failed = f.bundler->finalize(std::move(orphan));
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().message(), "module should exist at this point");
+}
+
+TEST(BundlerFinalize, HelpersOfTheEntryAreDeclaredFirst) {
+  Fixture f({{"/w/a.kuv", "class A { #x = 1; }\nlog(new A());\n"}});
+  kuv_common::HygieneScope installed(f.globals);
+  auto loaded = f.load("/w/a.kuv", true);
+  ASSERT_TRUE(loaded) << loaded.error().render();
+  // What a pass over the entry would have asked for.
+  const auto index = kuv_transforms_base::helpers::helper_index("_class_call_check");
+  ASSERT_TRUE(index);
+  kuv_transforms_base::helpers::Helpers& record = *(*loaded)->runtime_helpers;
+  {
+    // Marked the way passes mark: through an extension from a record that
+    // uses the helper.
+    kuv_transforms_base::helpers::Helpers asking(false);
+    kuv_transforms_base::helpers::HelpersTestAccess::mark_used(asking, *index);
+    record.extend_from(asking);
+  }
+  std::vector<Bundle> bundles;
+  bundles.push_back(Bundle{BundleNamed{"a"}, (*loaded)->id, std::move(*(*loaded)->module), {}});
+  auto done = f.bundler->finalize(std::move(bundles));
+  ASSERT_TRUE(done) << done.error().render();
+  const std::string printed = f.print((*done)[0].module);
+  const size_t helper = printed.find("Cannot call a class as a function");
+  ASSERT_NE(helper, std::string::npos) << printed;
+  EXPECT_LT(helper, printed.find("class A")) << printed;
+}
+
+TEST(BundlerFinalize, HygieneGivesClashingNamesTheirOwnTexts) {
+  Fixture f({{"/w/a.kuv", "const a = 1;\nconst b = 2;\n"}});
+  auto loaded = f.load("/w/a.kuv", true);
+  ASSERT_TRUE(loaded) << loaded.error().render();
+  kuv_common::HygieneScope installed(f.globals);
+  // The second declaration's name as merging would leave a clashing name of
+  // another module: the same text in that module's context.
+  struct Rename : kuv_visit::VisitMut<Rename> {
+    HygieneContext ctxt;
+    void visit_mut_ident(kuv_ast::Ident& ident) {
+      if (ident.sym != std::string_view("b")) return;
+      ident.sym = kuv_common::InternedStr("a");
+      ident.span.ctxt = ctxt;
+    }
+  } rename;
+  rename.ctxt = HygieneContext::empty().apply_mark(kuv_common::HygieneMark::fresh());
+  kuv_ast::Module module = std::move(*(*loaded)->module);
+  rename.visit_mut_module_item(module.body[1]);
+  std::vector<Bundle> bundles;
+  bundles.push_back(Bundle{BundleNamed{"a"}, (*loaded)->id, std::move(module), {}});
+  auto done = f.bundler->finalize(std::move(bundles));
+  ASSERT_TRUE(done) << done.error().render();
+  const std::string printed = f.print((*done)[0].module);
+  EXPECT_NE(printed.find("a = 1"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("a = 2"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("a1 = 2"), std::string::npos) << printed;
+  EXPECT_TRUE(contexts_of((*done)[0].module, "a1").size() == 1 &&
+              contexts_of((*done)[0].module, "a1")[0] == HygieneContext::empty());
+}
+
+}  // namespace
