@@ -398,7 +398,8 @@ TEST(BundlerLoad, FailuresCarryTheirContexts) {
 TEST(BundlerOperation, OneEntryIsOneNamedBundle) {
   Fixture f({{"/w/src/main.kuv",
               "import { KUVAndroid } from 'io.brenlo.kuv';\nexport function f(a: number): number {\n"
-              "  return a;\n}\nexport class C {}\nKUVAndroid.log(f(1));\n"}});
+              "  return a;\n}\nexport class C {}\nexport default function main(): void {}\n"
+              "KUVAndroid.log(f(1));\n"}});
   auto bundles = f.bundle("/w/src/main.kuv", "main.kuv");
   ASSERT_TRUE(bundles) << bundles.error().render();
   ASSERT_EQ(bundles->size(), 1u);
@@ -409,7 +410,7 @@ TEST(BundlerOperation, OneEntryIsOneNamedBundle) {
   // The outside import stays; exported declarations become plain ones.
   EXPECT_EQ(f.print(bundle.module),
             "import io.brenlo.kuv.KUVAndroid;\nfun f(a: Number): Number {\n    return a;\n}\n"
-            "open class C {\n}\nKUVAndroid.log(f(1));\n");
+            "open class C {\n}\nfun main(): Unit {}\nKUVAndroid.log(f(1));\n");
 }
 
 TEST(BundlerOperation, EachOperationStartsWithAnEmptyScope) {

@@ -16,11 +16,15 @@ void unwrap_exports(kuv_ast::Module& module) {
       kuv_ast::Decl inner = std::move(exported->decl);
       item = kuv_ast::Stmt(std::move(inner));
     } else if (auto* def = std::get_if<kuv_ast::ExportDefaultDecl>(&decl->base())) {
-      auto* cls = std::get_if<kuv_ast::ClassExpr>(&def->decl.base());
-      if (cls == nullptr || !cls->ident) continue;
-      kuv_ast::ClassDecl declared{
-          .ident = std::move(*cls->ident), .declare = false, .class_ = std::move(cls->class_)};
-      item = kuv_ast::Stmt(kuv_ast::Decl(std::move(declared)));
+      if (auto* cls = std::get_if<kuv_ast::ClassExpr>(&def->decl.base()); cls && cls->ident) {
+        kuv_ast::ClassDecl declared{
+            .ident = std::move(*cls->ident), .declare = false, .class_ = std::move(cls->class_)};
+        item = kuv_ast::Stmt(kuv_ast::Decl(std::move(declared)));
+      } else if (auto* fn = std::get_if<kuv_ast::FnExpr>(&def->decl.base()); fn && fn->ident) {
+        kuv_ast::FnDecl declared{
+            .ident = std::move(*fn->ident), .declare = false, .function = std::move(fn->function)};
+        item = kuv_ast::Stmt(kuv_ast::Decl(std::move(declared)));
+      }
     }
   }
 }
