@@ -58,6 +58,10 @@ struct Exports {
   std::vector<std::pair<Source, std::vector<Specifier>>> reexports;
 };
 
+// The files a module depends on, each with the source that named it, in the
+// order the sources were met (imports, then re-exports).
+using Dependencies = std::vector<std::pair<Source, kuv_common::FileName>>;
+
 // One module after loading, transforming and analysis. A copy shares the
 // tree, the records and both helper records.
 struct TransformedModule {
