@@ -29,7 +29,7 @@
 #include "dialect_input.hpp"
 #include "kuv/compiler.hpp"
 #include "kuv/options.hpp"
-#include "kuv/util/diagnostics.hpp"
+#include "kuv/request.hpp"
 #include "kuv_binding_node/bundle_swift.hpp"
 #include "kuv_common/interned_str.hpp"
 #include "kuv_common/json_string.hpp"
@@ -43,38 +43,8 @@ double now() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-template <class Options>
-using ReadOptions = std::expected<Options, kuv::OptionsError> (*)(std::string_view);
-
-template <class Options>
-using CompileFile = kuv::Result<kuv::KuvResult> (kuv::Compiler::*)(
-    const kuv_common::SourceFileEntry&, decltype(Options::input), decltype(Options::output),
-    kuv_common::DiagnosticHandler&, kuv_common::CommentStore*, kuv::ReplaceGate);
-
-// The single-file request's work as its task body does it: options read,
-// names interned for the request, the file loaded through the registry and
-// compiled under a diagnostics capture. True when it succeeded.
-template <class Options>
-bool single_file(kuv::Compiler& compiler, const std::string& text, ReadOptions<Options> read,
-                 CompileFile<Options> compile) {
-  kuv_common::InternScope interning;
-  auto options = read(text);
-  if (!options) return false;
-  kuv::RequestFiles files(compiler);
-  auto file = files.load_file(options->input.filename);
-  if (!file) return false;
-  auto result = kuv::util::run_with_diagnostics(
-      compiler.source_registry(), kuv::util::HandlerOpts{},
-      [&](kuv_common::DiagnosticHandler& handler) {
-        return (compiler.*compile)(**file, std::move(options->input), std::move(options->output),
-                                   handler, nullptr, nullptr);
-      });
-  return result.has_value();
-}
-
-using Bundle = kuv_node_bundler::RequestOutcome (*)(kuv::Compiler&, std::string_view,
-                                                    std::unique_ptr<kuv_bundler::Hook>,
-                                                    kuv::ReplaceGate);
+using Bundle = kuv::RequestOutcome (*)(kuv::Compiler&, std::string_view,
+                                       std::unique_ptr<kuv_bundler::Hook>, kuv::ReplaceGate);
 
 // A scratch folder with the entry src/index.kuv, removed at the end.
 class Scratch {
@@ -95,8 +65,9 @@ class Scratch {
       return out;
     };
     const std::string out = "out-" + std::string(kind);
-    return "{\"input\":{\"root\":" + json(dir_ / "src") + ",\"filename\":" +
-           json(dir_ / "src" / "index.kuv") + "},\"output\":{\"outDir\":" + json(dir_ / out) +
+    return "{\"input\":{\"root\":" + json(dir_ / "src") +
+           ",\"filename\":" + json(dir_ / "src" / "index.kuv") +
+           "},\"output\":{\"outDir\":" + json(dir_ / out) +
            ",\"sourceMap\":" + json(dir_ / (out + "-map")) + ",\"extname\":\"" +
            std::string(extname) + "\",\"package\":\"io.kuv.bench\"}}";
   }
@@ -107,7 +78,7 @@ class Scratch {
 
 template <class Options>
 void measure(benchmark::State& state, const char* platform, const char* extname,
-             ReadOptions<Options> read, CompileFile<Options> compile, Bundle bundle) {
+             kuv::ReadOptions<Options> read, kuv::CompileFile<Options> compile, Bundle bundle) {
   const Scratch scratch(kuv_bench::make_dialect_input(static_cast<size_t>(state.range(0)) << 10));
   const std::string single_options = scratch.options("single", extname);
   const std::string bundle_options = scratch.options("bundle", extname);
@@ -115,11 +86,12 @@ void measure(benchmark::State& state, const char* platform, const char* extname,
   double single_s = 0, bundle_s = 0;
   for (auto _ : state) {
     double t = now();
-    if (!single_file(*compiler, single_options, read, compile)) {
-      state.SkipWithError("the single-file request failed");
+    auto single = kuv::compile_request<Options>(*compiler, single_options, read, compile, nullptr);
+    single_s += now() - t;
+    if (!single) {
+      state.SkipWithError(single.error().message.c_str());
       break;
     }
-    single_s += now() - t;
 
     t = now();
     auto outcome = bundle(*compiler, bundle_options,

@@ -97,8 +97,7 @@ Result<std::string> print_with(Compiler& compiler, kuv_common::CommentStore* com
 // lines, as a module's own imports are.
 Result<void> check_option_imports(const std::vector<kuv_common::InternedStr>& imports) {
   for (const kuv_common::InternedStr& entry : imports) {
-    auto printable =
-        kuv_codegen::check_import_source("the output.imports entry", entry.view());
+    auto printable = kuv_codegen::check_import_source("the output.imports entry", entry.view());
     if (!printable) return printable;
   }
   return {};

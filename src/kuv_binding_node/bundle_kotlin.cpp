@@ -2,7 +2,6 @@
 // what it imports, into one Kotlin file (and its source map, when asked), on
 // the Android instance.
 #include "kuv_binding_node/bundle_task.hpp"
-#include "kuv_binding_node/compile_task.hpp"
 #include "kuv_binding_node/registry.hpp"
 
 namespace kuv_binding_node {

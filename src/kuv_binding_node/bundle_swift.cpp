@@ -4,7 +4,6 @@
 #include "kuv_binding_node/bundle_swift.hpp"
 
 #include "kuv_binding_node/bundle_task.hpp"
-#include "kuv_binding_node/compile_task.hpp"
 #include "kuv_binding_node/registry.hpp"
 
 namespace kuv_binding_node {

@@ -34,14 +34,13 @@ class Hook final : public kuv_bundler::Hook {
         }))),
     });
     kuv_ast::Expr main =
-        module.is_entry
-            ? kuv_ast::Expr(kuv_ast::MemberExpr{
-                  .span = span,
-                  .obj = build::boxed(kuv_ast::Expr(kuv_ast::MetaPropExpr{
-                      .span = span, .kind = kuv_ast::MetaPropKind::ImportMeta})),
-                  .prop = kuv_ast::MemberProp(build::ident("main", span)),
-              })
-            : kuv_ast::Expr(kuv_ast::Lit(kuv_ast::Bool{.span = span, .value = false}));
+        module.is_entry ? kuv_ast::Expr(kuv_ast::MemberExpr{
+                              .span = span,
+                              .obj = build::boxed(kuv_ast::Expr(kuv_ast::MetaPropExpr{
+                                  .span = span, .kind = kuv_ast::MetaPropKind::ImportMeta})),
+                              .prop = kuv_ast::MemberProp(build::ident("main", span)),
+                          })
+                        : kuv_ast::Expr(kuv_ast::Lit(kuv_ast::Bool{.span = span, .value = false}));
     props.push_back(kuv_ast::KeyValueProp{
         .key = kuv_ast::PropName(build::ident("main", span)),
         .value = build::boxed(std::move(main)),

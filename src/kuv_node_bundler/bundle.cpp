@@ -56,12 +56,13 @@ struct SwiftRoad {
   }
 };
 
-std::unexpected<RequestFailure> invalid(kuv::OptionsError error) {
-  return std::unexpected(RequestFailure{FailureKind::InvalidOptions, std::move(error.message)});
+std::unexpected<kuv::RequestFailure> invalid(kuv::OptionsError error) {
+  return std::unexpected(
+      kuv::RequestFailure{kuv::FailureKind::InvalidOptions, std::move(error.message)});
 }
 
-std::unexpected<RequestFailure> failed(const kuv::Error& error) {
-  return std::unexpected(RequestFailure{FailureKind::Failed, error.render()});
+std::unexpected<kuv::RequestFailure> failed(const kuv::Error& error) {
+  return std::unexpected(kuv::RequestFailure{kuv::FailureKind::Failed, error.render()});
 }
 
 // A bundle's map names each source by its path relative to the root,
@@ -76,8 +77,8 @@ kuv::MapSettings bundle_map_settings(const kuv::Placement& placement) {
 }
 
 template <class Road>
-RequestOutcome run(kuv::Compiler& compiler, std::string_view options_text,
-                   std::unique_ptr<kuv_bundler::Hook> hook, kuv::ReplaceGate may_replace) {
+kuv::RequestOutcome run(kuv::Compiler& compiler, std::string_view options_text,
+                        std::unique_ptr<kuv_bundler::Hook> hook, kuv::ReplaceGate may_replace) {
   // Names this request interns may be released once it has ended; every
   // tree below is gone by then.
   kuv_common::InternScope interning;
@@ -141,26 +142,27 @@ RequestOutcome run(kuv::Compiler& compiler, std::string_view options_text,
 // A broken invariant anywhere in the request fails it, as a single-file
 // request's does, and never leaves the thread.
 template <class Road>
-RequestOutcome guarded(kuv::Compiler& compiler, std::string_view options_text,
-                       std::unique_ptr<kuv_bundler::Hook> hook, kuv::ReplaceGate may_replace) {
+kuv::RequestOutcome guarded(kuv::Compiler& compiler, std::string_view options_text,
+                            std::unique_ptr<kuv_bundler::Hook> hook, kuv::ReplaceGate may_replace) {
   try {
     return run<Road>(compiler, options_text, std::move(hook), may_replace);
   } catch (...) {
-    return std::unexpected(RequestFailure{
-        FailureKind::Failed, kuv_common::report_internal_failure(std::current_exception())});
+    return std::unexpected(kuv::RequestFailure{
+        kuv::FailureKind::Failed, kuv_common::report_internal_failure(std::current_exception())});
   }
 }
 
 }  // namespace
 
-RequestOutcome bundle_kotlin(kuv::Compiler& compiler, std::string_view options_text,
-                             std::unique_ptr<kuv_bundler::Hook> hook,
-                             kuv::ReplaceGate may_replace) {
+kuv::RequestOutcome bundle_kotlin(kuv::Compiler& compiler, std::string_view options_text,
+                                  std::unique_ptr<kuv_bundler::Hook> hook,
+                                  kuv::ReplaceGate may_replace) {
   return guarded<KotlinRoad>(compiler, options_text, std::move(hook), may_replace);
 }
 
-RequestOutcome bundle_swift(kuv::Compiler& compiler, std::string_view options_text,
-                            std::unique_ptr<kuv_bundler::Hook> hook, kuv::ReplaceGate may_replace) {
+kuv::RequestOutcome bundle_swift(kuv::Compiler& compiler, std::string_view options_text,
+                                 std::unique_ptr<kuv_bundler::Hook> hook,
+                                 kuv::ReplaceGate may_replace) {
   return guarded<SwiftRoad>(compiler, options_text, std::move(hook), may_replace);
 }
 

@@ -12,43 +12,26 @@
 // directories, and nothing is written before every bundle has printed.
 #pragma once
 
-#include <cstdint>
-#include <expected>
 #include <memory>
-#include <string>
 #include <string_view>
 
 #include "kuv/compiler.hpp"
 #include "kuv/output.hpp"
+#include "kuv/request.hpp"
 #include "kuv_bundler/bundler/bundler.hpp"
 
 namespace kuv_node_bundler {
-
-enum class FailureKind : uint8_t {
-  // The options text does not read as the target's options, or as the
-  // Kotlin options the loader reads.
-  InvalidOptions,
-  // Anything else: loading, linking, printing, writing, internal failures.
-  Failed,
-};
-
-struct RequestFailure {
-  FailureKind kind;
-  std::string message;
-};
-
-// The result as JSON text (`{"filename":...,"deps":[...]}`), or why not.
-using RequestOutcome = std::expected<std::string, RequestFailure>;
 
 // One request on `compiler` (the instance of the target's platform). `hook`
 // tells the bundler what `import.meta` holds. `may_replace` is asked once
 // the outputs are complete, before they replace their destinations
 // (`kuv::emit_output`). Never throws: an internal failure is a `Failed`
 // outcome whose message starts "failed to handle: ".
-RequestOutcome bundle_kotlin(kuv::Compiler& compiler, std::string_view options_text,
-                             std::unique_ptr<kuv_bundler::Hook> hook,
-                             kuv::ReplaceGate may_replace);
-RequestOutcome bundle_swift(kuv::Compiler& compiler, std::string_view options_text,
-                            std::unique_ptr<kuv_bundler::Hook> hook, kuv::ReplaceGate may_replace);
+kuv::RequestOutcome bundle_kotlin(kuv::Compiler& compiler, std::string_view options_text,
+                                  std::unique_ptr<kuv_bundler::Hook> hook,
+                                  kuv::ReplaceGate may_replace);
+kuv::RequestOutcome bundle_swift(kuv::Compiler& compiler, std::string_view options_text,
+                                 std::unique_ptr<kuv_bundler::Hook> hook,
+                                 kuv::ReplaceGate may_replace);
 
 }  // namespace kuv_node_bundler

@@ -22,8 +22,8 @@
 
 namespace {
 
-using kuv_node_bundler::FailureKind;
-using kuv_node_bundler::RequestOutcome;
+using kuv::FailureKind;
+using kuv::RequestOutcome;
 
 using BundleFn = RequestOutcome (*)(kuv::Compiler&, std::string_view,
                                     std::unique_ptr<kuv_bundler::Hook>, kuv::ReplaceGate);
@@ -100,8 +100,10 @@ class BundleTest : public kuv_test::ScratchDir, public ::testing::WithParamInter
       if (members.find(named) == std::string::npos) out += "," + named + value;
     }
     out += members;
-    if (!out.empty()) out.front() = '{';
-    else out = "{";
+    if (!out.empty())
+      out.front() = '{';
+    else
+      out = "{";
     return out + "}";
   }
   std::string with_map() const { return ",\"sourceMap\":" + json_text((dir / "map").string()); }
@@ -122,15 +124,16 @@ class BundleTest : public kuv_test::ScratchDir, public ::testing::WithParamInter
 };
 
 TEST_P(BundleTest, WritesTheEntryAndItsMapUnderTheirFolders) {
-  const std::string text = "export function total(price: number): number {\n  return price * 2;\n}\n";
+  const std::string text =
+      "export function total(price: number): number {\n  return price * 2;\n}\n";
   source("pages/index.kuv", text);
   auto outcome = run(options("pages/index.kuv", "", with_map()));
   ASSERT_TRUE(outcome) << outcome.error().message;
   const std::string ext = road().extname;
   EXPECT_EQ(*outcome, "{\"filename\":\"pages/index." + ext + "\",\"deps\":[]}");
-  EXPECT_EQ(files_under(dir), (std::vector<std::string>{"map/pages/index." + ext + ".map",
-                                                        "out/pages/index." + ext,
-                                                        "src/pages/index.kuv"}));
+  EXPECT_EQ(files_under(dir),
+            (std::vector<std::string>{"map/pages/index." + ext + ".map", "out/pages/index." + ext,
+                                      "src/pages/index.kuv"}));
   EXPECT_NE(output("pages/index." + ext).find("total"), std::string::npos);
   // Sources by their path below the root, always with their text, and no
   // names.
@@ -163,14 +166,34 @@ TEST_P(BundleTest, PrintsForTheTarget) {
     std::vector<const char*> kotlin_has, kotlin_lacks, swift_has, swift_lacks;
   } cases[] = {
       // A declaration ends the first group of statements.
-      {"{ let x = f(); g(x); }\nconst y = 1;\nouter: for (;;) { break outer; }\n", "", "",
-       {"val runBlock1 = run ", "val runBlock2 = "}, {}, {"g(x)"}, {"val runBlock"}},
-      {"let a = 1;\n", "", ",\"package\":\"io.kuv.demo\"", {"package io.kuv.demo;\n"}, {},
-       {}, {"package"}},
-      {"// a note\nlet a = 1; /* another */\n", ",\"comments\":true", "", {}, {"a note", "another"},
-       {}, {"a note", "another"}},
-      {"import { KUVAndroid } from 'io.brenlo.kuv';\nKUVAndroid.go();\n", "", "",
-       {"io.brenlo.kuv"}, {}, {"io.brenlo.kuv"}, {}},
+      {"{ let x = f(); g(x); }\nconst y = 1;\nouter: for (;;) { break outer; }\n",
+       "",
+       "",
+       {"val runBlock1 = run ", "val runBlock2 = "},
+       {},
+       {"g(x)"},
+       {"val runBlock"}},
+      {"let a = 1;\n",
+       "",
+       ",\"package\":\"io.kuv.demo\"",
+       {"package io.kuv.demo;\n"},
+       {},
+       {},
+       {"package"}},
+      {"// a note\nlet a = 1; /* another */\n",
+       ",\"comments\":true",
+       "",
+       {},
+       {"a note", "another"},
+       {},
+       {"a note", "another"}},
+      {"import { KUVAndroid } from 'io.brenlo.kuv';\nKUVAndroid.go();\n",
+       "",
+       "",
+       {"io.brenlo.kuv"},
+       {},
+       {"io.brenlo.kuv"},
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);
@@ -280,8 +303,8 @@ TEST_P(BundleTest, FailuresWriteNothing) {
     expect_failure(outcome, FailureKind::Failed);
     if (outcome) continue;
     for (const auto& part : c.said) {
-      EXPECT_NE(outcome.error().message.find(part), std::string::npos)
-          << part << " in\n" << outcome.error().message;
+      EXPECT_NE(outcome.error().message.find(part), std::string::npos) << part << " in\n"
+                                                                       << outcome.error().message;
     }
   }
 }

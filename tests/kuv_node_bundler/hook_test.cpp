@@ -1,11 +1,10 @@
 // The bundle requests' `import.meta` hook: the two properties, for the entry
 // and for any other module, and the span every node it makes carries.
-#include "kuv_binding_node/bundle_swift.hpp"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "kuv_binding_node/bundle_swift.hpp"
 #include "kuv_common/hygiene.hpp"
 #include "kuv_common/interned_str.hpp"
 #include "kuv_visit/visit.hpp"
@@ -38,9 +37,9 @@ class HookTest : public ::testing::Test {
   kuv_common::HygieneGlobals globals;
   kuv_common::HygieneScope installed{globals};
   // A span whose context holds a mark, so that a node that dropped it shows.
-  SourceSpan span = SourceSpan(kuv_common::BytePosition(10), kuv_common::BytePosition(42),
-                               kuv_common::HygieneContext::empty().apply_mark(
-                                   kuv_common::HygieneMark::fresh()));
+  SourceSpan span =
+      SourceSpan(kuv_common::BytePosition(10), kuv_common::BytePosition(42),
+                 kuv_common::HygieneContext::empty().apply_mark(kuv_common::HygieneMark::fresh()));
 };
 
 TEST_F(HookTest, AnyModuleButTheEntryIsNotMain) {
@@ -80,8 +79,8 @@ TEST_F(HookTest, TheEntryAsksTheRuntime) {
 TEST_F(HookTest, EveryNodeCarriesTheGivenSpan) {
   for (bool is_entry : {false, true}) {
     SCOPED_TRACE(is_entry);
-    auto props = props_of(span, ModuleRecord{.file_name = FileName::real("/p/a.kuv"),
-                                             .is_entry = is_entry});
+    auto props =
+        props_of(span, ModuleRecord{.file_name = FileName::real("/p/a.kuv"), .is_entry = is_entry});
     Spans spans;
     for (const auto& prop : props) kuv_visit::visit_with(prop, spans);
     // url: key, string; main: key, and the literal or member, meta property
@@ -98,9 +97,8 @@ TEST_F(HookTest, EveryNodeCarriesTheGivenSpan) {
 TEST_F(HookTest, OtherSpansGiveEqualPropertiesInOtherSpans) {
   const ModuleRecord module{.file_name = FileName::real("/p/a.kuv"), .is_entry = true};
   auto first = props_of(span, module);
-  auto second = props_of(SourceSpan(kuv_common::BytePosition(7), kuv_common::BytePosition(8),
-                                    span.ctxt),
-                         module);
+  auto second = props_of(
+      SourceSpan(kuv_common::BytePosition(7), kuv_common::BytePosition(8), span.ctxt), module);
   ASSERT_EQ(first.size(), second.size());
   for (size_t i = 0; i < first.size(); ++i) {
     EXPECT_TRUE(first[i].eq_ignore_span(second[i])) << i;

@@ -1,8 +1,6 @@
 // The bundle loader on its own: where a file's text comes from, what a load
 // answers, its failures with their rendered reports, and loads on several
 // threads at once.
-#include "kuv_node_bundler/loaders.hpp"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,6 +15,7 @@
 #include "kuv/compiler.hpp"
 #include "kuv_common/hygiene.hpp"
 #include "kuv_common/interned_str.hpp"
+#include "kuv_node_bundler/loaders.hpp"
 #include "kuv_node_bundler/resolver.hpp"
 #include "kuv_transforms_base/helpers/record.hpp"
 #include "kuv_visit/visit.hpp"
@@ -68,7 +67,7 @@ class LoaderTest : public kuv_test::ScratchDir {
   // A load as the bundler makes it: on a thread with the compiler's globals
   // installed.
   kuv::Result<kuv_bundler::LoadedModule> load(const kuv::KotlinOptions& options,
-                                             const FileName& name) {
+                                              const FileName& name) {
     kuv_common::HygieneScope hygiene(compiler->globals());
     kuv_node_bundler::KuvLoader loader(*compiler, *files, options);
     return loader.load(name);
@@ -142,8 +141,8 @@ TEST_F(LoaderTest, GivenContentStandsForTheFileOfExactlyThatName) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.filename_option + " / " + c.loaded);
-    auto loaded = load(options_for(c.filename_option, "let fromOption = 2;\n"),
-                       FileName::real(c.loaded));
+    auto loaded =
+        load(options_for(c.filename_option, "let fromOption = 2;\n"), FileName::real(c.loaded));
     if (!c.expected_name) {
       EXPECT_FALSE(loaded);
       continue;
@@ -220,9 +219,9 @@ TEST_F(LoaderTest, ConcurrentLoadsRegisterThroughTheRequest) {
 
 TEST(UnimplementedResolverTest, RefusesEverySpecifierNamingItsBase) {
   const kuv_node_bundler::UnimplementedResolver resolver;
-  for (const auto& [base, specifier] : {std::pair{"/w/src/a.kuv", "./x"},
-                                        std::pair{"rel/b.vue", "../lib/util"},
-                                        std::pair{"/w/c.kuv", ""}}) {
+  for (const auto& [base, specifier] :
+       {std::pair{"/w/src/a.kuv", "./x"}, std::pair{"rel/b.vue", "../lib/util"},
+        std::pair{"/w/c.kuv", ""}}) {
     auto resolved = resolver.resolve(FileName::real(base), specifier);
     ASSERT_FALSE(resolved);
     EXPECT_EQ(resolved.error().message(),
