@@ -20,6 +20,7 @@
 #include "kuv_parser/parse.hpp"
 #include "kuv_visit/combinators.hpp"
 #include "kuv_visit/visit.hpp"
+#include "parsed_source.hpp"
 #include "print_util.hpp"
 #include "stack_thread.hpp"
 
@@ -364,6 +365,50 @@ TEST(InlineGlobalsNesting, EveryEntryOfALongChainOpensOnce) {
     expect_inlined(make_pass(patterns), "o.p7;", "o.p7;");
   });
   EXPECT_TRUE(ran);
+}
+
+// Trees nested as deep as the parser allows, on a request's stack: the
+// walk reaches the innermost global and the replacement lands there.
+TEST(InlineGlobalsNesting, TheDeepestModulesThatParse) {
+  using kuv_test::repeat;
+  // head + open * n + "@" + close * n + tail, each "@" standing for the name.
+  struct Shape {
+    std::string_view name;
+    std::string_view head, open, close, tail;
+    size_t cap;
+    std::string make(size_t n, std::string_view x) const {
+      const std::string text =
+          std::string(head) + repeat(open, n) + "@" + repeat(close, n) + std::string(tail);
+      std::string out;
+      for (char c : text) {
+        if (c == '@') {
+          out += x;
+        } else {
+          out += c;
+        }
+      }
+      return out;
+    }
+  };
+  const std::vector<Shape> shapes = {
+      {"parentheses", "f(", "(", ")", ");", 4000},
+      {"arrays", "f(", "[", "]", ");", 4000},
+      {"objects", "f(", "{ a: ", " }", ");", 4000},
+      {"arrows", "", "const g = () => { h(@); ", "};", ";", 4000},
+      {"binary chain", "", "", " + @", ";", 20'000},
+  };
+  // A replacement that adds no nesting of its own, so that the expected
+  // source parses at the same depth.
+  const InlineGlobals pass = make_pass({.globals = {{"X", "Y"}}});
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(std::string(shape.name));
+    size_t n = 0;
+    ASSERT_TRUE(kuv_test::run_with_stack(kuv_test::kRequestStack, [&] {
+      n = kuv_test::deepest_parsed([&](size_t depth) { return shape.make(depth, "X"); }, shape.cap);
+      expect_inlined(pass, shape.make(n, "X"), shape.make(n, "Y"));
+    }));
+    EXPECT_GT(n, 100u);
+  }
 }
 
 // A module of most kinds of node, with names that the tables below would
