@@ -88,7 +88,8 @@ class Scope {
   Scope(const Scope&) = delete;
   Scope& operator=(const Scope&) = delete;
 
-  ModuleIdGenerator& id_generator() { return id_generator_; }
+  // Synchronized itself, so readers of the scope may hand out numbers too.
+  ModuleIdGenerator& id_generator() const { return id_generator_; }
 
   // Gives the name its number and marks (a name never seen takes the next
   // number), then answers the module stored under that number.
@@ -107,7 +108,7 @@ class Scope {
   std::optional<Id> wrapped_esm_id(ModuleId id) const;
 
  private:
-  ModuleIdGenerator id_generator_;
+  mutable ModuleIdGenerator id_generator_;
   kuv_common::ShardedMap<ModuleId, TransformedModule> modules_by_id_;
   kuv_common::FlagMap<ModuleId> wrapping_required_;
   kuv_common::FlagMap<ModuleId> cjs_modules_;

@@ -1,0 +1,197 @@
+#include "kuv_bundler/bundler/export.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "kuv_bundler/job_state.hpp"
+#include "kuv_common/hygiene.hpp"
+#include "kuv_common/parallel.hpp"
+#include "kuv_utils/collectors.hpp"
+
+namespace kuv_bundler {
+
+namespace {
+
+constexpr std::string_view kStringNames = "not implemented: module string names unimplemented";
+
+struct Contexts {
+  kuv_common::HygieneContext local;
+  kuv_common::HygieneContext exported;
+};
+
+Contexts contexts_of(const ModuleMarks& marks) {
+  const auto empty = kuv_common::HygieneContext::empty();
+  return {empty.apply_mark(marks.local_mark), empty.apply_mark(marks.export_mark)};
+}
+
+class ExportFinder {
+ public:
+  ExportFinder(Bundler& bundler, const kuv_common::FileName& path,
+               kuv_common::HygieneContext export_ctxt)
+      : bundler_(bundler), path_(path), export_ctxt_(export_ctxt) {}
+
+  kuv::Result<void> visit(kuv_ast::ModuleDecl& decl) {
+    if (auto* exported = std::get_if<kuv_ast::ExportDecl>(&decl.base())) {
+      return export_decl(exported->decl);
+    }
+    if (auto* named = std::get_if<kuv_ast::NamedExport>(&decl.base())) return named_export(*named);
+    if (std::holds_alternative<kuv_ast::ExportDefaultDecl>(decl.base()) ||
+        std::holds_alternative<kuv_ast::ExportDefaultExpr>(decl.base())) {
+      items(std::nullopt).push_back(SingleSpecifier{default_id(), std::nullopt});
+      return {};
+    }
+    if (auto* all = std::get_if<kuv_ast::ExportAll>(&decl.base())) {
+      if (auto ctxt = ctxt_for(all->src->value)) all->span.ctxt = ctxt->exported;
+      items(*all->src);
+      return {};
+    }
+    return {};
+  }
+
+  RawExports info;
+
+ private:
+  static Id default_id() { return Id(kuv_common::InternedStr("default"), {}); }
+
+  std::vector<Specifier>& items(const std::optional<kuv_ast::Str>& key) {
+    return info.get_or_insert_with(key, [] { return std::vector<Specifier>{}; });
+  }
+
+  // The contexts of the module a source names, when it is not external and
+  // resolves; a failure is reported when the exports are resolved.
+  std::optional<Contexts> ctxt_for(kuv_common::InternedStr src) {
+    if (is_external_name(src)) return std::nullopt;
+    auto file = bundler_.resolve(path_, src.view());
+    if (!file) return std::nullopt;
+    return contexts_of(bundler_.scope().id_generator().gen(*file));
+  }
+
+  bool is_external_name(kuv_common::InternedStr src) const {
+    return std::ranges::find(bundler_.config().external_names, src) !=
+           bundler_.config().external_names.end();
+  }
+
+  kuv::Result<void> export_decl(kuv_ast::Decl& decl) {
+    auto& own = items(std::nullopt);
+    auto single = [&](const kuv_ast::Ident& name) {
+      own.push_back(SingleSpecifier{Id(name), std::nullopt});
+    };
+    if (auto* var = std::get_if<kuv_ast::Box<kuv_ast::VarDecl>>(&decl.base())) {
+      for (const kuv_ast::VarDeclarator& declarator : (*var)->decls) {
+        for (const Id& id : kuv_utils::find_pat_ids<Id>(declarator.name)) {
+          own.push_back(SingleSpecifier{id, std::nullopt});
+        }
+      }
+    } else if (auto* cls = std::get_if<kuv_ast::ClassDecl>(&decl.base())) {
+      single(cls->ident);
+    } else if (auto* fn = std::get_if<kuv_ast::FnDecl>(&decl.base())) {
+      single(fn->ident);
+    } else if (auto* iface = std::get_if<kuv_ast::Box<kuv_ast::TsInterfaceDecl>>(&decl.base())) {
+      single((*iface)->id);
+    } else if (auto* alias = std::get_if<kuv_ast::Box<kuv_ast::TsTypeAliasDecl>>(&decl.base())) {
+      single((*alias)->id);
+    } else if (auto* e = std::get_if<kuv_ast::Box<kuv_ast::TsEnumDecl>>(&decl.base())) {
+      return kuv::fail("Decl in ExportDecl: enum " + std::string((*e)->id.sym.view()));
+    } else {
+      return kuv::fail("Decl in ExportDecl: namespace");
+    }
+    return {};
+  }
+
+  kuv::Result<void> named_export(kuv_ast::NamedExport& named) {
+    std::optional<Contexts> source;
+    if (named.src) source = ctxt_for((*named.src)->value);
+    std::optional<kuv_ast::Str> key;
+    if (named.src) key = **named.src;
+    auto& group = items(key);
+    bool any_namespace = false;
+    for (kuv_ast::ExportSpecifier& specifier : named.specifiers) {
+      if (auto* one = std::get_if<kuv_ast::ExportNamedSpecifier>(&specifier.base())) {
+        auto* orig = std::get_if<kuv_ast::Ident>(&one->orig.base());
+        if (orig == nullptr) return kuv::fail(std::string(kStringNames));
+        if (source) orig->span.ctxt = source->exported;
+        if (!one->exported) one->exported = kuv_ast::ModuleExportName(*orig);
+        auto* exported = std::get_if<kuv_ast::Ident>(&one->exported->base());
+        if (exported == nullptr) return kuv::fail(std::string(kStringNames));
+        exported->span.ctxt = export_ctxt_;
+        group.push_back(SingleSpecifier{Id(*exported), Id(*orig)});
+      } else if (auto* def = std::get_if<kuv_ast::ExportDefaultSpecifier>(&specifier.base())) {
+        group.push_back(SingleSpecifier{Id(def->exported), default_id()});
+      } else {
+        auto& ns = std::get<kuv_ast::ExportNamespaceSpecifier>(specifier.base());
+        auto* name = std::get_if<kuv_ast::Ident>(&ns.name.base());
+        if (name == nullptr) return kuv::fail(std::string(kStringNames));
+        name->span.ctxt = export_ctxt_;
+        group.push_back(NamespaceSpecifier{Id(*name), true});
+        any_namespace = true;
+      }
+    }
+    // The namespace object of a module is built by wrapping the module.
+    if (any_namespace && named.src && !is_external_name((*named.src)->value)) {
+      if (auto file = bundler_.resolve(path_, (*named.src)->value.view())) {
+        bundler_.scope().mark_as_wrapping_required(bundler_.scope().id_generator().gen(*file).id);
+      }
+    }
+    return {};
+  }
+
+  Bundler& bundler_;
+  const kuv_common::FileName& path_;
+  kuv_common::HygieneContext export_ctxt_;
+};
+
+}  // namespace
+
+kuv::Result<RawExports> analyze_exports(Bundler& bundler, const kuv_common::FileName& path,
+                                        kuv_common::HygieneContext export_ctxt,
+                                        kuv_ast::Module& module) {
+  ExportFinder finder(bundler, path, export_ctxt);
+  for (kuv_ast::ModuleItem& item : module.body) {
+    auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
+    if (decl == nullptr) continue;
+    if (auto done = finder.visit(*decl); !done) return kuv::fail(std::move(done).error());
+  }
+  return std::move(finder.info);
+}
+
+kuv::Result<std::pair<Exports, Dependencies>> resolve_exports(const Bundler& bundler,
+                                                              const kuv_common::FileName& base,
+                                                              const RawExports& raw) {
+  kuv_common::HygieneScope installed(bundler.globals());
+  std::vector<const std::optional<kuv_ast::Str>*> keys;
+  keys.reserve(raw.size());
+  for (const auto& [key, specifiers] : raw) keys.push_back(&key);
+  using Resolved = std::optional<std::pair<kuv_common::FileName, ModuleMarks>>;
+  auto resolved = kuv_common::parallel::parallel_map<JobState>(
+      keys, [&](const std::optional<kuv_ast::Str>* key) -> kuv::Result<Resolved> {
+        if (!*key) return Resolved{};
+        kuv_common::HygieneScope job(bundler.globals());
+        auto file = bundler.resolve(base, (*key)->value.view());
+        if (!file) return kuv::fail(std::move(file).error());
+        ModuleMarks marks = bundler.scope().id_generator().gen(*file);
+        return Resolved(std::pair(std::move(*file), marks));
+      });
+  if (!resolved) return kuv::fail(std::move(resolved).error());
+
+  std::pair<Exports, Dependencies> out;
+  size_t index = 0;
+  for (const auto& [key, specifiers] : raw) {
+    Resolved& file = (*resolved)[index++];
+    if (!key) {
+      out.first.items.insert(out.first.items.end(), specifiers.begin(), specifiers.end());
+      continue;
+    }
+    const Contexts ctxts = contexts_of(file->second);
+    Source source{.src = *key,
+                  .module_id = file->second.id,
+                  .local_ctxt = ctxts.local,
+                  .export_ctxt = ctxts.exported,
+                  .is_eager = true,
+                  .is_top_level_import = false};
+    out.second.emplace_back(source, file->first);
+    out.first.reexports.emplace_back(std::move(source), specifiers);
+  }
+  return out;
+}
+
+}  // namespace kuv_bundler

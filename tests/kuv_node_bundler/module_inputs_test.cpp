@@ -1,0 +1,111 @@
+#include "kuv_node_bundler/module_inputs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kuv_common/interned_str.hpp"
+#include "kuv_common/source_registry.hpp"
+
+namespace {
+
+using kuv_node_bundler::is_resource_path;
+using kuv_node_bundler::json_module;
+using kuv_node_bundler::resource_module;
+using kuv_node_bundler::resource_module_text;
+
+TEST(ModuleInputs, ResourcePaths) {
+  struct Case {
+    std::string_view relative;
+    bool resource;
+  };
+  for (const Case& c : std::vector<Case>{{"static/img/a.png", true},
+                                         {"src/static.kuv", false},
+                                         {"../q/static/x", true},
+                                         {"a/static", true},
+                                         {"statics/a.png", false},
+                                         {"", false}}) {
+    EXPECT_EQ(is_resource_path(c.relative), c.resource) << c.relative;
+  }
+}
+
+TEST(ModuleInputs, ResourceTextQuotesThePath) {
+  EXPECT_EQ(resource_module_text("static/img/a.png"),
+            "import { KUVAndroid } from 'io.brenlo.kuv'\nexport default "
+            "KUVAndroid.getResourcePath('static/img/a.png')\n                ");
+  // A quote, a backslash or a line break in a path stays inside the literal.
+  EXPECT_EQ(resource_module_text("static/it's\\x\n.png"),
+            "import { KUVAndroid } from 'io.brenlo.kuv'\nexport default "
+            "KUVAndroid.getResourcePath('static/it\\'s\\\\x\\n.png')\n                ");
+  EXPECT_EQ(kuv_node_bundler::single_quoted("a\x01\r\xe2\x80\xa8\xc3\xa9"),
+            "a\\x01\\r\\u2028\xc3\xa9");
+}
+
+// The literal argument of the resource module's call.
+const kuv_ast::Str& resource_literal(const kuv_ast::Module& module) {
+  const auto& decl = std::get<kuv_ast::ModuleDecl>(module.body.at(1).base());
+  const auto& exported = std::get<kuv_ast::ExportDefaultExpr>(decl.base());
+  const auto& call = std::get<kuv_ast::CallExpr>(exported.expr->base());
+  const auto& lit = std::get<kuv_ast::Lit>(call.args.at(0).expr->base());
+  return std::get<kuv_ast::Str>(lit.base());
+}
+
+TEST(ModuleInputs, ResourceModuleHoldsThePathAsItIs) {
+  kuv_common::InternScope interning;
+  for (std::string_view path : {"static/img/a.png", "static/it's\\x.png"}) {
+    const kuv_ast::Module module = resource_module(path);
+    ASSERT_EQ(module.body.size(), 2u);
+    const auto& decl = std::get<kuv_ast::ModuleDecl>(module.body[0].base());
+    const auto& import = std::get<kuv_ast::ImportDecl>(decl.base());
+    EXPECT_EQ(import.src->value, std::string_view("io.brenlo.kuv"));
+    EXPECT_TRUE(import.span.is_dummy());
+    const kuv_ast::Str& literal = resource_literal(module);
+    EXPECT_EQ(literal.value, path);
+    EXPECT_TRUE(literal.span.is_dummy());
+  }
+}
+
+TEST(ModuleInputs, JsonModules) {
+  kuv_common::InternScope interning;
+  auto registry = kuv_common::SourceRegistry::create();
+  auto file = registry->add_file(kuv_common::FileName::real("/p/data.json"), "{\"a\": [1, true]}");
+  ASSERT_TRUE(file);
+
+  auto exported = json_module(**file, false);
+  ASSERT_TRUE(exported) << exported.error().render();
+  ASSERT_EQ(exported->body.size(), 1u);
+  const auto& decl = std::get<kuv_ast::ModuleDecl>(exported->body[0].base());
+  const auto& value = std::get<kuv_ast::ExportDefaultExpr>(decl.base());
+  EXPECT_TRUE(std::holds_alternative<kuv_ast::ObjectLit>(value.expr->base()));
+
+  auto assigned = json_module(**file, true);
+  ASSERT_TRUE(assigned) << assigned.error().render();
+  const auto& stmt = std::get<kuv_ast::Stmt>(assigned->body.at(0).base());
+  const auto& expr = std::get<kuv_ast::ExprStmt>(stmt.base());
+  const auto& assign = std::get<kuv_ast::AssignExpr>(expr.expr->base());
+  const auto* target = assign.left.as_expr();
+  ASSERT_NE(target, nullptr);
+  const auto& member = std::get<kuv_ast::MemberExpr>(target->base());
+  EXPECT_EQ(std::get<kuv_ast::Ident>(member.obj->base()).sym, std::string_view("module"));
+  EXPECT_EQ(std::get<kuv_ast::Ident>(member.prop.base()).sym, std::string_view("exports"));
+  EXPECT_TRUE(std::holds_alternative<kuv_ast::ObjectLit>(assign.right->base()));
+}
+
+TEST(ModuleInputs, TextsThatAreNoJsonValue) {
+  kuv_common::InternScope interning;
+  auto registry = kuv_common::SourceRegistry::create();
+  for (std::string text : {std::string("{\"a\": }"), resource_module_text("static/d.json")}) {
+    auto file = registry->add_file(kuv_common::FileName::real("/p/static/d.json"), text);
+    ASSERT_TRUE(file);
+    auto module = json_module(**file, false);
+    ASSERT_FALSE(module) << text;
+    EXPECT_EQ(module.error().message(), "failed to load json file at /p/static/d.json");
+    ASSERT_EQ(module.error().causes().size(), 1u);
+    EXPECT_EQ(module.error().causes()[0].rfind("failed parse json as javascript object: Error {", 0),
+              0u)
+        << module.error().causes()[0];
+  }
+}
+
+}  // namespace
