@@ -1,6 +1,7 @@
 // The resolver over the disk: symbolic links, the working directory, and the
 // system's own failures.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -136,6 +137,28 @@ TEST_F(DiskResolver, UnreadablePackageJsonIsTheSystemsError) {
   fs::permissions(dir / "pkg/package.json", fs::perms::none);
   EXPECT_EQ(outcome(resolver.resolve(FileName::real(at("main.kuv")), "./pkg")),
             "error: " + kuv::os_error_text(EACCES));
+}
+
+TEST_F(DiskResolver, OddFilesAndPathsFailWithoutHanging) {
+  // A link to itself, a package.json that is a pipe (reading it would wait
+  // for a writer), a NUL inside a specifier.
+  fs::create_directories(dir / "node_modules/pipe");
+  fs::create_symlink(dir / "node_modules/loop", dir / "node_modules/loop");
+  ASSERT_EQ(::mkfifo((dir / "node_modules/pipe/package.json").c_str(), 0600), 0);
+  write("node_modules/pipe/index.kuv");
+  write("main");  // what the specifier would name if cut at its NUL
+  const FileName base = FileName::real(at("main.kuv"));
+  for (bool preserve_symlinks : {true, false}) {
+    NodeModulesResolver resolver(false, {}, preserve_symlinks, kuv_loader::disk_file_system());
+    EXPECT_EQ(outcome(resolver.resolve(base, "loop")),
+              "error: Impossible to get the node_modules path");
+    EXPECT_EQ(outcome(resolver.resolve(base, "pipe")), at("node_modules/pipe/index.kuv"));
+    EXPECT_EQ(outcome(resolver.resolve(base, std::string("./main\0.kuv", 11))),
+              "error: index not found");
+  }
+  NodeModulesResolver canonical(false, {}, false, kuv_loader::disk_file_system());
+  EXPECT_EQ(outcome(canonical.wrap(at("node_modules/loop"))),
+            "error: " + kuv::os_error_text(ELOOP));
 }
 
 }  // namespace

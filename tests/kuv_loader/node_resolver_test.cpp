@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct CandidateCase {
   const char* path;
   std::vector<std::string> candidates;  // in the order they are tried
 };
+
+void PrintTo(const CandidateCase& c, std::ostream* os) { *os << c.path; }
 
 class CandidateOrder : public ::testing::TestWithParam<CandidateCase> {};
 
@@ -104,6 +107,8 @@ struct ResolveCase {
   std::string expected;
   bool library_mode = true;
 };
+
+void PrintTo(const ResolveCase& c, std::ostream* os) { *os << c.name; }
 
 class Resolve : public ::testing::TestWithParam<ResolveCase> {};
 
@@ -214,6 +219,11 @@ INSTANTIATE_TEST_SUITE_P(
                     kSrc,
                     "./pkg",
                     "/p/src/pkg/m.kuv"},
+        ResolveCase{"main_names_its_own_directory",
+                    {{"/p/src/pkg/package.json", R"({"main":"."})"}, {"/p/src/pkg/index.vue", ""}},
+                    kSrc,
+                    "./pkg",
+                    "/p/src/pkg/index.vue"},
         ResolveCase{"file_before_package_directory",
                     {{"/p/src/pkg.kuv", ""},
                      {"/p/src/pkg/package.json", R"({"main":"m.kuv"})"},
@@ -430,6 +440,18 @@ TEST(Resolver, DirectoryEntryWithoutPackageJsonUse) {
   auto none = resolver.resolve_as_directory("/p/empty", true);
   ASSERT_TRUE(none);
   EXPECT_FALSE(*none);
+}
+
+TEST(Resolver, DeeplyNestedPackageJsonFailsWithoutRecursing) {
+  auto fs = files_at({"/p/src/pkg/index.kuv"});
+  fs->add_file("/p/src/pkg/package.json",
+               R"({"other":)" + std::string(200000, '[') + std::string(200000, ']') + "}");
+  NodeModulesResolver resolver(true, {}, true, fs);
+  const std::string answer = outcome(resolver.resolve(FileName::real(kSrc), "./pkg"));
+  EXPECT_TRUE(
+      answer.starts_with("error: failed to deserialize /p/src/./pkg/package.json <- "
+                         "recursion limit exceeded at line 1 column "))
+      << answer;
 }
 
 // ---------------------------------------------------------------------------

@@ -62,12 +62,16 @@ kuv::Result<FileName> NodeModulesResolver::resolve(const FileName& base,
   const std::string_view target = aliased != alias_.end() ? aliased->second : specifier;
   const std::string dir = base_dir(base.text());
 
-  kuv::Result<FileName> found = kuv_common::is_absolute_path(target)
-                                    ? resolve_path(std::string(target))
-                                : starts_relative(target) ? resolve_path(path_join(dir, target))
-                                                          : resolve_in_node_modules(dir, target);
+  kuv::Result<FileName> found = resolve_target(dir, target);
   if (!found || library_mode_ || !found->is_real()) return found;
   return replace_for_browser(dir, *std::move(found));
+}
+
+kuv::Result<FileName> NodeModulesResolver::resolve_target(const std::string& base_dir,
+                                                          std::string_view target) const {
+  if (kuv_common::is_absolute_path(target)) return resolve_path(std::string(target));
+  if (starts_relative(target)) return resolve_path(path_join(base_dir, target));
+  return resolve_in_node_modules(base_dir, target);
 }
 
 kuv::Result<FileName> NodeModulesResolver::resolve_path(std::string path) const {

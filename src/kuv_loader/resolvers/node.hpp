@@ -124,7 +124,10 @@ class NodeModulesResolver final : public Resolve {
   kuv::Result<std::string> finish(std::string_view path) const;
   // A path resolved as a file, else as a directory without its package.json.
   std::optional<std::string> resolve_file_or_index(std::string_view path) const;
-  // Steps for a relative or absolute target, and for a bare one.
+  // The target taken as a path (absolute, or from `base_dir` when it starts
+  // with "." or ".."), else looked up in node_modules.
+  kuv::Result<kuv_common::FileName> resolve_target(const std::string& base_dir,
+                                                   std::string_view target) const;
   kuv::Result<kuv_common::FileName> resolve_path(std::string path) const;
   kuv::Result<kuv_common::FileName> resolve_in_node_modules(const std::string& base_dir,
                                                             std::string_view target) const;
