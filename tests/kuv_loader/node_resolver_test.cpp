@@ -257,6 +257,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "./pkg",
                     "error: failed to deserialize /p/src/./pkg/package.json <- invalid type: "
                     "string \"x\", expected struct PackageJson at line 1 column 3"},
+        ResolveCase{"text_after_the_object",
+                    {{"/p/src/pkg/package.json", "{\"main\":\"a.kuv\"}\n}"},
+                     {"/p/src/pkg/a.kuv", ""}},
+                    kSrc,
+                    "./pkg",
+                    "error: failed to deserialize /p/src/./pkg/package.json <- trailing "
+                    "characters at line 2 column 1"},
         ResolveCase{"browser_wrong_shape",
                     {{"/p/src/pkg/package.json", R"({"browser": {"./a": 1}})"}},
                     kSrc,

@@ -1,7 +1,5 @@
 #include "kuv_loader/resolvers/node.hpp"
 
-#include <array>
-
 namespace kuv_loader {
 
 using kuv_common::FileName;
@@ -119,13 +117,15 @@ kuv::Result<FileName> NodeModulesResolver::replace_for_browser(const std::string
 kuv::Result<std::string> NodeModulesResolver::resolve_as_file(std::string_view path) const {
   std::vector<std::string> candidates;
   const std::optional<std::string_view> extension = kuv_common::path_extension(path);
-  if (extension || !kuv_common::path_file_name(path)) {
+  // A path ending in ".." names no file that a completion could extend.
+  const bool named = kuv_common::path_file_name(path).has_value();
+  if (extension || !named) {
     candidates.emplace_back(path);
   } else {
     candidates.push_back(kuv_common::path_with_extension(path, "js"));
     candidates.emplace_back(path);
   }
-  if (kuv_common::path_file_name(path)) {
+  if (named) {
     const std::string_view whole = kuv_common::path_trimmed(path);
     for (const std::string_view completion : {".kuv", ".vue", ".json"})
       candidates.push_back(std::string(whole) + std::string(completion));
