@@ -18,11 +18,17 @@ export interface KotlinInputOptions {
   filename?: string;
   /** Carry the source's comments into the output. */
   comments?: boolean;
-  /** Accepted and not used by `toKotlin`. */
+  /**
+   * Not used by `toKotlin`. For `bundleKotlin` and `bundleSwift`: the entry's
+   * text, taken instead of the file named exactly `filename` on disk.
+   */
   fileContent?: string | null;
-  /** Accepted and not used by `toKotlin`. */
+  /** Accepted and not used. */
   fileAppendContent?: string | null;
-  /** Accepted and not used by `toKotlin`. */
+  /**
+   * Not used by `toKotlin`. For `bundleKotlin` and `bundleSwift`: the name a
+   * component entry's class is made from (`kuv-demo` gives `KuvDemoComponent`).
+   */
   pluginId?: string | null;
 }
 
@@ -53,11 +59,11 @@ export interface KotlinOptions {
   output?: KotlinOutputOptions;
 }
 
-/** What a compile request resolves with, as JSON text. */
+/** What a compile or bundle request resolves with, as JSON text. */
 export interface KuvResult {
   /** The output file's path relative to `outDir`, "/" separated. */
   filename: string;
-  /** Always empty for a single-file compile. */
+  /** Empty for a single-file compile; for a bundle, the files of the modules merged into it. */
   deps: string[];
 }
 
@@ -110,6 +116,42 @@ export interface SwiftOptions {
  * express.
  */
 export function toSwift(options: Buffer, signal?: AbortSignal | null): Promise<string>;
+
+/**
+ * Compiles the entry `input.filename` with what it imports into one Kotlin
+ * file (and its source map when `output.sourceMap` is set, naming each source
+ * by its path relative to `input.root` and embedding its text) and resolves
+ * with the JSON text of a {@link KuvResult}. `options` is a Buffer holding
+ * the JSON text of {@link KotlinOptions}. The entry is read from disk and
+ * preprocessed for "APP-ANDROID", or taken from `input.fileContent`; a
+ * component file (`.vue`) becomes its component class. Imports of outside
+ * modules (a source without "/") stay imports; an import of a module file is
+ * refused for now. No comments are printed. Rejects as {@link toKotlin}
+ * does: "InvalidArg" for unreadable options, "GenericFailure" with the
+ * error's chain ("load_transformed failed", ...) for everything else,
+ * "Cancelled" when aborted through `signal`. A request rejected before
+ * writing leaves no file behind.
+ */
+export function bundleKotlin(options: Buffer, signal?: AbortSignal | null): Promise<string>;
+
+/**
+ * The Swift twin of {@link bundleKotlin}: the entry is preprocessed for
+ * "APP-IOS" and printed as Swift, with the {@link SwiftOptions} meanings of
+ * `package` and `isPlugin`. The options text is also read as
+ * {@link KotlinOptions}, so a key that reading refuses (`"logFilename":
+ * "yes"`) rejects with "InvalidArg".
+ */
+export function bundleSwift(options: Buffer, signal?: AbortSignal | null): Promise<string>;
+
+/** Names the host can see but not construct. */
+export class BundleKotlinTask {
+  private constructor();
+}
+
+/** Names the host can see but not construct. */
+export class BundleSwiftTask {
+  private constructor();
+}
 
 /** Names the host can see but not construct. */
 export class ParseTask {

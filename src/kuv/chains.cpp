@@ -24,4 +24,16 @@ kuv_swift_transforms::SwiftTransformOptions for_single_file(const OutputSwiftOpt
   return options;
 }
 
+kuv_kotlin_transforms::KotlinTransformOptions for_bundle(const OutputKotlinOptions& output) {
+  auto options = for_single_file(output);
+  options.exports = true;
+  return options;
+}
+
+kuv_swift_transforms::SwiftTransformOptions for_bundle(const OutputSwiftOptions& output) {
+  auto options = for_single_file(output);
+  options.exports = true;
+  return options;
+}
+
 }  // namespace kuv

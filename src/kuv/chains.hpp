@@ -1,4 +1,4 @@
-// The pass chain settings that a single-file request gives each back end,
+// The pass chain settings that the requests give each back end,
 // for the driver and for tests that run a chain as a request does.
 #pragma once
 
@@ -16,5 +16,9 @@ kuv_kotlin_transforms::KotlinTransformOptions for_single_file(const OutputKotlin
 // plugin's classes with unprefixed Objective-C names) and plugin flag, the
 // runtime type names "KUVCallback" and "KUVJSONObject", exports kept.
 kuv_swift_transforms::SwiftTransformOptions for_single_file(const OutputSwiftOptions& output);
+
+// A bundle's: the single-file settings, and export items dropped.
+kuv_kotlin_transforms::KotlinTransformOptions for_bundle(const OutputKotlinOptions& output);
+kuv_swift_transforms::SwiftTransformOptions for_bundle(const OutputSwiftOptions& output);
 
 }  // namespace kuv

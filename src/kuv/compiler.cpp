@@ -94,18 +94,28 @@ Result<std::string> print_with(Compiler& compiler, kuv_common::CommentStore* com
 }
 
 // The entries of `output.imports` are printed as the bare sources of import
-// lines, as a module's own imports are. Checked before any work, so that the
-// refusal names the option rather than a line of the source.
+// lines, as a module's own imports are.
 Result<void> check_option_imports(const std::vector<kuv_common::InternedStr>& imports) {
   for (const kuv_common::InternedStr& entry : imports) {
-    auto printable =
-        kuv_codegen::check_import_source("the output.imports entry", entry.view());
+    auto printable = kuv_codegen::check_import_source("the output.imports entry", entry.view());
     if (!printable) return printable;
   }
   return {};
 }
 
 }  // namespace
+
+Result<void> check_printable_options(const OutputKotlinOptions& output) {
+  if (auto imports = check_option_imports(output.imports); !imports) return imports;
+  return kuv_codegen::check_package_name(output.package);
+}
+
+Result<void> check_printable_options(const OutputSwiftOptions& output) {
+  if (auto imports = check_option_imports(output.imports); !imports) return imports;
+  // Only a plugin prints its package (in its classes' Objective-C names).
+  if (output.is_plugin) return kuv_codegen::check_package_name(output.package);
+  return {};
+}
 
 Result<void> Compiler::transform_kotlin(kuv_ast::Module& module, std::string_view package,
                                         kuv_kotlin_transforms::KotlinTransformOptions options) {
@@ -133,11 +143,8 @@ Result<KuvResult> Compiler::to_kotlin(const kuv_common::SourceFileEntry& file,
                                       InputKotlinOptions input, OutputKotlinOptions output,
                                       kuv_common::DiagnosticHandler& handler,
                                       kuv_common::CommentStore* comments, ReplaceGate may_replace) {
-  if (auto imports = check_option_imports(output.imports); !imports) {
-    return fail(std::move(imports).error());
-  }
-  if (auto package = kuv_codegen::check_package_name(output.package); !package) {
-    return fail(std::move(package).error());
+  if (auto printable = check_printable_options(output); !printable) {
+    return fail(std::move(printable).error());
   }
   kuv_parser::TypeScriptFlags flags;
   flags.decorators = true;
@@ -192,14 +199,8 @@ Result<KuvResult> Compiler::to_swift(const kuv_common::SourceFileEntry& file,
                                      InputSwiftOptions input, OutputSwiftOptions output,
                                      kuv_common::DiagnosticHandler& handler,
                                      kuv_common::CommentStore* comments, ReplaceGate may_replace) {
-  if (auto imports = check_option_imports(output.imports); !imports) {
-    return fail(std::move(imports).error());
-  }
-  // Only a plugin prints its package (in its classes' Objective-C names).
-  if (output.is_plugin) {
-    if (auto package = kuv_codegen::check_package_name(output.package); !package) {
-      return fail(std::move(package).error());
-    }
+  if (auto printable = check_printable_options(output); !printable) {
+    return fail(std::move(printable).error());
   }
   kuv_parser::TypeScriptFlags flags;
   flags.decorators = true;

@@ -128,6 +128,14 @@ class Compiler {
   kuv_common::CommentStore comments_;
 };
 
+// Refuses output options that the printers would have to write into the
+// code unchecked: an `imports` entry or a package name (Kotlin's package
+// line; a Swift plugin's Objective-C name prefix) holding a character that
+// could end the line or open a literal. Asked before any work, so that the
+// refusal names the option rather than a line of the source.
+Result<void> check_printable_options(const OutputKotlinOptions& output);
+Result<void> check_printable_options(const OutputSwiftOptions& output);
+
 // A compiler whose registry reads files through the preprocessor with the
 // defines of `platform` ("APP-ANDROID", "APP-IOS"); without one, each read
 // takes the platform from KUV_PLATFORM.

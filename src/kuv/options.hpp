@@ -1,10 +1,6 @@
 // Request options: the records that each request reads from the JSON text
-// the host passes, and the reader that fills them.
-//
-// The reader is written by hand rather than over a general JSON library
-// because its failure messages and positions are part of the interface:
-// build tools match on them, and they must name the record and field type
-// that was expected.
+// the host passes. The reader (kuv_common/json_record) fills them; its
+// failure messages and positions are part of the interface.
 #pragma once
 
 #include <cstdint>
@@ -17,15 +13,14 @@
 #include <vector>
 
 #include "kuv_common/interned_str.hpp"
+#include "kuv_common/json_record.hpp"
 #include "kuv_common/utf8.hpp"
 
 namespace kuv {
 
 // A field of a record: its JSON key and where it is stored.
 template <auto Member>
-struct OptionField {
-  std::string_view key;
-};
+using OptionField = kuv_common::RecordField<Member>;
 
 struct ParseOptions {
   bool comments = false;
@@ -144,9 +139,7 @@ struct SwiftOptions {
 
 // A failure to read options: the message already ends with
 // " at line L column C".
-struct OptionsError {
-  std::string message;
-};
+using OptionsError = kuv_common::RecordError;
 
 std::expected<ParseOptions, OptionsError> read_parse_options(std::string_view text);
 std::expected<KotlinOptions, OptionsError> read_kotlin_options(std::string_view text);
@@ -158,6 +151,6 @@ using kuv_common::decode_utf8_lossy;
 
 // Values nested deeper than this fail the read instead of exhausting the
 // worker's stack.
-inline constexpr int kMaxOptionsDepth = 256;
+inline constexpr int kMaxOptionsDepth = kuv_common::kMaxJsonRecordDepth;
 
 }  // namespace kuv

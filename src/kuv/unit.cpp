@@ -20,6 +20,11 @@ Placement Placement::of(std::string_view root, std::string_view filename, std::s
   return placement;
 }
 
+Result<void> Placement::check_inside_out_dir() const {
+  if (auto inside = kuv::check_inside_out_dir(relative); !inside) return inside;
+  return kuv::check_inside_out_dir(result_name);
+}
+
 MapSettings MapSettings::of_file(const kuv_common::SourceFileEntry& file,
                                  const Placement& placement) {
   MapSettings settings;
@@ -73,16 +78,6 @@ Result<void> Unit::parse() {
   own_module_.emplace(std::move(*module));
   module_ = &*own_module_;
   return {};
-}
-
-Result<void> Unit::check_placement() const {
-  // Refused before any work that could write: every output of the request
-  // lands under its directory or nowhere.
-  if (auto inside = check_inside_out_dir(placement_.relative); !inside) {
-    return fail(std::move(inside).error());
-  }
-  // The extension is the caller's text, and may hold "/..".
-  return check_inside_out_dir(placement_.result_name);
 }
 
 Result<void> Unit::print(kuv_ast::TargetLanguage target) {

@@ -60,6 +60,11 @@ struct Placement {
   }
 
   bool wants_map() const { return !map_dir.empty(); }
+
+  // Refuses a placement whose outputs would leave their directory: the
+  // relative path, and the result name (the extension is the caller's text,
+  // and may hold "/.."). Asked before any work that could write.
+  Result<void> check_inside_out_dir() const;
 };
 
 // How a unit's map names its sources and its mappings, and whether it embeds
@@ -110,7 +115,7 @@ class Unit {
   // module. A failure leaves the module part-way; it must not be printed.
   template <class Chain>
   Result<void> transform(Chain&& chain) {
-    if (auto placed = check_placement(); !placed) return placed;
+    if (auto placed = placement_.check_inside_out_dir(); !placed) return placed;
     return std::forward<Chain>(chain)(module());
   }
 
@@ -141,6 +146,10 @@ class Unit {
     return emit(may_replace);
   }
 
+  // The dependencies the result names (`KuvResult::deps`): a bundle's
+  // merged modules. None unless given.
+  void set_deps(std::vector<std::string> deps) { output_.deps = std::move(deps); }
+
   // The code once printed, and the map's text once built.
   const TransformOutput& output() const { return output_; }
   // The source positions the print recorded (none when no map is wanted).
@@ -148,7 +157,6 @@ class Unit {
 
  private:
   kuv_ast::Module& module();
-  Result<void> check_placement() const;
   // Gives a tree of the unit's own back with its regions.
   void release_tree();
 

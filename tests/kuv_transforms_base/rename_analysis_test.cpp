@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -129,6 +130,22 @@ bool holds_name(const Scope& s, std::string_view name) {
                      [&](const kuv_ast::IdentKey& id) { return id.sym == name; });
 }
 
+// In a prepared tree: whether an identifier of that name is declared or used
+// in `s` or below, as the scope answers it, checked against the scopes
+// themselves.
+bool reaches_name(const Scope& s, std::string_view name) {
+  std::vector<kuv_ast::IdentKey> found;
+  std::function<void(const Scope&)> gather = [&](const Scope& scope) {
+    for (const auto& id : scope.all_ids) {
+      if (id.sym == name) found.push_back(id);
+    }
+    for (const Scope& child : scope.children) gather(child);
+  };
+  gather(s);
+  for (const auto& id : found) EXPECT_TRUE(s.reaches(id)) << name;
+  return !found.empty();
+}
+
 TEST(RenameAnalysis, VarInNestedBlocksIsQueuedInTheFunctionWhenTheOuterBlockCloses) {
   Resolved r("function f(): void { var y; { { var x; } } var z; }");
   ASSERT_TRUE(r.ok());
@@ -152,8 +169,9 @@ TEST(RenameAnalysis, VarInNestedBlocksIsQueuedInTheFunctionWhenTheOuterBlockClos
 
   Scope root = std::move(a.scope);
   root.prepare_renaming();
-  EXPECT_TRUE(holds_name(root, "x"));
-  EXPECT_TRUE(holds_name(root.children[0], "x"));
+  EXPECT_TRUE(reaches_name(root, "x"));
+  EXPECT_TRUE(reaches_name(root.children[0], "x"));
+  EXPECT_FALSE(reaches_name(root.children[0], "f")) << "f lives above";
 }
 
 TEST(RenameAnalysis, CatchBodyDeclarationsQueueBeforeTheParameter) {
@@ -173,8 +191,8 @@ TEST(RenameAnalysis, ArgumentsIsNeverRecorded) {
   a.visit_module(r.module());
   Scope root = std::move(a.scope);
   root.prepare_renaming();
-  EXPECT_FALSE(holds_name(root, "arguments"));
-  EXPECT_TRUE(holds_name(root, "f"));
+  EXPECT_FALSE(reaches_name(root, "arguments"));
+  EXPECT_TRUE(reaches_name(root, "f"));
 }
 
 TEST(RenameAnalysis, CanRenameLooksOnlyAtTheScopesReach) {
@@ -183,16 +201,37 @@ TEST(RenameAnalysis, CanRenameLooksOnlyAtTheScopesReach) {
   auto ctx = [](HygieneMark m) { return HygieneContext::empty().apply_mark(m); };
   kuv_ast::IdentKey x(InternedStr("x"), ctx(HygieneMark::fresh()));
   kuv_ast::IdentKey other(InternedStr("y"), ctx(HygieneMark::fresh()));
+  kuv_ast::IdentKey far(InternedStr("y"), ctx(HygieneMark::fresh()));
+  kuv_ast::IdentKey kept(InternedStr("n"), ctx(HygieneMark::fresh()));
+  kuv_ast::IdentKey near(InternedStr("n"), ctx(HygieneMark::fresh()));
+  // root { s { x, near, inner { other } }, apart { kept, far } }
+  Scope root;
   Scope s(ScopeKind::Block);
-  s.all_ids.insert(x);
-  ReverseMap reverse;
-  EXPECT_TRUE(s.can_rename(x, InternedStr("n"), reverse));
-  reverse.push_entry(InternedStr("n"), x);
-  EXPECT_TRUE(s.can_rename(x, InternedStr("n"), reverse));  // X itself is ignored
-  reverse.push_entry(InternedStr("m"), other);
-  EXPECT_TRUE(s.can_rename(x, InternedStr("m"), reverse));  // unrelated to this scope
-  s.all_ids.insert(other);
-  EXPECT_FALSE(s.can_rename(x, InternedStr("m"), reverse));
+  s.all_ids = {x, near};
+  Scope inner(ScopeKind::Block);
+  inner.all_ids = {other};
+  s.children.push_back(std::move(inner));
+  Scope apart(ScopeKind::Block);
+  apart.all_ids = {kept, far};
+  root.children.push_back(std::move(s));
+  root.children.push_back(std::move(apart));
+  root.prepare_renaming();
+  const Scope& scope = root.children[0];
+  auto& reach = root.tree_reach();
+
+  EXPECT_TRUE(scope.can_rename(x, InternedStr("n")));
+  reach.give(InternedStr("n"), x);
+  EXPECT_TRUE(scope.can_rename(near, InternedStr("x")));  // x holds `n`, not `x`
+  // Held by an identifier recorded only elsewhere: no clash here.
+  reach.give(InternedStr("m"), far);
+  EXPECT_TRUE(scope.can_rename(x, InternedStr("m")));
+  EXPECT_FALSE(root.can_rename(x, InternedStr("m")));
+  // Held by one recorded in a scope below: a clash.
+  reach.give(InternedStr("y"), other);
+  EXPECT_FALSE(scope.can_rename(near, InternedStr("y")));
+  reach.give(InternedStr("n"), kept);
+  EXPECT_FALSE(scope.can_rename(near, InternedStr("n"))) << "x holds n here";
+  EXPECT_TRUE(root.children[1].can_rename(far, InternedStr("x")));
 }
 
 TEST(RenameAnalysis, EvalIsQueuedButKeepsItsNameArgumentsIsNotQueued) {

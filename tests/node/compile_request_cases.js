@@ -28,12 +28,7 @@ function compileRequestCases({ name, compile, TaskClass, extname, project }) {
     assert.equal(raw.sourcesContent, undefined);
   });
 
-  test(`${name}: argument conversion failures throw synchronously; the task class cannot be made`, () => {
-    assert.throws(() => compile(), /Buffer/);
-    assert.throws(() => compile('{}'), /Buffer/);
-    assert.throws(() => compile(Buffer.from('{}'), {}), /AbortSignal/);
-    assert.throws(() => new TaskClass(), { message: 'Class contains no `constructor`, can not new it!' });
-  });
+  requestCallCases({ name, compile, TaskClass, extname, project });
 
   test(`${name}: syntax errors reject with the rendered report and write nothing`, async () => {
     const { dir, options } = project({ 'bad.kuv': 'let ok = 1;\nlet a = 1 +;\n' });
@@ -207,6 +202,18 @@ function compileRequestCases({ name, compile, TaskClass, extname, project }) {
     await compile(options('a.kuv', { output: { ...used.output, package: 'io.kuv.démo' } }));
     assert.ok(fs.readFileSync(path.join(dir, 'out', `a.${extname}`), 'utf8').includes('io.kuv.démo'));
   });
+}
+
+// What every request that takes `(options: Buffer, signal?)` and writes a
+// file does alike, the bundle requests too: argument conversion, the task
+// class, and abort.
+function requestCallCases({ name, compile, TaskClass, extname, project }) {
+  test(`${name}: argument conversion failures throw synchronously; the task class cannot be made`, () => {
+    assert.throws(() => compile(), /Buffer/);
+    assert.throws(() => compile('{}'), /Buffer/);
+    assert.throws(() => compile(Buffer.from('{}'), {}), /AbortSignal/);
+    assert.throws(() => new TaskClass(), { message: 'Class contains no `constructor`, can not new it!' });
+  });
 
   test(`${name}: abort before the call and while queued rejects with AbortError`, async () => {
     const { dir, options } = project({ 'big.kuv': 'let a: number = 1 + 2 * 3;\n'.repeat(40000) });
@@ -224,4 +231,4 @@ function compileRequestCases({ name, compile, TaskClass, extname, project }) {
   });
 }
 
-module.exports = { compileRequestCases };
+module.exports = { compileRequestCases, requestCallCases };

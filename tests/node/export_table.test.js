@@ -9,10 +9,14 @@ const probe = require(probePath);
 
 test('the test add-on carries the shipped exports and the probes', () => {
   assert.deepEqual(Object.keys(probe).sort(), [
+    'BundleKotlinTask',
+    'BundleSwiftTask',
     'KotlinTask',
     'ParseTask',
     'ProbeTask',
     'SwiftTask',
+    'bundleKotlin',
+    'bundleSwift',
     'getTargetTriple',
     'parse',
     'probeAllocate',

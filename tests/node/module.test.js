@@ -10,6 +10,7 @@ const { root, addonPath } = require('./helpers');
 // Everything the shipped add-on registers; a name added to the export table
 // must be added here, and nothing else may appear.
 const EXPECTED_EXPORTS = [
+  'BundleKotlinTask', 'bundleKotlin', 'BundleSwiftTask', 'bundleSwift',
   'ParseTask', 'parse', 'KotlinTask', 'toKotlin', 'SwiftTask', 'toSwift', 'getTargetTriple',
 ];
 

@@ -2,7 +2,10 @@
 // renamer that offers candidate names.
 //
 // Applied to a module it analyses the whole module once, chooses one map and
-// writes it with the rename application. Where the module holds a direct
+// writes it with the rename application. Only the names of families in which
+// some name can clash are analysed, and only identifiers whose text changes
+// are written: one that keeps its text keeps its context too (the hygiene
+// pass empties every context right after). Where the module holds a direct
 // `eval` call or a `with` statement, code may name bindings by their text at
 // run time, so the module level renames nothing; the pass then walks the
 // module and renames each function-like unit without eval of its own as a
@@ -63,18 +66,37 @@ class RenamePass : public kuv_visit::VisitMut<RenamePass<R>> {
 
     RenameMap map;
     {
-      analyzer::Analyzer a(contains_eval, config.top_level_mark, config.catch_param_in_outer_scope);
-      a.visit_module(m);
-      analyzer::Scope root = std::move(a.scope);
-      root.prepare_renaming();
       std::unordered_set<kuv_common::InternedStr> avoid = unresolved_names;
       for (const kuv_ast::IdentKey& id : preserved_ids) avoid.insert(id.sym);
-      analyzer::reverse_map::ReverseMap reverse;
-      root.rename_in_normal_mode(renamer, map, reverse, avoid);
-      // The scope tree goes here; the map's keys stay valid without the tree.
+      // Only names whose family holds a clash can change; when none does,
+      // there is no scope tree to build.
+      analyzer::NameCensus census;
+      {
+        analyzer::Analyzer counter(contains_eval, config.top_level_mark,
+                                   config.catch_param_in_outer_scope);
+        counter.census = &census;
+        counter.visit_module(m);
+      }
+      const std::unordered_set<kuv_common::InternedStr> live =
+          analyzer::names_that_may_change(census, avoid);
+      if (!live.empty()) {
+        analyzer::Analyzer a(contains_eval, config.top_level_mark,
+                             config.catch_param_in_outer_scope);
+        a.names = &live;
+        a.visit_module(m);
+        analyzer::Scope root = std::move(a.scope);
+        root.prepare_renaming();
+        analyzer::reverse_map::ReverseMap reverse;
+        root.rename_in_normal_mode(renamer, map, reverse, avoid);
+        // The scope tree goes here; the map's keys stay valid without the tree.
+      }
     }
-    auto op = rename_with_config(map, config);
-    op.visit_mut_module_items(m.body);
+    // An identifier that keeps its text needs no writing.
+    std::erase_if(map, [](const auto& entry) { return entry.first.sym == entry.second; });
+    if (!map.empty()) {
+      auto op = rename_with_config(map, config);
+      op.visit_mut_module_items(m.body);
+    }
 
     if (contains_eval) {
       for (kuv_ast::ModuleItem& item : m.body) kuv_visit::visit_mut_with(item, *this);

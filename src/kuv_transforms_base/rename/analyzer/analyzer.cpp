@@ -1,7 +1,12 @@
 #include "kuv_transforms_base/rename/analyzer/analyzer.hpp"
 
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
+#include "kuv_common/failure.hpp"
 #include "kuv_common/hygiene.hpp"
 
 namespace kuv_transforms_base::rename::analyzer {
@@ -28,29 +33,57 @@ void Scope::add_decl(const IdentKey& id, bool contains_eval,
                      kuv_common::HygieneMark top_level_mark) {
   if (is_arguments_name(id.sym)) return;
   all_ids.insert(id);
-  for (const IdentKey& queued : rename_queue) {
-    if (queued == id) return;
-  }
+  if (queued.contains(id)) return;
   if (contains_eval && id.ctxt.outer().is_descendant_of(top_level_mark)) return;
+  queued.insert(id);
   rename_queue.push_back(id);
 }
 
 void Scope::prepare_renaming() {
-  for (Scope& child : children) {
-    child.prepare_renaming();
-    all_ids.insert(child.all_ids.begin(), child.all_ids.end());
-  }
+  owned_reach_ = std::make_unique<Reach>();
+  number(0, *owned_reach_);
 }
 
-bool Scope::can_rename(const IdentKey& id, kuv_common::InternedStr candidate,
-                       const reverse_map::ReverseMap& reverse) const {
-  const auto* holders = reverse.get(candidate);
-  if (holders == nullptr) return true;
-  for (const IdentKey& other : *holders) {
-    if (other == id) continue;
-    if (all_ids.contains(other)) return false;
-  }
-  return true;
+uint32_t Scope::number(uint32_t next, Reach& tree_reach) {
+  first = next++;
+  reach = &tree_reach;
+  // Pre-order numbers grow, so each identifier's list stays sorted.
+  for (const IdentKey& id : all_ids) tree_reach.where_[id].push_back(first);
+  for (Scope& child : children) next = child.number(next, tree_reach);
+  last = next;
+  return next;
+}
+
+bool Scope::reaches(const IdentKey& id) const {
+  KUV_ASSERT(reach != nullptr);
+  return reach->recorded_in(id, first, last);
+}
+
+bool Scope::can_rename(const IdentKey& id, kuv_common::InternedStr candidate) const {
+  KUV_ASSERT(reach != nullptr);
+  // `id` itself has received no name yet: every holder is another.
+  (void)id;
+  return !reach->given_in(candidate, first, last);
+}
+
+bool Reach::recorded_in(const IdentKey& id, uint32_t first, uint32_t last) const {
+  auto it = where_.find(id);
+  if (it == where_.end()) return false;
+  auto at = std::lower_bound(it->second.begin(), it->second.end(), first);
+  return at != it->second.end() && *at < last;
+}
+
+bool Reach::given_in(kuv_common::InternedStr name, uint32_t first, uint32_t last) const {
+  auto it = given_.find(name);
+  if (it == given_.end()) return false;
+  auto at = it->second.lower_bound(first);
+  return at != it->second.end() && *at < last;
+}
+
+void Reach::give(kuv_common::InternedStr name, const IdentKey& id) {
+  auto it = where_.find(id);
+  if (it == where_.end()) return;
+  given_[name].insert(it->second.begin(), it->second.end());
 }
 
 }  // namespace scope
@@ -68,6 +101,31 @@ IdentKey key_of(const Ident& id) { return IdentKey(id.sym, id.span.ctxt); }
 
 }  // namespace
 
+namespace {
+
+std::string_view family_of(kuv_common::InternedStr name) {
+  std::string_view text = name.view();
+  while (!text.empty() && text.back() >= '0' && text.back() <= '9') text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+std::unordered_set<kuv_common::InternedStr> names_that_may_change(
+    const NameCensus& census, const std::unordered_set<kuv_common::InternedStr>& avoid) {
+  std::unordered_set<std::string_view> live_families;
+  for (const auto& [name, entry] : census.names) {
+    if (entry.several) live_families.insert(family_of(name));
+  }
+  for (kuv_common::InternedStr name : avoid) live_families.insert(family_of(name));
+  std::unordered_set<kuv_common::InternedStr> names;
+  if (live_families.empty()) return names;
+  for (const auto& [name, entry] : census.names) {
+    if (live_families.contains(family_of(name))) names.insert(name);
+  }
+  return names;
+}
+
 Analyzer::Analyzer(bool contains_eval, kuv_common::HygieneMark top_level_mark,
                    bool catch_param_in_outer_scope)
     : top_level_mark(top_level_mark),
@@ -80,7 +138,16 @@ Scope analyze_module(const Module& m, bool contains_eval, kuv_common::HygieneMar
   return std::move(a.scope);
 }
 
+bool Analyzer::counted(const IdentKey& id) {
+  if (census != nullptr) {
+    census->count(id);
+    return true;
+  }
+  return names != nullptr && !names->contains(id.sym);
+}
+
 void Analyzer::add_decl(const IdentKey& id, bool to_function_scope) {
+  if (counted(id)) return;
   if (!to_function_scope || scope.kind == ScopeKind::Function) {
     scope.add_decl(id, contains_eval, top_level_mark);
   } else {
@@ -89,7 +156,7 @@ void Analyzer::add_decl(const IdentKey& id, bool to_function_scope) {
 }
 
 void Analyzer::add_usage(const IdentKey& id) {
-  if (scope::is_arguments_name(id.sym)) return;
+  if (scope::is_arguments_name(id.sym) || counted(id)) return;
   scope.all_ids.insert(id);
 }
 

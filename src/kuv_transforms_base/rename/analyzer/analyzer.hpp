@@ -9,6 +9,8 @@
 // scope when the block that holds it closes.
 #pragma once
 
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "kuv_ast/ast.hpp"
@@ -21,6 +23,30 @@ namespace kuv_transforms_base::rename::analyzer {
 
 using scope::Scope;
 using scope::ScopeKind;
+
+// The names of `ids` that a name choice may change. A name is only ever
+// given to an identifier of its family (its text without trailing digits:
+// `a`, `a1` and `a12` are one family), so identifiers of different families
+// never compete, and a family in which each name is held by one identifier
+// alone and none is to be avoided keeps every name. The others are the
+// names of families with two identifiers of one name or a name in `avoid`.
+// Each name met, with the first context it was met in and whether it was
+// met in another.
+struct NameCensus {
+  struct Entry {
+    kuv_common::HygieneContext first;
+    bool several = false;
+  };
+  std::unordered_map<kuv_common::InternedStr, Entry> names;
+
+  void count(const kuv_ast::IdentKey& id) {
+    auto [it, added] = names.try_emplace(id.sym, Entry{id.ctxt, false});
+    if (!added && it->second.first != id.ctxt) it->second.several = true;
+  }
+};
+
+std::unordered_set<kuv_common::InternedStr> names_that_may_change(
+    const NameCensus& census, const std::unordered_set<kuv_common::InternedStr>& avoid);
 
 class Analyzer : public kuv_visit::VisitSkipTypeEntries<Analyzer> {
  public:
@@ -36,8 +62,16 @@ class Analyzer : public kuv_visit::VisitSkipTypeEntries<Analyzer> {
   bool declaring_pattern = false;
   bool var_to_function_scope = false;
 
+  // With a census set the walk records every identifier it would record
+  // into that set alone and builds no scopes. With a set of names only
+  // identifiers of those names are recorded.
+  NameCensus* census = nullptr;
+  const std::unordered_set<kuv_common::InternedStr>* names = nullptr;
+
   void add_decl(const kuv_ast::IdentKey& id, bool to_function_scope);
   void add_usage(const kuv_ast::IdentKey& id);
+  // Whether `id` is only counted (census) or left out (names), not recorded.
+  bool counted(const kuv_ast::IdentKey& id);
 
   template <class Body>
   void with_scope(ScopeKind kind, Body&& body);

@@ -2,7 +2,8 @@
 //
 // Each scope records the identifiers declared in it that may be renamed (in
 // order of first declaration) and every identifier declared or used in it;
-// after `prepare_renaming` the latter also holds those of all scopes below.
+// `prepare_renaming` numbers the tree so that what a scope and all scopes
+// below it hold can be asked without gathering it (see `Reach`).
 // The name choice then walks the tree from the root, parents before
 // children, and gives each queued identifier the first candidate that is not
 // avoided and that no identifier visible from its scope already received.
@@ -14,6 +15,8 @@
 #pragma once
 
 #include <concepts>
+#include <memory>
+#include <set>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -56,11 +59,39 @@ concept Renamer = requires(R& r, const kuv_ast::IdentKey& id, size_t& n) {
   { r.new_name_for(id, n) } -> std::convertible_to<kuv_common::InternedStr>;
 };
 
+// Where identifiers are recorded in a prepared scope tree, and which scopes
+// hold an identifier that has received a given name. Scopes are numbered in
+// pre-order, so a scope's subtree is one range of numbers: "is `x` recorded
+// in this scope or below" is a search in x's sorted numbers, and "does an
+// identifier that received `n` live there" a search in n's, without copying
+// every identifier into every ancestor.
+class Reach {
+ public:
+  // Whether `id` is recorded in a scope numbered in [first, last).
+  bool recorded_in(const kuv_ast::IdentKey& id, uint32_t first, uint32_t last) const;
+  // Whether an identifier that received `name` is recorded in [first, last).
+  bool given_in(kuv_common::InternedStr name, uint32_t first, uint32_t last) const;
+  // `id` received `name`.
+  void give(kuv_common::InternedStr name, const kuv_ast::IdentKey& id);
+
+ private:
+  friend struct Scope;
+  std::unordered_map<kuv_ast::IdentKey, std::vector<uint32_t>> where_;
+  std::unordered_map<kuv_common::InternedStr, std::set<uint32_t>> given_;
+};
+
 struct Scope {
   ScopeKind kind = ScopeKind::Function;
+  // The identifiers declared or used in this scope itself.
   std::unordered_set<kuv_ast::IdentKey> all_ids;
   std::vector<kuv_ast::IdentKey> rename_queue;
+  std::unordered_set<kuv_ast::IdentKey> queued;
   std::vector<Scope> children;
+  // Set by `prepare_renaming` on the root: the pre-order numbers of this
+  // scope and one past its last descendant, and the tree's index.
+  uint32_t first = 0;
+  uint32_t last = 0;
+  const Reach* reach = nullptr;
 
   Scope() = default;
   explicit Scope(ScopeKind k) : kind(k) {}
@@ -70,16 +101,29 @@ struct Scope {
   // the top-level mark, which eval could name by its text.
   void add_decl(const kuv_ast::IdentKey& id, bool contains_eval,
                 kuv_common::HygieneMark top_level_mark);
-  // Folds every descendant's identifiers into its ancestors' `all_ids`.
+  // Numbers the tree and indexes where each identifier is recorded. Called
+  // on the root, once the tree is complete.
   void prepare_renaming();
+  // Whether `id` is declared or used in this scope or below.
+  bool reaches(const kuv_ast::IdentKey& id) const;
+  // The index of a prepared root, where the name choice records the names
+  // it gives.
+  Reach& tree_reach() { return *owned_reach_; }
   // False when an identifier other than `id` that already received
   // `candidate` is declared or used in this scope or below.
-  bool can_rename(const kuv_ast::IdentKey& id, kuv_common::InternedStr candidate,
-                  const reverse_map::ReverseMap& reverse) const;
+  bool can_rename(const kuv_ast::IdentKey& id, kuv_common::InternedStr candidate) const;
 
   template <Renamer R>
   void rename_in_normal_mode(R& renamer, RenameMap& rename_map, reverse_map::ReverseMap& reverse,
                              const std::unordered_set<kuv_common::InternedStr>& avoid_names);
+
+ private:
+  uint32_t number(uint32_t next, Reach& reach);
+  template <Renamer R>
+  void rename_tree(R& renamer, RenameMap& rename_map, reverse_map::ReverseMap& reverse,
+                   const std::unordered_set<kuv_common::InternedStr>& avoid_names, Reach& reach);
+
+  std::unique_ptr<Reach> owned_reach_;
 };
 
 bool is_eval_name(kuv_common::InternedStr name);
@@ -89,6 +133,14 @@ template <Renamer R>
 void Scope::rename_in_normal_mode(R& renamer, RenameMap& rename_map,
                                   reverse_map::ReverseMap& reverse,
                                   const std::unordered_set<kuv_common::InternedStr>& avoid_names) {
+  if (owned_reach_ == nullptr) prepare_renaming();
+  rename_tree(renamer, rename_map, reverse, avoid_names, *owned_reach_);
+}
+
+template <Renamer R>
+void Scope::rename_tree(R& renamer, RenameMap& rename_map, reverse_map::ReverseMap& reverse,
+                        const std::unordered_set<kuv_common::InternedStr>& avoid_names,
+                        Reach& tree_reach) {
   std::vector<kuv_ast::IdentKey> queue = std::move(rename_queue);
   rename_queue.clear();
   for (const kuv_ast::IdentKey& id : queue) {
@@ -100,15 +152,16 @@ void Scope::rename_in_normal_mode(R& renamer, RenameMap& rename_map,
     while (true) {
       kuv_common::InternedStr candidate = renamer.new_name_for(id, counter);
       if (avoid_names.contains(candidate)) continue;
-      if (!can_rename(id, candidate, reverse)) continue;
+      if (!can_rename(id, candidate)) continue;
       chosen = candidate;
       break;
     }
     reverse.push_entry(chosen, id);
+    tree_reach.give(chosen, id);
     rename_map.insert_or_assign(id, chosen);
   }
   for (Scope& child : children)
-    child.rename_in_normal_mode(renamer, rename_map, reverse, avoid_names);
+    child.rename_tree(renamer, rename_map, reverse, avoid_names, tree_reach);
 }
 
 }  // namespace kuv_transforms_base::rename::analyzer::scope

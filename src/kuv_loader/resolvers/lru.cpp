@@ -1,0 +1,36 @@
+#include "kuv_loader/resolvers/lru.hpp"
+
+#include <functional>
+#include <utility>
+
+#include "kuv_common/path.hpp"
+
+namespace kuv_loader {
+
+using kuv_common::FileName;
+
+size_t CachingResolver::KeyHash::operator()(const Key& key) const {
+  const FileName& base = key.base;
+  size_t h = base.is_real() ? kuv_common::path_hash(base.text())
+                            : std::hash<std::string_view>{}(base.text());
+  h ^= static_cast<size_t>(base.kind()) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  h ^= std::hash<std::string_view>{}(key.specifier) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  return h;
+}
+
+bool CachingResolver::KeyEqual::operator()(const Key& a, const Key& b) const {
+  if (a.base.kind() != b.base.kind() || a.specifier != b.specifier) return false;
+  return a.base.is_real() ? kuv_common::same_path(a.base.text(), b.base.text())
+                          : a.base.text() == b.base.text();
+}
+
+CachingResolver::CachingResolver(size_t capacity, NodeModulesResolver inner)
+    : cache_(capacity), inner_(std::move(inner)) {}
+
+kuv::Result<FileName> CachingResolver::resolve(const FileName& base,
+                                               std::string_view specifier) const {
+  return cache_.get_or_compute(Key{base, std::string(specifier)},
+                               [&] { return inner_.resolve(base, specifier); });
+}
+
+}  // namespace kuv_loader

@@ -1,0 +1,169 @@
+#include "kuv_node_bundler/bundle.hpp"
+
+#include <exception>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "kuv/chains.hpp"
+#include "kuv/options.hpp"
+#include "kuv/unit.hpp"
+#include "kuv_ast/target_language.hpp"
+#include "kuv_common/env.hpp"
+#include "kuv_common/failure.hpp"
+#include "kuv_common/interned_str.hpp"
+#include "kuv_common/source_registry.hpp"
+#include "kuv_node_bundler/loaders.hpp"
+#include "kuv_node_bundler/resolver.hpp"
+
+namespace kuv_node_bundler {
+namespace {
+
+struct KotlinRoad {
+  using Options = kuv::KotlinOptions;
+  static constexpr kuv_ast::TargetLanguage kTarget = kuv_ast::TargetLanguage::Kotlin;
+  // Unused: a Kotlin print always ends so.
+  static constexpr kuv::SwiftEnd kEnd{};
+
+  static std::expected<Options, kuv::OptionsError> read(std::string_view text) {
+    return kuv::read_kotlin_options(text);
+  }
+  // The chain over one bundle's module; the settings are made once and
+  // copied for each.
+  static auto chain(kuv::Compiler& compiler, const kuv::OutputKotlinOptions& output) {
+    return [&compiler, options = kuv::for_bundle(output),
+            package = output.package](kuv_ast::Module& module) {
+      return compiler.transform_kotlin(module, package, options);
+    };
+  }
+};
+
+struct SwiftRoad {
+  using Options = kuv::SwiftOptions;
+  static constexpr kuv_ast::TargetLanguage kTarget = kuv_ast::TargetLanguage::Swift;
+  // A bundle's Swift print ends as a Kotlin print does (a single file's
+  // does neither, and keeps doing so).
+  static constexpr kuv::SwiftEnd kEnd{.commit_pending_semi = true, .record_end = true};
+
+  static std::expected<Options, kuv::OptionsError> read(std::string_view text) {
+    return kuv::read_swift_options(text);
+  }
+  static auto chain(kuv::Compiler& compiler, const kuv::OutputSwiftOptions& output) {
+    return [&compiler, options = kuv::for_bundle(output)](kuv_ast::Module& module) {
+      return compiler.transform_swift(module, options);
+    };
+  }
+};
+
+std::unexpected<kuv::RequestFailure> invalid(kuv::OptionsError error) {
+  return std::unexpected(
+      kuv::RequestFailure{kuv::FailureKind::InvalidOptions, std::move(error.message)});
+}
+
+std::unexpected<kuv::RequestFailure> failed(const kuv::Error& error) {
+  return std::unexpected(kuv::RequestFailure{kuv::FailureKind::Failed, error.render()});
+}
+
+// A bundle's map names each source by its path relative to the root,
+// embeds every source's text, and names no mappings.
+kuv::MapSettings bundle_map_settings(const kuv::Placement& placement) {
+  kuv::MapSettings settings;
+  settings.source_name = std::nullopt;
+  settings.base_dir = placement.root;
+  settings.collect_names = false;
+  settings.inline_sources = true;
+  return settings;
+}
+
+template <class Road>
+kuv::RequestOutcome run(kuv::Compiler& compiler, std::string_view options_text,
+                        std::unique_ptr<kuv_bundler::Hook> hook, kuv::ReplaceGate may_replace) {
+  // Names this request interns may be released once it has ended; every
+  // tree below is gone by then.
+  kuv_common::InternScope interning;
+  auto options = Road::read(options_text);
+  if (!options) return invalid(std::move(options).error());
+  if (options->output.no_color) kuv_common::env::set("NO_COLOR", "1");
+
+  // Where the outputs go follows from the options alone.
+  const kuv::Placement placement = kuv::Placement::of(options->input, options->output);
+  auto loader_options = kuv::read_kotlin_options(options_text);
+  if (!loader_options) return invalid(std::move(loader_options).error());
+  // Refused before anything is loaded: a place outside the output
+  // directory, and options the printer could not write as given.
+  if (auto inside = placement.check_inside_out_dir(); !inside) return failed(inside.error());
+  if (auto printable = kuv::check_printable_options(options->output); !printable) {
+    return failed(printable.error());
+  }
+
+  // Every file the loads register goes when the request ends, after the
+  // bundler (and with it the loader) is gone.
+  kuv::RequestFiles files(compiler);
+  kuv_bundler::Config config;
+  config.plugin_id = options->input.plugin_id;
+  config.skip_const_propagation = Road::kTarget == kuv_ast::TargetLanguage::Swift;
+  config.target = Road::kTarget;
+  kuv_bundler::Bundler bundler(
+      compiler.globals(), compiler.source_registry(),
+      std::make_unique<KuvLoader>(compiler, files, std::move(*loader_options)),
+      std::make_unique<UnimplementedResolver>(), std::move(config), std::move(hook));
+
+  std::vector<kuv_bundler::Entry> entries;
+  entries.push_back(kuv_bundler::Entry{
+      .name = placement.relative, .file = kuv_common::FileName::real(options->input.filename)});
+  auto bundles = bundler.bundle(entries);
+  if (!bundles) return failed(bundles.error());
+
+  // Every bundle prints before anything is written; only the first is.
+  const kuv::MapSettings map_settings = bundle_map_settings(placement);
+  auto chain = Road::chain(compiler, options->output);
+  std::unique_ptr<kuv::Unit> written;
+  for (kuv_bundler::Bundle& bundle : *bundles) {
+    if (std::holds_alternative<kuv_bundler::BundleDynamic>(bundle.kind)) {
+      return failed(kuv::Error("unimplemented: dynamic code splitting"));
+    }
+    auto unit = std::make_unique<kuv::Unit>(compiler, bundle.module, nullptr, placement,
+                                            map_settings, Road::kEnd);
+    unit->set_deps(std::move(bundle.deps));
+    if (auto transformed = unit->transform(chain); !transformed) {
+      return failed(transformed.error());
+    }
+    if (auto printed = unit->print(Road::kTarget); !printed) return failed(printed.error());
+    if (auto mapped = unit->map(); !mapped) return failed(mapped.error());
+    if (!written) written = std::move(unit);
+  }
+  if (!written) return failed(kuv::Error("the bundle operation produced no bundle"));
+  auto result = written->emit(may_replace);
+  if (!result) return failed(result.error());
+  return result->to_json();
+}
+
+// A broken invariant anywhere in the request fails it, as a single-file
+// request's does, and never leaves the thread.
+template <class Road>
+kuv::RequestOutcome guarded(kuv::Compiler& compiler, std::string_view options_text,
+                            std::unique_ptr<kuv_bundler::Hook> hook, kuv::ReplaceGate may_replace) {
+  try {
+    return run<Road>(compiler, options_text, std::move(hook), may_replace);
+  } catch (...) {
+    return std::unexpected(kuv::RequestFailure{
+        kuv::FailureKind::Failed, kuv_common::report_internal_failure(std::current_exception())});
+  }
+}
+
+}  // namespace
+
+kuv::RequestOutcome bundle_kotlin(kuv::Compiler& compiler, std::string_view options_text,
+                                  std::unique_ptr<kuv_bundler::Hook> hook,
+                                  kuv::ReplaceGate may_replace) {
+  return guarded<KotlinRoad>(compiler, options_text, std::move(hook), may_replace);
+}
+
+kuv::RequestOutcome bundle_swift(kuv::Compiler& compiler, std::string_view options_text,
+                                 std::unique_ptr<kuv_bundler::Hook> hook,
+                                 kuv::ReplaceGate may_replace) {
+  return guarded<SwiftRoad>(compiler, options_text, std::move(hook), may_replace);
+}
+
+}  // namespace kuv_node_bundler

@@ -1,0 +1,347 @@
+// The bundle requests' work whole, on both targets, over scratch projects
+// (sources under src/, outputs under out/ and map/): what is written and
+// answered, and the failures, which write nothing.
+#include "kuv_node_bundler/bundle.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "kuv/compiler.hpp"
+#include "kuv_binding_node/bundle_swift.hpp"
+#include "kuv_common/env.hpp"
+#include "kuv_common/json_string.hpp"
+#include "scratch_dir.hpp"
+
+namespace {
+
+using kuv::FailureKind;
+using kuv::RequestOutcome;
+
+using BundleFn = RequestOutcome (*)(kuv::Compiler&, std::string_view,
+                                    std::unique_ptr<kuv_bundler::Hook>, kuv::ReplaceGate);
+
+// One target's request, on its compiler instance as the host keeps it.
+struct Road {
+  const char* name;
+  BundleFn bundle;
+  const char* platform;
+  const char* extname;
+
+  kuv::Compiler& compiler() const {
+    static const auto android = kuv::make_compiler("APP-ANDROID");
+    static const auto ios = kuv::make_compiler("APP-IOS");
+    return std::string_view(platform) == "APP-IOS" ? *ios : *android;
+  }
+  bool kotlin() const { return std::string_view(extname) == "kt"; }
+};
+
+const Road kRoads[] = {
+    {"kotlin", kuv_node_bundler::bundle_kotlin, "APP-ANDROID", "kt"},
+    {"swift", kuv_node_bundler::bundle_swift, "APP-IOS", "swift"},
+};
+
+std::string json_text(std::string_view text) {
+  std::string out;
+  kuv_common::append_json_string(out, text);
+  return out;
+}
+
+std::vector<std::string> files_under(const std::filesystem::path& dir) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir, ec)) {
+    if (entry.is_regular_file()) out.push_back(std::filesystem::relative(entry.path(), dir));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool refuse() { return false; }
+
+class BundleTest : public kuv_test::ScratchDir, public ::testing::WithParamInterface<Road> {
+ protected:
+  const Road& road() const { return GetParam(); }
+
+  void source(const std::string& name, const std::string& text) {
+    auto path = dir / "src" / name;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+  }
+
+  // The options of a request for src/<entry> into out/ with the target's
+  // extension, without colour; `input` and `output` add members (each
+  // starting ","), which replace the defaults of their keys.
+  std::string options(const std::string& entry, const std::string& input = "",
+                      const std::string& output = "") const {
+    return "{\"input\":" +
+           object({{"root", json_text((dir / "src").string())},
+                   {"filename", json_text((dir / "src" / entry).string())}},
+                  input) +
+           ",\"output\":" +
+           object({{"outDir", json_text((dir / "out").string())},
+                   {"extname", json_text(road().extname)},
+                   {"noColor", "true"}},
+                  output) +
+           "}";
+  }
+  static std::string object(const std::vector<std::pair<std::string, std::string>>& defaults,
+                            const std::string& members) {
+    std::string out;
+    for (const auto& [key, value] : defaults) {
+      const std::string named = "\"" + key + "\":";
+      if (members.find(named) == std::string::npos) out += "," + named + value;
+    }
+    out += members;
+    if (!out.empty())
+      out.front() = '{';
+    else
+      out = "{";
+    return out + "}";
+  }
+  std::string with_map() const { return ",\"sourceMap\":" + json_text((dir / "map").string()); }
+
+  RequestOutcome run(const std::string& options_text, kuv::ReplaceGate gate = nullptr) const {
+    return road().bundle(road().compiler(), options_text,
+                         std::make_unique<kuv_binding_node::bundle_swift::Hook>(), gate);
+  }
+
+  std::string output(const std::string& relative) const { return read(dir / "out" / relative); }
+
+  // A failure that left only the sources behind.
+  void expect_failure(const RequestOutcome& outcome, FailureKind kind) const {
+    ASSERT_FALSE(outcome) << *outcome;
+    EXPECT_EQ(outcome.error().kind, kind) << outcome.error().message;
+    for (const auto& file : files_under(dir)) EXPECT_TRUE(file.starts_with("src/")) << file;
+  }
+};
+
+TEST_P(BundleTest, WritesTheEntryAndItsMapUnderTheirFolders) {
+  const std::string text =
+      "export function total(price: number): number {\n  return price * 2;\n}\n";
+  source("pages/index.kuv", text);
+  auto outcome = run(options("pages/index.kuv", "", with_map()));
+  ASSERT_TRUE(outcome) << outcome.error().message;
+  const std::string ext = road().extname;
+  EXPECT_EQ(*outcome, "{\"filename\":\"pages/index." + ext + "\",\"deps\":[]}");
+  EXPECT_EQ(files_under(dir),
+            (std::vector<std::string>{"map/pages/index." + ext + ".map", "out/pages/index." + ext,
+                                      "src/pages/index.kuv"}));
+  EXPECT_NE(output("pages/index." + ext).find("total"), std::string::npos);
+  // Sources by their path below the root, always with their text, and no
+  // names.
+  const std::string map = read(dir / "map/pages" / ("index." + ext + ".map"));
+  EXPECT_TRUE(map.starts_with("{\"version\":3,")) << map;
+  EXPECT_NE(map.find("\"sources\":[\"pages/index.kuv\"]"), std::string::npos) << map;
+  EXPECT_NE(map.find("\"sourcesContent\":[" + json_text(text) + "]"), std::string::npos) << map;
+  EXPECT_NE(map.find("\"names\":[]"), std::string::npos) << map;
+}
+
+TEST_P(BundleTest, WithoutAMapFolderTheCodeAloneIsWrittenAndTheResultIsTheSame) {
+  source("a.kuv", "let a = 1;\n");
+  auto with = run(options("a.kuv", "", with_map()));
+  ASSERT_TRUE(with) << with.error().message;
+  const std::string code = output(std::string("a.") + road().extname);
+  std::filesystem::remove_all(dir / "out");
+  std::filesystem::remove_all(dir / "map");
+  auto without = run(options("a.kuv"));
+  ASSERT_TRUE(without) << without.error().message;
+  EXPECT_EQ(*without, *with);
+  EXPECT_EQ(output(std::string("a.") + road().extname), code);
+  EXPECT_FALSE(std::filesystem::exists(dir / "map"));
+}
+
+TEST_P(BundleTest, PrintsForTheTarget) {
+  struct Case {
+    const char* source;
+    const char* input;   // added input members
+    const char* output;  // added output members
+    std::vector<const char*> kotlin_has, kotlin_lacks, swift_has, swift_lacks;
+  } cases[] = {
+      // A declaration ends the first group of statements.
+      {"{ let x = f(); g(x); }\nconst y = 1;\nouter: for (;;) { break outer; }\n",
+       "",
+       "",
+       {"val runBlock1 = run ", "val runBlock2 = "},
+       {},
+       {"g(x)"},
+       {"val runBlock"}},
+      {"let a = 1;\n",
+       "",
+       ",\"package\":\"io.kuv.demo\"",
+       {"package io.kuv.demo;\n"},
+       {},
+       {},
+       {"package"}},
+      {"// a note\nlet a = 1; /* another */\n",
+       ",\"comments\":true",
+       "",
+       {},
+       {"a note", "another"},
+       {},
+       {"a note", "another"}},
+      {"import { KUVAndroid } from 'io.brenlo.kuv';\nKUVAndroid.go();\n",
+       "",
+       "",
+       {"io.brenlo.kuv"},
+       {},
+       {"io.brenlo.kuv"},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    source("a.kuv", c.source);
+    auto outcome = run(options("a.kuv", c.input, c.output));
+    ASSERT_TRUE(outcome) << outcome.error().message;
+    const std::string code = output(std::string("a.") + road().extname);
+    for (const char* has : road().kotlin() ? c.kotlin_has : c.swift_has) {
+      EXPECT_NE(code.find(has), std::string::npos) << has << " in\n" << code;
+    }
+    for (const char* lacks : road().kotlin() ? c.kotlin_lacks : c.swift_lacks) {
+      EXPECT_EQ(code.find(lacks), std::string::npos) << lacks << " in\n" << code;
+    }
+  }
+}
+
+TEST_P(BundleTest, TheEntrysGivenTextIsNotReadFromDisk) {
+  auto outcome = run(options("nowhere.kuv", ",\"fileContent\":\"let given = 1;\\n\""));
+  ASSERT_TRUE(outcome) << outcome.error().message;
+  EXPECT_NE(output(std::string("nowhere.") + road().extname).find("given"), std::string::npos);
+}
+
+TEST_P(BundleTest, ARepeatedRequestWritesTheSameBytes) {
+  source("a.kuv", "export function f(v: number): number { return v + 1; }\nf(2);\n");
+  std::vector<std::string> seen;
+  for (int i = 0; i < 3; ++i) {
+    auto outcome = run(options("a.kuv", "", with_map()));
+    ASSERT_TRUE(outcome) << outcome.error().message;
+    seen.push_back(output(std::string("a.") + road().extname) +
+                   read(dir / "map" / (std::string("a.") + road().extname + ".map")));
+  }
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_EQ(seen[0], seen[2]);
+}
+
+// Outputs that would leave their folder are refused before the entry is
+// loaded: the entry does not exist, and its absence is not what is said.
+TEST_P(BundleTest, PlacesOutsideOutDirAreRefusedBeforeAnythingLoads) {
+  const std::string src = (dir / "src").string();
+  struct Case {
+    std::string options;
+    std::string message;
+  } cases[] = {
+      {options("../lib/x.kuv"), "output path escapes outDir: ../lib/x.kuv"},
+      {options("a.kuv", ",\"root\":" + json_text(src + "/a.kuv")), "output path escapes outDir: "},
+      {options("a.kuv", ",\"root\":" + json_text(src + "/../../../../../../../../../../up")),
+       "output path escapes outDir: "},
+      {options("a.kuv", "", ",\"extname\":\"/../../x\""), "output path escapes outDir: a./../../x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    auto outcome = run(c.options);
+    expect_failure(outcome, FailureKind::Failed);
+    if (!outcome) {
+      EXPECT_EQ(outcome.error().message, c.message);
+    }
+  }
+}
+
+TEST_P(BundleTest, OptionsThatDoNotReadAreInvalid) {
+  const std::string cases[] = {
+      "not json",
+      "{\"input\": 1}",
+      "{\"input\":{\"filename\":7}}",
+      // The loader's Kotlin reading refuses it for Swift too.
+      "{\"output\":{\"logFilename\":\"yes\"}}",
+  };
+  for (const auto& text : cases) {
+    SCOPED_TRACE(text);
+    auto outcome = run(text);
+    expect_failure(outcome, FailureKind::InvalidOptions);
+    auto kotlin = kuv::read_kotlin_options(text);
+    ASSERT_FALSE(kotlin);
+    if (!outcome && road().kotlin()) {
+      EXPECT_EQ(outcome.error().message, kotlin.error().message);
+    }
+  }
+  // Which the Swift reader accepts: the refusal is the Kotlin reader's.
+  if (!road().kotlin()) {
+    auto outcome = run("{\"output\":{\"logFilename\":\"yes\"}}");
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().message,
+              kuv::read_kotlin_options("{\"output\":{\"logFilename\":\"yes\"}}").error().message);
+  }
+}
+
+TEST_P(BundleTest, FailuresWriteNothing) {
+  const std::string entry = (dir / "src" / "a.kuv").string();
+  struct Case {
+    const char* source;  // null: no entry on disk
+    std::string output;
+    std::vector<std::string> said;
+  } cases[] = {
+      {nullptr, "", {"load_transformed failed", "failed to load file `" + entry + "`"}},
+      {"let a = 1 +;\n", "", {"load_transformed failed", "Expression expected", "Syntax Error"}},
+      {"import { x } from './x';\nx();\n",
+       "",
+       {"load_transformed failed", "failed to analyze module",
+        "failed to resolve ./x from " + entry, "not implemented: resolving ./x from " + entry}},
+      {"let a = 1;\n", ",\"imports\":[\"a;b\"]", {"the output.imports entry \"a;b\" holds U+003B"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source ? c.source : "(none)");
+    std::filesystem::remove_all(dir / "src");
+    if (c.source) source("a.kuv", c.source);
+    auto outcome = run(options("a.kuv", "", with_map() + c.output));
+    expect_failure(outcome, FailureKind::Failed);
+    if (outcome) continue;
+    for (const auto& part : c.said) {
+      EXPECT_NE(outcome.error().message.find(part), std::string::npos) << part << " in\n"
+                                                                       << outcome.error().message;
+    }
+  }
+}
+
+TEST_P(BundleTest, APassThatRefusesTheTreeFailsAsAnInternalFailure) {
+  // No source makes the Swift chain refuse its tree; the Kotlin chain
+  // refuses an enum numbered past its largest Int.
+  if (!road().kotlin()) GTEST_SKIP() << "no Swift pass refuses a parsed tree";
+  source("a.kuv", "enum Big { A = 2147483647, B }\n");
+  auto outcome = run(options("a.kuv"));
+  expect_failure(outcome, FailureKind::Failed);
+  if (!outcome) {
+    EXPECT_EQ(outcome.error().message,
+              "failed to handle: enum Big: member B would be numbered past 2147483647");
+  }
+}
+
+TEST_P(BundleTest, AGateThatSaysNoLeavesTheDestinationsAlone) {
+  source("a.kuv", "let a = 1;\n");
+  auto outcome = run(options("a.kuv", "", with_map()), &refuse);
+  expect_failure(outcome, FailureKind::Failed);
+  if (!outcome) {
+    EXPECT_EQ(outcome.error().message, "cancelled before the outputs were replaced");
+  }
+}
+
+TEST_P(BundleTest, NoColorIsSetForTheProcess) {
+  kuv_common::env::set("NO_COLOR", "0");
+  source("a.kuv", "let a = 1;\n");
+  ASSERT_TRUE(run(options("a.kuv", "", ",\"noColor\":false")));
+  EXPECT_EQ(kuv_common::env::get("NO_COLOR"), "0");
+  // Also for a request that fails after reading its options.
+  EXPECT_FALSE(run(options("missing.kuv")));
+  EXPECT_EQ(kuv_common::env::get("NO_COLOR"), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, BundleTest, ::testing::ValuesIn(kRoads),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

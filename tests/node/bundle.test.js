@@ -1,0 +1,256 @@
+'use strict';
+// The bundle requests (`bundleKotlin`, `bundleSwift`) end to end through the
+// shipped add-on: files on disk, the result, the map as a standard consumer
+// reads it, what each target prints, and the failures, which write nothing.
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { test } = require('node:test');
+const { SourceMapConsumer } = require('source-map');
+const { requestCallCases } = require('./compile_request_cases');
+const {
+  addonPath, filesUnder, placeOf, rejection, scratchProjects, TOTAL,
+} = require('./helpers');
+
+const kuv = require(addonPath);
+
+const TARGETS = [
+  { name: 'bundleKotlin', bundle: kuv.bundleKotlin, TaskClass: kuv.BundleKotlinTask, extname: 'kt' },
+  { name: 'bundleSwift', bundle: kuv.bundleSwift, TaskClass: kuv.BundleSwiftTask, extname: 'swift' },
+];
+
+const plain = (text) => text.replace(/\u001b\[[0-9;]*m/g, '');
+
+// A component file: its script block is the module, its default export the
+// component's options.
+const component = (template) => [
+  `<template>${template}</template>`,
+  '<script lang="uts">',
+  'export default {',
+  '  data() {',
+  '    return { count: 1 };',
+  '  },',
+  '};',
+  '</script>',
+  '',
+].join('\n');
+
+for (const { name, bundle, TaskClass, extname } of TARGETS) {
+  const kotlin = extname === 'kt';
+  const project = scratchProjects(`kuv-${name}-`, extname);
+  const printed = (dir, relative) => fs.readFileSync(path.join(dir, 'out', relative), 'utf8');
+  requestCallCases({ name, compile: bundle, TaskClass, extname, project });
+
+  test(`${name}: writes the entry and its map under their folders, and the same code without a map`, async () => {
+    const { dir, options } = project({ 'pages/index.kuv': TOTAL });
+    const json = await bundle(options('pages/index.kuv', { output: { sourceMap: path.join(dir, 'map') } }));
+    assert.equal(json, `{"filename":"pages/index.${extname}","deps":[]}`);
+    assert.deepEqual(filesUnder(path.join(dir, 'out')), [`pages/index.${extname}`]);
+    assert.deepEqual(filesUnder(path.join(dir, 'map')), [`pages/index.${extname}.map`]);
+    const code = printed(dir, `pages/index.${extname}`);
+    assert.match(code, /total/);
+
+    const { dir: bare, options: bareOptions } = project({ 'pages/index.kuv': TOTAL });
+    assert.equal(await bundle(bareOptions('pages/index.kuv')), json);
+    assert.deepEqual(filesUnder(bare), [`out/pages/index.${extname}`, 'src/pages/index.kuv']);
+    assert.equal(printed(bare, `pages/index.${extname}`), code);
+  });
+
+  test(`${name}: the map is compact, names its source below the root, embeds it and maps its lines`, async () => {
+    const { dir, options } = project({ 'pages/index.kuv': TOTAL });
+    await bundle(options('pages/index.kuv', {
+      output: { sourceMap: path.join(dir, 'map'), inlineSourcesContent: false },
+    }));
+    const code = printed(dir, `pages/index.${extname}`);
+    const text = fs.readFileSync(path.join(dir, 'map', `pages/index.${extname}.map`), 'utf8');
+    assert.equal(text, JSON.stringify(JSON.parse(text)));
+    const raw = JSON.parse(text);
+    assert.equal(raw.version, 3);
+    assert.deepEqual(raw.sources, ['pages/index.kuv']);
+    assert.deepEqual(raw.sourcesContent, [TOTAL]);
+    assert.deepEqual(raw.names, []);
+    await SourceMapConsumer.with(raw, null, (consumer) => {
+      // word, occurrence in the printed text, source line (from 1).
+      for (const [word, nth, line] of [['total', 0, 1], ['price', 0, 1], ['sum', 0, 2], ['sum', 1, 3]]) {
+        const original = consumer.originalPositionFor(placeOf(code, word, nth));
+        assert.equal(original.source, 'pages/index.kuv', `${word} #${nth}`);
+        assert.equal(original.line, line, `${word} #${nth}`);
+        assert.equal(original.name, null, `${word} #${nth}`);
+      }
+    });
+  });
+
+  test(`${name}: prints what the target prints`, async () => {
+    const cases = [
+      {
+        // The declaration ends the first run of statements.
+        source: '{ let x = f(); g(x); }\nconst y = 1;\nouter: for (;;) { break outer; }\n',
+        kotlin: { has: ['val runBlock1 = run ', 'val runBlock2 = '] },
+        swift: { has: ['g(x)'], lacks: ['val runBlock'] },
+      },
+      {
+        source: 'let a = 1;\n',
+        output: { package: 'io.kuv.demo' },
+        kotlin: { has: ['package io.kuv.demo;\n'] },
+        swift: { lacks: ['package'] },
+      },
+      {
+        source: '// a note\nlet a = 1; // another note\n/* a third note */\n',
+        input: { comments: true },
+        kotlin: { lacks: ['note'] },
+        swift: { lacks: ['note'] },
+      },
+      {
+        source: "import { KUVAndroid } from 'io.brenlo.kuv';\nKUVAndroid.go();\n",
+        kotlin: { has: ['import io.brenlo.kuv'] },
+        swift: { has: ['import io.brenlo.kuv'] },
+      },
+      {
+        source: 'export function later(done: () => void): void {\n  done();\n}\n',
+        kotlin: { has: ['fun later(done: KUVCallback)'], lacks: ['export'] },
+        swift: { has: ['func later(', 'KUVCallback'], lacks: ['export'] },
+      },
+    ];
+    for (const { source, input = {}, output = {}, ...expected } of cases) {
+      const { dir, options } = project({ 'a.kuv': source });
+      await bundle(options('a.kuv', { input, output }));
+      const code = printed(dir, `a.${extname}`);
+      const { has = [], lacks = [] } = kotlin ? expected.kotlin : expected.swift;
+      for (const text of has) assert.ok(code.includes(text), `${JSON.stringify(text)} in\n${code}`);
+      for (const text of lacks) assert.ok(!code.includes(text), `no ${JSON.stringify(text)} in\n${code}`);
+    }
+  });
+
+  test(`${name}: a component entry becomes its component class, named by input.pluginId`, async () => {
+    for (const [template, base] of [['<view><slot></slot></view>', 'KUVContainer'],
+      ['<view>{{ count }}</view>', 'KUVComponent']]) {
+      for (const [input, className] of [[{}, 'Component'], [{ pluginId: 'kuv-demo' }, 'KuvDemoComponent']]) {
+        const { dir, options } = project({ 'pages/card.vue': component(template) });
+        assert.equal(await bundle(options('pages/card.vue', { input })),
+          `{"filename":"pages/card.${extname}","deps":[]}`);
+        const code = printed(dir, `pages/card.${extname}`);
+        const declared = code.match(/class (\w+) : (\w+)</);
+        assert.deepEqual(declared && declared.slice(1), [className, base], code);
+        assert.ok(code.includes('count'), code);
+        assert.ok(!code.includes('<template>'), code);
+      }
+    }
+  });
+
+  test(`${name}: an entry given by input.fileContent is not read from disk`, async () => {
+    const { dir, options } = project({});
+    const json = await bundle(options('pages/given.kuv', {
+      input: { fileContent: 'let given = 1;\n' },
+    }));
+    assert.equal(json, `{"filename":"pages/given.${extname}","deps":[]}`);
+    assert.ok(printed(dir, `pages/given.${extname}`).includes('given'));
+    assert.ok(!fs.existsSync(path.join(dir, 'src')));
+  });
+
+  test(`${name}: options either reader refuses reject with InvalidArg and the reader's message`, async () => {
+    // The Kotlin reader reads the text for the loader whatever the target:
+    // its refusal stands for the Swift request too, whose own reader skips
+    // the key.
+    const text = '{"output":{"logFilename":"yes"}}';
+    const expected = await rejection(kuv.toKotlin(Buffer.from(text)));
+    for (const options of ['not json', '{"input": 1}', text]) {
+      const error = await rejection(bundle(Buffer.from(options)));
+      assert.equal(error.code, 'InvalidArg', options);
+    }
+    const error = await rejection(bundle(Buffer.from(text)));
+    assert.deepEqual([error.code, error.message], ['InvalidArg', expected.message]);
+  });
+
+  test(`${name}: an import of a module file is refused, naming what could not be followed`, async () => {
+    const { dir, options } = project({ 'pages/index.kuv': "import { x } from './x';\nx();\n" });
+    const entry = path.join(dir, 'src', 'pages', 'index.kuv');
+    const error = await rejection(bundle(options('pages/index.kuv')));
+    assert.equal(error.code, 'GenericFailure');
+    let at = -1;
+    for (const line of ['load_transformed failed', 'failed to analyze module',
+      `failed to resolve ./x from ${entry}`, `not implemented: resolving ./x from ${entry}`]) {
+      const found = error.message.indexOf(line, at + 1);
+      assert.ok(found > at, `${line} after the one before, in\n${error.message}`);
+      at = found;
+    }
+    assert.deepEqual(filesUnder(dir), ['src/pages/index.kuv']);
+  });
+
+  test(`${name}: failures reject and write nothing`, async () => {
+    const { dir, options } = project({
+      'bad.kuv': 'let ok = 1;\nlet a = 1 +;\n',
+      'a.kuv': 'let a = 1;\n',
+      ...(kotlin ? { 'big.kuv': 'enum Big { A = 2147483647, B }\n' } : {}),
+    });
+    fs.mkdirSync(path.join(dir, 'lib'));
+    fs.writeFileSync(path.join(dir, 'lib', 'x.kuv'), 'let x = 1;\n');
+    const src = path.join(dir, 'src');
+    const map = { sourceMap: path.join(dir, 'map') };
+    const cases = [
+      [options('missing.kuv'), (message) => message.startsWith('load_transformed failed') &&
+        message.includes(`failed to load file \`${path.join(src, 'missing.kuv')}\``)],
+      [options('bad.kuv'), (message) => plain(message).includes('Expression expected') &&
+        plain(message).includes(`${path.join(src, 'bad.kuv')}:2:12`)],
+      [options('a.kuv', { input: { filename: path.join(dir, 'lib', 'x.kuv') }, output: map }),
+        'output path escapes outDir: ../lib/x.kuv'],
+      [options('a.kuv', { input: { root: path.join(src, 'a.kuv') }, output: map }),
+        'output path escapes outDir: '],
+      [options('a.kuv', { input: { root: `${src}/../../../../../../../../../../../up` }, output: map }),
+        'output path escapes outDir: '],
+      [options('a.kuv', { output: { ...map, extname: '/../../x' } }),
+        'output path escapes outDir: a./../../x'],
+    ];
+    // The Kotlin chain refuses an enum numbered past its largest Int; no
+    // source makes the Swift chain refuse its tree.
+    if (kotlin) {
+      cases.push([options('big.kuv', { output: map }),
+        'failed to handle: enum Big: member B would be numbered past 2147483647']);
+    }
+    for (const [request, expected] of cases) {
+      const error = await rejection(bundle(request));
+      assert.equal(error.code, 'GenericFailure', error.message);
+      if (typeof expected === 'string') assert.equal(error.message, expected);
+      else assert.ok(expected(error.message), error.message);
+    }
+    assert.deepEqual(filesUnder(dir),
+      ['lib/x.kuv', 'src/a.kuv', 'src/bad.kuv', ...(kotlin ? ['src/big.kuv'] : [])]);
+  });
+
+  test(`${name}: a repeated request writes the same bytes`, async () => {
+    const { dir, options } = project({ 'a.kuv': `${TOTAL}{ let t = total(1, 2); log(t); }\n` });
+    const request = options('a.kuv', { output: { sourceMap: path.join(dir, 'map') } });
+    const outputs = [];
+    for (let i = 0; i < 3; i++) {
+      await bundle(request);
+      outputs.push([printed(dir, `a.${extname}`),
+        fs.readFileSync(path.join(dir, 'map', `a.${extname}.map`), 'utf8')]);
+    }
+    assert.deepEqual(outputs[1], outputs[0]);
+    assert.deepEqual(outputs[2], outputs[0]);
+  });
+}
+
+test('100 bundle and single-file requests at once on one instance each get their own output', async () => {
+  const project = scratchProjects('kuv-bundle-mixed-', 'kt');
+  const files = {};
+  for (let i = 0; i < 100; i++) {
+    files[`m${i}/f${i}.kuv`] = `export function f${i}(v${i}: number): number {\n  return v${i} * ${i};\n}\n`;
+  }
+  const { dir, options } = project(files);
+  const results = await Promise.all(Array.from({ length: 100 }, (_, i) => {
+    const request = i % 2 === 0 ? kuv.bundleKotlin : kuv.toKotlin;
+    return request(options(`m${i}/f${i}.kuv`, {
+      output: { sourceMap: path.join(dir, 'map'), package: `p${i}` },
+    }));
+  }));
+  results.forEach((json, i) => {
+    assert.equal(json, `{"filename":"m${i}/f${i}.kt","deps":[]}`);
+    const code = fs.readFileSync(path.join(dir, 'out', `m${i}`, `f${i}.kt`), 'utf8');
+    assert.ok(code.startsWith(`package p${i};\n`), code);
+    assert.deepEqual([...new Set(code.match(/\b[fv]\d+\b/g))].sort(), [`f${i}`, `v${i}`]);
+    const raw = JSON.parse(fs.readFileSync(path.join(dir, 'map', `m${i}`, `f${i}.kt.map`), 'utf8'));
+    // A bundle names its source below the root, a single file as given.
+    assert.deepEqual(raw.sources,
+      [i % 2 === 0 ? `m${i}/f${i}.kuv` : path.join(dir, 'src', `m${i}`, `f${i}.kuv`)]);
+  });
+});
