@@ -369,6 +369,8 @@ TEST(ImportAnalysis, ANamespaceUsedAsAValueStaysWhole) {
       {"computed class key", "m.a;\nclass K { [m]: number = 1; }"},
       {"class method", "m.a;\nclass K { g(): any { return m; } }"},
       {"object of a call's result", "m.a;\nf(m).x;"},
+      {"optional member", "m.a;\nm?.b;"},
+      {"non-null member", "m.a;\nm!.b;"},
       {"exported", "m.a;\nexport { m };"},
   };
   for (const Case& one : cases) {
