@@ -14,7 +14,6 @@ namespace kuv_bundler {
 
 namespace {
 
-constexpr const char* kStringNames = "not implemented: module string names unimplemented";
 
 kuv_common::HygieneContext context_of(kuv_common::HygieneMark mark) {
   return kuv_common::HygieneContext::empty().apply_mark(mark);
@@ -133,7 +132,7 @@ void ImportHandler::analyse_import(kuv_ast::ImportDecl& decl) {
         } else if (auto* name = kuv_ast::get_node_if<kuv_ast::Ident>(&named->imported->base())) {
           name->span = name->span.with_ctxt(exported);
         } else {
-          fail(kStringNames);
+          fail(std::string(kModuleStringNames));
           return;
         }
       } else if (auto* def =
@@ -463,7 +462,7 @@ kuv::Result<std::vector<Specifier>> convert_specifiers(const kuv_ast::ImportDecl
       std::optional<Id> alias;
       if (named->imported) {
         const auto* name = kuv_ast::get_node_if<kuv_ast::Ident>(&named->imported->base());
-        if (name == nullptr) return kuv::fail(kStringNames);
+        if (name == nullptr) return kuv::fail(std::string(kModuleStringNames));
         alias = Id(*name);
       }
       out.emplace_back(SingleSpecifier{.local = Id(named->local), .alias = alias});
@@ -487,9 +486,7 @@ kuv::Result<std::pair<Imports, Dependencies>> resolve_imports(const Bundler& bun
                                                               const kuv_common::FileName& base,
                                                               const RawImports& raw) {
   kuv_common::HygieneScope installed(bundler.globals());
-  // Numbering a file is the scope's own business: it synchronizes itself,
-  // and resolving a source is no other change to the bundler.
-  Scope& scope = const_cast<Bundler&>(bundler).scope();
+  const Scope& scope = bundler.scope();
 
   std::vector<kuv_ast::ImportDecl> dynamic;
   dynamic.reserve(raw.dynamic_sources.size());
