@@ -53,6 +53,10 @@ class MemoryLoad final : public Load {
   }
 
   int loads() const { return loads_.load(); }
+  // Before the first load only.
+  void add_file(std::string path, std::string text) {
+    files_.emplace(std::move(path), std::move(text));
+  }
 
  private:
   std::shared_ptr<kuv_common::SourceRegistry> registry_;

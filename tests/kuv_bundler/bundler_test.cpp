@@ -374,10 +374,11 @@ TEST(BundlerLoad, FailuresCarryTheirContexts) {
            {"import { x } from './x';\n",
             {},
             {"failed to analyze module", "failed to resolve ./x from /w/a.kuv", "no such module"}},
+           // A dependency's failure comes as its own chain.
            {"export * from './x';\n",
             {{"/w/a.kuv|./x", "/w/x.kuv"}},
-            {"failed to analyze module",
-             "not implemented: bundling dependencies (./x from /w/a.kuv)"}},
+            {"Bundler.load() failed", "Bundler.loader.load(/w/x.kuv) failed",
+             "No such file or directory (os error 2)"}},
        }) {
     Fixture f({{"/w/a.kuv", c.text}}, {}, c.resolutions);
     auto loaded = f.load("/w/a.kuv", true);
@@ -436,6 +437,18 @@ TEST(BundlerOperation, FailuresKeepTheScopeAndSayWhere) {
             (std::vector<std::string_view>{"load_transformed failed", "failed to analyze module",
                                            "failed to resolve ./x from /w/a.kuv",
                                            "no such module"}));
+}
+
+TEST(BundlerOperation, AnEntryWithDependenciesLoadsThemAndCannotBeBundledYet) {
+  Fixture f({{"/w/a.kuv", "import { KUVAndroid } from 'io.brenlo.kuv';\nexport * from './y';\n"
+                          "import { x } from './x';\nlog(x);\n"},
+             {"/w/x.kuv", "export const x = 1;\n"},
+             {"/w/y.kuv", "export const y = 1;\n"}},
+            {}, {{"/w/a.kuv|./x", "/w/x.kuv"}, {"/w/a.kuv|./y", "/w/y.kuv"}});
+  auto bundles = f.bundle("/w/a.kuv");
+  ASSERT_FALSE(bundles);
+  EXPECT_EQ(bundles.error().render(), "not implemented: bundling dependencies (./x in /w/a.kuv)");
+  EXPECT_EQ(f.loader->loads(), 3);
 }
 
 TEST(BundlerOperation, TwoNamesForOneFileFailToPlan) {

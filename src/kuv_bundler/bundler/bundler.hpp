@@ -32,6 +32,11 @@
 
 namespace kuv_bundler {
 
+// How loading and merging refuse a string where a module names a binding
+// (`import { "a-b" as x }`).
+inline constexpr std::string_view kModuleStringNames =
+    "not implemented: module string names unimplemented";
+
 enum class ModuleType : uint8_t { Es = 0, Iife = 1 };
 
 struct Config {
@@ -159,6 +164,16 @@ class Bundler {
   kuv_common::HygieneMark unresolved_mark() const { return unresolved_mark_; }
 
  private:
+  // Loads a file and everything it reaches, recording each file's own
+  // failure in the scope.
+  kuv::Result<std::optional<TransformedModule>> load_graph(const kuv_common::FileName& name,
+                                                           bool is_entry);
+  // One file loaded, transformed and analysed, with the files it depends on.
+  kuv::Result<std::pair<TransformedModule, Dependencies>> load_one(
+      const kuv_common::FileName& name, bool is_entry);
+  // The failure met first by a sequential depth-first load from `root`.
+  kuv::Error first_failure(const kuv_common::FileName& root) const;
+
   Config config_;
   kuv_common::HygieneGlobals& globals_;
   std::shared_ptr<kuv_common::SourceRegistry> registry_;

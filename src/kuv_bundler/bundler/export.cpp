@@ -12,8 +12,6 @@ namespace kuv_bundler {
 
 namespace {
 
-constexpr std::string_view kStringNames = "not implemented: module string names unimplemented";
-
 struct Contexts {
   kuv_common::HygieneContext local;
   kuv_common::HygieneContext exported;
@@ -108,11 +106,11 @@ class ExportFinder {
     for (kuv_ast::ExportSpecifier& specifier : named.specifiers) {
       if (auto* one = std::get_if<kuv_ast::ExportNamedSpecifier>(&specifier.base())) {
         auto* orig = std::get_if<kuv_ast::Ident>(&one->orig.base());
-        if (orig == nullptr) return kuv::fail(std::string(kStringNames));
+        if (orig == nullptr) return kuv::fail(std::string(kModuleStringNames));
         if (source) orig->span.ctxt = source->exported;
         if (!one->exported) one->exported = kuv_ast::ModuleExportName(*orig);
         auto* exported = std::get_if<kuv_ast::Ident>(&one->exported->base());
-        if (exported == nullptr) return kuv::fail(std::string(kStringNames));
+        if (exported == nullptr) return kuv::fail(std::string(kModuleStringNames));
         exported->span.ctxt = export_ctxt_;
         group.push_back(SingleSpecifier{Id(*exported), Id(*orig)});
       } else if (auto* def = std::get_if<kuv_ast::ExportDefaultSpecifier>(&specifier.base())) {
@@ -120,7 +118,7 @@ class ExportFinder {
       } else {
         auto& ns = std::get<kuv_ast::ExportNamespaceSpecifier>(specifier.base());
         auto* name = std::get_if<kuv_ast::Ident>(&ns.name.base());
-        if (name == nullptr) return kuv::fail(std::string(kStringNames));
+        if (name == nullptr) return kuv::fail(std::string(kModuleStringNames));
         name->span.ctxt = export_ctxt_;
         group.push_back(NamespaceSpecifier{Id(*name), true});
         any_namespace = true;

@@ -3,10 +3,19 @@
 // stored in the scope.
 #include "kuv_bundler/bundler/load.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <utility>
 
 #include "kuv_bundler/bundler/bundler.hpp"
+#include "kuv_bundler/bundler/export.hpp"
+#include "kuv_bundler/bundler/import.hpp"
+#include "kuv_bundler/job_state.hpp"
+#include "kuv_common/failure.hpp"
+#include "kuv_common/parallel.hpp"
 #include "kuv_common/hygiene.hpp"
 #include "kuv_kotlin_transforms/passes.hpp"
 #include "kuv_transforms/component_v1.hpp"
@@ -86,33 +95,25 @@ bool is_component_file(const kuv_common::FileName& name) {
   return name.text().ends_with(".vue");
 }
 
-// The sources the module imports from and re-exports from, in that order.
-std::vector<const kuv_ast::Str*> module_sources(const kuv_ast::Module& module) {
-  std::vector<const kuv_ast::Str*> imports;
-  std::vector<const kuv_ast::Str*> exports;
-  for (const kuv_ast::ModuleItem& item : module.body) {
-    const auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
-    if (decl == nullptr) continue;
-    if (const auto* import = std::get_if<kuv_ast::ImportDecl>(&decl->base())) {
-      imports.push_back(&*import->src);
-    } else if (const auto* named = std::get_if<kuv_ast::NamedExport>(&decl->base())) {
-      if (named->src) exports.push_back(&**named->src);
-    } else if (const auto* all = std::get_if<kuv_ast::ExportAll>(&decl->base())) {
-      exports.push_back(&*all->src);
-    }
-  }
-  imports.insert(imports.end(), exports.begin(), exports.end());
-  return imports;
+}  // namespace
+
+namespace {
+
+// Imports' files, then re-exports', with each run of one file named in a
+// row kept once.
+Dependencies dependency_list(Dependencies imports, Dependencies exports) {
+  Dependencies list = std::move(imports);
+  list.insert(list.end(), std::make_move_iterator(exports.begin()),
+              std::make_move_iterator(exports.end()));
+  auto same_file = [](const auto& a, const auto& b) { return a.second == b.second; };
+  list.erase(std::unique(list.begin(), list.end(), same_file), list.end());
+  return list;
 }
 
 }  // namespace
 
-kuv::Result<std::optional<TransformedModule>> Bundler::load_transformed(
+kuv::Result<std::pair<TransformedModule, Dependencies>> Bundler::load_one(
     const kuv_common::FileName& name, bool is_entry) {
-  kuv_common::HygieneScope installed(globals_);
-  if (auto stored = scope_->get_module_by_path(name)) return stored;
-
-  scope_->id_generator().gen(name);
   auto loaded = loader_->load(name);
   if (!loaded) {
     return kuv::fail(std::move(loaded)
@@ -121,8 +122,10 @@ kuv::Result<std::optional<TransformedModule>> Bundler::load_transformed(
                          .context("Bundler.load() failed"));
   }
 
-  auto analysed = [&]() -> kuv::Result<TransformedModule> {
+  auto analysed = [&]() -> kuv::Result<std::pair<TransformedModule, Dependencies>> {
     const ModuleMarks marks = scope_->id_generator().gen(name);
+    const auto local_ctxt = kuv_common::HygieneContext::empty().apply_mark(marks.local_mark);
+    const auto export_ctxt = kuv_common::HygieneContext::empty().apply_mark(marks.export_mark);
     kuv_ast::Module& module = loaded->module;
     if (is_component_file(name)) {
       if (auto done = transform_component(config_, *loaded->file, module); !done) {
@@ -138,34 +141,109 @@ kuv::Result<std::optional<TransformedModule>> Bundler::load_transformed(
     kuv_transforms_base::resolver::resolver(unresolved_mark_, marks.local_mark, false)
         .visit_mut_module(module);
 
-    // Until imports are analysed and followed, a module can be bundled only
-    // when it reaches no other module of the bundle.
-    for (const kuv_ast::Str* src : module_sources(module)) {
-      const std::string_view specifier = src->value.view();
-      if (is_external(specifier)) continue;
-      auto resolved = resolve(name, specifier);
-      if (!resolved) return kuv::fail(std::move(resolved).error());
-      return kuv::fail("not implemented: bundling dependencies (" + std::string(specifier) +
-                       " from " + name.text() + ")");
-    }
+    auto raw_imports = analyze_imports(*this, name, local_ctxt, module);
+    if (!raw_imports) return kuv::fail(std::move(raw_imports).error());
+    auto raw_exports = analyze_exports(*this, name, export_ctxt, module);
+    if (!raw_exports) return kuv::fail(std::move(raw_exports).error());
+    const bool is_es6 = is_es6_module(module, config_.handle_require);
+
+    auto sides = kuv_common::parallel::fork_join<JobState>(
+        [&] { return resolve_imports(*this, name, *raw_imports); },
+        [&] { return resolve_exports(*this, name, *raw_exports); });
+    if (!sides) return kuv::fail(std::move(sides).error());
+    auto& [imports, exports] = *sides;
 
     TransformedModule record;
     record.id = marks.id;
     record.source_file = loaded->file;
-    record.is_es6 = is_es6_module(module, config_.handle_require);
     record.module = std::make_shared<kuv_ast::Module>(std::move(module));
-    record.imports = std::make_shared<const Imports>();
-    record.exports = std::make_shared<const Exports>();
+    record.imports = std::make_shared<const Imports>(std::move(imports.first));
+    record.exports = std::make_shared<const Exports>(std::move(exports.first));
     record.helpers = std::make_shared<Helpers>();
     record.runtime_helpers = loaded->helpers;
-    record.local_ctxt_ = kuv_common::HygieneContext::empty().apply_mark(marks.local_mark);
-    record.export_ctxt_ = kuv_common::HygieneContext::empty().apply_mark(marks.export_mark);
-    return record;
+    record.local_ctxt_ = local_ctxt;
+    record.export_ctxt_ = export_ctxt;
+    record.is_es6 = is_es6;
+    return std::pair(std::move(record),
+                     dependency_list(std::move(imports.second), std::move(exports.second)));
   }();
   if (!analysed) return kuv::fail(std::move(analysed).error().context("failed to analyze module"));
+  return analysed;
+}
 
-  scope_->store_module(*analysed);
-  return std::optional<TransformedModule>(std::move(*analysed));
+kuv::Result<std::optional<TransformedModule>> Bundler::load_graph(
+    const kuv_common::FileName& name, bool is_entry) {
+  kuv_common::HygieneScope installed(globals_);
+  if (auto stored = scope_->get_module_by_path(name)) return stored;
+
+  const ModuleId id = scope_->id_generator().gen(name).id;
+  auto own = load_one(name, is_entry);
+  if (!own) {
+    scope_->record_failure(id, own.error());
+    return kuv::fail(std::move(own).error());
+  }
+  auto& [module, dependencies] = *own;
+  // From here an import cycle ends at this module.
+  scope_->store_module(module);
+  auto deps = kuv_common::parallel::parallel_map<JobState>(
+      dependencies, [this](const Dependencies::value_type& dep) -> kuv::Result<void> {
+        auto loaded = load_graph(dep.second, false);
+        if (!loaded) return kuv::fail(std::move(loaded).error());
+        return {};
+      });
+  if (!deps) return kuv::fail(std::move(deps).error());
+  return std::optional<TransformedModule>(std::move(module));
+}
+
+kuv::Error Bundler::first_failure(const kuv_common::FileName& root) const {
+  // Depth-first from the root as a sequential load meets the modules: each
+  // dependency list in order, each module expanded where first met.
+  struct Frame {
+    ModuleId id;
+    std::vector<ModuleId> deps;
+    size_t next = 0;
+  };
+  std::unordered_set<ModuleId> met;
+  std::vector<Frame> stack;
+  auto enter = [&](ModuleId id) -> std::optional<kuv::Error> {
+    met.insert(id);
+    if (auto failure = scope_->failure(id)) return failure;
+    std::optional<TransformedModule> module = scope_->get_module(id);
+    if (!module) kuv_common::internal_failure("a reached module was neither loaded nor failed");
+    Frame frame{.id = id, .deps = {}};
+    for (const auto& [source, specifiers] : module->imports->specifiers) {
+      frame.deps.push_back(source.module_id);
+    }
+    for (const auto& [source, specifiers] : module->exports->reexports) {
+      frame.deps.push_back(source.module_id);
+    }
+    stack.push_back(std::move(frame));
+    return std::nullopt;
+  };
+  if (auto failure = enter(scope_->id_generator().gen(root).id)) return std::move(*failure);
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next == top.deps.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const ModuleId dep = top.deps[top.next++];
+    if (met.contains(dep)) continue;
+    if (auto failure = enter(dep)) return std::move(*failure);
+  }
+  kuv_common::internal_failure("a failed load left no failure behind");
+}
+
+kuv::Result<std::optional<TransformedModule>> Bundler::load_transformed(
+    const kuv_common::FileName& name, bool is_entry) {
+  auto loaded = load_graph(name, is_entry);
+  if (loaded) return loaded;
+  // Modules load in parallel, and a module reached on two paths is loaded,
+  // with what it reaches, on whichever gets there first. What is reported
+  // must not follow that timing: the failure a sequential load would meet
+  // first.
+  kuv_common::HygieneScope installed(globals_);
+  return kuv::fail(first_failure(name));
 }
 
 }  // namespace kuv_bundler

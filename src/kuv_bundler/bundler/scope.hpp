@@ -13,6 +13,7 @@
 #include "kuv_bundler/bundler/helpers.hpp"
 #include "kuv_bundler/id.hpp"
 #include "kuv_common/clone_map.hpp"
+#include "kuv_common/error.hpp"
 #include "kuv_common/sharded_map.hpp"
 #include "kuv_common/source_registry.hpp"
 #include "kuv_common/span.hpp"
@@ -98,6 +99,11 @@ class Scope {
   // Replaces a module stored under the same id.
   void store_module(TransformedModule module);
 
+  // What the load of a module failed with, for choosing which of several
+  // failures to report.
+  void record_failure(ModuleId id, kuv::Error error) { failures_.insert(id, std::move(error)); }
+  std::optional<kuv::Error> failure(ModuleId id) const { return failures_.get(id); }
+
   bool is_cjs(ModuleId id) const { return cjs_modules_.is_marked(id); }
   void mark_as_cjs(ModuleId id) { cjs_modules_.mark(id); }
   void mark_as_wrapping_required(ModuleId id) { wrapping_required_.mark(id); }
@@ -112,6 +118,7 @@ class Scope {
   kuv_common::ShardedMap<ModuleId, TransformedModule> modules_by_id_;
   kuv_common::FlagMap<ModuleId> wrapping_required_;
   kuv_common::FlagMap<ModuleId> cjs_modules_;
+  kuv_common::ShardedMap<ModuleId, kuv::Error> failures_;
 };
 
 }  // namespace kuv_bundler

@@ -32,12 +32,22 @@ void unwrap_exports(kuv_ast::Module& module) {
 kuv::Result<std::vector<Bundle>> Bundler::chunk(const LoadedEntries& entries) {
   auto planned = plan(*scope_, entries);
   if (!planned) return kuv::fail(std::move(planned).error());
-  // Loading refuses every module that reaches another one.
-  KUV_ASSERT(planned->reached_modules.size() == planned->entry_kinds.size());
   std::vector<Bundle> bundles;
   for (const auto& [id, kind] : planned->entry_kinds) {
     std::optional<TransformedModule> entry = scope_->get_module(id);
     if (!entry) kuv_common::internal_failure("failed to get module");
+    // Until modules are merged, an entry that reaches another module of the
+    // bundle cannot be bundled.
+    const kuv_ast::Str* first = nullptr;
+    if (!entry->imports->specifiers.empty()) {
+      first = &entry->imports->specifiers.front().first.src;
+    } else if (!entry->exports->reexports.empty()) {
+      first = &entry->exports->reexports.front().first.src;
+    }
+    if (first != nullptr) {
+      return kuv::fail("not implemented: bundling dependencies (" + first->value.str() + " in " +
+                       entry->source_file->name().text() + ")");
+    }
     // The entry's tree is its bundle's: nothing reads the stored tree once
     // planning has taken it, and the scope is released after the operation.
     kuv_ast::Module module = std::move(*entry->module);
