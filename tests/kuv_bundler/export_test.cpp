@@ -146,6 +146,17 @@ TEST_F(ExportAnalysis, ReExports) {
   }
 }
 
+TEST_F(ExportAnalysis, NamesPassedOnFromAPackageStayOutOfTheRecords) {
+  for (std::string text : {"export { a, b as c } from 'pkg';\n", "export * from 'pkg';\n",
+                           "export * as ns from 'io.brenlo.kuv';\n"}) {
+    Analysed out = analyse(text);
+    EXPECT_EQ(out.error, "") << text;
+    EXPECT_TRUE(out.items.empty()) << text;
+    EXPECT_TRUE(out.reexports.empty()) << text;
+    EXPECT_FALSE(wrapped) << text;
+  }
+}
+
 TEST_F(ExportAnalysis, UnsupportedFormsAndUnresolvedSources) {
   struct Case {
     std::string text;

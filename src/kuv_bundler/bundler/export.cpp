@@ -39,6 +39,8 @@ class ExportFinder {
       return {};
     }
     if (auto* all = std::get_if<kuv_ast::ExportAll>(&decl.base())) {
+      // A package's names are bound when modules are linked, not here.
+      if (is_outside(all->src->value)) return {};
       if (auto ctxt = ctxt_for(all->src->value)) all->span.ctxt = ctxt->exported;
       items(*all->src);
       return {};
@@ -55,10 +57,16 @@ class ExportFinder {
     return info.get_or_insert_with(key, [] { return std::vector<Specifier>{}; });
   }
 
+  // Whether a source stays an import of an outside module: as for imports,
+  // a bare package name, or a name the configuration lists.
+  bool is_outside(kuv_common::InternedStr src) const {
+    return Bundler::is_external(src.view()) || is_external_name(src);
+  }
+
   // The contexts of the module a source names, when it is not external and
   // resolves; a failure is reported when the exports are resolved.
   std::optional<Contexts> ctxt_for(kuv_common::InternedStr src) {
-    if (is_external_name(src)) return std::nullopt;
+    if (is_outside(src)) return std::nullopt;
     auto file = bundler_.resolve(path_, src.view());
     if (!file) return std::nullopt;
     return contexts_of(bundler_.scope().id_generator().gen(*file));
@@ -99,9 +107,13 @@ class ExportFinder {
   kuv::Result<void> named_export(kuv_ast::NamedExport& named) {
     std::optional<Contexts> source;
     if (named.src) source = ctxt_for((*named.src)->value);
+    // Names passed on from a package keep their declaration as written and
+    // stay out of the records: linking binds them.
+    const bool outside = named.src && is_outside((*named.src)->value);
+    std::vector<Specifier> passed_on;
     std::optional<kuv_ast::Str> key;
     if (named.src) key = **named.src;
-    auto& group = items(key);
+    auto& group = outside ? passed_on : items(key);
     bool any_namespace = false;
     for (kuv_ast::ExportSpecifier& specifier : named.specifiers) {
       if (auto* one = std::get_if<kuv_ast::ExportNamedSpecifier>(&specifier.base())) {
@@ -125,7 +137,7 @@ class ExportFinder {
       }
     }
     // The namespace object of a module is built by wrapping the module.
-    if (any_namespace && named.src && !is_external_name((*named.src)->value)) {
+    if (any_namespace && named.src && !outside) {
       if (auto file = bundler_.resolve(path_, (*named.src)->value.view())) {
         bundler_.scope().mark_as_wrapping_required(bundler_.scope().id_generator().gen(*file).id);
       }
