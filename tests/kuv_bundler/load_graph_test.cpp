@@ -200,7 +200,14 @@ TEST(LoadGraph, TheFailureReportedIsTheOneASequentialLoadMeetsFirst) {
 
 TEST(LoadGraph, ALongChainLoadsOnOneAndManyThreads) {
   PoolSettings restore;
+#if defined(__SANITIZE_THREAD__)
+  // The thread sanitizer keeps state for every frame of the nested jobs: a
+  // chain this deep exhausts the machine's memory there, and the races are
+  // as well checked a few hundred levels down.
+  constexpr int kModules = 300;
+#else
   constexpr int kModules = 5000;
+#endif
   Program program;
   for (int i = 0; i < kModules; ++i) {
     std::vector<std::string> imports;
