@@ -171,8 +171,9 @@ class Bundler {
   // One file loaded, transformed and analysed, with the files it depends on.
   kuv::Result<std::pair<TransformedModule, Dependencies>> load_one(
       const kuv_common::FileName& name, bool is_entry);
-  // The failure met first by a sequential depth-first load from `root`.
-  kuv::Error first_failure(const kuv_common::FileName& root) const;
+  // The failure met first by a sequential depth-first load from `root`;
+  // none when no module's own load failed.
+  std::optional<kuv::Error> first_failure(const kuv_common::FileName& root) const;
 
   Config config_;
   kuv_common::HygieneGlobals& globals_;

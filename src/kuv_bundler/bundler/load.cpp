@@ -14,7 +14,6 @@
 #include "kuv_bundler/bundler/export.hpp"
 #include "kuv_bundler/bundler/import.hpp"
 #include "kuv_bundler/job_state.hpp"
-#include "kuv_common/failure.hpp"
 #include "kuv_common/parallel.hpp"
 #include "kuv_common/hygiene.hpp"
 #include "kuv_kotlin_transforms/passes.hpp"
@@ -195,7 +194,7 @@ kuv::Result<std::optional<TransformedModule>> Bundler::load_graph(
   return std::optional<TransformedModule>(std::move(module));
 }
 
-kuv::Error Bundler::first_failure(const kuv_common::FileName& root) const {
+std::optional<kuv::Error> Bundler::first_failure(const kuv_common::FileName& root) const {
   // Depth-first from the root as a sequential load meets the modules: each
   // dependency list in order, each module expanded where first met.
   struct Frame {
@@ -209,7 +208,8 @@ kuv::Error Bundler::first_failure(const kuv_common::FileName& root) const {
     met.insert(id);
     if (auto failure = scope_->failure(id)) return failure;
     std::optional<TransformedModule> module = scope_->get_module(id);
-    if (!module) kuv_common::internal_failure("a reached module was neither loaded nor failed");
+    // Neither stored nor failed on its own: its job broke off inside the pool.
+    if (!module) return std::nullopt;
     Frame frame{.id = id, .deps = {}};
     for (const auto& [source, specifiers] : module->imports->specifiers) {
       frame.deps.push_back(source.module_id);
@@ -220,7 +220,7 @@ kuv::Error Bundler::first_failure(const kuv_common::FileName& root) const {
     stack.push_back(std::move(frame));
     return std::nullopt;
   };
-  if (auto failure = enter(scope_->id_generator().gen(root).id)) return std::move(*failure);
+  if (auto failure = enter(scope_->id_generator().gen(root).id)) return failure;
   while (!stack.empty()) {
     Frame& top = stack.back();
     if (top.next == top.deps.size()) {
@@ -229,9 +229,11 @@ kuv::Error Bundler::first_failure(const kuv_common::FileName& root) const {
     }
     const ModuleId dep = top.deps[top.next++];
     if (met.contains(dep)) continue;
-    if (auto failure = enter(dep)) return std::move(*failure);
+    if (auto failure = enter(dep)) return failure;
   }
-  kuv_common::internal_failure("a failed load left no failure behind");
+  // No module's own load failed: the failure came from the pool itself (an
+  // internal failure in a job), which the caller reports as it is.
+  return std::nullopt;
 }
 
 kuv::Result<std::optional<TransformedModule>> Bundler::load_transformed(
@@ -243,7 +245,8 @@ kuv::Result<std::optional<TransformedModule>> Bundler::load_transformed(
   // must not follow that timing: the failure a sequential load would meet
   // first.
   kuv_common::HygieneScope installed(globals_);
-  return kuv::fail(first_failure(name));
+  if (auto first = first_failure(name)) return kuv::fail(std::move(*first));
+  return loaded;
 }
 
 }  // namespace kuv_bundler
