@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bundler_fixture.hpp"
+#include "kuv_common/failure.hpp"
 #include "kuv_common/parallel.hpp"
 
 namespace {
@@ -222,6 +223,44 @@ TEST(LoadGraph, ALongChainLoadsOnOneAndManyThreads) {
     EXPECT_EQ(f->loader->loads(), kModules);
     EXPECT_TRUE(f->bundler->scope().get_module(ModuleId(kModules - 1)));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Loads through `inner`, but breaks an invariant on one file.
+class BreakingLoad final : public kuv_bundler::Load {
+ public:
+  BreakingLoad(std::unique_ptr<kuv_bundler::Load> inner, std::string broken)
+      : inner_(std::move(inner)), broken_(std::move(broken)) {}
+  kuv::Result<kuv_bundler::LoadedModule> load(const kuv_common::FileName& name) const override {
+    if (name.text() == broken_) kuv_common::internal_failure("loader invariant broken");
+    return inner_->load(name);
+  }
+
+ private:
+  std::unique_ptr<kuv_bundler::Load> inner_;
+  std::string broken_;
+};
+
+TEST(LoadGraph, AnInternalFailureInADependencysJobIsReportedAsItIs) {
+  Program program;
+  program.module("main", {"a"});
+  program.module("a", {});
+  kuv_common::InternScope interning;
+  kuv_common::HygieneGlobals globals;
+  auto registry = kuv_common::SourceRegistry::create();
+  auto memory = std::make_unique<kuv_bundler::test::MemoryLoad>(
+      registry, std::map<std::string, std::string>(program.files.begin(), program.files.end()));
+  kuv_bundler::Bundler bundler(
+      globals, registry, std::make_unique<BreakingLoad>(std::move(memory), "/w/a.kuv"),
+      std::make_unique<kuv_bundler::test::TableResolve>(program.resolutions), kuv_bundler::Config{},
+      std::make_unique<kuv_bundler::test::NoHook>());
+  auto loaded = bundler.load_transformed(kuv_common::FileName::real("/w/main.kuv"), true);
+  ASSERT_FALSE(loaded);
+  EXPECT_NE(loaded.error().render().find("loader invariant broken"), std::string::npos)
+      << loaded.error().render();
 }
 
 }  // namespace
