@@ -232,8 +232,11 @@ auto parallel_map(const List& list, F job, MapOptions options = {})
     -> Result<std::vector<detail::ValueOf<F, std::ranges::range_reference_t<const List>>>> {
   using Value = detail::ValueOf<F, std::ranges::range_reference_t<const List>>;
   using Out = Result<std::vector<Value>>;
-  const State state = State::capture();
   const size_t count = std::ranges::size(list);
+  // Nothing to run: no hand-off to the pool (a module without imports asks
+  // for its empty list of them on every load).
+  if (count == 0) return Out(std::vector<Value>{});
+  const State state = State::capture();
   auto work = [&]() -> Out {
     std::vector<std::optional<Result<Value>>> outcomes(count);
     std::atomic<size_t> first_failed{count};
