@@ -12,6 +12,7 @@
 #include "bench_support.hpp"
 #include "kuv_ast/ast.hpp"
 #include "kuv_common/hygiene.hpp"
+#include "kuv_transforms_base/hygiene.hpp"
 #include "kuv_common/source_registry.hpp"
 #include "kuv_parser/parse.hpp"
 #include "kuv_transforms_base/resolver/resolver.hpp"
@@ -103,7 +104,37 @@ void BM_Resolve(benchmark::State& state) {
   kuv_bench::report_peak_memory(state);
 }
 
+// The renaming a bundle ends with, over the resolved module: what it costs
+// beside the parse and the resolver of the same input.
+void BM_Hygiene(benchmark::State& state) {
+  const std::string text = make_input(static_cast<size_t>(state.range(0)) << 20);
+  kuv_common::SourceFileEntry file(kuv_common::FileName::anon(), kuv_common::SharedStr(text),
+                                   kuv_common::BytePosition(1));
+  kuv_common::HygieneGlobals globals;
+  kuv_common::HygieneScope guard(globals);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto module = parse(file);
+    if (!module) {
+      state.SkipWithError("the generated input did not parse cleanly");
+      break;
+    }
+    kuv_transforms_base::resolver::resolver(kuv_common::HygieneMark::fresh(),
+                                            kuv_common::HygieneMark::fresh(), false)
+        .visit_mut_module(*module);
+    state.ResumeTiming();
+    kuv_transforms_base::hygiene::hygiene().visit_mut_module(*module);
+    benchmark::DoNotOptimize(module->body.data());
+    state.PauseTiming();
+    module.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
+}
+
 BENCHMARK(BM_ParseForResolve)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Resolve)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Hygiene)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -22,7 +22,6 @@ using kuv_common::InternedStr;
 using kuv_transforms_base::rename::analyzer::Analyzer;
 using kuv_transforms_base::rename::analyzer::Scope;
 using kuv_transforms_base::rename::analyzer::ScopeKind;
-using kuv_transforms_base::rename::analyzer::reverse_map::ReverseMap;
 using kuv_transforms_base::rename::analyzer::scope::RenameMap;
 
 struct NumberingRenamer {
@@ -49,10 +48,9 @@ std::vector<std::string> renames(Resolved& r, const std::set<std::string>& avoid
   root.prepare_renaming();
   NumberingRenamer renamer;
   RenameMap map;
-  ReverseMap reverse;
   std::unordered_set<InternedStr> avoid_names;
   for (const auto& n : avoid) avoid_names.insert(InternedStr(n));
-  root.rename_in_normal_mode(renamer, map, reverse, avoid_names);
+  root.rename_in_normal_mode(renamer, map, avoid_names);
   std::vector<std::string> out;
   for (const auto& [id, name] : map) {
     if (id.sym != name) out.push_back(id.sym.str() + "->" + name.str());
@@ -244,13 +242,12 @@ TEST(RenameAnalysis, EvalIsQueuedButKeepsItsNameArgumentsIsNotQueued) {
   Scope root;
   for (const auto& id : {eval, arguments, a, a}) root.add_decl(id, false, HygieneMark::root());
   EXPECT_EQ(names_of(root.rename_queue), (std::vector<std::string>{"eval", "a"}));
-  EXPECT_FALSE(root.all_ids.contains(arguments));
+  EXPECT_EQ(std::ranges::find(root.all_ids, arguments), root.all_ids.end());
   root.prepare_renaming();
   NumberingRenamer renamer;
   RenameMap map;
-  ReverseMap reverse;
   // Even with its own text avoided, `eval` is left alone; `a` moves on.
-  root.rename_in_normal_mode(renamer, map, reverse, {InternedStr("eval"), InternedStr("a")});
+  root.rename_in_normal_mode(renamer, map, {InternedStr("eval"), InternedStr("a")});
   EXPECT_FALSE(map.contains(eval));
   ASSERT_TRUE(map.contains(a));
   EXPECT_EQ(map.at(a).str(), "a1");

@@ -86,8 +86,7 @@ class RenamePass : public kuv_visit::VisitMut<RenamePass<R>> {
         a.visit_module(m);
         analyzer::Scope root = std::move(a.scope);
         root.prepare_renaming();
-        analyzer::reverse_map::ReverseMap reverse;
-        root.rename_in_normal_mode(renamer, map, reverse, avoid);
+        root.rename_in_normal_mode(renamer, map, avoid);
         // The scope tree goes here; the map's keys stay valid without the tree.
       }
     }
@@ -197,8 +196,7 @@ class RenamePass : public kuv_visit::VisitMut<RenamePass<R>> {
 
     RenameMap map;
     {
-      analyzer::reverse_map::ReverseMap reverse;
-      root.rename_in_normal_mode(renamer, map, reverse, avoid);
+      root.rename_in_normal_mode(renamer, map, avoid);
     }
     auto op = rename_with_config(map, config);
     apply(op);

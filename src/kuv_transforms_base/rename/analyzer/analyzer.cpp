@@ -32,7 +32,7 @@ bool is_arguments_name(kuv_common::InternedStr name) { return name == arguments_
 void Scope::add_decl(const IdentKey& id, bool contains_eval,
                      kuv_common::HygieneMark top_level_mark) {
   if (is_arguments_name(id.sym)) return;
-  all_ids.insert(id);
+  all_ids.push_back(id);
   if (queued.contains(id)) return;
   if (contains_eval && id.ctxt.outer().is_descendant_of(top_level_mark)) return;
   queued.insert(id);
@@ -48,7 +48,10 @@ uint32_t Scope::number(uint32_t next, Reach& tree_reach) {
   first = next++;
   reach = &tree_reach;
   // Pre-order numbers grow, so each identifier's list stays sorted.
-  for (const IdentKey& id : all_ids) tree_reach.where_[id].push_back(first);
+  for (const IdentKey& id : all_ids) {
+    std::vector<uint32_t>& where = tree_reach.where_[id];
+    if (where.empty() || where.back() != first) where.push_back(first);
+  }
   for (Scope& child : children) next = child.number(next, tree_reach);
   last = next;
   return next;
@@ -157,7 +160,7 @@ void Analyzer::add_decl(const IdentKey& id, bool to_function_scope) {
 
 void Analyzer::add_usage(const IdentKey& id) {
   if (scope::is_arguments_name(id.sym) || counted(id)) return;
-  scope.all_ids.insert(id);
+  scope.all_ids.push_back(id);
 }
 
 void Analyzer::visit_expr(const Expr& e) {

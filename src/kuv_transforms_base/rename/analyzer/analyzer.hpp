@@ -144,7 +144,7 @@ void Analyzer::with_scope(ScopeKind kind, Body&& body) {
   declaring_pattern = parent_declaring;
   for (const kuv_ast::IdentKey& id : child_hoisted) {
     if (scope::is_arguments_name(id.sym)) continue;
-    child.all_ids.insert(id);
+    child.all_ids.push_back(id);
     if (scope.kind == ScopeKind::Block) {
       hoisted_ids.push_back(id);
     } else {

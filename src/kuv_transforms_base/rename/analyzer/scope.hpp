@@ -27,7 +27,6 @@
 #include "kuv_ast/ident_key.hpp"
 #include "kuv_common/interned_str.hpp"
 #include "kuv_common/span.hpp"
-#include "kuv_transforms_base/rename/analyzer/reverse_map.hpp"
 
 namespace kuv_transforms_base::rename::analyzer::scope {
 
@@ -82,8 +81,10 @@ class Reach {
 
 struct Scope {
   ScopeKind kind = ScopeKind::Function;
-  // The identifiers declared or used in this scope itself.
-  std::unordered_set<kuv_ast::IdentKey> all_ids;
+  // The identifiers declared or used in this scope itself, in the order met
+  // (an identifier met again is listed again: appending is all the walk
+  // pays, and `prepare_renaming` reads the list once).
+  std::vector<kuv_ast::IdentKey> all_ids;
   std::vector<kuv_ast::IdentKey> rename_queue;
   std::unordered_set<kuv_ast::IdentKey> queued;
   std::vector<Scope> children;
@@ -114,13 +115,13 @@ struct Scope {
   bool can_rename(const kuv_ast::IdentKey& id, kuv_common::InternedStr candidate) const;
 
   template <Renamer R>
-  void rename_in_normal_mode(R& renamer, RenameMap& rename_map, reverse_map::ReverseMap& reverse,
+  void rename_in_normal_mode(R& renamer, RenameMap& rename_map,
                              const std::unordered_set<kuv_common::InternedStr>& avoid_names);
 
  private:
   uint32_t number(uint32_t next, Reach& reach);
   template <Renamer R>
-  void rename_tree(R& renamer, RenameMap& rename_map, reverse_map::ReverseMap& reverse,
+  void rename_tree(R& renamer, RenameMap& rename_map,
                    const std::unordered_set<kuv_common::InternedStr>& avoid_names, Reach& reach);
 
   std::unique_ptr<Reach> owned_reach_;
@@ -131,14 +132,13 @@ bool is_arguments_name(kuv_common::InternedStr name);
 
 template <Renamer R>
 void Scope::rename_in_normal_mode(R& renamer, RenameMap& rename_map,
-                                  reverse_map::ReverseMap& reverse,
                                   const std::unordered_set<kuv_common::InternedStr>& avoid_names) {
   if (owned_reach_ == nullptr) prepare_renaming();
-  rename_tree(renamer, rename_map, reverse, avoid_names, *owned_reach_);
+  rename_tree(renamer, rename_map, avoid_names, *owned_reach_);
 }
 
 template <Renamer R>
-void Scope::rename_tree(R& renamer, RenameMap& rename_map, reverse_map::ReverseMap& reverse,
+void Scope::rename_tree(R& renamer, RenameMap& rename_map,
                         const std::unordered_set<kuv_common::InternedStr>& avoid_names,
                         Reach& tree_reach) {
   std::vector<kuv_ast::IdentKey> queue = std::move(rename_queue);
@@ -156,12 +156,11 @@ void Scope::rename_tree(R& renamer, RenameMap& rename_map, reverse_map::ReverseM
       chosen = candidate;
       break;
     }
-    reverse.push_entry(chosen, id);
     tree_reach.give(chosen, id);
     rename_map.insert_or_assign(id, chosen);
   }
   for (Scope& child : children)
-    child.rename_tree(renamer, rename_map, reverse, avoid_names, tree_reach);
+    child.rename_tree(renamer, rename_map, avoid_names, tree_reach);
 }
 
 }  // namespace kuv_transforms_base::rename::analyzer::scope
