@@ -106,6 +106,19 @@ for (const { name, bundle, TaskClass, extname } of TARGETS) {
         swift: { has: ['import io.brenlo.kuv'] },
       },
       {
+        // Console calls name their place below the root when asked, for
+        // both targets (the loader reads the option from the Kotlin reading).
+        source: 'let x = 1;\nconsole.log(x);\n',
+        output: { logFilename: true },
+        kotlin: { has: [' at a.kuv:2'] },
+        swift: { has: [' at a.kuv:2'] },
+      },
+      {
+        source: 'let x = 1;\nconsole.log(x);\n',
+        kotlin: { lacks: [' at a.kuv'] },
+        swift: { lacks: [' at a.kuv'] },
+      },
+      {
         source: 'export function later(done: () => void): void {\n  done();\n}\n',
         kotlin: { has: ['fun later(done: KUVCallback)'], lacks: ['export'] },
         swift: { has: ['func later(', 'KUVCallback'], lacks: ['export'] },
