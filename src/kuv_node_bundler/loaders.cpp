@@ -31,13 +31,12 @@ std::vector<KuvLoader::Step> make_pipeline(const kuv::Compiler& compiler, bool l
   std::vector<KuvLoader::Step> steps;
   // No request gives the inliner a table yet; it still runs, so that a
   // module reaches the resolver as it would with tables that replace
-  // nothing.
-  steps.push_back({"global inliner", [](PipelineModule& m) {
-                     opt::inline_globals(std::make_shared<const opt::ValueMap>(),
-                                         std::make_shared<const opt::ValueMap>(),
-                                         std::make_shared<const opt::TypeofMap>())
-                         .visit_mut_module(m.module);
-                   }});
+  // nothing. The tables are only read, by every load at once.
+  steps.push_back(
+      {"global inliner", [values = std::make_shared<const opt::ValueMap>(),
+                          types = std::make_shared<const opt::TypeofMap>()](PipelineModule& m) {
+         opt::inline_globals(values, values, types).visit_mut_module(m.module);
+       }});
   // Made with the globals the caller installed (the bundler's), so that
   // each load's marks are its own.
   steps.push_back({"marks", [](PipelineModule& m) {
@@ -45,8 +44,8 @@ std::vector<KuvLoader::Step> make_pipeline(const kuv::Compiler& compiler, bool l
                      m.top_level_mark = kuv_common::HygieneMark::fresh();
                    }});
   if (log_filename) {
-    // Before the resolver: a call is matched by its shape, not by what
-    // `console` is bound to.
+    // Calls are matched by their shape, whatever `console` is bound to:
+    // the pass needs no scopes.
     steps.push_back({"console", [registry = compiler.source_registry()](PipelineModule& m) {
                        auto pass =
                            kuv_transforms::console(std::string(m.relative), m.file, registry);
@@ -59,8 +58,9 @@ std::vector<KuvLoader::Step> make_pipeline(const kuv::Compiler& compiler, bool l
                                                              false)
                          .visit_mut_module(m.module);
                    }});
-  // Expressions whose value is known folded, then branches that cannot run
-  // removed: the optimizer's passes, with the unresolved mark.
+  // The places of the optimizer's expression simplifier and dead-branch
+  // remover (both over the whole module, with the unresolved mark): until
+  // those passes exist they change nothing.
   steps.push_back({"simplifier", [](PipelineModule&) {}});
   steps.push_back({"dead-branch remover", [](PipelineModule&) {}});
   return steps;
