@@ -46,7 +46,11 @@ export interface KotlinOutputOptions {
   inlineSourcesContent?: boolean;
   /** The output file's extension, without the dot ("kt", "swift"); empty drops the source's. */
   extname?: string;
-  /** Accepted and not used. */
+  /**
+   * Not used by `toKotlin`. For `bundleKotlin` and `bundleSwift`: every
+   * `console.<method>(...)` call gains the argument " at <path relative to
+   * root>:<line>".
+   */
   logFilename?: boolean;
   /** Render reports without colour (sets NO_COLOR=1 for the process). */
   noColor?: boolean;
@@ -125,8 +129,12 @@ export function toSwift(options: Buffer, signal?: AbortSignal | null): Promise<s
  * the JSON text of {@link KotlinOptions}. The entry is read from disk and
  * preprocessed for "APP-ANDROID", or taken from `input.fileContent`; a
  * component file (`.vue`) becomes its component class. Imports of outside
- * modules (a source without "/") stay imports; an import of a module file is
- * refused for now. No comments are printed. Rejects as {@link toKotlin}
+ * modules (a source without "/") stay imports; other sources are resolved as
+ * node resolves them and loaded (dialect source, components, `.json` files,
+ * resources under a `static` folder), but a bundle that would hold a
+ * dependency is refused for now. With `output.logFilename`, console calls
+ * gain their place (" at <path relative to root>:<line>"). No comments are
+ * printed. Rejects as {@link toKotlin}
  * does: "InvalidArg" for unreadable options, "GenericFailure" with the
  * error's chain ("load_transformed failed", ...) for everything else,
  * "Cancelled" when aborted through `signal`. A request rejected before

@@ -8,6 +8,7 @@
 
 #include "kuv/chains.hpp"
 #include "kuv/options.hpp"
+#include "kuv/resolver.hpp"
 #include "kuv/unit.hpp"
 #include "kuv_ast/target_language.hpp"
 #include "kuv_common/env.hpp"
@@ -15,7 +16,6 @@
 #include "kuv_common/interned_str.hpp"
 #include "kuv_common/source_registry.hpp"
 #include "kuv_node_bundler/loaders.hpp"
-#include "kuv_node_bundler/resolver.hpp"
 
 namespace kuv_node_bundler {
 namespace {
@@ -104,10 +104,12 @@ kuv::RequestOutcome run(kuv::Compiler& compiler, std::string_view options_text,
   config.plugin_id = options->input.plugin_id;
   config.skip_const_propagation = Road::kTarget == kuv_ast::TargetLanguage::Swift;
   config.target = Road::kTarget;
-  kuv_bundler::Bundler bundler(
-      compiler.globals(), compiler.source_registry(),
-      std::make_unique<KuvLoader>(compiler, files, std::move(*loader_options)),
-      std::make_unique<UnimplementedResolver>(), std::move(config), std::move(hook));
+  auto loader = std::make_unique<KuvLoader>(compiler, files, std::move(*loader_options),
+                                            config.handle_require);
+  // Bare names stay imports of libraries; links are followed as written.
+  kuv_bundler::Bundler bundler(compiler.globals(), compiler.source_registry(), std::move(loader),
+                               kuv::environment_resolver(true, {}, true), std::move(config),
+                               std::move(hook));
 
   std::vector<kuv_bundler::Entry> entries;
   entries.push_back(kuv_bundler::Entry{

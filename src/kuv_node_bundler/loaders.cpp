@@ -1,19 +1,84 @@
 #include "kuv_node_bundler/loaders.hpp"
 
 #include <memory>
-#include <string>
 #include <utility>
 
+#include "kuv/output.hpp"
 #include "kuv/util/diagnostics.hpp"
 #include "kuv_common/comment_store.hpp"
+#include "kuv_common/path.hpp"
 #include "kuv_common/shared_str.hpp"
-#include "kuv_common/span.hpp"
+#include "kuv_node_bundler/module_inputs.hpp"
+#include "kuv_transforms/console.hpp"
 #include "kuv_transforms_base/helpers/record.hpp"
 #include "kuv_transforms_base/resolver/resolver.hpp"
+#include "kuv_transforms_optimization/inline_globals.hpp"
 
 namespace kuv_node_bundler {
 
 using kuv_transforms_base::helpers::Helpers;
+
+struct KuvLoader::Text {
+  kuv_common::SourceFile file;
+  // Registered with the generated text: its module is built, not parsed.
+  bool resource = false;
+};
+
+namespace {
+
+std::vector<KuvLoader::Step> make_pipeline(const kuv::Compiler& compiler, bool log_filename) {
+  namespace opt = kuv_transforms_optimization;
+  std::vector<KuvLoader::Step> steps;
+  // No request gives the inliner a table yet; it still runs, so that a
+  // module reaches the resolver as it would with tables that replace
+  // nothing. The tables are only read, by every load at once.
+  steps.push_back(
+      {"global inliner", [values = std::make_shared<const opt::ValueMap>(),
+                          types = std::make_shared<const opt::TypeofMap>()](PipelineModule& m) {
+         opt::inline_globals(values, values, types).visit_mut_module(m.module);
+       }});
+  // Made with the globals the caller installed (the bundler's), so that
+  // each load's marks are its own.
+  steps.push_back({"marks", [](PipelineModule& m) {
+                     m.unresolved_mark = kuv_common::HygieneMark::fresh();
+                     m.top_level_mark = kuv_common::HygieneMark::fresh();
+                   }});
+  if (log_filename) {
+    // Calls are matched by their shape, whatever `console` is bound to:
+    // the pass needs no scopes.
+    steps.push_back({"console", [registry = compiler.source_registry()](PipelineModule& m) {
+                       auto pass =
+                           kuv_transforms::console(std::string(m.relative), m.file, registry);
+                       for (kuv_ast::ModuleItem& item : m.module.body)
+                         pass.visit_mut_module_item(item);
+                     }});
+  }
+  steps.push_back({"scope resolution", [](PipelineModule& m) {
+                     kuv_transforms_base::resolver::resolver(m.unresolved_mark, m.top_level_mark,
+                                                             false)
+                         .visit_mut_module(m.module);
+                   }});
+  // The places of the optimizer's expression simplifier and dead-branch
+  // remover (both over the whole module, with the unresolved mark): until
+  // those passes exist they change nothing.
+  steps.push_back({"simplifier", [](PipelineModule&) {}});
+  steps.push_back({"dead-branch remover", [](PipelineModule&) {}});
+  return steps;
+}
+
+bool is_json_path(const kuv_common::FileName& name) {
+  return name.is_real() && kuv_common::path_extension(name.text()) == "json";
+}
+
+}  // namespace
+
+KuvLoader::KuvLoader(kuv::Compiler& compiler, kuv::RequestFiles& files, kuv::KotlinOptions options,
+                     bool handle_require)
+    : compiler_(compiler),
+      files_(files),
+      options_(std::move(options)),
+      handle_require_(handle_require),
+      pipeline_(make_pipeline(compiler, options_.output.log_filename)) {}
 
 kuv::Result<kuv_bundler::LoadedModule> KuvLoader::load(const kuv_common::FileName& name) const {
   return kuv::util::run_with_diagnostics(
@@ -21,10 +86,21 @@ kuv::Result<kuv_bundler::LoadedModule> KuvLoader::load(const kuv_common::FileNam
       [&](kuv_common::DiagnosticHandler& handler) { return load_with_handler(name, handler); });
 }
 
-kuv::Result<kuv_common::SourceFile> KuvLoader::source_of(const kuv_common::FileName& name) const {
+kuv::Result<KuvLoader::Text> KuvLoader::text_of(const kuv_common::FileName& name,
+                                                const std::string& relative) const {
   const kuv::InputKotlinOptions& input = options_.input;
+  auto registered = [](kuv::Result<kuv_common::SourceFile> file,
+                       bool resource) -> kuv::Result<Text> {
+    if (!file) return kuv::fail(std::move(file).error());
+    return Text{.file = std::move(*file), .resource = resource};
+  };
   if (input.file_content && name.text() == input.filename) {
-    return files_.add_file(name, kuv_common::SharedStr(*input.file_content));
+    return registered(files_.add_file(name, kuv_common::SharedStr(*input.file_content)), false);
+  }
+  if (is_resource_path(relative)) {
+    // A resource is never read: the module stands for its path.
+    return registered(files_.add_file(name, kuv_common::SharedStr(resource_module_text(relative))),
+                      true);
   }
   if (!name.is_real()) {
     return kuv::fail("kuv-loader only accepts path. Got `" + name.text() + "`");
@@ -33,31 +109,55 @@ kuv::Result<kuv_common::SourceFile> KuvLoader::source_of(const kuv_common::FileN
   if (!file) {
     return kuv::fail(std::move(file).error().context("failed to load file `" + name.text() + "`"));
   }
-  return file;
+  return registered(std::move(file), false);
 }
 
 kuv::Result<kuv_bundler::LoadedModule> KuvLoader::load_with_handler(
     const kuv_common::FileName& name, kuv_common::DiagnosticHandler& handler) const {
   // Made with the installed globals, so its mark is the bundler's.
   auto helpers = std::make_shared<Helpers>(false);
-  auto file = source_of(name);
-  if (!file) return kuv::fail(std::move(file).error());
 
-  // The comments are never printed in a bundle: a store of the load's own
-  // keeps them out of the compiler's.
-  kuv_common::CommentStore comments;
-  auto module = compiler_.parse_kuv_as_input(**file, std::nullopt, handler, &comments);
-  if (!module) return kuv::fail(std::move(module).error());
+  // A name that is no path stands for a module the bundle provides itself.
+  if (name.kind() == kuv_common::FileName::Kind::Custom) {
+    auto file = files_.add_file(name, kuv_common::SharedStr(std::string()));
+    if (!file) return kuv::fail(std::move(file).error());
+    return kuv_bundler::LoadedModule{
+        .file = std::move(*file), .module = kuv_ast::Module{}, .helpers = std::move(helpers)};
+  }
+
+  const std::string relative = kuv::relative_source_path(options_.input.root, name.text());
+  auto text = text_of(name, relative);
+  if (!text) return kuv::fail(std::move(text).error());
+  kuv_common::SourceFile& file = text->file;
+
+  // Checked on the text registered, so a JSON file under "static" fails
+  // here: its resource module is no value.
+  if (is_json_path(name)) {
+    auto module = json_module(*file, handle_require_);
+    if (!module) return kuv::fail(std::move(module).error());
+    return kuv_bundler::LoadedModule{
+        .file = std::move(file), .module = std::move(*module), .helpers = std::move(helpers)};
+  }
+
+  kuv_ast::Module module;
+  if (text->resource) {
+    module = resource_module(relative);
+  } else {
+    // The comments are never printed in a bundle: a store of the load's own
+    // keeps them out of the compiler's.
+    kuv_common::CommentStore comments;
+    auto parsed = compiler_.parse_kuv_as_input(*file, std::nullopt, handler, &comments);
+    if (!parsed) return kuv::fail(std::move(parsed).error());
+    module = std::move(*parsed);
+  }
 
   {
     kuv_transforms_base::helpers::HelpersScope installed(*helpers);
-    const auto unresolved_mark = kuv_common::HygieneMark::fresh();
-    const auto top_level_mark = kuv_common::HygieneMark::fresh();
-    kuv_transforms_base::resolver::resolver(unresolved_mark, top_level_mark, false)
-        .visit_mut_module(*module);
+    PipelineModule job{.module = module, .file = file, .relative = relative};
+    for (const Step& step : pipeline_) step.run(job);
   }
   return kuv_bundler::LoadedModule{
-      .file = std::move(*file), .module = std::move(*module), .helpers = std::move(helpers)};
+      .file = std::move(file), .module = std::move(module), .helpers = std::move(helpers)};
 }
 
 }  // namespace kuv_node_bundler

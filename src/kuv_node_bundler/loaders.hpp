@@ -1,29 +1,64 @@
 // The bundle requests' loader: turns each file a bundle reaches into a
-// parsed module whose identifiers carry their scopes' hygiene contexts,
-// ready for the bundler's own transforms and analyses.
+// module whose identifiers carry their scopes' hygiene contexts, ready for
+// the bundler's own transforms and analyses.
 //
-// What this loader reads today: dialect sources and components, from disk
-// through the compiler's preprocessing registry, or the entry's text from
-// `input.fileContent`; after the parse it runs scope resolution alone.
+// What a file becomes:
+// - a custom (non-path) name: an empty module, registered with empty text;
+// - a file under a "static" folder (relative to the root): a small module
+//   whose default export asks the runtime for the resource's path;
+// - a `.json` file: its value as a module, parsed as one expression;
+// - anything else (dialect sources, components reduced to their script
+//   block by the registry's reader): the parsed file.
+// The entry's text may come from `input.fileContent` instead of the disk.
+// Every module but a JSON one then runs the clean-up pipeline.
 #pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "kuv/compiler.hpp"
 #include "kuv/options.hpp"
+#include "kuv_ast/ast.hpp"
 #include "kuv_bundler/bundler/bundler.hpp"
 #include "kuv_common/diagnostics.hpp"
 #include "kuv_common/error.hpp"
 #include "kuv_common/source_registry.hpp"
+#include "kuv_common/span.hpp"
 
 namespace kuv_node_bundler {
 
+// The module being cleaned up, with what the steps share.
+struct PipelineModule {
+  kuv_ast::Module& module;
+  const kuv_common::SourceFile& file;
+  // The file's path relative to the request's root: the name console
+  // locations give.
+  std::string_view relative;
+  // Made by the "marks" step, for the steps after it.
+  kuv_common::HygieneMark unresolved_mark{};
+  kuv_common::HygieneMark top_level_mark{};
+};
+
 class KuvLoader final : public kuv_bundler::Load {
  public:
+  // One step of the clean-up pipeline. Steps keep no state between loads:
+  // several loads run the same list at once.
+  struct Step {
+    std::string_view name;
+    std::function<void(PipelineModule&)> run;
+  };
+
   // `files` registers every file a load reads, so that it is released when
   // the request ends; it must outlive the loader and every load. `options`
   // is the request's Kotlin-style reading of its options text, whichever
-  // the target.
-  KuvLoader(kuv::Compiler& compiler, kuv::RequestFiles& files, kuv::KotlinOptions options)
-      : compiler_(compiler), files_(files), options_(std::move(options)) {}
+  // the target. `handle_require` is the bundler's: with it a JSON file
+  // assigns its value to `module.exports`, without it the value is the
+  // module's default export.
+  KuvLoader(kuv::Compiler& compiler, kuv::RequestFiles& files, kuv::KotlinOptions options,
+            bool handle_require);
 
   // Runs on pool threads, several at once, with the bundler's hygiene
   // globals installed. Each load reports syntax errors to a handler of its
@@ -31,16 +66,25 @@ class KuvLoader final : public kuv_bundler::Load {
   // above its own error.
   kuv::Result<kuv_bundler::LoadedModule> load(const kuv_common::FileName& name) const override;
 
+  // The clean-up pipeline, in the order it runs: "global inliner", "marks",
+  // "console" (only with `output.logFilename`), "scope resolution",
+  // "simplifier", "dead-branch remover".
+  const std::vector<Step>& pipeline() const { return pipeline_; }
+
  private:
+  struct Text;
+
   kuv::Result<kuv_bundler::LoadedModule> load_with_handler(
       const kuv_common::FileName& name, kuv_common::DiagnosticHandler& handler) const;
-  // The file's text, registered: the entry's given text, or the file read
-  // from disk.
-  kuv::Result<kuv_common::SourceFile> source_of(const kuv_common::FileName& name) const;
+  // The file's text, registered: the entry's given text, the file read
+  // from disk, or a resource's generated module.
+  kuv::Result<Text> text_of(const kuv_common::FileName& name, const std::string& relative) const;
 
   kuv::Compiler& compiler_;
   kuv::RequestFiles& files_;
   kuv::KotlinOptions options_;
+  bool handle_require_;
+  std::vector<Step> pipeline_;
 };
 
 }  // namespace kuv_node_bundler

@@ -289,16 +289,30 @@ TEST_P(BundleTest, FailuresWriteNothing) {
   } cases[] = {
       {nullptr, "", {"load_transformed failed", "failed to load file `" + entry + "`"}},
       {"let a = 1 +;\n", "", {"load_transformed failed", "Expression expected", "Syntax Error"}},
-      {"import { x } from './x';\nx();\n",
+      {"import { x } from './missing';\nx();\n",
        "",
        {"load_transformed failed", "failed to analyze module",
-        "failed to resolve ./x from " + entry, "not implemented: resolving ./x from " + entry}},
+        "failed to resolve ./missing from " + entry, "index not found"}},
+      // Found and loaded beside the entry, whatever its kind; a bundle
+      // cannot hold them yet.
+      {"import { u } from './util';\nu();\n",
+       "",
+       {"not implemented: bundling dependencies (./util in " + entry + ")"}},
+      {"import data from './data.json';\nlet d = data;\n",
+       "",
+       {"not implemented: bundling dependencies (./data.json in " + entry + ")"}},
+      {"import icon from './static/icon.png';\nlet i = icon;\n",
+       "",
+       {"not implemented: bundling dependencies (./static/icon.png in " + entry + ")"}},
       {"let a = 1;\n", ",\"imports\":[\"a;b\"]", {"the output.imports entry \"a;b\" holds U+003B"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source ? c.source : "(none)");
     std::filesystem::remove_all(dir / "src");
     if (c.source) source("a.kuv", c.source);
+    source("util.kuv", "export function u(): void {}\n");
+    source("data.json", "{\"a\": 1}\n");
+    source("static/icon.png", "\x89PNG");
     auto outcome = run(options("a.kuv", "", with_map() + c.output));
     expect_failure(outcome, FailureKind::Failed);
     if (outcome) continue;

@@ -1,6 +1,6 @@
-// The bundle loader on its own: where a file's text comes from, what a load
-// answers, its failures with their rendered reports, and loads on several
-// threads at once.
+// The bundle loader on its own: what each kind of file becomes, where its
+// text comes from, the clean-up pipeline, the failures with their rendered
+// reports, and loads on several threads at once.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,7 +16,6 @@
 #include "kuv_common/hygiene.hpp"
 #include "kuv_common/interned_str.hpp"
 #include "kuv_node_bundler/loaders.hpp"
-#include "kuv_node_bundler/resolver.hpp"
 #include "kuv_transforms_base/helpers/record.hpp"
 #include "kuv_visit/visit.hpp"
 #include "scratch_dir.hpp"
@@ -26,24 +25,51 @@ namespace {
 using kuv_common::FileName;
 using kuv_common::HygieneContext;
 
-// Every identifier of a module, in walk order.
-struct Idents : kuv_visit::Visit<Idents> {
-  std::vector<kuv_ast::Ident> all;
-  void visit_ident(const kuv_ast::Ident& ident) { all.push_back(ident); }
+// Every identifier of a module, in walk order, and the string arguments of
+// each call.
+struct Walked : kuv_visit::Visit<Walked> {
+  std::vector<kuv_ast::Ident> idents;
+  std::vector<std::vector<std::string>> call_strings;
+
+  void visit_ident(const kuv_ast::Ident& ident) { idents.push_back(ident); }
+  void visit_call_expr(const kuv_ast::CallExpr& call) {
+    auto& strings = call_strings.emplace_back();
+    for (const kuv_ast::ExprOrSpread& arg : call.args) {
+      const auto* lit = std::get_if<kuv_ast::Lit>(&arg.expr->base());
+      const auto* str = lit ? std::get_if<kuv_ast::Str>(&lit->base()) : nullptr;
+      strings.push_back(str ? std::string(str->value.view()) : "<not a string>");
+    }
+    kuv_visit::visit_call_expr(*this, call);
+  }
 
   std::vector<HygieneContext> contexts_of(std::string_view name) const {
     std::vector<HygieneContext> out;
-    for (const auto& ident : all) {
+    for (const auto& ident : idents) {
       if (ident.sym.view() == name) out.push_back(ident.span.ctxt);
     }
     return out;
   }
 };
 
-Idents idents_of(const kuv_ast::Module& module) {
-  Idents idents;
-  kuv_visit::visit_with(module, idents);
-  return idents;
+Walked walk(const kuv_ast::Module& module) {
+  Walked walked;
+  kuv_visit::visit_with(module, walked);
+  return walked;
+}
+
+// The single top-level item's declaration or statement of the kind asked.
+template <class Decl>
+const Decl* only_module_decl(const kuv_ast::Module& module) {
+  if (module.body.size() != 1) return nullptr;
+  const auto* decl = std::get_if<kuv_ast::ModuleDecl>(&module.body[0].base());
+  return decl ? std::get_if<Decl>(&decl->base()) : nullptr;
+}
+
+const kuv_ast::Expr* only_expr_stmt(const kuv_ast::Module& module) {
+  if (module.body.size() != 1) return nullptr;
+  const auto* stmt = std::get_if<kuv_ast::Stmt>(&module.body[0].base());
+  const auto* expr = stmt ? std::get_if<kuv_ast::ExprStmt>(&stmt->base()) : nullptr;
+  return expr ? &*expr->expr : nullptr;
 }
 
 class LoaderTest : public kuv_test::ScratchDir {
@@ -67,10 +93,13 @@ class LoaderTest : public kuv_test::ScratchDir {
   // A load as the bundler makes it: on a thread with the compiler's globals
   // installed.
   kuv::Result<kuv_bundler::LoadedModule> load(const kuv::KotlinOptions& options,
-                                              const FileName& name) {
+                                              const FileName& name, bool handle_require = false) {
     kuv_common::HygieneScope hygiene(compiler->globals());
-    kuv_node_bundler::KuvLoader loader(*compiler, *files, options);
+    kuv_node_bundler::KuvLoader loader(*compiler, *files, options, handle_require);
     return loader.load(name);
+  }
+  kuv::Result<kuv_bundler::LoadedModule> load(const std::string& path) {
+    return load(options_for(path), FileName::real(path));
   }
 
   kuv_common::InternScope interning;
@@ -86,7 +115,7 @@ TEST_F(LoaderTest, ParsesAFileAndResolvesItsScopes) {
                                  "undeclared;\n"
                                  "// a comment\n");
   const size_t comments_before = compiler->comments().position_count();
-  auto loaded = load(options_for(path), FileName::real(path));
+  auto loaded = load(path);
   ASSERT_TRUE(loaded) << loaded.error().render();
 
   EXPECT_EQ(loaded->file->name(), FileName::real(path));
@@ -98,13 +127,13 @@ TEST_F(LoaderTest, ParsesAFileAndResolvesItsScopes) {
   // The top-level `a` twice in one context, the parameter twice in
   // another, the unresolved name in a third: the resolver ran with marks of
   // its own.
-  const Idents idents = idents_of(loaded->module);
-  const auto a = idents.contexts_of("a");
+  const Walked walked = walk(loaded->module);
+  const auto a = walked.contexts_of("a");
   ASSERT_EQ(a.size(), 4u);
   EXPECT_EQ(a[0], a[3]);
   EXPECT_EQ(a[1], a[2]);
   EXPECT_NE(a[0], a[1]);
-  const auto undeclared = idents.contexts_of("undeclared");
+  const auto undeclared = walked.contexts_of("undeclared");
   ASSERT_EQ(undeclared.size(), 1u);
   const std::set<HygieneContext> distinct{a[0], a[1], undeclared[0], HygieneContext::empty()};
   EXPECT_EQ(distinct.size(), 4u);
@@ -114,12 +143,29 @@ TEST_F(LoaderTest, ParsesAFileAndResolvesItsScopes) {
 
 TEST_F(LoaderTest, EachLoadHasHelperRecordAndMarksOfItsOwn) {
   const std::string path = write("a.kuv", "let a = 1;\n");
-  auto first = load(options_for(path), FileName::real(path));
-  auto second = load(options_for(path), FileName::real(path));
+  auto first = load(path);
+  auto second = load(path);
   ASSERT_TRUE(first && second);
   EXPECT_NE(first->helpers, second->helpers);
   EXPECT_NE(first->helpers->mark().mark(), second->helpers->mark().mark());
-  EXPECT_NE(idents_of(first->module).contexts_of("a"), idents_of(second->module).contexts_of("a"));
+  EXPECT_NE(walk(first->module).contexts_of("a"), walk(second->module).contexts_of("a"));
+}
+
+// A name that is no path is a module the bundle makes itself: nothing is
+// read, and the name is registered with no text.
+TEST_F(LoaderTest, ACustomNameIsAnEmptyModule) {
+  const size_t registered_before = compiler->source_registry()->file_count();
+  for (const std::string& name : std::vector<std::string>{"virtual:x", (dir / "a.kuv").string()}) {
+    SCOPED_TRACE(name);
+    auto loaded = load(options_for(name, "let given = 1;\n"), FileName::custom(name));
+    ASSERT_TRUE(loaded) << loaded.error().render();
+    EXPECT_TRUE(loaded->module.body.empty());
+    EXPECT_EQ(loaded->file->name(), FileName::custom(name));
+    EXPECT_EQ(loaded->file->text(), "");
+    ASSERT_NE(loaded->helpers, nullptr);
+    EXPECT_FALSE(loaded->helpers->any_used());
+  }
+  EXPECT_EQ(compiler->source_registry()->file_count(), registered_before + 2);
 }
 
 // The entry's text comes from the options when its name is the option's
@@ -138,6 +184,9 @@ TEST_F(LoaderTest, GivenContentStandsForTheFileOfExactlyThatName) {
       {dotted, path, "fromDisk"},
       {path, dotted, "fromDisk"},
       {missing, (dir / "missing.kuv/").string(), nullptr},
+      // Given text is taken as written, even where a resource would stand.
+      {(dir / "static" / "given.kuv").string(), (dir / "static" / "given.kuv").string(),
+       "fromOption"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.filename_option + " / " + c.loaded);
@@ -148,7 +197,174 @@ TEST_F(LoaderTest, GivenContentStandsForTheFileOfExactlyThatName) {
       continue;
     }
     ASSERT_TRUE(loaded) << loaded.error().render();
-    EXPECT_EQ(idents_of(loaded->module).contexts_of(c.expected_name).size(), 1u);
+    EXPECT_EQ(walk(loaded->module).contexts_of(c.expected_name).size(), 1u);
+  }
+}
+
+// A file under a "static" folder, seen from the root, is never read: it is
+// registered as a module whose default export asks the runtime for its path.
+TEST_F(LoaderTest, ResourcesBecomeAModuleExportingTheirPath) {
+  const std::string root = (dir / "p").string();
+  // Ordinary paths give the registered text byte for byte, sixteen trailing
+  // spaces included; a quote or backslash stays inside the literal.
+  struct Case {
+    std::string file;
+    std::string relative;
+    std::string literal;  // as written in the registered text
+  } cases[] = {
+      {root + "/static/img/a.png", "static/img/a.png", "static/img/a.png"},
+      {(dir / "q" / "static" / "x").string(), "../q/static/x", "../q/static/x"},
+      {root + "/static/it's\\x.png", "static/it's\\x.png", "static/it\\'s\\\\x.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    kuv::KotlinOptions options = options_for(root + "/main.kuv");
+    options.input.root = root;
+    auto loaded = load(options, FileName::real(c.file));
+    ASSERT_TRUE(loaded) << loaded.error().render();
+    EXPECT_EQ(loaded->file->text(),
+              "import { KUVAndroid } from 'io.brenlo.kuv'\n"
+              "export default KUVAndroid.getResourcePath('" +
+                  c.literal + "')\n                ");
+
+    const kuv_ast::Module& module = loaded->module;
+    ASSERT_EQ(module.body.size(), 2u);
+    const Walked walked = walk(module);
+    ASSERT_EQ(walked.call_strings.size(), 1u);
+    EXPECT_EQ(walked.call_strings[0], std::vector<std::string>{c.relative});
+    // The pipeline ran: the import and its use share the module's top-level
+    // context.
+    const auto runtime = walked.contexts_of("KUVAndroid");
+    ASSERT_EQ(runtime.size(), 2u);
+    EXPECT_EQ(runtime[0], runtime[1]);
+    EXPECT_NE(runtime[0], HygieneContext::empty());
+  }
+
+  // A component named "static" is not a folder of that name.
+  const std::string source = write("p/src/static.kuv", "let notResource = 1;\n");
+  kuv::KotlinOptions options = options_for(source);
+  options.input.root = root;
+  auto loaded = load(options, FileName::real(source));
+  ASSERT_TRUE(loaded) << loaded.error().render();
+  EXPECT_EQ(walk(loaded->module).contexts_of("notResource").size(), 1u);
+}
+
+TEST_F(LoaderTest, JsonFilesBecomeTheirValue) {
+  const std::string value = "[1, {\"a\": true}]\n";
+  const std::string lower = write("data.json", value);
+  const std::string upper = write("data.JSON", value);
+
+  // Without the require handling the value is the default export.
+  auto exported = load(options_for(lower), FileName::real(lower), false);
+  ASSERT_TRUE(exported) << exported.error().render();
+  const auto* by_default = only_module_decl<kuv_ast::ExportDefaultExpr>(exported->module);
+  ASSERT_NE(by_default, nullptr);
+  EXPECT_TRUE(std::holds_alternative<kuv_ast::ArrayLit>(by_default->expr->base()));
+  ASSERT_NE(exported->helpers, nullptr);
+
+  // With it, the value is assigned to `module.exports`; no pass runs after,
+  // so `module` keeps the empty context.
+  auto assigned = load(options_for(lower), FileName::real(lower), true);
+  ASSERT_TRUE(assigned) << assigned.error().render();
+  const kuv_ast::Expr* expr = only_expr_stmt(assigned->module);
+  ASSERT_NE(expr, nullptr);
+  const auto* assign = std::get_if<kuv_ast::AssignExpr>(&expr->base());
+  ASSERT_NE(assign, nullptr);
+  EXPECT_TRUE(std::holds_alternative<kuv_ast::ArrayLit>(assign->right->base()));
+  const Walked walked = walk(assigned->module);
+  EXPECT_EQ(walked.contexts_of("module"), std::vector{HygieneContext::empty()});
+  EXPECT_EQ(walked.contexts_of("exports"), std::vector{HygieneContext::empty()});
+
+  // Only the exact lower-case extension names JSON: this is dialect source.
+  auto dialect = load(options_for(upper), FileName::real(upper), true);
+  ASSERT_TRUE(dialect) << dialect.error().render();
+  const kuv_ast::Expr* statement = only_expr_stmt(dialect->module);
+  ASSERT_NE(statement, nullptr);
+  EXPECT_TRUE(std::holds_alternative<kuv_ast::ArrayLit>(statement->base()));
+}
+
+TEST_F(LoaderTest, TextsThatAreNoJsonValueFailNamingTheFile) {
+  const std::string invalid = write("bad.json", "{\"a\": }\n");
+  // Under "static" the registered text is the resource module, no value.
+  const std::string resource = write("static/d.json", "{\"a\": 1}\n");
+  for (const std::string& path : {invalid, resource}) {
+    for (bool handle_require : {false, true}) {
+      SCOPED_TRACE(path);
+      auto loaded = load(options_for(path), FileName::real(path), handle_require);
+      ASSERT_FALSE(loaded);
+      EXPECT_EQ(loaded.error().message(), "failed to load json file at " + path);
+      ASSERT_EQ(loaded.error().causes().size(), 1u);
+      EXPECT_TRUE(
+          loaded.error().causes()[0].starts_with("failed parse json as javascript object: "))
+          << loaded.error().causes()[0];
+    }
+  }
+}
+
+// The registry reads a component as its script block: every other line
+// blank, but for template lines with a slot, kept as comments.
+TEST_F(LoaderTest, AComponentIsItsScriptBlock) {
+  const std::string path = write("card.vue",
+                                 "<template>\n"
+                                 "  <view>\n"
+                                 "    <slot name=\"head\"></slot>\n"
+                                 "  </view>\n"
+                                 "</template>\n"
+                                 "<script lang=\"uts\">\n"
+                                 "export default { data() { return { count: 1 }; } };\n"
+                                 "</script>\n"
+                                 "<style>.a { color: red; }</style>\n");
+  auto loaded = load(path);
+  ASSERT_TRUE(loaded) << loaded.error().render();
+  EXPECT_EQ(loaded->file->text(),
+            "\n"
+            "\n"
+            "//     <slot name=\"head\"></slot>\n"
+            "\n"
+            "\n"
+            "\n"
+            "export default { data() { return { count: 1 }; } };\n"
+            "\n"
+            "\n");
+  EXPECT_NE(only_module_decl<kuv_ast::ExportDefaultExpr>(loaded->module), nullptr);
+}
+
+// With `output.logFilename` every console call gains its place, named by
+// the file's path relative to the root; without it calls stay as written.
+TEST_F(LoaderTest, ConsoleCallsNameTheirPlaceOnlyWhenAsked) {
+  const std::string path = write("src/pages/a.kuv",
+                                 "let x = 1;\n"
+                                 "console.log(x);\n"
+                                 "function f(): void {\n"
+                                 "  console.warn();\n"
+                                 "}\n"
+                                 "logger.log(x);\n");
+  struct Case {
+    bool log_filename;
+    std::vector<std::vector<std::string>> calls;
+    std::vector<std::string_view> steps;
+  } cases[] = {
+      {false,
+       {{"<not a string>"}, {}, {"<not a string>"}},
+       {"global inliner", "marks", "scope resolution", "simplifier", "dead-branch remover"}},
+      {true,
+       {{"<not a string>", " at src/pages/a.kuv:2"}, {" at src/pages/a.kuv:4"}, {"<not a string>"}},
+       {"global inliner", "marks", "console", "scope resolution", "simplifier",
+        "dead-branch remover"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.log_filename);
+    kuv::KotlinOptions options = options_for(path);
+    options.output.log_filename = c.log_filename;
+    kuv_node_bundler::KuvLoader loader(*compiler, *files, options, false);
+    std::vector<std::string_view> steps;
+    for (const auto& step : loader.pipeline()) steps.push_back(step.name);
+    EXPECT_EQ(steps, c.steps);
+
+    kuv_common::HygieneScope hygiene(compiler->globals());
+    auto loaded = loader.load(FileName::real(path));
+    ASSERT_TRUE(loaded) << loaded.error().render();
+    EXPECT_EQ(walk(loaded->module).call_strings, c.calls);
   }
 }
 
@@ -161,7 +377,6 @@ TEST_F(LoaderTest, FailuresSayWhatCouldNotBeLoaded) {
     std::string message;
     bool has_cause;
   } cases[] = {
-      {FileName::custom("virtual:x"), "kuv-loader only accepts path. Got `virtual:x`", false},
       {FileName::anon(), "kuv-loader only accepts path. Got `<anon>`", false},
       {FileName::real(missing), "failed to load file `" + missing + "`", true},
       {FileName::real(folder), "failed to load file `" + folder + "`", true},
@@ -177,7 +392,7 @@ TEST_F(LoaderTest, FailuresSayWhatCouldNotBeLoaded) {
 
 TEST_F(LoaderTest, SyntaxErrorsBecomeTheRenderedReportAboveTheParseFailure) {
   const std::string path = write("bad.kuv", "let ok = 1;\nlet a = 1 +;\n");
-  auto loaded = load(options_for(path), FileName::real(path));
+  auto loaded = load(path);
   ASSERT_FALSE(loaded);
   const std::string& report = loaded.error().message();
   EXPECT_NE(report.find("Expression expected"), std::string::npos) << report;
@@ -185,48 +400,60 @@ TEST_F(LoaderTest, SyntaxErrorsBecomeTheRenderedReportAboveTheParseFailure) {
   EXPECT_EQ(loaded.error().causes(), std::vector<std::string>{"Syntax Error"});
 }
 
-// Loads on several threads at once register their files through the one
-// request, which gives every one back when it ends.
-TEST_F(LoaderTest, ConcurrentLoadsRegisterThroughTheRequest) {
-  constexpr int kFiles = 32;
-  std::vector<std::string> paths;
-  for (int i = 0; i < kFiles; ++i) {
-    paths.push_back(write("m" + std::to_string(i) + ".kuv",
-                          "let v" + std::to_string(i) + " = " + std::to_string(i) + ";\n"));
+// Eight threads load at once through one loader, every kind of file mixed;
+// each gets its own module, and the request gives every registered file back
+// when it ends.
+TEST_F(LoaderTest, ConcurrentLoadsOfEveryKind) {
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 6;
+  std::vector<FileName> names;
+  std::vector<std::string> expected;  // a name each module mentions
+  for (int i = 0; i < kThreads * 2; ++i) {
+    const std::string n = std::to_string(i);
+    names.push_back(FileName::real(write("m" + n + ".kuv", "let v" + n + " = " + n + ";\n")));
+    expected.push_back("v" + n);
   }
+  names.push_back(FileName::real(write("data.json", "[1, 2]\n")));
+  expected.push_back("");
+  names.push_back(FileName::real((dir / "static" / "a.png").string()));
+  expected.push_back("KUVAndroid");
+  names.push_back(FileName::custom("virtual:x"));
+  expected.push_back("");
+
   const size_t registered_before = compiler->source_registry()->file_count();
-  const kuv::KotlinOptions options = options_for(paths[0]);
-  kuv_node_bundler::KuvLoader loader(*compiler, *files, options);
-  std::vector<std::optional<kuv::Result<kuv_bundler::LoadedModule>>> results(kFiles);
+  const kuv::KotlinOptions options = options_for(names[0].text());
+  kuv_node_bundler::KuvLoader loader(*compiler, *files, options, false);
+  std::vector<std::vector<std::optional<kuv::Result<kuv_bundler::LoadedModule>>>> results(kThreads);
   {
     std::vector<std::jthread> threads;
-    for (int t = 0; t < 4; ++t) {
+    for (int t = 0; t < kThreads; ++t) {
       threads.emplace_back([&, t] {
         kuv_common::HygieneScope hygiene(compiler->globals());
-        for (int i = t; i < kFiles; i += 4) results[i] = loader.load(FileName::real(paths[i]));
+        for (int r = 0; r < kRounds; ++r) {
+          for (size_t i = 0; i < names.size(); ++i) {
+            results[t].push_back(loader.load(names[(i + t) % names.size()]));
+          }
+        }
       });
     }
   }
-  for (int i = 0; i < kFiles; ++i) {
-    ASSERT_TRUE(results[i] && *results[i]) << i;
-    EXPECT_EQ(idents_of((*results[i])->module).contexts_of("v" + std::to_string(i)).size(), 1u);
+  for (int t = 0; t < kThreads; ++t) {
+    ASSERT_EQ(results[t].size(), names.size() * kRounds);
+    for (size_t k = 0; k < results[t].size(); ++k) {
+      const size_t i = (k % names.size() + t) % names.size();
+      const auto& result = *results[t][k];
+      ASSERT_TRUE(result) << names[i].text() << ": " << result.error().render();
+      EXPECT_EQ(result->file->name(), names[i]);
+      if (!expected[i].empty()) {
+        EXPECT_FALSE(walk(result->module).contexts_of(expected[i]).empty()) << names[i].text();
+      }
+    }
   }
-  EXPECT_EQ(compiler->source_registry()->file_count(), registered_before + kFiles);
+  EXPECT_EQ(compiler->source_registry()->file_count(),
+            registered_before + names.size() * kRounds * kThreads);
   results.clear();
   files.reset();
   EXPECT_EQ(compiler->source_registry()->file_count(), registered_before);
-}
-
-TEST(UnimplementedResolverTest, RefusesEverySpecifierNamingItsBase) {
-  const kuv_node_bundler::UnimplementedResolver resolver;
-  for (const auto& [base, specifier] :
-       {std::pair{"/w/src/a.kuv", "./x"}, std::pair{"rel/b.vue", "../lib/util"},
-        std::pair{"/w/c.kuv", ""}}) {
-    auto resolved = resolver.resolve(FileName::real(base), specifier);
-    ASSERT_FALSE(resolved);
-    EXPECT_EQ(resolved.error().message(),
-              std::string("not implemented: resolving ") + specifier + " from " + base);
-  }
 }
 
 }  // namespace

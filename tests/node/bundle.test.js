@@ -106,6 +106,19 @@ for (const { name, bundle, TaskClass, extname } of TARGETS) {
         swift: { has: ['import io.brenlo.kuv'] },
       },
       {
+        // Console calls name their place below the root when asked, for
+        // both targets (the loader reads the option from the Kotlin reading).
+        source: 'let x = 1;\nconsole.log(x);\n',
+        output: { logFilename: true },
+        kotlin: { has: [' at a.kuv:2'] },
+        swift: { has: [' at a.kuv:2'] },
+      },
+      {
+        source: 'let x = 1;\nconsole.log(x);\n',
+        kotlin: { lacks: [' at a.kuv'] },
+        swift: { lacks: [' at a.kuv'] },
+      },
+      {
         source: 'export function later(done: () => void): void {\n  done();\n}\n',
         kotlin: { has: ['fun later(done: KUVCallback)'], lacks: ['export'] },
         swift: { has: ['func later(', 'KUVCallback'], lacks: ['export'] },
@@ -161,19 +174,51 @@ for (const { name, bundle, TaskClass, extname } of TARGETS) {
     assert.deepEqual([error.code, error.message], ['InvalidArg', expected.message]);
   });
 
-  test(`${name}: an import of a module file is refused, naming what could not be followed`, async () => {
-    const { dir, options } = project({ 'pages/index.kuv': "import { x } from './x';\nx();\n" });
-    const entry = path.join(dir, 'src', 'pages', 'index.kuv');
-    const error = await rejection(bundle(options('pages/index.kuv')));
-    assert.equal(error.code, 'GenericFailure');
-    let at = -1;
-    for (const line of ['load_transformed failed', 'failed to analyze module',
-      `failed to resolve ./x from ${entry}`, `not implemented: resolving ./x from ${entry}`]) {
-      const found = error.message.indexOf(line, at + 1);
-      assert.ok(found > at, `${line} after the one before, in\n${error.message}`);
-      at = found;
+  test(`${name}: imports resolve as in node; what cannot be loaded or bundled rejects and writes nothing`, async () => {
+    const util = 'export function u(): number {\n  return 1;\n}\n';
+    const cases = [
+      {
+        files: { 'main.kuv': "import { x } from './missing';\nx();\n", 'util.kuv': util },
+        said: (entry) => ['load_transformed failed', 'failed to analyze module',
+          `failed to resolve ./missing from ${entry}`, 'index not found'],
+      },
+      {
+        files: { 'util.kuv': util },
+        said: (entry) => ['load_transformed failed', 'Bundler.load() failed',
+          `Bundler.loader.load(${entry}) failed`, `failed to load file \`${entry}\``,
+          'No such file or directory'],
+      },
+      // Resolved beside the entry and loaded, whatever the kind of file; a
+      // bundle cannot hold a dependency yet.
+      ...[["import { u } from './util';\nu();\n", './util'],
+        ["import data from './data.json';\nlet d = data;\n", './data.json'],
+        ["import icon from './static/icon.png';\nlet i = icon;\n", './static/icon.png'],
+        ["import { u } from '../src/util.kuv';\nu();\n", '../src/util.kuv'],
+      ].map(([main, specifier]) => ({
+        files: { 'main.kuv': main, 'util.kuv': util, 'data.json': '{"a": 1}\n', 'static/icon.png': 'PNG' },
+        said: (entry) => [`not implemented: bundling dependencies (${specifier} in ${entry})`],
+      })),
+    ];
+    for (const { files, said } of cases) {
+      const { dir, options } = project(files);
+      const entry = path.join(dir, 'src', 'main.kuv');
+      const error = await rejection(bundle(options('main.kuv')));
+      assert.equal(error.code, 'GenericFailure');
+      assert.ok(!error.message.includes('not implemented: resolving'), error.message);
+      let at = -1;
+      for (const line of said(entry)) {
+        const found = error.message.indexOf(line, at + 1);
+        assert.ok(found > at, `${line} after the one before, in\n${error.message}`);
+        at = found;
+      }
+      assert.deepEqual(filesUnder(dir), Object.keys(files).map((file) => `src/${file}`).sort());
     }
-    assert.deepEqual(filesUnder(dir), ['src/pages/index.kuv']);
+  });
+
+  test(`${name}: a bare name stays an import of a library`, async () => {
+    const { dir, options } = project({ 'main.kuv': "import { go } from 'lib';\ngo();\n" });
+    assert.equal(await bundle(options('main.kuv')), `{"filename":"main.${extname}","deps":[]}`);
+    assert.ok(printed(dir, `main.${extname}`).includes('go'));
   });
 
   test(`${name}: failures reject and write nothing`, async () => {
