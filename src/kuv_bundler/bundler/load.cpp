@@ -146,9 +146,27 @@ kuv::Result<std::pair<TransformedModule, Dependencies>> Bundler::load_one(
     if (!raw_exports) return kuv::fail(std::move(raw_exports).error());
     const bool is_es6 = is_es6_module(module, config_.handle_require);
 
-    auto sides = kuv_common::parallel::fork_join<JobState>(
-        [&] { return resolve_imports(*this, name, *raw_imports); },
-        [&] { return resolve_exports(*this, name, *raw_exports); });
+    auto import_side = [&] { return resolve_imports(*this, name, *raw_imports); };
+    auto export_side = [&] { return resolve_exports(*this, name, *raw_exports); };
+    // The sides go to the pool together only when both have sources to
+    // resolve; otherwise the hand-off would cost more than the empty side.
+    const bool imports_resolve = !raw_imports->imports.empty() ||
+                                 !raw_imports->deferred_imports.empty() ||
+                                 !raw_imports->dynamic_sources.empty();
+    bool exports_resolve = false;
+    for (const auto& [source, specifiers] : *raw_exports) exports_resolve |= source.has_value();
+    using Side = std::pair<Imports, Dependencies>;
+    using ExportSide = std::pair<Exports, Dependencies>;
+    kuv::Result<std::pair<Side, ExportSide>> sides =
+        imports_resolve && exports_resolve
+            ? kuv_common::parallel::fork_join<JobState>(import_side, export_side)
+            : [&]() -> kuv::Result<std::pair<Side, ExportSide>> {
+                auto left = import_side();
+                if (!left) return kuv::fail(std::move(left).error());
+                auto right = export_side();
+                if (!right) return kuv::fail(std::move(right).error());
+                return std::pair(std::move(*left), std::move(*right));
+              }();
     if (!sides) return kuv::fail(std::move(sides).error());
     auto& [imports, exports] = *sides;
 
