@@ -12,23 +12,19 @@
 
 #include "bundler_fixture.hpp"
 #include "kuv_common/parallel.hpp"
+#include "record_dump.hpp"
 
 namespace {
 
 namespace par = kuv_common::parallel;
 using kuv_bundler::ModuleId;
-using kuv_bundler::Specifier;
-using kuv_bundler::TransformedModule;
+using kuv_bundler::test::apply;
+using kuv_bundler::test::describe;
+using kuv_bundler::test::dump_records;
 using kuv_bundler::test::Fixture;
-using kuv_common::HygieneContext;
-
-// Restores the pool's defaults after a test that changed them.
-struct PoolSettings {
-  ~PoolSettings() {
-    par::set_thread_count(0);
-    par::set_job_order(par::JobOrder::List);
-  }
-};
+using kuv_bundler::test::load_runs;
+using kuv_bundler::test::LoadRun;
+using kuv_bundler::test::PoolSettings;
 
 struct Program {
   std::vector<std::pair<std::string, std::string>> files;  // path, text
@@ -46,6 +42,12 @@ struct Program {
     files.emplace_back("/w/" + name + ".kuv", text + "export const v = 1;\n" + body);
   }
 
+  std::vector<std::string> paths() const {
+    std::vector<std::string> out;
+    for (const auto& [path, text] : files) out.push_back(path);
+    return out;
+  }
+
   // A dependency that does not exist on disk.
   void missing(const std::string& from, const std::string& name) {
     resolutions["/w/" + from + ".kuv|./" + name] = "/w/" + name + ".kuv";
@@ -59,80 +61,6 @@ std::unique_ptr<Fixture> fixture_of(const Program& program) {
   return f;
 }
 
-// Every stored module's records and the contexts of its identifiers, with
-// ids written as file names and contexts as the mark's file and role.
-std::string dump(Fixture& f) {
-  std::map<ModuleId, TransformedModule> modules;
-  for (uint32_t id = 0;; ++id) {
-    auto module = f.bundler->scope().get_module(ModuleId(id));
-    if (!module) break;
-    modules.emplace(ModuleId(id), *module);
-  }
-  std::unordered_map<uint32_t, std::string> names;  // context -> its name
-  std::map<ModuleId, std::string> files;
-  for (const auto& [id, module] : modules) {
-    const std::string file = module.source_file->name().text();
-    files[id] = file;
-    names[module.local_ctxt().value] = file + ".local";
-    names[module.export_ctxt().value] = file + ".export";
-  }
-  {
-    kuv_common::HygieneScope installed(f.globals);
-    names[HygieneContext::empty().apply_mark(f.bundler->unresolved_mark()).value] = "global";
-  }
-  names[0] = "empty";
-  size_t others = 0;
-  auto ctxt = [&](HygieneContext c) -> std::string {
-    auto [it, added] = names.try_emplace(c.value, "other" + std::to_string(others));
-    others += added;
-    return it->second;
-  };
-  auto spell = [&](const Specifier& specifier) {
-    if (const auto* one = std::get_if<kuv_bundler::SingleSpecifier>(&specifier)) {
-      std::string out = one->local.sym().str() + "@" + ctxt(one->local.ctxt());
-      if (one->alias) out += "=" + one->alias->sym().str() + "@" + ctxt(one->alias->ctxt());
-      return out;
-    }
-    const auto& ns = std::get<kuv_bundler::NamespaceSpecifier>(specifier);
-    return "*" + ns.local.sym().str() + "@" + ctxt(ns.local.ctxt());
-  };
-  std::map<std::string, std::string> by_file;
-  for (const auto& [id, module] : modules) {
-    std::string out;
-    for (const auto& [source, specifiers] : module.imports->specifiers) {
-      out += "  import " + source.src.value.str() + " -> " + files[source.module_id] + ":";
-      for (const auto& s : specifiers) out += " " + spell(s);
-      out += "\n";
-    }
-    for (const auto& item : module.exports->items) out += "  export " + spell(item) + "\n";
-    struct Idents : kuv_visit::Visit<Idents> {
-      std::vector<const kuv_ast::Ident*> found;
-      void visit_ident(const kuv_ast::Ident& ident) { found.push_back(&ident); }
-    } idents;
-    idents.visit_module(*module.module);
-    out += "  names:";
-    for (const kuv_ast::Ident* ident : idents.found) {
-      out += " " + ident->sym.str() + "@" + ctxt(ident->span.ctxt);
-    }
-    by_file[files[id]] = out + "\n";
-  }
-  std::string text;
-  for (const auto& [file, out] : by_file) text += file + "\n" + out;
-  return text;
-}
-
-struct LoadRun {
-  size_t threads;
-  par::JobOrder order;
-  uint64_t seed;
-};
-
-const std::vector<LoadRun> kRuns = {{1, par::JobOrder::List, 0},
-                                {8, par::JobOrder::List, 0},
-                                {8, par::JobOrder::Reverse, 0},
-                                {8, par::JobOrder::Shuffled, 7},
-                                {3, par::JobOrder::Shuffled, 1234}};
-
 TEST(LoadGraph, RecordsDoNotDependOnThreadsOrJobOrder) {
   PoolSettings restore;
   Program program;
@@ -145,20 +73,19 @@ TEST(LoadGraph, RecordsDoNotDependOnThreadsOrJobOrder) {
   program.module("e", {"d"});
   program.module("util", {});
   std::string first;
-  for (const LoadRun& run : kRuns) {
-    par::set_thread_count(run.threads);
-    par::set_job_order(run.order, run.seed);
+  for (const LoadRun& run : load_runs()) {
+    apply(run);
     auto f = fixture_of(program);
     auto loaded = f->load("/w/main.kuv", true);
     ASSERT_TRUE(loaded) << loaded.error().render();
-    const std::string text = dump(*f);
+    const std::string text = dump_records(*f->bundler, program.paths());
     if (first.empty()) {
       first = text;
-      EXPECT_NE(text.find("/w/e.kuv\n  import ./d -> /w/d.kuv: d_v@/w/e.kuv.local=v@/w/d.kuv.export"),
+      EXPECT_NE(text.find("/w/e.kuv es6\n  import ./d -> /w/d.kuv top-level: d_v@/w/e.kuv.local=v@/w/d.kuv.export"),
                 std::string::npos)
           << text;
     } else {
-      EXPECT_EQ(text, first) << run.threads << " threads";
+      EXPECT_EQ(text, first) << describe(run);
     }
     // Racing jobs may load one file twice; alone, each file loads once.
     if (run.threads == 1) {
@@ -182,9 +109,8 @@ TEST(LoadGraph, TheFailureReportedIsTheOneASequentialLoadMeetsFirst) {
   program.missing("b", "bad2");
   program.module("m", {"bad1"});
   program.missing("m", "bad1");
-  for (const LoadRun& run : kRuns) {
-    par::set_thread_count(run.threads);
-    par::set_job_order(run.order, run.seed);
+  for (const LoadRun& run : load_runs()) {
+    apply(run);
     for (int attempt = 0; attempt < 10; ++attempt) {
       auto f = fixture_of(program);
       auto loaded = f->load("/w/main.kuv", true);
@@ -193,7 +119,7 @@ TEST(LoadGraph, TheFailureReportedIsTheOneASequentialLoadMeetsFirst) {
                 (std::vector<std::string_view>{"Bundler.load() failed",
                                                "Bundler.loader.load(/w/bad1.kuv) failed",
                                                "No such file or directory (os error 2)"}))
-          << run.threads << " threads, attempt " << attempt;
+          << describe(run) << ", attempt " << attempt;
     }
   }
 }
