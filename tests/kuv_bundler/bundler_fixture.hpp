@@ -19,6 +19,7 @@
 #include "kuv_bundler/bundler/bundler.hpp"
 #include "kuv_common/hygiene.hpp"
 #include "kuv_common/interned_str.hpp"
+#include "kuv_common/parallel.hpp"
 #include "kuv_common/path.hpp"
 #include "kuv_common/source_registry.hpp"
 #include "kuv_kotlin_codegen/emitter.hpp"
@@ -43,6 +44,7 @@ class MemoryLoad final : public Load {
     {
       std::lock_guard lock(mutex_);
       ++loads_by_name_[name.text()];
+      if (!kuv_common::parallel::detail::on_pool_thread()) loaded_off_pool_.insert(name.text());
     }
     auto text = files_.find(name.text());
     auto file = through_registry_      ? registry_->load_file(name.text())
@@ -71,6 +73,11 @@ class MemoryLoad final : public Load {
     std::lock_guard lock(mutex_);
     return loads_by_name_;
   }
+  // The file names loaded on a thread outside the pool.
+  std::set<std::string> loaded_off_pool() const {
+    std::lock_guard lock(mutex_);
+    return loaded_off_pool_;
+  }
   // Before the first load only.
   void add_file(std::string path, std::string text) {
     files_.emplace(std::move(path), std::move(text));
@@ -83,6 +90,7 @@ class MemoryLoad final : public Load {
   mutable std::atomic<int> loads_{0};
   mutable std::mutex mutex_;
   mutable std::map<std::string, int> loads_by_name_;
+  mutable std::set<std::string> loaded_off_pool_;
 };
 
 // Resolves "base|specifier" pairs listed in a table; any other fails.

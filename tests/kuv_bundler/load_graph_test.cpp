@@ -3,7 +3,12 @@
 // order in which the pool starts jobs.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <initializer_list>
+#include <latch>
+#include <mutex>
+#include <thread>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,7 +17,9 @@
 
 #include "bundler_fixture.hpp"
 #include "kuv_common/parallel.hpp"
+#include "parsed_source.hpp"
 #include "record_dump.hpp"
+#include "stack_thread.hpp"
 
 namespace {
 
@@ -54,6 +61,19 @@ struct Program {
   }
 };
 
+// Diamonds, a shared utility and a cycle.
+Program diamonds() {
+  Program program;
+  program.module("main", {"a", "b", "util"});
+  program.module("a", {"c", "util"});
+  program.module("b", {"c", "d"});
+  program.module("c", {"util", "d"});
+  program.module("d", {"e"});
+  program.module("e", {"d"});
+  program.module("util", {});
+  return program;
+}
+
 std::unique_ptr<Fixture> fixture_of(const Program& program) {
   auto f = std::make_unique<Fixture>(std::initializer_list<std::pair<const std::string, std::string>>{},
                                      kuv_bundler::Config{}, program.resolutions);
@@ -63,15 +83,7 @@ std::unique_ptr<Fixture> fixture_of(const Program& program) {
 
 TEST(LoadGraph, RecordsDoNotDependOnThreadsOrJobOrder) {
   PoolSettings restore;
-  Program program;
-  // Diamonds, a shared utility and a cycle.
-  program.module("main", {"a", "b", "util"});
-  program.module("a", {"c", "util"});
-  program.module("b", {"c", "d"});
-  program.module("c", {"util", "d"});
-  program.module("d", {"e"});
-  program.module("e", {"d"});
-  program.module("util", {});
+  const Program program = diamonds();
   std::string first;
   for (const LoadRun& run : load_runs()) {
     apply(run);
@@ -141,6 +153,140 @@ TEST(LoadGraph, ALongChainLoadsOnOneAndManyThreads) {
     EXPECT_EQ(f->loader->loads(), kModules);
     EXPECT_TRUE(f->bundler->scope().get_module(ModuleId(kModules - 1)));
   }
+}
+
+TEST(LoadGraph, ADependencyNestedToTheParsersLimitLoadsOnAPoolThread) {
+  PoolSettings restore;
+  struct Shape {
+    const char* name;
+    std::function<std::string(size_t)> make;
+  };
+  const std::vector<Shape> shapes = {
+      {"arrays",
+       [](size_t n) {
+         return "export const deep = " + kuv_test::repeat("[", n) + "1" +
+                kuv_test::repeat("]", n) + ";\n";
+       }},
+      {"blocks",
+       [](size_t n) {
+         return "export const deep = 1;\n" + kuv_test::repeat("if (deep) { ", n) + "use(deep);" +
+                kuv_test::repeat(" }", n) + "\n";
+       }},
+  };
+  for (const Shape& shape : shapes) {
+    size_t depth = 0;
+    ASSERT_TRUE(kuv_test::run_with_stack(kuv_test::kRequestStack, [&] {
+      depth = kuv_test::deepest_parsed(shape.make, 100000);
+    }));
+    EXPECT_GT(depth, 100u) << shape.name;
+    for (size_t threads : {1, 8}) {
+      par::set_thread_count(threads);
+      Program program;
+      program.module("main", {"deep"});
+      program.files.emplace_back("/w/deep.kuv", shape.make(depth));
+      auto f = fixture_of(program);
+      auto loaded = f->load("/w/main.kuv", true);
+      ASSERT_TRUE(loaded) << shape.name << ": " << loaded.error().render();
+      EXPECT_EQ(f->loader->loaded_off_pool(), std::set<std::string>{"/w/main.kuv"})
+          << shape.name << ", " << threads << " threads";
+      const std::string records = dump_records(*f->bundler, {"/w/deep.kuv"});
+      EXPECT_NE(records.find("export deep@/w/deep.kuv.local"), std::string::npos)
+          << shape.name << ":\n" << records.substr(0, 2000);
+    }
+  }
+}
+
+TEST(LoadGraph, TwoBundlersLoadAtOnceOnOneGlobalsAndRegistry) {
+  PoolSettings restore;
+  par::set_thread_count(8);
+  const Program program = diamonds();
+  std::string alone;
+  {
+    auto f = fixture_of(program);
+    auto loaded = f->load("/w/main.kuv", true);
+    ASSERT_TRUE(loaded) << loaded.error().render();
+    alone = dump_records(*f->bundler, program.paths());
+  }
+  Fixture shared({});
+  std::map<std::string, std::string> files(program.files.begin(), program.files.end());
+  constexpr int kBundlers = 2;
+  std::vector<std::unique_ptr<kuv_bundler::Bundler>> bundlers(kBundlers);
+  std::vector<std::string> failures(kBundlers);
+  std::latch start(kBundlers);
+  std::vector<std::thread> threads;
+  const uint32_t generation = kuv_common::InternScope::installed();
+  for (int i = 0; i < kBundlers; ++i) {
+    threads.emplace_back([&, i] {
+      kuv_common::InternScope joined(generation);
+      start.arrive_and_wait();
+      bundlers[i] = std::make_unique<kuv_bundler::Bundler>(
+          shared.globals, shared.registry,
+          std::make_unique<kuv_bundler::test::MemoryLoad>(shared.registry, files),
+          std::make_unique<kuv_bundler::test::TableResolve>(program.resolutions),
+          kuv_bundler::Config{}, std::make_unique<kuv_bundler::test::NoHook>());
+      auto loaded = bundlers[i]->load_transformed(kuv_common::FileName::real("/w/main.kuv"), true);
+      if (!loaded) failures[i] = loaded.error().render();
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int i = 0; i < kBundlers; ++i) {
+    EXPECT_EQ(failures[i], "") << "bundler " << i;
+    EXPECT_EQ(dump_records(*bundlers[i], program.paths()), alone) << "bundler " << i;
+  }
+}
+
+// Holds each load of one file until a second load of it starts, or a while
+// has passed, so that two loads of it that the pool starts together surely
+// overlap instead of one finding the other's module stored.
+class OverlapLoad final : public kuv_bundler::Load {
+ public:
+  OverlapLoad(std::unique_ptr<kuv_bundler::test::MemoryLoad> inner, std::string held)
+      : inner_(std::move(inner)), held_(std::move(held)) {}
+
+  kuv::Result<kuv_bundler::LoadedModule> load(const kuv_common::FileName& name) const override {
+    if (name.text() == held_) {
+      std::unique_lock lock(mutex_);
+      ++started_;
+      arrived_.notify_all();
+      arrived_.wait_for(lock, std::chrono::milliseconds(300), [&] { return started_ >= 2; });
+    }
+    return inner_->load(name);
+  }
+
+  int started() const {
+    std::lock_guard lock(mutex_);
+    return started_;
+  }
+
+ private:
+  std::unique_ptr<kuv_bundler::test::MemoryLoad> inner_;
+  std::string held_;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable arrived_;
+  mutable int started_ = 0;
+};
+
+TEST(LoadGraph, AFileNamedTwiceInARowIsLoadedOnceFromThatModule) {
+  PoolSettings restore;
+  par::set_thread_count(8);
+  Fixture f({});
+  std::map<std::string, std::string> files = {
+      {"/w/main.kuv", "import { a } from './x';\nimport { b } from './x.kuv';\nuse(a, b);\n"},
+      {"/w/x.kuv", "export const a = 1, b = 2;\n"}};
+  auto overlap = std::make_unique<OverlapLoad>(
+      std::make_unique<kuv_bundler::test::MemoryLoad>(f.registry, files), "/w/x.kuv");
+  const OverlapLoad& load = *overlap;
+  kuv_bundler::Bundler bundler(f.globals, f.registry, std::move(overlap),
+                               std::make_unique<kuv_bundler::test::TableResolve>(
+                                   std::map<std::string, std::string>{
+                                       {"/w/main.kuv|./x", "/w/x.kuv"},
+                                       {"/w/main.kuv|./x.kuv", "/w/x.kuv"}}),
+                               kuv_bundler::Config{}, std::make_unique<kuv_bundler::test::NoHook>());
+  auto loaded = bundler.load_transformed(kuv_common::FileName::real("/w/main.kuv"), true);
+  ASSERT_TRUE(loaded) << loaded.error().render();
+  // Two sources, one file: the module has both imports, and one load of it.
+  EXPECT_EQ((*loaded)->imports->specifiers.size(), 2u);
+  EXPECT_EQ(load.started(), 1);
 }
 
 }  // namespace
