@@ -1,18 +1,20 @@
 // Loading a program's modules in parallel: what is stored, and which
 // failure is reported, must not depend on the number of threads or on the
-// order in which the pool starts jobs.
+// order in which the pool starts jobs; deep modules load on pool threads,
+// and bundlers sharing one compiler's globals and registry load at once.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <initializer_list>
 #include <latch>
-#include <mutex>
-#include <thread>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
-#include <unordered_map>
+#include <thread>
 #include <vector>
 
 #include "bundler_fixture.hpp"
