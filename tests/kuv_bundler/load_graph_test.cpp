@@ -138,9 +138,20 @@ TEST(LoadGraph, TheFailureReportedIsTheOneASequentialLoadMeetsFirst) {
   }
 }
 
+// Each module of a chain loads inside the job of the one before, so the
+// nesting grows with the chain. ThreadSanitizer records the whole stack at
+// every hand-off between threads, which makes its memory grow with the
+// square of the depth (5,000 modules took more than 20 GB): that build
+// checks a shorter chain, the others the whole one.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kChainModules = 400;
+#else
+constexpr int kChainModules = 5000;
+#endif
+
 TEST(LoadGraph, ALongChainLoadsOnOneAndManyThreads) {
   PoolSettings restore;
-  constexpr int kModules = 5000;
+  constexpr int kModules = kChainModules;
   Program program;
   for (int i = 0; i < kModules; ++i) {
     std::vector<std::string> imports;
