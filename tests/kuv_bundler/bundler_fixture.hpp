@@ -9,6 +9,8 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +19,8 @@
 #include "kuv_bundler/bundler/bundler.hpp"
 #include "kuv_common/hygiene.hpp"
 #include "kuv_common/interned_str.hpp"
+#include "kuv_common/parallel.hpp"
+#include "kuv_common/path.hpp"
 #include "kuv_common/source_registry.hpp"
 #include "kuv_kotlin_codegen/emitter.hpp"
 #include "kuv_parser/parse.hpp"
@@ -25,20 +29,31 @@
 namespace kuv_bundler::test {
 
 // Files by path; a path not listed fails to load as a missing file does.
+// Built without files, it reads every file through the registry's file
+// loader instead (preprocessed, as from disk).
 class MemoryLoad final : public Load {
  public:
   MemoryLoad(std::shared_ptr<kuv_common::SourceRegistry> registry,
              std::map<std::string, std::string> files)
       : registry_(std::move(registry)), files_(std::move(files)) {}
+  explicit MemoryLoad(std::shared_ptr<kuv_common::SourceRegistry> registry)
+      : registry_(std::move(registry)), through_registry_(true) {}
 
   kuv::Result<LoadedModule> load(const kuv_common::FileName& name) const override {
     loads_.fetch_add(1);
+    {
+      std::lock_guard lock(mutex_);
+      ++loads_by_name_[name.text()];
+      if (!kuv_common::parallel::detail::on_pool_thread()) loaded_off_pool_.insert(name.text());
+    }
     auto text = files_.find(name.text());
-    if (text == files_.end()) return kuv::fail("No such file or directory (os error 2)");
-    auto file = registry_->add_file(name, text->second);
+    auto file = through_registry_      ? registry_->load_file(name.text())
+                : text != files_.end() ? registry_->add_file(name, text->second)
+                                       : kuv::fail("No such file or directory (os error 2)");
     if (!file) return kuv::fail(std::move(file).error());
     kuv_parser::TypeScriptFlags flags;
     flags.decorators = true;
+    flags.jsx = true;
     std::vector<kuv_parser::Error> recovered;
     auto module = kuv_parser::parse_file_as_module(**file, kuv_parser::Syntax::type_script(flags),
                                                    kuv_ast::EsVersion::latest(), nullptr,
@@ -53,6 +68,16 @@ class MemoryLoad final : public Load {
   }
 
   int loads() const { return loads_.load(); }
+  // How often each file name was asked for.
+  std::map<std::string, int> loads_by_name() const {
+    std::lock_guard lock(mutex_);
+    return loads_by_name_;
+  }
+  // The file names loaded on a thread outside the pool.
+  std::set<std::string> loaded_off_pool() const {
+    std::lock_guard lock(mutex_);
+    return loaded_off_pool_;
+  }
   // Before the first load only.
   void add_file(std::string path, std::string text) {
     files_.emplace(std::move(path), std::move(text));
@@ -61,7 +86,11 @@ class MemoryLoad final : public Load {
  private:
   std::shared_ptr<kuv_common::SourceRegistry> registry_;
   std::map<std::string, std::string> files_;
+  bool through_registry_ = false;
   mutable std::atomic<int> loads_{0};
+  mutable std::mutex mutex_;
+  mutable std::map<std::string, int> loads_by_name_;
+  mutable std::set<std::string> loaded_off_pool_;
 };
 
 // Resolves "base|specifier" pairs listed in a table; any other fails.
@@ -78,6 +107,33 @@ class TableResolve final : public kuv_loader::Resolve {
 
  private:
   std::map<std::string, std::string> table_;
+};
+
+// Resolves a relative specifier against the importing file's folder among a
+// fixed set of paths, as written or with ".kuv" added; an absolute one the
+// same way; any other fails.
+class FilesResolve final : public kuv_loader::Resolve {
+ public:
+  explicit FilesResolve(std::set<std::string> paths) : paths_(std::move(paths)) {}
+
+  kuv::Result<kuv_common::FileName> resolve(const kuv_common::FileName& base,
+                                            std::string_view specifier) const override {
+    std::string path(specifier);
+    if (specifier.starts_with("./") || specifier.starts_with("../")) {
+      const std::string& from = base.text();
+      path = from.substr(0, from.rfind('/') + 1) + path;
+    } else if (!specifier.starts_with('/')) {
+      return kuv::fail("no such module");
+    }
+    path = kuv_common::normalize_path(path);
+    for (const std::string& candidate : {path, path + ".kuv"}) {
+      if (paths_.contains(candidate)) return kuv_common::FileName::real(candidate);
+    }
+    return kuv::fail("no such module");
+  }
+
+ private:
+  std::set<std::string> paths_;
 };
 
 class NoHook final : public Hook {
@@ -102,6 +158,17 @@ struct Fixture {
     loader = load.get();
     bundler = std::make_unique<Bundler>(globals, registry, std::move(load),
                                         std::make_unique<TableResolve>(std::move(resolutions)),
+                                        std::move(config), std::make_unique<NoHook>());
+  }
+
+  // Every file read through `files`, found among `paths` by `FilesResolve`.
+  Fixture(std::shared_ptr<const kuv_common::FileLoader> files, std::set<std::string> paths,
+          Config config)
+      : registry(kuv_common::SourceRegistry::create(std::move(files))) {
+    auto load = std::make_unique<MemoryLoad>(registry);
+    loader = load.get();
+    bundler = std::make_unique<Bundler>(globals, registry, std::move(load),
+                                        std::make_unique<FilesResolve>(std::move(paths)),
                                         std::move(config), std::make_unique<NoHook>());
   }
 

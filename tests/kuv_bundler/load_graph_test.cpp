@@ -1,35 +1,40 @@
 // Loading a program's modules in parallel: what is stored, and which
 // failure is reported, must not depend on the number of threads or on the
-// order in which the pool starts jobs.
+// order in which the pool starts jobs; deep modules load on pool threads,
+// and bundlers sharing one compiler's globals and registry load at once.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <initializer_list>
+#include <latch>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
-#include <unordered_map>
+#include <thread>
 #include <vector>
 
 #include "bundler_fixture.hpp"
 #include "kuv_common/failure.hpp"
 #include "kuv_common/parallel.hpp"
+#include "parsed_source.hpp"
+#include "record_dump.hpp"
+#include "stack_thread.hpp"
 
 namespace {
 
 namespace par = kuv_common::parallel;
 using kuv_bundler::ModuleId;
-using kuv_bundler::Specifier;
-using kuv_bundler::TransformedModule;
+using kuv_bundler::test::apply;
+using kuv_bundler::test::describe;
+using kuv_bundler::test::dump_records;
 using kuv_bundler::test::Fixture;
-using kuv_common::HygieneContext;
-
-// Restores the pool's defaults after a test that changed them.
-struct PoolSettings {
-  ~PoolSettings() {
-    par::set_thread_count(0);
-    par::set_job_order(par::JobOrder::List);
-  }
-};
+using kuv_bundler::test::load_runs;
+using kuv_bundler::test::LoadRun;
+using kuv_bundler::test::PoolSettings;
 
 struct Program {
   std::vector<std::pair<std::string, std::string>> files;  // path, text
@@ -47,11 +52,30 @@ struct Program {
     files.emplace_back("/w/" + name + ".kuv", text + "export const v = 1;\n" + body);
   }
 
+  std::vector<std::string> paths() const {
+    std::vector<std::string> out;
+    for (const auto& [path, text] : files) out.push_back(path);
+    return out;
+  }
+
   // A dependency that does not exist on disk.
   void missing(const std::string& from, const std::string& name) {
     resolutions["/w/" + from + ".kuv|./" + name] = "/w/" + name + ".kuv";
   }
 };
+
+// Diamonds, a shared utility and a cycle.
+Program diamonds() {
+  Program program;
+  program.module("main", {"a", "b", "util"});
+  program.module("a", {"c", "util"});
+  program.module("b", {"c", "d"});
+  program.module("c", {"util", "d"});
+  program.module("d", {"e"});
+  program.module("e", {"d"});
+  program.module("util", {});
+  return program;
+}
 
 std::unique_ptr<Fixture> fixture_of(const Program& program) {
   auto f = std::make_unique<Fixture>(std::initializer_list<std::pair<const std::string, std::string>>{},
@@ -60,106 +84,23 @@ std::unique_ptr<Fixture> fixture_of(const Program& program) {
   return f;
 }
 
-// Every stored module's records and the contexts of its identifiers, with
-// ids written as file names and contexts as the mark's file and role.
-std::string dump(Fixture& f) {
-  std::map<ModuleId, TransformedModule> modules;
-  for (uint32_t id = 0;; ++id) {
-    auto module = f.bundler->scope().get_module(ModuleId(id));
-    if (!module) break;
-    modules.emplace(ModuleId(id), *module);
-  }
-  std::unordered_map<uint32_t, std::string> names;  // context -> its name
-  std::map<ModuleId, std::string> files;
-  for (const auto& [id, module] : modules) {
-    const std::string file = module.source_file->name().text();
-    files[id] = file;
-    names[module.local_ctxt().value] = file + ".local";
-    names[module.export_ctxt().value] = file + ".export";
-  }
-  {
-    kuv_common::HygieneScope installed(f.globals);
-    names[HygieneContext::empty().apply_mark(f.bundler->unresolved_mark()).value] = "global";
-  }
-  names[0] = "empty";
-  size_t others = 0;
-  auto ctxt = [&](HygieneContext c) -> std::string {
-    auto [it, added] = names.try_emplace(c.value, "other" + std::to_string(others));
-    others += added;
-    return it->second;
-  };
-  auto spell = [&](const Specifier& specifier) {
-    if (const auto* one = std::get_if<kuv_bundler::SingleSpecifier>(&specifier)) {
-      std::string out = one->local.sym().str() + "@" + ctxt(one->local.ctxt());
-      if (one->alias) out += "=" + one->alias->sym().str() + "@" + ctxt(one->alias->ctxt());
-      return out;
-    }
-    const auto& ns = std::get<kuv_bundler::NamespaceSpecifier>(specifier);
-    return "*" + ns.local.sym().str() + "@" + ctxt(ns.local.ctxt());
-  };
-  std::map<std::string, std::string> by_file;
-  for (const auto& [id, module] : modules) {
-    std::string out;
-    for (const auto& [source, specifiers] : module.imports->specifiers) {
-      out += "  import " + source.src.value.str() + " -> " + files[source.module_id] + ":";
-      for (const auto& s : specifiers) out += " " + spell(s);
-      out += "\n";
-    }
-    for (const auto& item : module.exports->items) out += "  export " + spell(item) + "\n";
-    struct Idents : kuv_visit::Visit<Idents> {
-      std::vector<const kuv_ast::Ident*> found;
-      void visit_ident(const kuv_ast::Ident& ident) { found.push_back(&ident); }
-    } idents;
-    idents.visit_module(*module.module);
-    out += "  names:";
-    for (const kuv_ast::Ident* ident : idents.found) {
-      out += " " + ident->sym.str() + "@" + ctxt(ident->span.ctxt);
-    }
-    by_file[files[id]] = out + "\n";
-  }
-  std::string text;
-  for (const auto& [file, out] : by_file) text += file + "\n" + out;
-  return text;
-}
-
-struct LoadRun {
-  size_t threads;
-  par::JobOrder order;
-  uint64_t seed;
-};
-
-const std::vector<LoadRun> kRuns = {{1, par::JobOrder::List, 0},
-                                {8, par::JobOrder::List, 0},
-                                {8, par::JobOrder::Reverse, 0},
-                                {8, par::JobOrder::Shuffled, 7},
-                                {3, par::JobOrder::Shuffled, 1234}};
-
 TEST(LoadGraph, RecordsDoNotDependOnThreadsOrJobOrder) {
   PoolSettings restore;
-  Program program;
-  // Diamonds, a shared utility and a cycle.
-  program.module("main", {"a", "b", "util"});
-  program.module("a", {"c", "util"});
-  program.module("b", {"c", "d"});
-  program.module("c", {"util", "d"});
-  program.module("d", {"e"});
-  program.module("e", {"d"});
-  program.module("util", {});
+  const Program program = diamonds();
   std::string first;
-  for (const LoadRun& run : kRuns) {
-    par::set_thread_count(run.threads);
-    par::set_job_order(run.order, run.seed);
+  for (const LoadRun& run : load_runs()) {
+    apply(run);
     auto f = fixture_of(program);
     auto loaded = f->load("/w/main.kuv", true);
     ASSERT_TRUE(loaded) << loaded.error().render();
-    const std::string text = dump(*f);
+    const std::string text = dump_records(*f->bundler, program.paths());
     if (first.empty()) {
       first = text;
-      EXPECT_NE(text.find("/w/e.kuv\n  import ./d -> /w/d.kuv: d_v@/w/e.kuv.local=v@/w/d.kuv.export"),
+      EXPECT_NE(text.find("/w/e.kuv es6\n  import ./d -> /w/d.kuv top-level: d_v@/w/e.kuv.local=v@/w/d.kuv.export"),
                 std::string::npos)
           << text;
     } else {
-      EXPECT_EQ(text, first) << run.threads << " threads";
+      EXPECT_EQ(text, first) << describe(run);
     }
     // Racing jobs may load one file twice; alone, each file loads once.
     if (run.threads == 1) {
@@ -183,9 +124,8 @@ TEST(LoadGraph, TheFailureReportedIsTheOneASequentialLoadMeetsFirst) {
   program.missing("b", "bad2");
   program.module("m", {"bad1"});
   program.missing("m", "bad1");
-  for (const LoadRun& run : kRuns) {
-    par::set_thread_count(run.threads);
-    par::set_job_order(run.order, run.seed);
+  for (const LoadRun& run : load_runs()) {
+    apply(run);
     for (int attempt = 0; attempt < 10; ++attempt) {
       auto f = fixture_of(program);
       auto loaded = f->load("/w/main.kuv", true);
@@ -194,21 +134,25 @@ TEST(LoadGraph, TheFailureReportedIsTheOneASequentialLoadMeetsFirst) {
                 (std::vector<std::string_view>{"Bundler.load() failed",
                                                "Bundler.loader.load(/w/bad1.kuv) failed",
                                                "No such file or directory (os error 2)"}))
-          << run.threads << " threads, attempt " << attempt;
+          << describe(run) << ", attempt " << attempt;
     }
   }
 }
 
+// Each module of a chain loads inside the job of the one before, so the
+// nesting grows with the chain. ThreadSanitizer records the whole stack at
+// every hand-off between threads, which makes its memory grow with the
+// square of the depth (5,000 modules took more than 20 GB): that build
+// checks a shorter chain, the others the whole one.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kChainModules = 400;
+#else
+constexpr int kChainModules = 5000;
+#endif
+
 TEST(LoadGraph, ALongChainLoadsOnOneAndManyThreads) {
   PoolSettings restore;
-#if defined(__SANITIZE_THREAD__)
-  // The thread sanitizer keeps state for every frame of the nested jobs: a
-  // chain this deep exhausts the machine's memory there, and the races are
-  // as well checked a few hundred levels down.
-  constexpr int kModules = 300;
-#else
-  constexpr int kModules = 5000;
-#endif
+  constexpr int kModules = kChainModules;
   Program program;
   for (int i = 0; i < kModules; ++i) {
     std::vector<std::string> imports;
@@ -223,6 +167,140 @@ TEST(LoadGraph, ALongChainLoadsOnOneAndManyThreads) {
     EXPECT_EQ(f->loader->loads(), kModules);
     EXPECT_TRUE(f->bundler->scope().get_module(ModuleId(kModules - 1)));
   }
+}
+
+TEST(LoadGraph, ADependencyNestedToTheParsersLimitLoadsOnAPoolThread) {
+  PoolSettings restore;
+  struct Shape {
+    const char* name;
+    std::function<std::string(size_t)> make;
+  };
+  const std::vector<Shape> shapes = {
+      {"arrays",
+       [](size_t n) {
+         return "export const deep = " + kuv_test::repeat("[", n) + "1" +
+                kuv_test::repeat("]", n) + ";\n";
+       }},
+      {"blocks",
+       [](size_t n) {
+         return "export const deep = 1;\n" + kuv_test::repeat("if (deep) { ", n) + "use(deep);" +
+                kuv_test::repeat(" }", n) + "\n";
+       }},
+  };
+  for (const Shape& shape : shapes) {
+    size_t depth = 0;
+    ASSERT_TRUE(kuv_test::run_with_stack(kuv_test::kRequestStack, [&] {
+      depth = kuv_test::deepest_parsed(shape.make, 100000);
+    }));
+    EXPECT_GT(depth, 100u) << shape.name;
+    for (size_t threads : {1, 8}) {
+      par::set_thread_count(threads);
+      Program program;
+      program.module("main", {"deep"});
+      program.files.emplace_back("/w/deep.kuv", shape.make(depth));
+      auto f = fixture_of(program);
+      auto loaded = f->load("/w/main.kuv", true);
+      ASSERT_TRUE(loaded) << shape.name << ": " << loaded.error().render();
+      EXPECT_EQ(f->loader->loaded_off_pool(), std::set<std::string>{"/w/main.kuv"})
+          << shape.name << ", " << threads << " threads";
+      const std::string records = dump_records(*f->bundler, {"/w/deep.kuv"});
+      EXPECT_NE(records.find("export deep@/w/deep.kuv.local"), std::string::npos)
+          << shape.name << ":\n" << records.substr(0, 2000);
+    }
+  }
+}
+
+TEST(LoadGraph, TwoBundlersLoadAtOnceOnOneGlobalsAndRegistry) {
+  PoolSettings restore;
+  par::set_thread_count(8);
+  const Program program = diamonds();
+  std::string alone;
+  {
+    auto f = fixture_of(program);
+    auto loaded = f->load("/w/main.kuv", true);
+    ASSERT_TRUE(loaded) << loaded.error().render();
+    alone = dump_records(*f->bundler, program.paths());
+  }
+  Fixture shared({});
+  std::map<std::string, std::string> files(program.files.begin(), program.files.end());
+  constexpr int kBundlers = 2;
+  std::vector<std::unique_ptr<kuv_bundler::Bundler>> bundlers(kBundlers);
+  std::vector<std::string> failures(kBundlers);
+  std::latch start(kBundlers);
+  std::vector<std::thread> threads;
+  const uint32_t generation = kuv_common::InternScope::installed();
+  for (int i = 0; i < kBundlers; ++i) {
+    threads.emplace_back([&, i] {
+      kuv_common::InternScope joined(generation);
+      start.arrive_and_wait();
+      bundlers[i] = std::make_unique<kuv_bundler::Bundler>(
+          shared.globals, shared.registry,
+          std::make_unique<kuv_bundler::test::MemoryLoad>(shared.registry, files),
+          std::make_unique<kuv_bundler::test::TableResolve>(program.resolutions),
+          kuv_bundler::Config{}, std::make_unique<kuv_bundler::test::NoHook>());
+      auto loaded = bundlers[i]->load_transformed(kuv_common::FileName::real("/w/main.kuv"), true);
+      if (!loaded) failures[i] = loaded.error().render();
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int i = 0; i < kBundlers; ++i) {
+    EXPECT_EQ(failures[i], "") << "bundler " << i;
+    EXPECT_EQ(dump_records(*bundlers[i], program.paths()), alone) << "bundler " << i;
+  }
+}
+
+// Holds each load of one file until a second load of it starts, or a while
+// has passed, so that two loads of it that the pool starts together surely
+// overlap instead of one finding the other's module stored.
+class OverlapLoad final : public kuv_bundler::Load {
+ public:
+  OverlapLoad(std::unique_ptr<kuv_bundler::test::MemoryLoad> inner, std::string held)
+      : inner_(std::move(inner)), held_(std::move(held)) {}
+
+  kuv::Result<kuv_bundler::LoadedModule> load(const kuv_common::FileName& name) const override {
+    if (name.text() == held_) {
+      std::unique_lock lock(mutex_);
+      ++started_;
+      arrived_.notify_all();
+      arrived_.wait_for(lock, std::chrono::milliseconds(300), [&] { return started_ >= 2; });
+    }
+    return inner_->load(name);
+  }
+
+  int started() const {
+    std::lock_guard lock(mutex_);
+    return started_;
+  }
+
+ private:
+  std::unique_ptr<kuv_bundler::test::MemoryLoad> inner_;
+  std::string held_;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable arrived_;
+  mutable int started_ = 0;
+};
+
+TEST(LoadGraph, AFileNamedTwiceInARowIsLoadedOnceFromThatModule) {
+  PoolSettings restore;
+  par::set_thread_count(8);
+  Fixture f({});
+  std::map<std::string, std::string> files = {
+      {"/w/main.kuv", "import { a } from './x';\nimport { b } from './x.kuv';\nuse(a, b);\n"},
+      {"/w/x.kuv", "export const a = 1, b = 2;\n"}};
+  auto overlap = std::make_unique<OverlapLoad>(
+      std::make_unique<kuv_bundler::test::MemoryLoad>(f.registry, files), "/w/x.kuv");
+  const OverlapLoad& load = *overlap;
+  kuv_bundler::Bundler bundler(f.globals, f.registry, std::move(overlap),
+                               std::make_unique<kuv_bundler::test::TableResolve>(
+                                   std::map<std::string, std::string>{
+                                       {"/w/main.kuv|./x", "/w/x.kuv"},
+                                       {"/w/main.kuv|./x.kuv", "/w/x.kuv"}}),
+                               kuv_bundler::Config{}, std::make_unique<kuv_bundler::test::NoHook>());
+  auto loaded = bundler.load_transformed(kuv_common::FileName::real("/w/main.kuv"), true);
+  ASSERT_TRUE(loaded) << loaded.error().render();
+  // Two sources, one file: the module has both imports, and one load of it.
+  EXPECT_EQ((*loaded)->imports->specifiers.size(), 2u);
+  EXPECT_EQ(load.started(), 1);
 }
 
 }  // namespace

@@ -1,0 +1,177 @@
+// What loading stored, written so that two loads of one program compare as
+// text: ids are written as file names and contexts as the mark's file and
+// role (local, export), so only what may follow timing (the numbers given to
+// modules and marks) is left out. Other marks are numbered by first
+// appearance in the dump.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "bundler_fixture.hpp"
+#include "kuv_common/parallel.hpp"
+#include "kuv_kotlin_codegen/emitter.hpp"
+#include "kuv_visit/visit.hpp"
+
+namespace kuv_bundler::test {
+
+namespace par = kuv_common::parallel;
+
+// Restores the pool's defaults after a test that changed them.
+struct PoolSettings {
+  PoolSettings() = default;
+  PoolSettings(const PoolSettings&) = delete;
+  PoolSettings& operator=(const PoolSettings&) = delete;
+  ~PoolSettings() {
+    par::set_thread_count(0);
+    par::set_job_order(par::JobOrder::List);
+  }
+};
+
+// One way of running the pool: thread count and the order jobs start in.
+struct LoadRun {
+  size_t threads;
+  par::JobOrder order;
+  uint64_t seed;
+};
+
+// Sequential first: the reference the others are compared with.
+inline const std::vector<LoadRun>& load_runs() {
+  static const std::vector<LoadRun> runs = {{1, par::JobOrder::List, 0},
+                                            {8, par::JobOrder::List, 0},
+                                            {8, par::JobOrder::Reverse, 0},
+                                            {8, par::JobOrder::Shuffled, 7},
+                                            {3, par::JobOrder::Shuffled, 1234}};
+  return runs;
+}
+
+inline std::string describe(const LoadRun& run) {
+  static const char* const kOrders[] = {"list", "reverse", "shuffled"};
+  return std::to_string(run.threads) + " threads, " + kOrders[static_cast<size_t>(run.order)] +
+         " order, seed " + std::to_string(run.seed);
+}
+
+inline void apply(const LoadRun& run) {
+  par::set_thread_count(run.threads);
+  par::set_job_order(run.order, run.seed);
+}
+
+// The module as the Kotlin emitter prints it without the pass chain, or why
+// it does not print.
+inline std::string printed(const Bundler& bundler, const kuv_ast::Module& module) {
+  kuv_common::HygieneScope installed(bundler.globals());
+  std::string out;
+  kuv_kotlin_codegen::Emitter emitter(
+      kuv_kotlin_codegen::Config{}, bundler.registry(), nullptr,
+      std::make_unique<kuv_kotlin_codegen::KotlinWriter>(out, nullptr));
+  auto done = kuv_kotlin_codegen::print_module(emitter, module, false);
+  if (!done) return "(does not print: " + done.error().render() + ")\n";
+  return out;
+}
+
+// The records of the modules stored for `paths` (files that were not stored
+// say so), in the order given. `code`: each module's tree printed too.
+inline std::string dump_records(Bundler& bundler, const std::vector<std::string>& paths,
+                                bool code = false) {
+  Scope& scope = bundler.scope();
+  struct Entry {
+    std::string path;
+    ModuleId id;
+    std::optional<TransformedModule> module;
+  };
+  std::vector<Entry> entries;
+  std::unordered_map<uint32_t, std::string> files;  // id -> file
+  std::unordered_map<uint32_t, std::string> names;  // context -> its name
+  {
+    kuv_common::HygieneScope installed(bundler.globals());
+    for (const std::string& path : paths) {
+      const ModuleMarks marks = scope.id_generator().gen(kuv_common::FileName::real(path));
+      entries.push_back({path, marks.id, scope.get_module(marks.id)});
+      files[marks.id.value] = path;
+      names[kuv_common::HygieneContext::empty().apply_mark(marks.local_mark).value] =
+          path + ".local";
+      names[kuv_common::HygieneContext::empty().apply_mark(marks.export_mark).value] =
+          path + ".export";
+    }
+    names[kuv_common::HygieneContext::empty().apply_mark(bundler.unresolved_mark()).value] =
+        "global";
+  }
+  names[kuv_common::HygieneContext::empty().value] = "empty";
+  size_t others = 0;
+  auto ctxt = [&](kuv_common::HygieneContext c) -> std::string {
+    auto [it, added] = names.try_emplace(c.value, "other" + std::to_string(others));
+    others += added;
+    return it->second;
+  };
+  auto file_of = [&](ModuleId id) {
+    auto it = files.find(id.value);
+    return it == files.end() ? "(a file not in the program)" : it->second;
+  };
+  auto spell = [&](const Specifier& specifier) {
+    if (const auto* one = std::get_if<SingleSpecifier>(&specifier)) {
+      std::string out = one->local.sym().str() + "@" + ctxt(one->local.ctxt());
+      if (one->alias) out += "=" + one->alias->sym().str() + "@" + ctxt(one->alias->ctxt());
+      return out;
+    }
+    const auto& ns = std::get<NamespaceSpecifier>(specifier);
+    return "*" + ns.local.sym().str() + "@" + ctxt(ns.local.ctxt()) + (ns.whole ? "(whole)" : "");
+  };
+  auto source_line = [&](const char* what, const Source& source,
+                         const std::vector<Specifier>& specifiers) {
+    std::string out = std::string("  ") + what + " " + source.src.value.str() + " -> " +
+                      file_of(source.module_id) + (source.is_eager ? "" : " lazy") +
+                      (source.is_top_level_import ? " top-level" : "") + ":";
+    for (const Specifier& s : specifiers) out += " " + spell(s);
+    return out + "\n";
+  };
+  struct Idents : kuv_visit::Visit<Idents> {
+    std::vector<const kuv_ast::Ident*> found;
+    void visit_ident(const kuv_ast::Ident& ident) { found.push_back(&ident); }
+  };
+
+  std::string text;
+  for (const Entry& entry : entries) {
+    text += entry.path;
+    if (scope.should_be_wrapped_with_a_fn(entry.id)) text += " wrapping-required";
+    if (scope.is_cjs(entry.id)) text += " cjs";
+    if (!entry.module) {
+      text += " (not stored)\n";
+      continue;
+    }
+    const TransformedModule& module = *entry.module;
+    text += module.is_es6 ? " es6\n" : " commonjs\n";
+    for (const auto& [source, specifiers] : module.imports->specifiers) {
+      text += source_line("import", source, specifiers);
+    }
+    for (const auto& item : module.exports->items) text += "  export " + spell(item) + "\n";
+    for (const auto& [source, specifiers] : module.exports->reexports) {
+      text += source_line("reexport", source, specifiers);
+    }
+    Idents idents;
+    idents.visit_module(*module.module);
+    text += "  names:";
+    for (const kuv_ast::Ident* ident : idents.found) {
+      text += " " + ident->sym.str() + "@" + ctxt(ident->span.ctxt);
+    }
+    text += "\n";
+    if (code) {
+      const std::string kotlin = printed(bundler, *module.module);
+      size_t start = 0;
+      while (start < kotlin.size()) {
+        size_t end = kotlin.find('\n', start);
+        if (end == std::string::npos) end = kotlin.size();
+        text += "  | " + kotlin.substr(start, end - start) + "\n";
+        start = end + 1;
+      }
+    }
+  }
+  return text;
+}
+
+}  // namespace kuv_bundler::test
