@@ -12,10 +12,15 @@
 //
 // Reports, in milliseconds of wall-clock time per load: `ms_1t`, `ms_2t`,
 // `ms_4t`, `ms_8t`; `speedup_2t`, `speedup_4t`, `speedup_8t`, the one-thread
-// time divided by the time on that many threads; `cores`, the processors
+// time divided by the time on that many threads; `cpu_ms_<n>t`, the CPU
+// time of all the process's threads during the load (what grows beyond
+// `cpu_ms_1t` goes to locks, page faults and idle workers waiting for jobs,
+// not to loading); `loads_per_module_<n>t`,
+// the files the loader was asked for per module (above 1 when two jobs
+// reaching one module at once both load it); `cores`, the processors
 // the machine reports, and `cpus_usable`, those this process may run on
-// (a speed-up beyond that count is not to be expected); `modules` and
-// `source_MiB`, the size of the program. The time column is the sum of the
+// (a speed-up beyond that count is not to be expected); `modules`,
+// `cycles` and `source_MiB`, the shape and size of the program. The time column is the sum of the
 // four loads.
 //
 // Inputs: the program is generated from a fixed seed into a scratch folder
