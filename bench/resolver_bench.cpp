@@ -76,7 +76,11 @@ void BM_ParseForResolve(benchmark::State& state) {
                           static_cast<int64_t>(text.size()));
 }
 
-void BM_Resolve(benchmark::State& state) {
+// Times `pass(module)` over a freshly parsed module on each iteration: the
+// parse, what `prepare` does first and the tree's release are not the pass's
+// cost.
+template <class Prepare, class Pass>
+void time_over_parsed(benchmark::State& state, Prepare prepare, Pass pass) {
   const std::string text = make_input(static_cast<size_t>(state.range(0)) << 20);
   kuv_common::SourceFileEntry file(kuv_common::FileName::anon(), kuv_common::SharedStr(text),
                                    kuv_common::BytePosition(1));
@@ -89,41 +93,9 @@ void BM_Resolve(benchmark::State& state) {
       state.SkipWithError("the generated input did not parse cleanly");
       break;
     }
-    kuv_common::HygieneMark unresolved = kuv_common::HygieneMark::fresh();
-    kuv_common::HygieneMark top = kuv_common::HygieneMark::fresh();
+    prepare(*module);
     state.ResumeTiming();
-    auto pass = kuv_transforms_base::resolver::resolver(unresolved, top, false);
-    pass.visit_mut_module(*module);
-    benchmark::DoNotOptimize(module->body.data());
-    state.PauseTiming();
-    module.reset();  // the tree's release is not the resolver's cost
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(text.size()));
-  kuv_bench::report_peak_memory(state);
-}
-
-// The renaming a bundle ends with, over the resolved module: what it costs
-// beside the parse and the resolver of the same input.
-void BM_Hygiene(benchmark::State& state) {
-  const std::string text = make_input(static_cast<size_t>(state.range(0)) << 20);
-  kuv_common::SourceFileEntry file(kuv_common::FileName::anon(), kuv_common::SharedStr(text),
-                                   kuv_common::BytePosition(1));
-  kuv_common::HygieneGlobals globals;
-  kuv_common::HygieneScope guard(globals);
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto module = parse(file);
-    if (!module) {
-      state.SkipWithError("the generated input did not parse cleanly");
-      break;
-    }
-    kuv_transforms_base::resolver::resolver(kuv_common::HygieneMark::fresh(),
-                                            kuv_common::HygieneMark::fresh(), false)
-        .visit_mut_module(*module);
-    state.ResumeTiming();
-    kuv_transforms_base::hygiene::hygiene().visit_mut_module(*module);
+    pass(*module);
     benchmark::DoNotOptimize(module->body.data());
     state.PauseTiming();
     module.reset();
@@ -131,6 +103,25 @@ void BM_Hygiene(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(text.size()));
+  kuv_bench::report_peak_memory(state);
+}
+
+void resolve(kuv_ast::Module& module) {
+  kuv_transforms_base::resolver::resolver(kuv_common::HygieneMark::fresh(),
+                                          kuv_common::HygieneMark::fresh(), false)
+      .visit_mut_module(module);
+}
+
+void BM_Resolve(benchmark::State& state) {
+  time_over_parsed(state, [](kuv_ast::Module&) {}, resolve);
+}
+
+// The renaming a bundle ends with, over the resolved module: what it costs
+// beside the parse and the resolver of the same input.
+void BM_Hygiene(benchmark::State& state) {
+  time_over_parsed(state, resolve, [](kuv_ast::Module& module) {
+    kuv_transforms_base::hygiene::hygiene().visit_mut_module(module);
+  });
 }
 
 BENCHMARK(BM_ParseForResolve)->Arg(2)->Unit(benchmark::kMillisecond);
