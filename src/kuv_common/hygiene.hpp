@@ -10,12 +10,12 @@
 // turns into a rejected request.
 #pragma once
 
+#include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <shared_mutex>
-#include <unordered_map>
-#include <vector>
 
+#include "kuv_common/sharded_map.hpp"
 #include "kuv_common/span.hpp"
 
 namespace kuv_common {
@@ -46,17 +46,45 @@ class HygieneGlobals {
   static HygieneGlobals* installed();
 
  private:
-  struct ContextData {
-    HygieneMark outer;
-    HygieneContext parent;
+  // Append-only slots of 64 bits, zero while unwritten. Segments double in
+  // size and never move once made, so a reader finds a slot without a lock
+  // and without meeting a writer that grows the table; a slot is written
+  // once, before its number is handed out.
+  class Slots {
+   public:
+    Slots();
+    ~Slots();
+    Slots(const Slots&) = delete;
+    Slots& operator=(const Slots&) = delete;
+    // Zero for a slot never written.
+    uint64_t load(uint32_t index) const;
+    void store(uint32_t index, uint64_t value);
+
+   private:
+    static constexpr unsigned kFirstBits = 10;  // the first segment's 1,024 slots
+    static constexpr size_t kSegments = 23;     // enough for every 32-bit index
+    std::array<std::atomic<std::atomic<uint64_t>*>, kSegments> segments_{};
   };
-  mutable std::shared_mutex mutex_;
-  // Index = mark value; a parent always has a smaller value than its child.
-  std::vector<uint32_t> mark_parents_;
-  // Index = context value; entry 0 is the empty context.
-  std::vector<ContextData> contexts_;
+
+  // Takes the next number of a table counting in `next`; past the last
+  // 32-bit number the table is exhausted.
+  static uint32_t take_number(std::atomic<uint64_t>& next, const char* exhausted);
+  // The context itself when this table made it, else the empty context.
+  HygieneContext known(HygieneContext ctxt) const;
+
+  // Identifies this table in the threads' caches of applied marks, which
+  // outlive it; never reused, unlike an address.
+  const uint64_t id_;
+  // Mark value -> parent + 1; a parent always has a smaller value than its
+  // child, and the root mark is its own parent.
+  Slots marks_;
+  std::atomic<uint64_t> next_mark_{1};
+  // Context value -> outer mark in the low half, parent context + 1 in the
+  // high half; entry 0 is the empty context.
+  Slots contexts_;
+  std::atomic<uint64_t> next_context_{1};
   // (context, mark) -> the context made by applying the mark to it.
-  std::unordered_map<uint64_t, uint32_t> applied_;
+  ShardedMap<uint64_t, uint32_t> applied_;
 };
 
 // Installs a table as the thread's current hygiene globals for the guard's
