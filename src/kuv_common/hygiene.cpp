@@ -48,6 +48,60 @@ AppliedEntry& cache_entry(uint64_t k) {
 
 }  // namespace
 
+uint64_t HygieneGlobals::Applied::mix(uint64_t key) {
+  // Every bit of the result depends on every bit of the key: both the shard
+  // and the slot come from it.
+  key ^= key >> 33;
+  key *= 0xff51afd7ed558ccdull;
+  key ^= key >> 33;
+  key *= 0xc4ceb9fe1a85ec53ull;
+  key ^= key >> 33;
+  return key;
+}
+
+HygieneGlobals::Applied::Applied() : shards_(std::make_unique<Shard[]>(kShards)) {}
+
+void HygieneGlobals::Applied::grow(Shard& shard) {
+  const size_t capacity = shard.entries == nullptr ? 64 : (shard.mask + 1) * 2;
+  auto entries = std::make_unique_for_overwrite<Entry[]>(capacity);
+  for (size_t i = 0; i < capacity; ++i) entries[i].key = kNoKey;
+  const size_t mask = capacity - 1;
+  if (shard.entries != nullptr) {
+    for (size_t i = 0; i <= shard.mask; ++i) {
+      const Entry& e = shard.entries[i];
+      if (e.key == kNoKey) continue;
+      size_t at = mix(e.key) & mask;
+      while (entries[at].key != kNoKey) at = (at + 1) & mask;
+      entries[at] = e;
+    }
+  }
+  shard.entries = std::move(entries);
+  shard.mask = mask;
+}
+
+template <class Make>
+uint32_t HygieneGlobals::Applied::get_or_make(uint64_t key, Make&& make) {
+  const uint64_t h = mix(key);
+  // The shard from the high bits, the slot from the low ones.
+  Shard& shard = shards_[(h >> 58) & (kShards - 1)];
+  std::lock_guard lock(shard.mutex);
+  if (shard.entries != nullptr) {
+    for (size_t at = h & shard.mask;; at = (at + 1) & shard.mask) {
+      const Entry& e = shard.entries[at];
+      if (e.key == key) return e.value;
+      if (e.key == kNoKey) break;
+    }
+  }
+  // At most half full, so that probes stay short.
+  if ((shard.size + 1) * 2 > shard.mask + 1 || shard.entries == nullptr) grow(shard);
+  const uint32_t value = make();
+  size_t at = h & shard.mask;
+  while (shard.entries[at].key != kNoKey) at = (at + 1) & shard.mask;
+  shard.entries[at] = Entry{key, value};
+  ++shard.size;
+  return value;
+}
+
 HygieneGlobals::Slots::Slots() {
   segments_[0].store(new std::atomic<uint64_t>[size_t{1} << kFirstBits](),
                      std::memory_order_release);
@@ -137,7 +191,7 @@ HygieneContext HygieneGlobals::apply_mark(HygieneContext ctxt, HygieneMark mark)
   const uint64_t k = key(ctxt, mark);
   AppliedEntry& cached = cache_entry(k);
   if (cached.table == id_ && cached.key == k) return HygieneContext(cached.context);
-  const uint32_t made = applied_.get_or_insert_with(k, [&] {
+  const uint32_t made = applied_.get_or_make(k, [&] {
     const uint32_t context = take_number(next_context_, "hygiene contexts exhausted");
     contexts_.store(context, context_slot(mark, ctxt));
     return context;

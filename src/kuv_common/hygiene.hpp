@@ -15,7 +15,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kuv_common/sharded_map.hpp"
+#include <memory>
+#include <mutex>
+
 #include "kuv_common/span.hpp"
 
 namespace kuv_common {
@@ -66,6 +68,37 @@ class HygieneGlobals {
     std::array<std::atomic<std::atomic<uint64_t>*>, kSegments> segments_{};
   };
 
+  // (context, mark) -> the context made by applying the mark to it, split
+  // into shards by key, each an open-addressing table behind its own lock.
+  // Flat tables, not node maps: a program's load makes hundreds of thousands
+  // of pairs, and growing or dropping a node map cost an allocation per
+  // pair.
+  class Applied {
+   public:
+    static constexpr uint64_t kNoKey = ~uint64_t{0};  // no known context has this value
+    Applied();
+    // The value under `key`, storing `make()` first when there is none; two
+    // racing calls for one new key store one value.
+    template <class Make>
+    uint32_t get_or_make(uint64_t key, Make&& make);
+
+   private:
+    struct Entry {
+      uint64_t key;
+      uint32_t value;
+    };
+    struct alignas(64) Shard {
+      std::mutex mutex;
+      std::unique_ptr<Entry[]> entries;
+      size_t mask = 0;  // capacity - 1
+      size_t size = 0;
+    };
+    static constexpr size_t kShards = 64;
+    static uint64_t mix(uint64_t key);
+    static void grow(Shard& shard);
+    std::unique_ptr<Shard[]> shards_;
+  };
+
   // Takes the next number of a table counting in `next`; past the last
   // 32-bit number the table is exhausted.
   static uint32_t take_number(std::atomic<uint64_t>& next, const char* exhausted);
@@ -83,8 +116,7 @@ class HygieneGlobals {
   // high half; entry 0 is the empty context.
   Slots contexts_;
   std::atomic<uint64_t> next_context_{1};
-  // (context, mark) -> the context made by applying the mark to it.
-  ShardedMap<uint64_t, uint32_t> applied_;
+  Applied applied_;
 };
 
 // Installs a table as the thread's current hygiene globals for the guard's
