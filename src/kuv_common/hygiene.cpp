@@ -111,16 +111,6 @@ HygieneGlobals::Slots::~Slots() {
   for (auto& segment : segments_) delete[] segment.load(std::memory_order_relaxed);
 }
 
-uint64_t HygieneGlobals::Slots::load(uint32_t index) const {
-  // Segment k holds 2^(k + kFirstBits) slots from index (2^k - 1) *
-  // 2^kFirstBits on.
-  const uint64_t shifted = uint64_t{index} + (uint64_t{1} << kFirstBits);
-  const unsigned segment = std::bit_width(shifted) - 1 - kFirstBits;
-  const std::atomic<uint64_t>* slots = segments_[segment].load(std::memory_order_acquire);
-  if (slots == nullptr) return 0;
-  return slots[shifted - (uint64_t{1} << (segment + kFirstBits))].load(std::memory_order_acquire);
-}
-
 void HygieneGlobals::Slots::store(uint32_t index, uint64_t value) {
   const uint64_t shifted = uint64_t{index} + (uint64_t{1} << kFirstBits);
   const unsigned segment = std::bit_width(shifted) - 1 - kFirstBits;
@@ -187,16 +177,23 @@ bool HygieneGlobals::is_descendant_of(HygieneMark mark, HygieneMark ancestor) co
 }
 
 HygieneContext HygieneGlobals::apply_mark(HygieneContext ctxt, HygieneMark mark) {
-  ctxt = known(ctxt);
-  const uint64_t k = key(ctxt, mark);
-  AppliedEntry& cached = cache_entry(k);
-  if (cached.table == id_ && cached.key == k) return HygieneContext(cached.context);
+  // Pairs are remembered only with a known context, and a context once known
+  // stays known: a remembered pair needs no check of its context.
+  uint64_t k = key(ctxt, mark);
+  AppliedEntry* cached = &cache_entry(k);
+  if (cached->table == id_ && cached->key == k) return HygieneContext(cached->context);
+  if (const HygieneContext normalized = known(ctxt); normalized != ctxt) {
+    ctxt = normalized;
+    k = key(ctxt, mark);
+    cached = &cache_entry(k);
+    if (cached->table == id_ && cached->key == k) return HygieneContext(cached->context);
+  }
   const uint32_t made = applied_.get_or_make(k, [&] {
     const uint32_t context = take_number(next_context_, "hygiene contexts exhausted");
     contexts_.store(context, context_slot(mark, ctxt));
     return context;
   });
-  cached = AppliedEntry{id_, k, made};
+  *cached = AppliedEntry{id_, k, made};
   return HygieneContext(made);
 }
 

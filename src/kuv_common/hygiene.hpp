@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -58,8 +59,18 @@ class HygieneGlobals {
     ~Slots();
     Slots(const Slots&) = delete;
     Slots& operator=(const Slots&) = delete;
-    // Zero for a slot never written.
-    uint64_t load(uint32_t index) const;
+    // Zero for a slot never written. Inline: every identifier's context is
+    // looked up here.
+    uint64_t load(uint32_t index) const {
+      // Segment k holds 2^(k + kFirstBits) slots from index (2^k - 1) *
+      // 2^kFirstBits on.
+      const uint64_t shifted = uint64_t{index} + (uint64_t{1} << kFirstBits);
+      const unsigned segment = std::bit_width(shifted) - 1 - kFirstBits;
+      const std::atomic<uint64_t>* slots = segments_[segment].load(std::memory_order_acquire);
+      if (slots == nullptr) return 0;
+      return slots[shifted - (uint64_t{1} << (segment + kFirstBits))].load(
+          std::memory_order_acquire);
+    }
     void store(uint32_t index, uint64_t value);
 
    private:
@@ -110,13 +121,15 @@ class HygieneGlobals {
   const uint64_t id_;
   // Mark value -> parent + 1; a parent always has a smaller value than its
   // child, and the root mark is its own parent.
-  Slots marks_;
-  std::atomic<uint64_t> next_mark_{1};
+  // The counters, written by every new mark or context, each on a cache
+  // line of its own, away from the segment tables that readers load.
+  alignas(64) Slots marks_;
+  alignas(64) std::atomic<uint64_t> next_mark_{1};
   // Context value -> outer mark in the low half, parent context + 1 in the
   // high half; entry 0 is the empty context.
-  Slots contexts_;
-  std::atomic<uint64_t> next_context_{1};
-  Applied applied_;
+  alignas(64) Slots contexts_;
+  alignas(64) std::atomic<uint64_t> next_context_{1};
+  alignas(64) Applied applied_;
 };
 
 // Installs a table as the thread's current hygiene globals for the guard's
