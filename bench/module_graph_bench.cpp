@@ -2,7 +2,7 @@
 // the request's real loader and caching resolver loads a generated program
 // of 1,000 modules from its entry (read, parse, clean-up pipeline, imports
 // resolved, analysed), on 1, 2, 4 and 8 pool threads. Only the load is
-// timed; linking and printing are not part of it.
+// timed; the bundle benchmark below times the phases after it.
 //
 // Each iteration loads the program once at every thread count, one after
 // the other, so that a machine that gets busier slows all of them alike and
@@ -57,6 +57,14 @@
 #include "kuv_bundler/id.hpp"
 #include "kuv_common/interned_str.hpp"
 #include "kuv_common/parallel.hpp"
+#include "kuv_bundler/bundler/chunk/ctx.hpp"
+#include "kuv_bundler/bundler/chunk/merge.hpp"
+#include "kuv_bundler/bundler/chunk/plan.hpp"
+#include "kuv_bundler/inline.hpp"
+#include "kuv_bundler/job_state.hpp"
+#include "kuv_bundler/modules.hpp"
+#include "kuv_kotlin_codegen/emitter.hpp"
+#include "kuv_kotlin_transforms/kotlin_transforms.hpp"
 #include "kuv_node_bundler/loaders.hpp"
 
 namespace {
@@ -404,5 +412,189 @@ void BM_LoadModuleGraph(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LoadModuleGraph)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The whole bundle of the same program, phase by phase, as a request makes
+// it: `load` (as above), `prepare` (every module made ready for merging on
+// the pool), `merge` (dependencies merged into the entry: aliases inlined,
+// modules ordered), `finalize` and `print` (the Kotlin pass chain and
+// printer), each in milliseconds per bundle, on 1 and 8 threads
+// (`<phase>_ms_<n>t`). The preparation is also timed on 2 and 4 threads,
+// and the alias inliner alone, on every module of the program gathered
+// into one container as merging gathers them, on 1, 2, 4 and 8
+// (`prepare_speedup_<n>t`, `inline_ms_<n>t`, `inline_speedup_<n>t`).
+struct Phases {
+  double load = 0, prepare = 0, merge = 0, finalize = 0, print = 0, inline_alone = 0;
+  std::string error;
+};
+
+using Seconds = std::chrono::duration<double>;
+
+template <class F>
+double timed(F&& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return Seconds(std::chrono::steady_clock::now() - start).count();
+}
+
+Phases bundle_program(kuv::Compiler& compiler, const Program& program, bool all_phases) {
+  Phases out;
+  kuv_common::InternScope interning;
+  kuv::RequestFiles files(compiler);
+  kuv_bundler::Bundler bundler(
+      compiler.globals(), compiler.source_registry(),
+      std::make_unique<kuv_node_bundler::KuvLoader>(compiler, files, program.loader_options(),
+                                                    false),
+      kuv::environment_resolver(true, {}, true), kuv_bundler::Config{},
+      std::make_unique<kuv_binding_node::bundle_swift::Hook>());
+  const kuv_common::FileName entry = kuv_common::FileName::real(program.entry());
+  kuv::Result<std::optional<kuv_bundler::TransformedModule>> loaded = std::nullopt;
+  out.load = timed([&] { loaded = bundler.load_transformed(entry, true); });
+  if (!loaded) {
+    out.error = loaded.error().render();
+    return out;
+  }
+  // The linking steps one by one, as `Bundler::chunk` takes them.
+  auto plan = kuv_bundler::plan(bundler.scope(), {{"main.kuv", **loaded}});
+  if (!plan) {
+    out.error = plan.error().render();
+    return out;
+  }
+  kuv_bundler::Ctx ctx;
+  ctx.graph = std::move(plan->graph);
+  ctx.cycles = std::move(plan->cycles);
+  kuv_bundler::record_star_reexports(bundler.scope(), plan->reached_modules, ctx);
+  const kuv_bundler::ModuleId entry_id = plan->reached_modules.front();
+  kuv::Result<std::vector<kuv_bundler::Modules>> prepared = std::vector<kuv_bundler::Modules>{};
+  out.prepare = timed([&] {
+    prepared = par::parallel_map<kuv_bundler::JobState>(
+        plan->reached_modules, [&](kuv_bundler::ModuleId id) {
+          return bundler.get_for_merging(ctx, id, id == entry_id);
+        });
+  });
+  if (!prepared) {
+    out.error = prepared.error().render();
+    return out;
+  }
+  if (!all_phases) return out;
+
+  kuv_bundler::PreparedModules all;
+  for (size_t i = 0; i < plan->reached_modules.size(); ++i) {
+    all.insert(plan->reached_modules[i], std::move((*prepared)[i]));
+  }
+  // The inliner alone, over a copy of every prepared module in one
+  // container.
+  {
+    kuv_bundler::Modules gathered = kuv_bundler::Modules::empty(bundler.link_ctxt());
+    for (const auto& [id, modules] : all) gathered.push_all(modules);
+    kuv_common::HygieneScope installed(bundler.globals());
+    kuv::Result<void> inlined;
+    out.inline_alone = timed([&] { inlined = kuv_bundler::inline_::inline_(bundler.link_ctxt(), gathered); });
+    if (!inlined) {
+      out.error = inlined.error().render();
+      return out;
+    }
+  }
+  kuv_bundler::Modules merged = *all.erase(entry_id);
+  kuv::Result<void> done;
+  out.merge = timed([&] { done = bundler.merge_into_entry(ctx, entry_id, merged, all); });
+  if (!done) {
+    out.error = done.error().render();
+    return out;
+  }
+  std::vector<kuv_bundler::Bundle> bundles;
+  bundles.push_back(kuv_bundler::Bundle{.kind = kuv_bundler::BundleNamed{"main.kuv"},
+                                        .id = entry_id,
+                                        .module = std::move(merged).into_module(),
+                                        .deps = {}});
+  kuv::Result<std::vector<kuv_bundler::Bundle>> finalized = std::vector<kuv_bundler::Bundle>{};
+  {
+    kuv_common::HygieneScope installed(bundler.globals());
+    out.finalize = timed([&] { finalized = bundler.finalize(std::move(bundles)); });
+  }
+  if (!finalized) {
+    out.error = finalized.error().render();
+    return out;
+  }
+  std::string text;
+  kuv::Result<void> printed;
+  out.print = timed([&] {
+    kuv_common::HygieneScope installed(bundler.globals());
+    auto chain = kuv_kotlin_transforms::kotlin_transforms(kuv_kotlin_transforms::KotlinTransformOptions{
+        .imports = {}, .callback_class = "KUVCallback", .json_class = "KUVJSONObject",
+        .run = true, .exports = true, .is_plugin = false});
+    if (!chain) {
+      printed = kuv::fail(std::move(chain).error());
+      return;
+    }
+    kuv_ast::Module& module = finalized->front().module;
+    if (auto ran = chain->run(module); !ran) {
+      printed = kuv::fail(std::move(ran).error());
+      return;
+    }
+    kuv_kotlin_codegen::Emitter emitter(kuv_kotlin_codegen::Config{}, bundler.registry(), nullptr,
+                                        std::make_unique<kuv_kotlin_codegen::KotlinWriter>(text, nullptr));
+    auto result = kuv_kotlin_codegen::print_module(emitter, module, true);
+    if (!result) printed = kuv::fail(result.error().render());
+  });
+  if (!printed) out.error = printed.error().render();
+  benchmark::DoNotOptimize(text);
+  return out;
+}
+
+void BM_BundleModuleGraph(benchmark::State& state) {
+  constexpr std::array<size_t, 4> kThreads = {1, 2, 4, 8};
+  const size_t threads_before = par::thread_count();
+  const Program program;
+  auto compiler = kuv::make_compiler("APP-ANDROID");
+  if (auto first = bundle_program(*compiler, program, true); !first.error.empty()) {
+    state.SkipWithError(first.error.c_str());
+    return;
+  }
+  std::array<Phases, kThreads.size()> totals{};
+  for (auto _ : state) {
+    double iteration = 0;
+    for (size_t k = 0; k < kThreads.size(); ++k) {
+      par::set_thread_count(kThreads[k]);
+      warm_pool(kThreads[k]);
+      const Phases phases = bundle_program(*compiler, program, true);
+      if (!phases.error.empty()) {
+        state.SkipWithError(phases.error.c_str());
+        par::set_thread_count(threads_before);
+        return;
+      }
+      Phases& total = totals[k];
+      total.load += phases.load;
+      total.prepare += phases.prepare;
+      total.merge += phases.merge;
+      total.finalize += phases.finalize;
+      total.print += phases.print;
+      total.inline_alone += phases.inline_alone;
+      iteration += phases.load + phases.prepare + phases.merge + phases.finalize + phases.print;
+    }
+    state.SetIterationTime(iteration);
+  }
+  par::set_thread_count(threads_before);
+  const auto n = static_cast<double>(state.iterations());
+  if (n == 0) return;
+  for (size_t k = 0; k < kThreads.size(); ++k) {
+    const std::string t = std::to_string(kThreads[k]) + "t";
+    const Phases& total = totals[k];
+    if (kThreads[k] == 1 || kThreads[k] == 8) {
+      state.counters["load_ms_" + t] = total.load / n * 1e3;
+      state.counters["merge_ms_" + t] = total.merge / n * 1e3;
+      state.counters["finalize_ms_" + t] = total.finalize / n * 1e3;
+      state.counters["print_ms_" + t] = total.print / n * 1e3;
+    }
+    state.counters["prepare_ms_" + t] = total.prepare / n * 1e3;
+    state.counters["inline_ms_" + t] = total.inline_alone / n * 1e3;
+    if (k > 0) {
+      state.counters["prepare_speedup_" + t] = totals[0].prepare / total.prepare;
+      state.counters["inline_speedup_" + t] = totals[0].inline_alone / total.inline_alone;
+    }
+  }
+  kuv_bench::report_peak_memory(state);
+}
+
+BENCHMARK(BM_BundleModuleGraph)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bundler_fixture.hpp"
+#include "record_dump.hpp"
 #include "hash_agreement.hpp"
 #include "helpers_seam.hpp"
 #include "kuv_bundler/bundler/chunk/plan.hpp"
@@ -30,6 +31,7 @@ using kuv_bundler::ModuleIdGenerator;
 using kuv_bundler::Scope;
 using kuv_bundler::TransformedModule;
 using kuv_bundler::test::Fixture;
+using kuv_bundler::test::PoolSettings;
 using kuv_common::FileName;
 using kuv_common::HygieneContext;
 
@@ -408,10 +410,13 @@ TEST(BundlerOperation, OneEntryIsOneNamedBundle) {
   EXPECT_EQ(kuv_bundler::debug(bundle.kind), "Named { name: \"main.kuv\" }");
   EXPECT_EQ(bundle.id, ModuleId(0));
   EXPECT_TRUE(bundle.deps.empty());
-  // The outside import stays; exported declarations become plain ones.
+  // The outside import stays; exported declarations become plain ones, and
+  // what the entry exports is listed after its statements (the print chain
+  // drops the lists).
   EXPECT_EQ(f.print(bundle.module),
             "import io.brenlo.kuv.KUVAndroid;\nfun f(a: Number): Number {\n    return a;\n}\n"
-            "open class C {\n}\nfun main(): Unit {}\nKUVAndroid.log(f(1));\n");
+            "open class C {\n}\nfun main(): Unit {}\nKUVAndroid.log(f(1));\n{ f as f };\n"
+            "{ C as C };\n{ main as default };\n");
 }
 
 TEST(BundlerOperation, EachOperationStartsWithAnEmptyScope) {
@@ -439,16 +444,47 @@ TEST(BundlerOperation, FailuresKeepTheScopeAndSayWhere) {
                                            "no such module"}));
 }
 
-TEST(BundlerOperation, AnEntryWithDependenciesLoadsThemAndCannotBeBundledYet) {
-  Fixture f({{"/w/a.kuv", "import { KUVAndroid } from 'io.brenlo.kuv';\nexport * from './y';\n"
-                          "import { x } from './x';\nlog(x);\n"},
-             {"/w/x.kuv", "export const x = 1;\n"},
-             {"/w/y.kuv", "export const y = 1;\n"}},
-            {}, {{"/w/a.kuv|./x", "/w/x.kuv"}, {"/w/a.kuv|./y", "/w/y.kuv"}});
+TEST(BundlerOperation, DependenciesAreMergedIntoTheEntry) {
+  Fixture f({{"/w/a.kuv", "import { KUVAndroid } from 'io.brenlo.kuv';\nimport { x } from './x';\n"
+                          "log(x, KUVAndroid);\n"},
+             {"/w/x.kuv", "export const x = 1;\n"}},
+            {}, {{"/w/a.kuv|./x", "/w/x.kuv"}});
   auto bundles = f.bundle("/w/a.kuv");
-  ASSERT_FALSE(bundles);
-  EXPECT_EQ(bundles.error().render(), "not implemented: bundling dependencies (./x in /w/a.kuv)");
-  EXPECT_EQ(f.loader->loads(), 3);
+  ASSERT_TRUE(bundles) << bundles.error().render();
+  ASSERT_EQ(bundles->size(), 1u);
+  EXPECT_EQ((*bundles)[0].deps, std::vector<std::string>{"/w/x.kuv"});
+  EXPECT_EQ(f.print((*bundles)[0].module),
+            "val x = 1;\nimport io.brenlo.kuv.KUVAndroid;\nlog(x, KUVAndroid);\n");
+  EXPECT_EQ(f.loader->loads(), 2);
+}
+
+TEST(BundlerOperation, WhatCannotBeLinkedYetIsRefusedNamingTheFirstModuleReached) {
+  struct Case {
+    const char* entry;
+    std::string said;
+  } cases[] = {
+      {"export * from './y';\nimport { x } from './x';\nlog(x);\n",
+       "not implemented: export * (./y in /w/a.kuv)"},
+      // The namespace objects of both x and y would be needed: x is reached
+      // first, whichever is prepared first.
+      {"import * as nx from './x';\nimport * as ny from './y';\nlog(nx, ny);\n",
+       "not implemented: namespace object (/w/x.kuv)"},
+  };
+  PoolSettings restore;
+  for (const Case& c : cases) {
+    for (size_t threads : {1, 8}) {
+      kuv_common::parallel::set_thread_count(threads);
+      kuv_common::parallel::set_job_order(kuv_common::parallel::JobOrder::Reverse);
+      Fixture f({{"/w/a.kuv", c.entry},
+                 {"/w/x.kuv", "export const x = 1;\n"},
+                 {"/w/y.kuv", "export const y = 1;\n"}},
+                {}, {{"/w/a.kuv|./x", "/w/x.kuv"}, {"/w/a.kuv|./y", "/w/y.kuv"}});
+      auto bundles = f.bundle("/w/a.kuv");
+      ASSERT_FALSE(bundles) << c.entry;
+      EXPECT_EQ(bundles.error().render(), c.said) << threads;
+      EXPECT_EQ(f.loader->loads(), 3);
+    }
+  }
 }
 
 TEST(BundlerOperation, TwoNamesForOneFileFailToPlan) {

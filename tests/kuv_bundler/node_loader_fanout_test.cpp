@@ -2,7 +2,8 @@
 // requests' own loader and caching resolver at once on eight pool threads:
 // shared utilities that every module reaches, diamonds and a cycle, so that
 // many jobs ask for the same files, numbers and cache entries together.
-// The thread sanitizer runs this suite.
+// The modules are then planned, prepared at once and merged. The thread
+// sanitizer runs this suite.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -93,6 +94,12 @@ TEST_F(NodeLoaderFanOut, TwoHundredModulesLoadOnEightThreads) {
       EXPECT_TRUE(bundler.scope().get_module(kuv_bundler::ModuleId(id))) << id;
     }
     EXPECT_FALSE(bundler.scope().get_module(kuv_bundler::ModuleId(1 + kModules + kUtils)));
+
+    // Planned, prepared on the pool and merged into the entry.
+    auto bundles = bundler.chunk({{"main.kuv", **loaded}});
+    ASSERT_TRUE(bundles) << bundles.error().render();
+    ASSERT_EQ(bundles->size(), 1u);
+    EXPECT_EQ((*bundles)[0].deps.size(), static_cast<size_t>(kModules + kUtils));
   }
   par::set_thread_count(0);
 }

@@ -293,17 +293,6 @@ TEST_P(BundleTest, FailuresWriteNothing) {
        "",
        {"load_transformed failed", "failed to analyze module",
         "failed to resolve ./missing from " + entry, "index not found"}},
-      // Found and loaded beside the entry, whatever its kind; a bundle
-      // cannot hold them yet.
-      {"import { u } from './util';\nu();\n",
-       "",
-       {"not implemented: bundling dependencies (./util in " + entry + ")"}},
-      {"import data from './data.json';\nlet d = data;\n",
-       "",
-       {"not implemented: bundling dependencies (./data.json in " + entry + ")"}},
-      {"import icon from './static/icon.png';\nlet i = icon;\n",
-       "",
-       {"not implemented: bundling dependencies (./static/icon.png in " + entry + ")"}},
       {"let a = 1;\n", ",\"imports\":[\"a;b\"]", {"the output.imports entry \"a;b\" holds U+003B"}},
   };
   for (const auto& c : cases) {

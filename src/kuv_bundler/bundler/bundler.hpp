@@ -26,11 +26,15 @@
 #include "kuv_common/error.hpp"
 #include "kuv_common/hygiene.hpp"
 #include "kuv_common/interned_str.hpp"
+#include "kuv_common/ordered_map.hpp"
 #include "kuv_common/source_registry.hpp"
 #include "kuv_loader/resolve.hpp"
 #include "kuv_transforms_base/helpers/record.hpp"
 
 namespace kuv_bundler {
+
+class Modules;
+struct Ctx;
 
 // How loading and merging refuse a string where a module names a binding
 // (`import { "a-b" as x }`).
@@ -146,6 +150,22 @@ class Bundler {
 
   // One bundle per entry, its dependencies merged into it.
   kuv::Result<std::vector<Bundle>> chunk(const LoadedEntries& entries);
+
+  // One module copied out of the scope and made ready to be merged: its
+  // imports and exports turned into aliases and export lists.
+  kuv::Result<Modules> get_for_merging(const Ctx& ctx, ModuleId id, bool is_entry) const;
+
+  // An ES module's import and export declarations of one group of items
+  // rewritten for merging; export lists to add after the module's items go
+  // to `extra_items`.
+  kuv::Result<std::vector<kuv_ast::ModuleItem>> handle_imports_and_exports(
+      const TransformedModule& info, std::vector<kuv_ast::ModuleItem> group,
+      std::vector<kuv_ast::ModuleItem>& extra_items) const;
+
+  // Merges every module the entry depends on into `entry`, taking them out
+  // of `all`, and leaves the entry with its own exports only.
+  kuv::Result<void> merge_into_entry(Ctx& ctx, ModuleId entry_id, Modules& entry,
+                                     kuv_common::OrderedMap<ModuleId, Modules>& all) const;
 
   // Makes the bundles' modules the ones printed. Expects the globals to be
   // installed on the calling thread.

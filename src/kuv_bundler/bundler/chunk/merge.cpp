@@ -1,0 +1,268 @@
+// Preparing every module for merging, and merging each entry's
+// dependencies into it.
+#include "kuv_bundler/bundler/chunk/merge.hpp"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kuv_bundler/bundler/bundler.hpp"
+#include "kuv_bundler/inline.hpp"
+#include "kuv_bundler/util.hpp"
+#include "kuv_common/failure.hpp"
+#include "kuv_common/hygiene.hpp"
+
+namespace kuv_bundler {
+
+namespace {
+
+using kuv_ast::get_node_if;
+
+const Source* find_import_source(const TransformedModule& info, kuv_common::InternedStr src) {
+  for (const auto& [source, specifiers] : info.imports->specifiers) {
+    if (source.src.value == src) return &source;
+  }
+  return nullptr;
+}
+
+TransformedModule module_of(const Scope& scope, ModuleId id) {
+  std::optional<TransformedModule> module = scope.get_module(id);
+  if (!module) kuv_common::internal_failure("Module " + id.display() + " is not registered");
+  return std::move(*module);
+}
+
+std::string file_name_of(const TransformedModule& module) {
+  return module.source_file->name().text();
+}
+
+// What merging cannot link yet, refused before anything is printed that
+// would name a binding nobody declares.
+kuv::Result<void> refuse_unlinkable(const Scope& scope, const TransformedModule& info,
+                                    bool is_entry) {
+  for (const kuv_ast::ModuleItem& item : info.module->body) {
+    const auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
+    if (decl == nullptr) continue;
+    const auto* all = get_node_if<kuv_ast::ExportAll>(&decl->base());
+    if (all == nullptr) continue;
+    if (!Bundler::is_external(all->src->value.view()) || !is_entry) {
+      return kuv::fail("not implemented: export * (" + std::string(all->src->value.view()) +
+                       " in " + file_name_of(info) + ")");
+    }
+  }
+  if (scope.should_be_wrapped_with_a_fn(info.id)) {
+    return kuv::fail("not implemented: namespace object (" + file_name_of(info) + ")");
+  }
+  return {};
+}
+
+// Calls `rewrite(module id, items)` on every list of items of a collection
+// in its order, until one fails.
+template <class F>
+kuv::Result<void> for_each_group(Modules& modules, F&& rewrite) {
+  std::optional<kuv::Error> failed;
+  modules.for_each_list([&](ModuleId id, std::vector<kuv_ast::ModuleItem>& items) {
+    if (failed) return;
+    if (auto done = rewrite(id, items); !done) failed = std::move(done).error();
+  });
+  if (failed) return kuv::fail(std::move(*failed));
+  return {};
+}
+
+kuv::Result<const kuv_ast::Ident*> exported_ident(const kuv_ast::ModuleExportName& name) {
+  const auto* ident = get_node_if<kuv_ast::Ident>(&name.base());
+  if (ident == nullptr) return kuv::fail(std::string(kModuleStringNames));
+  return ident;
+}
+
+// Import declarations that preparation left (their sources are not ES
+// modules, or they import for effects only) removed; the names they bound
+// become aliases at the end of their module.
+kuv::Result<void> replace_import_specifiers(const Bundler& bundler, const TransformedModule& info,
+                                            Modules& entry) {
+  std::vector<std::pair<ModuleId, kuv_ast::ModuleItem>> aliases;
+  auto alias = [&](ModuleId id, auto value, const Id& target) {
+    aliases.emplace_back(id, into_module_item(assign_to(std::move(value), target),
+                                              bundler.link_ctxt()));
+  };
+  auto rewrite = [&](ModuleId id, std::vector<kuv_ast::ModuleItem>& items) -> kuv::Result<void> {
+    std::vector<kuv_ast::ModuleItem> kept;
+    kept.reserve(items.size() + 32);
+    for (kuv_ast::ModuleItem& item : items) {
+      auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
+      auto* import = decl ? get_node_if<kuv_ast::ImportDecl>(&decl->base()) : nullptr;
+      if (import == nullptr || Bundler::is_external(import->src->value.view())) {
+        kept.push_back(std::move(item));
+        continue;
+      }
+      for (const kuv_ast::ImportSpecifier& specifier : import->specifiers) {
+        if (const auto* named = get_node_if<kuv_ast::ImportNamedSpecifier>(&specifier.base())) {
+          if (!named->imported) continue;
+          auto imported = exported_ident(*named->imported);
+          if (!imported) return kuv::fail(std::move(imported).error());
+          alias(id, **imported, Id(named->local));
+          continue;
+        }
+        const Source* source = find_import_source(info, import->src->value);
+        if (source == nullptr) continue;
+        if (const auto* def = get_node_if<kuv_ast::ImportDefaultSpecifier>(&specifier.base())) {
+          alias(id, Id(kuv_common::InternedStr("default"), source->export_ctxt), Id(def->local));
+        } else if (const auto* ns =
+                       get_node_if<kuv_ast::ImportStarAsSpecifier>(&specifier.base())) {
+          std::optional<Id> mod = bundler.scope().wrapped_esm_id(source->module_id);
+          if (!mod) {
+            return kuv::fail(
+                "If a namespace import specifier is preserved, it means failure of deblobbing "
+                "and as a result module should be marked as wrapped esm");
+          }
+          alias(id, *mod, Id(ns->local));
+        }
+      }
+    }
+    items = std::move(kept);
+    return {};
+  };
+  if (auto done = for_each_group(entry, rewrite); !done) return done;
+  for (auto& [id, item] : aliases) entry.append(id, std::move(item));
+  return {};
+}
+
+// Import and re-export declarations that merging made pointless removed:
+// only those of outside modules stay. A re-export list keeps its names, no
+// longer read from a module.
+void remove_linked_declarations(Modules& entry) {
+  entry.retain([](kuv_ast::ModuleItem& item) {
+    auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
+    if (decl == nullptr) return true;
+    if (const auto* all = get_node_if<kuv_ast::ExportAll>(&decl->base())) {
+      return Bundler::is_external(all->src->value.view());
+    }
+    if (const auto* import = get_node_if<kuv_ast::ImportDecl>(&decl->base())) {
+      return Bundler::is_external(import->src->value.view());
+    }
+    if (auto* named = get_node_if<kuv_ast::NamedExport>(&decl->base()); named && named->src) {
+      if (Bundler::is_external((*named->src)->value.view())) return true;
+      std::erase_if(named->specifiers, [](const kuv_ast::ExportSpecifier& specifier) {
+        return get_node_if<kuv_ast::ExportNamespaceSpecifier>(&specifier.base()) != nullptr;
+      });
+      named->src = std::nullopt;
+    }
+    return true;
+  });
+}
+
+// Export lists keep only the names the entry itself exports.
+kuv::Result<void> prune_entry_exports(const Ctx& ctx, const TransformedModule& info,
+                                      Modules& entry) {
+  std::optional<kuv::Error> failed;
+  entry.retain([&](kuv_ast::ModuleItem& item) {
+    auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
+    auto* named = decl ? get_node_if<kuv_ast::NamedExport>(&decl->base()) : nullptr;
+    if (named == nullptr) return true;
+    std::erase_if(named->specifiers, [&](const kuv_ast::ExportSpecifier& specifier) {
+      const auto* one = get_node_if<kuv_ast::ExportNamedSpecifier>(&specifier.base());
+      if (one == nullptr || !one->exported) return false;
+      auto exported = exported_ident(*one->exported);
+      if (!exported) {
+        if (!failed) failed = std::move(exported).error();
+        return false;
+      }
+      const kuv_common::HygieneContext ctxt = (*exported)->span.ctxt;
+      if ((*exported)->sym.view() == "default") return ctxt != info.export_ctxt();
+      return !ctx.is_exported_ctxt(ctxt, info.export_ctxt());
+    });
+    return !named->specifiers.empty();
+  });
+  if (failed) return kuv::fail(std::move(*failed));
+  return {};
+}
+
+}  // namespace
+
+kuv_common::OrderedSet<ModuleId> collect_all_deps(const ModuleGraph& graph, ModuleId start,
+                                                  std::unordered_set<ModuleId>& visited) {
+  kuv_common::OrderedSet<ModuleId> deps;
+  // A walk of its own stack: depth-first, each module listed when first
+  // met, so a module comes before those only it leads to.
+  struct Frame {
+    std::vector<ModuleId> next;
+    size_t at = 0;
+  };
+  std::vector<Frame> stack;
+  stack.push_back(Frame{graph.neighbors(start, kuv_common::Direction::Outgoing), 0});
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.at == frame.next.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const ModuleId dep = frame.next[frame.at++];
+    if (!visited.insert(dep).second) continue;
+    deps.insert(dep);
+    stack.push_back(Frame{graph.neighbors(dep, kuv_common::Direction::Outgoing), 0});
+  }
+  return deps;
+}
+
+kuv::Result<Modules> Bundler::get_for_merging(const Ctx& ctx, ModuleId id, bool is_entry) const {
+  (void)ctx;
+  const TransformedModule info = module_of(*scope_, id);
+  kuv_common::HygieneScope installed(globals_);
+  if (auto refused = refuse_unlinkable(*scope_, info, is_entry); !refused) {
+    return kuv::fail(std::move(refused).error());
+  }
+  // The stored tree stays as loading left it: each bundle merges its copy.
+  Modules modules = Modules::from(id, *info.module, link_ctxt_, {});
+  if (info.is_es6) {
+    std::vector<kuv_ast::ModuleItem> extra_items;
+    auto rewrite = [&](ModuleId, std::vector<kuv_ast::ModuleItem>& items) -> kuv::Result<void> {
+      auto rewritten = handle_imports_and_exports(info, std::move(items), extra_items);
+      if (!rewritten) return kuv::fail(std::move(rewritten).error());
+      items = std::move(*rewritten);
+      return {};
+    };
+    if (auto done = for_each_group(modules, rewrite); !done) return kuv::fail(std::move(done).error());
+    for (kuv_ast::ModuleItem& item : extra_items) modules.append(id, std::move(item));
+  }
+  return modules;
+}
+
+kuv::Result<void> Bundler::merge_into_entry(Ctx& ctx, ModuleId entry_id, Modules& entry,
+                                            kuv_common::OrderedMap<ModuleId, Modules>& all) const {
+  kuv_common::HygieneScope installed(globals_);
+  const TransformedModule info = module_of(*scope_, entry_id);
+
+  std::unordered_set<ModuleId> visited;
+  const kuv_common::OrderedSet<ModuleId> deps = collect_all_deps(ctx.graph, entry_id, visited);
+  std::vector<std::string> names;
+  names.reserve(deps.size());
+  for (ModuleId id : deps) {
+    const TransformedModule dep = module_of(*scope_, id);
+    names.push_back(adjust_canonicalization(file_name_of(dep)));
+    info.helpers->extend(*dep.helpers);
+    info.runtime_helpers->extend_from(*dep.runtime_helpers);
+    if (id == entry_id) {
+      // A cycle led back to the entry: it is merged already.
+      entry.add_dep(Modules::empty(link_ctxt_));
+      continue;
+    }
+    std::optional<Modules> taken = all.erase(id);
+    if (!taken) {
+      kuv_common::internal_failure("internal error: entered unreachable code: failed to merge into " +
+                                   entry_id.display() + ": module " + id.display() +
+                                   " does not exist in the map");
+    }
+    entry.add_dep(std::move(*taken));
+  }
+  auto& recorded =
+      entry.dep_names().get_or_insert_with(entry_id, [] { return std::vector<std::string>{}; });
+  recorded.insert(recorded.end(), std::make_move_iterator(names.begin()),
+                  std::make_move_iterator(names.end()));
+
+  if (auto done = replace_import_specifiers(*this, info, entry); !done) return done;
+  if (auto done = inline_::inline_(link_ctxt_, entry); !done) return done;
+  if (auto done = entry.sort(entry_id, ctx.graph, ctx.cycles); !done) return done;
+  remove_linked_declarations(entry);
+  return prune_entry_exports(ctx, info, entry);
+}
+
+}  // namespace kuv_bundler

@@ -1,0 +1,229 @@
+// Linking: the plan's walk, the re-exporters recorded for `export *`, which
+// contexts count as the entry's exports, the order dependencies are merged
+// in, and programs long enough that nothing may recurse once per module.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "bundler_fixture.hpp"
+#include "kuv_bundler/bundler/chunk/ctx.hpp"
+#include "kuv_bundler/bundler/chunk/merge.hpp"
+#include "kuv_bundler/bundler/chunk/plan.hpp"
+#include "kuv_common/parallel.hpp"
+#include "record_dump.hpp"
+
+namespace link_test {
+
+namespace par = kuv_common::parallel;
+using kuv_bundler::Bundle;
+using kuv_bundler::Ctx;
+using kuv_bundler::ModuleGraph;
+using kuv_bundler::ModuleId;
+using kuv_bundler::test::Fixture;
+using kuv_bundler::test::PoolSettings;
+using kuv_common::HygieneContext;
+
+// Files in /w, each importing the ones listed (by name, without
+// extension); `body` follows the imports.
+struct Program {
+  std::vector<std::pair<std::string, std::string>> files;
+  std::map<std::string, std::string> resolutions;
+
+  void module(const std::string& name, const std::vector<std::string>& imports,
+              const std::string& body) {
+    std::string text;
+    for (const std::string& dep : imports) {
+      text += "import { v as " + dep + "_v } from './" + dep + "';\n";
+      resolutions["/w/" + name + ".kuv|./" + dep] = "/w/" + dep + ".kuv";
+    }
+    files.emplace_back("/w/" + name + ".kuv", text + body);
+  }
+
+  std::unique_ptr<Fixture> fixture() const {
+    auto f = std::make_unique<Fixture>(
+        std::initializer_list<std::pair<const std::string, std::string>>{}, kuv_bundler::Config{},
+        resolutions);
+    for (const auto& [path, text] : files) f->loader->add_file(path, text);
+    return f;
+  }
+};
+
+std::vector<std::string> files_of(Fixture& f, const std::vector<ModuleId>& ids) {
+  std::vector<std::string> out;
+  for (ModuleId id : ids) out.push_back(f.bundler->scope().get_module(id)->source_file->name().text());
+  return out;
+}
+
+TEST(LinkPlan, ATwoModuleCycleIsRecordedFromBothEnds) {
+  Program program;
+  program.module("a", {"b"}, "export const v = 1;\n");
+  program.module("b", {"a"}, "export const v = 2;\n");
+  auto f = program.fixture();
+  auto a = f->load("/w/a.kuv", true);
+  ASSERT_TRUE(a) << a.error().render();
+  auto plan = kuv_bundler::plan(f->bundler->scope(), {{"a", **a}});
+  ASSERT_TRUE(plan) << plan.error().render();
+  EXPECT_EQ(files_of(*f, plan->reached_modules), (std::vector<std::string>{"/w/a.kuv", "/w/b.kuv"}));
+  ASSERT_EQ(plan->cycles.size(), 2u);
+  EXPECT_EQ(files_of(*f, plan->cycles[0]), (std::vector<std::string>{"/w/a.kuv", "/w/b.kuv"}));
+  EXPECT_EQ(files_of(*f, plan->cycles[1]), (std::vector<std::string>{"/w/b.kuv", "/w/a.kuv"}));
+  const ModuleId ida = plan->reached_modules[0], idb = plan->reached_modules[1];
+  EXPECT_TRUE(plan->graph.contains_edge(ida, idb));
+  EXPECT_TRUE(plan->graph.contains_edge(idb, ida));
+  EXPECT_EQ(plan->graph.edge_count(), 2u);
+}
+
+TEST(LinkPlan, AModuleImportedAndReExportedGetsOneEdge) {
+  Fixture f({{"/w/a.kuv", "import { x } from './x';\nexport { y } from './x';\nlog(x);\n"},
+             {"/w/x.kuv", "export const x = 1, y = 2;\n"}},
+            {}, {{"/w/a.kuv|./x", "/w/x.kuv"}});
+  auto a = f.load("/w/a.kuv", true);
+  ASSERT_TRUE(a) << a.error().render();
+  auto plan = kuv_bundler::plan(f.bundler->scope(), {{"a", **a}});
+  ASSERT_TRUE(plan) << plan.error().render();
+  EXPECT_EQ(plan->graph.edge_count(), 1u);
+  EXPECT_EQ(plan->reached_modules.size(), 2u);
+  EXPECT_TRUE(plan->cycles.empty());
+}
+
+// Graph nodes 0..n-1 with the edges given, in that order.
+ModuleGraph graph_of(std::initializer_list<std::pair<uint32_t, uint32_t>> edges) {
+  ModuleGraph graph;
+  for (auto [from, to] : edges) {
+    graph.add_node(ModuleId(from));
+    graph.add_node(ModuleId(to));
+    graph.add_edge(ModuleId(from), ModuleId(to), kuv_bundler::DependsOn{});
+  }
+  return graph;
+}
+
+TEST(LinkMerge, DependenciesAreCollectedDepthFirstInFirstMetOrder) {
+  struct Case {
+    const char* what;
+    ModuleGraph graph;
+    std::vector<uint32_t> expected;
+  } cases[] = {
+      {"chain entry -> 1 -> 2", graph_of({{0, 1}, {1, 2}}), {1, 2}},
+      {"diamond entry -> 1, entry -> 2, 1 -> 3, 2 -> 3", graph_of({{0, 1}, {0, 2}, {1, 3}, {2, 3}}),
+       {1, 3, 2}},
+      {"cycle entry -> 1 -> entry", graph_of({{0, 1}, {1, 0}}), {1, 0}},
+      {"self edge", graph_of({{0, 0}}), {0}},
+      {"no dependencies", graph_of({{1, 2}}), {}},
+  };
+  for (Case& c : cases) {
+    std::unordered_set<ModuleId> visited;
+    std::vector<uint32_t> got;
+    for (ModuleId id : kuv_bundler::collect_all_deps(c.graph, ModuleId(0), visited)) {
+      got.push_back(id.value);
+    }
+    EXPECT_EQ(got, c.expected) << c.what;
+  }
+}
+
+TEST(LinkMerge, ADeepChainIsCollectedWithoutRecursion) {
+  ModuleGraph graph;
+  constexpr uint32_t kModules = 200000;
+  for (uint32_t i = 0; i + 1 < kModules; ++i) {
+    graph.add_edge(ModuleId(i), ModuleId(i + 1), kuv_bundler::DependsOn{});
+  }
+  std::unordered_set<ModuleId> visited;
+  auto deps = kuv_bundler::collect_all_deps(graph, ModuleId(0), visited);
+  ASSERT_EQ(deps.size(), kModules - 1);
+  EXPECT_EQ(deps[kModules - 2], ModuleId(kModules - 1));
+}
+
+TEST(LinkExports, EveryReExporterOfOneModuleIsKeptAndFollowed) {
+  // base is re-exported by left and right; left by the entry.
+  Fixture f({{"/w/main.kuv", "export * from './left';\n"},
+             {"/w/left.kuv", "export * from './base';\nexport const l = 1;\n"},
+             {"/w/right.kuv", "export * from './base';\n"},
+             {"/w/base.kuv", "export const b = 1;\n"}},
+            {}, {{"/w/main.kuv|./left", "/w/left.kuv"}, {"/w/left.kuv|./base", "/w/base.kuv"},
+                 {"/w/right.kuv|./base", "/w/base.kuv"}});
+  for (const char* path : {"/w/main.kuv", "/w/right.kuv"}) {
+    auto loaded = f.load(path, true);
+    ASSERT_TRUE(loaded) << loaded.error().render();
+  }
+  kuv_bundler::test::ContextNames names(*f.bundler, {"/w/main.kuv", "/w/left.kuv",
+                                                     "/w/right.kuv", "/w/base.kuv"});
+  const auto& ids = names.ids;
+  auto export_ctxt = [&](ModuleId id) { return f.bundler->scope().get_module(id)->export_ctxt(); };
+  Ctx ctx;
+  kuv_bundler::record_star_reexports(f.bundler->scope(), {ids[0], ids[1], ids[2], ids[3]}, ctx);
+  std::vector<std::string> remap;
+  for (const auto& [from, to] : ctx.context_remap) {
+    std::string line = names(from) + " ->";
+    for (HygieneContext target : to) line += " " + names(target);
+    remap.push_back(line);
+  }
+  EXPECT_EQ(remap, (std::vector<std::string>{"/w/left.kuv.export -> /w/main.kuv.export",
+                                             "/w/base.kuv.export -> /w/left.kuv.export "
+                                             "/w/right.kuv.export"}));
+
+  const HygieneContext entry = export_ctxt(ids[0]);
+  EXPECT_TRUE(ctx.is_exported_ctxt(entry, entry));
+  EXPECT_TRUE(ctx.is_exported_ctxt(export_ctxt(ids[1]), entry));
+  EXPECT_TRUE(ctx.is_exported_ctxt(export_ctxt(ids[3]), entry)) << "through left";
+  EXPECT_FALSE(ctx.is_exported_ctxt(export_ctxt(ids[2]), entry)) << "right reaches no entry";
+  EXPECT_FALSE(ctx.is_exported_ctxt(HygieneContext::empty(), entry));
+}
+
+TEST(LinkExports, LoopsOfReExportersEnd) {
+  Ctx ctx;
+  const HygieneContext a(101), b(102), c(103), entry(104);
+  ctx.context_remap.insert(a, {b});
+  ctx.context_remap.insert(b, {a, c});
+  ctx.context_remap.insert(c, {c});
+  EXPECT_FALSE(ctx.is_exported_ctxt(a, entry));
+  EXPECT_FALSE(ctx.is_exported_ctxt(c, entry)) << "a context mapped to itself";
+  ctx.context_remap.find(c)->push_back(entry);
+  EXPECT_TRUE(ctx.is_exported_ctxt(a, entry)) << "a -> b -> c -> entry";
+}
+
+// A chain m0 -> m1 -> ... and the same closed into a ring: planned, merged
+// and ordered on the request's own stack, every module merged once.
+TEST(LinkMerge, LongChainsAndRingsAreBundled) {
+  PoolSettings restore;
+  constexpr int kModules = 5000;
+  for (bool ring : {false, true}) {
+    Program program;
+    for (int i = 0; i < kModules; ++i) {
+      std::vector<std::string> imports;
+      if (i + 1 < kModules) imports.push_back("m" + std::to_string(i + 1));
+      if (ring && i + 1 == kModules) imports.push_back("m0");
+      std::string body = "export const v = " + std::to_string(i) + ";\n";
+      if (!imports.empty()) body += "log(" + imports.front() + "_v);\n";
+      program.module("m" + std::to_string(i), imports, body);
+    }
+    for (size_t threads : {1, 8}) {
+      SCOPED_TRACE(std::string(ring ? "ring" : "chain") + " on " + std::to_string(threads));
+      par::set_thread_count(threads);
+      auto f = program.fixture();
+      auto bundles = f->bundle("/w/m0.kuv");
+      ASSERT_TRUE(bundles) << bundles.error().render();
+      ASSERT_EQ(bundles->size(), 1u);
+      const Bundle& bundle = (*bundles)[0];
+      ASSERT_EQ(bundle.deps.size(), ring ? kModules : kModules - 1);
+      EXPECT_EQ(bundle.deps.front(), "/w/m1.kuv");
+      EXPECT_EQ(bundle.deps[kModules - 2], "/w/m" + std::to_string(kModules - 1) + ".kuv");
+      if (ring) {
+        EXPECT_EQ(bundle.deps.back(), "/w/m0.kuv");
+      }
+      // Every module's constant, each once.
+      size_t consts = 0;
+      for (const kuv_ast::ModuleItem& item : bundle.module.body) {
+        const auto* stmt = std::get_if<kuv_ast::Stmt>(&item.base());
+        const auto* decl = stmt ? std::get_if<kuv_ast::Decl>(&stmt->base()) : nullptr;
+        consts += decl && std::holds_alternative<kuv_ast::Box<kuv_ast::VarDecl>>(decl->base());
+      }
+      EXPECT_EQ(consts, static_cast<size_t>(kModules));
+    }
+  }
+}
+
+}  // namespace link_test
