@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -223,6 +225,67 @@ TEST(LinkMerge, LongChainsAndRingsAreBundled) {
       }
       EXPECT_EQ(consts, static_cast<size_t>(kModules));
     }
+  }
+}
+
+// A program of 1,000 modules from a fixed seed: shared utilities, chains,
+// diamonds and a few cycles, one top-level name repeated in every module.
+// Bundled on every pool setting, the text and the dependency list are the
+// same: module numbers and marks follow the order jobs ran in, the bundle
+// must not.
+TEST(LinkMerge, AThousandModulesBundleTheSameOnAnyThreadsAndJobOrder) {
+  PoolSettings restore;
+  constexpr int kModules = 1000, kUtilities = 40;
+  uint64_t seed = 12345;
+  auto below = [&](int n) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<int>((seed >> 33) % static_cast<uint64_t>(n));
+  };
+  Program program;
+  program.module("main", {"m40"}, "log(m40_v(1));\n");
+  for (int m = 0; m < kModules; ++m) {
+    std::vector<std::string> imports;
+    auto add = [&](int dep) {
+      const std::string name = "m" + std::to_string(dep);
+      if (dep != m && std::ranges::find(imports, name) == imports.end()) imports.push_back(name);
+    };
+    if (m < kUtilities) {
+      if (m + 1 < kUtilities && below(2) == 0) add(m + 1);
+    } else {
+      add(below(kUtilities));
+      add(below(kUtilities));
+      if (m + 1 < kModules) add(m + 1);
+      if (m + 7 < kModules && below(3) == 0) add(m + 7);
+      if (m % 150 == 149) add(m - 100);
+    }
+    std::string body = "const base = " + std::to_string(m) + ";\nexport function v(x: number): number {\n";
+    for (const std::string& dep : imports) body += "  if (x > base) return " + dep + "_v(x - 1);\n";
+    body += "  return x + base;\n}\n";
+    program.module("m" + std::to_string(m), imports, body);
+  }
+  std::optional<std::pair<std::string, std::vector<std::string>>> first;
+  for (const kuv_bundler::test::LoadRun& run : kuv_bundler::test::load_runs()) {
+    SCOPED_TRACE(kuv_bundler::test::describe(run));
+    kuv_bundler::test::apply(run);
+    auto f = program.fixture();
+    auto bundles = f->bundle("/w/main.kuv");
+    ASSERT_TRUE(bundles) << bundles.error().render();
+    const Bundle& bundle = bundles->front();
+    ASSERT_EQ(bundle.deps.size(), static_cast<size_t>(kModules));
+    auto seen = std::pair(f->print(bundle.module), bundle.deps);
+    if (!first) {
+      first = std::move(seen);
+      // Each module kept its own top-level name under a text of its own.
+      size_t bases = 0;
+      for (size_t at = first->first.find("val base"); at != std::string::npos;
+           at = first->first.find("val base", at + 1)) {
+        ++bases;
+      }
+      EXPECT_EQ(bases, static_cast<size_t>(kModules));
+      continue;
+    }
+    EXPECT_TRUE(seen.first == first->first) << "the bundle's text differs";
+    EXPECT_EQ(seen.second, first->second);
   }
 }
 

@@ -199,7 +199,9 @@ const out = process.argv[3];
 (async () => {
   try {
     const json = await kuv.bundleKotlin(options);
-    process.stdout.write(JSON.stringify({ json, code: require('fs').readFileSync(out, 'utf8') }));
+    const fs = require('fs');
+    const map = fs.existsSync(process.argv[4]) ? fs.readFileSync(process.argv[4], 'utf8') : null;
+    process.stdout.write(JSON.stringify({ json, code: fs.readFileSync(out, 'utf8'), map }));
   } catch (error) {
     process.stdout.write(JSON.stringify({ error: error.message }));
   }
@@ -207,8 +209,8 @@ const out = process.argv[3];
 `;
 
 // The request in a child process on the given number of pool threads.
-function bundleOnThreads(options, out, threads) {
-  const child = spawnSync(process.execPath, ['-e', CHILD, addonPath, options.toString(), out],
+function bundleOnThreads(options, out, threads, map = '') {
+  const child = spawnSync(process.execPath, ['-e', CHILD, addonPath, options.toString(), out, map],
     { encoding: 'utf8', timeout: 300000, env: { ...process.env, KUV_THREADS: threads } });
   assert.equal(child.status, 0, child.stderr);
   return JSON.parse(child.stdout);
@@ -266,15 +268,19 @@ function thousandModules() {
   return { files, count };
 }
 
-test('a program of 1,000 modules: one file without relative imports, every name declared, the same on one and eight threads', () => {
+test('a program of 1,000 modules: one file without relative imports, every name declared, the same code and map on one and eight threads', () => {
   const { files, count } = thousandModules();
   const { dir, options } = project(files);
   const out = path.join(dir, 'out', 'main.kt');
-  const one = bundleOnThreads(options('main.kuv'), out, '1');
+  const map = path.join(dir, 'map', 'main.kt.map');
+  const request = options('main.kuv', { output: { sourceMap: path.join(dir, 'map') } });
+  const one = bundleOnThreads(request, out, '1', map);
   assert.equal(one.error, undefined, one.error);
-  const eight = bundleOnThreads(options('main.kuv'), out, '8');
+  const eight = bundleOnThreads(request, out, '8', map);
   assert.equal(eight.json, one.json);
   assert.equal(eight.code, one.code);
+  assert.ok(one.map !== null, 'a map is written');
+  assert.equal(eight.map, one.map);
   assert.equal(JSON.parse(one.json).deps.length, count);
   assert.ok(!/^import /m.test(one.code), 'no import left');
   for (let m = 0; m < count; m++) {
