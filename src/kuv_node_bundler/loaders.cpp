@@ -13,6 +13,7 @@
 #include "kuv_transforms_base/helpers/record.hpp"
 #include "kuv_transforms_base/resolver/resolver.hpp"
 #include "kuv_transforms_optimization/inline_globals.hpp"
+#include "kuv_transforms_optimization/simplify/branch.hpp"
 
 namespace kuv_node_bundler {
 
@@ -62,7 +63,9 @@ std::vector<KuvLoader::Step> make_pipeline(const kuv::Compiler& compiler, bool l
   // remover (both over the whole module, with the unresolved mark): until
   // those passes exist they change nothing.
   steps.push_back({"simplifier", [](PipelineModule&) {}});
-  steps.push_back({"dead-branch remover", [](PipelineModule&) {}});
+  steps.push_back({"dead-branch remover", [](PipelineModule& m) {
+                     opt::dead_branch_remover(m.unresolved_mark).visit_mut_module(m.module);
+                   }});
   return steps;
 }
 
