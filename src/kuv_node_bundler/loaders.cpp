@@ -13,6 +13,7 @@
 #include "kuv_transforms_base/helpers/record.hpp"
 #include "kuv_transforms_base/resolver/resolver.hpp"
 #include "kuv_transforms_optimization/inline_globals.hpp"
+#include "kuv_transforms_optimization/simplify/expr.hpp"
 
 namespace kuv_node_bundler {
 
@@ -61,7 +62,9 @@ std::vector<KuvLoader::Step> make_pipeline(const kuv::Compiler& compiler, bool l
   // The places of the optimizer's expression simplifier and dead-branch
   // remover (both over the whole module, with the unresolved mark): until
   // those passes exist they change nothing.
-  steps.push_back({"simplifier", [](PipelineModule&) {}});
+  steps.push_back({"simplifier", [](PipelineModule& m) {
+                     opt::expr_simplifier(m.unresolved_mark).visit_mut_module_items(m.module.body);
+                   }});
   steps.push_back({"dead-branch remover", [](PipelineModule&) {}});
   return steps;
 }
