@@ -90,7 +90,9 @@ int32_t clamped_complement(double v) {
 void SimplifyExpr::fold_unary(Expr& e) {
   auto& u = *as_mut<kuv_ast::UnaryExpr>(e);
   const kuv_common::SourceSpan s = u.span;
-  const bool effects = ExprExt(*u.arg).may_have_side_effects(expr_ctx_);
+  // Asked only by the rules that need it: an operator nested deep under
+  // others would otherwise scan its operand once per level.
+  auto effects = [&] { return ExprExt(*u.arg).may_have_side_effects(expr_ctx_); };
   switch (u.op) {
     case kuv_ast::UnaryOp::Minus: {
       if (const kuv_ast::Number* n = simplify_nodes::number_lit(*u.arg)) {
@@ -134,7 +136,7 @@ void SimplifyExpr::fold_unary(Expr& e) {
       return;
     }
     case kuv_ast::UnaryOp::TypeOf: {
-      if (effects) return;
+      if (effects()) return;
       const std::optional<std::string_view> name = typeof_name(*u.arg);
       if (!name) return;
       e = str_lit(*name, s);
@@ -142,7 +144,7 @@ void SimplifyExpr::fold_unary(Expr& e) {
       return;
     }
     case kuv_ast::UnaryOp::Void: {
-      if (effects) return;
+      if (effects()) return;
       if (const kuv_ast::Number* n = simplify_nodes::number_lit(*u.arg); n != nullptr && n->value == 0.0) return;
       const kuv_common::SourceSpan arg_span = u.arg->span();
       *u.arg = Expr(kuv_ast::Lit(kuv_ast::Number{.span = arg_span, .value = 0.0, .raw = {}}));
