@@ -18,11 +18,11 @@ struct PassInfo;
 
 }  // namespace kuv_transforms_optimization
 
-#define KUV_PASS(Type, name, why)                                            \
-  template <>                                                                \
+#define KUV_PASS(Type, name, why)                                                   \
+  template <>                                                                       \
   struct kuv_transforms_optimization::PassInfo<kuv_transforms_optimization::Type> { \
-    static constexpr std::string_view kName = name;                          \
-    static constexpr std::string_view kWhy = why;                            \
+    static constexpr std::string_view kName = name;                                 \
+    static constexpr std::string_view kWhy = why;                                   \
   };
 #include "kuv_transforms_optimization/passes.def"
 #undef KUV_PASS

@@ -5,8 +5,6 @@
 // parentheses too, except where a row is about them). One table per group
 // of rules: structure and walk order, operator folding, member reads of
 // literals; the evaluation functions are called on parsed operands.
-#include "kuv_transforms_optimization/simplify/expr.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,6 +19,7 @@
 #include "kuv_common/hygiene.hpp"
 #include "kuv_transforms_base/resolver/resolver.hpp"
 #include "kuv_transforms_optimization/catalogue.hpp"
+#include "kuv_transforms_optimization/simplify/expr.hpp"
 #include "kuv_visit/visit.hpp"
 #include "parsed_source.hpp"
 #include "print_util.hpp"
@@ -202,8 +201,7 @@ TEST(SimplifyExprStructure, PatternDefaultsAndLoopHeads) {
       {"function f(a: number = void f()) {}", ""},
       // A local `undefined` is no default value.
       {"function f(undefined: number, a: number = undefined) {}", "", Changed::No},
-      {"for (let i = 1 + 1; i < 2 * 3; i += 'ab'.length) {}",
-       "for (let i = 2; i < 6; i += 2) {}"},
+      {"for (let i = 1 + 1; i < 2 * 3; i += 'ab'.length) {}", "for (let i = 2; i < 6; i += 2) {}"},
       {"for (const [a = undefined] of xs) {}", "for (const [a] of xs) {}"},
   });
 }
@@ -232,7 +230,9 @@ TEST(SimplifyExprStructure, FormsMadeByPasses) {
     auto& tpl_stmt = std::get<ExprStmt>(std::get<Stmt>(body[3].base()).base());
     Tpl tpl = std::move(std::get<Tpl>(tpl_stmt.expr->base()));
     body.pop_back();
-    TaggedTpl tagged{.span = {}, .tag = std::move(tag_stmt.expr), .type_params = std::nullopt,
+    TaggedTpl tagged{.span = {},
+                     .tag = std::move(tag_stmt.expr),
+                     .type_params = std::nullopt,
                      .tpl = std::move(tpl)};
     tag_stmt.expr = Box<Expr>(Expr(Box<TaggedTpl>(std::move(tagged))));
     r.simplify();
@@ -382,8 +382,7 @@ TEST(SimplifyExprMembers, ArraysAndObjects) {
       {"({ a: 1, b: 2 }).b;", "2;"},
       {"({ a: 1, a: 2 }).a;", "2;"},
       {"({ 'a': 1, b: 2 }).a;", "1;"},
-      {"({ a: 1 }).c; ({ a: x }).a; ({ yield: 1 }).yield; ({ a: 1 })['a']; ({ a: 1 }).length;",
-       ""},
+      {"({ a: 1 }).c; ({ a: x }).a; ({ yield: 1 }).yield; ({ a: 1 })['a']; ({ a: 1 }).length;", ""},
       {"({ a: 1, get b(): number { return 2; } }).a;", ""},
       {"({ a: 1 }).a();", ""},
   });
@@ -413,9 +412,9 @@ enum class Fn { Arith, Shift, Rel, RelNegated, Eq, StrictEq };
 
 struct EvalCase {
   Fn fn;
-  BinaryOp op;  // for Arith and Shift
+  BinaryOp op;                // for Arith and Shift
   std::string_view operands;  // an array literal of the two operands
-  std::string_view want;  // "?" for unknown, "true"/"false", or a number
+  std::string_view want;      // "?" for unknown, "true"/"false", or a number
 };
 
 TEST(SimplifyExprEvaluation, OnParsedOperands) {
@@ -540,19 +539,19 @@ TEST(SimplifyExprEvaluation, TypeofOfOneBindingOnly) {
   const SimplifyExpr pass = o.resolved.pass();
   Expr other = *o.r;
   auto& ident = std::get<Ident>(std::get<UnaryExpr>(other.base()).arg->base());
-  ident.span = ident.span.with_ctxt(
-      kuv_common::HygieneContext::empty().apply_mark(HygieneMark::fresh()));
+  ident.span =
+      ident.span.with_ctxt(kuv_common::HygieneContext::empty().apply_mark(HygieneMark::fresh()));
   EXPECT_TRUE(pass.perform_strict_eq_cmp(*o.l, other).is_unknown());
   EXPECT_TRUE(pass.perform_abstract_rel_cmp(*o.l, other, false).is_unknown());
 }
 
 TEST(SimplifyExprEvaluation, IsNonObj) {
   const std::vector<std::pair<std::string_view, bool>> cases = {
-      {"'s'", true},      {"1", true},          {"null", true},       {"true", true},
-      {"undefined", true}, {"Infinity", true},  {"NaN", true},        {"-undefined", true},
-      {"!x", false},      {"!!1", true},        {"void 0", true},     {"void f()", false},
-      {"+1", false},      {"~1", false},        {"typeof x", false},  {"x", false},
-      {"[]", false},      {"({})", false},      {"/r/", false},
+      {"'s'", true},       {"1", true},        {"null", true},      {"true", true},
+      {"undefined", true}, {"Infinity", true}, {"NaN", true},       {"-undefined", true},
+      {"!x", false},       {"!!1", true},      {"void 0", true},    {"void f()", false},
+      {"+1", false},       {"~1", false},      {"typeof x", false}, {"x", false},
+      {"[]", false},       {"({})", false},    {"/r/", false},
   };
   for (const auto& [source, want] : cases) {
     SCOPED_TRACE(std::string(source));
@@ -579,8 +578,9 @@ TEST(SimplifyExprEvaluation, MakeBoolExprKeepsEffects) {
 
 TEST(SimplifyExprCatalogue, RowsOfThePasses) {
   EXPECT_EQ(kuv_transforms_optimization::PassInfo<SimplifyExpr>::kName, "expr_simplifier");
-  EXPECT_EQ(kuv_transforms_optimization::PassInfo<kuv_transforms_optimization::InlineGlobals>::kName,
-            "inline_globals");
+  EXPECT_EQ(
+      kuv_transforms_optimization::PassInfo<kuv_transforms_optimization::InlineGlobals>::kName,
+      "inline_globals");
 }
 
 // Trees nested as deep as the parser allows, on a request's stack.

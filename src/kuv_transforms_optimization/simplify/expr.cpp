@@ -181,7 +181,7 @@ void SimplifyExpr::visit_mut_call_expr(kuv_ast::CallExpr& n) {
       callee = std::move(inner);
       changed_ = true;
     }
-    const bool was_special = is_member_seq_or_eval(callee);
+    const bool kept_form = is_member_seq_or_eval(callee);
     if (auto* seq = as_mut<kuv_ast::SeqExpr>(callee)) {
       if (seq->exprs.size() == 1) {
         Expr only = std::move(*seq->exprs.front());
@@ -202,7 +202,7 @@ void SimplifyExpr::visit_mut_call_expr(kuv_ast::CallExpr& n) {
     } else {
       visit_mut_expr(callee);
     }
-    if (!was_special && is_member_seq_or_eval(callee)) {
+    if (!kept_form && is_member_seq_or_eval(callee)) {
       // A folded value became a member or `eval`: keep the call indirect,
       // as it was.
       if (auto* seq = as_mut<kuv_ast::SeqExpr>(callee)) {
@@ -415,7 +415,8 @@ void SimplifyExpr::inline_object_spreads(kuv_ast::ObjectLit& obj) {
       out.push_back(std::move(p));
       continue;
     }
-    auto& inner = *as_mut<kuv_ast::ObjectLit>(*std::get_if<kuv_ast::SpreadElement>(&p.base())->expr);
+    auto& inner =
+        *as_mut<kuv_ast::ObjectLit>(*std::get_if<kuv_ast::SpreadElement>(&p.base())->expr);
     for (kuv_ast::PropOrSpread& ip : inner.props) out.push_back(std::move(ip));
     changed_ = true;
   }

@@ -72,11 +72,9 @@ class SimplifyExpr : public kuv_visit::VisitMutSkipTypeEntries<SimplifyExpr> {
   // Whether l < r; `will_negate` when the caller negates the answer (<=, >=).
   kuv_utils::BoolValue perform_abstract_rel_cmp(const kuv_ast::Expr& l, const kuv_ast::Expr& r,
                                                 bool will_negate) const;
-  kuv_utils::BoolValue perform_abstract_eq_cmp(kuv_common::SourceSpan span,
-                                               const kuv_ast::Expr& l,
+  kuv_utils::BoolValue perform_abstract_eq_cmp(kuv_common::SourceSpan span, const kuv_ast::Expr& l,
                                                const kuv_ast::Expr& r) const;
-  kuv_utils::BoolValue perform_strict_eq_cmp(const kuv_ast::Expr& l,
-                                             const kuv_ast::Expr& r) const;
+  kuv_utils::BoolValue perform_strict_eq_cmp(const kuv_ast::Expr& l, const kuv_ast::Expr& r) const;
   // Whether the expression certainly is no object (by its form alone).
   static bool is_non_obj(const kuv_ast::Expr& e);
 

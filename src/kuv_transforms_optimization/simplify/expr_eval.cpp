@@ -192,7 +192,8 @@ BoolValue SimplifyExpr::perform_abstract_eq_cmp(kuv_common::SourceSpan span, con
 
 BoolValue SimplifyExpr::perform_strict_eq_cmp(const Expr& l, const Expr& r) const {
   // By name: a local `NaN` is taken for the global one.
-  if (simplify_nodes::is_ident_named(l, "NaN") || simplify_nodes::is_ident_named(r, "NaN")) return BoolValue::known(false);
+  if (simplify_nodes::is_ident_named(l, "NaN") || simplify_nodes::is_ident_named(r, "NaN"))
+    return BoolValue::known(false);
   if (same_typeof(l, r)) return BoolValue::known(true);
   const ExprExt le(l);
   const ExprExt re(r);

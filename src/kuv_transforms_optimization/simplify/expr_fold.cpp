@@ -33,8 +33,8 @@ Expr bool_lit(bool b, kuv_common::SourceSpan span) {
 }
 
 Expr str_lit(std::string_view text, kuv_common::SourceSpan span) {
-  return Expr(kuv_ast::Lit(kuv_ast::Str{
-      .span = span, .value = kuv_common::InternedStr(text), .raw = std::nullopt}));
+  return Expr(kuv_ast::Lit(
+      kuv_ast::Str{.span = span, .value = kuv_common::InternedStr(text), .raw = std::nullopt}));
 }
 
 Expr pair_seq(kuv_common::SourceSpan span, Box<Expr> first, Box<Expr> second) {
@@ -145,7 +145,9 @@ void SimplifyExpr::fold_unary(Expr& e) {
     }
     case kuv_ast::UnaryOp::Void: {
       if (effects()) return;
-      if (const kuv_ast::Number* n = simplify_nodes::number_lit(*u.arg); n != nullptr && n->value == 0.0) return;
+      if (const kuv_ast::Number* n = simplify_nodes::number_lit(*u.arg);
+          n != nullptr && n->value == 0.0)
+        return;
       const kuv_common::SourceSpan arg_span = u.arg->span();
       *u.arg = Expr(kuv_ast::Lit(kuv_ast::Number{.span = arg_span, .value = 0.0, .raw = {}}));
       changed_ = true;
@@ -200,8 +202,10 @@ void SimplifyExpr::fold_bin(Expr& e) {
       const NumValue folded = perform_arithmetic_op(op, *inner->right, *b.right);
       if (folded.is_unknown()) return;
       Box<Expr> head = std::move(inner->left);
-      e = Expr(kuv_ast::BinExpr{
-          .span = s, .op = op, .left = std::move(head), .right = boxed(number_value(folded.get(), s))});
+      e = Expr(kuv_ast::BinExpr{.span = s,
+                                .op = op,
+                                .left = std::move(head),
+                                .right = boxed(number_value(folded.get(), s))});
       changed_ = true;
       return;
     }

@@ -47,7 +47,8 @@ std::optional<Access> classify(const kuv_ast::MemberProp& prop) {
   if (num == nullptr || !std::isfinite(num->value) || std::trunc(num->value) != num->value) {
     return std::nullopt;
   }
-  return Access{.kind = Access::Index, .index = simplify_nodes::clamp_to_i64(num->value), .name = {}};
+  return Access{
+      .kind = Access::Index, .index = simplify_nodes::clamp_to_i64(num->value), .name = {}};
 }
 
 // The lexer keeps a lone surrogate escape as its text (`\uD800`,
@@ -155,8 +156,8 @@ void SimplifyExpr::fold_member(Expr& e) {
       } else {
         const std::optional<std::string_view> ch = whole_char_at(v, access->index);
         if (!ch) return;
-        e = Expr(kuv_ast::Lit(kuv_ast::Str{
-            .span = sv, .value = kuv_common::InternedStr(*ch), .raw = std::nullopt}));
+        e = Expr(kuv_ast::Lit(
+            kuv_ast::Str{.span = sv, .value = kuv_common::InternedStr(*ch), .raw = std::nullopt}));
       }
       changed_ = true;
       return;
@@ -215,7 +216,8 @@ void SimplifyExpr::fold_member(Expr& e) {
       if (!kuv_utils::calc_literal_cost(obj.props)) return;
       const std::optional<size_t> found = last_prop_named(obj.props, access->name);
       if (!found) return;
-      Box<kuv_ast::Prop> prop = std::move(*std::get_if<Box<kuv_ast::Prop>>(&obj.props[*found].base()));
+      Box<kuv_ast::Prop> prop =
+          std::move(*std::get_if<Box<kuv_ast::Prop>>(&obj.props[*found].base()));
       obj.props.erase(obj.props.begin() + static_cast<std::ptrdiff_t>(*found));
       Box<Expr> value;
       if (auto* id = std::get_if<kuv_ast::Ident>(&prop->base())) {

@@ -31,7 +31,8 @@ inline kuv_ast::Box<kuv_ast::Expr> zero() {
       kuv_ast::Expr(kuv_ast::Lit(kuv_ast::Number{.span = {}, .value = 0.0, .raw = std::nullopt})));
 }
 
-inline kuv_ast::Expr seq(kuv_common::SourceSpan span, std::vector<kuv_ast::Box<kuv_ast::Expr>> exprs) {
+inline kuv_ast::Expr seq(kuv_common::SourceSpan span,
+                         std::vector<kuv_ast::Box<kuv_ast::Expr>> exprs) {
   return kuv_ast::Expr(kuv_ast::SeqExpr{.span = span, .exprs = std::move(exprs)});
 }
 
