@@ -1,16 +1,20 @@
-// The names of the optimizer's passes, from passes.def. The component sits
-// below the dialect transforms, so it keeps its own record of the same
-// shape as theirs: `kName`, the pass's name, and `kWhy`, why it stands
-// where it does.
+// The names of the optimizer's passes and why each stands where it does,
+// from passes.def. The passes run from the bundle loader's pipeline, not in
+// the back ends' pass chains, and the component sits below the dialect
+// transforms, so the record is the component's own, of the same shape as
+// theirs.
 #pragma once
 
 #include <string_view>
 
 #include "kuv_transforms_optimization/inline_globals.hpp"
 #include "kuv_transforms_optimization/simplify/branch.hpp"
+#include "kuv_transforms_optimization/simplify/expr.hpp"
 
 namespace kuv_transforms_optimization {
 
+// A pass's catalogue entry: `kName`, its name, and `kWhy`, why it stands
+// where it does.
 template <class P>
 struct PassInfo;
 
