@@ -137,6 +137,12 @@ TEST(SimplifyExprStructure, ParenthesesSequencesAndSpreads) {
   run_table({
       {"((a));", "a;", Changed::Yes, true},
       {"(x as T);", "", Changed::No, true},
+      // The printers cannot call a function, arrow or class expression, nor
+      // read its members, without its parentheses.
+      {"g((function (): number { return 1; })());", "", Changed::No, true},
+      {"const f = (function (): number { return 2; })();", "", Changed::No, true},
+      {"(() => { g(); })();", "", Changed::No, true},
+      {"((class {}));", "(class {});", Changed::Yes, true},
       {"(1, 2);", "2;", Changed::Yes},
       // Identifiers stay outside callee position; literals go.
       {"(a, b, c);", ""},

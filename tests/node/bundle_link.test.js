@@ -35,14 +35,14 @@ console.log(greet("kuv"));
   }, `fun run(x: Number) {
     console.log(x);
 }
-val default = 1 + 2;
+val default = 3;
 val runBlock1 = run {
     run(default);
 }
 `, `func run(_ x: NSNumber) {
     console.log(x);
 }
-var \`default\` = 1 + 2;
+var \`default\` = 3;
 run(\`default\`);
 `],
   'a renamed export used elsewhere': [{

@@ -36,8 +36,9 @@ test('bundleSwift folds them too, inside functions and branches as well', async 
   await kuv.bundleSwift(options('main.kuv'));
   const code = printed(dir, 'main.swift');
   assert.match(code, /\(3, "ab", 3, 2\)/, code);
-  assert.match(code, /if \(?true\)?/, code);
-  assert.match(code, /return 6/, code);
+  // The condition folds to true, and the dead-branch remover then keeps
+  // only the branch taken.
+  assert.match(code, /func size\(\) -> NSNumber \{\n {4}return 6;\n\}/, code);
 });
 
 test('toKotlin keeps the expressions as written', async () => {

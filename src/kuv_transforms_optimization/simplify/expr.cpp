@@ -169,6 +169,26 @@ void SimplifyExpr::visit_mut_tagged_tpl(kuv_ast::TaggedTpl& n) {
   visit_mut_tpl(n.tpl);
 }
 
+namespace {
+
+// Parentheses that stay: around `as`, whose grouping the printers need, and
+// around function, arrow and class expressions, which neither target can
+// call or read a member of without them (`fun() {}()` is two statements in
+// Kotlin).
+bool keeps_parens(const Expr& inner) {
+  switch (inner.kind()) {
+    case Expr::Kind::TsAs:
+    case Expr::Kind::Fn:
+    case Expr::Kind::Arrow:
+    case Expr::Kind::Class:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 void SimplifyExpr::visit_mut_call_expr(kuv_ast::CallExpr& n) {
   FlagScope callee_scope(visiting_callee_, true);
   if (auto* boxed = std::get_if<Box<Expr>>(&n.callee.base())) {
@@ -176,7 +196,7 @@ void SimplifyExpr::visit_mut_call_expr(kuv_ast::CallExpr& n) {
     // The callee's form is judged through its grouping parentheses, which
     // go as they go everywhere else: `(0, a.b)()` is written with them.
     while (auto* paren = as_mut<kuv_ast::ParenExpr>(callee)) {
-      if (paren->expr->kind() == Expr::Kind::TsAs) break;
+      if (keeps_parens(*paren->expr)) break;
       Expr inner = std::move(*paren->expr);
       callee = std::move(inner);
       changed_ = true;
@@ -318,7 +338,7 @@ void SimplifyExpr::visit_mut_expr(Expr& e) {
   switch (e.kind()) {
     case Expr::Kind::Paren: {
       auto& paren = *as_mut<kuv_ast::ParenExpr>(e);
-      if (paren.expr->kind() == Expr::Kind::TsAs) return;
+      if (keeps_parens(*paren.expr)) return;
       Expr inner = std::move(*paren.expr);
       e = std::move(inner);
       changed_ = true;
