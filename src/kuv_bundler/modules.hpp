@@ -16,6 +16,7 @@
 // lists over the pool.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <utility>
