@@ -153,6 +153,17 @@ for (const { name, bundle, extname, index } of TARGETS) {
     }
   });
 
+  test(`${name}: a called function expression stays in parentheses`, async () => {
+    const { dir, options } = project({
+      'main.kuv': 'const f = (function (): number {\n  return 2;\n})();\nlog((() => f)());\n',
+    });
+    await bundle(options('main.kuv'));
+    const code = printed(dir);
+    assert.match(code, /= \((fun|func)\(\)/, code);
+    assert.match(code, /\n\)\(\);\n/, code);
+    assert.match(code, /log\(\(/, code);
+  });
+
   test(`${name}: deps lists the merged files in dependency order`, async () => {
     const cases = [
       ['a chain', { 'main.kuv': "import { a } from './a';\nlog(a);\n",
