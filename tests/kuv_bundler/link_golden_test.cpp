@@ -30,7 +30,6 @@ namespace link_golden {
 namespace golden = kuv_test::golden;
 using kuv_bundler::test::ContextNames;
 using kuv_bundler::test::Fixture;
-using kuv_bundler::test::LoadRun;
 using kuv_bundler::test::quoted_lines;
 
 const std::string kRoot = "/w/";
@@ -90,20 +89,13 @@ Linked link_case(const golden::Case& c) {
 }
 
 golden::Outputs run_case(const golden::Case& c) {
-  kuv_bundler::test::PoolSettings restore;
-  std::optional<Linked> first;
-  for (const LoadRun& run : kuv_bundler::test::load_runs()) {
-    kuv_bundler::test::apply(run);
-    Linked linked = link_case(c);
-    if (!first) {
-      first = std::move(linked);
-      continue;
-    }
-    const std::string how = kuv_bundler::test::describe(run);
-    EXPECT_EQ(linked.bundles, first->bundles) << c.name << ", " << how;
-    EXPECT_EQ(linked.err, first->err) << c.name << ", " << how;
-  }
-  return {{".bundle", first->bundles}, {".err", first->err}};
+  const Linked first = kuv_bundler::test::under_every_pool_setting(
+      [&] { return link_case(c); },
+      [&](const Linked& linked, const Linked& first, const std::string& how) {
+        EXPECT_EQ(linked.bundles, first.bundles) << c.name << ", " << how;
+        EXPECT_EQ(linked.err, first.err) << c.name << ", " << how;
+      });
+  return {{".bundle", first.bundles}, {".err", first.err}};
 }
 
 const golden::Suite& link_suite() {

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <variant>
@@ -60,6 +61,24 @@ inline std::string describe(const LoadRun& run) {
 inline void apply(const LoadRun& run) {
   par::set_thread_count(run.threads);
   par::set_job_order(run.order, run.seed);
+}
+
+// `run()` under every pool setting of `load_runs()`: the sequential run's
+// outcome, with `compare(outcome, first, how)` called for each other one.
+template <class Run, class Compare>
+auto under_every_pool_setting(Run run, Compare compare) {
+  PoolSettings restore;
+  std::optional<decltype(run())> first;
+  for (const LoadRun& setting : load_runs()) {
+    apply(setting);
+    auto outcome = run();
+    if (!first) {
+      first = std::move(outcome);
+      continue;
+    }
+    compare(outcome, *first, describe(setting));
+  }
+  return std::move(*first);
 }
 
 // The module as the Kotlin emitter prints it without the pass chain, or why
