@@ -187,11 +187,22 @@ TEST(LinkExports, LoopsOfReExportersEnd) {
   EXPECT_TRUE(ctx.is_exported_ctxt(a, entry)) << "a -> b -> c -> entry";
 }
 
+// Loading nests each module's job in its importer's, and ThreadSanitizer's
+// memory grows with the square of that depth: its build bundles shorter
+// programs, the others the whole ones.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kLongChain = 400;
+constexpr int kProgramModules = 200;
+#else
+constexpr int kLongChain = 5000;
+constexpr int kProgramModules = 1000;
+#endif
+
 // A chain m0 -> m1 -> ... and the same closed into a ring: planned, merged
 // and ordered on the request's own stack, every module merged once.
 TEST(LinkMerge, LongChainsAndRingsAreBundled) {
   PoolSettings restore;
-  constexpr int kModules = 5000;
+  constexpr int kModules = kLongChain;
   for (bool ring : {false, true}) {
     Program program;
     for (int i = 0; i < kModules; ++i) {
@@ -235,14 +246,15 @@ TEST(LinkMerge, LongChainsAndRingsAreBundled) {
 // must not.
 TEST(LinkMerge, AThousandModulesBundleTheSameOnAnyThreadsAndJobOrder) {
   PoolSettings restore;
-  constexpr int kModules = 1000, kUtilities = 40;
+  constexpr int kModules = kProgramModules, kUtilities = 40;
   uint64_t seed = 12345;
   auto below = [&](int n) {
     seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
     return static_cast<int>((seed >> 33) % static_cast<uint64_t>(n));
   };
   Program program;
-  program.module("main", {"m40"}, "log(m40_v(1));\n");
+  program.module("main", {"m" + std::to_string(kUtilities)},
+                 "log(m" + std::to_string(kUtilities) + "_v(1));\n");
   for (int m = 0; m < kModules; ++m) {
     std::vector<std::string> imports;
     auto add = [&](int dep) {
