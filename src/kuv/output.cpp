@@ -102,7 +102,13 @@ std::string temporary_name(std::string_view name) {
 }  // namespace
 
 Result<StagedFile> StagedFile::write(std::string destination, std::string_view bytes) {
-  if (auto made = create_parent_of(destination); !made) return fail(std::move(made).error());
+  // The destination's folder is looked for only when the temporary cannot
+  // be made in it: a rebuild writes into folders that exist, and a check
+  // before every file cost a system call each for nothing. A parent
+  // path that is missing or runs through a file goes the way of a first
+  // build: the folders are made, or their failure is the request's.
+  bool parent_made = false;
+  if (!parent_dir(destination)) return fail("Parent should be available");
   // What stands at the destination is looked at, never followed: a link
   // there is replaced like a file. An existing file's mode is kept; a new
   // file gets the mode the process gives new files (0666 less its umask).
@@ -127,6 +133,12 @@ Result<StagedFile> StagedFile::write(std::string destination, std::string_view b
     // than a new file's.
     fd = ::open(staged.temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                 keep_mode ? 0600 : 0666);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR) && !parent_made) {
+      staged.temporary_.clear();
+      if (auto made = create_parent_of(destination); !made) return fail(std::move(made).error());
+      parent_made = true;
+      continue;
+    }
     if (fd < 0 && errno != EINTR && (errno != EEXIST || attempt == 16)) {
       staged.temporary_.clear();
       return fail(os_error_text(errno));

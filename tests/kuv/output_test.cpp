@@ -184,6 +184,37 @@ TEST_F(EmitOutput, CreatesDirectoriesAndWritesCodeAndMap) {
   EXPECT_EQ(read(map), "{\"version\":3}");
 }
 
+// Folders are made whenever they are missing at write time, whatever an
+// earlier write into the same place found: a folder removed between two
+// requests is made again.
+TEST_F(EmitOutput, MakesMissingFoldersOnEveryWrite) {
+  const std::string code = (dir / "out/deep/er/a.kt").string();
+  const std::string map = (dir / "map/deep/a.kt.map").string();
+  const struct {
+    const char* what;
+    void (*before)(const fs::path& at);
+  } steps[] = {
+      {"a first build makes every folder", [](const fs::path&) {}},
+      {"a rebuild writes into the folders that exist", [](const fs::path&) {}},
+      {"folders removed since are made again",
+       [](const fs::path& at) {
+         fs::remove_all(at / "out/deep/er");
+         fs::remove_all(at / "map");
+       }},
+      {"a folder removed above the file's is made again too",
+       [](const fs::path& at) { fs::remove_all(at / "out"); }},
+  };
+  int round = 0;
+  for (const auto& step : steps) {
+    step.before(dir);
+    const std::string text = "val a = " + std::to_string(++round) + "\n";
+    auto result = kuv::emit_output("deep/er/a.kt", kuv::TransformOutput{text, "{}", {}}, code, map);
+    ASSERT_TRUE(result) << step.what << ": " << result.error().render();
+    EXPECT_EQ(read(code), text) << step.what;
+    EXPECT_EQ(read(map), "{}") << step.what;
+  }
+}
+
 TEST_F(EmitOutput, OverwritesAnExistingFileAndWritesNoMapWithoutAPath) {
   const std::string code = (dir / "a.kt").string();
   std::ofstream(code) << "an older and longer text\n";
