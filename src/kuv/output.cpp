@@ -1,6 +1,7 @@
 #include "kuv/output.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +83,25 @@ uint64_t process_nonce() {
   return nonce;
 }
 
+// This process's id, asked of the system once (and again in a child made
+// by fork): each output's temporary name carries it, and the system call
+// cost as much as a tenth of a short request's calls.
+std::atomic<pid_t> g_process_id{0};
+
+void forget_process_id() { g_process_id.store(0, std::memory_order_relaxed); }
+
+pid_t process_id() {
+  pid_t id = g_process_id.load(std::memory_order_relaxed);
+  if (id != 0) return id;
+  static const bool watched = [] {
+    return ::pthread_atfork(nullptr, nullptr, forget_process_id) == 0;
+  }();
+  id = ::getpid();
+  // Without the watch a child would keep its parent's id: it is asked every time.
+  if (watched) g_process_id.store(id, std::memory_order_relaxed);
+  return id;
+}
+
 // The name of a temporary file beside `name`, unique across the threads
 // and processes that write there: ".<name>.<pid>.<counter>.<nonce>.tmp".
 // A long name is cut so that the temporary's stays within the system's
@@ -90,7 +110,7 @@ std::string temporary_name(std::string_view name) {
   static std::atomic<uint64_t> counter{0};
   constexpr size_t kNameRoom = NAME_MAX - 64;
   char suffix[64];
-  std::snprintf(suffix, sizeof suffix, ".%ld.%llu.%08llx.tmp", static_cast<long>(::getpid()),
+  std::snprintf(suffix, sizeof suffix, ".%ld.%llu.%08llx.tmp", static_cast<long>(process_id()),
                 static_cast<unsigned long long>(counter.fetch_add(1, std::memory_order_relaxed)),
                 static_cast<unsigned long long>(process_nonce() & 0xffffffffu));
   std::string out = ".";

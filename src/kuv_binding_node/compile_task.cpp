@@ -48,8 +48,7 @@ napi_value queue_compile(napi_env env, napi_callback_info info, const char* name
     }
   }
   return queue_task(
-      env, name,
-      [compiler, compute, text = std::move(text)] { return compute(*compiler, text); },
+      env, name, [compiler, compute, text = std::move(text)] { return compute(*compiler, text); },
       *signal, place);
 }
 

@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -213,6 +215,28 @@ TEST_F(EmitOutput, MakesMissingFoldersOnEveryWrite) {
     EXPECT_EQ(read(code), text) << step.what;
     EXPECT_EQ(read(map), "{}") << step.what;
   }
+}
+
+// A temporary's name carries the id of the process that writes it, also in
+// a child made by fork after the parent wrote: two processes never race
+// for one name.
+TEST_F(EmitOutput, TemporaryNamesCarryTheWritingProcesssId) {
+  const auto named_by = [](const kuv::StagedFile& staged, pid_t pid) {
+    const std::string part = "." + std::to_string(pid) + ".";
+    return staged.temporary().find(part) != std::string::npos;
+  };
+  auto parents = kuv::StagedFile::write((dir / "a.kt").string(), "x");
+  ASSERT_TRUE(parents) << parents.error().render();
+  EXPECT_TRUE(named_by(*parents, ::getpid())) << parents->temporary();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto childs = kuv::StagedFile::write((dir / "b.kt").string(), "y");
+    ::_exit(childs && named_by(*childs, ::getpid()) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's temporary name";
 }
 
 TEST_F(EmitOutput, OverwritesAnExistingFileAndWritesNoMapWithoutAPath) {
