@@ -73,11 +73,15 @@ class Resolver {
     const SourceFileEntry& file = *last_;
     const uint32_t offset = file.offset_of(p.pos);
     // Positions come mostly in source order too: the line of the previous
-    // one is tried before a search.
+    // one and the line after it are tried before a search.
     const std::vector<uint32_t>& starts = file.line_starts();
-    const bool same_line = line_ < starts.size() && starts[line_] <= offset &&
-                           (line_ + 1 == starts.size() || offset < starts[line_ + 1]);
-    const uint32_t line = same_line ? line_ : file.line_of_offset(offset);
+    const auto holds = [&](uint32_t line) {
+      return line < starts.size() && starts[line] <= offset &&
+             (line + 1 == starts.size() || offset < starts[line + 1]);
+    };
+    const uint32_t line = holds(line_)       ? line_
+                          : holds(line_ + 1) ? line_ + 1
+                                             : file.line_of_offset(offset);
     line_ = line;
     // In a file of ASCII a byte is a unit: the column needs no second search.
     const uint32_t column =
