@@ -1,6 +1,7 @@
 #include "kuv/output.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +83,25 @@ uint64_t process_nonce() {
   return nonce;
 }
 
+// This process's id, asked of the system once (and again in a child made
+// by fork): each output's temporary name carries it, and the system call
+// cost as much as a tenth of a short request's calls.
+std::atomic<pid_t> g_process_id{0};
+
+void forget_process_id() { g_process_id.store(0, std::memory_order_relaxed); }
+
+pid_t process_id() {
+  pid_t id = g_process_id.load(std::memory_order_relaxed);
+  if (id != 0) return id;
+  static const bool watched = [] {
+    return ::pthread_atfork(nullptr, nullptr, forget_process_id) == 0;
+  }();
+  id = ::getpid();
+  // Without the watch a child would keep its parent's id: it is asked every time.
+  if (watched) g_process_id.store(id, std::memory_order_relaxed);
+  return id;
+}
+
 // The name of a temporary file beside `name`, unique across the threads
 // and processes that write there: ".<name>.<pid>.<counter>.<nonce>.tmp".
 // A long name is cut so that the temporary's stays within the system's
@@ -90,7 +110,7 @@ std::string temporary_name(std::string_view name) {
   static std::atomic<uint64_t> counter{0};
   constexpr size_t kNameRoom = NAME_MAX - 64;
   char suffix[64];
-  std::snprintf(suffix, sizeof suffix, ".%ld.%llu.%08llx.tmp", static_cast<long>(::getpid()),
+  std::snprintf(suffix, sizeof suffix, ".%ld.%llu.%08llx.tmp", static_cast<long>(process_id()),
                 static_cast<unsigned long long>(counter.fetch_add(1, std::memory_order_relaxed)),
                 static_cast<unsigned long long>(process_nonce() & 0xffffffffu));
   std::string out = ".";
@@ -102,7 +122,13 @@ std::string temporary_name(std::string_view name) {
 }  // namespace
 
 Result<StagedFile> StagedFile::write(std::string destination, std::string_view bytes) {
-  if (auto made = create_parent_of(destination); !made) return fail(std::move(made).error());
+  // The destination's folder is looked for only when the temporary cannot
+  // be made in it: a rebuild writes into folders that exist, and a check
+  // before every file cost a system call each for nothing. A parent
+  // path that is missing or runs through a file goes the way of a first
+  // build: the folders are made, or their failure is the request's.
+  bool parent_made = false;
+  if (!parent_dir(destination)) return fail("Parent should be available");
   // What stands at the destination is looked at, never followed: a link
   // there is replaced like a file. An existing file's mode is kept; a new
   // file gets the mode the process gives new files (0666 less its umask).
@@ -127,6 +153,12 @@ Result<StagedFile> StagedFile::write(std::string destination, std::string_view b
     // than a new file's.
     fd = ::open(staged.temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                 keep_mode ? 0600 : 0666);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR) && !parent_made) {
+      staged.temporary_.clear();
+      if (auto made = create_parent_of(destination); !made) return fail(std::move(made).error());
+      parent_made = true;
+      continue;
+    }
     if (fd < 0 && errno != EINTR && (errno != EEXIST || attempt == 16)) {
       staged.temporary_.clear();
       return fail(os_error_text(errno));

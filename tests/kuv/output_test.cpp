@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -182,6 +184,59 @@ TEST_F(EmitOutput, CreatesDirectoriesAndWritesCodeAndMap) {
   EXPECT_EQ(*result, (kuv::KuvResult{"pages/index.kt", {}}));
   EXPECT_EQ(read(code), "val a = 1\n");
   EXPECT_EQ(read(map), "{\"version\":3}");
+}
+
+// Folders are made whenever they are missing at write time, whatever an
+// earlier write into the same place found: a folder removed between two
+// requests is made again.
+TEST_F(EmitOutput, MakesMissingFoldersOnEveryWrite) {
+  const std::string code = (dir / "out/deep/er/a.kt").string();
+  const std::string map = (dir / "map/deep/a.kt.map").string();
+  const struct {
+    const char* what;
+    void (*before)(const fs::path& at);
+  } steps[] = {
+      {"a first build makes every folder", [](const fs::path&) {}},
+      {"a rebuild writes into the folders that exist", [](const fs::path&) {}},
+      {"folders removed since are made again",
+       [](const fs::path& at) {
+         fs::remove_all(at / "out/deep/er");
+         fs::remove_all(at / "map");
+       }},
+      {"a folder removed above the file's is made again too",
+       [](const fs::path& at) { fs::remove_all(at / "out"); }},
+  };
+  int round = 0;
+  for (const auto& step : steps) {
+    step.before(dir);
+    const std::string text = "val a = " + std::to_string(++round) + "\n";
+    auto result = kuv::emit_output("deep/er/a.kt", kuv::TransformOutput{text, "{}", {}}, code, map);
+    ASSERT_TRUE(result) << step.what << ": " << result.error().render();
+    EXPECT_EQ(read(code), text) << step.what;
+    EXPECT_EQ(read(map), "{}") << step.what;
+  }
+}
+
+// A temporary's name carries the id of the process that writes it, also in
+// a child made by fork after the parent wrote: two processes never race
+// for one name.
+TEST_F(EmitOutput, TemporaryNamesCarryTheWritingProcesssId) {
+  const auto named_by = [](const kuv::StagedFile& staged, pid_t pid) {
+    const std::string part = "." + std::to_string(pid) + ".";
+    return staged.temporary().find(part) != std::string::npos;
+  };
+  auto parents = kuv::StagedFile::write((dir / "a.kt").string(), "x");
+  ASSERT_TRUE(parents) << parents.error().render();
+  EXPECT_TRUE(named_by(*parents, ::getpid())) << parents->temporary();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto childs = kuv::StagedFile::write((dir / "b.kt").string(), "y");
+    ::_exit(childs && named_by(*childs, ::getpid()) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's temporary name";
 }
 
 TEST_F(EmitOutput, OverwritesAnExistingFileAndWritesNoMapWithoutAPath) {
