@@ -198,6 +198,55 @@ constexpr int kLongChain = 5000;
 constexpr int kProgramModules = 1000;
 #endif
 
+// `export { ... } from` a CommonJS module reads each name off what its
+// loader returns, in one declaration; until such modules are wrapped, a
+// bundle that holds one is refused.
+TEST(LinkExports, ReExportsOfACommonJsModuleReadItsLoadersResult) {
+  kuv_bundler::Config config;
+  config.handle_require = true;
+  Fixture f({{"/w/main.kuv", "import { b } from './reexp';\nlog(b);\n"},
+             {"/w/reexp.kuv",
+              "export { a as b, default as d, c } from './legacy';\nexport * as ns from './legacy';\n"},
+             {"/w/legacy.kuv", "module.exports = { a: 1, c: 2 };\n"}},
+            config, {{"/w/main.kuv|./reexp", "/w/reexp.kuv"}, {"/w/reexp.kuv|./legacy", "/w/legacy.kuv"}});
+  auto loaded = f.load("/w/main.kuv", true);
+  ASSERT_TRUE(loaded) << loaded.error().render();
+  kuv_bundler::test::ContextNames names(*f.bundler, {"/w/main.kuv", "/w/reexp.kuv", "/w/legacy.kuv"});
+  const auto reexp = f.bundler->scope().get_module(names.ids[1]);
+  ASSERT_TRUE(reexp && reexp->is_es6);
+  ASSERT_FALSE(f.bundler->scope().get_module(names.ids[2])->is_es6);
+
+  std::vector<kuv_ast::ModuleItem> extra;
+  kuv::Result<std::vector<kuv_ast::ModuleItem>> rewritten = std::vector<kuv_ast::ModuleItem>{};
+  {
+    kuv_common::HygieneScope installed(f.bundler->globals());
+    rewritten = f.bundler->handle_imports_and_exports(*reexp, reexp->module->body, extra);
+  }
+  ASSERT_TRUE(rewritten) << rewritten.error().render();
+  EXPECT_TRUE(extra.empty());
+  kuv_ast::Module module;
+  module.body = std::move(*rewritten);
+  // One declaration each (the printer gives each declarator a line).
+  ASSERT_EQ(module.body.size(), 2u);
+  EXPECT_EQ(f.print(module),
+            "val _cjs_module_ = load();\nval b = _cjs_module_.a;\nval d = _cjs_module_.default;\n"
+            "val c = _cjs_module_.c;\nval _cjs_module_ = load();\nval ns = _cjs_module_;\n");
+  // `load` is the legacy module's; each `_cjs_module_` a name of its own.
+  EXPECT_EQ(names.idents(module),
+            " _cjs_module_@other0 load@/w/legacy.kuv.export b@/w/reexp.kuv.export "
+            "_cjs_module_@other0 a@empty d@/w/reexp.kuv.export _cjs_module_@other0 "
+            "default@empty c@/w/reexp.kuv.export _cjs_module_@other0 c@empty "
+            "_cjs_module_@other1 load@/w/legacy.kuv.export ns@/w/reexp.kuv.export "
+            "_cjs_module_@other1");
+
+  Fixture plain({{"/w/main.kuv", "import { a } from './legacy';\nlog(a);\n"},
+                 {"/w/legacy.kuv", "module.exports = { a: 1 };\n"}},
+                config, {{"/w/main.kuv|./legacy", "/w/legacy.kuv"}});
+  auto bundles = plain.bundle("/w/main.kuv");
+  ASSERT_FALSE(bundles);
+  EXPECT_EQ(bundles.error().render(), "not implemented: CommonJS module (/w/legacy.kuv)");
+}
+
 // A chain m0 -> m1 -> ... and the same closed into a ring: planned, merged
 // and ordered on the request's own stack, every module merged once.
 TEST(LinkMerge, LongChainsAndRingsAreBundled) {

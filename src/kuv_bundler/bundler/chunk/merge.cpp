@@ -38,7 +38,7 @@ std::string file_name_of(const TransformedModule& module) {
 // What merging cannot link yet, refused before anything is printed that
 // would name a binding nobody declares.
 kuv::Result<void> refuse_unlinkable(const Scope& scope, const TransformedModule& info,
-                                    bool is_entry) {
+                                    bool is_entry, bool handle_require) {
   for (const kuv_ast::ModuleItem& item : info.module->body) {
     const auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
     if (decl == nullptr) continue;
@@ -51,6 +51,11 @@ kuv::Result<void> refuse_unlinkable(const Scope& scope, const TransformedModule&
   }
   if (scope.should_be_wrapped_with_a_fn(info.id)) {
     return kuv::fail("not implemented: namespace object (" + file_name_of(info) + ")");
+  }
+  // A CommonJS module would be a loader function that its importers call;
+  // without it they would call one nobody declares.
+  if (handle_require && (!info.is_es6 || scope.is_cjs(info.id))) {
+    return kuv::fail("not implemented: CommonJS module (" + file_name_of(info) + ")");
   }
   return {};
 }
@@ -207,7 +212,7 @@ kuv::Result<Modules> Bundler::get_for_merging(const Ctx& ctx, ModuleId id, bool 
   (void)ctx;
   const TransformedModule info = module_of(*scope_, id);
   kuv_common::HygieneScope installed(globals_);
-  if (auto refused = refuse_unlinkable(*scope_, info, is_entry); !refused) {
+  if (auto refused = refuse_unlinkable(*scope_, info, is_entry, config_.handle_require); !refused) {
     return kuv::fail(std::move(refused).error());
   }
   // The stored tree stays as loading left it: each bundle merges its copy.
