@@ -33,17 +33,47 @@ class Bundle {
   void add(std::string_view text, bool allow_recovered = false, bool handle_types = false) {
     auto parsed = parse_module(text, false, allow_recovered);
     if (!parsed) return;
-    HygieneMark top = HygieneMark::fresh();
-    auto pass = kuv_transforms_base::resolver::resolver(unresolved_, top, handle_types);
-    pass.visit_mut_module(*parsed);
+    resolve(*parsed, handle_types);
     if (first_top_.empty()) first_top_ = IdentLogOf(*parsed);
-    Retarget retarget;
-    retarget.first = &first_top_;
-    retarget.visit_mut_module(*parsed);
-    for (auto& item : parsed->body) merged_.body.push_back(std::move(item));
+    merge(*parsed);
+  }
+
+  // Adds the modules in their order, but resolves them, which makes their
+  // marks and contexts, in `resolve_order`, with `spare` unrelated marks and
+  // contexts made before each: the numbers then follow neither the modules'
+  // order nor their spacing, as when modules load on several threads.
+  void add_resolving_in_order(const std::vector<std::string>& texts,
+                              const std::vector<size_t>& resolve_order, int spare) {
+    std::vector<Module> parsed;
+    for (const std::string& text : texts) {
+      auto m = parse_module(text);
+      if (!m) return;
+      parsed.push_back(std::move(*m));
+    }
+    ASSERT_EQ(resolve_order.size(), parsed.size());
+    for (size_t i : resolve_order) {
+      for (int n = 0; n < spare; ++n)
+        HygieneContext::empty().apply_mark(HygieneMark::fresh(unresolved_));
+      resolve(parsed[i], false);
+    }
+    first_top_ = IdentLogOf(parsed[0]);
+    for (Module& m : parsed) merge(m);
   }
 
   Module& module() { return merged_; }
+
+  void resolve(Module& m, bool handle_types) {
+    HygieneMark top = HygieneMark::fresh();
+    auto pass = kuv_transforms_base::resolver::resolver(unresolved_, top, handle_types);
+    pass.visit_mut_module(m);
+  }
+
+  void merge(Module& m) {
+    Retarget retarget;
+    retarget.first = &first_top_;
+    retarget.visit_mut_module(m);
+    for (auto& item : m.body) merged_.body.push_back(std::move(item));
+  }
 
   void hygiene() {
     auto pass = kuv_transforms_base::hygiene::hygiene();
@@ -202,6 +232,48 @@ TEST(Hygiene, UnitRenamingKeepsMemberNames) {
       "let a = 1; eval(\"\"); const o = { a(): number { let a1 = 2; return a1 + a; } };"
       "const K = class { a(): number { let a1 = 3; return a1 + a; } static get a(): number { "
       "let a1 = 4; return a1 + a; } };");
+}
+
+// Modules loaded in parallel have their marks numbered in another order on
+// every run; which binding keeps its text and which suffix each other one
+// takes follow the order of the source alone.
+TEST(Hygiene, RenamingDoesNotFollowTheOrderMarksWereMadeIn) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> modules;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"top-level bindings",
+       {"let a = 1; a;", "let a = 2; a;", "let a = 3; a;"},
+       "let a = 1; a; let a1 = 2; a1; let a2 = 3; a2;"},
+      {"nested scopes and a use of the first module's binding",
+       {"let a = 1; let b = a;",
+        "let a = 2; function f(a: number): number { let b = a; return b + outer_a; } a;",
+        "let b = 3; { let a = 4; let b = a; b; } const g = (b: number): number => b + outer_a;"},
+       "let a = 1; let b = a;"
+       "let a1 = 2; function f(a1: number): number { let b = a1; return b + a; } a1;"
+       "let b1 = 3; { let a = 4; let b = a; b; } const g = (b: number): number => b + a;"},
+      {"suffixed names already taken",
+       {"let a1 = 1; let a = a1;", "let a = 2; let a2 = a;",
+        "var a = 3; function a3(): number { return a; }"},
+       "let a1 = 1; let a = a1; let a2 = 2; let a21 = a2;"
+       "var a3 = 3; function a31(): number { return a3; }"},
+  };
+  const std::vector<size_t> orders[] = {{0, 1, 2}, {2, 1, 0}, {1, 2, 0}};
+  for (const Case& c : cases) {
+    for (const std::vector<size_t>& order : orders) {
+      for (int spare : {0, 5}) {
+        SCOPED_TRACE(std::string(c.what) + ", resolved in order " + std::to_string(order[0]) +
+                     std::to_string(order[1]) + std::to_string(order[2]) + " with " +
+                     std::to_string(spare) + " spare marks");
+        Bundle b;
+        b.add_resolving_in_order(c.modules, order, spare);
+        b.hygiene();
+        b.expect(c.expected);
+      }
+    }
+  }
 }
 
 TEST(Hygiene, ContextsAreEmptiedOutsideTypes) {
