@@ -135,7 +135,8 @@ class Bundler {
 
   // Loads every entry with what it reaches, links each into a bundle and
   // finalizes the bundles. Afterwards the scope is empty again (the old one
-  // is released on the pool); a failure leaves it as loading left it.
+  // is released on the pool). A failure leaves the records as loading left
+  // them; the trees of modules already prepared for merging are gone.
   kuv::Result<std::vector<Bundle>> bundle(const std::vector<Entry>& entries);
 
   // Loads, transforms and analyses a file, or answers it from the scope.
@@ -151,8 +152,9 @@ class Bundler {
   // One bundle per entry, its dependencies merged into it.
   kuv::Result<std::vector<Bundle>> chunk(const LoadedEntries& entries);
 
-  // One module copied out of the scope and made ready to be merged: its
-  // imports and exports turned into aliases and export lists.
+  // One module taken out of the scope and made ready to be merged: its
+  // imports and exports turned into aliases and export lists. Its stored
+  // tree is left empty; the records stay.
   kuv::Result<Modules> get_for_merging(const Ctx& ctx, ModuleId id, bool is_entry) const;
 
   // An ES module's import and export declarations of one group of items

@@ -215,8 +215,11 @@ kuv::Result<Modules> Bundler::get_for_merging(const Ctx& ctx, ModuleId id, bool 
   if (auto refused = refuse_unlinkable(*scope_, info, is_entry, config_.handle_require); !refused) {
     return kuv::fail(std::move(refused).error());
   }
-  // The stored tree stays as loading left it: each bundle merges its copy.
-  Modules modules = Modules::from(id, *info.module, link_ctxt_, {});
+  // Every module is prepared once per operation, whatever the number of
+  // entries, and nothing reads a stored tree after its preparation: the
+  // tree moves into its collection instead of being copied (a copy cost as
+  // much as a third of a parse).
+  Modules modules = Modules::from(id, std::move(*info.module), link_ctxt_, {});
   if (info.is_es6) {
     std::vector<kuv_ast::ModuleItem> extra_items;
     auto rewrite = [&](ModuleId, std::vector<kuv_ast::ModuleItem>& items) -> kuv::Result<void> {
