@@ -135,18 +135,7 @@ Res Emitter::emit_callee(const kuv_ast::Callee& callee) {
   if (const auto* i = std::get_if<kuv_ast::Import>(&callee)) return emit_import_callee(*i);
   const Expr& e = *std::get<kuv_ast::Box<Expr>>(callee);
   if (const auto* n = std::get_if<kuv_ast::NewExpr>(&e)) return emit_new(*n, false);
-  // A function, arrow or class expression is called only inside
-  // parentheses: without them the call's argument list would start a
-  // statement of its own. Parsed sources keep theirs as written; a bundle's
-  // fixer removes those JavaScript does not need.
-  if (std::holds_alternative<kuv_ast::FnExpr>(e) ||
-      std::holds_alternative<kuv_ast::Box<kuv_ast::ArrowExpr>>(e) ||
-      std::holds_alternative<kuv_ast::ClassExpr>(e)) {
-    KUV_CODEGEN_TRY(punct("("));
-    KUV_CODEGEN_TRY(emit_expr(e));
-    return punct(")");
-  }
-  return emit_expr(e);
+  return emit_called_expr(e);
 }
 
 Res Emitter::emit_new(const kuv_ast::NewExpr& expr, bool ignore_empty_args) {

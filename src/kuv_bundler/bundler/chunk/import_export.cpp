@@ -26,14 +26,6 @@ const kuv_ast::Ident* ident_of(const kuv_ast::ModuleExportName& name) {
   return get_node_if<kuv_ast::Ident>(&name.base());
 }
 
-const Source* find_source(const std::vector<std::pair<Source, std::vector<Specifier>>>& sources,
-                          InternedStr src) {
-  for (const auto& [source, specifiers] : sources) {
-    if (source.src.value == src) return &source;
-  }
-  return nullptr;
-}
-
 // `export { local as exported }` without source, made by the linker.
 kuv_ast::ModuleItem export_list(kuv_common::SourceSpan span,
                                 std::vector<std::pair<kuv_ast::Ident, kuv_ast::Ident>> names) {
@@ -371,6 +363,14 @@ class ImportExportHandler {
 };
 
 }  // namespace
+
+const Source* find_source(const std::vector<std::pair<Source, std::vector<Specifier>>>& sources,
+                          InternedStr src) {
+  for (const auto& [source, specifiers] : sources) {
+    if (source.src.value == src) return &source;
+  }
+  return nullptr;
+}
 
 kuv::Result<std::vector<kuv_ast::ModuleItem>> Bundler::handle_imports_and_exports(
     const TransformedModule& info, std::vector<kuv_ast::ModuleItem> group,

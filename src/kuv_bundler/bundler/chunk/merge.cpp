@@ -18,13 +18,6 @@ namespace {
 
 using kuv_ast::get_node_if;
 
-const Source* find_import_source(const TransformedModule& info, kuv_common::InternedStr src) {
-  for (const auto& [source, specifiers] : info.imports->specifiers) {
-    if (source.src.value == src) return &source;
-  }
-  return nullptr;
-}
-
 TransformedModule module_of(const Scope& scope, ModuleId id) {
   std::optional<TransformedModule> module = scope.get_module(id);
   if (!module) kuv_common::internal_failure("Module " + id.display() + " is not registered");
@@ -107,7 +100,7 @@ kuv::Result<void> replace_import_specifiers(const Bundler& bundler, const Transf
           alias(id, **imported, Id(named->local));
           continue;
         }
-        const Source* source = find_import_source(info, import->src->value);
+        const Source* source = find_source(info.imports->specifiers, import->src->value);
         if (source == nullptr) continue;
         if (const auto* def = get_node_if<kuv_ast::ImportDefaultSpecifier>(&specifier.base())) {
           alias(id, Id(kuv_common::InternedStr("default"), source->export_ctxt), Id(def->local));
