@@ -35,4 +35,8 @@ kuv_ast::ModuleItem into_module_item(kuv_ast::VarDeclarator declarator,
   }))));
 }
 
+kuv_common::HygieneContext fresh_context() {
+  return kuv_common::HygieneContext::empty().apply_mark(kuv_common::HygieneMark::fresh());
+}
+
 }  // namespace kuv_bundler

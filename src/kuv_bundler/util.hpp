@@ -24,6 +24,10 @@ kuv_ast::VarDeclarator assign_to(const kuv_ast::Ident& value, const Id& target);
 kuv_ast::ModuleItem into_module_item(kuv_ast::VarDeclarator declarator,
                                      kuv_common::HygieneContext ctxt);
 
+// The empty context with a fresh mark of the installed hygiene globals
+// applied: a context no other name has.
+kuv_common::HygieneContext fresh_context();
+
 // The name a merged module is recorded under: the text as given.
 inline std::string adjust_canonicalization(std::string_view text) { return std::string(text); }
 

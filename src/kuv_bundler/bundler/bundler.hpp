@@ -172,6 +172,11 @@ class Bundler {
   // Makes the bundles' modules the ones printed. Expects the globals to be
   // installed on the calling thread.
   kuv::Result<std::vector<Bundle>> finalize(std::vector<Bundle> bundles);
+  // The module as one statement calling a function expression whose body is
+  // the module's statements and which returns an object of its exports.
+  // Imports and re-exports from other modules are dropped. Expects the
+  // bundler's hygiene globals installed on the calling thread.
+  kuv::Result<kuv_ast::Module> may_wrap_with_iife(kuv_ast::Module module) const;
 
   const Config& config() const { return config_; }
   kuv_common::HygieneGlobals& globals() const { return globals_; }
