@@ -120,6 +120,18 @@ void clear_contexts(Module& m) {
   clear.visit_mut_module(m);
 }
 
+struct ClearExportedContexts : kuv_visit::VisitMut<ClearExportedContexts> {
+  void visit_mut_export_named_specifier(ExportNamedSpecifier& n) {
+    if (!n.exported) return;
+    if (auto* id = std::get_if<Ident>(&n.exported->base())) id->span.ctxt = HygieneContext::empty();
+  }
+};
+
+void exported_names_in_the_empty_context(Module& m) {
+  ClearExportedContexts clear;
+  clear.visit_mut_module(m);
+}
+
 class ConstPropagationTest : public testing::Test {
  protected:
   // Parses and resolves `source`, applies `edit`, then runs one pass over
@@ -256,15 +268,11 @@ TEST_F(ConstPropagationTest, ExportListsDropAnExportedNameEqualToTheLocal) {
       // A literal cannot stand in an export list.
       {"const a = 1; export { a };", kSame},
       {"const a = 1; export { a as b };", kSame},
+      {"let x = 1; export { x as x };", "let x = 1; export { x };"},
+      {"const x = 1; export { x as x, x as y };", "const x = 1; export { x, x as y };"},
   });
-  // The exported name is compared with its context: the resolver leaves
-  // exported names in the empty context, so these rows clear the local's.
-  expect_all(
-      {
-          {"let x = 1; export { x as x };", "let x = 1; export { x };"},
-          {"const x = 1; export { x as x, x as y };", "const x = 1; export { x, x as y };"},
-      },
-      clear_contexts);
+  // The same text in another context is another name.
+  expect({"let x = 1; export { x as x };", kSame}, exported_names_in_the_empty_context);
 }
 
 // ---- Aliases made by passes ----
@@ -286,7 +294,7 @@ TEST_F(ConstPropagationTest, AnAliasMadeByAPassIsReadThroughWhicheverPartHasNoPo
 TEST_F(ConstPropagationTest, AliasesMadeByPasses) {
   expect_all(
       {
-          // Written in source, the same declaration records nothing.
+          // An exported name written already stays.
           {"let a = g(); const b = a; f(b); export { b as b };",
            "let a = g(); const b = a; f(a); export { a as b };"},
           // The value of a target recorded in the same declaration.
