@@ -359,13 +359,13 @@ TEST_F(ConstPropagationTest, AReplacementKeepsTheRecordedValuesSpanAndContext) {
     EXPECT_EQ(read->to_id(), a);
     EXPECT_EQ(read->span, target.span);
 
-    const ExportNamedSpecifier& spec = *found.specifiers[0];
-    const auto* local = std::get_if<Ident>(&spec.orig.base());
+    const ExportNamedSpecifier& specifier = *found.specifiers[0];
+    const auto* local = std::get_if<Ident>(&specifier.orig.base());
     ASSERT_NE(local, nullptr);
     EXPECT_EQ(local->to_id(), a);
     EXPECT_EQ(local->span, target.span);
-    ASSERT_TRUE(spec.exported.has_value());
-    const auto* exported = std::get_if<Ident>(&spec.exported->base());
+    ASSERT_TRUE(specifier.exported.has_value());
+    const auto* exported = std::get_if<Ident>(&specifier.exported->base());
     ASSERT_NE(exported, nullptr);
     EXPECT_EQ(exported->to_id(), b);
   }
