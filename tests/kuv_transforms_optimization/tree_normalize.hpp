@@ -33,4 +33,14 @@ inline std::string printed(const kuv_test::Parsed& parsed) {
   return p.err.empty() ? p.kt : p.kt + "print error: " + p.err;
 }
 
+// Normalizes both modules in place and answers whether they are the same
+// tree, identifiers compared by text alone.
+inline bool same_module(kuv_test::Parsed& actual, kuv_test::Parsed& wanted) {
+  Normalize normalize;
+  normalize.visit_mut_module(*actual.module);
+  normalize.visit_mut_module(*wanted.module);
+  kuv_ast::EqIgnoreCtxtScope by_text;
+  return actual.module->eq_ignore_span(*wanted.module);
+}
+
 }  // namespace kuv_transforms_optimization_test_support
