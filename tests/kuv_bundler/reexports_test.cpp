@@ -1,0 +1,323 @@
+// What `export *` passes on, declared in a merged collection: aliases along
+// the re-exporters' contexts, the names of export lists, the properties of
+// wrapped modules' objects, and which contexts count as the entry's.
+// Collections are built by hand, so each case shows exactly what is added.
+#include "kuv_bundler/bundler/chunk/reexports.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bundler_fixture.hpp"
+#include "kuv_ast/build.hpp"
+#include "kuv_bundler/util.hpp"
+#include "kuv_common/interned_str.hpp"
+
+namespace reexports_test {
+
+using kuv_bundler::Ctx;
+using kuv_bundler::Id;
+using kuv_bundler::ModuleId;
+using kuv_bundler::Modules;
+using kuv_bundler::test::Fixture;
+using kuv_common::HygieneContext;
+using kuv_common::InternedStr;
+
+Id name(const char* text, uint32_t ctxt) { return Id(InternedStr(text), HygieneContext(ctxt)); }
+
+// One item of a hand-built collection.
+struct Item {
+  uint32_t module;
+  enum Kind {
+    Linked,      // `const name#to = name#from`, made by linking
+    Own,         // `const name#to = name#from`, a module's own
+    ExportList,  // `export { name#from as name#to }`
+    ExportFromPackage,
+  } kind;
+  const char* text;
+  uint32_t to;
+  uint32_t from = 0;
+};
+
+kuv_ast::ModuleItem export_list(const Item& item, bool from_package) {
+  std::vector<kuv_ast::ExportSpecifier> specifiers;
+  specifiers.emplace_back(kuv_ast::ExportNamedSpecifier{
+      .span = {},
+      .orig = kuv_ast::ModuleExportName(name(item.text, item.from).into_ident()),
+      .exported = kuv_ast::ModuleExportName(name(item.text, item.to).into_ident()),
+      .is_type_only = false,
+  });
+  std::optional<kuv_ast::Box<kuv_ast::Str>> src;
+  if (from_package) src = kuv_ast::build::boxed(kuv_ast::build::str(InternedStr("io.brenlo.kuv")));
+  return kuv_ast::ModuleItem(kuv_ast::ModuleDecl(kuv_ast::NamedExport{
+      .span = {}, .specifiers = std::move(specifiers), .src = std::move(src), .type_only = false,
+      .asserts = std::nullopt}));
+}
+
+Modules collection(const Fixture& f, const std::vector<Item>& items) {
+  const HygieneContext link = f.bundler->link_ctxt();
+  Modules modules = Modules::empty(link);
+  for (const Item& item : items) {
+    kuv_ast::ModuleItem made = [&] {
+      switch (item.kind) {
+        case Item::Linked:
+        case Item::Own:
+          return kuv_bundler::into_module_item(
+              kuv_bundler::assign_to(name(item.text, item.from), name(item.text, item.to)),
+              item.kind == Item::Linked ? link : HygieneContext(7));
+        case Item::ExportList:
+          return export_list(item, false);
+        case Item::ExportFromPackage:
+          break;
+      }
+      return export_list(item, true);
+    }();
+    modules.append(ModuleId(item.module), std::move(made));
+  }
+  return modules;
+}
+
+// Every variable declaration as "m<module> const <name> = <value>", the
+// linker's marked "linked", others as "other".
+std::vector<std::string> described(const Fixture& f, const Modules& modules) {
+  std::vector<std::string> out;
+  modules.for_each([&](ModuleId id, const kuv_ast::ModuleItem& item) {
+    const auto* stmt = std::get_if<kuv_ast::Stmt>(&item.base());
+    const auto* decl = stmt ? kuv_ast::get_node_if<kuv_ast::Decl>(&stmt->base()) : nullptr;
+    const auto* var = decl ? kuv_ast::get_node_if<kuv_ast::VarDecl>(&decl->base()) : nullptr;
+    if (var == nullptr) {
+      out.push_back("m" + id.display() + " other");
+      return;
+    }
+    const auto& declarator = var->decls.front();
+    const auto& target = std::get<kuv_ast::BindingIdent>(declarator.name.base()).id;
+    const auto* value = kuv_ast::get_node_if<kuv_ast::Ident>(&(*declarator.init)->base());
+    out.push_back("m" + id.display() + (var->span.ctxt == f.bundler->link_ctxt() ? " linked " : " ") +
+                  Id(target).debug() + " = " + (value ? Id(*value).debug() : "?"));
+  });
+  return out;
+}
+
+TEST(ReexportLinking, NamesAreDeclaredAlongTheRemap) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<uint32_t, std::vector<uint32_t>>> remap;
+    std::vector<Item> items;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"a chain is declared from its far end",
+       {{10, {11}}, {11, {12}}},
+       {{0, Item::Linked, "x", 10, 1}},
+       {"m0 linked x#10 = x#1", "m0 linked x#12 = x#11", "m0 linked x#11 = x#10"}},
+      {"every re-exporter of one context gets the name, in list order",
+       {{10, {11, 12}}},
+       {{0, Item::Linked, "x", 10, 1}},
+       {"m0 linked x#10 = x#1", "m0 linked x#11 = x#10", "m0 linked x#12 = x#10"}},
+      {"one name star-re-exported twice is declared once",
+       {{10, {12}}, {11, {12}}},
+       {{0, Item::Linked, "x", 10, 1}, {1, Item::Linked, "x", 11, 2}},
+       {"m0 linked x#10 = x#1", "m0 linked x#12 = x#10", "m1 linked x#11 = x#2"}},
+      {"a re-exporter's own export wins, and the chain goes on beyond it",
+       {{10, {11}}, {11, {12}}},
+       {{0, Item::Linked, "x", 10, 1}, {1, Item::Linked, "x", 11, 2}},
+       {"m0 linked x#10 = x#1", "m0 linked x#12 = x#11", "m1 linked x#11 = x#2"}},
+      {"the same, the re-exporter listed first",
+       {{10, {11}}, {11, {12}}},
+       {{1, Item::Linked, "x", 11, 2}, {0, Item::Linked, "x", 10, 1}},
+       {"m1 linked x#11 = x#2", "m1 linked x#12 = x#11", "m0 linked x#10 = x#1"}},
+      {"\"default\" is never declared again",
+       {{10, {11}}},
+       {{0, Item::Linked, "default", 10, 1}},
+       {"m0 linked default#10 = default#1"}},
+      {"a module's own declarations are followed too",
+       {{10, {11}}},
+       {{0, Item::Own, "x", 10, 1}},
+       {"m0 x#10 = x#1", "m0 linked x#11 = x#10"}},
+      {"a context mapped to itself adds nothing",
+       {{10, {10}}},
+       {{0, Item::Linked, "x", 10, 1}},
+       {"m0 linked x#10 = x#1"}},
+      {"two modules re-exporting each other",
+       {{10, {11}}, {11, {10}}},
+       {{0, Item::Linked, "x", 10, 1}, {1, Item::Linked, "y", 11, 2}},
+       {"m0 linked x#10 = x#1", "m0 linked x#11 = x#10", "m1 linked y#11 = y#2",
+        "m1 linked y#10 = y#11"}},
+      {"three modules re-exporting each other in a ring",
+       {{10, {11}}, {11, {12}}, {12, {10}}},
+       {{0, Item::Linked, "x", 10, 1}},
+       {"m0 linked x#10 = x#1", "m0 linked x#12 = x#11", "m0 linked x#11 = x#10"}},
+      {"an export list's name without a declaration gets one",
+       {},
+       {{0, Item::ExportList, "b", 10, 1}},
+       {"m0 other", "m0 linked b#10 = b#1"}},
+      {"an export list's name declared already gets none",
+       {},
+       {{0, Item::Linked, "b", 10, 1}, {0, Item::ExportList, "b", 10, 1}},
+       {"m0 linked b#10 = b#1", "m0 other"}},
+      {"an export list from a package gets none",
+       {},
+       {{0, Item::ExportFromPackage, "b", 10, 1}},
+       {"m0 other"}},
+  };
+  for (const Case& c : cases) {
+    Fixture f({});
+    Ctx ctx;
+    for (const auto& [from, to] : c.remap) {
+      std::vector<HygieneContext> targets;
+      for (uint32_t target : to) targets.emplace_back(target);
+      ctx.context_remap.insert(HygieneContext(from), std::move(targets));
+    }
+    Modules modules = collection(f, c.items);
+    auto done = kuv_bundler::inject_reexports(*f.bundler, ctx, modules);
+    ASSERT_TRUE(done) << c.what << ": " << done.error().render();
+    EXPECT_EQ(described(f, modules), c.expected) << c.what;
+  }
+}
+
+TEST(ReexportLinking, AnExportListNamingABindingWithAStringFails) {
+  Fixture f({});
+  Ctx ctx;
+  Modules modules = Modules::empty(f.bundler->link_ctxt());
+  std::vector<kuv_ast::ExportSpecifier> specifiers;
+  specifiers.emplace_back(kuv_ast::ExportNamedSpecifier{
+      .span = {},
+      .orig = kuv_ast::ModuleExportName(name("a", 1).into_ident()),
+      .exported = kuv_ast::ModuleExportName(kuv_ast::build::str(InternedStr("a-b"))),
+      .is_type_only = false,
+  });
+  modules.append(ModuleId(0), kuv_ast::ModuleItem(kuv_ast::ModuleDecl(kuv_ast::NamedExport{
+                                  .span = {}, .specifiers = std::move(specifiers),
+                                  .src = std::nullopt, .type_only = false,
+                                  .asserts = std::nullopt})));
+  auto done = kuv_bundler::inject_reexports(*f.bundler, ctx, modules);
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error().render(), "not implemented: module string names unimplemented");
+}
+
+// `const mod = [await] function () { return { <own> }; }()`, as wrapping
+// makes it.
+kuv_ast::ModuleItem wrapper(const Id& mod, const Id& own, bool awaited, HygieneContext link) {
+  std::vector<kuv_ast::PropOrSpread> props;
+  props.emplace_back(kuv_ast::build::boxed(kuv_ast::Prop(own.into_ident())));
+  std::vector<kuv_ast::Stmt> body;
+  body.emplace_back(kuv_ast::ReturnStmt{
+      .span = {}, .arg = kuv_ast::build::boxed(kuv_ast::Expr(kuv_ast::ObjectLit{
+                      .span = {}, .props = std::move(props), .super_class = std::nullopt}))});
+  kuv_ast::Expr fn(kuv_ast::FnExpr{
+      .ident = std::nullopt,
+      .function = kuv_ast::build::boxed(kuv_ast::Function{
+          .params = {}, .decorators = {}, .span = {},
+          .body = kuv_ast::BlockStmt{.span = {}, .stmts = std::move(body)},
+          .is_generator = false, .is_async = awaited, .type_params = std::nullopt,
+          .return_type = std::nullopt}),
+  });
+  kuv_ast::Expr call(kuv_ast::build::call(std::move(fn), {}));
+  if (awaited) {
+    call = kuv_ast::Expr(kuv_ast::AwaitExpr{.span = {}, .arg = kuv_ast::build::boxed(std::move(call))});
+  }
+  return kuv_bundler::into_module_item(kuv_bundler::assign_to(std::move(call), mod), link);
+}
+
+// The shorthand properties of the object `mod`'s wrapper returns.
+std::vector<std::string> properties(const Modules& modules, const Id& mod) {
+  std::vector<std::string> out;
+  modules.for_each([&](ModuleId, const kuv_ast::ModuleItem& item) {
+    const auto* stmt = std::get_if<kuv_ast::Stmt>(&item.base());
+    const auto* decl = stmt ? kuv_ast::get_node_if<kuv_ast::Decl>(&stmt->base()) : nullptr;
+    const auto* var = decl ? kuv_ast::get_node_if<kuv_ast::VarDecl>(&decl->base()) : nullptr;
+    if (var == nullptr || !(mod == std::get<kuv_ast::BindingIdent>(var->decls[0].name.base()).id)) {
+      return;
+    }
+    const kuv_ast::Expr* init = &**var->decls[0].init;
+    if (const auto* await = kuv_ast::get_node_if<kuv_ast::AwaitExpr>(&init->base())) init = &*await->arg;
+    const auto& call = std::get<kuv_ast::CallExpr>(init->base());
+    const auto& callee = *std::get<kuv_ast::Box<kuv_ast::Expr>>(call.callee.base());
+    const auto& fn = std::get<kuv_ast::FnExpr>(callee.base());
+    const auto& ret = std::get<kuv_ast::ReturnStmt>(fn.function->body->stmts.back().base());
+    for (const kuv_ast::PropOrSpread& prop : std::get<kuv_ast::ObjectLit>((*ret.arg)->base()).props) {
+      const auto& shorthand = std::get<kuv_ast::Ident>(*std::get<kuv_ast::Box<kuv_ast::Prop>>(prop.base()));
+      out.push_back(Id(shorthand).debug());
+    }
+  });
+  return out;
+}
+
+// A wrapped module w with `export * from './c'`: the names the merged
+// collection declares in c's export context join w's object after its own,
+// unless the wrapper is awaited.
+TEST(ReexportLinking, AWrappedModuleReturnsWhatItsStarsPassOn) {
+  struct Case {
+    bool awaited;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {false, {"own#EXPORT", "x#C", "y#C"}},
+      {true, {"own#EXPORT"}},
+  };
+  for (const Case& c : cases) {
+    Fixture f({{"/w/main.kuv", "import * as w from './w';\nlog(w);\n"},
+               {"/w/w.kuv", "export * from './c';\nexport const own = 1;\n"},
+               {"/w/c.kuv", "export const x = 1, y = 2;\n"}},
+              {}, {{"/w/main.kuv|./w", "/w/w.kuv"}, {"/w/w.kuv|./c", "/w/c.kuv"}});
+    auto main = f.load("/w/main.kuv", true);
+    ASSERT_TRUE(main) << main.error().render();
+    const ModuleId w = (*main)->imports->specifiers.front().first.module_id;
+    const std::optional<Id> mod = f.bundler->scope().wrapped_esm_id(w);
+    ASSERT_TRUE(mod) << "w is needed as one object";
+    const uint32_t w_export = mod->ctxt().value, c_export = 500;
+    const HygieneContext link = f.bundler->link_ctxt();
+
+    Ctx ctx;
+    ctx.wrapped_star_exports.insert(w, {HygieneContext(c_export)});
+    Modules modules = collection(f, {{2, Item::Linked, "x", c_export, 3},
+                                     {2, Item::Linked, "default", c_export, 3},
+                                     {2, Item::Own, "y", c_export, 3},
+                                     {2, Item::Linked, "z", c_export + 1, 3}});
+    modules.append(w, wrapper(*mod, name("own", w_export), c.awaited, link));
+    auto done = kuv_bundler::inject_reexports(*f.bundler, ctx, modules);
+    ASSERT_TRUE(done) << done.error().render();
+
+    std::vector<std::string> expected;
+    for (std::string text : c.expected) {
+      for (auto [from, to] : {std::pair<std::string, uint32_t>{"EXPORT", w_export}, {"C", c_export}}) {
+        if (auto at = text.find("#" + from); at != std::string::npos) {
+          text.replace(at + 1, from.size(), std::to_string(to));
+        }
+      }
+      expected.push_back(text);
+    }
+    EXPECT_EQ(properties(modules, *mod), expected) << (c.awaited ? "awaited" : "called");
+    EXPECT_TRUE(ctx.wrapped_star_exports.empty()) << "what wrapping recorded is used once";
+  }
+}
+
+TEST(ReexportLinking, AContextIsExportedWhenAnyOfItsReExportersLeadsToTheEntry) {
+  const HygieneContext entry(1);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<uint32_t, std::vector<uint32_t>>> remap;
+    uint32_t from;
+    bool exported;
+  } cases[] = {
+      {"the entry's own", {}, 1, true},
+      {"absent from the remap", {{3, {1}}}, 2, false},
+      {"the first re-exporter leads there", {{2, {1, 3}}}, 2, true},
+      {"a later re-exporter leads there", {{2, {3, 4}}, {4, {1}}}, 2, true},
+      {"no re-exporter leads there", {{2, {3, 4}}, {4, {5}}}, 2, false},
+      {"mapped to itself", {{2, {2}}}, 2, false},
+      {"a loop beside the way there", {{2, {3}}, {3, {2, 1}}}, 2, true},
+  };
+  for (const Case& c : cases) {
+    Ctx ctx;
+    for (const auto& [from, to] : c.remap) {
+      std::vector<HygieneContext> targets;
+      for (uint32_t target : to) targets.emplace_back(target);
+      ctx.context_remap.insert(HygieneContext(from), std::move(targets));
+    }
+    EXPECT_EQ(ctx.is_exported_ctxt(HygieneContext(c.from), entry), c.exported) << c.what;
+  }
+}
+
+}  // namespace reexports_test
