@@ -13,6 +13,7 @@
 
 #include "bundler_fixture.hpp"
 #include "kuv_ast/build.hpp"
+#include "kuv_bundler/bundler/chunk/merge.hpp"
 #include "kuv_bundler/util.hpp"
 #include "kuv_common/interned_str.hpp"
 
@@ -36,6 +37,8 @@ struct Item {
     Own,         // `const name#to = name#from`, a module's own
     ExportList,  // `export { name#from as name#to }`
     ExportFromPackage,
+    StarFrom,  // `export * from './c'`, the span in context `to`
+    StarFromPackage,
   } kind;
   const char* text;
   uint32_t to;
@@ -71,9 +74,16 @@ Modules collection(const Fixture& f, const std::vector<Item>& items) {
         case Item::ExportList:
           return export_list(item, false);
         case Item::ExportFromPackage:
+          return export_list(item, true);
+        case Item::StarFrom:
+        case Item::StarFromPackage:
           break;
       }
-      return export_list(item, true);
+      const char* src = item.kind == Item::StarFrom ? "./c" : "io.brenlo.kuv";
+      return kuv_ast::ModuleItem(kuv_ast::ModuleDecl(kuv_ast::ExportAll{
+          .span = kuv_common::SourceSpan().with_ctxt(HygieneContext(item.to)),
+          .src = kuv_ast::build::boxed(kuv_ast::build::str(InternedStr(src))),
+          .asserts = std::nullopt}));
     }();
     modules.append(ModuleId(item.module), std::move(made));
   }
@@ -247,14 +257,15 @@ std::vector<std::string> properties(const Modules& modules, const Id& mod) {
 
 // A wrapped module w with `export * from './c'`: the names the merged
 // collection declares in c's export context join w's object after its own,
-// unless the wrapper is awaited.
+// unless the wrapper is awaited. Its `export * from` a package adds none,
+// even when recorded.
 TEST(ReexportLinking, AWrappedModuleReturnsWhatItsStarsPassOn) {
   struct Case {
     bool awaited;
     std::vector<std::string> expected;
   } cases[] = {
-      {false, {"own#EXPORT", "x#C", "y#C"}},
-      {true, {"own#EXPORT"}},
+      {false, {"own#0", "x#C", "y#C"}},
+      {true, {"own#0"}},
   };
   for (const Case& c : cases) {
     Fixture f({{"/w/main.kuv", "import * as w from './w';\nlog(w);\n"},
@@ -266,26 +277,26 @@ TEST(ReexportLinking, AWrappedModuleReturnsWhatItsStarsPassOn) {
     const ModuleId w = (*main)->imports->specifiers.front().first.module_id;
     const std::optional<Id> mod = f.bundler->scope().wrapped_esm_id(w);
     ASSERT_TRUE(mod) << "w is needed as one object";
-    const uint32_t w_export = mod->ctxt().value, c_export = 500;
+    const uint32_t c_export = 500, package = 600;
     const HygieneContext link = f.bundler->link_ctxt();
 
     Ctx ctx;
-    ctx.wrapped_star_exports.insert(w, {HygieneContext(c_export)});
-    Modules modules = collection(f, {{2, Item::Linked, "x", c_export, 3},
+    ctx.wrapped_star_exports.insert(w, {HygieneContext(package), HygieneContext(c_export)});
+    Modules modules = collection(f, {{w.value, Item::StarFromPackage, "", package},
+                                     {w.value, Item::StarFrom, "", c_export},
+                                     {2, Item::Linked, "x", c_export, 3},
+                                     {2, Item::Linked, "p", package, 3},
                                      {2, Item::Linked, "default", c_export, 3},
                                      {2, Item::Own, "y", c_export, 3},
                                      {2, Item::Linked, "z", c_export + 1, 3}});
-    modules.append(w, wrapper(*mod, name("own", w_export), c.awaited, link));
+    // Wrapping lists a module's own names in the empty context.
+    modules.append(w, wrapper(*mod, name("own", 0), c.awaited, link));
     auto done = kuv_bundler::inject_reexports(*f.bundler, ctx, modules);
     ASSERT_TRUE(done) << done.error().render();
 
     std::vector<std::string> expected;
     for (std::string text : c.expected) {
-      for (auto [from, to] : {std::pair<std::string, uint32_t>{"EXPORT", w_export}, {"C", c_export}}) {
-        if (auto at = text.find("#" + from); at != std::string::npos) {
-          text.replace(at + 1, from.size(), std::to_string(to));
-        }
-      }
+      if (text.ends_with("#C")) text.replace(text.size() - 1, 1, std::to_string(c_export));
       expected.push_back(text);
     }
     EXPECT_EQ(properties(modules, *mod), expected) << (c.awaited ? "awaited" : "called");
@@ -318,6 +329,29 @@ TEST(ReexportLinking, AContextIsExportedWhenAnyOfItsReExportersLeadsToTheEntry) 
     }
     EXPECT_EQ(ctx.is_exported_ctxt(HygieneContext(c.from), entry), c.exported) << c.what;
   }
+}
+
+}  // namespace reexports_test
+
+namespace reexports_test {
+
+// A package's names are not known to the bundle: its `export *` stays an
+// outside module's and leads nowhere in the remap.
+TEST(ReexportLinking, AStarFromAPackageIsNotRecordedAsARemap) {
+  Fixture f({{"/w/main.kuv", "export * from 'io.brenlo.kuv';\nexport * from './a';\n"},
+             {"/w/a.kuv", "export const x = 1;\n"}},
+            {}, {{"/w/main.kuv|./a", "/w/a.kuv"}});
+  auto main = f.load("/w/main.kuv", true);
+  ASSERT_TRUE(main) << main.error().render();
+  const kuv_bundler::Source* source =
+      kuv_bundler::find_source((*main)->exports->reexports, InternedStr("./a"));
+  ASSERT_NE(source, nullptr);
+  const ModuleId a = source->module_id;
+  Ctx ctx;
+  kuv_bundler::record_star_reexports(f.bundler->scope(), {(*main)->id, a}, ctx);
+  ASSERT_EQ(ctx.context_remap.size(), 1u);
+  EXPECT_EQ(ctx.context_remap.key_at(0), f.bundler->scope().get_module(a)->export_ctxt());
+  EXPECT_EQ(ctx.context_remap.value_at(0), std::vector<HygieneContext>{(*main)->export_ctxt()});
 }
 
 }  // namespace reexports_test

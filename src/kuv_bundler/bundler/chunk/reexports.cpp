@@ -47,6 +47,11 @@ std::vector<kuv_ast::Ident> bound_by(const kuv_ast::VarDecl& var) {
   return names;
 }
 
+const kuv_ast::ExportAll* export_all_of(const kuv_ast::ModuleItem& item) {
+  const auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
+  return decl ? get_node_if<kuv_ast::ExportAll>(&decl->base()) : nullptr;
+}
+
 const kuv_ast::Ident* name_ident(const kuv_ast::ModuleExportName& name) {
   return get_node_if<kuv_ast::Ident>(&name.base());
 }
@@ -183,16 +188,28 @@ void add_star_properties(const Bundler& bundler, Ctx& ctx, Modules& entry) {
   kuv_common::OrderedMap<ModuleId, std::vector<HygieneContext>> taken =
       std::move(ctx.wrapped_star_exports);
   ctx.wrapped_star_exports.clear();
+  if (taken.empty()) return;
+  // Only bundled modules' names are known: a package's `export *` adds
+  // nothing to an object, whatever was recorded for it.
+  std::unordered_set<HygieneContext, ContextHash> bundled_sources;
+  entry.for_each([&](ModuleId, const kuv_ast::ModuleItem& item) {
+    const kuv_ast::ExportAll* all = export_all_of(item);
+    if (all != nullptr && !Bundler::is_external(all->src->value.view())) {
+      bundled_sources.insert(all->span.ctxt);
+    }
+  });
   for (const auto& [wrapped, contexts] : taken) {
-    std::unordered_set<HygieneContext, ContextHash> passed_on(contexts.begin(), contexts.end());
+    std::unordered_set<HygieneContext, ContextHash> passed_on;
+    for (HygieneContext context : contexts) {
+      if (bundled_sources.contains(context)) passed_on.insert(context);
+    }
     std::vector<kuv_ast::PropOrSpread> props;
     entry.for_each([&](ModuleId, const kuv_ast::ModuleItem& item) {
       const kuv_ast::VarDecl* var = var_decl_of(item);
       if (var == nullptr) return;
       for (const kuv_ast::Ident& name : bound_by(*var)) {
         if (name.sym.view() == "default" || !passed_on.contains(name.span.ctxt)) continue;
-        props.emplace_back(kuv_ast::build::boxed(
-            kuv_ast::Prop(Id(name).into_ident())));
+        props.emplace_back(kuv_ast::build::boxed(kuv_ast::Prop(Id(name).into_ident())));
       }
     });
     if (props.empty()) continue;
@@ -247,8 +264,7 @@ struct StarSources {
 kuv::Result<void> import_from_packages(const Bundler& bundler, Modules& entry) {
   kuv_common::OrderedMap<HygieneContext, StarSources, ContextHash> stars;
   entry.for_each([&](ModuleId id, const kuv_ast::ModuleItem& item) {
-    const auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
-    const auto* all = decl ? get_node_if<kuv_ast::ExportAll>(&decl->base()) : nullptr;
+    const kuv_ast::ExportAll* all = export_all_of(item);
     if (all == nullptr) return;
     const std::optional<TransformedModule> module = bundler.scope().get_module(id);
     if (!module) kuv_common::internal_failure("Module " + id.display() + " is not registered");
