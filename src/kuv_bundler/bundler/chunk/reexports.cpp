@@ -27,7 +27,8 @@ using kuv_ast::get_node_if;
 using kuv_common::HygieneContext;
 using kuv_common::InternedStr;
 
-using Aliases = std::vector<std::pair<ModuleId, kuv_ast::ModuleItem>>;
+// Items to add to a collection, each under its module.
+using AddedItems = std::vector<std::pair<ModuleId, kuv_ast::ModuleItem>>;
 
 const kuv_ast::VarDecl* var_decl_of(const kuv_ast::ModuleItem& item) {
   const auto* stmt = std::get_if<kuv_ast::Stmt>(&item.base());
@@ -61,7 +62,7 @@ const kuv_ast::Ident* name_ident(const kuv_ast::ModuleExportName& name) {
 class ChainDeclarer {
  public:
   ChainDeclarer(const Ctx& ctx, HygieneContext link_ctxt, std::unordered_set<Id>& declared,
-                Aliases& aliases)
+                AddedItems& aliases)
       : ctx_(ctx), link_ctxt_(link_ctxt), declared_(declared), aliases_(aliases) {}
 
   // Every context the remap leads to from `id`'s gets `id`'s name, as an
@@ -103,7 +104,7 @@ class ChainDeclarer {
   const Ctx& ctx_;
   const HygieneContext link_ctxt_;
   std::unordered_set<Id>& declared_;
-  Aliases& aliases_;
+  AddedItems& aliases_;
   std::unordered_set<Id> walked_;
 };
 
@@ -123,7 +124,7 @@ std::unordered_set<Id> linked_names(const Modules& entry, HygieneContext link_ct
 // for every exported name along the remap.
 kuv::Result<void> declare_reexported(const Bundler& bundler, const Ctx& ctx, Modules& entry) {
   std::unordered_set<Id> declared = linked_names(entry, bundler.link_ctxt());
-  Aliases aliases;
+  AddedItems aliases;
   ChainDeclarer chains(ctx, bundler.link_ctxt(), declared, aliases);
   std::optional<kuv::Error> failed;
   entry.for_each([&](ModuleId id, const kuv_ast::ModuleItem& item) {
@@ -329,17 +330,21 @@ kuv::Result<void> import_from_packages(const Bundler& bundler, Modules& entry) {
         .emplace_back(kuv_ast::ImportNamedSpecifier{
             .span = {}, .local = used.into_ident(), .imported = std::nullopt, .is_type_only = false});
   }
+  // Made before any is added: the declarations they copy stay where they
+  // are until then.
+  AddedItems made;
   for (auto&& [context, specifiers] : imports) {
     const kuv_ast::ExportAll& package = *reached.find(context)->front();
-    entry.prepend(stars.find(context)->module,
-                  kuv_ast::ModuleItem(kuv_ast::ModuleDecl(kuv_ast::ImportDecl{
-                      .span = package.span,
-                      .specifiers = std::move(specifiers),
-                      .src = kuv_ast::build::boxed(*package.src),
-                      .type_only = false,
-                      .asserts = std::nullopt,
-                  })));
+    made.emplace_back(stars.find(context)->module,
+                      kuv_ast::ModuleItem(kuv_ast::ModuleDecl(kuv_ast::ImportDecl{
+                          .span = package.span,
+                          .specifiers = std::move(specifiers),
+                          .src = kuv_ast::build::boxed(*package.src),
+                          .type_only = false,
+                          .asserts = std::nullopt,
+                      })));
   }
+  for (auto& [id, import] : made) entry.prepend(id, std::move(import));
   return {};
 }
 
