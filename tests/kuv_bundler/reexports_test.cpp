@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -352,6 +353,91 @@ TEST(ReexportLinking, AStarFromAPackageIsNotRecordedAsARemap) {
   ASSERT_EQ(ctx.context_remap.size(), 1u);
   EXPECT_EQ(ctx.context_remap.key_at(0), f.bundler->scope().get_module(a)->export_ctxt());
   EXPECT_EQ(ctx.context_remap.value_at(0), std::vector<HygieneContext>{(*main)->export_ctxt()});
+}
+
+}  // namespace reexports_test
+
+namespace reexports_test {
+
+// Twenty chains of ten modules, each module passing on the next one's
+// names with `export *`: every other chain closed into a ring, and the
+// middle of each chain re-exported again by the next chain's head, so
+// that some modules have two re-exporters. The entry imports names from
+// each chain's head that only the chain carries there. On every pool
+// setting the bundle reads the same, and each name it uses is declared.
+TEST(ReexportLinking, ChainsRingsAndSharedModulesBundleTheSameOnAnyThreads) {
+  constexpr int kChains = 20, kLength = 10;
+  std::vector<std::pair<std::string, std::string>> files;
+  std::map<std::string, std::string> resolutions;
+  auto path = [](int m) { return "/w/m" + std::to_string(m) + ".kuv"; };
+  auto star = [&](int from, int to) {
+    resolutions[path(from) + "|./m" + std::to_string(to)] = path(to);
+    return "export * from './m" + std::to_string(to) + "';\n";
+  };
+  // `logged` is what the entry logs, `used` the names that print there.
+  std::string imports, logged, used;
+  auto add = [](std::string& list, const std::string& name) {
+    list += (list.empty() ? "" : ", ") + name;
+  };
+  for (int chain = 0; chain < kChains; ++chain) {
+    const int head = chain * kLength;
+    for (int m = head; m < head + kLength; ++m) {
+      std::string text;
+      if (m + 1 < head + kLength) text += star(m, m + 1);
+      if (m + 1 == head + kLength && chain % 2 == 1) text += star(m, head);
+      if (m == head && chain > 0) text += star(m, head - kLength / 2);
+      text += "export const v" + std::to_string(m) + " = " + std::to_string(m) + ";\n";
+      files.emplace_back(path(m), text);
+    }
+    std::string list;
+    for (int n : {head + kLength - 1, head + kLength / 2}) {
+      const std::string name = "v" + std::to_string(n);
+      add(list, name);
+      add(logged, name);
+      add(used, name);
+    }
+    if (chain > 0) {
+      // The previous chain's last name, through its middle.
+      const std::string name = "v" + std::to_string(head - 1);
+      const std::string local = "w" + std::to_string(chain);
+      add(list, name + " as " + local);
+      add(logged, local);
+      add(used, name);
+    }
+    imports += "import { " + list + " } from './m" + std::to_string(head) + "';\n";
+    resolutions["/w/main.kuv|./m" + std::to_string(head)] = path(head);
+  }
+  files.emplace_back("/w/main.kuv", imports + "console.log(" + logged + ");\n");
+
+  struct Bundled {
+    std::string code;
+    std::vector<std::string> deps;
+  };
+  const Bundled first = kuv_bundler::test::under_every_pool_setting(
+      [&] {
+        Fixture f({}, {}, resolutions);
+        for (const auto& [file, text] : files) f.loader->add_file(file, text);
+        auto bundles = f.bundle("/w/main.kuv");
+        EXPECT_TRUE(bundles) << bundles.error().render();
+        if (!bundles) return Bundled{};
+        return Bundled{f.print(bundles->front().module), bundles->front().deps};
+      },
+      [](const Bundled& seen, const Bundled& first, const std::string& how) {
+        EXPECT_TRUE(seen.code == first.code) << "the bundle's text differs on " << how;
+        EXPECT_EQ(seen.deps, first.deps) << how;
+      });
+  EXPECT_EQ(first.deps.size(), static_cast<size_t>(kChains * kLength));
+  EXPECT_EQ(first.code.find("import"), std::string::npos) << first.code;
+  const std::string call = "console.log(" + used + ");";
+  EXPECT_NE(first.code.find(call), std::string::npos) << "names keep their texts:\n" << first.code;
+  size_t from = 0;
+  while (from < used.size()) {
+    size_t end = used.find(", ", from);
+    if (end == std::string::npos) end = used.size();
+    const std::string name = used.substr(from, end - from);
+    EXPECT_NE(first.code.find("val " + name + " = "), std::string::npos) << name << " is declared";
+    from = end + 2;
+  }
 }
 
 }  // namespace reexports_test
