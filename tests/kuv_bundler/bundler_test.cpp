@@ -463,8 +463,6 @@ TEST(BundlerOperation, WhatCannotBeLinkedYetIsRefusedNamingTheFirstModuleReached
     const char* entry;
     std::string said;
   } cases[] = {
-      {"export * from './y';\nimport { x } from './x';\nlog(x);\n",
-       "not implemented: export * (./y in /w/a.kuv)"},
       // The namespace objects of both x and y would be needed: x is reached
       // first, whichever is prepared first.
       {"import * as nx from './x';\nimport * as ny from './y';\nlog(nx, ny);\n",

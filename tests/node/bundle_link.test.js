@@ -186,11 +186,6 @@ for (const { name, bundle, extname, index } of TARGETS) {
 
   test(`${name}: what cannot be linked yet is refused`, async () => {
     const cases = [
-      [{ 'main.kuv': "import { b } from './a';\nlog(b);\n", 'a.kuv': "export * from './b';\n",
-        'b.kuv': 'export const b = 1;\n' }, (dir) => `not implemented: export * (./b in ${dir}/a.kuv)`],
-      [{ 'main.kuv': "import { b } from './a';\nlog(b);\n",
-        'a.kuv': "export * from 'io.brenlo.kuv';\nexport const b = 1;\n" },
-      (dir) => `not implemented: export * (io.brenlo.kuv in ${dir}/a.kuv)`],
       [{ 'main.kuv': "import * as a from './a';\nlog(a);\n", 'a.kuv': 'export const b = 1;\n' },
         (dir) => `not implemented: namespace object (${dir}/a.kuv)`],
     ];

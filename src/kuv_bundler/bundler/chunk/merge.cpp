@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kuv_bundler/bundler/bundler.hpp"
+#include "kuv_bundler/bundler/chunk/reexports.hpp"
 #include "kuv_bundler/inline.hpp"
 #include "kuv_bundler/util.hpp"
 #include "kuv_common/failure.hpp"
@@ -31,17 +32,7 @@ std::string file_name_of(const TransformedModule& module) {
 // What merging cannot link yet, refused before anything is printed that
 // would name a binding nobody declares.
 kuv::Result<void> refuse_unlinkable(const Scope& scope, const TransformedModule& info,
-                                    bool is_entry, bool handle_require) {
-  for (const kuv_ast::ModuleItem& item : info.module->body) {
-    const auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
-    if (decl == nullptr) continue;
-    const auto* all = get_node_if<kuv_ast::ExportAll>(&decl->base());
-    if (all == nullptr) continue;
-    if (!Bundler::is_external(all->src->value.view()) || !is_entry) {
-      return kuv::fail("not implemented: export * (" + std::string(all->src->value.view()) +
-                       " in " + file_name_of(info) + ")");
-    }
-  }
+                                    bool handle_require) {
   if (scope.should_be_wrapped_with_a_fn(info.id)) {
     return kuv::fail("not implemented: namespace object (" + file_name_of(info) + ")");
   }
@@ -203,9 +194,10 @@ kuv_common::OrderedSet<ModuleId> collect_all_deps(const ModuleGraph& graph, Modu
 
 kuv::Result<Modules> Bundler::get_for_merging(const Ctx& ctx, ModuleId id, bool is_entry) const {
   (void)ctx;
+  (void)is_entry;
   const TransformedModule info = module_of(*scope_, id);
   kuv_common::HygieneScope installed(globals_);
-  if (auto refused = refuse_unlinkable(*scope_, info, is_entry, config_.handle_require); !refused) {
+  if (auto refused = refuse_unlinkable(*scope_, info, config_.handle_require); !refused) {
     return kuv::fail(std::move(refused).error());
   }
   // Every module is prepared once per operation, whatever the number of
@@ -260,6 +252,7 @@ kuv::Result<void> Bundler::merge_into_entry(Ctx& ctx, ModuleId entry_id, Modules
                   std::make_move_iterator(names.end()));
 
   if (auto done = replace_import_specifiers(*this, info, entry); !done) return done;
+  if (auto done = inject_reexports(*this, ctx, entry); !done) return done;
   if (auto done = inline_::inline_(link_ctxt_, entry); !done) return done;
   if (auto done = entry.sort(entry_id, ctx.graph, ctx.cycles); !done) return done;
   remove_linked_declarations(entry);
