@@ -9,6 +9,7 @@
 
 #include "kuv_transforms_optimization/inline_globals.hpp"
 #include "kuv_transforms_optimization/simplify/branch.hpp"
+#include "kuv_transforms_optimization/simplify/dce.hpp"
 #include "kuv_transforms_optimization/simplify/expr.hpp"
 
 namespace kuv_transforms_optimization {
