@@ -16,6 +16,7 @@
 #include "kuv_common/hygiene.hpp"
 #include "kuv_transforms_base/resolver/resolver.hpp"
 #include "kuv_transforms_optimization/simplify/dce.hpp"
+#include "nested_input.hpp"
 #include "parsed_source.hpp"
 #include "tree_normalize.hpp"
 
@@ -261,6 +262,39 @@ TEST_F(TreeShaker, APassThatNeverSettlesFailsAtTheBound) {
     auto runs = dce::shake_to_fixed_point(NeverSettles(bundle_config(), unresolved_), *parsed.module);
     ASSERT_FALSE(runs.has_value()) << row.source;
     EXPECT_EQ(runs.error().message, row.message);
+  }
+}
+
+TEST_F(TreeShaker, InputNestedToTheParsersLimitIsShakenOnAPoolThreadsStack) {
+  const struct {
+    std::string_view name;
+    std::string (*make)(size_t);
+    std::string_view expected;  // empty: only the runs are checked
+  } shapes[] = {
+      {"functions",
+       [](size_t n) {
+         return "export function f() { " + kuv_test::repeat("function g() { ", n) + "let x = 1;" +
+                kuv_test::repeat(" }", n) + " }";
+       },
+       "export function f() {}"},
+      {"arrow functions",
+       [](size_t n) { return "export const f = " + kuv_test::repeat("() => ", n) + "{ let x = 1; };"; },
+       ""},
+      {"blocks",
+       [](size_t n) {
+         return "export function f() { " + kuv_test::repeat("{ ", n) + "let x = 1;" + kuv_test::repeat(" }", n) +
+                " }";
+       },
+       "export function f() {}"},
+  };
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    kuv_transforms_optimization_test_support::run_nested(
+        shape.make, shape.expected, [](kuv_ast::Module& module, kuv_common::HygieneMark unresolved) {
+          auto runs = dce::shake_to_fixed_point(dce::dce(bundle_config(), unresolved), module);
+          ASSERT_TRUE(runs.has_value());
+          EXPECT_EQ(*runs, 2u);
+        });
   }
 }
 
