@@ -35,7 +35,8 @@ struct Case {
 };
 
 dce::Config bundle_config(bool collapse = false) {
-  return dce::Config{.names_to_retain = {}, .remove_top_level = true, .collapse_unused_var_decls = collapse};
+  return dce::Config{
+      .names_to_retain = {}, .remove_top_level = true, .collapse_unused_var_decls = collapse};
 }
 
 // Reports a change after every run: a shaker whose fixed point never comes.
@@ -171,8 +172,8 @@ TEST_F(TreeShaker, CollapseSwitchTurnsDeadDeclarationsIntoTheirInitializers) {
 }
 
 TEST_F(TreeShaker, KeepsTopLevelBindingsUnlessAskedToRemoveThem) {
-  const dce::Config config{.names_to_retain = {}, .remove_top_level = false,
-                           .collapse_unused_var_decls = false};
+  const dce::Config config{
+      .names_to_retain = {}, .remove_top_level = false, .collapse_unused_var_decls = false};
   expect_all(
       {
           {"function f() {} class C {} var v = 1; let w = 2;", kSame, 1},
@@ -189,12 +190,13 @@ TEST_F(TreeShaker, KeepsTopLevelBindingsUnlessAskedToRemoveThem) {
 
 TEST_F(TreeShaker, RetainedNamesStayWhateverTheirContext) {
   const dce::Config config{.names_to_retain = {kuv_common::InternedStr("keep")},
-                           .remove_top_level = true, .collapse_unused_var_decls = true};
+                           .remove_top_level = true,
+                           .collapse_unused_var_decls = true};
   expect_all(
       {
           {"function keep() {} function other() {}", "function keep() {}", 2},
-          {"export function f() { var keep = 1; let keep2 = 1; }", "export function f() { var keep = 1; }",
-           2},
+          {"export function f() { var keep = 1; let keep2 = 1; }",
+           "export function f() { var keep = 1; }", 2},
           {"let keep; keep = 5;", kSame, 1},
       },
       config);
@@ -203,8 +205,9 @@ TEST_F(TreeShaker, RetainedNamesStayWhateverTheirContext) {
 TEST_F(TreeShaker, AWrappedCounterKeepsTheBindingItCounts) {
   // The pair's edges into `x` are discounted twice against one call: `x`
   // counts as used, and so stays beside the class that still calls it.
-  expect({"class A { static { class B { static { x(); } } B; } } function x() { new A(); }", kSame, 1},
-         bundle_config());
+  expect(
+      {"class A { static { class B { static { x(); } } B; } } function x() { new A(); }", kSame, 1},
+      bundle_config());
 }
 
 TEST_F(TreeShaker, ResetStartsAFreshRun) {
@@ -236,7 +239,9 @@ TEST_F(TreeShaker, CountsEverySiteARunCanRemoveOrRewrite) {
       {"", 0},
       {"function f() {} class C {} export function g() {} export class K {}", 4},
       {"let a = 1, b; var { c } = o; for (const d of o) {}", 4},
-      {"x = 1; y += 2; z ?" "?= 3; o.p = 4; [u] = o;", 3},
+      {"x = 1; y += 2; z ?"
+       "?= 3; o.p = 4; [u] = o;",
+       3},
       {"(function () {})(); (function () {})(1); (() => 0)(); f();", 1},
       {"(function () { var z; function g() { w = 1; } })();", 4},
       {"function f() {} class C {} let a; a = 1; (function () {})();", 5},
@@ -254,12 +259,14 @@ TEST_F(TreeShaker, APassThatNeverSettlesFailsAtTheBound) {
     std::string_view message;
   } rows[] = {
       {"", "internal error: pass tree_shaker still reported changes after 1 run"},
-      {"function f() {} let a = 1;", "internal error: pass tree_shaker still reported changes after 3 runs"},
+      {"function f() {} let a = 1;",
+       "internal error: pass tree_shaker still reported changes after 3 runs"},
   };
   for (const auto& row : rows) {
     kuv_test::Parsed parsed = parse_resolved(row.source);
     ASSERT_TRUE(parsed.module.has_value());
-    auto runs = dce::shake_to_fixed_point(NeverSettles(bundle_config(), unresolved_), *parsed.module);
+    auto runs =
+        dce::shake_to_fixed_point(NeverSettles(bundle_config(), unresolved_), *parsed.module);
     ASSERT_FALSE(runs.has_value()) << row.source;
     EXPECT_EQ(runs.error().message, row.message);
   }
@@ -278,19 +285,22 @@ TEST_F(TreeShaker, InputNestedToTheParsersLimitIsShakenOnAPoolThreadsStack) {
        },
        "export function f() {}"},
       {"arrow functions",
-       [](size_t n) { return "export const f = " + kuv_test::repeat("() => ", n) + "{ let x = 1; };"; },
+       [](size_t n) {
+         return "export const f = " + kuv_test::repeat("() => ", n) + "{ let x = 1; };";
+       },
        ""},
       {"blocks",
        [](size_t n) {
-         return "export function f() { " + kuv_test::repeat("{ ", n) + "let x = 1;" + kuv_test::repeat(" }", n) +
-                " }";
+         return "export function f() { " + kuv_test::repeat("{ ", n) + "let x = 1;" +
+                kuv_test::repeat(" }", n) + " }";
        },
        "export function f() {}"},
   };
   for (const auto& shape : shapes) {
     SCOPED_TRACE(shape.name);
     kuv_transforms_optimization_test_support::run_nested(
-        shape.make, shape.expected, [](kuv_ast::Module& module, kuv_common::HygieneMark unresolved) {
+        shape.make, shape.expected,
+        [](kuv_ast::Module& module, kuv_common::HygieneMark unresolved) {
           auto runs = dce::shake_to_fixed_point(dce::dce(bundle_config(), unresolved), module);
           ASSERT_TRUE(runs.has_value());
           EXPECT_EQ(*runs, 2u);

@@ -118,7 +118,8 @@ void TreeShaker::reset() {
 std::string_view TreeShaker::name() const { return PassInfo<TreeShaker>::kName; }
 
 kuv_utils::ExprCtx TreeShaker::expr_ctx() const {
-  return kuv_utils::ExprCtx{.unresolved_context = unresolved_context, .unresolved_refs_pure = false};
+  return kuv_utils::ExprCtx{.unresolved_context = unresolved_context,
+                            .unresolved_refs_pure = false};
 }
 
 bool TreeShaker::retained(kuv_common::InternedStr sym) const {

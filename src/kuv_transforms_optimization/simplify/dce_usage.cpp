@@ -16,7 +16,9 @@ using kuv_utils::as;
 
 // ---- Data
 
-uint32_t Data::node(const IdentKey& key) { return static_cast<uint32_t>(node_ids.insert(key).first); }
+uint32_t Data::node(const IdentKey& key) {
+  return static_cast<uint32_t>(node_ids.insert(key).first);
+}
 
 std::optional<uint32_t> Data::find_node(const IdentKey& key) const {
   std::optional<size_t> pos = node_ids.index_of(key);
@@ -42,7 +44,9 @@ void Data::subtract_cycles() {
     if (component.size() < 2) continue;
     members.assign(component.begin(), component.end());
     std::sort(members.begin(), members.end());
-    auto inside = [&](uint32_t id) { return std::binary_search(members.begin(), members.end(), id); };
+    auto inside = [&](uint32_t id) {
+      return std::binary_search(members.begin(), members.end(), id);
+    };
     auto position = [&](uint32_t id) { return *usage_graph.index_of(id); };
     const std::span<const uint32_t> graph_nodes = usage_graph.nodes();
 
@@ -52,7 +56,8 @@ void Data::subtract_cycles() {
         reached_from_outside = true;
         break;
       }
-      for (uint32_t from : usage_graph.neighbor_indexes(position(m), kuv_common::Direction::Incoming)) {
+      for (uint32_t from :
+           usage_graph.neighbor_indexes(position(m), kuv_common::Direction::Incoming)) {
         if (!inside(graph_nodes[from])) {
           reached_from_outside = true;
           break;
@@ -63,7 +68,8 @@ void Data::subtract_cycles() {
     if (reached_from_outside) continue;
 
     for (uint32_t i : component) {
-      for (uint32_t to : usage_graph.neighbor_indexes(position(i), kuv_common::Direction::Outgoing)) {
+      for (uint32_t to :
+           usage_graph.neighbor_indexes(position(i), kuv_common::Direction::Outgoing)) {
         const uint32_t j = graph_nodes[to];
         if (j == i || !inside(j)) continue;
         const VarInfo& weight = *usage_graph.edge_weight(i, j);
