@@ -108,6 +108,10 @@ TEST_F(TreeShaker, RemovesWhatNobodyUsesRunAfterRun) {
       {"const { a } = o;", kSame, 1},
       {"const [a] = o;", kSame, 1},
       {"{ let t = 1; }", "", 2},
+      {"try { let a = 1; } catch (e) { let b = 1; } finally { let c = 1; }",
+       "try {} catch (e) {} finally {}", 2},
+      {"switch (k) { case 1: let a = 1; g(); }", "switch (k) { case 1: g(); }", 2},
+      {"while (c) { let a = 1; }", "while (c) {}", 2},
       {"for (var i = 0; ; ) {}", kSame, 1},
       // Assignments.
       {"let x; x = 5;", "5;", 3},
