@@ -1,6 +1,7 @@
 // The names of the optimizer's passes and why each stands where it does,
-// from passes.def. The passes run from the bundle loader's pipeline, not in
-// the back ends' pass chains, and the component sits below the dialect
+// from passes.def. The passes run from the bundle loader's pipeline and
+// from finalizing, not in the back ends' pass chains, and the component
+// sits below the dialect
 // transforms, so the record is the component's own, of the same shape as
 // theirs.
 #pragma once
@@ -10,6 +11,7 @@
 #include "kuv_transforms_optimization/inline_globals.hpp"
 #include "kuv_transforms_optimization/simplify/branch.hpp"
 #include "kuv_transforms_optimization/simplify/const_propagation.hpp"
+#include "kuv_transforms_optimization/simplify/dce.hpp"
 #include "kuv_transforms_optimization/simplify/expr.hpp"
 
 namespace kuv_transforms_optimization {

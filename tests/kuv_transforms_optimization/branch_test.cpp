@@ -21,6 +21,7 @@
 #include "kuv_transforms_base/resolver/resolver.hpp"
 #include "kuv_transforms_optimization/catalogue.hpp"
 #include "kuv_visit/visit.hpp"
+#include "nested_input.hpp"
 #include "parsed_source.hpp"
 #include "print_util.hpp"
 #include "stack_thread.hpp"
@@ -597,25 +598,10 @@ TEST(BranchNesting, InputNestedToTheParsersLimitPassesOnAPoolStack) {
   };
   for (const Shape& shape : shapes) {
     SCOPED_TRACE(shape.name);
-    ASSERT_TRUE(kuv_test::run_with_stack(kuv_test::kRequestStack, [&] {
-      const size_t depth = kuv_test::deepest_parsed(shape.make, 20000);
-      EXPECT_GT(depth, 100u);
-      kuv_test::Parsed parsed = kuv_test::parse_source(shape.make(depth));
-      ASSERT_TRUE(parsed.module.has_value());
-      kuv_common::HygieneGlobals globals;
-      ASSERT_TRUE(kuv_test::run_with_stack(kuv_common::parallel::kPoolStackSize, [&] {
-        kuv_common::HygieneScope scope(globals);
-        const auto unresolved = kuv_common::HygieneMark::fresh();
-        kuv_transforms_base::resolver::resolver(unresolved, kuv_common::HygieneMark::fresh(), false)
-            .visit_mut_module(*parsed.module);
-        opt::dead_branch_remover(unresolved).visit_mut_module_items(parsed.module->body);
-      }));
-      if (!shape.expected.empty()) {
-        kuv_test::Parsed wanted = kuv_test::parse_source(shape.expected);
-        ASSERT_TRUE(wanted.module.has_value());
-        EXPECT_TRUE(same_tree(parsed, wanted)) << printed(parsed).substr(0, 400);
-      }
-    }));
+    kuv_transforms_optimization_test_support::run_nested(
+        shape.make, shape.expected, [](Module& module, kuv_common::HygieneMark unresolved) {
+          opt::dead_branch_remover(unresolved).visit_mut_module_items(module.body);
+        });
   }
 }
 
