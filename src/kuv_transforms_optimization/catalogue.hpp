@@ -1,9 +1,8 @@
 // The names of the optimizer's passes and why each stands where it does,
 // from passes.def. The passes run from the bundle loader's pipeline and
 // from finalizing, not in the back ends' pass chains, and the component
-// sits below the dialect
-// transforms, so the record is the component's own, of the same shape as
-// theirs.
+// sits below the dialect transforms, so the record is the component's own,
+// of the same shape as theirs.
 #pragma once
 
 #include <string_view>
