@@ -148,6 +148,35 @@ TEST(ExportToReturn, AListInTheKeptContextStaysAndStillGivesItsProperty) {
   EXPECT_EQ(folded.error, "");
 }
 
+// One folder over a whole collection: it meets the items in the
+// collection's order and each is replaced by what it returns.
+struct Numbering : kuv_visit::Fold<Numbering> {
+  LinkedSources& sources;
+  std::string met;
+
+  explicit Numbering(LinkedSources& s) : sources(s) {}
+
+  kuv_ast::ModuleItem fold_module_item(kuv_ast::ModuleItem item) {
+    met += sources.print({std::move(item)});
+    return sources.parse("n" + std::to_string(count++) + "();").body.front();
+  }
+
+ private:
+  size_t count = 0;
+};
+
+TEST(ModulesFoldWith, EveryItemIsReplacedInTheCollectionsOrder) {
+  LinkedSources sources;
+  Modules modules = Modules::from(ModuleId(0), sources.parse("own0(); own1();"), sources.link(), {});
+  modules.push_all(Modules::from(ModuleId(1), sources.parse("other();"), sources.link(), {}));
+  modules.append(ModuleId(0), sources.parse("late();").body.front());
+  modules.prepend(ModuleId(1), sources.parse("early();").body.front());
+  Numbering folder(sources);
+  modules.fold_with(folder);
+  EXPECT_EQ(folder.met, "early();\nown0();\nown1();\nother();\nlate();\n");
+  EXPECT_EQ(sources.walk(modules), "1: n0();\n0: n1();\n0: n2();\n1: n3();\n0: n4();\n");
+}
+
 // ------------------------------------------------------------ the wrapping
 
 // A program whose entry uses ./m as a namespace object, loaded; `m` is
