@@ -28,6 +28,7 @@
 #include "kuv_common/error.hpp"
 #include "kuv_common/ordered_map.hpp"
 #include "kuv_common/span.hpp"
+#include "kuv_visit/visit.hpp"
 
 namespace kuv_bundler {
 
@@ -103,6 +104,15 @@ class Modules {
         ++kept;
       }
       items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
+    });
+  }
+
+  // Replaces every item, in the order of `for_each`, by what
+  // `folder.fold_module_item` makes of it; one folder sees them all.
+  template <class F>
+  void fold_with(F& folder) {
+    for_each_mut([&folder](ModuleId, kuv_ast::ModuleItem& item) {
+      item = kuv_visit::fold_with(std::move(item), folder);
     });
   }
 

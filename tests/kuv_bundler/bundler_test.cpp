@@ -458,30 +458,28 @@ TEST(BundlerOperation, DependenciesAreMergedIntoTheEntry) {
   EXPECT_EQ(f.loader->loads(), 2);
 }
 
-TEST(BundlerOperation, WhatCannotBeLinkedYetIsRefusedNamingTheFirstModuleReached) {
-  struct Case {
-    const char* entry;
-    std::string said;
-  } cases[] = {
-      // The namespace objects of both x and y would be needed: x is reached
-      // first, whichever is prepared first.
-      {"import * as nx from './x';\nimport * as ny from './y';\nlog(nx, ny);\n",
-       "not implemented: namespace object (/w/x.kuv)"},
-  };
+// Each module used as a namespace object builds its own, after its
+// statements, whichever is prepared first.
+TEST(BundlerOperation, NamespaceObjectsAreBuiltInTheOrderTheModulesAreReached) {
   PoolSettings restore;
-  for (const Case& c : cases) {
-    for (size_t threads : {1, 8}) {
-      kuv_common::parallel::set_thread_count(threads);
-      kuv_common::parallel::set_job_order(kuv_common::parallel::JobOrder::Reverse);
-      Fixture f({{"/w/a.kuv", c.entry},
-                 {"/w/x.kuv", "export const x = 1;\n"},
-                 {"/w/y.kuv", "export const y = 1;\n"}},
-                {}, {{"/w/a.kuv|./x", "/w/x.kuv"}, {"/w/a.kuv|./y", "/w/y.kuv"}});
-      auto bundles = f.bundle("/w/a.kuv");
-      ASSERT_FALSE(bundles) << c.entry;
-      EXPECT_EQ(bundles.error().render(), c.said) << threads;
-      EXPECT_EQ(f.loader->loads(), 3);
-    }
+  for (size_t threads : {1, 8}) {
+    kuv_common::parallel::set_thread_count(threads);
+    kuv_common::parallel::set_job_order(kuv_common::parallel::JobOrder::Reverse);
+    Fixture f({{"/w/a.kuv", "import * as nx from './x';\nimport * as ny from './y';\nlog(nx, ny);\n"},
+               {"/w/x.kuv", "export const x = 1;\n"},
+               {"/w/y.kuv", "export const y = 1;\n"}},
+              {}, {{"/w/a.kuv|./x", "/w/x.kuv"}, {"/w/a.kuv|./y", "/w/y.kuv"}});
+    auto bundles = f.bundle("/w/a.kuv");
+    ASSERT_TRUE(bundles) << bundles.error().render();
+    ASSERT_EQ(bundles->size(), 1u);
+    EXPECT_EQ((*bundles)[0].deps, (std::vector<std::string>{"/w/x.kuv", "/w/y.kuv"}));
+    EXPECT_EQ(f.print((*bundles)[0].module),
+              "val x = 1;\n"
+              "val mod = (fun() {\n    return object : KUVJSONObject() {\n        var x = x\n    };\n}\n)();\n"
+              "val y = 1;\n"
+              "val mod1 = (fun() {\n    return object : KUVJSONObject() {\n        var y = y\n    };\n}\n)();\n"
+              "log(mod, mod1);\n")
+        << threads;
   }
 }
 

@@ -42,6 +42,8 @@ class LinkedSources {
   }
 
   kuv_common::HygieneContext link() const { return link_; }
+  // For passes under test that make marks of their own.
+  kuv_common::HygieneGlobals& globals() { return globals_; }
 
   // Context N of the spelling above, made on first use.
   kuv_common::HygieneContext context(size_t n) {

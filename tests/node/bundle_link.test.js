@@ -130,6 +130,29 @@ val runBlock1 = run {
 }
 a();
 `],
+  // Passed as a value, the namespace is an object the module builds.
+  'a namespace passed as a value': [{
+    'main.kuv': "import * as a from './a';\nlog(a);\n",
+    'a.kuv': 'export const b = 1;\n',
+  }, `val b = 1;
+val mod = (fun() {
+    return object : KUVJSONObject() {
+        var b = b
+    };
+}
+)();
+val runBlock1 = run {
+    log(mod);
+}
+`, `var b = 1;
+var mod = (func() {
+    return KUVJSONObject([
+        "b": b
+    ]);
+}
+)();
+log(mod);
+`],
 };
 
 const TARGETS = [
@@ -183,19 +206,6 @@ for (const { name, bundle, extname, index } of TARGETS) {
       assert.deepEqual(json.deps, deps.map((file) => path.join(dir, 'src', `${file}.kuv`)), what);
     }
   });
-
-  test(`${name}: what cannot be linked yet is refused`, async () => {
-    const cases = [
-      [{ 'main.kuv': "import * as a from './a';\nlog(a);\n", 'a.kuv': 'export const b = 1;\n' },
-        (dir) => `not implemented: namespace object (${dir}/a.kuv)`],
-    ];
-    for (const [files, said] of cases) {
-      const { dir, options } = project(files);
-      const error = await rejection(bundle(options('main.kuv')));
-      assert.equal(error.message, said(path.join(dir, 'src')));
-      assert.ok(!fs.existsSync(path.join(dir, 'out')));
-    }
-  });
 }
 
 const CHILD = `
@@ -224,14 +234,32 @@ function bundleOnThreads(options, out, threads, map = '') {
 
 const project = scratchProjects('kuv-link-threads-', 'kt');
 
-test('of two modules needing a namespace object, the first reached is named on one and eight threads', () => {
+test('two namespace objects are built in the order their modules are reached, on one and eight threads', () => {
   const files = { 'main.kuv': "import * as a from './a';\nimport * as b from './b';\nlog(a, b);\n",
     'a.kuv': 'export const x = 1;\n', 'b.kuv': 'export const y = 1;\n' };
   const { dir, options } = project(files);
   for (const threads of ['1', '8']) {
     for (let run = 0; run < 3; run++) {
-      const { error } = bundleOnThreads(options('main.kuv'), path.join(dir, 'out', 'main.kt'), threads);
-      assert.equal(error, `not implemented: namespace object (${path.join(dir, 'src', 'a.kuv')})`);
+      const { error, code } = bundleOnThreads(options('main.kuv'), path.join(dir, 'out', 'main.kt'), threads);
+      assert.equal(error, undefined, error);
+      assert.equal(code, `val x = 1;
+val mod = (fun() {
+    return object : KUVJSONObject() {
+        var x = x
+    };
+}
+)();
+val y = 1;
+val mod1 = (fun() {
+    return object : KUVJSONObject() {
+        var y = y
+    };
+}
+)();
+val runBlock1 = run {
+    log(mod, mod1);
+}
+`, `${threads} threads`);
     }
   }
 });

@@ -153,9 +153,11 @@ class Bundler {
   kuv::Result<std::vector<Bundle>> chunk(const LoadedEntries& entries);
 
   // One module taken out of the scope and made ready to be merged: its
-  // imports and exports turned into aliases and export lists. Its stored
-  // tree is left empty; the records stay.
-  kuv::Result<Modules> get_for_merging(const Ctx& ctx, ModuleId id, bool is_entry) const;
+  // imports and exports turned into aliases and export lists, and, when
+  // another module uses it as one namespace object, wrapped to build that
+  // object (its `export *` contexts recorded in `ctx`). Its stored tree is
+  // left empty; the records stay.
+  kuv::Result<Modules> get_for_merging(Ctx& ctx, ModuleId id, bool is_entry) const;
 
   // An ES module's import and export declarations of one group of items
   // rewritten for merging; export lists to add after the module's items go

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kuv_bundler/bundler/bundler.hpp"
+#include "kuv_bundler/bundler/chunk/computed_key.hpp"
 #include "kuv_bundler/bundler/chunk/reexports.hpp"
 #include "kuv_bundler/inline.hpp"
 #include "kuv_bundler/util.hpp"
@@ -30,14 +31,11 @@ std::string file_name_of(const TransformedModule& module) {
 }
 
 // What merging cannot link yet, refused before anything is printed that
-// would name a binding nobody declares.
+// would name a binding nobody declares: a CommonJS module would be a loader
+// function that its importers call; without it they would call one nobody
+// declares.
 kuv::Result<void> refuse_unlinkable(const Scope& scope, const TransformedModule& info,
                                     bool handle_require) {
-  if (scope.should_be_wrapped_with_a_fn(info.id)) {
-    return kuv::fail("not implemented: namespace object (" + file_name_of(info) + ")");
-  }
-  // A CommonJS module would be a loader function that its importers call;
-  // without it they would call one nobody declares.
   if (handle_require && (!info.is_es6 || scope.is_cjs(info.id))) {
     return kuv::fail("not implemented: CommonJS module (" + file_name_of(info) + ")");
   }
@@ -192,8 +190,7 @@ kuv_common::OrderedSet<ModuleId> collect_all_deps(const ModuleGraph& graph, Modu
   return deps;
 }
 
-kuv::Result<Modules> Bundler::get_for_merging(const Ctx& ctx, ModuleId id, bool is_entry) const {
-  (void)ctx;
+kuv::Result<Modules> Bundler::get_for_merging(Ctx& ctx, ModuleId id, bool is_entry) const {
   (void)is_entry;
   const TransformedModule info = module_of(*scope_, id);
   kuv_common::HygieneScope installed(globals_);
@@ -215,6 +212,13 @@ kuv::Result<Modules> Bundler::get_for_merging(const Ctx& ctx, ModuleId id, bool 
     };
     if (auto done = for_each_group(modules, rewrite); !done) return kuv::fail(std::move(done).error());
     for (kuv_ast::ModuleItem& item : extra_items) modules.append(id, std::move(item));
+  }
+  // A module another uses as one namespace object builds that object after
+  // its statements, entry or not.
+  if (scope_->should_be_wrapped_with_a_fn(id)) {
+    if (auto wrapped = wrap_esm(*this, ctx, id, modules); !wrapped) {
+      return kuv::fail(std::move(wrapped).error());
+    }
   }
   return modules;
 }
