@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "kuv_ast/build.hpp"
 #include "kuv_bundler/bundler/bundler.hpp"
 #include "kuv_bundler/inline.hpp"
 #include "kuv_bundler/util.hpp"
@@ -205,6 +206,16 @@ kuv::Result<Modules> Bundler::get_for_merging(const Ctx& ctx, ModuleId id, bool 
   (void)ctx;
   const TransformedModule info = module_of(*scope_, id);
   kuv_common::HygieneScope installed(globals_);
+  // Before anything else rewrites the module. A module whose hook failed
+  // would be printed reading an `importMeta` nobody declares: the
+  // preparation fails with the hook's error instead.
+  ImportMetaHandler import_meta(
+      info.source_file->name(), *hook_, is_entry,
+      kuv_ast::build::ident("importMeta", kuv_common::SourceSpan().with_ctxt(
+                                              kuv_common::HygieneContext::empty().apply_mark(
+                                                  kuv_common::HygieneMark::fresh()))));
+  import_meta.visit_mut_module(*info.module);
+  if (auto failed = import_meta.take_hook_error()) return kuv::fail(std::move(*failed));
   if (auto refused = refuse_unlinkable(*scope_, info, is_entry, config_.handle_require); !refused) {
     return kuv::fail(std::move(refused).error());
   }
