@@ -96,10 +96,9 @@ struct MetaFixture {
     const kuv_common::FileName name = kuv_common::FileName::real(path);
     kuv_bundler::ImportMetaHandler handler(
         name, bundler->hook(), is_entry,
-        kuv_ast::build::ident("importMeta",
-                              kuv_common::SourceSpan().with_ctxt(
-                                  kuv_common::HygieneContext::empty().apply_mark(
-                                      kuv_common::HygieneMark::fresh()))));
+        kuv_ast::build::ident("importMeta", kuv_common::SourceSpan().with_ctxt(
+                                                kuv_common::HygieneContext::empty().apply_mark(
+                                                    kuv_common::HygieneMark::fresh()))));
     handler.visit_mut_module(module);
     return {handler.replaced_any(), handler.take_hook_error()};
   }
@@ -135,7 +134,8 @@ TEST(ImportMetaHandler, RewritesOneModule) {
        false,
        dep + "fun f(): String {\n    fun g(): String {\n        return importMeta.url;\n    }\n"
              "    return g();\n}\n"
-             "open class C {\n    open fun m(): String {\n        return importMeta.url;\n    }\n}\n"},
+             "open class C {\n    open fun m(): String {\n        return importMeta.url;\n    "
+             "}\n}\n"},
       {"new.target untouched", "function F() { log(new.target); }\n", false,
        "fun F() {\n    log(new.target);\n}\n"},
       {"the entry keeps the host's import.meta.main", "log(import.meta.main);\n", true,
@@ -183,8 +183,7 @@ const Files kTwoModules = {
     {"/w/dep.kuv",
      "export function dep(): string { return import.meta.url; }\nconsole.log(import.meta.main);\n"},
 };
-const Files kTwoModulesResolved = {
-    {"/w/main.kuv|./dep", "/w/dep.kuv"}};
+const Files kTwoModulesResolved = {{"/w/main.kuv|./dep", "/w/dep.kuv"}};
 
 TEST(ImportMetaBundle, EachModuleGetsItsOwnDeclaration) {
   MetaFixture f(kTwoModules, kTwoModulesResolved);
@@ -233,7 +232,9 @@ TEST(ImportMetaBundle, AFailingHookFailsTheBundleWithItsError) {
       {"the entry refused", {"/w/main.kuv"}, "no import.meta for /w/main.kuv"},
       {"a dependency refused", {"/w/dep.kuv"}, "no import.meta for /w/dep.kuv"},
       // Planning reaches the entry first, whichever job fails first.
-      {"both refused: the entry's", {"/w/main.kuv", "/w/dep.kuv"}, "no import.meta for /w/main.kuv"},
+      {"both refused: the entry's",
+       {"/w/main.kuv", "/w/dep.kuv"},
+       "no import.meta for /w/main.kuv"},
   };
   for (const Case& c : cases) {
     const std::string failure = kuv_bundler::test::under_every_pool_setting(
@@ -252,7 +253,7 @@ TEST(ImportMetaBundle, AFailingHookFailsTheBundleWithItsError) {
 
 TEST(ImportMetaBundle, ARefusedModuleWithoutImportMetaIsNeverAsked) {
   MetaFixture f(Files{{"/w/main.kuv", "import { v } from './dep';\nlog(import.meta.url, v);\n"},
-                 {"/w/dep.kuv", "export const v = 1;\n"}},
+                      {"/w/dep.kuv", "export const v = 1;\n"}},
                 {{"/w/main.kuv|./dep", "/w/dep.kuv"}}, {"/w/dep.kuv"});
   auto bundles =
       f.bundler->bundle({kuv_bundler::Entry{"main", kuv_common::FileName::real("/w/main.kuv")}});

@@ -35,8 +35,8 @@ void ImportMetaHandler::visit_mut_module(kuv_ast::Module& module) {
   kuv_visit::visit_mut_module_items(*this, module.body);
   if (!replaced_any_) return;
 
-  auto props = hook_.get_import_meta_props(module.span,
-                                           ModuleRecord{.file_name = file_name_, .is_entry = is_entry_});
+  auto props = hook_.get_import_meta_props(
+      module.span, ModuleRecord{.file_name = file_name_, .is_entry = is_entry_});
   if (!props) {
     hook_error_ = std::move(props).error();
     return;
@@ -49,17 +49,19 @@ void ImportMetaHandler::visit_mut_module(kuv_ast::Module& module) {
   std::vector<kuv_ast::VarDeclarator> decls;
   decls.push_back(kuv_ast::VarDeclarator{
       .span = module.span,
-      .name = kuv_ast::Pat(kuv_ast::BindingIdent{.id = replacement_ident_, .type_ann = std::nullopt}),
+      .name =
+          kuv_ast::Pat(kuv_ast::BindingIdent{.id = replacement_ident_, .type_ann = std::nullopt}),
       .init = kuv_ast::build::boxed(
           kuv_ast::Expr(kuv_ast::ObjectLit{.span = module.span, .props = std::move(members)})),
       .definite = false,
   });
-  kuv_ast::ModuleItem declaration(kuv_ast::Stmt(kuv_ast::Decl(kuv_ast::build::boxed(kuv_ast::VarDecl{
-      .span = module.span,
-      .kind = kuv_ast::VarDeclKind::Const,
-      .declare = false,
-      .decls = std::move(decls),
-  }))));
+  kuv_ast::ModuleItem declaration(
+      kuv_ast::Stmt(kuv_ast::Decl(kuv_ast::build::boxed(kuv_ast::VarDecl{
+          .span = module.span,
+          .kind = kuv_ast::VarDeclKind::Const,
+          .declare = false,
+          .decls = std::move(decls),
+      }))));
   // Inserted after the walk, so the hook's values are never rewritten.
   auto after_directives = std::ranges::find_if_not(module.body, is_directive);
   module.body.insert(after_directives, std::move(declaration));
