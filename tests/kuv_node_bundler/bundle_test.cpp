@@ -312,6 +312,28 @@ TEST_P(BundleTest, FailuresWriteNothing) {
   }
 }
 
+// A hook that cannot say what `import.meta` holds in any module.
+class RefusingHook final : public kuv_bundler::Hook {
+ public:
+  kuv::Result<std::vector<kuv_ast::KeyValueProp>> get_import_meta_props(
+      kuv_common::SourceSpan, const kuv_bundler::ModuleRecord& module) const override {
+    return kuv::fail("no import.meta in " + module.file_name.text());
+  }
+};
+
+TEST_P(BundleTest, AFailingImportMetaHookFailsTheRequestAndWritesNothing) {
+  // The dependency is reached after the entry: its failure is the one told,
+  // the entry reading no `import.meta`.
+  source("a.kuv", "import { u } from './util';\nconsole.log(u());\n");
+  source("util.kuv", "export function u(): string {\n  return import.meta.url;\n}\n");
+  auto outcome = road().bundle(road().compiler(), options("a.kuv", "", with_map()),
+                               std::make_unique<RefusingHook>(), nullptr);
+  expect_failure(outcome, FailureKind::Failed);
+  if (!outcome) {
+    EXPECT_EQ(outcome.error().message, "no import.meta in " + (dir / "src" / "util.kuv").string());
+  }
+}
+
 TEST_P(BundleTest, APassThatRefusesTheTreeFailsAsAnInternalFailure) {
   // No source makes the Swift chain refuse its tree; the Kotlin chain
   // refuses an enum numbered past its largest Int.

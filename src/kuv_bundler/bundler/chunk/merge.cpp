@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "kuv_ast/build.hpp"
 #include "kuv_bundler/bundler/bundler.hpp"
 #include "kuv_bundler/bundler/chunk/computed_key.hpp"
 #include "kuv_bundler/bundler/chunk/reexports.hpp"
@@ -191,9 +192,16 @@ kuv_common::OrderedSet<ModuleId> collect_all_deps(const ModuleGraph& graph, Modu
 }
 
 kuv::Result<Modules> Bundler::get_for_merging(Ctx& ctx, ModuleId id, bool is_entry) const {
-  (void)is_entry;
   const TransformedModule info = module_of(*scope_, id);
   kuv_common::HygieneScope installed(globals_);
+  // Before anything else rewrites the module. A module whose hook failed
+  // would be printed reading an `importMeta` nobody declares: the
+  // preparation fails with the hook's error instead.
+  ImportMetaHandler import_meta(info.source_file->name(), *hook_, is_entry,
+                                kuv_ast::build::ident("importMeta",
+                                                      kuv_common::SourceSpan().with_ctxt(fresh_context())));
+  import_meta.visit_mut_module(*info.module);
+  if (auto failed = import_meta.take_hook_error()) return kuv::fail(std::move(*failed));
   if (auto refused = refuse_unlinkable(*scope_, info, config_.handle_require); !refused) {
     return kuv::fail(std::move(refused).error());
   }
