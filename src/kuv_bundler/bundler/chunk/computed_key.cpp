@@ -181,7 +181,7 @@ kuv_ast::ModuleItem ExportToReturn::export_default_decl(kuv_ast::ExportDefaultDe
     if (ident) return std::move(*ident);
     return kuv_ast::Ident::new_(
         InternedStr("_default_decl"),
-        SourceSpan().with_ctxt(HygieneContext::empty().apply_mark(kuv_common::HygieneMark::fresh())));
+        SourceSpan().with_ctxt(fresh_context()));
   };
   if (auto* fn = get_node_if<kuv_ast::FnExpr>(&def.decl.base())) {
     kuv_ast::Ident name = name_of(fn->ident);

@@ -140,8 +140,7 @@ class ImportExportHandler {
       kuv_ast::Ident name = fn->ident ? std::move(*fn->ident)
                                       : kuv_ast::Ident::new_(
                                             InternedStr("default"),
-                                            kuv_common::SourceSpan().with_ctxt(HygieneContext::empty().apply_mark(
-                                                    kuv_common::HygieneMark::fresh())));
+                                            kuv_common::SourceSpan().with_ctxt(fresh_context()));
       kuv_ast::Ident value = name;
       emit(kuv_ast::Stmt(kuv_ast::Decl(kuv_ast::FnDecl{
           .ident = std::move(name), .declare = false, .function = std::move(fn->function)})));
@@ -303,7 +302,7 @@ class ImportExportHandler {
   kuv::Result<void> commonjs_reexport(const kuv_ast::NamedExport& named, const Source& source) {
     const kuv_ast::Ident module = kuv_ast::Ident::new_(
         InternedStr("_cjs_module_"),
-        kuv_common::SourceSpan().with_ctxt(HygieneContext::empty().apply_mark(kuv_common::HygieneMark::fresh())));
+        kuv_common::SourceSpan().with_ctxt(fresh_context()));
     auto module_expr = [&] { return kuv_ast::Expr(module); };
     auto member = [&](const kuv_ast::Ident& prop) {
       return kuv_ast::Expr(kuv_ast::MemberExpr{
