@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <algorithm>
 #include <map>
+#include <set>
 #include <optional>
 #include <memory>
 #include <string>
@@ -17,6 +18,9 @@
 #include "kuv_bundler/bundler/chunk/merge.hpp"
 #include "kuv_bundler/bundler/chunk/plan.hpp"
 #include "kuv_common/parallel.hpp"
+#include "kuv_utils/collectors.hpp"
+#include "kuv_visit/skip.hpp"
+#include "kuv_visit/visit.hpp"
 #include "record_dump.hpp"
 
 namespace link_test {
@@ -44,6 +48,13 @@ struct Program {
       resolutions["/w/" + name + ".kuv|./" + dep] = "/w/" + dep + ".kuv";
     }
     files.emplace_back("/w/" + name + ".kuv", text + body);
+  }
+
+  // A module written out whole; `deps` are the modules its text imports
+  // or re-exports from.
+  void raw(const std::string& name, const std::vector<std::string>& deps, std::string text) {
+    for (const std::string& dep : deps) resolutions["/w/" + name + ".kuv|./" + dep] = "/w/" + dep + ".kuv";
+    files.emplace_back("/w/" + name + ".kuv", std::move(text));
   }
 
   std::unique_ptr<Fixture> fixture() const {
@@ -288,14 +299,84 @@ TEST(LinkMerge, LongChainsAndRingsAreBundled) {
   }
 }
 
+// Every name the bundle reads in an expression or a shorthand property that
+// no declaration of the bundle binds, other than `log`, the one global the
+// generated programs call.
+class UndeclaredReads : public kuv_visit::VisitSkipAllTypes<UndeclaredReads> {
+ public:
+  explicit UndeclaredReads(const kuv_ast::Module& module) {
+    kuv_utils::DeclaredIdCollector<kuv_ast::IdentKey> declared;
+    kuv_visit::visit_with(module, declared);
+    declared_ = std::move(declared.found);
+    this->visit_module(module);
+  }
+
+  std::vector<std::string> names;
+
+  void visit_expr(const kuv_ast::Expr& e) {
+    if (const auto* id = kuv_ast::get_node_if<kuv_ast::Ident>(&e.base())) read(*id);
+    kuv_visit::visit_expr(*this, e);
+  }
+  void visit_prop(const kuv_ast::Prop& p) {
+    if (const auto* id = kuv_ast::get_node_if<kuv_ast::Ident>(&p.base())) read(*id);
+    kuv_visit::visit_prop(*this, p);
+  }
+
+ private:
+  void read(const kuv_ast::Ident& id) {
+    if (id.sym.view() == "log" || declared_.contains({id.sym, id.span.ctxt})) return;
+    names.emplace_back(id.sym.view());
+  }
+  std::unordered_set<kuv_ast::IdentKey> declared_;
+};
+
+// Import declarations of modules in the program (relative or absolute
+// sources) that the bundle kept.
+std::vector<std::string> linked_imports_left(const kuv_ast::Module& module) {
+  std::vector<std::string> left;
+  for (const kuv_ast::ModuleItem& item : module.body) {
+    const auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
+    if (decl == nullptr) continue;
+    std::string_view src;
+    if (const auto* import = kuv_ast::get_node_if<kuv_ast::ImportDecl>(&decl->base())) {
+      src = import->src->value.view();
+    } else if (const auto* all = kuv_ast::get_node_if<kuv_ast::ExportAll>(&decl->base())) {
+      src = all->src->value.view();
+    } else if (const auto* named = kuv_ast::get_node_if<kuv_ast::NamedExport>(&decl->base());
+               named && named->src) {
+      src = (*named->src)->value.view();
+    }
+    if (src.starts_with(".") || src.starts_with("/")) left.emplace_back(src);
+  }
+  return left;
+}
+
 // A program of 1,000 modules from a fixed seed: shared utilities, chains,
-// diamonds and a few cycles, one top-level name repeated in every module.
+// diamonds and a few cycles, one top-level name repeated in every module;
+// beside them modules whose names reach their users only through `export *`
+// (each star-re-exported by two modules), pairs of modules re-exporting each
+// other, and namespace objects used as values, of plain modules and of
+// re-exporters.
 // Bundled on every pool setting, the text and the dependency list are the
 // same: module numbers and marks follow the order jobs ran in, the bundle
 // must not.
 TEST(LinkMerge, AThousandModulesBundleTheSameOnAnyThreadsAndJobOrder) {
   PoolSettings restore;
-  constexpr int kModules = kProgramModules, kUtilities = 40;
+  constexpr int kModules = kProgramModules, kUtilities = 40, kStars = 30, kPairs = 10;
+  std::vector<std::string> raw_deps;
+  // The modules outside the numbered ones that the program reaches.
+  std::set<std::string> reached_raw;
+  auto add_raw = [&](const std::string& dep) {
+    raw_deps.push_back(dep);
+    reached_raw.insert(dep);
+    if (dep[0] == 'r') {
+      const int n = std::stoi(dep.substr(1));
+      reached_raw.insert("x" + std::to_string(n));
+      reached_raw.insert("x" + std::to_string((n + 1) % kStars));
+    } else if (dep.starts_with("pa")) {
+      reached_raw.insert("pb" + dep.substr(2));
+    }
+  };
   uint64_t seed = 12345;
   auto below = [&](int n) {
     seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -319,10 +400,56 @@ TEST(LinkMerge, AThousandModulesBundleTheSameOnAnyThreadsAndJobOrder) {
       if (m + 7 < kModules && below(3) == 0) add(m + 7);
       if (m % 150 == 149) add(m - 100);
     }
-    std::string body = "const base = " + std::to_string(m) + ";\nexport function v(x: number): number {\n";
+    std::string body;
+    if (m >= kUtilities) {
+      const int k = (m / 25) % kStars, next = (k + 1) % kStars, j = (m / 25) % kPairs;
+      const std::string x = "x" + std::to_string(k), y = "x" + std::to_string(next);
+      auto from = [&](const std::string& dep) {
+        add_raw(dep);
+        return " from './" + dep + "';\n";
+      };
+      switch (m % 25) {
+        case 0:
+          body += "import { " + x + ", " + y + " }" + from("r" + std::to_string(k));
+          body += "log(" + x + "(1) + " + y + "(2));\n";
+          break;
+        case 5:
+          body += "import { pa" + std::to_string(j) + "_val, pb" + std::to_string(j) + "_val }" +
+                  from("pa" + std::to_string(j));
+          body += "log(pa" + std::to_string(j) + "_val + pb" + std::to_string(j) + "_val);\n";
+          break;
+        case 12:
+          body += "import * as ns" + from(x);
+          body += "log(ns);\n";
+          break;
+        case 18:
+          body += "import * as ns" + from("r" + std::to_string(k));
+          body += "log(ns);\n";
+          break;
+        default:
+          break;
+      }
+    }
+    body += "const base = " + std::to_string(m) + ";\nexport function v(x: number): number {\n";
     for (const std::string& dep : imports) body += "  if (x > base) return " + dep + "_v(x - 1);\n";
     body += "  return x + base;\n}\n";
     program.module("m" + std::to_string(m), imports, body);
+    for (const std::string& dep : raw_deps) {
+      program.resolutions["/w/m" + std::to_string(m) + ".kuv|./" + dep] = "/w/" + dep + ".kuv";
+    }
+    raw_deps.clear();
+  }
+  for (int k = 0; k < kStars; ++k) {
+    const std::string x = "x" + std::to_string(k), next = "x" + std::to_string((k + 1) % kStars);
+    program.raw(x, {}, "export function " + x + "(n: number): number { return n + " +
+                           std::to_string(k) + "; }\nexport const " + x + "_base = " + std::to_string(k) + ";\n");
+    program.raw("r" + std::to_string(k), {x, next},
+                "export * from './" + x + "';\nexport * from './" + next + "';\n");
+  }
+  for (int j = 0; j < kPairs; ++j) {
+    const std::string a = "pa" + std::to_string(j), b = "pb" + std::to_string(j);
+    program.raw(a, {b}, "export * from './" + b + "';\nexport const " + a + "_val = " + std::to_string(j) + ";\n");
+    program.raw(b, {a}, "export * from './" + a + "';\nexport const " + b + "_val = " + std::to_string(j) + ";\n");
   }
   std::optional<std::pair<std::string, std::vector<std::string>>> first;
   for (const kuv_bundler::test::LoadRun& run : kuv_bundler::test::load_runs()) {
@@ -332,7 +459,9 @@ TEST(LinkMerge, AThousandModulesBundleTheSameOnAnyThreadsAndJobOrder) {
     auto bundles = f->bundle("/w/main.kuv");
     ASSERT_TRUE(bundles) << bundles.error().render();
     const Bundle& bundle = bundles->front();
-    ASSERT_EQ(bundle.deps.size(), static_cast<size_t>(kModules));
+    ASSERT_EQ(bundle.deps.size(), static_cast<size_t>(kModules) + reached_raw.size());
+    EXPECT_EQ(linked_imports_left(bundle.module), std::vector<std::string>{});
+    EXPECT_EQ(UndeclaredReads(bundle.module).names, std::vector<std::string>{});
     auto seen = std::pair(f->print(bundle.module), bundle.deps);
     if (!first) {
       first = std::move(seen);
