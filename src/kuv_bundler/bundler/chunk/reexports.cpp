@@ -205,11 +205,14 @@ void add_star_properties(const Bundler& bundler, Ctx& ctx, Modules& entry) {
       if (bundled_sources.contains(context)) passed_on.insert(context);
     }
     std::vector<kuv_ast::PropOrSpread> props;
-    entry.for_each([&](ModuleId, const kuv_ast::ModuleItem& item) {
+    entry.for_each([&](ModuleId id, const kuv_ast::ModuleItem& item) {
       const kuv_ast::VarDecl* var = var_decl_of(item);
       if (var == nullptr) return;
       for (const kuv_ast::Ident& name : bound_by(*var)) {
         if (name.sym.view() == "default" || !passed_on.contains(name.span.ctxt)) continue;
+        // A module passed on that is itself wrapped declares its own object
+        // in its export context; that object is not one of its exports.
+        if (bundler.scope().wrapped_esm_id(id) == Id(name)) continue;
         props.emplace_back(kuv_ast::build::boxed(kuv_ast::Prop(Id(name).into_ident())));
       }
     });
