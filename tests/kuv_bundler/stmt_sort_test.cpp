@@ -14,6 +14,7 @@
 #include "kuv_bundler/modules/sort/graph.hpp"
 #include "kuv_bundler/modules/sort/stmt.hpp"
 #include "linked_source.hpp"
+#include "stack_thread.hpp"
 
 namespace kuv_bundler::stmt_sort_suite {
 
@@ -226,6 +227,24 @@ TEST_F(StmtSortTest, AnOrderingPastItsStepLimitFails) {
   auto enough = sort(program, 1);
   ASSERT_TRUE(enough.has_value()) << enough.error().render();
   EXPECT_EQ(print(std::move(*enough)), print("const a = 1; const b = a; const c = b; log(c);"));
+}
+
+// A use at the head of one module waiting for the last of a long chain of
+// declarations in another: the ordering walks it with its own stack.
+TEST_F(StmtSortTest, AChainOfThousandsOfStatementsSortsOnASmallStack) {
+  constexpr int kChain = 2000;
+  std::string chain = "const v0 = 0;";
+  for (int i = 1; i < kChain; ++i) {
+    chain += " const v" + std::to_string(i) + " = v" + std::to_string(i - 1) + ";";
+  }
+  const std::string use = "log(v" + std::to_string(kChain - 1) + ");";
+  std::vector<std::vector<kuv_ast::ModuleItem>> input = lists({use, chain});
+  std::optional<kuv::Result<std::vector<kuv_ast::ModuleItem>>> result;
+  ASSERT_TRUE(kuv_test::run_with_stack(size_t{512} << 10, [&] {
+    result.emplace(sort_stmts(sources_.link(), std::move(input)));
+  }));
+  ASSERT_TRUE(result && *result);
+  EXPECT_EQ(print(std::move(**result)), print(chain + " " + use));
 }
 
 }  // namespace kuv_bundler::stmt_sort_suite
