@@ -306,7 +306,9 @@ kuv::Result<std::vector<uint32_t>> order_stmts(const StmtDepGraph& graph,
       kept.push_back(*d);
     }
     if (!kept.empty()) {
-      if (!progressed && ++stalled > limit) {
+      if (progressed) {
+        stalled = 0;
+      } else if (++stalled > limit) {
         return internal_error("statement ordering did not finish");
       }
       stack.push_front(i);
