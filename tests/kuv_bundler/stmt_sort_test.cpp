@@ -229,6 +229,29 @@ TEST_F(StmtSortTest, AnOrderingPastItsStepLimitFails) {
   EXPECT_EQ(print(std::move(*enough)), print("const a = 1; const b = a; const c = b; log(c);"));
 }
 
+// Steps that rule out a way back count as headway: the walk x -> i -> d
+// -> e takes two steps that emit nothing, but the one from i to d (which
+// leads back to i through f of its own module) is let through once and
+// restarts the count, so a limit of one step without headway is enough.
+TEST(StmtOrder, AWayBackUsedUpRestartsTheCountOfStepsWithoutHeadway) {
+  StmtDepGraph graph;
+  for (Node n = 0; n < 5; ++n) graph.add_node(n);
+  // x = 0, i = 1, d = 2 and f = 3 (one module), e = 4.
+  for (auto [from, to] : std::vector<std::pair<Node, Node>>{{0, 1}, {1, 2}, {2, 3}, {3, 1}, {2, 4}}) {
+    graph.add_edge(from, to, Required::Strong);
+  }
+  const StmtLayout layout{.module_ranges = {{0, 1}, {1, 2}, {2, 4}, {4, 5}},
+                          .module_starts = {0, 1, 2, 4},
+                          .free = {5, 5}};
+  const std::vector<StmtKind> kinds(5, StmtKind::Other);
+  auto order = order_stmts(graph, layout, kinds, 1);
+  ASSERT_TRUE(order.has_value()) << order.error().render();
+  EXPECT_EQ(*order, (std::vector<uint32_t>{4, 2, 1, 0, 3}));
+  auto stalled = order_stmts(graph, layout, kinds, 0);
+  ASSERT_FALSE(stalled.has_value());
+  EXPECT_EQ(stalled.error().render(), "failed to handle: statement ordering did not finish");
+}
+
 // A use at the head of one module waiting for the last of a long chain of
 // declarations in another: the ordering walks it with its own stack.
 TEST_F(StmtSortTest, AChainOfThousandsOfStatementsSortsOnASmallStack) {
