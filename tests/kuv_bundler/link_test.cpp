@@ -463,7 +463,6 @@ TEST(LinkMerge, AThousandModulesBundleTheSameOnAnyThreadsAndJobOrder) {
     EXPECT_EQ(linked_imports_left(bundle.module), std::vector<std::string>{});
     EXPECT_EQ(UndeclaredReads(bundle.module).names, std::vector<std::string>{});
     auto seen = std::pair(f->print(bundle.module), bundle.deps);
-    if (getenv("PEEK")) { std::cerr << seen.first.substr(0, 20000); std::cerr << "\nDECLS " << UndeclaredReads(bundle.module).names.size() << "\n"; }
     if (!first) {
       first = std::move(seen);
       // Each module kept its own top-level name under a text of its own.
