@@ -448,7 +448,7 @@ TEST(BundlerOperation, DependenciesAreMergedIntoTheEntry) {
   Fixture f({{"/w/a.kuv", "import { KUVAndroid } from 'io.brenlo.kuv';\nimport { x } from './x';\n"
                           "log(x, KUVAndroid);\n"},
              {"/w/x.kuv", "export const x = 1;\n"}},
-            {}, {{"/w/a.kuv|./x", "/w/x.kuv"}});
+            kuv_bundler::test::linking_only(), {{"/w/a.kuv|./x", "/w/x.kuv"}});
   auto bundles = f.bundle("/w/a.kuv");
   ASSERT_TRUE(bundles) << bundles.error().render();
   ASSERT_EQ(bundles->size(), 1u);
@@ -468,7 +468,8 @@ TEST(BundlerOperation, NamespaceObjectsAreBuiltInTheOrderTheModulesAreReached) {
     Fixture f({{"/w/a.kuv", "import * as nx from './x';\nimport * as ny from './y';\nlog(nx, ny);\n"},
                {"/w/x.kuv", "export const x = 1;\n"},
                {"/w/y.kuv", "export const y = 1;\n"}},
-              {}, {{"/w/a.kuv|./x", "/w/x.kuv"}, {"/w/a.kuv|./y", "/w/y.kuv"}});
+              kuv_bundler::test::linking_only(),
+              {{"/w/a.kuv|./x", "/w/x.kuv"}, {"/w/a.kuv|./y", "/w/y.kuv"}});
     auto bundles = f.bundle("/w/a.kuv");
     ASSERT_TRUE(bundles) << bundles.error().render();
     ASSERT_EQ(bundles->size(), 1u);
@@ -590,7 +591,7 @@ TEST(BundlerFinalize, HelpersOfTheEntryAreDeclaredFirst) {
 }
 
 TEST(BundlerFinalize, HygieneGivesClashingNamesTheirOwnTexts) {
-  Fixture f({{"/w/a.kuv", "const a = 1;\nconst b = 2;\n"}});
+  Fixture f({{"/w/a.kuv", "const a = 1;\nconst b = 2;\n"}}, kuv_bundler::test::linking_only());
   auto loaded = f.load("/w/a.kuv", true);
   ASSERT_TRUE(loaded) << loaded.error().render();
   kuv_common::HygieneScope installed(f.globals);

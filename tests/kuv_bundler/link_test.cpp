@@ -39,6 +39,8 @@ using kuv_common::HygieneContext;
 struct Program {
   std::vector<std::pair<std::string, std::string>> files;
   std::map<std::string, std::string> resolutions;
+  // Linking alone, unless a test asks for the whole of finalizing.
+  kuv_bundler::Config config = kuv_bundler::test::linking_only();
 
   void module(const std::string& name, const std::vector<std::string>& imports,
               const std::string& body) {
@@ -59,7 +61,7 @@ struct Program {
 
   std::unique_ptr<Fixture> fixture() const {
     auto f = std::make_unique<Fixture>(
-        std::initializer_list<std::pair<const std::string, std::string>>{}, kuv_bundler::Config{},
+        std::initializer_list<std::pair<const std::string, std::string>>{}, config,
         resolutions);
     for (const auto& [path, text] : files) f->loader->add_file(path, text);
     return f;
@@ -383,6 +385,9 @@ TEST(LinkMerge, AThousandModulesBundleTheSameOnAnyThreadsAndJobOrder) {
     return static_cast<int>((seed >> 33) % static_cast<uint64_t>(n));
   };
   Program program;
+  // The whole of finalizing: what the optimizer removes must not depend on
+  // timing either.
+  program.config = kuv_bundler::Config{};
   program.module("main", {"m" + std::to_string(kUtilities)},
                  "log(m" + std::to_string(kUtilities) + "_v(1));\n");
   for (int m = 0; m < kModules; ++m) {
@@ -430,7 +435,7 @@ TEST(LinkMerge, AThousandModulesBundleTheSameOnAnyThreadsAndJobOrder) {
           break;
       }
     }
-    body += "const base = " + std::to_string(m) + ";\nexport function v(x: number): number {\n";
+    body += "let base = " + std::to_string(m) + ";\nexport function v(x: number): number {\n";
     for (const std::string& dep : imports) body += "  if (x > base) return " + dep + "_v(x - 1);\n";
     body += "  return x + base;\n}\n";
     program.module("m" + std::to_string(m), imports, body);
@@ -467,8 +472,8 @@ TEST(LinkMerge, AThousandModulesBundleTheSameOnAnyThreadsAndJobOrder) {
       first = std::move(seen);
       // Each module kept its own top-level name under a text of its own.
       size_t bases = 0;
-      for (size_t at = first->first.find("val base"); at != std::string::npos;
-           at = first->first.find("val base", at + 1)) {
+      for (size_t at = first->first.find("var base"); at != std::string::npos;
+           at = first->first.find("var base", at + 1)) {
         ++bases;
       }
       EXPECT_EQ(bases, static_cast<size_t>(kModules));

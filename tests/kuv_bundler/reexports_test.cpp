@@ -415,7 +415,7 @@ TEST(ReexportLinking, ChainsRingsAndSharedModulesBundleTheSameOnAnyThreads) {
   };
   const Bundled first = kuv_bundler::test::under_every_pool_setting(
       [&] {
-        Fixture f({}, {}, resolutions);
+        Fixture f({}, kuv_bundler::test::linking_only(), resolutions);
         for (const auto& [file, text] : files) f.loader->add_file(file, text);
         auto bundles = f.bundle("/w/main.kuv");
         EXPECT_TRUE(bundles) << bundles.error().render();

@@ -166,7 +166,7 @@ TEST_P(BundleTest, PrintsForTheTarget) {
     std::vector<const char*> kotlin_has, kotlin_lacks, swift_has, swift_lacks;
   } cases[] = {
       // A declaration ends the first group of statements.
-      {"{ let x = f(); g(x); }\nconst y = 1;\nouter: for (;;) { break outer; }\n",
+      {"{ let x = f(); g(x); }\nexport const y = 1;\nouter: for (;;) { break outer; }\n",
        "",
        "",
        {"val runBlock1 = run ", "val runBlock2 = "},
@@ -211,7 +211,7 @@ TEST_P(BundleTest, PrintsForTheTarget) {
 }
 
 TEST_P(BundleTest, TheEntrysGivenTextIsNotReadFromDisk) {
-  auto outcome = run(options("nowhere.kuv", ",\"fileContent\":\"let given = 1;\\n\""));
+  auto outcome = run(options("nowhere.kuv", ",\"fileContent\":\"let given = 1;\\nconsole.log(given);\\n\""));
   ASSERT_TRUE(outcome) << outcome.error().message;
   EXPECT_NE(output(std::string("nowhere.") + road().extname).find("given"), std::string::npos);
 }

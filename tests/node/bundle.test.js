@@ -84,7 +84,7 @@ for (const { name, bundle, TaskClass, extname } of TARGETS) {
     const cases = [
       {
         // The declaration ends the first run of statements.
-        source: '{ let x = f(); g(x); }\nconst y = 1;\nouter: for (;;) { break outer; }\n',
+        source: '{ let x = f(); g(x); }\nexport const y = 1;\nouter: for (;;) { break outer; }\n',
         kotlin: { has: ['val runBlock1 = run ', 'val runBlock2 = '] },
         swift: { has: ['g(x)'], lacks: ['val runBlock'] },
       },
@@ -153,7 +153,7 @@ for (const { name, bundle, TaskClass, extname } of TARGETS) {
   test(`${name}: an entry given by input.fileContent is not read from disk`, async () => {
     const { dir, options } = project({});
     const json = await bundle(options('pages/given.kuv', {
-      input: { fileContent: 'let given = 1;\n' },
+      input: { fileContent: 'let given = 1;\nconsole.log(given);\n' },
     }));
     assert.equal(json, `{"filename":"pages/given.${extname}","deps":[]}`);
     assert.ok(printed(dir, `pages/given.${extname}`).includes('given'));

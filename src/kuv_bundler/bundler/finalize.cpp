@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "kuv_ast/build.hpp"
+#include "kuv_bundler/internal_error.hpp"
 #include "kuv_bundler/util.hpp"
 #include "kuv_common/hygiene.hpp"
 #include "kuv_utils/collectors.hpp"
@@ -11,6 +12,8 @@
 #include "kuv_transforms_base/helpers/inject.hpp"
 #include "kuv_transforms_base/helpers/record.hpp"
 #include "kuv_transforms_base/hygiene.hpp"
+#include "kuv_transforms_optimization/simplify/const_propagation.hpp"
+#include "kuv_transforms_optimization/simplify/dce.hpp"
 
 namespace kuv_bundler {
 
@@ -162,13 +165,36 @@ kuv::Result<kuv_ast::Module> Bundler::may_wrap_with_iife(kuv_ast::Module module)
 Finalizer::Finalizer(Bundler& bundler) : bundler_(bundler) {
   const Config& config = bundler.config();
   if (!config.skip_const_propagation) {
-    // Reads of constants replaced by their values: the optimizer's.
-    steps_.push_back({"constant propagation", [](Bundle&) -> kuv::Result<void> { return {}; }});
+    // Reads of literal constants and of the linker's aliases replaced by
+    // what they stand for, so that dead-code elimination then finds the
+    // declarations unread. One pass over the items in order: a constant
+    // recorded in one item is known in the items after it.
+    steps_.push_back({"constant propagation", [](Bundle& bundle) -> kuv::Result<void> {
+                        kuv_transforms_optimization::ConstPropagation pass =
+                            kuv_transforms_optimization::constant_propagation();
+                        for (kuv_ast::ModuleItem& item : bundle.module.body) {
+                          pass.visit_mut_module_item(item);
+                        }
+                        return {};
+                      }});
   }
   if (!config.skip_dce) {
-    // Code nothing reaches, removed until a run removes nothing: the
-    // optimizer's.
-    steps_.push_back({"dead-code elimination", [](Bundle&) -> kuv::Result<void> { return {}; }});
+    // What nothing reads removed, run after run until one removes nothing
+    // (an unused function may be all that kept another in use); the runs
+    // are bounded by what a run can remove, so a shaker that never settles
+    // is reported instead of hanging the request.
+    steps_.push_back({"dead-code elimination", [this](Bundle& bundle) -> kuv::Result<void> {
+                        namespace dce = kuv_transforms_optimization::simplify::dce;
+                        auto shaken = dce::shake_to_fixed_point(
+                            dce::dce(dce::Config{.names_to_retain = {},
+                                                 .remove_top_level = true,
+                                                 .collapse_unused_var_decls =
+                                                     bundler_.config().collapse_unused_var_decls},
+                                     bundler_.unresolved_mark()),
+                            bundle.module);
+                        if (!shaken) return internal_error(shaken.error().message);
+                        return {};
+                      }});
   }
   if (!config.skip_hygiene) {
     steps_.push_back({"hygiene", [](Bundle& bundle) -> kuv::Result<void> {
