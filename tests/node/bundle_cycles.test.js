@@ -59,7 +59,7 @@ console.log(describe());
 val runBlock1 = run {
     console.log("c");
 }
-val c = m + 1;
+val c = 1 + 1;
 val b = c + 1;
 val runBlock2 = run {
     console.log("main", b);

@@ -35,9 +35,8 @@ console.log(greet("kuv"));
   }, `fun run(x: Number) {
     console.log(x);
 }
-val default = 3;
 val runBlock1 = run {
-    run(default);
+    run(3);
 }
 `, `func run(_ x: NSNumber) {
     console.log(x);
@@ -65,10 +64,7 @@ console.log(hidden());
     'v.kuv': 'export const v = 1;\n',
   }, `val runBlock1 = run {
     console.log("setup");
-}
-val v = 1;
-val runBlock2 = run {
-    console.log("main", v);
+    console.log("main", 1);
 }
 `, `console.log("setup");
 var v = 1;
@@ -88,13 +84,13 @@ typealias Native = KUVAndroid;
 console.log(KUVAndroid, Native);
 `],
   'one top-level name in two modules': [{
-    'main.kuv': "import { helper } from './util';\nconst value = 1;\nconsole.log(value, helper());\n",
-    'util.kuv': "const value = 2;\nexport function helper(): number {\n  return value;\n}\n",
-  }, `val value = 2;
+    'main.kuv': "import { helper } from './util';\nlet value = 1;\nconsole.log(value, helper());\n",
+    'util.kuv': "let value = 2;\nexport function helper(): number {\n  return value;\n}\n",
+  }, `var value = 2;
 fun helper(): Number {
     return value;
 }
-val value1 = 1;
+var value1 = 1;
 val runBlock1 = run {
     console.log(value1, helper());
 }
@@ -134,10 +130,9 @@ a();
   'a namespace passed as a value': [{
     'main.kuv': "import * as a from './a';\nlog(a);\n",
     'a.kuv': 'export const b = 1;\n',
-  }, `val b = 1;
-val mod = (fun() {
+  }, `val mod = (fun() {
     return object : KUVJSONObject() {
-        var b = b
+        var b = 1
     };
 }
 )();
@@ -145,12 +140,9 @@ val runBlock1 = run {
     log(mod);
 }
 `, `var b = 1;
-var mod = (func() {
-    return KUVJSONObject([
-        "b": b
-    ]);
-}
-)();
+var mod = KUVJSONObject([
+    "b": b
+]);
 log(mod);
 `],
 };
@@ -242,17 +234,15 @@ test('two namespace objects are built in the order their modules are reached, on
     for (let run = 0; run < 3; run++) {
       const { error, code } = bundleOnThreads(options('main.kuv'), path.join(dir, 'out', 'main.kt'), threads);
       assert.equal(error, undefined, error);
-      assert.equal(code, `val x = 1;
-val mod = (fun() {
+      assert.equal(code, `val mod = (fun() {
     return object : KUVJSONObject() {
-        var x = x
+        var x = 1
     };
 }
 )();
-val y = 1;
 val mod1 = (fun() {
     return object : KUVJSONObject() {
-        var y = y
+        var y = 1
     };
 }
 )();
@@ -291,7 +281,7 @@ function thousandModules() {
     let text = '';
     for (const dep of imports) text += `import { f${dep} } from './m${dep}';\n`;
     // One top-level name in every module: renaming must not follow timing.
-    text += `const base = ${m};\n`;
+    text += `let base = ${m};\n`;
     text += `export function f${m}(x: number): number {\n`;
     text += `  const v${m} = x + base;\n`;
     for (const dep of imports) text += `  if (x > ${m}) return f${dep}(v${m} - 1);\n`;
@@ -320,7 +310,7 @@ test('a program of 1,000 modules: one file without relative imports, every name 
   for (let m = 0; m < count; m++) {
     assert.equal(one.code.split(`fun f${m}(`).length, 2, `f${m} declared once`);
   }
-  assert.equal(one.code.split(/\bval base\d*\b/).length, count + 1, 'each module keeps its own');
+  assert.equal(one.code.split(/\bvar base\d*\b/).length, count + 1, 'each module keeps its own');
   // Every call names a function the bundle declares.
   for (const [, called] of one.code.matchAll(/\b(f\d+)\(/g)) {
     assert.ok(one.code.includes(`fun ${called}(`), called);

@@ -13,17 +13,47 @@ const kuv = require(addonPath);
 
 // name: [files, Kotlin, Swift]
 const NAMESPACES = {
+  // Names a wrapped module passes on with `export *` join its object after
+  // its own.
+  'a wrapped module passing names on with export *': [{
+    'main.kuv': "import * as w from './w';\nlog(w);\n",
+    'w.kuv': "export * from './c';\nexport let own = 1;\n",
+    'c.kuv': 'export let passed = 2;\nexport function twice(): number {\n  return passed * 2;\n}\n',
+  }, `var passed = 2;
+fun twice(): Number {
+    return passed * 2;
+}
+var own = 1;
+val mod = object : KUVJSONObject() {
+    var own = own
+    var passed = passed
+    var twice = twice
+};
+val runBlock1 = run {
+    log(mod);
+}
+`, `var passed = 2;
+func twice() -> NSNumber {
+    return passed * 2;
+}
+var own = 1;
+var mod = KUVJSONObject([
+    "own": own,
+    "passed": passed,
+    "twice": twice
+]);
+log(mod);
+`],
   'a namespace passed to a function': [{
     'main.kuv': "import * as m from './m';\nfunction f(ns: any) {\n  console.log(ns);\n}\nf(m);\n",
     'm.kuv': "export function a() {\n  console.log('a');\n}\nexport const b = 2;\n",
   }, `fun a() {
     console.log("a");
 }
-val b = 2;
 val mod = (fun() {
     return object : KUVJSONObject() {
         var a = a
-        var b = b
+        var b = 2
     };
 }
 )();
@@ -37,13 +67,10 @@ val runBlock1 = run {
     console.log("a");
 }
 var b = 2;
-var mod = (func() {
-    return KUVJSONObject([
-        "a": a,
-        "b": b
-    ]);
-}
-)();
+var mod = KUVJSONObject([
+    "a": a,
+    "b": b
+]);
 func f(_ ns: Any) {
     console.log(ns);
 }
@@ -55,14 +82,12 @@ f(mod);
   }, `fun a() {
     console.log("a");
 }
-val b = 2;
 val runBlock1 = run {
     a();
 }
 `, `func a() {
     console.log("a");
 }
-var b = 2;
 a();
 `],
   'a namespace whose module awaits at its top level': [{
@@ -110,8 +135,9 @@ for (const { name, bundle, extname, index } of TARGETS) {
       const [files, expected] = [linked[0], linked[index]];
       const { dir, options } = project(files);
       const json = JSON.parse(await bundle(options('main.kuv')));
-      assert.deepEqual(json, { filename: `main.${extname}`, deps: [path.join(dir, 'src', 'm.kuv')] },
-        what);
+      const deps = Object.keys(files).filter((file) => file !== 'main.kuv')
+        .map((file) => path.join(dir, 'src', file));
+      assert.deepEqual(json, { filename: `main.${extname}`, deps }, what);
       assert.equal(printed(dir), expected, what);
     }
   });

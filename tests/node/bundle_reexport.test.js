@@ -19,7 +19,7 @@ const LINKED = {
     'b.kuv': 'export const x = 1;\n',
   }, ['a', 'b'], `val x = 1;
 val runBlock1 = run {
-    console.log(x);
+    console.log(1);
 }
 `, `var x = 1;
 console.log(x);
@@ -28,10 +28,8 @@ console.log(x);
     'main.kuv': "import { x, y } from './a';\nconsole.log(x, y);\n",
     'a.kuv': "export * from './b';\nexport const x = 1;\n",
     'b.kuv': "export * from './a';\nexport const y = 2;\n",
-  }, ['a', 'b'], `val x = 1;
-val y = 2;
-val runBlock1 = run {
-    console.log(x, y);
+  }, ['a', 'b'], `val runBlock1 = run {
+    console.log(1, 2);
 }
 `, `var x = 1;
 var y = 2;
@@ -42,11 +40,8 @@ console.log(x, y);
     'a.kuv': "export * from './b';\nexport const x = 1;\n",
     'b.kuv': "export * from './c';\nexport const y = 2;\n",
     'c.kuv': "export * from './a';\nexport const z = 3;\n",
-  }, ['a', 'b', 'c'], `val x = 1;
-val y = 2;
-val z = 3;
-val runBlock1 = run {
-    console.log(x, y, z);
+  }, ['a', 'b', 'c'], `val runBlock1 = run {
+    console.log(1, 2, 3);
 }
 `, `var x = 1;
 var y = 2;
@@ -58,10 +53,8 @@ console.log(x, y, z);
     'a.kuv': "export * from './base';\n",
     'b.kuv': "export * from './base';\n",
     'base.kuv': 'export const x = 1, y = 2;\n',
-  }, ['a', 'base', 'b'], `val x = 1;
-val y = 2;
-val runBlock1 = run {
-    console.log(x, y);
+  }, ['a', 'base', 'b'], `val runBlock1 = run {
+    console.log(1, 2);
 }
 `, `var x = 1;
 var y = 2;
@@ -86,9 +79,8 @@ var shared1 = 4;
     'main.kuv': "import { KUVAndroid, v } from './dep';\nconsole.log(KUVAndroid, v);\n",
     'dep.kuv': "export * from 'io.brenlo.kuv';\nexport const v = 1;\n",
   }, ['dep'], `import io.brenlo.kuv.KUVAndroid;
-val v = 1;
 val runBlock1 = run {
-    console.log(KUVAndroid, v);
+    console.log(KUVAndroid, 1);
 }
 `, `import io.brenlo.kuv;
 var v = 1;
@@ -97,9 +89,8 @@ console.log(KUVAndroid, v);
   'a module\'s own export beside a package it passes on': [{
     'main.kuv': "import { b } from './a';\nlog(b);\n",
     'a.kuv': "export * from 'io.brenlo.kuv';\nexport const b = 1;\n",
-  }, ['a'], `val b = 1;
-val runBlock1 = run {
-    log(b);
+  }, ['a'], `val runBlock1 = run {
+    log(1);
 }
 `, `var b = 1;
 log(b);
@@ -108,9 +99,8 @@ log(b);
     'main.kuv': "import { b } from './a';\nlog(b);\n",
     'a.kuv': "export * from './b';\n",
     'b.kuv': 'export const b = 1;\n',
-  }, ['a', 'b'], `val b = 1;
-val runBlock1 = run {
-    log(b);
+  }, ['a', 'b'], `val runBlock1 = run {
+    log(1);
 }
 `, `var b = 1;
 log(b);

@@ -26,7 +26,7 @@ test('bundleKotlin folds operators and literal reads of the entry', async () => 
 
 test('bundleSwift folds them too, inside functions and branches as well', async () => {
   const source = [
-    'function size(): number {',
+    'export function size(): number {',
     "  if ('ab'.length > 1) { return [4, 5].length * 3; }",
     '  return 0;',
     '}',
