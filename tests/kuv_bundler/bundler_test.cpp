@@ -550,6 +550,30 @@ TEST(BundlerFinalize, StepsRunInOrderForEachBundleAndStopAtAFailure) {
                       "dead-code elimination@1", "hygiene@1", "fixer@1"}));
 }
 
+// Constant propagation leaves the declaration unread for dead-code
+// elimination to drop; the other way round it stays. Hygiene then sees only
+// what is left: the clash with the dropped name is gone.
+TEST(BundlerFinalize, EachStepLeavesWhatTheNextOneNeeds) {
+  auto finalized = [](bool swap) {
+    Fixture f({{"/w/a.kuv", "const a = 1;\nlog(a);\n"}});
+    auto loaded = f.load("/w/a.kuv", true);
+    EXPECT_TRUE(loaded) << loaded.error().render();
+    kuv_common::HygieneScope installed(f.globals);
+    kuv_bundler::Finalizer finalizer(*f.bundler);
+    auto& steps = finalizer.steps();
+    EXPECT_EQ(steps[0].name, "constant propagation");
+    EXPECT_EQ(steps[1].name, "dead-code elimination");
+    if (swap) std::swap(steps[0], steps[1]);
+    std::vector<Bundle> bundles;
+    bundles.push_back(Bundle{BundleNamed{"a"}, (*loaded)->id, std::move(*(*loaded)->module), {}});
+    auto done = finalizer.run(std::move(bundles));
+    EXPECT_TRUE(done) << done.error().render();
+    return f.print((*done)[0].module);
+  };
+  EXPECT_EQ(finalized(false), "log(1);\n");
+  EXPECT_EQ(finalized(true), "val a = 1;\nlog(1);\n");
+}
+
 TEST(BundlerFinalize, EmptyListAndMissingModules) {
   Fixture f({});
   auto none = f.bundler->finalize({});
