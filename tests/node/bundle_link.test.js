@@ -256,7 +256,11 @@ val runBlock1 = run {
 
 // A program of 1,000 modules: shared utilities, chains, diamonds and a few
 // cycles, every module importing named bindings of others and exporting its
-// own, from a fixed seed.
+// own, from a fixed seed. Beside them, modules whose names reach their users
+// only through `export *` (each star source re-exported by two modules),
+// pairs of modules re-exporting each other, and namespace objects used as
+// values, of star sources and of re-exporters. `passed` lists the names the
+// star sources and pairs export.
 function thousandModules() {
   let seed = 12345;
   const random = (n) => {
@@ -265,7 +269,11 @@ function thousandModules() {
   };
   const count = 1000;
   const utils = 40;
+  const stars = 30;
+  const pairs = 10;
   const files = {};
+  // The modules outside the numbered ones that the program reaches.
+  const reached = new Set();
   for (let m = 0; m < count; m++) {
     const imports = new Set();
     if (m < utils) {
@@ -280,6 +288,31 @@ function thousandModules() {
     }
     let text = '';
     for (const dep of imports) text += `import { f${dep} } from './m${dep}';\n`;
+    if (m >= utils) {
+      const k = Math.floor(m / 25) % stars;
+      const next = (k + 1) % stars;
+      const j = Math.floor(m / 25) % pairs;
+      switch (m % 25) {
+        case 0:
+          text += `import { x${k}, x${next} } from './r${k}';\nlog(x${k}(1) + x${next}(2));\n`;
+          reached.add(`r${k}`).add(`x${k}`).add(`x${next}`);
+          break;
+        case 5:
+          text += `import { pa${j}_val, pb${j}_val } from './pa${j}';\nlog(pa${j}_val + pb${j}_val);\n`;
+          reached.add(`pa${j}`).add(`pb${j}`);
+          break;
+        case 12:
+          text += `import * as ns from './x${k}';\nlog(ns);\n`;
+          reached.add(`x${k}`);
+          break;
+        case 18:
+          text += `import * as ns from './r${k}';\nlog(ns);\n`;
+          reached.add(`r${k}`).add(`x${k}`).add(`x${next}`);
+          break;
+        default:
+          break;
+      }
+    }
     // One top-level name in every module: renaming must not follow timing.
     text += `let base = ${m};\n`;
     text += `export function f${m}(x: number): number {\n`;
@@ -288,12 +321,25 @@ function thousandModules() {
     text += `  return v${m};\n}\n`;
     files[`m${m}.kuv`] = text;
   }
+  const passed = [];
+  for (let k = 0; k < stars; k++) {
+    const next = (k + 1) % stars;
+    files[`x${k}.kuv`] = `export function x${k}(n: number): number {\n  return n + ${k};\n}\n` +
+      `export let x${k}_base = ${k};\n`;
+    files[`r${k}.kuv`] = `export * from './x${k}';\nexport * from './x${next}';\n`;
+    passed.push(`x${k}`, `x${k}_base`);
+  }
+  for (let j = 0; j < pairs; j++) {
+    files[`pa${j}.kuv`] = `export * from './pb${j}';\nexport const pa${j}_val = ${j};\n`;
+    files[`pb${j}.kuv`] = `export * from './pa${j}';\nexport const pb${j}_val = ${j};\n`;
+    passed.push(`pa${j}_val`, `pb${j}_val`);
+  }
   files['main.kuv'] = "import { f40 } from './m40';\nconsole.log(f40(1));\n";
-  return { files, count };
+  return { files, count: count + reached.size, modules: count, passed };
 }
 
 test('a program of 1,000 modules: one file without relative imports, every name declared, the same code and map on one and eight threads', () => {
-  const { files, count } = thousandModules();
+  const { files, count, modules, passed } = thousandModules();
   const { dir, options } = project(files);
   const out = path.join(dir, 'out', 'main.kt');
   const map = path.join(dir, 'map', 'main.kt.map');
@@ -307,12 +353,21 @@ test('a program of 1,000 modules: one file without relative imports, every name 
   assert.equal(eight.map, one.map);
   assert.equal(JSON.parse(one.json).deps.length, count);
   assert.ok(!/^import /m.test(one.code), 'no import left');
-  for (let m = 0; m < count; m++) {
+  // Nor any source of the program named anywhere, as an import's or a
+  // re-export's would be.
+  assert.deepEqual(one.code.match(/['"`](\.{1,2})?\/[^'"`]*['"`]/g), null);
+  for (let m = 0; m < modules; m++) {
     assert.equal(one.code.split(`fun f${m}(`).length, 2, `f${m} declared once`);
   }
-  assert.equal(one.code.split(/\bvar base\d*\b/).length, count + 1, 'each module keeps its own');
+  assert.equal(one.code.split(/\bvar base\d*\b/).length, modules + 1, 'each module keeps its own');
   // Every call names a function the bundle declares.
   for (const [, called] of one.code.matchAll(/\b(f\d+)\(/g)) {
     assert.ok(one.code.includes(`fun ${called}(`), called);
   }
+  // Every name passed on by `export *` that the bundle reads is declared at
+  // the top level (a namespace object's own properties are indented).
+  const declared = new Set([...one.code.matchAll(/^(?:fun|val|var) (\w+)/gm)].map(([, name]) => name));
+  const used = passed.filter((name) => new RegExp(`\\b${name}\\b`).test(one.code));
+  assert.ok(used.length > 0, 'names passed on are used');
+  for (const name of used) assert.ok(declared.has(name), `${name} declared`);
 });
