@@ -169,7 +169,7 @@ async function main(args) {
 
     const threads = process.env.KUV_THREADS;
     console.log(`program: ${names.length - 1} modules and an entry, ${(bytes / 1e6).toFixed(3)} MB as the dialect, ` +
-                `${(tsBytes / 1e6).toFixed(3)} MB as TypeScript; ${rounds} rounds, best of each`);
+                `${(tsBytes / 1e6).toFixed(3)} MB as TypeScript; ${rounds} round${rounds === 1 ? '' : 's'}, best of each`);
     console.log(`cores: ${os.availableParallelism()} available to the process, the add-on's pool on ` +
                 `${threads ? `${threads} (KUV_THREADS)` : os.availableParallelism()}; ${PEER} as the peer`);
 
