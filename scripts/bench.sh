@@ -24,3 +24,4 @@ node "$root/bench/node_parse_bench.js"
 
 printf '\n== requests from Node\n'
 node "$root/bench/node_request_bench.js"
+node "$root/bench/node_bundle_bench.js"
