@@ -574,6 +574,33 @@ TEST(BundlerFinalize, EachStepLeavesWhatTheNextOneNeeds) {
   EXPECT_EQ(finalized(true), "val a = 1;\nlog(1);\n");
 }
 
+// What each switch leaves out shows in the printed bundle.
+TEST(BundlerFinalize, EachSwitchLeavesItsStepOut) {
+  struct Case {
+    const char* what;
+    void (*configure)(Config&);
+    std::vector<std::string> has, lacks;
+  };
+  const Case cases[] = {
+      {"every step", [](Config&) {}, {"log(1)"}, {"val a", "unused"}},
+      {"no constant propagation", [](Config& c) { c.skip_const_propagation = true; },
+       {"val a = 1", "log(a)"}, {"unused"}},
+      {"no dead-code elimination", [](Config& c) { c.skip_dce = true; },
+       {"val a = 1", "log(1)", "fun unused()"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Config config;
+    c.configure(config);
+    Fixture f({{"/w/a.kuv", "const a = 1;\nfunction unused(): void {}\nlog(a);\n"}}, config);
+    auto bundles = f.bundle("/w/a.kuv");
+    ASSERT_TRUE(bundles) << bundles.error().render();
+    const std::string printed = f.print((*bundles)[0].module);
+    for (const std::string& text : c.has) EXPECT_NE(printed.find(text), std::string::npos) << text << " in\n" << printed;
+    for (const std::string& text : c.lacks) EXPECT_EQ(printed.find(text), std::string::npos) << text << " in\n" << printed;
+  }
+}
+
 TEST(BundlerFinalize, EmptyListAndMissingModules) {
   Fixture f({});
   auto none = f.bundler->finalize({});
