@@ -574,6 +574,42 @@ TEST(BundlerFinalize, EachStepLeavesWhatTheNextOneNeeds) {
   EXPECT_EQ(finalized(true), "val a = 1;\nlog(1);\n");
 }
 
+// Hygiene after dead-code elimination renames only what is left: an unused
+// binding of the same text no longer pushes the used one to `a1`.
+TEST(BundlerFinalize, HygieneRenamesOnlyWhatIsLeft) {
+  auto finalized = [](bool hygiene_first) {
+    Fixture f({{"/w/a.kuv", "let b = 1;\nlet a = 5;\nlog(a);\n"}});
+    auto loaded = f.load("/w/a.kuv", true);
+    EXPECT_TRUE(loaded) << loaded.error().render();
+    kuv_common::HygieneScope installed(f.globals);
+    // The unused binding as merging would leave another module's clashing
+    // name: the same text in that module's context.
+    struct Rename : kuv_visit::VisitMut<Rename> {
+      HygieneContext ctxt;
+      void visit_mut_ident(kuv_ast::Ident& ident) {
+        if (ident.sym != std::string_view("b")) return;
+        ident.sym = kuv_common::InternedStr("a");
+        ident.span.ctxt = ctxt;
+      }
+    } rename;
+    rename.ctxt = HygieneContext::empty().apply_mark(kuv_common::HygieneMark::fresh());
+    kuv_ast::Module module = std::move(*(*loaded)->module);
+    rename.visit_mut_module_item(module.body[0]);
+    kuv_bundler::Finalizer finalizer(*f.bundler);
+    auto& steps = finalizer.steps();
+    EXPECT_EQ(steps[1].name, "dead-code elimination");
+    EXPECT_EQ(steps[2].name, "hygiene");
+    if (hygiene_first) std::swap(steps[1], steps[2]);
+    std::vector<Bundle> bundles;
+    bundles.push_back(Bundle{BundleNamed{"a"}, (*loaded)->id, std::move(module), {}});
+    auto done = finalizer.run(std::move(bundles));
+    EXPECT_TRUE(done) << done.error().render();
+    return f.print((*done)[0].module);
+  };
+  EXPECT_EQ(finalized(false), "var a = 5;\nlog(a);\n");
+  EXPECT_EQ(finalized(true), "var a1 = 5;\nlog(a1);\n");
+}
+
 // What each switch leaves out shows in the printed bundle.
 TEST(BundlerFinalize, EachSwitchLeavesItsStepOut) {
   struct Case {
