@@ -574,6 +574,22 @@ TEST(BundlerFinalize, EachStepLeavesWhatTheNextOneNeeds) {
   EXPECT_EQ(finalized(true), "val a = 1;\nlog(1);\n");
 }
 
+// Every `b` of `item` becomes `a` in a fresh context, as merging leaves a
+// clashing name of another module: the same text in that module's context.
+// Needs the bundler's hygiene globals installed.
+void clash_with_a(kuv_ast::ModuleItem& item) {
+  struct Rename : kuv_visit::VisitMut<Rename> {
+    HygieneContext ctxt;
+    void visit_mut_ident(kuv_ast::Ident& ident) {
+      if (ident.sym != std::string_view("b")) return;
+      ident.sym = kuv_common::InternedStr("a");
+      ident.span.ctxt = ctxt;
+    }
+  } rename;
+  rename.ctxt = HygieneContext::empty().apply_mark(kuv_common::HygieneMark::fresh());
+  rename.visit_mut_module_item(item);
+}
+
 // Hygiene after dead-code elimination renames only what is left: an unused
 // binding of the same text no longer pushes the used one to `a1`.
 TEST(BundlerFinalize, HygieneRenamesOnlyWhatIsLeft) {
@@ -584,17 +600,8 @@ TEST(BundlerFinalize, HygieneRenamesOnlyWhatIsLeft) {
     kuv_common::HygieneScope installed(f.globals);
     // The unused binding as merging would leave another module's clashing
     // name: the same text in that module's context.
-    struct Rename : kuv_visit::VisitMut<Rename> {
-      HygieneContext ctxt;
-      void visit_mut_ident(kuv_ast::Ident& ident) {
-        if (ident.sym != std::string_view("b")) return;
-        ident.sym = kuv_common::InternedStr("a");
-        ident.span.ctxt = ctxt;
-      }
-    } rename;
-    rename.ctxt = HygieneContext::empty().apply_mark(kuv_common::HygieneMark::fresh());
     kuv_ast::Module module = std::move(*(*loaded)->module);
-    rename.visit_mut_module_item(module.body[0]);
+    clash_with_a(module.body[0]);
     kuv_bundler::Finalizer finalizer(*f.bundler);
     auto& steps = finalizer.steps();
     EXPECT_EQ(steps[1].name, "dead-code elimination");
@@ -684,17 +691,8 @@ TEST(BundlerFinalize, HygieneGivesClashingNamesTheirOwnTexts) {
   kuv_common::HygieneScope installed(f.globals);
   // The second declaration's name as merging would leave a clashing name of
   // another module: the same text in that module's context.
-  struct Rename : kuv_visit::VisitMut<Rename> {
-    HygieneContext ctxt;
-    void visit_mut_ident(kuv_ast::Ident& ident) {
-      if (ident.sym != std::string_view("b")) return;
-      ident.sym = kuv_common::InternedStr("a");
-      ident.span.ctxt = ctxt;
-    }
-  } rename;
-  rename.ctxt = HygieneContext::empty().apply_mark(kuv_common::HygieneMark::fresh());
   kuv_ast::Module module = std::move(*(*loaded)->module);
-  rename.visit_mut_module_item(module.body[1]);
+  clash_with_a(module.body[1]);
   std::vector<Bundle> bundles;
   bundles.push_back(Bundle{BundleNamed{"a"}, (*loaded)->id, std::move(module), {}});
   auto done = f.bundler->finalize(std::move(bundles));
