@@ -332,27 +332,6 @@ class UndeclaredReads : public kuv_visit::VisitSkipAllTypes<UndeclaredReads> {
   std::unordered_set<kuv_ast::IdentKey> declared_;
 };
 
-// Import declarations of modules in the program (relative or absolute
-// sources) that the bundle kept.
-std::vector<std::string> linked_imports_left(const kuv_ast::Module& module) {
-  std::vector<std::string> left;
-  for (const kuv_ast::ModuleItem& item : module.body) {
-    const auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
-    if (decl == nullptr) continue;
-    std::string_view src;
-    if (const auto* import = kuv_ast::get_node_if<kuv_ast::ImportDecl>(&decl->base())) {
-      src = import->src->value.view();
-    } else if (const auto* all = kuv_ast::get_node_if<kuv_ast::ExportAll>(&decl->base())) {
-      src = all->src->value.view();
-    } else if (const auto* named = kuv_ast::get_node_if<kuv_ast::NamedExport>(&decl->base());
-               named && named->src) {
-      src = (*named->src)->value.view();
-    }
-    if (src.starts_with(".") || src.starts_with("/")) left.emplace_back(src);
-  }
-  return left;
-}
-
 // A program of 1,000 modules from a fixed seed: shared utilities, chains,
 // diamonds and a few cycles, one top-level name repeated in every module;
 // beside them modules whose names reach their users only through `export *`
@@ -465,7 +444,7 @@ TEST(LinkMerge, AThousandModulesBundleTheSameOnAnyThreadsAndJobOrder) {
     ASSERT_TRUE(bundles) << bundles.error().render();
     const Bundle& bundle = bundles->front();
     ASSERT_EQ(bundle.deps.size(), static_cast<size_t>(kModules) + reached_raw.size());
-    EXPECT_EQ(linked_imports_left(bundle.module), std::vector<std::string>{});
+    EXPECT_EQ(kuv_bundler::test::linked_imports_left(bundle.module), std::vector<std::string>{});
     EXPECT_EQ(UndeclaredReads(bundle.module).names, std::vector<std::string>{});
     auto seen = std::pair(f->print(bundle.module), bundle.deps);
     if (!first) {

@@ -74,29 +74,6 @@ std::multiset<uint32_t> import_meta_declarations(const kuv_ast::Module& module) 
   return finder.found;
 }
 
-// The sources of the import and re-export declarations the bundle kept that
-// name a file (relative or absolute) rather than a package.
-std::vector<std::string> file_imports_left(const kuv_ast::Module& module) {
-  std::vector<std::string> left;
-  for (const kuv_ast::ModuleItem& item : module.body) {
-    const auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
-    if (decl == nullptr) continue;
-    const kuv_ast::Str* src = nullptr;
-    if (const auto* import = kuv_ast::get_node_if<kuv_ast::ImportDecl>(&decl->base())) {
-      src = &*import->src;
-    } else if (const auto* all = kuv_ast::get_node_if<kuv_ast::ExportAll>(&decl->base())) {
-      src = &*all->src;
-    } else if (const auto* named = kuv_ast::get_node_if<kuv_ast::NamedExport>(&decl->base());
-               named && named->src) {
-      src = &**named->src;
-    }
-    if (src == nullptr) continue;
-    const std::string_view text = src->value.view();
-    if (text.starts_with(".") || text.starts_with("/")) left.emplace_back(text);
-  }
-  return left;
-}
-
 TEST_F(NodeLoaderFanOut, TwoHundredModulesBundleTheSameOnOneAndEightThreads) {
   constexpr int kUtils = 8;
   constexpr int kModules = 190;
@@ -215,7 +192,7 @@ TEST_F(NodeLoaderFanOut, TwoHundredModulesBundleTheSameOnOneAndEightThreads) {
     ASSERT_EQ(bundles->size(), 1u);
     const auto& bundle = (*bundles)[0];
     EXPECT_EQ(bundle.deps.size(), static_cast<size_t>(kFiles - 1));
-    EXPECT_EQ(file_imports_left(bundle.module), std::vector<std::string>{});
+    EXPECT_EQ(kuv_bundler::test::linked_imports_left(bundle.module), std::vector<std::string>{});
     // Every reader of `import.meta` asked about once and given a constant
     // of its own.
     EXPECT_EQ(counted.calls.load(), readers);

@@ -214,4 +214,27 @@ inline std::string dump_records(Bundler& bundler, const std::vector<std::string>
   return text;
 }
 
+// The sources of the import and re-export declarations the bundle kept that
+// name a file (relative or absolute) rather than a package.
+inline std::vector<std::string> linked_imports_left(const kuv_ast::Module& module) {
+  std::vector<std::string> left;
+  for (const kuv_ast::ModuleItem& item : module.body) {
+    const auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
+    if (decl == nullptr) continue;
+    const kuv_ast::Str* src = nullptr;
+    if (const auto* import = kuv_ast::get_node_if<kuv_ast::ImportDecl>(&decl->base())) {
+      src = &*import->src;
+    } else if (const auto* all = kuv_ast::get_node_if<kuv_ast::ExportAll>(&decl->base())) {
+      src = &*all->src;
+    } else if (const auto* named = kuv_ast::get_node_if<kuv_ast::NamedExport>(&decl->base());
+               named && named->src) {
+      src = &**named->src;
+    }
+    if (src == nullptr) continue;
+    const std::string_view text = src->value.view();
+    if (text.starts_with(".") || text.starts_with("/")) left.emplace_back(text);
+  }
+  return left;
+}
+
 }  // namespace kuv_bundler::test
