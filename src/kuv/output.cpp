@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
@@ -151,8 +152,10 @@ class ReleasedFiles {
       if (held_.size() < kHeld && (threads_ == kThreads || start_thread())) {
         held_.push_back(fd);
         fd = -1;
-        // Threads at work take what comes before they wait again.
-        wake = waiting_ > 0;
+        // Threads at work, or looking again shortly, take what comes
+        // without a wake-up: on a virtual machine one costs the request
+        // about as much as a small write.
+        wake = looking_ == 0 && waiting_ > 0;
       }
     }
     if (fd >= 0) {
@@ -172,6 +175,11 @@ class ReleasedFiles {
   static constexpr size_t kHeld = 64;
   // Frees reach the device in parallel from several threads.
   static constexpr size_t kThreads = 2;
+  // How often, and how many times, a thread without files looks for more
+  // before it sleeps until woken: a file waits at most this long, and a
+  // thread idles on at most a few dozen timer wake-ups after a run.
+  static constexpr std::chrono::microseconds kLookEvery{1000};
+  static constexpr int kLooks = 50;
 
   // Caller holds mutex_.
   bool start_thread() {
@@ -182,10 +190,22 @@ class ReleasedFiles {
 
   [[noreturn]] void run() {
     std::unique_lock lock(mutex_);
-    for (;;) {
-      ++waiting_;
-      ready_.wait(lock, [this] { return !held_.empty(); });
-      --waiting_;
+    for (int idle = 0;;) {
+      if (held_.empty() && idle < kLooks) {
+        // Requests come in runs: while one lasts, the thread looks again
+        // every kLookEvery instead of being woken for each file.
+        ++looking_;
+        ready_.wait_for(lock, kLookEvery);
+        --looking_;
+        if (held_.empty()) ++idle;
+        continue;
+      }
+      if (held_.empty()) {
+        ++waiting_;
+        ready_.wait(lock, [this] { return !held_.empty(); });
+        --waiting_;
+      }
+      idle = 0;
       while (!held_.empty()) {
         const int fd = held_.front();
         held_.pop_front();
@@ -215,7 +235,7 @@ class ReleasedFiles {
   std::mutex mutex_;
   std::condition_variable ready_, settled_;
   std::deque<int> held_;  // guarded by mutex_, as the counts below
-  size_t threads_ = 0, waiting_ = 0, busy_ = 0;
+  size_t threads_ = 0, waiting_ = 0, looking_ = 0, busy_ = 0;
 };
 
 // Never destroyed: its threads outlive every static object.
