@@ -173,8 +173,10 @@ class ReleasedFiles {
 
  private:
   static constexpr size_t kHeld = 64;
-  // Frees reach the device in parallel from several threads.
-  static constexpr size_t kThreads = 2;
+  // Frees reach the device in parallel from several threads: with four
+  // requests in flight, each with its map, two threads fell behind and the
+  // requests went back to freeing some files themselves.
+  static constexpr size_t kThreads = 4;
   // How often, and how many times, a thread without files looks for more
   // before it sleeps until woken: a file waits at most this long, and a
   // thread idles on at most a few dozen timer wake-ups after a run.
