@@ -13,8 +13,11 @@
 // round, with the range of its rounds. The floor rows write the same output
 // bytes with Node's own `fs` (a temporary file renamed over the
 // destination, as the requests do), sequentially, over the corpus and
-// for the tiny source: what the file system alone costs per file, which no
-// request can go under.
+// for the tiny source: what the file system alone costs per file. The
+// requests can go under it where the file system makes the renaming thread
+// wait for the replaced file's space to be freed (a file system that
+// discards freed blocks): they leave that to a thread of their own, which
+// Node's `fs` does not.
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');

@@ -452,4 +452,118 @@ TEST_F(EmitOutput, ThreadsWritingOnePathLeaveOneWholeOutput) {
   EXPECT_EQ(entries_under(dir), std::vector<std::string>{"a.kt"});
 }
 
+
+// The files of this process's open descriptors that lie under `dir`, a
+// replaced one read as its former path with " (deleted)".
+std::vector<std::string> open_files_under(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const fs::path target = fs::read_symlink(entry.path(), ec);
+    if (!ec && target.string().starts_with(dir.string() + "/")) out.push_back(target.string());
+  }
+  return out;
+}
+
+// What a request replaces is let go of in the background; once that has
+// settled, no output the request touched is held open, whichever way it
+// ended: replacing a file or a link, writing a new file, or failing
+// before its renames.
+TEST_F(EmitOutput, NothingStaysOpenOnceReplacedOutputsSettle) {
+  struct Case {
+    const char* name;
+    void (*arrange)(const fs::path& at);
+    bool (*gate)();
+    bool succeeds;
+  } cases[] = {
+      {"files replaced",
+       [](const fs::path& at) {
+         std::ofstream(at / "out/a.kt") << "old code";
+         std::ofstream(at / "map/a.kt.map") << "old map";
+       },
+       nullptr, true},
+      {"a link replaced",
+       [](const fs::path& at) { fs::create_symlink(at / "none", at / "out/a.kt"); }, nullptr,
+       true},
+      {"new files", [](const fs::path&) {}, nullptr, true},
+      {"the gate says no",
+       [](const fs::path& at) { std::ofstream(at / "out/a.kt") << "old code"; },
+       [] { return false; }, false},
+      {"the map's destination is a folder",
+       [](const fs::path& at) {
+         std::ofstream(at / "out/a.kt") << "old code";
+         fs::create_directories(at / "map/a.kt.map");
+       },
+       nullptr, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path at = dir / c.name;
+    fs::create_directories(at / "out");
+    fs::create_directories(at / "map");
+    c.arrange(at);
+    // Several rounds: from the second on, every destination exists.
+    for (int round = 0; round < 3; ++round) {
+      auto result = kuv::emit_output("a.kt", kuv::TransformOutput{"new code", "new map", {}},
+                                     (at / "out/a.kt").string(), (at / "map/a.kt.map").string(),
+                                     c.gate);
+      ASSERT_EQ(bool(result), c.succeeds) << round;
+    }
+    kuv::settle_replaced_outputs();
+    EXPECT_EQ(open_files_under(at), std::vector<std::string>{});
+    EXPECT_EQ(read(at / "out/a.kt"), c.succeeds ? "new code" : "old code");
+  }
+}
+
+// Many replacements in a row, from several threads, end the same way, and
+// the space of every replaced file is given back.
+TEST_F(EmitOutput, ABurstOfReplacementsLetsGoOfEveryReplacedFile) {
+  const std::string text(64 << 10, 'x');
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      const std::string path = (dir / ("t" + std::to_string(t) + ".kt")).string();
+      for (int i = 0; i < 100; ++i) {
+        if (!kuv::emit_output("a.kt", kuv::TransformOutput{text, std::nullopt, {}}, path,
+                              std::nullopt)) {
+          ++failures;
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+  kuv::settle_replaced_outputs();
+  EXPECT_EQ(open_files_under(dir), std::vector<std::string>{});
+}
+
+// A child made by fork while replaced files wait in the parent replaces
+// files of its own, and settles, without waiting on the parent's threads.
+TEST_F(EmitOutput, AForkedChildReplacesAndSettlesOnItsOwn) {
+  const std::string path = (dir / "a.kt").string();
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(kuv::emit_output("a.kt", kuv::TransformOutput{"parent", std::nullopt, {}}, path,
+                                 std::nullopt));
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A hang ends the child by the alarm's signal instead of the test's.
+    ::alarm(20);
+    bool ok = true;
+    for (int i = 0; i < 50 && ok; ++i) {
+      ok = bool(kuv::emit_output("a.kt", kuv::TransformOutput{"child", std::nullopt, {}}, path,
+                                 std::nullopt));
+    }
+    kuv::settle_replaced_outputs();
+    ::_exit(ok && read(path) == "child" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  kuv::settle_replaced_outputs();
+  EXPECT_EQ(open_files_under(dir), std::vector<std::string>{});
+}
+
 }  // namespace
