@@ -74,7 +74,7 @@ kuv::Result<void> replace_import_specifiers(const Bundler& bundler, const Transf
   };
   auto rewrite = [&](ModuleId id, std::vector<kuv_ast::ModuleItem>& items) -> kuv::Result<void> {
     std::vector<kuv_ast::ModuleItem> kept;
-    kept.reserve(items.size() + 32);
+    kept.reserve(items.size());
     for (kuv_ast::ModuleItem& item : items) {
       auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
       auto* import = decl ? get_node_if<kuv_ast::ImportDecl>(&decl->base()) : nullptr;
