@@ -29,6 +29,9 @@
 // diamonds (a module reached on two paths) and a few two-module import
 // cycles. Every module exports a function that each of its importers calls.
 #include <benchmark/benchmark.h>
+#if defined(KUV_BENCH_ADDON_ALLOCATOR)
+#include <jemalloc/jemalloc.h>
+#endif
 #include <malloc.h>
 #include <sched.h>
 #include <time.h>
@@ -432,13 +435,15 @@ BENCHMARK(BM_LoadModuleGraph)->Iterations(5)->UseManualTime()->Unit(benchmark::k
 // (`prepare_speedup_<n>t`, `inline_ms_<n>t`, `inline_speedup_<n>t`).
 // `shaker_runs` counts the dead-code elimination's runs over the bundle.
 //
-// Memory, from one untimed bundle on one thread before the timed ones: the
-// tree's memory (heap blocks in use plus the node regions held) when each
-// phase ends (`held_MiB_after_<phase>`) and the most it reached during the
-// phase (`peak_MiB_in_<phase>`), sampled by a thread of its own every 200
-// microseconds. `held_MiB_after_load` is what the loaded modules (their trees
-// and scopes) hold, the growth in `prepare` what preparation copies, and the
-// growth past `finalize` what the outputs take.
+// Memory, from one untimed bundle on one thread before the timed ones: what
+// the C++ code holds (heap blocks in use, as the add-on's allocator counts
+// them when the benchmark is built with it, plus the node regions held)
+// before the load (`held_MiB_before_load`), when each phase ends
+// (`held_MiB_after_<phase>`) and the most it reached during the phase
+// (`peak_MiB_in_<phase>`), sampled by a thread of its own every 200
+// microseconds. The growth in `load` is what the loaded modules (their
+// trees and records) hold, the growth in `prepare` what preparation copies,
+// and the growth past `finalize` what the outputs take.
 struct Phases {
   double load = 0, prepare = 0, merge = 0, finalize = 0, chain = 0, print = 0, map = 0,
          inline_alone = 0;
@@ -449,12 +454,29 @@ struct Phases {
 constexpr std::array<const char*, 7> kPhaseNames = {"load",  "prepare", "merge", "finalize",
                                                     "chain", "print",   "map"};
 
+// Bytes the heap has handed out and not taken back: the add-on's allocator's
+// own count when the benchmark runs on it (refreshed first), else the
+// system allocator's.
+size_t heap_in_use() {
+#if defined(KUV_BENCH_ADDON_ALLOCATOR)
+  uint64_t epoch = 1;
+  size_t size = sizeof(epoch);
+  kuvje_mallctl("epoch", &epoch, &size, &epoch, size);
+  size_t allocated = 0;
+  size = sizeof(allocated);
+  if (kuvje_mallctl("stats.allocated", &allocated, &size, nullptr, 0) != 0) return 0;
+  return allocated;
+#else
+  const struct mallinfo2 heap = ::mallinfo2();
+  return heap.uordblks + heap.hblkhd;
+#endif
+}
+
 // Bytes the process's C++ code holds now: heap blocks in use and node
 // regions not yet given back (they are mapped apart from the heap).
 size_t bytes_held() {
-  const struct mallinfo2 heap = ::mallinfo2();
   const auto regions = static_cast<size_t>(std::max<int64_t>(0, kuv_ast::detail::regions_in_use()));
-  return heap.uordblks + heap.hblkhd + regions * kuv_ast::detail::kRegionSize;
+  return heap_in_use() + regions * kuv_ast::detail::kRegionSize;
 }
 
 // What the memory did in each phase of one bundle: `held` when the phase
@@ -476,6 +498,7 @@ class MemoryProbe {
     held_[index] = now;
     peak_[index] = std::max(now, peak_since_.exchange(now));
   }
+  double before_mib() const { return static_cast<double>(before_) / (1 << 20); }
   double held_mib(size_t index) const { return static_cast<double>(held_[index]) / (1 << 20); }
   double peak_mib(size_t index) const { return static_cast<double>(peak_[index]) / (1 << 20); }
 
@@ -492,7 +515,8 @@ class MemoryProbe {
 
   std::array<size_t, kPhaseNames.size()> held_{};
   std::array<size_t, kPhaseNames.size()> peak_{};
-  std::atomic<size_t> peak_since_{bytes_held()};
+  size_t before_ = bytes_held();
+  std::atomic<size_t> peak_since_{before_};
   std::atomic<bool> stop_{false};
   std::thread sampler_;
 };
@@ -642,6 +666,7 @@ void BM_BundleModuleGraph(benchmark::State& state) {
   const Phases first = bundle_program(*compiler, program, true, &*probe);
   std::array<std::pair<double, double>, kPhaseNames.size()> memory{};
   for (size_t p = 0; p < kPhaseNames.size(); ++p) memory[p] = {probe->held_mib(p), probe->peak_mib(p)};
+  const double held_before = probe->before_mib();
   probe.reset();  // the sampler stops before anything is timed
   if (!first.error.empty()) {
     state.SkipWithError(first.error.c_str());
@@ -696,6 +721,7 @@ void BM_BundleModuleGraph(benchmark::State& state) {
     }
   }
   state.counters["shaker_runs"] = static_cast<double>(first.shaker_runs);
+  state.counters["held_MiB_before_load"] = held_before;
   for (size_t p = 0; p < kPhaseNames.size(); ++p) {
     state.counters[std::string("held_MiB_after_") + kPhaseNames[p]] = memory[p].first;
     state.counters[std::string("peak_MiB_in_") + kPhaseNames[p]] = memory[p].second;
