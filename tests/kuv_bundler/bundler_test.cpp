@@ -644,6 +644,34 @@ TEST(BundlerFinalize, EachSwitchLeavesItsStepOut) {
   }
 }
 
+// The runs the shaker took are counted for measurements: a chain of k
+// unused functions takes k runs to remove and one more to find nothing
+// left; without the step nothing is counted.
+TEST(BundlerFinalize, ShakerRunsAreCounted) {
+  struct Case {
+    const char* source;
+    bool skip_dce;
+    size_t runs;
+  };
+  const Case cases[] = {
+      {"log(1);\n", false, 1},
+      {"function a(): void {}\nlog(1);\n", false, 2},
+      {"function a(): void { b(); }\nfunction b(): void { c(); }\nfunction c(): void {}\nlog(1);\n",
+       false, 4},
+      {"function a(): void {}\nlog(1);\n", true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    Config config;
+    config.skip_dce = c.skip_dce;
+    Fixture f({{"/w/a.kuv", c.source}}, config);
+    EXPECT_EQ(f.bundler->shaker_runs(), 0u);
+    auto bundles = f.bundle("/w/a.kuv");
+    ASSERT_TRUE(bundles) << bundles.error().render();
+    EXPECT_EQ(f.bundler->shaker_runs(), c.runs);
+  }
+}
+
 TEST(BundlerFinalize, EmptyListAndMissingModules) {
   Fixture f({});
   auto none = f.bundler->finalize({});

@@ -268,4 +268,64 @@ TEST_F(DceUsage, WithAstPathAndWithScopeRestoreWhatTheyChange) {
   EXPECT_EQ(data.info(y), (VarInfo{1, 1}));
 }
 
+// Reading the tables after an analysis: every counter, the ids in order,
+// the roots by id and every edge with its weight.
+std::string tables_of(const dce::Data& data) {
+  std::vector<std::string> lines;
+  for (const auto& [key, info] : data.counts) {
+    lines.push_back("count " + key.sym.str() + " " + std::to_string(info.usage_count) + "/" +
+                    std::to_string(info.assign_count));
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  out += "ids";
+  for (const kuv_ast::IdentKey& key : data.node_ids) out += " " + key.sym.str();
+  std::vector<uint32_t> roots(data.roots.begin(), data.roots.end());
+  std::sort(roots.begin(), roots.end());
+  out += "\nroots";
+  for (uint32_t id : roots) out += " " + std::to_string(id);
+  out += "\nedges";
+  for (uint32_t from = 0; from < data.node_ids.size(); ++from) {
+    for (uint32_t to : data.usage_graph.neighbors(from, kuv_common::Direction::Outgoing)) {
+      const VarInfo* weight = data.usage_graph.edge_weight(from, to);
+      out += " " + std::to_string(from) + ">" + std::to_string(to) + ":" +
+             std::to_string(weight->usage_count) + "/" + std::to_string(weight->assign_count);
+    }
+  }
+  return out;
+}
+
+// The shaker analyses into the tables of its previous run: what an earlier
+// analysis left in them must not show in the next one, whichever module was
+// larger.
+TEST_F(DceUsage, AnalysingIntoUsedTablesGivesWhatFreshTablesGive) {
+  const struct {
+    std::string_view earlier, module;
+  } cases[] = {
+      {"function a() { b(); } function b() { a(); } let c = 1; c = 2; c;",
+       "function x() { y(); } function y() {} x();"},
+      {"let q = 1; q = 2; q;", "function a() { b(); } function b() { a(); } class C { m() { d(); } } function d() {}"},
+      {"function a() { b(); } function b() {} a();", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.module);
+    auto resolved = [](std::string_view source) {
+      kuv_test::Parsed parsed = kuv_test::parse_source(source, false);
+      EXPECT_TRUE(parsed.module.has_value()) << source;
+      kuv_transforms_base::resolver::resolver(kuv_common::HygieneMark::fresh(),
+                                              kuv_common::HygieneMark::fresh(), false)
+          .visit_mut_module(*parsed.module);
+      return parsed;
+    };
+    kuv_test::Parsed earlier = resolved(c.earlier);
+    kuv_test::Parsed module = resolved(c.module);
+    ASSERT_TRUE(earlier.module && module.module);
+    dce::Data reused = dce::analyze(*earlier.module);
+    ASSERT_FALSE(reused.node_ids.empty());
+    dce::analyze_into(*module.module, reused);
+    EXPECT_EQ(tables_of(reused), tables_of(dce::analyze(*module.module)));
+  }
+}
+
 }  // namespace kuv_transforms_optimization_dce_usage_test

@@ -192,6 +192,11 @@ class Bundler {
   kuv_common::HygieneContext link_ctxt() const { return link_ctxt_; }
   kuv_common::HygieneMark unresolved_mark() const { return unresolved_mark_; }
 
+  // The runs dead-code elimination took to settle, over every bundle
+  // finalized so far; for measurements only.
+  size_t shaker_runs() const { return shaker_runs_; }
+  void count_shaker_runs(size_t runs) { shaker_runs_ += runs; }
+
  private:
   // Loads a file and everything it reaches, recording each file's own
   // failure in the scope.
@@ -212,6 +217,7 @@ class Bundler {
   kuv_common::HygieneContext esm_wrap_ctxt_;
   kuv_common::HygieneContext link_ctxt_;
   kuv_common::HygieneMark unresolved_mark_;
+  size_t shaker_runs_ = 0;
   std::unique_ptr<Scope> scope_;
   std::unique_ptr<Hook> hook_;
 };

@@ -193,6 +193,7 @@ Finalizer::Finalizer(Bundler& bundler) : bundler_(bundler) {
                                      bundler_.unresolved_mark()),
                             bundle.module);
                         if (!shaken) return internal_error(shaken.error().message);
+                        bundler_.count_shaker_runs(*shaken);
                         return {};
                       }});
   }

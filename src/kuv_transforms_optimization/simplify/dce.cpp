@@ -97,11 +97,17 @@ class SiteCounter : public kuv_visit::VisitSkipAllTypes<SiteCounter> {
   }
 };
 
+// What a run sees before it has analysed anything; shared, never written.
+const std::shared_ptr<const Data>& no_usage() {
+  static const std::shared_ptr<const Data> empty = std::make_shared<const Data>();
+  return empty;
+}
+
 }  // namespace
 
 TreeShaker::TreeShaker(Config c, kuv_common::HygieneMark unresolved_mark)
     : config(std::move(c)),
-      usage(std::make_shared<const Data>()),
+      usage(no_usage()),
       declared_bindings(std::make_shared<const std::unordered_set<IdentKey>>()),
       unresolved_context(kuv_common::HygieneContext::empty().apply_mark(unresolved_mark)) {}
 
@@ -112,7 +118,7 @@ TreeShaker dce(Config config, kuv_common::HygieneMark unresolved_mark) {
 void TreeShaker::reset() {
   pass = static_cast<uint16_t>(pass + 1);
   changed_ = false;
-  usage = std::make_shared<const Data>();
+  usage = no_usage();
 }
 
 std::string_view TreeShaker::name() const { return PassInfo<TreeShaker>::kName; }
@@ -145,7 +151,12 @@ void TreeShaker::visit_mut_module(Module& m) {
     declared_bindings =
         std::make_shared<const std::unordered_set<IdentKey>>(std::move(collector.found));
   }
-  usage = std::make_shared<const Data>(analyze(m));
+  // The last run's tables are reused unless a copy of this shaker or a
+  // reader of its `usage` still holds them.
+  usage = nullptr;
+  if (!tables_ || tables_.use_count() != 1) tables_ = std::make_shared<Data>();
+  analyze_into(m, *tables_);
+  usage = tables_;
   // Helpers asked for during a run land in a record of their own, never in
   // the module's.
   kuv_transforms_base::helpers::Helpers record(true);

@@ -81,6 +81,11 @@ class Data {
   VarInfo info(const IdentKey& key) const;
   bool is_root(const IdentKey& key) const;
 
+  // Empties every table for another analysis. The hash tables keep their
+  // buckets and the id list its capacity, so a run after the first does
+  // not grow them again; the usage graph starts afresh.
+  void clear();
+
   // Discounts every group of bindings that reach each other but that nothing
   // outside the group, and no top-level reference, reaches: each member
   // loses the reads and writes the other members made of it.
@@ -187,6 +192,8 @@ class Analyzer : public kuv_visit::Visit<Analyzer> {
 
 // The analysis of a whole module, its cycles discounted.
 Data analyze(const kuv_ast::Module& module);
+// The same into `data`, cleared first.
+void analyze_into(const kuv_ast::Module& module, Data& data);
 
 // ---- the tree shaker
 
@@ -262,6 +269,11 @@ class TreeShaker : public kuv_visit::VisitMutSkipTypeEntries<TreeShaker> {
   std::optional<kuv_ast::Stmt> collapse(kuv_ast::Stmt& s);
 
   bool changed_ = false;
+  // The analysis tables of the last run, filled again by the next one when
+  // nothing else holds them: each run's analysis is about as large as the
+  // previous one's, and building the tables anew cost as much as filling
+  // them.
+  std::shared_ptr<Data> tables_;
 };
 
 // The pass for a module resolved with `unresolved_mark`.

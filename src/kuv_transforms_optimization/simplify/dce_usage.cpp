@@ -36,6 +36,13 @@ bool Data::is_root(const IdentKey& key) const {
   return id && roots.contains(*id);
 }
 
+void Data::clear() {
+  counts.clear();
+  node_ids.clear();
+  usage_graph = kuv_common::Digraph<uint32_t, VarInfo>();
+  roots.clear();
+}
+
 void Data::subtract_cycles() {
   const std::vector<std::vector<uint32_t>> components = usage_graph.strongly_connected_components();
   std::vector<uint32_t> members;
@@ -95,11 +102,13 @@ void Analyzer::add(const IdentKey& key, bool is_write) {
   if (owner == nullptr) {
     usage_data.roots.insert(usage_data.node(key));
   } else {
+    std::optional<uint32_t> to;
     for (const IdentKey& component : owner->decl_path) {
-      // The component gets its id before a new key does.
+      // The component gets its id before a new key does; the key's id is
+      // looked up once.
       const uint32_t from = usage_data.node(component);
-      const uint32_t to = usage_data.node(key);
-      usage_data.usage_graph.ensure_edge(from, to).add(is_write);
+      if (!to) to = usage_data.node(key);
+      usage_data.usage_graph.ensure_edge(from, *to).add(is_write);
     }
   }
   usage_data.counts[key].add(is_write);
@@ -294,10 +303,15 @@ void Analyzer::visit_jsx_element_name(const JSXElementName& n) {
 
 Data analyze(const Module& module) {
   Data data;
+  analyze_into(module, data);
+  return data;
+}
+
+void analyze_into(const Module& module, Data& data) {
+  data.clear();
   Analyzer analyzer(data);
   for (const ModuleItem& item : module.body) analyzer.visit_module_item(item);
   data.subtract_cycles();
-  return data;
 }
 
 }  // namespace kuv_transforms_optimization::simplify::dce

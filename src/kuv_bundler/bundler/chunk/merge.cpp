@@ -74,7 +74,7 @@ kuv::Result<void> replace_import_specifiers(const Bundler& bundler, const Transf
   };
   auto rewrite = [&](ModuleId id, std::vector<kuv_ast::ModuleItem>& items) -> kuv::Result<void> {
     std::vector<kuv_ast::ModuleItem> kept;
-    kept.reserve(items.size() + 32);
+    kept.reserve(items.size());
     for (kuv_ast::ModuleItem& item : items) {
       auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
       auto* import = decl ? get_node_if<kuv_ast::ImportDecl>(&decl->base()) : nullptr;
@@ -240,6 +240,7 @@ kuv::Result<void> Bundler::merge_into_entry(Ctx& ctx, ModuleId entry_id, Modules
   const kuv_common::OrderedSet<ModuleId> deps = collect_all_deps(ctx.graph, entry_id, visited);
   std::vector<std::string> names;
   names.reserve(deps.size());
+  std::unordered_set<ModuleId> taken_ids;
   for (ModuleId id : deps) {
     const TransformedModule dep = module_of(*scope_, id);
     names.push_back(adjust_canonicalization(file_name_of(dep)));
@@ -250,13 +251,24 @@ kuv::Result<void> Bundler::merge_into_entry(Ctx& ctx, ModuleId entry_id, Modules
       entry.add_dep(Modules::empty(link_ctxt_));
       continue;
     }
-    std::optional<Modules> taken = all.erase(id);
-    if (!taken) {
+    // Taken in place and dropped from the map in one pass afterwards: one
+    // removal at a time shifted every later module, quadratic in their
+    // number.
+    Modules* taken = taken_ids.contains(id) ? nullptr : all.find(id);
+    if (taken == nullptr) {
       kuv_common::internal_failure("internal error: entered unreachable code: failed to merge into " +
                                    entry_id.display() + ": module " + id.display() +
                                    " does not exist in the map");
     }
+    taken_ids.insert(id);
     entry.add_dep(std::move(*taken));
+  }
+  if (!taken_ids.empty()) {
+    kuv_common::OrderedMap<ModuleId, Modules> rest;
+    for (auto [id, modules] : all) {
+      if (!taken_ids.contains(id)) rest.insert(id, std::move(modules));
+    }
+    all = std::move(rest);
   }
   auto& recorded =
       entry.dep_names().get_or_insert_with(entry_id, [] { return std::vector<std::string>{}; });
