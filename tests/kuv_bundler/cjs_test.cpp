@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bundler_fixture.hpp"
+#include "kuv_ast/build.hpp"
 #include "kuv_ast/deep.hpp"
 #include "kuv_bundler/bundler/chunk/cjs.hpp"
 #include "kuv_bundler/bundler/helpers.hpp"
@@ -312,6 +313,235 @@ TEST(CommonJsBundle, ReExportsOfACommonJsModuleReadItsLoadersResult) {
                            std::string::npos)
                      << "a fresh name for the second declaration: " << idents;
                });
+}
+
+}  // namespace cjs_test
+
+namespace cjs_test {
+
+// ------------------------------------------------------------ failures
+
+TEST(CommonJsBundle, WhatCannotBeWrappedOrRewrittenFails) {
+  struct Case {
+    const char* name;
+    Files files;
+    Resolutions resolutions;
+    const char* message;  // how the rendered failure starts
+  };
+  const Case cases[] = {
+      // Required, the module is wrapped as CommonJS, but its export is a
+      // module declaration, which a function body cannot hold.
+      {"an ES module that is required",
+       {{"/w/main.kuv", "log(require('./es'));\n"},
+        {"/w/es.kuv", "export const v = 1;\nexports.w = 2;\n"}},
+       {{"/w/main.kuv|./es", "/w/es.kuv"}},
+       "module item found but is_es6 is false: {\"type\":\"ExportNamedDeclaration\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f(c.files, commonjs_config(), c.resolutions);
+    auto bundles = f.bundle(c.files.begin()->first);
+    ASSERT_FALSE(bundles);
+    EXPECT_TRUE(bundles.error().render().starts_with(c.message)) << bundles.error().render();
+  }
+}
+
+// ------------------------------------------------------------ the pieces
+
+// A module loaded as the bundler loads it, for the pieces to work on: its
+// record, and the contexts of the fixture's files spelt.
+struct Loaded {
+  Fixture f;
+  ContextNames names;
+  kuv_bundler::TransformedModule record;
+
+  Loaded(Files files, Resolutions resolutions = {})
+      : f(files, commonjs_config(), std::move(resolutions)),
+        names(*f.bundler, paths_of(files)),
+        record(load(f, files.begin()->first)) {}
+
+  static std::vector<std::string> paths_of(Files files) {
+    std::vector<std::string> paths;
+    for (const auto& [path, text] : files) paths.push_back(path);
+    return paths;
+  }
+  static kuv_bundler::TransformedModule load(Fixture& f, const std::string& path) {
+    auto loaded = f.load(path, true);
+    EXPECT_TRUE(loaded && *loaded) << (loaded ? "" : loaded.error().render());
+    return loaded && *loaded ? **loaded : kuv_bundler::TransformedModule{};
+  }
+
+  HygieneContext unresolved() {
+    kuv_common::HygieneScope installed(f.globals);
+    return HygieneContext::empty().apply_mark(f.bundler->unresolved_mark());
+  }
+};
+
+kuv_ast::Module module_of(kuv_ast::Stmt stmt) {
+  kuv_ast::Module module;
+  module.body.emplace_back(std::move(stmt));
+  return module;
+}
+
+// The global `module` and `exports` become the loader's parameters, in the
+// module's local context; a local binding of the same text is left alone.
+TEST(CommonJsWrap, TheGlobalModuleAndExportsBecomeTheLoadersParameters) {
+  Loaded m({{"/w/legacy.kuv",
+             "module.exports = 1;\nexports.b = module;\n"
+             "function f(module: number): number {\n  return module;\n}\n"}});
+  const HygieneContext local = m.record.local_ctxt();
+  const kuv_ast::Ident load =
+      kuv_ast::Ident::new_(kuv_common::InternedStr("load"),
+                           kuv_common::SourceSpan().with_ctxt(m.record.export_ctxt()));
+  auto wrapped = kuv_bundler::wrap_module(HygieneContext::empty(), m.unresolved(), local, load,
+                                          *m.record.module);
+  ASSERT_TRUE(wrapped) << wrapped.error().render();
+  const kuv_ast::Module module = module_of(std::move(*wrapped));
+  EXPECT_TRUE(same_items(module.body, parsed(loader_of("  module.exports = 1;\n  exports.b = module;\n"
+                                                       "  function f(module: number): number {\n"
+                                                       "    return module;\n  }\n"))
+                                          .body))
+      << m.f.print(module);
+  // The function's own `module` is in a context of its own ("other0").
+  EXPECT_EQ(m.names.idents(module),
+            " load@/w/legacy.kuv.export __tarvexpack_require__@empty bind@empty"
+            " module@/w/legacy.kuv.local exports@/w/legacy.kuv.local"
+            " module@/w/legacy.kuv.local exports@empty"
+            " exports@/w/legacy.kuv.local b@empty module@/w/legacy.kuv.local"
+            " f@/w/legacy.kuv.local module@other0 module@other0");
+}
+
+TEST(CommonJsWrap, AModuleDeclarationCannotBeWrapped) {
+  Loaded m({{"/w/es.kuv", "const a = 1;\nexport { a };\n"}});
+  auto wrapped = kuv_bundler::wrap_module(HygieneContext::empty(), m.unresolved(),
+                                          m.record.local_ctxt(), kuv_ast::build::ident("load"),
+                                          *m.record.module);
+  ASSERT_FALSE(wrapped);
+  const std::string message = wrapped.error().render();
+  EXPECT_TRUE(message.starts_with("module item found but is_es6 is false: "
+                                  "{\"type\":\"ExportNamedDeclaration\""))
+      << message;
+  EXPECT_EQ(message.find("\"body\""), std::string::npos) << "the declaration alone: " << message;
+}
+
+// `default` read as a value becomes `module.exports`, inner expressions
+// first; a property named `default` stays.
+TEST(CommonJsWrap, DefaultBecomesAReadOfTheLoadersExports) {
+  Loaded m({{"/w/legacy.kuv", "log(dflt, o.dflt, f(dflt).x);\n"}});
+  kuv_ast::Module module = *m.record.module;
+  struct Rename : kuv_visit::VisitMut<Rename> {
+    void visit_mut_ident(kuv_ast::Ident& ident) {
+      if (ident.sym.view() == "dflt") ident.sym = kuv_common::InternedStr("default");
+    }
+  } rename;
+  rename.visit_mut_module(module);
+  kuv_bundler::DefaultHandler handler(m.record.local_ctxt());
+  for (kuv_ast::ModuleItem& item : module.body) handler.visit_mut_module_item(item);
+  EXPECT_TRUE(same_items(module.body,
+                         parsed("log(module.exports, o.default, f(module.exports).x);\n").body))
+      << m.f.print(module);
+  EXPECT_EQ(m.names.idents(module),
+            " log@global module@/w/legacy.kuv.local exports@empty o@global default@empty"
+            " f@global module@/w/legacy.kuv.local exports@empty x@empty");
+}
+
+// The import forms the analysis leaves no entry with, rewritten by hand:
+// a named import without an imported name, and one whose imported name is
+// a string.
+TEST(CommonJsWrap, ImportsTheAnalysisNeverLeavesAreRewrittenToo) {
+  Loaded m({{"/w/main.kuv", "import { a } from './legacy';\nlog(a);\n"}, {"/w/legacy.kuv", kLegacy}},
+           {{"/w/main.kuv|./legacy", "/w/legacy.kuv"}});
+  struct Case {
+    const char* import;
+    const char* expected;  // empty: fails with the message on string names
+  };
+  const Case cases[] = {
+      {"import { a, b as c } from './legacy';\n", "var { a, b: c } = load();\n"},
+      {"import { \"x-y\" as z } from './legacy';\n", ""},
+      // A package is no module of the bundle: left as written.
+      {"import { a } from 'pkg';\n", "import { a } from 'pkg';\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.import);
+    kuv_ast::Module module = parsed(c.import);
+    kuv_bundler::RequireReplacer replacer(*m.f.bundler, m.record, true);
+    for (kuv_ast::ModuleItem& item : module.body) replacer.visit_mut_module_item(item);
+    if (*c.expected == '\0') {
+      ASSERT_TRUE(replacer.error());
+      EXPECT_EQ(replacer.error()->render(), "not implemented: module string names unimplemented");
+      continue;
+    }
+    EXPECT_FALSE(replacer.error());
+    EXPECT_TRUE(same_items(module.body, parsed(c.expected).body)) << m.f.print(module);
+    EXPECT_EQ(replacer.did_replace(), std::string(c.import).find("pkg") == std::string::npos);
+  }
+}
+
+// Off in modules that are not entries: imports stay, `require` calls are
+// still replaced.
+TEST(CommonJsWrap, OutsideEntriesOnlyRequireCallsAreReplaced) {
+  Loaded m({{"/w/main.kuv", "import d from './legacy';\nlog(d, require('./legacy'));\n"},
+            {"/w/legacy.kuv", kLegacy}},
+           {{"/w/main.kuv|./legacy", "/w/legacy.kuv"}});
+  kuv_ast::Module module = *m.record.module;
+  kuv_bundler::RequireReplacer replacer(*m.f.bundler, m.record, false);
+  for (kuv_ast::ModuleItem& item : module.body) replacer.visit_mut_module_item(item);
+  EXPECT_TRUE(replacer.did_replace());
+  EXPECT_TRUE(same_items(module.body, parsed("import d from './legacy';\nlog(d, load());\n").body))
+      << m.f.print(module);
+}
+
+// ------------------------------------------------------------ the helper
+
+// The helper's statements are parsed once, whoever asks first, and every
+// asker gets the same statements, with no position or context left.
+TEST(RequireHelper, BuiltOnceWhileEightThreadsAskAtOnce) {
+  constexpr int kThreads = 8;
+  std::latch start(kThreads);
+  std::vector<const std::vector<kuv_ast::ModuleItem>*> seen(kThreads, nullptr);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      seen[i] = &kuv_bundler::require_helper_items();
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int i = 1; i < kThreads; ++i) EXPECT_EQ(seen[i], seen[0]) << "thread " << i;
+  EXPECT_EQ(kuv_bundler::require_helper_parse_count(), 1u);
+
+  const std::vector<kuv_ast::ModuleItem>& items = *seen[0];
+  ASSERT_EQ(items.size(), 1u) << "one function declaration";
+  EXPECT_TRUE(is_helper_decl(items.front()));
+  struct Spans : kuv_visit::Visit<Spans> {
+    size_t seen = 0;
+    size_t kept = 0;  // spans with a position or a context
+    void visit_span(const kuv_common::SourceSpan& span) {
+      ++seen;
+      if (span != kuv_common::SourceSpan()) ++kept;
+    }
+  } spans;
+  spans.visit_module_item(items.front());
+  EXPECT_GT(spans.seen, 50u);
+  EXPECT_EQ(spans.kept, 0u);
+}
+
+// At the head of the list, behind its directives; a clear record adds
+// nothing.
+TEST(RequireHelper, AddedAfterTheDirectivesWhenAskedFor) {
+  kuv_common::InternScope interning;
+  kuv_bundler::Helpers helpers;
+  std::vector<kuv_ast::ModuleItem> items = parsed("'use strict';\nlog(1);\n").body;
+  ASSERT_TRUE(helpers.add_to(items));
+  EXPECT_TRUE(same_items(items, parsed("'use strict';\nlog(1);\n").body));
+
+  helpers.set_require();
+  ASSERT_TRUE(helpers.add_to(items));
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_FALSE(is_helper_decl(items[0]));
+  EXPECT_TRUE(is_helper_decl(items[1]));
+  EXPECT_TRUE(same_items({items[1]}, kuv_bundler::require_helper_items()));
+  EXPECT_FALSE(is_helper_decl(items[2]));
 }
 
 }  // namespace cjs_test
