@@ -544,4 +544,36 @@ TEST(RequireHelper, AddedAfterTheDirectivesWhenAskedFor) {
   EXPECT_FALSE(is_helper_decl(items[2]));
 }
 
+
+// Finalizing gives a named bundle whose entry record asks for the helper
+// one copy, behind the bundle's directive; other kinds and clear records
+// get none.
+TEST(RequireHelper, FinalizingPutsItIntoNamedBundlesThatAskForIt) {
+  struct Case {
+    const char* name;
+    kuv_bundler::BundleKind kind;
+    bool asked;
+    size_t at;  // where the helper is; the item count when it is not there
+  };
+  const Case cases[] = {
+      {"named, asked", kuv_bundler::BundleNamed{"main"}, true, 1},
+      {"named, not asked", kuv_bundler::BundleNamed{"main"}, false, 2},
+      {"dynamic, asked", kuv_bundler::BundleDynamic{}, true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Loaded m({{"/w/main.kuv", "'use strict';\nlog(1);\n"}});
+    if (c.asked) m.record.helpers->set_require();
+    kuv_common::HygieneScope installed(m.f.globals);
+    std::vector<kuv_bundler::Bundle> bundles;
+    bundles.push_back(kuv_bundler::Bundle{c.kind, m.record.id, *m.record.module, {}});
+    auto done = m.f.bundler->finalize(std::move(bundles));
+    ASSERT_TRUE(done) << done.error().render();
+    const std::vector<kuv_ast::ModuleItem>& items = done->front().module.body;
+    EXPECT_EQ(helper_copies(done->front().module), c.at < items.size() ? 1u : 0u);
+    size_t at = 0;
+    while (at < items.size() && !is_helper_decl(items[at])) ++at;
+    EXPECT_EQ(at, c.at) << m.f.print(done->front().module);
+  }
+}
 }  // namespace cjs_test
