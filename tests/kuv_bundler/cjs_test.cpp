@@ -4,7 +4,6 @@
 // require helper once, at its head.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <latch>
 #include <map>
