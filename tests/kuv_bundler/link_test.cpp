@@ -212,8 +212,8 @@ constexpr int kProgramModules = 1000;
 #endif
 
 // `export { ... } from` a CommonJS module reads each name off what its
-// loader returns, in one declaration; until such modules are wrapped, a
-// bundle that holds one is refused.
+// loader returns, in one declaration; a bundle that holds one declares that
+// loader, and an entry's import of it reads the loader's result.
 TEST(LinkExports, ReExportsOfACommonJsModuleReadItsLoadersResult) {
   kuv_bundler::Config config;
   config.handle_require = true;
@@ -256,8 +256,14 @@ TEST(LinkExports, ReExportsOfACommonJsModuleReadItsLoadersResult) {
                  {"/w/legacy.kuv", "module.exports = { a: 1 };\n"}},
                 config, {{"/w/main.kuv|./legacy", "/w/legacy.kuv"}});
   auto bundles = plain.bundle("/w/main.kuv");
-  ASSERT_FALSE(bundles);
-  EXPECT_EQ(bundles.error().render(), "not implemented: CommonJS module (/w/legacy.kuv)");
+  ASSERT_TRUE(bundles) << bundles.error().render();
+  const std::string printed = plain.print(bundles->front().module);
+  EXPECT_TRUE(printed.ends_with("var { a: a  } = load();\nlog(a);\n")) << printed;
+  EXPECT_NE(printed.find("var load = __tarvexpack_require__.bind(void 0, fun(module, exports) {\n"
+                         "    module.exports = object : KUVJSONObject() {\n        var a = 1\n"
+                         "    };\n}\n);\n"),
+            std::string::npos)
+      << printed;
 }
 
 // A chain m0 -> m1 -> ... and the same closed into a ring: planned, merged

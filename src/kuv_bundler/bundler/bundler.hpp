@@ -155,8 +155,11 @@ class Bundler {
   // One module taken out of the scope and made ready to be merged: its
   // imports and exports turned into aliases and export lists, and, when
   // another module uses it as one namespace object, wrapped to build that
-  // object (its `export *` contexts recorded in `ctx`). Its stored tree is
-  // left empty; the records stay.
+  // object (its `export *` contexts recorded in `ctx`). When `require` is
+  // handled, a CommonJS module that is no entry becomes the declaration of
+  // its loader, and calls of `require` (in an entry, imports too) of such
+  // modules call their loaders. Its stored tree is left empty; the records
+  // stay.
   kuv::Result<Modules> get_for_merging(Ctx& ctx, ModuleId id, bool is_entry) const;
 
   // An ES module's import and export declarations of one group of items

@@ -8,6 +8,7 @@
 
 #include "kuv_ast/build.hpp"
 #include "kuv_bundler/bundler/bundler.hpp"
+#include "kuv_bundler/bundler/chunk/cjs.hpp"
 #include "kuv_bundler/bundler/chunk/computed_key.hpp"
 #include "kuv_bundler/bundler/chunk/reexports.hpp"
 #include "kuv_bundler/inline.hpp"
@@ -31,15 +32,35 @@ std::string file_name_of(const TransformedModule& module) {
   return module.source_file->name().text();
 }
 
-// What merging cannot link yet, refused before anything is printed that
-// would name a binding nobody declares: a CommonJS module would be a loader
-// function that its importers call; without it they would call one nobody
-// declares.
-kuv::Result<void> refuse_unlinkable(const Scope& scope, const TransformedModule& info,
-                                    bool handle_require) {
-  if (handle_require && (!info.is_es6 || scope.is_cjs(info.id))) {
-    return kuv::fail("not implemented: CommonJS module (" + file_name_of(info) + ")");
+// A CommonJS module that is not an entry becomes the declaration of its
+// loader; in every module `require` of a path calls the loader instead, and
+// in an entry so do imports of CommonJS modules. A module that calls a
+// loader asks for the require helper.
+kuv::Result<void> handle_commonjs(const Bundler& bundler, const Ctx& ctx,
+                                  const TransformedModule& info, bool is_entry, Modules& modules) {
+  const bool wrapped = !is_entry && (bundler.scope().is_cjs(info.id) || !info.is_es6);
+  if (wrapped) {
+    const kuv_ast::Ident load = kuv_ast::Ident::new_(
+        kuv_common::InternedStr("load"), kuv_common::SourceSpan().with_ctxt(info.export_ctxt()));
+    DefaultHandler defaults(info.local_ctxt());
+    modules.for_each_mut(
+        [&](ModuleId, kuv_ast::ModuleItem& item) { defaults.visit_mut_module_item(item); });
+    if (auto sorted = modules.sort(info.id, ctx.graph, ctx.cycles); !sorted) return sorted;
+    DepNames dep_names = modules.dep_names();
+    auto stmt = wrap_module(
+        kuv_common::HygieneContext::empty(),
+        kuv_common::HygieneContext::empty().apply_mark(bundler.unresolved_mark()),
+        info.local_ctxt(), load, std::move(modules).into_module());
+    if (!stmt) return kuv::fail(std::move(stmt).error());
+    kuv_ast::Module module;
+    module.body.emplace_back(std::move(*stmt));
+    modules = Modules::from(info.id, std::move(module), bundler.link_ctxt(), std::move(dep_names));
   }
+  RequireReplacer replacer(bundler, info, is_entry);
+  modules.for_each_mut(
+      [&](ModuleId, kuv_ast::ModuleItem& item) { replacer.visit_mut_module_item(item); });
+  if (replacer.error()) return kuv::fail(*replacer.error());
+  if (replacer.did_replace()) info.helpers->set_require();
   return {};
 }
 
@@ -202,9 +223,6 @@ kuv::Result<Modules> Bundler::get_for_merging(Ctx& ctx, ModuleId id, bool is_ent
                                                       kuv_common::SourceSpan().with_ctxt(fresh_context())));
   import_meta.visit_mut_module(*info.module);
   if (auto failed = import_meta.take_hook_error()) return kuv::fail(std::move(*failed));
-  if (auto refused = refuse_unlinkable(*scope_, info, config_.handle_require); !refused) {
-    return kuv::fail(std::move(refused).error());
-  }
   // Every module is prepared once per operation, whatever the number of
   // entries, and nothing reads a stored tree after its preparation: the
   // tree moves into its collection instead of being copied (a copy cost as
@@ -226,6 +244,11 @@ kuv::Result<Modules> Bundler::get_for_merging(Ctx& ctx, ModuleId id, bool is_ent
   if (scope_->should_be_wrapped_with_a_fn(id)) {
     if (auto wrapped = wrap_esm(*this, ctx, id, modules); !wrapped) {
       return kuv::fail(std::move(wrapped).error());
+    }
+  }
+  if (config_.handle_require) {
+    if (auto done = handle_commonjs(*this, ctx, info, is_entry, modules); !done) {
+      return kuv::fail(std::move(done).error());
     }
   }
   return modules;
