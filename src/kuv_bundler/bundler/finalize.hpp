@@ -24,8 +24,8 @@ class Finalizer {
 
   // The steps `bundler`'s configuration asks for, in order: "constant
   // propagation", "dead-code elimination", "hygiene", "iife", "fixer",
-  // "runtime helpers", "bundle kind" (which names a
-  // library bundle by its content).
+  // "runtime helpers", "bundle kind" (which names a library bundle by its
+  // content).
   explicit Finalizer(Bundler& bundler);
 
   std::vector<Step>& steps() { return steps_; }
