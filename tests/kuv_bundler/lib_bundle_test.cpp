@@ -337,23 +337,43 @@ TEST(LibBundle, AnImportResolvedToANameThatIsNoPathFails) {
   EXPECT_EQ(finalized.error().message(), "rename_bundles called with non-path module");
 }
 
-TEST(LibBundle, ALibraryThatCannotBePrintedFailsFinalizing) {
-  LibFixture f;
-  Bundle lib = f.lib();
-  // `export v from 'mod'`, which Kotlin cannot express.
-  kuv_ast::ExportSpecifier specifier(
-      kuv_ast::ExportDefaultSpecifier{.exported = kuv_ast::build::ident("v")});
-  kuv_ast::NamedExport reexport{.span = {}, .specifiers = {}, .src = std::nullopt};
-  reexport.specifiers.push_back(std::move(specifier));
-  lib.module.body.emplace_back(kuv_ast::ModuleDecl(std::move(reexport)));
-  std::vector<Bundle> bundles;
-  bundles.push_back(std::move(lib));
-  auto finalized = f.finalize(std::move(bundles));
-  ASSERT_FALSE(finalized);
-  EXPECT_EQ(finalized.error().message(), "failed to emit module to calculate hash");
-  ASSERT_FALSE(finalized.error().causes().empty());
-  EXPECT_TRUE(finalized.error().causes().front().starts_with("not implemented: "))
-      << finalized.error().render();
+TEST(LibBundle, ALibraryThatCannotBeNamedFailsFinalizing) {
+  const struct {
+    const char* what;
+    const char* name;
+    bool printable;
+    const char* message;
+    const char* cause;
+  } cases[] = {
+      {"no file name", "/p/out/..", true, "javascript file should have name", nullptr},
+      // `export v from 'mod'`, which Kotlin cannot express.
+      {"not printable", "/p/out/lib.js", false, "failed to emit module to calculate hash",
+       "not implemented: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LibFixture f;
+    std::vector<Bundle> bundles;
+    bundles.push_back(f.bundle(BundleLib{c.name}, FileName::real("/p/out/lib.js")));
+    if (!c.printable) {
+      kuv_ast::NamedExport reexport{.span = {}, .specifiers = {}, .src = std::nullopt};
+      reexport.specifiers.emplace_back(
+          kuv_ast::ExportDefaultSpecifier{.exported = kuv_ast::build::ident("v")});
+      bundles[0].module.body.emplace_back(kuv_ast::ModuleDecl(std::move(reexport)));
+    }
+    // The failure ends finalizing, bundles after it or not.
+    bundles.push_back(f.main());
+    auto finalized = f.finalize(std::move(bundles));
+    ASSERT_FALSE(finalized);
+    EXPECT_EQ(finalized.error().message(), c.message);
+    if (c.cause == nullptr) {
+      EXPECT_TRUE(finalized.error().causes().empty()) << finalized.error().render();
+    } else {
+      ASSERT_FALSE(finalized.error().causes().empty());
+      EXPECT_TRUE(finalized.error().causes().front().starts_with(c.cause))
+          << finalized.error().render();
+    }
+  }
 }
 
 }  // namespace lib_bundle_test
