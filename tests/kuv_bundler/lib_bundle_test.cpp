@@ -196,15 +196,17 @@ std::vector<std::string> sources(const kuv_ast::Module& module) {
 // The source of `import(...)`, the last argument of the module's last
 // statement, a call.
 std::string dynamic_import(const kuv_ast::Module& module) {
+  const std::string none = "no import() at the end";
+  if (module.body.empty()) return none;
   const auto* stmt = std::get_if<kuv_ast::Stmt>(&module.body.back().base());
   const auto* expr = stmt ? kuv_ast::get_node_if<kuv_ast::ExprStmt>(&stmt->base()) : nullptr;
   const auto* log = expr ? kuv_ast::get_node_if<kuv_ast::CallExpr>(&expr->expr->base()) : nullptr;
-  const auto* call =
-      log ? kuv_ast::get_node_if<kuv_ast::CallExpr>(&log->args.back().expr->base()) : nullptr;
-  const auto* lit =
-      call ? kuv_ast::get_node_if<kuv_ast::Lit>(&call->args.front().expr->base()) : nullptr;
+  if (log == nullptr || log->args.empty()) return none;
+  const auto* call = kuv_ast::get_node_if<kuv_ast::CallExpr>(&log->args.back().expr->base());
+  if (call == nullptr || call->args.empty()) return none;
+  const auto* lit = kuv_ast::get_node_if<kuv_ast::Lit>(&call->args.front().expr->base());
   const auto* str = lit ? kuv_ast::get_node_if<kuv_ast::Str>(&lit->base()) : nullptr;
-  return str ? std::string(str->value.view()) : "no import() at the end";
+  return str ? std::string(str->value.view()) : none;
 }
 
 std::string kind_name(const Bundle& bundle) {
@@ -252,10 +254,13 @@ TEST(LibBundle, ImportsFollowTheLibraryToItsNewName) {
   const struct {
     const char* entry;
     const char* body;
+    // The library's old path as the body writes it, and the folder its new
+    // path is given from.
+    const char* written;
     const char* lib_import;
   } cases[] = {
-      {"/p/out/main.kuv", "/body/main.kuv", "./"},
-      {"/p/out/pages/page.kuv", "/body/page.kuv", "../"},
+      {"/p/out/main.kuv", "/body/main.kuv", "./lib.js", "./"},
+      {"/p/out/pages/page.kuv", "/body/page.kuv", "../lib.js", "../"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entry);
@@ -264,7 +269,8 @@ TEST(LibBundle, ImportsFollowTheLibraryToItsNewName) {
     bundles.push_back(f.bundle(BundleNamed{"main"}, FileName::real(c.entry), c.body));
     bundles.push_back(f.lib());
     const std::vector<std::string> before = sources(bundles[0].module);
-    const std::string lib_raw = c.lib_import == std::string("./") ? "./lib.js" : "../lib.js";
+    ASSERT_EQ(before.size(), 5u);
+    const std::string lib_raw = c.written;
     auto finalized = f.finalize(std::move(bundles));
     ASSERT_TRUE(finalized) << finalized.error().render();
     const std::string renamed = kind_name((*finalized)[1]);
@@ -296,6 +302,7 @@ TEST(LibBundle, ASingleBundleKeepsItsImports) {
     if (!alone)
       bundles.push_back(f.bundle(BundleNamed{"page"}, FileName::real("/p/out/pages/page.kuv")));
     const std::vector<std::string> before = sources(bundles[0].module);
+    ASSERT_EQ(before.size(), 5u);
     auto finalized = f.finalize(std::move(bundles));
     ASSERT_TRUE(finalized) << finalized.error().render();
     const std::string renamed = kind_name((*finalized)[0]);
