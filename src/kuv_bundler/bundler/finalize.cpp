@@ -4,9 +4,12 @@
 #include <utility>
 
 #include "kuv_ast/build.hpp"
+#include "kuv_bundler/hash.hpp"
 #include "kuv_bundler/internal_error.hpp"
 #include "kuv_bundler/util.hpp"
 #include "kuv_common/hygiene.hpp"
+#include "kuv_common/path.hpp"
+#include "kuv_common/utf8.hpp"
 #include "kuv_utils/collectors.hpp"
 #include "kuv_transforms_base/fixer.hpp"
 #include "kuv_transforms_base/helpers/inject.hpp"
@@ -233,14 +236,20 @@ Finalizer::Finalizer(Bundler& bundler) : bundler_(bundler) {
                         if (!record) return kuv::fail(std::move(record).error());
                         return record->helpers->add_to(bundle.module.body);
                       }
-                      if (std::holds_alternative<BundleLib>(bundle.kind)) {
-                        return kuv::fail("not implemented: library bundles");
+                      if (const auto* lib = std::get_if<BundleLib>(&bundle.kind)) {
+                        auto digest = hash::calc_hash(bundler_.registry(), bundle.module);
+                        if (!digest) return kuv::fail(std::move(digest).error());
+                        auto renamed = hash::hashed_path(lib->name, *digest);
+                        if (!renamed) return kuv::fail(std::move(renamed).error());
+                        lib_paths_.insert_or_assign(lib->name, *renamed);
+                        bundle.kind = BundleNamed{std::move(*renamed)};
                       }
                       return {};
                     }});
 }
 
 kuv::Result<std::vector<Bundle>> Finalizer::run(std::vector<Bundle> bundles) {
+  lib_paths_.clear();
   std::vector<Bundle> finished;
   finished.reserve(bundles.size());
   for (Bundle& bundle : bundles) {
@@ -250,9 +259,38 @@ kuv::Result<std::vector<Bundle>> Finalizer::run(std::vector<Bundle> bundles) {
     }
     finished.push_back(std::move(bundle));
   }
-  // Several bundles would import each other by their new names; no plan
-  // makes more than one bundle yet, and no bundle is renamed.
+  // A bundle on its own imports no other bundle.
+  if (finished.size() == 1) return finished;
+  for (Bundle& bundle : finished) {
+    auto renamed = rename_imports(bundle);
+    if (!renamed) return kuv::fail(std::move(renamed).error());
+  }
   return finished;
+}
+
+kuv::Result<void> Finalizer::rename_imports(Bundle& bundle) const {
+  auto record = entry_record(bundler_, bundle);
+  if (!record) return kuv::fail(std::move(record).error());
+  const kuv_common::FileName& base = record->source_file->name();
+  // Without a real file there is no folder to say the new path from.
+  if (!base.is_real()) {
+    hash::trace_error("Cannot rename: not a real file");
+    return {};
+  }
+  const std::string dir =
+      kuv_common::decode_utf8_lossy(kuv_common::path_parent(base.text()).value_or(base.text()));
+  for (kuv_ast::ModuleItem& item : bundle.module.body) {
+    kuv_ast::Str* src = hash::import_source(item);
+    if (src == nullptr) continue;
+    // An import that does not resolve is not one of a bundle's.
+    auto resolved = bundler_.resolver().resolve(base, src->value.view());
+    if (!resolved) continue;
+    if (!resolved->is_real()) return kuv::fail("rename_bundles called with non-path module");
+    const auto target = lib_paths_.find(resolved->text());
+    if (target == lib_paths_.end()) continue;
+    src->value = kuv_common::InternedStr(hash::relative_import(dir, target->second));
+  }
+  return {};
 }
 
 kuv::Result<std::vector<Bundle>> Bundler::finalize(std::vector<Bundle> bundles) {
