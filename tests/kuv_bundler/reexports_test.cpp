@@ -17,6 +17,7 @@
 #include "kuv_bundler/bundler/chunk/merge.hpp"
 #include "kuv_bundler/util.hpp"
 #include "kuv_common/interned_str.hpp"
+#include "record_dump.hpp"
 
 namespace reexports_test {
 
