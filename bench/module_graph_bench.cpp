@@ -2,7 +2,7 @@
 // the request's real loader and caching resolver loads a generated program
 // of 1,000 modules from its entry (read, parse, clean-up pipeline, imports
 // resolved, analysed), on 1, 2, 4 and 8 pool threads. Only the load is
-// timed; linking and printing are not part of it.
+// timed; the bundle benchmark below times the phases after it.
 //
 // Each iteration loads the program once at every thread count, one after
 // the other, so that a machine that gets busier slows all of them alike and
@@ -29,6 +29,10 @@
 // diamonds (a module reached on two paths) and a few two-module import
 // cycles. Every module exports a function that each of its importers calls.
 #include <benchmark/benchmark.h>
+#if defined(KUV_BENCH_ADDON_ALLOCATOR)
+#include <jemalloc/jemalloc.h>
+#endif
+#include <malloc.h>
 #include <sched.h>
 #include <time.h>
 #include <unistd.h>
@@ -41,6 +45,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -49,14 +54,26 @@
 
 #include "bench_support.hpp"
 #include "dialect_input.hpp"
+#include "kuv/chains.hpp"
 #include "kuv/compiler.hpp"
 #include "kuv/options.hpp"
 #include "kuv/resolver.hpp"
+#include "kuv/unit.hpp"
+#include "kuv_ast/node_region.hpp"
+#include "kuv_ast/node_region_stats.hpp"
 #include "kuv_binding_node/bundle_swift.hpp"
 #include "kuv_bundler/bundler/bundler.hpp"
 #include "kuv_bundler/id.hpp"
 #include "kuv_common/interned_str.hpp"
 #include "kuv_common/parallel.hpp"
+#include "kuv_bundler/bundler/chunk/ctx.hpp"
+#include "kuv_bundler/bundler/chunk/merge.hpp"
+#include "kuv_bundler/bundler/chunk/plan.hpp"
+#include "kuv_bundler/inline.hpp"
+#include "kuv_bundler/job_state.hpp"
+#include "kuv_bundler/modules.hpp"
+#include "kuv_kotlin_codegen/emitter.hpp"
+#include "kuv_kotlin_transforms/kotlin_transforms.hpp"
 #include "kuv_node_bundler/loaders.hpp"
 
 namespace {
@@ -404,5 +421,314 @@ void BM_LoadModuleGraph(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LoadModuleGraph)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The whole bundle of the same program, phase by phase, as a request makes
+// it: `load` (as above), `prepare` (every module made ready for merging on
+// the pool), `merge` (dependencies merged into the entry: aliases inlined,
+// modules ordered), `finalize` (constant propagation, dead-code elimination
+// to its fixed point, hygiene, fixer, helpers), then the request's own unit
+// over the bundle: `chain` (the Kotlin pass chain), `print` and `map` (the
+// bundle's source map built), each in milliseconds per bundle, on 1 and 8
+// threads (`<phase>_ms_<n>t`). The preparation is also timed on 2 and 4
+// threads, and the alias inliner alone, on every module of the program
+// gathered into one container as merging gathers them, on 1, 2, 4 and 8
+// (`prepare_speedup_<n>t`, `inline_ms_<n>t`, `inline_speedup_<n>t`).
+// `shaker_runs` counts the dead-code elimination's runs over the bundle.
+//
+// Memory, from one untimed bundle on one thread before the timed ones: what
+// the C++ code holds (heap blocks in use, as the add-on's allocator counts
+// them when the benchmark is built with it, plus the node regions held)
+// before the load (`held_MiB_before_load`), when each phase ends
+// (`held_MiB_after_<phase>`) and the most it reached during the phase
+// (`peak_MiB_in_<phase>`), sampled by a thread of its own every 200
+// microseconds. The growth in `load` is what the loaded modules (their
+// trees and records) hold, the growth in `prepare` what preparation copies,
+// and the growth past `finalize` what the outputs take.
+struct Phases {
+  double load = 0, prepare = 0, merge = 0, finalize = 0, chain = 0, print = 0, map = 0,
+         inline_alone = 0;
+  size_t shaker_runs = 0;
+  std::string error;
+};
+
+constexpr std::array<const char*, 7> kPhaseNames = {"load",  "prepare", "merge", "finalize",
+                                                    "chain", "print",   "map"};
+
+// Bytes the heap has handed out and not taken back: the add-on's allocator's
+// own count when the benchmark runs on it (refreshed first), else the
+// system allocator's.
+size_t heap_in_use() {
+#if defined(KUV_BENCH_ADDON_ALLOCATOR)
+  uint64_t epoch = 1;
+  size_t size = sizeof(epoch);
+  kuvje_mallctl("epoch", &epoch, &size, &epoch, size);
+  size_t allocated = 0;
+  size = sizeof(allocated);
+  if (kuvje_mallctl("stats.allocated", &allocated, &size, nullptr, 0) != 0) return 0;
+  return allocated;
+#else
+  const struct mallinfo2 heap = ::mallinfo2();
+  return heap.uordblks + heap.hblkhd;
+#endif
+}
+
+// Bytes the process's C++ code holds now: heap blocks in use and node
+// regions not yet given back (they are mapped apart from the heap).
+size_t bytes_held() {
+  const auto regions = static_cast<size_t>(std::max<int64_t>(0, kuv_ast::detail::regions_in_use()));
+  return heap_in_use() + regions * kuv_ast::detail::kRegionSize;
+}
+
+// What the memory did in each phase of one bundle: `held` when the phase
+// ended, `peak` the most seen while it ran. Absent (no probe) for timed
+// bundles, which then pay nothing for it.
+class MemoryProbe {
+ public:
+  MemoryProbe() : sampler_([this] { sample(); }) {}
+  ~MemoryProbe() {
+    stop_.store(true);
+    sampler_.join();
+  }
+  MemoryProbe(const MemoryProbe&) = delete;
+  MemoryProbe& operator=(const MemoryProbe&) = delete;
+
+  // Closes phase `index`: the figure now, and the peak since the last close.
+  void end_phase(size_t index) {
+    const size_t now = bytes_held();
+    held_[index] = now;
+    peak_[index] = std::max(now, peak_since_.exchange(now));
+  }
+  double before_mib() const { return static_cast<double>(before_) / (1 << 20); }
+  double held_mib(size_t index) const { return static_cast<double>(held_[index]) / (1 << 20); }
+  double peak_mib(size_t index) const { return static_cast<double>(peak_[index]) / (1 << 20); }
+
+ private:
+  void sample() {
+    while (!stop_.load()) {
+      const size_t now = bytes_held();
+      size_t seen = peak_since_.load();
+      while (now > seen && !peak_since_.compare_exchange_weak(seen, now)) {
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+
+  std::array<size_t, kPhaseNames.size()> held_{};
+  std::array<size_t, kPhaseNames.size()> peak_{};
+  size_t before_ = bytes_held();
+  std::atomic<size_t> peak_since_{before_};
+  std::atomic<bool> stop_{false};
+  std::thread sampler_;
+};
+
+using Seconds = std::chrono::duration<double>;
+
+template <class F>
+double timed(F&& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return Seconds(std::chrono::steady_clock::now() - start).count();
+}
+
+Phases bundle_program(kuv::Compiler& compiler, const Program& program, bool all_phases,
+                      MemoryProbe* probe = nullptr) {
+  Phases out;
+  size_t phase = 0;
+  auto end_phase = [&] {
+    if (probe != nullptr) probe->end_phase(phase);
+    ++phase;
+  };
+  kuv_common::InternScope interning;
+  kuv::RequestFiles files(compiler);
+  kuv::KotlinOptions options = program.loader_options();
+  kuv_bundler::Bundler bundler(
+      compiler.globals(), compiler.source_registry(),
+      std::make_unique<kuv_node_bundler::KuvLoader>(compiler, files, options, false),
+      kuv::environment_resolver(true, {}, true), kuv_bundler::Config{},
+      std::make_unique<kuv_binding_node::bundle_swift::Hook>());
+  const kuv_common::FileName entry = kuv_common::FileName::real(program.entry());
+  kuv::Result<std::optional<kuv_bundler::TransformedModule>> loaded = std::nullopt;
+  out.load = timed([&] { loaded = bundler.load_transformed(entry, true); });
+  end_phase();
+  if (!loaded) {
+    out.error = loaded.error().render();
+    return out;
+  }
+  // The linking steps one by one, as `Bundler::chunk` takes them.
+  auto plan = kuv_bundler::plan(bundler.scope(), {{"main.kuv", **loaded}});
+  if (!plan) {
+    out.error = plan.error().render();
+    return out;
+  }
+  kuv_bundler::Ctx ctx;
+  ctx.graph = std::move(plan->graph);
+  ctx.cycles = std::move(plan->cycles);
+  kuv_bundler::record_star_reexports(bundler.scope(), plan->reached_modules, ctx);
+  const kuv_bundler::ModuleId entry_id = plan->reached_modules.front();
+  kuv::Result<std::vector<kuv_bundler::Modules>> prepared = std::vector<kuv_bundler::Modules>{};
+  out.prepare = timed([&] {
+    prepared = par::parallel_map<kuv_bundler::JobState>(
+        plan->reached_modules, [&](kuv_bundler::ModuleId id) {
+          return bundler.get_for_merging(ctx, id, id == entry_id);
+        });
+  });
+  end_phase();
+  if (!prepared) {
+    out.error = prepared.error().render();
+    return out;
+  }
+  if (!all_phases) return out;
+
+  kuv_bundler::PreparedModules all;
+  for (size_t i = 0; i < plan->reached_modules.size(); ++i) {
+    all.insert(plan->reached_modules[i], std::move((*prepared)[i]));
+  }
+  // The inliner alone, over a copy of every prepared module in one
+  // container (not while memory is measured: the copy is not the
+  // request's).
+  if (probe == nullptr) {
+    kuv_bundler::Modules gathered = kuv_bundler::Modules::empty(bundler.link_ctxt());
+    for (const auto& [id, modules] : all) gathered.push_all(modules);
+    kuv_common::HygieneScope installed(bundler.globals());
+    kuv::Result<void> inlined;
+    out.inline_alone = timed([&] { inlined = kuv_bundler::inline_::inline_(bundler.link_ctxt(), gathered); });
+    if (!inlined) {
+      out.error = inlined.error().render();
+      return out;
+    }
+  }
+  kuv_bundler::Modules merged = *all.erase(entry_id);
+  kuv::Result<void> done;
+  out.merge = timed([&] { done = bundler.merge_into_entry(ctx, entry_id, merged, all); });
+  end_phase();
+  if (!done) {
+    out.error = done.error().render();
+    return out;
+  }
+  std::vector<kuv_bundler::Bundle> bundles;
+  bundles.push_back(kuv_bundler::Bundle{.kind = kuv_bundler::BundleNamed{"main.kuv"},
+                                        .id = entry_id,
+                                        .module = std::move(merged).into_module(),
+                                        .deps = {}});
+  kuv::Result<std::vector<kuv_bundler::Bundle>> finalized = std::vector<kuv_bundler::Bundle>{};
+  {
+    kuv_common::HygieneScope installed(bundler.globals());
+    out.finalize = timed([&] { finalized = bundler.finalize(std::move(bundles)); });
+  }
+  end_phase();
+  out.shaker_runs = bundler.shaker_runs();
+  if (!finalized) {
+    out.error = finalized.error().render();
+    return out;
+  }
+
+  // The request's unit over the bundle, its map wanted, as a bundle
+  // request builds it.
+  options.output.out_dir = (fs::path(options.input.root).parent_path() / "out").string();
+  options.output.source_map = (fs::path(options.input.root).parent_path() / "map").string();
+  options.output.extname = "kt";
+  const kuv::Placement placement = kuv::Placement::of(options.input, options.output);
+  kuv::MapSettings map_settings;
+  map_settings.source_name = std::nullopt;
+  map_settings.base_dir = placement.root;
+  map_settings.collect_names = false;
+  map_settings.inline_sources = true;
+  kuv::Unit unit(compiler, finalized->front().module, nullptr, placement, map_settings);
+  const auto chain = [&compiler, bundle_options = kuv::for_bundle(options.output),
+                      package = options.output.package](kuv_ast::Module& module) {
+    return compiler.transform_kotlin(module, package, bundle_options);
+  };
+  kuv::Result<void> step;
+  out.chain = timed([&] { step = unit.transform(chain); });
+  end_phase();
+  if (step) {
+    out.print = timed([&] { step = unit.print(kuv_ast::TargetLanguage::Kotlin); });
+    end_phase();
+  }
+  if (step) {
+    out.map = timed([&] { step = unit.map(); });
+    end_phase();
+  }
+  if (!step) out.error = step.error().render();
+  benchmark::DoNotOptimize(unit.output());
+  return out;
+}
+
+void BM_BundleModuleGraph(benchmark::State& state) {
+  constexpr std::array<size_t, 4> kThreads = {1, 2, 4, 8};
+  const size_t threads_before = par::thread_count();
+  const Program program;
+  auto compiler = kuv::make_compiler("APP-ANDROID");
+  // The untimed bundle that measures memory, on one thread.
+  par::set_thread_count(1);
+  warm_pool(1);
+  std::optional<MemoryProbe> probe(std::in_place);
+  const Phases first = bundle_program(*compiler, program, true, &*probe);
+  std::array<std::pair<double, double>, kPhaseNames.size()> memory{};
+  for (size_t p = 0; p < kPhaseNames.size(); ++p) memory[p] = {probe->held_mib(p), probe->peak_mib(p)};
+  const double held_before = probe->before_mib();
+  probe.reset();  // the sampler stops before anything is timed
+  if (!first.error.empty()) {
+    state.SkipWithError(first.error.c_str());
+    par::set_thread_count(threads_before);
+    return;
+  }
+  std::array<Phases, kThreads.size()> totals{};
+  for (auto _ : state) {
+    double iteration = 0;
+    for (size_t k = 0; k < kThreads.size(); ++k) {
+      par::set_thread_count(kThreads[k]);
+      warm_pool(kThreads[k]);
+      const Phases phases = bundle_program(*compiler, program, true);
+      if (!phases.error.empty()) {
+        state.SkipWithError(phases.error.c_str());
+        par::set_thread_count(threads_before);
+        return;
+      }
+      Phases& total = totals[k];
+      total.load += phases.load;
+      total.prepare += phases.prepare;
+      total.merge += phases.merge;
+      total.finalize += phases.finalize;
+      total.chain += phases.chain;
+      total.print += phases.print;
+      total.map += phases.map;
+      total.inline_alone += phases.inline_alone;
+      iteration += phases.load + phases.prepare + phases.merge + phases.finalize + phases.chain +
+                   phases.print + phases.map;
+    }
+    state.SetIterationTime(iteration);
+  }
+  par::set_thread_count(threads_before);
+  const auto n = static_cast<double>(state.iterations());
+  if (n == 0) return;
+  for (size_t k = 0; k < kThreads.size(); ++k) {
+    const std::string t = std::to_string(kThreads[k]) + "t";
+    const Phases& total = totals[k];
+    if (kThreads[k] == 1 || kThreads[k] == 8) {
+      state.counters["load_ms_" + t] = total.load / n * 1e3;
+      state.counters["merge_ms_" + t] = total.merge / n * 1e3;
+      state.counters["finalize_ms_" + t] = total.finalize / n * 1e3;
+      state.counters["chain_ms_" + t] = total.chain / n * 1e3;
+      state.counters["print_ms_" + t] = total.print / n * 1e3;
+      state.counters["map_ms_" + t] = total.map / n * 1e3;
+    }
+    state.counters["prepare_ms_" + t] = total.prepare / n * 1e3;
+    state.counters["inline_ms_" + t] = total.inline_alone / n * 1e3;
+    if (k > 0) {
+      state.counters["prepare_speedup_" + t] = totals[0].prepare / total.prepare;
+      state.counters["inline_speedup_" + t] = totals[0].inline_alone / total.inline_alone;
+    }
+  }
+  state.counters["shaker_runs"] = static_cast<double>(first.shaker_runs);
+  state.counters["held_MiB_before_load"] = held_before;
+  for (size_t p = 0; p < kPhaseNames.size(); ++p) {
+    state.counters[std::string("held_MiB_after_") + kPhaseNames[p]] = memory[p].first;
+    state.counters[std::string("peak_MiB_in_") + kPhaseNames[p]] = memory[p].second;
+  }
+  kuv_bench::report_peak_memory(state);
+}
+
+BENCHMARK(BM_BundleModuleGraph)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -21,3 +21,7 @@ done
 printf '\n== parse from Node\n'
 node "$root/bench/corpus.js"
 node "$root/bench/node_parse_bench.js"
+
+printf '\n== requests from Node\n'
+node "$root/bench/node_request_bench.js"
+node "$root/bench/node_bundle_bench.js"

@@ -1,18 +1,24 @@
 #include "kuv/output.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <random>
 #include <system_error>
 #include <utility>
 
+#include "kuv/util/background_thread.hpp"
 #include "kuv_common/json_string.hpp"
 
 namespace kuv {
@@ -82,6 +88,25 @@ uint64_t process_nonce() {
   return nonce;
 }
 
+// This process's id, asked of the system once (and again in a child made
+// by fork): each output's temporary name carries it, and the system call
+// cost as much as a tenth of a short request's calls.
+std::atomic<pid_t> g_process_id{0};
+
+void forget_process_id() { g_process_id.store(0, std::memory_order_relaxed); }
+
+pid_t process_id() {
+  pid_t id = g_process_id.load(std::memory_order_relaxed);
+  if (id != 0) return id;
+  static const bool watched = [] {
+    return ::pthread_atfork(nullptr, nullptr, forget_process_id) == 0;
+  }();
+  id = ::getpid();
+  // Without the watch a child would keep its parent's id: it is asked every time.
+  if (watched) g_process_id.store(id, std::memory_order_relaxed);
+  return id;
+}
+
 // The name of a temporary file beside `name`, unique across the threads
 // and processes that write there: ".<name>.<pid>.<counter>.<nonce>.tmp".
 // A long name is cut so that the temporary's stays within the system's
@@ -90,7 +115,7 @@ std::string temporary_name(std::string_view name) {
   static std::atomic<uint64_t> counter{0};
   constexpr size_t kNameRoom = NAME_MAX - 64;
   char suffix[64];
-  std::snprintf(suffix, sizeof suffix, ".%ld.%llu.%08llx.tmp", static_cast<long>(::getpid()),
+  std::snprintf(suffix, sizeof suffix, ".%ld.%llu.%08llx.tmp", static_cast<long>(process_id()),
                 static_cast<unsigned long long>(counter.fetch_add(1, std::memory_order_relaxed)),
                 static_cast<unsigned long long>(process_nonce() & 0xffffffffu));
   std::string out = ".";
@@ -99,16 +124,146 @@ std::string temporary_name(std::string_view name) {
   return out;
 }
 
+// The last references to replaced outputs, dropped on threads of their own.
+// Dropping the last reference to a file that a rename has replaced frees
+// its blocks, and on a file system that passes frees on to its device
+// (mounted to discard) the dropping thread waits for the device: on a
+// virtual disk a hundred to several hundred microseconds a file, more than
+// a short file's whole compile, and the wait of no request. The request
+// keeps the old file open (as a path, which reads nothing) across its
+// rename and hands it here. At most kHeld files wait so; past that, or
+// where no thread can be started, the request lets go of its own as
+// before, so a device slower than the requests slows them as it did.
+class ReleasedFiles {
+ public:
+  static ReleasedFiles& get() {
+    static const bool watched = [] {
+      return ::pthread_atfork(&ReleasedFiles::before_fork, &ReleasedFiles::after_fork_parent,
+                              &ReleasedFiles::after_fork_child) == 0;
+    }();
+    (void)watched;
+    return *current_;
+  }
+
+  void release(int fd) {
+    bool wake = false;
+    {
+      std::lock_guard lock(mutex_);
+      if (held_.size() < kHeld && (threads_ == kThreads || start_thread())) {
+        held_.push_back(fd);
+        fd = -1;
+        // Threads at work, or looking again shortly, take what comes
+        // without a wake-up: on a virtual machine one costs the request
+        // about as much as a small write.
+        wake = looking_ == 0 && waiting_ > 0;
+      }
+    }
+    if (fd >= 0) {
+      ::close(fd);
+    } else if (wake) {
+      ready_.notify_one();
+    }
+  }
+
+  // Returns once every file handed over before the call has been let go of.
+  void settle() {
+    std::unique_lock lock(mutex_);
+    settled_.wait(lock, [this] { return held_.empty() && busy_ == 0; });
+  }
+
+ private:
+  static constexpr size_t kHeld = 64;
+  // Frees reach the device in parallel from several threads: with four
+  // requests in flight, each with its map, two threads fell behind and the
+  // requests went back to freeing some files themselves.
+  static constexpr size_t kThreads = 4;
+  // How often, and how many times, a thread without files looks for more
+  // before it sleeps until woken: a file waits at most this long, and a
+  // thread idles on at most a few dozen timer wake-ups after a run.
+  static constexpr std::chrono::microseconds kLookEvery{1000};
+  static constexpr int kLooks = 50;
+
+  // Caller holds mutex_.
+  bool start_thread() {
+    if (!util::start_background_thread([this] { run(); })) return false;
+    ++threads_;
+    return true;
+  }
+
+  [[noreturn]] void run() {
+    std::unique_lock lock(mutex_);
+    for (int idle = 0;;) {
+      if (held_.empty() && idle < kLooks) {
+        // Requests come in runs: while one lasts, the thread looks again
+        // every kLookEvery instead of being woken for each file.
+        ++looking_;
+        ready_.wait_for(lock, kLookEvery);
+        --looking_;
+        if (held_.empty()) ++idle;
+        continue;
+      }
+      if (held_.empty()) {
+        ++waiting_;
+        ready_.wait(lock, [this] { return !held_.empty(); });
+        --waiting_;
+      }
+      idle = 0;
+      while (!held_.empty()) {
+        const int fd = held_.front();
+        held_.pop_front();
+        ++busy_;
+        lock.unlock();
+        ::close(fd);
+        lock.lock();
+        --busy_;
+      }
+      if (busy_ == 0) settled_.notify_all();
+    }
+  }
+
+  // A child made by fork has none of the parent's threads, and a lock one
+  // of them held would stay taken: the lock is held across the fork, and
+  // the child starts afresh, letting go of the files at once (the parent
+  // still holds them, so nothing is freed).
+  static void before_fork() { current_->mutex_.lock(); }
+  static void after_fork_parent() { current_->mutex_.unlock(); }
+  static void after_fork_child() {
+    for (int fd : current_->held_) ::close(fd);
+    // The old one's lock and conditions stay as the fork left them: unused.
+    current_ = new ReleasedFiles;
+  }
+
+  static ReleasedFiles* current_;
+  std::mutex mutex_;
+  std::condition_variable ready_, settled_;
+  std::deque<int> held_;  // guarded by mutex_, as the counts below
+  size_t threads_ = 0, waiting_ = 0, looking_ = 0, busy_ = 0;
+};
+
+// Never destroyed: its threads outlive every static object.
+ReleasedFiles* ReleasedFiles::current_ = new ReleasedFiles;
+
 }  // namespace
 
+void settle_replaced_outputs() { ReleasedFiles::get().settle(); }
+
 Result<StagedFile> StagedFile::write(std::string destination, std::string_view bytes) {
-  if (auto made = create_parent_of(destination); !made) return fail(std::move(made).error());
+  // The destination's folder is looked for only when the temporary cannot
+  // be made in it: a rebuild writes into folders that exist, and a check
+  // before every file cost a system call each for nothing. A parent
+  // path that is missing or runs through a file goes the way of a first
+  // build: the folders are made, or their failure is the request's.
+  bool parent_made = false;
+  if (!parent_dir(destination)) return fail("Parent should be available");
   // What stands at the destination is looked at, never followed: a link
   // there is replaced like a file. An existing file's mode is kept; a new
   // file gets the mode the process gives new files (0666 less its umask).
+  // It is held open (see ReleasedFiles) until the rename has replaced it.
   std::optional<mode_t> keep_mode;
+  StagedFile staged;
   struct stat st;
-  if (::lstat(destination.c_str(), &st) == 0) {
+  staged.replaced_ = ::open(destination.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (staged.replaced_ >= 0 && ::fstat(staged.replaced_, &st) == 0) {
     // A directory cannot be replaced by a file: refused before any
     // output of the request is, as the rename would be.
     if (S_ISDIR(st.st_mode)) return fail(os_error_text(EISDIR));
@@ -118,7 +273,6 @@ Result<StagedFile> StagedFile::write(std::string destination, std::string_view b
   const size_t slash = dest.rfind('/');
   const std::string dir(slash == std::string_view::npos ? std::string_view()
                                                         : dest.substr(0, slash + 1));
-  StagedFile staged;
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
     staged.temporary_ =
@@ -127,6 +281,12 @@ Result<StagedFile> StagedFile::write(std::string destination, std::string_view b
     // than a new file's.
     fd = ::open(staged.temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                 keep_mode ? 0600 : 0666);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR) && !parent_made) {
+      staged.temporary_.clear();
+      if (auto made = create_parent_of(destination); !made) return fail(std::move(made).error());
+      parent_made = true;
+      continue;
+    }
     if (fd < 0 && errno != EINTR && (errno != EEXIST || attempt == 16)) {
       staged.temporary_.clear();
       return fail(os_error_text(errno));
@@ -142,10 +302,13 @@ Result<StagedFile> StagedFile::write(std::string destination, std::string_view b
 
 StagedFile::StagedFile(StagedFile&& other) noexcept
     : destination_(std::move(other.destination_)),
-      temporary_(std::exchange(other.temporary_, std::string())) {}
+      temporary_(std::exchange(other.temporary_, std::string())),
+      replaced_(std::exchange(other.replaced_, -1)) {}
 
 StagedFile::~StagedFile() {
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  // Not replaced: the file stays where it is, and closing frees nothing.
+  if (replaced_ >= 0) ::close(replaced_);
 }
 
 Result<void> StagedFile::replace() {
@@ -153,6 +316,7 @@ Result<void> StagedFile::replace() {
     return fail(os_error_text(errno));  // the destructor removes the temporary
   }
   temporary_.clear();
+  if (replaced_ >= 0) ReleasedFiles::get().release(std::exchange(replaced_, -1));
   return {};
 }
 

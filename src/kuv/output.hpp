@@ -117,7 +117,8 @@ class StagedFile {
   ~StagedFile();
 
   // Puts the file in the destination's place in one step: whatever stood
-  // there (a file, a link, which is not followed) is replaced.
+  // there (a file, a link, which is not followed) is replaced, and the
+  // last reference to it dropped in the background.
   Result<void> replace();
 
   const std::string& temporary() const { return temporary_; }
@@ -126,7 +127,15 @@ class StagedFile {
   StagedFile() = default;
   std::string destination_;
   std::string temporary_;  // empty once replaced
+  // What stood at the destination when the file was staged, held open as
+  // a path until the rename replaces it; -1 for none.
+  int replaced_ = -1;
 };
+
+// Returns once every output replaced before the call has let go of the
+// file it replaced: replaced files are let go of in the background, where
+// freeing their space may wait for the device without a request waiting.
+void settle_replaced_outputs();
 
 // Asked once both outputs are complete, before either replaces its
 // destination: false leaves both destinations unchanged.

@@ -5,6 +5,10 @@
 // instance, the options record and the compile operation.
 #pragma once
 
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -36,9 +40,29 @@ TaskOutcome compute_compile(kuv::Compiler& compiler, const std::string& options_
 
 using ComputeCompile = TaskOutcome (*)(kuv::Compiler& compiler, const std::string& options_text);
 
+// The size in bytes of the source file a request's options name, read
+// before the request is queued to choose where its work runs; none when the
+// options do not read or the file cannot be looked at (the request then
+// fails quickly wherever it runs).
+template <class Options>
+std::optional<size_t> compile_source_bytes(const std::string& options_text,
+                                           kuv::ReadOptions<Options> read) {
+  kuv_common::InternScope interning;
+  auto options = read(options_text);
+  if (!options) return std::nullopt;
+  struct stat st;
+  if (::stat(options->input.filename.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<size_t>(st.st_size);
+}
+
+using SourceBytes = std::optional<size_t> (*)(const std::string& options_text);
+
 // A compile request's call entry: `(options: Buffer, signal?)` on the
 // compiler instance of `platform`; queues `compute` and returns its promise.
+// With `source_bytes`, a request for a short source may run on the calling
+// thread (see compile_task.cpp); without it, always on a worker.
 napi_value queue_compile(napi_env env, napi_callback_info info, const char* name,
-                         const char* platform, ComputeCompile compute);
+                         const char* platform, ComputeCompile compute,
+                         SourceBytes source_bytes = nullptr);
 
 }  // namespace kuv_binding_node

@@ -11,8 +11,12 @@ TaskOutcome compute_kotlin(kuv::Compiler& compiler, const std::string& options_t
                          &kuv::Compiler::to_kotlin);
 }
 
+std::optional<size_t> kotlin_source_bytes(const std::string& options_text) {
+  return compile_source_bytes(options_text, kuv::read_kotlin_options);
+}
+
 napi_value to_kotlin(napi_env env, napi_callback_info info) {
-  return queue_compile(env, info, "toKotlin", "APP-ANDROID", compute_kotlin);
+  return queue_compile(env, info, "toKotlin", "APP-ANDROID", compute_kotlin, kotlin_source_bytes);
 }
 
 KUV_EXPORT_TASK_CLASS("KotlinTask");

@@ -10,8 +10,12 @@ TaskOutcome compute_swift(kuv::Compiler& compiler, const std::string& options_te
   return compute_compile(compiler, options_text, kuv::read_swift_options, &kuv::Compiler::to_swift);
 }
 
+std::optional<size_t> swift_source_bytes(const std::string& options_text) {
+  return compile_source_bytes(options_text, kuv::read_swift_options);
+}
+
 napi_value to_swift(napi_env env, napi_callback_info info) {
-  return queue_compile(env, info, "toSwift", "APP-IOS", compute_swift);
+  return queue_compile(env, info, "toSwift", "APP-IOS", compute_swift, swift_source_bytes);
 }
 
 KUV_EXPORT_TASK_CLASS("SwiftTask");

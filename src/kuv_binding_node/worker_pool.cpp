@@ -1,8 +1,5 @@
 #include "kuv_binding_node/worker_pool.hpp"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -10,8 +7,8 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
-#include <system_error>
-#include <thread>
+
+#include "kuv/util/background_thread.hpp"
 
 namespace kuv_binding_node::worker_pool {
 namespace {
@@ -69,19 +66,7 @@ class Pool {
   };
 
   bool start_thread() {
-    // The thread blocks every signal: the host handles them on its own
-    // threads, and request work never waits for one.
-    sigset_t all, before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
-    bool started = true;
-    try {
-      std::thread([this] { run(); }).detach();
-    } catch (const std::system_error&) {
-      started = false;
-    }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    return started;
+    return kuv::util::start_background_thread([this] { run(); });
   }
 
   [[noreturn]] void run() {

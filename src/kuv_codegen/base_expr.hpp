@@ -232,6 +232,21 @@ Res EmitterBase<Derived>::emit_paren_expr(const kuv_ast::ParenExpr& expr) {
   return derived().punct(")");
 }
 
+// Without parentheses the call's argument list would start a statement of
+// its own. Parsed sources keep theirs as written; a bundle's fixer removes
+// those JavaScript does not need.
+template <class Derived>
+Res EmitterBase<Derived>::emit_called_expr(const kuv_ast::Expr& expr) {
+  if (std::holds_alternative<kuv_ast::FnExpr>(expr) ||
+      std::holds_alternative<kuv_ast::Box<kuv_ast::ArrowExpr>>(expr) ||
+      std::holds_alternative<kuv_ast::ClassExpr>(expr)) {
+    KUV_CODEGEN_TRY(derived().punct("("));
+    KUV_CODEGEN_TRY(derived().emit_expr(expr));
+    return derived().punct(")");
+  }
+  return derived().emit_expr(expr);
+}
+
 template <class Derived>
 Res EmitterBase<Derived>::emit_ts_type_assertion(const kuv_ast::TsTypeAssertion& expr) {
   KUV_CODEGEN_TRY(derived().punct("<"));

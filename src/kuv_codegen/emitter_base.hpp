@@ -250,6 +250,9 @@ class EmitterBase {
   Res emit_yield_expr(const kuv_ast::YieldExpr& expr);
   Res emit_meta_prop_expr(const kuv_ast::MetaPropExpr& expr);
   Res emit_paren_expr(const kuv_ast::ParenExpr& expr);
+  // An expression in callee position: a function, arrow or class
+  // expression only inside parentheses.
+  Res emit_called_expr(const kuv_ast::Expr& expr);
   Res emit_ts_type_assertion(const kuv_ast::TsTypeAssertion& expr);
   Res emit_ts_const_assertion(const kuv_ast::TsConstAssertion& expr);
   Res emit_ts_instantiation(const kuv_ast::TsInstantiation& expr);

@@ -43,108 +43,177 @@ class IndexedTexts {
   std::vector<std::string> texts_;
 };
 
+// Turns recorded positions into mappings, numbering sources and names in
+// the order they are first met.
+class Resolver {
+ public:
+  Resolver(const SourceRegistry& registry, const SourceMapConfig& config)
+      : registry_(registry), config_(config) {}
+
+  // None for a position outside every file (the dummy position, reserved
+  // positions).
+  std::optional<Mapping> resolve(const SourceMapPosition& p) {
+    if (p.pos.value == 0 || p.pos.value >= SourceRegistry::kReservedStart) return std::nullopt;
+    // Consecutive positions are mostly in one file: its lookup and its
+    // source's name are reused until a position leaves it.
+    if (!last_ || !last_->contains(p.pos)) {
+      SourceFile file = registry_.lookup_file(p.pos);
+      if (!file) return std::nullopt;
+      last_ = std::move(file);
+      bool added = false;
+      source_ = sources_.index_of(config_.file_name_to_source(last_->name()), &added);
+      if (added) {
+        contents_.emplace_back();
+        if (config_.inline_sources_content(last_->name())) {
+          contents_.back() = last_;
+          any_content_ = true;
+        }
+      }
+    }
+    const SourceFileEntry& file = *last_;
+    const uint32_t offset = file.offset_of(p.pos);
+    // Positions come mostly in source order too: the line of the previous
+    // one and the line after it are tried before a search.
+    const std::vector<uint32_t>& starts = file.line_starts();
+    const auto holds = [&](uint32_t line) {
+      return line < starts.size() && starts[line] <= offset &&
+             (line + 1 == starts.size() || offset < starts[line + 1]);
+    };
+    const uint32_t line = holds(line_)       ? line_
+                          : holds(line_ + 1) ? line_ + 1
+                                             : file.line_of_offset(offset);
+    line_ = line;
+    // In a file of ASCII a byte is a unit: the column needs no second search.
+    const uint32_t column =
+        file.is_ascii() ? offset - file.line_starts()[line] : file.utf16_column(offset);
+    Mapping m{p.line, p.column, source_, line, column, std::nullopt};
+    if (auto name = config_.name_for_bytepos(p.pos)) m.name = names_.index_of(std::move(*name));
+    return m;
+  }
+
+  // The map's text up to its mappings: version, sources, their contents
+  // when some are embedded, and names.
+  std::string head() const {
+    std::string out = "{\"version\":3,\"sources\":[";
+    for (size_t i = 0; i < sources_.texts().size(); ++i) {
+      if (i) out += ',';
+      append_json_string(out, sources_.texts()[i]);
+    }
+    out += ']';
+    if (any_content_) {
+      out += ",\"sourcesContent\":[";
+      for (size_t i = 0; i < contents_.size(); ++i) {
+        if (i) out += ',';
+        if (contents_[i])
+          append_json_string(out, (*contents_[i])->text());
+        else
+          out += "null";
+      }
+      out += ']';
+    }
+    out += ",\"names\":[";
+    for (size_t i = 0; i < names_.texts().size(); ++i) {
+      if (i) out += ',';
+      append_json_string(out, names_.texts()[i]);
+    }
+    out += "],\"mappings\":\"";
+    return out;
+  }
+
+ private:
+  const SourceRegistry& registry_;
+  const SourceMapConfig& config_;
+  IndexedTexts sources_, names_;
+  std::vector<std::optional<SourceFile>> contents_;  // per source: the file whose text is embedded
+  bool any_content_ = false;
+  SourceFile last_;
+  uint32_t source_ = 0;
+  uint32_t line_ = 0;  // the line of the previous position, in `last_`
+};
+
+// The "mappings" text, segment by segment in output order. Every field but
+// the output column is relative to the previous segment of the whole map;
+// the output column restarts on each output line.
+class MappingsWriter {
+ public:
+  explicit MappingsWriter(std::string& out) : out_(out) {}
+
+  void add(const Mapping& m) {
+    if (line_ < m.gen_line) {
+      out_.append(m.gen_line - line_, ';');
+      line_ = m.gen_line;
+      prev_column_ = 0;
+      first_in_line_ = true;
+    }
+    if (!first_in_line_) out_ += ',';
+    first_in_line_ = false;
+    append_vlq(out_, int64_t{m.gen_column} - prev_column_);
+    append_vlq(out_, int64_t{m.source} - prev_source_);
+    append_vlq(out_, int64_t{m.src_line} - prev_src_line_);
+    append_vlq(out_, int64_t{m.src_column} - prev_src_column_);
+    prev_column_ = m.gen_column;
+    prev_source_ = m.source;
+    prev_src_line_ = m.src_line;
+    prev_src_column_ = m.src_column;
+    if (m.name) {
+      append_vlq(out_, int64_t{*m.name} - prev_name_);
+      prev_name_ = *m.name;
+    }
+  }
+
+ private:
+  std::string& out_;
+  uint32_t line_ = 0;
+  int64_t prev_column_ = 0, prev_source_ = 0, prev_src_line_ = 0, prev_src_column_ = 0,
+          prev_name_ = 0;
+  bool first_in_line_ = true;
+};
+
+// Room for the mappings of this many positions: a segment of four or five
+// fields of a byte or two each, and its separator.
+size_t mappings_room(size_t positions) { return positions * 8 + 16; }
+
 }  // namespace
 
 kuv::Result<std::string> build_source_map(const SourceRegistry& registry,
                                           const std::vector<SourceMapPosition>& positions,
                                           const SourceMapConfig& config) {
-  IndexedTexts sources, names;
-  std::vector<std::optional<SourceFile>> contents;  // per source: the file whose text is embedded
-  bool any_content = false;
-  std::vector<Mapping> mappings;
-  mappings.reserve(positions.size());
-
-  // Consecutive positions are mostly in one file: its lookup and its
-  // source's name are reused until a position leaves it.
-  SourceFile last;
-  uint32_t source = 0;
-  for (const SourceMapPosition& p : positions) {
-    if (p.pos.value == 0 || p.pos.value >= SourceRegistry::kReservedStart) continue;
-    if (!last || !last->contains(p.pos)) {
-      SourceFile file = registry.lookup_file(p.pos);
-      if (!file) continue;
-      last = std::move(file);
-      bool added = false;
-      source = sources.index_of(config.file_name_to_source(last->name()), &added);
-      if (added) {
-        contents.emplace_back();
-        if (config.inline_sources_content(last->name())) {
-          contents.back() = last;
-          any_content = true;
-        }
-      }
-    }
-    const SourceFileEntry& file = *last;
-    uint32_t offset = file.offset_of(p.pos);
-    Mapping m{p.line,      p.column, source, file.line_of_offset(offset), file.utf16_column(offset),
-              std::nullopt};
-    if (auto name = config.name_for_bytepos(p.pos)) m.name = names.index_of(std::move(*name));
-    mappings.push_back(m);
-  }
-  auto output_order = [](const Mapping& a, const Mapping& b) {
-    return a.gen_line != b.gen_line ? a.gen_line < b.gen_line : a.gen_column < b.gen_column;
-  };
+  Resolver resolver(registry, config);
+  std::string mappings;
+  mappings.reserve(mappings_room(positions.size()));
+  MappingsWriter writer(mappings);
   // A writer records positions as it goes, so they nearly always arrive in
-  // output order already; sorting is then a check.
-  if (!std::is_sorted(mappings.begin(), mappings.end(), output_order)) {
-    std::stable_sort(mappings.begin(), mappings.end(), output_order);
-  }
-
-  std::string out = "{\"version\":3,\"sources\":[";
-  for (size_t i = 0; i < sources.texts().size(); ++i) {
-    if (i) out += ',';
-    append_json_string(out, sources.texts()[i]);
-  }
-  out += ']';
-  if (any_content) {
-    out += ",\"sourcesContent\":[";
-    for (size_t i = 0; i < contents.size(); ++i) {
-      if (i) out += ',';
-      if (contents[i])
-        append_json_string(out, (*contents[i])->text());
-      else
-        out += "null";
+  // output order already: each is then written as it is resolved, without
+  // a table of them all. Otherwise the resolved mappings are put in output
+  // order first, those of one output place in their recording order.
+  const auto in_output_order = [](const SourceMapPosition& a, const SourceMapPosition& b) {
+    return a.line != b.line ? a.line < b.line : a.column < b.column;
+  };
+  if (std::is_sorted(positions.begin(), positions.end(), in_output_order)) {
+    for (const SourceMapPosition& p : positions) {
+      if (auto m = resolver.resolve(p)) writer.add(*m);
     }
-    out += ']';
-  }
-  out += ",\"names\":[";
-  for (size_t i = 0; i < names.texts().size(); ++i) {
-    if (i) out += ',';
-    append_json_string(out, names.texts()[i]);
-  }
-  out += "],\"mappings\":\"";
-  // Every field but the output column is relative to the previous segment
-  // of the whole map; the output column restarts on each output line.
-  uint32_t line = 0;
-  int64_t prev_column = 0, prev_source = 0, prev_src_line = 0, prev_src_column = 0, prev_name = 0;
-  bool first_in_line = true;
-  for (const Mapping& m : mappings) {
-    while (line < m.gen_line) {
-      out += ';';
-      ++line;
-      prev_column = 0;
-      first_in_line = true;
+  } else {
+    std::vector<Mapping> all;
+    all.reserve(positions.size());
+    for (const SourceMapPosition& p : positions) {
+      if (auto m = resolver.resolve(p)) all.push_back(*m);
     }
-    if (!first_in_line) out += ',';
-    first_in_line = false;
-    append_vlq(out, int64_t{m.gen_column} - prev_column);
-    append_vlq(out, int64_t{m.source} - prev_source);
-    append_vlq(out, int64_t{m.src_line} - prev_src_line);
-    append_vlq(out, int64_t{m.src_column} - prev_src_column);
-    prev_column = m.gen_column;
-    prev_source = m.source;
-    prev_src_line = m.src_line;
-    prev_src_column = m.src_column;
-    if (m.name) {
-      append_vlq(out, int64_t{*m.name} - prev_name);
-      prev_name = *m.name;
-    }
+    std::stable_sort(all.begin(), all.end(), [](const Mapping& a, const Mapping& b) {
+      return a.gen_line != b.gen_line ? a.gen_line < b.gen_line : a.gen_column < b.gen_column;
+    });
+    for (const Mapping& m : all) writer.add(m);
   }
-  out += "\"}";
+  std::string out = resolver.head();
+  // The mappings are base64 digits and separators: only the head can hold
+  // text that is not UTF-8.
   if (!is_valid_utf8(out)) {
     return kuv::fail(
         kuv::Error("source map is not utf-8", {"invalid utf-8 sequence in the serialized map"}));
   }
+  out.reserve(out.size() + mappings.size() + 2);
+  out += mappings;
+  out += "\"}";
   return out;
 }
 

@@ -13,6 +13,8 @@
 #include "kuv_transforms_base/helpers/record.hpp"
 #include "kuv_transforms_base/resolver/resolver.hpp"
 #include "kuv_transforms_optimization/inline_globals.hpp"
+#include "kuv_transforms_optimization/simplify/branch.hpp"
+#include "kuv_transforms_optimization/simplify/expr.hpp"
 
 namespace kuv_node_bundler {
 
@@ -58,11 +60,15 @@ std::vector<KuvLoader::Step> make_pipeline(const kuv::Compiler& compiler, bool l
                                                              false)
                          .visit_mut_module(m.module);
                    }});
-  // The places of the optimizer's expression simplifier and dead-branch
-  // remover (both over the whole module, with the unresolved mark): until
-  // those passes exist they change nothing.
-  steps.push_back({"simplifier", [](PipelineModule&) {}});
-  steps.push_back({"dead-branch remover", [](PipelineModule&) {}});
+  // The optimizer's clean-up, with the resolver's unresolved mark so that
+  // globals are told from locals: folded expressions first, so that the
+  // remover then sees known conditions.
+  steps.push_back({"simplifier", [](PipelineModule& m) {
+                     opt::expr_simplifier(m.unresolved_mark).visit_mut_module_items(m.module.body);
+                   }});
+  steps.push_back({"dead-branch remover", [](PipelineModule& m) {
+                     opt::dead_branch_remover(m.unresolved_mark).visit_mut_module(m.module);
+                   }});
   return steps;
 }
 

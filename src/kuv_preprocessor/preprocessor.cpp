@@ -4,8 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
-#include <spanstream>
-#include <streambuf>
 
 #include "kuv_common/debug_text.hpp"
 #include "kuv_common/error.hpp"
@@ -33,28 +31,6 @@ std::string_view strip_terminator(std::string_view line) {
     line.remove_suffix(1);
   return line;
 }
-
-// Reads a source file through a fixed buffer.
-class SourceBuf : public std::streambuf {
- public:
-  explicit SourceBuf(kuv_common::SourceInput input) : input_(std::move(input)) {}
-  // The read failure that ended the text early, if one did.
-  const std::optional<kuv_common::InputFailure>& error() const { return error_; }
-
- protected:
-  int_type underflow() override {
-    auto n = input_.read(buffer_.data(), buffer_.size());
-    if (!n) error_ = std::move(n).error();
-    if (!n || *n == 0) return traits_type::eof();
-    setg(buffer_.data(), buffer_.data(), buffer_.data() + *n);
-    return traits_type::to_int_type(buffer_[0]);
-  }
-
- private:
-  kuv_common::SourceInput input_;
-  std::optional<kuv_common::InputFailure> error_;
-  std::array<char, 8192> buffer_;
-};
 
 // The system's description of an error number.
 std::string os_error(int err) {
@@ -130,7 +106,10 @@ Result<std::string> process_endif(std::string_view argument, Context& context) {
   return std::string();
 }
 
-Result<std::string> process_line(std::string_view line, Context& context) {
+// Appends what one line becomes to `out`: the line and its newline, or only
+// the newline for a command or a line in a skipped block. Writing into the
+// result directly spares a string per line.
+Result<void> line_into(std::string_view line, Context& context, std::string& out) {
   line = strip_terminator(line);
   std::string_view rest = trim_start(line);
   if (rest.starts_with("//")) {
@@ -147,15 +126,21 @@ Result<std::string> process_line(std::string_view line, Context& context) {
       for (const auto& [name, handler] : kCommands) {
         if (command == name) {
           auto r = handler(argument, context);
-          if (!r) return r;
-          return std::string("\n");
+          if (!r) return std::unexpected(std::move(r.error()));
+          out += '\n';
+          return {};
         }
       }
     }
   }
-  if (context.skip_depth > 0) return std::string("\n");
-  std::string out(line);
+  if (context.skip_depth == 0) out += line;
   out += '\n';
+  return {};
+}
+
+Result<std::string> process_line(std::string_view line, Context& context) {
+  std::string out;
+  if (auto r = line_into(line, context, out); !r) return std::unexpected(std::move(r.error()));
   return out;
 }
 
@@ -172,49 +157,97 @@ std::string process_vue_line(std::string_view line, bool& in_script) {
   return "\n";
 }
 
-Result<std::string> process_buf(std::istream& input, std::string_view filename, Defines defines,
-                                bool vue) {
-  Context context{std::move(defines), 0};
-  bool in_script = false;
-  std::string result, line;
-  uint64_t index = 0;
-  while (std::getline(input, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+namespace {
+
+// Turns lines, handed over without their '\n', into the processed text.
+class Lines {
+ public:
+  Lines(std::string_view filename, Defines defines, bool vue, size_t size_hint)
+      : filename_(filename), context_{std::move(defines), 0}, vue_(vue) {
+    // The text keeps its length unless it is a component, whose lines
+    // outside the script mostly become empty.
+    if (!vue) result_.reserve(size_hint + 1);
+  }
+
+  Result<void> feed(std::string_view line) {
+    if (line.ends_with('\r')) line.remove_suffix(1);
     if (!kuv_common::is_valid_utf8(line)) {
       return std::unexpected(Error{IoError{"stream did not contain valid UTF-8"}});
     }
-    std::string vue_line;
-    std::string_view text = line;
-    if (vue) {
-      vue_line = process_vue_line(line, in_script);
-      text = std::string_view(vue_line).substr(0, vue_line.size() - 1);
+    if (vue_) {
+      vue_line_ = process_vue_line(line, in_script_);
+      line = std::string_view(vue_line_).substr(0, vue_line_.size() - 1);
     }
-    auto out = process_line(text, context);
-    if (!out) {
+    if (auto out = line_into(line, context_, result_); !out) {
       return std::unexpected(Error{FileError{
-          std::string(filename), index, std::make_shared<const Error>(std::move(out.error()))}});
+          std::string(filename_), index_, std::make_shared<const Error>(std::move(out.error()))}});
     }
-    result += *out;
-    ++index;
+    ++index_;
+    return {};
+  }
+
+  std::string take() { return std::move(result_); }
+
+ private:
+  std::string_view filename_;
+  Context context_;
+  bool vue_;
+  bool in_script_ = false;
+  std::string vue_line_, result_;
+  uint64_t index_ = 0;
+};
+
+// Splits as `std::getline` does: a last line without '\n' is a line, a
+// text ending in '\n' has no empty line after it.
+Result<std::string> process_view(std::string_view text, std::string_view filename,
+                                 Defines defines, bool vue) {
+  Lines lines(filename, std::move(defines), vue, text.size());
+  for (size_t pos = 0; pos < text.size();) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    if (auto r = lines.feed(text.substr(pos, end - pos)); !r) return std::unexpected(r.error());
+    pos = end + 1;
+  }
+  return lines.take();
+}
+
+}  // namespace
+
+Result<std::string> process_buf(std::istream& input, std::string_view filename, Defines defines,
+                                bool vue) {
+  Lines lines(filename, std::move(defines), vue, 0);
+  std::string line;
+  while (std::getline(input, line)) {
+    if (auto r = lines.feed(line); !r) return std::unexpected(r.error());
   }
   if (input.bad()) return std::unexpected(Error{IoError{"read failed"}});
-  return result;
+  return lines.take();
 }
 
 Result<std::string> process_text(std::string_view text, std::string_view filename,
                                  Defines defines, bool vue) {
-  std::ispanstream input(std::span<const char>(text.data(), text.size()));
-  return process_buf(input, filename, std::move(defines), vue);
+  return process_view(text, filename, std::move(defines), vue);
 }
 
+// The whole file is read first: a source is at most a few megabytes, and
+// splitting it in place spares copying every line out of a stream.
 Result<std::string> process_filepath(std::string_view path, Defines defines) {
   auto input = kuv_common::SourceInput::open(path);
   if (!input) return std::unexpected(Error{IoError{input.error().text(os_error)}});
-  SourceBuf buffer(std::move(*input));
-  std::istream input_stream(&buffer);
-  auto result = process_buf(input_stream, path, std::move(defines), has_vue_extension(path));
-  if (buffer.error()) return std::unexpected(Error{IoError{buffer.error()->text(os_error)}});
-  return result;
+  std::string text;
+  // One byte past the size seen at opening shows the end without a second
+  // read when the file has not grown since.
+  text.resize(input->size() + 1);
+  size_t filled = 0;
+  for (;;) {
+    if (filled == text.size()) text.resize(text.size() * 2);
+    auto n = input->read(text.data() + filled, text.size() - filled);
+    if (!n) return std::unexpected(Error{IoError{n.error().text(os_error)}});
+    if (*n == 0) break;
+    filled += *n;
+  }
+  text.resize(filled);
+  return process_view(text, path, std::move(defines), has_vue_extension(path));
 }
 
 }  // namespace kuv_preprocessor

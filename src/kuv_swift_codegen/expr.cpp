@@ -135,7 +135,7 @@ Res Emitter::emit_callee(const kuv_ast::Callee& callee) {
   if (const auto* i = std::get_if<kuv_ast::Import>(&callee)) return emit_import_callee(*i);
   const Expr& e = *std::get<kuv_ast::Box<Expr>>(callee);
   if (const auto* n = std::get_if<kuv_ast::NewExpr>(&e)) return emit_new(*n, false);
-  return emit_expr(e);
+  return emit_called_expr(e);
 }
 
 Res Emitter::emit_new(const kuv_ast::NewExpr& expr, bool ignore_empty_args) {

@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -182,6 +184,59 @@ TEST_F(EmitOutput, CreatesDirectoriesAndWritesCodeAndMap) {
   EXPECT_EQ(*result, (kuv::KuvResult{"pages/index.kt", {}}));
   EXPECT_EQ(read(code), "val a = 1\n");
   EXPECT_EQ(read(map), "{\"version\":3}");
+}
+
+// Folders are made whenever they are missing at write time, whatever an
+// earlier write into the same place found: a folder removed between two
+// requests is made again.
+TEST_F(EmitOutput, MakesMissingFoldersOnEveryWrite) {
+  const std::string code = (dir / "out/deep/er/a.kt").string();
+  const std::string map = (dir / "map/deep/a.kt.map").string();
+  const struct {
+    const char* what;
+    void (*before)(const fs::path& at);
+  } steps[] = {
+      {"a first build makes every folder", [](const fs::path&) {}},
+      {"a rebuild writes into the folders that exist", [](const fs::path&) {}},
+      {"folders removed since are made again",
+       [](const fs::path& at) {
+         fs::remove_all(at / "out/deep/er");
+         fs::remove_all(at / "map");
+       }},
+      {"a folder removed above the file's is made again too",
+       [](const fs::path& at) { fs::remove_all(at / "out"); }},
+  };
+  int round = 0;
+  for (const auto& step : steps) {
+    step.before(dir);
+    const std::string text = "val a = " + std::to_string(++round) + "\n";
+    auto result = kuv::emit_output("deep/er/a.kt", kuv::TransformOutput{text, "{}", {}}, code, map);
+    ASSERT_TRUE(result) << step.what << ": " << result.error().render();
+    EXPECT_EQ(read(code), text) << step.what;
+    EXPECT_EQ(read(map), "{}") << step.what;
+  }
+}
+
+// A temporary's name carries the id of the process that writes it, also in
+// a child made by fork after the parent wrote: two processes never race
+// for one name.
+TEST_F(EmitOutput, TemporaryNamesCarryTheWritingProcesssId) {
+  const auto named_by = [](const kuv::StagedFile& staged, pid_t pid) {
+    const std::string part = "." + std::to_string(pid) + ".";
+    return staged.temporary().find(part) != std::string::npos;
+  };
+  auto parents = kuv::StagedFile::write((dir / "a.kt").string(), "x");
+  ASSERT_TRUE(parents) << parents.error().render();
+  EXPECT_TRUE(named_by(*parents, ::getpid())) << parents->temporary();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto childs = kuv::StagedFile::write((dir / "b.kt").string(), "y");
+    ::_exit(childs && named_by(*childs, ::getpid()) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's temporary name";
 }
 
 TEST_F(EmitOutput, OverwritesAnExistingFileAndWritesNoMapWithoutAPath) {
@@ -395,6 +450,120 @@ TEST_F(EmitOutput, ThreadsWritingOnePathLeaveOneWholeOutput) {
         << text.size() << " bytes, not one output";
   }
   EXPECT_EQ(entries_under(dir), std::vector<std::string>{"a.kt"});
+}
+
+
+// The files of this process's open descriptors that lie under `dir`, a
+// replaced one read as its former path with " (deleted)".
+std::vector<std::string> open_files_under(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const fs::path target = fs::read_symlink(entry.path(), ec);
+    if (!ec && target.string().starts_with(dir.string() + "/")) out.push_back(target.string());
+  }
+  return out;
+}
+
+// What a request replaces is let go of in the background; once that has
+// settled, no output the request touched is held open, whichever way it
+// ended: replacing a file or a link, writing a new file, or failing
+// before its renames.
+TEST_F(EmitOutput, NothingStaysOpenOnceReplacedOutputsSettle) {
+  struct Case {
+    const char* name;
+    void (*arrange)(const fs::path& at);
+    bool (*gate)();
+    bool succeeds;
+  } cases[] = {
+      {"files replaced",
+       [](const fs::path& at) {
+         std::ofstream(at / "out/a.kt") << "old code";
+         std::ofstream(at / "map/a.kt.map") << "old map";
+       },
+       nullptr, true},
+      {"a link replaced",
+       [](const fs::path& at) { fs::create_symlink(at / "none", at / "out/a.kt"); }, nullptr,
+       true},
+      {"new files", [](const fs::path&) {}, nullptr, true},
+      {"the gate says no",
+       [](const fs::path& at) { std::ofstream(at / "out/a.kt") << "old code"; },
+       [] { return false; }, false},
+      {"the map's destination is a folder",
+       [](const fs::path& at) {
+         std::ofstream(at / "out/a.kt") << "old code";
+         fs::create_directories(at / "map/a.kt.map");
+       },
+       nullptr, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path at = dir / c.name;
+    fs::create_directories(at / "out");
+    fs::create_directories(at / "map");
+    c.arrange(at);
+    // Several rounds: from the second on, every destination exists.
+    for (int round = 0; round < 3; ++round) {
+      auto result = kuv::emit_output("a.kt", kuv::TransformOutput{"new code", "new map", {}},
+                                     (at / "out/a.kt").string(), (at / "map/a.kt.map").string(),
+                                     c.gate);
+      ASSERT_EQ(bool(result), c.succeeds) << round;
+    }
+    kuv::settle_replaced_outputs();
+    EXPECT_EQ(open_files_under(at), std::vector<std::string>{});
+    EXPECT_EQ(read(at / "out/a.kt"), c.succeeds ? "new code" : "old code");
+  }
+}
+
+// Many replacements in a row, from several threads, end the same way, and
+// the space of every replaced file is given back.
+TEST_F(EmitOutput, ABurstOfReplacementsLetsGoOfEveryReplacedFile) {
+  const std::string text(64 << 10, 'x');
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      const std::string path = (dir / ("t" + std::to_string(t) + ".kt")).string();
+      for (int i = 0; i < 100; ++i) {
+        if (!kuv::emit_output("a.kt", kuv::TransformOutput{text, std::nullopt, {}}, path,
+                              std::nullopt)) {
+          ++failures;
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+  kuv::settle_replaced_outputs();
+  EXPECT_EQ(open_files_under(dir), std::vector<std::string>{});
+}
+
+// A child made by fork while replaced files wait in the parent replaces
+// files of its own, and settles, without waiting on the parent's threads.
+TEST_F(EmitOutput, AForkedChildReplacesAndSettlesOnItsOwn) {
+  const std::string path = (dir / "a.kt").string();
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(kuv::emit_output("a.kt", kuv::TransformOutput{"parent", std::nullopt, {}}, path,
+                                 std::nullopt));
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A hang ends the child by the alarm's signal instead of the test's.
+    ::alarm(20);
+    bool ok = true;
+    for (int i = 0; i < 50 && ok; ++i) {
+      ok = bool(kuv::emit_output("a.kt", kuv::TransformOutput{"child", std::nullopt, {}}, path,
+                                 std::nullopt));
+    }
+    kuv::settle_replaced_outputs();
+    ::_exit(ok && read(path) == "child" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  kuv::settle_replaced_outputs();
+  EXPECT_EQ(open_files_under(dir), std::vector<std::string>{});
 }
 
 }  // namespace

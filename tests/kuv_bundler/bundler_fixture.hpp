@@ -144,6 +144,15 @@ class NoHook final : public Hook {
   }
 };
 
+// The configuration of a test about linking: finalizing leaves out the
+// optimizer (constant propagation, dead-code elimination), which would fold
+// small programs down to their constants.
+inline Config linking_only() {
+  Config config;
+  config.skip_const_propagation = config.skip_dce = true;
+  return config;
+}
+
 struct Fixture {
   kuv_common::InternScope interning;
   kuv_common::HygieneGlobals globals;

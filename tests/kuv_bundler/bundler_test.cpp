@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bundler_fixture.hpp"
+#include "record_dump.hpp"
 #include "hash_agreement.hpp"
 #include "helpers_seam.hpp"
 #include "kuv_bundler/bundler/chunk/plan.hpp"
@@ -30,6 +31,7 @@ using kuv_bundler::ModuleIdGenerator;
 using kuv_bundler::Scope;
 using kuv_bundler::TransformedModule;
 using kuv_bundler::test::Fixture;
+using kuv_bundler::test::PoolSettings;
 using kuv_common::FileName;
 using kuv_common::HygieneContext;
 
@@ -408,10 +410,13 @@ TEST(BundlerOperation, OneEntryIsOneNamedBundle) {
   EXPECT_EQ(kuv_bundler::debug(bundle.kind), "Named { name: \"main.kuv\" }");
   EXPECT_EQ(bundle.id, ModuleId(0));
   EXPECT_TRUE(bundle.deps.empty());
-  // The outside import stays; exported declarations become plain ones.
+  // The outside import stays; exported declarations become plain ones, and
+  // what the entry exports is listed after its statements (the print chain
+  // drops the lists).
   EXPECT_EQ(f.print(bundle.module),
             "import io.brenlo.kuv.KUVAndroid;\nfun f(a: Number): Number {\n    return a;\n}\n"
-            "open class C {\n}\nfun main(): Unit {}\nKUVAndroid.log(f(1));\n");
+            "open class C {\n}\nfun main(): Unit {}\nKUVAndroid.log(f(1));\n{ f as f };\n"
+            "{ C as C };\n{ main as default };\n");
 }
 
 TEST(BundlerOperation, EachOperationStartsWithAnEmptyScope) {
@@ -439,16 +444,44 @@ TEST(BundlerOperation, FailuresKeepTheScopeAndSayWhere) {
                                            "no such module"}));
 }
 
-TEST(BundlerOperation, AnEntryWithDependenciesLoadsThemAndCannotBeBundledYet) {
-  Fixture f({{"/w/a.kuv", "import { KUVAndroid } from 'io.brenlo.kuv';\nexport * from './y';\n"
-                          "import { x } from './x';\nlog(x);\n"},
-             {"/w/x.kuv", "export const x = 1;\n"},
-             {"/w/y.kuv", "export const y = 1;\n"}},
-            {}, {{"/w/a.kuv|./x", "/w/x.kuv"}, {"/w/a.kuv|./y", "/w/y.kuv"}});
+TEST(BundlerOperation, DependenciesAreMergedIntoTheEntry) {
+  Fixture f({{"/w/a.kuv", "import { KUVAndroid } from 'io.brenlo.kuv';\nimport { x } from './x';\n"
+                          "log(x, KUVAndroid);\n"},
+             {"/w/x.kuv", "export const x = 1;\n"}},
+            kuv_bundler::test::linking_only(), {{"/w/a.kuv|./x", "/w/x.kuv"}});
   auto bundles = f.bundle("/w/a.kuv");
-  ASSERT_FALSE(bundles);
-  EXPECT_EQ(bundles.error().render(), "not implemented: bundling dependencies (./x in /w/a.kuv)");
-  EXPECT_EQ(f.loader->loads(), 3);
+  ASSERT_TRUE(bundles) << bundles.error().render();
+  ASSERT_EQ(bundles->size(), 1u);
+  EXPECT_EQ((*bundles)[0].deps, std::vector<std::string>{"/w/x.kuv"});
+  EXPECT_EQ(f.print((*bundles)[0].module),
+            "val x = 1;\nimport io.brenlo.kuv.KUVAndroid;\nlog(x, KUVAndroid);\n");
+  EXPECT_EQ(f.loader->loads(), 2);
+}
+
+// Each module used as a namespace object builds its own, after its
+// statements, whichever is prepared first.
+TEST(BundlerOperation, NamespaceObjectsAreBuiltInTheOrderTheModulesAreReached) {
+  PoolSettings restore;
+  for (size_t threads : {1, 8}) {
+    kuv_common::parallel::set_thread_count(threads);
+    kuv_common::parallel::set_job_order(kuv_common::parallel::JobOrder::Reverse);
+    Fixture f({{"/w/a.kuv", "import * as nx from './x';\nimport * as ny from './y';\nlog(nx, ny);\n"},
+               {"/w/x.kuv", "export const x = 1;\n"},
+               {"/w/y.kuv", "export const y = 1;\n"}},
+              kuv_bundler::test::linking_only(),
+              {{"/w/a.kuv|./x", "/w/x.kuv"}, {"/w/a.kuv|./y", "/w/y.kuv"}});
+    auto bundles = f.bundle("/w/a.kuv");
+    ASSERT_TRUE(bundles) << bundles.error().render();
+    ASSERT_EQ(bundles->size(), 1u);
+    EXPECT_EQ((*bundles)[0].deps, (std::vector<std::string>{"/w/x.kuv", "/w/y.kuv"}));
+    EXPECT_EQ(f.print((*bundles)[0].module),
+              "val x = 1;\n"
+              "val mod = (fun() {\n    return object : KUVJSONObject() {\n        var x = x\n    };\n}\n)();\n"
+              "val y = 1;\n"
+              "val mod1 = (fun() {\n    return object : KUVJSONObject() {\n        var y = y\n    };\n}\n)();\n"
+              "log(mod, mod1);\n")
+        << threads;
+  }
 }
 
 TEST(BundlerOperation, TwoNamesForOneFileFailToPlan) {
@@ -517,6 +550,128 @@ TEST(BundlerFinalize, StepsRunInOrderForEachBundleAndStopAtAFailure) {
                       "dead-code elimination@1", "hygiene@1", "fixer@1"}));
 }
 
+// Constant propagation leaves the declaration unread for dead-code
+// elimination to drop; the other way round it stays. Hygiene then sees only
+// what is left: the clash with the dropped name is gone.
+TEST(BundlerFinalize, EachStepLeavesWhatTheNextOneNeeds) {
+  auto finalized = [](bool swap) {
+    Fixture f({{"/w/a.kuv", "const a = 1;\nlog(a);\n"}});
+    auto loaded = f.load("/w/a.kuv", true);
+    EXPECT_TRUE(loaded) << loaded.error().render();
+    kuv_common::HygieneScope installed(f.globals);
+    kuv_bundler::Finalizer finalizer(*f.bundler);
+    auto& steps = finalizer.steps();
+    EXPECT_EQ(steps[0].name, "constant propagation");
+    EXPECT_EQ(steps[1].name, "dead-code elimination");
+    if (swap) std::swap(steps[0], steps[1]);
+    std::vector<Bundle> bundles;
+    bundles.push_back(Bundle{BundleNamed{"a"}, (*loaded)->id, std::move(*(*loaded)->module), {}});
+    auto done = finalizer.run(std::move(bundles));
+    EXPECT_TRUE(done) << done.error().render();
+    return f.print((*done)[0].module);
+  };
+  EXPECT_EQ(finalized(false), "log(1);\n");
+  EXPECT_EQ(finalized(true), "val a = 1;\nlog(1);\n");
+}
+
+// Every `b` of `item` becomes `a` in a fresh context, as merging leaves a
+// clashing name of another module: the same text in that module's context.
+// Needs the bundler's hygiene globals installed.
+void clash_with_a(kuv_ast::ModuleItem& item) {
+  struct Rename : kuv_visit::VisitMut<Rename> {
+    HygieneContext ctxt;
+    void visit_mut_ident(kuv_ast::Ident& ident) {
+      if (ident.sym != std::string_view("b")) return;
+      ident.sym = kuv_common::InternedStr("a");
+      ident.span.ctxt = ctxt;
+    }
+  } rename;
+  rename.ctxt = HygieneContext::empty().apply_mark(kuv_common::HygieneMark::fresh());
+  rename.visit_mut_module_item(item);
+}
+
+// Hygiene after dead-code elimination renames only what is left: an unused
+// binding of the same text no longer pushes the used one to `a1`.
+TEST(BundlerFinalize, HygieneRenamesOnlyWhatIsLeft) {
+  auto finalized = [](bool hygiene_first) {
+    Fixture f({{"/w/a.kuv", "let b = 1;\nlet a = 5;\nlog(a);\n"}});
+    auto loaded = f.load("/w/a.kuv", true);
+    EXPECT_TRUE(loaded) << loaded.error().render();
+    kuv_common::HygieneScope installed(f.globals);
+    // The unused binding as merging would leave another module's clashing
+    // name: the same text in that module's context.
+    kuv_ast::Module module = std::move(*(*loaded)->module);
+    clash_with_a(module.body[0]);
+    kuv_bundler::Finalizer finalizer(*f.bundler);
+    auto& steps = finalizer.steps();
+    EXPECT_EQ(steps[1].name, "dead-code elimination");
+    EXPECT_EQ(steps[2].name, "hygiene");
+    if (hygiene_first) std::swap(steps[1], steps[2]);
+    std::vector<Bundle> bundles;
+    bundles.push_back(Bundle{BundleNamed{"a"}, (*loaded)->id, std::move(module), {}});
+    auto done = finalizer.run(std::move(bundles));
+    EXPECT_TRUE(done) << done.error().render();
+    return f.print((*done)[0].module);
+  };
+  EXPECT_EQ(finalized(false), "var a = 5;\nlog(a);\n");
+  EXPECT_EQ(finalized(true), "var a1 = 5;\nlog(a1);\n");
+}
+
+// What each switch leaves out shows in the printed bundle.
+TEST(BundlerFinalize, EachSwitchLeavesItsStepOut) {
+  struct Case {
+    const char* what;
+    void (*configure)(Config&);
+    std::vector<std::string> has, lacks;
+  };
+  const Case cases[] = {
+      {"every step", [](Config&) {}, {"log(1)"}, {"val a", "unused"}},
+      {"no constant propagation", [](Config& c) { c.skip_const_propagation = true; },
+       {"val a = 1", "log(a)"}, {"unused"}},
+      {"no dead-code elimination", [](Config& c) { c.skip_dce = true; },
+       {"val a = 1", "log(1)", "fun unused()"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Config config;
+    c.configure(config);
+    Fixture f({{"/w/a.kuv", "const a = 1;\nfunction unused(): void {}\nlog(a);\n"}}, config);
+    auto bundles = f.bundle("/w/a.kuv");
+    ASSERT_TRUE(bundles) << bundles.error().render();
+    const std::string printed = f.print((*bundles)[0].module);
+    for (const std::string& text : c.has) EXPECT_NE(printed.find(text), std::string::npos) << text << " in\n" << printed;
+    for (const std::string& text : c.lacks) EXPECT_EQ(printed.find(text), std::string::npos) << text << " in\n" << printed;
+  }
+}
+
+// The runs the shaker took are counted for measurements: a chain of k
+// unused functions takes k runs to remove and one more to find nothing
+// left; without the step nothing is counted.
+TEST(BundlerFinalize, ShakerRunsAreCounted) {
+  struct Case {
+    const char* source;
+    bool skip_dce;
+    size_t runs;
+  };
+  const Case cases[] = {
+      {"log(1);\n", false, 1},
+      {"function a(): void {}\nlog(1);\n", false, 2},
+      {"function a(): void { b(); }\nfunction b(): void { c(); }\nfunction c(): void {}\nlog(1);\n",
+       false, 4},
+      {"function a(): void {}\nlog(1);\n", true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    Config config;
+    config.skip_dce = c.skip_dce;
+    Fixture f({{"/w/a.kuv", c.source}}, config);
+    EXPECT_EQ(f.bundler->shaker_runs(), 0u);
+    auto bundles = f.bundle("/w/a.kuv");
+    ASSERT_TRUE(bundles) << bundles.error().render();
+    EXPECT_EQ(f.bundler->shaker_runs(), c.runs);
+  }
+}
+
 TEST(BundlerFinalize, EmptyListAndMissingModules) {
   Fixture f({});
   auto none = f.bundler->finalize({});
@@ -558,23 +713,14 @@ TEST(BundlerFinalize, HelpersOfTheEntryAreDeclaredFirst) {
 }
 
 TEST(BundlerFinalize, HygieneGivesClashingNamesTheirOwnTexts) {
-  Fixture f({{"/w/a.kuv", "const a = 1;\nconst b = 2;\n"}});
+  Fixture f({{"/w/a.kuv", "const a = 1;\nconst b = 2;\n"}}, kuv_bundler::test::linking_only());
   auto loaded = f.load("/w/a.kuv", true);
   ASSERT_TRUE(loaded) << loaded.error().render();
   kuv_common::HygieneScope installed(f.globals);
   // The second declaration's name as merging would leave a clashing name of
   // another module: the same text in that module's context.
-  struct Rename : kuv_visit::VisitMut<Rename> {
-    HygieneContext ctxt;
-    void visit_mut_ident(kuv_ast::Ident& ident) {
-      if (ident.sym != std::string_view("b")) return;
-      ident.sym = kuv_common::InternedStr("a");
-      ident.span.ctxt = ctxt;
-    }
-  } rename;
-  rename.ctxt = HygieneContext::empty().apply_mark(kuv_common::HygieneMark::fresh());
   kuv_ast::Module module = std::move(*(*loaded)->module);
-  rename.visit_mut_module_item(module.body[1]);
+  clash_with_a(module.body[1]);
   std::vector<Bundle> bundles;
   bundles.push_back(Bundle{BundleNamed{"a"}, (*loaded)->id, std::move(module), {}});
   auto done = f.bundler->finalize(std::move(bundles));

@@ -33,7 +33,6 @@ namespace {
 
 namespace golden = kuv_test::golden;
 using kuv_bundler::test::Fixture;
-using kuv_bundler::test::LoadRun;
 
 const std::string kRoot = "/w/";
 
@@ -89,21 +88,14 @@ std::set<std::string> names_of(const std::map<std::string, int>& loads) {
 }
 
 golden::Outputs run_case(const golden::Case& c) {
-  kuv_bundler::test::PoolSettings restore;
-  std::optional<Loaded> first;
-  for (const LoadRun& run : kuv_bundler::test::load_runs()) {
-    kuv_bundler::test::apply(run);
-    Loaded loaded = load_case(c);
-    if (!first) {
-      first = std::move(loaded);
-      continue;
-    }
-    const std::string how = kuv_bundler::test::describe(run);
-    EXPECT_EQ(loaded.records, first->records) << c.name << ", " << how;
-    EXPECT_EQ(loaded.err, first->err) << c.name << ", " << how;
-    EXPECT_EQ(names_of(loaded.loads), names_of(first->loads)) << c.name << ", " << how;
-  }
-  return {{".records", loads_text(first->loads) + first->records}, {".err", first->err}};
+  const Loaded first = kuv_bundler::test::under_every_pool_setting(
+      [&] { return load_case(c); },
+      [&](const Loaded& loaded, const Loaded& first, const std::string& how) {
+        EXPECT_EQ(loaded.records, first.records) << c.name << ", " << how;
+        EXPECT_EQ(loaded.err, first.err) << c.name << ", " << how;
+        EXPECT_EQ(names_of(loaded.loads), names_of(first.loads)) << c.name << ", " << how;
+      });
+  return {{".records", loads_text(first.loads) + first.records}, {".err", first.err}};
 }
 
 const golden::Suite& load_suite() {

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <variant>
@@ -62,6 +63,24 @@ inline void apply(const LoadRun& run) {
   par::set_job_order(run.order, run.seed);
 }
 
+// `run()` under every pool setting of `load_runs()`: the sequential run's
+// outcome, with `compare(outcome, first, how)` called for each other one.
+template <class Run, class Compare>
+auto under_every_pool_setting(Run run, Compare compare) {
+  PoolSettings restore;
+  std::optional<decltype(run())> first;
+  for (const LoadRun& setting : load_runs()) {
+    apply(setting);
+    auto outcome = run();
+    if (!first) {
+      first = std::move(outcome);
+      continue;
+    }
+    compare(outcome, *first, describe(setting));
+  }
+  return std::move(*first);
+}
+
 // The module as the Kotlin emitter prints it without the pass chain, or why
 // it does not print.
 inline std::string printed(const Bundler& bundler, const kuv_ast::Module& module) {
@@ -75,44 +94,83 @@ inline std::string printed(const Bundler& bundler, const kuv_ast::Module& module
   return out;
 }
 
+// Names for the contexts of a program's modules: each module's local and
+// export contexts by file and role, the unresolved context "global", the
+// linker's "link", the empty context "empty"; any other by first use.
+class ContextNames {
+ public:
+  ContextNames(Bundler& bundler, const std::vector<std::string>& paths) {
+    kuv_common::HygieneScope installed(bundler.globals());
+    for (const std::string& path : paths) {
+      const ModuleMarks marks =
+          bundler.scope().id_generator().gen(kuv_common::FileName::real(path));
+      ids.push_back(marks.id);
+      files_[marks.id.value] = path;
+      names_[kuv_common::HygieneContext::empty().apply_mark(marks.local_mark).value] =
+          path + ".local";
+      names_[kuv_common::HygieneContext::empty().apply_mark(marks.export_mark).value] =
+          path + ".export";
+    }
+    names_[kuv_common::HygieneContext::empty().apply_mark(bundler.unresolved_mark()).value] =
+        "global";
+    names_[bundler.link_ctxt().value] = "link";
+    names_[kuv_common::HygieneContext::empty().value] = "empty";
+  }
+
+  std::string operator()(kuv_common::HygieneContext c) {
+    auto [it, added] = names_.try_emplace(c.value, "other" + std::to_string(others_));
+    others_ += added;
+    return it->second;
+  }
+
+  std::string file_of(ModuleId id) const {
+    auto it = files_.find(id.value);
+    return it == files_.end() ? "(a file not in the program)" : it->second;
+  }
+
+  // Every identifier of the module as " text@context", in tree order.
+  std::string idents(const kuv_ast::Module& module) {
+    struct Idents : kuv_visit::Visit<Idents> {
+      std::vector<const kuv_ast::Ident*> found;
+      void visit_ident(const kuv_ast::Ident& ident) { found.push_back(&ident); }
+    };
+    Idents idents;
+    idents.visit_module(module);
+    std::string text;
+    for (const kuv_ast::Ident* ident : idents.found) {
+      text += " " + ident->sym.str() + "@" + (*this)(ident->span.ctxt);
+    }
+    return text;
+  }
+
+  std::vector<ModuleId> ids;  // of the paths, in their order
+
+ private:
+  std::unordered_map<uint32_t, std::string> files_;  // id -> file
+  std::unordered_map<uint32_t, std::string> names_;  // context -> its name
+  size_t others_ = 0;
+};
+
+// Text as a quoted block, one "  | " line per line.
+inline std::string quoted_lines(const std::string& text) {
+  std::string out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    out += "  | " + text.substr(start, end - start) + "\n";
+    start = end + 1;
+  }
+  return out;
+}
+
 // The records of the modules stored for `paths` (files that were not stored
 // say so), in the order given. `code`: each module's tree printed too.
 inline std::string dump_records(Bundler& bundler, const std::vector<std::string>& paths,
                                 bool code = false) {
   Scope& scope = bundler.scope();
-  struct Entry {
-    std::string path;
-    ModuleId id;
-    std::optional<TransformedModule> module;
-  };
-  std::vector<Entry> entries;
-  std::unordered_map<uint32_t, std::string> files;  // id -> file
-  std::unordered_map<uint32_t, std::string> names;  // context -> its name
-  {
-    kuv_common::HygieneScope installed(bundler.globals());
-    for (const std::string& path : paths) {
-      const ModuleMarks marks = scope.id_generator().gen(kuv_common::FileName::real(path));
-      entries.push_back({path, marks.id, scope.get_module(marks.id)});
-      files[marks.id.value] = path;
-      names[kuv_common::HygieneContext::empty().apply_mark(marks.local_mark).value] =
-          path + ".local";
-      names[kuv_common::HygieneContext::empty().apply_mark(marks.export_mark).value] =
-          path + ".export";
-    }
-    names[kuv_common::HygieneContext::empty().apply_mark(bundler.unresolved_mark()).value] =
-        "global";
-  }
-  names[kuv_common::HygieneContext::empty().value] = "empty";
-  size_t others = 0;
-  auto ctxt = [&](kuv_common::HygieneContext c) -> std::string {
-    auto [it, added] = names.try_emplace(c.value, "other" + std::to_string(others));
-    others += added;
-    return it->second;
-  };
-  auto file_of = [&](ModuleId id) {
-    auto it = files.find(id.value);
-    return it == files.end() ? "(a file not in the program)" : it->second;
-  };
+  ContextNames ctxt(bundler, paths);
+  auto file_of = [&](ModuleId id) { return ctxt.file_of(id); };
   auto spell = [&](const Specifier& specifier) {
     if (const auto* one = std::get_if<SingleSpecifier>(&specifier)) {
       std::string out = one->local.sym().str() + "@" + ctxt(one->local.ctxt());
@@ -130,21 +188,18 @@ inline std::string dump_records(Bundler& bundler, const std::vector<std::string>
     for (const Specifier& s : specifiers) out += " " + spell(s);
     return out + "\n";
   };
-  struct Idents : kuv_visit::Visit<Idents> {
-    std::vector<const kuv_ast::Ident*> found;
-    void visit_ident(const kuv_ast::Ident& ident) { found.push_back(&ident); }
-  };
-
   std::string text;
-  for (const Entry& entry : entries) {
-    text += entry.path;
-    if (scope.should_be_wrapped_with_a_fn(entry.id)) text += " wrapping-required";
-    if (scope.is_cjs(entry.id)) text += " cjs";
-    if (!entry.module) {
+  for (size_t index = 0; index < paths.size(); ++index) {
+    const ModuleId id = ctxt.ids[index];
+    const std::optional<TransformedModule> stored = scope.get_module(id);
+    text += paths[index];
+    if (scope.should_be_wrapped_with_a_fn(id)) text += " wrapping-required";
+    if (scope.is_cjs(id)) text += " cjs";
+    if (!stored) {
       text += " (not stored)\n";
       continue;
     }
-    const TransformedModule& module = *entry.module;
+    const TransformedModule& module = *stored;
     text += module.is_es6 ? " es6\n" : " commonjs\n";
     for (const auto& [source, specifiers] : module.imports->specifiers) {
       text += source_line("import", source, specifiers);
@@ -153,25 +208,33 @@ inline std::string dump_records(Bundler& bundler, const std::vector<std::string>
     for (const auto& [source, specifiers] : module.exports->reexports) {
       text += source_line("reexport", source, specifiers);
     }
-    Idents idents;
-    idents.visit_module(*module.module);
-    text += "  names:";
-    for (const kuv_ast::Ident* ident : idents.found) {
-      text += " " + ident->sym.str() + "@" + ctxt(ident->span.ctxt);
-    }
-    text += "\n";
-    if (code) {
-      const std::string kotlin = printed(bundler, *module.module);
-      size_t start = 0;
-      while (start < kotlin.size()) {
-        size_t end = kotlin.find('\n', start);
-        if (end == std::string::npos) end = kotlin.size();
-        text += "  | " + kotlin.substr(start, end - start) + "\n";
-        start = end + 1;
-      }
-    }
+    text += "  names:" + ctxt.idents(*module.module) + "\n";
+    if (code) text += quoted_lines(printed(bundler, *module.module));
   }
   return text;
+}
+
+// The sources of the import and re-export declarations the bundle kept that
+// name a file (relative or absolute) rather than a package.
+inline std::vector<std::string> linked_imports_left(const kuv_ast::Module& module) {
+  std::vector<std::string> left;
+  for (const kuv_ast::ModuleItem& item : module.body) {
+    const auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
+    if (decl == nullptr) continue;
+    const kuv_ast::Str* src = nullptr;
+    if (const auto* import = kuv_ast::get_node_if<kuv_ast::ImportDecl>(&decl->base())) {
+      src = &*import->src;
+    } else if (const auto* all = kuv_ast::get_node_if<kuv_ast::ExportAll>(&decl->base())) {
+      src = &*all->src;
+    } else if (const auto* named = kuv_ast::get_node_if<kuv_ast::NamedExport>(&decl->base());
+               named && named->src) {
+      src = &**named->src;
+    }
+    if (src == nullptr) continue;
+    const std::string_view text = src->value.view();
+    if (text.starts_with(".") || text.starts_with("/")) left.emplace_back(text);
+  }
+  return left;
 }
 
 }  // namespace kuv_bundler::test

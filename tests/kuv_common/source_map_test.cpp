@@ -111,6 +111,35 @@ TEST(SourceMap, OutputOrderAndBlankOutputLines) {
             "{\"version\":3,\"sources\":[\"a.kuv\"],\"names\":[],\"mappings\":\"CAAC;;KAAE\"}");
 }
 
+// A mapping's source column counts UTF-16 units from the start of its own
+// line, in files of ASCII and in files with wider characters.
+TEST(SourceMap, SourceColumnsAreUtf16UnitsFromTheLineStart) {
+  const std::string e = "\xC3\xA9";             // one unit
+  const std::string face = "\xF0\x9F\x98\x80";  // a pair of units
+  const struct {
+    std::string text;
+    uint32_t offset;
+    const char* segment;  // output place 0:0, source 0: line and column
+  } cases[] = {
+      {"ab\ncd", 4, "AACC"},                  // ASCII, second line
+      {e + "\nxy", 4, "AACC"},                // a wide character on the line before
+      {"a" + e + face + "b", 7, "AAAI"},      // two wide characters before
+      {e + "\n" + face + "b\nc", 7, "AACE"},  // the line's own wide character only
+      {e + "\n" + face + "b\nc", 9, "AAEA"},
+  };
+  for (const auto& c : cases) {
+    SourceRegistry registry;
+    SourceFile file = *registry.add_file(FileName::real("a.kuv"), c.text);
+    auto map =
+        kuv_common::build_source_map(registry, {{file->pos_at(c.offset), 0, 0}}, SourceMapConfig());
+    ASSERT_TRUE(map.has_value()) << c.text;
+    EXPECT_EQ(*map,
+              std::string("{\"version\":3,\"sources\":[\"a.kuv\"],\"names\":[],\"mappings\":\"") +
+                  c.segment + "\"}")
+        << c.text << " at " << c.offset;
+  }
+}
+
 TEST(SourceMap, EmbeddedTextThatIsNotUtf8FailsTheMap) {
   SourceRegistry registry;
   SourceFile bad = *registry.add_file(FileName::real("bad.kuv"), "x = '\xFF'");

@@ -166,7 +166,7 @@ TEST_P(BundleTest, PrintsForTheTarget) {
     std::vector<const char*> kotlin_has, kotlin_lacks, swift_has, swift_lacks;
   } cases[] = {
       // A declaration ends the first group of statements.
-      {"{ let x = f(); g(x); }\nconst y = 1;\nouter: for (;;) { break outer; }\n",
+      {"{ let x = f(); g(x); }\nexport const y = 1;\nouter: for (;;) { break outer; }\n",
        "",
        "",
        {"val runBlock1 = run ", "val runBlock2 = "},
@@ -211,7 +211,7 @@ TEST_P(BundleTest, PrintsForTheTarget) {
 }
 
 TEST_P(BundleTest, TheEntrysGivenTextIsNotReadFromDisk) {
-  auto outcome = run(options("nowhere.kuv", ",\"fileContent\":\"let given = 1;\\n\""));
+  auto outcome = run(options("nowhere.kuv", ",\"fileContent\":\"let given = 1;\\nconsole.log(given);\\n\""));
   ASSERT_TRUE(outcome) << outcome.error().message;
   EXPECT_NE(output(std::string("nowhere.") + road().extname).find("given"), std::string::npos);
 }
@@ -293,17 +293,6 @@ TEST_P(BundleTest, FailuresWriteNothing) {
        "",
        {"load_transformed failed", "failed to analyze module",
         "failed to resolve ./missing from " + entry, "index not found"}},
-      // Found and loaded beside the entry, whatever its kind; a bundle
-      // cannot hold them yet.
-      {"import { u } from './util';\nu();\n",
-       "",
-       {"not implemented: bundling dependencies (./util in " + entry + ")"}},
-      {"import data from './data.json';\nlet d = data;\n",
-       "",
-       {"not implemented: bundling dependencies (./data.json in " + entry + ")"}},
-      {"import icon from './static/icon.png';\nlet i = icon;\n",
-       "",
-       {"not implemented: bundling dependencies (./static/icon.png in " + entry + ")"}},
       {"let a = 1;\n", ",\"imports\":[\"a;b\"]", {"the output.imports entry \"a;b\" holds U+003B"}},
   };
   for (const auto& c : cases) {
@@ -320,6 +309,28 @@ TEST_P(BundleTest, FailuresWriteNothing) {
       EXPECT_NE(outcome.error().message.find(part), std::string::npos) << part << " in\n"
                                                                        << outcome.error().message;
     }
+  }
+}
+
+// A hook that cannot say what `import.meta` holds in any module.
+class RefusingHook final : public kuv_bundler::Hook {
+ public:
+  kuv::Result<std::vector<kuv_ast::KeyValueProp>> get_import_meta_props(
+      kuv_common::SourceSpan, const kuv_bundler::ModuleRecord& module) const override {
+    return kuv::fail("no import.meta in " + module.file_name.text());
+  }
+};
+
+TEST_P(BundleTest, AFailingImportMetaHookFailsTheRequestAndWritesNothing) {
+  // The dependency is reached after the entry: its failure is the one told,
+  // the entry reading no `import.meta`.
+  source("a.kuv", "import { u } from './util';\nconsole.log(u());\n");
+  source("util.kuv", "export function u(): string {\n  return import.meta.url;\n}\n");
+  auto outcome = road().bundle(road().compiler(), options("a.kuv", "", with_map()),
+                               std::make_unique<RefusingHook>(), nullptr);
+  expect_failure(outcome, FailureKind::Failed);
+  if (!outcome) {
+    EXPECT_EQ(outcome.error().message, "no import.meta in " + (dir / "src" / "util.kuv").string());
   }
 }
 

@@ -252,7 +252,9 @@ TEST_F(LoaderTest, ResourcesBecomeAModuleExportingTheirPath) {
 TEST_F(LoaderTest, JsonFilesBecomeTheirValue) {
   const std::string value = "[1, {\"a\": true}]\n";
   const std::string lower = write("data.json", value);
-  const std::string upper = write("data.JSON", value);
+  // Read as dialect source, a statement of a literal value would be removed
+  // as dead code: the spread keeps the array.
+  const std::string upper = write("data.JSON", "[1, ...rest]\n");
 
   // Without the require handling the value is the default export.
   auto exported = load(options_for(lower), FileName::real(lower), false);

@@ -10,10 +10,16 @@ using namespace kuv_preprocessor;
 
 Defines android() { return {{"APP", "true"}, {"APP-ANDROID", "true"}}; }
 
+// Runs both readers, the stream's and the in-place splitter of texts and
+// whole files, and insists they agree.
 std::string run(std::string_view text, Defines defines, bool vue = false) {
+  const auto show = [](const Result<std::string>& r) {
+    return r ? *r : "ERR " + r.error().to_string();
+  };
   std::istringstream in{std::string(text)};
-  auto r = process_buf(in, "f.kuv", std::move(defines), vue);
-  return r ? *r : "ERR " + r.error().to_string();
+  const std::string streamed = show(process_buf(in, "f.kuv", defines, vue));
+  EXPECT_EQ(show(process_text(text, "f.kuv", std::move(defines), vue)), streamed) << text;
+  return streamed;
 }
 
 TEST(Preprocessor, LinesAndTerminators) {
@@ -21,6 +27,11 @@ TEST(Preprocessor, LinesAndTerminators) {
   EXPECT_EQ(run("", {}), "");
   EXPECT_EQ(run("\n", {}), "\n");
   EXPECT_EQ(run("a\rb\n", {}), "a\rb\n");  // a lone CR stays inside its line
+  EXPECT_EQ(run("a\n\n", {}), "a\n\n");
+  EXPECT_EQ(run("\n\nb", {}), "\n\nb\n");
+  EXPECT_EQ(run("a\r", {}), "a\n");
+  EXPECT_EQ(run("\r\n\r\n", {}), "\n\n");
+  EXPECT_EQ(run(std::string_view("a\0b\nc", 5), {}), std::string("a\0b\nc\n", 6));
 }
 
 TEST(Preprocessor, Conditions) {

@@ -9,8 +9,9 @@
 //     transform's tree as it is, through the Kotlin printer, for the
 //     suites that check which members the options give;
 //   - the bundle runs (`kotlin_bundle_run`, `swift_bundle_run`) go on as a
-//     bundle does: the class becomes a plain declaration, the target's pass
-//     chain runs with the bundle request's settings and the target's printer
+//     bundle does: the bundler loads the module as an entry that is not the
+//     request's (no callback typing) and merges it, the target's pass chain
+//     runs with the bundle request's settings and the target's printer
 //     prints the module as a bundle is printed (no comments; Kotlin with the
 //     run-block prefixes). Their text is what the device's compiler reads.
 #pragma once
@@ -28,6 +29,9 @@
 #include <vector>
 
 #include "golden_runner.hpp"
+#include "kuv_bundler/bundler/bundler.hpp"
+#include "kuv_common/hygiene.hpp"
+#include "kuv_common/source_registry.hpp"
 #include "kuv_ast/ast.hpp"
 #include "kuv_ast/target_language.hpp"
 #include "kuv_kotlin_transforms/kotlin_transforms.hpp"
@@ -100,34 +104,59 @@ inline TargetRun ios_tree_run() {
                    .print = print_kotlin};
 }
 
-// What the bundler makes of the transform's default export before the pass
-// chain sees the module: merging turns `export default class C` into the
-// declaration of C (and aliases of it that the chain's export removal and
-// the bundle's later steps deal with), and `export <declaration>` into the
-// declaration. Other export items are left for the chain.
-inline void unwrap_exports_as_merged(kuv_ast::Module& module) {
-  for (kuv_ast::ModuleItem& item : module.body) {
-    auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item);
-    if (decl == nullptr) continue;
-    if (auto* exported = std::get_if<kuv_ast::ExportDecl>(decl)) {
-      kuv_ast::Decl inner = std::move(exported->decl);
-      item = kuv_ast::Stmt(std::move(inner));
-    } else if (auto* def = std::get_if<kuv_ast::ExportDefaultDecl>(decl)) {
-      auto* cls = std::get_if<kuv_ast::ClassExpr>(&def->decl);
-      if (cls == nullptr || !cls->ident) continue;
-      kuv_ast::ClassDecl declared{
-          .ident = std::move(*cls->ident), .declare = false, .class_ = std::move(cls->class_)};
-      item = kuv_ast::Stmt(kuv_ast::Decl(std::move(declared)));
-    }
-  }
-}
+// Hands the bundler one module, already made, as the file it asks for.
+class GivenModule final : public kuv_bundler::Load {
+ public:
+  GivenModule(std::shared_ptr<kuv_common::SourceRegistry> registry, kuv_ast::Module module)
+      : registry_(std::move(registry)), module_(std::move(module)) {}
 
-// Runs a built chain over the module as merging leaves it; a failure to
-// build or to run as the message.
+  kuv::Result<kuv_bundler::LoadedModule> load(const kuv_common::FileName& name) const override {
+    auto file = registry_->add_file(name, "");
+    if (!file) return kuv::fail(std::move(file).error());
+    return kuv_bundler::LoadedModule{*file, module_,
+                                     std::make_shared<kuv_transforms_base::helpers::Helpers>(false)};
+  }
+
+ private:
+  std::shared_ptr<kuv_common::SourceRegistry> registry_;
+  kuv_ast::Module module_;
+};
+
+class NoResolve final : public kuv_loader::Resolve {
+ public:
+  kuv::Result<kuv_common::FileName> resolve(const kuv_common::FileName&,
+                                            std::string_view specifier) const override {
+    return kuv::fail("no module " + std::string(specifier));
+  }
+};
+
+class NoImportMeta final : public kuv_bundler::Hook {
+ public:
+  kuv::Result<std::vector<kuv_ast::KeyValueProp>> get_import_meta_props(
+      kuv_common::SourceSpan, const kuv_bundler::ModuleRecord&) const override {
+    return std::vector<kuv_ast::KeyValueProp>{};
+  }
+};
+
+// Runs a built chain over the module as a bundle's merging leaves an entry
+// without dependencies (the bundler's own, on a module it loads as this one),
+// under the bundler's hygiene tables; a failure to build, merge or run as the
+// message.
 template <class Chain>
 std::optional<std::string> run_as_bundle(kuv::Result<Chain> chain, kuv_ast::Module& module) {
   if (!chain) return chain.error().render();
-  unwrap_exports_as_merged(module);
+  kuv_common::HygieneGlobals globals;
+  auto registry = kuv_common::SourceRegistry::create();
+  kuv_bundler::Bundler bundler(globals, registry,
+                               std::make_unique<GivenModule>(registry, std::move(module)),
+                               std::make_unique<NoResolve>(), kuv_bundler::Config{},
+                               std::make_unique<NoImportMeta>());
+  auto loaded = bundler.load_transformed(kuv_common::FileName::real("/component.kuv"), false);
+  if (!loaded) return loaded.error().render();
+  auto bundles = bundler.chunk({{"component", **loaded}});
+  if (!bundles) return bundles.error().render();
+  module = std::move(bundles->front().module);
+  kuv_common::HygieneScope installed(globals);
   if (auto ran = chain->run(module); !ran) return ran.error().render();
   return std::nullopt;
 }

@@ -23,6 +23,7 @@
 #include "parsed_source.hpp"
 #include "print_util.hpp"
 #include "stack_thread.hpp"
+#include "tree_normalize.hpp"
 
 namespace kuv_transforms_optimization_test {
 namespace {
@@ -74,24 +75,8 @@ InlineGlobals make_pass(const Tables& t) {
                                                       std::move(patterns), std::move(typeofs));
 }
 
-// Leaves only what the comparison is about: raw texts of string literals
-// (a made literal has none) and grouping parentheses (an expected source
-// needs them where a replacement nests under a tighter operator) go.
-struct Normalize : kuv_visit::VisitMut<Normalize> {
-  void visit_mut_str(Str& s) { s.raw.reset(); }
-  void visit_mut_expr(Expr& e) {
-    while (auto* p = std::get_if<ParenExpr>(&e.base())) {
-      Box<Expr> inner = std::move(p->expr);
-      e = std::move(*inner);
-    }
-    kuv_visit::visit_mut_expr(*this, e);
-  }
-};
-
-std::string printed(const kuv_test::Parsed& parsed) {
-  kuv_kotlin_codegen::test::Printed p = kuv_kotlin_codegen::test::print_parsed(parsed);
-  return p.err.empty() ? p.kt : p.kt + "print error: " + p.err;
-}
+using kuv_transforms_optimization_test_support::Normalize;
+using kuv_transforms_optimization_test_support::printed;
 
 // Runs a copy of the pass over `source` (after `edit`) and compares the
 // result with `expected`.

@@ -84,7 +84,7 @@ for (const { name, bundle, TaskClass, extname } of TARGETS) {
     const cases = [
       {
         // The declaration ends the first run of statements.
-        source: '{ let x = f(); g(x); }\nconst y = 1;\nouter: for (;;) { break outer; }\n',
+        source: '{ let x = f(); g(x); }\nexport const y = 1;\nouter: for (;;) { break outer; }\n',
         kotlin: { has: ['val runBlock1 = run ', 'val runBlock2 = '] },
         swift: { has: ['g(x)'], lacks: ['val runBlock'] },
       },
@@ -153,7 +153,7 @@ for (const { name, bundle, TaskClass, extname } of TARGETS) {
   test(`${name}: an entry given by input.fileContent is not read from disk`, async () => {
     const { dir, options } = project({});
     const json = await bundle(options('pages/given.kuv', {
-      input: { fileContent: 'let given = 1;\n' },
+      input: { fileContent: 'let given = 1;\nconsole.log(given);\n' },
     }));
     assert.equal(json, `{"filename":"pages/given.${extname}","deps":[]}`);
     assert.ok(printed(dir, `pages/given.${extname}`).includes('given'));
@@ -174,7 +174,7 @@ for (const { name, bundle, TaskClass, extname } of TARGETS) {
     assert.deepEqual([error.code, error.message], ['InvalidArg', expected.message]);
   });
 
-  test(`${name}: imports resolve as in node; what cannot be loaded or bundled rejects and writes nothing`, async () => {
+  test(`${name}: what cannot be loaded rejects and writes nothing`, async () => {
     const util = 'export function u(): number {\n  return 1;\n}\n';
     const cases = [
       {
@@ -188,16 +188,6 @@ for (const { name, bundle, TaskClass, extname } of TARGETS) {
           `Bundler.loader.load(${entry}) failed`, `failed to load file \`${entry}\``,
           'No such file or directory'],
       },
-      // Resolved beside the entry and loaded, whatever the kind of file; a
-      // bundle cannot hold a dependency yet.
-      ...[["import { u } from './util';\nu();\n", './util'],
-        ["import data from './data.json';\nlet d = data;\n", './data.json'],
-        ["import icon from './static/icon.png';\nlet i = icon;\n", './static/icon.png'],
-        ["import { u } from '../src/util.kuv';\nu();\n", '../src/util.kuv'],
-      ].map(([main, specifier]) => ({
-        files: { 'main.kuv': main, 'util.kuv': util, 'data.json': '{"a": 1}\n', 'static/icon.png': 'PNG' },
-        said: (entry) => [`not implemented: bundling dependencies (${specifier} in ${entry})`],
-      })),
     ];
     for (const { files, said } of cases) {
       const { dir, options } = project(files);
@@ -212,6 +202,23 @@ for (const { name, bundle, TaskClass, extname } of TARGETS) {
         at = found;
       }
       assert.deepEqual(filesUnder(dir), Object.keys(files).map((file) => `src/${file}`).sort());
+    }
+  });
+
+  test(`${name}: imports resolve as in node, beside the entry, whatever the kind of file`, async () => {
+    const util = 'export function u(): number {\n  return 1;\n}\n';
+    for (const [main, dep] of [["import { u } from './util';\nu();\n", 'util.kuv'],
+      ["import data from './data.json';\nlet d = data;\n", 'data.json'],
+      ["import icon from './static/icon.png';\nlet i = icon;\n", 'static/icon.png'],
+      ["import { u } from '../src/util.kuv';\nu();\n", 'util.kuv'],
+    ]) {
+      const { dir, options } = project({
+        'main.kuv': main, 'util.kuv': util, 'data.json': '{"a": 1}\n', 'static/icon.png': 'PNG',
+      });
+      const json = await bundle(options('main.kuv'));
+      assert.equal(json, JSON.stringify({
+        filename: `main.${extname}`, deps: [path.join(dir, 'src', dep)],
+      }), main);
     }
   });
 

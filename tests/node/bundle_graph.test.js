@@ -36,6 +36,12 @@ test('a fault in a dependency rejects with that module\'s chain and writes nothi
       said: () => ['load_transformed failed', 'failed to analyze module', 'Decl in ExportDecl: enum E'],
     },
     {
+      // No runtime would load it: one name bound twice.
+      dep: "import { v } from './leaf';\nimport { v } from './leaf';\nexport { v };\n",
+      said: (file) => ['load_transformed failed', 'failed to analyze module',
+        `the name v is imported twice (${file}:2:10)`],
+    },
+    {
       dep: "import { \"a-b\" as x } from './leaf';\nexport const v = x;\n",
       said: () => ['load_transformed failed', 'failed to analyze module',
         'not implemented: module string names unimplemented'],

@@ -9,7 +9,7 @@ const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const { test } = require('node:test');
-const { addonPath, filesUnder, rejection } = require('./helpers');
+const { addonPath, filesUnder, probePath, rejection } = require('./helpers');
 
 const plain = (text) => text.replace(/\u001b\[[0-9;]*m/g, '');
 
@@ -29,6 +29,48 @@ function compileRequestCases({ name, compile, TaskClass, extname, project }) {
   });
 
   requestCallCases({ name, compile, TaskClass, extname, project });
+
+  test(`${name}: short files compile on the calling thread while every worker is busy, with the same outputs`, async () => {
+    // The only worker sleeps through a probe task. Files of up to 4 KiB
+    // compile on the calling thread even so and settle long before it; a
+    // file past that waits for the worker. Each writes, byte for byte, what
+    // it writes when compiled alone (on the calling thread, all three being
+    // short enough for it then).
+    const line = 'export const pad: number = 1;\n';
+    const sizes = { short: 0, 'just under 4 KiB': 4000, 'past 4 KiB': 4300 };
+    const sources = Object.fromEntries(Object.entries(sizes).map(([label, bytes]) =>
+      [`${label.replace(/ /g, '_')}.kuv`, 'export const v = 1;\n' + line.repeat(Math.floor(bytes / line.length))]));
+    const { dir, options } = project(sources);
+    const names = Object.keys(sources);
+    // The fixture straddles the bound.
+    assert.ok(Buffer.byteLength(sources[names[1]]) <= 4096 && Buffer.byteLength(sources[names[2]]) > 4096);
+    const requests = names.map((file) => options(file, { output: { sourceMap: path.join(dir, 'map') } }));
+    const outputs = () => names.map((file) => {
+      const out = file.replace(/\.kuv$/, `.${extname}`);
+      return [fs.readFileSync(path.join(dir, 'out', out), 'utf8'),
+        fs.readFileSync(path.join(dir, 'map', `${out}.map`), 'utf8')];
+    });
+    const script = `
+      const probe = require(${JSON.stringify(probePath)});
+      const names = ${JSON.stringify(names)};
+      const requests = ${JSON.stringify(requests.map(String))}.map((r) => Buffer.from(r));
+      (async () => {
+        const order = [];
+        const busy = probe.probeTask(2500, 'ok', 'busy').then(() => order.push('busy'));
+        await Promise.all(requests.map((r, i) => probe.${name}(r).then(() => order.push(names[i]))));
+        await busy;
+        process.stdout.write(JSON.stringify(order));
+      })();`;
+    const env = { ...process.env, UV_THREADPOOL_SIZE: '1' };
+    const run = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8', env, timeout: 60000 });
+    assert.equal(run.status, 0, run.stderr);
+    assert.deepEqual(JSON.parse(run.stdout), [names[0], names[1], 'busy', names[2]]);
+    const busyOutputs = outputs();
+    fs.rmSync(path.join(dir, 'out'), { recursive: true });
+    fs.rmSync(path.join(dir, 'map'), { recursive: true });
+    for (const r of requests) await compile(r);
+    assert.deepEqual(outputs(), busyOutputs);
+  });
 
   test(`${name}: syntax errors reject with the rendered report and write nothing`, async () => {
     const { dir, options } = project({ 'bad.kuv': 'let ok = 1;\nlet a = 1 +;\n' });

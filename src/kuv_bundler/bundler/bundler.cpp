@@ -1,5 +1,7 @@
 #include "kuv_bundler/bundler/bundler.hpp"
 
+#include "kuv_bundler/util.hpp"
+
 #include <algorithm>
 
 #include "kuv_common/debug_text.hpp"
@@ -22,14 +24,6 @@ std::string debug(const BundleKind& kind) {
   };
   return std::visit(Text{}, kind);
 }
-
-namespace {
-
-kuv_common::HygieneContext fresh_context() {
-  return kuv_common::HygieneContext::empty().apply_mark(kuv_common::HygieneMark::fresh());
-}
-
-}  // namespace
 
 Bundler::Bundler(kuv_common::HygieneGlobals& globals,
                  std::shared_ptr<kuv_common::SourceRegistry> registry,

@@ -26,11 +26,15 @@
 #include "kuv_common/error.hpp"
 #include "kuv_common/hygiene.hpp"
 #include "kuv_common/interned_str.hpp"
+#include "kuv_common/ordered_map.hpp"
 #include "kuv_common/source_registry.hpp"
 #include "kuv_loader/resolve.hpp"
 #include "kuv_transforms_base/helpers/record.hpp"
 
 namespace kuv_bundler {
+
+class Modules;
+struct Ctx;
 
 // How loading and merging refuse a string where a module names a binding
 // (`import { "a-b" as x }`).
@@ -131,7 +135,8 @@ class Bundler {
 
   // Loads every entry with what it reaches, links each into a bundle and
   // finalizes the bundles. Afterwards the scope is empty again (the old one
-  // is released on the pool); a failure leaves it as loading left it.
+  // is released on the pool). A failure leaves the records as loading left
+  // them; the trees of modules already prepared for merging are gone.
   kuv::Result<std::vector<Bundle>> bundle(const std::vector<Entry>& entries);
 
   // Loads, transforms and analyses a file, or answers it from the scope.
@@ -147,9 +152,36 @@ class Bundler {
   // One bundle per entry, its dependencies merged into it.
   kuv::Result<std::vector<Bundle>> chunk(const LoadedEntries& entries);
 
+  // One module taken out of the scope and made ready to be merged: its
+  // imports and exports turned into aliases and export lists, and, when
+  // another module uses it as one namespace object, wrapped to build that
+  // object (its `export *` contexts recorded in `ctx`). When `require` is
+  // handled, a CommonJS module that is no entry becomes the declaration of
+  // its loader, and calls of `require` (in an entry, imports too) of such
+  // modules call their loaders. Its stored tree is left empty; the records
+  // stay.
+  kuv::Result<Modules> get_for_merging(Ctx& ctx, ModuleId id, bool is_entry) const;
+
+  // An ES module's import and export declarations of one group of items
+  // rewritten for merging; export lists to add after the module's items go
+  // to `extra_items`.
+  kuv::Result<std::vector<kuv_ast::ModuleItem>> handle_imports_and_exports(
+      const TransformedModule& info, std::vector<kuv_ast::ModuleItem> group,
+      std::vector<kuv_ast::ModuleItem>& extra_items) const;
+
+  // Merges every module the entry depends on into `entry`, taking them out
+  // of `all`, and leaves the entry with its own exports only.
+  kuv::Result<void> merge_into_entry(Ctx& ctx, ModuleId entry_id, Modules& entry,
+                                     kuv_common::OrderedMap<ModuleId, Modules>& all) const;
+
   // Makes the bundles' modules the ones printed. Expects the globals to be
   // installed on the calling thread.
   kuv::Result<std::vector<Bundle>> finalize(std::vector<Bundle> bundles);
+  // The module as one statement calling a function expression whose body is
+  // the module's statements and which returns an object of its exports.
+  // Imports and re-exports from other modules are dropped. Expects the
+  // bundler's hygiene globals installed on the calling thread.
+  kuv::Result<kuv_ast::Module> may_wrap_with_iife(kuv_ast::Module module) const;
 
   const Config& config() const { return config_; }
   kuv_common::HygieneGlobals& globals() const { return globals_; }
@@ -162,6 +194,11 @@ class Bundler {
   kuv_common::HygieneContext esm_wrap_ctxt() const { return esm_wrap_ctxt_; }
   kuv_common::HygieneContext link_ctxt() const { return link_ctxt_; }
   kuv_common::HygieneMark unresolved_mark() const { return unresolved_mark_; }
+
+  // The runs dead-code elimination took to settle, over every bundle
+  // finalized so far; for measurements only.
+  size_t shaker_runs() const { return shaker_runs_; }
+  void count_shaker_runs(size_t runs) { shaker_runs_ += runs; }
 
  private:
   // Loads a file and everything it reaches, recording each file's own
@@ -183,6 +220,7 @@ class Bundler {
   kuv_common::HygieneContext esm_wrap_ctxt_;
   kuv_common::HygieneContext link_ctxt_;
   kuv_common::HygieneMark unresolved_mark_;
+  size_t shaker_runs_ = 0;
   std::unique_ptr<Scope> scope_;
   std::unique_ptr<Hook> hook_;
 };

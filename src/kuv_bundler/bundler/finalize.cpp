@@ -3,11 +3,20 @@
 #include <string>
 #include <utility>
 
+#include "kuv_ast/build.hpp"
+#include "kuv_bundler/hash.hpp"
+#include "kuv_bundler/internal_error.hpp"
+#include "kuv_bundler/util.hpp"
 #include "kuv_common/hygiene.hpp"
+#include "kuv_common/path.hpp"
+#include "kuv_common/utf8.hpp"
+#include "kuv_utils/collectors.hpp"
 #include "kuv_transforms_base/fixer.hpp"
 #include "kuv_transforms_base/helpers/inject.hpp"
 #include "kuv_transforms_base/helpers/record.hpp"
 #include "kuv_transforms_base/hygiene.hpp"
+#include "kuv_transforms_optimization/simplify/const_propagation.hpp"
+#include "kuv_transforms_optimization/simplify/dce.hpp"
 
 namespace kuv_bundler {
 
@@ -19,18 +28,177 @@ kuv::Result<TransformedModule> entry_record(const Bundler& bundler, const Bundle
   return std::move(*record);
 }
 
+kuv_ast::PropOrSpread shorthand(const kuv_ast::Ident& name) {
+  return kuv_ast::PropOrSpread(kuv_ast::build::boxed(kuv_ast::Prop(name)));
+}
+
+kuv_ast::PropOrSpread key_value(kuv_ast::Ident key, const kuv_ast::Ident& value) {
+  return kuv_ast::PropOrSpread(kuv_ast::build::boxed(kuv_ast::Prop(kuv_ast::KeyValueProp{
+      .key = kuv_ast::PropName(std::move(key)),
+      .value = kuv_ast::build::boxed(kuv_ast::Expr(value)),
+  })));
+}
+
+kuv_ast::Ident default_key(kuv_common::SourceSpan span = {}) {
+  return kuv_ast::build::ident("default", span);
+}
+
+kuv::Result<const kuv_ast::Ident*> ident_name(const kuv_ast::ModuleExportName& name) {
+  const auto* ident = kuv_ast::get_node_if<kuv_ast::Ident>(&name.base());
+  if (ident == nullptr) return kuv::fail(std::string(kModuleStringNames));
+  return ident;
+}
+
+// What a wrapped bundle returns for one export list without a source.
+kuv::Result<void> list_exports(const kuv_ast::NamedExport& named,
+                               std::vector<kuv_ast::PropOrSpread>& props) {
+  for (const kuv_ast::ExportSpecifier& specifier : named.specifiers) {
+    if (const auto* def = kuv_ast::get_node_if<kuv_ast::ExportDefaultSpecifier>(&specifier.base())) {
+      props.push_back(key_value(default_key(), def->exported));
+      continue;
+    }
+    const auto* one = kuv_ast::get_node_if<kuv_ast::ExportNamedSpecifier>(&specifier.base());
+    if (one == nullptr) continue;
+    auto orig = ident_name(one->orig);
+    if (!orig) return kuv::fail(std::move(orig).error());
+    if (!one->exported) {
+      props.push_back(shorthand(**orig));
+      continue;
+    }
+    auto exported = ident_name(*one->exported);
+    if (!exported) return kuv::fail(std::move(exported).error());
+    props.push_back(key_value(**exported, **orig));
+  }
+  return {};
+}
+
+// A type-level declaration has nothing to return at run time, and nothing
+// of the bundle could read it; loading refuses them, so meeting one here is
+// a program the bundle cannot express.
+kuv::Error type_level_export(const kuv_ast::Decl& decl) {
+  std::string_view what = "a type-level declaration";
+  switch (decl.kind()) {
+    case kuv_ast::Decl::Kind::TsInterface: what = "an interface"; break;
+    case kuv_ast::Decl::Kind::TsTypeAlias: what = "a type alias"; break;
+    case kuv_ast::Decl::Kind::TsEnum: what = "an enum"; break;
+    case kuv_ast::Decl::Kind::TsModule: what = "a namespace"; break;
+    default: break;
+  }
+  return kuv::Error("a bundle wrapped in a function cannot export " + std::string(what));
+}
+
 }  // namespace
+
+kuv::Result<kuv_ast::Module> Bundler::may_wrap_with_iife(kuv_ast::Module module) const {
+  kuv_utils::TopLevelAwait await_finder;
+  for (const kuv_ast::ModuleItem& item : module.body) await_finder.visit_module_item(item);
+
+  std::vector<kuv_ast::Stmt> stmts;
+  std::vector<kuv_ast::PropOrSpread> props;
+  for (kuv_ast::ModuleItem& item : module.body) {
+    if (auto* stmt = std::get_if<kuv_ast::Stmt>(&item.base())) {
+      stmts.push_back(std::move(*stmt));
+      continue;
+    }
+    auto& decl = std::get<kuv_ast::ModuleDecl>(item.base());
+    if (auto* exported = kuv_ast::get_node_if<kuv_ast::ExportDecl>(&decl.base())) {
+      kuv_ast::Decl& inner = exported->decl;
+      if (const auto* cls = kuv_ast::get_node_if<kuv_ast::ClassDecl>(&inner.base())) {
+        props.push_back(shorthand(cls->ident));
+      } else if (const auto* fn = kuv_ast::get_node_if<kuv_ast::FnDecl>(&inner.base())) {
+        props.push_back(shorthand(fn->ident));
+      } else if (const auto* var = kuv_ast::get_node_if<kuv_ast::Box<kuv_ast::VarDecl>>(&inner.base())) {
+        for (const kuv_ast::VarDeclarator& declarator : (*var)->decls) {
+          for (const kuv_ast::Ident& bound : kuv_utils::find_pat_ids<kuv_ast::Ident>(declarator.name)) {
+            props.push_back(shorthand(bound));
+          }
+        }
+      } else {
+        return kuv::fail(type_level_export(inner));
+      }
+      stmts.emplace_back(std::move(inner));
+    } else if (const auto* named = kuv_ast::get_node_if<kuv_ast::NamedExport>(&decl.base())) {
+      if (named->src) continue;
+      if (auto listed = list_exports(*named, props); !listed) return kuv::fail(std::move(listed).error());
+    } else if (auto* def = kuv_ast::get_node_if<kuv_ast::ExportDefaultDecl>(&decl.base())) {
+      auto declare = [&](std::optional<kuv_ast::Ident>& name) -> kuv_ast::Ident {
+        if (!name) name = kuv_ast::build::ident("_default_decl", kuv_common::SourceSpan().with_ctxt(fresh_context()));
+        props.push_back(key_value(default_key(name->span), *name));
+        return *name;
+      };
+      if (auto* cls = kuv_ast::get_node_if<kuv_ast::ClassExpr>(&def->decl.base())) {
+        kuv_ast::Ident name = declare(cls->ident);
+        stmts.emplace_back(kuv_ast::Decl(kuv_ast::ClassDecl{
+            .ident = std::move(name), .declare = false, .class_ = std::move(cls->class_)}));
+      } else if (auto* fn = kuv_ast::get_node_if<kuv_ast::FnExpr>(&def->decl.base())) {
+        kuv_ast::Ident name = declare(fn->ident);
+        stmts.emplace_back(kuv_ast::Decl(kuv_ast::FnDecl{
+            .ident = std::move(name), .declare = false, .function = std::move(fn->function)}));
+      }
+    } else if (auto* expr = kuv_ast::get_node_if<kuv_ast::ExportDefaultExpr>(&decl.base())) {
+      const Id name(kuv_common::InternedStr("default"), fresh_context());
+      props.push_back(shorthand(name.into_ident()));
+      kuv_ast::ModuleItem declared = into_module_item(assign_to(std::move(*expr->expr), name),
+                                                      kuv_common::HygieneContext::empty());
+      stmts.push_back(std::move(std::get<kuv_ast::Stmt>(declared.base())));
+    }
+    // Imports, re-exports from other modules and the module-system forms
+    // of type syntax leave nothing behind.
+  }
+
+  stmts.push_back(kuv_ast::Stmt(kuv_ast::ReturnStmt{
+      .span = {},
+      .arg = kuv_ast::build::boxed(kuv_ast::Expr(kuv_ast::ObjectLit{.span = {}, .props = std::move(props)})),
+  }));
+  kuv_ast::Function function{
+      .params = {},
+      .decorators = {},
+      .span = {},
+      .body = kuv_ast::BlockStmt{.span = module.span, .stmts = std::move(stmts)},
+      .is_generator = false,
+      .is_async = await_finder.seen_await,
+  };
+  kuv_ast::Expr callee(kuv_ast::FnExpr{.ident = std::nullopt, .function = kuv_ast::build::boxed(std::move(function))});
+  kuv_ast::CallExpr call{.span = {}, .callee = kuv_ast::Callee(kuv_ast::build::boxed(std::move(callee))), .args = {}};
+  std::vector<kuv_ast::ModuleItem> body;
+  body.emplace_back(kuv_ast::build::expr_stmt(kuv_ast::Expr(std::move(call))));
+  return kuv_ast::Module{.span = {}, .body = std::move(body), .package = std::move(module.package)};
+}
 
 Finalizer::Finalizer(Bundler& bundler) : bundler_(bundler) {
   const Config& config = bundler.config();
   if (!config.skip_const_propagation) {
-    // Reads of constants replaced by their values: the optimizer's.
-    steps_.push_back({"constant propagation", [](Bundle&) -> kuv::Result<void> { return {}; }});
+    // Reads of literal constants and of the linker's aliases replaced by
+    // what they stand for, so that dead-code elimination then finds the
+    // declarations unread. One pass over the items in order: a constant
+    // recorded in one item is known in the items after it.
+    steps_.push_back({"constant propagation", [](Bundle& bundle) -> kuv::Result<void> {
+                        kuv_transforms_optimization::ConstPropagation pass =
+                            kuv_transforms_optimization::constant_propagation();
+                        for (kuv_ast::ModuleItem& item : bundle.module.body) {
+                          pass.visit_mut_module_item(item);
+                        }
+                        return {};
+                      }});
   }
   if (!config.skip_dce) {
-    // Code nothing reaches, removed until a run removes nothing: the
-    // optimizer's.
-    steps_.push_back({"dead-code elimination", [](Bundle&) -> kuv::Result<void> { return {}; }});
+    // What nothing reads removed, run after run until one removes nothing
+    // (an unused function may be all that kept another in use); the runs
+    // are bounded by what a run can remove, so a shaker that never settles
+    // is reported instead of hanging the request.
+    steps_.push_back({"dead-code elimination", [this](Bundle& bundle) -> kuv::Result<void> {
+                        namespace dce = kuv_transforms_optimization::simplify::dce;
+                        auto shaken = dce::shake_to_fixed_point(
+                            dce::dce(dce::Config{.names_to_retain = {},
+                                                 .remove_top_level = true,
+                                                 .collapse_unused_var_decls =
+                                                     bundler_.config().collapse_unused_var_decls},
+                                     bundler_.unresolved_mark()),
+                            bundle.module);
+                        if (!shaken) return internal_error(shaken.error().message);
+                        bundler_.count_shaker_runs(*shaken);
+                        return {};
+                      }});
   }
   if (!config.skip_hygiene) {
     steps_.push_back({"hygiene", [](Bundle& bundle) -> kuv::Result<void> {
@@ -39,8 +207,11 @@ Finalizer::Finalizer(Bundler& bundler) : bundler_(bundler) {
                       }});
   }
   if (config.module_type == ModuleType::Iife) {
-    steps_.push_back({"iife", [](Bundle&) -> kuv::Result<void> {
-                        return kuv::fail("not implemented: bundles wrapped in a function");
+    steps_.push_back({"iife", [this](Bundle& bundle) -> kuv::Result<void> {
+                        auto wrapped = bundler_.may_wrap_with_iife(std::move(bundle.module));
+                        if (!wrapped) return kuv::fail(std::move(wrapped).error());
+                        bundle.module = std::move(*wrapped);
+                        return {};
                       }});
   }
   if (!config.skip_fixer) {
@@ -65,14 +236,20 @@ Finalizer::Finalizer(Bundler& bundler) : bundler_(bundler) {
                         if (!record) return kuv::fail(std::move(record).error());
                         return record->helpers->add_to(bundle.module.body);
                       }
-                      if (std::holds_alternative<BundleLib>(bundle.kind)) {
-                        return kuv::fail("not implemented: library bundles");
+                      if (const auto* lib = std::get_if<BundleLib>(&bundle.kind)) {
+                        auto digest = hash::calc_hash(bundler_.registry(), bundle.module);
+                        if (!digest) return kuv::fail(std::move(digest).error());
+                        auto renamed = hash::hashed_path(lib->name, *digest);
+                        if (!renamed) return kuv::fail(std::move(renamed).error());
+                        lib_paths_.insert_or_assign(lib->name, *renamed);
+                        bundle.kind = BundleNamed{std::move(*renamed)};
                       }
                       return {};
                     }});
 }
 
 kuv::Result<std::vector<Bundle>> Finalizer::run(std::vector<Bundle> bundles) {
+  lib_paths_.clear();
   std::vector<Bundle> finished;
   finished.reserve(bundles.size());
   for (Bundle& bundle : bundles) {
@@ -82,9 +259,38 @@ kuv::Result<std::vector<Bundle>> Finalizer::run(std::vector<Bundle> bundles) {
     }
     finished.push_back(std::move(bundle));
   }
-  // Several bundles would import each other by their new names; no plan
-  // makes more than one bundle yet, and no bundle is renamed.
+  // A bundle on its own imports no other bundle.
+  if (finished.size() == 1) return finished;
+  for (Bundle& bundle : finished) {
+    auto renamed = rename_imports(bundle);
+    if (!renamed) return kuv::fail(std::move(renamed).error());
+  }
   return finished;
+}
+
+kuv::Result<void> Finalizer::rename_imports(Bundle& bundle) const {
+  auto record = entry_record(bundler_, bundle);
+  if (!record) return kuv::fail(std::move(record).error());
+  const kuv_common::FileName& base = record->source_file->name();
+  // Without a real file there is no folder to say the new path from.
+  if (!base.is_real()) {
+    hash::trace_error("Cannot rename: not a real file");
+    return {};
+  }
+  const std::string dir =
+      kuv_common::decode_utf8_lossy(kuv_common::path_parent(base.text()).value_or(base.text()));
+  for (kuv_ast::ModuleItem& item : bundle.module.body) {
+    kuv_ast::Str* src = hash::import_source(item);
+    if (src == nullptr) continue;
+    // An import that does not resolve is not one of a bundle's.
+    auto resolved = bundler_.resolver().resolve(base, src->value.view());
+    if (!resolved) continue;
+    if (!resolved->is_real()) return kuv::fail("rename_bundles called with non-path module");
+    const auto target = lib_paths_.find(resolved->text());
+    if (target == lib_paths_.end()) continue;
+    src->value = kuv_common::InternedStr(hash::relative_import(dir, target->second));
+  }
+  return {};
 }
 
 kuv::Result<std::vector<Bundle>> Bundler::finalize(std::vector<Bundle> bundles) {

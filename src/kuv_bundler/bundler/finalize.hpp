@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kuv_bundler/bundler/bundler.hpp"
+#include "kuv_bundler/hash.hpp"
 #include "kuv_common/error.hpp"
 
 namespace kuv_bundler {
@@ -23,18 +24,29 @@ class Finalizer {
 
   // The steps `bundler`'s configuration asks for, in order: "constant
   // propagation", "dead-code elimination", "hygiene", "iife", "fixer",
-  // "runtime helpers", "bundle kind".
+  // "runtime helpers", "bundle kind" (which names a library bundle by its
+  // content).
   explicit Finalizer(Bundler& bundler);
 
   std::vector<Step>& steps() { return steps_; }
 
-  // Runs every step over each bundle in turn, then joins the bundles to
-  // each other when there is more than one. The first failure ends it.
+  // Runs every step over each bundle in turn, then, when there is more
+  // than one, points each bundle's imports of a renamed library bundle at
+  // its new name. The first failure ends it.
   kuv::Result<std::vector<Bundle>> run(std::vector<Bundle> bundles);
 
  private:
+  // The bundle's imports and re-exports that resolve, from its entry's
+  // file, to a library bundle's old path, given that bundle's new path
+  // relative to the entry's folder. A bundle whose entry is not a real file
+  // is left alone (an error-level trace event says so); an import resolved
+  // to something other than a path fails.
+  kuv::Result<void> rename_imports(Bundle& bundle) const;
+
   Bundler& bundler_;
   std::vector<Step> steps_;
+  // Library bundles renamed by this run, old path to new.
+  hash::LibPaths lib_paths_;
 };
 
 }  // namespace kuv_bundler

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include "kuv_ast/ast.hpp"
@@ -27,15 +29,27 @@ class Helpers {
     if (other.require()) require_.exchange(true, std::memory_order_acq_rel);
   }
 
-  // Puts the require helper's statements in front of `items`, after their
-  // prologue, when `require` is set; leaves them alone otherwise. The helper
-  // is only ever asked for by bundles that wrap CommonJS modules, which no
-  // request makes yet: asked for, it fails instead of printing a bundle that
-  // calls a helper it does not define.
+  // Puts a copy of the require helper's statements in front of `items`,
+  // after their prologue, when `require` is set; leaves them alone
+  // otherwise.
   kuv::Result<void> add_to(std::vector<kuv_ast::ModuleItem>& items) const;
 
  private:
   std::atomic<bool> require_{false};
 };
+
+// The name of the function that loads a wrapped CommonJS module.
+inline constexpr std::string_view kRequireHelperName = "__tarvexpack_require__";
+
+// The require helper's source text: one function declaration.
+std::string_view require_helper_text();
+
+// The helper's statements, parsed on first use (whichever thread asks
+// first; the others wait for it) with every span and context cleared, and
+// shared read-only for the rest of the process.
+const std::vector<kuv_ast::ModuleItem>& require_helper_items();
+
+// How often the helper text was parsed in this process: once at most.
+size_t require_helper_parse_count();
 
 }  // namespace kuv_bundler

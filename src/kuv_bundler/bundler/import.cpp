@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "kuv_ast/build.hpp"
@@ -427,9 +428,44 @@ void ImportHandler::visit_mut_jsx_object(kuv_ast::JSXObject& object) {
 
 // ---------------------------------------------------------------- entry points
 
+namespace {
+
+// A name bound by two imports of one module is a program error (no runtime
+// would load the module); merging would otherwise declare it twice.
+kuv::Result<void> refuse_names_imported_twice(const Bundler& bundler, const kuv_ast::Module& module) {
+  std::unordered_set<kuv_ast::IdentKey> bound;
+  for (const kuv_ast::ModuleItem& item : module.body) {
+    const auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
+    const auto* import = decl ? kuv_ast::get_node_if<kuv_ast::ImportDecl>(&decl->base()) : nullptr;
+    if (import == nullptr) continue;
+    for (const kuv_ast::ImportSpecifier& specifier : import->specifiers) {
+      const kuv_ast::Ident* local = nullptr;
+      if (const auto* named = kuv_ast::get_node_if<kuv_ast::ImportNamedSpecifier>(&specifier.base())) {
+        local = &named->local;
+      } else if (const auto* def =
+                     kuv_ast::get_node_if<kuv_ast::ImportDefaultSpecifier>(&specifier.base())) {
+        local = &def->local;
+      } else if (const auto* ns =
+                     kuv_ast::get_node_if<kuv_ast::ImportStarAsSpecifier>(&specifier.base())) {
+        local = &ns->local;
+      }
+      if (local == nullptr || bound.insert(local->to_id()).second) continue;
+      std::string said = "the name " + local->sym.str() + " is imported twice";
+      if (auto where = bundler.registry()->position_text(local->span.lo)) said += " (" + *where + ")";
+      return kuv::fail(std::move(said));
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 kuv::Result<RawImports> analyze_imports(Bundler& bundler, const kuv_common::FileName& path,
                                         kuv_common::HygieneContext module_local_ctxt,
                                         kuv_ast::Module& module) {
+  if (auto refused = refuse_names_imported_twice(bundler, module); !refused) {
+    return kuv::fail(std::move(refused).error());
+  }
   ImportHandler handler(bundler, path, module_local_ctxt);
   if (auto done = handler.first_pass(module.body); !done) return kuv::fail(std::move(done).error());
   if (auto done = handler.second_pass(module.body); !done) {

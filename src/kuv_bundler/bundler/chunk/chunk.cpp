@@ -1,29 +1,36 @@
-// Linking the planned modules into one bundle per entry.
+// Linking the planned modules: every reached module prepared for merging on
+// the pool, then each entry's dependencies merged into it.
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kuv_bundler/bundler/bundler.hpp"
-#include "kuv_bundler/bundler/chunk/chunk.hpp"
+#include "kuv_bundler/bundler/chunk/ctx.hpp"
+#include "kuv_bundler/bundler/chunk/merge.hpp"
 #include "kuv_bundler/bundler/chunk/plan.hpp"
+#include "kuv_bundler/job_state.hpp"
 #include "kuv_common/failure.hpp"
+#include "kuv_common/parallel.hpp"
 
 namespace kuv_bundler {
 
-void unwrap_exports(kuv_ast::Module& module) {
-  for (kuv_ast::ModuleItem& item : module.body) {
-    auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
-    if (decl == nullptr) continue;
-    if (auto* exported = std::get_if<kuv_ast::ExportDecl>(&decl->base())) {
-      kuv_ast::Decl inner = std::move(exported->decl);
-      item = kuv_ast::Stmt(std::move(inner));
-    } else if (auto* def = std::get_if<kuv_ast::ExportDefaultDecl>(&decl->base())) {
-      if (auto* cls = std::get_if<kuv_ast::ClassExpr>(&def->decl.base()); cls && cls->ident) {
-        kuv_ast::ClassDecl declared{
-            .ident = std::move(*cls->ident), .declare = false, .class_ = std::move(cls->class_)};
-        item = kuv_ast::Stmt(kuv_ast::Decl(std::move(declared)));
-      } else if (auto* fn = std::get_if<kuv_ast::FnExpr>(&def->decl.base()); fn && fn->ident) {
-        kuv_ast::FnDecl declared{
-            .ident = std::move(*fn->ident), .declare = false, .function = std::move(fn->function)};
-        item = kuv_ast::Stmt(kuv_ast::Decl(std::move(declared)));
+// Made before any module is prepared, so the lists never depend on which
+// job ran first.
+void record_star_reexports(const Scope& scope, const std::vector<ModuleId>& reached_modules,
+                           Ctx& ctx) {
+  for (ModuleId id : reached_modules) {
+    std::optional<TransformedModule> module = scope.get_module(id);
+    if (!module) kuv_common::internal_failure("failed to get module");
+    if (!module->is_es6) continue;
+    for (const kuv_ast::ModuleItem& item : module->module->body) {
+      const auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
+      const auto* all = decl ? kuv_ast::get_node_if<kuv_ast::ExportAll>(&decl->base()) : nullptr;
+      if (all == nullptr || Bundler::is_external(all->src->value.view())) continue;
+      auto& reexporters = ctx.context_remap.get_or_insert_with(
+          all->span.ctxt, [] { return std::vector<kuv_common::HygieneContext>{}; });
+      if (std::ranges::find(reexporters, module->export_ctxt()) == reexporters.end()) {
+        reexporters.push_back(module->export_ctxt());
       }
     }
   }
@@ -32,27 +39,59 @@ void unwrap_exports(kuv_ast::Module& module) {
 kuv::Result<std::vector<Bundle>> Bundler::chunk(const LoadedEntries& entries) {
   auto planned = plan(*scope_, entries);
   if (!planned) return kuv::fail(std::move(planned).error());
+  Plan& plan = *planned;
+
+  Ctx ctx;
+  ctx.graph = std::move(plan.graph);
+  ctx.cycles = std::move(plan.cycles);
+  record_star_reexports(*scope_, plan.reached_modules, ctx);
+
+  // The error reported is the first in the order the modules were reached,
+  // whichever job failed first.
+  auto prepared = kuv_common::parallel::parallel_map<JobState>(
+      plan.reached_modules,
+      [&](ModuleId id) -> kuv::Result<Modules> {
+        return get_for_merging(ctx, id, plan.entry_kinds.contains(id));
+      },
+      kuv_common::parallel::MapOptions{.skip_after_failure = true});
+  if (!prepared) return kuv::fail(std::move(prepared).error());
+
+  PreparedModules all;
+  std::vector<ModuleId> entry_ids;
+  for (size_t index = 0; index < plan.reached_modules.size(); ++index) {
+    const ModuleId id = plan.reached_modules[index];
+    if (plan.entry_kinds.contains(id)) entry_ids.push_back(id);
+    all.insert(id, std::move((*prepared)[index]));
+  }
+  prepared->clear();
+
   std::vector<Bundle> bundles;
-  for (const auto& [id, kind] : planned->entry_kinds) {
-    std::optional<TransformedModule> entry = scope_->get_module(id);
-    if (!entry) kuv_common::internal_failure("failed to get module");
-    // Until modules are merged, an entry that reaches another module of the
-    // bundle cannot be bundled.
-    const kuv_ast::Str* first = nullptr;
-    if (!entry->imports->specifiers.empty()) {
-      first = &entry->imports->specifiers.front().first.src;
-    } else if (!entry->exports->reexports.empty()) {
-      first = &entry->exports->reexports.front().first.src;
+  bundles.reserve(entry_ids.size());
+  for (ModuleId id : entry_ids) {
+    std::optional<Modules> entry;
+    if (entry_ids.size() == 1) {
+      // One entry merges against the prepared modules themselves.
+      entry = all.erase(id);
+      if (auto merged = merge_into_entry(ctx, id, *entry, all); !merged) {
+        return kuv::fail(std::move(merged).error());
+      }
+    } else {
+      // Each entry gets its own copy of every module it reaches.
+      PreparedModules copy = all;
+      entry = copy.erase(id);
+      if (auto merged = merge_into_entry(ctx, id, *entry, copy); !merged) {
+        return kuv::fail(std::move(merged).error());
+      }
     }
-    if (first != nullptr) {
-      return kuv::fail("not implemented: bundling dependencies (" + first->value.str() + " in " +
-                       entry->source_file->name().text() + ")");
+    const BundleKind* kind = plan.entry_kinds.find(id);
+    if (kind == nullptr) {
+      kuv_common::internal_failure("Plan does not contain bundle kind for " + id.debug());
     }
-    // The entry's tree is its bundle's: nothing reads the stored tree once
-    // planning has taken it, and the scope is released after the operation.
-    kuv_ast::Module module = std::move(*entry->module);
-    unwrap_exports(module);
-    bundles.push_back(Bundle{.kind = kind, .id = id, .module = std::move(module), .deps = {}});
+    const std::vector<std::string>* deps = entry->dep_names().find(id);
+    if (deps == nullptr) kuv_common::internal_failure("merging recorded no dependencies of " + id.debug());
+    std::vector<std::string> dep_names = *deps;
+    bundles.push_back(Bundle{
+        .kind = *kind, .id = id, .module = std::move(*entry).into_module(), .deps = std::move(dep_names)});
   }
   return bundles;
 }

@@ -32,7 +32,9 @@ struct PairHash {
 
 // One walk from an entry, adding to the plan's graph, cycles and reached
 // modules. A module is walked again over every new (importer, module) pair,
-// so every cycle is found when it closes; its edges are added once.
+// so every cycle is found when it closes; its edges are added once. The walk
+// keeps its own stack: a chain of thousands of modules is an ordinary
+// program.
 class Walk {
  public:
   Walk(const Scope& scope, Plan& plan) : scope_(scope), plan_(plan) {}
@@ -40,11 +42,29 @@ class Walk {
   void from(ModuleId entry) {
     path_ = {entry};
     visited_.clear();
-    walk(entry);
+    enter(entry);
+    while (!frames_.empty()) {
+      Frame& frame = frames_.back();
+      if (frame.next == frame.deps.size()) {
+        path_.pop_back();
+        frames_.pop_back();
+        continue;
+      }
+      const ModuleId dep = frame.deps[frame.next++];
+      plan_.graph.add_edge(frame.id, dep, DependsOn{});
+      enter(dep);
+    }
   }
 
  private:
-  void walk(ModuleId id) {
+  struct Frame {
+    ModuleId id;
+    std::vector<ModuleId> deps;
+    size_t next = 0;
+  };
+
+  // The start of walking `id` from the module last on the path.
+  void enter(ModuleId id) {
     if (visited_.contains(id)) {
       auto last = std::find(path_.rbegin(), path_.rend(), id);
       if (last != path_.rend()) {
@@ -56,16 +76,13 @@ class Walk {
     visited_.insert(id);
     if (reached_.insert(id).second) plan_.reached_modules.push_back(id);
     plan_.graph.add_node(id);
-    for (ModuleId dep : dependencies_of(scope_, id)) {
-      plan_.graph.add_edge(id, dep, DependsOn{});
-      walk(dep);
-    }
-    path_.pop_back();
+    frames_.push_back(Frame{.id = id, .deps = dependencies_of(scope_, id), .next = 0});
   }
 
   const Scope& scope_;
   Plan& plan_;
   std::vector<ModuleId> path_;
+  std::vector<Frame> frames_;
   std::unordered_set<ModuleId> visited_;
   std::unordered_set<ModuleId> reached_;
   std::unordered_set<std::pair<ModuleId, ModuleId>, PairHash> walked_;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kuv_bundler/bundler/bundler.hpp"
-#include "kuv_common/digraph.hpp"
+#include "kuv_bundler/modules/sort/chunk.hpp"
 #include "kuv_common/ordered_map.hpp"
 
 namespace kuv_bundler {
@@ -15,7 +15,6 @@ namespace kuv_bundler {
 // An edge from a module to each module it depends on, neighbours kept in the
 // order the edges were added.
 struct DependsOn {};
-using ModuleGraph = kuv_common::Digraph<ModuleId, DependsOn>;
 
 struct Plan {
   kuv_common::OrderedMap<ModuleId, BundleKind> entry_kinds;

@@ -4,3 +4,4 @@ val options = object : KUVJSONObject() {
     var name = "not-a-class"
     var visible = true
 };
+val default = defineComponent(options);

@@ -4,3 +4,4 @@ var options = KUVJSONObject([
     "name": "not-a-class",
     "visible": true
 ]);
+var `default` = defineComponent(options);

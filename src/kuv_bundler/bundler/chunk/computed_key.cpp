@@ -1,0 +1,261 @@
+#include "kuv_bundler/bundler/chunk/computed_key.hpp"
+
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kuv_ast/build.hpp"
+#include "kuv_bundler/util.hpp"
+#include "kuv_common/hygiene.hpp"
+#include "kuv_common/interned_str.hpp"
+#include "kuv_utils/collectors.hpp"
+
+namespace kuv_bundler {
+
+namespace {
+
+using kuv_ast::get_node_if;
+using kuv_common::HygieneContext;
+using kuv_common::InternedStr;
+using kuv_common::SourceSpan;
+
+// What an export turns into when nothing of it stays.
+kuv_ast::ModuleItem empty_stmt() { return kuv_ast::ModuleItem(kuv_ast::Stmt(kuv_ast::EmptyStmt{})); }
+
+kuv_ast::Ident without_context(kuv_ast::Ident ident) {
+  ident.span.ctxt = HygieneContext::empty();
+  return ident;
+}
+
+const kuv_ast::NamedExport* named_export_of(const kuv_ast::ModuleItem& item) {
+  const auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
+  return decl ? get_node_if<kuv_ast::NamedExport>(&decl->base()) : nullptr;
+}
+
+// Whether any item awaits at the module's top level, in the collection's
+// order, stopping at the first.
+bool awaits_at_top_level(const Modules& modules) {
+  kuv_utils::TopLevelAwait finder;
+  modules.for_each([&](ModuleId, const kuv_ast::ModuleItem& item) {
+    if (!finder.seen_await) finder.visit_module_item(item);
+  });
+  return finder.seen_await;
+}
+
+// The export lists that preparation made, for names that some module passes
+// on with `export *`: the wrapping removes the lists themselves, while
+// re-export linking and the entry's exports still look for them. Each comes
+// back as a list of its own, under the module it was found in.
+kuv::Result<std::vector<std::pair<ModuleId, kuv_ast::ModuleItem>>> reexported_lists(
+    const Ctx& ctx, const Modules& modules) {
+  std::vector<std::pair<ModuleId, kuv_ast::ModuleItem>> lists;
+  std::optional<kuv::Error> failed;
+  const HygieneContext link_ctxt = modules.link_ctxt();
+  modules.for_each([&](ModuleId id, const kuv_ast::ModuleItem& item) {
+    const kuv_ast::NamedExport* named = named_export_of(item);
+    if (failed || named == nullptr || named->span.ctxt != link_ctxt) return;
+    for (const kuv_ast::ExportSpecifier& specifier : named->specifiers) {
+      const auto* one = get_node_if<kuv_ast::ExportNamedSpecifier>(&specifier.base());
+      if (one == nullptr || !one->exported) continue;
+      const auto* exported = get_node_if<kuv_ast::Ident>(&one->exported->base());
+      if (exported == nullptr) {
+        failed = kuv::Error(std::string(kModuleStringNames));
+        return;
+      }
+      if (!ctx.context_remap.contains(exported->span.ctxt)) continue;
+      std::vector<kuv_ast::ExportSpecifier> specifiers;
+      specifiers.emplace_back(kuv_ast::ExportNamedSpecifier{
+          .span = {}, .orig = one->orig, .exported = one->exported, .is_type_only = false});
+      lists.emplace_back(id, kuv_ast::ModuleItem(kuv_ast::ModuleDecl(kuv_ast::NamedExport{
+                                 .span = SourceSpan().with_ctxt(link_ctxt),
+                                 .specifiers = std::move(specifiers),
+                                 .src = std::nullopt,
+                                 .type_only = false,
+                                 .asserts = std::nullopt,
+                             })));
+    }
+  });
+  if (failed) return kuv::fail(std::move(*failed));
+  return lists;
+}
+
+// The contexts of the collection's `export *` declarations. A package's
+// names are not known to the bundle, so a star from a package adds none.
+std::vector<HygieneContext> star_contexts(const Modules& modules) {
+  std::vector<HygieneContext> contexts;
+  modules.for_each([&](ModuleId, const kuv_ast::ModuleItem& item) {
+    const auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
+    const auto* all = decl ? get_node_if<kuv_ast::ExportAll>(&decl->base()) : nullptr;
+    if (all != nullptr && !Bundler::is_external(all->src->value.view())) {
+      contexts.push_back(all->span.ctxt);
+    }
+  });
+  return contexts;
+}
+
+// `function () { return { ...props }; }()`, awaited when `is_async`.
+kuv_ast::Expr namespace_object(std::vector<kuv_ast::PropOrSpread> props, bool is_async) {
+  std::vector<kuv_ast::Stmt> body;
+  body.emplace_back(kuv_ast::ReturnStmt{
+      .span = {},
+      .arg = kuv_ast::build::boxed(kuv_ast::Expr(kuv_ast::ObjectLit{
+          .span = {}, .props = std::move(props), .super_class = std::nullopt})),
+  });
+  kuv_ast::Expr function(kuv_ast::FnExpr{
+      .ident = std::nullopt,
+      .function = kuv_ast::build::boxed(kuv_ast::Function{
+          .params = {},
+          .decorators = {},
+          .span = {},
+          .body = kuv_ast::BlockStmt{.span = {}, .stmts = std::move(body)},
+          .is_generator = false,
+          .is_async = is_async,
+          .type_params = std::nullopt,
+          .return_type = std::nullopt,
+      }),
+  });
+  kuv_ast::Expr call(kuv_ast::build::call(std::move(function), {}));
+  if (!is_async) return call;
+  return kuv_ast::Expr(
+      kuv_ast::AwaitExpr{.span = {}, .arg = kuv_ast::build::boxed(std::move(call))});
+}
+
+}  // namespace
+
+kuv_ast::ModuleItem ExportToReturn::fold_module_item(kuv_ast::ModuleItem item) {
+  if (failed_) return item;
+  auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
+  if (decl == nullptr) return item;
+  return module_decl(std::move(*decl));
+}
+
+kuv_ast::ModuleItem ExportToReturn::module_decl(kuv_ast::ModuleDecl decl) {
+  if (auto* exported = get_node_if<kuv_ast::ExportDecl>(&decl.base())) {
+    return export_decl(std::move(*exported));
+  }
+  if (auto* def = get_node_if<kuv_ast::ExportDefaultDecl>(&decl.base())) {
+    return export_default_decl(std::move(*def));
+  }
+  if (const auto* named = get_node_if<kuv_ast::NamedExport>(&decl.base())) {
+    named_export(*named);
+    if (failed_ || named->src || named->span.ctxt == kept_export_ctxt_) {
+      return kuv_ast::ModuleItem(std::move(decl));
+    }
+    return empty_stmt();
+  }
+  if (get_node_if<kuv_ast::ImportDecl>(&decl.base()) != nullptr ||
+      get_node_if<kuv_ast::ExportAll>(&decl.base()) != nullptr) {
+    return kuv_ast::ModuleItem(std::move(decl));
+  }
+  // A default-exported expression and the TypeScript module forms give the
+  // object nothing.
+  return empty_stmt();
+}
+
+kuv_ast::ModuleItem ExportToReturn::export_decl(kuv_ast::ExportDecl exported) {
+  kuv_ast::Decl& decl = exported.decl;
+  if (const auto* cls = get_node_if<kuv_ast::ClassDecl>(&decl.base())) {
+    export_id(cls->ident);
+  } else if (const auto* fn = get_node_if<kuv_ast::FnDecl>(&decl.base())) {
+    export_id(fn->ident);
+  } else if (const auto* var = get_node_if<kuv_ast::Box<kuv_ast::VarDecl>>(&decl.base())) {
+    for (const kuv_ast::VarDeclarator& declarator : (*var)->decls) {
+      for (kuv_ast::Ident& name : kuv_utils::find_pat_ids<kuv_ast::Ident>(declarator.name)) {
+        export_id(std::move(name));
+      }
+    }
+  } else {
+    // Loading refuses exported enums and namespaces, and preparation turns
+    // exported interfaces and type aliases into plain declarations before
+    // any wrapping: none can reach here.
+    fail(kuv::Error("internal error: entered unreachable code"));
+    return kuv_ast::ModuleItem(kuv_ast::ModuleDecl(std::move(exported)));
+  }
+  return kuv_ast::ModuleItem(kuv_ast::Stmt(std::move(decl)));
+}
+
+kuv_ast::ModuleItem ExportToReturn::export_default_decl(kuv_ast::ExportDefaultDecl def) {
+  const kuv_ast::Ident key = kuv_ast::Ident::new_(InternedStr("default"), def.span);
+  auto name_of = [](std::optional<kuv_ast::Ident>& ident) {
+    if (ident) return std::move(*ident);
+    return kuv_ast::Ident::new_(
+        InternedStr("_default_decl"),
+        SourceSpan().with_ctxt(fresh_context()));
+  };
+  if (auto* fn = get_node_if<kuv_ast::FnExpr>(&def.decl.base())) {
+    kuv_ast::Ident name = name_of(fn->ident);
+    export_key_value(key, name);
+    return kuv_ast::ModuleItem(kuv_ast::Stmt(kuv_ast::Decl(kuv_ast::FnDecl{
+        .ident = std::move(name), .declare = false, .function = std::move(fn->function)})));
+  }
+  if (auto* cls = get_node_if<kuv_ast::ClassExpr>(&def.decl.base())) {
+    kuv_ast::Ident name = name_of(cls->ident);
+    export_key_value(key, name);
+    return kuv_ast::ModuleItem(kuv_ast::Stmt(kuv_ast::Decl(kuv_ast::ClassDecl{
+        .ident = std::move(name), .declare = false, .class_ = std::move(cls->class_)})));
+  }
+  // An interface is a type only: nothing of it is a value.
+  return empty_stmt();
+}
+
+void ExportToReturn::named_export(const kuv_ast::NamedExport& named) {
+  for (const kuv_ast::ExportSpecifier& specifier : named.specifiers) {
+    const auto* one = get_node_if<kuv_ast::ExportNamedSpecifier>(&specifier.base());
+    if (one == nullptr) continue;
+    const auto* orig = get_node_if<kuv_ast::Ident>(&one->orig.base());
+    const kuv_ast::Ident* exported =
+        one->exported ? get_node_if<kuv_ast::Ident>(&one->exported->base()) : orig;
+    if (orig == nullptr || exported == nullptr) {
+      fail(kuv::Error(std::string(kModuleStringNames)));
+      return;
+    }
+    if (one->exported) {
+      export_key_value(*exported, *orig);
+    } else {
+      export_id(*orig);
+    }
+  }
+}
+
+void ExportToReturn::export_id(kuv_ast::Ident name) {
+  namespace_props_.emplace_back(
+      kuv_ast::build::boxed(kuv_ast::Prop(without_context(std::move(name)))));
+}
+
+void ExportToReturn::export_key_value(kuv_ast::Ident key, kuv_ast::Ident value) {
+  namespace_props_.emplace_back(kuv_ast::build::boxed(kuv_ast::Prop(kuv_ast::KeyValueProp{
+      .key = kuv_ast::PropName(without_context(std::move(key))),
+      .value = kuv_ast::build::boxed(kuv_ast::Expr(std::move(value))),
+  })));
+}
+
+void ExportToReturn::fail(kuv::Error error) {
+  if (!failed_) failed_ = std::move(error);
+}
+
+kuv::Result<void> wrap_esm(const Bundler& bundler, Ctx& ctx, ModuleId id, Modules& modules) {
+  const std::optional<Id> mod = bundler.scope().wrapped_esm_id(id);
+  if (!mod) return kuv::fail(id.debug() + " should not be wrapped with a function");
+  const bool is_async = awaits_at_top_level(modules);
+  auto lists = reexported_lists(ctx, modules);
+  if (!lists) return kuv::fail(std::move(lists).error());
+
+  ExportToReturn folder(bundler.esm_wrap_ctxt());
+  modules.fold_with(folder);
+  if (folder.error()) return kuv::fail(*folder.error());
+  for (auto& [list_id, item] : *lists) modules.append(list_id, std::move(item));
+
+  if (std::vector<HygieneContext> stars = star_contexts(modules); !stars.empty()) {
+    std::lock_guard lock(ctx.wrapped_star_exports_mutex);
+    auto& recorded = ctx.wrapped_star_exports.get_or_insert_with(
+        id, [] { return std::vector<HygieneContext>{}; });
+    recorded.insert(recorded.end(), stars.begin(), stars.end());
+  }
+
+  modules.append(id, into_module_item(assign_to(namespace_object(folder.take_props(), is_async), *mod),
+                                      modules.link_ctxt()));
+  return {};
+}
+
+}  // namespace kuv_bundler

@@ -1,0 +1,66 @@
+// A module that another uses as one namespace object, wrapped: its
+// statements stay at the bundle's top level with their `export` keywords
+// removed, and one declaration after them builds the object,
+//
+//   const mod = function () { return { a, b: local }; }();
+//
+// awaited (and the function async) when the module awaits at its top level.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "kuv_ast/ast.hpp"
+#include "kuv_bundler/bundler/bundler.hpp"
+#include "kuv_bundler/bundler/chunk/ctx.hpp"
+#include "kuv_bundler/id.hpp"
+#include "kuv_bundler/modules.hpp"
+#include "kuv_common/error.hpp"
+#include "kuv_common/span.hpp"
+#include "kuv_visit/visit.hpp"
+
+namespace kuv_bundler {
+
+// Takes the `export` off every declaration of a module item by item and
+// collects, in the order the exports are met, the properties of the
+// module's namespace object. A failure is kept (the first one) and every
+// later item comes back unchanged; read it with `error()` once done.
+class ExportToReturn : public kuv_visit::Fold<ExportToReturn> {
+ public:
+  // An export list without source stays in place only when its span
+  // carries `kept_export_ctxt`.
+  explicit ExportToReturn(kuv_common::HygieneContext kept_export_ctxt)
+      : kept_export_ctxt_(kept_export_ctxt) {}
+
+  kuv_ast::ModuleItem fold_module_item(kuv_ast::ModuleItem item);
+
+  const std::optional<kuv::Error>& error() const { return failed_; }
+  std::vector<kuv_ast::PropOrSpread> take_props() { return std::move(namespace_props_); }
+
+ private:
+  kuv_ast::ModuleItem module_decl(kuv_ast::ModuleDecl decl);
+  kuv_ast::ModuleItem export_decl(kuv_ast::ExportDecl exported);
+  kuv_ast::ModuleItem export_default_decl(kuv_ast::ExportDefaultDecl def);
+  void named_export(const kuv_ast::NamedExport& named);
+
+  // `{ name }`, the property's name in no context.
+  void export_id(kuv_ast::Ident name);
+  // `{ key: value }`, the key in no context, the value as it is.
+  void export_key_value(kuv_ast::Ident key, kuv_ast::Ident value);
+  void fail(kuv::Error error);
+
+  std::vector<kuv_ast::PropOrSpread> namespace_props_;
+  kuv_common::HygieneContext kept_export_ctxt_;
+  std::optional<kuv::Error> failed_;
+};
+
+// Wraps the collection of module `id`, which the scope marks as used as a
+// namespace object: its exports become the properties of the object that
+// the appended `const mod = ...` builds. The contexts of its `export *`
+// declarations from bundled modules go to `ctx.wrapped_star_exports`, for
+// re-export linking to add their names to the object; export lists whose
+// names some module re-exports with `export *` are added again after the
+// module, since the wrapping removes the originals.
+kuv::Result<void> wrap_esm(const Bundler& bundler, Ctx& ctx, ModuleId id, Modules& modules);
+
+}  // namespace kuv_bundler

@@ -1,0 +1,380 @@
+// Import and export declarations of an ES module turned into plain
+// statements for merging: aliases that bind each imported name to the
+// exporter's binding through hygiene contexts, and lists that record which
+// local binding stands behind each exported name.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kuv_ast/build.hpp"
+#include "kuv_bundler/bundler/bundler.hpp"
+#include "kuv_bundler/bundler/chunk/merge.hpp"
+#include "kuv_bundler/util.hpp"
+#include "kuv_common/failure.hpp"
+#include "kuv_common/hygiene.hpp"
+#include "kuv_utils/collectors.hpp"
+
+namespace kuv_bundler {
+
+namespace {
+
+using kuv_ast::get_node_if;
+using kuv_common::HygieneContext;
+using kuv_common::InternedStr;
+
+const kuv_ast::Ident* ident_of(const kuv_ast::ModuleExportName& name) {
+  return get_node_if<kuv_ast::Ident>(&name.base());
+}
+
+// `export { local as exported }` without source, made by the linker.
+kuv_ast::ModuleItem export_list(kuv_common::SourceSpan span,
+                                std::vector<std::pair<kuv_ast::Ident, kuv_ast::Ident>> names) {
+  std::vector<kuv_ast::ExportSpecifier> specifiers;
+  specifiers.reserve(names.size());
+  for (auto& [local, exported] : names) {
+    specifiers.emplace_back(kuv_ast::ExportNamedSpecifier{
+        .span = {},
+        .orig = kuv_ast::ModuleExportName(std::move(local)),
+        .exported = kuv_ast::ModuleExportName(std::move(exported)),
+        .is_type_only = false,
+    });
+  }
+  return kuv_ast::ModuleItem(kuv_ast::ModuleDecl(kuv_ast::NamedExport{
+      .span = span,
+      .specifiers = std::move(specifiers),
+      .src = std::nullopt,
+      .type_only = false,
+      .asserts = std::nullopt,
+  }));
+}
+
+class ImportExportHandler {
+ public:
+  ImportExportHandler(const Bundler& bundler, const TransformedModule& info,
+                      std::vector<kuv_ast::ModuleItem>& extra_items)
+      : bundler_(bundler),
+        info_(info),
+        extra_items_(extra_items),
+        link_ctxt_(bundler.link_ctxt()),
+        default_local_(InternedStr("default"), info.local_ctxt()),
+        default_export_(InternedStr("default"), info.export_ctxt()) {}
+
+  kuv::Result<std::vector<kuv_ast::ModuleItem>> run(std::vector<kuv_ast::ModuleItem> group) {
+    out_.reserve(group.size() * 11 / 10);
+    for (kuv_ast::ModuleItem& item : group) {
+      auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
+      if (decl == nullptr) {
+        out_.push_back(std::move(item));
+        continue;
+      }
+      auto done = module_decl(*decl);
+      if (!done) return kuv::fail(std::move(done).error());
+      if (*done) out_.push_back(std::move(item));
+    }
+    return std::move(out_);
+  }
+
+ private:
+  // Rewrites one declaration; true when the declaration itself stays at its
+  // place (after what the rewrite emitted).
+  kuv::Result<bool> module_decl(kuv_ast::ModuleDecl& decl) {
+    if (auto* import = get_node_if<kuv_ast::ImportDecl>(&decl.base())) return import_decl(*import);
+    if (auto* expr = get_node_if<kuv_ast::ExportDefaultExpr>(&decl.base())) {
+      alias(std::move(*expr->expr), default_local_);
+      export_default(expr->span);
+      return false;
+    }
+    if (auto* def = get_node_if<kuv_ast::ExportDefaultDecl>(&decl.base())) {
+      export_default_decl(*def);
+      return false;
+    }
+    if (auto* exported = get_node_if<kuv_ast::ExportDecl>(&decl.base())) {
+      export_decl(*exported);
+      return false;
+    }
+    if (auto* named = get_node_if<kuv_ast::NamedExport>(&decl.base())) return named_export(*named);
+    // `export * from` stays for merging to remove; which re-exporter passes
+    // which names on was recorded when the bundle was planned.
+    return true;
+  }
+
+  // import ... from 's'
+  kuv::Result<bool> import_decl(kuv_ast::ImportDecl& decl) {
+    const InternedStr src = decl.src->value;
+    if (Bundler::is_external(src.view())) return true;
+    const Source* source = find_source(info_.imports->specifiers, src);
+    if (source != nullptr && !is_es_module(source->module_id)) return true;
+    for (kuv_ast::ImportSpecifier& specifier : decl.specifiers) {
+      if (auto* named = get_node_if<kuv_ast::ImportNamedSpecifier>(&specifier.base())) {
+        if (!named->imported) continue;
+        const kuv_ast::Ident* imported = ident_of(*named->imported);
+        if (imported == nullptr) return kuv::fail(std::string(kModuleStringNames));
+        alias(*imported, Id(named->local));
+      } else if (auto* def = get_node_if<kuv_ast::ImportDefaultSpecifier>(&specifier.base())) {
+        alias(kuv_ast::Ident::new_(InternedStr("default"), decl.span), Id(def->local));
+      } else if (auto* ns = get_node_if<kuv_ast::ImportStarAsSpecifier>(&specifier.base())) {
+        if (source == nullptr) continue;
+        auto mod = namespace_object(source->module_id);
+        if (!mod) return kuv::fail(std::move(mod).error());
+        alias(*mod, Id(ns->local));
+      }
+    }
+    // What is left imports for its effects only; merging removes it.
+    decl.specifiers.clear();
+    return true;
+  }
+
+  kuv::Result<Id> namespace_object(ModuleId id) const {
+    std::optional<Id> mod = bundler_.scope().wrapped_esm_id(id);
+    if (!mod) {
+      return kuv::fail(
+          "If a namespace import specifier is preserved, it means failure of deblobbing and as a "
+          "result module should be marked as wrapped esm");
+    }
+    return *mod;
+  }
+
+  void export_default_decl(kuv_ast::ExportDefaultDecl& def) {
+    if (auto* fn = get_node_if<kuv_ast::FnExpr>(&def.decl.base())) {
+      // A nameless default function gets a name no other module's can be.
+      kuv_ast::Ident name = fn->ident ? std::move(*fn->ident)
+                                      : kuv_ast::Ident::new_(
+                                            InternedStr("default"),
+                                            kuv_common::SourceSpan().with_ctxt(fresh_context()));
+      kuv_ast::Ident value = name;
+      emit(kuv_ast::Stmt(kuv_ast::Decl(kuv_ast::FnDecl{
+          .ident = std::move(name), .declare = false, .function = std::move(fn->function)})));
+      alias(value, default_local_);
+    } else if (auto* cls = get_node_if<kuv_ast::ClassExpr>(&def.decl.base())) {
+      if (cls->ident) {
+        kuv_ast::Ident value = *cls->ident;
+        emit(kuv_ast::Stmt(kuv_ast::Decl(kuv_ast::ClassDecl{
+            .ident = std::move(*cls->ident), .declare = false, .class_ = std::move(cls->class_)})));
+        alias(value, default_local_);
+      } else {
+        alias(kuv_ast::Expr(std::move(*cls)), default_local_);
+      }
+    } else if (auto* iface = get_node_if<kuv_ast::Box<kuv_ast::TsInterfaceDecl>>(&def.decl.base())) {
+      kuv_ast::Ident value = (*iface)->id;
+      emit(kuv_ast::Stmt(kuv_ast::Decl(std::move(*iface))));
+      alias(value, default_local_);
+    }
+    export_default(def.span);
+  }
+
+  // `const default[export] = default[local]`, and the export list naming it.
+  void export_default(kuv_common::SourceSpan span) {
+    alias(default_local_, default_export_);
+    extra_items_.push_back(export_list(span.with_ctxt(link_ctxt_),
+                                       {{default_local_.into_ident(), default_export_.into_ident()}}));
+  }
+
+  void export_decl(kuv_ast::ExportDecl& exported) {
+    kuv_ast::Decl& decl = exported.decl;
+    std::vector<kuv_ast::Ident> names;
+    if (auto* var = get_node_if<kuv_ast::Box<kuv_ast::VarDecl>>(&decl.base())) {
+      for (const kuv_ast::VarDeclarator& declarator : (*var)->decls) {
+        for (kuv_ast::Ident& name : kuv_utils::find_pat_ids<kuv_ast::Ident>(declarator.name)) {
+          names.push_back(std::move(name));
+        }
+      }
+    } else if (auto* cls = get_node_if<kuv_ast::ClassDecl>(&decl.base())) {
+      names.push_back(cls->ident);
+    } else if (auto* fn = get_node_if<kuv_ast::FnDecl>(&decl.base())) {
+      names.push_back(fn->ident);
+    } else if (auto* iface = get_node_if<kuv_ast::Box<kuv_ast::TsInterfaceDecl>>(&decl.base())) {
+      names.push_back((*iface)->id);
+    } else if (auto* type = get_node_if<kuv_ast::Box<kuv_ast::TsTypeAliasDecl>>(&decl.base())) {
+      names.push_back((*type)->id);
+    } else {
+      // Enums and namespaces are not exported from a bundle.
+      return;
+    }
+    emit(kuv_ast::Stmt(std::move(decl)));
+    std::vector<std::pair<kuv_ast::Ident, kuv_ast::Ident>> listed;
+    listed.reserve(names.size());
+    for (kuv_ast::Ident& name : names) {
+      kuv_ast::Ident in_export = name;
+      in_export.span.ctxt = info_.export_ctxt();
+      alias(name, Id(in_export));
+      listed.emplace_back(std::move(name), std::move(in_export));
+    }
+    extra_items_.push_back(export_list(exported.span.with_ctxt(link_ctxt_), std::move(listed)));
+  }
+
+  // export { ... } [from 's']
+  kuv::Result<bool> named_export(kuv_ast::NamedExport& named) {
+    if (named.src) {
+      const InternedStr src = (*named.src)->value;
+      if (Bundler::is_external(src.view())) {
+        if (auto done = bind_from_package(named); !done) return kuv::fail(std::move(done).error());
+        return true;
+      }
+      const Source* source = find_source(info_.exports->reexports, src);
+      if (source != nullptr && !is_es_module(source->module_id)) {
+        if (auto done = commonjs_reexport(named, *source); !done) {
+          return kuv::fail(std::move(done).error());
+        }
+        return false;
+      }
+    }
+    for (const kuv_ast::ExportSpecifier& specifier : named.specifiers) {
+      if (const auto* one = get_node_if<kuv_ast::ExportNamedSpecifier>(&specifier.base())) {
+        const kuv_ast::Ident* orig = ident_of(one->orig);
+        if (orig == nullptr) return kuv::fail(std::string(kModuleStringNames));
+        if (!one->exported) continue;
+        const kuv_ast::Ident* exported = ident_of(*one->exported);
+        if (exported == nullptr) return kuv::fail(std::string(kModuleStringNames));
+        alias(*orig, Id(*exported));
+      } else if (const auto* def = get_node_if<kuv_ast::ExportDefaultSpecifier>(&specifier.base())) {
+        alias(default_local_, Id(def->exported));
+      } else if (const auto* ns =
+                     get_node_if<kuv_ast::ExportNamespaceSpecifier>(&specifier.base())) {
+        const kuv_ast::Ident* name = ident_of(ns->name);
+        if (name == nullptr) return kuv::fail(std::string(kModuleStringNames));
+        if (!named.src) continue;
+        const Source* source = find_source(info_.exports->reexports, (*named.src)->value);
+        if (source == nullptr) continue;
+        std::optional<Id> mod = bundler_.scope().wrapped_esm_id(source->module_id);
+        if (!mod) {
+          kuv_common::internal_failure(
+              "internal error: entered unreachable code: Modules reexported with `export * as foo "
+              "from './foo'` should be marked as a wrapped esm");
+        }
+        extra_items_.push_back(into_module_item(assign_to(*mod, Id(*name)), link_ctxt_));
+        kuv_ast::Ident mod_ident = mod->into_ident();
+        kuv_ast::Ident ns_ident = *name;
+        auto list = export_list(ns->span, {{std::move(mod_ident), std::move(ns_ident)}});
+        auto& decl = std::get<kuv_ast::NamedExport>(
+            std::get<kuv_ast::ModuleDecl>(list.base()).base());
+        std::get<kuv_ast::ExportNamedSpecifier>(decl.specifiers.front().base()).span = ns->span;
+        extra_items_.push_back(std::move(list));
+      }
+    }
+    return true;
+  }
+
+  // Names passed on from a package are bound by importing them from it in
+  // this module: an alias would refer to a binding nothing declares.
+  kuv::Result<void> bind_from_package(const kuv_ast::NamedExport& named) {
+    std::vector<kuv_ast::ImportSpecifier> bound;
+    for (const kuv_ast::ExportSpecifier& specifier : named.specifiers) {
+      if (const auto* one = get_node_if<kuv_ast::ExportNamedSpecifier>(&specifier.base())) {
+        const kuv_ast::Ident* orig = ident_of(one->orig);
+        if (orig == nullptr) return kuv::fail(std::string(kModuleStringNames));
+        const kuv_ast::Ident* exported = one->exported ? ident_of(*one->exported) : orig;
+        if (exported == nullptr) return kuv::fail(std::string(kModuleStringNames));
+        bound.emplace_back(kuv_ast::ImportNamedSpecifier{
+            .span = one->span,
+            .local = *exported,
+            .imported = kuv_ast::ModuleExportName(*orig),
+            .is_type_only = false,
+        });
+      } else if (const auto* def = get_node_if<kuv_ast::ExportDefaultSpecifier>(&specifier.base())) {
+        bound.emplace_back(kuv_ast::ImportDefaultSpecifier{.span = def->exported.span,
+                                                           .local = def->exported});
+      } else if (const auto* ns =
+                     get_node_if<kuv_ast::ExportNamespaceSpecifier>(&specifier.base())) {
+        const kuv_ast::Ident* name = ident_of(ns->name);
+        if (name == nullptr) return kuv::fail(std::string(kModuleStringNames));
+        // A namespace import stands alone in its declaration.
+        emit_import(named, {kuv_ast::ImportSpecifier(
+                               kuv_ast::ImportStarAsSpecifier{.span = ns->span, .local = *name})});
+      }
+    }
+    if (!bound.empty()) emit_import(named, std::move(bound));
+    return {};
+  }
+
+  void emit_import(const kuv_ast::NamedExport& named,
+                   std::vector<kuv_ast::ImportSpecifier> specifiers) {
+    out_.emplace_back(kuv_ast::ModuleDecl(kuv_ast::ImportDecl{
+        .span = named.span,
+        .specifiers = std::move(specifiers),
+        .src = kuv_ast::build::boxed(**named.src),
+        .type_only = false,
+        .asserts = std::nullopt,
+    }));
+  }
+
+  // `export { ... } from` a CommonJS module: one declaration that loads it
+  // and reads each name off what it exports.
+  kuv::Result<void> commonjs_reexport(const kuv_ast::NamedExport& named, const Source& source) {
+    const kuv_ast::Ident module = kuv_ast::Ident::new_(
+        InternedStr("_cjs_module_"),
+        kuv_common::SourceSpan().with_ctxt(fresh_context()));
+    auto module_expr = [&] { return kuv_ast::Expr(module); };
+    auto member = [&](const kuv_ast::Ident& prop) {
+      return kuv_ast::Expr(kuv_ast::MemberExpr{
+          .span = {},
+          .obj = kuv_ast::build::boxed(module_expr()),
+          .prop = kuv_ast::MemberProp(kuv_ast::Ident::new_(prop.sym, {})),
+      });
+    };
+    std::vector<kuv_ast::VarDeclarator> decls;
+    const kuv_ast::Ident load = kuv_ast::Ident::new_(
+        InternedStr("load"), kuv_common::SourceSpan().with_ctxt(source.export_ctxt));
+    decls.push_back(assign_to(kuv_ast::Expr(kuv_ast::build::call(kuv_ast::Expr(load), {})),
+                              Id(module)));
+    for (const kuv_ast::ExportSpecifier& specifier : named.specifiers) {
+      if (const auto* def = get_node_if<kuv_ast::ExportDefaultSpecifier>(&specifier.base())) {
+        decls.push_back(assign_to(member(kuv_ast::build::ident("default")), Id(def->exported)));
+      } else if (const auto* ns =
+                     get_node_if<kuv_ast::ExportNamespaceSpecifier>(&specifier.base())) {
+        const kuv_ast::Ident* name = ident_of(ns->name);
+        if (name == nullptr) return kuv::fail(std::string(kModuleStringNames));
+        decls.push_back(assign_to(module_expr(), Id(*name)));
+      } else {
+        const auto& one = std::get<kuv_ast::ExportNamedSpecifier>(specifier.base());
+        const kuv_ast::Ident* orig = ident_of(one.orig);
+        if (orig == nullptr) return kuv::fail(std::string(kModuleStringNames));
+        const kuv_ast::Ident* exported = one.exported ? ident_of(*one.exported) : orig;
+        if (exported == nullptr) return kuv::fail(std::string(kModuleStringNames));
+        decls.push_back(assign_to(member(*orig), Id(*exported)));
+      }
+    }
+    emit(kuv_ast::Stmt(kuv_ast::Decl(kuv_ast::build::boxed(kuv_ast::VarDecl{
+        .span = {}, .kind = kuv_ast::VarDeclKind::Const, .declare = false,
+        .decls = std::move(decls)}))));
+    return {};
+  }
+
+  bool is_es_module(ModuleId id) const {
+    std::optional<TransformedModule> module = bundler_.scope().get_module(id);
+    if (!module) kuv_common::internal_failure("Module " + id.display() + " is not registered");
+    return module->is_es6;
+  }
+
+  template <class Value>
+  void alias(Value value, const Id& target) {
+    out_.push_back(into_module_item(assign_to(std::move(value), target), link_ctxt_));
+  }
+
+  void emit(kuv_ast::Stmt stmt) { out_.emplace_back(std::move(stmt)); }
+
+  const Bundler& bundler_;
+  const TransformedModule& info_;
+  std::vector<kuv_ast::ModuleItem>& extra_items_;
+  const HygieneContext link_ctxt_;
+  const Id default_local_;
+  const Id default_export_;
+  std::vector<kuv_ast::ModuleItem> out_;
+};
+
+}  // namespace
+
+const Source* find_source(const std::vector<std::pair<Source, std::vector<Specifier>>>& sources,
+                          InternedStr src) {
+  for (const auto& [source, specifiers] : sources) {
+    if (source.src.value == src) return &source;
+  }
+  return nullptr;
+}
+
+kuv::Result<std::vector<kuv_ast::ModuleItem>> Bundler::handle_imports_and_exports(
+    const TransformedModule& info, std::vector<kuv_ast::ModuleItem> group,
+    std::vector<kuv_ast::ModuleItem>& extra_items) const {
+  return ImportExportHandler(*this, info, extra_items).run(std::move(group));
+}
+
+}  // namespace kuv_bundler

@@ -1,0 +1,309 @@
+// Preparing every module for merging, and merging each entry's
+// dependencies into it.
+#include "kuv_bundler/bundler/chunk/merge.hpp"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kuv_ast/build.hpp"
+#include "kuv_bundler/bundler/bundler.hpp"
+#include "kuv_bundler/bundler/chunk/cjs.hpp"
+#include "kuv_bundler/bundler/chunk/computed_key.hpp"
+#include "kuv_bundler/bundler/chunk/reexports.hpp"
+#include "kuv_bundler/inline.hpp"
+#include "kuv_bundler/util.hpp"
+#include "kuv_common/failure.hpp"
+#include "kuv_common/hygiene.hpp"
+
+namespace kuv_bundler {
+
+namespace {
+
+using kuv_ast::get_node_if;
+
+TransformedModule module_of(const Scope& scope, ModuleId id) {
+  std::optional<TransformedModule> module = scope.get_module(id);
+  if (!module) kuv_common::internal_failure("Module " + id.display() + " is not registered");
+  return std::move(*module);
+}
+
+std::string file_name_of(const TransformedModule& module) {
+  return module.source_file->name().text();
+}
+
+// A CommonJS module that is not an entry becomes the declaration of its
+// loader; in every module `require` of a path calls the loader instead, and
+// in an entry so do imports of CommonJS modules. A module that calls a
+// loader asks for the require helper.
+kuv::Result<void> handle_commonjs(const Bundler& bundler, const Ctx& ctx,
+                                  const TransformedModule& info, bool is_entry, Modules& modules) {
+  const bool wrapped = !is_entry && (bundler.scope().is_cjs(info.id) || !info.is_es6);
+  if (wrapped) {
+    const kuv_ast::Ident load = kuv_ast::Ident::new_(
+        kuv_common::InternedStr("load"), kuv_common::SourceSpan().with_ctxt(info.export_ctxt()));
+    DefaultHandler defaults(info.local_ctxt());
+    modules.for_each_mut(
+        [&](ModuleId, kuv_ast::ModuleItem& item) { defaults.visit_mut_module_item(item); });
+    if (auto sorted = modules.sort(info.id, ctx.graph, ctx.cycles); !sorted) return sorted;
+    DepNames dep_names = modules.dep_names();
+    auto stmt = wrap_module(
+        kuv_common::HygieneContext::empty(),
+        kuv_common::HygieneContext::empty().apply_mark(bundler.unresolved_mark()),
+        info.local_ctxt(), load, std::move(modules).into_module());
+    if (!stmt) return kuv::fail(std::move(stmt).error());
+    kuv_ast::Module module;
+    module.body.emplace_back(std::move(*stmt));
+    modules = Modules::from(info.id, std::move(module), bundler.link_ctxt(), std::move(dep_names));
+  }
+  RequireReplacer replacer(bundler, info, is_entry);
+  modules.for_each_mut(
+      [&](ModuleId, kuv_ast::ModuleItem& item) { replacer.visit_mut_module_item(item); });
+  if (replacer.error()) return kuv::fail(*replacer.error());
+  if (replacer.did_replace()) info.helpers->set_require();
+  return {};
+}
+
+// Calls `rewrite(module id, items)` on every list of items of a collection
+// in its order, until one fails.
+template <class F>
+kuv::Result<void> for_each_group(Modules& modules, F&& rewrite) {
+  std::optional<kuv::Error> failed;
+  modules.for_each_list([&](ModuleId id, std::vector<kuv_ast::ModuleItem>& items) {
+    if (failed) return;
+    if (auto done = rewrite(id, items); !done) failed = std::move(done).error();
+  });
+  if (failed) return kuv::fail(std::move(*failed));
+  return {};
+}
+
+kuv::Result<const kuv_ast::Ident*> exported_ident(const kuv_ast::ModuleExportName& name) {
+  const auto* ident = get_node_if<kuv_ast::Ident>(&name.base());
+  if (ident == nullptr) return kuv::fail(std::string(kModuleStringNames));
+  return ident;
+}
+
+// Import declarations that preparation left (their sources are not ES
+// modules, or they import for effects only) removed; the names they bound
+// become aliases at the end of their module.
+kuv::Result<void> replace_import_specifiers(const Bundler& bundler, const TransformedModule& info,
+                                            Modules& entry) {
+  std::vector<std::pair<ModuleId, kuv_ast::ModuleItem>> aliases;
+  auto alias = [&](ModuleId id, auto value, const Id& target) {
+    aliases.emplace_back(id, into_module_item(assign_to(std::move(value), target),
+                                              bundler.link_ctxt()));
+  };
+  auto rewrite = [&](ModuleId id, std::vector<kuv_ast::ModuleItem>& items) -> kuv::Result<void> {
+    std::vector<kuv_ast::ModuleItem> kept;
+    kept.reserve(items.size());
+    for (kuv_ast::ModuleItem& item : items) {
+      auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
+      auto* import = decl ? get_node_if<kuv_ast::ImportDecl>(&decl->base()) : nullptr;
+      if (import == nullptr || Bundler::is_external(import->src->value.view())) {
+        kept.push_back(std::move(item));
+        continue;
+      }
+      for (const kuv_ast::ImportSpecifier& specifier : import->specifiers) {
+        if (const auto* named = get_node_if<kuv_ast::ImportNamedSpecifier>(&specifier.base())) {
+          if (!named->imported) continue;
+          auto imported = exported_ident(*named->imported);
+          if (!imported) return kuv::fail(std::move(imported).error());
+          alias(id, **imported, Id(named->local));
+          continue;
+        }
+        const Source* source = find_source(info.imports->specifiers, import->src->value);
+        if (source == nullptr) continue;
+        if (const auto* def = get_node_if<kuv_ast::ImportDefaultSpecifier>(&specifier.base())) {
+          alias(id, Id(kuv_common::InternedStr("default"), source->export_ctxt), Id(def->local));
+        } else if (const auto* ns =
+                       get_node_if<kuv_ast::ImportStarAsSpecifier>(&specifier.base())) {
+          std::optional<Id> mod = bundler.scope().wrapped_esm_id(source->module_id);
+          if (!mod) {
+            return kuv::fail(
+                "If a namespace import specifier is preserved, it means failure of deblobbing "
+                "and as a result module should be marked as wrapped esm");
+          }
+          alias(id, *mod, Id(ns->local));
+        }
+      }
+    }
+    items = std::move(kept);
+    return {};
+  };
+  if (auto done = for_each_group(entry, rewrite); !done) return done;
+  for (auto& [id, item] : aliases) entry.append(id, std::move(item));
+  return {};
+}
+
+// Import and re-export declarations that merging made pointless removed:
+// only those of outside modules stay. A re-export list keeps its names, no
+// longer read from a module.
+void remove_linked_declarations(Modules& entry) {
+  entry.retain([](kuv_ast::ModuleItem& item) {
+    auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
+    if (decl == nullptr) return true;
+    if (const auto* all = get_node_if<kuv_ast::ExportAll>(&decl->base())) {
+      return Bundler::is_external(all->src->value.view());
+    }
+    if (const auto* import = get_node_if<kuv_ast::ImportDecl>(&decl->base())) {
+      return Bundler::is_external(import->src->value.view());
+    }
+    if (auto* named = get_node_if<kuv_ast::NamedExport>(&decl->base()); named && named->src) {
+      if (Bundler::is_external((*named->src)->value.view())) return true;
+      std::erase_if(named->specifiers, [](const kuv_ast::ExportSpecifier& specifier) {
+        return get_node_if<kuv_ast::ExportNamespaceSpecifier>(&specifier.base()) != nullptr;
+      });
+      named->src = std::nullopt;
+    }
+    return true;
+  });
+}
+
+// Export lists keep only the names the entry itself exports.
+kuv::Result<void> prune_entry_exports(const Ctx& ctx, const TransformedModule& info,
+                                      Modules& entry) {
+  std::optional<kuv::Error> failed;
+  entry.retain([&](kuv_ast::ModuleItem& item) {
+    auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
+    auto* named = decl ? get_node_if<kuv_ast::NamedExport>(&decl->base()) : nullptr;
+    if (named == nullptr) return true;
+    std::erase_if(named->specifiers, [&](const kuv_ast::ExportSpecifier& specifier) {
+      const auto* one = get_node_if<kuv_ast::ExportNamedSpecifier>(&specifier.base());
+      if (one == nullptr || !one->exported) return false;
+      auto exported = exported_ident(*one->exported);
+      if (!exported) {
+        if (!failed) failed = std::move(exported).error();
+        return false;
+      }
+      const kuv_common::HygieneContext ctxt = (*exported)->span.ctxt;
+      if ((*exported)->sym.view() == "default") return ctxt != info.export_ctxt();
+      return !ctx.is_exported_ctxt(ctxt, info.export_ctxt());
+    });
+    return !named->specifiers.empty();
+  });
+  if (failed) return kuv::fail(std::move(*failed));
+  return {};
+}
+
+}  // namespace
+
+kuv_common::OrderedSet<ModuleId> collect_all_deps(const ModuleGraph& graph, ModuleId start,
+                                                  std::unordered_set<ModuleId>& visited) {
+  kuv_common::OrderedSet<ModuleId> deps;
+  // A walk of its own stack: depth-first, each module listed when first
+  // met, so a module comes before those only it leads to.
+  struct Frame {
+    std::vector<ModuleId> next;
+    size_t at = 0;
+  };
+  std::vector<Frame> stack;
+  stack.push_back(Frame{graph.neighbors(start, kuv_common::Direction::Outgoing), 0});
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.at == frame.next.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const ModuleId dep = frame.next[frame.at++];
+    if (!visited.insert(dep).second) continue;
+    deps.insert(dep);
+    stack.push_back(Frame{graph.neighbors(dep, kuv_common::Direction::Outgoing), 0});
+  }
+  return deps;
+}
+
+kuv::Result<Modules> Bundler::get_for_merging(Ctx& ctx, ModuleId id, bool is_entry) const {
+  const TransformedModule info = module_of(*scope_, id);
+  kuv_common::HygieneScope installed(globals_);
+  // Before anything else rewrites the module. A module whose hook failed
+  // would be printed reading an `importMeta` nobody declares: the
+  // preparation fails with the hook's error instead.
+  ImportMetaHandler import_meta(info.source_file->name(), *hook_, is_entry,
+                                kuv_ast::build::ident("importMeta",
+                                                      kuv_common::SourceSpan().with_ctxt(fresh_context())));
+  import_meta.visit_mut_module(*info.module);
+  if (auto failed = import_meta.take_hook_error()) return kuv::fail(std::move(*failed));
+  // Every module is prepared once per operation, whatever the number of
+  // entries, and nothing reads a stored tree after its preparation: the
+  // tree moves into its collection instead of being copied (a copy cost as
+  // much as a third of a parse).
+  Modules modules = Modules::from(id, std::move(*info.module), link_ctxt_, {});
+  if (info.is_es6) {
+    std::vector<kuv_ast::ModuleItem> extra_items;
+    auto rewrite = [&](ModuleId, std::vector<kuv_ast::ModuleItem>& items) -> kuv::Result<void> {
+      auto rewritten = handle_imports_and_exports(info, std::move(items), extra_items);
+      if (!rewritten) return kuv::fail(std::move(rewritten).error());
+      items = std::move(*rewritten);
+      return {};
+    };
+    if (auto done = for_each_group(modules, rewrite); !done) return kuv::fail(std::move(done).error());
+    for (kuv_ast::ModuleItem& item : extra_items) modules.append(id, std::move(item));
+  }
+  // A module another uses as one namespace object builds that object after
+  // its statements, entry or not.
+  if (scope_->should_be_wrapped_with_a_fn(id)) {
+    if (auto wrapped = wrap_esm(*this, ctx, id, modules); !wrapped) {
+      return kuv::fail(std::move(wrapped).error());
+    }
+  }
+  if (config_.handle_require) {
+    if (auto done = handle_commonjs(*this, ctx, info, is_entry, modules); !done) {
+      return kuv::fail(std::move(done).error());
+    }
+  }
+  return modules;
+}
+
+kuv::Result<void> Bundler::merge_into_entry(Ctx& ctx, ModuleId entry_id, Modules& entry,
+                                            kuv_common::OrderedMap<ModuleId, Modules>& all) const {
+  kuv_common::HygieneScope installed(globals_);
+  const TransformedModule info = module_of(*scope_, entry_id);
+
+  std::unordered_set<ModuleId> visited;
+  const kuv_common::OrderedSet<ModuleId> deps = collect_all_deps(ctx.graph, entry_id, visited);
+  std::vector<std::string> names;
+  names.reserve(deps.size());
+  std::unordered_set<ModuleId> taken_ids;
+  for (ModuleId id : deps) {
+    const TransformedModule dep = module_of(*scope_, id);
+    names.push_back(adjust_canonicalization(file_name_of(dep)));
+    info.helpers->extend(*dep.helpers);
+    info.runtime_helpers->extend_from(*dep.runtime_helpers);
+    if (id == entry_id) {
+      // A cycle led back to the entry: it is merged already.
+      entry.add_dep(Modules::empty(link_ctxt_));
+      continue;
+    }
+    // Taken in place and dropped from the map in one pass afterwards: one
+    // removal at a time shifted every later module, quadratic in their
+    // number.
+    Modules* taken = taken_ids.contains(id) ? nullptr : all.find(id);
+    if (taken == nullptr) {
+      kuv_common::internal_failure("internal error: entered unreachable code: failed to merge into " +
+                                   entry_id.display() + ": module " + id.display() +
+                                   " does not exist in the map");
+    }
+    taken_ids.insert(id);
+    entry.add_dep(std::move(*taken));
+  }
+  if (!taken_ids.empty()) {
+    kuv_common::OrderedMap<ModuleId, Modules> rest;
+    for (auto [id, modules] : all) {
+      if (!taken_ids.contains(id)) rest.insert(id, std::move(modules));
+    }
+    all = std::move(rest);
+  }
+  auto& recorded =
+      entry.dep_names().get_or_insert_with(entry_id, [] { return std::vector<std::string>{}; });
+  recorded.insert(recorded.end(), std::make_move_iterator(names.begin()),
+                  std::make_move_iterator(names.end()));
+
+  if (auto done = replace_import_specifiers(*this, info, entry); !done) return done;
+  if (auto done = inject_reexports(*this, ctx, entry); !done) return done;
+  if (auto done = inline_::inline_(link_ctxt_, entry); !done) return done;
+  if (auto done = entry.sort(entry_id, ctx.graph, ctx.cycles); !done) return done;
+  remove_linked_declarations(entry);
+  return prune_entry_exports(ctx, info, entry);
+}
+
+}  // namespace kuv_bundler

@@ -1,0 +1,362 @@
+// Declaring what `export *` passes on, once every module of a bundle is in
+// its entry's collection.
+#include "kuv_bundler/bundler/chunk/reexports.hpp"
+
+#include <algorithm>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "kuv_ast/build.hpp"
+#include "kuv_bundler/util.hpp"
+#include "kuv_common/failure.hpp"
+#include "kuv_common/ordered_map.hpp"
+#include "kuv_utils/collectors.hpp"
+#include "kuv_visit/skip.hpp"
+
+namespace kuv_bundler {
+
+// Named rather than anonymous: unity builds compile this file together with
+// the other linking steps, whose helpers have names of their own.
+namespace reexport_linking {
+
+using kuv_ast::get_node_if;
+using kuv_common::HygieneContext;
+using kuv_common::InternedStr;
+
+// Items to add to a collection, each under its module.
+using AddedItems = std::vector<std::pair<ModuleId, kuv_ast::ModuleItem>>;
+
+const kuv_ast::VarDecl* var_decl_of(const kuv_ast::ModuleItem& item) {
+  const auto* stmt = std::get_if<kuv_ast::Stmt>(&item.base());
+  const auto* decl = stmt ? get_node_if<kuv_ast::Decl>(&stmt->base()) : nullptr;
+  return decl ? get_node_if<kuv_ast::VarDecl>(&decl->base()) : nullptr;
+}
+
+// The identifiers a variable declaration binds, declarators in order, each
+// pattern left to right.
+std::vector<kuv_ast::Ident> bound_by(const kuv_ast::VarDecl& var) {
+  std::vector<kuv_ast::Ident> names;
+  for (const kuv_ast::VarDeclarator& declarator : var.decls) {
+    for (kuv_ast::Ident& name : kuv_utils::find_pat_ids<kuv_ast::Ident>(declarator.name)) {
+      names.push_back(std::move(name));
+    }
+  }
+  return names;
+}
+
+const kuv_ast::ExportAll* export_all_of(const kuv_ast::ModuleItem& item) {
+  const auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
+  return decl ? get_node_if<kuv_ast::ExportAll>(&decl->base()) : nullptr;
+}
+
+const kuv_ast::Ident* name_ident(const kuv_ast::ModuleExportName& name) {
+  return get_node_if<kuv_ast::Ident>(&name.base());
+}
+
+// Declares exported names again along the remap: from a name's context to
+// each of its re-exporters', and on to theirs.
+class ChainDeclarer {
+ public:
+  ChainDeclarer(const Ctx& ctx, HygieneContext link_ctxt, std::unordered_set<Id>& declared,
+                AddedItems& aliases)
+      : ctx_(ctx), link_ctxt_(link_ctxt), declared_(declared), aliases_(aliases) {}
+
+  // Every context the remap leads to from `id`'s gets `id`'s name, as an
+  // alias of the name in the context it was reached from. The aliases of
+  // one chain are listed from its far end. A name is walked into each
+  // context once, whichever walk gets there first: what lies beyond was
+  // declared by that walk, so loops of modules re-exporting each other end,
+  // and a long chain is followed on a stack of our own.
+  void add_var(ModuleId module, const Id& id) {
+    if (!walked_.insert(id).second) return;
+    struct Frame {
+      Id at;
+      const std::vector<HygieneContext>* next;
+      size_t index = 0;
+    };
+    std::vector<Frame> stack;
+    stack.push_back(Frame{id, ctx_.context_remap.find(id.ctxt())});
+    while (!stack.empty()) {
+      Frame& frame = stack.back();
+      if (frame.next != nullptr && frame.index < frame.next->size()) {
+        const HygieneContext target = (*frame.next)[frame.index++];
+        if (target == frame.at.ctxt()) continue;
+        Id reached(id.sym(), target);
+        if (!walked_.insert(reached).second) continue;
+        const std::vector<HygieneContext>* further = ctx_.context_remap.find(target);
+        stack.push_back(Frame{reached, further});
+        continue;
+      }
+      const Id done = frame.at;
+      stack.pop_back();
+      if (stack.empty()) break;
+      if (declared_.insert(done).second) {
+        aliases_.emplace_back(module, into_module_item(assign_to(stack.back().at, done), link_ctxt_));
+      }
+    }
+  }
+
+ private:
+  const Ctx& ctx_;
+  const HygieneContext link_ctxt_;
+  std::unordered_set<Id>& declared_;
+  AddedItems& aliases_;
+  std::unordered_set<Id> walked_;
+};
+
+// `const x = ...` aliases made by linking so far, and the wrappers' `const
+// mod = ...`: the names declared in the link context.
+std::unordered_set<Id> linked_names(const Modules& entry, HygieneContext link_ctxt) {
+  std::unordered_set<Id> declared;
+  entry.for_each([&](ModuleId, const kuv_ast::ModuleItem& item) {
+    const kuv_ast::VarDecl* var = var_decl_of(item);
+    if (var == nullptr || var->span.ctxt != link_ctxt) return;
+    for (const kuv_ast::Ident& name : bound_by(*var)) declared.insert(Id(name));
+  });
+  return declared;
+}
+
+// Aliases for the names of `export { a as b }` lists that have none yet, and
+// for every exported name along the remap.
+kuv::Result<void> declare_reexported(const Bundler& bundler, const Ctx& ctx, Modules& entry) {
+  std::unordered_set<Id> declared = linked_names(entry, bundler.link_ctxt());
+  AddedItems aliases;
+  ChainDeclarer chains(ctx, bundler.link_ctxt(), declared, aliases);
+  std::optional<kuv::Error> failed;
+  entry.for_each([&](ModuleId id, const kuv_ast::ModuleItem& item) {
+    if (failed) return;
+    if (const kuv_ast::VarDecl* var = var_decl_of(item)) {
+      for (const kuv_ast::Ident& name : bound_by(*var)) {
+        if (name.sym.view() != "default") chains.add_var(id, Id(name));
+      }
+      return;
+    }
+    const auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
+    const auto* named = decl ? get_node_if<kuv_ast::NamedExport>(&decl->base()) : nullptr;
+    if (named == nullptr) return;
+    // A package's names are bound by an import of them, made when the
+    // module was prepared; an alias would name what nobody declares.
+    if (named->src && Bundler::is_external((*named->src)->value.view())) return;
+    for (const kuv_ast::ExportSpecifier& specifier : named->specifiers) {
+      const auto* one = get_node_if<kuv_ast::ExportNamedSpecifier>(&specifier.base());
+      if (one == nullptr || !one->exported) continue;
+      const kuv_ast::Ident* orig = name_ident(one->orig);
+      const kuv_ast::Ident* exported = name_ident(*one->exported);
+      if (orig == nullptr || exported == nullptr) {
+        failed = kuv::Error(std::string(kModuleStringNames));
+        return;
+      }
+      if (declared.contains(Id(*exported))) continue;
+      aliases.emplace_back(id, into_module_item(assign_to(*orig, Id(*exported)), bundler.link_ctxt()));
+    }
+  });
+  if (failed) return kuv::fail(std::move(*failed));
+  for (auto& [id, alias] : aliases) entry.append(id, std::move(alias));
+  return {};
+}
+
+// The object literal a wrapper `const mod = function () { ...; return {
+// ... }; }()` returns, when `item` is that wrapper for `mod`. An awaited
+// wrapper does not match.
+kuv_ast::ObjectLit* returned_object(kuv_ast::ModuleItem& item, const Id& mod) {
+  auto* stmt = std::get_if<kuv_ast::Stmt>(&item.base());
+  auto* decl = stmt ? get_node_if<kuv_ast::Decl>(&stmt->base()) : nullptr;
+  auto* var = decl ? get_node_if<kuv_ast::VarDecl>(&decl->base()) : nullptr;
+  if (var == nullptr || var->kind != kuv_ast::VarDeclKind::Const || var->decls.size() != 1) {
+    return nullptr;
+  }
+  kuv_ast::VarDeclarator& declarator = var->decls.front();
+  const auto* name = get_node_if<kuv_ast::BindingIdent>(&declarator.name.base());
+  if (name == nullptr || !(mod == name->id) || !declarator.init) return nullptr;
+  auto* call = get_node_if<kuv_ast::CallExpr>(&(*declarator.init)->base());
+  auto* callee = call ? get_node_if<kuv_ast::Box<kuv_ast::Expr>>(&call->callee.base()) : nullptr;
+  auto* fn = callee ? get_node_if<kuv_ast::FnExpr>(&(*callee)->base()) : nullptr;
+  if (fn == nullptr || !fn->function->body || fn->function->body->stmts.empty()) return nullptr;
+  auto* ret = get_node_if<kuv_ast::ReturnStmt>(&fn->function->body->stmts.back().base());
+  if (ret == nullptr || !ret->arg) return nullptr;
+  return get_node_if<kuv_ast::ObjectLit>(&(*ret->arg)->base());
+}
+
+// The names a wrapped module's `export *` declarations pass on become
+// properties of its object, after its own. Reads the aliases declared
+// along the remap, so it runs after them.
+void add_star_properties(const Bundler& bundler, Ctx& ctx, Modules& entry) {
+  std::lock_guard lock(ctx.wrapped_star_exports_mutex);
+  kuv_common::OrderedMap<ModuleId, std::vector<HygieneContext>> taken =
+      std::move(ctx.wrapped_star_exports);
+  ctx.wrapped_star_exports.clear();
+  if (taken.empty()) return;
+  // Only bundled modules' names are known: a package's `export *` adds
+  // nothing to an object, whatever was recorded for it.
+  std::unordered_set<HygieneContext, ContextHash> bundled_sources;
+  entry.for_each([&](ModuleId, const kuv_ast::ModuleItem& item) {
+    const kuv_ast::ExportAll* all = export_all_of(item);
+    if (all != nullptr && !Bundler::is_external(all->src->value.view())) {
+      bundled_sources.insert(all->span.ctxt);
+    }
+  });
+  for (const auto& [wrapped, contexts] : taken) {
+    std::unordered_set<HygieneContext, ContextHash> passed_on;
+    for (HygieneContext context : contexts) {
+      if (bundled_sources.contains(context)) passed_on.insert(context);
+    }
+    std::vector<kuv_ast::PropOrSpread> props;
+    entry.for_each([&](ModuleId id, const kuv_ast::ModuleItem& item) {
+      const kuv_ast::VarDecl* var = var_decl_of(item);
+      if (var == nullptr) return;
+      for (const kuv_ast::Ident& name : bound_by(*var)) {
+        if (name.sym.view() == "default" || !passed_on.contains(name.span.ctxt)) continue;
+        // A module passed on that is itself wrapped declares its own object
+        // in its export context; that object is not one of its exports.
+        if (bundler.scope().wrapped_esm_id(id) == Id(name)) continue;
+        props.emplace_back(kuv_ast::build::boxed(kuv_ast::Prop(Id(name).into_ident())));
+      }
+    });
+    if (props.empty()) continue;
+    const std::optional<Id> mod = bundler.scope().wrapped_esm_id(wrapped);
+    if (!mod) continue;
+    kuv_ast::ObjectLit* object = nullptr;
+    entry.for_each_mut([&](ModuleId, kuv_ast::ModuleItem& item) {
+      if (object == nullptr) object = returned_object(item, *mod);
+    });
+    if (object == nullptr) continue;
+    for (kuv_ast::PropOrSpread& prop : props) object->props.push_back(std::move(prop));
+  }
+}
+
+// Names used in the given contexts, in the order first met.
+class Uses : public kuv_visit::VisitSkipAllTypes<Uses> {
+ public:
+  explicit Uses(const std::unordered_set<HygieneContext, ContextHash>& contexts)
+      : contexts_(contexts) {}
+
+  void visit_expr(const kuv_ast::Expr& e) {
+    if (const auto* ident = get_node_if<kuv_ast::Ident>(&e.base())) use(*ident);
+    kuv_visit::visit_expr(*this, e);
+  }
+  void visit_prop(const kuv_ast::Prop& p) {
+    if (const auto* ident = get_node_if<kuv_ast::Ident>(&p.base())) use(*ident);
+    kuv_visit::visit_prop(*this, p);
+  }
+
+  kuv_common::OrderedSet<Id> found;
+
+ private:
+  void use(const kuv_ast::Ident& ident) {
+    if (contexts_.contains(ident.span.ctxt)) found.insert(Id(ident));
+  }
+  const std::unordered_set<HygieneContext, ContextHash>& contexts_;
+};
+
+// A module's `export *` declarations: the export contexts of the bundled
+// modules it re-exports, and the packages, each with the declaration that
+// names it.
+struct StarSources {
+  ModuleId module;
+  std::vector<HygieneContext> bundled;
+  std::vector<const kuv_ast::ExportAll*> packages;
+};
+
+// A used name in the export context of a module whose `export *` chain
+// reaches packages, which nothing in the bundle declares, can only come from
+// one of them: it is imported from the package when there is one, and the
+// request fails when there are several.
+kuv::Result<void> import_from_packages(const Bundler& bundler, Modules& entry) {
+  kuv_common::OrderedMap<HygieneContext, StarSources, ContextHash> stars;
+  entry.for_each([&](ModuleId id, const kuv_ast::ModuleItem& item) {
+    const kuv_ast::ExportAll* all = export_all_of(item);
+    if (all == nullptr) return;
+    const std::optional<TransformedModule> module = bundler.scope().get_module(id);
+    if (!module) kuv_common::internal_failure("Module " + id.display() + " is not registered");
+    StarSources& sources = stars.get_or_insert_with(
+        module->export_ctxt(), [&] { return StarSources{.module = id, .bundled = {}, .packages = {}}; });
+    if (Bundler::is_external(all->src->value.view())) {
+      sources.packages.push_back(all);
+    } else {
+      sources.bundled.push_back(all->span.ctxt);
+    }
+  });
+
+  // The packages each chain reaches, in the order first met, one
+  // declaration each.
+  kuv_common::OrderedMap<HygieneContext, std::vector<const kuv_ast::ExportAll*>, ContextHash>
+      reached;
+  for (const auto& [start, sources] : stars) {
+    kuv_common::OrderedSet<HygieneContext, ContextHash> seen;
+    seen.insert(start);
+    std::vector<const kuv_ast::ExportAll*> packages;
+    for (size_t next = 0; next < seen.size(); ++next) {
+      const StarSources* at = stars.find(seen[next]);
+      if (at == nullptr) continue;
+      for (const kuv_ast::ExportAll* package : at->packages) {
+        const bool known = std::ranges::any_of(packages, [&](const kuv_ast::ExportAll* other) {
+          return other->src->value == package->src->value;
+        });
+        if (!known) packages.push_back(package);
+      }
+      for (HygieneContext source : at->bundled) seen.insert(source);
+    }
+    if (!packages.empty()) reached.insert(start, std::move(packages));
+  }
+  if (reached.empty()) return {};
+
+  std::unordered_set<HygieneContext, ContextHash> contexts;
+  for (const auto& [context, packages] : reached) contexts.insert(context);
+  Uses uses(contexts);
+  kuv_utils::BindingCollector<Id> declared;
+  entry.for_each([&](ModuleId, const kuv_ast::ModuleItem& item) {
+    uses.visit_module_item(item);
+    declared.visit_module_item(item);
+  });
+
+  // One import per module and package, its names in the order first used.
+  kuv_common::OrderedMap<HygieneContext, std::vector<kuv_ast::ImportSpecifier>, ContextHash> imports;
+  for (const Id& used : uses.found) {
+    if (declared.found.contains(used)) continue;
+    const std::vector<const kuv_ast::ExportAll*>& packages = *reached.find(used.ctxt());
+    const StarSources& sources = *stars.find(used.ctxt());
+    if (packages.size() > 1) {
+      std::string names;
+      for (const kuv_ast::ExportAll* package : packages) {
+        names += (names.empty() ? "" : ", ") + package->src->value.str();
+      }
+      const std::optional<TransformedModule> module = bundler.scope().get_module(sources.module);
+      return kuv::fail("ambiguous re-export: " + used.sym().str() + " of " +
+                       module->source_file->name().text() + " may come from any of the packages " +
+                       names);
+    }
+    imports.get_or_insert_with(used.ctxt(), [] { return std::vector<kuv_ast::ImportSpecifier>{}; })
+        .emplace_back(kuv_ast::ImportNamedSpecifier{
+            .span = {}, .local = used.into_ident(), .imported = std::nullopt, .is_type_only = false});
+  }
+  // Made before any is added: the declarations they copy stay where they
+  // are until then.
+  AddedItems made;
+  for (auto&& [context, specifiers] : imports) {
+    const kuv_ast::ExportAll& package = *reached.find(context)->front();
+    made.emplace_back(stars.find(context)->module,
+                      kuv_ast::ModuleItem(kuv_ast::ModuleDecl(kuv_ast::ImportDecl{
+                          .span = package.span,
+                          .specifiers = std::move(specifiers),
+                          .src = kuv_ast::build::boxed(*package.src),
+                          .type_only = false,
+                          .asserts = std::nullopt,
+                      })));
+  }
+  for (auto& [id, import] : made) entry.prepend(id, std::move(import));
+  return {};
+}
+
+}  // namespace reexport_linking
+
+kuv::Result<void> inject_reexports(const Bundler& bundler, Ctx& ctx, Modules& entry) {
+  if (auto done = reexport_linking::declare_reexported(bundler, ctx, entry); !done) return done;
+  reexport_linking::add_star_properties(bundler, ctx, entry);
+  return reexport_linking::import_from_packages(bundler, entry);
+}
+
+}  // namespace kuv_bundler

@@ -1,0 +1,164 @@
+#include "kuv_bundler/inline.hpp"
+
+#include <cstdint>
+#include <utility>
+
+#include "kuv_ast/build.hpp"
+#include "kuv_bundler/internal_error.hpp"
+#include "kuv_bundler/modules/sort.hpp"
+#include "kuv_common/debug_text.hpp"
+
+namespace kuv_bundler::inline_ {
+
+namespace {
+
+kuv_ast::IdentKey alias_key(const kuv_ast::Ident& ident) {
+  return kuv_ast::IdentKey(ident.sym, ident.span.ctxt);
+}
+
+// Follows every alias to the end of its chain, each link once. A chain that
+// comes back to an alias on its own way never ends.
+kuv::Result<void> follow_chains(InlineData& data) {
+  enum class State : uint8_t { Open, Walking, Ended };
+  std::vector<State> state(data.aliases.size(), State::Open);
+  std::vector<size_t> path;
+  for (size_t start = 0; start < data.aliases.size(); ++start) {
+    path.clear();
+    size_t at = start;
+    while (state[at] == State::Open) {
+      state[at] = State::Walking;
+      path.push_back(at);
+      const std::optional<size_t> next = data.aliases.index_of(data.aliases.value_at(at));
+      if (!next) break;
+      if (state[*next] == State::Walking) {
+        return internal_error("alias chain does not end at " +
+                              data.aliases.key_at(start).sym.str());
+      }
+      at = *next;
+    }
+    // `at` is now the last alias of the chain: its target is the end.
+    const kuv_ast::IdentKey end = data.aliases.value_at(at);
+    for (size_t on_path : path) {
+      data.aliases.value_at(on_path) = end;
+      state[on_path] = State::Ended;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string debug_key(const kuv_ast::IdentKey& key) {
+  return "(\n    " + kuv_common::debug_string(key.sym.view()) + ",\n    #" +
+         std::to_string(key.ctxt.value) + ",\n)";
+}
+
+void Analyzer::visit_var_decl(const kuv_ast::VarDecl& decl) {
+  if (decl.kind != kuv_ast::VarDeclKind::Const || decl.span.ctxt != link_ctxt_) return;
+  for (const kuv_ast::VarDeclarator& declarator : decl.decls) visit_var_declarator(declarator);
+}
+
+void Analyzer::visit_var_declarator(const kuv_ast::VarDeclarator& declarator) {
+  kuv_visit::visit_var_declarator(*this, declarator);
+  const auto* name = kuv_ast::get_node_if<kuv_ast::BindingIdent>(&declarator.name.base());
+  if (name == nullptr || !declarator.init) return;
+  const auto* target = kuv_ast::get_node_if<kuv_ast::Ident>(&(*declarator.init)->base());
+  if (target == nullptr) return;
+  const kuv_ast::IdentKey alias = alias_key(name->id);
+  std::optional<kuv_ast::IdentKey> earlier = data_.aliases.insert(alias, alias_key(*target));
+  if (earlier && !duplicate_) {
+    duplicate_ = "Multiple identifiers equivalent up to span hygiene found: " + debug_key(alias) +
+                 "\nFirst = " + debug_key(*earlier) + "\nSecond = " + debug_key(alias_key(*target));
+  }
+}
+
+void Inliner::visit_mut_module_items(std::vector<kuv_ast::ModuleItem>& items) {
+  for (kuv_ast::ModuleItem& item : items) visit_mut_module_item(item);
+  std::erase_if(items, is_empty_stmt);
+}
+
+void Inliner::visit_mut_stmt(kuv_ast::Stmt& stmt) {
+  kuv_visit::visit_mut_stmt(*this, stmt);
+  const auto* decl = kuv_ast::get_node_if<kuv_ast::Decl>(&stmt.base());
+  if (decl == nullptr) return;
+  const auto* var = kuv_ast::get_node_if<kuv_ast::VarDecl>(&decl->base());
+  if (var != nullptr && var->decls.empty()) stmt = kuv_ast::Stmt(kuv_ast::EmptyStmt{.span = {}});
+}
+
+void Inliner::visit_mut_var_declarators(std::vector<kuv_ast::VarDeclarator>& declarators) {
+  std::erase_if(declarators, [this](const kuv_ast::VarDeclarator& declarator) {
+    const auto* name = kuv_ast::get_node_if<kuv_ast::BindingIdent>(&declarator.name.base());
+    return name != nullptr && data_->aliases.contains(alias_key(name->id));
+  });
+  kuv_visit::visit_mut_var_declarators(*this, declarators);
+}
+
+void Inliner::visit_mut_ident(kuv_ast::Ident& ident) {
+  // Targets are the ends of their chains: one look-up is enough.
+  const kuv_ast::IdentKey* target = data_->aliases.find(alias_key(ident));
+  if (target == nullptr) return;
+  ident = kuv_ast::build::ident(
+      target->sym, kuv_common::SourceSpan(kuv_common::BytePosition(0), kuv_common::BytePosition(0),
+                                          target->ctxt));
+}
+
+void Inliner::visit_mut_member_prop(kuv_ast::MemberProp& prop) {
+  if (auto* computed = kuv_ast::get_node_if<kuv_ast::ComputedPropName>(&prop.base())) {
+    visit_mut_computed_prop_name(*computed);
+  }
+}
+
+void Inliner::visit_mut_super_prop(kuv_ast::SuperProp& prop) {
+  if (auto* computed = kuv_ast::get_node_if<kuv_ast::ComputedPropName>(&prop.base())) {
+    visit_mut_computed_prop_name(*computed);
+  }
+}
+
+void Inliner::visit_mut_prop_name(kuv_ast::PropName& name) {
+  if (auto* computed = kuv_ast::get_node_if<kuv_ast::ComputedPropName>(&name.base())) {
+    visit_mut_computed_prop_name(*computed);
+  }
+}
+
+void Inliner::visit_mut_prop(kuv_ast::Prop& prop) {
+  auto* shorthand = kuv_ast::get_node_if<kuv_ast::Ident>(&prop.base());
+  if (shorthand == nullptr) {
+    kuv_visit::visit_mut_prop(*this, prop);
+    return;
+  }
+  const kuv_ast::Ident written = *shorthand;
+  visit_mut_ident(*shorthand);
+  // `{ a }` names the key `a` as well as the value: a value of another text
+  // needs the key written out.
+  if (shorthand->sym == written.sym) return;
+  kuv_ast::Ident value = std::move(*shorthand);
+  prop = kuv_ast::Prop(kuv_ast::KeyValueProp{
+      .key = kuv_ast::PropName(written),
+      .value = kuv_ast::build::boxed(kuv_ast::Expr(std::move(value))),
+  });
+}
+
+void Inliner::visit_mut_export_named_specifier(kuv_ast::ExportNamedSpecifier& specifier) {
+  // The exported name stays what it was when `orig` is replaced.
+  if (!specifier.exported) specifier.exported = specifier.orig;
+  if (auto* orig = kuv_ast::get_node_if<kuv_ast::Ident>(&specifier.orig.base())) {
+    visit_mut_ident(*orig);
+  }
+}
+
+kuv::Result<void> inline_(kuv_common::HygieneContext link_ctxt, Modules& modules) {
+  auto data = std::make_shared<InlineData>();
+  Analyzer analyzer(*data, link_ctxt);
+  modules.for_each([&analyzer](ModuleId, const kuv_ast::ModuleItem& item) {
+    if (std::holds_alternative<kuv_ast::Stmt>(item.base())) analyzer.visit_module_item(item);
+  });
+  if (analyzer.duplicate()) return internal_error(*analyzer.duplicate());
+  if (auto followed = follow_chains(*data); !followed) return followed;
+
+  const Inliner inliner(std::move(data));
+  if (auto rewritten = modules.par_visit_mut_with(inliner); !rewritten) return rewritten;
+  modules.for_each_list([](ModuleId, ItemList& items) { std::erase_if(items, is_empty_stmt); });
+  return {};
+}
+
+}  // namespace kuv_bundler::inline_

@@ -1,0 +1,116 @@
+#include "kuv_bundler/modules.hpp"
+
+#include <array>
+#include <iterator>
+#include <span>
+
+#include "kuv_bundler/job_state.hpp"
+#include "kuv_bundler/modules/sort.hpp"
+#include "kuv_common/parallel.hpp"
+#include "kuv_utils/stmt_utils.hpp"
+
+namespace kuv_bundler {
+
+namespace par = kuv_common::parallel;
+
+namespace {
+
+void append_items(ItemList& to, ItemList from) {
+  if (to.empty()) {
+    to = std::move(from);
+    return;
+  }
+  to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
+
+// The lists in halves, each half a joined job, down to one list a job.
+kuv::Result<void> visit_lists_in_halves(std::span<ItemList* const> lists,
+                                        const std::function<void(ItemList&)>& job) {
+  if (lists.empty()) return {};
+  if (lists.size() == 1) {
+    job(*lists.front());
+    return {};
+  }
+  const size_t half = lists.size() / 2;
+  auto joined =
+      par::fork_join<JobState>([&] { return visit_lists_in_halves(lists.first(half), job); },
+                               [&] { return visit_lists_in_halves(lists.subspan(half), job); });
+  if (!joined) return kuv::fail(std::move(joined).error());
+  return {};
+}
+
+}  // namespace
+
+Modules Modules::empty(kuv_common::HygieneContext link_ctxt) { return Modules(link_ctxt); }
+
+Modules Modules::from(ModuleId id, kuv_ast::Module module, kuv_common::HygieneContext link_ctxt,
+                      DepNames dep_names) {
+  Modules modules(link_ctxt);
+  modules.modules_.insert(id, std::move(module));
+  modules.dep_names_ = std::move(dep_names);
+  return modules;
+}
+
+void Modules::push_all(Modules other) {
+  for (auto [id, items] : other.prepended_items_) {
+    append_items(prepended_items_.entry(id), std::move(items));
+  }
+  for (auto [id, items] : other.appended_items_) {
+    append_items(appended_items_.entry(id), std::move(items));
+  }
+  for (auto [id, module] : other.modules_) {
+    if (kuv_ast::Module* present = modules_.find(id)) {
+      append_items(present->body, std::move(module.body));
+    } else {
+      modules_.insert(id, std::move(module));
+    }
+  }
+}
+
+void Modules::append(ModuleId id, kuv_ast::ModuleItem item) {
+  appended_items_.entry(id).push_back(std::move(item));
+}
+
+void Modules::prepend(ModuleId id, kuv_ast::ModuleItem item) {
+  prepended_items_.entry(id).push_back(std::move(item));
+}
+
+kuv::Result<void> Modules::sort(ModuleId entry, const ModuleGraph& graph, ModuleCycles cycles) {
+  kuv_common::OrderedMap<ModuleId, kuv_ast::Module> modules = std::exchange(modules_, {});
+  for (auto [id, module] : modules) {
+    if (ItemList* items = prepended_items_.find(id)) {
+      kuv_utils::prepend_stmts(module.body, std::exchange(*items, {}));
+    }
+    if (ItemList* items = appended_items_.find(id)) {
+      append_items(module.body, std::exchange(*items, {}));
+    }
+  }
+  // Items kept for modules that are not in the list go here.
+  prepended_items_.clear();
+  appended_items_.clear();
+
+  auto items = order_modules(link_ctxt_, entry, modules, graph, cycles);
+  if (!items) return kuv::fail(std::move(items).error());
+  modules_.insert(entry, kuv_ast::Module{.span = {}, .body = std::move(*items), .package = {}});
+  return {};
+}
+
+kuv_ast::Module Modules::into_module() && {
+  ItemList body;
+  for (auto [id, module] : modules_) append_items(body, std::move(module.body));
+  return kuv_ast::Module{.span = {}, .body = std::move(body), .package = {}};
+}
+
+kuv::Result<void> Modules::par_for_each_list(const std::function<void(ItemList&)>& job) {
+  std::array<std::vector<ItemList*>, 3> groups;
+  for (auto [id, items] : prepended_items_) groups[0].push_back(&items);
+  for (auto [id, module] : modules_) groups[1].push_back(&module.body);
+  for (auto [id, items] : appended_items_) groups[2].push_back(&items);
+  return par::task_scope<JobState>([&](par::TaskScope<JobState>& scope) {
+    for (const std::vector<ItemList*>& group : groups) {
+      scope.spawn([&group, &job] { return visit_lists_in_halves(group, job); });
+    }
+  });
+}
+
+}  // namespace kuv_bundler

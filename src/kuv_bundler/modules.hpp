@@ -1,0 +1,170 @@
+// The statements of one module being prepared, or of an entry and every
+// module merged into it, kept per module until merging is done and
+// `sort` puts them into one list in dependency order.
+//
+// Three groups of item lists, always visited in this order: the items to put
+// before a module's own (`prepended_items`, per module), the modules' own
+// items (`modules`, in the order added), and the items to put after a
+// module's own (`appended_items`, per module). Per-module lists are kept in
+// the order their modules were first given items, never in an order that
+// hashing ids would give. Beside them: the file names of the modules merged
+// into a module (`dep_names`), which merging records and planning reads, and
+// the linker's context (`link_ctxt`) that marks the statements the linker
+// made.
+//
+// One owner at a time; `par_visit_mut_with` alone spreads one container's
+// lists over the pool.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kuv_ast/ast.hpp"
+#include "kuv_bundler/id.hpp"
+#include "kuv_bundler/modules/sort/chunk.hpp"
+#include "kuv_common/error.hpp"
+#include "kuv_common/ordered_map.hpp"
+#include "kuv_common/span.hpp"
+#include "kuv_visit/visit.hpp"
+
+namespace kuv_bundler {
+
+using ItemList = std::vector<kuv_ast::ModuleItem>;
+// File names of the modules merged into a module, by that module's id.
+using DepNames = kuv_common::OrderedMap<ModuleId, std::vector<std::string>>;
+
+class Modules {
+ public:
+  // No modules, no items, no names.
+  static Modules empty(kuv_common::HygieneContext link_ctxt);
+  // The one module `module` under `id`, nothing before or after it, and
+  // `dep_names` as given.
+  static Modules from(ModuleId id, kuv_ast::Module module, kuv_common::HygieneContext link_ctxt,
+                      DepNames dep_names);
+
+  // Takes over what `other` holds: its prepended and appended items go to
+  // the end of this container's lists for the same ids (lists made as
+  // needed), then each of its modules, in order, joins this container's
+  // list, or, when a module with the same id is here already, only its
+  // items go to the end of that module's. `other`'s `dep_names` are
+  // dropped; this container's stay as they are.
+  void push_all(Modules other);
+  void add_dep(Modules other) { push_all(std::move(other)); }
+
+  // Puts `item` after the items of module `id`. Items for a module that is
+  // not in the list when `sort` runs are dropped.
+  void append(ModuleId id, kuv_ast::ModuleItem item);
+  // Puts `item` before the items of module `id` (behind its leading
+  // directives once sorted), after the items prepended to it so far. Lost
+  // like appended items.
+  void prepend(ModuleId id, kuv_ast::ModuleItem item);
+
+  // Calls `f(id, item)` for every item: the prepended lists, the modules'
+  // items, then the appended lists.
+  template <class F>
+  void for_each(F&& f) const {
+    for (const auto& [id, items] : prepended_items_) {
+      for (const kuv_ast::ModuleItem& item : items) f(id, item);
+    }
+    for (const auto& [id, module] : modules_) {
+      for (const kuv_ast::ModuleItem& item : module.body) f(id, item);
+    }
+    for (const auto& [id, items] : appended_items_) {
+      for (const kuv_ast::ModuleItem& item : items) f(id, item);
+    }
+  }
+  template <class F>
+  void for_each_mut(F&& f) {
+    for_each_list([&f](ModuleId id, ItemList& items) {
+      for (kuv_ast::ModuleItem& item : items) f(id, item);
+    });
+  }
+  // Calls `f(id, list)` for every list in the same order, for rewrites that
+  // rebuild whole lists.
+  template <class F>
+  void for_each_list(F&& f) {
+    for (auto [id, items] : prepended_items_) f(id, items);
+    for (auto [id, module] : modules_) f(id, module.body);
+    for (auto [id, items] : appended_items_) f(id, items);
+  }
+
+  // Keeps only the items for which `keep(item)` is true, in every list; the
+  // kept ones keep their order. `keep` takes the item as a non-const
+  // reference and may rewrite an item it keeps.
+  template <class Keep>
+  void retain(Keep&& keep) {
+    for_each_list([&keep](ModuleId, ItemList& items) {
+      size_t kept = 0;
+      for (size_t i = 0; i < items.size(); ++i) {
+        if (!keep(items[i])) continue;
+        if (kept != i) items[kept] = std::move(items[i]);
+        ++kept;
+      }
+      items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
+    });
+  }
+
+  // Replaces every item, in the order of `for_each`, by what
+  // `folder.fold_module_item` makes of it; one folder sees them all.
+  template <class F>
+  void fold_with(F& folder) {
+    for_each_mut([&folder](ModuleId, kuv_ast::ModuleItem& item) {
+      item = kuv_visit::fold_with(std::move(item), folder);
+    });
+  }
+
+  // Rewrites every list with a copy of `visitor` of its own
+  // (`visit_mut_module_items`), the three groups as jobs of one pool scope
+  // and each group's lists split in halves as joined jobs, all running with
+  // the bundler's job state. An internal failure in a job is the error; the
+  // first in list order is reported once all have finished.
+  template <class V>
+  kuv::Result<void> par_visit_mut_with(const V& visitor) {
+    return par_for_each_list([&visitor](ItemList& items) {
+      V own = visitor;
+      own.visit_mut_module_items(items);
+    });
+  }
+
+  // Orders everything into one module under `entry`: each module's
+  // prepended items go in front of its items (after its leading
+  // directives), its appended items after them, and the modules are put
+  // together in the order of `order_modules` (modules/sort.hpp). Afterwards
+  // the container holds that one module, no prepended or appended items,
+  // and the same `dep_names`. Fails as `order_modules` does; the container
+  // is then empty but for `dep_names`.
+  kuv::Result<void> sort(ModuleId entry, const ModuleGraph& graph, ModuleCycles cycles);
+
+  // The modules' items, concatenated in list order, as one module with an
+  // empty span and no package line. Prepended and appended items and
+  // `dep_names` are dropped: call `sort` first to keep the items, and read
+  // `dep_names` before.
+  kuv_ast::Module into_module() &&;
+
+  const kuv_common::OrderedMap<ModuleId, kuv_ast::Module>& modules() const { return modules_; }
+  const kuv_common::OrderedMap<ModuleId, ItemList>& prepended_items() const {
+    return prepended_items_;
+  }
+  const kuv_common::OrderedMap<ModuleId, ItemList>& appended_items() const {
+    return appended_items_;
+  }
+  DepNames& dep_names() { return dep_names_; }
+  const DepNames& dep_names() const { return dep_names_; }
+  kuv_common::HygieneContext link_ctxt() const { return link_ctxt_; }
+
+ private:
+  explicit Modules(kuv_common::HygieneContext link_ctxt) : link_ctxt_(link_ctxt) {}
+
+  kuv::Result<void> par_for_each_list(const std::function<void(ItemList&)>& job);
+
+  kuv_common::OrderedMap<ModuleId, kuv_ast::Module> modules_;
+  kuv_common::OrderedMap<ModuleId, ItemList> prepended_items_;
+  kuv_common::OrderedMap<ModuleId, ItemList> appended_items_;
+  DepNames dep_names_;
+  kuv_common::HygieneContext link_ctxt_;
+};
+
+}  // namespace kuv_bundler

@@ -1,0 +1,69 @@
+#include "kuv_bundler/modules/sort.hpp"
+
+#include <deque>
+#include <iterator>
+#include <optional>
+#include <utility>
+
+#include "kuv_bundler/bundler/chunk/plan.hpp"
+#include "kuv_bundler/modules/sort/stmt.hpp"
+
+namespace kuv_bundler {
+
+namespace {
+
+bool depends_on_nothing(const ModuleGraph& graph, ModuleId id) {
+  const std::optional<size_t> pos = graph.index_of(id);
+  return !pos || graph.neighbor_indexes(*pos, kuv_common::Direction::Outgoing).empty();
+}
+
+}  // namespace
+
+bool is_empty_stmt(const kuv_ast::ModuleItem& item) {
+  const auto* stmt = std::get_if<kuv_ast::Stmt>(&item.base());
+  return stmt != nullptr && std::holds_alternative<kuv_ast::EmptyStmt>(stmt->base());
+}
+
+kuv::Result<std::vector<kuv_ast::ModuleItem>> order_modules(
+    kuv_common::HygieneContext link_ctxt, ModuleId entry,
+    kuv_common::OrderedMap<ModuleId, kuv_ast::Module>& modules, const ModuleGraph& graph,
+    ModuleCycles cycles) {
+  std::deque<ModuleId> queue(modules.keys().begin(), modules.keys().end());
+  queue.push_front(entry);
+  ModuleOrder order = toposort_real_module_ids(std::move(queue), graph, cycles);
+
+  std::vector<kuv_ast::ModuleItem> out;
+  for (;;) {
+    auto next = order.next();
+    if (!next) return kuv::fail(std::move(next).error());
+    if (!*next) break;
+    const std::vector<ModuleId>& group = **next;
+
+    std::vector<std::vector<kuv_ast::ModuleItem>> lists;
+    for (auto id = group.rbegin(); id != group.rend(); ++id) {
+      kuv_ast::Module* module = modules.find(*id);
+      if (module == nullptr) continue;
+      std::erase_if(module->body, is_empty_stmt);
+      if (!module->body.empty()) lists.push_back(std::exchange(module->body, {}));
+    }
+    if (lists.empty()) continue;
+
+    std::vector<kuv_ast::ModuleItem> items;
+    if (group.size() == 1 && depends_on_nothing(graph, group.front())) {
+      items = std::move(lists.front());
+    } else {
+      auto sorted = sort_stmts(link_ctxt, std::move(lists));
+      if (!sorted) return kuv::fail(std::move(sorted).error());
+      items = std::move(*sorted);
+    }
+    if (out.empty()) {
+      out = std::move(items);
+    } else {
+      out.insert(out.end(), std::make_move_iterator(items.begin()),
+                 std::make_move_iterator(items.end()));
+    }
+  }
+  return out;
+}
+
+}  // namespace kuv_bundler

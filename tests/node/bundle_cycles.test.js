@@ -1,0 +1,95 @@
+'use strict';
+// Modules that import each other are put together statement by statement:
+// each statement after the declarations it needs when it runs, each
+// module's statements in their written order, in both targets.
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { test } = require('node:test');
+const { addonPath, scratchProjects } = require('./helpers');
+
+const kuv = require(addonPath);
+
+// name: [files, Kotlin, Swift]
+const CYCLES = {
+  // The entry reads `total` before the module it imports from has computed
+  // it in a plain concatenation; here `total` (and the statement before it)
+  // moves ahead of the read, and `base`, which `total` calls, ahead of both.
+  'two modules': [{
+    'main.kuv': "import { total, describe } from './counter';\n"
+      + 'export function base(): number {\n  return 10;\n}\n'
+      + "console.log('main', total);\nconsole.log(describe());\n",
+    'counter.kuv': "import { base } from './main';\nconsole.log('counter');\n"
+      + 'export const total = base() + 1;\n'
+      + "export function describe(): string {\n  return 'total ' + total;\n}\n",
+  }, `fun base(): Number {
+    return 10;
+}
+val runBlock1 = run {
+    console.log("counter");
+}
+val total = base() + 1;
+val runBlock2 = run {
+    console.log("main", total);
+}
+fun describe(): String {
+    return "total " + total;
+}
+val runBlock3 = run {
+    console.log(describe());
+}
+`, `func base() -> NSNumber {
+    return 10;
+}
+console.log("counter");
+var total = base() + 1;
+console.log("main", total);
+func describe() -> String {
+    return "total " + total;
+}
+console.log(describe());
+`],
+  // main -> b -> c -> main: `c` needs main's `m`, `b` needs `c`, and both
+  // logs need `b`.
+  'three modules in a ring': [{
+    'main.kuv': "import { b } from './b';\nexport const m = 1;\nconsole.log('main', b);\n",
+    'b.kuv': "import { c } from './c';\nexport const b = c + 1;\nconsole.log('b', b);\n",
+    'c.kuv': "import { m } from './main';\nconsole.log('c');\nexport const c = m + 1;\n",
+  }, `val m = 1;
+val runBlock1 = run {
+    console.log("c");
+}
+val c = 1 + 1;
+val b = c + 1;
+val runBlock2 = run {
+    console.log("main", b);
+    console.log("b", b);
+}
+`, `var m = 1;
+console.log("c");
+var c = m + 1;
+var b = c + 1;
+console.log("main", b);
+console.log("b", b);
+`],
+};
+
+const TARGETS = [
+  { name: 'bundleKotlin', bundle: kuv.bundleKotlin, extname: 'kt', index: 1 },
+  { name: 'bundleSwift', bundle: kuv.bundleSwift, extname: 'swift', index: 2 },
+];
+
+for (const { name, bundle, extname, index } of TARGETS) {
+  const project = scratchProjects(`kuv-cycles-${extname}-`, extname);
+
+  test(`${name}: modules importing each other are ordered statement by statement`, async () => {
+    for (const [what, cycle] of Object.entries(CYCLES)) {
+      const [files, expected] = [cycle[0], cycle[index]];
+      const { dir, options } = project(files);
+      const json = JSON.parse(await bundle(options('main.kuv')));
+      assert.equal(json.filename, `main.${extname}`, what);
+      const code = fs.readFileSync(path.join(dir, 'out', `main.${extname}`), 'utf8');
+      assert.equal(code, expected, what);
+    }
+  });
+}
