@@ -1,6 +1,6 @@
 #include "kuv_common/hygiene.hpp"
 
-#include <mutex>
+#include <bit>
 #include <stdexcept>
 
 #include "kuv_common/failure.hpp"
@@ -15,11 +15,121 @@ uint64_t key(HygieneContext ctxt, HygieneMark mark) {
   return (uint64_t{ctxt.value} << 32) | mark.value;
 }
 
+uint64_t mark_slot(HygieneMark parent) { return uint64_t{parent.value} + 1; }
+HygieneMark mark_parent(uint64_t slot) { return HygieneMark(static_cast<uint32_t>(slot - 1)); }
+
+uint64_t context_slot(HygieneMark outer, HygieneContext parent) {
+  return ((uint64_t{parent.value} + 1) << 32) | outer.value;
+}
+HygieneMark context_outer(uint64_t slot) { return HygieneMark(static_cast<uint32_t>(slot)); }
+HygieneContext context_parent(uint64_t slot) {
+  return HygieneContext(static_cast<uint32_t>((slot >> 32) - 1));
+}
+
+std::atomic<uint64_t> next_table_id{1};
+
+// Each thread remembers the contexts it applied marks to last: the resolver
+// applies one scope's mark to every identifier of the scope, so nearly every
+// call is answered here without touching memory that other threads write.
+// Entries carry the table's id, so a table made where a dropped one lived
+// never reads the other's answers.
+struct AppliedEntry {
+  uint64_t table = 0;
+  uint64_t key = 0;
+  uint32_t context = 0;
+};
+constexpr size_t kAppliedCacheSize = 256;
+thread_local std::array<AppliedEntry, kAppliedCacheSize> applied_cache{};
+
+AppliedEntry& cache_entry(uint64_t k) {
+  uint64_t h = k * 0x9E3779B97F4A7C15ull;
+  return applied_cache[(h >> 40) & (kAppliedCacheSize - 1)];
+}
+
 }  // namespace
 
-HygieneGlobals::HygieneGlobals() {
-  mark_parents_.push_back(0);  // the root mark is its own parent
-  contexts_.push_back(ContextData{HygieneMark::root(), HygieneContext::empty()});
+uint64_t HygieneGlobals::Applied::mix(uint64_t key) {
+  // Every bit of the result depends on every bit of the key: both the shard
+  // and the slot come from it.
+  key ^= key >> 33;
+  key *= 0xff51afd7ed558ccdull;
+  key ^= key >> 33;
+  key *= 0xc4ceb9fe1a85ec53ull;
+  key ^= key >> 33;
+  return key;
+}
+
+HygieneGlobals::Applied::Applied() : shards_(std::make_unique<Shard[]>(kShards)) {}
+
+void HygieneGlobals::Applied::grow(Shard& shard) {
+  const size_t capacity = shard.entries == nullptr ? 64 : (shard.mask + 1) * 2;
+  auto entries = std::make_unique_for_overwrite<Entry[]>(capacity);
+  for (size_t i = 0; i < capacity; ++i) entries[i].key = kNoKey;
+  const size_t mask = capacity - 1;
+  if (shard.entries != nullptr) {
+    for (size_t i = 0; i <= shard.mask; ++i) {
+      const Entry& e = shard.entries[i];
+      if (e.key == kNoKey) continue;
+      size_t at = mix(e.key) & mask;
+      while (entries[at].key != kNoKey) at = (at + 1) & mask;
+      entries[at] = e;
+    }
+  }
+  shard.entries = std::move(entries);
+  shard.mask = mask;
+}
+
+template <class Make>
+uint32_t HygieneGlobals::Applied::get_or_make(uint64_t key, Make&& make) {
+  const uint64_t h = mix(key);
+  // The shard from the high bits, the slot from the low ones.
+  Shard& shard = shards_[(h >> 58) & (kShards - 1)];
+  std::lock_guard lock(shard.mutex);
+  if (shard.entries != nullptr) {
+    for (size_t at = h & shard.mask;; at = (at + 1) & shard.mask) {
+      const Entry& e = shard.entries[at];
+      if (e.key == key) return e.value;
+      if (e.key == kNoKey) break;
+    }
+  }
+  // At most half full, so that probes stay short.
+  if ((shard.size + 1) * 2 > shard.mask + 1 || shard.entries == nullptr) grow(shard);
+  const uint32_t value = make();
+  size_t at = h & shard.mask;
+  while (shard.entries[at].key != kNoKey) at = (at + 1) & shard.mask;
+  shard.entries[at] = Entry{key, value};
+  ++shard.size;
+  return value;
+}
+
+HygieneGlobals::Slots::Slots() {
+  segments_[0].store(new std::atomic<uint64_t>[size_t{1} << kFirstBits](),
+                     std::memory_order_release);
+}
+
+HygieneGlobals::Slots::~Slots() {
+  for (auto& segment : segments_) delete[] segment.load(std::memory_order_relaxed);
+}
+
+void HygieneGlobals::Slots::store(uint32_t index, uint64_t value) {
+  const uint64_t shifted = uint64_t{index} + (uint64_t{1} << kFirstBits);
+  const unsigned segment = std::bit_width(shifted) - 1 - kFirstBits;
+  std::atomic<uint64_t>* slots = segments_[segment].load(std::memory_order_acquire);
+  if (slots == nullptr) {
+    auto* made = new std::atomic<uint64_t>[size_t{1} << (segment + kFirstBits)]();
+    if (segments_[segment].compare_exchange_strong(slots, made, std::memory_order_acq_rel,
+                                                   std::memory_order_acquire)) {
+      slots = made;
+    } else {
+      delete[] made;  // another writer made it first; `slots` now holds theirs
+    }
+  }
+  slots[shifted - (uint64_t{1} << (segment + kFirstBits))].store(value, std::memory_order_release);
+}
+
+HygieneGlobals::HygieneGlobals() : id_(next_table_id.fetch_add(1, std::memory_order_relaxed)) {
+  marks_.store(0, mark_slot(HygieneMark::root()));  // the root mark is its own parent
+  contexts_.store(0, context_slot(HygieneMark::root(), HygieneContext::empty()));
 }
 
 HygieneGlobals& HygieneGlobals::current() {
@@ -32,66 +142,75 @@ HygieneGlobals& HygieneGlobals::current() {
 
 HygieneGlobals* HygieneGlobals::installed() { return current_globals; }
 
+uint32_t HygieneGlobals::take_number(std::atomic<uint64_t>& next, const char* exhausted) {
+  uint64_t n = next.load(std::memory_order_relaxed);
+  do {
+    if (n >= UINT32_MAX) throw std::length_error(exhausted);
+  } while (!next.compare_exchange_weak(n, n + 1, std::memory_order_relaxed));
+  return static_cast<uint32_t>(n);
+}
+
+HygieneContext HygieneGlobals::known(HygieneContext ctxt) const {
+  return contexts_.load(ctxt.value) != 0 ? ctxt : HygieneContext::empty();
+}
+
 HygieneMark HygieneGlobals::fresh_mark(HygieneMark parent) {
-  std::unique_lock lock(mutex_);
-  if (parent.value >= mark_parents_.size()) parent = HygieneMark::root();
-  if (mark_parents_.size() >= UINT32_MAX) throw std::length_error("hygiene marks exhausted");
-  mark_parents_.push_back(parent.value);
-  return HygieneMark(static_cast<uint32_t>(mark_parents_.size() - 1));
+  if (marks_.load(parent.value) == 0) parent = HygieneMark::root();
+  const uint32_t mark = take_number(next_mark_, "hygiene marks exhausted");
+  marks_.store(mark, mark_slot(parent));
+  return HygieneMark(mark);
 }
 
 HygieneMark HygieneGlobals::parent_of(HygieneMark mark) const {
-  std::shared_lock lock(mutex_);
-  return mark.value < mark_parents_.size() ? HygieneMark(mark_parents_[mark.value])
-                                           : HygieneMark::root();
+  const uint64_t slot = marks_.load(mark.value);
+  return slot != 0 ? mark_parent(slot) : HygieneMark::root();
 }
 
 bool HygieneGlobals::is_descendant_of(HygieneMark mark, HygieneMark ancestor) const {
-  std::shared_lock lock(mutex_);
-  if (mark.value >= mark_parents_.size()) mark = HygieneMark::root();
+  if (marks_.load(mark.value) == 0) mark = HygieneMark::root();
   // Parents have smaller values, so the walk ends at the root.
   while (true) {
     if (mark == ancestor) return true;
     if (mark == HygieneMark::root()) return false;
-    mark = HygieneMark(mark_parents_[mark.value]);
+    mark = mark_parent(marks_.load(mark.value));
   }
 }
 
 HygieneContext HygieneGlobals::apply_mark(HygieneContext ctxt, HygieneMark mark) {
-  {
-    std::shared_lock lock(mutex_);
-    auto it = applied_.find(key(ctxt, mark));
-    if (it != applied_.end()) return HygieneContext(it->second);
+  // Pairs are remembered only with a known context, and a context once known
+  // stays known: a remembered pair needs no check of its context.
+  uint64_t k = key(ctxt, mark);
+  AppliedEntry* cached = &cache_entry(k);
+  if (cached->table == id_ && cached->key == k) return HygieneContext(cached->context);
+  if (const HygieneContext normalized = known(ctxt); normalized != ctxt) {
+    ctxt = normalized;
+    k = key(ctxt, mark);
+    cached = &cache_entry(k);
+    if (cached->table == id_ && cached->key == k) return HygieneContext(cached->context);
   }
-  std::unique_lock lock(mutex_);
-  if (ctxt.value >= contexts_.size()) ctxt = HygieneContext::empty();
-  auto [it, inserted] = applied_.try_emplace(key(ctxt, mark), 0);
-  if (inserted) {
-    if (contexts_.size() >= UINT32_MAX) throw std::length_error("hygiene contexts exhausted");
-    contexts_.push_back(ContextData{mark, ctxt});
-    it->second = static_cast<uint32_t>(contexts_.size() - 1);
-  }
-  return HygieneContext(it->second);
+  const uint32_t made = applied_.get_or_make(k, [&] {
+    const uint32_t context = take_number(next_context_, "hygiene contexts exhausted");
+    contexts_.store(context, context_slot(mark, ctxt));
+    return context;
+  });
+  *cached = AppliedEntry{id_, k, made};
+  return HygieneContext(made);
 }
 
 HygieneMark HygieneGlobals::outer_mark(HygieneContext ctxt) const {
-  std::shared_lock lock(mutex_);
-  return ctxt.value < contexts_.size() ? contexts_[ctxt.value].outer : HygieneMark::root();
+  const uint64_t slot = contexts_.load(ctxt.value);
+  return slot != 0 ? context_outer(slot) : HygieneMark::root();
 }
 
 HygieneContext HygieneGlobals::parent_of(HygieneContext ctxt) const {
-  std::shared_lock lock(mutex_);
-  return ctxt.value < contexts_.size() ? contexts_[ctxt.value].parent : HygieneContext::empty();
+  const uint64_t slot = contexts_.load(ctxt.value);
+  return slot != 0 ? context_parent(slot) : HygieneContext::empty();
 }
 
-size_t HygieneGlobals::mark_count() const {
-  std::shared_lock lock(mutex_);
-  return mark_parents_.size();
-}
+size_t HygieneGlobals::mark_count() const { return next_mark_.load(std::memory_order_acquire); }
 
 size_t HygieneGlobals::context_count() const {
-  std::shared_lock lock(mutex_);
-  return contexts_.size();
+  return next_context_.load(std::memory_order_acquire);
 }
 
 HygieneScope::HygieneScope(HygieneGlobals& globals) : previous_(current_globals) {

@@ -10,11 +10,14 @@
 // turns into a rejected request.
 #pragma once
 
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+
 #include <memory>
-#include <shared_mutex>
-#include <unordered_map>
-#include <vector>
+#include <mutex>
 
 #include "kuv_common/span.hpp"
 
@@ -46,17 +49,87 @@ class HygieneGlobals {
   static HygieneGlobals* installed();
 
  private:
-  struct ContextData {
-    HygieneMark outer;
-    HygieneContext parent;
+  // Append-only slots of 64 bits, zero while unwritten. Segments double in
+  // size and never move once made, so a reader finds a slot without a lock
+  // and without meeting a writer that grows the table; a slot is written
+  // once, before its number is handed out.
+  class Slots {
+   public:
+    Slots();
+    ~Slots();
+    Slots(const Slots&) = delete;
+    Slots& operator=(const Slots&) = delete;
+    // Zero for a slot never written. Inline: every identifier's context is
+    // looked up here.
+    uint64_t load(uint32_t index) const {
+      // Segment k holds 2^(k + kFirstBits) slots from index (2^k - 1) *
+      // 2^kFirstBits on.
+      const uint64_t shifted = uint64_t{index} + (uint64_t{1} << kFirstBits);
+      const unsigned segment = std::bit_width(shifted) - 1 - kFirstBits;
+      const std::atomic<uint64_t>* slots = segments_[segment].load(std::memory_order_acquire);
+      if (slots == nullptr) return 0;
+      return slots[shifted - (uint64_t{1} << (segment + kFirstBits))].load(
+          std::memory_order_acquire);
+    }
+    void store(uint32_t index, uint64_t value);
+
+   private:
+    static constexpr unsigned kFirstBits = 10;  // the first segment's 1,024 slots
+    static constexpr size_t kSegments = 23;     // enough for every 32-bit index
+    std::array<std::atomic<std::atomic<uint64_t>*>, kSegments> segments_{};
   };
-  mutable std::shared_mutex mutex_;
-  // Index = mark value; a parent always has a smaller value than its child.
-  std::vector<uint32_t> mark_parents_;
-  // Index = context value; entry 0 is the empty context.
-  std::vector<ContextData> contexts_;
-  // (context, mark) -> the context made by applying the mark to it.
-  std::unordered_map<uint64_t, uint32_t> applied_;
+
+  // (context, mark) -> the context made by applying the mark to it, split
+  // into shards by key, each an open-addressing table behind its own lock.
+  // Flat tables, not node maps: a program's load makes hundreds of thousands
+  // of pairs, and growing or dropping a node map cost an allocation per
+  // pair.
+  class Applied {
+   public:
+    static constexpr uint64_t kNoKey = ~uint64_t{0};  // no known context has this value
+    Applied();
+    // The value under `key`, storing `make()` first when there is none; two
+    // racing calls for one new key store one value.
+    template <class Make>
+    uint32_t get_or_make(uint64_t key, Make&& make);
+
+   private:
+    struct Entry {
+      uint64_t key;
+      uint32_t value;
+    };
+    struct alignas(64) Shard {
+      std::mutex mutex;
+      std::unique_ptr<Entry[]> entries;
+      size_t mask = 0;  // capacity - 1
+      size_t size = 0;
+    };
+    static constexpr size_t kShards = 64;
+    static uint64_t mix(uint64_t key);
+    static void grow(Shard& shard);
+    std::unique_ptr<Shard[]> shards_;
+  };
+
+  // Takes the next number of a table counting in `next`; past the last
+  // 32-bit number the table is exhausted.
+  static uint32_t take_number(std::atomic<uint64_t>& next, const char* exhausted);
+  // The context itself when this table made it, else the empty context.
+  HygieneContext known(HygieneContext ctxt) const;
+
+  // Identifies this table in the threads' caches of applied marks, which
+  // outlive it; never reused, unlike an address.
+  const uint64_t id_;
+  // Mark value -> parent + 1; a parent always has a smaller value than its
+  // child, and the root mark is its own parent.
+  // The counters, written by every new mark or context, each on a cache
+  // line of its own, away from the segment tables that readers load.
+  alignas(64) Slots marks_;
+  alignas(64) std::atomic<uint64_t> next_mark_{1};
+  // Context value -> outer mark in the low half, parent context + 1 in the
+  // high half; entry 0 is the empty context.
+  alignas(64) Slots contexts_;
+  alignas(64) std::atomic<uint64_t> next_context_{1};
+  alignas(64) Applied applied_;
 };
 
 // Installs a table as the thread's current hygiene globals for the guard's

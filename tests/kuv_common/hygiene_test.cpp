@@ -136,6 +136,73 @@ TEST(Hygiene, ConcurrentRequestsOnOneTableAgree) {
   EXPECT_EQ(globals.context_count(), 2u);
 }
 
+// Threads applying many marks at once, each in its own order: every pair
+// gets one context whichever thread asks first, numbers stay unique, and
+// each context knows its mark and parent. Enough pairs to grow the tables
+// well past their first allocation while other threads read them.
+TEST(Hygiene, ConcurrentlyAppliedPairsGetOneContextEach) {
+  HygieneGlobals globals;
+  constexpr int kThreads = 8, kMarks = 3000;
+  std::vector<HygieneMark> marks;
+  HygieneContext base;
+  {
+    HygieneScope scope(globals);
+    for (int i = 0; i < kMarks; ++i) marks.push_back(HygieneMark::fresh());
+    base = HygieneContext::empty().apply_mark(marks[0]);
+  }
+  // seen[t][i]: what thread t got for the pair (base, marks[i]).
+  std::vector<std::vector<uint32_t>> seen(kThreads, std::vector<uint32_t>(kMarks));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      HygieneScope scope(globals);
+      for (int n = 0; n < kMarks; ++n) {
+        // Odd threads walk the marks backwards, so that pairs meet from
+        // both sides.
+        const int i = t % 2 == 0 ? n : kMarks - 1 - n;
+        seen[t][i] = base.apply_mark(marks[i]).value;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+
+  HygieneScope scope(globals);
+  std::vector<uint32_t> values = seen[0];
+  for (int i = 0; i < kMarks; ++i) {
+    for (int t = 1; t < kThreads; ++t) ASSERT_EQ(seen[t][i], seen[0][i]) << "mark " << i;
+    const HygieneContext c(seen[0][i]);
+    EXPECT_EQ(c.outer(), marks[i]);
+    EXPECT_EQ(c.remove_mark(), base);
+    // Asked again on this thread, whose cache has never seen it.
+    EXPECT_EQ(base.apply_mark(marks[i]), c);
+  }
+  std::sort(values.begin(), values.end());
+  EXPECT_EQ(std::adjacent_find(values.begin(), values.end()), values.end());
+  EXPECT_EQ(globals.context_count(), size_t{2 + kMarks});  // empty, base, one per mark
+}
+
+// Each thread remembers the pairs it applied recently; a table made after
+// another was dropped, quite possibly at the same address, must not be
+// answered from what the thread remembers of the old one.
+TEST(Hygiene, ANewTableIsNotAnsweredFromADroppedOnesPairs) {
+  for (int round = 0; round < 4; ++round) {
+    HygieneGlobals globals;
+    HygieneScope scope(globals);
+    HygieneMark first = HygieneMark::fresh();
+    HygieneMark second = HygieneMark::fresh();
+    // Even rounds apply `second` first, odd ones `first`: the same pair gets
+    // context 1 in one round and 2 in the next.
+    HygieneMark early = round % 2 == 0 ? second : first;
+    HygieneMark late = round % 2 == 0 ? first : second;
+    HygieneContext a = HygieneContext::empty().apply_mark(early);
+    HygieneContext b = HygieneContext::empty().apply_mark(late);
+    EXPECT_EQ(a.value, 1u) << "round " << round;
+    EXPECT_EQ(b.value, 2u) << "round " << round;
+    EXPECT_EQ(a.outer(), early);
+    EXPECT_EQ(b.outer(), late);
+  }
+}
+
 // There is no default table: every way to the tables fails as an internal
 // failure on a thread with none installed, in every build, and the failure
 // reads as a failed request at the request boundary.

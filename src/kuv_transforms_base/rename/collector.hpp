@@ -3,6 +3,10 @@
 // keys, non-computed member names, export specifiers and type syntax are not
 // looked at. Renaming keeps the names of the identifiers that are used but
 // not declared out of every choice of a new name.
+//
+// The same walk tells whether the code holds a direct `eval` call or a
+// `with` statement, as `eval::EvalFinder` decides it, so that the module
+// level needs one walk for both.
 #pragma once
 
 #include <unordered_set>
@@ -16,8 +20,11 @@ namespace kuv_transforms_base::rename::collector {
 class IdCollector : public CollectorWalks<IdCollector> {
  public:
   std::unordered_set<kuv_ast::IdentKey> ids;
+  bool found_eval = false;
 
   void visit_ident(const kuv_ast::Ident& id);
+  void visit_callee(const kuv_ast::Callee& c);
+  void visit_with_stmt(const kuv_ast::WithStmt& s);
 };
 
 }  // namespace kuv_transforms_base::rename::collector

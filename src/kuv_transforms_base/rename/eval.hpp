@@ -11,6 +11,9 @@
 
 namespace kuv_transforms_base::rename::eval {
 
+// Whether a callee is exactly an identifier named `eval`.
+bool is_direct_eval(const kuv_ast::Callee& c);
+
 class EvalFinder : public CollectorWalks<EvalFinder> {
  public:
   bool found = false;

@@ -50,19 +50,17 @@ class RenamePass : public kuv_visit::VisitMut<RenamePass<R>> {
   // The module-level run; see the file comment.
   void visit_mut_module(kuv_ast::Module& m) {
     preserved_ids.clear();
+    // The identifiers used and the eval check share one walk.
     collector::IdCollector used;
     kuv_utils::DeclaredIdCollector<kuv_ast::IdentKey> declared;
-    eval::EvalFinder eval_finder;
-    eval_finder.with_counts = true;
     for (const kuv_ast::ModuleItem& item : m.body) {
       kuv_visit::visit_with(item, used);
       kuv_visit::visit_with(item, declared);
-      kuv_visit::visit_with(item, eval_finder);
     }
     unresolved_names.clear();
     for (const kuv_ast::IdentKey& id : used.ids)
       if (!declared.found.contains(id)) unresolved_names.insert(id.sym);
-    bool contains_eval = eval_finder.found;
+    bool contains_eval = used.found_eval;
 
     RenameMap map;
     {
