@@ -30,11 +30,14 @@
 #include "kuv_common/span.hpp"
 
 // Reads past a string's end, though never past its page, are errors to an
-// address checker: such builds read strings exactly.
-#if defined(__SANITIZE_ADDRESS__)
+// address checker, and to a race checker a read of freed memory when the
+// bytes after the string belong to a freed block: such builds read strings
+// exactly.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define KUV_JSON_EXACT_READS 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || \
+    __has_feature(thread_sanitizer)
 #define KUV_JSON_EXACT_READS 1
 #endif
 #endif
