@@ -38,25 +38,6 @@ kuv::Result<std::string> hashed_path(std::string_view name, std::string_view dig
       kuv_common::path_join(kuv_common::path_parent(name).value_or(""), renamed));
 }
 
-const kuv_ast::Str* import_source(const kuv_ast::ModuleItem& item) {
-  const auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
-  if (decl == nullptr) return nullptr;
-  if (const auto* import = kuv_ast::get_node_if<kuv_ast::ImportDecl>(&decl->base())) {
-    return &*import->src;
-  }
-  if (const auto* named = kuv_ast::get_node_if<kuv_ast::NamedExport>(&decl->base())) {
-    return named->src ? &**named->src : nullptr;
-  }
-  if (const auto* all = kuv_ast::get_node_if<kuv_ast::ExportAll>(&decl->base())) {
-    return &*all->src;
-  }
-  return nullptr;
-}
-
-kuv_ast::Str* import_source(kuv_ast::ModuleItem& item) {
-  return const_cast<kuv_ast::Str*>(import_source(std::as_const(item)));
-}
-
 namespace {
 
 // The components of a "/"-separated path, "." and empty ones dropped, each

@@ -82,12 +82,6 @@ kuv::Result<std::string> hashed_path(std::string_view name, std::string_view dig
 using LibPaths =
     std::unordered_map<std::string, std::string, kuv_common::PathHash, kuv_common::PathEqual>;
 
-// The source string of an import declaration, of an `export { ... } from`
-// or of an `export * from`: what names another bundle's file. None for
-// every other item.
-kuv_ast::Str* import_source(kuv_ast::ModuleItem& item);
-const kuv_ast::Str* import_source(const kuv_ast::ModuleItem& item);
-
 // How a module in `dir` imports `target`: the relative path from one to the
 // other ("." and ".." resolved by path rules in each first), with "./" put
 // in front unless it starts with "." already. /p/out to /p/out/lib.js gives

@@ -39,4 +39,23 @@ kuv_common::HygieneContext fresh_context() {
   return kuv_common::HygieneContext::empty().apply_mark(kuv_common::HygieneMark::fresh());
 }
 
+const kuv_ast::Str* import_source(const kuv_ast::ModuleItem& item) {
+  const auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
+  if (decl == nullptr) return nullptr;
+  if (const auto* import = kuv_ast::get_node_if<kuv_ast::ImportDecl>(&decl->base())) {
+    return &*import->src;
+  }
+  if (const auto* named = kuv_ast::get_node_if<kuv_ast::NamedExport>(&decl->base())) {
+    return named->src ? &**named->src : nullptr;
+  }
+  if (const auto* all = kuv_ast::get_node_if<kuv_ast::ExportAll>(&decl->base())) {
+    return &*all->src;
+  }
+  return nullptr;
+}
+
+kuv_ast::Str* import_source(kuv_ast::ModuleItem& item) {
+  return const_cast<kuv_ast::Str*>(import_source(std::as_const(item)));
+}
+
 }  // namespace kuv_bundler

@@ -24,6 +24,12 @@ kuv_ast::VarDeclarator assign_to(const kuv_ast::Ident& value, const Id& target);
 kuv_ast::ModuleItem into_module_item(kuv_ast::VarDeclarator declarator,
                                      kuv_common::HygieneContext ctxt);
 
+// The source string of an import declaration, of an `export { ... } from`
+// or of an `export * from`: what names another module's file. None for
+// every other item.
+kuv_ast::Str* import_source(kuv_ast::ModuleItem& item);
+const kuv_ast::Str* import_source(const kuv_ast::ModuleItem& item);
+
 // The empty context with a fresh mark of the installed hygiene globals
 // applied: a context no other name has.
 kuv_common::HygieneContext fresh_context();

@@ -11,6 +11,7 @@
 #include "kuv_ast/build.hpp"
 #include "kuv_bundler/bundler/bundler.hpp"
 #include "kuv_bundler/hash.hpp"
+#include "kuv_bundler/util.hpp"
 
 namespace lib_bundle_test {
 
@@ -185,7 +186,7 @@ struct LibFixture {
 std::vector<std::string> sources(const kuv_ast::Module& module) {
   std::vector<std::string> out;
   for (const kuv_ast::ModuleItem& item : module.body) {
-    const kuv_ast::Str* src = kuv_bundler::hash::import_source(item);
+    const kuv_ast::Str* src = kuv_bundler::import_source(item);
     if (src == nullptr) continue;
     out.push_back(std::string(src->value.view()) + " (raw " +
                   std::string(src->raw ? src->raw->view() : "none") + ")");

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bundler_fixture.hpp"
+#include "kuv_bundler/util.hpp"
 #include "kuv_common/parallel.hpp"
 #include "kuv_kotlin_codegen/emitter.hpp"
 #include "kuv_visit/visit.hpp"
@@ -219,17 +220,7 @@ inline std::string dump_records(Bundler& bundler, const std::vector<std::string>
 inline std::vector<std::string> linked_imports_left(const kuv_ast::Module& module) {
   std::vector<std::string> left;
   for (const kuv_ast::ModuleItem& item : module.body) {
-    const auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
-    if (decl == nullptr) continue;
-    const kuv_ast::Str* src = nullptr;
-    if (const auto* import = kuv_ast::get_node_if<kuv_ast::ImportDecl>(&decl->base())) {
-      src = &*import->src;
-    } else if (const auto* all = kuv_ast::get_node_if<kuv_ast::ExportAll>(&decl->base())) {
-      src = &*all->src;
-    } else if (const auto* named = kuv_ast::get_node_if<kuv_ast::NamedExport>(&decl->base());
-               named && named->src) {
-      src = &**named->src;
-    }
+    const kuv_ast::Str* src = import_source(item);
     if (src == nullptr) continue;
     const std::string_view text = src->value.view();
     if (text.starts_with(".") || text.starts_with("/")) left.emplace_back(text);

@@ -280,7 +280,7 @@ kuv::Result<void> Finalizer::rename_imports(Bundle& bundle) const {
   const std::string dir =
       kuv_common::decode_utf8_lossy(kuv_common::path_parent(base.text()).value_or(base.text()));
   for (kuv_ast::ModuleItem& item : bundle.module.body) {
-    kuv_ast::Str* src = hash::import_source(item);
+    kuv_ast::Str* src = import_source(item);
     if (src == nullptr) continue;
     // An import that does not resolve is not one of a bundle's.
     auto resolved = bundler_.resolver().resolve(base, src->value.view());

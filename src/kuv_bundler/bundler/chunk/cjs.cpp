@@ -20,7 +20,7 @@ using kuv_common::InternedStr;
 using kuv_common::SourceSpan;
 
 kuv_ast::Pat binding(kuv_ast::Ident ident) {
-  return kuv_ast::Pat(kuv_ast::BindingIdent{.id = std::move(ident), .type_ann = std::nullopt});
+  return kuv_ast::Pat(kuv_ast::BindingIdent::from(std::move(ident)));
 }
 
 // `<load>()`, the call without a span.
