@@ -6,8 +6,11 @@
 // Every row is given as MB/s of source and as a ratio to `parse` in the same
 // run, so that a busy machine slows the rows alike.
 //
-//   node bench/node_request_bench.js [addon.node ...] [--rounds N]
+//   node bench/node_request_bench.js [addon.node ...] [--rounds N] [--only REGEX]
 //
+// `--only` keeps the rows whose names match REGEX (with the rows a ratio
+// needs dropped, their ratios are left out): for profiling one kind of
+// request alone.
 // Each add-on given (default: the package's own) is measured in the same
 // run, rows taking turns within each round; a row's figure is its best
 // round, with the range of its rounds. The floor rows write the same output
@@ -153,9 +156,11 @@ function floorRows(work, files) {
 
 async function main(args) {
   let rounds = 5;
+  let only = null;
   const addons = [];
   for (let i = 0; i < args.length; i++) {
     if (args[i] === '--rounds') rounds = Number(args[++i]);
+    else if (args[i] === '--only') only = new RegExp(args[++i]);
     else addons.push(path.resolve(args[i]));
   }
   if (addons.length === 0) addons.push(path.join(root, 'build', 'kuv_binding_node.node'));
@@ -173,7 +178,8 @@ async function main(args) {
     const kuv = require(addon);
     const { work, kept } = await project(kuv, texts);
     works.push(work);
-    const all = { ...rows(kuv, work, kept), ...floorRows(work, kept) };
+    const all = Object.fromEntries(Object.entries({ ...rows(kuv, work, kept), ...floorRows(work, kept) })
+      .filter(([name]) => !only || only.test(name)));
     const bytes = kept.reduce((n, f) => n + Buffer.byteLength(f.text), 0);
     if (measured.length === 0) {
       console.log(`corpus: ${kept.length} of ${texts.length} files that every request compiles, ` +
@@ -196,7 +202,8 @@ async function main(args) {
   }
   for (const m of measured) {
     console.log(`\n${m.addon}`);
-    const best = (name) => Math.max(...m.passes[name]);
+    const best = (name) => (m.passes[name] ? Math.max(...m.passes[name]) : NaN);
+    const ratio = (text) => (text.startsWith('NaN') ? [] : [text]);
     const ratioTo = {
       'toKotlin sourceMap': 'toKotlin', 'toSwift sourceMap': 'toSwift',
     };
@@ -206,15 +213,15 @@ async function main(args) {
       let note;
       if (name.startsWith('tiny')) {
         const us = (rate_) => Buffer.byteLength(TINY) / MB / rate_ * 1e6;
-        note = `${us(rate).toFixed(1)} us/call (rounds ${us(Math.max(...all)).toFixed(1)}..${us(Math.min(...all)).toFixed(1)}), ` +
-               `${(best('tiny parse') / rate).toFixed(2)}x the time of tiny parse`;
+        note = [`${us(rate).toFixed(1)} us/call (rounds ${us(Math.max(...all)).toFixed(1)}..${us(Math.min(...all)).toFixed(1)})`,
+          ...ratio(`${(best('tiny parse') / rate).toFixed(2)}x the time of tiny parse`)].join(', ');
       } else {
         const mode = name.endsWith('4 in flight') ? '4 in flight' : 'sequential';
-        const ratios = [`${(rate / best(`parse, ${mode}`)).toFixed(2)}x parse`];
+        const ratios = ratio(`${(rate / best(`parse, ${mode}`)).toFixed(2)}x parse`);
         const kind = name.split(',')[0];
-        if (ratioTo[kind]) ratios.push(`${(rate / best(`${ratioTo[kind]}, ${mode}`)).toFixed(2)}x without the map`);
-        note = `${rate.toFixed(1)} MB/s (rounds ${Math.min(...all).toFixed(1)}..${Math.max(...all).toFixed(1)}, ` +
-               `median ${median(all).toFixed(1)}), ${ratios.join(', ')}`;
+        if (ratioTo[kind]) ratios.push(...ratio(`${(rate / best(`${ratioTo[kind]}, ${mode}`)).toFixed(2)}x without the map`));
+        note = [`${rate.toFixed(1)} MB/s (rounds ${Math.min(...all).toFixed(1)}..${Math.max(...all).toFixed(1)}, ` +
+               `median ${median(all).toFixed(1)})`, ...ratios].join(', ');
       }
       console.log(`  ${name.padEnd(44)} ${note}`);
     }

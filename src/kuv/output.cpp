@@ -154,8 +154,9 @@ class ReleasedFiles {
         fd = -1;
         // Threads at work, or looking again shortly, take what comes
         // without a wake-up: on a virtual machine one costs the request
-        // about as much as a small write.
-        wake = looking_ == 0 && waiting_ > 0;
+        // about as much as a small write. A sleeping thread is woken for
+        // the files that no thread at work takes next.
+        wake = looking_ == 0 && waiting_ > 0 && held_.size() > busy_;
       }
     }
     if (fd >= 0) {
@@ -193,9 +194,11 @@ class ReleasedFiles {
   [[noreturn]] void run() {
     std::unique_lock lock(mutex_);
     for (int idle = 0;;) {
-      if (held_.empty() && idle < kLooks) {
-        // Requests come in runs: while one lasts, the thread looks again
-        // every kLookEvery instead of being woken for each file.
+      if (held_.empty() && idle < kLooks && looking_ == 0) {
+        // Requests come in runs: while one lasts, one thread looks again
+        // every kLookEvery instead of being woken for each file. One is
+        // enough: each look is a timer wake-up, and the threads that do
+        // not look sleep until there is work for more than one.
         ++looking_;
         ready_.wait_for(lock, kLookEvery);
         --looking_;
@@ -212,6 +215,9 @@ class ReleasedFiles {
         const int fd = held_.front();
         held_.pop_front();
         ++busy_;
+        // Files left behind this one: a sleeping thread takes the next,
+        // and wakes another in turn while they last.
+        if (!held_.empty() && waiting_ > 0) ready_.notify_one();
         lock.unlock();
         ::close(fd);
         lock.lock();
