@@ -139,9 +139,8 @@ bool TreeShaker::can_drop_binding(const IdentKey& key, bool is_var) const {
     if (usage->is_root(key)) return false;
   }
   if (retained(key.sym)) return false;
-  auto it = usage->counts.find(key);
-  if (it == usage->counts.end()) return true;
-  return it->second.usage_count == 0 && it->second.assign_count == 0;
+  const VarInfo* counts = usage->find_counts(key);
+  return counts == nullptr || (counts->usage_count == 0 && counts->assign_count == 0);
 }
 
 void TreeShaker::visit_mut_module(Module& m) {
@@ -367,8 +366,8 @@ void TreeShaker::visit_mut_assign_expr(AssignExpr& a) {
   const IdentKey key = target->to_id();
   // A name the module does not declare is a global: writing it is an effect.
   if (!declared_bindings->contains(key)) return;
-  auto it = usage->counts.find(key);
-  if (it == usage->counts.end() || it->second.usage_count != 0) return;
+  const VarInfo* counts = usage->find_counts(key);
+  if (counts == nullptr || counts->usage_count != 0) return;
   if (ExprExt(*a.right).may_have_side_effects(expr_ctx())) return;
   changed_ = true;
   a.left = PatOrExpr(Box<Pat>(Pat(Invalid{.span = target->span})));
