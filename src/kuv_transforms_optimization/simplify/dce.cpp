@@ -144,18 +144,21 @@ bool TreeShaker::can_drop_binding(const IdentKey& key, bool is_var) const {
 }
 
 void TreeShaker::visit_mut_module(Module& m) {
-  if (declared_bindings->empty()) {
-    kuv_utils::BindingCollector<IdentKey> collector;
-    kuv_visit::visit_with(m, collector);
-    declared_bindings =
-        std::make_shared<const std::unordered_set<IdentKey>>(std::move(collector.found));
-  }
   // The last run's tables are reused unless a copy of this shaker or a
   // reader of its `usage` still holds them.
   usage = nullptr;
   if (!tables_ || tables_.use_count() != 1) tables_ = std::make_shared<Data>();
   analyze_into(m, *tables_);
   usage = tables_;
+  if (declared_bindings->empty()) {
+    // Both walks only read the module; the analysis goes first so that the
+    // number of bindings it met sizes the set before it fills.
+    kuv_utils::BindingCollector<IdentKey> collector;
+    collector.found.reserve(tables_->binding_count());
+    kuv_visit::visit_with(m, collector);
+    declared_bindings =
+        std::make_shared<const std::unordered_set<IdentKey>>(std::move(collector.found));
+  }
   // Helpers asked for during a run land in a record of their own, never in
   // the module's.
   kuv_transforms_base::helpers::Helpers record(true);

@@ -172,6 +172,8 @@ class Data {
   const VarInfo* find_counts(const IdentKey& key) const;
   // The counters of `key`, zero when it has no entry.
   VarInfo info(const IdentKey& key) const;
+  // How many bindings the analysis met, counted or numbered.
+  size_t binding_count() const { return bindings_.size(); }
   // Every binding with an entry and its counters, in order of first sight.
   std::vector<std::pair<IdentKey, VarInfo>> all_counts() const;
   bool has_counts() const { return counted_ != 0; }
@@ -233,6 +235,11 @@ struct Scope {
   // The function and class declarations of this scope being analysed now,
   // outermost first.
   std::vector<IdentKey> decl_path;
+  // The node id of each component of decl_path, kNoId until its first
+  // reference hands one out: a component is looked up once, not once per
+  // reference made under it.
+  static constexpr uint32_t kNoId = UINT32_MAX;
+  std::vector<uint32_t> decl_ids;
   bool saw_direct_eval = false;
   bool saw_arguments = false;
   // Filled when the scope closes after a direct `eval`: every binding its
@@ -264,8 +271,20 @@ class Analyzer : public kuv_visit::Visit<Analyzer> {
   void with_ast_path(const std::vector<IdentKey>& path, F&& op) {
     const size_t before = scope.decl_path.size();
     scope.decl_path.insert(scope.decl_path.end(), path.begin(), path.end());
+    scope.decl_ids.resize(scope.decl_path.size(), Scope::kNoId);
     op();
     scope.decl_path.resize(before);
+    scope.decl_ids.resize(before);
+  }
+  // The same for a path of one key, without building a list for it.
+  template <class F>
+  void with_ast_path(const IdentKey& key, F&& op) {
+    const size_t before = scope.decl_path.size();
+    scope.decl_path.push_back(key);
+    scope.decl_ids.push_back(Scope::kNoId);
+    op();
+    scope.decl_path.resize(before);
+    scope.decl_ids.resize(before);
   }
 
   // Runs `op` in a fresh child scope and folds what the child found into
@@ -317,8 +336,9 @@ class Analyzer : public kuv_visit::Visit<Analyzer> {
  private:
   // Analyses a function or class declaration named `name` with the name on
   // the declaration path and in `self` (current_fn or current_class).
+  template <class Body>
   void declaration(const IdentKey& name, std::optional<IdentKey>& self, bool decorated,
-                   const std::function<void()>& body);
+                   Body&& body);
   void close_scope(ScopeKind kind, const kuv_ast::Function* function,
                    const kuv_ast::ArrowExpr* arrow);
   void fold_child(ScopeKind kind, const Scope& child);

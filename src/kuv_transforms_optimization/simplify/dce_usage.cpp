@@ -279,7 +279,7 @@ void Analyzer::add(const IdentKey& key, bool is_write) {
   // A declared function or class referring to itself from its own body.
   if ((current_fn && *current_fn == key) || (current_class && *current_class == key)) return;
 
-  const Scope* owner = &scope;
+  Scope* owner = &scope;
   while (owner != nullptr && owner->decl_path.empty()) owner = owner->parent;
   uint32_t to = 0;
   if (owner == nullptr) {
@@ -287,10 +287,11 @@ void Analyzer::add(const IdentKey& key, bool is_write) {
     usage_data.add_root(to);
   } else {
     bool numbered = false;
-    for (const IdentKey& component : owner->decl_path) {
+    for (size_t i = 0; i < owner->decl_path.size(); ++i) {
       // The component gets its id before a new key does; the key's id is
       // looked up once.
-      const uint32_t from = usage_data.node(component);
+      uint32_t& from = owner->decl_ids[i];
+      if (from == Scope::kNoId) from = usage_data.node(owner->decl_path[i]);
       if (!numbered) {
         to = usage_data.node(key);
         numbered = true;
@@ -390,9 +391,10 @@ void Analyzer::visit_call_expr(const CallExpr& c) {
   if (id != nullptr && id->sym.view() == "eval") scope.saw_direct_eval = true;
 }
 
+template <class Body>
 void Analyzer::declaration(const IdentKey& name, std::optional<IdentKey>& self, bool decorated,
-                           const std::function<void()>& body) {
-  with_ast_path({name}, [&] {
+                           Body&& body) {
+  with_ast_path(name, [&] {
     std::optional<IdentKey> saved = std::exchange(self, name);
     body();
     self = std::move(saved);
