@@ -1,6 +1,7 @@
 // The usage analysis of the tree shaker: who reads and writes each binding,
 // and the discount of groups of bindings that only use each other.
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -71,16 +72,29 @@ void UsageGraph::clear() {
 
 // ---- Data
 
+namespace {
+
+// Interned texts are equal exactly when their entries are the same, so the
+// entry's address stands for the text: hashing it reads nothing from the
+// entry, which a walk over a large module rarely has in cache. The index
+// only finds slots; nothing is ordered by this hash.
+uint64_t binding_hash(const IdentKey& key) {
+  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key.sym.entry())) ^
+         (static_cast<uint64_t>(key.ctxt.value) * 0xC2B2AE3D27D4EB4Full);
+}
+
+}  // namespace
+
 uint32_t Data::slot(const IdentKey& key) {
   const auto [pos, added] =
-      index_.find_or_insert(key.hash(), static_cast<uint32_t>(bindings_.size()),
+      index_.find_or_insert(binding_hash(key), static_cast<uint32_t>(bindings_.size()),
                             [&](uint32_t at) { return bindings_[at].key == key; });
   if (added) bindings_.push_back(Binding{.key = key, .counts = {}, .node = kNoNode, .counted = false});
   return pos;
 }
 
 std::optional<uint32_t> Data::find_slot(const IdentKey& key) const {
-  return index_.find(key.hash(), [&](uint32_t at) { return bindings_[at].key == key; });
+  return index_.find(binding_hash(key), [&](uint32_t at) { return bindings_[at].key == key; });
 }
 
 VarInfo& Data::entry(uint32_t at) {
