@@ -31,8 +31,8 @@ std::optional<kuv_ast::IdentKey> key_of(const dce::Data& data, std::string_view 
     if (found && !(*found == key)) ADD_FAILURE() << "two bindings are written " << name;
     found = key;
   };
-  for (const kuv_ast::IdentKey& key : data.node_ids) consider(key);
-  for (const auto& [key, info] : data.counts) consider(key);
+  for (const kuv_ast::IdentKey& key : data.node_keys()) consider(key);
+  for (const auto& [key, info] : data.all_counts()) consider(key);
   return found;
 }
 
@@ -189,11 +189,11 @@ TEST_F(DceUsage, NumbersBindingsInOrderOfFirstAppearance) {
   const dce::Data data =
       analyze("function a() { b(); c(); } function b() { c(); } d(); b();", false,
               /*discount=*/false);
-  EXPECT_EQ(texts(data.node_ids.items()), (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(texts(data.node_keys()), (std::vector<std::string>{"a", "b", "c", "d"}));
 
   auto id = [&](std::string_view name) { return *data.find_node(*key_of(data, name)); };
   std::vector<std::string> roots;
-  for (const kuv_ast::IdentKey& key : data.node_ids) {
+  for (const kuv_ast::IdentKey& key : data.node_keys()) {
     if (data.is_root(key)) roots.push_back(key.sym.str());
   }
   EXPECT_EQ(roots, (std::vector<std::string>{"b", "d"}));
@@ -242,6 +242,56 @@ TEST_F(DceUsage, TheDiscountCanDriveACounterBelowZero) {
   EXPECT_EQ(counts_of(after, "B"), (VarInfo{0, 0}));
 }
 
+// `n` functions named `prefix0` .. each calling the next, the last the
+// first: one group of `n` bindings that only use each other. Member 1 also
+// calls `extra` when one is given.
+std::string ring(std::string_view prefix, size_t n, std::string_view extra = {}) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) {
+    out += "function " + std::string(prefix) + std::to_string(i) + "() { " +
+           std::string(prefix) + std::to_string((i + 1) % n) + "(); ";
+    if (i == 1 && !extra.empty()) out += std::string(extra) + "(); ";
+    out += "}\n";
+  }
+  return out;
+}
+
+// Groups far larger than the tables' first size, so that they grow while
+// the module is analysed and the search for groups goes deep.
+TEST_F(DceUsage, DiscountsLargeGroupsAsWholes) {
+  constexpr size_t kSize = 400;
+  const std::string middle = "a" + std::to_string(kSize / 2);
+  const std::string last = "a" + std::to_string(kSize - 1);
+  const struct {
+    std::string what;
+    std::string source;
+    size_t nodes;
+    // The reads left to the first, a middle and the last member of ring
+    // `a`, and to the first of ring `b` when there is one.
+    uint32_t a_first, a_middle, a_last;
+    std::optional<uint32_t> b_first;
+  } cases[] = {
+      {"nothing reaches the ring", ring("a", kSize), kSize, 0, 0, 0, std::nullopt},
+      {"a top-level call keeps the whole ring", ring("a", kSize) + "a0();", kSize, 2, 1, 1,
+       std::nullopt},
+      {"a ring calling into another frees only itself",
+       ring("a", kSize) + ring("b", kSize, "a0"), 2 * kSize, 2, 1, 1, 0},
+      {"a ring called from another is kept by it",
+       ring("a", kSize, "b0") + ring("b", kSize), 2 * kSize, 0, 0, 0, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const dce::Data data = analyze(c.source);
+    EXPECT_EQ(data.node_keys().size(), c.nodes);
+    EXPECT_EQ(counts_of(data, "a0").usage_count, c.a_first);
+    EXPECT_EQ(counts_of(data, middle).usage_count, c.a_middle);
+    EXPECT_EQ(counts_of(data, last).usage_count, c.a_last);
+    if (c.b_first) {
+      EXPECT_EQ(counts_of(data, "b0").usage_count, *c.b_first);
+    }
+  }
+}
+
 TEST_F(DceUsage, WithAstPathAndWithScopeRestoreWhatTheyChange) {
   dce::Data data;
   dce::Analyzer analyzer(data);
@@ -272,7 +322,7 @@ TEST_F(DceUsage, WithAstPathAndWithScopeRestoreWhatTheyChange) {
 // the roots by id and every edge with its weight.
 std::string tables_of(const dce::Data& data) {
   std::vector<std::string> lines;
-  for (const auto& [key, info] : data.counts) {
+  for (const auto& [key, info] : data.all_counts()) {
     lines.push_back("count " + key.sym.str() + " " + std::to_string(info.usage_count) + "/" +
                     std::to_string(info.assign_count));
   }
@@ -280,13 +330,11 @@ std::string tables_of(const dce::Data& data) {
   std::string out;
   for (const std::string& line : lines) out += line + "\n";
   out += "ids";
-  for (const kuv_ast::IdentKey& key : data.node_ids) out += " " + key.sym.str();
-  std::vector<uint32_t> roots(data.roots.begin(), data.roots.end());
-  std::sort(roots.begin(), roots.end());
+  for (const kuv_ast::IdentKey& key : data.node_keys()) out += " " + key.sym.str();
   out += "\nroots";
-  for (uint32_t id : roots) out += " " + std::to_string(id);
+  for (uint32_t id : data.root_ids()) out += " " + std::to_string(id);
   out += "\nedges";
-  for (uint32_t from = 0; from < data.node_ids.size(); ++from) {
+  for (uint32_t from = 0; from < data.node_keys().size(); ++from) {
     for (uint32_t to : data.usage_graph.neighbors(from, kuv_common::Direction::Outgoing)) {
       const VarInfo* weight = data.usage_graph.edge_weight(from, to);
       out += " " + std::to_string(from) + ">" + std::to_string(to) + ":" +
@@ -301,8 +349,10 @@ std::string tables_of(const dce::Data& data) {
 // larger.
 TEST_F(DceUsage, AnalysingIntoUsedTablesGivesWhatFreshTablesGive) {
   const struct {
-    std::string_view earlier, module;
+    std::string earlier, module;
   } cases[] = {
+      {ring("big", 300) + "big7();", ring("small", 3)},
+      {ring("small", 3), ring("big", 300) + "big7();"},
       {"function a() { b(); } function b() { a(); } let c = 1; c = 2; c;",
        "function x() { y(); } function y() {} x();"},
       {"let q = 1; q = 2; q;", "function a() { b(); } function b() { a(); } class C { m() { d(); } } function d() {}"},
@@ -322,7 +372,7 @@ TEST_F(DceUsage, AnalysingIntoUsedTablesGivesWhatFreshTablesGive) {
     kuv_test::Parsed module = resolved(c.module);
     ASSERT_TRUE(earlier.module && module.module);
     dce::Data reused = dce::analyze(*earlier.module);
-    ASSERT_FALSE(reused.node_ids.empty());
+    ASSERT_FALSE(reused.node_keys().empty());
     dce::analyze_into(*module.module, reused);
     EXPECT_EQ(tables_of(reused), tables_of(dce::analyze(*module.module)));
   }

@@ -227,7 +227,7 @@ TEST_F(TreeShaker, ResetStartsAFreshRun) {
   shaker.reset();
   EXPECT_EQ(shaker.pass, 1);
   EXPECT_FALSE(shaker.changed());
-  EXPECT_TRUE(shaker.usage->counts.empty());
+  EXPECT_FALSE(shaker.usage->has_counts());
   shaker.visit_mut_module(*parsed.module);
   EXPECT_TRUE(shaker.changed());
   EXPECT_TRUE(parsed.module->body.empty());

@@ -21,6 +21,8 @@ bool is_propagated_literal(const kuv_ast::Expr& e) {
 
 const kuv_ast::Expr* Scope::find_var(const kuv_ast::IdentKey& id) const {
   for (const Scope* s = this; s != nullptr; s = s->parent) {
+    // Most function scopes record nothing: skip them without hashing.
+    if (s->vars.empty()) continue;
     if (auto it = s->vars.find(id); it != s->vars.end()) return &it->second;
   }
   return nullptr;

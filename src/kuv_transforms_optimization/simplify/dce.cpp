@@ -139,24 +139,26 @@ bool TreeShaker::can_drop_binding(const IdentKey& key, bool is_var) const {
     if (usage->is_root(key)) return false;
   }
   if (retained(key.sym)) return false;
-  auto it = usage->counts.find(key);
-  if (it == usage->counts.end()) return true;
-  return it->second.usage_count == 0 && it->second.assign_count == 0;
+  const VarInfo* counts = usage->find_counts(key);
+  return counts == nullptr || (counts->usage_count == 0 && counts->assign_count == 0);
 }
 
 void TreeShaker::visit_mut_module(Module& m) {
-  if (declared_bindings->empty()) {
-    kuv_utils::BindingCollector<IdentKey> collector;
-    kuv_visit::visit_with(m, collector);
-    declared_bindings =
-        std::make_shared<const std::unordered_set<IdentKey>>(std::move(collector.found));
-  }
   // The last run's tables are reused unless a copy of this shaker or a
   // reader of its `usage` still holds them.
   usage = nullptr;
   if (!tables_ || tables_.use_count() != 1) tables_ = std::make_shared<Data>();
   analyze_into(m, *tables_);
   usage = tables_;
+  if (declared_bindings->empty()) {
+    // Both walks only read the module; the analysis goes first so that the
+    // number of bindings it met sizes the set before it fills.
+    kuv_utils::BindingCollector<IdentKey> collector;
+    collector.found.reserve(tables_->binding_count());
+    kuv_visit::visit_with(m, collector);
+    declared_bindings =
+        std::make_shared<const std::unordered_set<IdentKey>>(std::move(collector.found));
+  }
   // Helpers asked for during a run land in a record of their own, never in
   // the module's.
   kuv_transforms_base::helpers::Helpers record(true);
@@ -367,8 +369,8 @@ void TreeShaker::visit_mut_assign_expr(AssignExpr& a) {
   const IdentKey key = target->to_id();
   // A name the module does not declare is a global: writing it is an effect.
   if (!declared_bindings->contains(key)) return;
-  auto it = usage->counts.find(key);
-  if (it == usage->counts.end() || it->second.usage_count != 0) return;
+  const VarInfo* counts = usage->find_counts(key);
+  if (counts == nullptr || counts->usage_count != 0) return;
   if (ExprExt(*a.right).may_have_side_effects(expr_ctx())) return;
   changed_ = true;
   a.left = PatOrExpr(Box<Pat>(Pat(Invalid{.span = target->span})));

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -29,7 +30,6 @@
 #include "kuv_ast/ident_key.hpp"
 #include "kuv_common/digraph.hpp"
 #include "kuv_common/interned_str.hpp"
-#include "kuv_common/ordered_map.hpp"
 #include "kuv_common/span.hpp"
 #include "kuv_utils/expr_ext.hpp"
 #include "kuv_visit/combinators.hpp"
@@ -58,38 +58,174 @@ struct VarInfo {
   bool operator==(const VarInfo&) const = default;
 };
 
-// What one analysis of a module found.
+// An open-addressing index from hashed entries to their positions in a
+// table kept elsewhere: each slot holds a position and the hash bits that
+// placed it, so a probe compares entries only on a matching hash. Clearing
+// keeps the slots, so an index filled again to about the same size never
+// grows nor allocates.
+class SlotIndex {
+ public:
+  // The position stored for the entry hashed `hash` for which `same(pos)`
+  // holds; else `next` is stored for it and handed back with true.
+  template <class Same>
+  std::pair<uint32_t, bool> find_or_insert(uint64_t hash, uint32_t next, Same&& same) {
+    if ((size_ + 1) * 2 > slots_.size()) grow();
+    const uint32_t tag = mix(hash);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = tag & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.pos == kEmpty) {
+        slot = Slot{tag, next};
+        ++size_;
+        return {next, true};
+      }
+      if (slot.tag == tag && same(slot.pos)) return {slot.pos, false};
+    }
+  }
+  // The position stored for the entry, if any.
+  template <class Same>
+  std::optional<uint32_t> find(uint64_t hash, Same&& same) const {
+    if (size_ == 0) return std::nullopt;
+    const uint32_t tag = mix(hash);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = tag & mask;; i = (i + 1) & mask) {
+      const Slot& slot = slots_[i];
+      if (slot.pos == kEmpty) return std::nullopt;
+      if (slot.tag == tag && same(slot.pos)) return slot.pos;
+    }
+  }
+  void clear();
+  size_t size() const { return size_; }
+
+ private:
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  struct Slot {
+    uint32_t tag = 0;
+    uint32_t pos = kEmpty;
+  };
+  // The high half of a multiplicative spread: every input bit reaches the
+  // bits that pick a slot.
+  static uint32_t mix(uint64_t hash) {
+    return static_cast<uint32_t>((hash * 0x9E3779B97F4A7C15ull) >> 32);
+  }
+  void grow();
+
+  std::vector<Slot> slots_;
+  size_t size_ = 0;
+};
+
+// The usage graph over node ids: a -> b weighs the references to b made
+// while a was on the declaration path. Edges live in one flat list in the
+// order they were first added; the neighbour lists are derived from it, in
+// that order, when the cycle discount needs them.
+class UsageGraph {
+ public:
+  struct Edge {
+    uint32_t from = 0;
+    uint32_t to = 0;
+    VarInfo weight;
+  };
+
+  // The weight of from -> to, the edge added with a zero weight first when
+  // missing.
+  VarInfo& ensure_edge(uint32_t from, uint32_t to);
+  // The weight of from -> to; null when there is no such edge.
+  const VarInfo* edge_weight(uint32_t from, uint32_t to) const;
+  bool contains_edge(uint32_t from, uint32_t to) const { return edge_weight(from, to) != nullptr; }
+  // The neighbours of `node` in one direction, in edge insertion order. A
+  // self-edge is an outgoing neighbour only.
+  std::vector<uint32_t> neighbors(uint32_t node, kuv_common::Direction direction) const;
+  std::span<const Edge> edges() const { return edges_; }
+  size_t edge_count() const { return edges_.size(); }
+  void clear();
+
+ private:
+  static uint64_t key(uint32_t from, uint32_t to) {
+    return (static_cast<uint64_t>(from) << 32) | to;
+  }
+
+  std::vector<Edge> edges_;
+  SlotIndex index_;
+};
+
+// What one analysis of a module found. Every binding the analysis meets
+// gets a dense slot in a flat table, found through one hash lookup; its
+// counters, its node id and whether it is a root are fields of that slot or
+// of tables indexed by node id, so an analysis allocates nothing once the
+// tables have grown to the module's size.
 class Data {
  public:
-  // Reads and writes anywhere in the module; a binding without an entry was
-  // never read or written.
-  std::unordered_map<IdentKey, VarInfo> counts;
-  // The position of a key is its node id, given in order of first
-  // appearance; keys are never removed.
-  kuv_common::OrderedSet<IdentKey> node_ids;
-  // a -> b counts the references to b made while a was on the declaration
-  // path; self-edges are outgoing neighbours only.
-  kuv_common::Digraph<uint32_t, VarInfo> usage_graph;
-  // Bindings referenced while no declaration path was active.
-  std::unordered_set<uint32_t> roots;
-
-  // The node id of `key`, handed out on first sight.
+  // The node id of `key`, handed out on first sight in order of first
+  // appearance: 0, 1, 2, ... Keys are never removed.
   uint32_t node(const IdentKey& key);
   // The node id of `key` if it has one; never hands one out.
   std::optional<uint32_t> find_node(const IdentKey& key) const;
+  // The keys by node id.
+  std::span<const IdentKey> node_keys() const { return node_keys_; }
+
+  // One more read (or write) of `key`, its entry created first when missing.
+  void count(const IdentKey& key, bool is_write);
+  // The same for the key with node id `id`.
+  void count_node(uint32_t id, bool is_write);
+  // The counters of `key`; null when it has no entry, that is, it was never
+  // read or written.
+  const VarInfo* find_counts(const IdentKey& key) const;
   // The counters of `key`, zero when it has no entry.
   VarInfo info(const IdentKey& key) const;
-  bool is_root(const IdentKey& key) const;
+  // How many bindings the analysis met, counted or numbered.
+  size_t binding_count() const { return bindings_.size(); }
+  // Every binding with an entry and its counters, in order of first sight.
+  std::vector<std::pair<IdentKey, VarInfo>> all_counts() const;
+  bool has_counts() const { return counted_ != 0; }
 
-  // Empties every table for another analysis. The hash tables keep their
-  // buckets and the id list its capacity, so a run after the first does
-  // not grow them again; the usage graph starts afresh.
+  // Marks the node as referenced while no declaration path was active.
+  void add_root(uint32_t id);
+  bool is_root(const IdentKey& key) const;
+  // The node ids of the roots, ascending.
+  std::vector<uint32_t> root_ids() const;
+
+  // a -> b counts the references to b made while a was on the declaration
+  // path; self-edges are outgoing neighbours only.
+  UsageGraph usage_graph;
+
+  // Empties every table for another analysis. Each keeps its capacity, so
+  // a run after the first does not grow them again.
   void clear();
 
   // Discounts every group of bindings that reach each other but that nothing
   // outside the group, and no top-level reference, reaches: each member
   // loses the reads and writes the other members made of it.
   void subtract_cycles();
+
+ private:
+  static constexpr uint32_t kNoNode = UINT32_MAX;
+  struct Binding {
+    IdentKey key;
+    VarInfo counts;
+    uint32_t node = kNoNode;
+    bool counted = false;
+  };
+
+  uint32_t slot(const IdentKey& key);
+  std::optional<uint32_t> find_slot(const IdentKey& key) const;
+  VarInfo& entry(uint32_t slot);
+
+  std::vector<Binding> bindings_;
+  SlotIndex index_;
+  std::vector<IdentKey> node_keys_;
+  // The slot of each node id.
+  std::vector<uint32_t> node_slots_;
+  std::vector<uint8_t> roots_;
+  size_t counted_ = 0;
+
+  // The cycle discount's working tables, kept across analyses.
+  struct Scratch {
+    std::vector<uint32_t> out_start, out, in_start, in;
+    std::vector<uint32_t> cursor, order, low, stack, component_of;
+    std::vector<std::pair<uint32_t, uint32_t>> frames;
+    std::vector<uint8_t> on_stack;
+  };
+  Scratch scratch_;
 };
 
 // One analysis scope: the module, or a function or arrow function while it
@@ -99,6 +235,11 @@ struct Scope {
   // The function and class declarations of this scope being analysed now,
   // outermost first.
   std::vector<IdentKey> decl_path;
+  // The node id of each component of decl_path, kNoId until its first
+  // reference hands one out: a component is looked up once, not once per
+  // reference made under it.
+  static constexpr uint32_t kNoId = UINT32_MAX;
+  std::vector<uint32_t> decl_ids;
   bool saw_direct_eval = false;
   bool saw_arguments = false;
   // Filled when the scope closes after a direct `eval`: every binding its
@@ -130,8 +271,20 @@ class Analyzer : public kuv_visit::Visit<Analyzer> {
   void with_ast_path(const std::vector<IdentKey>& path, F&& op) {
     const size_t before = scope.decl_path.size();
     scope.decl_path.insert(scope.decl_path.end(), path.begin(), path.end());
+    scope.decl_ids.resize(scope.decl_path.size(), Scope::kNoId);
     op();
     scope.decl_path.resize(before);
+    scope.decl_ids.resize(before);
+  }
+  // The same for a path of one key, without building a list for it.
+  template <class F>
+  void with_ast_path(const IdentKey& key, F&& op) {
+    const size_t before = scope.decl_path.size();
+    scope.decl_path.push_back(key);
+    scope.decl_ids.push_back(Scope::kNoId);
+    op();
+    scope.decl_path.resize(before);
+    scope.decl_ids.resize(before);
   }
 
   // Runs `op` in a fresh child scope and folds what the child found into
@@ -183,8 +336,9 @@ class Analyzer : public kuv_visit::Visit<Analyzer> {
  private:
   // Analyses a function or class declaration named `name` with the name on
   // the declaration path and in `self` (current_fn or current_class).
+  template <class Body>
   void declaration(const IdentKey& name, std::optional<IdentKey>& self, bool decorated,
-                   const std::function<void()>& body);
+                   Body&& body);
   void close_scope(ScopeKind kind, const kuv_ast::Function* function,
                    const kuv_ast::ArrowExpr* arrow);
   void fold_child(ScopeKind kind, const Scope& child);

@@ -1,6 +1,7 @@
 // The usage analysis of the tree shaker: who reads and writes each binding,
 // and the discount of groups of bindings that only use each other.
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -14,78 +15,273 @@ namespace kuv_transforms_optimization::simplify::dce {
 using namespace kuv_ast;
 using kuv_utils::as;
 
+// ---- SlotIndex
+
+void SlotIndex::clear() {
+  if (size_ == 0) return;
+  std::fill(slots_.begin(), slots_.end(), Slot{});
+  size_ = 0;
+}
+
+void SlotIndex::grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(std::max<size_t>(64, old.size() * 2), Slot{});
+  const size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.pos == kEmpty) continue;
+    size_t i = slot.tag & mask;
+    while (slots_[i].pos != kEmpty) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+}
+
+// ---- UsageGraph
+
+VarInfo& UsageGraph::ensure_edge(uint32_t from, uint32_t to) {
+  const uint64_t k = key(from, to);
+  const auto [pos, added] =
+      index_.find_or_insert(k, static_cast<uint32_t>(edges_.size()), [&](uint32_t at) {
+        return edges_[at].from == from && edges_[at].to == to;
+      });
+  if (added) edges_.push_back(Edge{.from = from, .to = to, .weight = {}});
+  return edges_[pos].weight;
+}
+
+const VarInfo* UsageGraph::edge_weight(uint32_t from, uint32_t to) const {
+  const std::optional<uint32_t> pos = index_.find(key(from, to), [&](uint32_t at) {
+    return edges_[at].from == from && edges_[at].to == to;
+  });
+  return pos ? &edges_[*pos].weight : nullptr;
+}
+
+std::vector<uint32_t> UsageGraph::neighbors(uint32_t node, kuv_common::Direction direction) const {
+  std::vector<uint32_t> out;
+  for (const Edge& e : edges_) {
+    if (direction == kuv_common::Direction::Outgoing && e.from == node) out.push_back(e.to);
+    if (direction == kuv_common::Direction::Incoming && e.to == node && e.from != node) {
+      out.push_back(e.from);
+    }
+  }
+  return out;
+}
+
+void UsageGraph::clear() {
+  edges_.clear();
+  index_.clear();
+}
+
 // ---- Data
 
+namespace {
+
+// Interned texts are equal exactly when their entries are the same, so the
+// entry's address stands for the text: hashing it reads nothing from the
+// entry, which a walk over a large module rarely has in cache. The index
+// only finds slots; nothing is ordered by this hash.
+uint64_t binding_hash(const IdentKey& key) {
+  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key.sym.entry())) ^
+         (static_cast<uint64_t>(key.ctxt.value) * 0xC2B2AE3D27D4EB4Full);
+}
+
+}  // namespace
+
+uint32_t Data::slot(const IdentKey& key) {
+  const auto [pos, added] =
+      index_.find_or_insert(binding_hash(key), static_cast<uint32_t>(bindings_.size()),
+                            [&](uint32_t at) { return bindings_[at].key == key; });
+  if (added) bindings_.push_back(Binding{.key = key, .counts = {}, .node = kNoNode, .counted = false});
+  return pos;
+}
+
+std::optional<uint32_t> Data::find_slot(const IdentKey& key) const {
+  return index_.find(binding_hash(key), [&](uint32_t at) { return bindings_[at].key == key; });
+}
+
+VarInfo& Data::entry(uint32_t at) {
+  Binding& b = bindings_[at];
+  if (!b.counted) {
+    b.counted = true;
+    ++counted_;
+  }
+  return b.counts;
+}
+
 uint32_t Data::node(const IdentKey& key) {
-  return static_cast<uint32_t>(node_ids.insert(key).first);
+  Binding& b = bindings_[slot(key)];
+  if (b.node == kNoNode) {
+    b.node = static_cast<uint32_t>(node_keys_.size());
+    node_keys_.push_back(key);
+    node_slots_.push_back(static_cast<uint32_t>(&b - bindings_.data()));
+    roots_.push_back(0);
+  }
+  return b.node;
 }
 
 std::optional<uint32_t> Data::find_node(const IdentKey& key) const {
-  std::optional<size_t> pos = node_ids.index_of(key);
-  if (!pos) return std::nullopt;
-  return static_cast<uint32_t>(*pos);
+  const std::optional<uint32_t> at = find_slot(key);
+  if (!at || bindings_[*at].node == kNoNode) return std::nullopt;
+  return bindings_[*at].node;
+}
+
+void Data::count(const IdentKey& key, bool is_write) { entry(slot(key)).add(is_write); }
+
+void Data::count_node(uint32_t id, bool is_write) { entry(node_slots_[id]).add(is_write); }
+
+const VarInfo* Data::find_counts(const IdentKey& key) const {
+  const std::optional<uint32_t> at = find_slot(key);
+  if (!at || !bindings_[*at].counted) return nullptr;
+  return &bindings_[*at].counts;
 }
 
 VarInfo Data::info(const IdentKey& key) const {
-  auto it = counts.find(key);
-  return it == counts.end() ? VarInfo{} : it->second;
+  const VarInfo* found = find_counts(key);
+  return found == nullptr ? VarInfo{} : *found;
 }
+
+std::vector<std::pair<IdentKey, VarInfo>> Data::all_counts() const {
+  std::vector<std::pair<IdentKey, VarInfo>> out;
+  out.reserve(counted_);
+  for (const Binding& b : bindings_) {
+    if (b.counted) out.emplace_back(b.key, b.counts);
+  }
+  return out;
+}
+
+void Data::add_root(uint32_t id) { roots_[id] = 1; }
 
 bool Data::is_root(const IdentKey& key) const {
   std::optional<uint32_t> id = find_node(key);
-  return id && roots.contains(*id);
+  return id && roots_[*id] != 0;
+}
+
+std::vector<uint32_t> Data::root_ids() const {
+  std::vector<uint32_t> out;
+  for (uint32_t id = 0; id < roots_.size(); ++id) {
+    if (roots_[id] != 0) out.push_back(id);
+  }
+  return out;
 }
 
 void Data::clear() {
-  counts.clear();
-  node_ids.clear();
-  usage_graph = kuv_common::Digraph<uint32_t, VarInfo>();
-  roots.clear();
+  bindings_.clear();
+  index_.clear();
+  node_keys_.clear();
+  node_slots_.clear();
+  roots_.clear();
+  counted_ = 0;
+  usage_graph.clear();
 }
 
 void Data::subtract_cycles() {
-  const std::vector<std::vector<uint32_t>> components = usage_graph.strongly_connected_components();
-  std::vector<uint32_t> members;
-  for (const std::vector<uint32_t>& component : components) {
-    // A binding that only refers to itself keeps those references.
-    if (component.size() < 2) continue;
-    members.assign(component.begin(), component.end());
-    std::sort(members.begin(), members.end());
-    auto inside = [&](uint32_t id) {
-      return std::binary_search(members.begin(), members.end(), id);
-    };
-    auto position = [&](uint32_t id) { return *usage_graph.index_of(id); };
-    const std::span<const uint32_t> graph_nodes = usage_graph.nodes();
+  const std::span<const UsageGraph::Edge> edges = usage_graph.edges();
+  if (edges.empty()) return;
+  const uint32_t count = static_cast<uint32_t>(node_keys_.size());
+  Scratch& s = scratch_;
 
-    bool reached_from_outside = false;
-    for (uint32_t m : component) {
-      if (roots.contains(m)) {
-        reached_from_outside = true;
-        break;
+  // Outgoing edges by source as edge positions, each list in insertion
+  // order (a stable counting sort of the edge list).
+  auto by_end = [&](std::vector<uint32_t>& start, std::vector<uint32_t>& list, bool outgoing) {
+    start.assign(count + 1, 0);
+    for (const UsageGraph::Edge& e : edges) {
+      if (!outgoing && e.from == e.to) continue;
+      ++start[(outgoing ? e.from : e.to) + 1];
+    }
+    for (uint32_t i = 0; i < count; ++i) start[i + 1] += start[i];
+    list.resize(start[count]);
+    s.cursor.assign(start.begin(), start.end() - 1);
+    for (uint32_t i = 0; i < edges.size(); ++i) {
+      const UsageGraph::Edge& e = edges[i];
+      if (!outgoing && e.from == e.to) continue;
+      list[s.cursor[outgoing ? e.from : e.to]++] = i;
+    }
+  };
+  by_end(s.out_start, s.out, true);
+  bool have_incoming = false;
+
+  // Tarjan's search with an explicit stack of (node, next outgoing edge).
+  constexpr uint32_t kUnvisited = UINT32_MAX;
+  s.order.assign(count, kUnvisited);
+  s.low.assign(count, 0);
+  s.on_stack.assign(count, 0);
+  s.component_of.assign(count, kUnvisited);
+  s.stack.clear();
+  s.frames.clear();
+  uint32_t counter = 0;
+  uint32_t components = 0;
+  auto open = [&](uint32_t v) {
+    s.order[v] = s.low[v] = counter++;
+    s.stack.push_back(v);
+    s.on_stack[v] = 1;
+    s.frames.emplace_back(v, s.out_start[v]);
+  };
+
+  for (uint32_t root = 0; root < count; ++root) {
+    if (s.order[root] != kUnvisited || s.out_start[root] == s.out_start[root + 1]) continue;
+    open(root);
+    while (!s.frames.empty()) {
+      const uint32_t v = s.frames.back().first;
+      uint32_t& next = s.frames.back().second;
+      if (next < s.out_start[v + 1]) {
+        const uint32_t w = edges[s.out[next++]].to;
+        if (s.order[w] == kUnvisited) {
+          open(w);
+        } else if (s.on_stack[w] != 0) {
+          s.low[v] = std::min(s.low[v], s.order[w]);
+        }
+        continue;
       }
-      for (uint32_t from :
-           usage_graph.neighbor_indexes(position(m), kuv_common::Direction::Incoming)) {
-        if (!inside(graph_nodes[from])) {
+      s.frames.pop_back();
+      if (!s.frames.empty()) {
+        const uint32_t u = s.frames.back().first;
+        s.low[u] = std::min(s.low[u], s.low[v]);
+      }
+      if (s.low[v] != s.order[v]) continue;
+
+      const uint32_t component = components++;
+      const size_t first = std::find(s.stack.rbegin(), s.stack.rend(), v).base() - 1 -
+                           s.stack.begin();
+      for (size_t i = first; i < s.stack.size(); ++i) {
+        s.on_stack[s.stack[i]] = 0;
+        s.component_of[s.stack[i]] = component;
+      }
+      // A binding that only refers to itself keeps those references.
+      if (s.stack.size() - first < 2) {
+        s.stack.resize(first);
+        continue;
+      }
+      if (!have_incoming) {
+        by_end(s.in_start, s.in, false);
+        have_incoming = true;
+      }
+      const std::span<const uint32_t> group(s.stack.data() + first, s.stack.size() - first);
+      bool reached_from_outside = false;
+      for (uint32_t m : group) {
+        if (roots_[m] != 0) {
           reached_from_outside = true;
           break;
         }
+        for (uint32_t at = s.in_start[m]; at < s.in_start[m + 1]; ++at) {
+          if (s.component_of[edges[s.in[at]].from] != component) {
+            reached_from_outside = true;
+            break;
+          }
+        }
+        if (reached_from_outside) break;
       }
-      if (reached_from_outside) break;
-    }
-    if (reached_from_outside) continue;
-
-    for (uint32_t i : component) {
-      for (uint32_t to :
-           usage_graph.neighbor_indexes(position(i), kuv_common::Direction::Outgoing)) {
-        const uint32_t j = graph_nodes[to];
-        if (j == i || !inside(j)) continue;
-        const VarInfo& weight = *usage_graph.edge_weight(i, j);
-        // Wraps when the member was counted fewer times than the group
-        // referred to it; a wrapped counter keeps the binding.
-        VarInfo& counter = counts[node_ids[j]];
-        counter.usage_count -= weight.usage_count;
-        counter.assign_count -= weight.assign_count;
+      if (!reached_from_outside) {
+        for (uint32_t i : group) {
+          for (uint32_t at = s.out_start[i]; at < s.out_start[i + 1]; ++at) {
+            const UsageGraph::Edge& e = edges[s.out[at]];
+            if (e.to == i || s.component_of[e.to] != component) continue;
+            // Wraps when the member was counted fewer times than the group
+            // referred to it; a wrapped counter keeps the binding.
+            VarInfo& counter = entry(node_slots_[e.to]);
+            counter.usage_count -= e.weight.usage_count;
+            counter.assign_count -= e.weight.assign_count;
+          }
+        }
       }
+      s.stack.resize(first);
     }
   }
 }
@@ -97,21 +293,27 @@ void Analyzer::add(const IdentKey& key, bool is_write) {
   // A declared function or class referring to itself from its own body.
   if ((current_fn && *current_fn == key) || (current_class && *current_class == key)) return;
 
-  const Scope* owner = &scope;
+  Scope* owner = &scope;
   while (owner != nullptr && owner->decl_path.empty()) owner = owner->parent;
+  uint32_t to = 0;
   if (owner == nullptr) {
-    usage_data.roots.insert(usage_data.node(key));
+    to = usage_data.node(key);
+    usage_data.add_root(to);
   } else {
-    std::optional<uint32_t> to;
-    for (const IdentKey& component : owner->decl_path) {
+    bool numbered = false;
+    for (size_t i = 0; i < owner->decl_path.size(); ++i) {
       // The component gets its id before a new key does; the key's id is
       // looked up once.
-      const uint32_t from = usage_data.node(component);
-      if (!to) to = usage_data.node(key);
-      usage_data.usage_graph.ensure_edge(from, *to).add(is_write);
+      uint32_t& from = owner->decl_ids[i];
+      if (from == Scope::kNoId) from = usage_data.node(owner->decl_path[i]);
+      if (!numbered) {
+        to = usage_data.node(key);
+        numbered = true;
+      }
+      usage_data.usage_graph.ensure_edge(from, to).add(is_write);
     }
   }
-  usage_data.counts[key].add(is_write);
+  usage_data.count_node(to, is_write);
 }
 
 void Analyzer::close_scope(ScopeKind kind, const Function* function, const ArrowExpr* arrow) {
@@ -134,11 +336,11 @@ void Analyzer::close_scope(ScopeKind kind, const Function* function, const Arrow
 
 void Analyzer::fold_child(ScopeKind kind, const Scope& child) {
   if (child.saw_direct_eval) {
-    for (const IdentKey& key : child.eval_bindings) usage_data.counts[key].add(false);
+    for (const IdentKey& key : child.eval_bindings) usage_data.count(key, false);
     scope.saw_direct_eval = true;
   }
   if (child.saw_arguments) {
-    for (const IdentKey& key : child.argument_bindings) usage_data.counts[key].add(false);
+    for (const IdentKey& key : child.argument_bindings) usage_data.count(key, false);
     // A function has its own `arguments`; an arrow function sees its
     // enclosing function's.
     if (kind == ScopeKind::ArrowFunction) scope.saw_arguments = true;
@@ -203,9 +405,10 @@ void Analyzer::visit_call_expr(const CallExpr& c) {
   if (id != nullptr && id->sym.view() == "eval") scope.saw_direct_eval = true;
 }
 
+template <class Body>
 void Analyzer::declaration(const IdentKey& name, std::optional<IdentKey>& self, bool decorated,
-                           const std::function<void()>& body) {
-  with_ast_path({name}, [&] {
+                           Body&& body) {
+  with_ast_path(name, [&] {
     std::optional<IdentKey> saved = std::exchange(self, name);
     body();
     self = std::move(saved);
