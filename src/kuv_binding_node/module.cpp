@@ -7,6 +7,8 @@
 #include "kuv_common/failure.hpp"
 #include "kuv_common/parallel.hpp"
 #include "kuv_common/source_registry.hpp"
+#include "kuv_binding_node/result_memory.hpp"
+#include "kuv_node_bundler/bundle.hpp"
 
 namespace kuv_binding_node {
 
@@ -20,6 +22,7 @@ void init() {
   // can be running then.
   static std::once_flag pool_sized;
   std::call_once(pool_sized, [] { kuv_common::parallel::configure_from_env(); });
+  kuv_node_bundler::set_release_between_steps(&result_memory::purge_main);
 }
 
 }  // namespace kuv_binding_node

@@ -180,6 +180,10 @@ void purge_idle() noexcept {
   }
   // The main arenas keep every freed page while a watcher watches; an idle
   // spell gives them all back.
+  purge_main();
+}
+
+void purge_main() noexcept {
   for (unsigned i = 0, n = main_arenas(); i < n; ++i) {
     kuvje_mallctl(main_arena_ctl(i, "purge").c_str(), nullptr, nullptr, nullptr, 0);
   }

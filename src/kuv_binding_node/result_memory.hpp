@@ -76,6 +76,8 @@ void add_idle_watcher() noexcept;
 void remove_idle_watcher() noexcept;
 // Gives back everything the result arena and the main arenas hold free.
 void purge_idle() noexcept;
+// Gives back what the main arenas hold free, the result arena untouched.
+void purge_main() noexcept;
 
 struct Stats {
   size_t held = 0;           // bytes freed and not yet taken again, by the count kept here

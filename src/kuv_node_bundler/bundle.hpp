@@ -27,6 +27,15 @@ namespace kuv_node_bundler {
 // the outputs are complete, before they replace their destinations
 // (`kuv::emit_output`). Never throws: an internal failure is a `Failed`
 // outcome whose message starts "failed to handle: ".
+// Called between a bundle request's steps (after loading, preparing,
+// merging and finalizing) on the request's thread, to give the system back
+// the heap pages the step freed: the host's allocator keeps freed pages for
+// the next request, and a bundle request frees most of what one step made
+// only as the next one makes its own, so that every step's peak would add
+// up. Process-wide; none by default. The add-on installs its allocator's.
+using ReleaseFreedPages = void (*)() noexcept;
+void set_release_between_steps(ReleaseFreedPages release) noexcept;
+
 kuv::RequestOutcome bundle_kotlin(kuv::Compiler& compiler, std::string_view options_text,
                                   std::unique_ptr<kuv_bundler::Hook> hook,
                                   kuv::ReplaceGate may_replace);

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -364,6 +366,79 @@ TEST_P(BundleTest, NoColorIsSetForTheProcess) {
   // Also for a request that fails after reading its options.
   EXPECT_FALSE(run(options("missing.kuv")));
   EXPECT_EQ(kuv_common::env::get("NO_COLOR"), "1");
+}
+
+// Counts the calls of the release between steps.
+std::atomic<int> g_releases{0};
+void count_release() noexcept { g_releases.fetch_add(1); }
+
+TEST_P(BundleTest, TheReleaseBetweenStepsRunsAfterEachStepAndChangesNoByte) {
+  source("dep.kuv", "export function twice(v: number): number { return v * 2; }\n");
+  source("a.kuv", "import { twice } from './dep';\nconsole.log(twice(2));\n");
+  source("broken.kuv", "import { gone } from './gone';\nconsole.log(gone);\n");
+  const std::string ext = road().extname;
+  auto written = [&] { return output("a." + ext) + read(dir / "map" / ("a." + ext + ".map")); };
+  auto plain = run(options("a.kuv", "", with_map()));
+  ASSERT_TRUE(plain) << plain.error().message;
+  const std::string bytes = written();
+
+  struct Case {
+    const char* entry;
+    bool succeeds;
+    int releases;
+  } cases[] = {
+      // After loading, preparing, merging and finalizing.
+      {"a.kuv", true, 4},
+      // Loading failed: no step ended.
+      {"broken.kuv", false, 0},
+  };
+  kuv_node_bundler::set_release_between_steps(&count_release);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    g_releases.store(0);
+    auto outcome = run(options(c.entry, "", with_map()));
+    EXPECT_EQ(static_cast<bool>(outcome), c.succeeds);
+    EXPECT_EQ(g_releases.load(), c.releases);
+    if (outcome) {
+      EXPECT_EQ(*outcome, *plain);
+      EXPECT_EQ(written(), bytes);
+    }
+  }
+  kuv_node_bundler::set_release_between_steps(nullptr);
+  g_releases.store(0);
+  ASSERT_TRUE(run(options("a.kuv", "", with_map())));
+  EXPECT_EQ(g_releases.load(), 0);
+}
+
+TEST_P(BundleTest, AskedForItTheRequestReportsItsMemoryAtEachStep) {
+  source("a.kuv", "let a = 1;\nconsole.log(a);\n");
+  ::testing::internal::CaptureStderr();
+  kuv_common::env::set("KUV_BUNDLE_MEMORY", "1");
+  auto asked = run(options("a.kuv"));
+  kuv_common::env::set("KUV_BUNDLE_MEMORY", "");
+  auto unasked = run(options("a.kuv"));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(asked) << asked.error().message;
+  ASSERT_TRUE(unasked) << unasked.error().message;
+  EXPECT_EQ(*asked, *unasked);
+
+  const std::string marker = "kuv-bundle-memory {\"steps\":[";
+  ASSERT_TRUE(err.starts_with(marker)) << err;
+  EXPECT_EQ(err.find(marker, 1), std::string::npos) << "one line, the asked request's: " << err;
+  EXPECT_TRUE(err.ends_with("]}\n")) << err;
+  const std::regex mark(R"re(\{"step":"([a-z]+)","rss":(\d+),"peak":(\d+),"regions":(\d+)\})re");
+  std::vector<std::string> steps;
+  for (auto it = std::sregex_iterator(err.begin(), err.end(), mark); it != std::sregex_iterator();
+       ++it) {
+    const auto& m = *it;
+    steps.push_back(m[1]);
+    const long long rss = std::stoll(m[2]);
+    const long long peak = std::stoll(m[3]);
+    EXPECT_GT(rss, 0) << m[1];
+    EXPECT_GE(peak, rss) << m[1];
+  }
+  EXPECT_EQ(steps, (std::vector<std::string>{"start", "load", "prepare", "merge", "finalize",
+                                             "chain", "print", "map", "emit"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, BundleTest, ::testing::ValuesIn(kRoads),

@@ -64,6 +64,7 @@ kuv::Result<std::vector<Bundle>> Bundler::chunk(const LoadedEntries& entries) {
     all.insert(id, std::move((*prepared)[index]));
   }
   prepared->clear();
+  step_ended("prepare");
 
   std::vector<Bundle> bundles;
   bundles.reserve(entry_ids.size());
@@ -93,6 +94,7 @@ kuv::Result<std::vector<Bundle>> Bundler::chunk(const LoadedEntries& entries) {
     bundles.push_back(Bundle{
         .kind = *kind, .id = id, .module = std::move(*entry).into_module(), .deps = std::move(dep_names)});
   }
+  step_ended("merge");
   return bundles;
 }
 
