@@ -63,7 +63,9 @@ kuv::Result<std::vector<Bundle>> Bundler::chunk(const LoadedEntries& entries) {
     if (plan.entry_kinds.contains(id)) entry_ids.push_back(id);
     all.insert(id, std::move((*prepared)[index]));
   }
+  // Its slots, emptied, would stay through merging.
   prepared->clear();
+  prepared->shrink_to_fit();
   step_ended("prepare");
 
   std::vector<Bundle> bundles;
