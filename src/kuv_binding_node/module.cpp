@@ -22,7 +22,9 @@ void init() {
   // can be running then.
   static std::once_flag pool_sized;
   std::call_once(pool_sized, [] { kuv_common::parallel::configure_from_env(); });
-  kuv_node_bundler::set_release_between_steps(&result_memory::purge_main);
+  kuv_node_bundler::set_allocator_hooks({.begin = &result_memory::begin_bundle,
+                                         .between_steps = &result_memory::purge_main,
+                                         .end = &result_memory::end_bundle});
 }
 
 }  // namespace kuv_binding_node

@@ -120,7 +120,8 @@ uint64_t allocations() noexcept { return g_allocations.load(std::memory_order_re
 namespace {
 
 std::mutex g_watchers_mutex;
-size_t g_watchers = 0;
+size_t g_watchers = 0;  // guarded by g_watchers_mutex
+size_t g_bundles = 0;   // guarded by g_watchers_mutex
 
 // The arenas that serve the add-on's other memory (the allocator's own, one
 // per thread group): their indices are below the configured count.
@@ -160,16 +161,34 @@ void set_decay(ssize_t result_ms, ssize_t main_ms) noexcept {
   }
 }
 
+// The settings for what watches and runs now; the caller holds
+// g_watchers_mutex.
+void apply_decay() noexcept {
+  const ssize_t result_ms = g_watchers > 0 ? -1 : kDecayMs;
+  const ssize_t main_ms = g_bundles > 0 ? 0 : g_watchers > 0 ? -1 : configured_main_decay();
+  set_decay(result_ms, main_ms);
+}
+
 }  // namespace
 
 void add_idle_watcher() noexcept {
   std::lock_guard lock(g_watchers_mutex);
-  if (g_watchers++ == 0) set_decay(-1, -1);
+  if (g_watchers++ == 0) apply_decay();
 }
 
 void remove_idle_watcher() noexcept {
   std::lock_guard lock(g_watchers_mutex);
-  if (--g_watchers == 0) set_decay(kDecayMs, configured_main_decay());
+  if (--g_watchers == 0) apply_decay();
+}
+
+void begin_bundle() noexcept {
+  std::lock_guard lock(g_watchers_mutex);
+  if (g_bundles++ == 0) apply_decay();
+}
+
+void end_bundle() noexcept {
+  std::lock_guard lock(g_watchers_mutex);
+  if (--g_bundles == 0) apply_decay();
 }
 
 void purge_idle() noexcept {

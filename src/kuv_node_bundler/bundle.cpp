@@ -22,7 +22,30 @@
 namespace kuv_node_bundler {
 namespace {
 
-std::atomic<ReleaseFreedPages> g_release_between_steps{nullptr};
+std::atomic<void (*)() noexcept> g_begin{nullptr};
+std::atomic<void (*)() noexcept> g_between_steps{nullptr};
+std::atomic<void (*)() noexcept> g_end{nullptr};
+
+// Calls the allocator's `begin` now and its `end` when the request is done.
+class AllocatorScope {
+ public:
+  AllocatorScope()
+      : between_steps_(g_between_steps.load(std::memory_order_relaxed)),
+        end_(g_end.load(std::memory_order_relaxed)) {
+    if (auto begin = g_begin.load(std::memory_order_relaxed)) begin();
+  }
+  ~AllocatorScope() {
+    if (end_) end_();
+  }
+  AllocatorScope(const AllocatorScope&) = delete;
+  AllocatorScope& operator=(const AllocatorScope&) = delete;
+
+  void (*between_steps() const)() noexcept { return between_steps_; }
+
+ private:
+  void (*between_steps_)() noexcept;
+  void (*end_)() noexcept;
+};
 
 struct KotlinRoad {
   using Options = kuv::KotlinOptions;
@@ -87,7 +110,8 @@ kuv::RequestOutcome run(kuv::Compiler& compiler, std::string_view options_text,
   // tree below is gone by then.
   kuv_common::InternScope interning;
   std::optional<MemorySteps> memory = MemorySteps::from_env();
-  const ReleaseFreedPages release = g_release_between_steps.load(std::memory_order_relaxed);
+  const AllocatorScope allocator;
+  const auto release = allocator.between_steps();
   auto step_ended = [&memory](std::string_view step) {
     if (memory) memory->end(step);
   };
@@ -179,8 +203,10 @@ kuv::RequestOutcome guarded(kuv::Compiler& compiler, std::string_view options_te
 
 }  // namespace
 
-void set_release_between_steps(ReleaseFreedPages release) noexcept {
-  g_release_between_steps.store(release, std::memory_order_relaxed);
+void set_allocator_hooks(AllocatorHooks hooks) noexcept {
+  g_begin.store(hooks.begin, std::memory_order_relaxed);
+  g_between_steps.store(hooks.between_steps, std::memory_order_relaxed);
+  g_end.store(hooks.end, std::memory_order_relaxed);
 }
 
 kuv::RequestOutcome bundle_kotlin(kuv::Compiler& compiler, std::string_view options_text,

@@ -27,14 +27,20 @@ namespace kuv_node_bundler {
 // the outputs are complete, before they replace their destinations
 // (`kuv::emit_output`). Never throws: an internal failure is a `Failed`
 // outcome whose message starts "failed to handle: ".
-// Called between a bundle request's steps (after loading, preparing,
-// merging and finalizing) on the request's thread, to give the system back
-// the heap pages the step freed: the host's allocator keeps freed pages for
-// the next request, and a bundle request frees most of what one step made
-// only as the next one makes its own, so that every step's peak would add
-// up. Process-wide; none by default. The add-on installs its allocator's.
-using ReleaseFreedPages = void (*)() noexcept;
-void set_release_between_steps(ReleaseFreedPages release) noexcept;
+// What a bundle request tells the host's allocator, on the request's
+// thread: `begin` before anything is loaded, `between_steps` after loading,
+// preparing, merging and finalizing, `end` once the request is done, also
+// when it failed (each one null for nothing). A bundle request frees most
+// of what one step made only as the next one makes its own, and the
+// allocator keeps freed pages for the next request: unless they go back
+// while the request runs, every step's peak adds up. Process-wide; none by
+// default. The add-on installs its allocator's.
+struct AllocatorHooks {
+  void (*begin)() noexcept = nullptr;
+  void (*between_steps)() noexcept = nullptr;
+  void (*end)() noexcept = nullptr;
+};
+void set_allocator_hooks(AllocatorHooks hooks) noexcept;
 
 kuv::RequestOutcome bundle_kotlin(kuv::Compiler& compiler, std::string_view options_text,
                                   std::unique_ptr<kuv_bundler::Hook> hook,

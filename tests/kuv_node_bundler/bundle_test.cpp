@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "kuv/compiler.hpp"
@@ -368,11 +370,20 @@ TEST_P(BundleTest, NoColorIsSetForTheProcess) {
   EXPECT_EQ(kuv_common::env::get("NO_COLOR"), "1");
 }
 
-// Counts the calls of the release between steps.
-std::atomic<int> g_releases{0};
-void count_release() noexcept { g_releases.fetch_add(1); }
+// Counts the calls of the allocator's hooks, in order: "b" for begin, "s"
+// for each step's end, "e" for the end.
+std::mutex g_calls_mutex;
+std::string g_calls;
+void note_call(char what) {
+  std::lock_guard lock(g_calls_mutex);
+  g_calls += what;
+}
+std::string take_calls() {
+  std::lock_guard lock(g_calls_mutex);
+  return std::exchange(g_calls, {});
+}
 
-TEST_P(BundleTest, TheReleaseBetweenStepsRunsAfterEachStepAndChangesNoByte) {
+TEST_P(BundleTest, TheAllocatorHooksFrameTheRequestAndItsStepsAndChangeNoByte) {
   source("dep.kuv", "export function twice(v: number): number { return v * 2; }\n");
   source("a.kuv", "import { twice } from './dep';\nconsole.log(twice(2));\n");
   source("broken.kuv", "import { gone } from './gone';\nconsole.log(gone);\n");
@@ -384,30 +395,34 @@ TEST_P(BundleTest, TheReleaseBetweenStepsRunsAfterEachStepAndChangesNoByte) {
 
   struct Case {
     const char* entry;
+    const char* input;
     bool succeeds;
-    int releases;
+    const char* calls;
   } cases[] = {
-      // After loading, preparing, merging and finalizing.
-      {"a.kuv", true, 4},
+      // Steps end after loading, preparing, merging and finalizing.
+      {"a.kuv", "", true, "bsssse"},
       // Loading failed: no step ended.
-      {"broken.kuv", false, 0},
+      {"broken.kuv", "", false, "be"},
+      // Options that do not read: nothing is loaded.
+      {"a.kuv", ",\"filename\":7", false, "be"},
   };
-  kuv_node_bundler::set_release_between_steps(&count_release);
+  kuv_node_bundler::set_allocator_hooks({.begin = [] noexcept { note_call('b'); },
+                                         .between_steps = [] noexcept { note_call('s'); },
+                                         .end = [] noexcept { note_call('e'); }});
+  take_calls();
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.entry);
-    g_releases.store(0);
-    auto outcome = run(options(c.entry, "", with_map()));
+    SCOPED_TRACE(std::string(c.entry) + c.input);
+    auto outcome = run(options(c.entry, c.input, with_map()));
     EXPECT_EQ(static_cast<bool>(outcome), c.succeeds);
-    EXPECT_EQ(g_releases.load(), c.releases);
+    EXPECT_EQ(take_calls(), c.calls);
     if (outcome) {
       EXPECT_EQ(*outcome, *plain);
       EXPECT_EQ(written(), bytes);
     }
   }
-  kuv_node_bundler::set_release_between_steps(nullptr);
-  g_releases.store(0);
+  kuv_node_bundler::set_allocator_hooks({});
   ASSERT_TRUE(run(options("a.kuv", "", with_map())));
-  EXPECT_EQ(g_releases.load(), 0);
+  EXPECT_EQ(take_calls(), "");
 }
 
 TEST_P(BundleTest, AskedForItTheRequestReportsItsMemoryAtEachStep) {
