@@ -169,27 +169,19 @@ void apply_decay() noexcept {
   set_decay(result_ms, main_ms);
 }
 
+// Counts one more or one fewer of what watches or runs, and applies the
+// settings when the count leaves or reaches zero.
+void count_one(size_t& count, bool more) noexcept {
+  std::lock_guard lock(g_watchers_mutex);
+  if (more ? count++ == 0 : --count == 0) apply_decay();
+}
+
 }  // namespace
 
-void add_idle_watcher() noexcept {
-  std::lock_guard lock(g_watchers_mutex);
-  if (g_watchers++ == 0) apply_decay();
-}
-
-void remove_idle_watcher() noexcept {
-  std::lock_guard lock(g_watchers_mutex);
-  if (--g_watchers == 0) apply_decay();
-}
-
-void begin_bundle() noexcept {
-  std::lock_guard lock(g_watchers_mutex);
-  if (g_bundles++ == 0) apply_decay();
-}
-
-void end_bundle() noexcept {
-  std::lock_guard lock(g_watchers_mutex);
-  if (--g_bundles == 0) apply_decay();
-}
+void add_idle_watcher() noexcept { count_one(g_watchers, true); }
+void remove_idle_watcher() noexcept { count_one(g_watchers, false); }
+void begin_bundle() noexcept { count_one(g_bundles, true); }
+void end_bundle() noexcept { count_one(g_bundles, false); }
 
 void purge_idle() noexcept {
   const Arena& a = arena();
