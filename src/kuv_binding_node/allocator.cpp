@@ -40,7 +40,7 @@
 //   requests (200 by default), and none above 1 KiB: the blocks a thread
 //   keeps also keep the pages they lie on, and a bundle request runs on
 //   every thread of the pool. Its peak over the node benchmark's program of
-//   0.48 MB was some 3 MB higher with the default caches.
+//   0.48 MB was about 2 MB higher with the default caches.
 // KUVJE_MALLOC_CONF in the environment overrides them.
 const char* kuvje_malloc_conf =
     "narenas:4,dirty_decay_ms:1000,muzzy_decay_ms:0,thp:always,lg_extent_max_active_fit:16,"

@@ -7,8 +7,6 @@
 #include "kuv_common/failure.hpp"
 #include "kuv_common/parallel.hpp"
 #include "kuv_common/source_registry.hpp"
-#include "kuv_binding_node/result_memory.hpp"
-#include "kuv_node_bundler/bundle.hpp"
 
 namespace kuv_binding_node {
 
@@ -22,9 +20,6 @@ void init() {
   // can be running then.
   static std::once_flag pool_sized;
   std::call_once(pool_sized, [] { kuv_common::parallel::configure_from_env(); });
-  kuv_node_bundler::set_allocator_hooks({.begin = &result_memory::begin_bundle,
-                                         .between_steps = &result_memory::purge_main,
-                                         .end = &result_memory::end_bundle});
 }
 
 }  // namespace kuv_binding_node

@@ -120,8 +120,7 @@ uint64_t allocations() noexcept { return g_allocations.load(std::memory_order_re
 namespace {
 
 std::mutex g_watchers_mutex;
-size_t g_watchers = 0;  // guarded by g_watchers_mutex
-size_t g_bundles = 0;   // guarded by g_watchers_mutex
+size_t g_watchers = 0;
 
 // The arenas that serve the add-on's other memory (the allocator's own, one
 // per thread group): their indices are below the configured count.
@@ -161,27 +160,17 @@ void set_decay(ssize_t result_ms, ssize_t main_ms) noexcept {
   }
 }
 
-// The settings for what watches and runs now; the caller holds
-// g_watchers_mutex.
-void apply_decay() noexcept {
-  const ssize_t result_ms = g_watchers > 0 ? -1 : kDecayMs;
-  const ssize_t main_ms = g_bundles > 0 ? 0 : g_watchers > 0 ? -1 : configured_main_decay();
-  set_decay(result_ms, main_ms);
-}
-
-// Counts one more or one fewer of what watches or runs, and applies the
-// settings when the count leaves or reaches zero.
-void count_one(size_t& count, bool more) noexcept {
-  std::lock_guard lock(g_watchers_mutex);
-  if (more ? count++ == 0 : --count == 0) apply_decay();
-}
-
 }  // namespace
 
-void add_idle_watcher() noexcept { count_one(g_watchers, true); }
-void remove_idle_watcher() noexcept { count_one(g_watchers, false); }
-void begin_bundle() noexcept { count_one(g_bundles, true); }
-void end_bundle() noexcept { count_one(g_bundles, false); }
+void add_idle_watcher() noexcept {
+  std::lock_guard lock(g_watchers_mutex);
+  if (g_watchers++ == 0) set_decay(-1, -1);
+}
+
+void remove_idle_watcher() noexcept {
+  std::lock_guard lock(g_watchers_mutex);
+  if (--g_watchers == 0) set_decay(kDecayMs, configured_main_decay());
+}
 
 void purge_idle() noexcept {
   const Arena& a = arena();
@@ -191,10 +180,6 @@ void purge_idle() noexcept {
   }
   // The main arenas keep every freed page while a watcher watches; an idle
   // spell gives them all back.
-  purge_main();
-}
-
-void purge_main() noexcept {
   for (unsigned i = 0, n = main_arenas(); i < n; ++i) {
     kuvje_mallctl(main_arena_ctl(i, "purge").c_str(), nullptr, nullptr, nullptr, 0);
   }

@@ -76,16 +76,6 @@ void add_idle_watcher() noexcept;
 void remove_idle_watcher() noexcept;
 // Gives back everything the result arena and the main arenas hold free.
 void purge_idle() noexcept;
-// Gives back what the main arenas hold free, the result arena untouched.
-void purge_main() noexcept;
-// While at least one bundle request runs (between a begin and its end), the
-// main arenas give freed pages back at once, watched or not, and each step
-// of the request ends by giving back what they hold free: the request
-// frees most of what a step made only as the next one makes its own, and
-// pages kept for reuse would let every step's peak add up (the node
-// benchmark's program of 0.48 MB: about 2 MB more at the request's peak).
-void begin_bundle() noexcept;
-void end_bundle() noexcept;
 
 struct Stats {
   size_t held = 0;           // bytes freed and not yet taken again, by the count kept here

@@ -1,6 +1,5 @@
 #include "kuv_node_bundler/bundle.hpp"
 
-#include <atomic>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -21,31 +20,6 @@
 
 namespace kuv_node_bundler {
 namespace {
-
-std::atomic<void (*)() noexcept> g_begin{nullptr};
-std::atomic<void (*)() noexcept> g_between_steps{nullptr};
-std::atomic<void (*)() noexcept> g_end{nullptr};
-
-// Calls the allocator's `begin` now and its `end` when the request is done.
-class AllocatorScope {
- public:
-  AllocatorScope()
-      : between_steps_(g_between_steps.load(std::memory_order_relaxed)),
-        end_(g_end.load(std::memory_order_relaxed)) {
-    if (auto begin = g_begin.load(std::memory_order_relaxed)) begin();
-  }
-  ~AllocatorScope() {
-    if (end_) end_();
-  }
-  AllocatorScope(const AllocatorScope&) = delete;
-  AllocatorScope& operator=(const AllocatorScope&) = delete;
-
-  void (*between_steps() const)() noexcept { return between_steps_; }
-
- private:
-  void (*between_steps_)() noexcept;
-  void (*end_)() noexcept;
-};
 
 struct KotlinRoad {
   using Options = kuv::KotlinOptions;
@@ -110,8 +84,6 @@ kuv::RequestOutcome run(kuv::Compiler& compiler, std::string_view options_text,
   // tree below is gone by then.
   kuv_common::InternScope interning;
   std::optional<MemorySteps> memory = MemorySteps::from_env();
-  const AllocatorScope allocator;
-  const auto release = allocator.between_steps();
   auto step_ended = [&memory](std::string_view step) {
     if (memory) memory->end(step);
   };
@@ -137,12 +109,7 @@ kuv::RequestOutcome run(kuv::Compiler& compiler, std::string_view options_text,
   config.plugin_id = options->input.plugin_id;
   config.skip_const_propagation = Road::kTarget == kuv_ast::TargetLanguage::Swift;
   config.target = Road::kTarget;
-  if (memory || release) {
-    config.on_step_end = [&step_ended, release](std::string_view step) {
-      if (release) release();
-      step_ended(step);
-    };
-  }
+  if (memory) config.on_step_end = step_ended;
   auto loader = std::make_unique<KuvLoader>(compiler, files, std::move(*loader_options),
                                             config.handle_require);
   // Bare names stay imports of libraries; links are followed as written.
@@ -202,12 +169,6 @@ kuv::RequestOutcome guarded(kuv::Compiler& compiler, std::string_view options_te
 }
 
 }  // namespace
-
-void set_allocator_hooks(AllocatorHooks hooks) noexcept {
-  g_begin.store(hooks.begin, std::memory_order_relaxed);
-  g_between_steps.store(hooks.between_steps, std::memory_order_relaxed);
-  g_end.store(hooks.end, std::memory_order_relaxed);
-}
 
 kuv::RequestOutcome bundle_kotlin(kuv::Compiler& compiler, std::string_view options_text,
                                   std::unique_ptr<kuv_bundler::Hook> hook,

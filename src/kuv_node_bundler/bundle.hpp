@@ -27,21 +27,6 @@ namespace kuv_node_bundler {
 // the outputs are complete, before they replace their destinations
 // (`kuv::emit_output`). Never throws: an internal failure is a `Failed`
 // outcome whose message starts "failed to handle: ".
-// What a bundle request tells the host's allocator, on the request's
-// thread: `begin` before anything is loaded, `between_steps` after loading,
-// preparing, merging and finalizing, `end` once the request is done, also
-// when it failed (each one null for nothing). A bundle request frees most
-// of what one step made only as the next one makes its own, and the
-// allocator keeps freed pages for the next request: unless they go back
-// while the request runs, every step's peak adds up. Process-wide; none by
-// default. The add-on installs its allocator's.
-struct AllocatorHooks {
-  void (*begin)() noexcept = nullptr;
-  void (*between_steps)() noexcept = nullptr;
-  void (*end)() noexcept = nullptr;
-};
-void set_allocator_hooks(AllocatorHooks hooks) noexcept;
-
 kuv::RequestOutcome bundle_kotlin(kuv::Compiler& compiler, std::string_view options_text,
                                   std::unique_ptr<kuv_bundler::Hook> hook,
                                   kuv::ReplaceGate may_replace);

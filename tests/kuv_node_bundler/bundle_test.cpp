@@ -6,11 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -368,61 +366,6 @@ TEST_P(BundleTest, NoColorIsSetForTheProcess) {
   // Also for a request that fails after reading its options.
   EXPECT_FALSE(run(options("missing.kuv")));
   EXPECT_EQ(kuv_common::env::get("NO_COLOR"), "1");
-}
-
-// Counts the calls of the allocator's hooks, in order: "b" for begin, "s"
-// for each step's end, "e" for the end.
-std::mutex g_calls_mutex;
-std::string g_calls;
-void note_call(char what) {
-  std::lock_guard lock(g_calls_mutex);
-  g_calls += what;
-}
-std::string take_calls() {
-  std::lock_guard lock(g_calls_mutex);
-  return std::exchange(g_calls, {});
-}
-
-TEST_P(BundleTest, TheAllocatorHooksFrameTheRequestAndItsStepsAndChangeNoByte) {
-  source("dep.kuv", "export function twice(v: number): number { return v * 2; }\n");
-  source("a.kuv", "import { twice } from './dep';\nconsole.log(twice(2));\n");
-  source("broken.kuv", "import { gone } from './gone';\nconsole.log(gone);\n");
-  const std::string ext = road().extname;
-  auto written = [&] { return output("a." + ext) + read(dir / "map" / ("a." + ext + ".map")); };
-  auto plain = run(options("a.kuv", "", with_map()));
-  ASSERT_TRUE(plain) << plain.error().message;
-  const std::string bytes = written();
-
-  struct Case {
-    const char* entry;
-    const char* input;
-    bool succeeds;
-    const char* calls;
-  } cases[] = {
-      // Steps end after loading, preparing, merging and finalizing.
-      {"a.kuv", "", true, "bsssse"},
-      // Loading failed: no step ended.
-      {"broken.kuv", "", false, "be"},
-      // Options that do not read: nothing is loaded.
-      {"a.kuv", ",\"filename\":7", false, "be"},
-  };
-  kuv_node_bundler::set_allocator_hooks({.begin = [] noexcept { note_call('b'); },
-                                         .between_steps = [] noexcept { note_call('s'); },
-                                         .end = [] noexcept { note_call('e'); }});
-  take_calls();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.entry) + c.input);
-    auto outcome = run(options(c.entry, c.input, with_map()));
-    EXPECT_EQ(static_cast<bool>(outcome), c.succeeds);
-    EXPECT_EQ(take_calls(), c.calls);
-    if (outcome) {
-      EXPECT_EQ(*outcome, *plain);
-      EXPECT_EQ(written(), bytes);
-    }
-  }
-  kuv_node_bundler::set_allocator_hooks({});
-  ASSERT_TRUE(run(options("a.kuv", "", with_map())));
-  EXPECT_EQ(take_calls(), "");
 }
 
 TEST_P(BundleTest, AskedForItTheRequestReportsItsMemoryAtEachStep) {
