@@ -119,11 +119,42 @@ async function childMain(addon, request, work) {
   process.stdout.write(JSON.stringify({ before, peak }));
 }
 
+// The child asks the add-on for its figures at each step's end
+// (KUV_BUNDLE_MEMORY): one line on standard error per request, the measured
+// request's last.
 function peakInChild(addon, request, work) {
   const run = spawnSync(process.execPath, [__filename, '--child', addon, request, work],
-    { encoding: 'utf8', maxBuffer: 1 << 20 });
+    { encoding: 'utf8', maxBuffer: 1 << 20, env: { ...process.env, KUV_BUNDLE_MEMORY: '1' } });
   if (run.status !== 0) throw new Error(`${request} in a fresh process failed: ${run.stderr}`);
-  return JSON.parse(run.stdout);
+  const marker = 'kuv-bundle-memory ';
+  const lines = run.stderr.split('\n').filter((line) => line.startsWith(marker));
+  const steps = lines.length > 0 ? JSON.parse(lines[lines.length - 1].slice(marker.length)).steps : [];
+  return { ...JSON.parse(run.stdout), steps };
+}
+
+// How the peak's growth came about, from the figures at each step's end:
+// how far the process's peak rose while loading (the scope's trees and
+// records), while preparing and merging (the prepared copies) and from
+// finalizing to writing (the output), and what the node regions held at
+// the end of each group. The three rises add up to the peak's growth.
+function peakSplit(before, peak, steps) {
+  const groups = [
+    ['scope trees', ['load']],
+    ['preparation copies', ['prepare', 'merge']],
+    ['output', ['finalize', 'chain', 'print', 'map', 'emit']],
+  ];
+  const mb = (bytes) => `${(bytes / 1e6).toFixed(1)} MB`;
+  const parts = [];
+  let reached = before;
+  for (const [label, names] of groups) {
+    const end = steps.find((s) => s.step === names[names.length - 1]);
+    if (!end) return null;
+    const high = Math.min(end.peak, peak);
+    parts.push(`${label} +${mb(Math.max(0, high - reached))} ` +
+               `(${mb(end.regions * 256 * 1024)} in node regions after ${names[names.length - 1]})`);
+    reached = Math.max(reached, high);
+  }
+  return parts.join(', ');
 }
 
 const seconds = (start) => Number(process.hrtime.bigint() - start) / 1e9;
@@ -202,13 +233,15 @@ async function main(args) {
 
     console.log('peak RSS less the RSS just before the call, over the sources\' bytes (a fresh process each):');
     for (const request of ['bundleKotlin', 'bundleSwift']) {
-      const { before, peak } = peakInChild(addon, request, work);
+      const { before, peak, steps } = peakInChild(addon, request, work);
       const growth = Math.max(0, peak - before);
       const r = growth / bytes;
       console.log(`  ${request.padEnd(14)} ${(growth / 1e6).toFixed(1).padStart(8)} MB ` +
                   `(${(before / 1e6).toFixed(1)} MB before, ${(peak / 1e6).toFixed(1)} MB peak), ` +
                   `${r.toFixed(1)}x the sources (target at most ${TARGETS.peakPerSourceByte}: ` +
                   `${r <= TARGETS.peakPerSourceByte ? 'met' : 'missed'})`);
+      const split = peakSplit(before, peak, steps);
+      if (split) console.log(`  ${''.padEnd(14)} peak's growth by step: ${split}`);
     }
   } finally {
     fs.rmSync(work, { recursive: true, force: true });

@@ -36,9 +36,15 @@
 //   parsed the benchmark corpus over and over grew by 2 to 3 MB a pass,
 //   without end (170 MB after one pass, 610 MB after 100); with the limit
 //   raised it stays at its size after the first pass.
+// - each thread keeps at most 32 freed blocks of a small size for its next
+//   requests (200 by default), and none above 1 KiB: the blocks a thread
+//   keeps also keep the pages they lie on, and a bundle request runs on
+//   every thread of the pool. Its peak over the node benchmark's program of
+//   0.48 MB was about 2 MB higher with the default caches.
 // KUVJE_MALLOC_CONF in the environment overrides them.
 const char* kuvje_malloc_conf =
-    "narenas:4,dirty_decay_ms:1000,muzzy_decay_ms:0,thp:always,lg_extent_max_active_fit:16";
+    "narenas:4,dirty_decay_ms:1000,muzzy_decay_ms:0,thp:always,lg_extent_max_active_fit:16,"
+    "tcache_max:1024,tcache_nslots_small_max:32";
 
 namespace {
 

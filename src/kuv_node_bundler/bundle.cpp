@@ -16,6 +16,7 @@
 #include "kuv_common/interned_str.hpp"
 #include "kuv_common/source_registry.hpp"
 #include "kuv_node_bundler/loaders.hpp"
+#include "kuv_node_bundler/memory_steps.hpp"
 
 namespace kuv_node_bundler {
 namespace {
@@ -82,6 +83,10 @@ kuv::RequestOutcome run(kuv::Compiler& compiler, std::string_view options_text,
   // Names this request interns may be released once it has ended; every
   // tree below is gone by then.
   kuv_common::InternScope interning;
+  std::optional<MemorySteps> memory = MemorySteps::from_env();
+  auto step_ended = [&memory](std::string_view step) {
+    if (memory) memory->end(step);
+  };
   auto options = Road::read(options_text);
   if (!options) return invalid(std::move(options).error());
   if (options->output.no_color) kuv_common::env::set("NO_COLOR", "1");
@@ -104,6 +109,7 @@ kuv::RequestOutcome run(kuv::Compiler& compiler, std::string_view options_text,
   config.plugin_id = options->input.plugin_id;
   config.skip_const_propagation = Road::kTarget == kuv_ast::TargetLanguage::Swift;
   config.target = Road::kTarget;
+  if (memory) config.on_step_end = step_ended;
   auto loader = std::make_unique<KuvLoader>(compiler, files, std::move(*loader_options),
                                             config.handle_require);
   // Bare names stay imports of libraries; links are followed as written.
@@ -131,14 +137,22 @@ kuv::RequestOutcome run(kuv::Compiler& compiler, std::string_view options_text,
     if (auto transformed = unit->transform(chain); !transformed) {
       return failed(transformed.error());
     }
+    step_ended("chain");
     if (auto printed = unit->print(Road::kTarget); !printed) return failed(printed.error());
+    step_ended("print");
     if (auto mapped = unit->map(); !mapped) return failed(mapped.error());
+    step_ended("map");
     if (!written) written = std::move(unit);
   }
   if (!written) return failed(kuv::Error("the bundle operation produced no bundle"));
   auto result = written->emit(may_replace);
   if (!result) return failed(result.error());
-  return result->to_json();
+  auto outcome = result->to_json();
+  if (memory) {
+    memory->end("emit");
+    memory->report();
+  }
+  return outcome;
 }
 
 // A broken invariant anywhere in the request fails it, as a single-file

@@ -5,6 +5,7 @@
 
 #include "kuv/output.hpp"
 #include "kuv/util/diagnostics.hpp"
+#include "kuv_ast/tree_regions.hpp"
 #include "kuv_common/comment_store.hpp"
 #include "kuv_common/path.hpp"
 #include "kuv_common/shared_str.hpp"
@@ -145,25 +146,39 @@ kuv::Result<kuv_bundler::LoadedModule> KuvLoader::load_with_handler(
         .file = std::move(file), .module = std::move(*module), .helpers = std::move(helpers)};
   }
 
-  kuv_ast::Module module;
-  if (text->resource) {
-    module = resource_module(relative);
-  } else {
-    // The comments are never printed in a bundle: a store of the load's own
-    // keeps them out of the compiler's.
-    kuv_common::CommentStore comments;
-    auto parsed = compiler_.parse_kuv_as_input(*file, std::nullopt, handler, &comments);
-    if (!parsed) return kuv::fail(std::move(parsed).error());
-    module = std::move(*parsed);
-  }
-
+  // Parsing and the pipeline release about as much as they keep, spread
+  // over the regions the thread fills meanwhile: what the bundle keeps of
+  // a module pinned those regions until merging was done, some twice the
+  // tree's own size. The module is built in regions of the load's own
+  // instead, and only its final tree is copied out, packed; the rest goes
+  // back whole, without being released node by node.
+  kuv_ast::Module kept;
   {
-    kuv_transforms_base::helpers::HelpersScope installed(*helpers);
-    PipelineModule job{.module = module, .file = file, .relative = relative};
-    for (const Step& step : pipeline_) step.run(job);
+    kuv_ast::TreeRegions regions;
+    kuv_ast::Module module;
+    if (text->resource) {
+      module = resource_module(relative);
+    } else {
+      // The comments are never printed in a bundle: a store of the load's
+      // own keeps them out of the compiler's.
+      kuv_common::CommentStore comments;
+      auto parsed = compiler_.parse_kuv_as_input(*file, std::nullopt, handler, &comments);
+      if (!parsed) return kuv::fail(std::move(parsed).error());
+      module = std::move(*parsed);
+    }
+    {
+      kuv_transforms_base::helpers::HelpersScope installed(*helpers);
+      PipelineModule job{.module = module, .file = file, .relative = relative};
+      for (const Step& step : pipeline_) step.run(job);
+    }
+    {
+      kuv_ast::OutsideTreeRegions outside;
+      kept = module;
+    }
+    regions.abandon(std::move(module));
   }
   return kuv_bundler::LoadedModule{
-      .file = std::move(file), .module = std::move(module), .helpers = std::move(helpers)};
+      .file = std::move(file), .module = std::move(kept), .helpers = std::move(helpers)};
 }
 
 }  // namespace kuv_node_bundler

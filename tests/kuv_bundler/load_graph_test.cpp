@@ -102,10 +102,8 @@ TEST(LoadGraph, RecordsDoNotDependOnThreadsOrJobOrder) {
     } else {
       EXPECT_EQ(text, first) << describe(run);
     }
-    // Racing jobs may load one file twice; alone, each file loads once.
-    if (run.threads == 1) {
-      EXPECT_EQ(f->loader->loads(), 7);
-    }
+    // Each file loads once, however many jobs reach it at once.
+    EXPECT_EQ(f->loader->loads(), 7) << describe(run);
   }
 }
 
@@ -301,6 +299,43 @@ TEST(LoadGraph, AFileNamedTwiceInARowIsLoadedOnceFromThatModule) {
   // Two sources, one file: the module has both imports, and one load of it.
   EXPECT_EQ((*loaded)->imports->specifiers.size(), 2u);
   EXPECT_EQ(load.started(), 1);
+}
+
+// Two modules whose jobs run at once both import one file: the second job
+// to reach it leaves it to the first, whose load is held until a second
+// load would have started.
+TEST(LoadGraph, AFileTwoJobsReachAtOnceIsLoadedOnce) {
+  PoolSettings restore;
+  par::set_thread_count(8);
+  Fixture f({});
+  std::map<std::string, std::string> files = {
+      {"/w/main.kuv", "import { a } from './a';\nimport { b } from './b';\nuse(a, b);\n"},
+      {"/w/a.kuv", "import { x } from './x';\nexport const a = x;\n"},
+      {"/w/b.kuv", "import { x } from './x';\nexport const b = x;\n"},
+      {"/w/x.kuv", "export const x = 1;\n"}};
+  auto overlap = std::make_unique<OverlapLoad>(
+      std::make_unique<kuv_bundler::test::MemoryLoad>(f.registry, files), "/w/x.kuv");
+  const OverlapLoad& load = *overlap;
+  kuv_bundler::Bundler bundler(f.globals, f.registry, std::move(overlap),
+                               std::make_unique<kuv_bundler::test::TableResolve>(
+                                   std::map<std::string, std::string>{
+                                       {"/w/main.kuv|./a", "/w/a.kuv"},
+                                       {"/w/main.kuv|./b", "/w/b.kuv"},
+                                       {"/w/a.kuv|./x", "/w/x.kuv"},
+                                       {"/w/b.kuv|./x", "/w/x.kuv"}}),
+                               kuv_bundler::Config{}, std::make_unique<kuv_bundler::test::NoHook>());
+  auto loaded = bundler.load_transformed(kuv_common::FileName::real("/w/main.kuv"), true);
+  ASSERT_TRUE(loaded) << loaded.error().render();
+  EXPECT_EQ(load.started(), 1);
+  // Both importers' records name the one stored module.
+  auto x = bundler.scope().get_module_by_path(kuv_common::FileName::real("/w/x.kuv"));
+  ASSERT_TRUE(x);
+  for (const char* importer : {"/w/a.kuv", "/w/b.kuv"}) {
+    auto record = bundler.scope().get_module_by_path(kuv_common::FileName::real(importer));
+    ASSERT_TRUE(record) << importer;
+    ASSERT_EQ(record->imports->specifiers.size(), 1u) << importer;
+    EXPECT_EQ(record->imports->specifiers[0].first.module_id, x->id) << importer;
+  }
 }
 
 }  // namespace

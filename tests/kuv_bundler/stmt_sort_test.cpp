@@ -87,6 +87,43 @@ TEST(StmtDepGraph, AddEdgeKeepsTheReachableSetsItPromises) {
   }
 }
 
+// The sets keep their nodes in the order added and answer membership the
+// same whether they are searched through their list or through their index,
+// across the point where the index is made and each time it grows; nodes
+// that share slots of the index (multiples of a power of two) included.
+TEST(NodeSet, KeepsTheOrderAddedAndAnswersMembershipAtEverySize) {
+  struct Case {
+    const char* name;
+    Nodes adds;
+  } cases[] = {
+      {"empty", {}},
+      {"a few, repeated", {3, 1, 3, 2, 1}},
+      {"just past the listed size", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {"strided", {}},
+      {"thousands, descending", {}},
+  };
+  for (Node n = 0; n < 300; ++n) cases[3].adds.push_back(n * 1024);
+  for (Node n = 5000; n > 0; --n) cases[4].adds.push_back(n % 2 == 0 ? n : n / 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NodeSet set;
+    Nodes expected;
+    for (Node n : c.adds) {
+      const bool fresh = std::find(expected.begin(), expected.end(), n) == expected.end();
+      if (fresh) expected.push_back(n);
+      ASSERT_EQ(set.insert(n), fresh) << n;
+      ASSERT_TRUE(set.contains(n)) << n;
+    }
+    EXPECT_EQ(Nodes(set.items().begin(), set.items().end()), expected);
+    EXPECT_EQ(set.size(), expected.size());
+    const Nodes sorted_expected = sorted(expected);
+    for (Node n = 0; n < 6000; ++n) {
+      EXPECT_EQ(set.contains(n), std::binary_search(sorted_expected.begin(), sorted_expected.end(), n))
+          << n;
+    }
+  }
+}
+
 TEST(StmtDepGraph, EdgesKeepTheLatestKindAndSelfEdgesCountBothWays) {
   StmtDepGraph graph;
   graph.add_edge(0, 1, Required::Strong);

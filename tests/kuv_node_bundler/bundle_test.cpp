@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "kuv/compiler.hpp"
@@ -364,6 +366,37 @@ TEST_P(BundleTest, NoColorIsSetForTheProcess) {
   // Also for a request that fails after reading its options.
   EXPECT_FALSE(run(options("missing.kuv")));
   EXPECT_EQ(kuv_common::env::get("NO_COLOR"), "1");
+}
+
+TEST_P(BundleTest, AskedForItTheRequestReportsItsMemoryAtEachStep) {
+  source("a.kuv", "let a = 1;\nconsole.log(a);\n");
+  ::testing::internal::CaptureStderr();
+  kuv_common::env::set("KUV_BUNDLE_MEMORY", "1");
+  auto asked = run(options("a.kuv"));
+  kuv_common::env::set("KUV_BUNDLE_MEMORY", "");
+  auto unasked = run(options("a.kuv"));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(asked) << asked.error().message;
+  ASSERT_TRUE(unasked) << unasked.error().message;
+  EXPECT_EQ(*asked, *unasked);
+
+  const std::string marker = "kuv-bundle-memory {\"steps\":[";
+  ASSERT_TRUE(err.starts_with(marker)) << err;
+  EXPECT_EQ(err.find(marker, 1), std::string::npos) << "one line, the asked request's: " << err;
+  EXPECT_TRUE(err.ends_with("]}\n")) << err;
+  const std::regex mark(R"re(\{"step":"([a-z]+)","rss":(\d+),"peak":(\d+),"regions":(\d+)\})re");
+  std::vector<std::string> steps;
+  for (auto it = std::sregex_iterator(err.begin(), err.end(), mark); it != std::sregex_iterator();
+       ++it) {
+    const auto& m = *it;
+    steps.push_back(m[1]);
+    const long long rss = std::stoll(m[2]);
+    const long long peak = std::stoll(m[3]);
+    EXPECT_GT(rss, 0) << m[1];
+    EXPECT_GE(peak, rss) << m[1];
+  }
+  EXPECT_EQ(steps, (std::vector<std::string>{"start", "load", "prepare", "merge", "finalize",
+                                             "chain", "print", "map", "emit"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, BundleTest, ::testing::ValuesIn(kRoads),

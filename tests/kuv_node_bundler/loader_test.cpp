@@ -405,6 +405,35 @@ TEST_F(LoaderTest, SyntaxErrorsBecomeTheRenderedReportAboveTheParseFailure) {
 // Eight threads load at once through one loader, every kind of file mixed;
 // each gets its own module, and the request gives every registered file back
 // when it ends.
+// A module is built in memory of the load's own and its tree copied out:
+// what the copy keeps must not point into that memory. Texts too long for a
+// node slot, big integers (which keep their digits apart) and the names the
+// resolver gave survive another load that reuses the memory.
+TEST_F(LoaderTest, TheTreeOutlivesTheMemoryItWasBuiltIn) {
+  const std::string long_text(3000, 'x');
+  struct Case {
+    std::string source;
+    std::vector<std::vector<std::string>> call_strings;
+  } cases[] = {
+      {"f('" + long_text + "', 'short');\n", {{long_text, "short"}}},
+      {"let big = 123456789012345678901234567890n;\nf('after ' + 'big', big);\n",
+       {{"after big", "<not a string>"}}},
+      {"function g(a: number): number { return a; }\nf(`t${g(1)}`, 'x' + 'y');\n",
+       {{"<not a string>", "xy"}, {"<not a string>"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const std::string path = write("a.kuv", c.source);
+    auto loaded = load(path);
+    ASSERT_TRUE(loaded) << loaded.error().render();
+    // Another load on the same thread takes the memory the first one gave back.
+    const std::string other = write("b.kuv", "let z = 'filler filler filler';\nz;\n" + c.source);
+    ASSERT_TRUE(load(other));
+    const Walked walked = walk(loaded->module);
+    EXPECT_EQ(walked.call_strings, c.call_strings);
+  }
+}
+
 TEST_F(LoaderTest, ConcurrentLoadsOfEveryKind) {
   constexpr int kThreads = 8;
   constexpr int kRounds = 6;

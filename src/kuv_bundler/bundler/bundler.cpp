@@ -79,6 +79,7 @@ kuv::Result<std::vector<Bundle>> Bundler::bundle(const std::vector<Entry>& entri
     }
   }
   loads.clear();
+  step_ended("load");
 
   auto bundles = chunk(loaded);
   loaded.clear();
@@ -90,6 +91,7 @@ kuv::Result<std::vector<Bundle>> Bundler::bundle(const std::vector<Entry>& entri
     finalized = finalize(std::move(*bundles));
   }
   if (!*finalized) return kuv::fail(std::move(*finalized).error());
+  step_ended("finalize");
 
   // Every module of the operation goes with the old scope; releasing them
   // all takes a while, so the pool does it off the request's path.

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +58,9 @@ struct Config {
   bool collapse_unused_var_decls = false;
   ModuleType module_type = ModuleType::Es;
   kuv_ast::TargetLanguage target = kuv_ast::TargetLanguage::Kotlin;
+  // Called on the calling thread as each step of `bundle` ends ("load",
+  // "prepare", "merge", "finalize"), for measurements; none by default.
+  std::function<void(std::string_view)> on_step_end;
 };
 
 struct BundleNamed {
@@ -199,6 +203,9 @@ class Bundler {
   // finalized so far; for measurements only.
   size_t shaker_runs() const { return shaker_runs_; }
   void count_shaker_runs(size_t runs) { shaker_runs_ += runs; }
+  void step_ended(std::string_view step) const {
+    if (config_.on_step_end) config_.on_step_end(step);
+  }
 
  private:
   // Loads a file and everything it reaches, recording each file's own

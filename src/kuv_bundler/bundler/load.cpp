@@ -204,6 +204,16 @@ kuv::Result<std::optional<TransformedModule>> Bundler::load_graph(
   scope_->store_module(module);
   auto deps = kuv_common::parallel::parallel_map<JobState>(
       dependencies, [this](const Dependencies::value_type& dep) -> kuv::Result<void> {
+        // A module another job is loading is left to it: that job ends
+        // before the load that started both does, and records the module's
+        // own failure, if any, for the report.
+        const ModuleId dep_id = dep.first.module_id;
+        if (!scope_->begin_load(dep_id)) return {};
+        struct Ended {
+          Scope& scope;
+          ModuleId id;
+          ~Ended() { scope.end_load(id); }
+        } ended{*scope_, dep_id};
         auto loaded = load_graph(dep.second, false);
         if (!loaded) return kuv::fail(std::move(loaded).error());
         return {};

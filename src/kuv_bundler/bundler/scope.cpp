@@ -12,6 +12,16 @@ std::optional<TransformedModule> Scope::get_module(ModuleId id) const {
   return modules_by_id_.get(id);
 }
 
+bool Scope::begin_load(ModuleId id) {
+  std::lock_guard lock(loading_mutex_);
+  return loading_.insert(id).second;
+}
+
+void Scope::end_load(ModuleId id) {
+  std::lock_guard lock(loading_mutex_);
+  loading_.erase(id);
+}
+
 void Scope::store_module(TransformedModule module) {
   const ModuleId id = module.id;
   // The module replaced, if any, is released here, outside the shard's lock.

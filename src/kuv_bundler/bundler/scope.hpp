@@ -4,7 +4,9 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -99,6 +101,15 @@ class Scope {
   // Replaces a module stored under the same id.
   void store_module(TransformedModule module);
 
+  // Marks a module as being loaded by the caller's job: false when another
+  // job is loading it already, which then loads what it reaches too. A
+  // module reached on several paths at once is so loaded once; loading it
+  // again only to replace it kept the copies' memory until merging was
+  // done. `end_load` takes the mark away, after which the module is found
+  // stored, or, when its load failed, may be loaded again.
+  bool begin_load(ModuleId id);
+  void end_load(ModuleId id);
+
   // What the load of a module failed with, for choosing which of several
   // failures to report.
   void record_failure(ModuleId id, kuv::Error error) { failures_.insert(id, std::move(error)); }
@@ -119,6 +130,8 @@ class Scope {
   kuv_common::FlagMap<ModuleId> wrapping_required_;
   kuv_common::FlagMap<ModuleId> cjs_modules_;
   kuv_common::ShardedMap<ModuleId, kuv::Error> failures_;
+  std::mutex loading_mutex_;
+  std::unordered_set<ModuleId> loading_;  // guarded by loading_mutex_
 };
 
 }  // namespace kuv_bundler

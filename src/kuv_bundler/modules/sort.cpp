@@ -1,5 +1,6 @@
 #include "kuv_bundler/modules/sort.hpp"
 
+#include <algorithm>
 #include <deque>
 #include <iterator>
 #include <optional>
@@ -32,7 +33,12 @@ kuv::Result<std::vector<kuv_ast::ModuleItem>> order_modules(
   queue.push_front(entry);
   ModuleOrder order = toposort_real_module_ids(std::move(queue), graph, cycles);
 
+  // Made at its full length at once: grown item by item, the list was
+  // copied into a buffer twice its size while the old one was still held,
+  // the merge's peak.
   std::vector<kuv_ast::ModuleItem> out;
+  size_t total = 0;
+  for (const auto& [id, module] : modules) total += module.body.size();
   for (;;) {
     auto next = order.next();
     if (!next) return kuv::fail(std::move(next).error());
@@ -56,12 +62,9 @@ kuv::Result<std::vector<kuv_ast::ModuleItem>> order_modules(
       if (!sorted) return kuv::fail(std::move(sorted).error());
       items = std::move(*sorted);
     }
-    if (out.empty()) {
-      out = std::move(items);
-    } else {
-      out.insert(out.end(), std::make_move_iterator(items.begin()),
-                 std::make_move_iterator(items.end()));
-    }
+    if (out.capacity() == 0) out.reserve(std::max(total, items.size()));
+    out.insert(out.end(), std::make_move_iterator(items.begin()),
+               std::make_move_iterator(items.end()));
   }
   return out;
 }

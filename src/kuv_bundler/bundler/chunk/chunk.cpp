@@ -63,7 +63,10 @@ kuv::Result<std::vector<Bundle>> Bundler::chunk(const LoadedEntries& entries) {
     if (plan.entry_kinds.contains(id)) entry_ids.push_back(id);
     all.insert(id, std::move((*prepared)[index]));
   }
+  // Its slots, emptied, would stay through merging.
   prepared->clear();
+  prepared->shrink_to_fit();
+  step_ended("prepare");
 
   std::vector<Bundle> bundles;
   bundles.reserve(entry_ids.size());
@@ -93,6 +96,7 @@ kuv::Result<std::vector<Bundle>> Bundler::chunk(const LoadedEntries& entries) {
     bundles.push_back(Bundle{
         .kind = *kind, .id = id, .module = std::move(*entry).into_module(), .deps = std::move(dep_names)});
   }
+  step_ended("merge");
   return bundles;
 }
 

@@ -1,12 +1,44 @@
 #include "kuv_bundler/modules/sort/graph.hpp"
 
+#include <algorithm>
 #include <deque>
 
 namespace kuv_bundler {
 
+bool NodeSet::insert(uint32_t node) {
+  if (contains(node)) return false;
+  items_.push_back(node);
+  if (slots_.empty()) {
+    if (items_.size() > kListed) index_all(4 * kListed);
+  } else if (2 * items_.size() > slots_.size()) {
+    index_all(2 * slots_.size());
+  } else {
+    slots_[slot_of(node)] = node;
+  }
+  return true;
+}
+
+bool NodeSet::contains(uint32_t node) const {
+  if (slots_.empty()) return std::find(items_.begin(), items_.end(), node) != items_.end();
+  return slots_[slot_of(node)] == node;
+}
+
+// The slot holding `node`, or the empty one where it would go.
+size_t NodeSet::slot_of(uint32_t node) const {
+  const size_t mask = slots_.size() - 1;
+  size_t slot = static_cast<size_t>((uint64_t{node} * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+  while (slots_[slot] != kEmpty && slots_[slot] != node) slot = (slot + 1) & mask;
+  return slot;
+}
+
+void NodeSet::index_all(size_t slots) {
+  slots_.assign(slots, kEmpty);
+  for (uint32_t node : items_) slots_[slot_of(node)] = node;
+}
+
 void StmtDepGraph::add_node(Node node) { graph_.add_node(node); }
 
-kuv_common::OrderedSet<StmtDepGraph::Node>& StmtDepGraph::reachable_of(Node node) {
+NodeSet& StmtDepGraph::reachable_of(Node node) {
   if (reachable_.size() <= node) reachable_.resize(static_cast<size_t>(node) + 1);
   return reachable_[node];
 }

@@ -17,9 +17,36 @@
 #include <vector>
 
 #include "kuv_common/digraph.hpp"
-#include "kuv_common/ordered_map.hpp"
 
 namespace kuv_bundler {
+
+// A set of nodes in the order they were added, as a list and, once it holds
+// more than a few, an open-addressed index of the list's nodes. A group of
+// modules that import each other in a ring has its statements sorted in
+// one graph, whose sets then hold tens of thousands of nodes: a node here
+// takes 12 to 20 bytes, where a hashed set's took over 40, and those sets
+// were the merge's peak.
+class NodeSet {
+ public:
+  // Adds `node` at the end; false when it is present already.
+  bool insert(uint32_t node);
+  bool contains(uint32_t node) const;
+  std::span<const uint32_t> items() const { return items_; }
+  size_t size() const { return items_.size(); }
+
+ private:
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  // Sets this small are searched through their list.
+  static constexpr size_t kListed = 8;
+
+  size_t slot_of(uint32_t node) const;
+  void index_all(size_t slots);
+
+  std::vector<uint32_t> items_;
+  // A power of two in size, at most half full; empty while the list is
+  // searched instead.
+  std::vector<uint32_t> slots_;
+};
 
 // How a statement needs a declaration: when it runs (`Strong`), or only
 // inside a function body that runs later (`Weak`).
@@ -53,10 +80,10 @@ class StmtDepGraph {
   std::vector<Node> neighbors(Node node, kuv_common::Direction direction) const;
 
  private:
-  kuv_common::OrderedSet<Node>& reachable_of(Node node);
+  NodeSet& reachable_of(Node node);
 
   kuv_common::Digraph<Node, Required> graph_;
-  std::vector<kuv_common::OrderedSet<Node>> reachable_;  // by node
+  std::vector<NodeSet> reachable_;  // by node
 };
 
 }  // namespace kuv_bundler

@@ -8,6 +8,7 @@
 
 #include "kuv_bundler/bundler/bundler.hpp"
 #include "kuv_bundler/internal_error.hpp"
+#include "kuv_common/failure.hpp"
 #include "kuv_utils/collectors.hpp"
 
 namespace kuv_bundler {
@@ -114,6 +115,12 @@ Partition partition(kuv_common::HygieneContext link_ctxt,
                     std::vector<std::vector<kuv_ast::ModuleItem>> lists) {
   Partition out;
   std::vector<kuv_ast::ModuleItem> free;
+  // The statements of a large group of modules take megabytes: the list is
+  // made at its full length at once, and each module's list is given back
+  // once emptied, so that no more than one copy of them is held.
+  size_t total = 0;
+  for (const std::vector<kuv_ast::ModuleItem>& list : lists) total += list.size();
+  out.stmts.reserve(total);
   for (std::vector<kuv_ast::ModuleItem>& list : lists) {
     const auto start = static_cast<uint32_t>(out.stmts.size());
     out.layout.module_starts.push_back(start);
@@ -124,6 +131,7 @@ Partition partition(kuv_common::HygieneContext link_ctxt,
         out.stmts.push_back(std::move(item));
       }
     }
+    std::vector<kuv_ast::ModuleItem>().swap(list);
     out.layout.module_ranges.emplace_back(start, static_cast<uint32_t>(out.stmts.size()));
   }
   const auto free_start = static_cast<uint32_t>(out.stmts.size());
@@ -369,10 +377,31 @@ kuv::Result<std::vector<kuv_ast::ModuleItem>> sort_stmts(
   auto order = order_stmts(graph, parts.layout, kinds, stall_limit);
   if (!order) return kuv::fail(std::move(order).error());
 
-  std::vector<kuv_ast::ModuleItem> out;
-  out.reserve(stmts.size());
-  for (uint32_t i : *order) out.push_back(std::move(stmts[i]));
-  return out;
+  // Reordered where they lie, one cycle of the permutation at a time: a
+  // second list of them all would double what the sort holds.
+  if (order->size() != stmts.size()) {
+    kuv_common::internal_failure("the statement order does not name every statement once");
+  }
+  std::vector<bool> placed(stmts.size(), false);
+  for (size_t start = 0; start < stmts.size(); ++start) {
+    if (placed[start]) continue;
+    kuv_ast::ModuleItem first = std::move(stmts[start]);
+    size_t at = start;
+    for (;;) {
+      placed[at] = true;
+      const size_t from = (*order)[at];
+      if (from == start) {
+        stmts[at] = std::move(first);
+        break;
+      }
+      if (placed[from]) {
+        kuv_common::internal_failure("the statement order does not name every statement once");
+      }
+      stmts[at] = std::move(stmts[from]);
+      at = from;
+    }
+  }
+  return std::move(stmts);
 }
 
 // ---------------------------------------------------------------- FieldInitFinder

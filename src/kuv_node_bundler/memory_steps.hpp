@@ -1,0 +1,40 @@
+// What a bundle request's memory did, step by step, for the node benchmark:
+// with KUV_BUNDLE_MEMORY set, the request writes one line to standard error
+// when it ends,
+//
+//   kuv-bundle-memory {"steps":[{"step":"start","rss":..,"peak":..,"regions":..},..]}
+//
+// with the process's resident bytes and its peak so far (VmRSS, VmHWM) and
+// the node regions in use as each step ended. Unset, nothing is read and
+// nothing written.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kuv_node_bundler {
+
+class MemorySteps {
+ public:
+  // A recorder when KUV_BUNDLE_MEMORY is set, else none.
+  static std::optional<MemorySteps> from_env();
+
+  void end(std::string_view step);
+  // The line above, without its newline.
+  std::string line() const;
+  void report() const;
+
+ private:
+  struct Mark {
+    std::string step;
+    int64_t rss;
+    int64_t peak;
+    int64_t regions;
+  };
+  std::vector<Mark> marks_;
+};
+
+}  // namespace kuv_node_bundler
