@@ -15,7 +15,8 @@
 // time divided by the time on that many threads; `cpu_ms_<n>t`, the CPU
 // time of all the process's threads during the load (what grows beyond
 // `cpu_ms_1t` goes to locks, page faults and idle workers waiting for jobs,
-// not to loading); `loads_per_module_<n>t`,
+// not to loading); `sys_ms_<n>t`, the part of it spent in the kernel, and
+// `faults_<n>t`, the page faults taken, per load; `loads_per_module_<n>t`,
 // the files the loader was asked for per module (above 1 when two jobs
 // reaching one module at once both load it); `cores`, the processors
 // the machine reports, and `cpus_usable`, those this process may run on
@@ -34,6 +35,7 @@
 #endif
 #include <malloc.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -293,12 +295,31 @@ double process_cpu_seconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+// Page faults and system time of all the process's threads so far: a
+// fault or a mapping call taken inside a load costs more with every thread
+// that shares the process's address space.
+struct KernelWork {
+  long faults = 0;
+  double system_seconds = 0;
+};
+
+KernelWork process_kernel_work() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return {usage.ru_minflt + usage.ru_majflt,
+          static_cast<double>(usage.ru_stime.tv_sec) +
+              static_cast<double>(usage.ru_stime.tv_usec) * 1e-6};
+}
+
 // One load of the whole program, as a bundle request makes it: the time of
 // `load_transformed` alone, on the clock and in the CPU time of all
-// threads, in seconds, the files loaded, or an error text.
+// threads, in seconds (the system's part of it too), the page faults taken
+// meanwhile, the files loaded, or an error text.
 struct LoadOutcome {
   double seconds = 0;
   double cpu_seconds = 0;
+  double system_seconds = 0;
+  long faults = 0;
   size_t loads = 0;
   std::string error;
 };
@@ -315,15 +336,19 @@ LoadOutcome load_program(kuv::Compiler& compiler, const Program& program) {
                                std::make_unique<kuv_binding_node::bundle_swift::Hook>());
   const kuv_common::FileName entry = kuv_common::FileName::real(program.entry());
 
+  const KernelWork kernel_start = process_kernel_work();
   const double cpu_start = process_cpu_seconds();
   const auto start = std::chrono::steady_clock::now();
   auto loaded = bundler.load_transformed(entry, true);
   const auto stop = std::chrono::steady_clock::now();
   const double cpu_stop = process_cpu_seconds();
+  const KernelWork kernel_stop = process_kernel_work();
 
   LoadOutcome outcome;
   outcome.seconds = std::chrono::duration<double>(stop - start).count();
   outcome.cpu_seconds = cpu_stop - cpu_start;
+  outcome.system_seconds = kernel_stop.system_seconds - kernel_start.system_seconds;
+  outcome.faults = kernel_stop.faults - kernel_start.faults;
   outcome.loads = counted.loads();
   if (!loaded) {
     outcome.error = loaded.error().render();
@@ -381,6 +406,8 @@ void BM_LoadModuleGraph(benchmark::State& state) {
   std::array<double, kThreads.size()> totals{};
   std::array<double, kThreads.size()> cpu_totals{};
   std::array<size_t, kThreads.size()> loads{};
+  std::array<double, kThreads.size()> system_totals{};
+  std::array<long, kThreads.size()> faults{};
   for (auto _ : state) {
     double iteration = 0;
     for (size_t k = 0; k < kThreads.size(); ++k) {
@@ -394,6 +421,8 @@ void BM_LoadModuleGraph(benchmark::State& state) {
       }
       totals[k] += outcome.seconds;
       cpu_totals[k] += outcome.cpu_seconds;
+      system_totals[k] += outcome.system_seconds;
+      faults[k] += outcome.faults;
       loads[k] += outcome.loads;
       iteration += outcome.seconds;
     }
@@ -407,6 +436,8 @@ void BM_LoadModuleGraph(benchmark::State& state) {
       const std::string t = std::to_string(kThreads[k]) + "t";
       state.counters["ms_" + t] = totals[k] / n * 1e3;
       state.counters["cpu_ms_" + t] = cpu_totals[k] / n * 1e3;
+      state.counters["sys_ms_" + t] = system_totals[k] / n * 1e3;
+      state.counters["faults_" + t] = static_cast<double>(faults[k]) / n;
       state.counters["loads_per_module_" + t] =
           static_cast<double>(loads[k]) / n / static_cast<double>(kModules);
       if (k > 0 && totals[k] > 0) state.counters["speedup_" + t] = totals[0] / totals[k];

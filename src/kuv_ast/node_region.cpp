@@ -2,8 +2,13 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <bit>
 #include <cassert>
+#include <mutex>
 #include <new>
+#include <unordered_map>
+#include <vector>
 
 #include "kuv_ast/box.hpp"
 #include "kuv_ast/node_region_stats.hpp"
@@ -39,61 +44,162 @@ void retire(RegionCursor& c) noexcept {
   if (region->live.fetch_sub(fold, std::memory_order_acq_rel) == fold) region_free(region);
 }
 
-// Empty regions kept by the thread that emptied them, for its next refill:
-// returning each one to the system and taking it back costs system calls and
-// fresh page faults for every few thousand nodes. Two MiB at most. Trivially
-// destructible, like the cursor.
-constexpr size_t kSpareRegions = 8;
-struct SpareRegions {
-  void* items[kSpareRegions];
-  size_t size;
-};
-thread_local constinit SpareRegions tl_spare{};
+// Regions are handed out from chunks of eight, mapped from the system whole,
+// each aligned to its size. A chunk is as large as the processor's large
+// page, and the system is asked to back it with one: a chunk then costs one
+// mapping call and one page fault instead of eight calls and five hundred
+// faults, taken under the process's memory-map lock that every thread's
+// faults and mappings share. A chunk goes back to the system once none of
+// its regions is in use, unless it is kept for the next refill.
+constexpr size_t kChunkRegions = 8;
+constexpr size_t kChunkSize = kChunkRegions * kRegionSize;
+// Empty chunks kept for reuse on every thread's behalf: a request's regions
+// are released when its trees go, and the next request takes them back
+// without system calls or fresh faults. Sixteen MiB at most. Besides these,
+// only chunks with a region in use are held, their free regions filled
+// before any other: giving a free region's pages back on its own would split
+// the chunk's large page, and a tree's release, which empties regions of
+// many chunks in turn, would pay a system call and later faults for each.
+constexpr size_t kEmptyChunksKept = 8;
+
+static_assert(kChunkRegions <= 8, "a chunk's regions are one byte of flags");
 
 #if defined(__SANITIZE_ADDRESS__)
-// Under the address sanitizer regions come from the heap, whose blocks the
+// Under the address sanitizer chunks come from the heap, whose blocks the
 // leak checker scans for pointers that nodes hold.
-void* map_region() { return ::operator new (kRegionSize, std::align_val_t{kRegionSize}); }
+void* map_chunk() {
+  void* raw = ::operator new (kChunkSize, std::align_val_t{kChunkSize});
+  KUV_REGION_POISON(raw, kChunkSize);
+  return raw;
+}
 
-void unmap_region(void* raw) noexcept {
-  KUV_REGION_UNPOISON(raw, kRegionSize);
-  ::operator delete (raw, kRegionSize, std::align_val_t{kRegionSize});
+void unmap_chunk(void* raw) noexcept {
+  KUV_REGION_UNPOISON(raw, kChunkSize);
+  ::operator delete (raw, kChunkSize, std::align_val_t{kChunkSize});
 }
 #else
-// Regions are mapped from the system directly, aligned by mapping twice
+// Chunks are mapped from the system directly, aligned by mapping twice
 // their size and unmapping the excess. From the heap, each aligned block left
 // gaps that other allocations filled, so blocks freed by one parse could not
 // be joined again for the next, and the heap grew from parse to parse.
-void* map_region() {
-  const size_t len = 2 * kRegionSize;
+void* map_chunk() {
+  const size_t len = 2 * kChunkSize;
   void* raw = ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) throw std::bad_alloc();
   const uintptr_t begin = reinterpret_cast<uintptr_t>(raw);
-  const uintptr_t aligned = (begin + kRegionSize - 1) & ~uintptr_t{kRegionSize - 1};
+  const uintptr_t aligned = (begin + kChunkSize - 1) & ~uintptr_t{kChunkSize - 1};
   const size_t head = aligned - begin;
   if (head != 0) ::munmap(raw, head);
-  if (head != kRegionSize) {
-    ::munmap(reinterpret_cast<void*>(aligned + kRegionSize), kRegionSize - head);
+  if (head != kChunkSize) {
+    ::munmap(reinterpret_cast<void*>(aligned + kChunkSize), kChunkSize - head);
   }
+  // Advice only: where large pages are not granted the chunk faults in
+  // small pages, as a lone region did.
+  ::madvise(reinterpret_cast<void*>(aligned), kChunkSize, MADV_HUGEPAGE);
   return reinterpret_cast<void*>(aligned);
 }
 
-void unmap_region(void* raw) noexcept { ::munmap(raw, kRegionSize); }
+void unmap_chunk(void* raw) noexcept { ::munmap(raw, kChunkSize); }
 #endif
 
-// Retires the thread's region and releases its spare ones when the thread
-// ends. Allocations made after that (by other thread-local destructors) each
-// get a region retired at once, and regions emptied then are unmapped.
+// The process's chunks and which of their regions are in use. Taken once per
+// region filled or emptied (every few thousand nodes), so one lock serves
+// all threads.
+class RegionPool {
+ public:
+  RegionPool() { empty_.reserve(kEmptyChunksKept); }
+
+  void* take() {
+    std::lock_guard lock(mutex_);
+    if (open_.empty()) open_chunk();
+    const uintptr_t base = open_.back();
+    Chunk& used = chunks_.find(base)->second;
+    const auto at = static_cast<unsigned>(std::countr_one(used));
+    used = static_cast<uint8_t>(used | (1u << at));
+    if (used == kFull) open_.pop_back();
+    return reinterpret_cast<void*>(base + at * kRegionSize);
+  }
+
+  void give(void* region) noexcept {
+    const auto address = reinterpret_cast<uintptr_t>(region);
+    const uintptr_t base = address & ~uintptr_t{kChunkSize - 1};
+    const auto bit = static_cast<uint8_t>(1u << ((address - base) / kRegionSize));
+    void* unmap = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      auto found = chunks_.find(base);
+      assert(found != chunks_.end() && (found->second & bit) != 0);
+      Chunk& used = found->second;
+      const bool was_full = used == kFull;
+      used = static_cast<uint8_t>(used & ~bit);
+      if (used == 0) {
+        if (!was_full) open_.erase(std::find(open_.begin(), open_.end(), base));
+        if (empty_.size() < kEmptyChunksKept) {
+          empty_.push_back(base);
+        } else {
+          chunks_.erase(found);
+          unmap = reinterpret_cast<void*>(base);
+        }
+      } else if (was_full) {
+        open_.push_back(base);  // has room: it was reserved for every chunk
+      }
+    }
+    if (unmap != nullptr) unmap_chunk(unmap);
+  }
+
+  size_t bytes_mapped() {
+    std::lock_guard lock(mutex_);
+    return chunks_.size() * kChunkSize;
+  }
+
+ private:
+  static constexpr auto kFull = static_cast<uint8_t>((1u << kChunkRegions) - 1);
+
+  // Regions handed out, one bit each.
+  using Chunk = uint8_t;
+
+  // Makes a chunk with a free region the last of `open_`: a kept empty one,
+  // or a new one.
+  void open_chunk() {
+    if (!empty_.empty()) {
+      open_.push_back(empty_.back());  // has room: the chunk is counted in `chunks_`
+      empty_.pop_back();
+      return;
+    }
+    // Room first, so that nothing after the mapping throws.
+    open_.reserve(chunks_.size() + 1);
+    chunks_.reserve(chunks_.size() + 1);
+    const auto base = reinterpret_cast<uintptr_t>(map_chunk());
+    chunks_.emplace(base, Chunk{0});
+    open_.push_back(base);
+  }
+
+  std::mutex mutex_;
+  // Every chunk mapped, by address.
+  std::unordered_map<uintptr_t, Chunk> chunks_;
+  // Chunks with regions both in use and free; the last is filled first.
+  std::vector<uintptr_t> open_;
+  // Chunks with no region in use, kept for reuse.
+  std::vector<uintptr_t> empty_;
+};
+
+// Never destroyed: a region may be released by a thread-local destructor or
+// a detached release while the process exits.
+RegionPool& region_pool() {
+  static RegionPool* pool = new RegionPool();
+  return *pool;
+}
+
+// Retires the thread's region when the thread ends. Allocations made after
+// that (by other thread-local destructors) each get a region retired at once.
 struct ExitRetire {
   ~ExitRetire() {
     tl_region.exiting = true;
     retire(tl_region);
-    while (tl_spare.size > 0) unmap_region(tl_spare.items[--tl_spare.size]);
   }
 };
 
-// Registers ExitRetire for the thread the first time it takes or keeps a
-// region.
+// Registers ExitRetire for the thread the first time it takes a region.
 void hook_thread_exit() noexcept {
   if (tl_region.exiting) return;
   static thread_local ExitRetire exit_retire;
@@ -106,6 +212,8 @@ int64_t regions_in_use() noexcept { return g_regions_in_use.load(std::memory_ord
 
 uint64_t region_allocations_on_thread() noexcept { return tl_region.taken; }
 
+size_t region_bytes_mapped() noexcept { return region_pool().bytes_mapped(); }
+
 int64_t large_blocks_in_use() noexcept {
   return g_large_blocks_in_use.load(std::memory_order_relaxed);
 }
@@ -114,15 +222,8 @@ void region_free(RegionHeader* region) noexcept {
   g_regions_in_use.fetch_sub(1, std::memory_order_relaxed);
   KUV_REGION_UNPOISON(region, kRegionSize);
   region->~RegionHeader();
-  void* raw = region;
-  SpareRegions& spare = tl_spare;
-  if (!tl_region.exiting && spare.size < kSpareRegions) {
-    hook_thread_exit();
-    KUV_REGION_POISON(raw, kRegionSize);
-    spare.items[spare.size++] = raw;
-    return;
-  }
-  unmap_region(raw);
+  KUV_REGION_POISON(region, kRegionSize);
+  region_pool().give(region);
 }
 
 void region_flush_batch(RegionCursor& c) noexcept {
@@ -173,8 +274,7 @@ void* region_refill(size_t size) {
   } else {
     retire(c);
   }
-  SpareRegions& spare = tl_spare;
-  void* raw = spare.size > 0 ? spare.items[--spare.size] : map_region();
+  void* raw = region_pool().take();
   g_regions_in_use.fetch_add(1, std::memory_order_relaxed);
   KUV_REGION_UNPOISON(raw, sizeof(RegionHeader));
   auto* region = ::new (raw) RegionHeader{kOpenBias, nullptr};

@@ -2,13 +2,18 @@
 // measurements; nothing in the tree's operation depends on them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace kuv_ast::detail {
 
-// Regions taken from the heap or a spare list and not yet given back: those
-// being filled and those still holding a node. Spare regions are not counted.
+// Regions handed out and not yet given back: those being filled and those
+// still holding a node. Free regions of the chunks are not counted.
 int64_t regions_in_use() noexcept;
+
+// Memory the regions hold from the system now: the chunks their regions are
+// handed out from, with regions in use, free, or kept empty for reuse.
+size_t region_bytes_mapped() noexcept;
 
 // Nodes and list arrays the calling thread has taken from the regions so far.
 uint64_t region_allocations_on_thread() noexcept;

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <stdexcept>
+#include <thread>
 
 #include "kuv_common/failure.hpp"
 
@@ -112,6 +113,10 @@ HygieneGlobals::Slots::~Slots() {
 }
 
 void HygieneGlobals::Slots::store(uint32_t index, uint64_t value) {
+  slot(index).store(value, std::memory_order_release);
+}
+
+std::atomic<uint64_t>& HygieneGlobals::Slots::slot(uint32_t index) {
   const uint64_t shifted = uint64_t{index} + (uint64_t{1} << kFirstBits);
   const unsigned segment = std::bit_width(shifted) - 1 - kFirstBits;
   std::atomic<uint64_t>* slots = segments_[segment].load(std::memory_order_acquire);
@@ -124,7 +129,7 @@ void HygieneGlobals::Slots::store(uint32_t index, uint64_t value) {
       delete[] made;  // another writer made it first; `slots` now holds theirs
     }
   }
-  slots[shifted - (uint64_t{1} << (segment + kFirstBits))].store(value, std::memory_order_release);
+  return slots[shifted - (uint64_t{1} << (segment + kFirstBits))];
 }
 
 HygieneGlobals::HygieneGlobals() : id_(next_table_id.fetch_add(1, std::memory_order_relaxed)) {
@@ -188,13 +193,48 @@ HygieneContext HygieneGlobals::apply_mark(HygieneContext ctxt, HygieneMark mark)
     cached = &cache_entry(k);
     if (cached->table == id_ && cached->key == k) return HygieneContext(cached->context);
   }
-  const uint32_t made = applied_.get_or_make(k, [&] {
-    const uint32_t context = take_number(next_context_, "hygiene contexts exhausted");
-    contexts_.store(context, context_slot(mark, ctxt));
-    return context;
-  });
+  // A mark this table never made has no slot of its own here (its value
+  // may be any number).
+  const uint32_t made = marks_.load(mark.value) != 0
+                            ? apply_own_mark(ctxt, mark, k)
+                            : applied_.get_or_make(k, [&] { return make_context(ctxt, mark); });
   *cached = AppliedEntry{id_, k, made};
   return HygieneContext(made);
+}
+
+uint32_t HygieneGlobals::make_context(HygieneContext ctxt, HygieneMark mark) {
+  const uint32_t context = take_number(next_context_, "hygiene contexts exhausted");
+  contexts_.store(context, context_slot(mark, ctxt));
+  return context;
+}
+
+uint32_t HygieneGlobals::apply_own_mark(HygieneContext ctxt, HygieneMark mark, uint64_t key) {
+  std::atomic<uint64_t>& first = first_applied_.slot(mark.value);
+  const uint64_t claim = (uint64_t{ctxt.value} + 1) << 32;
+  for (;;) {
+    uint64_t seen = first.load(std::memory_order_acquire);
+    if (seen == 0) {
+      if (!first.compare_exchange_weak(seen, claim, std::memory_order_acq_rel,
+                                       std::memory_order_acquire)) {
+        continue;
+      }
+      uint32_t context = 0;
+      try {
+        context = make_context(ctxt, mark);
+      } catch (...) {
+        first.store(0, std::memory_order_release);  // unclaimed: nothing was made
+        throw;
+      }
+      first.store(claim | context, std::memory_order_release);
+      return context;
+    }
+    if ((seen & ~uint64_t{UINT32_MAX}) != claim) {
+      return applied_.get_or_make(key, [&] { return make_context(ctxt, mark); });
+    }
+    if (const auto context = static_cast<uint32_t>(seen); context != 0) return context;
+    // Claimed by a thread that is making the context right now.
+    std::this_thread::yield();
+  }
 }
 
 HygieneMark HygieneGlobals::outer_mark(HygieneContext ctxt) const {

@@ -72,6 +72,9 @@ class HygieneGlobals {
           std::memory_order_acquire);
     }
     void store(uint32_t index, uint64_t value);
+    // The slot itself, its segment made when missing: for a value that is
+    // claimed, then written.
+    std::atomic<uint64_t>& slot(uint32_t index);
 
    private:
     static constexpr unsigned kFirstBits = 10;  // the first segment's 1,024 slots
@@ -115,6 +118,11 @@ class HygieneGlobals {
   static uint32_t take_number(std::atomic<uint64_t>& next, const char* exhausted);
   // The context itself when this table made it, else the empty context.
   HygieneContext known(HygieneContext ctxt) const;
+  // A new context: `mark` applied to `ctxt`.
+  uint32_t make_context(HygieneContext ctxt, HygieneMark mark);
+  // The context of a pair of a mark this table made, from the mark's own
+  // slot when the pair is the first the mark was applied to.
+  uint32_t apply_own_mark(HygieneContext ctxt, HygieneMark mark, uint64_t key);
 
   // Identifies this table in the threads' caches of applied marks, which
   // outlive it; never reused, unlike an address.
@@ -129,6 +137,14 @@ class HygieneGlobals {
   // high half; entry 0 is the empty context.
   alignas(64) Slots contexts_;
   alignas(64) std::atomic<uint64_t> next_context_{1};
+  // Mark value -> the first context the mark was applied to, + 1, in the
+  // high half, and the context that made in the low half (0 while it is
+  // being made). Nearly every mark is applied to one context only (a scope's
+  // mark to its parent's context), on the thread that just made it: that
+  // pair is found here, in a slot next to the mark's neighbours, without a
+  // lock or a probe of the shared table, which only later pairs reach. A
+  // pair is in one place or the other, never both.
+  alignas(64) Slots first_applied_;
   alignas(64) Applied applied_;
 };
 

@@ -5,6 +5,7 @@
 // memory in any build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -144,6 +145,58 @@ TEST(NodeRegion, ListsLiveInRegionsAcrossGrowthThreadsAndRelease) {
     EXPECT_LE(detail::regions_in_use() - before, 1) << "emptied regions go back";
   });
   t.join();
+}
+
+// Regions come from chunks shared by all threads, kept for reuse across
+// requests. Many requests, each building trees on several threads that end
+// with it and released elsewhere, must reuse that memory rather than map
+// more: what the regions hold from the system returns near its start after
+// every request, and long-lived nodes left behind by each request, scattered
+// over the chunks, pin no more than a chunk each while their values stay.
+TEST(NodeRegion, MemoryHeldReturnsNearItsStartAcrossManyRequests) {
+  struct Case {
+    const char* name;
+    bool keep_survivors;
+  };
+  constexpr uint32_t kThreads = 4;
+  constexpr uint32_t kRequests = 60;
+  constexpr uint32_t kPerThread = kCount / kThreads;
+  // Empty chunks kept for reuse (eight of 2 MiB) and slack for one chunk
+  // each thread may have opened.
+  constexpr size_t kChunk = 8 * detail::kRegionSize;
+  constexpr size_t kSlack = (8 + kThreads) * kChunk;
+  for (const Case& c : {Case{"released whole", false}, Case{"survivors left", true}}) {
+    std::thread t([&] {
+      const int64_t regions_before = detail::regions_in_use();
+      const size_t mapped_before = detail::region_bytes_mapped();
+      std::vector<Box<Expr>> survivors;
+      size_t peak = 0;
+      for (uint32_t request = 0; request < kRequests; ++request) {
+        std::vector<std::vector<Box<Expr>>> built(kThreads);
+        std::vector<std::thread> workers;
+        for (uint32_t w = 0; w < kThreads; ++w) {
+          workers.emplace_back([&, w] { built[w] = numbered_boxes(kPerThread, w * kPerThread); });
+        }
+        for (std::thread& worker : workers) worker.join();
+        peak = std::max(peak, detail::region_bytes_mapped() - mapped_before);
+        if (c.keep_survivors) survivors.push_back(std::move(built[request % kThreads][request]));
+        built.clear();
+        const size_t held = detail::region_bytes_mapped() - mapped_before;
+        ASSERT_LE(held, kSlack + survivors.size() * kChunk) << c.name << ", request " << request;
+      }
+      // The requests after the first reused the first one's memory.
+      EXPECT_LE(peak, 2 * kThreads * kPerThread * sizeof(Expr) + kSlack) << c.name;
+      for (size_t k = 0; k < survivors.size(); ++k) {
+        const uint32_t w = static_cast<uint32_t>(k) % kThreads;
+        EXPECT_EQ(value_of(survivors[k]), static_cast<double>(w * kPerThread + k)) << c.name;
+      }
+      survivors.clear();
+      // All but the one this thread fills (the survivors' list came from it).
+      EXPECT_LE(detail::regions_in_use() - regions_before, 1) << c.name << ": regions back";
+      EXPECT_LE(detail::region_bytes_mapped(), mapped_before + kSlack) << c.name;
+    });
+    t.join();
+  }
 }
 
 // One element of the trees below, by `i`: a kind of member each, texts (a

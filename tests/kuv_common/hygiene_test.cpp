@@ -181,6 +181,59 @@ TEST(Hygiene, ConcurrentlyAppliedPairsGetOneContextEach) {
   EXPECT_EQ(globals.context_count(), size_t{2 + kMarks});  // empty, base, one per mark
 }
 
+// A mark's first pair is kept apart from the shared table of pairs, and
+// every later pair of the same mark goes to that table: threads applying
+// fresh marks to several contexts at once, each thread starting from
+// another context, must still get one context per pair, each knowing its
+// mark and parent, and no context number made and thrown away.
+TEST(Hygiene, AMarkAppliedToManyContextsAtOnceGetsOneContextPerPair) {
+  HygieneGlobals globals;
+  constexpr int kThreads = 8, kMarks = 500, kBases = 4;
+  std::vector<HygieneMark> marks;
+  std::vector<HygieneContext> bases;
+  size_t contexts_before = 0;
+  {
+    HygieneScope scope(globals);
+    bases.push_back(HygieneContext::empty());
+    for (int b = 1; b < kBases; ++b) bases.push_back(bases.back().apply_mark(HygieneMark::fresh()));
+    for (int i = 0; i < kMarks; ++i) marks.push_back(HygieneMark::fresh());
+    contexts_before = globals.context_count();
+  }
+  // seen[t][b * kMarks + i]: what thread t got for (bases[b], marks[i]).
+  std::vector<std::vector<uint32_t>> seen(kThreads, std::vector<uint32_t>(kBases * kMarks));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      HygieneScope scope(globals);
+      for (int i = 0; i < kMarks; ++i) {
+        for (int n = 0; n < kBases; ++n) {
+          const int b = (n + t) % kBases;
+          seen[t][b * kMarks + i] = bases[b].apply_mark(marks[i]).value;
+        }
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+
+  HygieneScope scope(globals);
+  std::vector<uint32_t> values = seen[0];
+  for (int b = 0; b < kBases; ++b) {
+    for (int i = 0; i < kMarks; ++i) {
+      const int at = b * kMarks + i;
+      for (int t = 1; t < kThreads; ++t) {
+        ASSERT_EQ(seen[t][at], seen[0][at]) << "base " << b << ", mark " << i;
+      }
+      const HygieneContext c(seen[0][at]);
+      EXPECT_EQ(c.outer(), marks[i]);
+      EXPECT_EQ(c.remove_mark(), bases[b]);
+      EXPECT_EQ(bases[b].apply_mark(marks[i]), c);
+    }
+  }
+  std::sort(values.begin(), values.end());
+  EXPECT_EQ(std::adjacent_find(values.begin(), values.end()), values.end());
+  EXPECT_EQ(globals.context_count(), contexts_before + size_t{kBases * kMarks});
+}
+
 // Each thread remembers the pairs it applied recently; a table made after
 // another was dropped, quite possibly at the same address, must not be
 // answered from what the thread remembers of the old one.
