@@ -216,21 +216,24 @@ std::string repeat(std::string_view piece, size_t times) {
   return out;
 }
 
-// The best of three parses, each run on a request's stack; `check` sees each
-// outcome.
+// The best of three parses on one request's stack; `check` sees each
+// outcome. The runs share the thread, so the best one is the parser's own
+// work: the first run of a fresh thread also pays for faulting in the stack
+// pages a deep reading touches (about 2 ms at the nesting limit), a cost the
+// shallow `+` chain never meets.
 template <class Check>
 double best_seconds_on_request_stack(const std::string& text, Check check) {
   double best = 1e9;
-  for (int run = 0; run < 3; ++run) {
-    bool ran = run_on_large_stack([&] {
+  bool ran = run_on_large_stack([&] {
+    for (int run = 0; run < 3; ++run) {
       const auto started = std::chrono::steady_clock::now();
       ExprRun parsed = run_expr(text);
       const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
       best = std::min(best, took.count());
       check(parsed);
-    });
-    EXPECT_TRUE(ran);
-  }
+    }
+  });
+  EXPECT_TRUE(ran);
   return best;
 }
 
