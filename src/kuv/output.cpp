@@ -427,7 +427,7 @@ std::string KuvSourceMapConfig::file_name_to_source(const kuv_common::FileName& 
 
 std::optional<std::string> KuvSourceMapConfig::name_for_bytepos(
     kuv_common::BytePosition pos) const {
-  auto name = names.find(pos);
+  auto name = interned_name_for_bytepos(pos);
   if (!name) return std::nullopt;
   return name->str();
 }

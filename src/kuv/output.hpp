@@ -97,6 +97,11 @@ class KuvSourceMapConfig final : public kuv_common::SourceMapConfig {
 
   std::string file_name_to_source(const kuv_common::FileName& name) const override;
   std::optional<std::string> name_for_bytepos(kuv_common::BytePosition pos) const override;
+  bool interns_names() const override { return true; }
+  std::optional<kuv_common::InternedStr> interned_name_for_bytepos(
+      kuv_common::BytePosition pos) const override {
+    return names.find(pos);
+  }
   bool inline_sources_content(const kuv_common::FileName&) const override { return inline_sources; }
 };
 

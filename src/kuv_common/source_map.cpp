@@ -1,22 +1,37 @@
 #include "kuv_common/source_map.hpp"
 
 #include <algorithm>
+#include <deque>
+#include <functional>
 #include <unordered_map>
 
 namespace kuv_common {
 
-void append_vlq(std::string& out, int64_t value) {
-  static constexpr char kBase64[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+namespace {
+
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The most digits one value takes: the sign bit and 64 value bits, five a digit.
+constexpr size_t kVlqMax = 13;
+
+// Writes the base64 VLQ digits of `value` at `out`; returns the end.
+inline char* write_vlq(char* out, int64_t value) {
   // The sign goes into the lowest bit.
   uint64_t v = value < 0 ? ((static_cast<uint64_t>(-(value + 1)) + 1) << 1) | 1
                          : static_cast<uint64_t>(value) << 1;
-  do {
-    unsigned digit = v & 0x1F;
+  while (v > 0x1F) {
+    *out++ = kBase64[(v & 0x1F) | 0x20];  // more digits follow
     v >>= 5;
-    if (v) digit |= 0x20;  // more digits follow
-    out += kBase64[digit];
-  } while (v);
+  }
+  *out++ = kBase64[v];
+  return out;
+}
+
+}  // namespace
+
+void append_vlq(std::string& out, int64_t value) {
+  char digits[kVlqMax];
+  out.append(digits, static_cast<size_t>(write_vlq(digits, value) - digits));
 }
 
 namespace {
@@ -43,12 +58,52 @@ class IndexedTexts {
   std::vector<std::string> texts_;
 };
 
+// Numbers the names of mappings in the order they are first met. A name
+// is keyed by its text and that text's hash: an interned name brings both
+// (its text stays alive as long as the config that gave it), so it is
+// neither copied nor hashed again; a name given as text is kept here and
+// hashed once.
+class IndexedNames {
+ public:
+  uint32_t index_of(InternedStr name) { return index_of(name.view(), name.hash()); }
+  uint32_t index_of(std::string text) {
+    const size_t hash = std::hash<std::string_view>{}(text);
+    if (auto it = index_.find(Key{text, hash}); it != index_.end()) return it->second;
+    return index_of(owned_.emplace_back(std::move(text)), hash);
+  }
+  const std::vector<std::string_view>& texts() const { return texts_; }
+
+ private:
+  struct Key {
+    std::string_view text;
+    size_t hash;
+    bool operator==(const Key& other) const {
+      // Interned names of one text share it.
+      return text.data() == other.text.data() ? text.size() == other.text.size()
+                                              : text == other.text;
+    }
+  };
+  struct KeyHash {
+    size_t operator()(const Key& key) const { return key.hash; }
+  };
+
+  uint32_t index_of(std::string_view text, size_t hash) {
+    auto [it, inserted] = index_.try_emplace(Key{text, hash}, static_cast<uint32_t>(texts_.size()));
+    if (inserted) texts_.push_back(text);
+    return it->second;
+  }
+
+  std::unordered_map<Key, uint32_t, KeyHash> index_;
+  std::vector<std::string_view> texts_;
+  std::deque<std::string> owned_;  // the names given as text; a deque keeps them in place
+};
+
 // Turns recorded positions into mappings, numbering sources and names in
 // the order they are first met.
 class Resolver {
  public:
   Resolver(const SourceRegistry& registry, const SourceMapConfig& config)
-      : registry_(registry), config_(config) {}
+      : registry_(registry), config_(config), interned_names_(config.interns_names()) {}
 
   // None for a position outside every file (the dummy position, reserved
   // positions).
@@ -85,9 +140,13 @@ class Resolver {
     line_ = line;
     // In a file of ASCII a byte is a unit: the column needs no second search.
     const uint32_t column =
-        file.is_ascii() ? offset - file.line_starts()[line] : file.utf16_column(offset);
+        file.is_ascii() ? offset - starts[line] : file.utf16_column_on_line(line, offset);
     Mapping m{p.line, p.column, source_, line, column, std::nullopt};
-    if (auto name = config_.name_for_bytepos(p.pos)) m.name = names_.index_of(std::move(*name));
+    if (interned_names_) {
+      if (auto name = config_.interned_name_for_bytepos(p.pos)) m.name = names_.index_of(*name);
+    } else if (auto name = config_.name_for_bytepos(p.pos)) {
+      m.name = names_.index_of(std::move(*name));
+    }
     return m;
   }
 
@@ -123,7 +182,9 @@ class Resolver {
  private:
   const SourceRegistry& registry_;
   const SourceMapConfig& config_;
-  IndexedTexts sources_, names_;
+  const bool interned_names_;
+  IndexedTexts sources_;
+  IndexedNames names_;
   std::vector<std::optional<SourceFile>> contents_;  // per source: the file whose text is embedded
   bool any_content_ = false;
   SourceFile last_;
@@ -145,20 +206,24 @@ class MappingsWriter {
       prev_column_ = 0;
       first_in_line_ = true;
     }
-    if (!first_in_line_) out_ += ',';
+    // The segment is put together here and appended in one step.
+    char segment[1 + 5 * kVlqMax];
+    char* end = segment;
+    if (!first_in_line_) *end++ = ',';
     first_in_line_ = false;
-    append_vlq(out_, int64_t{m.gen_column} - prev_column_);
-    append_vlq(out_, int64_t{m.source} - prev_source_);
-    append_vlq(out_, int64_t{m.src_line} - prev_src_line_);
-    append_vlq(out_, int64_t{m.src_column} - prev_src_column_);
+    end = write_vlq(end, int64_t{m.gen_column} - prev_column_);
+    end = write_vlq(end, int64_t{m.source} - prev_source_);
+    end = write_vlq(end, int64_t{m.src_line} - prev_src_line_);
+    end = write_vlq(end, int64_t{m.src_column} - prev_src_column_);
     prev_column_ = m.gen_column;
     prev_source_ = m.source;
     prev_src_line_ = m.src_line;
     prev_src_column_ = m.src_column;
     if (m.name) {
-      append_vlq(out_, int64_t{*m.name} - prev_name_);
+      end = write_vlq(end, int64_t{*m.name} - prev_name_);
       prev_name_ = *m.name;
     }
+    out_.append(segment, static_cast<size_t>(end - segment));
   }
 
  private:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kuv_common/error.hpp"
+#include "kuv_common/interned_str.hpp"
 #include "kuv_common/json_string.hpp"  // the map's strings
 #include "kuv_common/source_registry.hpp"
 
@@ -32,6 +33,13 @@ class SourceMapConfig {
   virtual std::string file_name_to_source(const FileName& name) const { return name.text(); }
   // The "names" entry of a mapping, looked up by its exact source position.
   virtual std::optional<std::string> name_for_bytepos(BytePosition) const { return std::nullopt; }
+  // A config whose names are interned says so and answers the lookup below
+  // instead: the map then takes each name as its interned entry, without
+  // copying its text or hashing it again.
+  virtual bool interns_names() const { return false; }
+  virtual std::optional<InternedStr> interned_name_for_bytepos(BytePosition) const {
+    return std::nullopt;
+  }
   // Whether the file's text goes into "sourcesContent".
   virtual bool inline_sources_content(const FileName&) const { return false; }
 };

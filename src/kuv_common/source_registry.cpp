@@ -8,6 +8,10 @@
 #include <cstring>
 #include <iterator>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "kuv_common/source_input.hpp"
 
 namespace kuv_common {
@@ -25,8 +29,34 @@ const SourceFileEntry::Lines& SourceFileEntry::LazyLines::publish(std::string_vi
   std::vector<uint32_t>& starts = table->starts;
   starts.push_back(0);
   for (size_t i = 0; i < s.size();) {
-    // Runs of ASCII without line ends, most of a text, go eight bytes a
-    // step: no byte of a word is a line end or above 0x7F.
+#if defined(__SSE2__)
+    // Sixteen bytes a step. Most of a text is ASCII with LF line ends: a
+    // block that holds nothing else has its line starts taken from its LF
+    // bits; the first byte of a block that needs more (CR, a byte above
+    // 0x7F) is left to the byte-wise step below.
+    const __m128i lf_byte = _mm_set1_epi8('\n'), cr_byte = _mm_set1_epi8('\r');
+    while (i + 16 <= s.size()) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+      unsigned lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf_byte)));
+      const unsigned other = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr_byte), v)));
+      if (other != 0) {
+        // The LFs before the first other byte are taken here too.
+        const unsigned first = static_cast<unsigned>(__builtin_ctz(other));
+        for (lf &= (1u << first) - 1; lf != 0; lf &= lf - 1) {
+          starts.push_back(static_cast<uint32_t>(i + static_cast<size_t>(__builtin_ctz(lf)) + 1));
+        }
+        i += first;
+        break;
+      }
+      for (; lf != 0; lf &= lf - 1) {
+        starts.push_back(static_cast<uint32_t>(i + static_cast<size_t>(__builtin_ctz(lf)) + 1));
+      }
+      i += 16;
+    }
+#endif
+    // Runs of ASCII without line ends go eight bytes a step: no byte of a
+    // word is a line end or above 0x7F.
     for (uint64_t w; i + 8 <= s.size(); i += 8) {
       std::memcpy(&w, s.data() + i, 8);
       constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;

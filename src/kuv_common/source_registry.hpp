@@ -100,6 +100,11 @@ class SourceFileEntry {
   // code units of the characters that start before it on that line.
   uint32_t byte_column(uint32_t offset) const;
   uint32_t utf16_column(uint32_t offset) const;
+  // The UTF-16 column of an offset on a line the caller already knows
+  // (the line line_of_offset gives for it): no search for the line.
+  uint32_t utf16_column_on_line(uint32_t line, uint32_t offset) const {
+    return utf16_units_between(lines().starts[line], offset);
+  }
   bool is_ascii() const { return lines().wide.empty(); }
 
   // The text between two positions of this file; none when the span does

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -95,6 +97,56 @@ TEST(SourceMap, MappingsSourcesNamesAndContent) {
   auto empty = kuv_common::build_source_map(registry, {}, SourceMapConfig());
   ASSERT_TRUE(empty.has_value());
   EXPECT_EQ(*empty, "{\"version\":3,\"sources\":[],\"names\":[],\"mappings\":\"\"}");
+}
+
+// The names of TestConfig, given as interned strings instead of text.
+class InternedNamesConfig : public TestConfig {
+ public:
+  bool interns_names() const override { return true; }
+  std::optional<kuv_common::InternedStr> interned_name_for_bytepos(BytePosition pos) const override {
+    auto it = names.find(pos.value);
+    if (it == names.end()) return std::nullopt;
+    return kuv_common::InternedStr(it->second);
+  }
+};
+
+TEST(SourceMap, InternedNamesAreNumberedAsNamesGivenAsText) {
+  // The names at offsets 0, 2, 4, ... of one line, in mapping order; "" for
+  // a position without a name.
+  struct Case {
+    std::vector<std::string> names;
+    const char* names_json;
+    const char* mappings;
+  };
+  const Case cases[] = {
+      {{"a", "b", "c"}, "[\"a\",\"b\",\"c\"]", "AAAAA,EAAEC,EAAEC"},
+      {{"a", "b", "a", "b", "a"}, "[\"a\",\"b\"]", "AAAAA,EAAEC,EAAED,EAAEC,EAAED"},
+      {{"", "a", "", "a", "c"}, "[\"a\",\"c\"]", "AAAA,EAAEA,EAAE,EAAEA,EAAEC"},
+      {{"\xC3\xA9t\xC3\xA9", "q\"uote", "\xC3\xA9t\xC3\xA9"},
+       "[\"\xC3\xA9t\xC3\xA9\",\"q\\\"uote\"]",
+       "AAAAA,EAAEC,EAAED"},
+  };
+  for (const Case& c : cases) {
+    SourceRegistry registry;
+    SourceFile file = *registry.add_file(FileName::real("n.kuv"), std::string(20, 'x'));
+    TestConfig as_text;
+    InternedNamesConfig interned;
+    std::vector<SourceMapPosition> positions;
+    for (uint32_t i = 0; i < c.names.size(); ++i) {
+      const BytePosition pos = file->pos_at(2 * i);
+      positions.push_back({pos, 0, 2 * i});
+      if (c.names[i].empty()) continue;
+      as_text.names.emplace(pos.value, c.names[i]);
+      interned.names.emplace(pos.value, c.names[i]);
+    }
+    const std::string expected = std::string("{\"version\":3,\"sources\":[\"src/n.kuv\"],\"names\":") +
+                                 c.names_json + ",\"mappings\":\"" + c.mappings + "\"}";
+    auto from_text = kuv_common::build_source_map(registry, positions, as_text);
+    auto from_interned = kuv_common::build_source_map(registry, positions, interned);
+    ASSERT_TRUE(from_text.has_value() && from_interned.has_value());
+    EXPECT_EQ(*from_text, expected);
+    EXPECT_EQ(*from_interned, expected);
+  }
 }
 
 TEST(SourceMap, OutputOrderAndBlankOutputLines) {

@@ -154,6 +154,48 @@ TEST(SourceFileEntry, BreaksAndWideCharactersAtEveryAlignment) {
   }
 }
 
+// Line starts by the plainest scan there is: one byte at a time.
+std::vector<uint32_t> plain_line_starts(std::string_view text) {
+  std::vector<uint32_t> starts = {0};
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    if (text[i] == '\n' || text[i] == '\r') {
+      starts.push_back(static_cast<uint32_t>(i + 1));
+    } else if (text.substr(i, 3) == "\xE2\x80\xA8" || text.substr(i, 3) == "\xE2\x80\xA9") {
+      i += 2;
+      starts.push_back(static_cast<uint32_t>(i + 1));
+    }
+  }
+  return starts;
+}
+
+TEST(SourceFileEntry, LineStartsOfTextsDenseWithLineFeeds) {
+  // Code is mostly short ASCII lines ending in LF: many line starts fall in
+  // one sixteen-byte block, and a CR or a wide character may follow them in
+  // the same block. Each text is also tried shifted by every amount up to a
+  // block, so that every break falls at every place in a block.
+  std::string blank_lines(40, '\n');
+  std::string short_lines;
+  for (int i = 0; i < 30; ++i) short_lines += std::string(static_cast<size_t>(i % 5), 'x') + "\n";
+  const std::string cases[] = {
+      blank_lines,
+      short_lines,
+      short_lines + "a\r\nb\rc\n" + short_lines,
+      "ab\ncd\nef\xC3\xA9\ngh\n\n" + short_lines + "\xE2\x80\xA8z\n",
+      "a\nb\n\r\n\r\r\n\n\xE2\x80\xA9\n" + blank_lines,
+      short_lines + "no break at the end",
+      short_lines + "ends in CR\r",
+  };
+  for (const std::string& text : cases) {
+    for (size_t shift = 0; shift <= 16; ++shift) {
+      const std::string shifted = std::string(shift, ' ') + text;
+      SourceRegistry registry;
+      SourceFile file = add(registry, "dense.kuv", shifted);
+      ASSERT_EQ(file->line_starts(), plain_line_starts(shifted)) << "shift " << shift;
+    }
+  }
+}
+
 TEST(SourceFileEntry, ColumnsOnOneLongLineOfManyWideCharacters) {
   // A minified file is one line; every column of it, also inside a
   // character (which counts whole once it has started), against a plain
