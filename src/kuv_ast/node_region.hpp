@@ -3,8 +3,9 @@
 // region at a time by bumping a cursor; a node is released by running its
 // destructor and counting it off the region that holds it (found from the
 // node's address, regions being aligned to their size), and a region goes
-// back to the system when its last node is released after its thread has moved
-// on. Parsing builds a tree as one long run of allocations, so a tree sits in
+// back to the chunk it was handed out from when its last node is released
+// after its thread has moved on (chunks, shared by all threads, go back to the
+// system once empty; node_region.cpp). Parsing builds a tree as one long run of allocations, so a tree sits in
 // a few regions of its own; no allocator call is made per node.
 //
 // Space is reused while its region is still being filled: a node released
