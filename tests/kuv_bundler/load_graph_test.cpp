@@ -278,6 +278,20 @@ class OverlapLoad final : public kuv_bundler::Load {
   mutable int started_ = 0;
 };
 
+// A bundler over `files` whose loads of `held` are held as OverlapLoad
+// holds them, resolving by `table`; `load` is set to its loader.
+std::unique_ptr<kuv_bundler::Bundler> overlap_bundler(
+    Fixture& f, const std::map<std::string, std::string>& files, const std::string& held,
+    std::map<std::string, std::string> table, const OverlapLoad*& load) {
+  auto overlap = std::make_unique<OverlapLoad>(
+      std::make_unique<kuv_bundler::test::MemoryLoad>(f.registry, files), held);
+  load = overlap.get();
+  return std::make_unique<kuv_bundler::Bundler>(
+      f.globals, f.registry, std::move(overlap),
+      std::make_unique<kuv_bundler::test::TableResolve>(std::move(table)), kuv_bundler::Config{},
+      std::make_unique<kuv_bundler::test::NoHook>());
+}
+
 TEST(LoadGraph, AFileNamedTwiceInARowIsLoadedOnceFromThatModule) {
   PoolSettings restore;
   par::set_thread_count(8);
@@ -285,20 +299,15 @@ TEST(LoadGraph, AFileNamedTwiceInARowIsLoadedOnceFromThatModule) {
   std::map<std::string, std::string> files = {
       {"/w/main.kuv", "import { a } from './x';\nimport { b } from './x.kuv';\nuse(a, b);\n"},
       {"/w/x.kuv", "export const a = 1, b = 2;\n"}};
-  auto overlap = std::make_unique<OverlapLoad>(
-      std::make_unique<kuv_bundler::test::MemoryLoad>(f.registry, files), "/w/x.kuv");
-  const OverlapLoad& load = *overlap;
-  kuv_bundler::Bundler bundler(f.globals, f.registry, std::move(overlap),
-                               std::make_unique<kuv_bundler::test::TableResolve>(
-                                   std::map<std::string, std::string>{
-                                       {"/w/main.kuv|./x", "/w/x.kuv"},
-                                       {"/w/main.kuv|./x.kuv", "/w/x.kuv"}}),
-                               kuv_bundler::Config{}, std::make_unique<kuv_bundler::test::NoHook>());
-  auto loaded = bundler.load_transformed(kuv_common::FileName::real("/w/main.kuv"), true);
+  const OverlapLoad* load = nullptr;
+  auto bundler = overlap_bundler(
+      f, files, "/w/x.kuv",
+      {{"/w/main.kuv|./x", "/w/x.kuv"}, {"/w/main.kuv|./x.kuv", "/w/x.kuv"}}, load);
+  auto loaded = bundler->load_transformed(kuv_common::FileName::real("/w/main.kuv"), true);
   ASSERT_TRUE(loaded) << loaded.error().render();
   // Two sources, one file: the module has both imports, and one load of it.
   EXPECT_EQ((*loaded)->imports->specifiers.size(), 2u);
-  EXPECT_EQ(load.started(), 1);
+  EXPECT_EQ(load->started(), 1);
 }
 
 // Two modules whose jobs run at once both import one file: the second job
@@ -313,25 +322,21 @@ TEST(LoadGraph, AFileTwoJobsReachAtOnceIsLoadedOnce) {
       {"/w/a.kuv", "import { x } from './x';\nexport const a = x;\n"},
       {"/w/b.kuv", "import { x } from './x';\nexport const b = x;\n"},
       {"/w/x.kuv", "export const x = 1;\n"}};
-  auto overlap = std::make_unique<OverlapLoad>(
-      std::make_unique<kuv_bundler::test::MemoryLoad>(f.registry, files), "/w/x.kuv");
-  const OverlapLoad& load = *overlap;
-  kuv_bundler::Bundler bundler(f.globals, f.registry, std::move(overlap),
-                               std::make_unique<kuv_bundler::test::TableResolve>(
-                                   std::map<std::string, std::string>{
-                                       {"/w/main.kuv|./a", "/w/a.kuv"},
-                                       {"/w/main.kuv|./b", "/w/b.kuv"},
-                                       {"/w/a.kuv|./x", "/w/x.kuv"},
-                                       {"/w/b.kuv|./x", "/w/x.kuv"}}),
-                               kuv_bundler::Config{}, std::make_unique<kuv_bundler::test::NoHook>());
-  auto loaded = bundler.load_transformed(kuv_common::FileName::real("/w/main.kuv"), true);
+  const OverlapLoad* load = nullptr;
+  auto bundler = overlap_bundler(f, files, "/w/x.kuv",
+                                 {{"/w/main.kuv|./a", "/w/a.kuv"},
+                                  {"/w/main.kuv|./b", "/w/b.kuv"},
+                                  {"/w/a.kuv|./x", "/w/x.kuv"},
+                                  {"/w/b.kuv|./x", "/w/x.kuv"}},
+                                 load);
+  auto loaded = bundler->load_transformed(kuv_common::FileName::real("/w/main.kuv"), true);
   ASSERT_TRUE(loaded) << loaded.error().render();
-  EXPECT_EQ(load.started(), 1);
+  EXPECT_EQ(load->started(), 1);
   // Both importers' records name the one stored module.
-  auto x = bundler.scope().get_module_by_path(kuv_common::FileName::real("/w/x.kuv"));
+  auto x = bundler->scope().get_module_by_path(kuv_common::FileName::real("/w/x.kuv"));
   ASSERT_TRUE(x);
   for (const char* importer : {"/w/a.kuv", "/w/b.kuv"}) {
-    auto record = bundler.scope().get_module_by_path(kuv_common::FileName::real(importer));
+    auto record = bundler->scope().get_module_by_path(kuv_common::FileName::real(importer));
     ASSERT_TRUE(record) << importer;
     ASSERT_EQ(record->imports->specifiers.size(), 1u) << importer;
     EXPECT_EQ(record->imports->specifiers[0].first.module_id, x->id) << importer;
