@@ -78,8 +78,14 @@ kuv::MapSettings bundle_map_settings(const kuv::Placement& placement) {
 }
 
 template <class Road>
-kuv::RequestOutcome run(kuv::Compiler& compiler, std::string_view options_text,
+kuv::RequestOutcome run(kuv::Compiler& shared, std::string_view options_text,
                         std::unique_ptr<kuv_bundler::Hook> hook, kuv::ReplaceGate may_replace) {
+  // A bundle makes a mark for every scope of every module it loads, and a
+  // hygiene table only grows: on the instance's own table, a process that
+  // bundles thousands of times would keep every earlier request's marks.
+  // Nothing of a bundle outlives its request, so it runs on an instance of
+  // its own over the same registered files, whose table goes with it.
+  kuv::Compiler compiler(shared.source_registry());
   // Names this request interns may be released once it has ended; every
   // tree below is gone by then.
   kuv_common::InternScope interning;

@@ -231,6 +231,29 @@ TEST_P(BundleTest, ARepeatedRequestWritesTheSameBytes) {
   EXPECT_EQ(seen[0], seen[2]);
 }
 
+// A bundle marks every scope of every module it loads. None of those marks
+// may stay in the instance's hygiene table once the request has ended, or a
+// process that bundles over and over grows without bound: sound requests
+// and failed ones alike leave the table as they found it.
+TEST_P(BundleTest, RequestsLeaveTheInstancesHygieneTableAsTheyFoundIt) {
+  source("a.kuv",
+         "import { g } from './b';\n"
+         "export function f(v: number): number { { let w = v; return g(w); } }\n"
+         "f(2);\n");
+  source("b.kuv", "export function g(v: number): number { for (let i = 0; i < v; i++) {} return v; }\n");
+  source("bad.kuv", "import { g } from './b';\nfunction (\n");
+  kuv_common::HygieneGlobals& table = road().compiler().globals();
+  const size_t marks = table.mark_count();
+  const size_t contexts = table.context_count();
+  for (int i = 0; i < 3; ++i) {
+    auto sound = run(options("a.kuv", "", with_map()));
+    ASSERT_TRUE(sound) << sound.error().message;
+    EXPECT_FALSE(run(options("bad.kuv")));
+  }
+  EXPECT_EQ(table.mark_count(), marks);
+  EXPECT_EQ(table.context_count(), contexts);
+}
+
 // Outputs that would leave their folder are refused before the entry is
 // loaded: the entry does not exist, and its absence is not what is said.
 TEST_P(BundleTest, PlacesOutsideOutDirAreRefusedBeforeAnythingLoads) {
