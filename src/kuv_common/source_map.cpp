@@ -138,9 +138,8 @@ class Resolver {
                           : holds(line_ + 1) ? line_ + 1
                                              : file.line_of_offset(offset);
     line_ = line;
-    // In a file of ASCII a byte is a unit: the column needs no second search.
-    const uint32_t column =
-        file.is_ascii() ? offset - starts[line] : file.utf16_column_on_line(line, offset);
+    // On a line of ASCII a byte is a unit: the column needs no search.
+    const uint32_t column = file.utf16_column_on_line(line, offset);
     Mapping m{p.line, p.column, source_, line, column, std::nullopt};
     if (interned_names_) {
       if (auto name = config_.interned_name_for_bytepos(p.pos)) m.name = names_.index_of(*name);
