@@ -1,6 +1,7 @@
 #include "kuv_common/source_map.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -66,7 +67,17 @@ class IndexedTexts {
 // hashed once.
 class IndexedNames {
  public:
-  uint32_t index_of(InternedStr name) { return index_of(name.view(), name.hash()); }
+  uint32_t index_of(InternedStr name) {
+    // A file names the same few identifiers again and again: the name last
+    // met in the slot of its hash is known by its text's address, without
+    // a look in the table.
+    const std::string_view text = name.view();
+    Recent& slot = recent_[name.hash() & (kRecent - 1)];
+    if (slot.data == text.data() && slot.size == text.size()) return slot.index;
+    const uint32_t index = index_of(text, name.hash());
+    slot = Recent{text.data(), text.size(), index};
+    return index;
+  }
   uint32_t index_of(std::string text) {
     const size_t hash = std::hash<std::string_view>{}(text);
     if (auto it = index_.find(Key{text, hash}); it != index_.end()) return it->second;
@@ -94,8 +105,19 @@ class IndexedNames {
     return it->second;
   }
 
+  // An empty slot holds an address no name's text has (an empty text may
+  // have none at all).
+  static constexpr char kNoText = 0;
+  struct Recent {
+    const char* data = &kNoText;
+    size_t size = 0;
+    uint32_t index = 0;
+  };
+  static constexpr size_t kRecent = 256;
+
   std::unordered_map<Key, uint32_t, KeyHash> index_;
   std::vector<std::string_view> texts_;
+  std::array<Recent, kRecent> recent_{};
   std::deque<std::string> owned_;  // the names given as text; a deque keeps them in place
 };
 

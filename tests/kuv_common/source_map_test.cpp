@@ -193,6 +193,31 @@ TEST(SourceMap, SourceColumnsAreUtf16UnitsFromTheLineStart) {
   }
 }
 
+TEST(SourceMap, ManyInternedNamesMetAgainOutOfOrder) {
+  // More distinct names than a map keeps at hand, the empty name among
+  // them, each met several times in a scrambled order: numbered as the
+  // same names given as text are.
+  std::vector<std::string> distinct = {""};
+  for (int i = 0; i < 1500; ++i) distinct.push_back("name" + std::to_string(i));
+  SourceRegistry registry;
+  SourceFile file = *registry.add_file(FileName::real("n.kuv"), std::string(20000, 'x'));
+  TestConfig as_text;
+  InternedNamesConfig interned;
+  std::vector<SourceMapPosition> positions;
+  for (uint32_t i = 0; i < 6000; ++i) {
+    const BytePosition pos = file->pos_at(3 * i);
+    positions.push_back({pos, i / 50, i % 50});
+    const std::string& name = distinct[(i * 7919u) % distinct.size()];
+    as_text.names.emplace(pos.value, name);
+    interned.names.emplace(pos.value, name);
+  }
+  auto from_text = kuv_common::build_source_map(registry, positions, as_text);
+  auto from_interned = kuv_common::build_source_map(registry, positions, interned);
+  ASSERT_TRUE(from_text.has_value() && from_interned.has_value());
+  EXPECT_NE(from_text->find("\"names\":[\"\","), std::string::npos) << "the empty name comes first";
+  EXPECT_EQ(*from_interned, *from_text);
+}
+
 // The segments of a map's "mappings", decoded: output line, output column,
 // source line and source column of each, all absolute.
 std::vector<std::array<int64_t, 4>> decode_mappings(std::string_view map) {
