@@ -15,8 +15,11 @@
 // run, rows taking turns within each round; a row's figure is its best
 // round, with the range of its rounds. The floor rows write the same output
 // bytes with Node's own `fs` (a temporary file renamed over the
-// destination, as the requests do), sequentially, over the corpus and
-// for the tiny source: what the file system alone costs per file. The
+// destination, as the requests do), sequentially, over the corpus (each
+// target's output alone, and with its map) and for the tiny source: what
+// the file system alone costs per file. The map cost lines split what the
+// map adds to a sequential request into its second file's write, by that
+// measure, and the rest. The
 // requests can go under it where the file system makes the renaming thread
 // wait for the replaced file's space to be freed (a file system that
 // discards freed blocks): they leave that to a thread of their own, which
@@ -116,17 +119,12 @@ function rows(kuv, work, files) {
   };
 }
 
-// Node's own `fs` writing what the Kotlin request with its map wrote, the
-// way the request does: each output to a temporary beside it, renamed over
-// the destination. Read from the request's outputs once, before timing.
+// Node's own `fs` writing what each compile request with its map wrote,
+// the way the request does: each output to a temporary beside it, renamed
+// over the destination, the output alone and then with its map. Read from
+// the requests' outputs once, before timing.
 function floorRows(work, files) {
   const bytes = files.reduce((n, f) => n + Buffer.byteLength(f.text), 0);
-  const outputs = [];
-  for (const f of files) {
-    const kt = path.join(work, 'out', f.name.replace(/\.kuv$/, '.kt'));
-    const map = path.join(work, 'map', f.name.replace(/\.kuv$/, '.kt.map'));
-    outputs.push([kt, fs.readFileSync(kt)], [map, fs.readFileSync(map)]);
-  }
   const floor = path.join(work, 'floor');
   const write = (some) => async () => {
     for (const [file, data] of some) {
@@ -138,20 +136,51 @@ function floorRows(work, files) {
     }
     return bytes;
   };
+  const rows = {};
+  for (const [target, ext] of [['Kotlin', 'kt'], ['Swift', 'swift']]) {
+    const outputs = [];
+    for (const f of files) {
+      const code = path.join(work, 'out', f.name.replace(/\.kuv$/, `.${ext}`));
+      const map = path.join(work, 'map', f.name.replace(/\.kuv$/, `.${ext}.map`));
+      outputs.push([code, fs.readFileSync(code)], [map, fs.readFileSync(map)]);
+    }
+    rows[`fs floor: ${target} bytes, sequential`] = write(outputs.filter((_, i) => i % 2 === 0));
+    rows[`fs floor: ${target} and map bytes, sequential`] = write(outputs);
+  }
   const tinyOutput = fs.readFileSync(path.join(work, 'out', 'tiny.kt'));
   const tinyDest = path.join(floor, 'tiny.kt');
-  return {
-    'fs floor: Kotlin bytes, sequential': write(outputs.filter((_, i) => i % 2 === 0)),
-    'fs floor: Kotlin and map bytes, sequential': write(outputs),
-    'tiny fs floor: Kotlin bytes': async () => {
-      fs.mkdirSync(floor, { recursive: true });
-      for (let i = 0; i < TINY_CALLS; i++) {
-        fs.writeFileSync(`${tinyDest}.tmp`, tinyOutput);
-        fs.renameSync(`${tinyDest}.tmp`, tinyDest);
-      }
-      return Buffer.byteLength(TINY) * TINY_CALLS;
-    },
+  rows['tiny fs floor: Kotlin bytes'] = async () => {
+    fs.mkdirSync(floor, { recursive: true });
+    for (let i = 0; i < TINY_CALLS; i++) {
+      fs.writeFileSync(`${tinyDest}.tmp`, tinyOutput);
+      fs.renameSync(`${tinyDest}.tmp`, tinyDest);
+    }
+    return Buffer.byteLength(TINY) * TINY_CALLS;
   };
+  return rows;
+}
+
+// What the map adds to a sequential request, per file: the request's time
+// with the map less its time without, next to what Node's `fs` takes to
+// write the map's file beside the output (its floor rows). The rest is the
+// map's own work: recording positions, building and serializing it. Lines
+// whose rows were left out are not given.
+function mapCost(best, files) {
+  const lines = [];
+  for (const target of ['Kotlin', 'Swift']) {
+    const perFile = (name) => best.bytes / MB / best(name) / files * 1e6;
+    const request = perFile(`to${target} sourceMap, sequential`) - perFile(`to${target}, sequential`);
+    const write = perFile(`fs floor: ${target} and map bytes, sequential`) -
+      perFile(`fs floor: ${target} bytes, sequential`);
+    if (Number.isNaN(request)) continue;
+    const parts = [`${request.toFixed(1)} us a file more with the map`];
+    if (!Number.isNaN(write)) {
+      parts.push(`its second file written by Node's fs ${write.toFixed(1)} us`,
+        `the rest ${(request - write).toFixed(1)} us`);
+    }
+    lines.push(`  ${`to${target} map cost, sequential`.padEnd(44)} ${parts.join(', ')}`);
+  }
+  return lines;
 }
 
 async function main(args) {
@@ -188,7 +217,7 @@ async function main(args) {
     }
     // One warm-up pass of each row.
     for (const run of Object.values(all)) await run();
-    measured.push({ addon, passes: Object.fromEntries(Object.keys(all).map((name) => [name, []])), all });
+    measured.push({ addon, bytes, files: kept.length, passes: Object.fromEntries(Object.keys(all).map((name) => [name, []])), all });
   }
   for (let round = 0; round < rounds; round++) {
     for (const m of measured) {
@@ -203,6 +232,7 @@ async function main(args) {
   for (const m of measured) {
     console.log(`\n${m.addon}`);
     const best = (name) => (m.passes[name] ? Math.max(...m.passes[name]) : NaN);
+    best.bytes = m.bytes;
     const ratio = (text) => (text.startsWith('NaN') ? [] : [text]);
     const ratioTo = {
       'toKotlin sourceMap': 'toKotlin', 'toSwift sourceMap': 'toSwift',
@@ -225,6 +255,7 @@ async function main(args) {
       }
       console.log(`  ${name.padEnd(44)} ${note}`);
     }
+    for (const line of mapCost(best, m.files)) console.log(line);
   }
   for (const work of works) fs.rmSync(work, { recursive: true, force: true });
 }

@@ -1,6 +1,7 @@
 #include "kuv_codegen/codegen.hpp"
 
 #include <cmath>
+#include <cstring>
 
 #include "kuv_common/number_text.hpp"
 #include "kuv_common/utf8.hpp"
@@ -57,6 +58,29 @@ size_t utf16_length(std::string_view text) {
   return n;
 }
 
+namespace {
+
+// Whether `text` holds no line break and no byte above 0x7F: then it moves
+// the column by its length in bytes. Most printed pieces are such (names,
+// punctuation, short literals): one pass, eight bytes a step, instead of a
+// count of breaks and then of UTF-16 units.
+bool is_one_line_of_ascii(std::string_view text) {
+  size_t i = 0;
+  for (uint64_t w; i + 8 <= text.size(); i += 8) {
+    std::memcpy(&w, text.data() + i, 8);
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+    const uint64_t lf = w ^ (kOnes * '\n'), cr = w ^ (kOnes * '\r');
+    if (((((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr) | w) & kHighs) != 0) return false;
+  }
+  for (; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\n' || c == '\r' || c >= 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void TextSink::record(BytePosition pos) {
   if (pos.value == 0 || positions_ == nullptr) return;
   const PositionEntry entry{.pos = pos.value,
@@ -84,9 +108,13 @@ void TextSink::write(const std::optional<SourceSpan>& span, std::string_view tex
   if (span) record(span->lo);
   out_.append(text);
   if (positions_ != nullptr) {
-    const auto [lines, last] = compute_line_starts(text);
-    line_ += lines;
-    column_ = (lines > 0 ? 0 : column_) + utf16_length(text.substr(last));
+    if (is_one_line_of_ascii(text)) {
+      column_ += text.size();
+    } else {
+      const auto [lines, last] = compute_line_starts(text);
+      line_ += lines;
+      column_ = (lines > 0 ? 0 : column_) + utf16_length(text.substr(last));
+    }
   }
   if (span) record(span->hi);
 }

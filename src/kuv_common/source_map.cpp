@@ -1,6 +1,8 @@
 #include "kuv_common/source_map.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <unordered_map>
@@ -65,7 +67,17 @@ class IndexedTexts {
 // hashed once.
 class IndexedNames {
  public:
-  uint32_t index_of(InternedStr name) { return index_of(name.view(), name.hash()); }
+  uint32_t index_of(InternedStr name) {
+    // A file names the same few identifiers again and again: the name last
+    // met in the slot of its hash is known by its text's address, without
+    // a look in the table.
+    const std::string_view text = name.view();
+    Recent& slot = recent_[name.hash() & (kRecent - 1)];
+    if (slot.data == text.data() && slot.size == text.size()) return slot.index;
+    const uint32_t index = index_of(text, name.hash());
+    slot = Recent{text.data(), text.size(), index};
+    return index;
+  }
   uint32_t index_of(std::string text) {
     const size_t hash = std::hash<std::string_view>{}(text);
     if (auto it = index_.find(Key{text, hash}); it != index_.end()) return it->second;
@@ -93,8 +105,19 @@ class IndexedNames {
     return it->second;
   }
 
+  // An empty slot holds an address no name's text has (an empty text may
+  // have none at all).
+  static constexpr char kNoText = 0;
+  struct Recent {
+    const char* data = &kNoText;
+    size_t size = 0;
+    uint32_t index = 0;
+  };
+  static constexpr size_t kRecent = 256;
+
   std::unordered_map<Key, uint32_t, KeyHash> index_;
   std::vector<std::string_view> texts_;
+  std::array<Recent, kRecent> recent_{};
   std::deque<std::string> owned_;  // the names given as text; a deque keeps them in place
 };
 
@@ -138,9 +161,8 @@ class Resolver {
                           : holds(line_ + 1) ? line_ + 1
                                              : file.line_of_offset(offset);
     line_ = line;
-    // In a file of ASCII a byte is a unit: the column needs no second search.
-    const uint32_t column =
-        file.is_ascii() ? offset - starts[line] : file.utf16_column_on_line(line, offset);
+    // On a line of ASCII a byte is a unit: the column needs no search.
+    const uint32_t column = file.utf16_column_on_line(line, offset);
     Mapping m{p.line, p.column, source_, line, column, std::nullopt};
     if (interned_names_) {
       if (auto name = config_.interned_name_for_bytepos(p.pos)) m.name = names_.index_of(*name);
@@ -195,19 +217,26 @@ class Resolver {
 // The "mappings" text, segment by segment in output order. Every field but
 // the output column is relative to the previous segment of the whole map;
 // the output column restarts on each output line.
+//
+// Segments are written straight into the text's buffer, which is kept
+// longer than what is written and cut to it by `finish`: appending each
+// one cost a length check and a copy of a few bytes per mapping, a tenth
+// of the map's instructions.
 class MappingsWriter {
  public:
-  explicit MappingsWriter(std::string& out) : out_(out) {}
+  // `expected` is how many mappings are likely: room for them is made at once.
+  MappingsWriter(std::string& out, size_t expected) : out_(out) { grow(expected * 8 + 16); }
 
   void add(const Mapping& m) {
     if (line_ < m.gen_line) {
-      out_.append(m.gen_line - line_, ';');
+      const size_t breaks = m.gen_line - line_;
+      std::memset(room(breaks), ';', breaks);
+      used_ += breaks;
       line_ = m.gen_line;
       prev_column_ = 0;
       first_in_line_ = true;
     }
-    // The segment is put together here and appended in one step.
-    char segment[1 + 5 * kVlqMax];
+    char* const segment = room(kSegmentMax);
     char* end = segment;
     if (!first_in_line_) *end++ = ',';
     first_in_line_ = false;
@@ -223,20 +252,36 @@ class MappingsWriter {
       end = write_vlq(end, int64_t{*m.name} - prev_name_);
       prev_name_ = *m.name;
     }
-    out_.append(segment, static_cast<size_t>(end - segment));
+    used_ += static_cast<size_t>(end - segment);
   }
 
+  // Cuts the text to what was written.
+  void finish() { out_.resize(used_); }
+
  private:
+  // A separator and five fields.
+  static constexpr size_t kSegmentMax = 1 + 5 * kVlqMax;
+
+  // Where the next `n` bytes go, with room for them.
+  char* room(size_t n) {
+    if (out_.size() - used_ < n) grow(std::max(out_.size() * 2, used_ + n));
+    return out_.data() + used_;
+  }
+  // Lengthens the buffer without filling it, keeping what is written: every
+  // byte up to `used_` is written before it is read, and those past it are
+  // cut by `finish`.
+  void grow(size_t size) {
+    out_.resize(used_);
+    out_.resize_and_overwrite(size, [](char*, size_t n) { return n; });
+  }
+
   std::string& out_;
+  size_t used_ = 0;
   uint32_t line_ = 0;
   int64_t prev_column_ = 0, prev_source_ = 0, prev_src_line_ = 0, prev_src_column_ = 0,
           prev_name_ = 0;
   bool first_in_line_ = true;
 };
-
-// Room for the mappings of this many positions: a segment of four or five
-// fields of a byte or two each, and its separator.
-size_t mappings_room(size_t positions) { return positions * 8 + 16; }
 
 }  // namespace
 
@@ -245,8 +290,7 @@ kuv::Result<std::string> build_source_map(const SourceRegistry& registry,
                                           const SourceMapConfig& config) {
   Resolver resolver(registry, config);
   std::string mappings;
-  mappings.reserve(mappings_room(positions.size()));
-  MappingsWriter writer(mappings);
+  MappingsWriter writer(mappings, positions.size());
   // A writer records positions as it goes, so they nearly always arrive in
   // output order already: each is then written as it is resolved, without
   // a table of them all. Otherwise the resolved mappings are put in output
@@ -269,6 +313,7 @@ kuv::Result<std::string> build_source_map(const SourceRegistry& registry,
     });
     for (const Mapping& m : all) writer.add(m);
   }
+  writer.finish();
   std::string out = resolver.head();
   // The mappings are base64 digits and separators: only the head can hold
   // text that is not UTF-8.

@@ -93,6 +93,19 @@ const SourceFileEntry::Lines& SourceFileEntry::LazyLines::publish(std::string_vi
       i += len;
     }
   }
+  if (!table->wide.empty()) {
+    // One pass over lines and wide characters together: each line's first
+    // wide character is the first not before its start.
+    std::vector<uint32_t>& from = table->wide_from;
+    from.reserve(starts.size() + 1);
+    uint32_t w = 0;
+    const auto wide_count = static_cast<uint32_t>(table->wide.size());
+    for (const uint32_t start : starts) {
+      while (w < wide_count && table->wide[w].offset < start) ++w;
+      from.push_back(w);
+    }
+    from.push_back(wide_count);
+  }
   const Lines* expected = nullptr;
   if (table_.compare_exchange_strong(expected, table, std::memory_order_acq_rel,
                                      std::memory_order_acquire)) {
@@ -132,24 +145,25 @@ uint32_t SourceFileEntry::byte_column(uint32_t offset) const {
   return offset - lines().starts[line_of_offset(offset)];
 }
 
-uint32_t SourceFileEntry::utf16_units_between(uint32_t from, uint32_t to) const {
-  const std::vector<Wide>& wide = lines().wide;
+uint32_t SourceFileEntry::utf16_units_on_line(const Lines& table, uint32_t line, uint32_t from,
+                                              uint32_t to) {
+  const auto line_begin = table.wide.begin() + table.wide_from[line];
+  const auto line_end = table.wide.begin() + table.wide_from[line + 1];
   const auto by_offset = [](const Wide& w, uint32_t off) { return w.offset < off; };
-  const auto first = std::lower_bound(wide.begin(), wide.end(), from, by_offset);
-  const auto end = std::lower_bound(first, wide.end(), to, by_offset);
-  if (first == end) return to - from;
+  const auto end = std::lower_bound(line_begin, line_end, to, by_offset);
+  if (line_begin == end) return to - from;
   // Every wide character in the range but the last lies whole before `to`;
   // the last counts whole once it starts before `to`, with the bytes it has
   // there.
   const Wide& last = *(end - 1);
-  const int64_t excess = int64_t{last.excess_before} - first->excess_before +
+  const int64_t excess = int64_t{last.excess_before} - line_begin->excess_before +
                          std::min<uint32_t>(last.bytes, to - last.offset) - last.units;
   return static_cast<uint32_t>(int64_t{to - from} - excess);
 }
 
 uint32_t SourceFileEntry::utf16_column(uint32_t offset) const {
   offset = std::min<uint32_t>(offset, static_cast<uint32_t>(text_.size()));
-  return utf16_units_between(lines().starts[line_of_offset(offset)], offset);
+  return utf16_column_on_line(line_of_offset(offset), offset);
 }
 
 std::optional<std::string_view> SourceFileEntry::slice(SourceSpan span) const {

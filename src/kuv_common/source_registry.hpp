@@ -103,9 +103,22 @@ class SourceFileEntry {
   // The UTF-16 column of an offset on a line the caller already knows
   // (the line line_of_offset gives for it): no search for the line.
   uint32_t utf16_column_on_line(uint32_t line, uint32_t offset) const {
-    return utf16_units_between(lines().starts[line], offset);
+    const Lines& table = lines();
+    const uint32_t from = table.starts[line];
+    // Most lines hold no wide character even in a file that has some: a
+    // byte is a unit there, and neither search is needed.
+    if (table.wide.empty() || table.wide_from[line] == table.wide_from[line + 1]) {
+      return offset - from;
+    }
+    return utf16_units_on_line(table, line, from, offset);
   }
   bool is_ascii() const { return lines().wide.empty(); }
+  // Whether a zero-based line holds no character of two or more bytes (its
+  // terminator counts: U+2028 and U+2029 are such characters).
+  bool is_ascii_line(uint32_t line) const {
+    const Lines& table = lines();
+    return table.wide.empty() || table.wide_from[line] == table.wide_from[line + 1];
+  }
 
   // The text between two positions of this file; none when the span does
   // not lie within it.
@@ -126,6 +139,11 @@ class SourceFileEntry {
   struct Lines {
     std::vector<uint32_t> starts;
     std::vector<Wide> wide;
+    // For each line, and once more for the end of the text, the index in
+    // `wide` of the first wide character at or after the line's start: a
+    // line's wide characters are those between its entry and the next.
+    // Empty when `wide` is.
+    std::vector<uint32_t> wide_from;
   };
   // The file's lines, found on the first call. Threads that ask together
   // may each find them; one table is kept and the others dropped.
@@ -154,7 +172,10 @@ class SourceFileEntry {
   };
 
   const Lines& lines() const { return lines_.get(text_.view()); }
-  uint32_t utf16_units_between(uint32_t from, uint32_t to) const;
+  // UTF-16 units from a line's start `from` to `to` on that line, for a
+  // line that holds wide characters.
+  static uint32_t utf16_units_on_line(const Lines& table, uint32_t line, uint32_t from,
+                                      uint32_t to);
 
   FileName name_;
   SharedStr text_;

@@ -37,6 +37,45 @@ TEST(ComputeLineStarts, CountsEachTerminatorKindOnce) {
   }
 }
 
+TEST(TextSink, LinesAndUtf16ColumnsOfWrittenPieces) {
+  // Pieces of one line of ASCII move the column by their length; a break
+  // (LF, CR, CR LF) anywhere in a piece, or a wide character, is counted
+  // as such, also past the eighth byte and in pieces longer than a word.
+  const std::string face = "\xF0\x9F\x98\x80";  // two UTF-16 units
+  const std::string e = "\xC3\xA9";             // one unit
+  struct Row {
+    std::vector<std::string> pieces;
+    size_t line, column;
+  };
+  const Row rows[] = {
+      {{"val", " ", "x", " = ", "1"}, 0, 9},
+      {{"abcdefgh", "ijklmnopqrstuvw"}, 0, 23},
+      {{"abcdefgh\nij"}, 1, 2},
+      {{"abcdefghijklmnop\r\nq", "rs"}, 1, 3},
+      {{"abc", "defghijk\rlm"}, 1, 2},
+      {{"ab\rcdefghijk"}, 1, 9},
+      {{"ab\ncdefghijk", "l"}, 1, 10},
+      {{"0123456789abcdef" + e}, 0, 17},
+      {{"0123456" + face + "789"}, 0, 12},
+      {{"a" + face, e + "bcdefghijklmnop"}, 0, 19},
+      {{"\"line one\\nstill one\"", "\n", "  next"}, 1, 6},
+      {{std::string(40, 'x') + "\n" + std::string(30, 'y') + e + "\r"}, 2, 0},
+  };
+  for (const Row& row : rows) {
+    std::string out;
+    std::vector<PositionEntry> positions;
+    TextSink sink(out, &positions, "\n");
+    std::string all;
+    for (const std::string& piece : row.pieces) {
+      sink.write(std::nullopt, piece);
+      all += piece;
+    }
+    EXPECT_EQ(out, all);
+    EXPECT_EQ(sink.line(), row.line) << all;
+    EXPECT_EQ(sink.column(), row.column) << all;
+  }
+}
+
 TEST(BitOperatorTests, RecogniseExactlyTheBitOperators) {
   EXPECT_TRUE(is_bin_bit_op(">>>"));
   EXPECT_TRUE(is_bin_bit_op("^"));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -189,6 +190,99 @@ TEST(SourceMap, SourceColumnsAreUtf16UnitsFromTheLineStart) {
               std::string("{\"version\":3,\"sources\":[\"a.kuv\"],\"names\":[],\"mappings\":\"") +
                   c.segment + "\"}")
         << c.text << " at " << c.offset;
+  }
+}
+
+TEST(SourceMap, ManyInternedNamesMetAgainOutOfOrder) {
+  // More distinct names than a map keeps at hand, the empty name among
+  // them, each met several times in a scrambled order: numbered as the
+  // same names given as text are.
+  std::vector<std::string> distinct = {""};
+  for (int i = 0; i < 1500; ++i) distinct.push_back("name" + std::to_string(i));
+  SourceRegistry registry;
+  SourceFile file = *registry.add_file(FileName::real("n.kuv"), std::string(20000, 'x'));
+  TestConfig as_text;
+  InternedNamesConfig interned;
+  std::vector<SourceMapPosition> positions;
+  for (uint32_t i = 0; i < 6000; ++i) {
+    const BytePosition pos = file->pos_at(3 * i);
+    positions.push_back({pos, i / 50, i % 50});
+    const std::string& name = distinct[(i * 7919u) % distinct.size()];
+    as_text.names.emplace(pos.value, name);
+    interned.names.emplace(pos.value, name);
+  }
+  auto from_text = kuv_common::build_source_map(registry, positions, as_text);
+  auto from_interned = kuv_common::build_source_map(registry, positions, interned);
+  ASSERT_TRUE(from_text.has_value() && from_interned.has_value());
+  EXPECT_NE(from_text->find("\"names\":[\"\","), std::string::npos) << "the empty name comes first";
+  EXPECT_EQ(*from_interned, *from_text);
+}
+
+// The segments of a map's "mappings", decoded: output line, output column,
+// source line and source column of each, all absolute.
+std::vector<std::array<int64_t, 4>> decode_mappings(std::string_view map) {
+  const std::string_view key = "\"mappings\":\"";
+  std::string_view text = map.substr(map.find(key) + key.size());
+  text = text.substr(0, text.find('"'));
+  const std::string_view digits =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::vector<std::array<int64_t, 4>> out;
+  int64_t line = 0, fields[5] = {0, 0, 0, 0, 0};
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == ';') {
+      ++line;
+      fields[0] = 0;
+      ++i;
+      continue;
+    }
+    if (text[i] == ',') ++i;
+    for (int field = 0; i < text.size() && text[i] != ',' && text[i] != ';'; ++field) {
+      uint64_t value = 0;
+      for (int shift = 0;; shift += 5) {
+        const auto digit = static_cast<uint64_t>(digits.find(text[i++]));
+        value |= (digit & 0x1F) << shift;
+        if ((digit & 0x20) == 0) break;
+      }
+      fields[field] += (value & 1) ? -static_cast<int64_t>(value >> 1) : static_cast<int64_t>(value >> 1);
+    }
+    out.push_back({line, fields[0], fields[2], fields[3]});
+  }
+  return out;
+}
+
+TEST(SourceMap, MappingsLongerThanTheRoomFirstMadeForThem) {
+  // The mappings text is given room for short segments at first: segments
+  // of large values and runs of blank output lines outgrow it, and every
+  // segment must come through whole.
+  std::string source;
+  for (int i = 0; i < 2000; ++i) source += "line " + std::to_string(i) + "\n";
+  SourceRegistry registry;
+  SourceFile file = *registry.add_file(FileName::real("a.kuv"), source);
+  const std::vector<uint32_t>& starts = file->line_starts();
+  struct Case {
+    const char* what;
+    uint32_t count, line_step, column_step, source_step;
+  };
+  const Case cases[] = {
+      {"one place after many blank lines", 1, 100000, 0, 1},
+      {"wide output columns on one line", 500, 0, 4000000, 3},
+      {"every mapping on a line far below the last", 200, 5000, 7, 1},
+      {"many short segments", 3000, 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    std::vector<SourceMapPosition> positions;
+    std::vector<std::array<int64_t, 4>> expected;
+    for (uint32_t k = 0; k < c.count; ++k) {
+      const uint32_t line = (k + 1) * c.line_step, column = k * c.column_step;
+      const uint32_t source_line = (k * c.source_step) % (starts.size() - 1);
+      positions.push_back({file->pos_at(starts[source_line] + 2), line, column});
+      expected.push_back({line, column, source_line, 2});
+    }
+    auto map = kuv_common::build_source_map(registry, positions, SourceMapConfig());
+    ASSERT_TRUE(map.has_value()) << c.what;
+    EXPECT_TRUE(map->ends_with("\"}")) << c.what;
+    EXPECT_EQ(decode_mappings(*map), expected) << c.what;
   }
 }
 

@@ -224,6 +224,76 @@ TEST(SourceFileEntry, ColumnsOnOneLongLineOfManyWideCharacters) {
   EXPECT_EQ(file->utf16_column(static_cast<uint32_t>(text.size())), 6u);
 }
 
+// UTF-16 units of the characters that start in `text`, counted one lead
+// byte at a time.
+uint32_t plain_utf16_units(std::string_view text) {
+  uint32_t units = 0;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
+TEST(SourceFileEntry, ColumnsOfLinesWithAndWithoutWideCharacters) {
+  // Lines of ASCII between lines with wide characters: a column on an ASCII
+  // line is its byte count, on any other line it still counts units, with
+  // the wide characters at the start, in the middle, at the end, as
+  // surrogate pairs, as the line's terminator, and on lines far longer than
+  // any block a scan takes at once. Every character start of every line is
+  // asked, by line and by offset alone, against a plain count.
+  const std::string long_ascii(5000, 'a');
+  const std::string pair = "\xF0\x9F\x98\x80";  // two UTF-16 units
+  struct Case {
+    std::string_view what;
+    std::vector<std::string> lines;  // each with its terminator
+  };
+  const Case cases[] = {
+      {"ascii only", {"abc\n", "de\n", "f"}},
+      {"wide at the start", {"x = 1\n", "\xC3\xA9" "abc\n", "y = 2\n"}},
+      {"wide in the middle", {"ab\xE4\xB8\xAD" "cd\n", "plain\n", "ef\xC3\xA9gh"}},
+      {"wide at the end", {"plain\n", "abc\xE4\xB8\xAD\n", "last"}},
+      {"surrogate pairs", {"a" + pair + "b" + pair + "\n", "plain\n", pair}},
+      {"wide terminator", {"ab\xE2\x80\xA8", "cd\r\n", "e\xE2\x80\xA9", "f"}},
+      {"long lines",
+       {long_ascii + "\n", long_ascii + pair + long_ascii + "\xC3\xA9\n", long_ascii + "\n",
+        "\xE4\xB8\xAD" + long_ascii}},
+      {"wide only in the last line", {"a\n", "b\n", "c" + pair}},
+      {"empty lines around wide ones", {"\n", "\xC3\xA9\n", "\n", "\n", pair + "\n", ""}},
+  };
+  for (const Case& c : cases) {
+    std::string text;
+    for (const std::string& line : c.lines) text += line;
+    SourceRegistry registry;
+    SourceFile file = add(registry, "lines.kuv", text);
+    const std::vector<uint32_t> starts = plain_line_starts(text);
+    ASSERT_EQ(file->line_starts(), starts) << c.what;
+    for (uint32_t line = 0; line < starts.size(); ++line) {
+      const uint32_t begin = starts[line];
+      const uint32_t end =
+          line + 1 < starts.size() ? starts[line + 1] : static_cast<uint32_t>(text.size());
+      const std::string_view line_bytes = std::string_view(text).substr(begin, end - begin);
+      const bool ascii = std::all_of(line_bytes.begin(), line_bytes.end(),
+                                     [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+      EXPECT_EQ(file->is_ascii_line(line), ascii) << c.what << ", line " << line;
+      // The last line also holds the end of the text.
+      const bool last = line + 1 == starts.size();
+      for (uint32_t offset = begin; offset < end || (last && offset == end); ++offset) {
+        if (offset < text.size() && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80) {
+          continue;
+        }
+        const uint32_t expected = plain_utf16_units(line_bytes.substr(0, offset - begin));
+        ASSERT_EQ(file->utf16_column_on_line(line, offset), expected)
+            << c.what << ", line " << line << ", offset " << offset;
+        ASSERT_EQ(file->utf16_column(offset), expected) << c.what << ", offset " << offset;
+      }
+    }
+    EXPECT_EQ(file->is_ascii(), std::all_of(text.begin(), text.end(), [](char ch) {
+                return static_cast<unsigned char>(ch) < 0x80;
+              })) << c.what;
+  }
+}
+
 TEST(SourceFileEntry, MalformedUtf8CountsOneUnitPerStrayByte) {
   SourceRegistry registry;
   // A lone continuation byte, a truncated 3-byte lead, then an encoded
