@@ -8,9 +8,12 @@
 // Reports each request's time in milliseconds and `bundle_vs_single`, the
 // bundle's time divided by the single file's: what a bundle of one entry
 // costs more for its loading, linking and finishing. Timed on the clock,
-// not in the thread's CPU time, since the bundle loads its entry in a job of
-// the process's pool, which may run on another thread; each pair runs back
-// to back, so that a busy machine slows both alike.
+// not in the thread's CPU time, since the bundle hands parts of its work to
+// jobs of the process's pool, which may run on another thread; each pair
+// runs back to back, so that a busy machine slows both alike. The calling
+// thread's CPU time is reported beside (`single_caller_ms`,
+// `bundle_caller_ms`): what the clock shows beyond it is time spent waiting,
+// for the pool's jobs or for a core.
 //
 // Inputs: one generated module of the given size in KiB (16 KiB stands for a
 // typical source file), written to a scratch folder.
@@ -37,11 +40,26 @@
 
 namespace {
 
-double now() {
+double seconds_of(clockid_t clock) {
   timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
+  clock_gettime(clock, &ts);
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
+
+// A request's time on the clock and on the calling thread.
+struct Stopwatch {
+  double wall = 0, caller = 0;
+
+  template <class F>
+  auto time(F&& request) {
+    const double wall_start = seconds_of(CLOCK_MONOTONIC);
+    const double caller_start = seconds_of(CLOCK_THREAD_CPUTIME_ID);
+    auto outcome = request();
+    caller += seconds_of(CLOCK_THREAD_CPUTIME_ID) - caller_start;
+    wall += seconds_of(CLOCK_MONOTONIC) - wall_start;
+    return outcome;
+  }
+};
 
 using Bundle = kuv::RequestOutcome (*)(kuv::Compiler&, std::string_view,
                                        std::unique_ptr<kuv_bundler::Hook>, kuv::ReplaceGate);
@@ -83,20 +101,20 @@ void measure(benchmark::State& state, const char* platform, const char* extname,
   const std::string single_options = scratch.options("single", extname);
   const std::string bundle_options = scratch.options("bundle", extname);
   auto compiler = kuv::make_compiler(platform);
-  double single_s = 0, bundle_s = 0;
+  Stopwatch single_time, bundle_time;
   for (auto _ : state) {
-    double t = now();
-    auto single = kuv::compile_request<Options>(*compiler, single_options, read, compile, nullptr);
-    single_s += now() - t;
+    auto single = single_time.time([&] {
+      return kuv::compile_request<Options>(*compiler, single_options, read, compile, nullptr);
+    });
     if (!single) {
       state.SkipWithError(single.error().message.c_str());
       break;
     }
 
-    t = now();
-    auto outcome = bundle(*compiler, bundle_options,
-                          std::make_unique<kuv_binding_node::bundle_swift::Hook>(), nullptr);
-    bundle_s += now() - t;
+    auto outcome = bundle_time.time([&] {
+      return bundle(*compiler, bundle_options,
+                    std::make_unique<kuv_binding_node::bundle_swift::Hook>(), nullptr);
+    });
     if (!outcome) {
       state.SkipWithError(outcome.error().message.c_str());
       break;
@@ -104,10 +122,12 @@ void measure(benchmark::State& state, const char* platform, const char* extname,
   }
   const auto n = static_cast<double>(state.iterations());
   if (n > 0) {
-    state.counters["single_ms"] = single_s / n * 1e3;
-    state.counters["bundle_ms"] = bundle_s / n * 1e3;
+    state.counters["single_ms"] = single_time.wall / n * 1e3;
+    state.counters["bundle_ms"] = bundle_time.wall / n * 1e3;
+    state.counters["single_caller_ms"] = single_time.caller / n * 1e3;
+    state.counters["bundle_caller_ms"] = bundle_time.caller / n * 1e3;
   }
-  if (single_s > 0) state.counters["bundle_vs_single"] = bundle_s / single_s;
+  if (single_time.wall > 0) state.counters["bundle_vs_single"] = bundle_time.wall / single_time.wall;
   kuv_bench::report_peak_memory(state);
 }
 

@@ -30,6 +30,11 @@ struct KotlinRoad {
   static std::expected<Options, kuv::OptionsError> read(std::string_view text) {
     return kuv::read_kotlin_options(text);
   }
+  // The loader's reading is this one: the same reader over the same text.
+  static std::expected<kuv::KotlinOptions, kuv::OptionsError> read_for_loader(
+      const Options& options, std::string_view) {
+    return options;
+  }
   // The chain over one bundle's module; the settings are made once and
   // copied for each.
   static auto chain(kuv::Compiler& compiler, const kuv::OutputKotlinOptions& output) {
@@ -49,6 +54,10 @@ struct SwiftRoad {
 
   static std::expected<Options, kuv::OptionsError> read(std::string_view text) {
     return kuv::read_swift_options(text);
+  }
+  static std::expected<kuv::KotlinOptions, kuv::OptionsError> read_for_loader(
+      const Options&, std::string_view text) {
+    return kuv::read_kotlin_options(text);
   }
   static auto chain(kuv::Compiler& compiler, const kuv::OutputSwiftOptions& output) {
     return [&compiler, options = kuv::for_bundle(output)](kuv_ast::Module& module) {
@@ -99,7 +108,7 @@ kuv::RequestOutcome run(kuv::Compiler& shared, std::string_view options_text,
 
   // Where the outputs go follows from the options alone.
   const kuv::Placement placement = kuv::Placement::of(options->input, options->output);
-  auto loader_options = kuv::read_kotlin_options(options_text);
+  auto loader_options = Road::read_for_loader(*options, options_text);
   if (!loader_options) return invalid(std::move(loader_options).error());
   // Refused before anything is loaded: a place outside the output
   // directory, and options the printer could not write as given.

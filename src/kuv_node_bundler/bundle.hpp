@@ -5,8 +5,9 @@
 //
 // The two targets take one road; they differ in the options record, the
 // pass chain with its settings, the printer and how a Swift print ends. The
-// options text is read a second time as Kotlin options whatever the target:
-// that reading is the loader's.
+// loader takes the options as Kotlin options whatever the target: a Kotlin
+// request hands it a copy of its own reading, a Swift request reads the text
+// a second time.
 //
 // Nothing is loaded before the outputs' places are known to lie under their
 // directories, and nothing is written before every bundle has printed.

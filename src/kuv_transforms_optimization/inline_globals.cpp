@@ -55,6 +55,12 @@ void InlineGlobals::visit_mut_module(kuv_ast::Module& m) {
   kuv_utils::BindingCollector<kuv_ast::IdentKey> collector;
   for (const kuv_ast::ModuleItem& item : m.body) kuv_visit::visit_with(item, collector);
   declared_names_ = std::make_shared<const DeclaredNames>(std::move(collector.found));
+  // Without a single entry nothing can be replaced: the walk would only
+  // read the module (the bundler's loader runs the pass so on every load).
+  if (env_values_->empty() && global_values_->empty() && expr_replacements_->empty() &&
+      typeof_values_->empty()) {
+    return;
+  }
   for (kuv_ast::ModuleItem& item : m.body) kuv_visit::visit_mut_with(item, *this);
 }
 

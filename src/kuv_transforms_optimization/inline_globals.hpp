@@ -13,7 +13,7 @@
 // goes deeper than the number of entries, whatever the tables hold.
 //
 // The bundler's loader builds the pass with empty tables: it then changes
-// nothing, but still walks the module and collects its bindings.
+// nothing and does not walk the module, but still collects its bindings.
 #pragma once
 
 #include <cstddef>
