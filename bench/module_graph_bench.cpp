@@ -77,6 +77,7 @@
 #include "kuv_kotlin_codegen/emitter.hpp"
 #include "kuv_kotlin_transforms/kotlin_transforms.hpp"
 #include "kuv_node_bundler/loaders.hpp"
+#include "kuv_loader/file_system.hpp"
 
 namespace {
 
@@ -331,9 +332,10 @@ LoadOutcome load_program(kuv::Compiler& compiler, const Program& program) {
   auto loader = std::make_unique<CountingLoader>(std::make_unique<kuv_node_bundler::KuvLoader>(
       compiler, files, program.loader_options(), config.handle_require));
   const CountingLoader& counted = *loader;
-  kuv_bundler::Bundler bundler(compiler.globals(), compiler.source_registry(), std::move(loader),
-                               kuv::environment_resolver(true, {}, true), std::move(config),
-                               std::make_unique<kuv_binding_node::bundle_swift::Hook>());
+  kuv_bundler::Bundler bundler(
+      compiler.globals(), compiler.source_registry(), std::move(loader),
+      kuv::environment_resolver(true, {}, true, kuv_loader::listing_file_system()),
+      std::move(config), std::make_unique<kuv_binding_node::bundle_swift::Hook>());
   const kuv_common::FileName entry = kuv_common::FileName::real(program.entry());
 
   const KernelWork kernel_start = process_kernel_work();

@@ -347,9 +347,24 @@ InternScope::InternScope() {
   if (tl_scope_depth++ == 0) tl_generation = shards().enter();
 }
 
+namespace {
+
+// Whether a joining scope finds its generation already held on this thread
+// by an enclosing scope, which outlives it: scopes end innermost first. A
+// pool thread that waits inside a job runs the request's other jobs nested
+// in it, each joining the same generation; taking the registry's lock for
+// every one of them made the pool's threads queue on it.
+bool held_by_enclosing(uint32_t generation, uint32_t previous_generation, uint32_t previous_depth) {
+  return generation != 0 && previous_generation == generation && previous_depth != 0;
+}
+
+}  // namespace
+
 InternScope::InternScope(uint32_t generation)
     : joined_(true), previous_generation_(tl_generation), previous_depth_(tl_scope_depth) {
-  if (generation != 0) shards().join(generation);
+  if (generation != 0 && !held_by_enclosing(generation, previous_generation_, previous_depth_)) {
+    shards().join(generation);
+  }
   tl_generation = generation;
   tl_scope_depth = generation != 0 ? 1 : 0;
 }
@@ -361,7 +376,9 @@ InternScope::~InternScope() {
     const uint32_t generation = tl_generation;
     tl_generation = previous_generation_;
     tl_scope_depth = previous_depth_;
-    if (generation != 0) shards().leave(generation);
+    if (generation != 0 && !held_by_enclosing(generation, previous_generation_, previous_depth_)) {
+      shards().leave(generation);
+    }
     return;
   }
   if (--tl_scope_depth != 0) return;

@@ -1,5 +1,6 @@
 #include "kuv_loader/file_system.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +8,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "kuv_common/sharded_map.hpp"
 
 namespace kuv_loader {
 namespace {
@@ -20,7 +26,7 @@ std::optional<struct stat> stat_of(std::string_view path) {
   return st;
 }
 
-class DiskFileSystem final : public FileSystem {
+class DiskFileSystem : public FileSystem {
  protected:
   bool probe_file(std::string_view path) const override {
     const auto st = stat_of(path);
@@ -74,8 +80,149 @@ class DiskFileSystem final : public FileSystem {
   }
 };
 
+// What a probe asks of a path.
+enum class Kind { File, Dir };
+
+bool is_ascii(std::string_view text) {
+  for (const char ch : text) {
+    if (static_cast<unsigned char>(ch) >= 0x80) return false;
+  }
+  return true;
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string lower(text);
+  for (char& ch : lower) {
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  }
+  return lower;
+}
+
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+
+// One directory as it was listed.
+struct Listing {
+  // Whether the listing answers for its entries; when not (the directory can
+  // be listed but not searched, where a direct question fails), every path
+  // in it is asked about directly.
+  bool usable = true;
+  // The directory does not exist (or a component of its path is no
+  // directory): no path in it names anything.
+  bool missing = false;
+  // A name missing from the entries may still be found by a file system
+  // that folds names: some entry's name goes beyond ASCII.
+  bool beyond_ascii = false;
+  // Entry name to its type as the listing gives it (DT_*).
+  std::unordered_map<std::string, unsigned char, NameHash, std::equal_to<>> entries;
+  // The entries' names in lower case.
+  std::unordered_set<std::string, NameHash, std::equal_to<>> folded;
+
+  // The answer for `name`, or none when only a direct question can give it.
+  std::optional<bool> answer(std::string_view name, Kind kind) const {
+    if (!usable) return std::nullopt;
+    if (missing) return false;
+    if (const auto found = entries.find(name); found != entries.end()) {
+      switch (found->second) {
+        case DT_REG:
+          return kind == Kind::File;
+        case DT_DIR:
+          return kind == Kind::Dir;
+        case DT_LNK:
+        case DT_UNKNOWN:
+          return std::nullopt;
+        default:
+          return false;  // a device, pipe or socket is neither
+      }
+    }
+    if (beyond_ascii || !is_ascii(name) || folded.contains(ascii_lower(name))) return std::nullopt;
+    return false;
+  }
+};
+
+// Reads the listing of `dir`; none when it cannot be read for a reason that
+// may pass (too many open files) or that a direct question would not share.
+std::optional<Listing> read_listing(const std::string& dir) {
+  Listing listing;
+  DIR* handle = ::opendir(dir.c_str());
+  if (handle == nullptr) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      listing.missing = true;
+      return listing;
+    }
+    return std::nullopt;
+  }
+  // A listing can be read without leave to search the directory, which a
+  // direct question about a path in it needs.
+  if (::faccessat(AT_FDCWD, dir.c_str(), X_OK, AT_EACCESS) != 0) {
+    ::closedir(handle);
+    listing.usable = false;
+    return listing;
+  }
+  errno = 0;
+  while (const dirent* entry = ::readdir(handle)) {
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    listing.entries.emplace(std::string(name), entry->d_type);
+    if (is_ascii(name)) {
+      listing.folded.insert(ascii_lower(name));
+    } else {
+      listing.beyond_ascii = true;
+    }
+  }
+  const bool failed = errno != 0;
+  ::closedir(handle);
+  if (failed) return std::nullopt;
+  return listing;
+}
+
+class ListingFileSystem final : public DiskFileSystem {
+ protected:
+  bool probe_file(std::string_view path) const override {
+    if (auto known = from_listing(path, Kind::File)) return *known;
+    return DiskFileSystem::probe_file(path);
+  }
+
+  bool probe_dir(std::string_view path) const override {
+    if (auto known = from_listing(path, Kind::Dir)) return *known;
+    return DiskFileSystem::probe_dir(path);
+  }
+
+ private:
+  std::optional<bool> from_listing(std::string_view path, Kind kind) const {
+    // Relative paths follow the working directory, which may change between
+    // questions; ".", ".." and a trailing separator are the system's to
+    // interpret.
+    if (!path.starts_with('/') || kuv::holds_nul(path)) return std::nullopt;
+    const size_t slash = path.rfind('/');
+    const std::string_view name = path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return std::nullopt;
+    const std::string dir(slash == 0 ? std::string_view("/") : path.substr(0, slash));
+    std::shared_ptr<const Listing> listing;
+    if (auto held = listings_.get(dir)) {
+      listing = *std::move(held);
+    } else {
+      // Read outside any lock; two threads that miss on one directory both
+      // read it, and their listings agree.
+      std::optional<Listing> read = read_listing(dir);
+      if (!read) return std::nullopt;
+      listing = std::make_shared<const Listing>(*std::move(read));
+      listings_.insert(dir, listing);
+    }
+    return listing->answer(name, kind);
+  }
+
+  mutable kuv_common::ShardedMap<std::string, std::shared_ptr<const Listing>> listings_{16};
+};
+
 }  // namespace
 
 std::shared_ptr<const FileSystem> disk_file_system() { return std::make_shared<DiskFileSystem>(); }
+
+std::shared_ptr<const FileSystem> listing_file_system() {
+  return std::make_shared<ListingFileSystem>();
+}
 
 }  // namespace kuv_loader

@@ -65,4 +65,19 @@ class FileSystem {
 // A new instance over the process's file system, with a count of its own.
 std::shared_ptr<const FileSystem> disk_file_system();
 
+// The same, except that whether an absolute path names a file or a
+// directory is answered from a listing of the directory that holds it, read
+// the first time the instance is asked about that directory (by its path as
+// written) and kept for the instance's lifetime, shared by every thread: a
+// bundle's resolution asks about a few hundred directories, but some ten
+// thousand paths in them, half of them missing. Files made or removed after
+// their directory was listed are not seen, so an instance lives for one
+// request. Every answer is the one a direct question would give: entries
+// that are links (or of a type the listing does not say) are asked about
+// directly, and so is a missing name whenever the listing cannot rule it out
+// (another entry of its name up to letter case, or names beyond ASCII, which
+// a file system that folds case might match); so is any path whose directory
+// cannot be listed but may still be searched.
+std::shared_ptr<const FileSystem> listing_file_system();
+
 }  // namespace kuv_loader

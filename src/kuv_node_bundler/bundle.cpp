@@ -15,6 +15,7 @@
 #include "kuv_common/failure.hpp"
 #include "kuv_common/interned_str.hpp"
 #include "kuv_common/source_registry.hpp"
+#include "kuv_loader/file_system.hpp"
 #include "kuv_node_bundler/loaders.hpp"
 #include "kuv_node_bundler/memory_steps.hpp"
 
@@ -128,9 +129,11 @@ kuv::RequestOutcome run(kuv::Compiler& shared, std::string_view options_text,
   auto loader = std::make_unique<KuvLoader>(compiler, files, std::move(*loader_options),
                                             config.handle_require);
   // Bare names stay imports of libraries; links are followed as written.
-  kuv_bundler::Bundler bundler(compiler.globals(), compiler.source_registry(), std::move(loader),
-                               kuv::environment_resolver(true, {}, true), std::move(config),
-                               std::move(hook));
+  // The file system's directories are listed once for the request.
+  kuv_bundler::Bundler bundler(
+      compiler.globals(), compiler.source_registry(), std::move(loader),
+      kuv::environment_resolver(true, {}, true, kuv_loader::listing_file_system()),
+      std::move(config), std::move(hook));
 
   std::vector<kuv_bundler::Entry> entries;
   entries.push_back(kuv_bundler::Entry{

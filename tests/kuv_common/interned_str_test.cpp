@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -156,6 +158,42 @@ TEST(InternedStrRelease, ARunningRequestKeepsItsNamesWhileOthersEnd) {
     ASSERT_EQ(held[i].view(), fresh_name("held", i));
     ASSERT_EQ(held[i].entry(), InternedStr(fresh_name("held", i)).entry()) << i;
   }
+}
+
+// A pool thread that waits inside a job runs the request's other jobs nested
+// in it, each joining the request again: the thread's hold on the request's
+// names lasts until its outermost job ends, past the request's own scope and
+// the nested jobs' ends.
+TEST(InternedStrRelease, NestedJoinsHoldTheRequestUntilTheOutermostEnds) {
+  FrequentRounds rounds;
+  auto request = std::make_unique<InternScope>();
+  const uint32_t generation = InternScope::installed();
+  std::promise<void> nested_done, rounds_done;
+  std::vector<InternedStr> held;
+  bool kept = true;
+  std::thread worker([&] {
+    InternScope job(generation);
+    for (int depth = 0; depth < 3; ++depth) {
+      InternScope nested(generation);
+      InternScope inner(generation);
+      EXPECT_EQ(InternScope::installed(), generation);
+      for (int i = 0; i < 100; ++i) held.emplace_back(fresh_name("nested", depth * 100 + i));
+    }
+    EXPECT_EQ(InternScope::installed(), generation);
+    nested_done.set_value();
+    rounds_done.get_future().wait();
+    for (size_t i = 0; i < held.size(); ++i) {
+      kept = kept && held[i].entry() == InternedStr(fresh_name("nested", static_cast<int>(i))).entry();
+    }
+  });
+  nested_done.get_future().wait();
+  request.reset();
+  finish_rounds(2);
+  rounds_done.set_value();
+  worker.join();
+  EXPECT_TRUE(kept);
+  EXPECT_EQ(held.size(), 300u);
+  EXPECT_EQ(InternScope::installed(), 0u);
 }
 
 TEST(InternedStrRelease, NamesMadeOutsideRequestsOrUnderAPinAreKept) {
