@@ -6,7 +6,11 @@
 #include <jemalloc/jemalloc.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
+
+#include "kuv_node_bundler/heap.hpp"
+
 
 // The allocator's settings for request work on long-lived threads, chosen by
 // measuring the node benchmark (bench/node_parse_bench.js) and 1,000 parses
@@ -89,6 +93,41 @@ inline void release_sized(void* p, std::size_t size, int flags) noexcept {
     kuvje_sdallocx(p, request_size(size), flags);
   }
 }
+
+// What the allocator has handed out, and how much of its memory is resident
+// (pages kept for reuse and its own bookkeeping included), as of the call.
+kuv_node_bundler::heap::Figures heap_figures() {
+  uint64_t epoch = 1;
+  size_t size = sizeof epoch;
+  kuvje_mallctl("epoch", &epoch, &size, &epoch, size);
+  kuv_node_bundler::heap::Figures figures;
+  size_t value = 0;
+  size = sizeof value;
+  if (kuvje_mallctl("stats.allocated", &value, &size, nullptr, 0) == 0) {
+    figures.allocated = static_cast<int64_t>(value);
+  }
+  if (kuvje_mallctl("stats.resident", &value, &size, nullptr, 0) == 0) {
+    figures.resident = static_cast<int64_t>(value);
+  }
+  return figures;
+}
+
+// Every arena set up when the add-on loads, not when a thread is first bound
+// to it. An arena's setup takes some 2 MB of bookkeeping on a large page; a
+// bundle request that spread over more pool threads than any request before
+// it paid that in its own peak for each arena it reached first, so its peak
+// depended on how far earlier requests had spread.
+const bool arenas_ready = [] {
+  kuv_node_bundler::heap::set_figures_hook(&heap_figures);
+  unsigned count = 0;
+  size_t size = sizeof count;
+  if (kuvje_mallctl("opt.narenas", &count, &size, nullptr, 0) != 0) return false;
+  for (unsigned index = 0; index < count; ++index) {
+    const int flags = MALLOCX_ARENA(index) | MALLOCX_TCACHE_NONE;
+    if (void* p = kuvje_mallocx(1, flags)) kuvje_dallocx(p, flags);
+  }
+  return true;
+}();
 
 }  // namespace
 
