@@ -475,8 +475,12 @@ BENCHMARK(BM_LoadModuleGraph)->Iterations(5)->UseManualTime()->Unit(benchmark::k
 // (`held_MiB_after_<phase>`) and the most it reached during the phase
 // (`peak_MiB_in_<phase>`), sampled by a thread of its own every 200
 // microseconds. The growth in `load` is what the loaded modules (their
-// trees and records) hold, the growth in `prepare` what preparation copies,
-// and the growth past `finalize` what the outputs take.
+// trees and records) hold, the growth in `prepare` what preparation adds
+// (each module's lists and the statements it writes; the trees move, they
+// are not copied), and the growth past `finalize` what the outputs take.
+// A bundle request gives back the records of the modules merged into the
+// entry before it finalizes; the phases here keep them to the end, so from
+// `finalize` on they hold that much more than the request does.
 struct Phases {
   double load = 0, prepare = 0, merge = 0, finalize = 0, chain = 0, print = 0, map = 0,
          inline_alone = 0;

@@ -134,27 +134,32 @@ function peakInChild(addon, request, work) {
 
 // How the peak's growth came about, from the figures at each step's end:
 // how far the process's peak rose while loading (the scope's trees and
-// records), while preparing and merging (the prepared copies) and from
-// finalizing to writing (the output), and what the node regions held at
-// the end of each group. The three rises add up to the peak's growth.
+// records), while preparing and merging (the lists that merging joins), and
+// from finalizing to writing (the output), and what the node regions and
+// the heap held at the end of each group: the regions in use and the chunks
+// mapped for them, the heap's bytes in use and those it keeps resident (its
+// freed and partly used pages and its bookkeeping besides). The three rises
+// add up to the peak's growth.
 function peakSplit(before, peak, steps) {
   const groups = [
     ['scope trees', ['load']],
-    ['preparation copies', ['prepare', 'merge']],
+    ['preparation and merging', ['prepare', 'merge']],
     ['output', ['finalize', 'chain', 'print', 'map', 'emit']],
   ];
   const mb = (bytes) => `${(bytes / 1e6).toFixed(1)} MB`;
   const parts = [];
   let reached = before;
   for (const [label, names] of groups) {
-    const end = steps.find((s) => s.step === names[names.length - 1]);
+    const last = names[names.length - 1];
+    const end = steps.find((s) => s.step === last);
     if (!end) return null;
     const high = Math.min(end.peak, peak);
-    parts.push(`${label} +${mb(Math.max(0, high - reached))} ` +
-               `(${mb(end.regions * 256 * 1024)} in node regions after ${names[names.length - 1]})`);
+    const held = [`node regions ${mb(end.regions * 256 * 1024)} in use of ${mb(end.chunks)} mapped`];
+    if (end.heap >= 0) held.push(`heap ${mb(end.heap)} in use of ${mb(end.heapResident)} resident`);
+    parts.push(`${label} +${mb(Math.max(0, high - reached))} (after ${last}: ${held.join(', ')})`);
     reached = Math.max(reached, high);
   }
-  return parts.join(', ');
+  return parts.join('; ');
 }
 
 const seconds = (start) => Number(process.hrtime.bigint() - start) / 1e9;

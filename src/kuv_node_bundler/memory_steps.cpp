@@ -44,7 +44,9 @@ std::optional<MemorySteps> MemorySteps::from_env() {
 void MemorySteps::end(std::string_view step) {
   const Status status = read_status();
   marks_.push_back(Mark{std::string(step), status.rss, status.peak,
-                        kuv_ast::detail::regions_in_use()});
+                        kuv_ast::detail::regions_in_use(),
+                        static_cast<int64_t>(kuv_ast::detail::region_bytes_mapped()),
+                        heap::figures()});
 }
 
 std::string MemorySteps::line() const {
@@ -53,7 +55,9 @@ std::string MemorySteps::line() const {
     const Mark& m = marks_[i];
     if (i != 0) out += ',';
     out += "{\"step\":\"" + m.step + "\",\"rss\":" + std::to_string(m.rss) +
-           ",\"peak\":" + std::to_string(m.peak) + ",\"regions\":" + std::to_string(m.regions) + "}";
+           ",\"peak\":" + std::to_string(m.peak) + ",\"regions\":" + std::to_string(m.regions) +
+           ",\"chunks\":" + std::to_string(m.chunks) + ",\"heap\":" + std::to_string(m.heap.allocated) +
+           ",\"heapResident\":" + std::to_string(m.heap.resident) + "}";
   }
   out += "]}";
   return out;

@@ -2,11 +2,14 @@
 // with KUV_BUNDLE_MEMORY set, the request writes one line to standard error
 // when it ends,
 //
-//   kuv-bundle-memory {"steps":[{"step":"start","rss":..,"peak":..,"regions":..},..]}
+//   kuv-bundle-memory {"steps":[{"step":"start","rss":..,"peak":..,"regions":..,
+//                                "chunks":..,"heap":..,"heapResident":..},..]}
 //
-// with the process's resident bytes and its peak so far (VmRSS, VmHWM) and
-// the node regions in use as each step ended. Unset, nothing is read and
-// nothing written.
+// with the process's resident bytes and its peak so far (VmRSS, VmHWM), the
+// node regions in use and the bytes of the chunks they come from, and the
+// heap's bytes in use and resident, as each step ended (heap.hpp: -1 where
+// the host's allocator gives none). Unset, nothing is read and nothing
+// written.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +18,13 @@
 #include <string_view>
 #include <vector>
 
+#include "kuv_node_bundler/heap.hpp"
+
 namespace kuv_node_bundler {
 
 class MemorySteps {
  public:
+
   // A recorder when KUV_BUNDLE_MEMORY is set, else none.
   static std::optional<MemorySteps> from_env();
 
@@ -33,6 +39,8 @@ class MemorySteps {
     int64_t rss;
     int64_t peak;
     int64_t regions;
+    int64_t chunks;
+    heap::Figures heap;
   };
   std::vector<Mark> marks_;
 };

@@ -20,6 +20,7 @@
 #include "kuv_binding_node/bundle_swift.hpp"
 #include "kuv_common/env.hpp"
 #include "kuv_common/json_string.hpp"
+#include "kuv_node_bundler/heap.hpp"
 #include "scratch_dir.hpp"
 
 namespace {
@@ -395,7 +396,12 @@ TEST_P(BundleTest, AskedForItTheRequestReportsItsMemoryAtEachStep) {
   source("a.kuv", "let a = 1;\nconsole.log(a);\n");
   ::testing::internal::CaptureStderr();
   kuv_common::env::set("KUV_BUNDLE_MEMORY", "1");
+  // The host's allocator answers for the heap; this one with figures no
+  // step could come by otherwise.
+  kuv_node_bundler::heap::set_figures_hook(
+      [] { return kuv_node_bundler::heap::Figures{.allocated = 1234, .resident = 5678}; });
   auto asked = run(options("a.kuv"));
+  kuv_node_bundler::heap::set_figures_hook(nullptr);
   kuv_common::env::set("KUV_BUNDLE_MEMORY", "");
   auto unasked = run(options("a.kuv"));
   const std::string err = ::testing::internal::GetCapturedStderr();
@@ -407,7 +413,8 @@ TEST_P(BundleTest, AskedForItTheRequestReportsItsMemoryAtEachStep) {
   ASSERT_TRUE(err.starts_with(marker)) << err;
   EXPECT_EQ(err.find(marker, 1), std::string::npos) << "one line, the asked request's: " << err;
   EXPECT_TRUE(err.ends_with("]}\n")) << err;
-  const std::regex mark(R"re(\{"step":"([a-z]+)","rss":(\d+),"peak":(\d+),"regions":(\d+)\})re");
+  const std::regex mark(
+      R"re(\{"step":"([a-z]+)","rss":(\d+),"peak":(\d+),"regions":(\d+),"chunks":(\d+),"heap":(-?\d+),"heapResident":(-?\d+)\})re");
   std::vector<std::string> steps;
   for (auto it = std::sregex_iterator(err.begin(), err.end(), mark); it != std::sregex_iterator();
        ++it) {
@@ -417,6 +424,10 @@ TEST_P(BundleTest, AskedForItTheRequestReportsItsMemoryAtEachStep) {
     const long long peak = std::stoll(m[3]);
     EXPECT_GT(rss, 0) << m[1];
     EXPECT_GE(peak, rss) << m[1];
+    // Every region in use lies in a chunk mapped whole.
+    EXPECT_GE(std::stoll(m[5]), std::stoll(m[4]) * 256 * 1024) << m[1];
+    EXPECT_EQ(m[6], "1234") << m[1];
+    EXPECT_EQ(m[7], "5678") << m[1];
   }
   EXPECT_EQ(steps, (std::vector<std::string>{"start", "load", "prepare", "merge", "finalize",
                                              "chain", "print", "map", "emit"}));

@@ -59,6 +59,24 @@ kuv::Result<kuv_common::FileName> Bundler::resolve(const kuv_common::FileName& b
   return resolved;
 }
 
+namespace {
+
+void keep_only_entries(std::unique_ptr<Scope>& scope, const std::vector<Bundle>& bundles) {
+  // Merging has taken every module's tree; what the records of the other
+  // modules still hold (their import and export records, helper records and
+  // emptied trees) only merging read. Finalizing reads the entries' records
+  // alone, so the rest goes before it starts and its memory serves the
+  // finalizing passes and the output instead. Released on the pool, off
+  // the request's path, like the whole scope at the end.
+  auto kept = std::make_unique<Scope>();
+  for (const Bundle& bundle : bundles) {
+    if (auto record = scope->get_module(bundle.id)) kept->store_module(std::move(*record));
+  }
+  kuv_common::parallel::release_later(std::exchange(scope, std::move(kept)));
+}
+
+}  // namespace
+
 kuv::Result<std::vector<Bundle>> Bundler::bundle(const std::vector<Entry>& entries) {
   // Every entry is loaded before any result is looked at.
   std::vector<kuv::Result<std::optional<TransformedModule>>> loads;
@@ -84,6 +102,7 @@ kuv::Result<std::vector<Bundle>> Bundler::bundle(const std::vector<Entry>& entri
   auto bundles = chunk(loaded);
   loaded.clear();
   if (!bundles) return kuv::fail(std::move(bundles).error());
+  keep_only_entries(scope_, *bundles);
 
   std::optional<kuv::Result<std::vector<Bundle>>> finalized;
   {
