@@ -8,10 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
-#include <string>
 
 #include "kuv_node_bundler/heap.hpp"
-
 
 // The allocator's settings for request work on long-lived threads, chosen by
 // measuring the node benchmark (bench/node_parse_bench.js) and 1,000 parses
@@ -113,37 +111,9 @@ kuv_node_bundler::heap::Figures heap_figures() {
   return figures;
 }
 
-// Every arena set up when the add-on loads, not when a thread is first bound
-// to it, each with address space to grow into. Both were costs a bundle
-// request paid in its own peak, or not, as chance had it (the node
-// benchmark's request grew by some 2 MB more in about half the runs):
-// - an arena's setup takes some 2 MB of bookkeeping on a large page, paid
-//   by the first request to spread over enough pool threads to reach it;
-// - the allocator finds each block's owner in a table with a 2 MB part for
-//   every 1 GB of address space its memory lies in, made and written when
-//   the first mapping lands there. Where the system put an arena's next
-//   mapping decided whether a request made one. The first 6 MB of each
-//   arena (more than a bundle of the benchmark's program takes from one),
-//   taken and given back at once, stay reserved for the arena without
-//   being resident, and its later growth lands in them, in parts of the
-//   table made now.
-constexpr size_t kArenaReserve = size_t{6} << 20;
-
-const bool arenas_ready = [] {
+// The bundle request's memory report reads the heap through this.
+const bool heap_figures_installed = [] {
   kuv_node_bundler::heap::set_figures_hook(&heap_figures);
-  unsigned count = 0;
-  size_t size = sizeof count;
-  if (kuvje_mallctl("opt.narenas", &count, &size, nullptr, 0) != 0) return false;
-  for (unsigned index = 0; index < count; ++index) {
-    const int flags = MALLOCX_ARENA(index) | MALLOCX_TCACHE_NONE;
-    // A small block first, then the reserve: the other way round measured
-    // far worse (the request's peak some 10 MB higher), as did keeping the
-    // reserve's pages instead of giving them back.
-    if (void* p = kuvje_mallocx(1, flags)) kuvje_dallocx(p, flags);
-    if (void* p = kuvje_mallocx(kArenaReserve, flags)) kuvje_dallocx(p, flags);
-    const std::string purge = "arena." + std::to_string(index) + ".purge";
-    kuvje_mallctl(purge.c_str(), nullptr, nullptr, nullptr, 0);
-  }
   return true;
 }();
 
