@@ -44,15 +44,23 @@ size_t ModuleKeyHash::operator()(const ModuleKey& key) const noexcept {
   return std::hash<std::string>{}(key.text) ^ static_cast<size_t>(key.kind);
 }
 
+ModuleIdGenerator::ModuleIdGenerator() : shards_(std::make_unique<Shard[]>(kShards)) {}
+
 ModuleMarks ModuleIdGenerator::gen(const kuv_common::FileName& name) {
   ModuleKey key = ModuleKey::of(name);
-  std::lock_guard lock(mutex_);
-  if (auto found = cache_.find(key); found != cache_.end()) return found->second;
+  // The shard from bits the map's own buckets use least.
+  Shard& shard = shards_[(ModuleKeyHash{}(key) >> 56) & (kShards - 1)];
+  {
+    std::shared_lock lock(shard.mutex);
+    if (auto found = shard.names.find(key); found != shard.names.end()) return found->second;
+  }
+  std::lock_guard lock(shard.mutex);
+  if (auto found = shard.names.find(key); found != shard.names.end()) return found->second;
   ModuleMarks marks;
   marks.id = ModuleId(next_.fetch_add(1, std::memory_order_relaxed));
   marks.local_mark = kuv_common::HygieneMark::fresh();
   marks.export_mark = kuv_common::HygieneMark::fresh();
-  cache_.emplace(std::move(key), marks);
+  shard.names.emplace(std::move(key), marks);
   return marks;
 }
 

@@ -10,7 +10,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 
@@ -60,12 +62,15 @@ struct ModuleMarks {
 };
 
 // Hands out numbers in the order file names are first asked for, and the
-// same number and marks to a name every later time. One lock covers the
-// lookup, the making of the marks and the insertion, so two threads asking
-// for one new name get one number between them.
+// same number and marks to a name every later time. Names are split into
+// shards by hash, each behind its own reader-writer lock: every resolve asks
+// for a name, nearly always one already known, so lookups share their
+// shard's lock. One exclusive lock covers the second lookup, the making of
+// the marks and the insertion, so two threads asking for one new name get
+// one number between them.
 class ModuleIdGenerator {
  public:
-  ModuleIdGenerator() = default;
+  ModuleIdGenerator();
   ModuleIdGenerator(const ModuleIdGenerator&) = delete;
   ModuleIdGenerator& operator=(const ModuleIdGenerator&) = delete;
 
@@ -73,9 +78,13 @@ class ModuleIdGenerator {
   ModuleMarks gen(const kuv_common::FileName& name);
 
  private:
-  std::mutex mutex_;
-  std::unordered_map<ModuleKey, ModuleMarks, ModuleKeyHash> cache_;
-  std::atomic<uint32_t> next_{0};
+  struct alignas(64) Shard {
+    std::shared_mutex mutex;
+    std::unordered_map<ModuleKey, ModuleMarks, ModuleKeyHash> names;
+  };
+  static constexpr size_t kShards = 16;
+  std::unique_ptr<Shard[]> shards_;
+  alignas(64) std::atomic<uint32_t> next_{0};
 };
 
 // The bundler's key of a binding: its text and the hygiene context of its

@@ -1,8 +1,10 @@
 #include "kuv_common/hygiene.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <stdexcept>
 #include <thread>
+#include <unordered_map>
 
 #include "kuv_common/failure.hpp"
 
@@ -41,6 +43,53 @@ struct AppliedEntry {
 };
 constexpr size_t kAppliedCacheSize = 256;
 thread_local std::array<AppliedEntry, kAppliedCacheSize> applied_cache{};
+
+// The live tables by id, for a thread that ends to hand its records back
+// to the tables still alive. Never destroyed: threads may end after static
+// destructors have run.
+struct LiveTables {
+  std::mutex mutex;
+  std::unordered_map<uint64_t, HygieneGlobals*> tables;
+};
+LiveTables& live_tables() {
+  static auto* live = new LiveTables;
+  return *live;
+}
+
+std::atomic<uint64_t> next_thread_token{1};
+
+}  // namespace
+
+// Each thread's records of the tables it made numbers in, by table id, most
+// recent first; a record is read only while the thread is calling into its
+// table, and handed back when the thread ends.
+struct HygieneNumbersEntry {
+  uint64_t table = 0;
+  void* numbers = nullptr;
+};
+struct HygieneThreadTables {
+  static constexpr size_t kSize = 4;
+  std::array<HygieneNumbersEntry, kSize> entries{};
+  uint64_t token = next_thread_token.fetch_add(1, std::memory_order_relaxed);
+  HygieneThreadTables() = default;
+  HygieneThreadTables(const HygieneThreadTables&) = delete;
+  HygieneThreadTables& operator=(const HygieneThreadTables&) = delete;
+  ~HygieneThreadTables() {
+    LiveTables& live = live_tables();
+    std::lock_guard lock(live.mutex);
+    for (const HygieneNumbersEntry& entry : entries) {
+      if (entry.table == 0) continue;
+      if (auto found = live.tables.find(entry.table); found != live.tables.end()) {
+        found->second->release_thread(
+            *static_cast<HygieneGlobals::ThreadNumbers*>(entry.numbers));
+      }
+    }
+  }
+};
+
+namespace {
+
+thread_local HygieneThreadTables thread_tables;
 
 AppliedEntry& cache_entry(uint64_t k) {
   uint64_t h = k * 0x9E3779B97F4A7C15ull;
@@ -135,6 +184,15 @@ std::atomic<uint64_t>& HygieneGlobals::Slots::slot(uint32_t index) {
 HygieneGlobals::HygieneGlobals() : id_(next_table_id.fetch_add(1, std::memory_order_relaxed)) {
   marks_.store(0, mark_slot(HygieneMark::root()));  // the root mark is its own parent
   contexts_.store(0, context_slot(HygieneMark::root(), HygieneContext::empty()));
+  LiveTables& live = live_tables();
+  std::lock_guard lock(live.mutex);
+  live.tables.emplace(id_, this);
+}
+
+HygieneGlobals::~HygieneGlobals() {
+  LiveTables& live = live_tables();
+  std::lock_guard lock(live.mutex);
+  live.tables.erase(id_);
 }
 
 HygieneGlobals& HygieneGlobals::current() {
@@ -147,12 +205,78 @@ HygieneGlobals& HygieneGlobals::current() {
 
 HygieneGlobals* HygieneGlobals::installed() { return current_globals; }
 
-uint32_t HygieneGlobals::take_number(std::atomic<uint64_t>& next, const char* exhausted) {
-  uint64_t n = next.load(std::memory_order_relaxed);
-  do {
-    if (n >= UINT32_MAX) throw std::length_error(exhausted);
-  } while (!next.compare_exchange_weak(n, n + 1, std::memory_order_relaxed));
-  return static_cast<uint32_t>(n);
+HygieneGlobals::ThreadNumbers& HygieneGlobals::thread_numbers() {
+  const HygieneNumbersEntry& first = thread_tables.entries[0];
+  if (first.table == id_) return *static_cast<ThreadNumbers*>(first.numbers);
+  return register_thread();
+}
+
+HygieneGlobals::ThreadNumbers& HygieneGlobals::register_thread() {
+  std::array<HygieneNumbersEntry, HygieneThreadTables::kSize>& entries = thread_tables.entries;
+  ThreadNumbers* found = nullptr;
+  for (const HygieneNumbersEntry& entry : entries) {
+    if (entry.table == id_) found = static_cast<ThreadNumbers*>(entry.numbers);
+  }
+  if (found == nullptr) {
+    // This thread's record when it has one (it fell out of the thread's
+    // entries), else one an ended thread left, else a new one: records stay
+    // about as many as the threads that ever ran at once.
+    const uint64_t self = thread_tables.token;
+    std::lock_guard lock(threads_mutex_);
+    ThreadNumbers* vacant = nullptr;
+    for (const auto& numbers : threads_) {
+      if (numbers->owner == self) found = numbers.get();
+      if (numbers->owner == 0 && vacant == nullptr) vacant = numbers.get();
+    }
+    if (found == nullptr) {
+      if (vacant == nullptr) {
+        threads_.push_back(std::make_unique<ThreadNumbers>());
+        vacant = threads_.back().get();
+      }
+      found = vacant;
+      found->owner = self;
+    }
+  }
+  const HygieneNumbersEntry entry{id_, found};
+  // To the front; the entry it was, or the oldest, drops out.
+  size_t from = HygieneThreadTables::kSize - 1;
+  for (size_t i = 0; i < HygieneThreadTables::kSize; ++i) {
+    if (entries[i].table == id_) from = i;
+  }
+  std::move_backward(entries.begin(), entries.begin() + static_cast<ptrdiff_t>(from),
+                     entries.begin() + static_cast<ptrdiff_t>(from) + 1);
+  entries[0] = entry;
+  return *found;
+}
+
+void HygieneGlobals::release_thread(ThreadNumbers& numbers) {
+  std::lock_guard lock(threads_mutex_);
+  numbers.owner = 0;
+}
+
+uint32_t HygieneGlobals::take_number(std::atomic<uint64_t>& shared, uint32_t& next,
+                                     uint32_t& end, std::atomic<uint64_t>& count,
+                                     const char* exhausted) {
+  if (next == end) {
+    uint64_t n = shared.load(std::memory_order_relaxed);
+    uint64_t last = 0;
+    do {
+      if (n >= UINT32_MAX) throw std::length_error(exhausted);
+      last = std::min<uint64_t>(n + kBlock, UINT32_MAX);
+    } while (!shared.compare_exchange_weak(n, last, std::memory_order_relaxed));
+    next = static_cast<uint32_t>(n);
+    end = static_cast<uint32_t>(last);
+  }
+  // Only this thread writes its count; readers add the counts up.
+  count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+  return next++;
+}
+
+size_t HygieneGlobals::count_numbers(std::atomic<uint64_t> ThreadNumbers::* count) const {
+  std::lock_guard lock(threads_mutex_);
+  size_t total = 1;  // the root mark, or the empty context
+  for (const auto& numbers : threads_) total += ((*numbers).*count).load(std::memory_order_acquire);
+  return total;
 }
 
 HygieneContext HygieneGlobals::known(HygieneContext ctxt) const {
@@ -161,7 +285,9 @@ HygieneContext HygieneGlobals::known(HygieneContext ctxt) const {
 
 HygieneMark HygieneGlobals::fresh_mark(HygieneMark parent) {
   if (marks_.load(parent.value) == 0) parent = HygieneMark::root();
-  const uint32_t mark = take_number(next_mark_, "hygiene marks exhausted");
+  ThreadNumbers& numbers = thread_numbers();
+  const uint32_t mark = take_number(next_mark_, numbers.next_mark, numbers.mark_end,
+                                    numbers.marks, "hygiene marks exhausted");
   marks_.store(mark, mark_slot(parent));
   return HygieneMark(mark);
 }
@@ -203,7 +329,9 @@ HygieneContext HygieneGlobals::apply_mark(HygieneContext ctxt, HygieneMark mark)
 }
 
 uint32_t HygieneGlobals::make_context(HygieneContext ctxt, HygieneMark mark) {
-  const uint32_t context = take_number(next_context_, "hygiene contexts exhausted");
+  ThreadNumbers& numbers = thread_numbers();
+  const uint32_t context = take_number(next_context_, numbers.next_context, numbers.context_end,
+                                       numbers.contexts, "hygiene contexts exhausted");
   contexts_.store(context, context_slot(mark, ctxt));
   return context;
 }
@@ -247,11 +375,9 @@ HygieneContext HygieneGlobals::parent_of(HygieneContext ctxt) const {
   return slot != 0 ? context_parent(slot) : HygieneContext::empty();
 }
 
-size_t HygieneGlobals::mark_count() const { return next_mark_.load(std::memory_order_acquire); }
+size_t HygieneGlobals::mark_count() const { return count_numbers(&ThreadNumbers::marks); }
 
-size_t HygieneGlobals::context_count() const {
-  return next_context_.load(std::memory_order_acquire);
-}
+size_t HygieneGlobals::context_count() const { return count_numbers(&ThreadNumbers::contexts); }
 
 HygieneScope::HygieneScope(HygieneGlobals& globals) : previous_(current_globals) {
   current_globals = &globals;

@@ -18,14 +18,18 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "kuv_common/span.hpp"
 
 namespace kuv_common {
 
+struct HygieneThreadTables;
+
 class HygieneGlobals {
  public:
   HygieneGlobals();
+  ~HygieneGlobals();
   HygieneGlobals(const HygieneGlobals&) = delete;
   HygieneGlobals& operator=(const HygieneGlobals&) = delete;
 
@@ -113,9 +117,30 @@ class HygieneGlobals {
     std::unique_ptr<Shard[]> shards_;
   };
 
-  // Takes the next number of a table counting in `next`; past the last
-  // 32-bit number the table is exhausted.
-  static uint32_t take_number(std::atomic<uint64_t>& next, const char* exhausted);
+  // Numbers reach a thread in blocks taken from the shared counters, so
+  // that threads making marks at once neither write one counter per mark
+  // nor write slots on one cache line. One record per thread that used this
+  // table, owned by the table and written only by that thread; the counts
+  // of numbers handed out are what mark_count and context_count add up.
+  struct alignas(64) ThreadNumbers {
+    uint64_t owner = 0;  // the thread's own token while it runs, 0 once it has ended
+    uint32_t next_mark = 0, mark_end = 0;
+    uint32_t next_context = 0, context_end = 0;
+    std::atomic<uint64_t> marks{0}, contexts{0};
+  };
+  static constexpr uint32_t kBlock = 64;  // eight cache lines of slots
+  // The calling thread's record, made on its first use of this table.
+  ThreadNumbers& thread_numbers();
+  ThreadNumbers& register_thread();
+  // An ending thread's record, free for the next thread that needs one.
+  void release_thread(ThreadNumbers& numbers);
+  friend struct HygieneThreadTables;
+  // The next number of the calling thread's block, a new block of `shared`
+  // taken when it is used up; past the last 32-bit number the table is
+  // exhausted.
+  static uint32_t take_number(std::atomic<uint64_t>& shared, uint32_t& next, uint32_t& end,
+                              std::atomic<uint64_t>& count, const char* exhausted);
+  size_t count_numbers(std::atomic<uint64_t> ThreadNumbers::* count) const;
   // The context itself when this table made it, else the empty context.
   HygieneContext known(HygieneContext ctxt) const;
   // A new context: `mark` applied to `ctxt`.
@@ -146,6 +171,8 @@ class HygieneGlobals {
   // pair is in one place or the other, never both.
   alignas(64) Slots first_applied_;
   alignas(64) Applied applied_;
+  mutable std::mutex threads_mutex_;
+  std::vector<std::unique_ptr<ThreadNumbers>> threads_;
 };
 
 // Installs a table as the thread's current hygiene globals for the guard's

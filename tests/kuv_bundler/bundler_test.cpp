@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <latch>
 #include <set>
 #include <string>
@@ -155,6 +156,42 @@ TEST(BundlerScope, ThreadsAskingForOneNewNameShareOneNumber) {
   }
   kuv_common::HygieneScope installed(globals);
   EXPECT_EQ(gen.gen(FileName::real("/w/next.kuv")).id, ModuleId(1));
+}
+
+// Many names asked for by many threads at once, each in its own order and
+// spelling: one number and one pair of marks per module, the numbers dense.
+TEST(BundlerScope, ThreadsAskingForManyNamesGetOneNumberEach) {
+  kuv_common::HygieneGlobals globals;
+  ModuleIdGenerator gen;
+  constexpr size_t kThreads = 8, kNames = 300;
+  std::vector<std::vector<kuv_bundler::ModuleMarks>> seen(
+      kThreads, std::vector<kuv_bundler::ModuleMarks>(kNames));
+  std::latch start(kThreads);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      kuv_common::HygieneScope installed(globals);
+      start.arrive_and_wait();
+      for (size_t k = 0; k < kNames; ++k) {
+        const size_t n = (k * 7 + t * 41) % kNames;  // 7 is prime to kNames: every name once
+        const std::string dir = t % 2 == 0 ? "/w/" : "/w/./";
+        seen[t][n] = gen.gen(FileName::real(dir + "m" + std::to_string(n) + ".kuv"));
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::vector<uint32_t> ids;
+  for (size_t n = 0; n < kNames; ++n) {
+    for (size_t t = 1; t < kThreads; ++t) {
+      EXPECT_EQ(seen[t][n].id, seen[0][n].id) << n;
+      EXPECT_EQ(seen[t][n].local_mark, seen[0][n].local_mark) << n;
+      EXPECT_EQ(seen[t][n].export_mark, seen[0][n].export_mark) << n;
+    }
+    ids.push_back(seen[0][n].id.value);
+  }
+  std::sort(ids.begin(), ids.end());
+  for (size_t i = 0; i < kNames; ++i) EXPECT_EQ(ids[i], i);
+  EXPECT_EQ(globals.mark_count(), 1 + 2 * kNames);
 }
 
 TransformedModule record_of(ModuleId id, HygieneContext export_ctxt = {}) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -297,6 +299,93 @@ TEST(Hygiene, NoTablesInstalledIsAnInternalFailure) {
   }
   EXPECT_EQ(globals.mark_count(), 2u);
   EXPECT_THROW(HygieneMark::fresh(), kuv_common::InternalFailure);
+}
+
+// Numbers reach each thread in blocks; whatever way threads come and go,
+// every number is handed out once and the counts stay exact.
+TEST(Hygiene, NumbersStayUniqueAndCountedAsThreadsComeAndGo) {
+  HygieneGlobals globals;
+  std::vector<uint32_t> marks;
+  std::vector<uint32_t> contexts;
+  std::mutex seen;
+  auto work = [&](int rounds) {
+    HygieneScope scope(globals);
+    for (int i = 0; i < rounds; ++i) {
+      const HygieneMark mark = HygieneMark::fresh();
+      const HygieneContext ctxt = HygieneContext::empty().apply_mark(mark);
+      std::lock_guard lock(seen);
+      marks.push_back(mark.value);
+      contexts.push_back(ctxt.value);
+    }
+  };
+  // Waves of threads, each wave started after the last ended, with more
+  // numbers than a block holds on some threads and fewer on others.
+  constexpr int kWaves = 6, kThreads = 5;
+  for (int wave = 0; wave < kWaves; ++wave) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) threads.emplace_back(work, 1 + (wave * 37 + t * 11) % 150);
+    for (auto& th : threads) th.join();
+  }
+  for (auto* numbers : {&marks, &contexts}) {
+    std::sort(numbers->begin(), numbers->end());
+    EXPECT_EQ(std::adjacent_find(numbers->begin(), numbers->end()), numbers->end());
+    EXPECT_EQ(std::count(numbers->begin(), numbers->end(), 0u), 0);
+  }
+  EXPECT_EQ(globals.mark_count(), marks.size() + 1);
+  EXPECT_EQ(globals.context_count(), contexts.size() + 1);
+}
+
+// Used by one thread at a time, a table hands out consecutive numbers: a
+// thread that starts after another ended takes up the numbers it left, and
+// a thread going back to a table it left for others goes on where it was.
+TEST(Hygiene, OneThreadAtATimeGetsConsecutiveNumbers) {
+  HygieneGlobals globals;
+  std::vector<uint32_t> marks;
+  for (int t = 0; t < 3; ++t) {
+    std::thread([&] {
+      HygieneScope scope(globals);
+      for (int i = 0; i < 5; ++i) marks.push_back(HygieneMark::fresh().value);
+    }).join();
+  }
+  for (size_t i = 0; i < marks.size(); ++i) EXPECT_EQ(marks[i], i + 1) << i;
+
+  // More tables than a thread keeps at hand, visited in turn.
+  constexpr size_t kTables = 7, kRounds = 10;
+  std::vector<std::unique_ptr<HygieneGlobals>> tables;
+  for (size_t t = 0; t < kTables; ++t) tables.push_back(std::make_unique<HygieneGlobals>());
+  for (size_t round = 0; round < kRounds; ++round) {
+    for (size_t t = 0; t < kTables; ++t) {
+      HygieneScope scope(*tables[t]);
+      EXPECT_EQ(HygieneMark::fresh().value, round + 1) << "table " << t;
+    }
+  }
+  for (const auto& table : tables) EXPECT_EQ(table->mark_count(), kRounds + 1);
+}
+
+// A thread may outlive a table it made numbers in, and a table may outlive
+// the threads that used it; neither end reaches into the other.
+TEST(Hygiene, TablesAndThreadsEndInEitherOrder) {
+  auto table = std::make_unique<HygieneGlobals>();
+  std::thread([&] {
+    {
+      HygieneScope scope(*table);
+      HygieneMark::fresh();
+    }
+    table.reset();
+    HygieneGlobals next;
+    HygieneScope scope(next);
+    EXPECT_EQ(HygieneMark::fresh().value, 1u);
+  }).join();
+  EXPECT_EQ(table, nullptr);
+
+  HygieneGlobals lasting;
+  std::thread([&] {
+    HygieneScope scope(lasting);
+    HygieneMark::fresh();
+  }).join();
+  HygieneScope scope(lasting);
+  EXPECT_EQ(HygieneMark::fresh().value, 2u);
+  EXPECT_EQ(lasting.mark_count(), 3u);
 }
 
 }  // namespace
