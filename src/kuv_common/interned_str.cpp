@@ -256,7 +256,9 @@ class Shards {
   }
 
  private:
-  struct Shard {
+  // Each on cache lines of its own: neighbouring shards' locks are taken by
+  // different threads at once.
+  struct alignas(64) Shard {
     std::mutex mutex;
     ProbeTable<Entry> table;
   };
@@ -301,8 +303,9 @@ class Shards {
   }
 
   std::array<Shard, kShardCount> shards_;
-  std::atomic<size_t> entries_{0};
-  std::atomic<size_t> released_{0};
+  // Written by every new name, away from the shards.
+  alignas(64) std::atomic<size_t> entries_{0};
+  alignas(64) std::atomic<size_t> released_{0};
   std::atomic<size_t> rounds_{0};
   std::atomic<size_t> threshold_{kMinThreshold};
   std::atomic<size_t> min_threshold_{kMinThreshold};
