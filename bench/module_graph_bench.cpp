@@ -44,6 +44,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -392,6 +393,55 @@ void warm_pool(size_t threads) {
   benchmark::DoNotOptimize(out);
 }
 
+// The add-on's main arenas as a host that watches for idle spells keeps
+// them while it makes requests: freed pages stay mapped (no purging inside a
+// request), and are all given back once the host goes idle. The benchmark
+// gives them back before every timed load, so that each load, on every
+// thread count, starts from the same heap. Nothing under the system
+// allocator, or when the allocator's settings come from the environment.
+class HostHeap {
+ public:
+  HostHeap() { set_decay(-1); }
+  ~HostHeap() {
+    set_decay(configured_);
+    give_back();
+  }
+  HostHeap(const HostHeap&) = delete;
+  HostHeap& operator=(const HostHeap&) = delete;
+
+  static void give_back() {
+#if defined(KUV_BENCH_ADDON_ALLOCATOR)
+    const std::string name = "arena." + std::to_string(MALLCTL_ARENAS_ALL) + ".purge";
+    kuvje_mallctl(name.c_str(), nullptr, nullptr, nullptr, 0);
+#endif
+  }
+
+ private:
+  static ssize_t configured() {
+    ssize_t ms = 0;
+#if defined(KUV_BENCH_ADDON_ALLOCATOR)
+    size_t size = sizeof ms;
+    kuvje_mallctl("opt.dirty_decay_ms", &ms, &size, nullptr, 0);
+#endif
+    return ms;
+  }
+  static void set_decay([[maybe_unused]] ssize_t ms) {
+#if defined(KUV_BENCH_ADDON_ALLOCATOR)
+    if (std::getenv("KUVJE_MALLOC_CONF")) return;
+    kuvje_mallctl("arenas.dirty_decay_ms", nullptr, nullptr, &ms, sizeof ms);
+    unsigned arenas = 0;
+    size_t size = sizeof arenas;
+    kuvje_mallctl("arenas.narenas", &arenas, &size, nullptr, 0);
+    for (unsigned i = 0; i < arenas; ++i) {
+      // Fails, harmlessly, for an arena not made yet.
+      const std::string name = "arena." + std::to_string(i) + ".dirty_decay_ms";
+      kuvje_mallctl(name.c_str(), nullptr, nullptr, &ms, sizeof ms);
+    }
+#endif
+  }
+  const ssize_t configured_ = configured();
+};
+
 void BM_LoadModuleGraph(benchmark::State& state) {
   constexpr std::array<size_t, 4> kThreads = {1, 2, 4, 8};
   const size_t threads_before = par::thread_count();
@@ -405,6 +455,7 @@ void BM_LoadModuleGraph(benchmark::State& state) {
     return;
   }
 
+  const HostHeap heap;
   std::array<double, kThreads.size()> totals{};
   std::array<double, kThreads.size()> cpu_totals{};
   std::array<size_t, kThreads.size()> loads{};
@@ -415,6 +466,7 @@ void BM_LoadModuleGraph(benchmark::State& state) {
     for (size_t k = 0; k < kThreads.size(); ++k) {
       par::set_thread_count(kThreads[k]);
       warm_pool(kThreads[k]);
+      HostHeap::give_back();
       const LoadOutcome outcome = load_program(*compiler, program);
       if (!outcome.error.empty()) {
         state.SkipWithError(outcome.error.c_str());
