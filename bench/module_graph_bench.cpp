@@ -395,9 +395,10 @@ void warm_pool(size_t threads) {
 
 // The add-on's main arenas as a host that watches for idle spells keeps
 // them while it makes requests: freed pages stay mapped (no purging inside a
-// request), and are all given back once the host goes idle. The benchmark
-// gives them back before every timed load, so that each load, on every
-// thread count, starts from the same heap. Nothing under the system
+// request), for the next request to reuse, and are all given back once the
+// host goes idle, here when the benchmark ends. Every timed load follows
+// another load (the untimed one first), so each reuses the pages the one
+// before it freed, whatever its thread count. Nothing under the system
 // allocator, or when the allocator's settings come from the environment.
 class HostHeap {
  public:
@@ -409,14 +410,13 @@ class HostHeap {
   HostHeap(const HostHeap&) = delete;
   HostHeap& operator=(const HostHeap&) = delete;
 
+ private:
   static void give_back() {
 #if defined(KUV_BENCH_ADDON_ALLOCATOR)
     const std::string name = "arena." + std::to_string(MALLCTL_ARENAS_ALL) + ".purge";
     kuvje_mallctl(name.c_str(), nullptr, nullptr, nullptr, 0);
 #endif
   }
-
- private:
   static ssize_t configured() {
     ssize_t ms = 0;
 #if defined(KUV_BENCH_ADDON_ALLOCATOR)
@@ -466,7 +466,6 @@ void BM_LoadModuleGraph(benchmark::State& state) {
     for (size_t k = 0; k < kThreads.size(); ++k) {
       par::set_thread_count(kThreads[k]);
       warm_pool(kThreads[k]);
-      HostHeap::give_back();
       const LoadOutcome outcome = load_program(*compiler, program);
       if (!outcome.error.empty()) {
         state.SkipWithError(outcome.error.c_str());
