@@ -299,7 +299,8 @@ HygieneMark HygieneGlobals::parent_of(HygieneMark mark) const {
 
 bool HygieneGlobals::is_descendant_of(HygieneMark mark, HygieneMark ancestor) const {
   if (marks_.load(mark.value) == 0) mark = HygieneMark::root();
-  // Parents have smaller values, so the walk ends at the root.
+  // A parent is made before its child, so the chain has no cycle and the
+  // walk ends at the root.
   while (true) {
     if (mark == ancestor) return true;
     if (mark == HygieneMark::root()) return false;

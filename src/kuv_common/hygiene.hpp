@@ -152,8 +152,9 @@ class HygieneGlobals {
   // Identifies this table in the threads' caches of applied marks, which
   // outlive it; never reused, unlike an address.
   const uint64_t id_;
-  // Mark value -> parent + 1; a parent always has a smaller value than its
-  // child, and the root mark is its own parent.
+  // Mark value -> parent + 1; a parent is made before its child (though,
+  // with numbers handed out in blocks per thread, not always numbered
+  // below it), and the root mark is its own parent.
   // The counters, written by every new mark or context, each on a cache
   // line of its own, away from the segment tables that readers load.
   alignas(64) Slots marks_;
