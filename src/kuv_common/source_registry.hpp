@@ -107,18 +107,13 @@ class SourceFileEntry {
     const uint32_t from = table.starts[line];
     // Most lines hold no wide character even in a file that has some: a
     // byte is a unit there, and neither search is needed.
-    if (table.wide.empty() || table.wide_from[line] == table.wide_from[line + 1]) {
-      return offset - from;
-    }
+    if (ascii_line(table, line)) return offset - from;
     return utf16_units_on_line(table, line, from, offset);
   }
   bool is_ascii() const { return lines().wide.empty(); }
   // Whether a zero-based line holds no character of two or more bytes (its
   // terminator counts: U+2028 and U+2029 are such characters).
-  bool is_ascii_line(uint32_t line) const {
-    const Lines& table = lines();
-    return table.wide.empty() || table.wide_from[line] == table.wide_from[line + 1];
-  }
+  bool is_ascii_line(uint32_t line) const { return ascii_line(lines(), line); }
 
   // The text between two positions of this file; none when the span does
   // not lie within it.
@@ -172,6 +167,9 @@ class SourceFileEntry {
   };
 
   const Lines& lines() const { return lines_.get(text_.view()); }
+  static bool ascii_line(const Lines& table, uint32_t line) {
+    return table.wide.empty() || table.wide_from[line] == table.wide_from[line + 1];
+  }
   // UTF-16 units from a line's start `from` to `to` on that line, for a
   // line that holds wide characters.
   static uint32_t utf16_units_on_line(const Lines& table, uint32_t line, uint32_t from,
