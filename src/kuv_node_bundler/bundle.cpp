@@ -16,6 +16,7 @@
 #include "kuv_common/interned_str.hpp"
 #include "kuv_common/source_registry.hpp"
 #include "kuv_loader/file_system.hpp"
+#include "kuv_node_bundler/heap.hpp"
 #include "kuv_node_bundler/loaders.hpp"
 #include "kuv_node_bundler/memory_steps.hpp"
 
@@ -103,6 +104,15 @@ kuv::RequestOutcome run(kuv::Compiler& shared, std::string_view options_text,
   auto step_ended = [&memory](std::string_view step) {
     if (memory) memory->end(step);
   };
+  // Each of the bundler's steps frees much of what the one before it made,
+  // on the pool's threads, whose shares of the heap keep those pages for
+  // their own later use, while the next step allocates mostly on the
+  // request's thread. Kept, they would all count in the request's peak:
+  // they go back between steps (a few system calls a step).
+  auto bundler_step_ended = [&step_ended](std::string_view step) {
+    heap::release_free_pages();
+    step_ended(step);
+  };
   auto options = Road::read(options_text);
   if (!options) return invalid(std::move(options).error());
   if (options->output.no_color) kuv_common::env::set("NO_COLOR", "1");
@@ -125,7 +135,7 @@ kuv::RequestOutcome run(kuv::Compiler& shared, std::string_view options_text,
   config.plugin_id = options->input.plugin_id;
   config.skip_const_propagation = Road::kTarget == kuv_ast::TargetLanguage::Swift;
   config.target = Road::kTarget;
-  if (memory) config.on_step_end = step_ended;
+  config.on_step_end = bundler_step_ended;
   auto loader = std::make_unique<KuvLoader>(compiler, files, std::move(*loader_options),
                                             config.handle_require);
   // Bare names stay imports of libraries; links are followed as written.
