@@ -15,9 +15,18 @@
 // The allocator's settings for request work on long-lived threads, chosen by
 // measuring the node benchmark (bench/node_parse_bench.js) and 1,000 parses
 // without forced collections:
-// - four arenas, one for each of the host's usual four worker threads,
-//   instead of four per processor: every arena keeps pages of its own, and
-//   the threads are few and long-lived;
+// - two arenas, shared by the host's worker threads and the pool's,
+//   instead of four per processor: the threads are few and long-lived, and
+//   every arena keeps pages of its own that only its threads reuse (freed
+//   pages, partly used large pages, and the blocks of every size it sets up
+//   when first used). With four, one for each of the host's usual four
+//   worker threads, a bundle request in a fresh process set up the arenas
+//   its pool's threads were the first to use and freed on them what the
+//   request's own thread then allocated afresh: over the node benchmark's
+//   program of 0.48 MB it peaked at 38 to 40 times its sources, against 33
+//   to 34 with two (means of twelve fresh processes each). Parsing and
+//   compiling four files in flight ran as fast with two, and loading a
+//   module graph on four threads touched fewer fresh pages;
 // - freed pages stay for about a second and are then given back at once:
 //   the next request reuses them without touching new pages (giving them
 //   back at once cost about a third of the throughput with four requests
@@ -47,7 +56,7 @@
 //   0.48 MB was about 2 MB higher with the default caches.
 // KUVJE_MALLOC_CONF in the environment overrides them.
 const char* kuvje_malloc_conf =
-    "narenas:4,dirty_decay_ms:1000,muzzy_decay_ms:0,thp:always,lg_extent_max_active_fit:16,"
+    "narenas:2,dirty_decay_ms:1000,muzzy_decay_ms:0,thp:always,lg_extent_max_active_fit:16,"
     "tcache_max:1024,tcache_nslots_small_max:32";
 
 namespace {
