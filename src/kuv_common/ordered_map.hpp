@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "kuv_common/failure.hpp"
+
 namespace kuv_common {
 
 template <class K, class Hash = std::hash<K>, class Eq = std::equal_to<K>>
@@ -111,6 +113,23 @@ class OrderedMap {
  public:
   using iterator = Iter<false>;
   using const_iterator = Iter<true>;
+
+  // The map that inserting each of `keys`, in order, with the value at the
+  // same place in `values` gives. When the keys are distinct the values'
+  // own storage is taken over: a map of large values is not built beside
+  // the list that made them.
+  static OrderedMap zip(std::span<const K> keys, std::vector<V> values) {
+    KUV_ASSERT(keys.size() == values.size());
+    OrderedMap map;
+    for (const K& key : keys) map.keys_.insert(key);
+    if (map.keys_.size() == values.size()) {
+      map.values_ = std::move(values);
+      return map;
+    }
+    map.keys_.clear();
+    for (size_t i = 0; i < keys.size(); ++i) map.insert(keys[i], std::move(values[i]));
+    return map;
+  }
 
   // Stores `value` under `key`. A new key goes to the end; a present one
   // keeps its place and its value is replaced. Returns the replaced value.

@@ -104,13 +104,17 @@ kuv::RequestOutcome run(kuv::Compiler& shared, std::string_view options_text,
   auto step_ended = [&memory](std::string_view step) {
     if (memory) memory->end(step);
   };
-  // Each of the bundler's steps frees much of what the one before it made,
-  // on the pool's threads, whose shares of the heap keep those pages for
-  // their own later use, while the next step allocates mostly on the
-  // request's thread. Kept, they would all count in the request's peak:
-  // they go back between steps (a few system calls a step).
+  // Merging frees what preparing built on the pool's threads (each
+  // module's lists and records), while finalizing allocates afresh on the
+  // request's thread; the heap would keep the freed pages for the threads
+  // that own them, and the request's peak would hold both. They go back as
+  // merging ends. Only there: after the other steps little that the next
+  // cannot reuse is freed, and pages given back are faulted in again (over
+  // the node benchmark's program, giving them back after every step made a
+  // bundle a fifth slower, after merging alone a few hundredths, for about
+  // the same peak).
   auto bundler_step_ended = [&step_ended](std::string_view step) {
-    heap::release_free_pages();
+    if (step == "merge") heap::release_free_pages();
     step_ended(step);
   };
   auto options = Road::read(options_text);

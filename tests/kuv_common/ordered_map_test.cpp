@@ -118,3 +118,28 @@ TEST(OrderedMap, ResultsOfInsertEraseAndEntry) {
   EXPECT_FALSE(ids.erase(40));
   EXPECT_EQ(ids.index_of(41), 0u);
 }
+
+TEST(OrderedMap, ZipGivesWhatInsertingEachPairGivesAndKeepsTheValuesStorage) {
+  const std::vector<std::pair<std::vector<std::string>, std::vector<int>>> cases = {
+      {{}, {}},
+      {{"c", "a", "b"}, {1, 2, 3}},
+      // A repeated key keeps its first place and takes the later value.
+      {{"a", "b", "a", "c"}, {1, 2, 3, 4}},
+  };
+  for (const auto& [keys, values] : cases) {
+    OrderedMap<std::string, int> inserted;
+    for (size_t i = 0; i < keys.size(); ++i) inserted.insert(keys[i], values[i]);
+    const auto zipped = OrderedMap<std::string, int>::zip(keys, values);
+    std::vector<std::pair<std::string, int>> want, got;
+    for (auto [k, v] : inserted) want.emplace_back(k, v);
+    for (auto [k, v] : zipped) got.emplace_back(k, v);
+    EXPECT_EQ(got, want) << keys.size() << " keys";
+    for (const std::string& key : keys) EXPECT_EQ(zipped.index_of(key), inserted.index_of(key));
+  }
+
+  std::vector<int> values = {7, 8, 9};
+  const int* storage = values.data();
+  const std::vector<std::string> keys = {"x", "y", "z"};
+  const auto zipped = OrderedMap<std::string, int>::zip(keys, std::move(values));
+  EXPECT_EQ(zipped.values().data(), storage);
+}

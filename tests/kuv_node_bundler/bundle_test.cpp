@@ -440,7 +440,7 @@ std::vector<std::string>& heap_calls() {
   return calls;
 }
 
-TEST_P(BundleTest, FreedHeapPagesGoBackAsEachBundlerStepEndsBeforeItIsReported) {
+TEST_P(BundleTest, FreedHeapPagesGoBackWhenMergingEndsBeforeTheStepIsReported) {
   source("a.kuv", "import { b } from './b';\nconsole.log(b);\n");
   source("b.kuv", "export const b = 2;\n");
   heap_calls().clear();
@@ -463,15 +463,13 @@ TEST_P(BundleTest, FreedHeapPagesGoBackAsEachBundlerStepEndsBeforeItIsReported) 
   ASSERT_TRUE(quiet) << quiet.error().message;
   EXPECT_EQ(*reported, *quiet);
 
-  // Steps: start, then load, prepare, merge and finalize (each after its
-  // release), then chain, print, map and emit, which the bundler does not
-  // run.
-  const std::vector<std::string> expected = {
-      "figures", "release", "figures", "release", "figures", "release", "figures",
-      "release", "figures", "figures", "figures", "figures", "figures"};
+  // The report's steps: start, load, prepare, merge (after the release),
+  // finalize, chain, print, map, emit.
+  std::vector<std::string> expected(9, "figures");
+  expected.insert(expected.begin() + 3, "release");
   EXPECT_EQ(with_report, expected);
   // Unreported, the pages go back all the same.
-  EXPECT_EQ(heap_calls(), std::vector<std::string>(4, "release"));
+  EXPECT_EQ(heap_calls(), std::vector<std::string>{"release"});
   heap_calls().clear();
 }
 

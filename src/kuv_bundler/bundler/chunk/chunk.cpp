@@ -56,16 +56,14 @@ kuv::Result<std::vector<Bundle>> Bundler::chunk(const LoadedEntries& entries) {
       kuv_common::parallel::MapOptions{.skip_after_failure = true});
   if (!prepared) return kuv::fail(std::move(prepared).error());
 
-  PreparedModules all;
   std::vector<ModuleId> entry_ids;
-  for (size_t index = 0; index < plan.reached_modules.size(); ++index) {
-    const ModuleId id = plan.reached_modules[index];
+  for (ModuleId id : plan.reached_modules) {
     if (plan.entry_kinds.contains(id)) entry_ids.push_back(id);
-    all.insert(id, std::move((*prepared)[index]));
   }
-  // Its slots, emptied, would stay through merging.
-  prepared->clear();
-  prepared->shrink_to_fit();
+  // The prepared list itself becomes the map's values: a second list of
+  // every module's containers, filled while the first still stood, doubled
+  // what they took at the heap's peak.
+  PreparedModules all = PreparedModules::zip(plan.reached_modules, std::move(*prepared));
   step_ended("prepare");
 
   std::vector<Bundle> bundles;
