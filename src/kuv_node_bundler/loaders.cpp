@@ -32,13 +32,15 @@ namespace {
 std::vector<KuvLoader::Step> make_pipeline(const kuv::Compiler& compiler, bool log_filename) {
   namespace opt = kuv_transforms_optimization;
   std::vector<KuvLoader::Step> steps;
-  // No request gives the inliner a table yet; it still runs, so that a
-  // module reaches the resolver as it would with tables that replace
-  // nothing. The tables are only read, by every load at once.
+  // No request gives the inliner a table yet. With empty tables the pass
+  // leaves the module exactly as it was and only gathers its bindings, which
+  // nothing here reads: it is walked only when a table has an entry. The
+  // tables are only read, by every load at once.
   steps.push_back(
       {"global inliner", [values = std::make_shared<const opt::ValueMap>(),
                           types = std::make_shared<const opt::TypeofMap>()](PipelineModule& m) {
-         opt::inline_globals(values, values, types).visit_mut_module(m.module);
+         auto pass = opt::inline_globals(values, values, types);
+         if (!pass.replaces_nothing()) pass.visit_mut_module(m.module);
        }});
   // Made with the globals the caller installed (the bundler's), so that
   // each load's marks are its own.

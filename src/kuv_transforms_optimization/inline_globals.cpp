@@ -56,12 +56,14 @@ void InlineGlobals::visit_mut_module(kuv_ast::Module& m) {
   for (const kuv_ast::ModuleItem& item : m.body) kuv_visit::visit_with(item, collector);
   declared_names_ = std::make_shared<const DeclaredNames>(std::move(collector.found));
   // Without a single entry nothing can be replaced: the walk would only
-  // read the module (the bundler's loader runs the pass so on every load).
-  if (env_values_->empty() && global_values_->empty() && expr_replacements_->empty() &&
-      typeof_values_->empty()) {
-    return;
-  }
+  // read the module.
+  if (replaces_nothing()) return;
   for (kuv_ast::ModuleItem& item : m.body) kuv_visit::visit_mut_with(item, *this);
+}
+
+bool InlineGlobals::replaces_nothing() const {
+  return env_values_->empty() && global_values_->empty() && expr_replacements_->empty() &&
+         typeof_values_->empty();
 }
 
 void InlineGlobals::visit_mut_expr(kuv_ast::Expr& e) {

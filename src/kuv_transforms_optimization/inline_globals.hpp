@@ -55,6 +55,9 @@ class InlineGlobals : public kuv_visit::VisitMutSkipTypeEntries<InlineGlobals> {
 
   // The bindings of the module last visited.
   const DeclaredNames& declared_names() const { return *declared_names_; }
+  // Whether no table has an entry: the pass then leaves every module exactly
+  // as it was, and a caller that does not read the bindings need not run it.
+  bool replaces_nothing() const;
 
  private:
   // A table entry whose replacement is being visited: a global's name or

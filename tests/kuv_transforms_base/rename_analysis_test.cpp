@@ -92,6 +92,65 @@ TEST(RenameAnalysis, OnlyCollidingBindingsAreRenamed) {
   }
 }
 
+// The renames of the module-level flow: a census first, then an analysis
+// that records only the names whose family may change. `tree` receives the
+// filtered scope tree.
+Renames filtered_renames(Resolved& r, Scope& tree) {
+  kuv_transforms_base::rename::analyzer::NameCensus census;
+  {
+    Analyzer counter(contains_eval(r.module()), r.top_level_mark(), false);
+    counter.census = &census;
+    counter.visit_module(r.module());
+    EXPECT_TRUE(counter.scope.children.empty()) << "a census builds no scopes";
+    EXPECT_TRUE(counter.scope.all_ids.empty());
+  }
+  const std::unordered_set<InternedStr> live =
+      kuv_transforms_base::rename::analyzer::names_that_may_change(census, {});
+  Analyzer a(contains_eval(r.module()), r.top_level_mark(), false);
+  a.names = &live;
+  a.visit_module(r.module());
+  tree = std::move(a.scope);
+  tree.prepare_renaming();
+  NumberingRenamer renamer;
+  RenameMap map;
+  tree.rename_in_normal_mode(renamer, map, {});
+  Renames out;
+  for (const auto& [id, name] : map) {
+    if (id.sym != name) out.push_back(id.sym.str() + "->" + name.str());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Whether some scope below `s` records nothing and holds no scope.
+bool keeps_an_empty_scope(const Scope& s) {
+  for (const Scope& child : s.children) {
+    if (child.all_ids.empty() && child.children.empty()) return true;
+    if (keeps_an_empty_scope(child)) return true;
+  }
+  return false;
+}
+
+TEST(RenameAnalysis, FilteredAnalysisKeepsOnlyScopesThatRecordAndRenamesAlike) {
+  const char* sources[] = {
+      "let a = 1; function f(x: number = a): void { var a = 2; }",
+      "{ let x = 1; } { let x = 2; }",
+      "let p = 1; class K { #m(p): void { p; } }",
+      // Scopes that hold no live name, beside and around those that do.
+      "function g(): void { { } for (let i = 0; i < 2; i++) { let j = i; } { let a = 1; a; } } "
+      "let a = 2; const h = () => { try { } catch (e) { } return a; };",
+      "let a = 1, a1 = 2; function f(x: number = a + a1): void { { var a = 3; } { } }",
+      "class C { m(): void { { let b = 1; } } n(): void { let b = 2; { } } }",
+  };
+  for (const char* source : sources) {
+    Resolved r(source);
+    ASSERT_TRUE(r.ok()) << source;
+    Scope tree;
+    EXPECT_EQ(filtered_renames(r, tree), renames(r)) << source;
+    EXPECT_FALSE(keeps_an_empty_scope(tree)) << source;
+  }
+}
+
 TEST(RenameAnalysis, InnerBindingsNumberedPastTakenNames) {
   // The outer `a` and `a1` are both used where the inner `a` lives.
   Resolved r("let a = 1, a1 = 2; function f(x: number = a + a1): void { var a = 3; }");

@@ -445,6 +445,28 @@ TEST(InlineGlobalsEmptyTables, LeaveEveryModuleUnchanged) {
   }
 }
 
+// A caller may leave the pass unrun when it replaces nothing: that must hold
+// exactly when no table has an entry, whichever table it is.
+TEST(InlineGlobalsEmptyTables, ReplaceNothingOnlyWhenEveryTableIsEmpty) {
+  const struct {
+    const char* name;
+    Tables tables;
+    bool replaces_nothing;
+  } rows[] = {
+      {"no entry", {}, true},
+      {"an environment value", {.env = {{"NODE_ENV", "'production'"}}}, false},
+      {"a global", {.globals = {{"DEBUG", "false"}}}, false},
+      {"a pattern", {.patterns = {{"a.b", "c"}}}, false},
+      {"a typeof entry", {.typeofs = {{"window", "undefined"}}}, false},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(make_pass(row.tables).replaces_nothing(), row.replaces_nothing) << row.name;
+  }
+  // Absent tables count as empty ones.
+  EXPECT_TRUE(kuv_transforms_optimization::inline_globals(nullptr, nullptr, nullptr)
+                  .replaces_nothing());
+}
+
 TEST(InlineGlobalsEmptyTables, StillCollectTheModulesBindings) {
   kuv_test::Parsed parsed = kuv_test::parse_source(kVariedSource);
   ASSERT_TRUE(parsed.module.has_value()) << parsed.err;

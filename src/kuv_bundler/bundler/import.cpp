@@ -113,7 +113,12 @@ kuv::Result<void> ImportHandler::first_pass(std::vector<kuv_ast::ModuleItem>& it
 }
 
 kuv::Result<void> ImportHandler::second_pass(std::vector<kuv_ast::ModuleItem>& items) {
-  if (auto done = walk(items, true); !done) return done;
+  // The second walk rewrites the members read of namespaces that are taken
+  // apart, and meets `require` declarators again; without either it would
+  // change nothing, and most modules import no namespace.
+  if (!namespace_uses_.empty() || bundler_.config().handle_require) {
+    if (auto done = walk(items, true); !done) return done;
+  }
   finish_deglob();
   return {};
 }

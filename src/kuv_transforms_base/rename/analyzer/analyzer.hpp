@@ -64,7 +64,8 @@ class Analyzer : public kuv_visit::VisitSkipTypeEntries<Analyzer> {
 
   // With a census set the walk records every identifier it would record
   // into that set alone and builds no scopes. With a set of names only
-  // identifiers of those names are recorded.
+  // identifiers of those names are recorded, and only scopes that hold one
+  // of them (or hold such a scope) are kept in the tree.
   NameCensus* census = nullptr;
   const std::unordered_set<kuv_common::InternedStr>* names = nullptr;
 
@@ -131,6 +132,16 @@ Scope analyze_module(const kuv_ast::Module& m, bool contains_eval,
 
 template <class Body>
 void Analyzer::with_scope(ScopeKind kind, Body&& body) {
+  // A census records nothing in scopes and hoists nothing: the walk only
+  // needs the flags that its patterns read.
+  if (census != nullptr) {
+    bool parent_var_to_fn = std::exchange(var_to_function_scope, false);
+    bool parent_declaring = declaring_pattern;
+    body();
+    var_to_function_scope = parent_var_to_fn;
+    declaring_pattern = parent_declaring;
+    return;
+  }
   Scope parent = std::exchange(scope, Scope(kind));
   std::vector<kuv_ast::IdentKey> parent_hoisted = std::move(hoisted_ids);
   hoisted_ids.clear();
@@ -151,6 +162,9 @@ void Analyzer::with_scope(ScopeKind kind, Body&& body) {
       add_decl(id, true);
     }
   }
+  // Under a filter most scopes record nothing; a scope with nothing in it
+  // or below it changes no name choice and no reach, so it is not kept.
+  if (names != nullptr && child.all_ids.empty() && child.children.empty()) return;
   scope.children.push_back(std::move(child));
 }
 
