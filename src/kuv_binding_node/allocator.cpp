@@ -23,10 +23,10 @@
 //   worker threads, a bundle request in a fresh process set up the arenas
 //   its pool's threads were the first to use and freed on them what the
 //   request's own thread then allocated afresh: over the node benchmark's
-//   program of 0.48 MB it peaked at 38 to 40 times its sources, against 33
-//   to 34 with two (means of twelve fresh processes each). Parsing and
-//   compiling four files in flight ran as fast with two, and loading a
-//   module graph on four threads touched fewer fresh pages;
+//   program of 0.48 MB it peaked at 41 to 42 times its sources, against 37
+//   to 38 with two (means of ten to twelve fresh processes each). Parsing
+//   and compiling four files in flight ran as fast with two, and so did a
+//   bundle, whose load on four threads touched fewer fresh pages;
 // - freed pages stay for about a second and are then given back at once:
 //   the next request reuses them without touching new pages (giving them
 //   back at once cost about a third of the throughput with four requests
