@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
-#include <string>
 
 #include "kuv_node_bundler/heap.hpp"
 
@@ -121,17 +120,9 @@ kuv_node_bundler::heap::Figures heap_figures() {
   return figures;
 }
 
-// Every arena's freed pages, given back at once.
-void release_free_pages() {
-  static const std::string name = "arena." + std::to_string(MALLCTL_ARENAS_ALL) + ".purge";
-  kuvje_mallctl(name.c_str(), nullptr, nullptr, nullptr, 0);
-}
-
-// The bundle request reads the heap, and gives its freed pages back between
-// steps, through these.
-const bool heap_hooks_installed = [] {
+// The bundle request's memory report reads the heap through this.
+const bool heap_figures_installed = [] {
   kuv_node_bundler::heap::set_figures_hook(&heap_figures);
-  kuv_node_bundler::heap::set_release_hook(&release_free_pages);
   return true;
 }();
 

@@ -16,7 +16,6 @@
 #include "kuv_common/interned_str.hpp"
 #include "kuv_common/source_registry.hpp"
 #include "kuv_loader/file_system.hpp"
-#include "kuv_node_bundler/heap.hpp"
 #include "kuv_node_bundler/loaders.hpp"
 #include "kuv_node_bundler/memory_steps.hpp"
 
@@ -104,19 +103,6 @@ kuv::RequestOutcome run(kuv::Compiler& shared, std::string_view options_text,
   auto step_ended = [&memory](std::string_view step) {
     if (memory) memory->end(step);
   };
-  // Merging frees what preparing built on the pool's threads (each
-  // module's lists and records), while finalizing allocates afresh on the
-  // request's thread; the heap would keep the freed pages for the threads
-  // that own them, and the request's peak would hold both. They go back as
-  // merging ends. Only there: after the other steps little that the next
-  // cannot reuse is freed, and pages given back are faulted in again (over
-  // the node benchmark's program, giving them back after every step made a
-  // bundle a fifth slower, after merging alone a few hundredths, for about
-  // the same peak).
-  auto bundler_step_ended = [&step_ended](std::string_view step) {
-    if (step == "merge") heap::release_free_pages();
-    step_ended(step);
-  };
   auto options = Road::read(options_text);
   if (!options) return invalid(std::move(options).error());
   if (options->output.no_color) kuv_common::env::set("NO_COLOR", "1");
@@ -139,7 +125,7 @@ kuv::RequestOutcome run(kuv::Compiler& shared, std::string_view options_text,
   config.plugin_id = options->input.plugin_id;
   config.skip_const_propagation = Road::kTarget == kuv_ast::TargetLanguage::Swift;
   config.target = Road::kTarget;
-  config.on_step_end = bundler_step_ended;
+  if (memory) config.on_step_end = step_ended;
   auto loader = std::make_unique<KuvLoader>(compiler, files, std::move(*loader_options),
                                             config.handle_require);
   // Bare names stay imports of libraries; links are followed as written.

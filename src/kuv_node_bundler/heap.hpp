@@ -4,8 +4,8 @@
 // The two apart say whether a step's growth is what it holds or what the
 // allocator keeps around it.
 //
-// The allocator the host links in sets the hooks once, before any request;
-// without them both figures are -1 and nothing is given back.
+// The allocator the host links in sets the hook once, before any request;
+// without it both figures are -1.
 #pragma once
 
 #include <cstdint>
@@ -18,14 +18,8 @@ struct Figures {
 };
 
 using FiguresHook = Figures (*)();
-using ReleaseHook = void (*)();
 
 void set_figures_hook(FiguresHook hook);
 Figures figures();
-
-// Gives the pages the heap holds freed back to the system now, on every
-// thread's share of it, instead of after the allocator's usual delay.
-void set_release_hook(ReleaseHook hook);
-void release_free_pages();
 
 }  // namespace kuv_node_bundler::heap

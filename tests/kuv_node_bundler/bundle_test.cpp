@@ -433,46 +433,6 @@ TEST_P(BundleTest, AskedForItTheRequestReportsItsMemoryAtEachStep) {
                                              "chain", "print", "map", "emit"}));
 }
 
-// What the heap hooks were asked, in order: "figures" for a step's report,
-// "release" for giving freed pages back.
-std::vector<std::string>& heap_calls() {
-  static std::vector<std::string> calls;
-  return calls;
-}
-
-TEST_P(BundleTest, FreedHeapPagesGoBackWhenMergingEndsBeforeTheStepIsReported) {
-  source("a.kuv", "import { b } from './b';\nconsole.log(b);\n");
-  source("b.kuv", "export const b = 2;\n");
-  heap_calls().clear();
-  kuv_node_bundler::heap::set_release_hook([] { heap_calls().push_back("release"); });
-  kuv_node_bundler::heap::set_figures_hook([] {
-    heap_calls().push_back("figures");
-    return kuv_node_bundler::heap::Figures{};
-  });
-  ::testing::internal::CaptureStderr();
-  kuv_common::env::set("KUV_BUNDLE_MEMORY", "1");
-  auto reported = run(options("a.kuv"));
-  kuv_common::env::set("KUV_BUNDLE_MEMORY", "");
-  ::testing::internal::GetCapturedStderr();
-  const std::vector<std::string> with_report = heap_calls();
-  heap_calls().clear();
-  auto quiet = run(options("a.kuv"));
-  kuv_node_bundler::heap::set_release_hook(nullptr);
-  kuv_node_bundler::heap::set_figures_hook(nullptr);
-  ASSERT_TRUE(reported) << reported.error().message;
-  ASSERT_TRUE(quiet) << quiet.error().message;
-  EXPECT_EQ(*reported, *quiet);
-
-  // The report's steps: start, load, prepare, merge (after the release),
-  // finalize, chain, print, map, emit.
-  std::vector<std::string> expected(9, "figures");
-  expected.insert(expected.begin() + 3, "release");
-  EXPECT_EQ(with_report, expected);
-  // Unreported, the pages go back all the same.
-  EXPECT_EQ(heap_calls(), std::vector<std::string>{"release"});
-  heap_calls().clear();
-}
-
 INSTANTIATE_TEST_SUITE_P(Targets, BundleTest, ::testing::ValuesIn(kRoads),
                          [](const auto& info) { return std::string(info.param.name); });
 

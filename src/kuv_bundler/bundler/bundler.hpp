@@ -59,8 +59,7 @@ struct Config {
   ModuleType module_type = ModuleType::Es;
   kuv_ast::TargetLanguage target = kuv_ast::TargetLanguage::Kotlin;
   // Called on the calling thread as each step of `bundle` ends ("load",
-  // "prepare", "merge", "finalize"), for the host's measurements and memory
-  // upkeep; none by default.
+  // "prepare", "merge", "finalize"), for measurements; none by default.
   std::function<void(std::string_view)> on_step_end;
 };
 
