@@ -162,10 +162,10 @@ TEST(NodeRegion, MemoryHeldReturnsNearItsStartAcrossManyRequests) {
   constexpr uint32_t kThreads = 4;
   constexpr uint32_t kRequests = 60;
   constexpr uint32_t kPerThread = kCount / kThreads;
-  // Empty chunks kept for reuse (eight of 2 MiB) and slack for one chunk
-  // each thread may have opened.
-  constexpr size_t kChunk = 8 * detail::kRegionSize;
-  constexpr size_t kSlack = (8 + kThreads) * kChunk;
+  // Empty chunks kept for reuse (as many as a process keeps by default) and
+  // slack for one chunk each thread may have opened.
+  constexpr size_t kChunk = region_chunks::kChunkBytes;
+  constexpr size_t kSlack = (region_chunks::kKeptByDefault + kThreads) * kChunk;
   for (const Case& c : {Case{"released whole", false}, Case{"survivors left", true}}) {
     std::thread t([&] {
       const int64_t regions_before = detail::regions_in_use();
