@@ -64,6 +64,7 @@
 #include "kuv/unit.hpp"
 #include "kuv_ast/node_region.hpp"
 #include "kuv_ast/node_region_stats.hpp"
+#include "kuv_ast/region_chunks.hpp"
 #include "kuv_binding_node/bundle_swift.hpp"
 #include "kuv_bundler/bundler/bundler.hpp"
 #include "kuv_bundler/id.hpp"
@@ -393,18 +394,24 @@ void warm_pool(size_t threads) {
   benchmark::DoNotOptimize(out);
 }
 
-// The add-on's main arenas as a host that watches for idle spells keeps
-// them while it makes requests: freed pages stay mapped (no purging inside a
-// request), for the next request to reuse, and are all given back once the
-// host goes idle, here when the benchmark ends. Every timed load follows
-// another load (the untimed one first), so each reuses the pages the one
-// before it freed, whatever its thread count. Nothing under the system
-// allocator, or when the allocator's settings come from the environment.
+// The add-on's memory as a host that watches for idle spells keeps it while
+// it makes requests: the main arenas' freed pages stay mapped (no purging
+// inside a request) and the node regions keep emptied chunks up to the cap a
+// watching host sets, for the next request to reuse; all is given back
+// once the host goes idle, here when the benchmark ends. Every timed load
+// follows another load (the untimed one first), so each reuses the memory
+// the one before it freed, whatever its thread count. The arenas' part is
+// skipped under the system allocator, or when the allocator's settings come
+// from the environment.
 class HostHeap {
  public:
-  HostHeap() { set_decay(-1); }
+  HostHeap() {
+    set_decay(-1);
+    kuv_ast::region_chunks::set_kept(kuv_ast::region_chunks::kKeptWhileWatched);
+  }
   ~HostHeap() {
     set_decay(configured_);
+    kuv_ast::region_chunks::set_kept(chunks_kept_);
     give_back();
   }
   HostHeap(const HostHeap&) = delete;
@@ -412,6 +419,7 @@ class HostHeap {
 
  private:
   static void give_back() {
+    kuv_ast::region_chunks::release_kept();
 #if defined(KUV_BENCH_ADDON_ALLOCATOR)
     const std::string name = "arena." + std::to_string(MALLCTL_ARENAS_ALL) + ".purge";
     kuvje_mallctl(name.c_str(), nullptr, nullptr, nullptr, 0);
@@ -440,6 +448,7 @@ class HostHeap {
 #endif
   }
   const ssize_t configured_ = configured();
+  const size_t chunks_kept_ = kuv_ast::region_chunks::kept_cap();
 };
 
 void BM_LoadModuleGraph(benchmark::State& state) {
@@ -448,6 +457,7 @@ void BM_LoadModuleGraph(benchmark::State& state) {
   const Program program;
   auto compiler = kuv::make_compiler("APP-ANDROID");
 
+  const HostHeap heap;
   // Untimed: the files into the page cache, and a first failure reported
   // before anything is measured.
   if (auto first = load_program(*compiler, program); !first.error.empty()) {
@@ -455,7 +465,6 @@ void BM_LoadModuleGraph(benchmark::State& state) {
     return;
   }
 
-  const HostHeap heap;
   std::array<double, kThreads.size()> totals{};
   std::array<double, kThreads.size()> cpu_totals{};
   std::array<size_t, kThreads.size()> loads{};

@@ -12,6 +12,7 @@
 
 #include "kuv_ast/box.hpp"
 #include "kuv_ast/node_region_stats.hpp"
+#include "kuv_ast/region_chunks.hpp"
 #include "kuv_ast/tree_regions.hpp"
 #include "kuv_common/big_int.hpp"
 
@@ -53,14 +54,15 @@ void retire(RegionCursor& c) noexcept {
 // its regions is in use, unless it is kept for the next refill.
 constexpr size_t kChunkRegions = 8;
 constexpr size_t kChunkSize = kChunkRegions * kRegionSize;
-// Empty chunks kept for reuse on every thread's behalf: a request's regions
-// are released when its trees go, and the next request takes them back
-// without system calls or fresh faults. Sixteen MiB at most. Besides these,
-// only chunks with a region in use are held, their free regions filled
-// before any other: giving a free region's pages back on its own would split
-// the chunk's large page, and a tree's release, which empties regions of
-// many chunks in turn, would pay a system call and later faults for each.
-constexpr size_t kEmptyChunksKept = 8;
+static_assert(kChunkSize == region_chunks::kChunkBytes);
+// Empty chunks are kept for reuse on every thread's behalf, as many as the
+// cap says (region_chunks.hpp): a request's regions are released when its
+// trees go, and the next request takes them back without system calls or
+// fresh faults. Besides these, only chunks with a region in use are held,
+// their free regions filled before any other: giving a free region's pages
+// back on its own would split the chunk's large page, and a tree's release,
+// which empties regions of many chunks in turn, would pay a system call and
+// later faults for each.
 
 static_assert(kChunkRegions <= 8, "a chunk's regions are one byte of flags");
 
@@ -107,7 +109,7 @@ void unmap_chunk(void* raw) noexcept { ::munmap(raw, kChunkSize); }
 // all threads.
 class RegionPool {
  public:
-  RegionPool() { empty_.reserve(kEmptyChunksKept); }
+  RegionPool() { empty_.reserve(region_chunks::kKeptByDefault); }
 
   void* take() {
     std::lock_guard lock(mutex_);
@@ -134,7 +136,7 @@ class RegionPool {
       used = static_cast<uint8_t>(used & ~bit);
       if (used == 0) {
         if (!was_full) open_.erase(std::find(open_.begin(), open_.end(), base));
-        if (empty_.size() < kEmptyChunksKept) {
+        if (empty_.size() < empty_cap_) {
           empty_.push_back(base);
         } else {
           chunks_.erase(found);
@@ -152,11 +154,47 @@ class RegionPool {
     return chunks_.size() * kChunkSize;
   }
 
+  // Given back under the lock: this happens when a host changes how it
+  // works or goes idle, not while threads build trees.
+  void set_empty_cap(size_t cap) noexcept {
+    std::lock_guard lock(mutex_);
+    try {
+      empty_.reserve(cap);  // so that `give` never allocates
+    } catch (...) {
+      return;
+    }
+    empty_cap_ = cap;
+    while (empty_.size() > cap) unmap_last_empty();
+  }
+
+  size_t empty_cap() {
+    std::lock_guard lock(mutex_);
+    return empty_cap_;
+  }
+
+  size_t empty_count() {
+    std::lock_guard lock(mutex_);
+    return empty_.size();
+  }
+
+  void release_empty() noexcept {
+    std::lock_guard lock(mutex_);
+    while (!empty_.empty()) unmap_last_empty();
+  }
+
  private:
   static constexpr auto kFull = static_cast<uint8_t>((1u << kChunkRegions) - 1);
 
   // Regions handed out, one bit each.
   using Chunk = uint8_t;
+
+  // Gives the last kept empty chunk back to the system.
+  void unmap_last_empty() noexcept {
+    const uintptr_t base = empty_.back();
+    empty_.pop_back();
+    chunks_.erase(base);
+    unmap_chunk(reinterpret_cast<void*>(base));
+  }
 
   // Makes a chunk with a free region the last of `open_`: a kept empty one,
   // or a new one.
@@ -179,8 +217,10 @@ class RegionPool {
   std::unordered_map<uintptr_t, Chunk> chunks_;
   // Chunks with regions both in use and free; the last is filled first.
   std::vector<uintptr_t> open_;
-  // Chunks with no region in use, kept for reuse.
+  // Chunks with no region in use, kept for reuse, at most `empty_cap_` (its
+  // capacity is at least that).
   std::vector<uintptr_t> empty_;
+  size_t empty_cap_ = region_chunks::kKeptByDefault;
 };
 
 // Never destroyed: a region may be released by a thread-local destructor or
@@ -315,6 +355,18 @@ void large_release(void* p) noexcept {
 }
 
 }  // namespace kuv_ast::detail
+
+namespace kuv_ast::region_chunks {
+
+void set_kept(size_t chunks) noexcept { detail::region_pool().set_empty_cap(chunks); }
+
+size_t kept_cap() noexcept { return detail::region_pool().empty_cap(); }
+
+size_t kept_now() noexcept { return detail::region_pool().empty_count(); }
+
+void release_kept() noexcept { detail::region_pool().release_empty(); }
+
+}  // namespace kuv_ast::region_chunks
 
 namespace kuv_ast {
 

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <string>
 
+#include "kuv_ast/region_chunks.hpp"
+
 namespace kuv_binding_node::result_memory {
 namespace {
 
@@ -164,12 +166,18 @@ void set_decay(ssize_t result_ms, ssize_t main_ms) noexcept {
 
 void add_idle_watcher() noexcept {
   std::lock_guard lock(g_watchers_mutex);
-  if (g_watchers++ == 0) set_decay(-1, -1);
+  if (g_watchers++ == 0) {
+    set_decay(-1, -1);
+    kuv_ast::region_chunks::set_kept(kuv_ast::region_chunks::kKeptWhileWatched);
+  }
 }
 
 void remove_idle_watcher() noexcept {
   std::lock_guard lock(g_watchers_mutex);
-  if (--g_watchers == 0) set_decay(kDecayMs, configured_main_decay());
+  if (--g_watchers == 0) {
+    set_decay(kDecayMs, configured_main_decay());
+    kuv_ast::region_chunks::set_kept(kuv_ast::region_chunks::kKeptByDefault);
+  }
 }
 
 void purge_idle() noexcept {
@@ -183,6 +191,8 @@ void purge_idle() noexcept {
   for (unsigned i = 0, n = main_arenas(); i < n; ++i) {
     kuvje_mallctl(main_arena_ctl(i, "purge").c_str(), nullptr, nullptr, nullptr, 0);
   }
+  // So do the node regions' empty chunks, kept for the next request's trees.
+  kuv_ast::region_chunks::release_kept();
 }
 
 Stats stats() noexcept {

@@ -69,12 +69,14 @@ uint64_t allocations() noexcept;
 // allocator's clock (unless the allocator's settings are given in the
 // environment). The same holds for the main arenas, the add-on's other
 // memory (sources, trees, a request's working memory), without the cap:
-// they keep what the host's requests needed at their peak. A watcher calls
-// purge_idle() once the host has made no request for kIdlePurgeMs, and is
-// removed when it can no longer watch.
+// they keep what the host's requests needed at their peak; and the node
+// regions keep more of their emptied chunks (kuv_ast/region_chunks.hpp).
+// A watcher calls purge_idle() once the host has made no request for
+// kIdlePurgeMs, and is removed when it can no longer watch.
 void add_idle_watcher() noexcept;
 void remove_idle_watcher() noexcept;
-// Gives back everything the result arena and the main arenas hold free.
+// Gives back everything the result arena and the main arenas hold free, and
+// the node regions' empty chunks.
 void purge_idle() noexcept;
 
 struct Stats {

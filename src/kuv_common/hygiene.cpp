@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
@@ -165,17 +166,28 @@ void HygieneGlobals::Slots::store(uint32_t index, uint64_t value) {
   slot(index).store(value, std::memory_order_release);
 }
 
+namespace {
+
+// Taken only to make a missing segment, a few dozen times in a table's life,
+// so one lock serves every table. A segment is zeroed whole when it is made
+// (the later ones are megabytes), and the threads of a parallel load take
+// their numbers from blocks side by side: when they crossed into a new
+// segment together, each made and zeroed one, faulting in its pages, and all
+// but one were thrown away. Now one thread makes it while the others wait.
+std::mutex segment_making;
+
+}  // namespace
+
 std::atomic<uint64_t>& HygieneGlobals::Slots::slot(uint32_t index) {
   const uint64_t shifted = uint64_t{index} + (uint64_t{1} << kFirstBits);
   const unsigned segment = std::bit_width(shifted) - 1 - kFirstBits;
   std::atomic<uint64_t>* slots = segments_[segment].load(std::memory_order_acquire);
   if (slots == nullptr) {
-    auto* made = new std::atomic<uint64_t>[size_t{1} << (segment + kFirstBits)]();
-    if (segments_[segment].compare_exchange_strong(slots, made, std::memory_order_acq_rel,
-                                                   std::memory_order_acquire)) {
-      slots = made;
-    } else {
-      delete[] made;  // another writer made it first; `slots` now holds theirs
+    std::lock_guard lock(segment_making);
+    slots = segments_[segment].load(std::memory_order_acquire);
+    if (slots == nullptr) {
+      slots = new std::atomic<uint64_t>[size_t{1} << (segment + kFirstBits)]();
+      segments_[segment].store(slots, std::memory_order_release);
     }
   }
   return slots[shifted - (uint64_t{1} << (segment + kFirstBits))];

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kuv_ast/node_region_stats.hpp"
+#include "kuv_ast/region_chunks.hpp"
 #include "kuv_ast/tree_regions.hpp"
 #include "kuv_common/big_int.hpp"
 #include "tree_test_util.hpp"
@@ -161,10 +162,10 @@ TEST(NodeRegion, MemoryHeldReturnsNearItsStartAcrossManyRequests) {
   constexpr uint32_t kThreads = 4;
   constexpr uint32_t kRequests = 60;
   constexpr uint32_t kPerThread = kCount / kThreads;
-  // Empty chunks kept for reuse (eight of 2 MiB) and slack for one chunk
-  // each thread may have opened.
-  constexpr size_t kChunk = 8 * detail::kRegionSize;
-  constexpr size_t kSlack = (8 + kThreads) * kChunk;
+  // Empty chunks kept for reuse (as many as a process keeps by default) and
+  // slack for one chunk each thread may have opened.
+  constexpr size_t kChunk = region_chunks::kChunkBytes;
+  constexpr size_t kSlack = (region_chunks::kKeptByDefault + kThreads) * kChunk;
   for (const Case& c : {Case{"released whole", false}, Case{"survivors left", true}}) {
     std::thread t([&] {
       const int64_t regions_before = detail::regions_in_use();
@@ -257,6 +258,51 @@ Expr varied_element(uint32_t i, const NodeText& shared) {
 // (the sanitizer build reports a second release or none), its regions must go
 // back as soon as the destruction ends, and a tree whose nodes sit in the same
 // regions must keep them and its values.
+// Chunks that empty are kept, up to the cap, for the next trees to take
+// without mapping more, and go back to the system beyond it, when the cap is
+// lowered, or when the kept ones are released; the chunk of the region the
+// thread still fills always stays.
+TEST(RegionChunks, EmptiedChunksAreKeptUpToTheCapAndReusedUntilReleased) {
+  constexpr size_t kChunk = region_chunks::kChunkBytes;
+  // About twelve chunks of nodes.
+  constexpr uint32_t kBoxes = 12 * kChunk / sizeof(Expr);
+  const size_t cap_before = region_chunks::kept_cap();
+  for (const size_t cap : {size_t{2}, region_chunks::kKeptByDefault, region_chunks::kKeptWhileWatched}) {
+    std::thread t([&] {
+      region_chunks::set_kept(cap);
+      EXPECT_EQ(region_chunks::kept_cap(), cap);
+      region_chunks::release_kept();
+      const size_t before = detail::region_bytes_mapped();
+      auto boxes = numbered_boxes(kBoxes, 0);
+      const size_t built = (detail::region_bytes_mapped() - before) / kChunk;
+      ASSERT_GE(built, 11u) << "cap " << cap;
+      boxes.clear();
+      const size_t kept = region_chunks::kept_now();
+      EXPECT_LE(kept, cap) << "cap " << cap;
+      EXPECT_GE(kept, std::min(cap, built - 1)) << "cap " << cap;
+      const size_t held = detail::region_bytes_mapped() - before;
+      EXPECT_LE(held, (kept + 1) * kChunk) << "cap " << cap;
+
+      // The next trees take the kept chunks first.
+      boxes = numbered_boxes(kBoxes, 7);
+      EXPECT_LE(detail::region_bytes_mapped() - before, held + (built - kept + 1) * kChunk)
+          << "cap " << cap;
+      EXPECT_EQ(value_of(boxes[kBoxes - 1]), static_cast<double>(kBoxes - 1 + 7));
+      boxes.clear();
+
+      // A lower cap gives back the excess at once, a release all of them.
+      region_chunks::set_kept(1);
+      EXPECT_LE(region_chunks::kept_now(), 1u) << "cap " << cap;
+      EXPECT_LE(detail::region_bytes_mapped() - before, 2 * kChunk) << "cap " << cap;
+      region_chunks::release_kept();
+      EXPECT_EQ(region_chunks::kept_now(), 0u) << "cap " << cap;
+      EXPECT_LE(detail::region_bytes_mapped() - before, kChunk) << "cap " << cap;
+    });
+    t.join();
+  }
+  region_chunks::set_kept(cap_before);
+}
+
 TEST(NodeRegion, ReleasingATreeFreesEachHoldingOnceAndReturnsItsRegionsWhenItEnds) {
   std::thread t([] {
     const int64_t before = detail::regions_in_use();

@@ -34,9 +34,14 @@ class CachingResolver final : public Resolve {
   const NodeModulesResolver& inner() const { return inner_; }
 
  private:
+  // The hash is worked out when the key is made, before the lock is taken:
+  // a real file name's hash splits it into components, which under the lock
+  // held up every other thread's look-up.
   struct Key {
+    Key(const kuv_common::FileName& base, std::string_view specifier);
     kuv_common::FileName base;
     std::string specifier;
+    size_t hash;
   };
   struct KeyHash {
     size_t operator()(const Key& key) const;
