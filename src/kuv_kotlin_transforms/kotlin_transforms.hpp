@@ -12,6 +12,7 @@
 #include "kuv_common/error.hpp"
 #include "kuv_common/interned_str.hpp"
 #include "kuv_transforms/pass_chain.hpp"
+#include "kuv_transforms/source_words.hpp"
 
 namespace kuv_kotlin_transforms {
 
@@ -28,6 +29,9 @@ struct KotlinTransformOptions {
   bool exports = false;
   // Rewrite object type aliases into classes.
   bool is_plugin = false;
+  // What the source text holds: passes with nothing to rewrite without a
+  // word of it are left out. Unknown (every pass runs) unless set.
+  kuv_transforms::SourceWords words;
 };
 
 // The passes, in their fixed order, each over the whole module before the
