@@ -150,7 +150,8 @@ Result<KuvResult> Compiler::to_kotlin(const kuv_common::SourceFileEntry& file,
   flags.decorators = true;
   auto transform = [&](kuv_ast::Module& module) {
     auto options = for_single_file(output);
-    options.words = kuv_transforms::SourceWords::of(file.text(), options.imports);
+    options.words = kuv_transforms::SourceWords::of(file.text(), options.imports,
+                                                    kuv_kotlin_transforms::kChainWords);
     return transform_kotlin(module, output.package, std::move(options));
   };
   Placement placement = Placement::of(input, output);
@@ -209,7 +210,8 @@ Result<KuvResult> Compiler::to_swift(const kuv_common::SourceFileEntry& file,
   flags.allow_import_without_specifiers = true;
   auto transform = [&](kuv_ast::Module& module) {
     auto options = for_single_file(output);
-    options.words = kuv_transforms::SourceWords::of(file.text(), options.imports);
+    options.words = kuv_transforms::SourceWords::of(file.text(), options.imports,
+                                                    kuv_swift_transforms::kChainWords);
     return transform_swift(module, std::move(options));
   };
   Placement placement = Placement::of(input, output);

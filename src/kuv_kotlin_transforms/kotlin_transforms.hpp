@@ -34,6 +34,14 @@ struct KotlinTransformOptions {
   kuv_transforms::SourceWords words;
 };
 
+// The words that the chain's passes left out without them need: what a
+// request looks for in its source for `words`.
+inline constexpr kuv_transforms::SourceWord kChainWords[] = {
+    kuv_transforms::SourceWord::ComponentBase, kuv_transforms::SourceWord::Enum,
+    kuv_transforms::SourceWord::Catch,         kuv_transforms::SourceWord::Watch,
+    kuv_transforms::SourceWord::Switch,        kuv_transforms::SourceWord::Tilde,
+};
+
 // The passes, in their fixed order, each over the whole module before the
 // next begins; the switched ones (Exports, Run, TypeAlias) keep their place
 // and do nothing when their option is off. A pass that meets a tree it

@@ -38,6 +38,14 @@ struct SwiftTransformOptions {
   kuv_transforms::SourceWords words;
 };
 
+// The words that the chain's passes left out without them need: what a
+// request looks for in its source for `words`.
+inline constexpr kuv_transforms::SourceWord kChainWords[] = {
+    kuv_transforms::SourceWord::Date,  kuv_transforms::SourceWord::Boolean,
+    kuv_transforms::SourceWord::Number, kuv_transforms::SourceWord::Error,
+    kuv_transforms::SourceWord::Set,   kuv_transforms::SourceWord::Watch,
+};
+
 // The passes, in their fixed order, each over the whole module before the
 // next begins; the switched ones (TypeAlias, Objc, Exports) keep their place
 // and do not touch the module when their option is off. A pass that meets a

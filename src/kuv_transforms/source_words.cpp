@@ -1,7 +1,8 @@
 #include "kuv_transforms/source_words.hpp"
 
-#include <array>
-#include <cstring>
+#include <string.h>
+
+#include <algorithm>
 
 namespace kuv_transforms {
 namespace {
@@ -25,43 +26,29 @@ constexpr Entry kWords[] = {
     {"Set", SourceWord::Set},
 };
 
-constexpr uint32_t kAll = (1u << std::size(kWords)) - 1;
-
-// For each byte, the words that start with it (bits indexing kWords), so
-// the scan compares only where a word can begin.
-constexpr std::array<uint32_t, 256> kStarts = [] {
-  std::array<uint32_t, 256> starts{};
-  for (size_t i = 0; i < std::size(kWords); ++i) {
-    starts[static_cast<unsigned char>(kWords[i].text[0])] |= 1u << i;
-  }
-  return starts;
-}();
-
 // An escape after a backslash that may spell a character of a name: a
 // Unicode or hex escape, or an octal one.
 bool escapes_a_character(char c) { return c == 'u' || c == 'x' || (c >= '0' && c <= '7'); }
 
-// The bits of kWords held by `text`, or kAll when an escape may hide one.
-uint32_t scan(std::string_view text) {
+bool has_character_escape(std::string_view text) {
+  for (size_t i = text.find('\\'); i != std::string_view::npos; i = text.find('\\', i + 1)) {
+    if (i + 1 < text.size() && escapes_a_character(text[i + 1])) return true;
+  }
+  return false;
+}
+
+// The bits of kWords among `wanted` held by `text`, or every wanted bit
+// when an escape may hide one. Each word is searched for on its own: the
+// library's search skips ahead by most of a word's length at each step,
+// where one pass comparing at every byte that could start a word stops at
+// every common letter.
+uint32_t scan(std::string_view text, uint32_t wanted) {
+  if (has_character_escape(text)) return wanted;
   uint32_t found = 0;
-  const char* p = text.data();
-  const size_t n = text.size();
-  for (size_t i = 0; i < n; ++i) {
-    const auto byte = static_cast<unsigned char>(p[i]);
-    if (byte == '\\') {
-      if (i + 1 < n && escapes_a_character(p[i + 1])) return kAll;
-      continue;
-    }
-    uint32_t candidates = kStarts[byte] & ~found;
-    while (candidates != 0) {
-      const unsigned k = static_cast<unsigned>(__builtin_ctz(candidates));
-      candidates &= candidates - 1;
-      const std::string_view word = kWords[k].text;
-      if (n - i >= word.size() && std::memcmp(p + i, word.data(), word.size()) == 0) {
-        found |= 1u << k;
-      }
-    }
-    if (found == kAll) break;
+  for (size_t i = 0; i < std::size(kWords); ++i) {
+    if ((wanted & (1u << i)) == 0) continue;
+    const std::string_view word = kWords[i].text;
+    if (::memmem(text.data(), text.size(), word.data(), word.size()) != nullptr) found |= 1u << i;
   }
   return found;
 }
@@ -69,9 +56,18 @@ uint32_t scan(std::string_view text) {
 }  // namespace
 
 SourceWords SourceWords::of(std::string_view source,
-                            const std::vector<kuv_common::InternedStr>& names) {
-  uint32_t found = scan(source);
-  for (const kuv_common::InternedStr& name : names) found |= scan(name.view());
+                            const std::vector<kuv_common::InternedStr>& names,
+                            std::span<const SourceWord> wanted) {
+  uint32_t want = 0;
+  for (size_t i = 0; i < std::size(kWords); ++i) {
+    if (wanted.empty() || std::ranges::find(wanted, kWords[i].word) != wanted.end()) {
+      want |= 1u << i;
+    }
+  }
+  uint32_t found = scan(source, want);
+  for (const kuv_common::InternedStr& name : names) found |= scan(name.view(), want);
+  // A word not looked for may be there.
+  found |= ~want;
   SourceWords words;
   words.known_ = true;
   for (size_t i = 0; i < std::size(kWords); ++i) {

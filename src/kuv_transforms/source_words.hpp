@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -40,9 +41,11 @@ class SourceWords {
   SourceWords() = default;
 
   // The words of `source` and of `names`, the texts a chain adds to the
-  // tree from its options (imported names).
+  // tree from its options (imported names). Only the `wanted` words are
+  // looked for (all when it is empty); the others count as held.
   static SourceWords of(std::string_view source,
-                        const std::vector<kuv_common::InternedStr>& names = {});
+                        const std::vector<kuv_common::InternedStr>& names = {},
+                        std::span<const SourceWord> wanted = {});
 
   bool may_hold(SourceWord word) const {
     return !known_ || (held_ & (1u << static_cast<unsigned>(word))) != 0;

@@ -34,7 +34,7 @@ TEST(SwiftChain, SourceWordsLeaveOutOnlyPassesWithNothingToDo) {
   };
   for (const Case& c : cases) {
     SwiftTransformOptions own = single_file();
-    own.words = kuv_transforms::SourceWords::of(c.source);
+    own.words = kuv_transforms::SourceWords::of(c.source, {}, kChainWords);
     const Printed full = rewrite_and_print(c.source, chain());
     const Printed cut = rewrite_and_print(c.source, chain(own));
     EXPECT_EQ(full.err, "") << c.source;
@@ -42,7 +42,7 @@ TEST(SwiftChain, SourceWordsLeaveOutOnlyPassesWithNothingToDo) {
     EXPECT_EQ(cut.swift, full.swift) << c.source;
     if (c.without == nullptr) continue;
     SwiftTransformOptions other = single_file();
-    other.words = kuv_transforms::SourceWords::of(c.without);
+    other.words = kuv_transforms::SourceWords::of(c.without, {}, kChainWords);
     EXPECT_NE(rewrite_and_print(c.source, chain(other)).swift, full.swift) << c.source;
   }
 }

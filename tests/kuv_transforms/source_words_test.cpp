@@ -42,6 +42,11 @@ TEST(SourceWords, HoldsExactlyTheWordsWhoseTextAppears) {
       {"const switchboard = 'enum'; // Dates", {SourceWord::Switch, SourceWord::Enum,
                                                 SourceWord::Date}},
       {"a~", {SourceWord::Tilde}},
+      {"x = Set", {SourceWord::Set}},
+      {"enum", {SourceWord::Enum}},
+      {"xcatch", {SourceWord::Catch}},
+      {"catcH switcH $watcH Booleam", {}},
+      {"KUVCon", {SourceWord::ComponentBase}},
       {"Se", {}},
       {"catc", {}},
       // A backslash that is no character escape hides nothing.
@@ -68,6 +73,31 @@ TEST(SourceWords, EscapesAndUnknownTextHoldEveryWord) {
   }
   const SourceWords unknown;
   for (SourceWord w : kEvery) EXPECT_TRUE(unknown.may_hold(w));
+}
+
+// Only the wanted words are looked for; the others count as held.
+TEST(SourceWords, WordsNotLookedForCountAsHeld) {
+  const SourceWord wanted[] = {SourceWord::Switch, SourceWord::Set};
+  struct Case {
+    std::string_view text;
+    bool switch_held, set_held;
+  };
+  const Case cases[] = {
+      {"a();", false, false},
+      {"switch (x) {}", true, false},
+      {"new Set(); new Date(); x = ~y;", false, true},
+      {"let s = 'sw\\u0069tch';", true, true},
+  };
+  for (const Case& c : cases) {
+    const SourceWords words = SourceWords::of(c.text, {}, wanted);
+    EXPECT_EQ(words.may_hold(SourceWord::Switch), c.switch_held) << c.text;
+    EXPECT_EQ(words.may_hold(SourceWord::Set), c.set_held) << c.text;
+    for (SourceWord w : kEvery) {
+      if (w != SourceWord::Switch && w != SourceWord::Set) {
+        EXPECT_TRUE(words.may_hold(w)) << c.text;
+      }
+    }
+  }
 }
 
 // The names a chain imports from its options count as text too.
