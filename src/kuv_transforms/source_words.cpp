@@ -1,8 +1,8 @@
 #include "kuv_transforms/source_words.hpp"
 
-#include <string.h>
-
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace kuv_transforms {
 namespace {
@@ -26,30 +26,60 @@ constexpr Entry kWords[] = {
     {"Set", SourceWord::Set},
 };
 
-// An escape after a backslash that may spell a character of a name: a
-// Unicode or hex escape, or an octal one.
-bool escapes_a_character(char c) { return c == 'u' || c == 'x' || (c >= '0' && c <= '7'); }
-
-bool has_character_escape(std::string_view text) {
-  for (size_t i = text.find('\\'); i != std::string_view::npos; i = text.find('\\', i + 1)) {
-    if (i + 1 < text.size() && escapes_a_character(text[i + 1])) return true;
-  }
-  return false;
+// Every word (but a one-byte one) and every escape that may spell a
+// character of a name (a backslash before `u`, `x` or an octal digit) starts
+// with a pair of bytes of this set: one pass over the text tests each pair
+// against it, and compares words only at the rare pairs it holds. A
+// one-byte word stands for every pair it starts.
+constexpr size_t kPairs = size_t{1} << 16;
+constexpr unsigned pair(unsigned char first, unsigned char second) {
+  return first | (unsigned{second} << 8);
 }
+constexpr std::array<uint64_t, kPairs / 64> kStarts = [] {
+  std::array<uint64_t, kPairs / 64> bits{};
+  const auto add = [&bits](unsigned p) { bits[p >> 6] |= uint64_t{1} << (p & 63); };
+  for (const Entry& e : kWords) {
+    const auto first = static_cast<unsigned char>(e.text[0]);
+    if (e.text.size() == 1) {
+      for (unsigned second = 0; second < 256; ++second) {
+        add(pair(first, static_cast<unsigned char>(second)));
+      }
+    } else {
+      add(pair(first, static_cast<unsigned char>(e.text[1])));
+    }
+  }
+  for (const char escape : std::string_view("ux01234567")) {
+    add(pair('\\', static_cast<unsigned char>(escape)));
+  }
+  return bits;
+}();
 
 // The bits of kWords among `wanted` held by `text`, or every wanted bit
-// when an escape may hide one. Each word is searched for on its own: the
-// library's search skips ahead by most of a word's length at each step,
-// where one pass comparing at every byte that could start a word stops at
-// every common letter.
+// when an escape may hide one.
 uint32_t scan(std::string_view text, uint32_t wanted) {
-  if (has_character_escape(text)) return wanted;
+  const char* p = text.data();
+  const size_t n = text.size();
   uint32_t found = 0;
-  for (size_t i = 0; i < std::size(kWords); ++i) {
-    if ((wanted & (1u << i)) == 0) continue;
-    const std::string_view word = kWords[i].text;
-    if (::memmem(text.data(), text.size(), word.data(), word.size()) != nullptr) found |= 1u << i;
+  const auto check = [&](size_t i) {
+    for (size_t k = 0; k < std::size(kWords); ++k) {
+      const uint32_t bit = 1u << k;
+      const std::string_view word = kWords[k].text;
+      if ((wanted & ~found & bit) != 0 && p[i] == word[0] && n - i >= word.size() &&
+          std::memcmp(p + i, word.data(), word.size()) == 0) {
+        found |= bit;
+      }
+    }
+  };
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const unsigned at = pair(static_cast<unsigned char>(p[i]), static_cast<unsigned char>(p[i + 1]));
+    if (((kStarts[at >> 6] >> (at & 63)) & 1) == 0) continue;
+    // Of the pairs that start with a backslash, the set holds escapes only.
+    if (p[i] == '\\') return wanted;
+    check(i);
+    if (found == wanted) return found;
   }
+  // The last byte starts no pair: only a one-byte word can stand there.
+  if (n > 0) check(n - 1);
   return found;
 }
 
