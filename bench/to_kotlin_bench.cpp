@@ -17,6 +17,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bench_support.hpp"
@@ -42,7 +44,8 @@ struct Clock {
 double seconds_since(double start) { return Clock::now() - start; }
 
 // One request's steps on the generated input: `transform` runs the
-// target's chain over the module, `print` is the target's print step.
+// target's chain over the module (given the source text, whose words the
+// request looks for first), `print` is the target's print step.
 template <class Transform>
 void measure_request(benchmark::State& state, const char* platform, bool allow_bare_imports,
                      Transform transform, kuv::Compiler::PrintStep print) {
@@ -79,7 +82,7 @@ void measure_request(benchmark::State& state, const char* platform, bool allow_b
     }
 
     t = Clock::now();
-    auto transformed = transform(*compiler, *module);
+    auto transformed = transform(*compiler, *module, text);
     chain_s += seconds_since(t);
     if (!transformed) {
       state.SkipWithError(transformed.error().render().c_str());
@@ -139,9 +142,11 @@ void measure_request(benchmark::State& state, const char* platform, bool allow_b
 void BM_ToKotlinWork(benchmark::State& state) {
   measure_request(
       state, "APP-ANDROID", false,
-      [](kuv::Compiler& compiler, kuv_ast::Module& module) {
-        return compiler.transform_kotlin(module, "io.kuv.bench",
-                                         kuv::for_single_file(kuv::OutputKotlinOptions()));
+      [](kuv::Compiler& compiler, kuv_ast::Module& module, std::string_view text) {
+        auto options = kuv::for_single_file(kuv::OutputKotlinOptions());
+        options.words = kuv_transforms::SourceWords::of(text, options.imports,
+                                                        kuv_kotlin_transforms::kChainWords);
+        return compiler.transform_kotlin(module, "io.kuv.bench", std::move(options));
       },
       &kuv::Compiler::print_kotlin);
 }
@@ -149,8 +154,11 @@ void BM_ToKotlinWork(benchmark::State& state) {
 void BM_ToSwiftWork(benchmark::State& state) {
   measure_request(
       state, "APP-IOS", true,
-      [](kuv::Compiler& compiler, kuv_ast::Module& module) {
-        return compiler.transform_swift(module, kuv::for_single_file(kuv::OutputSwiftOptions()));
+      [](kuv::Compiler& compiler, kuv_ast::Module& module, std::string_view text) {
+        auto options = kuv::for_single_file(kuv::OutputSwiftOptions());
+        options.words = kuv_transforms::SourceWords::of(text, options.imports,
+                                                        kuv_swift_transforms::kChainWords);
+        return compiler.transform_swift(module, std::move(options));
       },
       &kuv::Compiler::print_swift);
 }

@@ -149,7 +149,10 @@ Result<KuvResult> Compiler::to_kotlin(const kuv_common::SourceFileEntry& file,
   kuv_parser::TypeScriptFlags flags;
   flags.decorators = true;
   auto transform = [&](kuv_ast::Module& module) {
-    return transform_kotlin(module, output.package, for_single_file(output));
+    auto options = for_single_file(output);
+    options.words = kuv_transforms::SourceWords::of(file.text(), options.imports,
+                                                    kuv_kotlin_transforms::kChainWords);
+    return transform_kotlin(module, output.package, std::move(options));
   };
   Placement placement = Placement::of(input, output);
   MapSettings map = MapSettings::of_file(file, placement);
@@ -206,7 +209,10 @@ Result<KuvResult> Compiler::to_swift(const kuv_common::SourceFileEntry& file,
   flags.decorators = true;
   flags.allow_import_without_specifiers = true;
   auto transform = [&](kuv_ast::Module& module) {
-    return transform_swift(module, for_single_file(output));
+    auto options = for_single_file(output);
+    options.words = kuv_transforms::SourceWords::of(file.text(), options.imports,
+                                                    kuv_swift_transforms::kChainWords);
+    return transform_swift(module, std::move(options));
   };
   Placement placement = Placement::of(input, output);
   MapSettings map = MapSettings::of_file(file, placement);

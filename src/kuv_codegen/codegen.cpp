@@ -307,6 +307,12 @@ std::string handle_invalid_unicodes(std::string_view text) {
   return out;
 }
 
+std::string_view handle_invalid_unicodes(std::string_view text, std::string& storage) {
+  if (text.find(std::string_view("\\\0", 2)) == std::string_view::npos) return text;
+  storage = handle_invalid_unicodes(text);
+  return storage;
+}
+
 bool starts_with_alpha_num(const Expr& e) {
   const Expr* cur = &e;
   while (true) {

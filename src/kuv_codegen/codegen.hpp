@@ -116,6 +116,10 @@ std::u32string cooked_template(std::string_view raw);
 
 // A backslash followed by NUL becomes a single backslash.
 std::string handle_invalid_unicodes(std::string_view text);
+// The same as a view, for printing a name: `text` itself when it holds no
+// backslash followed by NUL (nearly every name, so nothing is copied),
+// otherwise the repaired text, kept in `storage`.
+std::string_view handle_invalid_unicodes(std::string_view text, std::string& storage);
 
 // Whether printed text begins or ends with a letter or digit, so that a
 // keyword or word operator beside it needs a blank.

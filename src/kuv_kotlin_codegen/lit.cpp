@@ -10,7 +10,8 @@ namespace kuv_kotlin_codegen {
 
 Res Emitter::emit_name_text(std::string_view name, bool backticks) {
   if (backticks) KUV_CODEGEN_TRY(punct("`"));
-  KUV_CODEGEN_TRY(writer->write_symbol(SourceSpan(), handle_invalid_unicodes(name)));
+  std::string repaired;
+  KUV_CODEGEN_TRY(writer->write_symbol(SourceSpan(), handle_invalid_unicodes(name, repaired)));
   if (backticks) KUV_CODEGEN_TRY(punct("`"));
   return {};
 }

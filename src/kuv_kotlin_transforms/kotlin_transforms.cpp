@@ -13,12 +13,18 @@ namespace kuv_kotlin_transforms {
 // Switch. The passes that keep the imports list and the class names get
 // copies; TypeAlias and Json each get the JSON class name (absent counts as
 // empty). Why each pass stands where it does: the catalogues' rows.
+//
+// A pass whose every rewrite needs a word of the source that the source
+// lacks keeps its place switched off: no pass before it makes what it
+// rewrites (components, enums, catch clauses, `$watch` calls, switches,
+// `~`).
 KotlinChain kotlin_chain(const KotlinTransformOptions& o) {
   namespace t = kuv_transforms;
+  using W = t::SourceWord;
   const std::string json_class = o.json_class.value_or("");
   KotlinChain chain;
   chain.add_if(o.exports, t::Exports())
-      .add(t::ComponentV1Import())
+      .add_if(o.words.may_hold(W::ComponentBase), t::ComponentV1Import())
       .add(t::Import(o.imports))
       .add(Interface{})
       .add(t::Sort())
@@ -26,24 +32,24 @@ KotlinChain kotlin_chain(const KotlinTransformOptions& o) {
       .add_if(o.is_plugin, t::TypeAlias(o.callback_class.value_or(""), json_class,
                                         /*call_base_constructor=*/true))
       .add(t::Types(std::map<std::string, std::string>{{"Array", "MutableList"}}))
-      .add(t::Enum())
+      .add_if(o.words.may_hold(W::Enum), t::Enum())
       .add(InnerClass{})
       .add(t::For(/*wrap_in_run=*/true))
       .add(t::ForIn())
-      .add(Try{})
+      .add_if(o.words.may_hold(W::Catch), Try{})
       .add(t::Json(json_class, /*typed_literals=*/true, /*deferred_async=*/true))
       .add(Promise{})
       .add(t::ArrowFunction())
-      .add(t::WatchCallExpr(/*is_ios=*/false))
+      .add_if(o.words.may_hold(W::Watch), t::WatchCallExpr(/*is_ios=*/false))
       .add(t::Reassigned())
       .add(t::Shorthand())
       .add(Constructor{})
       .add(t::ClassProperty())
       .add(Companion{})
-      .add(Switch{})
+      .add_if(o.words.may_hold(W::Switch), Switch{})
       .add(t::LabelBareBlocks<KotlinBareBlocks>())
       .add(Conditional{})
-      .add(Tilde{})
+      .add_if(o.words.may_hold(W::Tilde), Tilde{})
       .add(t::Operator())
       .add(t::Nullable());
   return chain;

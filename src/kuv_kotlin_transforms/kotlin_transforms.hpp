@@ -12,6 +12,7 @@
 #include "kuv_common/error.hpp"
 #include "kuv_common/interned_str.hpp"
 #include "kuv_transforms/pass_chain.hpp"
+#include "kuv_transforms/source_words.hpp"
 
 namespace kuv_kotlin_transforms {
 
@@ -28,6 +29,17 @@ struct KotlinTransformOptions {
   bool exports = false;
   // Rewrite object type aliases into classes.
   bool is_plugin = false;
+  // What the source text holds: passes with nothing to rewrite without a
+  // word of it are left out. Unknown (every pass runs) unless set.
+  kuv_transforms::SourceWords words;
+};
+
+// The words that the chain's passes left out without them need: what a
+// request looks for in its source for `words`.
+inline constexpr kuv_transforms::SourceWord kChainWords[] = {
+    kuv_transforms::SourceWord::ComponentBase, kuv_transforms::SourceWord::Enum,
+    kuv_transforms::SourceWord::Catch,         kuv_transforms::SourceWord::Watch,
+    kuv_transforms::SourceWord::Switch,        kuv_transforms::SourceWord::Tilde,
 };
 
 // The passes, in their fixed order, each over the whole module before the

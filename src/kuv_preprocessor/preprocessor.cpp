@@ -162,8 +162,11 @@ namespace {
 // Turns lines, handed over without their '\n', into the processed text.
 class Lines {
  public:
-  Lines(std::string_view filename, Defines defines, bool vue, size_t size_hint)
-      : filename_(filename), context_{std::move(defines), 0}, vue_(vue) {
+  // `valid_utf8`: the whole text is known to be well-formed, so no line is
+  // checked again.
+  Lines(std::string_view filename, Defines defines, bool vue, size_t size_hint,
+        bool valid_utf8 = false)
+      : filename_(filename), context_{std::move(defines), 0}, vue_(vue), valid_utf8_(valid_utf8) {
     // The text keeps its length unless it is a component, whose lines
     // outside the script mostly become empty.
     if (!vue) result_.reserve(size_hint + 1);
@@ -171,7 +174,7 @@ class Lines {
 
   Result<void> feed(std::string_view line) {
     if (line.ends_with('\r')) line.remove_suffix(1);
-    if (!kuv_common::is_valid_utf8(line)) {
+    if (!valid_utf8_ && !kuv_common::is_valid_utf8(line)) {
       return std::unexpected(Error{IoError{"stream did not contain valid UTF-8"}});
     }
     if (vue_) {
@@ -192,6 +195,7 @@ class Lines {
   std::string_view filename_;
   Context context_;
   bool vue_;
+  bool valid_utf8_;
   bool in_script_ = false;
   std::string vue_line_, result_;
   uint64_t index_ = 0;
@@ -201,7 +205,11 @@ class Lines {
 // text ending in '\n' has no empty line after it.
 Result<std::string> process_view(std::string_view text, std::string_view filename,
                                  Defines defines, bool vue) {
-  Lines lines(filename, std::move(defines), vue, text.size());
+  // One check of the whole text costs less than one per line. Line breaks
+  // are ASCII, never inside a sequence: the text is well-formed exactly
+  // when every line is. A text that is not keeps the check per line, so a
+  // command error on an earlier line still comes first.
+  Lines lines(filename, std::move(defines), vue, text.size(), kuv_common::is_valid_utf8(text));
   for (size_t pos = 0; pos < text.size();) {
     size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();

@@ -17,7 +17,8 @@ Res Emitter::emit_ident(const kuv_ast::Ident& ident) {
   // A keyword cannot be a declared name or a bare reference.
   const bool backticks = is_swift_keyword(name);
   if (backticks) KUV_CODEGEN_TRY(punct("`"));
-  KUV_CODEGEN_TRY(writer->write_symbol(SourceSpan(), handle_invalid_unicodes(name)));
+  std::string repaired;
+  KUV_CODEGEN_TRY(writer->write_symbol(SourceSpan(), handle_invalid_unicodes(name, repaired)));
   if (backticks) KUV_CODEGEN_TRY(punct("`"));
   return {};
 }
@@ -28,7 +29,8 @@ Res Emitter::emit_member_ident(const kuv_ast::Ident& ident) {
   KUV_CODEGEN_TRY(srcmap(ident.span.lo));
   const std::string_view name = ident.sym.view();
   if (name == "AnyEquatable") return punct("any Equatable");
-  return writer->write_symbol(SourceSpan(), handle_invalid_unicodes(name));
+  std::string repaired;
+  return writer->write_symbol(SourceSpan(), handle_invalid_unicodes(name, repaired));
 }
 
 Res Emitter::emit_str_lit(const kuv_ast::Str& str) {

@@ -11,20 +11,25 @@ namespace kuv_swift_transforms {
 // The 27 passes in their order, and the bare blocks labelled `do` after
 // For. The passes that keep the imports list and the option texts get
 // copies. Why each pass stands where it does: the catalogues' rows.
+//
+// A pass whose every rewrite needs a word of the source (or of the imported
+// names) that neither holds keeps its place switched off: no pass before it
+// makes what it rewrites (the runtime names it renames, `$watch` calls).
 SwiftChain swift_chain(const SwiftTransformOptions& o) {
   namespace t = kuv_transforms;
+  using W = t::SourceWord;
   SwiftChain chain;
   chain.add(t::Import(o.imports))
       .add(ImportAs{})
-      .add(Date{})
+      .add_if(o.words.may_hold(W::Date), Date{})
       .add(RegExp{})
-      .add(Boolean{})
-      .add(Number{})
-      .add(Error{})
-      .add(Set{})
+      .add_if(o.words.may_hold(W::Boolean), Boolean{})
+      .add_if(o.words.may_hold(W::Number), Number{})
+      .add_if(o.words.may_hold(W::Error), Error{})
+      .add_if(o.words.may_hold(W::Set), Set{})
       .add(t::ForIn())
       .add(t::ArrowFunction())
-      .add(t::WatchCallExpr(/*is_ios=*/true))
+      .add_if(o.words.may_hold(W::Watch), t::WatchCallExpr(/*is_ios=*/true))
       .add(t::Reassigned())
       .add(t::ComponentV1DollarWrapper("__$"))
       .add(FunctionDecl{})

@@ -13,6 +13,7 @@
 #include "kuv_common/error.hpp"
 #include "kuv_common/interned_str.hpp"
 #include "kuv_transforms/pass_chain.hpp"
+#include "kuv_transforms/source_words.hpp"
 
 namespace kuv_swift_transforms {
 
@@ -32,6 +33,17 @@ struct SwiftTransformOptions {
   bool is_plugin = false;
   // Drop export items (bundles only).
   bool exports = false;
+  // What the source text holds: passes with nothing to rewrite without a
+  // word of it are left out. Unknown (every pass runs) unless set.
+  kuv_transforms::SourceWords words;
+};
+
+// The words that the chain's passes left out without them need: what a
+// request looks for in its source for `words`.
+inline constexpr kuv_transforms::SourceWord kChainWords[] = {
+    kuv_transforms::SourceWord::Date,  kuv_transforms::SourceWord::Boolean,
+    kuv_transforms::SourceWord::Number, kuv_transforms::SourceWord::Error,
+    kuv_transforms::SourceWord::Set,   kuv_transforms::SourceWord::Watch,
 };
 
 // The passes, in their fixed order, each over the whole module before the

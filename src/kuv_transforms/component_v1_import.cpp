@@ -55,8 +55,11 @@ void ComponentV1Import::visit_mut_module_item(kuv_ast::ModuleItem& item) {
 }
 
 void ComponentV1Import::visit_mut_ident(kuv_ast::Ident& ident) {
-  const std::string_view name = ident.sym.view();
-  if (name == "KUVComponent" || name == "KUVContainer") uses_component_base_ = true;
+  // Every identifier of the module comes here: interned names compare by
+  // address, without reading either name's text.
+  static const kuv_common::InternedStr component = kuv_common::InternedStr::kept("KUVComponent");
+  static const kuv_common::InternedStr container = kuv_common::InternedStr::kept("KUVContainer");
+  if (ident.sym == component || ident.sym == container) uses_component_base_ = true;
 }
 
 }  // namespace kuv_transforms

@@ -16,11 +16,13 @@
 
 #include "kuv_ast/ast.hpp"
 #include "kuv_visit/combinator_support.hpp"
-#include "kuv_visit/visit.hpp"
+#include "kuv_visit/skip.hpp"
 
 namespace kuv_transforms {
 
-class Enum : public kuv_visit::VisitMut<Enum> {
+// Enums are declarations, which type syntax never holds: its walk skips
+// every type, a large part of a typed module's tree.
+class Enum : public kuv_visit::VisitMutSkipAllTypes<Enum> {
  public:
   Enum() = default;
 

@@ -18,9 +18,31 @@ namespace kuv_codegen {
 namespace {
 
 TEST(HandleInvalidUnicodes, DropsTheNulAfterABackslash) {
-  EXPECT_EQ(handle_invalid_unicodes("plain"), "plain");
-  EXPECT_EQ(handle_invalid_unicodes(std::string_view("a\\\0b", 4)), "a\\b");
-  EXPECT_EQ(handle_invalid_unicodes(std::string_view("a\0b", 3)), std::string_view("a\0b", 3));
+  struct Case {
+    std::string_view text;
+    std::string_view repaired;
+  };
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"", ""},
+      {std::string_view("a\\\0b", 4), "a\\b"},
+      {std::string_view("a\0b", 3), std::string_view("a\0b", 3)},
+      {"a\\b", "a\\b"},
+      {std::string_view("\\\0\\\0", 4), "\\\\"},
+      {std::string_view("x\\\0\0", 4), std::string_view("x\\\0", 3)},
+      {"end\\", "end\\"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(handle_invalid_unicodes(c.text), c.repaired);
+    // The view form agrees, and points into the text itself when nothing
+    // changes.
+    std::string storage;
+    const std::string_view viewed = handle_invalid_unicodes(c.text, storage);
+    EXPECT_EQ(viewed, c.repaired);
+    if (c.text == c.repaired) {
+      EXPECT_EQ(viewed.data(), c.text.data());
+    }
+  }
 }
 
 TEST(ComputeLineStarts, CountsEachTerminatorKindOnce) {

@@ -89,6 +89,17 @@ TEST(Utf8, StrictCheckReportsTheFirstBadOffset) {
       {"x\xED\xA0\x80y", 1},            // an encoded surrogate
       {"\xF0\x9F\x98\x80\xC0\xAF", 4},  // overlong after a good sequence
       {"ok\xE2\x82\x41 then \xFF", 2},  // the first of two
+      // Longer texts, where runs of ASCII are skipped a word at a time: the
+      // bad byte at each place around a word's edge, a sequence across one.
+      {"seven c\xFF", 7},
+      {"eight ch\xFF", 8},
+      {"nine char\xFF", 9},
+      {"fifteen charact\xFF" "er", 15},
+      {"sixteen characte\x80", 16},
+      {"a long line of plain ASCII text, forty-odd bytes", std::nullopt},
+      {"sevenab\xC3\xA9 and then a lot more ASCII", std::nullopt},
+      {"sevenab\xC3\xA9 and then a lot more ASCII\xC3", 35},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 sixteen bytes\xED\xBF\xBF", 22},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(kuv_common::first_invalid_utf8(c.bytes), c.offset) << shown(c.bytes);

@@ -104,6 +104,11 @@ TEST(WhiteSpace, TrimsByCodePoint) {
       {"\xC0\xA0x", WhiteSpace::Numeric, "\xC0\xA0x", "\xC0\xA0x", "\xC0\xA0x"},
       {" x \xFF", WhiteSpace::Unicode, "x \xFF", "x \xFF", " x \xFF"},
       {"\xE2\x80 x", WhiteSpace::Unicode, "\xE2\x80 x", "\xE2\x80 x", "\xE2\x80 x"},
+      // ASCII outside a set stops the trim as any other character does.
+      {"\n\r x\n", WhiteSpace::LineTerminator, " x", " x\n", "\n\r x"},
+      {"\t\v x \v", WhiteSpace::Json, "\v x \v", "\v x \v", "\t\v x \v"},
+      {"    \t\xC2\xA0 x\xE3\x80\x80  ", WhiteSpace::Unicode, "x", "x\xE3\x80\x80  ",
+       "    \t\xC2\xA0 x"},
   };
   for (const auto& c : cases) {
     const auto shown = testing::PrintToString(c.text);

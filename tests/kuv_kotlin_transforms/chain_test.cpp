@@ -87,6 +87,39 @@ TEST(KotlinChain, OnlyRefusesAnUnknownNameListingTheKnownOnes) {
   EXPECT_TRUE(message.ends_with(", operator, nullable")) << message;
 }
 
+// With the words of its own source the chain prints what the whole chain
+// prints: the passes it leaves out had nothing to do. Given the words of a
+// source without the construct, each such pass is left out for real.
+TEST(KotlinChain, SourceWordsLeaveOutOnlyPassesWithNothingToDo) {
+  struct Case {
+    const char* source;
+    const char* without;  // a source lacking the word the case's pass needs
+  };
+  const Case cases[] = {
+      {"switch (k) { case 1: a(); case 2: b(); break; }", "a();"},
+      {"try { a(); } catch (e) { b(e); }", "a();"},
+      {"let y = ~x;", "a();"},
+      {"enum E { A, B, C }", "a();"},
+      {"this.$watch('a', (n: number, o: number): void => { f(n, o); });", "a();"},
+      {"class A extends KUVComponent { }", "a();"},
+      {"let s\u0077 = ~x; switch (s) { case 1: a(); }", nullptr},
+      {"const m = { Date: 1 }; f(m);", nullptr},
+  };
+  for (const Case& c : cases) {
+    KotlinTransformOptions own = single_file();
+    own.words = kuv_transforms::SourceWords::of(c.source, {}, kChainWords);
+    const Printed full = rewrite_and_print(c.source, chain());
+    const Printed cut = rewrite_and_print(c.source, chain(own));
+    EXPECT_EQ(full.err, "") << c.source;
+    EXPECT_EQ(cut.err, full.err) << c.source;
+    EXPECT_EQ(cut.kt, full.kt) << c.source;
+    if (c.without == nullptr) continue;
+    KotlinTransformOptions other = single_file();
+    other.words = kuv_transforms::SourceWords::of(c.without, {}, kChainWords);
+    EXPECT_NE(rewrite_and_print(c.source, chain(other)).kt, full.kt) << c.source;
+  }
+}
+
 // Interface marks before Companion moves: a static method implementing an
 // interface method keeps its mark in the companion.
 TEST(KotlinChain, InterfaceMarksBeforeCompanionMoves) {

@@ -68,6 +68,13 @@ TEST(Preprocessor, EndifWithArgumentFailsTheFile) {
             "ERR FileError { filename: \"f.kuv\", ");
   EXPECT_EQ(run("// #endif   \n", android()), "\n");
   EXPECT_EQ(run("ok\n\xff\n", {}), "ERR IoError(stream did not contain valid UTF-8)");
+  // Of a command error and an ill-formed line, the earlier line fails the file.
+  EXPECT_EQ(run("// #endif x\n\xff\n", android()).substr(0, 35),
+            "ERR FileError { filename: \"f.kuv\", ");
+  EXPECT_EQ(run("\xff\n// #endif x\n", android()),
+            "ERR IoError(stream did not contain valid UTF-8)");
+  EXPECT_EQ(run("// #ifdef NOPE\n\xc3\n// #endif\n", android()),
+            "ERR IoError(stream did not contain valid UTF-8)");
 }
 
 TEST(Preprocessor, VueKeepsTheScriptBlock) {

@@ -13,6 +13,40 @@
 namespace kuv_swift_transforms::test {
 namespace {
 
+// With the words of its own source the chain prints what the whole chain
+// prints: the passes it leaves out had nothing to do. Given the words of a
+// source without the name, each such pass is left out for real.
+TEST(SwiftChain, SourceWordsLeaveOutOnlyPassesWithNothingToDo) {
+  struct Case {
+    const char* source;
+    const char* without;  // a source lacking the word the case's pass needs
+  };
+  const Case cases[] = {
+      {"let d = new Date();", "a();"},
+      {"let b: Boolean = f();", "a();"},
+      {"let n = Number(x);", "a();"},
+      {"let e = new Error('x');", "a();"},
+      {"let e: NSError | null = null;", "a();"},
+      {"let s = new Set<number>();", "a();"},
+      {"this.$watch('a', (n: number, o: number): void => { f(n, o); });", "a();"},
+      {"let B\u006flean = 1; let d = new Date();", nullptr},
+      {"let t = 'Set'; f(t);", nullptr},
+  };
+  for (const Case& c : cases) {
+    SwiftTransformOptions own = single_file();
+    own.words = kuv_transforms::SourceWords::of(c.source, {}, kChainWords);
+    const Printed full = rewrite_and_print(c.source, chain());
+    const Printed cut = rewrite_and_print(c.source, chain(own));
+    EXPECT_EQ(full.err, "") << c.source;
+    EXPECT_EQ(cut.err, full.err) << c.source;
+    EXPECT_EQ(cut.swift, full.swift) << c.source;
+    if (c.without == nullptr) continue;
+    SwiftTransformOptions other = single_file();
+    other.words = kuv_transforms::SourceWords::of(c.without, {}, kChainWords);
+    EXPECT_NE(rewrite_and_print(c.source, chain(other)).swift, full.swift) << c.source;
+  }
+}
+
 using kuv_test::repeat;
 
 TEST(SwiftChain, MissingCallbackTypeNameIsAnErrorValue) {

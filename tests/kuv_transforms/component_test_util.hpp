@@ -171,7 +171,8 @@ inline std::optional<std::string> run_kotlin_bundle_chain(kuv_ast::Module& modul
                                                         .json_class = "KUVJSONObject",
                                                         .run = true,
                                                         .exports = true,
-                                                        .is_plugin = false}),
+                                                        .is_plugin = false,
+                                                        .words = {}}),
       module);
 }
 
@@ -185,7 +186,8 @@ inline std::optional<std::string> run_swift_bundle_chain(kuv_ast::Module& module
                                                       .callback_type_name = "KUVCallback",
                                                       .json_type_name = "KUVJSONObject",
                                                       .is_plugin = false,
-                                                      .exports = true}),
+                                                      .exports = true,
+                                                      .words = {}}),
       module);
 }
 

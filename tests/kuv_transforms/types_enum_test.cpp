@@ -102,6 +102,38 @@ TEST(Enum, NumbersOnlyEnumsThatStartNumeric) {
       });
 }
 
+// Enums stand among statements at any depth: in blocks, function and
+// method bodies, arrow bodies inside annotated code. Each is numbered.
+TEST(Enum, NumbersEnumsWhereverTheyAreDeclared) {
+  struct Members : kuv_visit::Visit<Members> {
+    int valued = 0, unvalued = 0;
+    void visit_ts_enum_member(const kuv_ast::TsEnumMember& m) { ++(m.init ? valued : unvalued); }
+  };
+  struct Case {
+    const char* source;
+    int members;
+  };
+  const Case cases[] = {
+      {"enum E { A, B }", 2},
+      {"if (ok) { enum E { A, B, C } }", 3},
+      {"function f(x: Array<number>): number { enum E { A } return 1; }", 1},
+      {"class C { m(a: string): void { const g = (b: number): void => { enum E { A, B } }; } }",
+       2},
+      {"const h: (n: number) => void = (n: number): void => { if (n) { enum E { A } } };", 1},
+      {"let t = <T,>(x: T): T => { enum E { A, B } return x; };", 2},
+  };
+  const PassRun run = numbering();
+  for (const Case& c : cases) {
+    Parsed parsed = kuv_kotlin_codegen::test::parse_source(c.source);
+    ASSERT_TRUE(parsed.module) << c.source << ": " << parsed.err;
+    ASSERT_FALSE(run(*parsed.module)) << c.source;
+    Members members;
+    kuv_visit::visit_with(*parsed.module, members);
+    EXPECT_EQ(members.valued, c.members) << c.source;
+    EXPECT_EQ(members.unvalued, 0) << c.source;
+  }
+}
+
 TEST(Enum, MembersAfterAValuedOneCountOnFromItsValue) {
   expect_rows(numbering(),
               {

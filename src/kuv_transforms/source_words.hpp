@@ -1,0 +1,59 @@
+// A few words of a module's source text, looked for in one scan before the
+// chain runs. Several passes rewrite something that only a word of the
+// source can bring into the tree (`switch`, `catch`, `~`, a runtime name
+// such as `Set`) and that no pass before them makes; without the word such
+// a pass has nothing to do, and the chain leaves it out instead of walking
+// the whole tree for nothing.
+//
+// The answer errs only towards "may hold": a word counts as held wherever
+// its text appears (in a comment, a string, a longer name), and a text with
+// an escape that could spell a name or a keyword (`\u`, `\x`, an octal
+// digit) holds every word. Without a scan (`SourceWords()`) every word is
+// held, so chains built for trees from elsewhere run every pass.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "kuv_common/interned_str.hpp"
+
+namespace kuv_transforms {
+
+enum class SourceWord : uint8_t {
+  Tilde,          // `~`
+  Switch,         // `switch`
+  Catch,          // `catch`
+  Enum,           // `enum`
+  Watch,          // `$watch`
+  ComponentBase,  // `KUVComponent`, `KUVContainer` (their common start `KUVCo`)
+  Date,
+  Boolean,
+  Number,
+  Error,  // also within `NSError`
+  Set,
+};
+
+class SourceWords {
+ public:
+  // Nothing known: every word may be held.
+  SourceWords() = default;
+
+  // The words of `source` and of `names`, the texts a chain adds to the
+  // tree from its options (imported names). Only the `wanted` words are
+  // looked for (all when it is empty); the others count as held.
+  static SourceWords of(std::string_view source,
+                        const std::vector<kuv_common::InternedStr>& names = {},
+                        std::span<const SourceWord> wanted = {});
+
+  bool may_hold(SourceWord word) const {
+    return !known_ || (held_ & (1u << static_cast<unsigned>(word))) != 0;
+  }
+
+ private:
+  bool known_ = false;
+  uint32_t held_ = 0;
+};
+
+}  // namespace kuv_transforms

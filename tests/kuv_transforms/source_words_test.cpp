@@ -1,0 +1,112 @@
+// SourceWords: which words a source text may hold, answered from one scan;
+// it may say "held" of a word that is not there, never the reverse.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "kuv_transforms/source_words.hpp"
+
+namespace kuv_transforms {
+namespace {
+
+constexpr SourceWord kEvery[] = {
+    SourceWord::Tilde,  SourceWord::Switch, SourceWord::Catch,   SourceWord::Enum,
+    SourceWord::Watch,  SourceWord::ComponentBase, SourceWord::Date, SourceWord::Boolean,
+    SourceWord::Number, SourceWord::Error,  SourceWord::Set,
+};
+
+TEST(SourceWords, HoldsExactlyTheWordsWhoseTextAppears) {
+  struct Case {
+    std::string_view text;
+    std::vector<SourceWord> held;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"let a = b + c;", {}},
+      {"x = ~y;", {SourceWord::Tilde}},
+      {"switch (k) { case 1: break; }", {SourceWord::Switch}},
+      {"try { f(); } catch (e) {}", {SourceWord::Catch}},
+      {"enum E { A }", {SourceWord::Enum}},
+      {"this.$watch('a', f);", {SourceWord::Watch}},
+      {"class A extends KUVComponent {}", {SourceWord::ComponentBase}},
+      {"class A extends KUVContainer {}", {SourceWord::ComponentBase}},
+      {"new Date()", {SourceWord::Date}},
+      {"let b: Boolean", {SourceWord::Boolean}},
+      {"Number(x)", {SourceWord::Number}},
+      {"let e: NSError", {SourceWord::Error}},
+      {"new Set<number>()", {SourceWord::Set}},
+      // Anywhere in the text: inside longer names, strings and comments, at
+      // the very end.
+      {"const switchboard = 'enum'; // Dates", {SourceWord::Switch, SourceWord::Enum,
+                                                SourceWord::Date}},
+      {"a~", {SourceWord::Tilde}},
+      {"x = Set", {SourceWord::Set}},
+      {"enum", {SourceWord::Enum}},
+      {"xcatch", {SourceWord::Catch}},
+      {"catcH switcH $watcH Booleam", {}},
+      {"KUVCon", {SourceWord::ComponentBase}},
+      {"Se", {}},
+      {"catc", {}},
+      // A backslash that is no character escape hides nothing.
+      {"const r = /a\\.b/; const s = 'a\\nb';", {}},
+  };
+  for (const Case& c : cases) {
+    const SourceWords words = SourceWords::of(c.text);
+    for (SourceWord w : kEvery) {
+      const bool expected = std::find(c.held.begin(), c.held.end(), w) != c.held.end();
+      EXPECT_EQ(words.may_hold(w), expected)
+          << c.text << " word " << static_cast<int>(w);
+    }
+  }
+}
+
+// An escape may spell a name or a keyword (`sw\u0069tch`, "\x53et"), and
+// nothing at all is known: every word counts as held.
+TEST(SourceWords, EscapesAndUnknownTextHoldEveryWord) {
+  const std::string_view texts[] = {"let sw\\u0069tch = 1;", "'\\x53et'", "'\\123'",
+                                    "\\u{65}num", "end\\u"};
+  for (std::string_view text : texts) {
+    const SourceWords words = SourceWords::of(text);
+    for (SourceWord w : kEvery) EXPECT_TRUE(words.may_hold(w)) << text;
+  }
+  const SourceWords unknown;
+  for (SourceWord w : kEvery) EXPECT_TRUE(unknown.may_hold(w));
+}
+
+// Only the wanted words are looked for; the others count as held.
+TEST(SourceWords, WordsNotLookedForCountAsHeld) {
+  const SourceWord wanted[] = {SourceWord::Switch, SourceWord::Set};
+  struct Case {
+    std::string_view text;
+    bool switch_held, set_held;
+  };
+  const Case cases[] = {
+      {"a();", false, false},
+      {"switch (x) {}", true, false},
+      {"new Set(); new Date(); x = ~y;", false, true},
+      {"let s = 'sw\\u0069tch';", true, true},
+  };
+  for (const Case& c : cases) {
+    const SourceWords words = SourceWords::of(c.text, {}, wanted);
+    EXPECT_EQ(words.may_hold(SourceWord::Switch), c.switch_held) << c.text;
+    EXPECT_EQ(words.may_hold(SourceWord::Set), c.set_held) << c.text;
+    for (SourceWord w : kEvery) {
+      if (w != SourceWord::Switch && w != SourceWord::Set) {
+        EXPECT_TRUE(words.may_hold(w)) << c.text;
+      }
+    }
+  }
+}
+
+// The names a chain imports from its options count as text too.
+TEST(SourceWords, NamesCountAlongsideTheSource) {
+  const SourceWords words =
+      SourceWords::of("let a = 1;", {kuv_common::InternedStr("foundation.Set")});
+  EXPECT_TRUE(words.may_hold(SourceWord::Set));
+  EXPECT_FALSE(words.may_hold(SourceWord::Date));
+}
+
+}  // namespace
+}  // namespace kuv_transforms
