@@ -60,7 +60,7 @@ class ImportExportHandler {
         default_export_(InternedStr("default"), info.export_ctxt()) {}
 
   kuv::Result<std::vector<kuv_ast::ModuleItem>> run(std::vector<kuv_ast::ModuleItem> group) {
-    out_.reserve(group.size() * 11 / 10);
+    out_.reserve(items_made(group));
     for (kuv_ast::ModuleItem& item : group) {
       auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
       if (decl == nullptr) {
@@ -75,6 +75,34 @@ class ImportExportHandler {
   }
 
  private:
+  // How many items the rewrite of `group` makes, as far as the declarations
+  // tell without rewriting them: every statement stays, an import or
+  // `export { }` declaration adds an alias a name, a default export its
+  // declaration and two aliases, an exported declaration itself and an
+  // alias for each declared name. The list gets that room at once: grown as
+  // it filled, a module with imports had its list made twice, the second
+  // up to twice the size it needed.
+  static size_t items_made(const std::vector<kuv_ast::ModuleItem>& group) {
+    size_t made = 0;
+    for (const kuv_ast::ModuleItem& item : group) {
+      ++made;
+      const auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
+      if (decl == nullptr) continue;
+      if (const auto* import = get_node_if<kuv_ast::ImportDecl>(&decl->base())) {
+        made += import->specifiers.size();
+      } else if (const auto* named = get_node_if<kuv_ast::NamedExport>(&decl->base())) {
+        made += named->specifiers.size() + 1;
+      } else if (get_node_if<kuv_ast::ExportDefaultExpr>(&decl->base()) != nullptr ||
+                 get_node_if<kuv_ast::ExportDefaultDecl>(&decl->base()) != nullptr) {
+        made += 2;
+      } else if (const auto* exported = get_node_if<kuv_ast::ExportDecl>(&decl->base())) {
+        const auto* var = get_node_if<kuv_ast::Box<kuv_ast::VarDecl>>(&exported->decl.base());
+        made += var != nullptr ? (*var)->decls.size() : 1;
+      }
+    }
+    return made;
+  }
+
   // Rewrites one declaration; true when the declaration itself stays at its
   // place (after what the rewrite emitted).
   kuv::Result<bool> module_decl(kuv_ast::ModuleDecl& decl) {
