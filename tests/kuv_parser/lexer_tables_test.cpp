@@ -453,6 +453,48 @@ TEST(WordAndStrLitTables, ALaterRequestAfterARoundGetsLiveNames) {
   interning::set_release_threshold(threshold);
 }
 
+// The tables live as long as their thread; what one large file grew them to
+// is given back when they start afresh (once the names they kept are
+// released), instead of being held for the thread's life.
+TEST(WordAndStrLitTables, ANewRequestGivesBackWhatTheTablesGrewTo) {
+  std::string src;
+  for (int i = 0; i < 20000; ++i) {
+    src += "word_" + std::to_string(i) + " w" + std::to_string(i) + " 'lit " + std::to_string(i) + "' ";
+  }
+  size_t words_small = 0;
+  size_t literals_small = 0;
+  {
+    kuv_common::InternScope request;
+    ASSERT_EQ(lex_all("a 'b'").size(), 2u);
+    words_small = WordTable::of_this_thread().slots_held();
+    literals_small = StrLitTable::of_this_thread().slots_held();
+  }
+  {
+    kuv_common::InternScope request;
+    ASSERT_EQ(lex_all(src).size(), 60000u);
+    EXPECT_GT(WordTable::of_this_thread().slots_held(), 8 * words_small);
+    EXPECT_GT(StrLitTable::of_this_thread().slots_held(), 8 * literals_small);
+  }
+  // Requests that end while none holds the names above: a round releases
+  // them, and the tables start afresh at their next use.
+  namespace interning = kuv_common::interning;
+  const size_t threshold = interning::set_release_threshold(0);
+  const size_t rounds = interning::stats().rounds + 2;
+  for (int i = 0; i < 1000 && interning::stats().rounds < rounds; ++i) {
+    kuv_common::InternScope other;
+  }
+  interning::set_release_threshold(threshold);
+  ASSERT_GE(interning::stats().rounds, rounds);
+  {
+    kuv_common::InternScope request;
+    const std::vector<std::string> words = words_of("word_19999 const w7");
+    EXPECT_EQ(words, (std::vector<std::string>{"id:word_19999", "kw:const", "id:w7"}));
+    EXPECT_EQ(WordTable::of_this_thread().slots_held(), words_small);
+    ASSERT_EQ(lex_all("'lit 5'").size(), 1u);
+    EXPECT_EQ(StrLitTable::of_this_thread().slots_held(), literals_small);
+  }
+}
+
 TEST(ShortNumberTexts, ManyDistinctNumbersKeepTheirTexts) {
   // Thousands of distinct short integers, lexed twice: texts met again read
   // alike, and tokens read earlier keep their own text.

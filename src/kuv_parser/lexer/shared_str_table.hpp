@@ -262,6 +262,9 @@ class WordTable {
       return Word::unpack(word);
     return Word::unpack(insert(text, head));
   }
+  // The slots of the word tables, recent words apart: for tests of what
+  // starting afresh gives back.
+  size_t slots_held() const { return short_.capacity() + long_.capacity(); }
   // The entry of the recent words that `text` takes: for tests that make
   // words meet in one entry.
   static size_t recent_index(std::string_view text) {
@@ -352,16 +355,22 @@ class WordTable {
       : recent_short_(size_t{1} << kRecentShortBits), recent_long_(size_t{1} << kRecentLongBits) {
     reset();
   }
+  // Starting afresh also gives back what the tables grew to: every thread
+  // that lexes keeps a table, a bundle lexes on every thread of the pool, and
+  // a table grown by one large file would otherwise hold its megabytes for
+  // the thread's life while serving small ones.
   void reset() {
-    short_.assign(kInitialSlots, ShortEntry{});
+    short_ = std::vector<ShortEntry>(kInitialSlots);
     short_mask_ = kInitialSlots - 1;
     short_count_ = 0;
-    long_.assign(kInitialSlots, LongEntry{});
+    long_ = std::vector<LongEntry>(kInitialSlots);
     long_mask_ = kInitialSlots - 1;
     long_count_ = 0;
   }
 
-  static constexpr size_t kInitialSlots = 1024;
+  // Small at first (4 and 8 KiB): a thread of a bundle's pool lexes only its
+  // share of the modules, and the tables double as they fill.
+  static constexpr size_t kInitialSlots = 256;
   [[gnu::always_inline]] static uint64_t hash(std::string_view text, uint64_t head) {
     return lexer::detail::hash_head_text(text, head);
   }
@@ -464,6 +473,9 @@ class StrLitTable {
     return table;
   }
 
+  // The table's slots: for tests of what starting afresh gives back.
+  size_t slots_held() const { return slots_.capacity(); }
+
   // The value of the literal `raw` (at least its two quotes), which is `raw`
   // without its quotes; `head` is `lexer::detail::head_of(raw)`.
   [[gnu::always_inline]] const kuv_common::InternedStr& lookup(std::string_view raw,
@@ -489,13 +501,15 @@ class StrLitTable {
     uint64_t hash = 0;  // for a growth
   };
   static_assert(sizeof(Slot) == 32);
-  static constexpr size_t kInitialSlots = 1024;
+  static constexpr size_t kInitialSlots = 256;
 
   static std::string_view inner(std::string_view raw) { return raw.substr(1, raw.size() - 2); }
 
   StrLitTable() { reset(kInitialSlots); }
+  // A fresh vector, not a refill: starting afresh gives back what the table
+  // grew to (as the word table does).
   void reset(size_t capacity) {
-    slots_.assign(capacity, Slot{});
+    slots_ = std::vector<Slot>(capacity);
     mask_ = capacity - 1;
   }
   [[gnu::noinline]] const kuv_common::InternedStr& insert(std::string_view raw, uint64_t head,
