@@ -113,6 +113,12 @@ async function childMain(addon, request, work) {
   writeProgram(path.join(warm, 'src'), { 'main.kuv': 'console.log(1);\n' });
   await kuv[request](requestOptions(path.join(warm, 'src'), path.join(warm, 'out'), 'main.kuv', extname));
   const options = requestOptions(path.join(work, 'kuv'), path.join(work, `peak-${extname}`), 'main.kuv', extname);
+  // The peak counted from here on: start-up and the first request may have
+  // gone higher than the RSS they left, and that peak is not this request's.
+  // Where the system does not allow it, the process's own peak stands.
+  try {
+    fs.writeFileSync('/proc/self/clear_refs', '5');
+  } catch {}
   const before = process.memoryUsage().rss;
   await kuv[request](options);
   const peak = highWaterRss();
