@@ -17,7 +17,7 @@ namespace kuv_kotlin_transforms {
 // A pass whose every rewrite needs a word of the source that the source
 // lacks keeps its place switched off: no pass before it makes what it
 // rewrites (components, enums, catch clauses, `$watch` calls, switches,
-// `~`).
+// conditionals, `~`, the bitwise compound assignments, `null` types).
 KotlinChain kotlin_chain(const KotlinTransformOptions& o) {
   namespace t = kuv_transforms;
   using W = t::SourceWord;
@@ -48,10 +48,10 @@ KotlinChain kotlin_chain(const KotlinTransformOptions& o) {
       .add(Companion{})
       .add_if(o.words.may_hold(W::Switch), Switch{})
       .add(t::LabelBareBlocks<KotlinBareBlocks>())
-      .add(Conditional{})
+      .add_if(o.words.may_hold(W::Question), Conditional{})
       .add_if(o.words.may_hold(W::Tilde), Tilde{})
-      .add(t::Operator())
-      .add(t::Nullable());
+      .add_if(o.words.may_hold(W::BitwiseAssign), t::Operator())
+      .add_if(o.words.may_hold(W::Null), t::Nullable());
   return chain;
 }
 

@@ -40,6 +40,8 @@ inline constexpr kuv_transforms::SourceWord kChainWords[] = {
     kuv_transforms::SourceWord::ComponentBase, kuv_transforms::SourceWord::Enum,
     kuv_transforms::SourceWord::Catch,         kuv_transforms::SourceWord::Watch,
     kuv_transforms::SourceWord::Switch,        kuv_transforms::SourceWord::Tilde,
+    kuv_transforms::SourceWord::Question,      kuv_transforms::SourceWord::BitwiseAssign,
+    kuv_transforms::SourceWord::Null,
 };
 
 // The passes, in their fixed order, each over the whole module before the

@@ -14,7 +14,8 @@ namespace kuv_swift_transforms {
 //
 // A pass whose every rewrite needs a word of the source (or of the imported
 // names) that neither holds keeps its place switched off: no pass before it
-// makes what it rewrites (the runtime names it renames, `$watch` calls).
+// makes what it rewrites (the runtime names it renames, `$watch` calls, the
+// bitwise compound assignments, `null` types).
 SwiftChain swift_chain(const SwiftTransformOptions& o) {
   namespace t = kuv_transforms;
   using W = t::SourceWord;
@@ -47,8 +48,8 @@ SwiftChain swift_chain(const SwiftTransformOptions& o) {
       .add(t::LabelBareBlocks<SwiftBareBlocks>())
       .add(t::ClassProperty())
       .add(Shorthand{})
-      .add(t::Operator())
-      .add(t::Nullable());
+      .add_if(o.words.may_hold(W::BitwiseAssign), t::Operator())
+      .add_if(o.words.may_hold(W::Null), t::Nullable());
   return chain;
 }
 

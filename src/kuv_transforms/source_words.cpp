@@ -2,14 +2,31 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace kuv_transforms {
 namespace {
 
+// Whether the `?` at `i` of `p` (`n` bytes) may be a conditional's: in
+// valid code that `?` neither follows nor precedes another (an expression
+// neither ends nor starts with one), nor precedes `:` (the branch is an
+// expression) or a `.` without a digit after it (an optional chain).
+bool may_start_branches(const char* p, size_t i, size_t n) {
+  if (i > 0 && p[i - 1] == '?') return false;
+  if (i + 1 == n) return true;
+  const char next = p[i + 1];
+  if (next == '?' || next == ':') return false;
+  if (next == '.') return i + 2 == n || (p[i + 2] >= '0' && p[i + 2] <= '9');
+  return true;
+}
+
 struct Entry {
   std::string_view text;
   SourceWord word;
+  // For a word whose text alone does not tell: whether the text at a
+  // position counts.
+  bool (*counts)(const char* p, size_t i, size_t n) = nullptr;
 };
 
 constexpr Entry kWords[] = {
@@ -24,7 +41,28 @@ constexpr Entry kWords[] = {
     {"Number", SourceWord::Number},
     {"Error", SourceWord::Error},
     {"Set", SourceWord::Set},
+    {"null", SourceWord::Null},
+    {"<<=", SourceWord::BitwiseAssign},
+    {">>=", SourceWord::BitwiseAssign},
+    {"|=", SourceWord::BitwiseAssign},
+    {"^=", SourceWord::BitwiseAssign},
+    {"&=", SourceWord::BitwiseAssign},
+    {"?", SourceWord::Question, may_start_branches},
 };
+// The scan keeps one bit per entry.
+static_assert(std::size(kWords) <= 32);
+
+// For each entry, the bits of every entry of its word: once one text of a
+// word is found, the word's other texts need no look.
+constexpr std::array<uint32_t, std::size(kWords)> kSameWord = [] {
+  std::array<uint32_t, std::size(kWords)> masks{};
+  for (size_t k = 0; k < std::size(kWords); ++k) {
+    for (size_t j = 0; j < std::size(kWords); ++j) {
+      if (kWords[j].word == kWords[k].word) masks[k] |= 1u << j;
+    }
+  }
+  return masks;
+}();
 
 // Every word (but a one-byte one) and every escape that may spell a
 // character of a name (a backslash before `u`, `x` or an octal digit) starts
@@ -61,12 +99,13 @@ uint32_t scan(std::string_view text, uint32_t wanted) {
   const size_t n = text.size();
   uint32_t found = 0;
   const auto check = [&](size_t i) {
-    for (size_t k = 0; k < std::size(kWords); ++k) {
-      const uint32_t bit = 1u << k;
+    for (uint32_t left = wanted & ~found; left != 0; left &= left - 1) {
+      const auto k = static_cast<size_t>(std::countr_zero(left));
       const std::string_view word = kWords[k].text;
-      if ((wanted & ~found & bit) != 0 && p[i] == word[0] && n - i >= word.size() &&
-          std::memcmp(p + i, word.data(), word.size()) == 0) {
-        found |= bit;
+      if (p[i] == word[0] && n - i >= word.size() &&
+          std::memcmp(p + i, word.data(), word.size()) == 0 &&
+          (kWords[k].counts == nullptr || kWords[k].counts(p, i, n))) {
+        found |= kSameWord[k] & wanted;
       }
     }
   };

@@ -6,7 +6,7 @@
 // the whole tree for nothing.
 //
 // The answer errs only towards "may hold": a word counts as held wherever
-// its text appears (in a comment, a string, a longer name), and a text with
+// its text appears (in a comment, a string, a longer name, a type), and a text with
 // an escape that could spell a name or a keyword (`\u`, `\x`, an octal
 // digit) holds every word. Without a scan (`SourceWords()`) every word is
 // held, so chains built for trees from elsewhere run every pass.
@@ -33,6 +33,12 @@ enum class SourceWord : uint8_t {
   Number,
   Error,  // also within `NSError`
   Set,
+  Null,            // `null`
+  BitwiseAssign,   // `<<=`, `>>=` (and so `>>>=`), `|=`, `^=`, `&=`
+  // A `?` that may start the branches of a conditional: not one of `?.`
+  // (unless a digit follows: `a?.5:b`), `??`, `??=` or `?:`, none of which a
+  // conditional's `?` can be.
+  Question,
 };
 
 class SourceWords {

@@ -102,6 +102,10 @@ TEST(KotlinChain, SourceWordsLeaveOutOnlyPassesWithNothingToDo) {
       {"enum E { A, B, C }", "a();"},
       {"this.$watch('a', (n: number, o: number): void => { f(n, o); });", "a();"},
       {"class A extends KUVComponent { }", "a();"},
+      {"let v = a ? b : c;", "a();"},
+      {"a |= b;", "a();"},
+      {"let n: number | null = f();", "a();"},
+      {"let v = a?.b ?? c?.[0]; let w = d?.5:1;", nullptr},
       {"let s\u0077 = ~x; switch (s) { case 1: a(); }", nullptr},
       {"const m = { Date: 1 }; f(m);", nullptr},
   };

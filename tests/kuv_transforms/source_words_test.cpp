@@ -14,7 +14,8 @@ namespace {
 constexpr SourceWord kEvery[] = {
     SourceWord::Tilde,  SourceWord::Switch, SourceWord::Catch,   SourceWord::Enum,
     SourceWord::Watch,  SourceWord::ComponentBase, SourceWord::Date, SourceWord::Boolean,
-    SourceWord::Number, SourceWord::Error,  SourceWord::Set,
+    SourceWord::Number, SourceWord::Error,  SourceWord::Set,     SourceWord::Null,
+    SourceWord::BitwiseAssign, SourceWord::Question,
 };
 
 TEST(SourceWords, HoldsExactlyTheWordsWhoseTextAppears) {
@@ -49,6 +50,24 @@ TEST(SourceWords, HoldsExactlyTheWordsWhoseTextAppears) {
       {"KUVCon", {SourceWord::ComponentBase}},
       {"Se", {}},
       {"catc", {}},
+      {"let n: string | null = null;", {SourceWord::Null}},
+      {"a <<= 1; b >>= 2; c >>>= 3;", {SourceWord::BitwiseAssign}},
+      {"a |= 1", {SourceWord::BitwiseAssign}},
+      {"a ^= 1", {SourceWord::BitwiseAssign}},
+      {"a &= 1", {SourceWord::BitwiseAssign}},
+      {"a += 1; b <= c; d >= e; f != g; h == i; j && k || l;", {}},
+      // A `?` counts unless it cannot start a conditional's branches.
+      {"let v = a ? b : c;", {SourceWord::Question}},
+      {"let v = a?b:c;", {SourceWord::Question}},
+      // (The `??=` is split in two literals: joined it would read as a trigraph.)
+      {"let v = a?.b ?? c?.[0]; v ?" "?= d;", {}},
+      {"function f(x?: number, y? : number) {}", {SourceWord::Question}},
+      {"type M = { [K in T]-?: number };", {}},
+      {"let v = a?.5:1;", {SourceWord::Question}},
+      {"let v = a ?? b ? c : d;", {SourceWord::Question}},
+      {"a ?", {SourceWord::Question}},
+      {"a?.", {SourceWord::Question}},
+      {"a ??", {}},
       // A backslash that is no character escape hides nothing.
       {"const r = /a\\.b/; const s = 'a\\nb';", {}},
   };
