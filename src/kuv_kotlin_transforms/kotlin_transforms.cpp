@@ -16,8 +16,10 @@ namespace kuv_kotlin_transforms {
 //
 // A pass whose every rewrite needs a word of the source that the source
 // lacks keeps its place switched off: no pass before it makes what it
-// rewrites (components, enums, catch clauses, `$watch` calls, switches,
-// conditionals, `~`, the bitwise compound assignments, `null` types).
+// rewrites (components, `implements` lists, enums, anonymous classes, catch
+// clauses, `Promise` types, `$watch` calls, `super` calls, static members,
+// switches, conditionals, `~`, the bitwise compound assignments, `null`
+// types).
 KotlinChain kotlin_chain(const KotlinTransformOptions& o) {
   namespace t = kuv_transforms;
   using W = t::SourceWord;
@@ -26,26 +28,26 @@ KotlinChain kotlin_chain(const KotlinTransformOptions& o) {
   chain.add_if(o.exports, t::Exports())
       .add_if(o.words.may_hold(W::ComponentBase), t::ComponentV1Import())
       .add(t::Import(o.imports))
-      .add(Interface{})
+      .add_if(o.words.may_hold(W::Implements), Interface{})
       .add(t::Sort())
       .add_if(o.run, Run{})
       .add_if(o.is_plugin, t::TypeAlias(o.callback_class.value_or(""), json_class,
                                         /*call_base_constructor=*/true))
       .add(t::Types(std::map<std::string, std::string>{{"Array", "MutableList"}}))
       .add_if(o.words.may_hold(W::Enum), t::Enum())
-      .add(InnerClass{})
+      .add_if(o.words.may_hold(W::Class), InnerClass{})
       .add(t::For(/*wrap_in_run=*/true))
       .add(t::ForIn())
       .add_if(o.words.may_hold(W::Catch), Try{})
       .add(t::Json(json_class, /*typed_literals=*/true, /*deferred_async=*/true))
-      .add(Promise{})
+      .add_if(o.words.may_hold(W::Promise), Promise{})
       .add(t::ArrowFunction())
       .add_if(o.words.may_hold(W::Watch), t::WatchCallExpr(/*is_ios=*/false))
       .add(t::Reassigned())
       .add(t::Shorthand())
-      .add(Constructor{})
+      .add_if(o.words.may_hold(W::Super), Constructor{})
       .add(t::ClassProperty())
-      .add(Companion{})
+      .add_if(o.words.may_hold(W::Static), Companion{})
       .add_if(o.words.may_hold(W::Switch), Switch{})
       .add(t::LabelBareBlocks<KotlinBareBlocks>())
       .add_if(o.words.may_hold(W::Question), Conditional{})

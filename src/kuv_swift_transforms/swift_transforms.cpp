@@ -14,8 +14,9 @@ namespace kuv_swift_transforms {
 //
 // A pass whose every rewrite needs a word of the source (or of the imported
 // names) that neither holds keeps its place switched off: no pass before it
-// makes what it rewrites (the runtime names it renames, `$watch` calls, the
-// bitwise compound assignments, `null` types).
+// makes what it rewrites (the runtime names it renames, `$watch` calls, async
+// functions and their `Promise` types, the bitwise compound assignments,
+// `null` types).
 SwiftChain swift_chain(const SwiftTransformOptions& o) {
   namespace t = kuv_transforms;
   using W = t::SourceWord;
@@ -40,9 +41,9 @@ SwiftChain swift_chain(const SwiftTransformOptions& o) {
                                         /*call_base_constructor=*/false))
       .add_if(o.package.has_value() && o.is_plugin, Objc(o.package.value_or("")))
       .add_if(o.exports, t::Exports())
-      .add(AsyncAvailable{})
+      .add_if(o.words.may_hold(W::Async), AsyncAvailable{})
       .add(ArrowFn{})
-      .add(RemovePromise{})
+      .add_if(o.words.may_hold(W::Async) && o.words.may_hold(W::Promise), RemovePromise{})
       .add(IfStatement{})
       .add(t::For(/*wrap_in_run=*/false))
       .add(t::LabelBareBlocks<SwiftBareBlocks>())

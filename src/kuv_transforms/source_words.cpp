@@ -48,6 +48,12 @@ constexpr Entry kWords[] = {
     {"^=", SourceWord::BitwiseAssign},
     {"&=", SourceWord::BitwiseAssign},
     {"?", SourceWord::Question, may_start_branches},
+    {"super", SourceWord::Super},
+    {"static", SourceWord::Static},
+    {"implements", SourceWord::Implements},
+    {"Promise", SourceWord::Promise},
+    {"class", SourceWord::Class},
+    {"async", SourceWord::Async},
 };
 // The scan keeps one bit per entry.
 static_assert(std::size(kWords) <= 32);
@@ -60,6 +66,16 @@ constexpr std::array<uint32_t, std::size(kWords)> kSameWord = [] {
     for (size_t j = 0; j < std::size(kWords); ++j) {
       if (kWords[j].word == kWords[k].word) masks[k] |= 1u << j;
     }
+  }
+  return masks;
+}();
+
+// For each byte, the entries whose text starts with it: where a pair is
+// found, only those are compared.
+constexpr std::array<uint32_t, 256> kByFirst = [] {
+  std::array<uint32_t, 256> masks{};
+  for (size_t k = 0; k < std::size(kWords); ++k) {
+    masks[static_cast<unsigned char>(kWords[k].text[0])] |= 1u << k;
   }
   return masks;
 }();
@@ -99,10 +115,11 @@ uint32_t scan(std::string_view text, uint32_t wanted) {
   const size_t n = text.size();
   uint32_t found = 0;
   const auto check = [&](size_t i) {
-    for (uint32_t left = wanted & ~found; left != 0; left &= left - 1) {
+    for (uint32_t left = wanted & ~found & kByFirst[static_cast<unsigned char>(p[i])]; left != 0;
+         left &= left - 1) {
       const auto k = static_cast<size_t>(std::countr_zero(left));
       const std::string_view word = kWords[k].text;
-      if (p[i] == word[0] && n - i >= word.size() &&
+      if (n - i >= word.size() &&
           std::memcmp(p + i, word.data(), word.size()) == 0 &&
           (kWords[k].counts == nullptr || kWords[k].counts(p, i, n))) {
         found |= kSameWord[k] & wanted;

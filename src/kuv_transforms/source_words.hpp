@@ -39,6 +39,12 @@ enum class SourceWord : uint8_t {
   // (unless a digit follows: `a?.5:b`), `??`, `??=` or `?:`, none of which a
   // conditional's `?` can be.
   Question,
+  Super,       // `super`
+  Static,      // `static`
+  Implements,  // `implements`
+  Promise,     // `Promise`
+  Class,       // `class`
+  Async,       // `async`
 };
 
 class SourceWords {

@@ -29,6 +29,8 @@ TEST(SwiftChain, SourceWordsLeaveOutOnlyPassesWithNothingToDo) {
       {"let e: NSError | null = null;", "a();"},
       {"let s = new Set<number>();", "a();"},
       {"this.$watch('a', (n: number, o: number): void => { f(n, o); });", "a();"},
+      {"async function f(): Promise<number> { return 1; }", "a();"},
+      {"async function f(): Promise<number> { return 1; }", "async function g() {}"},
       {"a |= b;", "a();"},
       {"let n: number | null = f();", "a();"},
       {"let B\u006flean = 1; let d = new Date();", nullptr},

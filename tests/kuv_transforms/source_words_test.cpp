@@ -15,7 +15,8 @@ constexpr SourceWord kEvery[] = {
     SourceWord::Tilde,  SourceWord::Switch, SourceWord::Catch,   SourceWord::Enum,
     SourceWord::Watch,  SourceWord::ComponentBase, SourceWord::Date, SourceWord::Boolean,
     SourceWord::Number, SourceWord::Error,  SourceWord::Set,     SourceWord::Null,
-    SourceWord::BitwiseAssign, SourceWord::Question,
+    SourceWord::BitwiseAssign, SourceWord::Question, SourceWord::Super, SourceWord::Static,
+    SourceWord::Implements, SourceWord::Promise, SourceWord::Class, SourceWord::Async,
 };
 
 TEST(SourceWords, HoldsExactlyTheWordsWhoseTextAppears) {
@@ -31,8 +32,8 @@ TEST(SourceWords, HoldsExactlyTheWordsWhoseTextAppears) {
       {"try { f(); } catch (e) {}", {SourceWord::Catch}},
       {"enum E { A }", {SourceWord::Enum}},
       {"this.$watch('a', f);", {SourceWord::Watch}},
-      {"class A extends KUVComponent {}", {SourceWord::ComponentBase}},
-      {"class A extends KUVContainer {}", {SourceWord::ComponentBase}},
+      {"class A extends KUVComponent {}", {SourceWord::ComponentBase, SourceWord::Class}},
+      {"class A extends KUVContainer {}", {SourceWord::ComponentBase, SourceWord::Class}},
       {"new Date()", {SourceWord::Date}},
       {"let b: Boolean", {SourceWord::Boolean}},
       {"Number(x)", {SourceWord::Number}},
@@ -51,6 +52,11 @@ TEST(SourceWords, HoldsExactlyTheWordsWhoseTextAppears) {
       {"Se", {}},
       {"catc", {}},
       {"let n: string | null = null;", {SourceWord::Null}},
+      {"class B extends A { static s = 1; constructor() { super(); } }",
+       {SourceWord::Class, SourceWord::Static, SourceWord::Super}},
+      {"let c = class implements I {};", {SourceWord::Class, SourceWord::Implements}},
+      {"async function f(): Promise<void> {}", {SourceWord::Async, SourceWord::Promise}},
+      {"Clas sup Promis asyn stati implement", {}},
       {"a <<= 1; b >>= 2; c >>>= 3;", {SourceWord::BitwiseAssign}},
       {"a |= 1", {SourceWord::BitwiseAssign}},
       {"a ^= 1", {SourceWord::BitwiseAssign}},
