@@ -16,14 +16,16 @@ namespace kuv_kotlin_transforms {
 //
 // A pass whose every rewrite needs a word of the source that the source
 // lacks keeps its place switched off: no pass before it makes what it
-// rewrites (components, `implements` lists, enums, anonymous classes, catch
-// clauses, `Promise` types, `$watch` calls, `super` calls, static members,
-// switches, conditionals, `~`, the bitwise compound assignments, `null`
-// types).
+// rewrites (components, `implements` lists, `Array` types, enums, anonymous
+// classes, catch clauses, `Promise` types, `$watch` calls, `super` calls,
+// accessors of classes, static members, switches, conditionals, `~`, the
+// bitwise compound assignments, `null` types). A plugin's type aliases
+// become classes, but without accessors.
 KotlinChain kotlin_chain(const KotlinTransformOptions& o) {
   namespace t = kuv_transforms;
   using W = t::SourceWord;
   const std::string json_class = o.json_class.value_or("");
+  const bool accessors = o.words.may_hold(W::Accessor) && o.words.may_hold(W::Class);
   KotlinChain chain;
   chain.add_if(o.exports, t::Exports())
       .add_if(o.words.may_hold(W::ComponentBase), t::ComponentV1Import())
@@ -33,7 +35,7 @@ KotlinChain kotlin_chain(const KotlinTransformOptions& o) {
       .add_if(o.run, Run{})
       .add_if(o.is_plugin, t::TypeAlias(o.callback_class.value_or(""), json_class,
                                         /*call_base_constructor=*/true))
-      .add(t::Types(std::map<std::string, std::string>{{"Array", "MutableList"}}))
+      .add_if(o.words.may_hold(W::Array), t::Types(std::map<std::string, std::string>{{"Array", "MutableList"}}))
       .add_if(o.words.may_hold(W::Enum), t::Enum())
       .add_if(o.words.may_hold(W::Class), InnerClass{})
       .add(t::For(/*wrap_in_run=*/true))
@@ -46,7 +48,7 @@ KotlinChain kotlin_chain(const KotlinTransformOptions& o) {
       .add(t::Reassigned())
       .add(t::Shorthand())
       .add_if(o.words.may_hold(W::Super), Constructor{})
-      .add(t::ClassProperty())
+      .add_if(accessors, t::ClassProperty())
       .add_if(o.words.may_hold(W::Static), Companion{})
       .add_if(o.words.may_hold(W::Switch), Switch{})
       .add(t::LabelBareBlocks<KotlinBareBlocks>())

@@ -15,8 +15,9 @@ namespace kuv_swift_transforms {
 // A pass whose every rewrite needs a word of the source (or of the imported
 // names) that neither holds keeps its place switched off: no pass before it
 // makes what it rewrites (the runtime names it renames, `$watch` calls, async
-// functions and their `Promise` types, the bitwise compound assignments,
-// `null` types).
+// functions and their `Promise` types, accessors of classes, the bitwise
+// compound assignments, `null` types). A plugin's type aliases become
+// classes, but without accessors.
 SwiftChain swift_chain(const SwiftTransformOptions& o) {
   namespace t = kuv_transforms;
   using W = t::SourceWord;
@@ -47,7 +48,7 @@ SwiftChain swift_chain(const SwiftTransformOptions& o) {
       .add(IfStatement{})
       .add(t::For(/*wrap_in_run=*/false))
       .add(t::LabelBareBlocks<SwiftBareBlocks>())
-      .add(t::ClassProperty())
+      .add_if(o.words.may_hold(W::Accessor) && o.words.may_hold(W::Class), t::ClassProperty())
       .add(Shorthand{})
       .add_if(o.words.may_hold(W::BitwiseAssign), t::Operator())
       .add_if(o.words.may_hold(W::Null), t::Nullable());

@@ -21,6 +21,26 @@ bool may_start_branches(const char* p, size_t i, size_t n) {
   return true;
 }
 
+bool is_ascii_name_byte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '$';
+}
+
+// Whether the three-byte `get` or `set` at `i` may be an accessor's keyword.
+// A byte beyond ASCII may be white space as well as part of a name, so it
+// counts either side.
+bool may_be_accessor(const char* p, size_t i, size_t n) {
+  if (i > 0 && (is_ascii_name_byte(p[i - 1]) || p[i - 1] == '.')) return false;
+  if (i + 3 == n) return true;
+  switch (const char next = p[i + 3]; next) {
+    case ' ': case '\t': case '\n': case '\r': case '\v': case '\f':
+    case '[': case '"': case '\'': case '#': case '/':
+      return true;
+    default:
+      return static_cast<unsigned char>(next) >= 0x80;
+  }
+}
+
 struct Entry {
   std::string_view text;
   SourceWord word;
@@ -54,6 +74,9 @@ constexpr Entry kWords[] = {
     {"Promise", SourceWord::Promise},
     {"class", SourceWord::Class},
     {"async", SourceWord::Async},
+    {"Array", SourceWord::Array},
+    {"get", SourceWord::Accessor, may_be_accessor},
+    {"set", SourceWord::Accessor, may_be_accessor},
 };
 // The scan keeps one bit per entry.
 static_assert(std::size(kWords) <= 32);

@@ -45,6 +45,11 @@ enum class SourceWord : uint8_t {
   Promise,     // `Promise`
   Class,       // `class`
   Async,       // `async`
+  Array,       // `Array`
+  // `get` or `set` standing where it may be an accessor's keyword: not part
+  // of a longer name, not after `.`, with a space, a comment, a key's start
+  // (`[`, a quote, `#`) or a byte beyond ASCII after it.
+  Accessor,
 };
 
 class SourceWords {

@@ -31,6 +31,8 @@ TEST(SwiftChain, SourceWordsLeaveOutOnlyPassesWithNothingToDo) {
       {"this.$watch('a', (n: number, o: number): void => { f(n, o); });", "a();"},
       {"async function f(): Promise<number> { return 1; }", "a();"},
       {"async function f(): Promise<number> { return 1; }", "async function g() {}"},
+      {"class A { get x(): number { return 1; } }", "a();"},
+      {"class A { get x(): number { return 1; } }", "let o = { get y() { return 1; } };"},
       {"a |= b;", "a();"},
       {"let n: number | null = f();", "a();"},
       {"let B\u006flean = 1; let d = new Date();", nullptr},

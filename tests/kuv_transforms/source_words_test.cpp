@@ -17,6 +17,7 @@ constexpr SourceWord kEvery[] = {
     SourceWord::Number, SourceWord::Error,  SourceWord::Set,     SourceWord::Null,
     SourceWord::BitwiseAssign, SourceWord::Question, SourceWord::Super, SourceWord::Static,
     SourceWord::Implements, SourceWord::Promise, SourceWord::Class, SourceWord::Async,
+    SourceWord::Array, SourceWord::Accessor,
 };
 
 TEST(SourceWords, HoldsExactlyTheWordsWhoseTextAppears) {
@@ -56,7 +57,18 @@ TEST(SourceWords, HoldsExactlyTheWordsWhoseTextAppears) {
        {SourceWord::Class, SourceWord::Static, SourceWord::Super}},
       {"let c = class implements I {};", {SourceWord::Class, SourceWord::Implements}},
       {"async function f(): Promise<void> {}", {SourceWord::Async, SourceWord::Promise}},
-      {"Clas sup Promis asyn stati implement", {}},
+      {"Clas sup Promis asyn stati implement Arra", {}},
+      {"let a: Array<number> = [];", {SourceWord::Array}},
+      // `get` and `set` where an accessor's keyword may stand, and where not.
+      {"let o = { get x() { return 1; } };", {SourceWord::Accessor}},
+      {"let o = { set\tx(v) {} };", {SourceWord::Accessor}},
+      {"let o = { get [k]() { return 1; }, get 'a'() { return 2; } };", {SourceWord::Accessor}},
+      {"let o = { get\"a\"() {}, set#x(v) {}, get/* c */x() {} };", {SourceWord::Accessor}},
+      {"get", {SourceWord::Accessor}},
+      {"let o = { get\xc2\xa0x() { return 1; } };", {SourceWord::Accessor}},
+      {"m.get(k); m.set(k, v); target; settings; get_x; x$get; getX(); let get= 1;", {}},
+      {"f(get); let set: number; o = {get,set}; m.get<T>(); x = {get: 1};", {}},
+      {"let get = 1;", {SourceWord::Accessor}},
       {"a <<= 1; b >>= 2; c >>>= 3;", {SourceWord::BitwiseAssign}},
       {"a |= 1", {SourceWord::BitwiseAssign}},
       {"a ^= 1", {SourceWord::BitwiseAssign}},
