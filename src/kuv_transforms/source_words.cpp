@@ -44,6 +44,10 @@ bool may_be_accessor(const char* p, size_t i, size_t n) {
 struct Entry {
   std::string_view text;
   SourceWord word;
+  // Where in `text` the pair of bytes stands that the scan stops at: of
+  // the word's pairs, the one least frequent in sources (`tc` of `catch`,
+  // not `ca` of `case` and `call`), so the scan compares at fewer places.
+  size_t anchor = 0;
   // For a word whose text alone does not tell: whether the text at a
   // position counts.
   bool (*counts)(const char* p, size_t i, size_t n) = nullptr;
@@ -52,8 +56,8 @@ struct Entry {
 constexpr Entry kWords[] = {
     {"~", SourceWord::Tilde},
     {"switch", SourceWord::Switch},
-    {"catch", SourceWord::Catch},
-    {"enum", SourceWord::Enum},
+    {"catch", SourceWord::Catch, 2},
+    {"enum", SourceWord::Enum, 1},
     {"$watch", SourceWord::Watch},
     {"KUVCo", SourceWord::ComponentBase},
     {"Date", SourceWord::Date},
@@ -63,21 +67,24 @@ constexpr Entry kWords[] = {
     {"Set", SourceWord::Set},
     {"null", SourceWord::Null},
     {"<<=", SourceWord::BitwiseAssign},
-    {">>=", SourceWord::BitwiseAssign},
+    {">>=", SourceWord::BitwiseAssign, 1},
     {"|=", SourceWord::BitwiseAssign},
     {"^=", SourceWord::BitwiseAssign},
     {"&=", SourceWord::BitwiseAssign},
-    {"?", SourceWord::Question, may_start_branches},
-    {"super", SourceWord::Super},
-    {"static", SourceWord::Static},
-    {"implements", SourceWord::Implements},
+    {"?", SourceWord::Question, 0, may_start_branches},
+    {"super", SourceWord::Super, 1},
+    {"static", SourceWord::Static, 4},
+    {"implements", SourceWord::Implements, 2},
     {"Promise", SourceWord::Promise},
     {"class", SourceWord::Class},
-    {"async", SourceWord::Async},
+    {"async", SourceWord::Async, 2},
     {"Array", SourceWord::Array},
-    {"get", SourceWord::Accessor, may_be_accessor},
-    {"set", SourceWord::Accessor, may_be_accessor},
+    {"get", SourceWord::Accessor, 0, may_be_accessor},
+    {"set", SourceWord::Accessor, 1, may_be_accessor},
 };
+static_assert(std::ranges::all_of(kWords, [](const Entry& e) {
+  return e.anchor + std::min<size_t>(e.text.size(), 2) <= e.text.size();
+}));
 // The scan keeps one bit per entry.
 static_assert(std::size(kWords) <= 32);
 
@@ -93,20 +100,20 @@ constexpr std::array<uint32_t, std::size(kWords)> kSameWord = [] {
   return masks;
 }();
 
-// For each byte, the entries whose text starts with it: where a pair is
+// For each byte, the entries whose anchor starts with it: where a pair is
 // found, only those are compared.
-constexpr std::array<uint32_t, 256> kByFirst = [] {
+constexpr std::array<uint32_t, 256> kByAnchor = [] {
   std::array<uint32_t, 256> masks{};
   for (size_t k = 0; k < std::size(kWords); ++k) {
-    masks[static_cast<unsigned char>(kWords[k].text[0])] |= 1u << k;
+    masks[static_cast<unsigned char>(kWords[k].text[kWords[k].anchor])] |= 1u << k;
   }
   return masks;
 }();
 
-// Every word (but a one-byte one) and every escape that may spell a
-// character of a name (a backslash before `u`, `x` or an octal digit) starts
-// with a pair of bytes of this set: one pass over the text tests each pair
-// against it, and compares words only at the rare pairs it holds. A
+// Every word's anchor (but a one-byte word's) and every escape that may
+// spell a character of a name (a backslash before `u`, `x` or an octal
+// digit) is a pair of bytes of this set: one pass over the text tests each
+// pair against it, and compares words only at the rare pairs it holds. A
 // one-byte word stands for every pair it starts.
 constexpr size_t kPairs = size_t{1} << 16;
 constexpr unsigned pair(unsigned char first, unsigned char second) {
@@ -116,13 +123,13 @@ constexpr std::array<uint64_t, kPairs / 64> kStarts = [] {
   std::array<uint64_t, kPairs / 64> bits{};
   const auto add = [&bits](unsigned p) { bits[p >> 6] |= uint64_t{1} << (p & 63); };
   for (const Entry& e : kWords) {
-    const auto first = static_cast<unsigned char>(e.text[0]);
+    const auto first = static_cast<unsigned char>(e.text[e.anchor]);
     if (e.text.size() == 1) {
       for (unsigned second = 0; second < 256; ++second) {
         add(pair(first, static_cast<unsigned char>(second)));
       }
     } else {
-      add(pair(first, static_cast<unsigned char>(e.text[1])));
+      add(pair(first, static_cast<unsigned char>(e.text[e.anchor + 1])));
     }
   }
   for (const char escape : std::string_view("ux01234567")) {
@@ -138,13 +145,14 @@ uint32_t scan(std::string_view text, uint32_t wanted) {
   const size_t n = text.size();
   uint32_t found = 0;
   const auto check = [&](size_t i) {
-    for (uint32_t left = wanted & ~found & kByFirst[static_cast<unsigned char>(p[i])]; left != 0;
-         left &= left - 1) {
+    for (uint32_t left = wanted & ~found & kByAnchor[static_cast<unsigned char>(p[i])];
+         left != 0; left &= left - 1) {
       const auto k = static_cast<size_t>(std::countr_zero(left));
       const std::string_view word = kWords[k].text;
-      if (n - i >= word.size() &&
-          std::memcmp(p + i, word.data(), word.size()) == 0 &&
-          (kWords[k].counts == nullptr || kWords[k].counts(p, i, n))) {
+      if (i < kWords[k].anchor) continue;
+      const size_t start = i - kWords[k].anchor;
+      if (n - start >= word.size() && std::memcmp(p + start, word.data(), word.size()) == 0 &&
+          (kWords[k].counts == nullptr || kWords[k].counts(p, start, n))) {
         found |= kSameWord[k] & wanted;
       }
     }

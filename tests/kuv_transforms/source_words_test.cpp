@@ -59,6 +59,15 @@ TEST(SourceWords, HoldsExactlyTheWordsWhoseTextAppears) {
       {"async function f(): Promise<void> {}", {SourceWord::Async, SourceWord::Promise}},
       {"Clas sup Promis asyn stati implement Arra", {}},
       {"let a: Array<number> = [];", {SourceWord::Array}},
+      // Each word is found by a pair of its bytes that need not be its
+      // first: alone in the text, and cut short by the text's end.
+      {"static", {SourceWord::Static}},
+      {"super", {SourceWord::Super}},
+      {"implements", {SourceWord::Implements}},
+      {"async", {SourceWord::Async}},
+      {">>=", {SourceWord::BitwiseAssign}},
+      {"set", {SourceWord::Accessor}},
+      {"stati supe implement asyn >> se", {}},
       // `get` and `set` where an accessor's keyword may stand, and where not.
       {"let o = { get x() { return 1; } };", {SourceWord::Accessor}},
       {"let o = { set\tx(v) {} };", {SourceWord::Accessor}},
