@@ -17,7 +17,7 @@ namespace kuv_kotlin_transforms {
 // A pass whose every rewrite needs a word of the source that the source
 // lacks keeps its place switched off: no pass before it makes what it
 // rewrites (components, `implements` lists, `Array` types, enums, anonymous
-// classes, catch clauses, `Promise` types, `$watch` calls, `super` calls,
+// classes, loops, catch clauses, `Promise` types, `$watch` calls, `super` calls,
 // accessors of classes, static members, switches, conditionals, `~`, the
 // bitwise compound assignments, `null` types). A plugin's type aliases
 // become classes, but without accessors.
@@ -38,8 +38,8 @@ KotlinChain kotlin_chain(const KotlinTransformOptions& o) {
       .add_if(o.words.may_hold(W::Array), t::Types(std::map<std::string, std::string>{{"Array", "MutableList"}}))
       .add_if(o.words.may_hold(W::Enum), t::Enum())
       .add_if(o.words.may_hold(W::Class), InnerClass{})
-      .add(t::For(/*wrap_in_run=*/true))
-      .add(t::ForIn())
+      .add_if(o.words.may_hold(W::For), t::For(/*wrap_in_run=*/true))
+      .add_if(o.words.may_hold(W::For), t::ForIn())
       .add_if(o.words.may_hold(W::Catch), Try{})
       .add(t::Json(json_class, /*typed_literals=*/true, /*deferred_async=*/true))
       .add_if(o.words.may_hold(W::Promise), Promise{})

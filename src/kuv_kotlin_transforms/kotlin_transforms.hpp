@@ -45,6 +45,7 @@ inline constexpr kuv_transforms::SourceWord kChainWords[] = {
     kuv_transforms::SourceWord::Class,         kuv_transforms::SourceWord::Promise,
     kuv_transforms::SourceWord::Super,         kuv_transforms::SourceWord::Static,
     kuv_transforms::SourceWord::Array,         kuv_transforms::SourceWord::Accessor,
+    kuv_transforms::SourceWord::For,
 };
 
 // The passes, in their fixed order, each over the whole module before the

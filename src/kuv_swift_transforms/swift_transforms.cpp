@@ -14,7 +14,7 @@ namespace kuv_swift_transforms {
 //
 // A pass whose every rewrite needs a word of the source (or of the imported
 // names) that neither holds keeps its place switched off: no pass before it
-// makes what it rewrites (the runtime names it renames, `$watch` calls, async
+// makes what it rewrites (the runtime names it renames, loops, `$watch` calls, async
 // functions and their `Promise` types, accessors of classes, the bitwise
 // compound assignments, `null` types). A plugin's type aliases become
 // classes, but without accessors.
@@ -30,7 +30,7 @@ SwiftChain swift_chain(const SwiftTransformOptions& o) {
       .add_if(o.words.may_hold(W::Number), Number{})
       .add_if(o.words.may_hold(W::Error), Error{})
       .add_if(o.words.may_hold(W::Set), Set{})
-      .add(t::ForIn())
+      .add_if(o.words.may_hold(W::For), t::ForIn())
       .add(t::ArrowFunction())
       .add_if(o.words.may_hold(W::Watch), t::WatchCallExpr(/*is_ios=*/true))
       .add(t::Reassigned())
@@ -46,7 +46,7 @@ SwiftChain swift_chain(const SwiftTransformOptions& o) {
       .add(ArrowFn{})
       .add_if(o.words.may_hold(W::Async) && o.words.may_hold(W::Promise), RemovePromise{})
       .add(IfStatement{})
-      .add(t::For(/*wrap_in_run=*/false))
+      .add_if(o.words.may_hold(W::For), t::For(/*wrap_in_run=*/false))
       .add(t::LabelBareBlocks<SwiftBareBlocks>())
       .add_if(o.words.may_hold(W::Accessor) && o.words.may_hold(W::Class), t::ClassProperty())
       .add(Shorthand{})

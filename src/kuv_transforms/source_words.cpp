@@ -41,6 +41,17 @@ bool may_be_accessor(const char* p, size_t i, size_t n) {
   }
 }
 
+// Whether the `for` at `i` may be a loop's keyword.
+bool may_start_loop(const char* p, size_t i, size_t n) {
+  if (i > 0 && (is_ascii_name_byte(p[i - 1]) || p[i - 1] == '.')) return false;
+  size_t at = i + 3;
+  while (at < n && (p[at] == ' ' || (p[at] >= '\t' && p[at] <= '\r'))) ++at;
+  if (at == n) return true;
+  const std::string_view rest(p + at, n - at);
+  return rest[0] == '(' || rest[0] == '/' || static_cast<unsigned char>(rest[0]) >= 0x80 ||
+         rest.starts_with("await");
+}
+
 struct Entry {
   std::string_view text;
   SourceWord word;
@@ -81,6 +92,7 @@ constexpr Entry kWords[] = {
     {"Array", SourceWord::Array},
     {"get", SourceWord::Accessor, 0, may_be_accessor},
     {"set", SourceWord::Accessor, 1, may_be_accessor},
+    {"for", SourceWord::For, 0, may_start_loop},
 };
 static_assert(std::ranges::all_of(kWords, [](const Entry& e) {
   return e.anchor + std::min<size_t>(e.text.size(), 2) <= e.text.size();

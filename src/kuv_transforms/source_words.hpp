@@ -50,6 +50,10 @@ enum class SourceWord : uint8_t {
   // of a longer name, not after `.`, with a space, a comment, a key's start
   // (`[`, a quote, `#`) or a byte beyond ASCII after it.
   Accessor,
+  // `for` standing where it may start a loop: not part of a longer name, not
+  // after `.`, with `(`, `await`, a comment, a byte beyond ASCII or the
+  // text's end after it and the white space between.
+  For,
 };
 
 class SourceWords {

@@ -108,6 +108,8 @@ TEST(KotlinChain, SourceWordsLeaveOutOnlyPassesWithNothingToDo) {
       {"class B extends A { constructor() { super(); f(); } }", "a();"},
       {"class A { static n = 1; m(): void {} }", "a();"},
       {"let a: Array<number> = f();", "a();"},
+      {"for (let i = 0; i < 3; i++) { f(i); }", "xs.forEach(f); // for all"},
+      {"for (const k in o) { f(k); }", "a();"},
       {"class A { get x(): number { return 1; } }", "a();"},
       {"class A { get x(): number { return 1; } }", "let getter = 1; class B {}"},
       {"class A { set x(v: number) { f(v); } }", "m.set(1);"},

@@ -33,6 +33,8 @@ TEST(SwiftChain, SourceWordsLeaveOutOnlyPassesWithNothingToDo) {
       {"async function f(): Promise<number> { return 1; }", "async function g() {}"},
       {"class A { get x(): number { return 1; } }", "a();"},
       {"class A { get x(): number { return 1; } }", "let o = { get y() { return 1; } };"},
+      {"for (let i = 0; i < 3; i++) { f(i); }", "xs.forEach(f); // for all"},
+      {"for (const k in o) { f(k); }", "a();"},
       {"a |= b;", "a();"},
       {"let n: number | null = f();", "a();"},
       {"let B\u006flean = 1; let d = new Date();", nullptr},

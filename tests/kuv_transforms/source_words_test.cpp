@@ -17,7 +17,7 @@ constexpr SourceWord kEvery[] = {
     SourceWord::Number, SourceWord::Error,  SourceWord::Set,     SourceWord::Null,
     SourceWord::BitwiseAssign, SourceWord::Question, SourceWord::Super, SourceWord::Static,
     SourceWord::Implements, SourceWord::Promise, SourceWord::Class, SourceWord::Async,
-    SourceWord::Array, SourceWord::Accessor,
+    SourceWord::Array, SourceWord::Accessor, SourceWord::For,
 };
 
 TEST(SourceWords, HoldsExactlyTheWordsWhoseTextAppears) {
@@ -68,6 +68,15 @@ TEST(SourceWords, HoldsExactlyTheWordsWhoseTextAppears) {
       {">>=", {SourceWord::BitwiseAssign}},
       {"set", {SourceWord::Accessor}},
       {"stati supe implement asyn >> se", {}},
+      // `for` where a loop may start, and where not.
+      {"for (let i = 0; i < n; i++) f(i);", {SourceWord::For}},
+      {"for(const k in o) {}", {SourceWord::For}},
+      {"async function f() { for await (const x of xs) {} }", {SourceWord::For, SourceWord::Async}},
+      {"for /* c */ (;;) {}", {SourceWord::For}},
+      {"for\n\t(;;) {}", {SourceWord::For}},
+      {"for\xe2\x80\xa8(;;) {}", {SourceWord::For}},
+      {"x; for", {SourceWord::For}},
+      {"// wait for it\nxs.forEach(f); o.for(1); platform; let fork = 1; before(x);", {}},
       // `get` and `set` where an accessor's keyword may stand, and where not.
       {"let o = { get x() { return 1; } };", {SourceWord::Accessor}},
       {"let o = { set\tx(v) {} };", {SourceWord::Accessor}},
