@@ -14,7 +14,8 @@ namespace kuv_swift_transforms {
 //
 // A pass whose every rewrite needs a word of the source (or of the imported
 // names) that neither holds keeps its place switched off: no pass before it
-// makes what it rewrites (the runtime names it renames, loops, `$watch` calls, async
+// makes what it rewrites (the runtime names it renames, loops, `$watch` calls,
+// names that start with `$`, async
 // functions and their `Promise` types, accessors of classes, the bitwise
 // compound assignments, `null` types). A plugin's type aliases become
 // classes, but without accessors.
@@ -34,7 +35,7 @@ SwiftChain swift_chain(const SwiftTransformOptions& o) {
       .add(t::ArrowFunction())
       .add_if(o.words.may_hold(W::Watch), t::WatchCallExpr(/*is_ios=*/true))
       .add(t::Reassigned())
-      .add(t::ComponentV1DollarWrapper("__$"))
+      .add_if(o.words.may_hold(W::Dollar), t::ComponentV1DollarWrapper("__$"))
       .add(FunctionDecl{})
       .add(t::Json(o.json_type_name.value_or(""), /*typed_literals=*/false,
                    /*deferred_async=*/false))

@@ -41,6 +41,12 @@ bool may_be_accessor(const char* p, size_t i, size_t n) {
   }
 }
 
+// Whether the `$` at `i` may start a name. A byte beyond ASCII before it
+// may be white space.
+bool may_start_name(const char* p, size_t i, size_t /*n*/) {
+  return i == 0 || !is_ascii_name_byte(p[i - 1]);
+}
+
 // Whether the `for` at `i` may be a loop's keyword.
 bool may_start_loop(const char* p, size_t i, size_t n) {
   if (i > 0 && (is_ascii_name_byte(p[i - 1]) || p[i - 1] == '.')) return false;
@@ -93,6 +99,7 @@ constexpr Entry kWords[] = {
     {"get", SourceWord::Accessor, 0, may_be_accessor},
     {"set", SourceWord::Accessor, 1, may_be_accessor},
     {"for", SourceWord::For, 0, may_start_loop},
+    {"$", SourceWord::Dollar, 0, may_start_name},
 };
 static_assert(std::ranges::all_of(kWords, [](const Entry& e) {
   return e.anchor + std::min<size_t>(e.text.size(), 2) <= e.text.size();

@@ -54,6 +54,9 @@ enum class SourceWord : uint8_t {
   // after `.`, with `(`, `await`, a comment, a byte beyond ASCII or the
   // text's end after it and the white space between.
   For,
+  // A `$` that may start a name: not after a byte of a name (ASCII letters,
+  // digits, `_`, `$`).
+  Dollar,
 };
 
 class SourceWords {

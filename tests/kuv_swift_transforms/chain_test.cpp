@@ -35,6 +35,7 @@ TEST(SwiftChain, SourceWordsLeaveOutOnlyPassesWithNothingToDo) {
       {"class A { get x(): number { return 1; } }", "let o = { get y() { return 1; } };"},
       {"for (let i = 0; i < 3; i++) { f(i); }", "xs.forEach(f); // for all"},
       {"for (const k in o) { f(k); }", "a();"},
+      {"let $a = 1; f($a);", "let a$b = 1;"},
       {"a |= b;", "a();"},
       {"let n: number | null = f();", "a();"},
       {"let B\u006flean = 1; let d = new Date();", nullptr},

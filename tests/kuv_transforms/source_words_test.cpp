@@ -17,7 +17,7 @@ constexpr SourceWord kEvery[] = {
     SourceWord::Number, SourceWord::Error,  SourceWord::Set,     SourceWord::Null,
     SourceWord::BitwiseAssign, SourceWord::Question, SourceWord::Super, SourceWord::Static,
     SourceWord::Implements, SourceWord::Promise, SourceWord::Class, SourceWord::Async,
-    SourceWord::Array, SourceWord::Accessor, SourceWord::For,
+    SourceWord::Array, SourceWord::Accessor, SourceWord::For, SourceWord::Dollar,
 };
 
 TEST(SourceWords, HoldsExactlyTheWordsWhoseTextAppears) {
@@ -32,7 +32,7 @@ TEST(SourceWords, HoldsExactlyTheWordsWhoseTextAppears) {
       {"switch (k) { case 1: break; }", {SourceWord::Switch}},
       {"try { f(); } catch (e) {}", {SourceWord::Catch}},
       {"enum E { A }", {SourceWord::Enum}},
-      {"this.$watch('a', f);", {SourceWord::Watch}},
+      {"this.$watch('a', f);", {SourceWord::Watch, SourceWord::Dollar}},
       {"class A extends KUVComponent {}", {SourceWord::ComponentBase, SourceWord::Class}},
       {"class A extends KUVContainer {}", {SourceWord::ComponentBase, SourceWord::Class}},
       {"new Date()", {SourceWord::Date}},
@@ -48,7 +48,7 @@ TEST(SourceWords, HoldsExactlyTheWordsWhoseTextAppears) {
       {"x = Set", {SourceWord::Set}},
       {"enum", {SourceWord::Enum}},
       {"xcatch", {SourceWord::Catch}},
-      {"catcH switcH $watcH Booleam", {}},
+      {"catcH switcH $watcH Booleam", {SourceWord::Dollar}},
       {"KUVCon", {SourceWord::ComponentBase}},
       {"Se", {}},
       {"catc", {}},
@@ -68,6 +68,10 @@ TEST(SourceWords, HoldsExactlyTheWordsWhoseTextAppears) {
       {">>=", {SourceWord::BitwiseAssign}},
       {"set", {SourceWord::Accessor}},
       {"stati supe implement asyn >> se", {}},
+      // A `$` that may start a name, and one that may not.
+      {"$", {SourceWord::Dollar}},
+      {"let $a = 1; f(x, $b); `${c}`; #$d", {SourceWord::Dollar}},
+      {"let a$ = b$c + d_$ + 1$;", {}},
       // `for` where a loop may start, and where not.
       {"for (let i = 0; i < n; i++) f(i);", {SourceWord::For}},
       {"for(const k in o) {}", {SourceWord::For}},
