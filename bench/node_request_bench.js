@@ -15,9 +15,10 @@
 // run, rows taking turns within each round; a row's figure is its best
 // round, with the range of its rounds. The floor rows write the same output
 // bytes with Node's own `fs` (a temporary file renamed over the
-// destination, as the requests do), sequentially, over the corpus (each
-// target's output alone, and with its map) and for the tiny source: what
-// the file system alone costs per file. The map cost lines split what the
+// destination, as the requests do), over the corpus sequentially and four
+// requests' files in flight (each target's output alone, and with its map)
+// and for the tiny source: what the file system alone costs per file. The
+// rest lines take each request's floor from its time. The map cost lines split what the
 // map adds to a sequential request into its second file's write, by that
 // measure, and the rest. The
 // requests can go under it where the file system makes the renaming thread
@@ -74,6 +75,7 @@ async function project(kuv, files) {
   }
   fs.writeFileSync(path.join(work, 'src', 'tiny.kuv'), TINY);
   await kuv.toKotlin(compileOptions(work, 'tiny.kuv', 'kt', false));
+  await kuv.toSwift(compileOptions(work, 'tiny.kuv', 'swift', false));
   return { work, kept };
 }
 
@@ -136,6 +138,21 @@ function floorRows(work, files) {
     }
     return bytes;
   };
+  // Four requests in flight: each slot writes one request's files (the
+  // output, then its map) with the async API, each to its temporary renamed
+  // over the destination, before it takes the next.
+  const writeInFlight = (groups) => async () => {
+    await inFlight(groups, 4, async (group) => {
+      for (const [file, data] of group) {
+        const dest = path.join(floor, path.relative(work, file));
+        await fs.promises.mkdir(path.dirname(dest), { recursive: true });
+        const tmp = `${dest}.${process.pid}.tmp`;
+        await fs.promises.writeFile(tmp, data);
+        await fs.promises.rename(tmp, dest);
+      }
+    });
+    return bytes;
+  };
   const rows = {};
   for (const [target, ext] of [['Kotlin', 'kt'], ['Swift', 'swift']]) {
     const outputs = [];
@@ -146,17 +163,22 @@ function floorRows(work, files) {
     }
     rows[`fs floor: ${target} bytes, sequential`] = write(outputs.filter((_, i) => i % 2 === 0));
     rows[`fs floor: ${target} and map bytes, sequential`] = write(outputs);
+    const pairs = outputs.filter((_, i) => i % 2 === 0).map((code, i) => [code, outputs[2 * i + 1]]);
+    rows[`fs floor: ${target} bytes, 4 in flight`] = writeInFlight(pairs.map(([code]) => [code]));
+    rows[`fs floor: ${target} and map bytes, 4 in flight`] = writeInFlight(pairs);
   }
-  const tinyOutput = fs.readFileSync(path.join(work, 'out', 'tiny.kt'));
-  const tinyDest = path.join(floor, 'tiny.kt');
-  rows['tiny fs floor: Kotlin bytes'] = async () => {
-    fs.mkdirSync(floor, { recursive: true });
-    for (let i = 0; i < TINY_CALLS; i++) {
-      fs.writeFileSync(`${tinyDest}.tmp`, tinyOutput);
-      fs.renameSync(`${tinyDest}.tmp`, tinyDest);
-    }
-    return Buffer.byteLength(TINY) * TINY_CALLS;
-  };
+  for (const [target, ext] of [['Kotlin', 'kt'], ['Swift', 'swift']]) {
+    const tinyOutput = fs.readFileSync(path.join(work, 'out', `tiny.${ext}`));
+    const tinyDest = path.join(floor, `tiny.${ext}`);
+    rows[`tiny fs floor: ${target} bytes`] = async () => {
+      fs.mkdirSync(floor, { recursive: true });
+      for (let i = 0; i < TINY_CALLS; i++) {
+        fs.writeFileSync(`${tinyDest}.tmp`, tinyOutput);
+        fs.renameSync(`${tinyDest}.tmp`, tinyDest);
+      }
+      return Buffer.byteLength(TINY) * TINY_CALLS;
+    };
+  }
   return rows;
 }
 
@@ -179,6 +201,40 @@ function mapCost(best, files) {
         `the rest ${(request - write).toFixed(1)} us`);
     }
     lines.push(`  ${`to${target} map cost, sequential`.padEnd(44)} ${parts.join(', ')}`);
+  }
+  return lines;
+}
+
+// For each request row, its time less the time Node's `fs` takes to write
+// the same files the same way (its floor row): the part of the request the
+// file system does not account for, as a ratio to `parse` in the same run
+// (throughput for the corpus rows, time for the tiny ones, as the targets
+// are put). Rows whose request, floor or parse row was left out are not
+// given.
+function restLines(best) {
+  const lines = [];
+  const time = (name) => 1 / best(name);
+  for (const target of ['Kotlin', 'Swift']) {
+    for (const mode of ['sequential', '4 in flight']) {
+      for (const map of [false, true]) {
+        const request = `to${target}${map ? ' sourceMap' : ''}, ${mode}`;
+        const floor = `fs floor: ${target}${map ? ' and map' : ''} bytes, ${mode}`;
+        const rest = time(request) - time(floor);
+        const ratio = time(`parse, ${mode}`) / rest;
+        if (Number.isNaN(ratio)) continue;
+        lines.push(`  ${`${request}, rest`.padEnd(44)} ` + (rest > 0
+          ? `${(1 / rest).toFixed(1)} MB/s, rest ${ratio.toFixed(2)}x parse`
+          : `the request is under its floor (${(1 / -rest).toFixed(1)} MB/s of time less)`));
+      }
+    }
+    const rest = time(`tiny to${target}`) - time(`tiny fs floor: ${target} bytes`);
+    const ratio = rest / time('tiny parse');
+    if (!Number.isNaN(ratio)) {
+      const us = rest * Buffer.byteLength(TINY) / MB * 1e6;
+      lines.push(`  ${`tiny to${target}, rest`.padEnd(44)} ` + (rest > 0
+        ? `${us.toFixed(1)} us/call, rest ${ratio.toFixed(2)}x the time of tiny parse`
+        : `the request is under its floor by ${(-us).toFixed(1)} us/call`));
+    }
   }
   return lines;
 }
@@ -256,6 +312,7 @@ async function main(args) {
       console.log(`  ${name.padEnd(44)} ${note}`);
     }
     for (const line of mapCost(best, m.files)) console.log(line);
+    for (const line of restLines(best)) console.log(line);
   }
   for (const work of works) fs.rmSync(work, { recursive: true, force: true });
 }

@@ -16,42 +16,46 @@ namespace kuv_kotlin_transforms {
 //
 // A pass whose every rewrite needs a word of the source that the source
 // lacks keeps its place switched off: no pass before it makes what it
-// rewrites (components, enums, catch clauses, `$watch` calls, switches,
-// `~`).
+// rewrites (components, `implements` lists, `Array` types, enums, anonymous
+// classes, loops, catch clauses, `Promise` types, `$watch` calls, `super` calls,
+// accessors of classes, static members, switches, conditionals, `~`, the
+// bitwise compound assignments, `null` types). A plugin's type aliases
+// become classes, but without accessors.
 KotlinChain kotlin_chain(const KotlinTransformOptions& o) {
   namespace t = kuv_transforms;
   using W = t::SourceWord;
   const std::string json_class = o.json_class.value_or("");
+  const bool accessors = o.words.may_hold(W::Accessor) && o.words.may_hold(W::Class);
   KotlinChain chain;
   chain.add_if(o.exports, t::Exports())
       .add_if(o.words.may_hold(W::ComponentBase), t::ComponentV1Import())
       .add(t::Import(o.imports))
-      .add(Interface{})
+      .add_if(o.words.may_hold(W::Implements), Interface{})
       .add(t::Sort())
       .add_if(o.run, Run{})
       .add_if(o.is_plugin, t::TypeAlias(o.callback_class.value_or(""), json_class,
                                         /*call_base_constructor=*/true))
-      .add(t::Types(std::map<std::string, std::string>{{"Array", "MutableList"}}))
+      .add_if(o.words.may_hold(W::Array), t::Types(std::map<std::string, std::string>{{"Array", "MutableList"}}))
       .add_if(o.words.may_hold(W::Enum), t::Enum())
-      .add(InnerClass{})
-      .add(t::For(/*wrap_in_run=*/true))
-      .add(t::ForIn())
+      .add_if(o.words.may_hold(W::Class), InnerClass{})
+      .add_if(o.words.may_hold(W::For), t::For(/*wrap_in_run=*/true))
+      .add_if(o.words.may_hold(W::For), t::ForIn())
       .add_if(o.words.may_hold(W::Catch), Try{})
       .add(t::Json(json_class, /*typed_literals=*/true, /*deferred_async=*/true))
-      .add(Promise{})
+      .add_if(o.words.may_hold(W::Promise), Promise{})
       .add(t::ArrowFunction())
       .add_if(o.words.may_hold(W::Watch), t::WatchCallExpr(/*is_ios=*/false))
       .add(t::Reassigned())
       .add(t::Shorthand())
-      .add(Constructor{})
-      .add(t::ClassProperty())
-      .add(Companion{})
+      .add_if(o.words.may_hold(W::Super), Constructor{})
+      .add_if(accessors, t::ClassProperty())
+      .add_if(o.words.may_hold(W::Static), Companion{})
       .add_if(o.words.may_hold(W::Switch), Switch{})
       .add(t::LabelBareBlocks<KotlinBareBlocks>())
-      .add(Conditional{})
+      .add_if(o.words.may_hold(W::Question), Conditional{})
       .add_if(o.words.may_hold(W::Tilde), Tilde{})
-      .add(t::Operator())
-      .add(t::Nullable());
+      .add_if(o.words.may_hold(W::BitwiseAssign), t::Operator())
+      .add_if(o.words.may_hold(W::Null), t::Nullable());
   return chain;
 }
 

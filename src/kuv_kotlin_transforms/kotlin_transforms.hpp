@@ -40,6 +40,12 @@ inline constexpr kuv_transforms::SourceWord kChainWords[] = {
     kuv_transforms::SourceWord::ComponentBase, kuv_transforms::SourceWord::Enum,
     kuv_transforms::SourceWord::Catch,         kuv_transforms::SourceWord::Watch,
     kuv_transforms::SourceWord::Switch,        kuv_transforms::SourceWord::Tilde,
+    kuv_transforms::SourceWord::Question,      kuv_transforms::SourceWord::BitwiseAssign,
+    kuv_transforms::SourceWord::Null,          kuv_transforms::SourceWord::Implements,
+    kuv_transforms::SourceWord::Class,         kuv_transforms::SourceWord::Promise,
+    kuv_transforms::SourceWord::Super,         kuv_transforms::SourceWord::Static,
+    kuv_transforms::SourceWord::Array,         kuv_transforms::SourceWord::Accessor,
+    kuv_transforms::SourceWord::For,
 };
 
 // The passes, in their fixed order, each over the whole module before the

@@ -209,7 +209,19 @@ Result<std::string> process_view(std::string_view text, std::string_view filenam
   // are ASCII, never inside a sequence: the text is well-formed exactly
   // when every line is. A text that is not keeps the check per line, so a
   // command error on an earlier line still comes first.
-  Lines lines(filename, std::move(defines), vue, text.size(), kuv_common::is_valid_utf8(text));
+  const bool valid_utf8 = kuv_common::is_valid_utf8(text);
+  // A command starts with `#`, and only a '\r' before a line's end is
+  // dropped: a well-formed text with neither (most sources) comes out as it
+  // is, its last line ended by '\n', without the walk line by line.
+  if (!vue && valid_utf8 && text.find('#') == std::string_view::npos &&
+      text.find('\r') == std::string_view::npos) {
+    std::string out;
+    out.reserve(text.size() + 1);
+    out.assign(text);
+    if (!text.empty() && text.back() != '\n') out += '\n';
+    return out;
+  }
+  Lines lines(filename, std::move(defines), vue, text.size(), valid_utf8);
   for (size_t pos = 0; pos < text.size();) {
     size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();

@@ -14,7 +14,11 @@ namespace kuv_swift_transforms {
 //
 // A pass whose every rewrite needs a word of the source (or of the imported
 // names) that neither holds keeps its place switched off: no pass before it
-// makes what it rewrites (the runtime names it renames, `$watch` calls).
+// makes what it rewrites (the runtime names it renames, loops, `$watch` calls,
+// names that start with `$`, async
+// functions and their `Promise` types, accessors of classes, the bitwise
+// compound assignments, `null` types). A plugin's type aliases become
+// classes, but without accessors.
 SwiftChain swift_chain(const SwiftTransformOptions& o) {
   namespace t = kuv_transforms;
   using W = t::SourceWord;
@@ -27,11 +31,11 @@ SwiftChain swift_chain(const SwiftTransformOptions& o) {
       .add_if(o.words.may_hold(W::Number), Number{})
       .add_if(o.words.may_hold(W::Error), Error{})
       .add_if(o.words.may_hold(W::Set), Set{})
-      .add(t::ForIn())
+      .add_if(o.words.may_hold(W::For), t::ForIn())
       .add(t::ArrowFunction())
       .add_if(o.words.may_hold(W::Watch), t::WatchCallExpr(/*is_ios=*/true))
       .add(t::Reassigned())
-      .add(t::ComponentV1DollarWrapper("__$"))
+      .add_if(o.words.may_hold(W::Dollar), t::ComponentV1DollarWrapper("__$"))
       .add(FunctionDecl{})
       .add(t::Json(o.json_type_name.value_or(""), /*typed_literals=*/false,
                    /*deferred_async=*/false))
@@ -39,16 +43,16 @@ SwiftChain swift_chain(const SwiftTransformOptions& o) {
                                         /*call_base_constructor=*/false))
       .add_if(o.package.has_value() && o.is_plugin, Objc(o.package.value_or("")))
       .add_if(o.exports, t::Exports())
-      .add(AsyncAvailable{})
+      .add_if(o.words.may_hold(W::Async), AsyncAvailable{})
       .add(ArrowFn{})
-      .add(RemovePromise{})
+      .add_if(o.words.may_hold(W::Async) && o.words.may_hold(W::Promise), RemovePromise{})
       .add(IfStatement{})
-      .add(t::For(/*wrap_in_run=*/false))
+      .add_if(o.words.may_hold(W::For), t::For(/*wrap_in_run=*/false))
       .add(t::LabelBareBlocks<SwiftBareBlocks>())
-      .add(t::ClassProperty())
+      .add_if(o.words.may_hold(W::Accessor) && o.words.may_hold(W::Class), t::ClassProperty())
       .add(Shorthand{})
-      .add(t::Operator())
-      .add(t::Nullable());
+      .add_if(o.words.may_hold(W::BitwiseAssign), t::Operator())
+      .add_if(o.words.may_hold(W::Null), t::Nullable());
   return chain;
 }
 

@@ -44,6 +44,10 @@ inline constexpr kuv_transforms::SourceWord kChainWords[] = {
     kuv_transforms::SourceWord::Date,  kuv_transforms::SourceWord::Boolean,
     kuv_transforms::SourceWord::Number, kuv_transforms::SourceWord::Error,
     kuv_transforms::SourceWord::Set,   kuv_transforms::SourceWord::Watch,
+    kuv_transforms::SourceWord::BitwiseAssign, kuv_transforms::SourceWord::Null,
+    kuv_transforms::SourceWord::Async, kuv_transforms::SourceWord::Promise,
+    kuv_transforms::SourceWord::Accessor, kuv_transforms::SourceWord::Class,
+    kuv_transforms::SourceWord::For, kuv_transforms::SourceWord::Dollar,
 };
 
 // The passes, in their fixed order, each over the whole module before the

@@ -6,7 +6,7 @@
 // the whole tree for nothing.
 //
 // The answer errs only towards "may hold": a word counts as held wherever
-// its text appears (in a comment, a string, a longer name), and a text with
+// its text appears (in a comment, a string, a longer name, a type), and a text with
 // an escape that could spell a name or a keyword (`\u`, `\x`, an octal
 // digit) holds every word. Without a scan (`SourceWords()`) every word is
 // held, so chains built for trees from elsewhere run every pass.
@@ -33,6 +33,30 @@ enum class SourceWord : uint8_t {
   Number,
   Error,  // also within `NSError`
   Set,
+  Null,            // `null`
+  BitwiseAssign,   // `<<=`, `>>=` (and so `>>>=`), `|=`, `^=`, `&=`
+  // A `?` that may start the branches of a conditional: not one of `?.`
+  // (unless a digit follows: `a?.5:b`), `??`, `??=` or `?:`, none of which a
+  // conditional's `?` can be.
+  Question,
+  Super,       // `super`
+  Static,      // `static`
+  Implements,  // `implements`
+  Promise,     // `Promise`
+  Class,       // `class`
+  Async,       // `async`
+  Array,       // `Array`
+  // `get` or `set` standing where it may be an accessor's keyword: not part
+  // of a longer name, not after `.`, with a space, a comment, a key's start
+  // (`[`, a quote, `#`) or a byte beyond ASCII after it.
+  Accessor,
+  // `for` standing where it may start a loop: not part of a longer name, not
+  // after `.`, with `(`, `await`, a comment, a byte beyond ASCII or the
+  // text's end after it and the white space between.
+  For,
+  // A `$` that may start a name: not after a byte of a name (ASCII letters,
+  // digits, `_`, `$`).
+  Dollar,
 };
 
 class SourceWords {

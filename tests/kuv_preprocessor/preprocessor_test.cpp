@@ -34,6 +34,26 @@ TEST(Preprocessor, LinesAndTerminators) {
   EXPECT_EQ(run(std::string_view("a\0b\nc", 5), {}), std::string("a\0b\nc\n", 6));
 }
 
+// Texts with neither `#` nor '\r' are taken whole rather than line by line;
+// the stream reader, which always goes by line, must agree with them, and
+// with those one byte away from them (a `#` or a '\r' that sends a text the
+// long way).
+TEST(Preprocessor, TextsWithoutCommandsOrCarriageReturns) {
+  struct Case {
+    std::string_view in, out;
+  } cases[] = {
+      {"a", "a\n"},
+      {"a\nb", "a\nb\n"},
+      {"a\nb\n", "a\nb\n"},
+      {"  // ifdef APP\nlet x = 1; // c\n", "  // ifdef APP\nlet x = 1; // c\n"},
+      {"\xc2\xa0// \xe2\x80\x83x\n\n", "\xc2\xa0// \xe2\x80\x83x\n\n"},
+      {"class A { #x = 1; }\n", "class A { #x = 1; }\n"},
+      {"a\r\nb\n", "a\nb\n"},
+      {"// #ifdef APP\nx\n// #endif\ny", "\n\n\ny\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(c.in, {}), c.out) << c.in;
+}
+
 TEST(Preprocessor, Conditions) {
   struct Case {
     std::string_view name, in, out;
