@@ -137,6 +137,117 @@ TEST(LoadGraph, TheFailureReportedIsTheOneASequentialLoadMeetsFirst) {
   }
 }
 
+// A module's dependencies start loading from its declarations, before its
+// own analysis has listed them; what they reach must not change which
+// failure is reported, nor load a file twice, when the module's own
+// analysis fails.
+TEST(LoadGraph, AModuleWhoseAnalysisFailsReportsItsOwnFailure) {
+  PoolSettings restore;
+  struct Case {
+    const char* name;
+    std::string a_text;
+    std::vector<std::string_view> chain;
+  };
+  const std::vector<Case> cases = {
+      {"unsupported export",
+       "import { v as gone_v } from './gone';\nimport { v as b_v } from './b';\n"
+       "export enum E { A }\nuse(gone_v, b_v);\n",
+       {"failed to analyze module", "Decl in ExportDecl: enum E"}},
+      {"unresolved source",
+       "import { v as gone_v } from './gone';\nimport { v as b_v } from './b';\n"
+       "import { v as no_v } from './nowhere';\nexport const v = 1;\nuse(gone_v, b_v, no_v);\n",
+       {"failed to analyze module", "failed to resolve ./nowhere from /w/a.kuv",
+        "no such module"}},
+  };
+  for (const Case& c : cases) {
+    Program program;
+    program.module("main", {"a", "c"});
+    program.files.emplace_back("/w/a.kuv", c.a_text);
+    program.resolutions["/w/a.kuv|./b"] = "/w/b.kuv";
+    program.missing("a", "gone");
+    // Reached from `a`'s declarations and from `c` both.
+    program.module("b", {});
+    program.module("c", {"b", "gone"});
+    for (const LoadRun& run : load_runs()) {
+      apply(run);
+      auto f = fixture_of(program);
+      auto loaded = f->load("/w/main.kuv", true);
+      ASSERT_FALSE(loaded) << c.name;
+      EXPECT_EQ(loaded.error().chain(), c.chain) << c.name << ", " << describe(run);
+      for (const auto& [path, count] : f->loader->loads_by_name()) {
+        EXPECT_EQ(count, 1) << c.name << ": " << path << ", " << describe(run);
+      }
+    }
+  }
+}
+
+// Holds the load of one file, once its declarations are shown, until the
+// load of another file starts or a while has passed.
+class HeldUntilLoad final : public kuv_bundler::Load {
+ public:
+  HeldUntilLoad(std::unique_ptr<kuv_bundler::test::MemoryLoad> inner, std::string held,
+                std::string awaited)
+      : inner_(std::move(inner)), held_(std::move(held)), awaited_(std::move(awaited)) {}
+
+  kuv::Result<kuv_bundler::LoadedModule> load(const kuv_common::FileName& name) const override {
+    return load_declared(name, {});
+  }
+  kuv::Result<kuv_bundler::LoadedModule> load_declared(const kuv_common::FileName& name,
+                                                       const Declared& declared) const override {
+    if (name.text() == awaited_) {
+      std::lock_guard lock(mutex_);
+      awaited_started_ = true;
+      started_.notify_all();
+    }
+    auto loaded = inner_->load(name);
+    if (!loaded || name.text() != held_) return loaded;
+    if (declared) declared(loaded->module);
+    std::unique_lock lock(mutex_);
+    overlapped_ = started_.wait_for(lock, std::chrono::seconds(5), [&] { return awaited_started_; });
+    return loaded;
+  }
+
+  bool overlapped() const {
+    std::lock_guard lock(mutex_);
+    return overlapped_;
+  }
+
+ private:
+  std::unique_ptr<kuv_bundler::test::MemoryLoad> inner_;
+  std::string held_;
+  std::string awaited_;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable started_;
+  mutable bool awaited_started_ = false;
+  mutable bool overlapped_ = false;
+};
+
+TEST(LoadGraph, ADependencyStartsLoadingWhileItsImporterIsStillLoading) {
+  PoolSettings restore;
+  par::set_thread_count(8);
+  Program program;
+  program.module("main", {"a"});
+  program.module("a", {"b"});
+  program.module("b", {});
+  kuv_common::InternScope interning;
+  kuv_common::HygieneGlobals globals;
+  auto registry = kuv_common::SourceRegistry::create();
+  auto held = std::make_unique<HeldUntilLoad>(
+      std::make_unique<kuv_bundler::test::MemoryLoad>(
+          registry,
+          std::map<std::string, std::string>(program.files.begin(), program.files.end())),
+      "/w/a.kuv", "/w/b.kuv");
+  const HeldUntilLoad& load = *held;
+  kuv_bundler::Bundler bundler(
+      globals, registry, std::move(held),
+      std::make_unique<kuv_bundler::test::TableResolve>(program.resolutions), kuv_bundler::Config{},
+      std::make_unique<kuv_bundler::test::NoHook>());
+  auto loaded = bundler.load_transformed(kuv_common::FileName::real("/w/main.kuv"), true);
+  ASSERT_TRUE(loaded) << loaded.error().render();
+  EXPECT_TRUE(load.overlapped());
+  EXPECT_TRUE(bundler.scope().get_module_by_path(kuv_common::FileName::real("/w/b.kuv")));
+}
+
 // Each module of a chain loads inside the job of the one before, so the
 // nesting grows with the chain. ThreadSanitizer records the whole stack at
 // every hand-off between threads, which makes its memory grow with the

@@ -151,6 +151,70 @@ TEST_F(LoaderTest, EachLoadHasHelperRecordAndMarksOfItsOwn) {
   EXPECT_NE(walk(first->module).contexts_of("a"), walk(second->module).contexts_of("a"));
 }
 
+// The sources of a module's top-level import and export declarations, in
+// order, each with what the declaration is.
+std::vector<std::string> declared_sources(const kuv_ast::Module& module) {
+  std::vector<std::string> out;
+  for (const kuv_ast::ModuleItem& item : module.body) {
+    const auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
+    if (decl == nullptr) continue;
+    if (const auto* import = kuv_ast::get_node_if<kuv_ast::ImportDecl>(&decl->base())) {
+      out.push_back("import " + import->src->value.str());
+    } else if (const auto* named = kuv_ast::get_node_if<kuv_ast::NamedExport>(&decl->base())) {
+      out.push_back("export " + (named->src ? (*named->src)->value.str() : std::string("-")));
+    } else if (const auto* all = kuv_ast::get_node_if<kuv_ast::ExportAll>(&decl->base())) {
+      out.push_back("export * " + all->src->value.str());
+    }
+  }
+  return out;
+}
+
+// The bundler starts loading what a module declares as soon as the loader
+// shows it the module: before the clean-up pipeline, whose steps must leave
+// those declarations as they are.
+TEST_F(LoaderTest, DeclarationsAreShownOnceBeforeTheCleanUpAndStayAsShown) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool log_filename;
+    std::vector<std::string> sources;
+  };
+  const std::vector<Case> cases = {
+      {"beside dead and foldable code",
+       "import { a } from './a';\nif (false) { use(a); }\nexport { b } from './b';\n"
+       "export * from './c';\nconst x = 1 + 2;\nexport { x };\nimport d from 'pkg';\n"
+       "while (false) { use(d); }\nuse(x);\n",
+       false,
+       {"import ./a", "export ./b", "export * ./c", "export -", "import pkg"}},
+      {"with console calls named",
+       "import { a } from '../up/a';\nconsole.log(a);\nexport * from './c';\nuse(a);\n", true,
+       {"import ../up/a", "export * ./c"}},
+      {"none", "let a = 1;\nuse(a);\n", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = write("m.kuv", c.text);
+    kuv::KotlinOptions options = options_for(path);
+    options.output.log_filename = c.log_filename;
+    kuv_common::HygieneScope hygiene(compiler->globals());
+    kuv_node_bundler::KuvLoader loader(*compiler, *files, options, false);
+    std::vector<std::vector<std::string>> shown;
+    std::vector<HygieneContext> shown_contexts;
+    auto loaded = loader.load_declared(FileName::real(path), [&](const kuv_ast::Module& module) {
+      shown.push_back(declared_sources(module));
+      shown_contexts = walk(module).contexts_of("use");
+    });
+    ASSERT_TRUE(loaded) << loaded.error().render();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], c.sources);
+    EXPECT_EQ(declared_sources(loaded->module), c.sources);
+    // Shown before scope resolution gave the free name its context.
+    ASSERT_FALSE(shown_contexts.empty());
+    EXPECT_EQ(shown_contexts[0], HygieneContext::empty());
+    EXPECT_NE(walk(loaded->module).contexts_of("use")[0], HygieneContext::empty());
+  }
+}
+
 // A name that is no path is a module the bundle makes itself: nothing is
 // read, and the name is registered with no text.
 TEST_F(LoaderTest, ACustomNameIsAnEmptyModule) {
