@@ -284,11 +284,6 @@ class CountingLoader final : public kuv_bundler::Load {
     loads_.fetch_add(1, std::memory_order_relaxed);
     return inner_->load(name);
   }
-  kuv::Result<kuv_bundler::LoadedModule> load_declared(const kuv_common::FileName& name,
-                                                       const Declared& declared) const override {
-    loads_.fetch_add(1, std::memory_order_relaxed);
-    return inner_->load_declared(name, declared);
-  }
   size_t loads() const { return loads_.load(std::memory_order_relaxed); }
 
  private:

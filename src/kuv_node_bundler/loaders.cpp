@@ -90,16 +90,9 @@ KuvLoader::KuvLoader(kuv::Compiler& compiler, kuv::RequestFiles& files, kuv::Kot
       pipeline_(make_pipeline(compiler, options_.output.log_filename)) {}
 
 kuv::Result<kuv_bundler::LoadedModule> KuvLoader::load(const kuv_common::FileName& name) const {
-  return load_declared(name, {});
-}
-
-kuv::Result<kuv_bundler::LoadedModule> KuvLoader::load_declared(const kuv_common::FileName& name,
-                                                                const Declared& declared) const {
   return kuv::util::run_with_diagnostics(
       compiler_.source_registry(), kuv::util::HandlerOpts{},
-      [&](kuv_common::DiagnosticHandler& handler) {
-        return load_with_handler(name, handler, declared);
-      });
+      [&](kuv_common::DiagnosticHandler& handler) { return load_with_handler(name, handler); });
 }
 
 kuv::Result<KuvLoader::Text> KuvLoader::text_of(const kuv_common::FileName& name,
@@ -129,8 +122,7 @@ kuv::Result<KuvLoader::Text> KuvLoader::text_of(const kuv_common::FileName& name
 }
 
 kuv::Result<kuv_bundler::LoadedModule> KuvLoader::load_with_handler(
-    const kuv_common::FileName& name, kuv_common::DiagnosticHandler& handler,
-    const Declared& declared) const {
+    const kuv_common::FileName& name, kuv_common::DiagnosticHandler& handler) const {
   // Made with the installed globals, so its mark is the bundler's.
   auto helpers = std::make_shared<Helpers>(false);
 
@@ -138,10 +130,8 @@ kuv::Result<kuv_bundler::LoadedModule> KuvLoader::load_with_handler(
   if (name.kind() == kuv_common::FileName::Kind::Custom) {
     auto file = files_.add_file(name, kuv_common::SharedStr(std::string()));
     if (!file) return kuv::fail(std::move(file).error());
-    kuv_bundler::LoadedModule loaded{
+    return kuv_bundler::LoadedModule{
         .file = std::move(*file), .module = kuv_ast::Module{}, .helpers = std::move(helpers)};
-    if (declared) declared(loaded.module);
-    return loaded;
   }
 
   const std::string relative = kuv::relative_source_path(options_.input.root, name.text());
@@ -154,7 +144,6 @@ kuv::Result<kuv_bundler::LoadedModule> KuvLoader::load_with_handler(
   if (is_json_path(name)) {
     auto module = json_module(*file, handle_require_);
     if (!module) return kuv::fail(std::move(module).error());
-    if (declared) declared(*module);
     return kuv_bundler::LoadedModule{
         .file = std::move(file), .module = std::move(*module), .helpers = std::move(helpers)};
   }
@@ -179,7 +168,6 @@ kuv::Result<kuv_bundler::LoadedModule> KuvLoader::load_with_handler(
       if (!parsed) return kuv::fail(std::move(parsed).error());
       module = std::move(*parsed);
     }
-    if (declared) declared(module);
     {
       kuv_transforms_base::helpers::HelpersScope installed(*helpers);
       PipelineModule job{.module = module, .file = file, .relative = relative};

@@ -65,10 +65,6 @@ class KuvLoader final : public kuv_bundler::Load {
   // own, rendered into text: they become the failure's message, or stand
   // above its own error.
   kuv::Result<kuv_bundler::LoadedModule> load(const kuv_common::FileName& name) const override;
-  // Shows `declared` the module as built, before the clean-up pipeline,
-  // none of whose steps touches an import or export declaration.
-  kuv::Result<kuv_bundler::LoadedModule> load_declared(const kuv_common::FileName& name,
-                                                       const Declared& declared) const override;
 
   // The clean-up pipeline, in the order it runs: "global inliner", "marks",
   // "console" (only with `output.logFilename`), "scope resolution",
@@ -79,8 +75,7 @@ class KuvLoader final : public kuv_bundler::Load {
   struct Text;
 
   kuv::Result<kuv_bundler::LoadedModule> load_with_handler(
-      const kuv_common::FileName& name, kuv_common::DiagnosticHandler& handler,
-      const Declared& declared) const;
+      const kuv_common::FileName& name, kuv_common::DiagnosticHandler& handler) const;
   // The file's text, registered: the entry's given text, the file read
   // from disk, or a resource's generated module.
   kuv::Result<Text> text_of(const kuv_common::FileName& name, const std::string& relative) const;

@@ -94,24 +94,8 @@ struct LoadedModule {
 // different files.
 class Load {
  public:
-  // Shown a module whose top-level import and export declarations are
-  // final, on the loading thread, while the load goes on.
-  using Declared = std::function<void(const kuv_ast::Module&)>;
-
   virtual ~Load() = default;
   virtual kuv::Result<LoadedModule> load(const kuv_common::FileName& name) const = 0;
-  // As `load`, showing `declared` the module as soon as its top-level
-  // import and export declarations are as the loaded module will hold
-  // them, so that the bundler can start loading the files they name while
-  // the rest of this load runs. A loader whose later steps may change those
-  // declarations shows the finished module; by default it is shown once
-  // `load` succeeds.
-  virtual kuv::Result<LoadedModule> load_declared(const kuv_common::FileName& name,
-                                                  const Declared& declared) const {
-    auto loaded = load(name);
-    if (loaded && declared) declared(loaded->module);
-    return loaded;
-  }
 };
 
 // What `import.meta` is asked about.
@@ -229,14 +213,8 @@ class Bundler {
   kuv::Result<std::optional<TransformedModule>> load_graph(const kuv_common::FileName& name,
                                                            bool is_entry);
   // One file loaded, transformed and analysed, with the files it depends on.
-  // `declared` is shown the module as soon as the loader knows its
-  // declarations (see `Load::load_declared`).
   kuv::Result<std::pair<TransformedModule, Dependencies>> load_one(
-      const kuv_common::FileName& name, bool is_entry, const Load::Declared& declared);
-  class Claims;
-  // Loads a dependency of one module unless another of that module's jobs
-  // or another job reaching the file has taken it.
-  kuv::Result<void> load_dependency(ModuleId id, const kuv_common::FileName& file, Claims& claims);
+      const kuv_common::FileName& name, bool is_entry);
   // The failure met first by a sequential depth-first load from `root`;
   // none when no module's own load failed.
   std::optional<kuv::Error> first_failure(const kuv_common::FileName& root) const;

@@ -5,13 +5,10 @@
 
 #include <algorithm>
 #include <iterator>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
-#include <vector>
 
 #include "kuv_bundler/bundler/bundler.hpp"
 #include "kuv_bundler/bundler/export.hpp"
@@ -115,8 +112,8 @@ Dependencies dependency_list(Dependencies imports, Dependencies exports) {
 }  // namespace
 
 kuv::Result<std::pair<TransformedModule, Dependencies>> Bundler::load_one(
-    const kuv_common::FileName& name, bool is_entry, const Load::Declared& declared) {
-  auto loaded = loader_->load_declared(name, declared);
+    const kuv_common::FileName& name, bool is_entry) {
+  auto loaded = loader_->load(name);
   if (!loaded) {
     return kuv::fail(std::move(loaded)
                          .error()
@@ -191,142 +188,38 @@ kuv::Result<std::pair<TransformedModule, Dependencies>> Bundler::load_one(
   return analysed;
 }
 
-namespace {
-
-// The sources of a module's top-level import and export declarations that
-// its analysis, if it succeeds, surely resolves into dependencies: every
-// import of a source that is not external, every re-export of one that is
-// neither external nor named external by the configuration. Each text once,
-// in the order written.
-std::vector<kuv_common::InternedStr> declared_sources(const kuv_ast::Module& module,
-                                                      const Config& config) {
-  std::vector<kuv_common::InternedStr> sources;
-  auto add = [&](kuv_common::InternedStr src, bool exported) {
-    if (Bundler::is_external(src.view())) return;
-    if (exported && std::ranges::find(config.external_names, src) != config.external_names.end()) {
-      return;
-    }
-    if (std::ranges::find(sources, src) == sources.end()) sources.push_back(src);
-  };
-  for (const kuv_ast::ModuleItem& item : module.body) {
-    const auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
-    if (decl == nullptr) continue;
-    if (const auto* import = kuv_ast::get_node_if<kuv_ast::ImportDecl>(&decl->base())) {
-      add(import->src->value, false);
-    } else if (const auto* named = kuv_ast::get_node_if<kuv_ast::NamedExport>(&decl->base())) {
-      if (named->src) add((*named->src)->value, true);
-    } else if (const auto* all = kuv_ast::get_node_if<kuv_ast::ExportAll>(&decl->base())) {
-      add(all->src->value, true);
-    }
-  }
-  return sources;
-}
-
-// Takes away the mark of a module being loaded, when set, as the job that
-// set it ends, whichever way.
-struct LoadMark {
-  Scope& scope;
-  ModuleId id;
-  bool held = false;
-  LoadMark(Scope& scope, ModuleId id, bool held) : scope(scope), id(id), held(held) {}
-  LoadMark(const LoadMark&) = delete;
-  LoadMark& operator=(const LoadMark&) = delete;
-  ~LoadMark() {
-    if (held) scope.end_load(id);
-  }
-};
-
-}  // namespace
-
-// The dependencies one module's load has taken on, by whichever of its jobs
-// got to them first: the early ones started from its declarations, or the
-// ones its analysis lists. Each is loaded once from the module.
-class Bundler::Claims {
- public:
-  bool claim(ModuleId id) {
-    std::lock_guard lock(mutex_);
-    return claimed_.insert(id).second;
-  }
-
- private:
-  std::mutex mutex_;
-  std::unordered_set<ModuleId> claimed_;
-};
-
-kuv::Result<void> Bundler::load_dependency(ModuleId id, const kuv_common::FileName& file,
-                                           Claims& claims) {
-  // A module another job is loading is left to it: that job ends before the
-  // load that started both does, and records the module's own failure, if
-  // any, for the report.
-  if (!claims.claim(id) || !scope_->begin_load(id)) return {};
-  const LoadMark mark{*scope_, id, true};
-  // A module whose load failed is not loaded again: the early jobs reach
-  // modules their importer's analysis may never list, and loading one twice
-  // would only meet the same failure.
-  if (auto failed = scope_->failure(id)) return kuv::fail(std::move(*failed));
-  auto loaded = load_graph(file, false);
-  if (!loaded) return kuv::fail(std::move(loaded).error());
-  return {};
-}
-
 kuv::Result<std::optional<TransformedModule>> Bundler::load_graph(
     const kuv_common::FileName& name, bool is_entry) {
   kuv_common::HygieneScope installed(globals_);
   if (auto stored = scope_->get_module_by_path(name)) return stored;
 
   const ModuleId id = scope_->id_generator().gen(name).id;
-  Claims claims;
-  // The module's own load, then the dependencies its analysis lists that
-  // no early job has taken.
-  auto own_load = [&](const Load::Declared& declared)
-      -> kuv::Result<std::optional<TransformedModule>> {
-    auto own = load_one(name, is_entry, declared);
-    if (!own) {
-      scope_->record_failure(id, own.error());
-      return kuv::fail(std::move(own).error());
-    }
-    auto& [module, dependencies] = *own;
-    // From here an import cycle ends at this module.
-    scope_->store_module(module);
-    auto deps = kuv_common::parallel::parallel_map<JobState>(
-        dependencies, [&](const Dependencies::value_type& dep) {
-          return load_dependency(dep.first.module_id, dep.second, claims);
-        });
-    if (!deps) return kuv::fail(std::move(deps).error());
-    return std::optional<TransformedModule>(std::move(module));
-  };
-  // The entry loads on the caller's thread (a request's own, off the pool)
-  // and starts nothing early: its analysis is one module's.
-  if (is_entry) return own_load({});
-
-  // The chains of dependencies are what a parallel load waits for: each
-  // module's dependencies start loading as soon as the loader knows its
-  // declarations, while the module's own clean-up and analysis go on. What
-  // they name surely becomes a dependency if the analysis succeeds; a
-  // source that does not resolve is left to the analysis to report. The
-  // early jobs take the sources' texts only: the tree stays with this
-  // thread, in the regions the loader builds it in.
-  const bool early = !is_component_file(name);
-  std::optional<TransformedModule> out;
-  auto done = kuv_common::parallel::task_scope<JobState>(
-      [&](kuv_common::parallel::TaskScope<JobState>& jobs) -> kuv::Result<void> {
-        auto start_dependencies = [&](const kuv_ast::Module& module) {
-          for (kuv_common::InternedStr src : declared_sources(module, config_)) {
-            jobs.spawn([this, &name, &claims, src]() -> kuv::Result<void> {
-              kuv_common::HygieneScope job_installed(globals_);
-              auto file = resolve(name, src.view());
-              if (!file) return {};
-              return load_dependency(scope_->id_generator().gen(*file).id, *file, claims);
-            });
-          }
-        };
-        auto own = own_load(early ? Load::Declared(start_dependencies) : Load::Declared());
-        if (!own) return kuv::fail(std::move(own).error());
-        out = std::move(*own);
+  auto own = load_one(name, is_entry);
+  if (!own) {
+    scope_->record_failure(id, own.error());
+    return kuv::fail(std::move(own).error());
+  }
+  auto& [module, dependencies] = *own;
+  // From here an import cycle ends at this module.
+  scope_->store_module(module);
+  auto deps = kuv_common::parallel::parallel_map<JobState>(
+      dependencies, [this](const Dependencies::value_type& dep) -> kuv::Result<void> {
+        // A module another job is loading is left to it: that job ends
+        // before the load that started both does, and records the module's
+        // own failure, if any, for the report.
+        const ModuleId dep_id = dep.first.module_id;
+        if (!scope_->begin_load(dep_id)) return {};
+        struct Ended {
+          Scope& scope;
+          ModuleId id;
+          ~Ended() { scope.end_load(id); }
+        } ended{*scope_, dep_id};
+        auto loaded = load_graph(dep.second, false);
+        if (!loaded) return kuv::fail(std::move(loaded).error());
         return {};
       });
-  if (!done) return kuv::fail(std::move(done).error());
-  return out;
+  if (!deps) return kuv::fail(std::move(deps).error());
+  return std::optional<TransformedModule>(std::move(module));
 }
 
 std::optional<kuv::Error> Bundler::first_failure(const kuv_common::FileName& root) const {
@@ -373,17 +266,7 @@ std::optional<kuv::Error> Bundler::first_failure(const kuv_common::FileName& roo
 
 kuv::Result<std::optional<TransformedModule>> Bundler::load_transformed(
     const kuv_common::FileName& name, bool is_entry) {
-  auto loaded = [&] {
-    // Marked as being loaded like every other module, so that a dependency
-    // started before the root is stored leaves an import cycle back to the
-    // root to this load.
-    const ModuleId id = [&] {
-      kuv_common::HygieneScope installed(globals_);
-      return scope_->id_generator().gen(name).id;
-    }();
-    const LoadMark mark{*scope_, id, scope_->begin_load(id)};
-    return load_graph(name, is_entry);
-  }();
+  auto loaded = load_graph(name, is_entry);
   if (loaded) return loaded;
   // Modules load in parallel, and a module reached on two paths is loaded,
   // with what it reaches, on whichever gets there first. What is reported

@@ -106,7 +106,7 @@ class Scope {
   // module reached on several paths at once is so loaded once; loading it
   // again only to replace it kept the copies' memory until merging was
   // done. `end_load` takes the mark away, after which the module is found
-  // stored, or, when its load failed, its failure recorded.
+  // stored, or, when its load failed, may be loaded again.
   bool begin_load(ModuleId id);
   void end_load(ModuleId id);
 
