@@ -137,6 +137,49 @@ TEST(LoadGraph, TheFailureReportedIsTheOneASequentialLoadMeetsFirst) {
   }
 }
 
+// A module whose own analysis fails is what the load reports, although
+// what it names fails to load too, from another importer; and no file is
+// loaded twice on the way.
+TEST(LoadGraph, AModuleWhoseAnalysisFailsReportsItsOwnFailure) {
+  PoolSettings restore;
+  struct Case {
+    const char* name;
+    std::string a_text;
+    std::vector<std::string_view> chain;
+  };
+  const std::vector<Case> cases = {
+      {"unsupported export",
+       "import { v as gone_v } from './gone';\nimport { v as b_v } from './b';\n"
+       "export enum E { A }\nuse(gone_v, b_v);\n",
+       {"failed to analyze module", "Decl in ExportDecl: enum E"}},
+      {"unresolved source",
+       "import { v as gone_v } from './gone';\nimport { v as b_v } from './b';\n"
+       "import { v as no_v } from './nowhere';\nexport const v = 1;\nuse(gone_v, b_v, no_v);\n",
+       {"failed to analyze module", "failed to resolve ./nowhere from /w/a.kuv",
+        "no such module"}},
+  };
+  for (const Case& c : cases) {
+    Program program;
+    program.module("main", {"a", "c"});
+    program.files.emplace_back("/w/a.kuv", c.a_text);
+    program.resolutions["/w/a.kuv|./b"] = "/w/b.kuv";
+    program.missing("a", "gone");
+    // Named by `a` and by `c`: only `c`'s import loads them.
+    program.module("b", {});
+    program.module("c", {"b", "gone"});
+    for (const LoadRun& run : load_runs()) {
+      apply(run);
+      auto f = fixture_of(program);
+      auto loaded = f->load("/w/main.kuv", true);
+      ASSERT_FALSE(loaded) << c.name;
+      EXPECT_EQ(loaded.error().chain(), c.chain) << c.name << ", " << describe(run);
+      for (const auto& [path, count] : f->loader->loads_by_name()) {
+        EXPECT_EQ(count, 1) << c.name << ": " << path << ", " << describe(run);
+      }
+    }
+  }
+}
+
 // Each module of a chain loads inside the job of the one before, so the
 // nesting grows with the chain. ThreadSanitizer records the whole stack at
 // every hand-off between threads, which makes its memory grow with the
