@@ -67,7 +67,9 @@ void keep_only_entries(std::unique_ptr<Scope>& scope, const std::vector<Bundle>&
   // emptied trees) only merging read. Finalizing reads the entries' records
   // alone, so the rest goes before it starts and its memory serves the
   // finalizing passes and the output instead. Released on the pool, off
-  // the request's path, like the whole scope at the end.
+  // the request's path, like the whole scope at the end. A scope that holds
+  // the entries alone has nothing to release.
+  if (scope->module_count() == bundles.size()) return;
   auto kept = std::make_unique<Scope>();
   for (const Bundle& bundle : bundles) {
     if (auto record = scope->get_module(bundle.id)) kept->store_module(std::move(*record));
