@@ -59,6 +59,10 @@ size_t thread_count();
 // (taken as it is, even above the machine's cores); returns whether it did.
 bool configure_from_env();
 
+// Whether the calling thread is running a job of the pool, rather than work
+// of its own (a request's thread, or a job it runs in place).
+bool in_pool_job();
+
 // The order in which a map or a scope starts its jobs; tests of determinism
 // check that results do not depend on it. Set only while no parallel work
 // runs.
