@@ -106,6 +106,20 @@ kuv::Result<void> Modules::par_for_each_list(const std::function<void(ItemList&)
   for (auto [id, items] : prepended_items_) groups[0].push_back(&items);
   for (auto [id, module] : modules_) groups[1].push_back(&module.body);
   for (auto [id, items] : appended_items_) groups[2].push_back(&items);
+  // One list alone (a bundle of one module) is rewritten on the caller's
+  // thread: there is nothing to share out, and the hand-off would cost more
+  // than a small module's rewrite.
+  size_t lists = 0;
+  ItemList* last = nullptr;
+  for (const std::vector<ItemList*>& group : groups) {
+    lists += group.size();
+    if (!group.empty()) last = group.back();
+  }
+  if (lists == 1) {
+    auto done = par::run_here<JobState>([&] { job(*last); });
+    if (!done) return kuv::fail(std::move(done).error());
+    return {};
+  }
   return par::task_scope<JobState>([&](par::TaskScope<JobState>& scope) {
     for (const std::vector<ItemList*>& group : groups) {
       scope.spawn([&group, &job] { return visit_lists_in_halves(group, job); });

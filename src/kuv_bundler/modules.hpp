@@ -119,8 +119,9 @@ class Modules {
   // Rewrites every list with a copy of `visitor` of its own
   // (`visit_mut_module_items`), the three groups as jobs of one pool scope
   // and each group's lists split in halves as joined jobs, all running with
-  // the bundler's job state. An internal failure in a job is the error; the
-  // first in list order is reported once all have finished.
+  // the bundler's job state (one list alone is rewritten on the caller's
+  // thread). An internal failure in a job is the error; the first in list
+  // order is reported once all have finished.
   template <class V>
   kuv::Result<void> par_visit_mut_with(const V& visitor) {
     return par_for_each_list([&visitor](ItemList& items) {

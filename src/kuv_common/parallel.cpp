@@ -97,6 +97,8 @@ bool configure_from_env() {
   return true;
 }
 
+bool in_pool_job() { return detail::on_pool_thread(); }
+
 void set_job_order(JobOrder order, uint64_t seed) {
   pool().order.store(order);
   pool().seed.store(seed);

@@ -18,7 +18,9 @@
 //
 // Pool threads have stacks as large as a request's work stack, so recursion
 // to the parser's nesting limit and deep chains of nested waits are safe in
-// a job. Work handed in from outside the pool runs entirely on pool threads.
+// a job. Work handed in from outside the pool runs entirely on pool threads,
+// but for a lone job that its caller asks to run in place (`run_here`, a map's
+// `lone_item_here`): a request's thread has a stack as large.
 #pragma once
 
 #include <algorithm>
@@ -56,6 +58,10 @@ size_t thread_count();
 // Sets the thread count from KUV_THREADS when it holds a positive number
 // (taken as it is, even above the machine's cores); returns whether it did.
 bool configure_from_env();
+
+// Whether the calling thread is running a job of the pool, rather than work
+// of its own (a request's thread, or a job it runs in place).
+bool in_pool_job();
 
 // The order in which a map or a scope starts its jobs; tests of determinism
 // check that results do not depend on it. Set only while no parallel work
@@ -114,12 +120,12 @@ template <class F, class... A>
 using ValueOf = typename Unwrap<std::invoke_result_t<F&, A...>>::type;
 
 // Runs a job with the state installed and turns what it returns or throws
-// into a Result.
+// into a Result, on the calling thread as it is: parallel work the job
+// starts goes where the thread's own would.
 template <class State, class F, class... A>
-Result<ValueOf<F, A...>> call(const State& state, F& job, A&&... args) noexcept {
+Result<ValueOf<F, A...>> call_here(const State& state, F& job, A&&... args) noexcept {
   using R = std::invoke_result_t<F&, A...>;
   try {
-    InJob in_job;
     typename State::Scope scope(state);
     if constexpr (std::is_void_v<R>) {
       std::invoke(job, std::forward<A>(args)...);
@@ -134,6 +140,13 @@ Result<ValueOf<F, A...>> call(const State& state, F& job, A&&... args) noexcept 
   } catch (...) {
     return std::unexpected(failure_of(std::current_exception()));
   }
+}
+
+// `call_here` as a job of the pool.
+template <class State, class F, class... A>
+Result<ValueOf<F, A...>> call(const State& state, F& job, A&&... args) noexcept {
+  InJob in_job;
+  return call_here(state, job, std::forward<A>(args)...);
 }
 
 // Runs `work()` as the calling request's isolated parallel work on the pool
@@ -221,6 +234,10 @@ struct MapOptions {
   // started yet are skipped (the map fails anyway). Items before a known
   // failure always run: one of them may hold the first error in list order.
   bool skip_after_failure = false;
+  // A list of one item runs its job on the calling thread, as `run_here`
+  // does: for jobs that take less than the trip to the pool and back, and
+  // that start no deep chain of further work themselves.
+  bool lone_item_here = false;
 };
 
 // Runs `job(item)` for every item, possibly at once; the results come in list
@@ -237,6 +254,13 @@ auto parallel_map(const List& list, F job, MapOptions options = {})
   // for its empty list of them on every load).
   if (count == 0) return Out(std::vector<Value>{});
   const State state = State::capture();
+  if (count == 1 && options.lone_item_here) {
+    auto outcome = detail::call_here(state, job, *std::ranges::begin(list));
+    if (!outcome) return std::unexpected(std::move(outcome).error());
+    std::vector<Value> values;
+    values.push_back(std::move(*outcome));
+    return values;
+  }
   auto work = [&]() -> Out {
     std::vector<std::optional<Result<Value>>> outcomes(count);
     std::atomic<size_t> first_failed{count};
@@ -261,6 +285,16 @@ auto parallel_map(const List& list, F job, MapOptions options = {})
     return values;
   };
   return detail::run(work);
+}
+
+// Runs `job()` on the calling thread with the caller's state, as a job of
+// the pool would run (a failure thrown in it becomes its error): for work
+// of one job, which a hand-off to the pool would only delay. The caller's
+// thread must have room for it: a request's does, as a pool thread's.
+template <JobStateType State = ThreadState, class F>
+Result<detail::ValueOf<F>> run_here(F job) {
+  const State state = State::capture();
+  return detail::call_here(state, job);
 }
 
 // Jobs started in a scope (by the scope's body or by its jobs) all finish

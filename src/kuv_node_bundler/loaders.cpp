@@ -7,6 +7,7 @@
 #include "kuv/util/diagnostics.hpp"
 #include "kuv_ast/tree_regions.hpp"
 #include "kuv_common/comment_store.hpp"
+#include "kuv_common/parallel.hpp"
 #include "kuv_common/path.hpp"
 #include "kuv_common/shared_str.hpp"
 #include "kuv_node_bundler/module_inputs.hpp"
@@ -148,15 +149,7 @@ kuv::Result<kuv_bundler::LoadedModule> KuvLoader::load_with_handler(
         .file = std::move(file), .module = std::move(*module), .helpers = std::move(helpers)};
   }
 
-  // Parsing and the pipeline release about as much as they keep, spread
-  // over the regions the thread fills meanwhile: what the bundle keeps of
-  // a module pinned those regions until merging was done, some twice the
-  // tree's own size. The module is built in regions of the load's own
-  // instead, and only its final tree is copied out, packed; the rest goes
-  // back whole, without being released node by node.
-  kuv_ast::Module kept;
-  {
-    kuv_ast::TreeRegions regions;
+  auto build = [&]() -> kuv::Result<kuv_ast::Module> {
     kuv_ast::Module module;
     if (text->resource) {
       module = resource_module(relative);
@@ -168,16 +161,41 @@ kuv::Result<kuv_bundler::LoadedModule> KuvLoader::load_with_handler(
       if (!parsed) return kuv::fail(std::move(parsed).error());
       module = std::move(*parsed);
     }
-    {
-      kuv_transforms_base::helpers::HelpersScope installed(*helpers);
-      PipelineModule job{.module = module, .file = file, .relative = relative};
-      for (const Step& step : pipeline_) step.run(job);
-    }
+    kuv_transforms_base::helpers::HelpersScope installed(*helpers);
+    PipelineModule job{.module = module, .file = file, .relative = relative};
+    for (const Step& step : pipeline_) step.run(job);
+    return module;
+  };
+
+  // A load on the request's own thread (the entry's) builds the module
+  // where the request's other trees live, in the thread's own regions: what
+  // parsing and the pipeline release goes back to the thread's free lists,
+  // for the request's later work to reuse.
+  if (!kuv_common::parallel::in_pool_job()) {
+    auto module = build();
+    if (!module) return kuv::fail(std::move(module).error());
+    return kuv_bundler::LoadedModule{
+        .file = std::move(file), .module = std::move(*module), .helpers = std::move(helpers)};
+  }
+
+  // A load in a pool job (a dependency's) is another matter. Parsing and
+  // the pipeline release about as much as they keep, spread over the
+  // regions the thread fills meanwhile: what the bundle keeps of a module
+  // pinned those regions until merging was done, some twice the tree's own
+  // size, on threads that go on loading other modules. The module is built
+  // in regions of the load's own instead, and only its final tree is copied
+  // out, packed; the rest goes back whole, without being released node by
+  // node.
+  kuv_ast::Module kept;
+  {
+    kuv_ast::TreeRegions regions;
+    auto module = build();
+    if (!module) return kuv::fail(std::move(module).error());
     {
       kuv_ast::OutsideTreeRegions outside;
-      kept = module;
+      kept = *module;
     }
-    regions.abandon(std::move(module));
+    regions.abandon(std::move(*module));
   }
   return kuv_bundler::LoadedModule{
       .file = std::move(file), .module = std::move(kept), .helpers = std::move(helpers)};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <latch>
@@ -93,19 +94,70 @@ TEST_F(Pool, MoreJobsThanThreadsKeepListOrder) {
   EXPECT_LE(threads.size(), 3u);
 }
 
+size_t stack_size_of_this_thread() {
+  pthread_attr_t attr;
+  size_t size = 0;
+  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+    pthread_attr_getstacksize(&attr, &size);
+    pthread_attr_destroy(&attr);
+  }
+  return size;
+}
+
 TEST_F(Pool, JobsRunOnStacksAsLargeAsARequests) {
   std::vector<int> items(16);
-  auto sizes = par::parallel_map(items, [](int) {
-    pthread_attr_t attr;
-    size_t size = 0;
-    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-      pthread_attr_getstacksize(&attr, &size);
-      pthread_attr_destroy(&attr);
-    }
-    return size;
-  });
+  auto sizes = par::parallel_map(items, [](int) { return stack_size_of_this_thread(); });
   ASSERT_TRUE(sizes.has_value());
   for (size_t size : *sizes) EXPECT_GE(size, par::kPoolStackSize);
+}
+
+// Where a job that its caller may run in place runs: on the caller's thread
+// only when it is alone and asked to be; the work it starts goes to the
+// pool's threads all the same, with their stacks; what it throws is its
+// error.
+TEST_F(Pool, ALoneJobRunsInPlaceOnlyWhenAskedAndItsOwnWorkStillGoesToThePool) {
+  struct Where {
+    bool on_caller = false;
+    size_t smallest_inner_stack = 0;
+  };
+  const auto caller = std::this_thread::get_id();
+  auto job = [caller](int item) -> Result<Where> {
+    if (item < 0) throw std::runtime_error("thrown in a lone job");
+    std::vector<int> inner(4);
+    auto stacks = par::parallel_map(inner, [](int) { return stack_size_of_this_thread(); });
+    if (!stacks) return std::unexpected(stacks.error());
+    return Where{.on_caller = std::this_thread::get_id() == caller,
+                 .smallest_inner_stack = *std::ranges::min_element(*stacks)};
+  };
+  struct Case {
+    const char* name;
+    std::vector<int> items;
+    bool in_place;
+    bool on_caller;
+  };
+  for (const Case& c : {Case{"one item, in place", {1}, true, true},
+                        Case{"one item, on the pool", {1}, false, false},
+                        Case{"two items, asked in place", {1, 2}, true, false}}) {
+    SCOPED_TRACE(c.name);
+    auto out = par::parallel_map(c.items, job, par::MapOptions{.lone_item_here = c.in_place});
+    ASSERT_TRUE(out.has_value()) << out.error().message();
+    for (const Where& where : *out) {
+      EXPECT_EQ(where.on_caller, c.on_caller);
+      EXPECT_GE(where.smallest_inner_stack, par::kPoolStackSize);
+    }
+    auto thrown = par::parallel_map(std::vector<int>{-1}, job,
+                                    par::MapOptions{.lone_item_here = c.in_place});
+    ASSERT_FALSE(thrown.has_value());
+    EXPECT_NE(thrown.error().message().find("thrown in a lone job"), std::string::npos);
+  }
+
+  auto here = par::run_here([&] { return job(1); });
+  ASSERT_TRUE(here.has_value()) << here.error().message();
+  EXPECT_TRUE(here->on_caller);
+  EXPECT_GE(here->smallest_inner_stack, par::kPoolStackSize);
+  auto thrown = par::run_here([&] { return job(-1); });
+  ASSERT_FALSE(thrown.has_value());
+  EXPECT_NE(thrown.error().message().find("thrown in a lone job"), std::string::npos);
 }
 
 TEST_F(Pool, EmptyMapSucceeds) {

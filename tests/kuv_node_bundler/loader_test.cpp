@@ -14,6 +14,7 @@
 
 #include "kuv/compiler.hpp"
 #include "kuv_common/hygiene.hpp"
+#include "kuv_common/parallel.hpp"
 #include "kuv_common/interned_str.hpp"
 #include "kuv_node_bundler/loaders.hpp"
 #include "kuv_transforms_base/helpers/record.hpp"
@@ -402,13 +403,13 @@ TEST_F(LoaderTest, SyntaxErrorsBecomeTheRenderedReportAboveTheParseFailure) {
   EXPECT_EQ(loaded.error().causes(), std::vector<std::string>{"Syntax Error"});
 }
 
-// Eight threads load at once through one loader, every kind of file mixed;
-// each gets its own module, and the request gives every registered file back
-// when it ends.
-// A module is built in memory of the load's own and its tree copied out:
-// what the copy keeps must not point into that memory. Texts too long for a
-// node slot, big integers (which keep their digits apart) and the names the
-// resolver gave survive another load that reuses the memory.
+// Where a load runs decides where its module is built: a load in a pool job
+// (a dependency's) builds it in memory of the load's own and copies the tree
+// out, and what the copy keeps must not point into that memory; a load on
+// the caller's own thread (the entry's) builds it in the thread's memory.
+// Either way texts too long for a node slot, big integers (which keep their
+// digits apart) and the names the resolver gave survive another load on the
+// same thread, which reuses the memory the first gave back.
 TEST_F(LoaderTest, TheTreeOutlivesTheMemoryItWasBuiltIn) {
   const std::string long_text(3000, 'x');
   struct Case {
@@ -421,19 +422,45 @@ TEST_F(LoaderTest, TheTreeOutlivesTheMemoryItWasBuiltIn) {
       {"function g(a: number): number { return a; }\nf(`t${g(1)}`, 'x' + 'y');\n",
        {{"<not a string>", "xy"}, {"<not a string>"}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.source);
-    const std::string path = write("a.kuv", c.source);
+  // Both loads of a case in one place: here, or in one job of the pool.
+  using Loads = std::pair<kuv_bundler::LoadedModule, kuv_bundler::LoadedModule>;
+  auto load_both = [&](const std::string& path, const std::string& other) -> kuv::Result<Loads> {
     auto loaded = load(path);
-    ASSERT_TRUE(loaded) << loaded.error().render();
-    // Another load on the same thread takes the memory the first one gave back.
-    const std::string other = write("b.kuv", "let z = 'filler filler filler';\nz;\n" + c.source);
-    ASSERT_TRUE(load(other));
-    const Walked walked = walk(loaded->module);
-    EXPECT_EQ(walked.call_strings, c.call_strings);
+    if (!loaded) return kuv::fail(std::move(loaded).error());
+    auto filler = load(other);
+    if (!filler) return kuv::fail(std::move(filler).error());
+    return Loads(std::move(*loaded), std::move(*filler));
+  };
+  for (const bool in_pool_job : {false, true}) {
+    SCOPED_TRACE(in_pool_job ? "in a pool job" : "on the caller's thread");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.source);
+      const std::string path = write("a.kuv", c.source);
+      const std::string other = write("b.kuv", "let z = 'filler filler filler';\nz;\n" + c.source);
+      kuv::Result<Loads> loads = kuv::fail("not loaded");
+      if (in_pool_job) {
+        auto mapped = kuv_common::parallel::parallel_map(std::vector<int>{0}, [&](int) {
+          EXPECT_TRUE(kuv_common::parallel::in_pool_job());
+          return load_both(path, other);
+        });
+        if (mapped) {
+          loads = std::move(mapped->front());
+        } else {
+          loads = kuv::fail(std::move(mapped).error());
+        }
+      } else {
+        EXPECT_FALSE(kuv_common::parallel::in_pool_job());
+        loads = load_both(path, other);
+      }
+      ASSERT_TRUE(loads) << loads.error().render();
+      EXPECT_EQ(walk(loads->first.module).call_strings, c.call_strings);
+    }
   }
 }
 
+// Eight threads load at once through one loader, every kind of file mixed;
+// each gets its own module, and the request gives every registered file back
+// when it ends.
 TEST_F(LoaderTest, ConcurrentLoadsOfEveryKind) {
   constexpr int kThreads = 8;
   constexpr int kRounds = 6;

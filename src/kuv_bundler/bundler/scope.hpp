@@ -100,6 +100,7 @@ class Scope {
   std::optional<TransformedModule> get_module(ModuleId id) const;
   // Replaces a module stored under the same id.
   void store_module(TransformedModule module);
+  size_t module_count() const { return modules_by_id_.size(); }
 
   // Marks a module as being loaded by the caller's job: false when another
   // job is loading it already, which then loads what it reaches too. A

@@ -47,13 +47,15 @@ kuv::Result<std::vector<Bundle>> Bundler::chunk(const LoadedEntries& entries) {
   record_star_reexports(*scope_, plan.reached_modules, ctx);
 
   // The error reported is the first in the order the modules were reached,
-  // whichever job failed first.
+  // whichever job failed first. A bundle of one module prepares it on the
+  // request's thread: the trip to the pool and back cost more than the
+  // preparation of a small module.
   auto prepared = kuv_common::parallel::parallel_map<JobState>(
       plan.reached_modules,
       [&](ModuleId id) -> kuv::Result<Modules> {
         return get_for_merging(ctx, id, plan.entry_kinds.contains(id));
       },
-      kuv_common::parallel::MapOptions{.skip_after_failure = true});
+      kuv_common::parallel::MapOptions{.skip_after_failure = true, .lone_item_here = true});
   if (!prepared) return kuv::fail(std::move(prepared).error());
 
   std::vector<ModuleId> entry_ids;
