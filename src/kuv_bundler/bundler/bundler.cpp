@@ -67,8 +67,8 @@ void keep_only_entries(std::unique_ptr<Scope>& scope, const std::vector<Bundle>&
   // emptied trees) only merging read. Finalizing reads the entries' records
   // alone, so the rest goes before it starts and its memory serves the
   // finalizing passes and the output instead. Released on the pool, off
-  // the request's path. A scope that holds the entries alone has nothing
-  // to release.
+  // the request's path, like the whole scope at the end. A scope that holds
+  // the entries alone has nothing to release.
   if (scope->module_count() == bundles.size()) return;
   auto kept = std::make_unique<Scope>();
   for (const Bundle& bundle : bundles) {
@@ -114,12 +114,9 @@ kuv::Result<std::vector<Bundle>> Bundler::bundle(const std::vector<Entry>& entri
   if (!*finalized) return kuv::fail(std::move(*finalized).error());
   step_ended("finalize");
 
-  // The next operation starts from an empty scope. What this one leaves is
-  // small: the entries' records alone, their trees moved into the bundles
-  // (the other modules went before finalizing). It goes here; a hand-off to
-  // the pool cost more, and set the pool's threads spinning beside the
-  // request.
-  scope_ = std::make_unique<Scope>();
+  // Every module of the operation goes with the old scope; releasing them
+  // all takes a while, so the pool does it off the request's path.
+  kuv_common::parallel::release_later(std::exchange(scope_, std::make_unique<Scope>()));
   return std::move(**finalized);
 }
 
