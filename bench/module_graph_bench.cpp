@@ -24,6 +24,14 @@
 // `cycles` and `source_MiB`, the shape and size of the program. The time column is the sum of the
 // four loads.
 //
+// And the machine's own ceiling on the same cores, apart from the pool and
+// the loader's sharing: copies of this program as processes of their own,
+// each loading the program on one thread, one alone and then four at once
+// (`ceiling_ms_1x`, `ceiling_ms_4x`, the milliseconds of one load), and
+// `ceiling_4t`, four times the first over the second: the most that four
+// loads' worth of work gains from four cores here. A `speedup_4t` close to
+// it leaves little to the loader.
+//
 // Inputs: the program is generated from a fixed seed into a scratch folder
 // (removed at the end): an entry, 40 shared utility modules that most
 // modules import, and feature modules in ten folders linked as chains,
@@ -33,17 +41,22 @@
 #if defined(KUV_BENCH_ADDON_ALLOCATOR)
 #include <jemalloc/jemalloc.h>
 #endif
+#include <fcntl.h>
 #include <malloc.h>
 #include <sched.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +66,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "bench_support.hpp"
@@ -248,13 +262,17 @@ class Program {
       paths_.insert(path.lexically_normal().string());
     }
   }
+  // The program another process generated in `root`, left there at the end.
+  static Program borrowed(const fs::path& root) { return Program(root); }
   ~Program() {
+    if (!owned_) return;
     std::error_code ec;
     fs::remove_all(root_, ec);
   }
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
+  const fs::path& root() const { return root_; }
   std::string entry() const { return (root_ / "src" / "main.kuv").string(); }
   const std::set<std::string>& paths() const { return paths_; }
   size_t bytes() const { return bytes_; }
@@ -268,10 +286,17 @@ class Program {
   }
 
  private:
+  explicit Program(fs::path root) : root_(std::move(root)), owned_(false) {
+    for (size_t i = 0; i < kModules; ++i) {
+      paths_.insert((root_ / "src" / (module_path(i) + ".kuv")).lexically_normal().string());
+    }
+  }
+
   fs::path root_;
   std::set<std::string> paths_;
   size_t bytes_ = 0;
   size_t cycles_ = 0;
+  bool owned_ = true;
 };
 
 // The request's loader, counting the files it is asked for: two jobs that
@@ -451,6 +476,157 @@ class HostHeap {
   const size_t chunks_kept_ = kuv_ast::region_chunks::kept_cap();
 };
 
+// The machine's own ceiling for the speed-up: copies of this program, each
+// loading the program alone on a pool of one thread, run as processes of
+// their own (nothing shared but the machine: cores, caches, memory, the
+// kernel). One copy alone, then four at once; with nothing shared, four at
+// once would each load as fast as one alone. What they lose is what any
+// four loads on these cores lose, whatever the loader does.
+constexpr const char* kAloneRoot = "KUV_BENCH_LOAD_ALONE_ROOT";
+constexpr const char* kAloneFds = "KUV_BENCH_LOAD_ALONE_FDS";
+constexpr size_t kAloneLoads = 5;
+constexpr size_t kCeilingCopies = 4;
+
+// A copy's side: ready once its untimed loads are done, then, after the
+// parent's go, each timed load's seconds on a line of its own ("error ..."
+// instead when one fails).
+void BM_LoadAlone(benchmark::State& state) {
+  int report = -1, go = -1;
+  if (std::sscanf(std::getenv(kAloneFds), "%d,%d", &report, &go) != 2) {
+    state.SkipWithError("no pipes to the parent");
+    return;
+  }
+  auto say = [report](std::string line) {
+    // One line per message: an error's chain of causes spans several.
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    const std::string text = line + "\n";
+    // A line is shorter than the pipe's atomic write, so copies' lines never mix.
+    [[maybe_unused]] const ssize_t written = ::write(report, text.data(), text.size());
+  };
+  for (auto _ : state) {
+    par::set_thread_count(1);
+    warm_pool(1);
+    const Program program = Program::borrowed(std::getenv(kAloneRoot));
+    auto compiler = kuv::make_compiler("APP-ANDROID");
+    const HostHeap heap;
+    // Untimed, as the parent's first loads: the files read, and the heap and
+    // the node regions grown to what a load takes.
+    std::string failed;
+    for (size_t i = 0; i < 2 && failed.empty(); ++i) {
+      failed = load_program(*compiler, program).error;
+    }
+    if (!failed.empty()) {
+      say("error " + failed.substr(0, 200));
+      break;
+    }
+    say("ready");
+    char byte = 0;
+    if (::read(go, &byte, 1) != 1) break;
+    for (size_t i = 0; i < kAloneLoads; ++i) {
+      const LoadOutcome outcome = load_program(*compiler, program);
+      if (!outcome.error.empty()) {
+        say("error " + outcome.error.substr(0, 200));
+        break;
+      }
+      say(std::to_string(outcome.seconds));
+    }
+  }
+  ::close(report);
+  ::close(go);
+}
+
+// Registered only in a copy, which the parent starts with the variables set.
+[[maybe_unused]] const bool alone_registered =
+    std::getenv(kAloneRoot) != nullptr && std::getenv(kAloneFds) != nullptr &&
+    benchmark::RegisterBenchmark("BM_LoadAlone", BM_LoadAlone)->Iterations(1) != nullptr;
+
+// The mean seconds of one load in `copies` copies loading at once, or an
+// error text.
+std::variant<double, std::string> loads_at_once(const Program& program, size_t copies) {
+  int report[2], go[2];
+  if (::pipe(report) != 0) return std::string("no pipe");
+  if (::pipe(go) != 0) {
+    ::close(report[0]);
+    ::close(report[1]);
+    return std::string("no pipe");
+  }
+  // The parent's ends stay out of the copies, so that the report pipe ends
+  // when the last copy does.
+  ::fcntl(report[0], F_SETFD, FD_CLOEXEC);
+  ::fcntl(go[1], F_SETFD, FD_CLOEXEC);
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
+  env_text.push_back(std::string(kAloneRoot) + "=" + program.root().string());
+  env_text.push_back(std::string(kAloneFds) + "=" + std::to_string(report[1]) + "," +
+                     std::to_string(go[0]));
+  std::vector<char*> envp;
+  for (auto& text : env_text) envp.push_back(text.data());
+  envp.push_back(nullptr);
+  std::string self = "/proc/self/exe", filter = "--benchmark_filter=^BM_LoadAlone/";
+  std::array<char*, 3> argv = {self.data(), filter.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // A copy's own report would only repeat the parent's heading.
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<pid_t> children;
+  for (size_t i = 0; i < copies; ++i) {
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+      children.push_back(pid);
+    }
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(report[1]);
+  ::close(go[0]);
+
+  std::string error = children.size() == copies ? "" : "a copy did not start";
+  std::vector<double> seconds;
+  size_t ready = 0;
+  std::string pending;
+  char buffer[4096];
+  bool started = false;
+  for (;;) {
+    const ssize_t got = ::read(report[0], buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    pending.append(buffer, static_cast<size_t>(got));
+    for (size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+      const std::string line = pending.substr(0, end);
+      pending.erase(0, end + 1);
+      if (line == "ready") {
+        ++ready;
+      } else if (line.starts_with("error ")) {
+        if (error.empty()) error = line.substr(6);
+      } else {
+        seconds.push_back(std::strtod(line.c_str(), nullptr));
+      }
+    }
+    // Every copy waits until all are ready, so that their timed loads overlap.
+    if (!started && ready == children.size()) {
+      const std::string bytes(children.size(), 'g');
+      [[maybe_unused]] const ssize_t written = ::write(go[1], bytes.data(), bytes.size());
+      started = true;
+    }
+    // A copy that failed before it was ready would hold the others forever.
+    if (!started && !error.empty()) break;
+  }
+  ::close(go[1]);
+  ::close(report[0]);
+  for (pid_t pid : children) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (error.empty() && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
+      error = "a copy ended abnormally";
+    }
+  }
+  if (!error.empty()) return error;
+  if (seconds.size() != copies * kAloneLoads) return std::string("a copy reported too few loads");
+  double total = 0;
+  for (double s : seconds) total += s;
+  return total / static_cast<double>(seconds.size());
+}
+
 void BM_LoadModuleGraph(benchmark::State& state) {
   constexpr std::array<size_t, 4> kThreads = {1, 2, 4, 8};
   const size_t threads_before = par::thread_count();
@@ -505,6 +681,21 @@ void BM_LoadModuleGraph(benchmark::State& state) {
       if (k > 0 && totals[k] > 0) state.counters["speedup_" + t] = totals[0] / totals[k];
     }
   }
+  // The machine's ceiling, measured after the timed loads (no copy runs
+  // while they do).
+  const auto alone = loads_at_once(program, 1);
+  const auto together = loads_at_once(program, kCeilingCopies);
+  for (const auto* failed :
+       {std::get_if<std::string>(&alone), std::get_if<std::string>(&together)}) {
+    if (failed != nullptr) {
+      state.SkipWithError(("the ceiling's copies: " + *failed).c_str());
+      return;
+    }
+  }
+  state.counters["ceiling_ms_1x"] = std::get<double>(alone) * 1e3;
+  state.counters["ceiling_ms_4x"] = std::get<double>(together) * 1e3;
+  state.counters["ceiling_4t"] =
+      static_cast<double>(kCeilingCopies) * std::get<double>(alone) / std::get<double>(together);
   state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
   state.counters["cpus_usable"] = static_cast<double>(usable_cpus());
   state.counters["modules"] = static_cast<double>(kModules);
