@@ -26,8 +26,8 @@
 //
 // And the machine's own ceiling on the same cores, apart from the pool and
 // the loader's sharing: copies of this program as processes of their own,
-// each loading the program on one thread, one alone and then four at once
-// (`ceiling_ms_1x`, `ceiling_ms_4x`, the milliseconds of one load), and
+// each loading the program on one thread, in turns one alone and four at
+// once (`ceiling_ms_1x`, `ceiling_ms_4x`, the milliseconds of one load), and
 // `ceiling_4t`, four times the first over the second: the most that four
 // loads' worth of work gains from four cores here. A `speedup_4t` close to
 // it leaves little to the loader.
@@ -55,6 +55,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -64,9 +65,9 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "bench_support.hpp"
@@ -479,29 +480,32 @@ class HostHeap {
 // The machine's own ceiling for the speed-up: copies of this program, each
 // loading the program alone on a pool of one thread, run as processes of
 // their own (nothing shared but the machine: cores, caches, memory, the
-// kernel). One copy alone, then four at once; with nothing shared, four at
-// once would each load as fast as one alone. What they lose is what any
-// four loads on these cores lose, whatever the loader does.
+// kernel). In turns, one copy loads while the others wait, then all four
+// load at once; with nothing shared, four at once would each load as fast
+// as one alone. What they lose is what any four loads on these cores lose,
+// whatever the loader does. The turns alternate, so that a machine that
+// gets busier meanwhile slows both sides alike.
 constexpr const char* kAloneRoot = "KUV_BENCH_LOAD_ALONE_ROOT";
 constexpr const char* kAloneFds = "KUV_BENCH_LOAD_ALONE_FDS";
-constexpr size_t kAloneLoads = 5;
 constexpr size_t kCeilingCopies = 4;
+constexpr size_t kCeilingRounds = 3;
+constexpr size_t kLoadsPerTurn = 2;
 
-// A copy's side: ready once its untimed loads are done, then, after the
-// parent's go, each timed load's seconds on a line of its own ("error ..."
-// instead when one fails).
+// A copy's side: "ready" once its untimed loads are done, then, for each
+// byte the parent sends, that many timed loads, each one's seconds on a line
+// of its own ("error ..." instead when one fails); it ends when the parent
+// closes its end.
 void BM_LoadAlone(benchmark::State& state) {
-  int report = -1, go = -1;
-  if (std::sscanf(std::getenv(kAloneFds), "%d,%d", &report, &go) != 2) {
+  int report = -1, command = -1;
+  if (std::sscanf(std::getenv(kAloneFds), "%d,%d", &report, &command) != 2) {
     state.SkipWithError("no pipes to the parent");
     return;
   }
   auto say = [report](std::string line) {
     // One line per message: an error's chain of causes spans several.
     std::replace(line.begin(), line.end(), '\n', ' ');
-    const std::string text = line + "\n";
-    // A line is shorter than the pipe's atomic write, so copies' lines never mix.
-    [[maybe_unused]] const ssize_t written = ::write(report, text.data(), text.size());
+    line += '\n';
+    [[maybe_unused]] const ssize_t written = ::write(report, line.data(), line.size());
   };
   for (auto _ : state) {
     par::set_thread_count(1);
@@ -516,23 +520,21 @@ void BM_LoadAlone(benchmark::State& state) {
       failed = load_program(*compiler, program).error;
     }
     if (!failed.empty()) {
-      say("error " + failed.substr(0, 200));
+      say("error " + failed);
       break;
     }
     say("ready");
     char byte = 0;
-    if (::read(go, &byte, 1) != 1) break;
-    for (size_t i = 0; i < kAloneLoads; ++i) {
-      const LoadOutcome outcome = load_program(*compiler, program);
-      if (!outcome.error.empty()) {
-        say("error " + outcome.error.substr(0, 200));
-        break;
+    while (failed.empty() && ::read(command, &byte, 1) == 1) {
+      for (size_t i = 0; i < kLoadsPerTurn && failed.empty(); ++i) {
+        const LoadOutcome outcome = load_program(*compiler, program);
+        failed = outcome.error;
+        say(failed.empty() ? std::to_string(outcome.seconds) : "error " + failed);
       }
-      say(std::to_string(outcome.seconds));
     }
   }
   ::close(report);
-  ::close(go);
+  ::close(command);
 }
 
 // Registered only in a copy, which the parent starts with the variables set.
@@ -540,92 +542,140 @@ void BM_LoadAlone(benchmark::State& state) {
     std::getenv(kAloneRoot) != nullptr && std::getenv(kAloneFds) != nullptr &&
     benchmark::RegisterBenchmark("BM_LoadAlone", BM_LoadAlone)->Iterations(1) != nullptr;
 
-// The mean seconds of one load in `copies` copies loading at once, or an
-// error text.
-std::variant<double, std::string> loads_at_once(const Program& program, size_t copies) {
-  int report[2], go[2];
-  if (::pipe(report) != 0) return std::string("no pipe");
-  if (::pipe(go) != 0) {
-    ::close(report[0]);
-    ::close(report[1]);
-    return std::string("no pipe");
-  }
-  // The parent's ends stay out of the copies, so that the report pipe ends
-  // when the last copy does.
-  ::fcntl(report[0], F_SETFD, FD_CLOEXEC);
-  ::fcntl(go[1], F_SETFD, FD_CLOEXEC);
-  std::vector<std::string> env_text;
-  for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
-  env_text.push_back(std::string(kAloneRoot) + "=" + program.root().string());
-  env_text.push_back(std::string(kAloneFds) + "=" + std::to_string(report[1]) + "," +
-                     std::to_string(go[0]));
-  std::vector<char*> envp;
-  for (auto& text : env_text) envp.push_back(text.data());
-  envp.push_back(nullptr);
-  std::string self = "/proc/self/exe", filter = "--benchmark_filter=^BM_LoadAlone/";
-  std::array<char*, 3> argv = {self.data(), filter.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  // A copy's own report would only repeat the parent's heading.
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<pid_t> children;
-  for (size_t i = 0; i < copies; ++i) {
-    pid_t pid = 0;
-    if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-      children.push_back(pid);
+// The parent's side: the copies, each with a pipe of commands to it and one
+// of reports from it. Every failure (a copy that does not start, reports an
+// error or ends early) ends the measurement with an error text, never a
+// wait for a line that will not come: each copy's reports come down its own
+// pipe, which ends when the copy does.
+class Copies {
+ public:
+  Copies(const Program& program, size_t count) : sigpipe_(std::signal(SIGPIPE, SIG_IGN)) {
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
+    env_text.push_back(std::string(kAloneRoot) + "=" + program.root().string());
+    env_text.emplace_back();  // the copy's pipes, below
+    std::string self = "/proc/self/exe", filter = "--benchmark_filter=^BM_LoadAlone/";
+    std::array<char*, 3> argv = {self.data(), filter.data(), nullptr};
+    for (size_t i = 0; i < count && error_.empty(); ++i) {
+      int report[2], command[2];
+      if (::pipe2(report, O_CLOEXEC) != 0) {
+        error_ = "no pipe";
+        break;
+      }
+      if (::pipe2(command, O_CLOEXEC) != 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        error_ = "no pipe";
+        break;
+      }
+      // The copy's ends, at fixed numbers past the standard streams, are the
+      // only ones it inherits: every other copy's pipes stay closed to it.
+      constexpr int kReportFd = 3, kCommandFd = 4;
+      env_text.back() = std::string(kAloneFds) + "=" + std::to_string(kReportFd) + "," +
+                        std::to_string(kCommandFd);
+      std::vector<char*> envp;
+      for (auto& text : env_text) envp.push_back(text.data());
+      envp.push_back(nullptr);
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      // A copy's own report would only repeat the parent's heading.
+      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+      posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+      // Moved out of the way first, so that neither lands on the other's number.
+      posix_spawn_file_actions_adddup2(&actions, report[1], 100);
+      posix_spawn_file_actions_adddup2(&actions, command[0], 101);
+      posix_spawn_file_actions_adddup2(&actions, 100, kReportFd);
+      posix_spawn_file_actions_adddup2(&actions, 101, kCommandFd);
+      posix_spawn_file_actions_addclose(&actions, 100);
+      posix_spawn_file_actions_addclose(&actions, 101);
+      pid_t pid = 0;
+      const int spawned =
+          posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), envp.data());
+      posix_spawn_file_actions_destroy(&actions);
+      ::close(report[1]);
+      ::close(command[0]);
+      if (spawned != 0) {
+        ::close(report[0]);
+        ::close(command[1]);
+        error_ = "a copy did not start";
+        break;
+      }
+      copies_.push_back(Copy{pid, command[1], report[0], {}});
+    }
+    for (Copy& copy : copies_) {
+      if (error_.empty()) expect(copy, "ready");
     }
   }
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(report[1]);
-  ::close(go[0]);
+  ~Copies() {
+    for (Copy& copy : copies_) {
+      ::close(copy.command);
+      ::close(copy.report);
+      int status = 0;
+      ::waitpid(copy.pid, &status, 0);
+    }
+    std::signal(SIGPIPE, sigpipe_);
+  }
+  Copies(const Copies&) = delete;
+  Copies& operator=(const Copies&) = delete;
 
-  std::string error = children.size() == copies ? "" : "a copy did not start";
-  std::vector<double> seconds;
-  size_t ready = 0;
-  std::string pending;
-  char buffer[4096];
-  bool started = false;
-  for (;;) {
-    const ssize_t got = ::read(report[0], buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    pending.append(buffer, static_cast<size_t>(got));
-    for (size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-      const std::string line = pending.substr(0, end);
-      pending.erase(0, end + 1);
-      if (line == "ready") {
-        ++ready;
-      } else if (line.starts_with("error ")) {
-        if (error.empty()) error = line.substr(6);
-      } else {
-        seconds.push_back(std::strtod(line.c_str(), nullptr));
+  // The first `count` copies load at once; the mean seconds of their loads.
+  double turn(size_t count) {
+    if (!error_.empty()) return 0;
+    for (size_t i = 0; i < count; ++i) {
+      if (::write(copies_[i].command, "l", 1) != 1) error_ = "a copy took no command";
+    }
+    double total = 0;
+    for (size_t i = 0; i < count && error_.empty(); ++i) {
+      for (size_t k = 0; k < kLoadsPerTurn && error_.empty(); ++k) {
+        const std::string line = next_line(copies_[i]);
+        if (error_.empty()) total += std::strtod(line.c_str(), nullptr);
       }
     }
-    // Every copy waits until all are ready, so that their timed loads overlap.
-    if (!started && ready == children.size()) {
-      const std::string bytes(children.size(), 'g');
-      [[maybe_unused]] const ssize_t written = ::write(go[1], bytes.data(), bytes.size());
-      started = true;
-    }
-    // A copy that failed before it was ready would hold the others forever.
-    if (!started && !error.empty()) break;
+    return total / static_cast<double>(count * kLoadsPerTurn);
   }
-  ::close(go[1]);
-  ::close(report[0]);
-  for (pid_t pid : children) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (error.empty() && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
-      error = "a copy ended abnormally";
+  const std::string& error() const { return error_; }
+
+ private:
+  struct Copy {
+    pid_t pid;
+    int command, report;
+    std::string pending;
+  };
+
+  // The copy's next line; on a failure, the error is set and the text is empty.
+  std::string next_line(Copy& copy) {
+    for (;;) {
+      if (const size_t end = copy.pending.find('\n'); end != std::string::npos) {
+        std::string line = copy.pending.substr(0, end);
+        copy.pending.erase(0, end + 1);
+        if (line.starts_with("error ")) {
+          error_ = line.substr(6);
+          return {};
+        }
+        return line;
+      }
+      char buffer[512];
+      const ssize_t got = ::read(copy.report, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        error_ = "a copy ended early";
+        return {};
+      }
+      copy.pending.append(buffer, static_cast<size_t>(got));
     }
   }
-  if (!error.empty()) return error;
-  if (seconds.size() != copies * kAloneLoads) return std::string("a copy reported too few loads");
-  double total = 0;
-  for (double s : seconds) total += s;
-  return total / static_cast<double>(seconds.size());
-}
+  void expect(Copy& copy, std::string_view text) {
+    const std::string line = next_line(copy);
+    if (error_.empty() && line != text) error_ = "a copy said `" + line + "`";
+  }
+
+  // A command to a copy that has ended fails with an error rather than
+  // ending the benchmark.
+  using Handler = void (*)(int);
+  const Handler sigpipe_;
+  std::vector<Copy> copies_;
+  std::string error_;
+};
 
 void BM_LoadModuleGraph(benchmark::State& state) {
   constexpr std::array<size_t, 4> kThreads = {1, 2, 4, 8};
@@ -683,19 +733,21 @@ void BM_LoadModuleGraph(benchmark::State& state) {
   }
   // The machine's ceiling, measured after the timed loads (no copy runs
   // while they do).
-  const auto alone = loads_at_once(program, 1);
-  const auto together = loads_at_once(program, kCeilingCopies);
-  for (const auto* failed :
-       {std::get_if<std::string>(&alone), std::get_if<std::string>(&together)}) {
-    if (failed != nullptr) {
-      state.SkipWithError(("the ceiling's copies: " + *failed).c_str());
+  {
+    Copies copies(program, kCeilingCopies);
+    double alone = 0, together = 0;
+    for (size_t round = 0; round < kCeilingRounds; ++round) {
+      alone += copies.turn(1);
+      together += copies.turn(kCeilingCopies);
+    }
+    if (!copies.error().empty()) {
+      state.SkipWithError(("the ceiling's copies: " + copies.error()).c_str());
       return;
     }
+    state.counters["ceiling_ms_1x"] = alone / kCeilingRounds * 1e3;
+    state.counters["ceiling_ms_4x"] = together / kCeilingRounds * 1e3;
+    state.counters["ceiling_4t"] = static_cast<double>(kCeilingCopies) * alone / together;
   }
-  state.counters["ceiling_ms_1x"] = std::get<double>(alone) * 1e3;
-  state.counters["ceiling_ms_4x"] = std::get<double>(together) * 1e3;
-  state.counters["ceiling_4t"] =
-      static_cast<double>(kCeilingCopies) * std::get<double>(alone) / std::get<double>(together);
   state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
   state.counters["cpus_usable"] = static_cast<double>(usable_cpus());
   state.counters["modules"] = static_cast<double>(kModules);
