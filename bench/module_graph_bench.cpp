@@ -24,6 +24,14 @@
 // `cycles` and `source_MiB`, the shape and size of the program. The time column is the sum of the
 // four loads.
 //
+// And the machine's own ceiling on the same cores, apart from the pool and
+// the loader's sharing: copies of this program as processes of their own,
+// each loading the program on one thread, in turns one alone and four at
+// once (`ceiling_ms_1x`, `ceiling_ms_4x`, the milliseconds of one load), and
+// `ceiling_4t`, four times the first over the second: the most that four
+// loads' worth of work gains from four cores here. A `speedup_4t` close to
+// it leaves little to the loader.
+//
 // Inputs: the program is generated from a fixed seed into a scratch folder
 // (removed at the end): an entry, 40 shared utility modules that most
 // modules import, and feature modules in ten folders linked as chains,
@@ -33,17 +41,23 @@
 #if defined(KUV_BENCH_ADDON_ALLOCATOR)
 #include <jemalloc/jemalloc.h>
 #endif
+#include <fcntl.h>
 #include <malloc.h>
 #include <sched.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +65,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -248,13 +263,17 @@ class Program {
       paths_.insert(path.lexically_normal().string());
     }
   }
+  // The program another process generated in `root`, left there at the end.
+  static Program borrowed(const fs::path& root) { return Program(root); }
   ~Program() {
+    if (!owned_) return;
     std::error_code ec;
     fs::remove_all(root_, ec);
   }
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
+  const fs::path& root() const { return root_; }
   std::string entry() const { return (root_ / "src" / "main.kuv").string(); }
   const std::set<std::string>& paths() const { return paths_; }
   size_t bytes() const { return bytes_; }
@@ -268,10 +287,17 @@ class Program {
   }
 
  private:
+  explicit Program(fs::path root) : root_(std::move(root)), owned_(false) {
+    for (size_t i = 0; i < kModules; ++i) {
+      paths_.insert((root_ / "src" / (module_path(i) + ".kuv")).lexically_normal().string());
+    }
+  }
+
   fs::path root_;
   std::set<std::string> paths_;
   size_t bytes_ = 0;
   size_t cycles_ = 0;
+  bool owned_ = true;
 };
 
 // The request's loader, counting the files it is asked for: two jobs that
@@ -451,6 +477,206 @@ class HostHeap {
   const size_t chunks_kept_ = kuv_ast::region_chunks::kept_cap();
 };
 
+// The machine's own ceiling for the speed-up: copies of this program, each
+// loading the program alone on a pool of one thread, run as processes of
+// their own (nothing shared but the machine: cores, caches, memory, the
+// kernel). In turns, one copy loads while the others wait, then all four
+// load at once; with nothing shared, four at once would each load as fast
+// as one alone. What they lose is what any four loads on these cores lose,
+// whatever the loader does. The turns alternate, so that a machine that
+// gets busier meanwhile slows both sides alike.
+constexpr const char* kAloneRoot = "KUV_BENCH_LOAD_ALONE_ROOT";
+constexpr const char* kAloneFds = "KUV_BENCH_LOAD_ALONE_FDS";
+constexpr size_t kCeilingCopies = 4;
+constexpr size_t kCeilingRounds = 3;
+constexpr size_t kLoadsPerTurn = 2;
+
+// A copy's side: "ready" once its untimed loads are done, then, for each
+// byte the parent sends, that many timed loads, each one's seconds on a line
+// of its own ("error ..." instead when one fails); it ends when the parent
+// closes its end.
+void BM_LoadAlone(benchmark::State& state) {
+  int report = -1, command = -1;
+  if (std::sscanf(std::getenv(kAloneFds), "%d,%d", &report, &command) != 2) {
+    state.SkipWithError("no pipes to the parent");
+    return;
+  }
+  auto say = [report](std::string line) {
+    // One line per message: an error's chain of causes spans several.
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    line += '\n';
+    [[maybe_unused]] const ssize_t written = ::write(report, line.data(), line.size());
+  };
+  for (auto _ : state) {
+    par::set_thread_count(1);
+    warm_pool(1);
+    const Program program = Program::borrowed(std::getenv(kAloneRoot));
+    auto compiler = kuv::make_compiler("APP-ANDROID");
+    const HostHeap heap;
+    // Untimed, as the parent's first loads: the files read, and the heap and
+    // the node regions grown to what a load takes.
+    std::string failed;
+    for (size_t i = 0; i < 2 && failed.empty(); ++i) {
+      failed = load_program(*compiler, program).error;
+    }
+    if (!failed.empty()) {
+      say("error " + failed);
+      break;
+    }
+    say("ready");
+    char byte = 0;
+    while (failed.empty() && ::read(command, &byte, 1) == 1) {
+      for (size_t i = 0; i < kLoadsPerTurn && failed.empty(); ++i) {
+        const LoadOutcome outcome = load_program(*compiler, program);
+        failed = outcome.error;
+        say(failed.empty() ? std::to_string(outcome.seconds) : "error " + failed);
+      }
+    }
+  }
+  ::close(report);
+  ::close(command);
+}
+
+// Registered only in a copy, which the parent starts with the variables set.
+[[maybe_unused]] const bool alone_registered =
+    std::getenv(kAloneRoot) != nullptr && std::getenv(kAloneFds) != nullptr &&
+    benchmark::RegisterBenchmark("BM_LoadAlone", BM_LoadAlone)->Iterations(1) != nullptr;
+
+// The parent's side: the copies, each with a pipe of commands to it and one
+// of reports from it. Every failure (a copy that does not start, reports an
+// error or ends early) ends the measurement with an error text, never a
+// wait for a line that will not come: each copy's reports come down its own
+// pipe, which ends when the copy does.
+class Copies {
+ public:
+  Copies(const Program& program, size_t count) : sigpipe_(std::signal(SIGPIPE, SIG_IGN)) {
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
+    env_text.push_back(std::string(kAloneRoot) + "=" + program.root().string());
+    env_text.emplace_back();  // the copy's pipes, below
+    std::string self = "/proc/self/exe", filter = "--benchmark_filter=^BM_LoadAlone/";
+    std::array<char*, 3> argv = {self.data(), filter.data(), nullptr};
+    for (size_t i = 0; i < count && error_.empty(); ++i) {
+      int report[2], command[2];
+      if (::pipe2(report, O_CLOEXEC) != 0) {
+        error_ = "no pipe";
+        break;
+      }
+      if (::pipe2(command, O_CLOEXEC) != 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        error_ = "no pipe";
+        break;
+      }
+      // The copy's ends, at fixed numbers past the standard streams, are the
+      // only ones it inherits: every other copy's pipes stay closed to it.
+      constexpr int kReportFd = 3, kCommandFd = 4;
+      env_text.back() = std::string(kAloneFds) + "=" + std::to_string(kReportFd) + "," +
+                        std::to_string(kCommandFd);
+      std::vector<char*> envp;
+      for (auto& text : env_text) envp.push_back(text.data());
+      envp.push_back(nullptr);
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      // A copy's own report would only repeat the parent's heading.
+      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+      posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+      // Moved out of the way first, so that neither lands on the other's number.
+      posix_spawn_file_actions_adddup2(&actions, report[1], 100);
+      posix_spawn_file_actions_adddup2(&actions, command[0], 101);
+      posix_spawn_file_actions_adddup2(&actions, 100, kReportFd);
+      posix_spawn_file_actions_adddup2(&actions, 101, kCommandFd);
+      posix_spawn_file_actions_addclose(&actions, 100);
+      posix_spawn_file_actions_addclose(&actions, 101);
+      pid_t pid = 0;
+      const int spawned =
+          posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), envp.data());
+      posix_spawn_file_actions_destroy(&actions);
+      ::close(report[1]);
+      ::close(command[0]);
+      if (spawned != 0) {
+        ::close(report[0]);
+        ::close(command[1]);
+        error_ = "a copy did not start";
+        break;
+      }
+      copies_.push_back(Copy{pid, command[1], report[0], {}});
+    }
+    for (Copy& copy : copies_) {
+      if (error_.empty()) expect(copy, "ready");
+    }
+  }
+  ~Copies() {
+    for (Copy& copy : copies_) {
+      ::close(copy.command);
+      ::close(copy.report);
+      int status = 0;
+      ::waitpid(copy.pid, &status, 0);
+    }
+    std::signal(SIGPIPE, sigpipe_);
+  }
+  Copies(const Copies&) = delete;
+  Copies& operator=(const Copies&) = delete;
+
+  // The first `count` copies load at once; the mean seconds of their loads.
+  double turn(size_t count) {
+    if (!error_.empty()) return 0;
+    for (size_t i = 0; i < count; ++i) {
+      if (::write(copies_[i].command, "l", 1) != 1) error_ = "a copy took no command";
+    }
+    double total = 0;
+    for (size_t i = 0; i < count && error_.empty(); ++i) {
+      for (size_t k = 0; k < kLoadsPerTurn && error_.empty(); ++k) {
+        const std::string line = next_line(copies_[i]);
+        if (error_.empty()) total += std::strtod(line.c_str(), nullptr);
+      }
+    }
+    return total / static_cast<double>(count * kLoadsPerTurn);
+  }
+  const std::string& error() const { return error_; }
+
+ private:
+  struct Copy {
+    pid_t pid;
+    int command, report;
+    std::string pending;
+  };
+
+  // The copy's next line; on a failure, the error is set and the text is empty.
+  std::string next_line(Copy& copy) {
+    for (;;) {
+      if (const size_t end = copy.pending.find('\n'); end != std::string::npos) {
+        std::string line = copy.pending.substr(0, end);
+        copy.pending.erase(0, end + 1);
+        if (line.starts_with("error ")) {
+          error_ = line.substr(6);
+          return {};
+        }
+        return line;
+      }
+      char buffer[512];
+      const ssize_t got = ::read(copy.report, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        error_ = "a copy ended early";
+        return {};
+      }
+      copy.pending.append(buffer, static_cast<size_t>(got));
+    }
+  }
+  void expect(Copy& copy, std::string_view text) {
+    const std::string line = next_line(copy);
+    if (error_.empty() && line != text) error_ = "a copy said `" + line + "`";
+  }
+
+  // A command to a copy that has ended fails with an error rather than
+  // ending the benchmark.
+  using Handler = void (*)(int);
+  const Handler sigpipe_;
+  std::vector<Copy> copies_;
+  std::string error_;
+};
+
 void BM_LoadModuleGraph(benchmark::State& state) {
   constexpr std::array<size_t, 4> kThreads = {1, 2, 4, 8};
   const size_t threads_before = par::thread_count();
@@ -504,6 +730,23 @@ void BM_LoadModuleGraph(benchmark::State& state) {
           static_cast<double>(loads[k]) / n / static_cast<double>(kModules);
       if (k > 0 && totals[k] > 0) state.counters["speedup_" + t] = totals[0] / totals[k];
     }
+  }
+  // The machine's ceiling, measured after the timed loads (no copy runs
+  // while they do).
+  {
+    Copies copies(program, kCeilingCopies);
+    double alone = 0, together = 0;
+    for (size_t round = 0; round < kCeilingRounds; ++round) {
+      alone += copies.turn(1);
+      together += copies.turn(kCeilingCopies);
+    }
+    if (!copies.error().empty()) {
+      state.SkipWithError(("the ceiling's copies: " + copies.error()).c_str());
+      return;
+    }
+    state.counters["ceiling_ms_1x"] = alone / kCeilingRounds * 1e3;
+    state.counters["ceiling_ms_4x"] = together / kCeilingRounds * 1e3;
+    state.counters["ceiling_4t"] = static_cast<double>(kCeilingCopies) * alone / together;
   }
   state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
   state.counters["cpus_usable"] = static_cast<double>(usable_cpus());
