@@ -949,7 +949,8 @@ Phases bundle_program(kuv::Compiler& compiler, const Program& program, bool all_
   bundles.push_back(kuv_bundler::Bundle{.kind = kuv_bundler::BundleNamed{"main.kuv"},
                                         .id = entry_id,
                                         .module = std::move(merged).into_module(),
-                                        .deps = {}});
+                                        .deps = {},
+                                        .added_code = {}});
   kuv::Result<std::vector<kuv_bundler::Bundle>> finalized = std::vector<kuv_bundler::Bundle>{};
   {
     kuv_common::HygieneScope installed(bundler.globals());

@@ -24,15 +24,19 @@ kuv_swift_transforms::SwiftTransformOptions for_single_file(const OutputSwiftOpt
   return options;
 }
 
-kuv_kotlin_transforms::KotlinTransformOptions for_bundle(const OutputKotlinOptions& output) {
+kuv_kotlin_transforms::KotlinTransformOptions for_bundle(const OutputKotlinOptions& output,
+                                                         kuv_transforms::SourceWords words) {
   auto options = for_single_file(output);
   options.exports = true;
+  options.words = words;
   return options;
 }
 
-kuv_swift_transforms::SwiftTransformOptions for_bundle(const OutputSwiftOptions& output) {
+kuv_swift_transforms::SwiftTransformOptions for_bundle(const OutputSwiftOptions& output,
+                                                       kuv_transforms::SourceWords words) {
   auto options = for_single_file(output);
   options.exports = true;
+  options.words = words;
   return options;
 }
 

@@ -17,8 +17,11 @@ kuv_kotlin_transforms::KotlinTransformOptions for_single_file(const OutputKotlin
 // runtime type names "KUVCallback" and "KUVJSONObject", exports kept.
 kuv_swift_transforms::SwiftTransformOptions for_single_file(const OutputSwiftOptions& output);
 
-// A bundle's: the single-file settings, and export items dropped.
-kuv_kotlin_transforms::KotlinTransformOptions for_bundle(const OutputKotlinOptions& output);
-kuv_swift_transforms::SwiftTransformOptions for_bundle(const OutputSwiftOptions& output);
+// A bundle's: the single-file settings, and export items dropped; `words`
+// are what the bundle's module may hold (unknown unless given).
+kuv_kotlin_transforms::KotlinTransformOptions for_bundle(
+    const OutputKotlinOptions& output, kuv_transforms::SourceWords words = {});
+kuv_swift_transforms::SwiftTransformOptions for_bundle(const OutputSwiftOptions& output,
+                                                       kuv_transforms::SourceWords words = {});
 
 }  // namespace kuv

@@ -238,6 +238,11 @@ kuv::Result<kuv_common::SourceFile> RequestFiles::keep(kuv::Result<kuv_common::S
   return file;
 }
 
+std::vector<kuv_common::SourceFile> RequestFiles::files() {
+  std::lock_guard lock(mutex_);
+  return files_;
+}
+
 kuv::Result<kuv_common::SourceFile> RequestFiles::add_file(kuv_common::FileName name,
                                                            kuv_common::SharedStr text) {
   return keep(compiler_.source_registry()->add_file(std::move(name), std::move(text)));

@@ -160,6 +160,9 @@ class RequestFiles {
                                                kuv_common::SharedStr text);
   kuv::Result<kuv_common::SourceFile> load_file(std::string_view path);
 
+  // The files kept so far, in the order they were kept.
+  std::vector<kuv_common::SourceFile> files();
+
  private:
   kuv::Result<kuv_common::SourceFile> keep(kuv::Result<kuv_common::SourceFile> file);
 

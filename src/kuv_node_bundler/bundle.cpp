@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <optional>
+#include <span>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -15,6 +16,10 @@
 #include "kuv_common/failure.hpp"
 #include "kuv_common/interned_str.hpp"
 #include "kuv_common/source_registry.hpp"
+#include "kuv_bundler/bundler/load.hpp"
+#include "kuv_kotlin_transforms/kotlin_transforms.hpp"
+#include "kuv_swift_transforms/swift_transforms.hpp"
+#include "kuv_transforms/source_words.hpp"
 #include "kuv_loader/file_system.hpp"
 #include "kuv_node_bundler/loaders.hpp"
 #include "kuv_node_bundler/memory_steps.hpp"
@@ -36,10 +41,12 @@ struct KotlinRoad {
       const Options& options, std::string_view) {
     return options;
   }
-  // The chain over one bundle's module; the settings are made once and
-  // copied for each.
-  static auto chain(kuv::Compiler& compiler, const kuv::OutputKotlinOptions& output) {
-    return [&compiler, options = kuv::for_bundle(output),
+  // The chain over one bundle's module, with the words the module may hold.
+  static constexpr std::span<const kuv_transforms::SourceWord> kChainWords =
+      kuv_kotlin_transforms::kChainWords;
+  static auto chain(kuv::Compiler& compiler, const kuv::OutputKotlinOptions& output,
+                    kuv_transforms::SourceWords words) {
+    return [&compiler, options = kuv::for_bundle(output, words),
             package = output.package](kuv_ast::Module& module) {
       return compiler.transform_kotlin(module, package, options);
     };
@@ -60,8 +67,11 @@ struct SwiftRoad {
       const Options&, std::string_view text) {
     return kuv::read_kotlin_options(text);
   }
-  static auto chain(kuv::Compiler& compiler, const kuv::OutputSwiftOptions& output) {
-    return [&compiler, options = kuv::for_bundle(output)](kuv_ast::Module& module) {
+  static constexpr std::span<const kuv_transforms::SourceWord> kChainWords =
+      kuv_swift_transforms::kChainWords;
+  static auto chain(kuv::Compiler& compiler, const kuv::OutputSwiftOptions& output,
+                    kuv_transforms::SourceWords words) {
+    return [&compiler, options = kuv::for_bundle(output, words)](kuv_ast::Module& module) {
       return compiler.transform_swift(module, options);
     };
   }
@@ -85,6 +95,32 @@ kuv::MapSettings bundle_map_settings(const kuv::Placement& placement) {
   settings.collect_names = false;
   settings.inline_sources = true;
   return settings;
+}
+
+// The words the chain may meet in a bundle's module, for it to leave out
+// the passes that need a word none holds: those of every file the request
+// loaded (the merged modules' sources are among them), of the names the
+// chain imports and of the code finalizing added. Nothing else brings a word
+// in but two steps of loading, which are accounted for here: the dead-branch
+// remover makes `for (;;)` of a `do` loop whose condition always holds, and
+// the component transform writes a class of its own into a component file's
+// module (with one, nothing is known). Linking adds names, aliases, objects
+// and functions, and finalizing renames by appending digits and copies
+// literals: none of it is a word that a left-out pass would rewrite.
+kuv_transforms::SourceWords bundle_words(const std::vector<kuv_common::SourceFile>& files,
+                                         const kuv_bundler::Bundle& bundle,
+                                         const std::vector<kuv_common::InternedStr>& imports,
+                                         std::span<const kuv_transforms::SourceWord> wanted) {
+  kuv_transforms::SourceWords words = kuv_transforms::SourceWords::of({}, imports, wanted);
+  for (const kuv_common::SourceFile& file : files) {
+    if (kuv_bundler::is_component_file(file->name())) return kuv_transforms::SourceWords();
+    words |= kuv_transforms::SourceWords::of(file->text(), {}, wanted);
+  }
+  for (std::string_view code : bundle.added_code) {
+    words |= kuv_transforms::SourceWords::of(code, {}, wanted);
+  }
+  words.hold(kuv_transforms::SourceWord::For);
+  return words;
 }
 
 template <class Road>
@@ -143,12 +179,15 @@ kuv::RequestOutcome run(kuv::Compiler& shared, std::string_view options_text,
 
   // Every bundle prints before anything is written; only the first is.
   const kuv::MapSettings map_settings = bundle_map_settings(placement);
-  auto chain = Road::chain(compiler, options->output);
+  const std::vector<kuv_common::SourceFile> loaded = files.files();
   std::unique_ptr<kuv::Unit> written;
   for (kuv_bundler::Bundle& bundle : *bundles) {
     if (std::holds_alternative<kuv_bundler::BundleDynamic>(bundle.kind)) {
       return failed(kuv::Error("unimplemented: dynamic code splitting"));
     }
+    auto chain = Road::chain(
+        compiler, options->output,
+        bundle_words(loaded, bundle, options->output.imports, Road::kChainWords));
     auto unit = std::make_unique<kuv::Unit>(compiler, bundle.module, nullptr, placement,
                                             map_settings, Road::kEnd);
     unit->set_deps(std::move(bundle.deps));

@@ -75,6 +75,17 @@ class SourceWords {
     return !known_ || (held_ & (1u << static_cast<unsigned>(word))) != 0;
   }
 
+  // The words of a tree put together from several texts: held where
+  // either holds them, unknown where either is.
+  SourceWords& operator|=(const SourceWords& other) {
+    known_ = known_ && other.known_;
+    held_ |= other.held_;
+    return *this;
+  }
+  // Held from now on, whatever the texts: for what a tree may gain from
+  // elsewhere than the texts scanned.
+  void hold(SourceWord word) { held_ |= 1u << static_cast<unsigned>(word); }
+
  private:
   bool known_ = false;
   uint32_t held_ = 0;

@@ -575,9 +575,9 @@ TEST(BundlerFinalize, StepsRunInOrderForEachBundleAndStopAtAFailure) {
     };
   }
   std::vector<Bundle> bundles;
-  bundles.push_back(Bundle{BundleNamed{"a"}, ModuleId(0), {}, {}});
-  bundles.push_back(Bundle{BundleNamed{"b"}, ModuleId(1), {}, {}});
-  bundles.push_back(Bundle{BundleNamed{"c"}, ModuleId(2), {}, {}});
+  bundles.push_back(Bundle{BundleNamed{"a"}, ModuleId(0), {}, {}, {}});
+  bundles.push_back(Bundle{BundleNamed{"b"}, ModuleId(1), {}, {}, {}});
+  bundles.push_back(Bundle{BundleNamed{"c"}, ModuleId(2), {}, {}, {}});
   auto done = finalizer.run(std::move(bundles));
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error().message(), "stop");
@@ -602,7 +602,7 @@ TEST(BundlerFinalize, EachStepLeavesWhatTheNextOneNeeds) {
     EXPECT_EQ(steps[1].name, "dead-code elimination");
     if (swap) std::swap(steps[0], steps[1]);
     std::vector<Bundle> bundles;
-    bundles.push_back(Bundle{BundleNamed{"a"}, (*loaded)->id, std::move(*(*loaded)->module), {}});
+    bundles.push_back(Bundle{BundleNamed{"a"}, (*loaded)->id, std::move(*(*loaded)->module), {}, {}});
     auto done = finalizer.run(std::move(bundles));
     EXPECT_TRUE(done) << done.error().render();
     return f.print((*done)[0].module);
@@ -645,7 +645,7 @@ TEST(BundlerFinalize, HygieneRenamesOnlyWhatIsLeft) {
     EXPECT_EQ(steps[2].name, "hygiene");
     if (hygiene_first) std::swap(steps[1], steps[2]);
     std::vector<Bundle> bundles;
-    bundles.push_back(Bundle{BundleNamed{"a"}, (*loaded)->id, std::move(module), {}});
+    bundles.push_back(Bundle{BundleNamed{"a"}, (*loaded)->id, std::move(module), {}, {}});
     auto done = finalizer.run(std::move(bundles));
     EXPECT_TRUE(done) << done.error().render();
     return f.print((*done)[0].module);
@@ -716,7 +716,7 @@ TEST(BundlerFinalize, EmptyListAndMissingModules) {
   EXPECT_TRUE(none->empty());
 
   std::vector<Bundle> orphan;
-  orphan.push_back(Bundle{BundleNamed{"a"}, ModuleId(3), {}, {}});
+  orphan.push_back(Bundle{BundleNamed{"a"}, ModuleId(3), {}, {}, {}});
   kuv_common::HygieneScope installed(f.globals);
   auto failed = f.bundler->finalize(std::move(orphan));
   ASSERT_FALSE(failed);
@@ -740,7 +740,7 @@ TEST(BundlerFinalize, HelpersOfTheEntryAreDeclaredFirst) {
     record.extend_from(asking);
   }
   std::vector<Bundle> bundles;
-  bundles.push_back(Bundle{BundleNamed{"a"}, (*loaded)->id, std::move(*(*loaded)->module), {}});
+  bundles.push_back(Bundle{BundleNamed{"a"}, (*loaded)->id, std::move(*(*loaded)->module), {}, {}});
   auto done = f.bundler->finalize(std::move(bundles));
   ASSERT_TRUE(done) << done.error().render();
   const std::string printed = f.print((*done)[0].module);
@@ -759,7 +759,7 @@ TEST(BundlerFinalize, HygieneGivesClashingNamesTheirOwnTexts) {
   kuv_ast::Module module = std::move(*(*loaded)->module);
   clash_with_a(module.body[1]);
   std::vector<Bundle> bundles;
-  bundles.push_back(Bundle{BundleNamed{"a"}, (*loaded)->id, std::move(module), {}});
+  bundles.push_back(Bundle{BundleNamed{"a"}, (*loaded)->id, std::move(module), {}, {}});
   auto done = f.bundler->finalize(std::move(bundles));
   ASSERT_TRUE(done) << done.error().render();
   const std::string printed = f.print((*done)[0].module);

@@ -4,6 +4,8 @@
 // require helper once, at its head.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <latch>
 #include <map>
@@ -565,7 +567,7 @@ TEST(RequireHelper, FinalizingPutsItIntoNamedBundlesThatAskForIt) {
     if (c.asked) m.record.helpers->set_require();
     kuv_common::HygieneScope installed(m.f.globals);
     std::vector<kuv_bundler::Bundle> bundles;
-    bundles.push_back(kuv_bundler::Bundle{c.kind, m.record.id, *m.record.module, {}});
+    bundles.push_back(kuv_bundler::Bundle{c.kind, m.record.id, *m.record.module, {}, {}});
     auto done = m.f.bundler->finalize(std::move(bundles));
     ASSERT_TRUE(done) << done.error().render();
     const std::vector<kuv_ast::ModuleItem>& items = done->front().module.body;
@@ -573,6 +575,11 @@ TEST(RequireHelper, FinalizingPutsItIntoNamedBundlesThatAskForIt) {
     size_t at = 0;
     while (at < items.size() && !is_helper_decl(items[at])) ++at;
     EXPECT_EQ(at, c.at) << m.f.print(done->front().module);
+    // The helper's text is reported as code the bundle gained, so that the
+    // words it brings (a loop, a conditional, null) reach the print chain.
+    const std::vector<std::string_view>& added = done->front().added_code;
+    EXPECT_EQ(std::ranges::count(added, kuv_bundler::require_helper_text()),
+              c.at < items.size() ? 1 : 0);
   }
 }
 }  // namespace cjs_test

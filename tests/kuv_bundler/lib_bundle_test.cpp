@@ -153,9 +153,9 @@ struct LibFixture {
     auto record = bundler->load_transformed(entry, true);
     if (!record || !*record) {
       ADD_FAILURE() << (record ? "nothing loaded" : record.error().render());
-      return Bundle{.kind = std::move(kind), .id = {}, .module = {}, .deps = {}};
+      return Bundle{.kind = std::move(kind), .id = {}, .module = {}, .deps = {}, .added_code = {}};
     }
-    Bundle made{.kind = std::move(kind), .id = (*record)->id, .module = {}, .deps = {}};
+    Bundle made{.kind = std::move(kind), .id = (*record)->id, .module = {}, .deps = {}, .added_code = {}};
     if (body.empty()) {
       made.module = *(*record)->module;
       return made;

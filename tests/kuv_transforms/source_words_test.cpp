@@ -167,5 +167,36 @@ TEST(SourceWords, NamesCountAlongsideTheSource) {
   EXPECT_FALSE(words.may_hold(SourceWord::Date));
 }
 
+// Several texts together hold what any of them holds; one unknown text
+// makes the whole unknown. A word held on purpose stays held whatever is
+// added.
+TEST(SourceWords, TextsTogetherHoldWhatAnyHolds) {
+  struct Case {
+    const char* name;
+    std::vector<SourceWords> parts;
+    std::vector<SourceWord> held;
+  };
+  const Case cases[] = {
+      {"none", {SourceWords::of(""), SourceWords::of("a();")}, {}},
+      {"one each",
+       {SourceWords::of("switch (x) {}"), SourceWords::of("x = a ? b : c;")},
+       {SourceWord::Switch, SourceWord::Question}},
+      {"unknown part", {SourceWords::of("a();"), SourceWords()}, std::vector(std::begin(kEvery), std::end(kEvery))},
+      {"escape part", {SourceWords::of("a();"), SourceWords::of("'\\x53et'")},
+       std::vector(std::begin(kEvery), std::end(kEvery))},
+  };
+  for (const Case& c : cases) {
+    SourceWords words = c.parts.front();
+    for (size_t i = 1; i < c.parts.size(); ++i) words |= c.parts[i];
+    for (SourceWord w : kEvery) {
+      EXPECT_EQ(words.may_hold(w), std::ranges::find(c.held, w) != c.held.end())
+          << c.name << " word " << static_cast<int>(w);
+    }
+    words.hold(SourceWord::Tilde);
+    words |= SourceWords::of("a();");
+    EXPECT_TRUE(words.may_hold(SourceWord::Tilde)) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace kuv_transforms

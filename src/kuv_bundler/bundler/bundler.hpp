@@ -81,6 +81,12 @@ struct Bundle {
   kuv_ast::Module module;
   // The file names of the modules merged into the bundle.
   std::vector<std::string> deps;
+  // The texts of the code that finalizing added to the module besides what
+  // the modules themselves hold (the require helper, the runtime helpers and
+  // the names they are imported by): with the modules' sources, every text
+  // the printed module's words can come from. Texts of the process, never
+  // released.
+  std::vector<std::string_view> added_code;
 };
 
 // What a loader hands back for one file.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "kuv_ast/build.hpp"
+#include "kuv_bundler/bundler/helpers.hpp"
 #include "kuv_bundler/hash.hpp"
 #include "kuv_bundler/internal_error.hpp"
 #include "kuv_bundler/util.hpp"
@@ -12,6 +13,7 @@
 #include "kuv_common/utf8.hpp"
 #include "kuv_utils/collectors.hpp"
 #include "kuv_transforms_base/fixer.hpp"
+#include "kuv_transforms_base/helpers/catalogue.hpp"
 #include "kuv_transforms_base/helpers/inject.hpp"
 #include "kuv_transforms_base/helpers/record.hpp"
 #include "kuv_transforms_base/hygiene.hpp"
@@ -225,15 +227,22 @@ Finalizer::Finalizer(Bundler& bundler) : bundler_(bundler) {
                       if (!record) return kuv::fail(std::move(record).error());
                       // What every merged module asked for, merged into the
                       // entry's record.
-                      kuv_transforms_base::helpers::HelpersScope helpers(*record->runtime_helpers);
+                      const kuv_transforms_base::helpers::Helpers& used = *record->runtime_helpers;
+                      kuv_transforms_base::helpers::HelpersScope helpers(used);
                       kuv_transforms_base::helpers::inject_helpers(bundler_.unresolved_mark())
                           .visit_mut_module(bundle.module);
+                      for (size_t i = 0; i < kuv_transforms_base::helpers::kHelperCount; ++i) {
+                        if (!used.is_used(i)) continue;
+                        bundle.added_code.push_back(kuv_transforms_base::helpers::helper_text(i));
+                        bundle.added_code.push_back(kuv_transforms_base::helpers::kHelperNames[i]);
+                      }
                       return {};
                     }});
   steps_.push_back({"bundle kind", [this](Bundle& bundle) -> kuv::Result<void> {
                       if (std::holds_alternative<BundleNamed>(bundle.kind)) {
                         auto record = entry_record(bundler_, bundle);
                         if (!record) return kuv::fail(std::move(record).error());
+                        if (record->helpers->require()) bundle.added_code.push_back(require_helper_text());
                         return record->helpers->add_to(bundle.module.body);
                       }
                       if (const auto* lib = std::get_if<BundleLib>(&bundle.kind)) {

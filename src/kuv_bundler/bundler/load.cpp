@@ -90,11 +90,11 @@ kuv::Result<void> transform_component(const Config& config, const kuv_common::So
   return {};
 }
 
+}  // namespace
+
 bool is_component_file(const kuv_common::FileName& name) {
   return name.text().ends_with(".vue");
 }
-
-}  // namespace
 
 namespace {
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "kuv_ast/ast.hpp"
+#include "kuv_common/source_registry.hpp"
 #include "kuv_visit/skip.hpp"
 
 namespace kuv_bundler {
@@ -35,5 +36,9 @@ class Es6ModuleDetector : public kuv_visit::VisitSkipAllTypes<Es6ModuleDetector>
 // it, when it has no items, holds an import or export declaration, or uses
 // nothing of CommonJS.
 bool is_es6_module(const kuv_ast::Module& module, bool handle_require);
+
+// Whether loading puts the file's module through the component transform:
+// by its display name, case-sensitive.
+bool is_component_file(const kuv_common::FileName& name);
 
 }  // namespace kuv_bundler

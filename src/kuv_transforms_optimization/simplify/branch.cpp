@@ -108,6 +108,23 @@ void Remover::visit_mut_stmt(Stmt& s) {
   }
   kuv_visit::visit_mut_stmt(*this, s);
   labels_.clear();
+  // The other kinds `rewrite_stmt` hands back as they are: moving them out
+  // and back would cost two moves of the statement and change nothing.
+  switch (s.kind()) {
+    case Stmt::Kind::Block:
+    case Stmt::Kind::If:
+    case Stmt::Kind::Labeled:
+    case Stmt::Kind::While:
+    case Stmt::Kind::DoWhile:
+    case Stmt::Kind::For:
+    case Stmt::Kind::Try:
+    case Stmt::Kind::Switch:
+    case Stmt::Kind::Decl:
+    case Stmt::Kind::Expr:
+      break;
+    default:
+      return;
+  }
   Stmt taken = std::move(s);
   s = rewrite_stmt(std::move(taken), labels);
 }

@@ -94,7 +94,8 @@ kuv::Result<std::vector<Bundle>> Bundler::chunk(const LoadedEntries& entries) {
     if (deps == nullptr) kuv_common::internal_failure("merging recorded no dependencies of " + id.debug());
     std::vector<std::string> dep_names = *deps;
     bundles.push_back(Bundle{
-        .kind = *kind, .id = id, .module = std::move(*entry).into_module(), .deps = std::move(dep_names)});
+        .kind = *kind, .id = id, .module = std::move(*entry).into_module(), .deps = std::move(dep_names),
+        .added_code = {}});
   }
   step_ended("merge");
   return bundles;
