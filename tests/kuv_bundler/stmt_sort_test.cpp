@@ -87,11 +87,11 @@ TEST(StmtDepGraph, AddEdgeKeepsTheReachableSetsItPromises) {
   }
 }
 
-// The sets keep their nodes in the order added and answer membership the
-// same whether they are searched through their list or through their index,
-// across the point where the index is made and each time it grows; nodes
-// that share slots of the index (multiples of a power of two) included.
-TEST(NodeSet, KeepsTheOrderAddedAndAnswersMembershipAtEverySize) {
+// The sets hold each node added once and answer membership the same whether
+// they are searched through their list or through their table, across the
+// point where the table is made and each time it grows; nodes that share
+// slots of the table (multiples of a power of two) included.
+TEST(NodeSet, HoldsEachNodeAddedAndAnswersMembershipAtEverySize) {
   struct Case {
     const char* name;
     Nodes adds;
@@ -114,9 +114,9 @@ TEST(NodeSet, KeepsTheOrderAddedAndAnswersMembershipAtEverySize) {
       ASSERT_EQ(set.insert(n), fresh) << n;
       ASSERT_TRUE(set.contains(n)) << n;
     }
-    EXPECT_EQ(Nodes(set.items().begin(), set.items().end()), expected);
-    EXPECT_EQ(set.size(), expected.size());
     const Nodes sorted_expected = sorted(expected);
+    EXPECT_EQ(set.items(), sorted_expected);
+    EXPECT_EQ(set.size(), expected.size());
     for (Node n = 0; n < 6000; ++n) {
       EXPECT_EQ(set.contains(n), std::binary_search(sorted_expected.begin(), sorted_expected.end(), n))
           << n;

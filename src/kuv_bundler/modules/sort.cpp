@@ -33,12 +33,15 @@ kuv::Result<std::vector<kuv_ast::ModuleItem>> order_modules(
   queue.push_front(entry);
   ModuleOrder order = toposort_real_module_ids(std::move(queue), graph, cycles);
 
-  // Made at its full length at once: grown item by item, the list was
-  // copied into a buffer twice its size while the old one was still held,
-  // the merge's peak.
-  std::vector<kuv_ast::ModuleItem> out;
+  // Each group's items are kept as their own list until every group is
+  // ordered, and only then joined in one list made at its full length at
+  // once. Made as soon as the first group was ordered, that list was held
+  // while a large group of modules that import each other in a ring was
+  // sorted, beside the sort's own graph, the merge's peak; grown item by
+  // item, it was copied into a buffer twice its size while the old one was
+  // still held.
+  std::vector<std::vector<kuv_ast::ModuleItem>> ordered;
   size_t total = 0;
-  for (const auto& [id, module] : modules) total += module.body.size();
   for (;;) {
     auto next = order.next();
     if (!next) return kuv::fail(std::move(next).error());
@@ -62,9 +65,16 @@ kuv::Result<std::vector<kuv_ast::ModuleItem>> order_modules(
       if (!sorted) return kuv::fail(std::move(sorted).error());
       items = std::move(*sorted);
     }
-    if (out.capacity() == 0) out.reserve(std::max(total, items.size()));
+    total += items.size();
+    ordered.push_back(std::move(items));
+  }
+  if (ordered.size() == 1) return std::move(ordered.front());
+  std::vector<kuv_ast::ModuleItem> out;
+  out.reserve(total);
+  for (std::vector<kuv_ast::ModuleItem>& items : ordered) {
     out.insert(out.end(), std::make_move_iterator(items.begin()),
                std::make_move_iterator(items.end()));
+    std::vector<kuv_ast::ModuleItem>().swap(items);
   }
   return out;
 }

@@ -46,14 +46,28 @@ kuv::Result<std::vector<Bundle>> Bundler::chunk(const LoadedEntries& entries) {
   ctx.cycles = std::move(plan.cycles);
   record_star_reexports(*scope_, plan.reached_modules, ctx);
 
+  // Each job puts its module's containers straight into the module's place
+  // in the map, made beforehand with nothing in any of them. Returned from
+  // the jobs, the containers were held twice as the prepared list was made:
+  // in the list of every job's outcome and in the list made from it.
   // The error reported is the first in the order the modules were reached,
   // whichever job failed first. A bundle of one module prepares it on the
   // request's thread: the trip to the pool and back cost more than the
   // preparation of a small module.
+  std::vector<Modules> places;
+  places.reserve(plan.reached_modules.size());
+  for (size_t i = 0; i < plan.reached_modules.size(); ++i) {
+    places.push_back(Modules::empty(link_ctxt_));
+  }
+  PreparedModules all = PreparedModules::zip(plan.reached_modules, std::move(places));
   auto prepared = kuv_common::parallel::parallel_map<JobState>(
       plan.reached_modules,
-      [&](ModuleId id) -> kuv::Result<Modules> {
-        return get_for_merging(ctx, id, plan.entry_kinds.contains(id));
+      [&](ModuleId id) -> kuv::Result<bool> {
+        auto modules = get_for_merging(ctx, id, plan.entry_kinds.contains(id));
+        if (!modules) return kuv::fail(std::move(modules).error());
+        // Every job writes its own module's place alone.
+        *all.find(id) = std::move(*modules);
+        return true;
       },
       kuv_common::parallel::MapOptions{.skip_after_failure = true, .lone_item_here = true});
   if (!prepared) return kuv::fail(std::move(prepared).error());
@@ -62,10 +76,6 @@ kuv::Result<std::vector<Bundle>> Bundler::chunk(const LoadedEntries& entries) {
   for (ModuleId id : plan.reached_modules) {
     if (plan.entry_kinds.contains(id)) entry_ids.push_back(id);
   }
-  // The prepared list itself becomes the map's values: a second list of
-  // every module's containers, filled while the first still stood, doubled
-  // what they took at the heap's peak.
-  PreparedModules all = PreparedModules::zip(plan.reached_modules, std::move(*prepared));
   step_ended("prepare");
 
   std::vector<Bundle> bundles;

@@ -93,14 +93,19 @@ kuv::Result<void> replace_import_specifiers(const Bundler& bundler, const Transf
     aliases.emplace_back(id, into_module_item(assign_to(std::move(value), target),
                                               bundler.link_ctxt()));
   };
+  // The kept items close up in their own list: a second list of them,
+  // made on the request's thread while the prepared one, made on the pool,
+  // was released, held both at the merge's peak, and left the old list's
+  // room as a hole in a region its thread no longer fills.
   auto rewrite = [&](ModuleId id, std::vector<kuv_ast::ModuleItem>& items) -> kuv::Result<void> {
-    std::vector<kuv_ast::ModuleItem> kept;
-    kept.reserve(items.size());
-    for (kuv_ast::ModuleItem& item : items) {
+    size_t kept = 0;
+    for (size_t at = 0; at < items.size(); ++at) {
+      kuv_ast::ModuleItem& item = items[at];
       auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
       auto* import = decl ? get_node_if<kuv_ast::ImportDecl>(&decl->base()) : nullptr;
       if (import == nullptr || Bundler::is_external(import->src->value.view())) {
-        kept.push_back(std::move(item));
+        if (kept != at) items[kept] = std::move(item);
+        ++kept;
         continue;
       }
       for (const kuv_ast::ImportSpecifier& specifier : import->specifiers) {
@@ -127,7 +132,7 @@ kuv::Result<void> replace_import_specifiers(const Bundler& bundler, const Transf
         }
       }
     }
-    items = std::move(kept);
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
     return {};
   };
   if (auto done = for_each_group(entry, rewrite); !done) return done;

@@ -7,20 +7,33 @@ namespace kuv_bundler {
 
 bool NodeSet::insert(uint32_t node) {
   if (contains(node)) return false;
-  items_.push_back(node);
-  if (slots_.empty()) {
-    if (items_.size() > kListed) index_all(4 * kListed);
-  } else if (2 * items_.size() > slots_.size()) {
+  ++size_;
+  if (listed()) {
+    if (size_ <= kListed) {
+      slots_.push_back(node);
+      return true;
+    }
+    index_all(4 * kListed);
+  } else if (2 * size_ > slots_.size()) {
     index_all(2 * slots_.size());
-  } else {
-    slots_[slot_of(node)] = node;
   }
+  slots_[slot_of(node)] = node;
   return true;
 }
 
 bool NodeSet::contains(uint32_t node) const {
-  if (slots_.empty()) return std::find(items_.begin(), items_.end(), node) != items_.end();
+  if (listed()) return std::find(slots_.begin(), slots_.end(), node) != slots_.end();
   return slots_[slot_of(node)] == node;
+}
+
+std::vector<uint32_t> NodeSet::items() const {
+  std::vector<uint32_t> out;
+  out.reserve(size_);
+  for (uint32_t node : slots_) {
+    if (node != kEmpty) out.push_back(node);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 // The slot holding `node`, or the empty one where it would go.
@@ -32,8 +45,11 @@ size_t NodeSet::slot_of(uint32_t node) const {
 }
 
 void NodeSet::index_all(size_t slots) {
-  slots_.assign(slots, kEmpty);
-  for (uint32_t node : items_) slots_[slot_of(node)] = node;
+  std::vector<uint32_t> old(slots, kEmpty);
+  old.swap(slots_);
+  for (uint32_t node : old) {
+    if (node != kEmpty) slots_[slot_of(node)] = node;
+  }
 }
 
 void StmtDepGraph::add_node(Node node) { graph_.add_node(node); }
@@ -86,7 +102,7 @@ bool StmtDepGraph::reaches(Node a, Node b) const {
   return a < reachable_.size() && reachable_[a].contains(b);
 }
 
-std::span<const StmtDepGraph::Node> StmtDepGraph::reachable(Node node) const {
+std::vector<StmtDepGraph::Node> StmtDepGraph::reachable(Node node) const {
   if (node >= reachable_.size()) return {};
   return reachable_[node].items();
 }

@@ -20,32 +20,36 @@
 
 namespace kuv_bundler {
 
-// A set of nodes in the order they were added, as a list and, once it holds
-// more than a few, an open-addressed index of the list's nodes. A group of
-// modules that import each other in a ring has its statements sorted in
-// one graph, whose sets then hold tens of thousands of nodes: a node here
-// takes 12 to 20 bytes, where a hashed set's took over 40, and those sets
-// were the merge's peak.
+// A set of nodes: a short list while it holds a few, then an open-addressed
+// table of them in the same storage. A group of modules that import each
+// other in a ring has its statements sorted in one graph, whose sets then
+// hold tens of thousands of nodes, and those sets are the merge's peak: a
+// node here takes 8 to 16 bytes of table. The sorting only asks whether a
+// node is in a set, so the set keeps no list of the order nodes came in
+// beside the table (that list was a third of what the sets took).
 class NodeSet {
  public:
-  // Adds `node` at the end; false when it is present already.
+  // Adds `node`; false when it is present already.
   bool insert(uint32_t node);
   bool contains(uint32_t node) const;
-  std::span<const uint32_t> items() const { return items_; }
-  size_t size() const { return items_.size(); }
+  // The nodes, in ascending order.
+  std::vector<uint32_t> items() const;
+  size_t size() const { return size_; }
 
  private:
   static constexpr uint32_t kEmpty = UINT32_MAX;
   // Sets this small are searched through their list.
   static constexpr size_t kListed = 8;
 
+  bool listed() const { return slots_.size() <= kListed; }
   size_t slot_of(uint32_t node) const;
+  // Puts every node into a table of `slots` slots.
   void index_all(size_t slots);
 
-  std::vector<uint32_t> items_;
-  // A power of two in size, at most half full; empty while the list is
-  // searched instead.
+  // The list (at most `kListed` nodes) or, past it, a table whose size is a
+  // power of two, at most half full.
   std::vector<uint32_t> slots_;
+  size_t size_ = 0;
 };
 
 // How a statement needs a declaration: when it runs (`Strong`), or only
@@ -72,8 +76,8 @@ class StmtDepGraph {
   std::optional<Required> edge_weight(Node a, Node b) const;
   // Whether `b` is in the reachable set of `a`.
   bool reaches(Node a, Node b) const;
-  // The reachable set of `node`, in the order its members were learnt.
-  std::span<const Node> reachable(Node node) const;
+  // The reachable set of `node`, in ascending order.
+  std::vector<Node> reachable(Node node) const;
 
   // Dependencies (outgoing) or dependants (incoming) of `node`, in the
   // order the edges were added; a self-edge is in both.
