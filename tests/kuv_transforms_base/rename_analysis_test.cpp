@@ -334,6 +334,30 @@ TEST(IdCollector, CollectsIdentifiersWithContextsOutsideKeysAndSpecifiers) {
             (std::set<std::string>{"f", "p", "K"}));
 }
 
+TEST(IdCollector, DeclaredKeysAreLeftOutWhenGiven) {
+  // What is left out is the exact (text, context) pair: the block's own `a`
+  // has another context and is still collected.
+  Resolved r("let a = b; { let a = c; a; } f(a);");
+  ASSERT_TRUE(r.ok());
+  kuv_transforms_base::rename::collector::IdCollector all;
+  kuv_visit::visit_with(r.module(), all);
+  std::vector<kuv_ast::IdentKey> as;
+  for (const auto& id : all.ids)
+    if (id.sym.str() == "a") as.push_back(id);
+  ASSERT_EQ(as.size(), 2u);
+  const std::unordered_set<kuv_ast::IdentKey> declared{as[0]};
+  kuv_transforms_base::rename::collector::IdCollector rest;
+  rest.declared = &declared;
+  kuv_visit::visit_with(r.module(), rest);
+  EXPECT_EQ(rest.ids.size() + 1, all.ids.size());
+  EXPECT_FALSE(rest.ids.contains(as[0]));
+  for (const auto& id : all.ids) {
+    if (!(id == as[0])) {
+      EXPECT_TRUE(rest.ids.contains(id)) << id.sym.str();
+    }
+  }
+}
+
 TEST(IdCollector, EmptyContextsAreNeverCollected) {
   auto m = parse_module("let a = b; function f(p): void {}");
   ASSERT_TRUE(m);

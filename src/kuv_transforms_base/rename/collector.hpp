@@ -4,6 +4,10 @@
 // looked at. Renaming keeps the names of the identifiers that are used but
 // not declared out of every choice of a new name.
 //
+// With `declared` set, an identifier whose key is in it is not collected:
+// callers that only want what is used without being declared skip building
+// a set of every identifier the code mentions.
+//
 // The same walk tells whether the code holds a direct `eval` call or a
 // `with` statement, as `eval::EvalFinder` decides it, so that the module
 // level needs one walk for both.
@@ -21,6 +25,7 @@ class IdCollector : public CollectorWalks<IdCollector> {
  public:
   std::unordered_set<kuv_ast::IdentKey> ids;
   bool found_eval = false;
+  const std::unordered_set<kuv_ast::IdentKey>* declared = nullptr;
 
   void visit_ident(const kuv_ast::Ident& id);
   void visit_callee(const kuv_ast::Callee& c);

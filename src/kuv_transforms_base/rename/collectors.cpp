@@ -7,7 +7,9 @@ namespace collector {
 
 void IdCollector::visit_ident(const kuv_ast::Ident& id) {
   if (id.span.ctxt == kuv_common::HygieneContext::empty()) return;
-  ids.insert(kuv_ast::IdentKey(id.sym, id.span.ctxt));
+  kuv_ast::IdentKey key(id.sym, id.span.ctxt);
+  if (declared != nullptr && declared->contains(key)) return;
+  ids.insert(key);
 }
 
 void IdCollector::visit_callee(const kuv_ast::Callee& c) {

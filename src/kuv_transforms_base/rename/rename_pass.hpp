@@ -50,16 +50,15 @@ class RenamePass : public kuv_visit::VisitMut<RenamePass<R>> {
   // The module-level run; see the file comment.
   void visit_mut_module(kuv_ast::Module& m) {
     preserved_ids.clear();
-    // The identifiers used and the eval check share one walk.
-    collector::IdCollector used;
+    // The declarations go first, so that the walk for the identifiers used
+    // (which shares the eval check) keeps only those declared nowhere.
     kuv_utils::DeclaredIdCollector<kuv_ast::IdentKey> declared;
-    for (const kuv_ast::ModuleItem& item : m.body) {
-      kuv_visit::visit_with(item, used);
-      kuv_visit::visit_with(item, declared);
-    }
+    for (const kuv_ast::ModuleItem& item : m.body) kuv_visit::visit_with(item, declared);
+    collector::IdCollector used;
+    used.declared = &declared.found;
+    for (const kuv_ast::ModuleItem& item : m.body) kuv_visit::visit_with(item, used);
     unresolved_names.clear();
-    for (const kuv_ast::IdentKey& id : used.ids)
-      if (!declared.found.contains(id)) unresolved_names.insert(id.sym);
+    for (const kuv_ast::IdentKey& id : used.ids) unresolved_names.insert(id.sym);
     bool contains_eval = used.found_eval;
 
     RenameMap map;
@@ -183,13 +182,13 @@ class RenamePass : public kuv_visit::VisitMut<RenamePass<R>> {
     root.prepare_renaming();
 
     std::unordered_set<kuv_common::InternedStr> avoid = unresolved_names;
-    collector::IdCollector used;
-    kuv_visit::visit_with(static_cast<const Node&>(node), used);
     kuv_utils::BindingCollector<kuv_ast::IdentKey> declared;
     kuv_visit::visit_with(static_cast<const Node&>(node), declared);
     if (name != nullptr) declared.found.insert(name->to_id());
-    for (const kuv_ast::IdentKey& id : used.ids)
-      if (!declared.found.contains(id)) avoid.insert(id.sym);
+    collector::IdCollector used;
+    used.declared = &declared.found;
+    kuv_visit::visit_with(static_cast<const Node&>(node), used);
+    for (const kuv_ast::IdentKey& id : used.ids) avoid.insert(id.sym);
     for (const kuv_ast::IdentKey& id : preserved_ids) avoid.insert(id.sym);
 
     RenameMap map;
