@@ -100,15 +100,15 @@ kuv::MapSettings bundle_map_settings(const kuv::Placement& placement) {
 // The words the chain may meet in a bundle's module, for it to leave out
 // the passes that need a word none holds: those of every file the request
 // loaded (the merged modules' sources are among them), of the names the
-// chain imports and of the code finalizing added. Nothing else brings a word
-// in but two steps of loading, which are accounted for here: the dead-branch
-// remover makes `for (;;)` of a `do` loop whose condition always holds, and
-// the component transform writes a class of its own into a component file's
-// module (with one, nothing is known). Linking adds names, aliases, objects
+// chain imports (here) and of the code finalizing added (`bundle_words`).
+// Nothing else brings a word in but two steps of loading, which are
+// accounted for here: the dead-branch remover makes `for (;;)` of a `do`
+// loop whose condition always holds, and the component transform writes a
+// class of its own into a component file's module (with one, nothing is
+// known). Linking adds names, aliases, objects
 // and functions, and finalizing renames by appending digits and copies
 // literals: none of it is a word that a left-out pass would rewrite.
-kuv_transforms::SourceWords bundle_words(const std::vector<kuv_common::SourceFile>& files,
-                                         const kuv_bundler::Bundle& bundle,
+kuv_transforms::SourceWords loaded_words(const std::vector<kuv_common::SourceFile>& files,
                                          const std::vector<kuv_common::InternedStr>& imports,
                                          std::span<const kuv_transforms::SourceWord> wanted) {
   kuv_transforms::SourceWords words = kuv_transforms::SourceWords::of({}, imports, wanted);
@@ -116,10 +116,18 @@ kuv_transforms::SourceWords bundle_words(const std::vector<kuv_common::SourceFil
     if (kuv_bundler::is_component_file(file->name())) return kuv_transforms::SourceWords();
     words |= kuv_transforms::SourceWords::of(file->text(), {}, wanted);
   }
+  words.hold(kuv_transforms::SourceWord::For);
+  return words;
+}
+
+// The request's loaded words with those of the code finalizing added to
+// `bundle`.
+kuv_transforms::SourceWords bundle_words(kuv_transforms::SourceWords words,
+                                         const kuv_bundler::Bundle& bundle,
+                                         std::span<const kuv_transforms::SourceWord> wanted) {
   for (std::string_view code : bundle.added_code) {
     words |= kuv_transforms::SourceWords::of(code, {}, wanted);
   }
-  words.hold(kuv_transforms::SourceWord::For);
   return words;
 }
 
@@ -179,7 +187,9 @@ kuv::RequestOutcome run(kuv::Compiler& shared, std::string_view options_text,
 
   // Every bundle prints before anything is written; only the first is.
   const kuv::MapSettings map_settings = bundle_map_settings(placement);
-  const std::vector<kuv_common::SourceFile> loaded = files.files();
+  // The loaded texts are scanned once, whatever the number of bundles.
+  const kuv_transforms::SourceWords loaded =
+      loaded_words(files.files(), options->output.imports, Road::kChainWords);
   std::unique_ptr<kuv::Unit> written;
   for (kuv_bundler::Bundle& bundle : *bundles) {
     if (std::holds_alternative<kuv_bundler::BundleDynamic>(bundle.kind)) {
@@ -187,7 +197,7 @@ kuv::RequestOutcome run(kuv::Compiler& shared, std::string_view options_text,
     }
     auto chain = Road::chain(
         compiler, options->output,
-        bundle_words(loaded, bundle, options->output.imports, Road::kChainWords));
+        bundle_words(loaded, bundle, Road::kChainWords));
     auto unit = std::make_unique<kuv::Unit>(compiler, bundle.module, nullptr, placement,
                                             map_settings, Road::kEnd);
     unit->set_deps(std::move(bundle.deps));

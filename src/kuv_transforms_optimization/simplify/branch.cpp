@@ -110,7 +110,20 @@ void Remover::visit_mut_stmt(Stmt& s) {
   labels_.clear();
   // The other kinds `rewrite_stmt` hands back as they are: moving them out
   // and back would cost two moves of the statement and change nothing.
-  switch (s.kind()) {
+  if (!rewrites(s.kind())) return;
+  Stmt taken = std::move(s);
+  s = rewrite_stmt(std::move(taken), labels);
+}
+
+Stmt Remover::revisit(Stmt s, std::span<const InternedStr> labels) {
+  labels_.assign(labels.begin(), labels.end());
+  visit_mut_stmt(s);
+  return s;
+}
+
+// The kinds `rewrite_stmt` has a case for; the two lists go together.
+bool Remover::rewrites(Stmt::Kind kind) {
+  switch (kind) {
     case Stmt::Kind::Block:
     case Stmt::Kind::If:
     case Stmt::Kind::Labeled:
@@ -121,18 +134,10 @@ void Remover::visit_mut_stmt(Stmt& s) {
     case Stmt::Kind::Switch:
     case Stmt::Kind::Decl:
     case Stmt::Kind::Expr:
-      break;
+      return true;
     default:
-      return;
+      return false;
   }
-  Stmt taken = std::move(s);
-  s = rewrite_stmt(std::move(taken), labels);
-}
-
-Stmt Remover::revisit(Stmt s, std::span<const InternedStr> labels) {
-  labels_.assign(labels.begin(), labels.end());
-  visit_mut_stmt(s);
-  return s;
 }
 
 Stmt Remover::rewrite_stmt(Stmt s, std::span<const InternedStr> labels) {
@@ -211,7 +216,7 @@ Stmt Remover::rewrite_stmt(Stmt s, std::span<const InternedStr> labels) {
       *es.expr = std::move(*kept);
       return s;
     }
-    default:
+    default:  // the kinds `rewrites` leaves out
       return s;
   }
 }

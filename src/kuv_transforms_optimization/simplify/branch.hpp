@@ -63,6 +63,8 @@ class Remover : public kuv_visit::VisitMutSkipTypeEntries<Remover> {
   void visit_mut_object_pat_prop(kuv_ast::ObjectPatProp& p);
 
  private:
+  // Whether `rewrite_stmt` may change a statement of this kind.
+  static bool rewrites(kuv_ast::Stmt::Kind kind);
   // The replacement of a statement whose children were visited.
   kuv_ast::Stmt rewrite_stmt(kuv_ast::Stmt s, std::span<const kuv_common::InternedStr> labels);
   kuv_ast::Stmt rewrite_if(kuv_ast::IfStmt s);
