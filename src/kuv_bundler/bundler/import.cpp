@@ -215,6 +215,9 @@ void ImportHandler::finish_deglob() {
 }
 
 void ImportHandler::add_forced_ns_for(const Id& id) {
+  // Called for nearly every identifier the walk meets; most modules import
+  // nothing by name, and then there is nothing to look up.
+  if (import_contexts_.empty() && namespace_uses_.empty() && namespaces_.empty()) return;
   import_contexts_.erase(id);
   namespace_uses_.erase(id);
   if (auto ns = namespaces_.find(id); ns != namespaces_.end()) {
