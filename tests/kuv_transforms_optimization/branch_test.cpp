@@ -211,6 +211,8 @@ TEST_F(Branch, DeclarationsAndExpressionStatements) {
       {"\"\";", kSame},
       {"1;", ""},
       {"1 + f();", "f();"},
+      {"function t() { var [] = 1; 2; g(), 3; if (c) { var {} = 0, y = 1; } }",
+       "function t() { g(); if (c) var y = 1; }"},
   });
 }
 
