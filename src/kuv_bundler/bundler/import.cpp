@@ -1,5 +1,7 @@
 #include "kuv_bundler/bundler/import.hpp"
 
+#include <string.h>
+
 #include <algorithm>
 #include <string>
 #include <unordered_set>
@@ -470,11 +472,21 @@ kuv::Result<void> refuse_names_imported_twice(const Bundler& bundler, const kuv_
 
 kuv::Result<RawImports> analyze_imports(Bundler& bundler, const kuv_common::FileName& path,
                                         kuv_common::HygieneContext module_local_ctxt,
-                                        kuv_ast::Module& module) {
+                                        kuv_ast::Module& module,
+                                        std::optional<std::string_view> source_text) {
   if (auto refused = refuse_names_imported_twice(bundler, module); !refused) {
     return kuv::fail(std::move(refused).error());
   }
   ImportHandler handler(bundler, path, module_local_ctxt);
+  // Every record the walks keep, and every rewrite they make, starts at an
+  // import declaration (a namespace's uses, a name's import context) or,
+  // with `require` handled, at a call of it. The parser makes an import
+  // declaration only of the keyword as written (an escaped one is refused).
+  if (source_text && !bundler.config().handle_require &&
+      ::memmem(source_text->data(), source_text->size(), "import", 6) == nullptr) {
+    drop_placeholders(module.body);
+    return std::move(handler).take_info();
+  }
   if (auto done = handler.first_pass(module.body); !done) return kuv::fail(std::move(done).error());
   if (auto done = handler.second_pass(module.body); !done) {
     return kuv::fail(std::move(done).error());
