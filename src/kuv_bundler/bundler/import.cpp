@@ -470,6 +470,10 @@ kuv::Result<void> refuse_names_imported_twice(const Bundler& bundler, const kuv_
 
 }  // namespace
 
+bool text_spells_import(std::string_view text) {
+  return ::memmem(text.data(), text.size(), "import", 6) != nullptr;
+}
+
 kuv::Result<RawImports> analyze_imports(Bundler& bundler, const kuv_common::FileName& path,
                                         kuv_common::HygieneContext module_local_ctxt,
                                         kuv_ast::Module& module,
@@ -480,10 +484,8 @@ kuv::Result<RawImports> analyze_imports(Bundler& bundler, const kuv_common::File
   ImportHandler handler(bundler, path, module_local_ctxt);
   // Every record the walks keep, and every rewrite they make, starts at an
   // import declaration (a namespace's uses, a name's import context) or,
-  // with `require` handled, at a call of it. The parser makes an import
-  // declaration only of the keyword as written (an escaped one is refused).
-  if (source_text && !bundler.config().handle_require &&
-      ::memmem(source_text->data(), source_text->size(), "import", 6) == nullptr) {
+  // with `require` handled, at a call of it.
+  if (source_text && !bundler.config().handle_require && !text_spells_import(*source_text)) {
     drop_placeholders(module.body);
     return std::move(handler).take_info();
   }

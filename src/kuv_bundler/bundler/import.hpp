@@ -138,6 +138,11 @@ class ImportHandler : public kuv_visit::VisitMutSkipTypeEntries<ImportHandler> {
   std::optional<kuv::Error> error_;
 };
 
+// Whether a module's text spells the `import` keyword anywhere. One that
+// does not holds no import declaration and no `import.meta`: the parser makes
+// them only of the keyword as written (an escaped one is refused).
+bool text_spells_import(std::string_view text);
+
 // Runs both passes over the module in place. The bundler's hygiene globals
 // must be installed on the calling thread. `source_text`, when given, is the
 // text the module was parsed from, with nothing added to the module since
