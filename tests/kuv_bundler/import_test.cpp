@@ -56,7 +56,9 @@ class ImportCase {
  public:
   explicit ImportCase(Config config = {}) : fixture_({}, std::move(config), resolutions()) {}
 
-  kuv::Result<RawImports> analyse(std::string_view text) {
+  // With `give_text`, the analysis is told the text the module was parsed
+  // from, as loading tells it.
+  kuv::Result<RawImports> analyse(std::string_view text, bool give_text = false) {
     kuv_common::HygieneScope installed(fixture_.globals);
     const FileName name = FileName::real(kMain);
     auto file = fixture_.registry->add_file(name, text);
@@ -76,7 +78,9 @@ class ImportCase {
     kuv_transforms_base::resolver::resolver(bundler().unresolved_mark(), marks.local_mark, false)
         .visit_mut_module(module);
     local = HygieneContext::empty().apply_mark(marks.local_mark);
-    return kuv_bundler::analyze_imports(bundler(), name, local, module);
+    std::optional<std::string_view> source_text;
+    if (give_text) source_text = (*file)->text();
+    return kuv_bundler::analyze_imports(bundler(), name, local, module, source_text);
   }
 
   kuv::Result<std::pair<Imports, kuv_bundler::Dependencies>> resolve(const RawImports& raw) {
@@ -488,6 +492,50 @@ TEST(ImportAnalysis, EmptyStatementsAndInvalidDeclaratorsAreDropped) {
   EXPECT_NE(out.find("k = a"), std::string::npos) << out;
   EXPECT_EQ(out.find("b ="), std::string::npos) << out;
   EXPECT_EQ(out.find("c ="), std::string::npos) << out;
+}
+
+// Told the module's text, the analysis gives what it gives without it: for
+// a text that never spells the keyword (whose walks it may leave out), one
+// that spells it elsewhere, and with `require` handled.
+TEST(ImportAnalysis, TheSourceTextChangesNothingItFinds) {
+  struct Row {
+    std::string_view text;
+    bool handle_require;
+  };
+  const std::vector<Row> rows = {
+      {";\nconst k = 1;\n;\nf(k, ns.a, { ns });\nexport const v = k;\nexport { k as kk };\n", false},
+      {"function g(): void { ; h(); }\nconst x = require('./x');\n", false},
+      {"const note = 'import';\nconst important = note;\n;\n", false},
+      {"require('./a');\nconst x = require('./x');\nfunction f(): void { require('./y'); }\n;\n",
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.text));
+    auto run = [&](bool give_text) {
+      Config config;
+      config.handle_require = row.handle_require;
+      ImportCase c(std::move(config));
+      auto raw = c.analyse(row.text, give_text);
+      EXPECT_TRUE(raw.has_value());
+      std::vector<std::string> found;
+      if (raw) {
+        for (const auto& decl : raw->imports) found.push_back("import " + decl.src->value.str());
+        for (const auto& decl : raw->deferred_imports) {
+          found.push_back("deferred " + decl.src->value.str());
+        }
+        found.push_back("whole " + std::to_string(raw->whole_namespaces.size()));
+      }
+      for (const char* path : {"/app/a.kuv", "/app/x.kuv", "/app/y.kuv"}) {
+        if (c.cjs(path)) found.push_back(std::string("cjs ") + path);
+      }
+      found.push_back(c.printed());
+      return found;
+    };
+    const std::vector<std::string> walked = run(false);
+    EXPECT_EQ(run(true), walked);
+    // Empty statements of the module's own list go in either case.
+    EXPECT_EQ(walked.back().find(";\n;"), std::string::npos) << walked.back();
+  }
 }
 
 // ---------------------------------------------------------------- require

@@ -211,6 +211,8 @@ TEST_F(Branch, DeclarationsAndExpressionStatements) {
       {"\"\";", kSame},
       {"1;", ""},
       {"1 + f();", "f();"},
+      {"function t() { var [] = 1; 2; g(), 3; if (c) { var {} = 0, y = 1; } }",
+       "function t() { g(); if (c) var y = 1; }"},
   });
 }
 
@@ -414,6 +416,22 @@ TEST_F(Branch, BlocksAreSplicedUnlessTheyKeepAScope) {
       {"if (true) if (b) x(); else y();", "{ if (b) x(); else y(); }", true},
       {"", "", false},
       {"function t() {}", kSame, false},
+  });
+}
+
+// A list is rebuilt from its first element that the rewrite touches: what
+// comes before stays as it is and where it is, and a list with nothing to
+// rewrite is left whole.
+TEST_F(Branch, ListsRewrittenFromTheirFirstTouchedElement) {
+  expect_all({
+      {"export const k = 1; if (x) y(); a(); {} b();", "export const k = 1; if (x) y(); a(); b();"},
+      {"function t() { if (x) y(); a(); 2n; }", "function t() { if (x) y(); a(); }"},
+      {"function t() { a(); if (x) y(); return; b(); }", "function t() { a(); if (x) y(); return; }",
+       true},
+      {"function t(): number { a(); b(); return c; }", kSame, false},
+      {"a(); if (x) y(); { let z = 1; ;; z; }", "a(); if (x) y(); { let z = 1; z; }"},
+      {"import { u } from './u'; a(u); ;", "import { u } from './u'; a(u);"},
+      {"function t() { a(); while (x) { if (y) break; b(); } }", kSame},
   });
 }
 

@@ -1,5 +1,7 @@
 #include "kuv_bundler/bundler/import.hpp"
 
+#include <string.h>
+
 #include <algorithm>
 #include <string>
 #include <unordered_set>
@@ -215,6 +217,9 @@ void ImportHandler::finish_deglob() {
 }
 
 void ImportHandler::add_forced_ns_for(const Id& id) {
+  // Called for nearly every identifier the walk meets; most modules import
+  // nothing by name, and then there is nothing to look up.
+  if (import_contexts_.empty() && namespace_uses_.empty() && namespaces_.empty()) return;
   import_contexts_.erase(id);
   namespace_uses_.erase(id);
   if (auto ns = namespaces_.find(id); ns != namespaces_.end()) {
@@ -465,13 +470,25 @@ kuv::Result<void> refuse_names_imported_twice(const Bundler& bundler, const kuv_
 
 }  // namespace
 
+bool text_spells_import(std::string_view text) {
+  return ::memmem(text.data(), text.size(), "import", 6) != nullptr;
+}
+
 kuv::Result<RawImports> analyze_imports(Bundler& bundler, const kuv_common::FileName& path,
                                         kuv_common::HygieneContext module_local_ctxt,
-                                        kuv_ast::Module& module) {
+                                        kuv_ast::Module& module,
+                                        std::optional<std::string_view> source_text) {
   if (auto refused = refuse_names_imported_twice(bundler, module); !refused) {
     return kuv::fail(std::move(refused).error());
   }
   ImportHandler handler(bundler, path, module_local_ctxt);
+  // Every record the walks keep, and every rewrite they make, starts at an
+  // import declaration (a namespace's uses, a name's import context) or,
+  // with `require` handled, at a call of it.
+  if (source_text && !bundler.config().handle_require && !text_spells_import(*source_text)) {
+    drop_placeholders(module.body);
+    return std::move(handler).take_info();
+  }
   if (auto done = handler.first_pass(module.body); !done) return kuv::fail(std::move(done).error());
   if (auto done = handler.second_pass(module.body); !done) {
     return kuv::fail(std::move(done).error());

@@ -138,11 +138,22 @@ class ImportHandler : public kuv_visit::VisitMutSkipTypeEntries<ImportHandler> {
   std::optional<kuv::Error> error_;
 };
 
+// Whether a module's text spells the `import` keyword anywhere. One that
+// does not holds no import declaration and no `import.meta`: the parser makes
+// them only of the keyword as written (an escaped one is refused).
+bool text_spells_import(std::string_view text);
+
 // Runs both passes over the module in place. The bundler's hygiene globals
-// must be installed on the calling thread.
+// must be installed on the calling thread. `source_text`, when given, is the
+// text the module was parsed from, with nothing added to the module since
+// that declares imports: a text that never spells `import` holds no import
+// declaration, and then, without `require` handling, the passes would find
+// nothing and change nothing below the module's own list, so they are not
+// walked.
 kuv::Result<RawImports> analyze_imports(Bundler& bundler, const kuv_common::FileName& path,
                                         kuv_common::HygieneContext module_local_ctxt,
-                                        kuv_ast::Module& module);
+                                        kuv_ast::Module& module,
+                                        std::optional<std::string_view> source_text = std::nullopt);
 
 // Resolves every collected source from `base`, on the pool, into the
 // module's `Imports` record and its dependency list: the import

@@ -140,7 +140,11 @@ kuv::Result<std::pair<TransformedModule, Dependencies>> Bundler::load_one(
     kuv_transforms_base::resolver::resolver(unresolved_mark_, marks.local_mark, false)
         .visit_mut_module(module);
 
-    auto raw_imports = analyze_imports(*this, name, local_ctxt, module);
+    // A component's module holds what the component transform wrote, beside
+    // what its text says.
+    std::optional<std::string_view> source_text;
+    if (!is_component_file(name)) source_text = loaded->file->text();
+    auto raw_imports = analyze_imports(*this, name, local_ctxt, module, source_text);
     if (!raw_imports) return kuv::fail(std::move(raw_imports).error());
     auto raw_exports = analyze_exports(*this, name, export_ctxt, module);
     if (!raw_exports) return kuv::fail(std::move(raw_exports).error());

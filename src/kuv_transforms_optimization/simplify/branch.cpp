@@ -108,6 +108,13 @@ void Remover::visit_mut_stmt(Stmt& s) {
   }
   kuv_visit::visit_mut_stmt(*this, s);
   labels_.clear();
+  // Declarations and expression statements, the most frequent kinds, are
+  // rewritten where they stand: they are replaced only when nothing is left
+  // of them.
+  if (s.kind() == Stmt::Kind::Decl || s.kind() == Stmt::Kind::Expr) {
+    rewrite_in_place(s);
+    return;
+  }
   // The other kinds `rewrite_stmt` hands back as they are: moving them out
   // and back would cost two moves of the statement and change nothing.
   if (!rewrites(s.kind())) return;
@@ -132,11 +139,36 @@ bool Remover::rewrites(Stmt::Kind kind) {
     case Stmt::Kind::For:
     case Stmt::Kind::Try:
     case Stmt::Kind::Switch:
-    case Stmt::Kind::Decl:
-    case Stmt::Kind::Expr:
       return true;
     default:
       return false;
+  }
+}
+
+void Remover::rewrite_in_place(Stmt& s) {
+  if (auto* d = as_mut<Decl>(s)) {
+    auto* v = as_mut<VarDecl>(*d);
+    if (v == nullptr) return;
+    std::erase_if(v->decls, [](const VarDeclarator& decl) {
+      bool empty_pattern = false;
+      if (const auto* a = as<ArrayPat>(decl.name)) empty_pattern = a->elems.empty();
+      if (const auto* o = as<ObjectPat>(decl.name)) empty_pattern = o->props.empty();
+      return empty_pattern && kuv_utils::calc_literal_cost(decl.init);
+    });
+    if (v->decls.empty()) {
+      const SourceSpan span = v->span;
+      s = empty_stmt(span);
+    }
+    return;
+  }
+  if (auto* es = as_mut<ExprStmt>(s)) {
+    if (const auto* lit = as<Lit>(*es->expr); lit && lit->kind() == Lit::Kind::Str) return;
+    std::optional<Expr> kept = ignore_result(std::move(*es->expr), false, expr_ctx);
+    if (!kept) {
+      s = empty_stmt(dummy_span());
+      return;
+    }
+    *es->expr = std::move(*kept);
   }
 }
 
@@ -195,28 +227,7 @@ Stmt Remover::rewrite_stmt(Stmt s, std::span<const InternedStr> labels) {
       return rewrite_try(std::move(**as_mut<Box<TryStmt>>(s)));
     case Stmt::Kind::Switch:
       return rewrite_switch(std::move(*as_mut<SwitchStmt>(s)));
-    case Stmt::Kind::Decl: {
-      auto* d = as_mut<Decl>(s);
-      auto* v = as_mut<VarDecl>(*d);
-      if (v == nullptr) return s;
-      std::erase_if(v->decls, [](const VarDeclarator& decl) {
-        bool empty_pattern = false;
-        if (const auto* a = as<ArrayPat>(decl.name)) empty_pattern = a->elems.empty();
-        if (const auto* o = as<ObjectPat>(decl.name)) empty_pattern = o->props.empty();
-        return empty_pattern && kuv_utils::calc_literal_cost(decl.init);
-      });
-      if (v->decls.empty()) return empty_stmt(v->span);
-      return s;
-    }
-    case Stmt::Kind::Expr: {
-      auto& es = *as_mut<ExprStmt>(s);
-      if (const auto* lit = as<Lit>(*es.expr); lit && lit->kind() == Lit::Kind::Str) return s;
-      std::optional<Expr> kept = ignore_result(std::move(*es.expr), false, expr_ctx);
-      if (!kept) return empty_stmt(dummy_span());
-      *es.expr = std::move(*kept);
-      return s;
-    }
-    default:  // the kinds `rewrites` leaves out
+    default:  // the kinds `rewrites` leaves out, and those rewritten in place
       return s;
   }
 }

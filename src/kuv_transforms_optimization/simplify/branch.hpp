@@ -63,6 +63,12 @@ class Remover : public kuv_visit::VisitMutSkipTypeEntries<Remover> {
   void visit_mut_object_pat_prop(kuv_ast::ObjectPatProp& p);
 
  private:
+  // Whether the list rewrite changes anything at a statement of the list
+  // (given whether the list is an element's part, and whether the statement
+  // is the list's last).
+  bool rewrites_in_list(const kuv_ast::Stmt& s, bool was_in_list_element, bool is_last) const;
+  // Declarations and expression statements rewritten where they stand.
+  void rewrite_in_place(kuv_ast::Stmt& s);
   // Whether `rewrite_stmt` may change a statement of this kind.
   static bool rewrites(kuv_ast::Stmt::Kind kind);
   // The replacement of a statement whose children were visited.

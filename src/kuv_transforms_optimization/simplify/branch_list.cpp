@@ -36,6 +36,31 @@ bool keeps_own_scope(const BlockStmt& b) {
 
 }  // namespace
 
+// Whether the list rewrite below would do anything at element `s`: drop,
+// splice, replace or rewrite it, or cut what follows it. Everything before
+// the first such element stays where it is.
+bool Remover::rewrites_in_list(const Stmt& s, bool was_in_list_element, bool is_last) const {
+  switch (s.kind()) {
+    case Stmt::Kind::Empty:
+    case Stmt::Kind::Block:
+      return true;
+    case Stmt::Kind::Return:
+    case Stmt::Kind::Throw:
+    case Stmt::Kind::Break:
+    case Stmt::Kind::Continue:
+      // A last terminator has nothing after it to cut.
+      return !is_last;
+    case Stmt::Kind::If:
+      return kuv_utils::ExprExt(*as<IfStmt>(s)->test).cast_to_bool(expr_ctx).second.is_known();
+    case Stmt::Kind::Expr: {
+      const auto* lit = as<Lit>(*as<ExprStmt>(s)->expr);
+      return was_in_list_element && lit != nullptr && lit->kind() != Lit::Kind::Str;
+    }
+    default:
+      return false;
+  }
+}
+
 void Remover::visit_mut_module_items(std::vector<ModuleItem>& items) { fold_stmt_like(items); }
 
 void Remover::visit_mut_stmts(std::vector<Stmt>& stmts) { fold_stmt_like(stmts); }
@@ -49,9 +74,19 @@ void Remover::fold_stmt_like(std::vector<T>& list) {
     kuv_visit::visit_mut_with(element, *this);
   }
 
+  // Most lists have nothing to rewrite: they are left as they are rather
+  // than moved element by element into a new list.
+  size_t first = 0;
+  for (; first < list.size(); ++first) {
+    const Stmt* s = StmtLike<T>::as_stmt(list[first]);
+    if (s != nullptr && rewrites_in_list(*s, was_in_list_element, first + 1 == list.size())) break;
+  }
+  if (first == list.size()) return;
+
   std::vector<T> out;
   out.reserve(old_len);
-  for (size_t i = 0; i < list.size(); ++i) {
+  for (size_t i = 0; i < first; ++i) out.push_back(std::move(list[i]));
+  for (size_t i = first; i < list.size(); ++i) {
     Stmt* s = StmtLike<T>::as_stmt_mut(list[i]);
     if (s == nullptr) {
       out.push_back(std::move(list[i]));

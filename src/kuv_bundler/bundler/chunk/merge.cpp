@@ -11,6 +11,8 @@
 #include "kuv_bundler/bundler/chunk/cjs.hpp"
 #include "kuv_bundler/bundler/chunk/computed_key.hpp"
 #include "kuv_bundler/bundler/chunk/reexports.hpp"
+#include "kuv_bundler/bundler/import.hpp"
+#include "kuv_bundler/bundler/load.hpp"
 #include "kuv_bundler/inline.hpp"
 #include "kuv_bundler/util.hpp"
 #include "kuv_common/failure.hpp"
@@ -226,7 +228,12 @@ kuv::Result<Modules> Bundler::get_for_merging(Ctx& ctx, ModuleId id, bool is_ent
   ImportMetaHandler import_meta(info.source_file->name(), *hook_, is_entry,
                                 kuv_ast::build::ident("importMeta",
                                                       kuv_common::SourceSpan().with_ctxt(fresh_context())));
-  import_meta.visit_mut_module(*info.module);
+  // Only a text that spells the keyword holds `import.meta`; a component's
+  // module holds what the component transform wrote besides.
+  const kuv_common::SourceFileEntry& source = *info.source_file;
+  if (is_component_file(source.name()) || text_spells_import(source.text())) {
+    import_meta.visit_mut_module(*info.module);
+  }
   if (auto failed = import_meta.take_hook_error()) return kuv::fail(std::move(*failed));
   // Every module is prepared once per operation, whatever the number of
   // entries, and nothing reads a stored tree after its preparation: the

@@ -126,10 +126,15 @@ kuv::Result<void> declare_reexported(const Bundler& bundler, const Ctx& ctx, Mod
   std::unordered_set<Id> declared = linked_names(entry, bundler.link_ctxt());
   AddedItems aliases;
   ChainDeclarer chains(ctx, bundler.link_ctxt(), declared, aliases);
+  // A name is declared again only along the remap; without a module
+  // re-exported by `export *` there is none, and a chain would end where it
+  // starts for every variable: they are not gathered.
+  const bool any_chain = !ctx.context_remap.empty();
   std::optional<kuv::Error> failed;
   entry.for_each([&](ModuleId id, const kuv_ast::ModuleItem& item) {
     if (failed) return;
     if (const kuv_ast::VarDecl* var = var_decl_of(item)) {
+      if (!any_chain) return;
       for (const kuv_ast::Ident& name : bound_by(*var)) {
         if (name.sym.view() != "default") chains.add_var(id, Id(name));
       }
