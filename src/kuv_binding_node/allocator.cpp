@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <new>
 
+#include "kuv_common/pool_idle.hpp"
 #include "kuv_node_bundler/heap.hpp"
 
 // The allocator's settings for request work on long-lived threads, chosen by
@@ -120,9 +121,15 @@ kuv_node_bundler::heap::Figures heap_figures() {
   return figures;
 }
 
+// A pool thread that leaves its work gives back the blocks its cache keeps.
+void on_pool_thread_idle() noexcept {
+  kuvje_mallctl("thread.tcache.flush", nullptr, nullptr, nullptr, 0);
+}
+
 // The bundle request's memory report reads the heap through this.
 const bool heap_figures_installed = [] {
   kuv_node_bundler::heap::set_figures_hook(&heap_figures);
+  kuv_common::parallel::set_idle_hook(&on_pool_thread_idle);
   return true;
 }();
 
