@@ -230,6 +230,75 @@ RegionPool& region_pool() {
   return *pool;
 }
 
+// Regions that threads of the parallel pool stopped filling when they ran
+// out of work, with the room left in them. A request's loading leaves each
+// pool thread's region partly filled, and the rest of the request runs on
+// one thread: without this, that thread took fresh regions while the others'
+// room waited for their next work (over the node benchmark's program with
+// eight threads, the request's peak held three regions more). A parked
+// region stays open, its thread's count of it travelling with it, until a
+// thread that needs a region takes it over.
+struct Parked {
+  RegionHeader* region;
+  char* next;
+  char* end;
+  int64_t allocated;
+};
+
+// A parked region with less room than this is retired rather than taken
+// over: it would be full again after a few nodes.
+constexpr size_t kParkedMinRoom = kRegionSize / 16;
+
+// Folds a parked region's count into it, as its thread would have on retiring
+// it.
+void retire_parked(const Parked& parked) noexcept {
+  const int64_t fold = kOpenBias - parked.allocated;
+  if (parked.region->live.fetch_sub(fold, std::memory_order_acq_rel) == fold) {
+    region_free(parked.region);
+  }
+}
+
+class ParkedRegions {
+ public:
+  // False where the room to record it cannot be had.
+  bool park(const Parked& parked) noexcept {
+    std::lock_guard lock(mutex_);
+    try {
+      list_.push_back(parked);
+    } catch (...) {
+      return false;
+    }
+    return true;
+  }
+
+  // The last parked region with room for `size`, if any; those without are
+  // retired on the way.
+  bool take(size_t size, Parked& out) noexcept {
+    std::lock_guard lock(mutex_);
+    while (!list_.empty()) {
+      const Parked last = list_.back();
+      list_.pop_back();
+      const auto room = static_cast<size_t>(last.end - last.next);
+      if (room >= size && room >= kParkedMinRoom) {
+        out = last;
+        return true;
+      }
+      retire_parked(last);
+    }
+    return false;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<Parked> list_;
+};
+
+// Never destroyed, as the pool of chunks.
+ParkedRegions& parked_regions() {
+  static ParkedRegions* parked = new ParkedRegions();
+  return *parked;
+}
+
 // Retires the thread's region when the thread ends. Allocations made after
 // that (by other thread-local destructors) each get a region retired at once.
 struct ExitRetire {
@@ -304,6 +373,22 @@ void set_aside(RegionCursor& c, TreeRegionsState& own) noexcept {
   stop_filling(c);
 }
 
+void park_filling_region() noexcept {
+  RegionCursor& c = tl_region;
+  // A parse's own regions go back whole, and a destruction's batch or a
+  // thread's exit is handled by the thread itself.
+  if (c.region == nullptr || c.own != nullptr || c.batch != nullptr || c.exiting) return;
+  const Parked parked{c.region, c.next, c.end, c.allocated};
+  if (static_cast<size_t>(c.end - c.next) < kParkedMinRoom) {
+    retire(c);
+    return;
+  }
+  // The released slots on the thread's lists stay unused, as a retired
+  // region's do.
+  stop_filling(c);
+  if (!parked_regions().park(parked)) retire_parked(parked);
+}
+
 }  // namespace
 
 void* region_refill(size_t size) {
@@ -313,6 +398,18 @@ void* region_refill(size_t size) {
     set_aside(c, *c.own);
   } else {
     retire(c);
+    if (!c.exiting) {
+      Parked parked{};
+      if (parked_regions().take(size, parked)) {
+        c.region = parked.region;
+        c.next = parked.next + size;
+        c.end = parked.end;
+        c.allocated = parked.allocated + 1;
+        ++c.taken;
+        KUV_REGION_UNPOISON(parked.next, size);
+        return parked.next;
+      }
+    }
   }
   void* raw = region_pool().take();
   g_regions_in_use.fetch_add(1, std::memory_order_relaxed);
@@ -365,6 +462,8 @@ size_t kept_cap() noexcept { return detail::region_pool().empty_cap(); }
 size_t kept_now() noexcept { return detail::region_pool().empty_count(); }
 
 void release_kept() noexcept { detail::region_pool().release_empty(); }
+
+void park_thread_region() noexcept { detail::park_filling_region(); }
 
 }  // namespace kuv_ast::region_chunks
 

@@ -39,4 +39,10 @@ size_t kept_now() noexcept;
 // use stay.
 void release_kept() noexcept;
 
+// Sets the calling thread's partly filled region aside for any thread's
+// next region to continue, for a thread of the parallel pool that has run
+// out of work: the request's remaining work runs on another thread, which
+// then fills the room left instead of taking fresh regions (node_region.cpp).
+void park_thread_region() noexcept;
+
 }  // namespace kuv_ast::region_chunks

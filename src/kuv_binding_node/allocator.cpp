@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <new>
 
+#include "kuv_ast/region_chunks.hpp"
+#include "kuv_common/pool_idle.hpp"
 #include "kuv_node_bundler/heap.hpp"
 
 // The allocator's settings for request work on long-lived threads, chosen by
@@ -120,9 +122,18 @@ kuv_node_bundler::heap::Figures heap_figures() {
   return figures;
 }
 
+// A pool thread that leaves its work gives back the blocks its cache keeps,
+// and sets the room left in its node region aside for the thread that goes
+// on with the request.
+void on_pool_thread_idle() noexcept {
+  kuvje_mallctl("thread.tcache.flush", nullptr, nullptr, nullptr, 0);
+  kuv_ast::region_chunks::park_thread_region();
+}
+
 // The bundle request's memory report reads the heap through this.
 const bool heap_figures_installed = [] {
   kuv_node_bundler::heap::set_figures_hook(&heap_figures);
+  kuv_common::parallel::set_idle_hook(&on_pool_thread_idle);
   return true;
 }();
 

@@ -10,15 +10,33 @@
 #include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/info.h>
 #include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_scheduler_observer.h>
 
 #include "kuv_common/env.hpp"
 #include "kuv_common/failure.hpp"
+#include "kuv_common/pool_idle.hpp"
 
 namespace kuv_common::parallel {
 
 namespace {
 
 thread_local size_t tl_job_depth = 0;
+
+std::atomic<IdleHook> g_idle_hook{nullptr};
+
+// Runs the idle hook on a worker as it leaves the pool's arena, which it does
+// once the arena holds no work for it.
+class LeaveObserver final : public tbb::task_scheduler_observer {
+ public:
+  explicit LeaveObserver(tbb::task_arena& arena) : tbb::task_scheduler_observer(arena) {
+    observe(true);
+  }
+
+  void on_scheduler_exit(bool is_worker) override {
+    if (!is_worker) return;
+    if (const IdleHook hook = g_idle_hook.load(std::memory_order_relaxed)) hook();
+  }
+};
 
 // The pool's arena and the process-wide limits it needs. Made on first use
 // and never destroyed: a detached release may still run at exit, and must
@@ -32,6 +50,8 @@ struct Pool {
   std::atomic<tbb::task_arena*> arena{nullptr};
   // Arenas replaced by a new thread count, left to finish what they hold.
   std::vector<tbb::task_arena*> retired;
+  // One for each arena made, watching it as long as it lives.
+  std::vector<tbb::task_scheduler_observer*> observers;
   std::atomic<JobOrder> order{JobOrder::List};
   std::atomic<uint64_t> seed{0};
 };
@@ -62,6 +82,7 @@ tbb::task_arena& arena() {
       new tbb::global_control(tbb::global_control::max_allowed_parallelism, threads + 1);
   auto* arena = new tbb::task_arena(static_cast<int>(threads), 0);
   arena->initialize();
+  p.observers.push_back(new LeaveObserver(*arena));
   p.arena.store(arena, std::memory_order_release);
   return *arena;
 }
@@ -98,6 +119,8 @@ bool configure_from_env() {
 }
 
 bool in_pool_job() { return detail::on_pool_thread(); }
+
+void set_idle_hook(IdleHook hook) { g_idle_hook.store(hook, std::memory_order_relaxed); }
 
 void set_job_order(JobOrder order, uint64_t seed) {
   pool().order.store(order);

@@ -106,6 +106,35 @@ TEST(NodeRegion, TreesOutliveTheThreadThatBuiltThemAndAreReleasedElsewhere) {
   for (size_t k = 0; k < moved_out.size(); k += 509) EXPECT_EQ(value_of(moved_out[k]), 2 * k + 7.0);
 }
 
+// A pool thread that runs out of work sets its partly filled region aside,
+// and the next thread that needs a region fills the room left instead of
+// taking a fresh one; the nodes already there keep their values, and the
+// region goes back once the last of either thread's nodes is released.
+TEST(NodeRegion, ARegionSetAsideIsFilledByTheNextThreadThatNeedsOne) {
+  const int64_t before = detail::regions_in_use();
+  std::vector<Box<Expr>> first;
+  std::thread parker([&] {
+    first = numbered_boxes(100, 1);
+    region_chunks::park_thread_region();
+  });
+  parker.join();
+  EXPECT_EQ(detail::regions_in_use() - before, 1);
+  std::vector<Box<Expr>> second;
+  std::thread taker([&] { second = numbered_boxes(100, 1000); });
+  taker.join();
+  EXPECT_EQ(detail::regions_in_use() - before, 1) << "the region set aside was taken over";
+  EXPECT_EQ(detail::region_of(&*first.front()), detail::region_of(&*second.front()));
+  for (uint32_t i = 0; i < 100; ++i) {
+    EXPECT_EQ(value_of(first[i]), i + 1.0);
+    EXPECT_EQ(value_of(second[i]), i + 1000.0);
+  }
+  // Their arrays lie in the region too.
+  first = std::vector<Box<Expr>>();
+  EXPECT_EQ(detail::regions_in_use() - before, 1) << "the other thread's nodes keep it";
+  second = std::vector<Box<Expr>>();
+  EXPECT_EQ(detail::regions_in_use() - before, 0) << "emptied and no longer filled: it goes back";
+}
+
 // Node lists take their arrays from the regions too: a short list is one
 // region slot (counted like a node, so it keeps its region alive), a list
 // past the region node limit a heap block. Either must keep its elements as it

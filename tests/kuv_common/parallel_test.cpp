@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "kuv_common/failure.hpp"
+#include "kuv_common/pool_idle.hpp"
 
 namespace {
 
@@ -340,6 +341,41 @@ TEST_F(Pool, AReleaseStillRunningAtExitDoesNotCrashTheProcess) {
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// The threads the idle hook has run on, for the case below.
+std::mutex g_idle_mutex;
+std::set<std::thread::id> g_idle_threads;
+
+void record_idle_thread() noexcept {
+  std::lock_guard lock(g_idle_mutex);
+  g_idle_threads.insert(std::this_thread::get_id());
+}
+
+TEST_F(Pool, EveryThreadThatRanAJobRunsTheIdleHookOnceItRunsOutOfWork) {
+  {
+    std::lock_guard lock(g_idle_mutex);
+    g_idle_threads.clear();
+  }
+  par::set_idle_hook(&record_idle_thread);
+  std::mutex mutex;
+  std::set<std::thread::id> ran;
+  std::vector<int> items(64);
+  auto out = par::parallel_map(items, [&](int) {
+    std::this_thread::sleep_for(1ms);
+    std::lock_guard lock(mutex);
+    ran.insert(std::this_thread::get_id());
+  });
+  ASSERT_TRUE(out.has_value());
+  const bool all_idle = eventually([&] {
+    std::lock_guard lock(g_idle_mutex);
+    return std::includes(g_idle_threads.begin(), g_idle_threads.end(), ran.begin(), ran.end());
+  });
+  par::set_idle_hook(nullptr);
+  EXPECT_TRUE(all_idle);
+  std::lock_guard lock(g_idle_mutex);
+  // Only the pool's own threads leave its work: the caller only waited.
+  EXPECT_EQ(g_idle_threads.count(std::this_thread::get_id()), 0u);
 }
 
 TEST_F(Pool, ResultsDoNotDependOnStartOrder) {
