@@ -8,25 +8,32 @@
 // star source re-exported by two modules, pairs re-exporting each other) and
 // some are used as namespace objects, star re-exporters among them, so the
 // wrapping, the star properties of wrapped modules and the re-export linking
-// run on the pool too. The thread sanitizer runs this suite.
+// run on the pool too. The last runs also have the pool's threads set their
+// node regions aside whenever they run out of work, as the add-on has them
+// do, so that other threads take those regions over while their first
+// owners' nodes are still in use. The thread sanitizer runs this suite.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kuv/compiler.hpp"
 #include "kuv/options.hpp"
 #include "kuv/resolver.hpp"
+#include "kuv_ast/region_chunks.hpp"
 #include "kuv_binding_node/bundle_swift.hpp"
 #include "kuv_bundler/bundler/bundler.hpp"
 #include "kuv_common/interned_str.hpp"
 #include "kuv_common/parallel.hpp"
+#include "kuv_common/pool_idle.hpp"
 #include "kuv_node_bundler/loaders.hpp"
 #include "kuv_visit/visit.hpp"
 #include "record_dump.hpp"
@@ -72,6 +79,14 @@ std::multiset<uint32_t> import_meta_declarations(const kuv_ast::Module& module) 
   Finder finder;
   finder.visit_module(module);
   return finder.found;
+}
+
+std::atomic<int> g_parked{0};
+
+// The add-on's idle hook, as far as node regions go, counted.
+void park_region() noexcept {
+  g_parked.fetch_add(1);
+  kuv_ast::region_chunks::park_thread_region();
 }
 
 TEST_F(NodeLoaderFanOut, TwoHundredModulesBundleTheSameOnOneAndEightThreads) {
@@ -162,9 +177,17 @@ TEST_F(NodeLoaderFanOut, TwoHundredModulesBundleTheSameOnOneAndEightThreads) {
   kuv_common::InternScope interning;
   auto compiler = kuv::make_compiler("APP-ANDROID");
   std::optional<std::string> first;
-  for (const size_t threads : {size_t{1}, size_t{8}, size_t{8}}) {
-    SCOPED_TRACE(std::to_string(threads) + " threads");
-    par::set_thread_count(threads);
+  struct Run {
+    size_t threads;
+    bool park;
+  };
+  struct NoIdleHook {
+    ~NoIdleHook() { par::set_idle_hook(nullptr); }
+  } no_idle_hook;
+  for (const Run run : {Run{1, false}, Run{8, false}, Run{8, false}, Run{8, true}, Run{8, true}}) {
+    SCOPED_TRACE(std::to_string(run.threads) + " threads" + (run.park ? ", regions set aside" : ""));
+    par::set_thread_count(run.threads);
+    par::set_idle_hook(run.park ? &park_region : nullptr);
     kuv::RequestFiles files(*compiler);
     kuv::KotlinOptions options;
     options.input.root = dir.string();
@@ -208,6 +231,12 @@ TEST_F(NodeLoaderFanOut, TwoHundredModulesBundleTheSameOnOneAndEightThreads) {
       EXPECT_EQ(text, *first);
     }
   }
+  // The hook is run: workers leave the pool's work on their own time, once
+  // they find none, so at the latest a while after the last run.
+  for (int wait = 0; wait < 500 && g_parked.load() == 0; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_GT(g_parked.load(), 0);
 }
 
 }  // namespace node_loader_fanout_test
