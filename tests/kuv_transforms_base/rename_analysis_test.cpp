@@ -300,7 +300,9 @@ TEST(RenameAnalysis, EvalIsQueuedButKeepsItsNameArgumentsIsNotQueued) {
   kuv_ast::IdentKey a(InternedStr("a"), ctxt);
   Scope root;
   for (const auto& id : {eval, arguments, a, a}) root.add_decl(id, false, HygieneMark::root());
-  EXPECT_EQ(names_of(root.rename_queue), (std::vector<std::string>{"eval", "a"}));
+  // Declared twice, `a` is listed twice; the name choice below still gives
+  // it one name, the first free one.
+  EXPECT_EQ(names_of(root.rename_queue), (std::vector<std::string>{"eval", "a", "a"}));
   EXPECT_EQ(std::ranges::find(root.all_ids, arguments), root.all_ids.end());
   root.prepare_renaming();
   NumberingRenamer renamer;

@@ -85,8 +85,11 @@ struct Scope {
   // (an identifier met again is listed again: appending is all the walk
   // pays, and `prepare_renaming` reads the list once).
   std::vector<kuv_ast::IdentKey> all_ids;
+  // The identifiers declared here, in order of first declaration; one
+  // declared again is listed again, and the name choice passes over every
+  // listing after the first, which finds it named already. Nothing to look
+  // up per declaration, and nothing per scope to build and free.
   std::vector<kuv_ast::IdentKey> rename_queue;
-  std::unordered_set<kuv_ast::IdentKey> queued;
   std::vector<Scope> children;
   // Set by `prepare_renaming` on the root: the pre-order numbers of this
   // scope and one past its last descendant, and the tree's index.
@@ -98,8 +101,8 @@ struct Scope {
   explicit Scope(ScopeKind k) : kind(k) {}
 
   // Records a declaration here; queues it for renaming unless it is named
-  // "arguments", already queued, or (with eval in reach) a binding made under
-  // the top-level mark, which eval could name by its text.
+  // "arguments" or (with eval in reach) a binding made under the top-level
+  // mark, which eval could name by its text.
   void add_decl(const kuv_ast::IdentKey& id, bool contains_eval,
                 kuv_common::HygieneMark top_level_mark);
   // Numbers the tree and indexes where each identifier is recorded. Called
@@ -144,6 +147,7 @@ void Scope::rename_tree(R& renamer, RenameMap& rename_map,
   std::vector<kuv_ast::IdentKey> queue = std::move(rename_queue);
   rename_queue.clear();
   for (const kuv_ast::IdentKey& id : queue) {
+    // Named already: here, when it was declared twice, or in a scope above.
     if (rename_map.contains(id)) continue;
     // Renaming `eval` would turn direct eval calls into indirect ones.
     if (is_eval_name(id.sym)) continue;
