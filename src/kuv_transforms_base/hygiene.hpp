@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstddef>
+#include <unordered_map>
+#include <vector>
 
 #include "kuv_ast/ast.hpp"
 #include "kuv_ast/ident_key.hpp"
@@ -19,8 +21,19 @@ namespace kuv_transforms_base::hygiene {
 
 // Candidates: the identifier's own text first, then the text followed by
 // 1, 2, 3, ...
-struct HygieneRenamer {
-  kuv_common::InternedStr new_name_for(const kuv_ast::IdentKey& id, size_t& counter) const;
+class HygieneRenamer {
+ public:
+  // The candidates follow from the text alone (see rename_tree).
+  static constexpr bool kCandidatesFollowText = true;
+
+  kuv_common::InternedStr new_name_for(const kuv_ast::IdentKey& id, size_t& counter);
+
+ private:
+  // The numbered candidates made so far, by text (index n - 1 holds the text
+  // followed by n; an empty entry is one not made yet): where many bindings
+  // of one text clash, each search passes over the same candidates, and
+  // each is interned once.
+  std::unordered_map<kuv_common::InternedStr, std::vector<kuv_common::InternedStr>> made_;
 };
 
 // Empties the hygiene context of every identifier outside type syntax.

@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "kuv_transforms_base/hygiene.hpp"
 #include "kuv_transforms_base/rename/analyzer/analyzer.hpp"
 #include "kuv_transforms_base/rename/collector.hpp"
 #include "kuv_transforms_base/rename/eval.hpp"
@@ -291,6 +292,68 @@ TEST(RenameAnalysis, CanRenameLooksOnlyAtTheScopesReach) {
   EXPECT_TRUE(root.children[1].can_rename(far, InternedStr("x")));
 }
 
+// The hygiene renamer's candidates follow the text alone, so its searches in
+// one scope resume where the last search for the same text ended; the
+// numbering renamer offers the same candidates but searches each from the
+// start. Both must choose the same names. Each row declares texts in the
+// root, in its first child (where a root binding of the first text is used
+// too) and in that child's child, with some candidates avoided.
+TEST(RenameAnalysis, ResumedSearchesChooseWhatSearchesFromTheStartChoose) {
+  const struct {
+    std::vector<std::string> root, child, grandchild;
+    std::set<std::string> avoid;
+  } rows[] = {
+      {{"a", "a", "a", "a", "a"}, {}, {}, {}},
+      {{"a", "a", "a", "a", "a", "a"}, {}, {}, {"a", "a2", "a4"}},
+      {{"a", "b", "a", "b", "a", "b", "a"}, {}, {}, {"b1", "a3"}},
+      {{"a", "a"}, {"a", "a", "a"}, {"a", "a"}, {"a1"}},
+      {{"a", "a", "a"}, {"a1", "a", "a2", "a"}, {"a", "a3", "a"}, {}},
+      {{"x"}, {"x", "x", "x", "x"}, {"x", "x", "x"}, {"x2"}},
+  };
+  kuv_common::HygieneGlobals globals;
+  kuv_common::HygieneScope guard(globals);
+  for (const auto& row : rows) {
+    // Every declaration its own binding: one fresh context each.
+    std::vector<std::vector<kuv_ast::IdentKey>> levels;
+    for (const auto* texts : {&row.root, &row.child, &row.grandchild}) {
+      auto& ids = levels.emplace_back();
+      for (const std::string& text : *texts) {
+        ids.emplace_back(InternedStr(text),
+                         HygieneContext::empty().apply_mark(HygieneMark::fresh()));
+      }
+    }
+    auto tree = [&] {
+      Scope root;
+      Scope child(ScopeKind::Block);
+      Scope grandchild(ScopeKind::Block);
+      for (const auto& id : levels[0]) root.add_decl(id, false, HygieneMark::root());
+      for (const auto& id : levels[1]) child.add_decl(id, false, HygieneMark::root());
+      for (const auto& id : levels[2]) grandchild.add_decl(id, false, HygieneMark::root());
+      if (!levels[0].empty()) child.all_ids.push_back(levels[0][0]);
+      child.children.push_back(std::move(grandchild));
+      root.children.push_back(std::move(child));
+      root.prepare_renaming();
+      return root;
+    };
+    std::unordered_set<InternedStr> avoid;
+    for (const std::string& n : row.avoid) avoid.insert(InternedStr(n));
+    Scope resumed = tree();
+    Scope restarted = tree();
+    kuv_transforms_base::hygiene::HygieneRenamer hygiene_renamer;
+    NumberingRenamer numbering;
+    RenameMap by_resuming, by_restarting;
+    resumed.rename_in_normal_mode(hygiene_renamer, by_resuming, avoid);
+    restarted.rename_in_normal_mode(numbering, by_restarting, avoid);
+    for (const auto& ids : levels) {
+      for (const auto& id : ids) {
+        ASSERT_TRUE(by_resuming.contains(id) && by_restarting.contains(id));
+        EXPECT_EQ(by_resuming.at(id).str(), by_restarting.at(id).str())
+            << "declared as " << id.sym.str() << " in row starting " << row.root.front();
+      }
+    }
+  }
+}
+
 TEST(RenameAnalysis, EvalIsQueuedButKeepsItsNameArgumentsIsNotQueued) {
   kuv_common::HygieneGlobals globals;
   kuv_common::HygieneScope guard(globals);
@@ -300,7 +363,9 @@ TEST(RenameAnalysis, EvalIsQueuedButKeepsItsNameArgumentsIsNotQueued) {
   kuv_ast::IdentKey a(InternedStr("a"), ctxt);
   Scope root;
   for (const auto& id : {eval, arguments, a, a}) root.add_decl(id, false, HygieneMark::root());
-  EXPECT_EQ(names_of(root.rename_queue), (std::vector<std::string>{"eval", "a"}));
+  // Declared twice, `a` is listed twice; the name choice below still gives
+  // it one name, the first free one.
+  EXPECT_EQ(names_of(root.rename_queue), (std::vector<std::string>{"eval", "a", "a"}));
   EXPECT_EQ(std::ranges::find(root.all_ids, arguments), root.all_ids.end());
   root.prepare_renaming();
   NumberingRenamer renamer;

@@ -214,6 +214,70 @@ TEST_F(TreeShaker, AWrappedCounterKeepsTheBindingItCounts) {
       bundle_config());
 }
 
+// The driver's last run skips its walk when its analysis finds nothing to
+// remove. Each row is shaken twice, by the driver and by a shaker that walks
+// every run, and both must agree on the tree and the runs; `walks` is how
+// many runs of the driver walked. Rows keep, in the run that settles,
+// something the analysis finds unused (an initializer or class with effects,
+// an assignment to a global, a retained name, an unread parameter), which the
+// skip must weigh as the walk would; and rows whose later runs still remove.
+TEST_F(TreeShaker, ARunFindingNothingToRemoveSkipsItsWalk) {
+  const dce::Config keep_retained{.names_to_retain = {kuv_common::InternedStr("keep")},
+                                  .remove_top_level = true,
+                                  .collapse_unused_var_decls = false};
+  const dce::Config top_level_kept{
+      .names_to_retain = {}, .remove_top_level = false, .collapse_unused_var_decls = false};
+  const struct {
+    std::string_view source;
+    dce::Config config;
+    size_t runs, walks;
+  } rows[] = {
+      {"function f() {}", bundle_config(), 2, 1},
+      {"function a() { b(); } function b() {}", bundle_config(), 3, 2},
+      {"let x; x = 5;", bundle_config(), 3, 2},
+      {"var y = 1; var x = sideEffect();", bundle_config(), 2, 1},
+      {"var y = 1; var x = sideEffect();", bundle_config(true), 2, 1},
+      {"function h() {} class C { p = f(); } class D { q = g(); }", bundle_config(), 2, 1},
+      {"function f() {} y = 5;", bundle_config(), 2, 1},
+      {"function f() {} let z; z = g();", bundle_config(), 2, 1},
+      {"function f(p) {} f(); function g() {}", bundle_config(), 2, 1},
+      {"function f() {} function keep() {}", keep_retained, 2, 1},
+      {"function outer() { let x; x = 5; } outer();", top_level_kept, 3, 2},
+      {"function f() {} (function () { return { a }; })();", bundle_config(), 2, 1},
+      {"function f() {} for (var i = 0; ; ) {}", bundle_config(), 2, 2},
+      {"class C { p = 1; }", bundle_config(), 2, 1},
+      {"function a() { b(); } function b() {} var x = sideEffect();", bundle_config(), 3, 2},
+      {"let a = 1, b = g(), c;", bundle_config(), 2, 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string("source: ") + std::string(row.source));
+    kuv_test::Parsed skipping = parse_resolved(row.source);
+    kuv_test::Parsed walking = parse_resolved(row.source);
+    ASSERT_TRUE(skipping.module.has_value() && walking.module.has_value());
+    const size_t bound = dce::count_sites(*skipping.module) + 1;
+
+    dce::TreeShaker driven = dce::dce(row.config, unresolved_);
+    driven.reruns_on_own_output = true;
+    auto repeated = kuv_visit::repeat_mut(std::move(driven), bound);
+    ASSERT_TRUE(kuv_visit::run_mut(repeated, *skipping.module).has_value());
+    auto reference = kuv_visit::repeat_mut(dce::dce(row.config, unresolved_), bound);
+    ASSERT_TRUE(kuv_visit::run_mut(reference, *walking.module).has_value());
+
+    EXPECT_EQ(repeated.runs(), row.runs);
+    EXPECT_EQ(reference.runs(), row.runs);
+    EXPECT_EQ(reference.pass.walks(), row.runs);
+    EXPECT_EQ(repeated.pass.walks(), row.walks);
+    Normalize normalize;
+    normalize.visit_mut_module(*skipping.module);
+    normalize.visit_mut_module(*walking.module);
+    kuv_ast::EqIgnoreCtxtScope by_text;
+    EXPECT_TRUE(skipping.module->eq_ignore_span(*walking.module))
+        << "skipping:\n"
+        << printed(skipping) << "walking:\n"
+        << printed(walking);
+  }
+}
+
 TEST_F(TreeShaker, ResetStartsAFreshRun) {
   kuv_test::Parsed parsed = parse_resolved("function a() { b(); } function b() {}");
   ASSERT_TRUE(parsed.module.has_value());

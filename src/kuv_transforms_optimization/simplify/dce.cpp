@@ -133,6 +133,38 @@ bool TreeShaker::retained(kuv_common::InternedStr sym) const {
          config.names_to_retain.end();
 }
 
+bool TreeShaker::nothing_to_remove() const {
+  for (const Data::Site& site : usage->sites()) {
+    if (retained(site.key.sym)) continue;
+    const VarInfo* counts = usage->find_counts(site.key);
+    const bool unused =
+        counts == nullptr || (counts->usage_count == 0 && counts->assign_count == 0);
+    auto pure = [&] {
+      return site.value == nullptr || !ExprExt(*site.value).may_have_side_effects(expr_ctx());
+    };
+    switch (site.kind) {
+      case Data::Site::Function:
+        if (unused) return false;
+        break;
+      case Data::Site::Class:
+        if (unused && !class_has_effects(*site.class_)) return false;
+        break;
+      case Data::Site::Variable:
+        // Collapsing keeps the initializer's effects, so it goes whatever
+        // they are.
+        if (unused && (config.collapse_unused_var_decls || pure())) return false;
+        break;
+      case Data::Site::Assignment:
+        if (counts != nullptr && counts->usage_count == 0 &&
+            declared_bindings->contains(site.key) && pure()) {
+          return false;
+        }
+        break;
+    }
+  }
+  return true;
+}
+
 bool TreeShaker::can_drop_binding(const IdentKey& key, bool is_var) const {
   if (!config.remove_top_level) {
     if (is_var ? !in_function : !in_block) return false;
@@ -150,6 +182,16 @@ void TreeShaker::visit_mut_module(Module& m) {
   if (!tables_ || tables_.use_count() != 1) tables_ = std::make_shared<Data>();
   analyze_into(m, *tables_);
   usage = tables_;
+  // The walk rewrites at the sites the analysis lets go, and besides tidies
+  // what such a rewrite leaves in its place (emptied declarations and the
+  // husks of removed statements, invalid assignment targets, object
+  // factories whose function the removals bared). A walk leaves nothing of
+  // that kind behind: each is tidied where it appears, before the walk
+  // leaves the node above it. So over the module the last walk left, a walk
+  // whose analysis shows no site to remove would change nothing, and is not
+  // made.
+  if (reruns_on_own_output && walks_ != 0 && nothing_to_remove()) return;
+  ++walks_;
   if (declared_bindings->empty()) {
     // Both walks only read the module; the analysis goes first so that the
     // number of bindings it met sizes the set before it fills.

@@ -21,6 +21,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -178,6 +179,22 @@ class Data {
   std::vector<std::pair<IdentKey, VarInfo>> all_counts() const;
   bool has_counts() const { return counted_ != 0; }
 
+  // A place where a run of the shaker may remove something, by the name it
+  // turns on: a function or class declaration or a variable declarator
+  // (with the class, or the declarator's initializer, whose effects keep it),
+  // or an assignment to a plain name (with the value assigned). The nodes
+  // are the analysed module's, valid until it changes.
+  struct Site {
+    enum Kind : uint8_t { Function, Class, Variable, Assignment };
+    IdentKey key;
+    Kind kind = Function;
+    const kuv_ast::Class* class_ = nullptr;
+    const kuv_ast::Expr* value = nullptr;
+  };
+  void add_site(Site site) { sites_.push_back(std::move(site)); }
+  // The sites in the order met.
+  std::span<const Site> sites() const { return sites_; }
+
   // Marks the node as referenced while no declaration path was active.
   void add_root(uint32_t id);
   bool is_root(const IdentKey& key) const;
@@ -217,6 +234,9 @@ class Data {
   std::vector<uint32_t> node_slots_;
   std::vector<uint8_t> roots_;
   size_t counted_ = 0;
+  // Apart from the bindings, so that a site hands out no slot and leaves
+  // the order of first sight as the counts made it.
+  std::vector<Site> sites_;
 
   // The cycle discount's working tables, kept across analyses.
   struct Scratch {
@@ -375,11 +395,20 @@ class TreeShaker : public kuv_visit::VisitMutSkipTypeEntries<TreeShaker> {
   bool in_block = false;
   std::optional<kuv_ast::VarDeclKind> current_var_kind;
 
+  // Set by the fixed-point driver: every run after the first is over the
+  // module the previous run left, untouched since. A run whose analysis
+  // shows nothing to remove then skips its rewriting walk (see
+  // visit_mut_module).
+  bool reruns_on_own_output = false;
+
   TreeShaker(Config config, kuv_common::HygieneMark unresolved_mark);
 
   // The repeatable-pass interface.
   bool changed() const { return changed_; }
   void reset();
+  // How many runs walked the module to rewrite it (a run that skips the
+  // walk is a run all the same).
+  size_t walks() const { return walks_; }
   // The pass's catalogue name, for the repeat driver's messages.
   std::string_view name() const;
 
@@ -416,6 +445,11 @@ class TreeShaker : public kuv_visit::VisitMutSkipTypeEntries<TreeShaker> {
  private:
   kuv_utils::ExprCtx expr_ctx() const;
   bool retained(kuv_common::InternedStr sym) const;
+  // Whether no site of the analysis could be rewritten: what the checks of
+  // the walk would say at each site, without the walk's narrowing by where
+  // the site stands, so it may answer false where the walk would change
+  // nothing, never the other way.
+  bool nothing_to_remove() const;
   // Whether a member of the class keeps an unused class alive.
   bool class_has_effects(const kuv_ast::Class& c) const;
   // The statement that stands for a variable declaration all of whose names
@@ -423,6 +457,7 @@ class TreeShaker : public kuv_visit::VisitMutSkipTypeEntries<TreeShaker> {
   std::optional<kuv_ast::Stmt> collapse(kuv_ast::Stmt& s);
 
   bool changed_ = false;
+  size_t walks_ = 0;
   // The analysis tables of the last run, filled again by the next one when
   // nothing else holds them: each run's analysis is about as large as the
   // previous one's, and building the tables anew cost as much as filling
@@ -445,6 +480,7 @@ size_t count_sites(const kuv_ast::Module& module);
 // Gives the number of runs, or the repeat driver's failure past the bound.
 template <kuv_visit::RepeatablePass P>
 std::expected<size_t, kuv_visit::PassError> shake_to_fixed_point(P pass, kuv_ast::Module& module) {
+  if constexpr (std::is_base_of_v<TreeShaker, P>) pass.reruns_on_own_output = true;
   auto repeated = kuv_visit::repeat_mut(std::move(pass), count_sites(module) + 1);
   if (auto ran = kuv_visit::run_mut(repeated, module); !ran) return std::unexpected(ran.error());
   return repeated.runs();

@@ -169,6 +169,7 @@ void Data::clear() {
   node_slots_.clear();
   roots_.clear();
   counted_ = 0;
+  sites_.clear();
   usage_graph.clear();
 }
 
@@ -371,6 +372,10 @@ void Analyzer::visit_assign_pat_prop(const AssignPatProp& p) {
 }
 
 void Analyzer::visit_var_declarator(const VarDeclarator& d) {
+  if (const auto* id = as<BindingIdent>(d.name)) {
+    usage_data.add_site(
+        {.key = id->to_id(), .kind = Data::Site::Variable, .value = d.init ? &**d.init : nullptr});
+  }
   const bool saved = std::exchange(in_var_decl_name, true);
   this->visit_pat(d.name);
   in_var_decl_name = false;
@@ -392,6 +397,7 @@ void Analyzer::visit_assign_expr(const AssignExpr& a) {
     kuv_visit::visit_assign_expr(*this, a);
     return;
   }
+  usage_data.add_site({.key = target->to_id(), .kind = Data::Site::Assignment, .value = &*a.right});
   if (a.op != AssignOp::Assign) add(target->to_id(), false);
   add(target->to_id(), true);
   this->visit_expr(*a.right);
@@ -418,11 +424,13 @@ void Analyzer::declaration(const IdentKey& name, std::optional<IdentKey>& self, 
 }
 
 void Analyzer::visit_fn_decl(const FnDecl& d) {
+  usage_data.add_site({.key = d.ident.to_id(), .kind = Data::Site::Function});
   declaration(d.ident.to_id(), current_fn, !d.function->decorators.empty(),
               [&] { this->visit_function(*d.function); });
 }
 
 void Analyzer::visit_class_decl(const ClassDecl& d) {
+  usage_data.add_site({.key = d.ident.to_id(), .kind = Data::Site::Class, .class_ = &*d.class_});
   declaration(d.ident.to_id(), current_class, !d.class_->decorators.empty(),
               [&] { this->visit_class(*d.class_); });
 }

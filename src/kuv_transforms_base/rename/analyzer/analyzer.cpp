@@ -33,9 +33,7 @@ void Scope::add_decl(const IdentKey& id, bool contains_eval,
                      kuv_common::HygieneMark top_level_mark) {
   if (is_arguments_name(id.sym)) return;
   all_ids.push_back(id);
-  if (queued.contains(id)) return;
   if (contains_eval && id.ctxt.outer().is_descendant_of(top_level_mark)) return;
-  queued.insert(id);
   rename_queue.push_back(id);
 }
 

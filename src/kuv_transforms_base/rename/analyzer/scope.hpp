@@ -85,8 +85,11 @@ struct Scope {
   // (an identifier met again is listed again: appending is all the walk
   // pays, and `prepare_renaming` reads the list once).
   std::vector<kuv_ast::IdentKey> all_ids;
+  // The identifiers declared here, in order of first declaration; one
+  // declared again is listed again, and the name choice passes over every
+  // listing after the first, which finds it named already. Nothing to look
+  // up per declaration, and nothing per scope to build and free.
   std::vector<kuv_ast::IdentKey> rename_queue;
-  std::unordered_set<kuv_ast::IdentKey> queued;
   std::vector<Scope> children;
   // Set by `prepare_renaming` on the root: the pre-order numbers of this
   // scope and one past its last descendant, and the tree's index.
@@ -98,8 +101,8 @@ struct Scope {
   explicit Scope(ScopeKind k) : kind(k) {}
 
   // Records a declaration here; queues it for renaming unless it is named
-  // "arguments", already queued, or (with eval in reach) a binding made under
-  // the top-level mark, which eval could name by its text.
+  // "arguments" or (with eval in reach) a binding made under the top-level
+  // mark, which eval could name by its text.
   void add_decl(const kuv_ast::IdentKey& id, bool contains_eval,
                 kuv_common::HygieneMark top_level_mark);
   // Numbers the tree and indexes where each identifier is recorded. Called
@@ -143,17 +146,33 @@ void Scope::rename_tree(R& renamer, RenameMap& rename_map,
                         Reach& tree_reach) {
   std::vector<kuv_ast::IdentKey> queue = std::move(rename_queue);
   rename_queue.clear();
+  // Where the candidates follow from the text alone, a search for a text
+  // this scope searched before starts where that one ended: every candidate
+  // it passed over was avoided or held in this scope's range, and both stay
+  // so (the avoided names are fixed, and names given are never taken back).
+  // Bindings of one text merged into one scope then cost one search between
+  // them, not one each from the start.
+  constexpr bool kResume = requires { R::kCandidatesFollowText; };
+  std::unordered_map<kuv_common::InternedStr, size_t> resume;
   for (const kuv_ast::IdentKey& id : queue) {
+    // Named already: here, when it was declared twice, or in a scope above.
     if (rename_map.contains(id)) continue;
     // Renaming `eval` would turn direct eval calls into indirect ones.
     if (is_eval_name(id.sym)) continue;
     size_t counter = 0;
+    if constexpr (kResume) {
+      if (auto at = resume.find(id.sym); at != resume.end()) counter = at->second;
+    }
     kuv_common::InternedStr chosen;
     while (true) {
+      [[maybe_unused]] const size_t tried = counter;
       kuv_common::InternedStr candidate = renamer.new_name_for(id, counter);
       if (avoid_names.contains(candidate)) continue;
       if (!can_rename(id, candidate)) continue;
       chosen = candidate;
+      if constexpr (kResume) {
+        if (tried != 0) resume.insert_or_assign(id.sym, tried);
+      }
       break;
     }
     tree_reach.give(chosen, id);
