@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <bit>
 #include <cassert>
 #include <mutex>
@@ -21,7 +23,40 @@ namespace kuv_ast::detail {
 namespace {
 
 std::atomic<int64_t> g_regions_in_use{0};
-std::atomic<int64_t> g_large_blocks_in_use{0};
+
+// The large blocks in use, counted in stripes that each sit on a cache line
+// of their own, one stripe per thread (threads past the stripes share
+// them). Parses on several threads take and give back large blocks by the
+// thousand, and one shared counter made every one of those wait for the
+// line the other threads had just written. A block given back on another
+// thread than the one that took it counts off that thread's stripe: only
+// the sum means anything.
+class LargeBlockCount {
+ public:
+  void add(int64_t n) noexcept {
+    stripes_[own_stripe()].value.fetch_add(n, std::memory_order_relaxed);
+  }
+  int64_t sum() const noexcept {
+    int64_t total = 0;
+    for (const Stripe& stripe : stripes_) total += stripe.value.load(std::memory_order_relaxed);
+    return total;
+  }
+
+ private:
+  static constexpr size_t kStripes = 16;
+  struct alignas(64) Stripe {
+    std::atomic<int64_t> value{0};
+  };
+  size_t own_stripe() noexcept {
+    thread_local const size_t stripe =
+        next_stripe_.fetch_add(1, std::memory_order_relaxed) % kStripes;
+    return stripe;
+  }
+  std::array<Stripe, kStripes> stripes_{};
+  std::atomic<size_t> next_stripe_{0};
+};
+
+constinit LargeBlockCount g_large_blocks_in_use;
 
 // Well above any number of nodes a region can hold.
 constexpr int64_t kOpenBias = int64_t{1} << 40;
@@ -323,9 +358,7 @@ uint64_t region_allocations_on_thread() noexcept { return tl_region.taken; }
 
 size_t region_bytes_mapped() noexcept { return region_pool().bytes_mapped(); }
 
-int64_t large_blocks_in_use() noexcept {
-  return g_large_blocks_in_use.load(std::memory_order_relaxed);
-}
+int64_t large_blocks_in_use() noexcept { return g_large_blocks_in_use.sum(); }
 
 void region_free(RegionHeader* region) noexcept {
   g_regions_in_use.fetch_sub(1, std::memory_order_relaxed);
@@ -429,7 +462,7 @@ void* region_refill(size_t size) {
 
 void* large_allocate(size_t size) {
   auto* head = static_cast<LargeHeader*>(::operator new(sizeof(LargeHeader) + size));
-  g_large_blocks_in_use.fetch_add(1, std::memory_order_relaxed);
+  g_large_blocks_in_use.add(1);
   if (TreeRegionsState* own = tl_region.own) {
     head->prev = &own->large;
     head->next = own->large.next;
@@ -447,7 +480,7 @@ void large_release(void* p) noexcept {
     head->prev->next = head->next;
     head->next->prev = head->prev;
   }
-  g_large_blocks_in_use.fetch_sub(1, std::memory_order_relaxed);
+  g_large_blocks_in_use.add(-1);
   ::operator delete(head);
 }
 

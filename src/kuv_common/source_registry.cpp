@@ -244,7 +244,17 @@ kuv::Result<SourceFile> SourceRegistry::add_file(FileName name, SharedStr text) 
   if (start + need < end) free_.emplace(start + need, end);
   auto entry = std::make_shared<const SourceFileEntry>(std::move(name), std::move(text),
                                                        BytePosition(static_cast<uint32_t>(start)));
-  files_.emplace(static_cast<uint32_t>(start), entry);
+  // A file nearly always lands past every file held (the space is taken
+  // from its lowest free range, and released ranges join up again): then it
+  // goes in after the last one without a walk down the tree, whose nodes
+  // other threads' files have just written; under the lock that walk held
+  // up every thread registering a file.
+  const auto at = static_cast<uint32_t>(start);
+  if (files_.empty() || files_.rbegin()->first < at) {
+    files_.emplace_hint(files_.end(), at, entry);
+  } else {
+    files_.emplace(at, entry);
+  }
   return SourceFile(std::move(entry));
 }
 

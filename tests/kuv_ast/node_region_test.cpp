@@ -177,6 +177,36 @@ TEST(NodeRegion, ListsLiveInRegionsAcrossGrowthThreadsAndRelease) {
   t.join();
 }
 
+// Blocks too large for a region are counted wherever they are taken and
+// given back: with more threads than the count has stripes, each holding
+// blocks that another thread releases, the count rises by the blocks held
+// and comes back to where it was.
+TEST(NodeRegion, LargeBlocksAreCountedAcrossTheThreadsThatTakeAndReleaseThem) {
+  constexpr size_t kThreads = 24, kListsPerThread = 3;
+  const int64_t before = detail::large_blocks_in_use();
+  std::vector<std::vector<std::vector<Stmt>>> held(kThreads);
+  std::vector<std::thread> makers;
+  for (size_t t = 0; t < kThreads; ++t) {
+    makers.emplace_back([&held, t] {
+      held[t].reserve(kListsPerThread);
+      for (size_t k = 0; k < kListsPerThread; ++k) {
+        std::vector<Stmt>& list = held[t].emplace_back();
+        for (uint32_t i = 0; i < 1000; ++i)
+          list.push_back(Stmt(ExprStmt{.span = sp(i, i + 1), .expr = bx(num(i, i, i + 1))}));
+      }
+    });
+  }
+  for (std::thread& maker : makers) maker.join();
+  EXPECT_EQ(detail::large_blocks_in_use() - before, int64_t{kThreads * kListsPerThread})
+      << "one array per long list, the smaller ones it grew from given back";
+  std::vector<std::thread> releasers;
+  for (size_t t = 0; t < kThreads; ++t) {
+    releasers.emplace_back([&held, t] { held[(t + 1) % kThreads].clear(); });
+  }
+  for (std::thread& releaser : releasers) releaser.join();
+  EXPECT_EQ(detail::large_blocks_in_use(), before);
+}
+
 // Regions come from chunks shared by all threads, kept for reuse across
 // requests. Many requests, each building trees on several threads that end
 // with it and released elsewhere, must reuse that memory rather than map

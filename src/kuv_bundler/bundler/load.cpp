@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "kuv_bundler/bundler/bundler.hpp"
 #include "kuv_bundler/bundler/export.hpp"
@@ -206,6 +207,14 @@ kuv::Result<std::optional<TransformedModule>> Bundler::load_graph(
   auto& [module, dependencies] = *own;
   // From here an import cycle ends at this module.
   scope_->store_module(module);
+  // A dependency stored already is done with (its job would find it stored
+  // and end): most are, the shared utilities every module imports. Left out
+  // here, it costs no job, no mark taken and given back under the scope's
+  // one lock, and no copy of its record, whose counts every thread that
+  // reached it wrote.
+  std::erase_if(dependencies, [this](const Dependencies::value_type& dep) {
+    return scope_->is_stored(dep.first.module_id);
+  });
   auto deps = kuv_common::parallel::parallel_map<JobState>(
       dependencies, [this](const Dependencies::value_type& dep) -> kuv::Result<void> {
         // A module another job is loading is left to it: that job ends

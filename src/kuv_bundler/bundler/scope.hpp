@@ -98,6 +98,8 @@ class Scope {
   // number), then answers the module stored under that number.
   std::optional<TransformedModule> get_module_by_path(const kuv_common::FileName& name);
   std::optional<TransformedModule> get_module(ModuleId id) const;
+  // Whether a module is stored under the number, without copying its record.
+  bool is_stored(ModuleId id) const { return modules_by_id_.contains(id); }
   // Replaces a module stored under the same id.
   void store_module(TransformedModule module);
   size_t module_count() const { return modules_by_id_.size(); }
