@@ -503,6 +503,7 @@ TEST(ImportAnalysis, TheSourceTextChangesNothingItFinds) {
     bool handle_require;
   };
   const std::vector<Row> rows = {
+      {"", false},
       {";\nconst k = 1;\n;\nf(k, ns.a, { ns });\nexport const v = k;\nexport { k as kk };\n", false},
       {"function g(): void { ; h(); }\nconst x = require('./x');\n", false},
       {"const note = 'import';\nconst important = note;\n;\n", false},
@@ -536,6 +537,10 @@ TEST(ImportAnalysis, TheSourceTextChangesNothingItFinds) {
     // Empty statements of the module's own list go in either case.
     EXPECT_EQ(walked.back().find(";\n;"), std::string::npos) << walked.back();
   }
+  // Texts without storage (an empty file's) are searched too.
+  EXPECT_FALSE(kuv_bundler::text_spells_import(std::string_view()));
+  EXPECT_FALSE(kuv_bundler::text_spells_import("impor"));
+  EXPECT_TRUE(kuv_bundler::text_spells_import("x.import"));
 }
 
 // ---------------------------------------------------------------- require

@@ -1,7 +1,5 @@
 #include "kuv_bundler/bundler/import.hpp"
 
-#include <string.h>
-
 #include <algorithm>
 #include <string>
 #include <unordered_set>
@@ -471,7 +469,9 @@ kuv::Result<void> refuse_names_imported_twice(const Bundler& bundler, const kuv_
 }  // namespace
 
 bool text_spells_import(std::string_view text) {
-  return ::memmem(text.data(), text.size(), "import", 6) != nullptr;
+  // An empty file's text may have no storage at all, which the C search
+  // functions must not be given.
+  return text.find("import") != std::string_view::npos;
 }
 
 kuv::Result<RawImports> analyze_imports(Bundler& bundler, const kuv_common::FileName& path,
