@@ -152,7 +152,7 @@ void Scope::rename_tree(R& renamer, RenameMap& rename_map,
   // so (the avoided names are fixed, and names given are never taken back).
   // Bindings of one text merged into one scope then cost one search between
   // them, not one each from the start.
-  constexpr bool kResume = requires { R::kCandidatesFollowText; };
+  constexpr bool kResume = requires { requires R::kCandidatesFollowText; };
   std::unordered_map<kuv_common::InternedStr, size_t> resume;
   for (const kuv_ast::IdentKey& id : queue) {
     // Named already: here, when it was declared twice, or in a scope above.
