@@ -97,6 +97,10 @@ class SlotIndex {
   }
   void clear();
   size_t size() const { return size_; }
+  // Room for `count` entries without growing.
+  void reserve(size_t count) {
+    while ((count + 1) * 2 > slots_.size()) grow();
+  }
 
  private:
   static constexpr uint32_t kEmpty = UINT32_MAX;
@@ -113,6 +117,23 @@ class SlotIndex {
 
   std::vector<Slot> slots_;
   size_t size_ = 0;
+};
+
+// A set of binding keys in one flat list behind an open-addressing index:
+// filled once per shake from a walk over the whole module and then only
+// asked, it makes no allocation per key, and goes with two frees.
+class KeySet {
+ public:
+  void reserve(size_t count);
+  // Adds `key`; true when it was not there yet.
+  bool insert(const IdentKey& key);
+  bool contains(const IdentKey& key) const;
+  size_t size() const { return keys_.size(); }
+  bool empty() const { return keys_.empty(); }
+
+ private:
+  std::vector<IdentKey> keys_;
+  SlotIndex index_;
 };
 
 // The usage graph over node ids: a -> b weighs the references to b made
@@ -388,7 +409,7 @@ class TreeShaker : public kuv_visit::VisitMutSkipTypeEntries<TreeShaker> {
   // The analysis of the current run.
   std::shared_ptr<const Data> usage;
   // Every binding the module declares, gathered once.
-  std::shared_ptr<const std::unordered_set<IdentKey>> declared_bindings;
+  std::shared_ptr<const KeySet> declared_bindings;
   kuv_common::HygieneContext unresolved_context;
   uint16_t pass = 0;
   bool in_function = false;

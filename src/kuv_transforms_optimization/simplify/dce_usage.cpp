@@ -85,6 +85,27 @@ uint64_t binding_hash(const IdentKey& key) {
 
 }  // namespace
 
+// ---- KeySet
+
+void KeySet::reserve(size_t count) {
+  keys_.reserve(count);
+  index_.reserve(count);
+}
+
+bool KeySet::insert(const IdentKey& key) {
+  const bool added =
+      index_.find_or_insert(binding_hash(key), static_cast<uint32_t>(keys_.size()),
+                            [&](uint32_t at) { return keys_[at] == key; })
+          .second;
+  if (added) keys_.push_back(key);
+  return added;
+}
+
+bool KeySet::contains(const IdentKey& key) const {
+  return index_.find(binding_hash(key), [&](uint32_t at) { return keys_[at] == key; })
+      .has_value();
+}
+
 uint32_t Data::slot(const IdentKey& key) {
   const auto [pos, added] =
       index_.find_or_insert(binding_hash(key), static_cast<uint32_t>(bindings_.size()),
