@@ -107,10 +107,10 @@ class BindingCollector : public kuv_visit::VisitSkipAllTypes<BindingCollector<I,
 
 // The binding collector without a filter, as the bundle linker uses it over
 // a whole module.
-template <class I>
-class DeclaredIdCollector : public BindingCollector<I> {
+template <class I, class Set = std::unordered_set<I>>
+class DeclaredIdCollector : public BindingCollector<I, Set> {
  public:
-  DeclaredIdCollector() : BindingCollector<I>(std::nullopt) {}
+  DeclaredIdCollector() : BindingCollector<I, Set>(std::nullopt) {}
 };
 
 // Collects, in order, the identifiers a pattern binds: identifier patterns,

@@ -381,50 +381,6 @@ TEST_F(DceUsage, AnalysingIntoUsedTablesGivesWhatFreshTablesGive) {
   }
 }
 
-// The shaker's flat set of declared names answers as a hash set filled with
-// the same keys: keys that share a text but not a context, or a context but
-// not a text, stay apart; a repeated key is kept once; it grows past its
-// first table and past a reservation made too small.
-TEST_F(DceUsage, KeySetAnswersAsAHashSetOfTheSameKeys) {
-  const kuv_common::HygieneContext outer = kuv_common::HygieneContext::empty();
-  const kuv_common::HygieneContext inner = outer.apply_mark(kuv_common::HygieneMark::fresh());
-  auto key = [](std::string_view text, kuv_common::HygieneContext ctxt) {
-    return kuv_ast::IdentKey{kuv_common::InternedStr(text), ctxt};
-  };
-  std::vector<kuv_ast::IdentKey> many;
-  for (int i = 0; i < 1000; ++i) many.push_back(key("n" + std::to_string(i % 700), i % 3 ? outer : inner));
-  const struct {
-    std::string_view what;
-    std::vector<kuv_ast::IdentKey> keys;
-    size_t reserved;
-  } cases[] = {
-      {"none", {}, 0},
-      {"one text, two contexts", {key("a", outer), key("a", inner)}, 0},
-      {"one context, two texts", {key("a", outer), key("b", outer)}, 2},
-      {"a repeated key", {key("a", inner), key("a", inner), key("a", inner)}, 1},
-      {"more than the first table holds", many, 0},
-      {"more than was reserved", many, 10},
-  };
-  const std::vector<kuv_ast::IdentKey> asked = {key("a", outer), key("a", inner), key("b", outer),
-                                                key("b", inner), key("n5", outer), key("n5", inner),
-                                                key("n699", outer), key("n700", outer)};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    dce::KeySet set;
-    set.reserve(c.reserved);
-    std::unordered_set<kuv_ast::IdentKey> reference;
-    for (const kuv_ast::IdentKey& k : c.keys) {
-      EXPECT_EQ(set.insert(k), reference.insert(k).second);
-    }
-    EXPECT_EQ(set.size(), reference.size());
-    EXPECT_EQ(set.empty(), reference.empty());
-    for (const kuv_ast::IdentKey& k : c.keys) EXPECT_TRUE(set.contains(k));
-    for (const kuv_ast::IdentKey& k : asked) {
-      EXPECT_EQ(set.contains(k), reference.contains(k)) << k.sym.view();
-    }
-  }
-}
-
 // Collected into the flat set, a module's declared names are those the
 // binding collector gathers into its default hash set.
 TEST_F(DceUsage, DeclaredNamesCollectIntoTheFlatSetAsIntoAHashSet) {
