@@ -28,11 +28,12 @@ namespace kuv_utils {
 // Assignment targets and names used in expressions are not declarations;
 // neither are catch-clause parameters (scoped to their clause) nor a
 // constructor's parameter properties (they declare members). With a context
-// filter, only identifiers of that hygiene context are collected.
-template <class I>
-class BindingCollector : public kuv_visit::VisitSkipAllTypes<BindingCollector<I>> {
+// filter, only identifiers of that hygiene context are collected. `Set` is
+// where they go: anything with `insert`, a hash set by default.
+template <class I, class Set = std::unordered_set<I>>
+class BindingCollector : public kuv_visit::VisitSkipAllTypes<BindingCollector<I, Set>> {
  public:
-  std::unordered_set<I> found;
+  Set found;
   std::optional<kuv_common::HygieneContext> context_filter;
   bool in_binding_position = false;
 
@@ -106,10 +107,10 @@ class BindingCollector : public kuv_visit::VisitSkipAllTypes<BindingCollector<I>
 
 // The binding collector without a filter, as the bundle linker uses it over
 // a whole module.
-template <class I>
-class DeclaredIdCollector : public BindingCollector<I> {
+template <class I, class Set = std::unordered_set<I>>
+class DeclaredIdCollector : public BindingCollector<I, Set> {
  public:
-  DeclaredIdCollector() : BindingCollector<I>(std::nullopt) {}
+  DeclaredIdCollector() : BindingCollector<I, Set>(std::nullopt) {}
 };
 
 // Collects, in order, the identifiers a pattern binds: identifier patterns,

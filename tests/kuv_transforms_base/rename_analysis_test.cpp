@@ -410,7 +410,8 @@ TEST(IdCollector, DeclaredKeysAreLeftOutWhenGiven) {
   for (const auto& id : all.ids)
     if (id.sym.str() == "a") as.push_back(id);
   ASSERT_EQ(as.size(), 2u);
-  const std::unordered_set<kuv_ast::IdentKey> declared{as[0]};
+  kuv_utils::KeySet declared;
+  declared.insert(as[0]);
   kuv_transforms_base::rename::collector::IdCollector rest;
   rest.declared = &declared;
   kuv_visit::visit_with(r.module(), rest);

@@ -11,11 +11,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "kuv_common/hygiene.hpp"
 #include "kuv_transforms_base/resolver/resolver.hpp"
 #include "kuv_transforms_optimization/simplify/dce.hpp"
+#include "kuv_utils/collectors.hpp"
+#include "kuv_visit/visit.hpp"
 #include "parsed_source.hpp"
 
 namespace kuv_transforms_optimization_dce_usage_test {
@@ -375,6 +378,36 @@ TEST_F(DceUsage, AnalysingIntoUsedTablesGivesWhatFreshTablesGive) {
     ASSERT_FALSE(reused.node_keys().empty());
     dce::analyze_into(*module.module, reused);
     EXPECT_EQ(tables_of(reused), tables_of(dce::analyze(*module.module)));
+  }
+}
+
+// Collected into the flat set, a module's declared names are those the
+// binding collector gathers into its default hash set.
+TEST_F(DceUsage, DeclaredNamesCollectIntoTheFlatSetAsIntoAHashSet) {
+  const std::string_view sources[] = {
+      "",
+      "let a = 1; { let a = 2; a; } function f(a, [b, ...c], {d, e: g = 1}) { var h; }",
+      "import x, { y as z } from 'm'; class K { set s(v) {} constructor(p) {} } const q = (r) => r;",
+      "try { t(); } catch (err) { let inner; } for (let i = 0; i < 2; i++) { const j = i; }",
+  };
+  for (std::string_view source : sources) {
+    SCOPED_TRACE(source);
+    kuv_test::Parsed parsed = kuv_test::parse_source(source, false);
+    ASSERT_TRUE(parsed.module.has_value());
+    kuv_transforms_base::resolver::resolver(kuv_common::HygieneMark::fresh(),
+                                            kuv_common::HygieneMark::fresh(), false)
+        .visit_mut_module(*parsed.module);
+    kuv_utils::BindingCollector<kuv_ast::IdentKey> hashed;
+    kuv_utils::BindingCollector<kuv_ast::IdentKey, dce::KeySet> flat;
+    kuv_visit::visit_with(*parsed.module, hashed);
+    kuv_visit::visit_with(*parsed.module, flat);
+    EXPECT_EQ(flat.found.size(), hashed.found.size());
+    for (const kuv_ast::IdentKey& k : hashed.found) EXPECT_TRUE(flat.found.contains(k)) << k.sym.view();
+    // The source's texts in other contexts were never declared.
+    for (const kuv_ast::IdentKey& k : hashed.found) {
+      const kuv_ast::IdentKey other{k.sym, kuv_common::HygieneContext::empty()};
+      EXPECT_EQ(flat.found.contains(other), hashed.found.contains(other)) << k.sym.view();
+    }
   }
 }
 

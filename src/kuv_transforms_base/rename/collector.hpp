@@ -18,6 +18,7 @@
 #include "kuv_ast/ast.hpp"
 #include "kuv_ast/ident_key.hpp"
 #include "kuv_transforms_base/rename/collector_walks.hpp"
+#include "kuv_utils/key_set.hpp"
 
 namespace kuv_transforms_base::rename::collector {
 
@@ -25,7 +26,7 @@ class IdCollector : public CollectorWalks<IdCollector> {
  public:
   std::unordered_set<kuv_ast::IdentKey> ids;
   bool found_eval = false;
-  const std::unordered_set<kuv_ast::IdentKey>* declared = nullptr;
+  const kuv_utils::KeySet* declared = nullptr;
 
   void visit_ident(const kuv_ast::Ident& id);
   void visit_callee(const kuv_ast::Callee& c);

@@ -52,7 +52,7 @@ class RenamePass : public kuv_visit::VisitMut<RenamePass<R>> {
     preserved_ids.clear();
     // The declarations go first, so that the walk for the identifiers used
     // (which shares the eval check) keeps only those declared nowhere.
-    kuv_utils::DeclaredIdCollector<kuv_ast::IdentKey> declared;
+    kuv_utils::DeclaredIdCollector<kuv_ast::IdentKey, kuv_utils::KeySet> declared;
     for (const kuv_ast::ModuleItem& item : m.body) kuv_visit::visit_with(item, declared);
     collector::IdCollector used;
     used.declared = &declared.found;
@@ -182,7 +182,7 @@ class RenamePass : public kuv_visit::VisitMut<RenamePass<R>> {
     root.prepare_renaming();
 
     std::unordered_set<kuv_common::InternedStr> avoid = unresolved_names;
-    kuv_utils::BindingCollector<kuv_ast::IdentKey> declared;
+    kuv_utils::BindingCollector<kuv_ast::IdentKey, kuv_utils::KeySet> declared;
     kuv_visit::visit_with(static_cast<const Node&>(node), declared);
     if (name != nullptr) declared.found.insert(name->to_id());
     collector::IdCollector used;

@@ -108,7 +108,7 @@ const std::shared_ptr<const Data>& no_usage() {
 TreeShaker::TreeShaker(Config c, kuv_common::HygieneMark unresolved_mark)
     : config(std::move(c)),
       usage(no_usage()),
-      declared_bindings(std::make_shared<const std::unordered_set<IdentKey>>()),
+      declared_bindings(std::make_shared<const KeySet>()),
       unresolved_context(kuv_common::HygieneContext::empty().apply_mark(unresolved_mark)) {}
 
 TreeShaker dce(Config config, kuv_common::HygieneMark unresolved_mark) {
@@ -195,11 +195,10 @@ void TreeShaker::visit_mut_module(Module& m) {
   if (declared_bindings->empty()) {
     // Both walks only read the module; the analysis goes first so that the
     // number of bindings it met sizes the set before it fills.
-    kuv_utils::BindingCollector<IdentKey> collector;
+    kuv_utils::BindingCollector<IdentKey, KeySet> collector;
     collector.found.reserve(tables_->binding_count());
     kuv_visit::visit_with(m, collector);
-    declared_bindings =
-        std::make_shared<const std::unordered_set<IdentKey>>(std::move(collector.found));
+    declared_bindings = std::make_shared<const KeySet>(std::move(collector.found));
   }
   // Helpers asked for during a run land in a record of their own, never in
   // the module's.

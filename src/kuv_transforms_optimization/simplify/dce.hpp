@@ -33,6 +33,7 @@
 #include "kuv_common/interned_str.hpp"
 #include "kuv_common/span.hpp"
 #include "kuv_utils/expr_ext.hpp"
+#include "kuv_utils/key_set.hpp"
 #include "kuv_visit/combinators.hpp"
 #include "kuv_visit/skip.hpp"
 #include "kuv_visit/visit.hpp"
@@ -59,61 +60,8 @@ struct VarInfo {
   bool operator==(const VarInfo&) const = default;
 };
 
-// An open-addressing index from hashed entries to their positions in a
-// table kept elsewhere: each slot holds a position and the hash bits that
-// placed it, so a probe compares entries only on a matching hash. Clearing
-// keeps the slots, so an index filled again to about the same size never
-// grows nor allocates.
-class SlotIndex {
- public:
-  // The position stored for the entry hashed `hash` for which `same(pos)`
-  // holds; else `next` is stored for it and handed back with true.
-  template <class Same>
-  std::pair<uint32_t, bool> find_or_insert(uint64_t hash, uint32_t next, Same&& same) {
-    if ((size_ + 1) * 2 > slots_.size()) grow();
-    const uint32_t tag = mix(hash);
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = tag & mask;; i = (i + 1) & mask) {
-      Slot& slot = slots_[i];
-      if (slot.pos == kEmpty) {
-        slot = Slot{tag, next};
-        ++size_;
-        return {next, true};
-      }
-      if (slot.tag == tag && same(slot.pos)) return {slot.pos, false};
-    }
-  }
-  // The position stored for the entry, if any.
-  template <class Same>
-  std::optional<uint32_t> find(uint64_t hash, Same&& same) const {
-    if (size_ == 0) return std::nullopt;
-    const uint32_t tag = mix(hash);
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = tag & mask;; i = (i + 1) & mask) {
-      const Slot& slot = slots_[i];
-      if (slot.pos == kEmpty) return std::nullopt;
-      if (slot.tag == tag && same(slot.pos)) return slot.pos;
-    }
-  }
-  void clear();
-  size_t size() const { return size_; }
-
- private:
-  static constexpr uint32_t kEmpty = UINT32_MAX;
-  struct Slot {
-    uint32_t tag = 0;
-    uint32_t pos = kEmpty;
-  };
-  // The high half of a multiplicative spread: every input bit reaches the
-  // bits that pick a slot.
-  static uint32_t mix(uint64_t hash) {
-    return static_cast<uint32_t>((hash * 0x9E3779B97F4A7C15ull) >> 32);
-  }
-  void grow();
-
-  std::vector<Slot> slots_;
-  size_t size_ = 0;
-};
+using kuv_utils::KeySet;
+using kuv_utils::SlotIndex;
 
 // The usage graph over node ids: a -> b weighs the references to b made
 // while a was on the declaration path. Edges live in one flat list in the
@@ -388,7 +336,7 @@ class TreeShaker : public kuv_visit::VisitMutSkipTypeEntries<TreeShaker> {
   // The analysis of the current run.
   std::shared_ptr<const Data> usage;
   // Every binding the module declares, gathered once.
-  std::shared_ptr<const std::unordered_set<IdentKey>> declared_bindings;
+  std::shared_ptr<const KeySet> declared_bindings;
   kuv_common::HygieneContext unresolved_context;
   uint16_t pass = 0;
   bool in_function = false;

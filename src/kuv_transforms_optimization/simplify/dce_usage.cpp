@@ -15,26 +15,6 @@ namespace kuv_transforms_optimization::simplify::dce {
 using namespace kuv_ast;
 using kuv_utils::as;
 
-// ---- SlotIndex
-
-void SlotIndex::clear() {
-  if (size_ == 0) return;
-  std::fill(slots_.begin(), slots_.end(), Slot{});
-  size_ = 0;
-}
-
-void SlotIndex::grow() {
-  std::vector<Slot> old = std::move(slots_);
-  slots_.assign(std::max<size_t>(64, old.size() * 2), Slot{});
-  const size_t mask = slots_.size() - 1;
-  for (const Slot& slot : old) {
-    if (slot.pos == kEmpty) continue;
-    size_t i = slot.tag & mask;
-    while (slots_[i].pos != kEmpty) i = (i + 1) & mask;
-    slots_[i] = slot;
-  }
-}
-
 // ---- UsageGraph
 
 VarInfo& UsageGraph::ensure_edge(uint32_t from, uint32_t to) {
@@ -72,29 +52,18 @@ void UsageGraph::clear() {
 
 // ---- Data
 
-namespace {
-
-// Interned texts are equal exactly when their entries are the same, so the
-// entry's address stands for the text: hashing it reads nothing from the
-// entry, which a walk over a large module rarely has in cache. The index
-// only finds slots; nothing is ordered by this hash.
-uint64_t binding_hash(const IdentKey& key) {
-  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key.sym.entry())) ^
-         (static_cast<uint64_t>(key.ctxt.value) * 0xC2B2AE3D27D4EB4Full);
-}
-
-}  // namespace
+using kuv_utils::key_hash;
 
 uint32_t Data::slot(const IdentKey& key) {
   const auto [pos, added] =
-      index_.find_or_insert(binding_hash(key), static_cast<uint32_t>(bindings_.size()),
+      index_.find_or_insert(key_hash(key), static_cast<uint32_t>(bindings_.size()),
                             [&](uint32_t at) { return bindings_[at].key == key; });
   if (added) bindings_.push_back(Binding{.key = key, .counts = {}, .node = kNoNode, .counted = false});
   return pos;
 }
 
 std::optional<uint32_t> Data::find_slot(const IdentKey& key) const {
-  return index_.find(binding_hash(key), [&](uint32_t at) { return bindings_[at].key == key; });
+  return index_.find(key_hash(key), [&](uint32_t at) { return bindings_[at].key == key; });
 }
 
 VarInfo& Data::entry(uint32_t at) {
