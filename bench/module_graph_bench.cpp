@@ -12,10 +12,17 @@
 //
 // Reports, in milliseconds of wall-clock time per load: `ms_1t`, `ms_2t`,
 // `ms_4t`, `ms_8t`; `speedup_2t`, `speedup_4t`, `speedup_8t`, the one-thread
-// time divided by the time on that many threads; `cpu_ms_<n>t`, the CPU
+// time divided by the time on that many threads; `best_ms_<n>t`, the
+// fastest of the iterations' loads on that many threads, and
+// `best_speedup_<n>t`, `best_ms_1t` over it: a shared machine only ever
+// adds time to a load, so the fastest is the least disturbed, and one
+// disturbed iteration, which moves a mean either way, leaves it be;
+// `cpu_ms_<n>t`, the CPU
 // time of all the process's threads during the load (what grows beyond
 // `cpu_ms_1t` goes to locks, page faults and idle workers waiting for jobs,
-// not to loading); `sys_ms_<n>t`, the part of it spent in the kernel, and
+// not to loading; on a virtual machine whose processors run at different
+// speeds, also the slower processors' share, as one thread may run on a
+// fast one); `sys_ms_<n>t`, the part of it spent in the kernel, and
 // `faults_<n>t`, the page faults taken, per load; `loads_per_module_<n>t`,
 // the files the loader was asked for per module (above 1 when two jobs
 // reaching one module at once both load it); `cores`, the processors
@@ -61,6 +68,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <set>
@@ -692,6 +700,8 @@ void BM_LoadModuleGraph(benchmark::State& state) {
   }
 
   std::array<double, kThreads.size()> totals{};
+  std::array<double, kThreads.size()> best{};
+  best.fill(std::numeric_limits<double>::infinity());
   std::array<double, kThreads.size()> cpu_totals{};
   std::array<size_t, kThreads.size()> loads{};
   std::array<double, kThreads.size()> system_totals{};
@@ -708,6 +718,7 @@ void BM_LoadModuleGraph(benchmark::State& state) {
         return;
       }
       totals[k] += outcome.seconds;
+      best[k] = std::min(best[k], outcome.seconds);
       cpu_totals[k] += outcome.cpu_seconds;
       system_totals[k] += outcome.system_seconds;
       faults[k] += outcome.faults;
@@ -729,6 +740,8 @@ void BM_LoadModuleGraph(benchmark::State& state) {
       state.counters["loads_per_module_" + t] =
           static_cast<double>(loads[k]) / n / static_cast<double>(kModules);
       if (k > 0 && totals[k] > 0) state.counters["speedup_" + t] = totals[0] / totals[k];
+      state.counters["best_ms_" + t] = best[k] * 1e3;
+      if (k > 0 && best[k] > 0) state.counters["best_speedup_" + t] = best[0] / best[k];
     }
   }
   // The machine's ceiling, measured after the timed loads (no copy runs
