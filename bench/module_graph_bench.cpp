@@ -36,8 +36,10 @@
 // each loading the program on one thread, in turns one alone and four at
 // once (`ceiling_ms_1x`, `ceiling_ms_4x`, the milliseconds of one load), and
 // `ceiling_4t`, four times the first over the second: the most that four
-// loads' worth of work gains from four cores here. A `speedup_4t` close to
-// it leaves little to the loader.
+// loads' worth of work gains from four cores here; `best_ceiling_4t`, the
+// same from the fastest turn of each kind. A `speedup_4t` close to
+// `ceiling_4t`, or a `best_speedup_4t` close to `best_ceiling_4t`, leaves
+// little to the loader.
 //
 // Inputs: the program is generated from a fixed seed into a scratch folder
 // (removed at the end): an entry, 40 shared utility modules that most
@@ -749,9 +751,14 @@ void BM_LoadModuleGraph(benchmark::State& state) {
   {
     Copies copies(program, kCeilingCopies);
     double alone = 0, together = 0;
+    double best_alone = std::numeric_limits<double>::infinity(), best_together = best_alone;
     for (size_t round = 0; round < kCeilingRounds; ++round) {
-      alone += copies.turn(1);
-      together += copies.turn(kCeilingCopies);
+      const double one = copies.turn(1);
+      const double four = copies.turn(kCeilingCopies);
+      alone += one;
+      together += four;
+      best_alone = std::min(best_alone, one);
+      best_together = std::min(best_together, four);
     }
     if (!copies.error().empty()) {
       state.SkipWithError(("the ceiling's copies: " + copies.error()).c_str());
@@ -760,6 +767,8 @@ void BM_LoadModuleGraph(benchmark::State& state) {
     state.counters["ceiling_ms_1x"] = alone / kCeilingRounds * 1e3;
     state.counters["ceiling_ms_4x"] = together / kCeilingRounds * 1e3;
     state.counters["ceiling_4t"] = static_cast<double>(kCeilingCopies) * alone / together;
+    state.counters["best_ceiling_4t"] =
+        static_cast<double>(kCeilingCopies) * best_alone / best_together;
   }
   state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
   state.counters["cpus_usable"] = static_cast<double>(usable_cpus());
