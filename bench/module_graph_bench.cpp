@@ -12,10 +12,17 @@
 //
 // Reports, in milliseconds of wall-clock time per load: `ms_1t`, `ms_2t`,
 // `ms_4t`, `ms_8t`; `speedup_2t`, `speedup_4t`, `speedup_8t`, the one-thread
-// time divided by the time on that many threads; `cpu_ms_<n>t`, the CPU
+// time divided by the time on that many threads; `best_ms_<n>t`, the
+// fastest of the iterations' loads on that many threads, and
+// `best_speedup_<n>t`, `best_ms_1t` over it: a shared machine only ever
+// adds time to a load, so the fastest is the least disturbed, and one
+// disturbed iteration, which moves a mean either way, leaves it be;
+// `cpu_ms_<n>t`, the CPU
 // time of all the process's threads during the load (what grows beyond
 // `cpu_ms_1t` goes to locks, page faults and idle workers waiting for jobs,
-// not to loading); `sys_ms_<n>t`, the part of it spent in the kernel, and
+// not to loading; on a virtual machine whose processors run at different
+// speeds, also the slower processors' share, as one thread may run on a
+// fast one); `sys_ms_<n>t`, the part of it spent in the kernel, and
 // `faults_<n>t`, the page faults taken, per load; `loads_per_module_<n>t`,
 // the files the loader was asked for per module (above 1 when two jobs
 // reaching one module at once both load it); `cores`, the processors
@@ -29,8 +36,10 @@
 // each loading the program on one thread, in turns one alone and four at
 // once (`ceiling_ms_1x`, `ceiling_ms_4x`, the milliseconds of one load), and
 // `ceiling_4t`, four times the first over the second: the most that four
-// loads' worth of work gains from four cores here. A `speedup_4t` close to
-// it leaves little to the loader.
+// loads' worth of work gains from four cores here; `best_ceiling_4t`, the
+// same from the fastest turn of each kind. A `speedup_4t` close to
+// `ceiling_4t`, or a `best_speedup_4t` close to `best_ceiling_4t`, leaves
+// little to the loader.
 //
 // Inputs: the program is generated from a fixed seed into a scratch folder
 // (removed at the end): an entry, 40 shared utility modules that most
@@ -61,6 +70,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <set>
@@ -692,6 +702,8 @@ void BM_LoadModuleGraph(benchmark::State& state) {
   }
 
   std::array<double, kThreads.size()> totals{};
+  std::array<double, kThreads.size()> best{};
+  best.fill(std::numeric_limits<double>::infinity());
   std::array<double, kThreads.size()> cpu_totals{};
   std::array<size_t, kThreads.size()> loads{};
   std::array<double, kThreads.size()> system_totals{};
@@ -708,6 +720,7 @@ void BM_LoadModuleGraph(benchmark::State& state) {
         return;
       }
       totals[k] += outcome.seconds;
+      best[k] = std::min(best[k], outcome.seconds);
       cpu_totals[k] += outcome.cpu_seconds;
       system_totals[k] += outcome.system_seconds;
       faults[k] += outcome.faults;
@@ -729,6 +742,8 @@ void BM_LoadModuleGraph(benchmark::State& state) {
       state.counters["loads_per_module_" + t] =
           static_cast<double>(loads[k]) / n / static_cast<double>(kModules);
       if (k > 0 && totals[k] > 0) state.counters["speedup_" + t] = totals[0] / totals[k];
+      state.counters["best_ms_" + t] = best[k] * 1e3;
+      if (k > 0 && best[k] > 0) state.counters["best_speedup_" + t] = best[0] / best[k];
     }
   }
   // The machine's ceiling, measured after the timed loads (no copy runs
@@ -736,9 +751,14 @@ void BM_LoadModuleGraph(benchmark::State& state) {
   {
     Copies copies(program, kCeilingCopies);
     double alone = 0, together = 0;
+    double best_alone = std::numeric_limits<double>::infinity(), best_together = best_alone;
     for (size_t round = 0; round < kCeilingRounds; ++round) {
-      alone += copies.turn(1);
-      together += copies.turn(kCeilingCopies);
+      const double one = copies.turn(1);
+      const double four = copies.turn(kCeilingCopies);
+      alone += one;
+      together += four;
+      best_alone = std::min(best_alone, one);
+      best_together = std::min(best_together, four);
     }
     if (!copies.error().empty()) {
       state.SkipWithError(("the ceiling's copies: " + copies.error()).c_str());
@@ -747,6 +767,8 @@ void BM_LoadModuleGraph(benchmark::State& state) {
     state.counters["ceiling_ms_1x"] = alone / kCeilingRounds * 1e3;
     state.counters["ceiling_ms_4x"] = together / kCeilingRounds * 1e3;
     state.counters["ceiling_4t"] = static_cast<double>(kCeilingCopies) * alone / together;
+    state.counters["best_ceiling_4t"] =
+        static_cast<double>(kCeilingCopies) * best_alone / best_together;
   }
   state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
   state.counters["cpus_usable"] = static_cast<double>(usable_cpus());

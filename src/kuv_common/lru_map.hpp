@@ -24,6 +24,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "kuv_common/adaptive_mutex.hpp"
+
 namespace kuv_common {
 
 template <class K, class V, class Hash = std::hash<K>, class Eq = std::equal_to<K>>
@@ -98,7 +100,8 @@ class LruMap {
   using Entry = std::pair<K, V>;
 
   const size_t capacity_;
-  mutable std::mutex mutex_;
+  // Held for one look-up or one put, by every thread that resolves.
+  mutable AdaptiveMutex mutex_;
   // Most recently used first; list nodes stay put, so the index holds
   // iterators into it.
   std::list<Entry> order_;
