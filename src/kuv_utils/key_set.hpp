@@ -123,6 +123,9 @@ class KeySet {
   }
   size_t size() const { return keys_.size(); }
   bool empty() const { return keys_.empty(); }
+  // The keys in the order they were first inserted.
+  auto begin() const { return keys_.begin(); }
+  auto end() const { return keys_.end(); }
 
  private:
   std::vector<kuv_ast::IdentKey> keys_;
