@@ -68,10 +68,6 @@ bool Scope::can_rename(const IdentKey& id, kuv_common::InternedStr candidate) co
 
 namespace {
 
-uint64_t name_hash(kuv_common::InternedStr name) {
-  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(name.entry()));
-}
-
 // Whether the ascending `numbers` hold one in [first, last).
 bool holds_in(const uint32_t* begin, const uint32_t* end, uint32_t first, uint32_t last) {
   const uint32_t* at = std::lower_bound(begin, end, first);
@@ -120,7 +116,7 @@ bool Reach::recorded_in(const IdentKey& id, uint32_t first, uint32_t last) const
 
 bool Reach::given_in(kuv_common::InternedStr name, uint32_t first, uint32_t last) const {
   const std::optional<uint32_t> at =
-      name_index_.find(name_hash(name), [&](uint32_t pos) { return names_[pos] == name; });
+      name_index_.find(kuv_utils::name_hash(name), [&](uint32_t pos) { return names_[pos] == name; });
   if (!at) return false;
   const std::vector<uint32_t>& held = given_[*at];
   return holds_in(held.data(), held.data() + held.size(), first, last);
@@ -132,7 +128,7 @@ void Reach::give(kuv_common::InternedStr name, const IdentKey& id) {
   const uint32_t* begin = scopes_.data() + starts_[*where];
   const uint32_t* end = scopes_.data() + starts_[*where + 1];
   const auto [at, added] =
-      name_index_.find_or_insert(name_hash(name), static_cast<uint32_t>(names_.size()),
+      name_index_.find_or_insert(kuv_utils::name_hash(name), static_cast<uint32_t>(names_.size()),
                                  [&](uint32_t pos) { return names_[pos] == name; });
   if (added) {
     names_.push_back(name);
@@ -173,14 +169,14 @@ std::string_view family_of(kuv_common::InternedStr name) {
 std::unordered_set<kuv_common::InternedStr> names_that_may_change(
     const NameCensus& census, const std::unordered_set<kuv_common::InternedStr>& avoid) {
   std::unordered_set<std::string_view> live_families;
-  for (const auto& [name, entry] : census.names) {
-    if (entry.several) live_families.insert(family_of(name));
+  for (const NameCensus::Entry& entry : census.names) {
+    if (entry.several) live_families.insert(family_of(entry.name));
   }
   for (kuv_common::InternedStr name : avoid) live_families.insert(family_of(name));
   std::unordered_set<kuv_common::InternedStr> names;
   if (live_families.empty()) return names;
-  for (const auto& [name, entry] : census.names) {
-    if (live_families.contains(family_of(name))) names.insert(name);
+  for (const NameCensus::Entry& entry : census.names) {
+    if (live_families.contains(family_of(entry.name))) names.insert(entry.name);
   }
   return names;
 }
