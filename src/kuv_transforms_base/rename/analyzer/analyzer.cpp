@@ -136,6 +136,14 @@ void Reach::give(kuv_common::InternedStr name, const IdentKey& id) {
     return;
   }
   std::vector<uint32_t>& held = given_[at];
+  // The name choice goes through the scopes in the order they are numbered,
+  // so the new numbers mostly all come after those held: they are appended,
+  // and a name given to many identifiers costs no merge per identifier.
+  if (begin == end) return;
+  if (held.empty() || *begin > held.back()) {
+    held.insert(held.end(), begin, end);
+    return;
+  }
   merged_.clear();
   std::set_union(held.begin(), held.end(), begin, end, std::back_inserter(merged_));
   held.swap(merged_);
