@@ -21,9 +21,11 @@ namespace kuv_utils {
 // text: hashing it reads nothing from the entry, which a walk over a large
 // module rarely has in cache. Indexes only find slots by it; nothing is
 // ordered by this hash.
+inline uint64_t name_hash(kuv_common::InternedStr name) {
+  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(name.entry()));
+}
 inline uint64_t key_hash(const kuv_ast::IdentKey& key) {
-  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key.sym.entry())) ^
-         (static_cast<uint64_t>(key.ctxt.value) * 0xC2B2AE3D27D4EB4Full);
+  return name_hash(key.sym) ^ (static_cast<uint64_t>(key.ctxt.value) * 0xC2B2AE3D27D4EB4Full);
 }
 
 // An open-addressing index from hashed entries to their positions in a
@@ -123,6 +125,9 @@ class KeySet {
   }
   size_t size() const { return keys_.size(); }
   bool empty() const { return keys_.empty(); }
+  // The keys in the order they were first inserted.
+  auto begin() const { return keys_.begin(); }
+  auto end() const { return keys_.end(); }
 
  private:
   std::vector<kuv_ast::IdentKey> keys_;

@@ -85,6 +85,12 @@ TEST(RenameAnalysis, OnlyCollidingBindingsAreRenamed) {
        "number { var a = 3; return x + a; } }",
        {"a->a1"}},
       {"let e = 1; try {} catch (e) { e; }", {}},
+      // The outer `a` is used only in g, numbered after f and h; f's `a`
+      // keeps the text and is used in h, numbered before g: h's own `a`
+      // must still see it there.
+      {"let a = 1; function f(): void { let a = 2; function h(x: number = a): void { var a = 3; } "
+       "} function g(): void { a; }",
+       {"a->a1"}},
   };
   for (const Case& c : cases) {
     Resolved r(c.source);

@@ -13,8 +13,6 @@
 // level needs one walk for both.
 #pragma once
 
-#include <unordered_set>
-
 #include "kuv_ast/ast.hpp"
 #include "kuv_ast/ident_key.hpp"
 #include "kuv_transforms_base/rename/collector_walks.hpp"
@@ -24,7 +22,8 @@ namespace kuv_transforms_base::rename::collector {
 
 class IdCollector : public CollectorWalks<IdCollector> {
  public:
-  std::unordered_set<kuv_ast::IdentKey> ids;
+  // Flat: one walk fills it and its users only read it through once.
+  kuv_utils::KeySet ids;
   bool found_eval = false;
   const kuv_utils::KeySet* declared = nullptr;
 

@@ -63,8 +63,16 @@ class RenamePass : public kuv_visit::VisitMut<RenamePass<R>> {
 
     RenameMap map;
     {
-      std::unordered_set<kuv_common::InternedStr> avoid = unresolved_names;
-      for (const kuv_ast::IdentKey& id : preserved_ids) avoid.insert(id.sym);
+      // With no preserved identifiers (always so for hygiene) the names to
+      // avoid are the unresolved ones themselves, read without a copy.
+      std::unordered_set<kuv_common::InternedStr> with_preserved;
+      const std::unordered_set<kuv_common::InternedStr>* avoid_names = &unresolved_names;
+      if (!preserved_ids.empty()) {
+        with_preserved = unresolved_names;
+        for (const kuv_ast::IdentKey& id : preserved_ids) with_preserved.insert(id.sym);
+        avoid_names = &with_preserved;
+      }
+      const std::unordered_set<kuv_common::InternedStr>& avoid = *avoid_names;
       // Only names whose family holds a clash can change; when none does,
       // there is no scope tree to build.
       analyzer::NameCensus census;

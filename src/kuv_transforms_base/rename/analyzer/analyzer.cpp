@@ -1,6 +1,8 @@
 #include "kuv_transforms_base/rename/analyzer/analyzer.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -40,16 +42,13 @@ void Scope::add_decl(const IdentKey& id, bool contains_eval,
 void Scope::prepare_renaming() {
   owned_reach_ = std::make_unique<Reach>();
   number(0, *owned_reach_);
+  owned_reach_->seal();
 }
 
 uint32_t Scope::number(uint32_t next, Reach& tree_reach) {
   first = next++;
   reach = &tree_reach;
-  // Pre-order numbers grow, so each identifier's list stays sorted.
-  for (const IdentKey& id : all_ids) {
-    std::vector<uint32_t>& where = tree_reach.where_[id];
-    if (where.empty() || where.back() != first) where.push_back(first);
-  }
+  for (const IdentKey& id : all_ids) tree_reach.record(id, first);
   for (Scope& child : children) next = child.number(next, tree_reach);
   last = next;
   return next;
@@ -67,24 +66,87 @@ bool Scope::can_rename(const IdentKey& id, kuv_common::InternedStr candidate) co
   return !reach->given_in(candidate, first, last);
 }
 
+namespace {
+
+// Whether the ascending `numbers` hold one in [first, last).
+bool holds_in(const uint32_t* begin, const uint32_t* end, uint32_t first, uint32_t last) {
+  const uint32_t* at = std::lower_bound(begin, end, first);
+  return at != end && *at < last;
+}
+
+}  // namespace
+
+void Reach::record(const IdentKey& id, uint32_t scope) {
+  const auto [at, added] =
+      id_index_.find_or_insert(kuv_utils::key_hash(id), static_cast<uint32_t>(ids_.size()),
+                               [&](uint32_t pos) { return ids_[pos] == id; });
+  if (added) {
+    ids_.push_back(id);
+    last_scope_.push_back(scope);
+  } else if (last_scope_[at] == scope) {
+    return;
+  } else {
+    last_scope_[at] = scope;
+  }
+  recorded_.emplace_back(at, scope);
+}
+
+void Reach::seal() {
+  // Scopes were numbered in ascending order, so filling each identifier's
+  // run in recording order keeps it sorted.
+  starts_.assign(ids_.size() + 1, 0);
+  for (const auto& [id, scope] : recorded_) ++starts_[id + 1];
+  for (size_t i = 1; i < starts_.size(); ++i) starts_[i] += starts_[i - 1];
+  scopes_.resize(recorded_.size());
+  std::vector<uint32_t>& cursor = last_scope_;
+  std::copy(starts_.begin(), starts_.end() - 1, cursor.begin());
+  for (const auto& [id, scope] : recorded_) scopes_[cursor[id]++] = scope;
+  std::vector<std::pair<uint32_t, uint32_t>>().swap(recorded_);
+}
+
+std::optional<uint32_t> Reach::find_id(const IdentKey& id) const {
+  return id_index_.find(kuv_utils::key_hash(id), [&](uint32_t pos) { return ids_[pos] == id; });
+}
+
 bool Reach::recorded_in(const IdentKey& id, uint32_t first, uint32_t last) const {
-  auto it = where_.find(id);
-  if (it == where_.end()) return false;
-  auto at = std::lower_bound(it->second.begin(), it->second.end(), first);
-  return at != it->second.end() && *at < last;
+  const std::optional<uint32_t> at = find_id(id);
+  if (!at) return false;
+  return holds_in(scopes_.data() + starts_[*at], scopes_.data() + starts_[*at + 1], first, last);
 }
 
 bool Reach::given_in(kuv_common::InternedStr name, uint32_t first, uint32_t last) const {
-  auto it = given_.find(name);
-  if (it == given_.end()) return false;
-  auto at = it->second.lower_bound(first);
-  return at != it->second.end() && *at < last;
+  const std::optional<uint32_t> at =
+      name_index_.find(kuv_utils::name_hash(name), [&](uint32_t pos) { return names_[pos] == name; });
+  if (!at) return false;
+  const std::vector<uint32_t>& held = given_[*at];
+  return holds_in(held.data(), held.data() + held.size(), first, last);
 }
 
 void Reach::give(kuv_common::InternedStr name, const IdentKey& id) {
-  auto it = where_.find(id);
-  if (it == where_.end()) return;
-  given_[name].insert(it->second.begin(), it->second.end());
+  const std::optional<uint32_t> where = find_id(id);
+  if (!where) return;
+  const uint32_t* begin = scopes_.data() + starts_[*where];
+  const uint32_t* end = scopes_.data() + starts_[*where + 1];
+  const auto [at, added] =
+      name_index_.find_or_insert(kuv_utils::name_hash(name), static_cast<uint32_t>(names_.size()),
+                                 [&](uint32_t pos) { return names_[pos] == name; });
+  if (added) {
+    names_.push_back(name);
+    given_.emplace_back(begin, end);
+    return;
+  }
+  std::vector<uint32_t>& held = given_[at];
+  // The name choice goes through the scopes in the order they are numbered,
+  // so the new numbers mostly all come after those held: they are appended,
+  // and a name given to many identifiers costs no merge per identifier.
+  if (begin == end) return;
+  if (held.empty() || *begin > held.back()) {
+    held.insert(held.end(), begin, end);
+    return;
+  }
+  merged_.clear();
+  std::set_union(held.begin(), held.end(), begin, end, std::back_inserter(merged_));
+  held.swap(merged_);
 }
 
 }  // namespace scope
@@ -115,14 +177,14 @@ std::string_view family_of(kuv_common::InternedStr name) {
 std::unordered_set<kuv_common::InternedStr> names_that_may_change(
     const NameCensus& census, const std::unordered_set<kuv_common::InternedStr>& avoid) {
   std::unordered_set<std::string_view> live_families;
-  for (const auto& [name, entry] : census.names) {
-    if (entry.several) live_families.insert(family_of(name));
+  for (const NameCensus::Entry& entry : census.names) {
+    if (entry.several) live_families.insert(family_of(entry.name));
   }
   for (kuv_common::InternedStr name : avoid) live_families.insert(family_of(name));
   std::unordered_set<kuv_common::InternedStr> names;
   if (live_families.empty()) return names;
-  for (const auto& [name, entry] : census.names) {
-    if (live_families.contains(family_of(name))) names.insert(name);
+  for (const NameCensus::Entry& entry : census.names) {
+    if (live_families.contains(family_of(entry.name))) names.insert(entry.name);
   }
   return names;
 }

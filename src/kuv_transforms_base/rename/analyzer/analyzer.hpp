@@ -17,6 +17,7 @@
 #include "kuv_ast/ident_key.hpp"
 #include "kuv_common/span.hpp"
 #include "kuv_transforms_base/rename/analyzer/scope.hpp"
+#include "kuv_utils/key_set.hpp"
 #include "kuv_visit/skip.hpp"
 
 namespace kuv_transforms_base::rename::analyzer {
@@ -32,17 +33,30 @@ using scope::ScopeKind;
 // names of families with two identifiers of one name or a name in `avoid`.
 // Each name met, with the first context it was met in and whether it was
 // met in another.
+// The names sit in one flat list in the order first met, behind an
+// open-addressing index: counting every identifier of a module allocates
+// nothing per name. Only membership is read from the list.
 struct NameCensus {
   struct Entry {
+    kuv_common::InternedStr name;
     kuv_common::HygieneContext first;
     bool several = false;
   };
-  std::unordered_map<kuv_common::InternedStr, Entry> names;
+  std::vector<Entry> names;
 
   void count(const kuv_ast::IdentKey& id) {
-    auto [it, added] = names.try_emplace(id.sym, Entry{id.ctxt, false});
-    if (!added && it->second.first != id.ctxt) it->second.several = true;
+    const auto [at, added] = index_.find_or_insert(
+        kuv_utils::name_hash(id.sym), static_cast<uint32_t>(names.size()),
+        [&](uint32_t pos) { return names[pos].name == id.sym; });
+    if (added) {
+      names.push_back(Entry{id.sym, id.ctxt, false});
+    } else if (names[at].first != id.ctxt) {
+      names[at].several = true;
+    }
   }
+
+ private:
+  kuv_utils::SlotIndex index_;
 };
 
 std::unordered_set<kuv_common::InternedStr> names_that_may_change(

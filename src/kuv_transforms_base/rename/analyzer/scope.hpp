@@ -16,7 +16,7 @@
 
 #include <concepts>
 #include <memory>
-#include <set>
+#include <optional>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -27,6 +27,7 @@
 #include "kuv_ast/ident_key.hpp"
 #include "kuv_common/interned_str.hpp"
 #include "kuv_common/span.hpp"
+#include "kuv_utils/key_set.hpp"
 
 namespace kuv_transforms_base::rename::analyzer::scope {
 
@@ -64,6 +65,13 @@ concept Renamer = requires(R& r, const kuv_ast::IdentKey& id, size_t& n) {
 // in this scope or below" is a search in x's sorted numbers, and "does an
 // identifier that received `n` live there" a search in n's, without copying
 // every identifier into every ancestor.
+//
+// Both tables are flat: identifiers and names are found through one
+// open-addressing index each, and every identifier's numbers sit in one
+// shared array, grouped once the numbering is done. Building the index of a
+// large module then costs a handful of allocations instead of one node and
+// one list per identifier, and dropping it as many frees. Nothing here is
+// iterated to decide a name: the tables are only asked.
 class Reach {
  public:
   // Whether `id` is recorded in a scope numbered in [first, last).
@@ -75,8 +83,32 @@ class Reach {
 
  private:
   friend struct Scope;
-  std::unordered_map<kuv_ast::IdentKey, std::vector<uint32_t>> where_;
-  std::unordered_map<kuv_common::InternedStr, std::set<uint32_t>> given_;
+  // While numbering: `id` is recorded in the scope numbered `scope`, which
+  // is no lower than any number recorded before.
+  void record(const kuv_ast::IdentKey& id, uint32_t scope);
+  // After numbering: groups the recorded numbers by identifier.
+  void seal();
+  // The position of `id` in `ids_`, if it is recorded anywhere.
+  std::optional<uint32_t> find_id(const kuv_ast::IdentKey& id) const;
+
+  kuv_utils::SlotIndex id_index_;
+  std::vector<kuv_ast::IdentKey> ids_;
+  // While numbering: per identifier, the last scope it was recorded in (an
+  // identifier met twice in one scope is numbered once); then reused as the
+  // fill cursors of `seal`.
+  std::vector<uint32_t> last_scope_;
+  // While numbering: (identifier position, scope number), in numbering order.
+  std::vector<std::pair<uint32_t, uint32_t>> recorded_;
+  // After `seal`: identifier i's scope numbers, ascending, are
+  // scopes_[starts_[i] .. starts_[i + 1]).
+  std::vector<uint32_t> starts_;
+  std::vector<uint32_t> scopes_;
+  // Per name given: the numbers of the scopes that hold an identifier that
+  // received it, ascending and without repeats.
+  kuv_utils::SlotIndex name_index_;
+  std::vector<kuv_common::InternedStr> names_;
+  std::vector<std::vector<uint32_t>> given_;
+  std::vector<uint32_t> merged_;
 };
 
 struct Scope {
