@@ -6,6 +6,7 @@
 
 #include "kuv_bundler/job_state.hpp"
 #include "kuv_bundler/modules/sort.hpp"
+#include "kuv_bundler/util.hpp"
 #include "kuv_common/parallel.hpp"
 #include "kuv_utils/stmt_utils.hpp"
 
@@ -52,6 +53,20 @@ Modules Modules::from(ModuleId id, kuv_ast::Module module, kuv_common::HygieneCo
 }
 
 void Modules::push_all(Modules other) {
+  // Held aliases first: their places move by the length of the list the
+  // module's items join.
+  for (auto [id, aliases] : other.held_aliases_) {
+    const kuv_ast::Module* present = modules_.find(id);
+    const size_t offset = present != nullptr ? present->body.size() : 0;
+    for (HeldAlias& alias : aliases) alias.before += offset;
+    std::vector<HeldAlias>& held = held_aliases_.entry(id);
+    if (held.empty()) {
+      held = std::move(aliases);
+    } else {
+      held.insert(held.end(), std::make_move_iterator(aliases.begin()),
+                  std::make_move_iterator(aliases.end()));
+    }
+  }
   for (auto [id, items] : other.prepended_items_) {
     append_items(prepended_items_.entry(id), std::move(items));
   }
@@ -67,6 +82,38 @@ void Modules::push_all(Modules other) {
   }
 }
 
+void Modules::hold_aliases(ModuleId id, std::vector<HeldAlias> aliases) {
+  if (aliases.empty()) return;
+  std::vector<HeldAlias>& held = held_aliases_.entry(id);
+  held.insert(held.end(), std::make_move_iterator(aliases.begin()),
+              std::make_move_iterator(aliases.end()));
+}
+
+void Modules::write_held_aliases() {
+  if (held_aliases_.empty()) return;
+  for (auto [id, aliases] : held_aliases_) {
+    kuv_ast::Module* module = modules_.find(id);
+    if (module == nullptr) continue;
+    ItemList& body = module->body;
+    ItemList written;
+    written.reserve(body.size() + aliases.size());
+    size_t next = 0;
+    auto write_before = [&](size_t at) {
+      for (; next < aliases.size() && aliases[next].before <= at; ++next) {
+        written.push_back(
+            into_module_item(assign_to(aliases[next].value, aliases[next].target), link_ctxt_));
+      }
+    };
+    for (size_t at = 0; at < body.size(); ++at) {
+      write_before(at);
+      written.push_back(std::move(body[at]));
+    }
+    write_before(body.size());
+    body = std::move(written);
+  }
+  held_aliases_.clear();
+}
+
 void Modules::append(ModuleId id, kuv_ast::ModuleItem item) {
   appended_items_.entry(id).push_back(std::move(item));
 }
@@ -76,6 +123,7 @@ void Modules::prepend(ModuleId id, kuv_ast::ModuleItem item) {
 }
 
 kuv::Result<void> Modules::sort(ModuleId entry, const ModuleGraph& graph, ModuleCycles cycles) {
+  write_held_aliases();
   kuv_common::OrderedMap<ModuleId, kuv_ast::Module> modules = std::exchange(modules_, {});
   for (auto [id, module] : modules) {
     if (ItemList* items = prepended_items_.find(id)) {
@@ -96,12 +144,14 @@ kuv::Result<void> Modules::sort(ModuleId entry, const ModuleGraph& graph, Module
 }
 
 kuv_ast::Module Modules::into_module() && {
+  write_held_aliases();
   ItemList body;
   for (auto [id, module] : modules_) append_items(body, std::move(module.body));
   return kuv_ast::Module{.span = {}, .body = std::move(body), .package = {}};
 }
 
 kuv::Result<void> Modules::par_for_each_list(const std::function<void(ItemList&)>& job) {
+  write_held_aliases();
   std::array<std::vector<ItemList*>, 3> groups;
   for (auto [id, items] : prepended_items_) groups[0].push_back(&items);
   for (auto [id, module] : modules_) groups[1].push_back(&module.body);
