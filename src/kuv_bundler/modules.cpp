@@ -1,5 +1,6 @@
 #include "kuv_bundler/modules.hpp"
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 #include <span>
@@ -7,6 +8,7 @@
 #include "kuv_bundler/job_state.hpp"
 #include "kuv_bundler/modules/sort.hpp"
 #include "kuv_bundler/util.hpp"
+#include "kuv_common/failure.hpp"
 #include "kuv_common/parallel.hpp"
 #include "kuv_utils/stmt_utils.hpp"
 
@@ -53,48 +55,55 @@ Modules Modules::from(ModuleId id, kuv_ast::Module module, kuv_common::HygieneCo
 }
 
 void Modules::push_all(Modules other) {
-  // Held aliases first: their places move by the length of the list the
-  // module's items join.
-  for (auto [id, aliases] : other.held_aliases_) {
-    const kuv_ast::Module* present = modules_.find(id);
-    const size_t offset = present != nullptr ? present->body.size() : 0;
-    for (HeldAlias& alias : aliases) alias.before += offset;
-    std::vector<HeldAlias>& held = held_aliases_.entry(id);
-    if (held.empty()) {
-      held = std::move(aliases);
-    } else {
-      held.insert(held.end(), std::make_move_iterator(aliases.begin()),
-                  std::make_move_iterator(aliases.end()));
-    }
-  }
   for (auto [id, items] : other.prepended_items_) {
     append_items(prepended_items_.entry(id), std::move(items));
   }
   for (auto [id, items] : other.appended_items_) {
     append_items(appended_items_.entry(id), std::move(items));
   }
+  size_t index = 0;
   for (auto [id, module] : other.modules_) {
+    std::vector<HeldAlias>* held = other.held_at(index++);
+    // Held aliases move by the length of the list the module's items join.
+    size_t offset = 0;
     if (kuv_ast::Module* present = modules_.find(id)) {
+      offset = present->body.size();
       append_items(present->body, std::move(module.body));
     } else {
       modules_.insert(id, std::move(module));
     }
+    if (held == nullptr) continue;
+    for (HeldAlias& alias : *held) alias.before += offset;
+    hold_aliases(id, std::move(*held));
   }
 }
 
 void Modules::hold_aliases(ModuleId id, std::vector<HeldAlias> aliases) {
   if (aliases.empty()) return;
-  std::vector<HeldAlias>& held = held_aliases_.entry(id);
-  held.insert(held.end(), std::make_move_iterator(aliases.begin()),
-              std::make_move_iterator(aliases.end()));
+  const std::optional<size_t> index = modules_.index_of(id);
+  if (!index) {
+    kuv_common::internal_failure("aliases held for module " + id.display() + ", which is not here");
+  }
+  if (held_aliases_.size() <= *index) held_aliases_.resize(*index + 1);
+  std::vector<HeldAlias>& held = held_aliases_[*index];
+  if (held.empty()) {
+    held = std::move(aliases);
+  } else {
+    held.insert(held.end(), std::make_move_iterator(aliases.begin()),
+                std::make_move_iterator(aliases.end()));
+  }
+}
+
+bool Modules::holds_aliases() const {
+  return std::ranges::any_of(held_aliases_,
+                             [](const std::vector<HeldAlias>& held) { return !held.empty(); });
 }
 
 void Modules::write_held_aliases() {
-  if (held_aliases_.empty()) return;
-  for (auto [id, aliases] : held_aliases_) {
-    kuv_ast::Module* module = modules_.find(id);
-    if (module == nullptr) continue;
-    ItemList& body = module->body;
+  for (size_t index = 0; index < held_aliases_.size(); ++index) {
+    std::vector<HeldAlias>& aliases = held_aliases_[index];
+    if (aliases.empty()) continue;
+    ItemList& body = modules_.value_at(index).body;
     ItemList written;
     written.reserve(body.size() + aliases.size());
     size_t next = 0;

@@ -53,6 +53,7 @@ struct HeldAlias {
   kuv_ast::Ident value;
   Id target;
 };
+
 // File names of the modules merged into a module, by that module's id.
 using DepNames = kuv_common::OrderedMap<ModuleId, std::vector<std::string>>;
 
@@ -103,8 +104,9 @@ class Modules {
     for (const auto& [id, items] : prepended_items_) {
       for (const kuv_ast::ModuleItem& item : items) f(id, item);
     }
+    size_t index = 0;
     for (const auto& [id, module] : modules_) {
-      const std::vector<HeldAlias>* aliases = held_aliases_.find(id);
+      const std::vector<HeldAlias>* aliases = held_at(index++);
       size_t next = 0;
       auto held_before = [&](size_t at) {
         if (aliases == nullptr) return;
@@ -144,16 +146,15 @@ class Modules {
   template <class Keep>
   void retain(Keep&& keep) {
     for (auto [id, items] : prepended_items_) retain_list(id, items, nullptr, keep);
-    for (auto [id, module] : modules_) {
-      retain_list(id, module.body, held_aliases_.find(id), keep);
-    }
+    size_t index = 0;
+    for (auto [id, module] : modules_) retain_list(id, module.body, held_at(index++), keep);
     for (auto [id, items] : appended_items_) retain_list(id, items, nullptr, keep);
   }
 
   // Holds `aliases`, in order and with places in the present list of module
   // `id`'s own items, after any held for it so far.
   void hold_aliases(ModuleId id, std::vector<HeldAlias> aliases);
-  bool holds_aliases() const { return !held_aliases_.empty(); }
+  bool holds_aliases() const;
   // Forgets the held aliases, for a caller that has taken in what they say.
   void drop_held_aliases() { held_aliases_.clear(); }
   // Writes every held alias into its module's list as the statement it
@@ -246,6 +247,16 @@ class Modules {
     items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
   }
 
+  // The aliases held for the module at `index` of `modules_`; null when
+  // there are none.
+  std::vector<HeldAlias>* held_at(size_t index) {
+    return index < held_aliases_.size() && !held_aliases_[index].empty() ? &held_aliases_[index]
+                                                                         : nullptr;
+  }
+  const std::vector<HeldAlias>* held_at(size_t index) const {
+    return const_cast<Modules*>(this)->held_at(index);
+  }
+
   template <class F>
   void for_each_list_in_place(F&& f) {
     for (auto [id, items] : prepended_items_) f(id, items);
@@ -257,8 +268,10 @@ class Modules {
   kuv_common::OrderedMap<ModuleId, ItemList> prepended_items_;
   kuv_common::OrderedMap<ModuleId, ItemList> appended_items_;
   DepNames dep_names_;
-  // By module, in place order; only modules in `modules_` have any.
-  kuv_common::OrderedMap<ModuleId, std::vector<HeldAlias>> held_aliases_;
+  // By the index of their module in `modules_`, each module's in place
+  // order; shorter than `modules_` when the last modules hold none. (A map
+  // of its own cost every prepared module's container a hash table.)
+  std::vector<std::vector<HeldAlias>> held_aliases_;
   kuv_common::HygieneContext link_ctxt_;
 };
 
