@@ -64,11 +64,18 @@ void Analyzer::visit_var_declarator(const kuv_ast::VarDeclarator& declarator) {
   if (name == nullptr || !declarator.init) return;
   const auto* target = kuv_ast::get_node_if<kuv_ast::Ident>(&(*declarator.init)->base());
   if (target == nullptr) return;
-  const kuv_ast::IdentKey alias = alias_key(name->id);
-  std::optional<kuv_ast::IdentKey> earlier = data_.aliases.insert(alias, alias_key(*target));
+  record(alias_key(name->id), alias_key(*target));
+}
+
+void Analyzer::visit_held_alias(const HeldAlias& alias) {
+  record(alias.target.to_key(), alias_key(alias.value));
+}
+
+void Analyzer::record(const kuv_ast::IdentKey& alias, const kuv_ast::IdentKey& target) {
+  std::optional<kuv_ast::IdentKey> earlier = data_.aliases.insert(alias, target);
   if (earlier && !duplicate_) {
     duplicate_ = "Multiple identifiers equivalent up to span hygiene found: " + debug_key(alias) +
-                 "\nFirst = " + debug_key(*earlier) + "\nSecond = " + debug_key(alias_key(*target));
+                 "\nFirst = " + debug_key(*earlier) + "\nSecond = " + debug_key(target);
   }
 }
 
@@ -147,13 +154,19 @@ void Inliner::visit_mut_export_named_specifier(kuv_ast::ExportNamedSpecifier& sp
 }
 
 kuv::Result<void> inline_(kuv_common::HygieneContext link_ctxt, Modules& modules) {
+  // Held aliases are statements of the container's link context: under
+  // another, the analysis would not take them for aliases.
+  if (modules.link_ctxt() != link_ctxt) modules.write_held_aliases();
   auto data = std::make_shared<InlineData>();
   Analyzer analyzer(*data, link_ctxt);
-  modules.for_each([&analyzer](ModuleId, const kuv_ast::ModuleItem& item) {
-    if (std::holds_alternative<kuv_ast::Stmt>(item.base())) analyzer.visit_module_item(item);
-  });
+  modules.for_each_with_held(
+      [&analyzer](ModuleId, const kuv_ast::ModuleItem& item) {
+        if (std::holds_alternative<kuv_ast::Stmt>(item.base())) analyzer.visit_module_item(item);
+      },
+      [&analyzer](ModuleId, const HeldAlias& alias) { analyzer.visit_held_alias(alias); });
   if (analyzer.duplicate()) return internal_error(*analyzer.duplicate());
   if (auto followed = follow_chains(*data); !followed) return followed;
+  modules.drop_held_aliases();
 
   const Inliner inliner(std::move(data));
   if (auto rewritten = modules.par_visit_mut_with(inliner); !rewritten) return rewritten;

@@ -44,6 +44,9 @@ class Analyzer : public kuv_visit::Visit<Analyzer> {
   void visit_block_stmt(const kuv_ast::BlockStmt&) {}
   void visit_var_decl(const kuv_ast::VarDecl& decl);
   void visit_var_declarator(const kuv_ast::VarDeclarator& declarator);
+  // A held alias, met where its statement would stand: what that
+  // statement's declarator records.
+  void visit_held_alias(const HeldAlias& alias);
 
   // The first alias declared twice, as the run's error message: "Multiple
   // identifiers equivalent up to span hygiene found: " and the name, then
@@ -52,6 +55,8 @@ class Analyzer : public kuv_visit::Visit<Analyzer> {
   const std::optional<std::string>& duplicate() const { return duplicate_; }
 
  private:
+  void record(const kuv_ast::IdentKey& alias, const kuv_ast::IdentKey& target);
+
   InlineData& data_;
   kuv_common::HygieneContext link_ctxt_;
   std::optional<std::string> duplicate_;
@@ -91,9 +96,10 @@ class Inliner : public kuv_visit::VisitMut<Inliner> {
 std::string debug_key(const kuv_ast::IdentKey& key);
 
 // Inlines the aliases of `modules` in place: the analysis over every item in
-// the container's order, then the rewrite of every list on the pool
-// (`Modules::par_visit_mut_with`), then every empty statement left in any
-// list is dropped. Fails, before anything is rewritten, as an internal
+// the container's order, each held alias where its statement would stand
+// (then dropped: there is no statement to remove), then the rewrite of every
+// list on the pool (`Modules::par_visit_mut_with`), then every empty
+// statement left in any list is dropped. Fails, before anything is rewritten, as an internal
 // failure ("failed to handle: " and the message) on an alias declared twice
 // (the message of `Analyzer::duplicate`) or on aliases that lead round in a
 // circle ("alias chain does not end at " and the first such alias's name).

@@ -1,11 +1,14 @@
 #include "kuv_bundler/modules.hpp"
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 #include <span>
 
 #include "kuv_bundler/job_state.hpp"
 #include "kuv_bundler/modules/sort.hpp"
+#include "kuv_bundler/util.hpp"
+#include "kuv_common/failure.hpp"
 #include "kuv_common/parallel.hpp"
 #include "kuv_utils/stmt_utils.hpp"
 
@@ -58,13 +61,66 @@ void Modules::push_all(Modules other) {
   for (auto [id, items] : other.appended_items_) {
     append_items(appended_items_.entry(id), std::move(items));
   }
+  size_t index = 0;
   for (auto [id, module] : other.modules_) {
+    std::vector<HeldAlias>* held = other.held_at(index++);
+    // Held aliases move by the length of the list the module's items join.
+    size_t offset = 0;
     if (kuv_ast::Module* present = modules_.find(id)) {
+      offset = present->body.size();
       append_items(present->body, std::move(module.body));
     } else {
       modules_.insert(id, std::move(module));
     }
+    if (held == nullptr) continue;
+    for (HeldAlias& alias : *held) alias.before += offset;
+    hold_aliases(id, std::move(*held));
   }
+}
+
+void Modules::hold_aliases(ModuleId id, std::vector<HeldAlias> aliases) {
+  if (aliases.empty()) return;
+  const std::optional<size_t> index = modules_.index_of(id);
+  if (!index) {
+    kuv_common::internal_failure("aliases held for module " + id.display() + ", which is not here");
+  }
+  if (held_aliases_.size() <= *index) held_aliases_.resize(*index + 1);
+  std::vector<HeldAlias>& held = held_aliases_[*index];
+  if (held.empty()) {
+    held = std::move(aliases);
+  } else {
+    held.insert(held.end(), std::make_move_iterator(aliases.begin()),
+                std::make_move_iterator(aliases.end()));
+  }
+}
+
+bool Modules::holds_aliases() const {
+  return std::ranges::any_of(held_aliases_,
+                             [](const std::vector<HeldAlias>& held) { return !held.empty(); });
+}
+
+void Modules::write_held_aliases() {
+  for (size_t index = 0; index < held_aliases_.size(); ++index) {
+    std::vector<HeldAlias>& aliases = held_aliases_[index];
+    if (aliases.empty()) continue;
+    ItemList& body = modules_.value_at(index).body;
+    ItemList written;
+    written.reserve(body.size() + aliases.size());
+    size_t next = 0;
+    auto write_before = [&](size_t at) {
+      for (; next < aliases.size() && aliases[next].before <= at; ++next) {
+        written.push_back(
+            into_module_item(assign_to(aliases[next].value, aliases[next].target), link_ctxt_));
+      }
+    };
+    for (size_t at = 0; at < body.size(); ++at) {
+      write_before(at);
+      written.push_back(std::move(body[at]));
+    }
+    write_before(body.size());
+    body = std::move(written);
+  }
+  held_aliases_.clear();
 }
 
 void Modules::append(ModuleId id, kuv_ast::ModuleItem item) {
@@ -76,6 +132,7 @@ void Modules::prepend(ModuleId id, kuv_ast::ModuleItem item) {
 }
 
 kuv::Result<void> Modules::sort(ModuleId entry, const ModuleGraph& graph, ModuleCycles cycles) {
+  write_held_aliases();
   kuv_common::OrderedMap<ModuleId, kuv_ast::Module> modules = std::exchange(modules_, {});
   for (auto [id, module] : modules) {
     if (ItemList* items = prepended_items_.find(id)) {
@@ -96,12 +153,14 @@ kuv::Result<void> Modules::sort(ModuleId entry, const ModuleGraph& graph, Module
 }
 
 kuv_ast::Module Modules::into_module() && {
+  write_held_aliases();
   ItemList body;
   for (auto [id, module] : modules_) append_items(body, std::move(module.body));
   return kuv_ast::Module{.span = {}, .body = std::move(body), .package = {}};
 }
 
 kuv::Result<void> Modules::par_for_each_list(const std::function<void(ItemList&)>& job) {
+  write_held_aliases();
   std::array<std::vector<ItemList*>, 3> groups;
   for (auto [id, items] : prepended_items_) groups[0].push_back(&items);
   for (auto [id, module] : modules_) groups[1].push_back(&module.body);

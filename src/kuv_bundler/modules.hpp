@@ -12,6 +12,15 @@
 // the linker's context (`link_ctxt`) that marks the statements the linker
 // made.
 //
+// Aliases `const local = other;` that preparation would write into a
+// module's own items may be held beside them instead (`hold_aliases`): each
+// records where in that module's list its statement would stand. Thousands
+// of such statements were made only for the inliner to find and delete them,
+// and the holes they left kept node regions alive at the bundle's peak.
+// Every change of a list's length keeps the places right (`push_all`,
+// `retain`); everything else that could reorder a list writes the held
+// aliases as the statements first (`write_held_aliases`).
+//
 // One owner at a time; `par_visit_mut_with` alone spreads one container's
 // lists over the pool.
 #pragma once
@@ -19,6 +28,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -33,6 +43,17 @@
 namespace kuv_bundler {
 
 using ItemList = std::vector<kuv_ast::ModuleItem>;
+
+// The alias `const target = value;` in the linker's context, held beside a
+// module's own items: it stands before the item at index `before` (at the
+// end when that is the list's length). Aliases at the same index keep the
+// order they were made in.
+struct HeldAlias {
+  size_t before;
+  kuv_ast::Ident value;
+  Id target;
+};
+
 // File names of the modules merged into a module, by that module's id.
 using DepNames = kuv_common::OrderedMap<ModuleId, std::vector<std::string>>;
 
@@ -63,7 +84,7 @@ class Modules {
   void prepend(ModuleId id, kuv_ast::ModuleItem item);
 
   // Calls `f(id, item)` for every item: the prepended lists, the modules'
-  // items, then the appended lists.
+  // items, then the appended lists. Held aliases are not items.
   template <class F>
   void for_each(F&& f) const {
     for (const auto& [id, items] : prepended_items_) {
@@ -76,36 +97,70 @@ class Modules {
       for (const kuv_ast::ModuleItem& item : items) f(id, item);
     }
   }
+  // The same, with `held(id, alias)` called for each held alias where its
+  // statement would stand among the module's items.
+  template <class F, class G>
+  void for_each_with_held(F&& f, G&& held) const {
+    for (const auto& [id, items] : prepended_items_) {
+      for (const kuv_ast::ModuleItem& item : items) f(id, item);
+    }
+    size_t index = 0;
+    for (const auto& [id, module] : modules_) {
+      const std::vector<HeldAlias>* aliases = held_at(index++);
+      size_t next = 0;
+      auto held_before = [&](size_t at) {
+        if (aliases == nullptr) return;
+        for (; next < aliases->size() && (*aliases)[next].before <= at; ++next) {
+          held(id, (*aliases)[next]);
+        }
+      };
+      for (size_t at = 0; at < module.body.size(); ++at) {
+        held_before(at);
+        f(id, module.body[at]);
+      }
+      held_before(module.body.size());
+    }
+    for (const auto& [id, items] : appended_items_) {
+      for (const kuv_ast::ModuleItem& item : items) f(id, item);
+    }
+  }
+  // Items are rewritten in place: held aliases keep their places.
   template <class F>
   void for_each_mut(F&& f) {
-    for_each_list([&f](ModuleId id, ItemList& items) {
+    for_each_list_in_place([&f](ModuleId id, ItemList& items) {
       for (kuv_ast::ModuleItem& item : items) f(id, item);
     });
   }
   // Calls `f(id, list)` for every list in the same order, for rewrites that
-  // rebuild whole lists.
+  // rebuild whole lists. Held aliases are written as statements first.
   template <class F>
   void for_each_list(F&& f) {
-    for (auto [id, items] : prepended_items_) f(id, items);
-    for (auto [id, module] : modules_) f(id, module.body);
-    for (auto [id, items] : appended_items_) f(id, items);
+    write_held_aliases();
+    for_each_list_in_place(std::forward<F>(f));
   }
 
   // Keeps only the items for which `keep(item)` is true, in every list; the
-  // kept ones keep their order. `keep` takes the item as a non-const
-  // reference and may rewrite an item it keeps.
+  // kept ones keep their order, and so do the held aliases among them.
+  // `keep` takes the item as a non-const reference, after the module's id
+  // if it asks for one, and may rewrite an item it keeps.
   template <class Keep>
   void retain(Keep&& keep) {
-    for_each_list([&keep](ModuleId, ItemList& items) {
-      size_t kept = 0;
-      for (size_t i = 0; i < items.size(); ++i) {
-        if (!keep(items[i])) continue;
-        if (kept != i) items[kept] = std::move(items[i]);
-        ++kept;
-      }
-      items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
-    });
+    for (auto [id, items] : prepended_items_) retain_list(id, items, nullptr, keep);
+    size_t index = 0;
+    for (auto [id, module] : modules_) retain_list(id, module.body, held_at(index++), keep);
+    for (auto [id, items] : appended_items_) retain_list(id, items, nullptr, keep);
   }
+
+  // Holds `aliases`, in order and with places in the present list of module
+  // `id`'s own items, after any held for it so far.
+  void hold_aliases(ModuleId id, std::vector<HeldAlias> aliases);
+  bool holds_aliases() const;
+  // Forgets the held aliases, for a caller that has taken in what they say.
+  void drop_held_aliases() { held_aliases_.clear(); }
+  // Writes every held alias into its module's list as the statement it
+  // stands for, `const target = value;` marked with the link context, where
+  // preparation would have put it; none is held afterwards.
+  void write_held_aliases();
 
   // Replaces every item, in the order of `for_each`, by what
   // `folder.fold_module_item` makes of it; one folder sees them all.
@@ -145,6 +200,7 @@ class Modules {
   // `dep_names` before.
   kuv_ast::Module into_module() &&;
 
+  // The modules' own items, without the held aliases.
   const kuv_common::OrderedMap<ModuleId, kuv_ast::Module>& modules() const { return modules_; }
   const kuv_common::OrderedMap<ModuleId, ItemList>& prepended_items() const {
     return prepended_items_;
@@ -161,10 +217,61 @@ class Modules {
 
   kuv::Result<void> par_for_each_list(const std::function<void(ItemList&)>& job);
 
+  // `retain` on one list, moving the places of `aliases` (held for that
+  // list, or null) along with the items.
+  template <class Keep>
+  static void retain_list(ModuleId id, ItemList& items, std::vector<HeldAlias>* aliases,
+                          Keep& keep) {
+    auto kept_item = [&](kuv_ast::ModuleItem& item) -> bool {
+      if constexpr (std::is_invocable_v<Keep&, ModuleId, kuv_ast::ModuleItem&>) {
+        return keep(id, item);
+      } else {
+        return keep(item);
+      }
+    };
+    size_t next = 0;
+    size_t kept = 0;
+    auto place_held = [&](size_t at) {
+      if (aliases == nullptr) return;
+      for (; next < aliases->size() && (*aliases)[next].before <= at; ++next) {
+        (*aliases)[next].before = kept;
+      }
+    };
+    for (size_t i = 0; i < items.size(); ++i) {
+      place_held(i);
+      if (!kept_item(items[i])) continue;
+      if (kept != i) items[kept] = std::move(items[i]);
+      ++kept;
+    }
+    place_held(items.size());
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
+  }
+
+  // The aliases held for the module at `index` of `modules_`; null when
+  // there are none.
+  std::vector<HeldAlias>* held_at(size_t index) {
+    return index < held_aliases_.size() && !held_aliases_[index].empty() ? &held_aliases_[index]
+                                                                         : nullptr;
+  }
+  const std::vector<HeldAlias>* held_at(size_t index) const {
+    return const_cast<Modules*>(this)->held_at(index);
+  }
+
+  template <class F>
+  void for_each_list_in_place(F&& f) {
+    for (auto [id, items] : prepended_items_) f(id, items);
+    for (auto [id, module] : modules_) f(id, module.body);
+    for (auto [id, items] : appended_items_) f(id, items);
+  }
+
   kuv_common::OrderedMap<ModuleId, kuv_ast::Module> modules_;
   kuv_common::OrderedMap<ModuleId, ItemList> prepended_items_;
   kuv_common::OrderedMap<ModuleId, ItemList> appended_items_;
   DepNames dep_names_;
+  // By the index of their module in `modules_`, each module's in place
+  // order; shorter than `modules_` when the last modules hold none. (A map
+  // of its own cost every prepared module's container a hash table.)
+  std::vector<std::vector<HeldAlias>> held_aliases_;
   kuv_common::HygieneContext link_ctxt_;
 };
 

@@ -157,5 +157,154 @@ TEST(AliasInliner, RewritesEveryGroupAlikeOnAnyNumberOfThreads) {
   EXPECT_EQ(text.find("$1"), std::string::npos) << text;
 }
 
+// A module whose top-level aliases are held beside its items instead of
+// written, as preparation holds them: each `/*link*/ const a = b;` of one
+// declarator is taken out and held where it stood.
+Modules holding_aliases(LinkedSources& sources, ModuleId id, std::string_view source) {
+  kuv_ast::Module module = sources.parse(source);
+  std::vector<HeldAlias> held;
+  ItemList kept;
+  for (kuv_ast::ModuleItem& item : module.body) {
+    const auto* stmt = std::get_if<kuv_ast::Stmt>(&item.base());
+    const auto* decl = stmt ? kuv_ast::get_node_if<kuv_ast::Decl>(&stmt->base()) : nullptr;
+    const auto* var = decl ? kuv_ast::get_node_if<kuv_ast::VarDecl>(&decl->base()) : nullptr;
+    if (var != nullptr && var->span.ctxt == sources.link() &&
+        var->kind == kuv_ast::VarDeclKind::Const && var->decls.size() == 1 &&
+        var->decls.front().init) {
+      const auto* name =
+          kuv_ast::get_node_if<kuv_ast::BindingIdent>(&var->decls.front().name.base());
+      const auto* value = kuv_ast::get_node_if<kuv_ast::Ident>(&(*var->decls.front().init)->base());
+      if (name != nullptr && value != nullptr) {
+        held.push_back(HeldAlias{.before = kept.size(), .value = *value, .target = Id(name->id)});
+        continue;
+      }
+    }
+    kept.push_back(std::move(item));
+  }
+  module.body = std::move(kept);
+  Modules modules = Modules::from(id, std::move(module), sources.link(), {});
+  modules.hold_aliases(id, std::move(held));
+  return modules;
+}
+
+struct MergeCase {
+  const char* name;
+  // The modules merged, in order; an id may come twice.
+  std::vector<std::pair<uint32_t, const char*>> modules;
+  // A statement appended to the entry's module, written in both runs.
+  const char* appended;
+  const char* expected;
+};
+
+// The entry a case merges, its aliases held or written, with every
+// `debugger;` statement dropped afterwards, as merging drops the imports it
+// replaced.
+Modules merged(LinkedSources& sources, const MergeCase& c, bool held) {
+  auto one = [&](uint32_t id, const char* source) {
+    return held ? holding_aliases(sources, ModuleId(id), source)
+                : Modules::from(ModuleId(id), sources.parse(source), sources.link(), {});
+  };
+  Modules entry = one(c.modules.front().first, c.modules.front().second);
+  for (size_t i = 1; i < c.modules.size(); ++i) {
+    entry.add_dep(one(c.modules[i].first, c.modules[i].second));
+  }
+  if (c.appended != nullptr) entry.append(ModuleId(0), sources.parse(c.appended).body.front());
+  entry.retain([](kuv_ast::ModuleItem& item) {
+    const auto* stmt = std::get_if<kuv_ast::Stmt>(&item.base());
+    return stmt == nullptr || kuv_ast::get_node_if<kuv_ast::DebuggerStmt>(&stmt->base()) == nullptr;
+  });
+  return entry;
+}
+
+const std::vector<MergeCase>& merge_cases() {
+  static const std::vector<MergeCase> cases = {
+      {"a chain a = b, b = c across modules",
+       {{0, "/*link*/ const a = b; use(a);"},
+        {1, "debugger; /*link*/ const b = c; f(b); debugger;"}},
+       nullptr,
+       "0: use(c);\n1: f(c);\n"},
+      {"a chain declared from its far end",
+       {{0, "/*link*/ const b = c; use(a);"}, {1, "/*link*/ const a = b; f(b);"}},
+       nullptr,
+       "0: use(c);\n1: f(c);\n"},
+      {"an alias declared twice: the first met is named first",
+       {{0, "/*link*/ const a$1 = b$2; f(a$1);"}, {1, "debugger; /*link*/ const a$1 = c$2;"}},
+       nullptr,
+       "failed to handle: Multiple identifiers equivalent up to span hygiene found: a$1\n"
+       "First = b$2\nSecond = c$2"},
+      {"a held alias is met before a statement appended to an earlier module",
+       {{0, "f(a$1);"}, {1, "/*link*/ const a$1 = c$2;"}},
+       "/*link*/ const a$1 = b$2;",
+       "failed to handle: Multiple identifiers equivalent up to span hygiene found: a$1\n"
+       "First = c$2\nSecond = b$2"},
+      {"a circle is named from the alias met first",
+       {{0, "/*link*/ const b = c; g();"},
+        {1, "debugger; /*link*/ const c = a; /*link*/ const a = b;"}},
+       nullptr,
+       "failed to handle: alias chain does not end at b"},
+      {"a module given twice: the second part's places follow the first part",
+       {{1, "x(); debugger; /*link*/ const p = q; debugger;"},
+        {2, "/*link*/ const s = p;"},
+        {1, "debugger; y(); /*link*/ const r = p; debugger; use(r, s);"}},
+       nullptr,
+       "1: x();\n1: y();\n1: use(q, q);\n"},
+      {"an alias inside a block is no alias",
+       {{0, "{ /*link*/ const a = b; } f(a); /*link*/ const d = e; f(d);"}},
+       nullptr,
+       "0: {\n    val a = b;\n}\n0: f(a);\n0: f(e);\n"},
+  };
+  return cases;
+}
+
+// The contexts of an error message's names spelt as in a source.
+std::string spelt(LinkedSources& sources, std::string text) {
+  for (uint32_t n = 1; n <= 2; ++n) {
+    const std::string key = "\n    #" + std::to_string(sources.context(n).value) + ",\n)";
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key)) {
+      text.replace(at, key.size(), "$" + std::to_string(n));
+    }
+  }
+  for (size_t at = text.find("(\n    \""); at != std::string::npos; at = text.find("(\n    \"")) {
+    const size_t end = text.find('"', at + 7);
+    text.erase(end, 2);
+    text.erase(at, 7);
+  }
+  return text;
+}
+
+// Held aliases merge into the same module as the statements they stand
+// for, and fail with the same message, whatever the number of threads.
+TEST(HeldAliases, InlineLikeTheStatementsTheyStandFor) {
+  for (const MergeCase& c : merge_cases()) {
+    std::string outcome[2];
+    for (bool held : {false, true}) {
+      outcome[held] = test::same_on_every_run([&] {
+        LinkedSources sources;
+        Modules entry = merged(sources, c, held);
+        EXPECT_EQ(entry.holds_aliases(), held) << c.name;
+        auto done = inline_::inline_(sources.link(), entry);
+        if (!done) return spelt(sources, done.error().render());
+        EXPECT_FALSE(entry.holds_aliases()) << c.name;
+        return sources.walk(entry);
+      });
+    }
+    EXPECT_EQ(outcome[0], c.expected) << c.name;
+    EXPECT_EQ(outcome[1], outcome[0]) << c.name;
+  }
+}
+
+// Written out, held aliases are the statements preparation would have made,
+// each where it would have stood.
+TEST(HeldAliases, AreWrittenWhereTheirStatementsStood) {
+  for (const MergeCase& c : merge_cases()) {
+    LinkedSources sources;
+    Modules written = merged(sources, c, false);
+    Modules held = merged(sources, c, true);
+    held.write_held_aliases();
+    EXPECT_FALSE(held.holds_aliases()) << c.name;
+    EXPECT_EQ(sources.walk(held), sources.walk(written)) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace kuv_bundler::inline_suite

@@ -24,6 +24,7 @@
 #include "kuv_ast/target_language.hpp"
 #include "kuv_bundler/bundler/scope.hpp"
 #include "kuv_bundler/id.hpp"
+#include "kuv_bundler/modules.hpp"
 #include "kuv_common/error.hpp"
 #include "kuv_common/hygiene.hpp"
 #include "kuv_common/interned_str.hpp"
@@ -178,6 +179,14 @@ class Bundler {
   kuv::Result<std::vector<kuv_ast::ModuleItem>> handle_imports_and_exports(
       const TransformedModule& info, std::vector<kuv_ast::ModuleItem> group,
       std::vector<kuv_ast::ModuleItem>& extra_items) const;
+  // The same, with each alias of one name to another that would be written
+  // among the rewritten items put into `held` instead, placed at the index
+  // of the rewritten list where its statement would stand. An alias whose
+  // value is another expression, and those that go to `extra_items`, stay
+  // statements.
+  kuv::Result<std::vector<kuv_ast::ModuleItem>> handle_imports_and_exports(
+      const TransformedModule& info, std::vector<kuv_ast::ModuleItem> group,
+      std::vector<kuv_ast::ModuleItem>& extra_items, std::vector<HeldAlias>& held) const;
 
   // Merges every module the entry depends on into `entry`, taking them out
   // of `all`, and leaves the entry with its own exports only.

@@ -3,6 +3,7 @@
 // exporter's binding through hygiene contexts, and lists that record which
 // local binding stands behind each exported name.
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -51,16 +52,18 @@ kuv_ast::ModuleItem export_list(kuv_common::SourceSpan span,
 class ImportExportHandler {
  public:
   ImportExportHandler(const Bundler& bundler, const TransformedModule& info,
-                      std::vector<kuv_ast::ModuleItem>& extra_items)
+                      std::vector<kuv_ast::ModuleItem>& extra_items,
+                      std::vector<HeldAlias>* held)
       : bundler_(bundler),
         info_(info),
         extra_items_(extra_items),
+        held_(held),
         link_ctxt_(bundler.link_ctxt()),
         default_local_(InternedStr("default"), info.local_ctxt()),
         default_export_(InternedStr("default"), info.export_ctxt()) {}
 
   kuv::Result<std::vector<kuv_ast::ModuleItem>> run(std::vector<kuv_ast::ModuleItem> group) {
-    out_.reserve(items_made(group));
+    out_.reserve(items_made(group, held_ != nullptr));
     for (kuv_ast::ModuleItem& item : group) {
       auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
       if (decl == nullptr) {
@@ -81,17 +84,22 @@ class ImportExportHandler {
   // declaration and two aliases, an exported declaration itself and an
   // alias for each declared name. The list gets that room at once: grown as
   // it filled, a module with imports had its list made twice, the second
-  // up to twice the size it needed.
-  static size_t items_made(const std::vector<kuv_ast::ModuleItem>& group) {
+  // up to twice the size it needed. Held aliases take no room; what an
+  // `export { } from` a package or a CommonJS module makes is counted as
+  // before.
+  static size_t items_made(const std::vector<kuv_ast::ModuleItem>& group, bool aliases_held) {
     size_t made = 0;
     for (const kuv_ast::ModuleItem& item : group) {
       ++made;
       const auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
       if (decl == nullptr) continue;
+      if (const auto* named = get_node_if<kuv_ast::NamedExport>(&decl->base())) {
+        if (!aliases_held || named->src) made += named->specifiers.size() + 1;
+        continue;
+      }
+      if (aliases_held) continue;
       if (const auto* import = get_node_if<kuv_ast::ImportDecl>(&decl->base())) {
         made += import->specifiers.size();
-      } else if (const auto* named = get_node_if<kuv_ast::NamedExport>(&decl->base())) {
-        made += named->specifiers.size() + 1;
       } else if (get_node_if<kuv_ast::ExportDefaultExpr>(&decl->base()) != nullptr ||
                  get_node_if<kuv_ast::ExportDefaultDecl>(&decl->base()) != nullptr) {
         made += 2;
@@ -375,6 +383,20 @@ class ImportExportHandler {
 
   template <class Value>
   void alias(Value value, const Id& target) {
+    if constexpr (std::is_same_v<Value, kuv_ast::Ident> || std::is_same_v<Value, Id>) {
+      if (held_ != nullptr) {
+        kuv_ast::Ident name = [&] {
+          if constexpr (std::is_same_v<Value, Id>) {
+            return value.into_ident();
+          } else {
+            return std::move(value);
+          }
+        }();
+        held_->push_back(
+            HeldAlias{.before = out_.size(), .value = std::move(name), .target = target});
+        return;
+      }
+    }
     out_.push_back(into_module_item(assign_to(std::move(value), target), link_ctxt_));
   }
 
@@ -383,6 +405,7 @@ class ImportExportHandler {
   const Bundler& bundler_;
   const TransformedModule& info_;
   std::vector<kuv_ast::ModuleItem>& extra_items_;
+  std::vector<HeldAlias>* held_;
   const HygieneContext link_ctxt_;
   const Id default_local_;
   const Id default_export_;
@@ -402,7 +425,13 @@ const Source* find_source(const std::vector<std::pair<Source, std::vector<Specif
 kuv::Result<std::vector<kuv_ast::ModuleItem>> Bundler::handle_imports_and_exports(
     const TransformedModule& info, std::vector<kuv_ast::ModuleItem> group,
     std::vector<kuv_ast::ModuleItem>& extra_items) const {
-  return ImportExportHandler(*this, info, extra_items).run(std::move(group));
+  return ImportExportHandler(*this, info, extra_items, nullptr).run(std::move(group));
+}
+
+kuv::Result<std::vector<kuv_ast::ModuleItem>> Bundler::handle_imports_and_exports(
+    const TransformedModule& info, std::vector<kuv_ast::ModuleItem> group,
+    std::vector<kuv_ast::ModuleItem>& extra_items, std::vector<HeldAlias>& held) const {
+  return ImportExportHandler(*this, info, extra_items, &held).run(std::move(group));
 }
 
 }  // namespace kuv_bundler

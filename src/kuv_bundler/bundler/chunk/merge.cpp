@@ -98,46 +98,49 @@ kuv::Result<void> replace_import_specifiers(const Bundler& bundler, const Transf
   // The kept items close up in their own list: a second list of them,
   // made on the request's thread while the prepared one, made on the pool,
   // was released, held both at the merge's peak, and left the old list's
-  // room as a hole in a region its thread no longer fills.
-  auto rewrite = [&](ModuleId id, std::vector<kuv_ast::ModuleItem>& items) -> kuv::Result<void> {
-    size_t kept = 0;
-    for (size_t at = 0; at < items.size(); ++at) {
-      kuv_ast::ModuleItem& item = items[at];
-      auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
-      auto* import = decl ? get_node_if<kuv_ast::ImportDecl>(&decl->base()) : nullptr;
-      if (import == nullptr || Bundler::is_external(import->src->value.view())) {
-        if (kept != at) items[kept] = std::move(item);
-        ++kept;
+  // room as a hole in a region its thread no longer fills. Closing up moves
+  // the held aliases with the items (`Modules::retain`).
+  std::optional<kuv::Error> failed;
+  auto keep = [&](ModuleId id, kuv_ast::ModuleItem& item) -> kuv::Result<bool> {
+    auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
+    auto* import = decl ? get_node_if<kuv_ast::ImportDecl>(&decl->base()) : nullptr;
+    if (import == nullptr || Bundler::is_external(import->src->value.view())) return true;
+    for (const kuv_ast::ImportSpecifier& specifier : import->specifiers) {
+      if (const auto* named = get_node_if<kuv_ast::ImportNamedSpecifier>(&specifier.base())) {
+        if (!named->imported) continue;
+        auto imported = exported_ident(*named->imported);
+        if (!imported) return kuv::fail(std::move(imported).error());
+        alias(id, **imported, Id(named->local));
         continue;
       }
-      for (const kuv_ast::ImportSpecifier& specifier : import->specifiers) {
-        if (const auto* named = get_node_if<kuv_ast::ImportNamedSpecifier>(&specifier.base())) {
-          if (!named->imported) continue;
-          auto imported = exported_ident(*named->imported);
-          if (!imported) return kuv::fail(std::move(imported).error());
-          alias(id, **imported, Id(named->local));
-          continue;
+      const Source* source = find_source(info.imports->specifiers, import->src->value);
+      if (source == nullptr) continue;
+      if (const auto* def = get_node_if<kuv_ast::ImportDefaultSpecifier>(&specifier.base())) {
+        alias(id, Id(kuv_common::InternedStr("default"), source->export_ctxt), Id(def->local));
+      } else if (const auto* ns = get_node_if<kuv_ast::ImportStarAsSpecifier>(&specifier.base())) {
+        std::optional<Id> mod = bundler.scope().wrapped_esm_id(source->module_id);
+        if (!mod) {
+          return kuv::fail(
+              "If a namespace import specifier is preserved, it means failure of deblobbing "
+              "and as a result module should be marked as wrapped esm");
         }
-        const Source* source = find_source(info.imports->specifiers, import->src->value);
-        if (source == nullptr) continue;
-        if (const auto* def = get_node_if<kuv_ast::ImportDefaultSpecifier>(&specifier.base())) {
-          alias(id, Id(kuv_common::InternedStr("default"), source->export_ctxt), Id(def->local));
-        } else if (const auto* ns =
-                       get_node_if<kuv_ast::ImportStarAsSpecifier>(&specifier.base())) {
-          std::optional<Id> mod = bundler.scope().wrapped_esm_id(source->module_id);
-          if (!mod) {
-            return kuv::fail(
-                "If a namespace import specifier is preserved, it means failure of deblobbing "
-                "and as a result module should be marked as wrapped esm");
-          }
-          alias(id, *mod, Id(ns->local));
-        }
+        alias(id, *mod, Id(ns->local));
       }
     }
-    items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
-    return {};
+    return false;
   };
-  if (auto done = for_each_group(entry, rewrite); !done) return done;
+  // After a failure the rest is left as it is: the request fails with the
+  // first error.
+  entry.retain([&](ModuleId id, kuv_ast::ModuleItem& item) {
+    if (failed) return true;
+    auto kept = keep(id, item);
+    if (!kept) {
+      failed = std::move(kept).error();
+      return true;
+    }
+    return *kept;
+  });
+  if (failed) return kuv::fail(std::move(*failed));
   for (auto& [id, item] : aliases) entry.append(id, std::move(item));
   return {};
 }
@@ -241,14 +244,24 @@ kuv::Result<Modules> Bundler::get_for_merging(Ctx& ctx, ModuleId id, bool is_ent
   // much as a third of a parse).
   Modules modules = Modules::from(id, std::move(*info.module), link_ctxt_, {});
   if (info.is_es6) {
+    // The aliases of a module that stays at the top level are held beside
+    // its items rather than written (modules.hpp). A module wrapped in a
+    // function, as a namespace object or as a CommonJS loader, keeps them
+    // as statements: the wrapping reads and moves its items.
+    const bool wrapped =
+        scope_->should_be_wrapped_with_a_fn(id) ||
+        (config_.handle_require && !is_entry && scope_->is_cjs(info.id));
+    std::vector<HeldAlias> held;
     std::vector<kuv_ast::ModuleItem> extra_items;
     auto rewrite = [&](ModuleId, std::vector<kuv_ast::ModuleItem>& items) -> kuv::Result<void> {
-      auto rewritten = handle_imports_and_exports(info, std::move(items), extra_items);
+      auto rewritten = wrapped ? handle_imports_and_exports(info, std::move(items), extra_items)
+                               : handle_imports_and_exports(info, std::move(items), extra_items, held);
       if (!rewritten) return kuv::fail(std::move(rewritten).error());
       items = std::move(*rewritten);
       return {};
     };
     if (auto done = for_each_group(modules, rewrite); !done) return kuv::fail(std::move(done).error());
+    modules.hold_aliases(id, std::move(held));
     for (kuv_ast::ModuleItem& item : extra_items) modules.append(id, std::move(item));
   }
   // A module another uses as one namespace object builds that object after

@@ -112,12 +112,31 @@ class ChainDeclarer {
 // mod = ...`: the names declared in the link context.
 std::unordered_set<Id> linked_names(const Modules& entry, HygieneContext link_ctxt) {
   std::unordered_set<Id> declared;
-  entry.for_each([&](ModuleId, const kuv_ast::ModuleItem& item) {
-    const kuv_ast::VarDecl* var = var_decl_of(item);
-    if (var == nullptr || var->span.ctxt != link_ctxt) return;
-    for (const kuv_ast::Ident& name : bound_by(*var)) declared.insert(Id(name));
-  });
+  entry.for_each_with_held(
+      [&](ModuleId, const kuv_ast::ModuleItem& item) {
+        const kuv_ast::VarDecl* var = var_decl_of(item);
+        if (var == nullptr || var->span.ctxt != link_ctxt) return;
+        for (const kuv_ast::Ident& name : bound_by(*var)) declared.insert(Id(name));
+      },
+      [&](ModuleId, const HeldAlias& alias) { declared.insert(alias.target); });
   return declared;
+}
+
+// Whether any step here walks the variable declarations in their order, or
+// reads what they use: then held aliases must stand as statements where they
+// belong. Chains and namespace objects need a module re-exported by `export
+// *`, imports from packages an `export *` of one.
+bool reads_declarations_in_order(Ctx& ctx, const Modules& entry) {
+  if (!ctx.context_remap.empty()) return true;
+  {
+    std::lock_guard lock(ctx.wrapped_star_exports_mutex);
+    if (!ctx.wrapped_star_exports.empty()) return true;
+  }
+  bool any_star = false;
+  entry.for_each([&](ModuleId, const kuv_ast::ModuleItem& item) {
+    any_star = any_star || export_all_of(item) != nullptr;
+  });
+  return any_star;
 }
 
 // Aliases for the names of `export { a as b }` lists that have none yet, and
@@ -359,6 +378,9 @@ kuv::Result<void> import_from_packages(const Bundler& bundler, Modules& entry) {
 }  // namespace reexport_linking
 
 kuv::Result<void> inject_reexports(const Bundler& bundler, Ctx& ctx, Modules& entry) {
+  if (entry.holds_aliases() && reexport_linking::reads_declarations_in_order(ctx, entry)) {
+    entry.write_held_aliases();
+  }
   if (auto done = reexport_linking::declare_reexported(bundler, ctx, entry); !done) return done;
   reexport_linking::add_star_properties(bundler, ctx, entry);
   return reexport_linking::import_from_packages(bundler, entry);
