@@ -106,18 +106,11 @@ void Modules::write_held_aliases() {
     ItemList& body = modules_.value_at(index).body;
     ItemList written;
     written.reserve(body.size() + aliases.size());
-    size_t next = 0;
-    auto write_before = [&](size_t at) {
-      for (; next < aliases.size() && aliases[next].before <= at; ++next) {
-        written.push_back(
-            into_module_item(assign_to(aliases[next].value, aliases[next].target), link_ctxt_));
-      }
-    };
-    for (size_t at = 0; at < body.size(); ++at) {
-      write_before(at);
-      written.push_back(std::move(body[at]));
-    }
-    write_before(body.size());
+    interleave_held(
+        body.size(), &aliases, [&](size_t at) { written.push_back(std::move(body[at])); },
+        [&](const HeldAlias& alias) {
+          written.push_back(into_module_item(assign_to(alias.value, alias.target), link_ctxt_));
+        });
     body = std::move(written);
   }
   held_aliases_.clear();

@@ -106,19 +106,9 @@ class Modules {
     }
     size_t index = 0;
     for (const auto& [id, module] : modules_) {
-      const std::vector<HeldAlias>* aliases = held_at(index++);
-      size_t next = 0;
-      auto held_before = [&](size_t at) {
-        if (aliases == nullptr) return;
-        for (; next < aliases->size() && (*aliases)[next].before <= at; ++next) {
-          held(id, (*aliases)[next]);
-        }
-      };
-      for (size_t at = 0; at < module.body.size(); ++at) {
-        held_before(at);
-        f(id, module.body[at]);
-      }
-      held_before(module.body.size());
+      interleave_held(
+          module.body.size(), held_at(index++), [&](size_t at) { f(id, module.body[at]); },
+          [&](const HeldAlias& alias) { held(id, alias); });
     }
     for (const auto& [id, items] : appended_items_) {
       for (const kuv_ast::ModuleItem& item : items) f(id, item);
@@ -229,22 +219,37 @@ class Modules {
         return keep(item);
       }
     };
-    size_t next = 0;
     size_t kept = 0;
-    auto place_held = [&](size_t at) {
+    interleave_held(
+        items.size(), aliases,
+        [&](size_t i) {
+          if (!kept_item(items[i])) return;
+          if (kept != i) items[kept] = std::move(items[i]);
+          ++kept;
+        },
+        [&](HeldAlias& alias) { alias.before = kept; });
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
+  }
+
+  // Walks a list of `size` items and the aliases held for it (or null) in
+  // the order their statements would stand: `on_item(at)` for each index,
+  // each held alias to `on_alias` before the item it stands before, those
+  // standing at the end after the last item.
+  template <class Aliases, class OnItem, class OnAlias>
+  static void interleave_held(size_t size, Aliases* aliases, OnItem&& on_item,
+                              OnAlias&& on_alias) {
+    size_t next = 0;
+    auto held_before = [&](size_t at) {
       if (aliases == nullptr) return;
       for (; next < aliases->size() && (*aliases)[next].before <= at; ++next) {
-        (*aliases)[next].before = kept;
+        on_alias((*aliases)[next]);
       }
     };
-    for (size_t i = 0; i < items.size(); ++i) {
-      place_held(i);
-      if (!kept_item(items[i])) continue;
-      if (kept != i) items[kept] = std::move(items[i]);
-      ++kept;
+    for (size_t at = 0; at < size; ++at) {
+      held_before(at);
+      on_item(at);
     }
-    place_held(items.size());
-    items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
+    held_before(size);
   }
 
   // The aliases held for the module at `index` of `modules_`; null when
