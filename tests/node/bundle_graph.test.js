@@ -42,6 +42,27 @@ test('a fault in a dependency rejects with that module\'s chain and writes nothi
         `the name v is imported twice (${file}:2:10)`],
     },
     {
+      dep: "import { v } from './leaf';\nexport function v(): number { return 1; }\n",
+      said: (file) => ['load_transformed failed', 'failed to analyze module',
+        `the name v is imported and declared (${file}:2:17)`],
+    },
+    {
+      dep: "import { v as w } from './leaf';\nconst [a, w] = [1, 2];\nexport const v = a;\n",
+      said: (file) => ['load_transformed failed', 'failed to analyze module',
+        `the name w is imported and declared (${file}:2:11)`],
+    },
+    {
+      // Linking gives an exported name one binding: a second is refused.
+      dep: 'export const v = 1;\nexport { v };\n',
+      said: (file) => ['load_transformed failed', 'failed to analyze module',
+        `the name v is exported twice (${file}:2:10)`],
+    },
+    {
+      dep: 'export const v = 1;\nexport default 1;\nexport default class {}\n',
+      said: (file) => ['load_transformed failed', 'failed to analyze module',
+        `the name default is exported twice (${file}:3:1)`],
+    },
+    {
       dep: "import { \"a-b\" as x } from './leaf';\nexport const v = x;\n",
       said: () => ['load_transformed failed', 'failed to analyze module',
         'not implemented: module string names unimplemented'],

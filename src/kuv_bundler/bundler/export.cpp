@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 
 #include "kuv_bundler/job_state.hpp"
 #include "kuv_common/hygiene.hpp"
@@ -35,6 +36,7 @@ class ExportFinder {
     if (auto* named = std::get_if<kuv_ast::NamedExport>(&decl.base())) return named_export(*named);
     if (std::holds_alternative<kuv_ast::ExportDefaultDecl>(decl.base()) ||
         std::holds_alternative<kuv_ast::ExportDefaultExpr>(decl.base())) {
+      if (auto once = own_name(default_id().sym(), decl.span().lo); !once) return once;
       items(std::nullopt).push_back(SingleSpecifier{default_id(), std::nullopt});
       return {};
     }
@@ -79,23 +81,25 @@ class ExportFinder {
 
   kuv::Result<void> export_decl(kuv_ast::Decl& decl) {
     auto& own = items(std::nullopt);
-    auto single = [&](const kuv_ast::Ident& name) {
+    auto single = [&](const kuv_ast::Ident& name) -> kuv::Result<void> {
+      if (auto once = own_name(name.sym, name.span.lo); !once) return once;
       own.push_back(SingleSpecifier{Id(name), std::nullopt});
+      return {};
     };
     if (auto* var = std::get_if<kuv_ast::Box<kuv_ast::VarDecl>>(&decl.base())) {
       for (const kuv_ast::VarDeclarator& declarator : (*var)->decls) {
-        for (const Id& id : kuv_utils::find_pat_ids<Id>(declarator.name)) {
-          own.push_back(SingleSpecifier{id, std::nullopt});
+        for (const kuv_ast::Ident& name : kuv_utils::find_pat_ids<kuv_ast::Ident>(declarator.name)) {
+          if (auto done = single(name); !done) return done;
         }
       }
     } else if (auto* cls = std::get_if<kuv_ast::ClassDecl>(&decl.base())) {
-      single(cls->ident);
+      return single(cls->ident);
     } else if (auto* fn = std::get_if<kuv_ast::FnDecl>(&decl.base())) {
-      single(fn->ident);
+      return single(fn->ident);
     } else if (auto* iface = std::get_if<kuv_ast::Box<kuv_ast::TsInterfaceDecl>>(&decl.base())) {
-      single((*iface)->id);
+      return single((*iface)->id);
     } else if (auto* alias = std::get_if<kuv_ast::Box<kuv_ast::TsTypeAliasDecl>>(&decl.base())) {
-      single((*alias)->id);
+      return single((*alias)->id);
     } else if (auto* e = std::get_if<kuv_ast::Box<kuv_ast::TsEnumDecl>>(&decl.base())) {
       return kuv::fail("Decl in ExportDecl: enum " + std::string((*e)->id.sym.view()));
     } else {
@@ -124,8 +128,14 @@ class ExportFinder {
         auto* exported = std::get_if<kuv_ast::Ident>(&one->exported->base());
         if (exported == nullptr) return kuv::fail(std::string(kModuleStringNames));
         exported->span.ctxt = export_ctxt_;
+        if (!named.src) {
+          if (auto once = own_name(exported->sym, exported->span.lo); !once) return once;
+        }
         group.push_back(SingleSpecifier{Id(*exported), Id(*orig)});
       } else if (auto* def = std::get_if<kuv_ast::ExportDefaultSpecifier>(&specifier.base())) {
+        if (!named.src) {
+          if (auto once = own_name(def->exported.sym, def->exported.span.lo); !once) return once;
+        }
         group.push_back(SingleSpecifier{Id(def->exported), default_id()});
       } else {
         auto& ns = std::get<kuv_ast::ExportNamespaceSpecifier>(specifier.base());
@@ -145,9 +155,20 @@ class ExportFinder {
     return {};
   }
 
+  // A name the module exports of its own, which it may export once: linking
+  // gives each such name one binding, and a second would leave two
+  // bindings claiming it.
+  kuv::Result<void> own_name(kuv_common::InternedStr name, kuv_common::BytePosition at) {
+    if (own_names_.insert(name).second) return {};
+    std::string said = "the name " + name.str() + " is exported twice";
+    if (auto where = bundler_.registry()->position_text(at)) said += " (" + *where + ")";
+    return kuv::fail(std::move(said));
+  }
+
   Bundler& bundler_;
   const kuv_common::FileName& path_;
   kuv_common::HygieneContext export_ctxt_;
+  std::unordered_set<kuv_common::InternedStr> own_names_;
 };
 
 }  // namespace

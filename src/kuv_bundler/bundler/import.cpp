@@ -438,8 +438,30 @@ void ImportHandler::visit_mut_jsx_object(kuv_ast::JSXObject& object) {
 
 namespace {
 
-// A name bound by two imports of one module is a program error (no runtime
-// would load the module); merging would otherwise declare it twice.
+// "the name <name><what> (<where>)", the place given when the registry
+// knows it.
+std::string said_at(const Bundler& bundler, const kuv_ast::Ident& name, std::string_view what) {
+  std::string said = "the name " + name.sym.str() + std::string(what);
+  if (auto where = bundler.registry()->position_text(name.span.lo)) said += " (" + *where + ")";
+  return said;
+}
+
+// The declarations a top-level item makes for the module's own scope
+// (variables, functions and classes, exported or not); other items and
+// types make none here.
+const kuv_ast::Decl* top_level_decl(const kuv_ast::ModuleItem& item) {
+  if (const auto* stmt = std::get_if<kuv_ast::Stmt>(&item.base())) {
+    return kuv_ast::get_node_if<kuv_ast::Decl>(&stmt->base());
+  }
+  const auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
+  const auto* exported = decl ? std::get_if<kuv_ast::ExportDecl>(&decl->base()) : nullptr;
+  return exported ? &exported->decl : nullptr;
+}
+
+// A name bound by two imports of one module, or by an import and a
+// declaration of the module's own, is a program error (no runtime would
+// load the module); merging would otherwise declare it twice, or make the
+// import an alias of itself.
 kuv::Result<void> refuse_names_imported_twice(const Bundler& bundler, const kuv_ast::Module& module) {
   std::unordered_set<kuv_ast::IdentKey> bound;
   for (const kuv_ast::ModuleItem& item : module.body) {
@@ -458,9 +480,27 @@ kuv::Result<void> refuse_names_imported_twice(const Bundler& bundler, const kuv_
         local = &ns->local;
       }
       if (local == nullptr || bound.insert(local->to_id()).second) continue;
-      std::string said = "the name " + local->sym.str() + " is imported twice";
-      if (auto where = bundler.registry()->position_text(local->span.lo)) said += " (" + *where + ")";
-      return kuv::fail(std::move(said));
+      return kuv::fail(said_at(bundler, *local, " is imported twice"));
+    }
+  }
+  if (bound.empty()) return {};
+  for (const kuv_ast::ModuleItem& item : module.body) {
+    const kuv_ast::Decl* decl = top_level_decl(item);
+    if (decl == nullptr) continue;
+    auto refuse = [&](const kuv_ast::Ident& name) -> kuv::Result<void> {
+      if (!bound.contains(name.to_id())) return {};
+      return kuv::fail(said_at(bundler, name, " is imported and declared"));
+    };
+    if (const auto* var = kuv_ast::get_node_if<kuv_ast::VarDecl>(&decl->base())) {
+      for (const kuv_ast::VarDeclarator& declarator : var->decls) {
+        for (const kuv_ast::Ident& name : kuv_utils::find_pat_ids<kuv_ast::Ident>(declarator.name)) {
+          if (auto done = refuse(name); !done) return done;
+        }
+      }
+    } else if (const auto* fn = std::get_if<kuv_ast::FnDecl>(&decl->base())) {
+      if (auto done = refuse(fn->ident); !done) return done;
+    } else if (const auto* cls = std::get_if<kuv_ast::ClassDecl>(&decl->base())) {
+      if (auto done = refuse(cls->ident); !done) return done;
     }
   }
   return {};
