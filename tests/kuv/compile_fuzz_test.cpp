@@ -20,80 +20,13 @@
 #include "kuv/compiler.hpp"
 #include "request_test_util.hpp"
 #include "scratch_dir.hpp"
+#include "source_mutations.hpp"
 #include "source_texts.hpp"
 
 namespace compile_fuzz {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string join(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\n";
-  return out;
-}
-
-// Pieces that keep a statement or an expression well formed more often than
-// not where they land, and that reach the rewrites of the back ends.
-constexpr std::string_view kPieces[] = {
-    "?.",        "!",         " as any",    "...",         "async ",   "await ",
-    "static ",   "readonly ", "private ",   "export ",     "const ",   "let ",
-    "this.",     "super.",    "typeof ",    "void ",       "delete ",  "new ",
-    "() => {}",  "[]",        "{}",         "null",        "`${x}`",   "?? ",
-    "<T>",       "x?.[0]",    "label: ",    "return ",     "break;",   "continue;",
-    "class A extends B { constructor() { super(); } }",    "enum E { A = 1, B }",
-    "type T = { a: string; b?: number };",                 "interface I { f(): void }",
-    "function* g() { yield 1; }",                          "for (const [k, v] of m) {}",
-    "switch (x) { case 1: break; default: }",              "try { a(); } catch (e) { b(); } finally {}",
-    "let { a, b: [c, ...d] } = e;",                        "import { a as b } from \"m\";",
-    "export default class {}",                             "if (a) b(); else if (c) d();",
-};
-
-std::string mutate(const std::vector<std::string>& corpus, std::mt19937& rng) {
-  auto pick = [&](size_t n) { return n == 0 ? size_t{0} : size_t{rng() % n}; };
-  std::vector<std::string> lines = lines_of(corpus[pick(corpus.size())]);
-  const int mutations = 1 + static_cast<int>(pick(4));
-  for (int m = 0; m < mutations; ++m) {
-    const size_t at = pick(lines.size() + 1);
-    switch (pick(6)) {
-      case 0: {  // a line of another file
-        const std::vector<std::string> other = lines_of(corpus[pick(corpus.size())]);
-        if (!other.empty()) lines.insert(lines.begin() + at, other[pick(other.size())]);
-        break;
-      }
-      case 1:  // a line repeated
-        if (at < lines.size()) lines.insert(lines.begin() + at, lines[at]);
-        break;
-      case 2:  // a line dropped
-        if (at < lines.size()) lines.erase(lines.begin() + at);
-        break;
-      case 3:  // two lines swapped
-        if (!lines.empty()) std::swap(lines[pick(lines.size())], lines[pick(lines.size())]);
-        break;
-      case 4: {  // a run of lines of another file
-        const std::vector<std::string> other = lines_of(corpus[pick(corpus.size())]);
-        const size_t from = pick(other.size());
-        const size_t to = std::min(other.size(), from + 1 + pick(12));
-        lines.insert(lines.begin() + at, other.begin() + from, other.begin() + to);
-        break;
-      }
-      default: {  // a piece inserted within a line
-        if (at >= lines.size()) break;
-        std::string& line = lines[at];
-        line.insert(pick(line.size() + 1), kPieces[pick(std::size(kPieces))]);
-        break;
-      }
-    }
-  }
-  return join(lines);
-}
 
 class CompileFuzz : public kuv_test::ScratchDir {};
 
@@ -105,7 +38,7 @@ TEST_F(CompileFuzz, MutatedSourcesCompileOrFailWithAReport) {
   size_t kotlin_written = 0, swift_written = 0, failed = 0;
   constexpr int kInputs = 1500;
   for (int i = 0; i < kInputs; ++i) {
-    const std::string text = mutate(corpus, rng);
+    const std::string text = kuv_test::mutate(corpus, rng);
     kuv_test::write(dir / "src" / "a.kuv", text);
     const bool map = i % 2 == 0;
     const bool comments = i % 3 == 0;
