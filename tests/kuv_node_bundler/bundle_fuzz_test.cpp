@@ -1,12 +1,12 @@
 // Robustness of the whole bundle road on both targets: programs of a few
 // modules, each a mutated copy of a golden source, linked to one another by
-// named, namespace and default imports, star and named re-exports and
-// import cycles, bundle or fail with a report, within time, and never
-// through an internal failure of the loader, the linker, the optimizer, the
-// pass chains or the printers. A failure writes nothing. The inputs come
-// from a fixed seed, so a failure reproduces; the sanitizer build runs the
-// same inputs, which is where a pass reading freed or uninitialized memory
-// shows.
+// named, namespace and default imports, star and named re-exports, import
+// cycles, `require` calls, dynamic imports and a JSON module, bundle or fail
+// with a report, within time, and never through an internal failure of the
+// loader, the linker, the optimizer, the pass chains or the printers. A
+// failure writes nothing. The inputs come from a fixed seed, so a failure
+// reproduces; the sanitizer build runs the same inputs, which is where a
+// pass reading freed or uninitialized memory shows.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -58,7 +58,8 @@ const Links kLinks[] = {
     // main.kuv
     {{"import { b1, b2 as two } from './b';", "import * as c from './c';",
       "import d from './d';", "import { C } from './c';", "export * from './b';",
-      "export { d };"},
+      "export { d };", "import data from './data.json';", "const r = require('./d');",
+      "const later = import('./b');"},
      {"export const total = b1 + two() + c.c1;", "export default function run(): number { return d(); }",
       "new C();", "console.log(c);"}},
     // b.kuv
@@ -122,6 +123,10 @@ TEST_F(BundleFuzz, MutatedProgramsBundleOrFailWithAReport) {
       std::ofstream(dir / "src" / kNames[m]) << text;
       program += std::string("// ") + kNames[m] + "\n" + text;
     }
+    // A JSON module, well formed or not.
+    const char* json = rng() % 4 == 0 ? "{\"a\": [1, }" : "{\"a\": [1, 2], \"b\": {\"c\": null}}";
+    std::ofstream(dir / "src" / "data.json") << json;
+    program += std::string("// data.json\n") + json + "\n";
 
     for (size_t t = 0; t < std::size(targets); ++t) {
       const Target& target = targets[t];
