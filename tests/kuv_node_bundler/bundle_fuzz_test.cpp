@@ -1,12 +1,12 @@
 // Robustness of the whole bundle road on both targets: programs of a few
 // modules, each a mutated copy of a golden source, linked to one another by
 // named, namespace and default imports, star and named re-exports, import
-// cycles, `require` calls, dynamic imports and a JSON module, bundle or fail
-// with a report, within time, and never through an internal failure of the
-// loader, the linker, the optimizer, the pass chains or the printers. A
-// failure writes nothing. The inputs come from a fixed seed, so a failure
-// reproduces; the sanitizer build runs the same inputs, which is where a
-// pass reading freed or uninitialized memory shows.
+// cycles, `require` calls, dynamic imports, `import.meta`, a package and a
+// JSON module, bundle or fail with a report, within time, and never through
+// an internal failure of the loader, the linker, the optimizer, the pass
+// chains or the printers. A failure writes nothing. The inputs come from a
+// fixed seed, so a failure reproduces; the sanitizer build runs the same
+// inputs, which is where a pass reading freed or uninitialized memory shows.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -59,12 +59,14 @@ const Links kLinks[] = {
     {{"import { b1, b2 as two } from './b';", "import * as c from './c';",
       "import d from './d';", "import { C } from './c';", "export * from './b';",
       "export { d };", "import data from './data.json';", "const r = require('./d');",
-      "const later = import('./b');"},
+      "const later = import('./b');", "import { Api } from 'io.brenlo.kuv';",
+      "const here = import.meta.url;"},
      {"export const total = b1 + two() + c.c1;", "export default function run(): number { return d(); }",
       "new C();", "console.log(c);"}},
     // b.kuv
     {{"export const b1 = 1;", "export function b2(): number { return b1 + 1; }",
-      "export * from './c';", "export { c1 as renamed } from './c';", "import { c1 } from './c';"},
+      "export * from './c';", "export { c1 as renamed } from './c';", "import { c1 } from './c';",
+      "export * as spaced from './d';"},
      {"export let unused = b1;", "export class B { get v(): number { return b1; } }"}},
     // c.kuv
     {{"export let c1 = 2;", "export class C { m(): number { return c1; } }", "import { total } from './main';",
