@@ -47,6 +47,12 @@ test('a fault in a dependency rejects with that module\'s chain and writes nothi
         `the name v is imported and declared (${file}:2:17)`],
     },
     {
+      // A type-only import too: the bundle would declare the name twice.
+      dep: "import type { v } from './leaf';\nexport class v {}\n",
+      said: (file) => ['load_transformed failed', 'failed to analyze module',
+        `the name v is imported and declared (${file}:2:14)`],
+    },
+    {
       dep: "import { v as w } from './leaf';\nconst [a, w] = [1, 2];\nexport const v = a;\n",
       said: (file) => ['load_transformed failed', 'failed to analyze module',
         `the name w is imported and declared (${file}:2:11)`],
