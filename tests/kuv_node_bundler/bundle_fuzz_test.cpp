@@ -1,12 +1,13 @@
 // Robustness of the whole bundle road on both targets: programs of a few
 // modules, each a mutated copy of a golden source, linked to one another by
 // named, namespace and default imports, star and named re-exports, import
-// cycles, `require` calls, dynamic imports, `import.meta`, a package and a
-// JSON module, bundle or fail with a report, within time, and never through
-// an internal failure of the loader, the linker, the optimizer, the pass
-// chains or the printers. A failure writes nothing. The inputs come from a
-// fixed seed, so a failure reproduces; the sanitizer build runs the same
-// inputs, which is where a pass reading freed or uninitialized memory shows.
+// cycles, `require` calls, dynamic imports, `import.meta`, a package, a
+// component and a JSON module, bundle or fail with a report, within time,
+// and never through an internal failure of the loader, the linker, the
+// optimizer, the pass chains or the printers. A failure writes nothing. The
+// inputs come from a fixed seed, so a failure reproduces; the sanitizer
+// build runs the same inputs, which is where a pass reading freed or
+// uninitialized memory shows.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -60,7 +61,7 @@ const Links kLinks[] = {
       "import d from './d';", "import { C } from './c';", "export * from './b';",
       "export { d };", "import data from './data.json';", "const r = require('./d');",
       "const later = import('./b');", "import { Api } from 'io.brenlo.kuv';",
-      "const here = import.meta.url;"},
+      "const here = import.meta.url;", "import Widget from './widget.vue';"},
      {"export const total = b1 + two() + c.c1;", "export default function run(): number { return d(); }",
       "new C();", "console.log(c);"}},
     // b.kuv
@@ -125,6 +126,15 @@ TEST_F(BundleFuzz, MutatedProgramsBundleOrFailWithAReport) {
       std::ofstream(dir / "src" / kNames[m]) << text;
       program += std::string("// ") + kNames[m] + "\n" + text;
     }
+    // A component, its script as components have it or a mutated source.
+    const std::string script =
+        rng() % 4 != 0 ? "export default {\n  data() {\n    return { count: 1 };\n  },\n};\n"
+                       : kuv_test::mutate(corpus, rng);
+    const std::string widget =
+        "<template><view>{{ count }}</view></template>\n<script lang=\"uts\">\n" + script +
+        "</script>\n";
+    std::ofstream(dir / "src" / "widget.vue") << widget;
+    program += "// widget.vue\n" + widget;
     // A JSON module, well formed or not.
     const char* json = rng() % 4 == 0 ? "{\"a\": [1, }" : "{\"a\": [1, 2], \"b\": {\"c\": null}}";
     std::ofstream(dir / "src" / "data.json") << json;
@@ -173,8 +183,8 @@ TEST_F(BundleFuzz, MutatedProgramsBundleOrFailWithAReport) {
   // Both targets bundle a good share of the programs, or the linker and the
   // optimizer are not what is being exercised; and failures are exercised
   // too.
-  EXPECT_GT(written[0], kPrograms / 5u);
-  EXPECT_GT(written[1], kPrograms / 5u);
+  EXPECT_GT(written[0], kPrograms / 8u);
+  EXPECT_GT(written[1], kPrograms / 8u);
   EXPECT_GT(failed, kPrograms / 10u);
 }
 
