@@ -4,6 +4,7 @@
 // same one on every run and thread count, and nothing is written.
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
+const fs = require('node:fs');
 const path = require('node:path');
 const { test } = require('node:test');
 const { addonPath, filesUnder, rejection, scratchProjects } = require('./helpers');
@@ -67,6 +68,11 @@ test('a fault in a dependency rejects with that module\'s chain and writes nothi
       dep: 'export const v = 1;\nexport default 1;\nexport default class {}\n',
       said: (file) => ['load_transformed failed', 'failed to analyze module',
         `the name default is exported twice (${file}:3:1)`],
+    },
+    {
+      dep: 'export function v(a: string): void;\nexport function v(a: any): void {}\n',
+      said: (file) => ['load_transformed failed', 'failed to analyze module',
+        `the function v is exported with overload signatures, which bundles do not link (${file}:2:17)`],
     },
     {
       dep: "import { \"a-b\" as x } from './leaf';\nexport const v = x;\n",
@@ -154,4 +160,16 @@ test('50 requests at once, each faulty in another module, each get their own cha
     assertLinesInOrder(outcome.reason.message, ['load_transformed failed',
       `Bundler.loader.load(${path.join(dir, 'src', `${faulty}.kuv`)}) failed`]);
   });
+});
+
+test('overloads a module keeps to itself bundle as written, signatures and all', async () => {
+  const files = {
+    'main.kuv': "import { v } from './dep';\nconsole.log(v);\n",
+    'dep.kuv': 'function f(a: string): void;\nfunction f(a: any): void { console.log(a); }\n'
+      + 'f(1);\nexport const v = 1;\n',
+  };
+  const { dir, options } = project(files);
+  await kuv.bundleKotlin(options('main.kuv'));
+  const text = fs.readFileSync(path.join(dir, 'out', 'main.kt'), 'utf8');
+  assertLinesInOrder(text, ['fun f(a: String): Unit;', 'fun f(a: Any): Unit {', 'f(1);']);
 });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "kuv_bundler/job_state.hpp"
@@ -95,6 +96,11 @@ class ExportFinder {
     } else if (auto* cls = std::get_if<kuv_ast::ClassDecl>(&decl.base())) {
       return single(cls->ident);
     } else if (auto* fn = std::get_if<kuv_ast::FnDecl>(&decl.base())) {
+      if (signatures_.contains(fn->ident.sym)) {
+        return kuv::fail(said_at(fn->ident, "the function ",
+                                 " is exported with overload signatures, which bundles do not link"));
+      }
+      if (!fn->function->body) signatures_.insert(fn->ident.sym);
       return single(fn->ident);
     } else if (auto* iface = std::get_if<kuv_ast::Box<kuv_ast::TsInterfaceDecl>>(&decl.base())) {
       return single((*iface)->id);
@@ -160,15 +166,28 @@ class ExportFinder {
   // bindings claiming it.
   kuv::Result<void> own_name(kuv_common::InternedStr name, kuv_common::BytePosition at) {
     if (own_names_.insert(name).second) return {};
-    std::string said = "the name " + name.str() + " is exported twice";
+    return kuv::fail(said_at(name, at, "the name ", " is exported twice"));
+  }
+
+  // "<before><name><after> (<where>)", the place given when the registry
+  // knows it.
+  std::string said_at(kuv_common::InternedStr name, kuv_common::BytePosition at,
+                      std::string_view before, std::string_view after) const {
+    std::string said = std::string(before) + name.str() + std::string(after);
     if (auto where = bundler_.registry()->position_text(at)) said += " (" + *where + ")";
-    return kuv::fail(std::move(said));
+    return said;
+  }
+  std::string said_at(const kuv_ast::Ident& name, std::string_view before,
+                      std::string_view after) const {
+    return said_at(name.sym, name.span.lo, before, after);
   }
 
   Bundler& bundler_;
   const kuv_common::FileName& path_;
   kuv_common::HygieneContext export_ctxt_;
   std::unordered_set<kuv_common::InternedStr> own_names_;
+  // Names exported by a function signature without a body.
+  std::unordered_set<kuv_common::InternedStr> signatures_;
 };
 
 }  // namespace
