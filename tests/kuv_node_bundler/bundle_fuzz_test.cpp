@@ -146,10 +146,13 @@ TEST_F(BundleFuzz, MutatedProgramsBundleOrFailWithAReport) {
       std::string output = "{\"outDir\":" + json_text((dir / "out").string()) +
                            ",\"extname\":\"" + target.extname + "\",\"noColor\":true";
       if (map) output += ",\"sourceMap\":" + json_text((dir / "map").string());
+      if (map && i % 3 == 0) output += ",\"inlineSourcesContent\":false";
       if (i % 5 == 0) output += ",\"package\":\"io.kuv.fuzz\"";
-      const std::string options = "{\"input\":{\"root\":" + json_text((dir / "src").string()) +
-                                  ",\"filename\":" + json_text((dir / "src" / "main.kuv").string()) +
-                                  "},\"output\":" + output + "}}";
+      if (i % 4 == 1) output += ",\"logFilename\":true";
+      std::string input = "{\"root\":" + json_text((dir / "src").string()) +
+                          ",\"filename\":" + json_text((dir / "src" / "main.kuv").string());
+      if (i % 7 == 3) input += ",\"comments\":true,\"pluginId\":\"kuv-fuzz\"";
+      const std::string options = "{\"input\":" + input + "},\"output\":" + output + "}}";
 
       // An internal failure rejects the request like any other, but it is
       // also reported on the standard error.
