@@ -23,6 +23,23 @@ namespace kuv_ast::detail {
 namespace {
 
 std::atomic<int64_t> g_regions_in_use{0};
+// Of those, the regions of parses' own (TreeRegions) open now.
+std::atomic<int64_t> g_own_regions_in_use{0};
+// The most in use at once, packed with the parses' own count at that moment
+// (own in the low 32 bits) so that both are read and reset together.
+std::atomic<uint64_t> g_regions_peak{0};
+
+void note_region_taken(bool own) noexcept {
+  const int64_t now = g_regions_in_use.fetch_add(1, std::memory_order_relaxed) + 1;
+  const int64_t own_now =
+      own ? g_own_regions_in_use.fetch_add(1, std::memory_order_relaxed) + 1
+          : g_own_regions_in_use.load(std::memory_order_relaxed);
+  const uint64_t packed = (static_cast<uint64_t>(now) << 32) | static_cast<uint32_t>(own_now);
+  uint64_t seen = g_regions_peak.load(std::memory_order_relaxed);
+  while ((seen >> 32) < static_cast<uint64_t>(now) &&
+         !g_regions_peak.compare_exchange_weak(seen, packed, std::memory_order_relaxed)) {
+  }
+}
 
 // The large blocks in use, counted in stripes that each sit on a cache line
 // of their own, one stripe per thread (threads past the stripes share
@@ -358,6 +375,14 @@ uint64_t region_allocations_on_thread() noexcept { return tl_region.taken; }
 
 size_t region_bytes_mapped() noexcept { return region_pool().bytes_mapped(); }
 
+RegionsPeak take_regions_peak() noexcept {
+  const uint64_t now = static_cast<uint64_t>(g_regions_in_use.load(std::memory_order_relaxed));
+  const uint64_t own = static_cast<uint64_t>(g_own_regions_in_use.load(std::memory_order_relaxed));
+  const uint64_t was = g_regions_peak.exchange((now << 32) | static_cast<uint32_t>(own),
+                                               std::memory_order_relaxed);
+  return RegionsPeak{static_cast<int64_t>(was >> 32), static_cast<int64_t>(was & 0xffffffffu)};
+}
+
 int64_t large_blocks_in_use() noexcept { return g_large_blocks_in_use.sum(); }
 
 void region_free(RegionHeader* region) noexcept {
@@ -445,7 +470,7 @@ void* region_refill(size_t size) {
     }
   }
   void* raw = region_pool().take();
-  g_regions_in_use.fetch_add(1, std::memory_order_relaxed);
+  note_region_taken(c.own != nullptr);
   KUV_REGION_UNPOISON(raw, sizeof(RegionHeader));
   auto* region = ::new (raw) RegionHeader{kOpenBias, nullptr};
   char* begin = static_cast<char*>(raw) + sizeof(RegionHeader);
@@ -527,6 +552,7 @@ TreeRegions::~TreeRegions() {
   detail::set_aside(c, own);
   for (detail::RegionHeader* region = own.filled; region != nullptr;) {
     detail::RegionHeader* next = region->next_filled;
+    detail::g_own_regions_in_use.fetch_sub(1, std::memory_order_relaxed);
     detail::region_free(region);
     region = next;
   }
