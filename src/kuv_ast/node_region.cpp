@@ -97,14 +97,14 @@ void retire(RegionCursor& c) noexcept {
   if (region->live.fetch_sub(fold, std::memory_order_acq_rel) == fold) region_free(region);
 }
 
-// Regions are handed out from chunks of eight, mapped from the system whole,
-// each aligned to its size. A chunk is as large as the processor's large
-// page, and the system is asked to back it with one: a chunk then costs one
-// mapping call and one page fault instead of eight calls and five hundred
-// faults, taken under the process's memory-map lock that every thread's
+// Regions are handed out from chunks of thirty-two, mapped from the system
+// whole, each aligned to its size. A chunk is as large as the processor's
+// large page, and the system is asked to back it with one: a chunk then
+// costs one mapping call and one page fault instead of thirty-two calls and
+// five hundred faults, taken under the process's memory-map lock that every thread's
 // faults and mappings share. A chunk goes back to the system once none of
 // its regions is in use, unless it is kept for the next refill.
-constexpr size_t kChunkRegions = 8;
+constexpr size_t kChunkRegions = region_chunks::kChunkBytes / kRegionSize;
 constexpr size_t kChunkSize = kChunkRegions * kRegionSize;
 static_assert(kChunkSize == region_chunks::kChunkBytes);
 // Empty chunks are kept for reuse on every thread's behalf, as many as the
@@ -116,7 +116,7 @@ static_assert(kChunkSize == region_chunks::kChunkBytes);
 // which empties regions of many chunks in turn, would pay a system call and
 // later faults for each.
 
-static_assert(kChunkRegions <= 8, "a chunk's regions are one byte of flags");
+static_assert(kChunkRegions <= 32, "a chunk's regions are one word of flags");
 
 #if defined(__SANITIZE_ADDRESS__)
 // Under the address sanitizer chunks come from the heap, whose blocks the
@@ -157,7 +157,7 @@ void unmap_chunk(void* raw) noexcept { ::munmap(raw, kChunkSize); }
 #endif
 
 // The process's chunks and which of their regions are in use. Taken once per
-// region filled or emptied (every few thousand nodes), so one lock serves
+// region filled or emptied (every several hundred nodes), so one lock serves
 // all threads.
 class RegionPool {
  public:
@@ -169,7 +169,7 @@ class RegionPool {
     const uintptr_t base = open_.back();
     Chunk& used = chunks_.find(base)->second;
     const auto at = static_cast<unsigned>(std::countr_one(used));
-    used = static_cast<uint8_t>(used | (1u << at));
+    used |= Chunk{1} << at;
     if (used == kFull) open_.pop_back();
     return reinterpret_cast<void*>(base + at * kRegionSize);
   }
@@ -177,7 +177,7 @@ class RegionPool {
   void give(void* region) noexcept {
     const auto address = reinterpret_cast<uintptr_t>(region);
     const uintptr_t base = address & ~uintptr_t{kChunkSize - 1};
-    const auto bit = static_cast<uint8_t>(1u << ((address - base) / kRegionSize));
+    const Chunk bit = Chunk{1} << ((address - base) / kRegionSize);
     void* unmap = nullptr;
     {
       std::lock_guard lock(mutex_);
@@ -185,7 +185,7 @@ class RegionPool {
       assert(found != chunks_.end() && (found->second & bit) != 0);
       Chunk& used = found->second;
       const bool was_full = used == kFull;
-      used = static_cast<uint8_t>(used & ~bit);
+      used &= ~bit;
       if (used == 0) {
         if (!was_full) open_.erase(std::find(open_.begin(), open_.end(), base));
         if (empty_.size() < empty_cap_) {
@@ -235,10 +235,9 @@ class RegionPool {
   }
 
  private:
-  static constexpr auto kFull = static_cast<uint8_t>((1u << kChunkRegions) - 1);
-
   // Regions handed out, one bit each.
-  using Chunk = uint8_t;
+  using Chunk = uint32_t;
+  static constexpr Chunk kFull = ~Chunk{0} >> (32 - kChunkRegions);
 
   // Gives the last kept empty chunk back to the system.
   void unmap_last_empty() noexcept {
