@@ -31,9 +31,8 @@ std::atomic<uint64_t> g_regions_peak{0};
 
 void note_region_taken(bool own) noexcept {
   const int64_t now = g_regions_in_use.fetch_add(1, std::memory_order_relaxed) + 1;
-  const int64_t own_now =
-      own ? g_own_regions_in_use.fetch_add(1, std::memory_order_relaxed) + 1
-          : g_own_regions_in_use.load(std::memory_order_relaxed);
+  const int64_t own_now = own ? g_own_regions_in_use.fetch_add(1, std::memory_order_relaxed) + 1
+                              : g_own_regions_in_use.load(std::memory_order_relaxed);
   const uint64_t packed = (static_cast<uint64_t>(now) << 32) | static_cast<uint32_t>(own_now);
   uint64_t seen = g_regions_peak.load(std::memory_order_relaxed);
   while ((seen >> 32) < static_cast<uint64_t>(now) &&
@@ -377,8 +376,8 @@ size_t region_bytes_mapped() noexcept { return region_pool().bytes_mapped(); }
 RegionsPeak take_regions_peak() noexcept {
   const uint64_t now = static_cast<uint64_t>(g_regions_in_use.load(std::memory_order_relaxed));
   const uint64_t own = static_cast<uint64_t>(g_own_regions_in_use.load(std::memory_order_relaxed));
-  const uint64_t was = g_regions_peak.exchange((now << 32) | static_cast<uint32_t>(own),
-                                               std::memory_order_relaxed);
+  const uint64_t was =
+      g_regions_peak.exchange((now << 32) | static_cast<uint32_t>(own), std::memory_order_relaxed);
   return RegionsPeak{static_cast<int64_t>(was >> 32), static_cast<int64_t>(was & 0xffffffffu)};
 }
 

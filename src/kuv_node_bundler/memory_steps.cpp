@@ -45,10 +45,9 @@ std::optional<MemorySteps> MemorySteps::from_env() {
 void MemorySteps::end(std::string_view step) {
   const Status status = read_status();
   const kuv_ast::detail::RegionsPeak peak = kuv_ast::detail::take_regions_peak();
-  marks_.push_back(Mark{std::string(step), status.rss, status.peak,
-                        kuv_ast::detail::regions_in_use(), peak.regions, peak.own,
-                        static_cast<int64_t>(kuv_ast::detail::region_bytes_mapped()),
-                        heap::figures()});
+  marks_.push_back(Mark{
+      std::string(step), status.rss, status.peak, kuv_ast::detail::regions_in_use(), peak.regions,
+      peak.own, static_cast<int64_t>(kuv_ast::detail::region_bytes_mapped()), heap::figures()});
 }
 
 std::string MemorySteps::line() const {
@@ -57,11 +56,13 @@ std::string MemorySteps::line() const {
     const Mark& m = marks_[i];
     if (i != 0) out += ',';
     out += "{\"step\":\"" + m.step + "\",\"rss\":" + std::to_string(m.rss) +
-           ",\"peak\":" + std::to_string(m.peak) + ",\"regions\":" + std::to_string(m.regions) + ",\"regionBytes\":" +
+           ",\"peak\":" + std::to_string(m.peak) + ",\"regions\":" + std::to_string(m.regions) +
+           ",\"regionBytes\":" +
            std::to_string(m.regions * static_cast<int64_t>(kuv_ast::detail::kRegionSize)) +
            ",\"regionsPeak\":" + std::to_string(m.regions_peak) +
            ",\"ownAtPeak\":" + std::to_string(m.own_at_peak) +
-           ",\"chunks\":" + std::to_string(m.chunks) + ",\"heap\":" + std::to_string(m.heap.allocated) +
+           ",\"chunks\":" + std::to_string(m.chunks) +
+           ",\"heap\":" + std::to_string(m.heap.allocated) +
            ",\"heapResident\":" + std::to_string(m.heap.resident) + "}";
   }
   out += "]}";

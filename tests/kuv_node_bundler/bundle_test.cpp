@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "kuv/compiler.hpp"
+#include "kuv_ast/node_region.hpp"
 #include "kuv_binding_node/bundle_swift.hpp"
 #include "kuv_common/env.hpp"
-#include "kuv_ast/node_region.hpp"
 #include "kuv_common/json_string.hpp"
 #include "kuv_node_bundler/heap.hpp"
 #include "scratch_dir.hpp"

@@ -442,8 +442,8 @@ class ImportExportHandler {
             return std::move(value);
           }
         }();
-        held_->push_back(HeldAlias{
-            .before = placed_ + out_.size(), .value = std::move(name), .target = target});
+        held_->push_back(
+            HeldAlias{.before = placed_ + out_.size(), .value = std::move(name), .target = target});
         return;
       }
     }
