@@ -160,7 +160,7 @@ function peakSplit(before, peak, steps) {
     const end = steps.find((s) => s.step === last);
     if (!end) return null;
     const high = Math.min(end.peak, peak);
-    const held = [`node regions ${mb(end.regions * 256 * 1024)} in use of ${mb(end.chunks)} mapped`];
+    const held = [`node regions ${mb(end.regionBytes)} in use of ${mb(end.chunks)} mapped`];
     if (end.heap >= 0) held.push(`heap ${mb(end.heap)} in use of ${mb(end.heapResident)} resident`);
     parts.push(`${label} +${mb(Math.max(0, high - reached))} (after ${last}: ${held.join(', ')})`);
     reached = Math.max(reached, high);

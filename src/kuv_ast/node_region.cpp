@@ -23,6 +23,22 @@ namespace kuv_ast::detail {
 namespace {
 
 std::atomic<int64_t> g_regions_in_use{0};
+// Of those, the regions of parses' own (TreeRegions) open now.
+std::atomic<int64_t> g_own_regions_in_use{0};
+// The most in use at once, packed with the parses' own count at that moment
+// (own in the low 32 bits) so that both are read and reset together.
+std::atomic<uint64_t> g_regions_peak{0};
+
+void note_region_taken(bool own) noexcept {
+  const int64_t now = g_regions_in_use.fetch_add(1, std::memory_order_relaxed) + 1;
+  const int64_t own_now = own ? g_own_regions_in_use.fetch_add(1, std::memory_order_relaxed) + 1
+                              : g_own_regions_in_use.load(std::memory_order_relaxed);
+  const uint64_t packed = (static_cast<uint64_t>(now) << 32) | static_cast<uint32_t>(own_now);
+  uint64_t seen = g_regions_peak.load(std::memory_order_relaxed);
+  while ((seen >> 32) < static_cast<uint64_t>(now) &&
+         !g_regions_peak.compare_exchange_weak(seen, packed, std::memory_order_relaxed)) {
+  }
+}
 
 // The large blocks in use, counted in stripes that each sit on a cache line
 // of their own, one stripe per thread (threads past the stripes share
@@ -80,14 +96,14 @@ void retire(RegionCursor& c) noexcept {
   if (region->live.fetch_sub(fold, std::memory_order_acq_rel) == fold) region_free(region);
 }
 
-// Regions are handed out from chunks of eight, mapped from the system whole,
-// each aligned to its size. A chunk is as large as the processor's large
-// page, and the system is asked to back it with one: a chunk then costs one
-// mapping call and one page fault instead of eight calls and five hundred
-// faults, taken under the process's memory-map lock that every thread's
+// Regions are handed out from chunks of thirty-two, mapped from the system
+// whole, each aligned to its size. A chunk is as large as the processor's
+// large page, and the system is asked to back it with one: a chunk then
+// costs one mapping call and one page fault instead of thirty-two calls and
+// five hundred faults, taken under the process's memory-map lock that every thread's
 // faults and mappings share. A chunk goes back to the system once none of
 // its regions is in use, unless it is kept for the next refill.
-constexpr size_t kChunkRegions = 8;
+constexpr size_t kChunkRegions = region_chunks::kChunkBytes / kRegionSize;
 constexpr size_t kChunkSize = kChunkRegions * kRegionSize;
 static_assert(kChunkSize == region_chunks::kChunkBytes);
 // Empty chunks are kept for reuse on every thread's behalf, as many as the
@@ -99,7 +115,7 @@ static_assert(kChunkSize == region_chunks::kChunkBytes);
 // which empties regions of many chunks in turn, would pay a system call and
 // later faults for each.
 
-static_assert(kChunkRegions <= 8, "a chunk's regions are one byte of flags");
+static_assert(kChunkRegions <= 32, "a chunk's regions are one word of flags");
 
 #if defined(__SANITIZE_ADDRESS__)
 // Under the address sanitizer chunks come from the heap, whose blocks the
@@ -140,7 +156,7 @@ void unmap_chunk(void* raw) noexcept { ::munmap(raw, kChunkSize); }
 #endif
 
 // The process's chunks and which of their regions are in use. Taken once per
-// region filled or emptied (every few thousand nodes), so one lock serves
+// region filled or emptied (every several hundred nodes), so one lock serves
 // all threads.
 class RegionPool {
  public:
@@ -152,7 +168,7 @@ class RegionPool {
     const uintptr_t base = open_.back();
     Chunk& used = chunks_.find(base)->second;
     const auto at = static_cast<unsigned>(std::countr_one(used));
-    used = static_cast<uint8_t>(used | (1u << at));
+    used |= Chunk{1} << at;
     if (used == kFull) open_.pop_back();
     return reinterpret_cast<void*>(base + at * kRegionSize);
   }
@@ -160,7 +176,7 @@ class RegionPool {
   void give(void* region) noexcept {
     const auto address = reinterpret_cast<uintptr_t>(region);
     const uintptr_t base = address & ~uintptr_t{kChunkSize - 1};
-    const auto bit = static_cast<uint8_t>(1u << ((address - base) / kRegionSize));
+    const Chunk bit = Chunk{1} << ((address - base) / kRegionSize);
     void* unmap = nullptr;
     {
       std::lock_guard lock(mutex_);
@@ -168,7 +184,7 @@ class RegionPool {
       assert(found != chunks_.end() && (found->second & bit) != 0);
       Chunk& used = found->second;
       const bool was_full = used == kFull;
-      used = static_cast<uint8_t>(used & ~bit);
+      used &= ~bit;
       if (used == 0) {
         if (!was_full) open_.erase(std::find(open_.begin(), open_.end(), base));
         if (empty_.size() < empty_cap_) {
@@ -218,10 +234,9 @@ class RegionPool {
   }
 
  private:
-  static constexpr auto kFull = static_cast<uint8_t>((1u << kChunkRegions) - 1);
-
   // Regions handed out, one bit each.
-  using Chunk = uint8_t;
+  using Chunk = uint32_t;
+  static constexpr Chunk kFull = ~Chunk{0} >> (32 - kChunkRegions);
 
   // Gives the last kept empty chunk back to the system.
   void unmap_last_empty() noexcept {
@@ -358,6 +373,14 @@ uint64_t region_allocations_on_thread() noexcept { return tl_region.taken; }
 
 size_t region_bytes_mapped() noexcept { return region_pool().bytes_mapped(); }
 
+RegionsPeak take_regions_peak() noexcept {
+  const uint64_t now = static_cast<uint64_t>(g_regions_in_use.load(std::memory_order_relaxed));
+  const uint64_t own = static_cast<uint64_t>(g_own_regions_in_use.load(std::memory_order_relaxed));
+  const uint64_t was =
+      g_regions_peak.exchange((now << 32) | static_cast<uint32_t>(own), std::memory_order_relaxed);
+  return RegionsPeak{static_cast<int64_t>(was >> 32), static_cast<int64_t>(was & 0xffffffffu)};
+}
+
 int64_t large_blocks_in_use() noexcept { return g_large_blocks_in_use.sum(); }
 
 void region_free(RegionHeader* region) noexcept {
@@ -445,7 +468,7 @@ void* region_refill(size_t size) {
     }
   }
   void* raw = region_pool().take();
-  g_regions_in_use.fetch_add(1, std::memory_order_relaxed);
+  note_region_taken(c.own != nullptr);
   KUV_REGION_UNPOISON(raw, sizeof(RegionHeader));
   auto* region = ::new (raw) RegionHeader{kOpenBias, nullptr};
   char* begin = static_cast<char*>(raw) + sizeof(RegionHeader);
@@ -527,6 +550,7 @@ TreeRegions::~TreeRegions() {
   detail::set_aside(c, own);
   for (detail::RegionHeader* region = own.filled; region != nullptr;) {
     detail::RegionHeader* next = region->next_filled;
+    detail::g_own_regions_in_use.fetch_sub(1, std::memory_order_relaxed);
     detail::region_free(region);
     region = next;
   }

@@ -50,7 +50,14 @@
 
 namespace kuv_ast::detail {
 
-inline constexpr size_t kRegionSize = size_t{256} * 1024;
+// While a bundle loads, each thread has a region open that it has only
+// partly filled, and each thread loading a module has one of the parse's
+// own (tree_regions.hpp); with many threads that idle room is what takes a
+// request into one more chunk (region_chunks.hpp), which large pages make
+// resident whole. Smaller regions leave less of it: over the node
+// benchmark's program with a pool of eight, the most in use at once went
+// from 36 regions of 256 KiB (9.4 MB) to about 121 of 64 KiB (7.9 MB).
+inline constexpr size_t kRegionSize = size_t{64} * 1024;
 // Larger nodes are rare and would waste a region's tail: they come from the
 // heap, chosen by type, so releasing one needs no test.
 inline constexpr size_t kRegionMaxNode = 1024;

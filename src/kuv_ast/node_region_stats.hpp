@@ -15,6 +15,15 @@ int64_t regions_in_use() noexcept;
 // handed out from, with regions in use, free, or kept empty for reuse.
 size_t region_bytes_mapped() noexcept;
 
+// The most regions in use at once since the last call (or since the process
+// began), and how many of them belonged to parses' own regions (TreeRegions)
+// at that moment; the count starts again from the regions in use now.
+struct RegionsPeak {
+  int64_t regions;
+  int64_t own;
+};
+RegionsPeak take_regions_peak() noexcept;
+
 // Nodes and list arrays the calling thread has taken from the regions so far.
 uint64_t region_allocations_on_thread() noexcept;
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "kuv_ast/node_region.hpp"
 #include "kuv_ast/node_region_stats.hpp"
 #include "kuv_common/env.hpp"
 
@@ -43,10 +44,10 @@ std::optional<MemorySteps> MemorySteps::from_env() {
 
 void MemorySteps::end(std::string_view step) {
   const Status status = read_status();
-  marks_.push_back(Mark{std::string(step), status.rss, status.peak,
-                        kuv_ast::detail::regions_in_use(),
-                        static_cast<int64_t>(kuv_ast::detail::region_bytes_mapped()),
-                        heap::figures()});
+  const kuv_ast::detail::RegionsPeak peak = kuv_ast::detail::take_regions_peak();
+  marks_.push_back(Mark{
+      std::string(step), status.rss, status.peak, kuv_ast::detail::regions_in_use(), peak.regions,
+      peak.own, static_cast<int64_t>(kuv_ast::detail::region_bytes_mapped()), heap::figures()});
 }
 
 std::string MemorySteps::line() const {
@@ -56,7 +57,12 @@ std::string MemorySteps::line() const {
     if (i != 0) out += ',';
     out += "{\"step\":\"" + m.step + "\",\"rss\":" + std::to_string(m.rss) +
            ",\"peak\":" + std::to_string(m.peak) + ",\"regions\":" + std::to_string(m.regions) +
-           ",\"chunks\":" + std::to_string(m.chunks) + ",\"heap\":" + std::to_string(m.heap.allocated) +
+           ",\"regionBytes\":" +
+           std::to_string(m.regions * static_cast<int64_t>(kuv_ast::detail::kRegionSize)) +
+           ",\"regionsPeak\":" + std::to_string(m.regions_peak) +
+           ",\"ownAtPeak\":" + std::to_string(m.own_at_peak) +
+           ",\"chunks\":" + std::to_string(m.chunks) +
+           ",\"heap\":" + std::to_string(m.heap.allocated) +
            ",\"heapResident\":" + std::to_string(m.heap.resident) + "}";
   }
   out += "]}";

@@ -3,10 +3,14 @@
 // when it ends,
 //
 //   kuv-bundle-memory {"steps":[{"step":"start","rss":..,"peak":..,"regions":..,
+//                                "regionBytes":..,"regionsPeak":..,"ownAtPeak":..,
 //                                "chunks":..,"heap":..,"heapResident":..},..]}
 //
 // with the process's resident bytes and its peak so far (VmRSS, VmHWM), the
-// node regions in use and the bytes of the chunks they come from, and the
+// node regions in use (a count and their bytes), the most in use at once
+// during the step and how many
+// of those were parses' own then (TreeRegions), the bytes of the chunks they
+// come from, and the
 // heap's bytes in use and resident, as each step ended (heap.hpp: -1 where
 // the host's allocator gives none). Unset, nothing is read and nothing
 // written.
@@ -39,6 +43,8 @@ class MemorySteps {
     int64_t rss;
     int64_t peak;
     int64_t regions;
+    int64_t regions_peak;
+    int64_t own_at_peak;
     int64_t chunks;
     heap::Figures heap;
   };

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "kuv/compiler.hpp"
+#include "kuv_ast/node_region.hpp"
 #include "kuv_binding_node/bundle_swift.hpp"
 #include "kuv_common/env.hpp"
 #include "kuv_common/json_string.hpp"
@@ -414,7 +415,7 @@ TEST_P(BundleTest, AskedForItTheRequestReportsItsMemoryAtEachStep) {
   EXPECT_EQ(err.find(marker, 1), std::string::npos) << "one line, the asked request's: " << err;
   EXPECT_TRUE(err.ends_with("]}\n")) << err;
   const std::regex mark(
-      R"re(\{"step":"([a-z]+)","rss":(\d+),"peak":(\d+),"regions":(\d+),"chunks":(\d+),"heap":(-?\d+),"heapResident":(-?\d+)\})re");
+      R"re(\{"step":"([a-z]+)","rss":(\d+),"peak":(\d+),"regions":(\d+),"regionBytes":(\d+),"regionsPeak":(\d+),"ownAtPeak":(\d+),"chunks":(\d+),"heap":(-?\d+),"heapResident":(-?\d+)\})re");
   std::vector<std::string> steps;
   for (auto it = std::sregex_iterator(err.begin(), err.end(), mark); it != std::sregex_iterator();
        ++it) {
@@ -424,10 +425,18 @@ TEST_P(BundleTest, AskedForItTheRequestReportsItsMemoryAtEachStep) {
     const long long peak = std::stoll(m[3]);
     EXPECT_GT(rss, 0) << m[1];
     EXPECT_GE(peak, rss) << m[1];
+    const long long regions = std::stoll(m[4]);
+    const long long region_bytes = std::stoll(m[5]);
+    const long long regions_peak = std::stoll(m[6]);
+    EXPECT_EQ(region_bytes, regions * static_cast<long long>(kuv_ast::detail::kRegionSize)) << m[1];
+    // The step's most regions at once is at least what it ends with, and
+    // of those only some belonged to parses' own regions.
+    EXPECT_GE(regions_peak, regions) << m[1];
+    EXPECT_LE(std::stoll(m[7]), regions_peak) << m[1];
     // Every region in use lies in a chunk mapped whole.
-    EXPECT_GE(std::stoll(m[5]), std::stoll(m[4]) * 256 * 1024) << m[1];
-    EXPECT_EQ(m[6], "1234") << m[1];
-    EXPECT_EQ(m[7], "5678") << m[1];
+    EXPECT_GE(std::stoll(m[8]), region_bytes) << m[1];
+    EXPECT_EQ(m[9], "1234") << m[1];
+    EXPECT_EQ(m[10], "5678") << m[1];
   }
   EXPECT_EQ(steps, (std::vector<std::string>{"start", "load", "prepare", "merge", "finalize",
                                              "chain", "print", "map", "emit"}));

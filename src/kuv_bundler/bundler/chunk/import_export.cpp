@@ -62,9 +62,60 @@ class ImportExportHandler {
         default_local_(InternedStr("default"), info.local_ctxt()),
         default_export_(InternedStr("default"), info.export_ctxt()) {}
 
+  // When the declarations call for no more items than there are, the
+  // rewrite writes its items over the group's own as it reads them. A new
+  // list for each module took fresh room in the regions while the loaded
+  // list's room, in regions its load had filled and no thread fills any
+  // more, stayed a hole until merging emptied whole regions: over the node
+  // benchmark's program, some 13 regions more at preparation's end, enough
+  // to map one more chunk of them.
   kuv::Result<std::vector<kuv_ast::ModuleItem>> run(std::vector<kuv_ast::ModuleItem> group) {
-    out_.reserve(items_made(group, held_ != nullptr));
-    for (kuv_ast::ModuleItem& item : group) {
+    const size_t made = items_made(group, held_ != nullptr);
+    if (made > group.size()) {
+      out_.reserve(made);
+      return rewrite_into_out(group, 0);
+    }
+    // Items before `written` are the rewrite's; from `read` on, the group's
+    // still to be read. `out_` holds what one declaration emitted, which
+    // stands before the declaration where it stays.
+    size_t written = 0;
+    for (size_t read = 0; read < group.size(); ++read) {
+      kuv_ast::ModuleItem& item = group[read];
+      bool keep = true;
+      if (auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base())) {
+        placed_ = written;
+        auto done = module_decl(*decl);
+        if (!done) return kuv::fail(std::move(done).error());
+        keep = *done;
+      }
+      const size_t count = out_.size() + (keep ? 1 : 0);
+      if (written + count > read + 1) {
+        // More than the count foretold: the rest goes to a list of its own.
+        std::vector<kuv_ast::ModuleItem> emitted = std::exchange(out_, {});
+        out_.reserve(group.size() + emitted.size());
+        for (size_t i = 0; i < written; ++i) out_.push_back(std::move(group[i]));
+        for (kuv_ast::ModuleItem& one : emitted) out_.push_back(std::move(one));
+        if (keep) out_.push_back(std::move(item));
+        placed_ = 0;
+        return rewrite_into_out(group, read + 1);
+      }
+      for (kuv_ast::ModuleItem& one : out_) group[written++] = std::move(one);
+      out_.clear();
+      if (keep) {
+        if (written != read) group[written] = std::move(item);
+        ++written;
+      }
+    }
+    group.erase(group.begin() + static_cast<ptrdiff_t>(written), group.end());
+    return group;
+  }
+
+ private:
+  // The rewrite of the group's items from `from` on, appended to `out_`.
+  kuv::Result<std::vector<kuv_ast::ModuleItem>> rewrite_into_out(
+      std::vector<kuv_ast::ModuleItem>& group, size_t from) {
+    for (size_t read = from; read < group.size(); ++read) {
+      kuv_ast::ModuleItem& item = group[read];
       auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
       if (decl == nullptr) {
         out_.push_back(std::move(item));
@@ -77,7 +128,6 @@ class ImportExportHandler {
     return std::move(out_);
   }
 
- private:
   // How many items the rewrite of `group` makes, as far as the declarations
   // tell without rewriting them: every statement stays, an import or
   // `export { }` declaration adds an alias a name, a default export its
@@ -393,7 +443,7 @@ class ImportExportHandler {
           }
         }();
         held_->push_back(
-            HeldAlias{.before = out_.size(), .value = std::move(name), .target = target});
+            HeldAlias{.before = placed_ + out_.size(), .value = std::move(name), .target = target});
         return;
       }
     }
@@ -409,6 +459,9 @@ class ImportExportHandler {
   const HygieneContext link_ctxt_;
   const Id default_local_;
   const Id default_export_;
+  // Items of the rewrite that stand before those in `out_`, written over
+  // the group's own (`run`).
+  size_t placed_ = 0;
   std::vector<kuv_ast::ModuleItem> out_;
 };
 
