@@ -100,8 +100,8 @@ void retire(RegionCursor& c) noexcept {
 // whole, each aligned to its size. A chunk is as large as the processor's
 // large page, and the system is asked to back it with one: a chunk then
 // costs one mapping call and one page fault instead of thirty-two calls and
-// five hundred faults, taken under the process's memory-map lock that every thread's
-// faults and mappings share. A chunk goes back to the system once none of
+// five hundred faults, taken under the process's memory-map lock that every
+// thread's faults and mappings share. A chunk goes back to the system once none of
 // its regions is in use, unless it is kept for the next refill.
 constexpr size_t kChunkRegions = region_chunks::kChunkBytes / kRegionSize;
 constexpr size_t kChunkSize = kChunkRegions * kRegionSize;

@@ -8,11 +8,10 @@
 //
 // with the process's resident bytes and its peak so far (VmRSS, VmHWM), the
 // node regions in use (a count and their bytes), the most in use at once
-// during the step and how many
-// of those were parses' own then (TreeRegions), the bytes of the chunks they
-// come from, and the
-// heap's bytes in use and resident, as each step ended (heap.hpp: -1 where
-// the host's allocator gives none). Unset, nothing is read and nothing
+// during the step and how many of those were parses' own then
+// (TreeRegions), the bytes of the chunks they come from, and the heap's
+// bytes in use and resident, as each step ended (heap.hpp: -1 where the
+// host's allocator gives none). Unset, nothing is read and nothing
 // written.
 #pragma once
 

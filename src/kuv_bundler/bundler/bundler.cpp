@@ -120,4 +120,9 @@ kuv::Result<std::vector<Bundle>> Bundler::bundle(const std::vector<Entry>& entri
   return std::move(**finalized);
 }
 
+std::string said_at(const Bundler& bundler, std::string text, kuv_common::BytePosition at) {
+  if (auto where = bundler.registry()->position_text(at)) text += " (" + *where + ")";
+  return text;
+}
+
 }  // namespace kuv_bundler

@@ -247,4 +247,8 @@ class Bundler {
   std::unique_ptr<Hook> hook_;
 };
 
+// "<text> (<file>:<line>:<column>)": how analysis refuses a program at a
+// place of its source; the text alone where the registry knows no place.
+std::string said_at(const Bundler& bundler, std::string text, kuv_common::BytePosition at);
+
 }  // namespace kuv_bundler

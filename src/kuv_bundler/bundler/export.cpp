@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string>
-#include <string_view>
 #include <unordered_set>
 
 #include "kuv_bundler/job_state.hpp"
@@ -97,8 +96,10 @@ class ExportFinder {
       return single(cls->ident);
     } else if (auto* fn = std::get_if<kuv_ast::FnDecl>(&decl.base())) {
       if (signatures_.contains(fn->ident.sym)) {
-        return kuv::fail(said_at(fn->ident, "the function ",
-                                 " is exported with overload signatures, which bundles do not link"));
+        return kuv::fail(said_at(bundler_,
+                                 "the function " + fn->ident.sym.str() +
+                                     " is exported with overload signatures, which bundles do not link",
+                                 fn->ident.span.lo));
       }
       if (!fn->function->body) signatures_.insert(fn->ident.sym);
       return single(fn->ident);
@@ -166,20 +167,7 @@ class ExportFinder {
   // bindings claiming it.
   kuv::Result<void> own_name(kuv_common::InternedStr name, kuv_common::BytePosition at) {
     if (own_names_.insert(name).second) return {};
-    return kuv::fail(said_at(name, at, "the name ", " is exported twice"));
-  }
-
-  // "<before><name><after> (<where>)", the place given when the registry
-  // knows it.
-  std::string said_at(kuv_common::InternedStr name, kuv_common::BytePosition at,
-                      std::string_view before, std::string_view after) const {
-    std::string said = std::string(before) + name.str() + std::string(after);
-    if (auto where = bundler_.registry()->position_text(at)) said += " (" + *where + ")";
-    return said;
-  }
-  std::string said_at(const kuv_ast::Ident& name, std::string_view before,
-                      std::string_view after) const {
-    return said_at(name.sym, name.span.lo, before, after);
+    return kuv::fail(said_at(bundler_, "the name " + name.str() + " is exported twice", at));
   }
 
   Bundler& bundler_;

@@ -438,14 +438,6 @@ void ImportHandler::visit_mut_jsx_object(kuv_ast::JSXObject& object) {
 
 namespace {
 
-// "the name <name><what> (<where>)", the place given when the registry
-// knows it.
-std::string said_at(const Bundler& bundler, const kuv_ast::Ident& name, std::string_view what) {
-  std::string said = "the name " + name.sym.str() + std::string(what);
-  if (auto where = bundler.registry()->position_text(name.span.lo)) said += " (" + *where + ")";
-  return said;
-}
-
 // The declarations a top-level item makes for the module's own scope
 // (variables, functions and classes, exported or not); other items and
 // types make none here.
@@ -462,7 +454,7 @@ const kuv_ast::Decl* top_level_decl(const kuv_ast::ModuleItem& item) {
 // declaration of the module's own, is a program error (no runtime would
 // load the module); merging would otherwise declare it twice, or make the
 // import an alias of itself.
-kuv::Result<void> refuse_names_imported_twice(const Bundler& bundler, const kuv_ast::Module& module) {
+kuv::Result<void> refuse_names_bound_twice(const Bundler& bundler, const kuv_ast::Module& module) {
   std::unordered_set<kuv_ast::IdentKey> bound;
   for (const kuv_ast::ModuleItem& item : module.body) {
     const auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
@@ -480,7 +472,8 @@ kuv::Result<void> refuse_names_imported_twice(const Bundler& bundler, const kuv_
         local = &ns->local;
       }
       if (local == nullptr || bound.insert(local->to_id()).second) continue;
-      return kuv::fail(said_at(bundler, *local, " is imported twice"));
+      return kuv::fail(
+          said_at(bundler, "the name " + local->sym.str() + " is imported twice", local->span.lo));
     }
   }
   if (bound.empty()) return {};
@@ -489,7 +482,8 @@ kuv::Result<void> refuse_names_imported_twice(const Bundler& bundler, const kuv_
     if (decl == nullptr) continue;
     auto refuse = [&](const kuv_ast::Ident& name) -> kuv::Result<void> {
       if (!bound.contains(name.to_id())) return {};
-      return kuv::fail(said_at(bundler, name, " is imported and declared"));
+      return kuv::fail(
+          said_at(bundler, "the name " + name.sym.str() + " is imported and declared", name.span.lo));
     };
     if (const auto* var = kuv_ast::get_node_if<kuv_ast::VarDecl>(&decl->base())) {
       for (const kuv_ast::VarDeclarator& declarator : var->decls) {
@@ -518,7 +512,7 @@ kuv::Result<RawImports> analyze_imports(Bundler& bundler, const kuv_common::File
                                         kuv_common::HygieneContext module_local_ctxt,
                                         kuv_ast::Module& module,
                                         std::optional<std::string_view> source_text) {
-  if (auto refused = refuse_names_imported_twice(bundler, module); !refused) {
+  if (auto refused = refuse_names_bound_twice(bundler, module); !refused) {
     return kuv::fail(std::move(refused).error());
   }
   ImportHandler handler(bundler, path, module_local_ctxt);
