@@ -116,6 +116,13 @@ TEST_F(ExportAnalysis, OwnExports) {
            {"const a = 1;\nexport { a };\n", {"a@export=a@own"}},
            {"export default 1;\n", {"default@empty"}},
            {"export default function (): void {}\n", {"default@empty"}},
+           // Overload signatures and their implementation are one export.
+           {"export function f(a: string): void;\nexport function f(a: number): void;\n"
+            "export function f(a: any): void {}\nexport function g(): void {}\n",
+            {"f@own", "g@own"}},
+           {"export default function (a: string): void;\n"
+            "export default function (a: any): void {}\n",
+            {"default@empty"}},
        }) {
     Analysed out = analyse(c.text);
     EXPECT_EQ(out.error, "") << c.text;

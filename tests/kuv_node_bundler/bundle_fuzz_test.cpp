@@ -61,13 +61,15 @@ const Links kLinks[] = {
       "import d from './d';", "import { C } from './c';", "export * from './b';",
       "export { d };", "import data from './data.json';", "const r = require('./d');",
       "const later = import('./b');", "import { Api } from 'io.brenlo.kuv';",
-      "const here = import.meta.url;", "import Widget from './widget.vue';"},
+      "const here = import.meta.url;", "import Widget from './widget.vue';",
+      "import { b3 } from './b';"},
      {"export const total = b1 + two() + c.c1;", "export default function run(): number { return d(); }",
-      "new C();", "console.log(c);"}},
+      "new C();", "console.log(c);", "console.log(b3('x'));"}},
     // b.kuv
     {{"export const b1 = 1;", "export function b2(): number { return b1 + 1; }",
       "export * from './c';", "export { c1 as renamed } from './c';", "import { c1 } from './c';",
-      "export * as spaced from './d';"},
+      "export * as spaced from './d';",
+      "export function b3(a: string): string;\nexport function b3(a: any): any { return a; }"},
      {"export let unused = b1;", "export class B { get v(): number { return b1; } }"}},
     // c.kuv
     {{"export let c1 = 2;", "export class C { m(): number { return c1; } }", "import { total } from './main';",

@@ -70,9 +70,17 @@ test('a fault in a dependency rejects with that module\'s chain and writes nothi
         `the name default is exported twice (${file}:3:1)`],
     },
     {
-      dep: 'export function v(a: string): void;\nexport function v(a: any): void {}\n',
+      // Overload signatures and their implementation export one name; a
+      // second implementation exports it again.
+      dep: 'export function v(a: string): void;\nexport function v(a: any): void {}\n'
+        + 'export function v(a: any): void {}\n',
       said: (file) => ['load_transformed failed', 'failed to analyze module',
-        `the function v is exported with overload signatures, which bundles do not link (${file}:2:17)`],
+        `the name v is exported twice (${file}:3:17)`],
+    },
+    {
+      dep: 'export function v(a: string): void;\nexport const v = 1;\n',
+      said: (file) => ['load_transformed failed', 'failed to analyze module',
+        `the name v is exported twice (${file}:2:14)`],
     },
     {
       dep: "import { \"a-b\" as x } from './leaf';\nexport const v = x;\n",
@@ -160,6 +168,36 @@ test('50 requests at once, each faulty in another module, each get their own cha
     assertLinesInOrder(outcome.reason.message, ['load_transformed failed',
       `Bundler.loader.load(${path.join(dir, 'src', `${faulty}.kuv`)}) failed`]);
   });
+});
+
+test('exported overloads link as one function, signatures and all', async () => {
+  const files = {
+    'main.kuv': "import { f as h } from './ov';\nimport * as o from './ov';\nimport d from './def';\n"
+      + "import e from './anon';\nconsole.log(h(1), o.f('x'));\nd('y');\ne(2);\n",
+    'ov.kuv': 'export function f(a: string): string;\nexport function f(a: number): number;\n'
+      + 'export function f(a: any): any { return a; }\n',
+    'def.kuv': 'export default function d(a: string): void;\n'
+      + 'export default function d(a: any): void { console.log(a); }\n',
+    'anon.kuv': 'export default function (a: number): void;\n'
+      + 'export default function (a: any): void { console.log(a); }\n',
+  };
+  const { dir, options } = project(files);
+  await kuv.bundleKotlin(options('main.kuv'));
+  const text = fs.readFileSync(path.join(dir, 'out', 'main.kt'), 'utf8');
+  assertLinesInOrder(text, [
+    'fun f(a: String): String;', 'fun f(a: Number): Number;', 'fun f(a: Any): Any {',
+    'fun d(a: String): Unit;', 'fun d(a: Any): Unit {',
+    'fun default(a: Number): Unit;', 'fun default(a: Any): Unit {',
+    'console.log(f(1), f("x"));', 'd("y");', 'default(2);',
+  ]);
+  // Each function is declared once with each signature: nothing is linked twice.
+  assert.equal(text.match(/fun f\(/g).length, 3);
+  assert.equal(text.match(/fun d\(/g).length, 2);
+  // Unused, the whole overload set goes.
+  const lone = "import { f } from './ov';\nexport const k = 1;\n";
+  const unused = project({ 'main.kuv': lone, 'ov.kuv': files['ov.kuv'] });
+  await kuv.bundleSwift(unused.options('main.kuv'));
+  assert.doesNotMatch(fs.readFileSync(path.join(unused.dir, 'out', 'main.kt'), 'utf8'), /func f/);
 });
 
 test('overloads a module keeps to itself bundle as written, signatures and all', async () => {

@@ -34,6 +34,10 @@ class ExportFinder {
       return export_decl(exported->decl);
     }
     if (auto* named = std::get_if<kuv_ast::NamedExport>(&decl.base())) return named_export(*named);
+    if (auto* def = std::get_if<kuv_ast::ExportDefaultDecl>(&decl.base())) {
+      const auto* fn = std::get_if<kuv_ast::FnExpr>(&def->decl.base());
+      if (fn != nullptr && continues_overloads(default_id().sym(), *fn->function)) return {};
+    }
     if (std::holds_alternative<kuv_ast::ExportDefaultDecl>(decl.base()) ||
         std::holds_alternative<kuv_ast::ExportDefaultExpr>(decl.base())) {
       if (auto once = own_name(default_id().sym(), decl.span().lo); !once) return once;
@@ -53,6 +57,19 @@ class ExportFinder {
   RawExports info;
 
  private:
+  // Overload signatures and the implementation after them are one export,
+  // that of the first: true for a function exported under `name` that
+  // follows signatures of it. Once the implementation has come, another
+  // declaration of the name exports it twice.
+  bool continues_overloads(kuv_common::InternedStr name, const kuv_ast::Function& function) {
+    if (signatures_.contains(name)) {
+      if (function.body) signatures_.erase(name);
+      return true;
+    }
+    if (!function.body) signatures_.insert(name);
+    return false;
+  }
+
   static Id default_id() { return Id(kuv_common::InternedStr("default"), {}); }
 
   std::vector<Specifier>& items(const std::optional<kuv_ast::Str>& key) {
@@ -95,13 +112,7 @@ class ExportFinder {
     } else if (auto* cls = std::get_if<kuv_ast::ClassDecl>(&decl.base())) {
       return single(cls->ident);
     } else if (auto* fn = std::get_if<kuv_ast::FnDecl>(&decl.base())) {
-      if (signatures_.contains(fn->ident.sym)) {
-        return kuv::fail(said_at(bundler_,
-                                 "the function " + fn->ident.sym.str() +
-                                     " is exported with overload signatures, which bundles do not link",
-                                 fn->ident.span.lo));
-      }
-      if (!fn->function->body) signatures_.insert(fn->ident.sym);
+      if (continues_overloads(fn->ident.sym, *fn->function)) return {};
       return single(fn->ident);
     } else if (auto* iface = std::get_if<kuv_ast::Box<kuv_ast::TsInterfaceDecl>>(&decl.base())) {
       return single((*iface)->id);
@@ -174,7 +185,8 @@ class ExportFinder {
   const kuv_common::FileName& path_;
   kuv_common::HygieneContext export_ctxt_;
   std::unordered_set<kuv_common::InternedStr> own_names_;
-  // Names exported by a function signature without a body.
+  // Exported functions whose overload signatures have come, and not yet
+  // their implementation.
   std::unordered_set<kuv_common::InternedStr> signatures_;
 };
 

@@ -222,15 +222,20 @@ class ImportExportHandler {
 
   void export_default_decl(kuv_ast::ExportDefaultDecl& def) {
     if (auto* fn = get_node_if<kuv_ast::FnExpr>(&def.decl.base())) {
-      // A nameless default function gets a name no other module's can be.
-      kuv_ast::Ident name = fn->ident ? std::move(*fn->ident)
-                                      : kuv_ast::Ident::new_(
-                                            InternedStr("default"),
-                                            kuv_common::SourceSpan().with_ctxt(fresh_context()));
-      kuv_ast::Ident value = name;
+      // A nameless default function gets a name no other module's can be;
+      // overload signatures and their implementation share the first one's.
+      const bool overload = default_function_.has_value();
+      if (!overload) {
+        default_function_ =
+            fn->ident ? *fn->ident
+                      : kuv_ast::Ident::new_(InternedStr("default"),
+                                             kuv_common::SourceSpan().with_ctxt(fresh_context()));
+      }
+      kuv_ast::Ident name = fn->ident ? std::move(*fn->ident) : *default_function_;
       emit(kuv_ast::Stmt(kuv_ast::Decl(kuv_ast::FnDecl{
           .ident = std::move(name), .declare = false, .function = std::move(fn->function)})));
-      alias(value, default_local_);
+      if (overload) return;
+      alias(*default_function_, default_local_);
     } else if (auto* cls = get_node_if<kuv_ast::ClassExpr>(&def.decl.base())) {
       if (cls->ident) {
         kuv_ast::Ident value = *cls->ident;
@@ -267,6 +272,12 @@ class ImportExportHandler {
     } else if (auto* cls = get_node_if<kuv_ast::ClassDecl>(&decl.base())) {
       names.push_back(cls->ident);
     } else if (auto* fn = get_node_if<kuv_ast::FnDecl>(&decl.base())) {
+      // Overload signatures and their implementation declare one function:
+      // its name is aliased and listed once, at the first of them.
+      if (!overloaded_.insert(fn->ident.sym).second) {
+        emit(kuv_ast::Stmt(std::move(decl)));
+        return;
+      }
       names.push_back(fn->ident);
     } else if (auto* iface = get_node_if<kuv_ast::Box<kuv_ast::TsInterfaceDecl>>(&decl.base())) {
       names.push_back((*iface)->id);
@@ -463,6 +474,11 @@ class ImportExportHandler {
   // the group's own (`run`).
   size_t placed_ = 0;
   std::vector<kuv_ast::ModuleItem> out_;
+  // Exported functions already aliased: a later declaration of one of them
+  // is an overload signature or the implementation that follows them.
+  std::unordered_set<InternedStr> overloaded_;
+  // The name of the default-exported function, once one is met.
+  std::optional<kuv_ast::Ident> default_function_;
 };
 
 }  // namespace
