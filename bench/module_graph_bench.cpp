@@ -41,6 +41,15 @@
 // `ceiling_4t`, or a `best_speedup_4t` close to `best_ceiling_4t`, leaves
 // little to the loader.
 //
+// Between the two, what one process gets from four threads for the same
+// modules without a graph to follow: every file of the program loaded by
+// the loader alone (read, parse, clean-up pipeline), each a job of its own,
+// on 1 and 4 pool threads in turns (`flat_ms_1t`, `flat_ms_4t`),
+// `flat_speedup_4t` and `best_flat_speedup_4t`. A graph load that scales as
+// well as these jobs loses nothing to its order of discovery, its waits or
+// its analysis; what the jobs lose against the ceiling, the threads lose by
+// sharing a process: its address space, its heap, its tables.
+//
 // Inputs: the program is generated from a fixed seed into a scratch folder
 // (removed at the end): an entry, 40 shared utility modules that most
 // modules import, and feature modules in ten folders linked as chains,
@@ -687,6 +696,37 @@ class Copies {
   std::string error_;
 };
 
+// Every file of the program loaded by the loader alone, each a job of the
+// pool, on `threads` threads: the time on the clock in seconds, or an error.
+struct FlatOutcome {
+  double seconds = 0;
+  std::string error;
+};
+
+FlatOutcome load_files_apart(kuv::Compiler& compiler, const Program& program, size_t threads) {
+  kuv_common::InternScope interning;
+  const kuv_common::HygieneScope hygiene(compiler.globals());
+  kuv::RequestFiles files(compiler);
+  const kuv_bundler::Config config;
+  const kuv_node_bundler::KuvLoader loader(compiler, files, program.loader_options(),
+                                           config.handle_require);
+  std::vector<kuv_common::FileName> names;
+  for (const std::string& path : program.paths()) names.push_back(kuv_common::FileName::real(path));
+  par::set_thread_count(threads);
+  warm_pool(threads);
+  const auto start = std::chrono::steady_clock::now();
+  auto loaded = par::parallel_map<kuv_bundler::JobState>(
+      names, [&loader](const kuv_common::FileName& name) -> kuv::Result<void> {
+        auto module = loader.load(name);
+        if (!module) return kuv::fail(std::move(module).error());
+        return {};
+      });
+  const auto stop = std::chrono::steady_clock::now();
+  FlatOutcome outcome{.seconds = std::chrono::duration<double>(stop - start).count(), .error = {}};
+  if (!loaded) outcome.error = loaded.error().render();
+  return outcome;
+}
+
 void BM_LoadModuleGraph(benchmark::State& state) {
   constexpr std::array<size_t, 4> kThreads = {1, 2, 4, 8};
   const size_t threads_before = par::thread_count();
@@ -745,6 +785,30 @@ void BM_LoadModuleGraph(benchmark::State& state) {
       state.counters["best_ms_" + t] = best[k] * 1e3;
       if (k > 0 && best[k] > 0) state.counters["best_speedup_" + t] = best[0] / best[k];
     }
+  }
+  // The same modules as jobs apart, in turns on 1 and 4 threads.
+  {
+    constexpr size_t kFlatRounds = 3;
+    double one = 0, four = 0;
+    double best_one = std::numeric_limits<double>::infinity(), best_four = best_one;
+    for (size_t round = 0; round < kFlatRounds; ++round) {
+      for (const size_t threads : {size_t{1}, size_t{4}}) {
+        const FlatOutcome outcome = load_files_apart(*compiler, program, threads);
+        if (!outcome.error.empty()) {
+          state.SkipWithError(("the files loaded apart: " + outcome.error).c_str());
+          par::set_thread_count(threads_before);
+          return;
+        }
+        (threads == 1 ? one : four) += outcome.seconds;
+        double& best_of = threads == 1 ? best_one : best_four;
+        best_of = std::min(best_of, outcome.seconds);
+      }
+    }
+    par::set_thread_count(threads_before);
+    state.counters["flat_ms_1t"] = one / kFlatRounds * 1e3;
+    state.counters["flat_ms_4t"] = four / kFlatRounds * 1e3;
+    state.counters["flat_speedup_4t"] = one / four;
+    state.counters["best_flat_speedup_4t"] = best_one / best_four;
   }
   // The machine's ceiling, measured after the timed loads (no copy runs
   // while they do).
