@@ -46,7 +46,8 @@ class HygieneRemover : public kuv_visit::VisitMutSkipAllTypes<HygieneRemover> {
 
 class Hygiene {
  public:
-  Hygiene() : rename_(HygieneRenamer{}) {}
+  // Types take part: a bundle joins modules that each declare their own.
+  Hygiene() : rename_(HygieneRenamer{}, rename::RenameConfig{.types = true}) {}
 
   void visit_mut_module(kuv_ast::Module& m) {
     rename_.visit_mut_module(m);

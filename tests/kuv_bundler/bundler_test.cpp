@@ -358,7 +358,7 @@ TEST(BundlerLoad, TopLevelNamesTakeTheModulesLocalContext) {
             HygieneContext::empty().apply_mark(f.bundler->unresolved_mark()));
 }
 
-TEST(BundlerLoad, ClearMarkLeavesTypeSyntaxAlone) {
+TEST(BundlerLoad, ClearMarkClearsTypeSyntaxToo) {
   Fixture f({{"/w/a.kuv", "type T = number;\nconst x: T = 1;\n"}});
   auto file = f.registry->add_file(FileName::real("/w/t.kuv"), "type T = number;\nconst x: T = 1;\n");
   ASSERT_TRUE(file);
@@ -376,7 +376,9 @@ TEST(BundlerLoad, ClearMarkLeavesTypeSyntaxAlone) {
   ASSERT_NE(contexts_of(*module, "x")[0], HygieneContext::empty());
   kuv_bundler::ClearMark clear;
   for (kuv_ast::ModuleItem& item : module->body) clear.visit_mut_module_item(item);
-  EXPECT_EQ(contexts_of(*module, "T"), before);
+  // The bundler's own resolution decides types afresh, as it does values.
+  EXPECT_EQ(contexts_of(*module, "T"),
+            (std::vector<HygieneContext>{HygieneContext::empty(), HygieneContext::empty()}));
   EXPECT_EQ(contexts_of(*module, "x")[0], HygieneContext::empty());
 }
 

@@ -110,8 +110,8 @@ TEST_F(ExportAnalysis, OwnExports) {
            {"export const a = 1, { b, c } = o;\n", {"a@own", "b@own", "c@own"}},
            {"export function f(): void {}\nexport class K {}\nexport interface I {}\n"
             "export type T = number;\n",
-            // Type declarations keep the contexts the loader gave them.
-            {"f@own", "K@own", "I@other", "T@other"}},
+            // Types are resolved in the module's marks, as values are.
+            {"f@own", "K@own", "I@own", "T@own"}},
            {"const a = 1;\nexport { a as b };\n", {"b@export=a@own"}},
            {"const a = 1;\nexport { a };\n", {"a@export=a@own"}},
            {"export default 1;\n", {"default@empty"}},

@@ -28,10 +28,6 @@ void ClearMark::visit_mut_ident(kuv_ast::Ident& ident) {
   ident.span = ident.span.with_ctxt(kuv_common::HygieneContext::empty());
 }
 
-void ClearMark::visit_mut_ts_type_param_decl(kuv_ast::TsTypeParamDecl& decl) {
-  kuv_visit::visit_mut_ts_type_param_decl(*this, decl);
-}
-
 void Es6ModuleDetector::visit_module_decl(const kuv_ast::ModuleDecl& decl) {
   // The forms of TypeScript's own module system say nothing either way.
   const auto& form = decl.base();
@@ -138,7 +134,7 @@ kuv::Result<std::pair<TransformedModule, Dependencies>> Bundler::load_one(
       kuv_kotlin_transforms::KUVCallback callback;
       for (kuv_ast::ModuleItem& item : module.body) callback.visit_mut_module_item(item);
     }
-    kuv_transforms_base::resolver::resolver(unresolved_mark_, marks.local_mark, false)
+    kuv_transforms_base::resolver::resolver(unresolved_mark_, marks.local_mark, true)
         .visit_mut_module(module);
 
     // A component's module holds what the component transform wrote, beside

@@ -8,14 +8,12 @@
 namespace kuv_bundler {
 
 // Gives every identifier the empty context, so that the module's own scope
-// resolution decides every binding afresh in the bundler's marks. Type
-// syntax (aliases, interfaces, index signatures, annotations, types, type
-// arguments) keeps its contexts.
-class ClearMark : public kuv_visit::VisitMutSkipTypeEntries<ClearMark> {
+// resolution decides every binding afresh in the bundler's marks, those of
+// type syntax included: the bundle's modules each declare types of their
+// own, which that resolution tells apart for the bundle's renaming.
+class ClearMark : public kuv_visit::VisitMut<ClearMark> {
  public:
   void visit_mut_ident(kuv_ast::Ident& ident);
-  // Type parameters bind names the code may use: not type syntax here.
-  void visit_mut_ts_type_param_decl(kuv_ast::TsTypeParamDecl& decl);
 };
 
 // Whether a module reads as an ES module or as a CommonJS one: an import or

@@ -3,7 +3,7 @@
 // the empty hygiene context, while what the module shows to others keeps its
 // text: exported and imported names, property keys and shorthand keys
 // (`export { a1 as a }`, `import { a as a1 }`, `{ a: a1 }`), and nothing in
-// type syntax is touched.
+// type syntax is touched unless the configuration lets types take part.
 //
 // An exported function, class or variable declaration with a renamed name
 // becomes the plain declaration followed by an export list naming the old
@@ -37,6 +37,11 @@ struct RenameConfig {
   // Catch parameters are declared in the enclosing scope (read by the
   // analysis).
   bool catch_param_in_outer_scope = false;
+  // Type syntax takes part: interfaces and type aliases are bindings, and
+  // the names in types that refer to a renamed binding follow it. Only for
+  // trees whose types the resolver has resolved: a module that joins others
+  // with their own types (a bundle).
+  bool types = false;
 };
 
 // A binding's key to its new name.
@@ -76,14 +81,33 @@ class Operator : public kuv_visit::VisitMut<Operator> {
   void visit_mut_object_pat_prop(kuv_ast::ObjectPatProp& p);
   void visit_mut_prop(kuv_ast::Prop& p);
 
-  // Type syntax keeps its names.
-  void visit_mut_ts_type(kuv_ast::TsType&) {}
-  void visit_mut_ts_type_ann(kuv_ast::TsTypeAnn&) {}
-  void visit_mut_ts_type_param_decl(kuv_ast::TsTypeParamDecl&) {}
-  void visit_mut_ts_type_param_instantiation(kuv_ast::TsTypeParamInstantiation&) {}
-  void visit_mut_ts_interface_decl(kuv_ast::TsInterfaceDecl&) {}
-  void visit_mut_ts_type_alias_decl(kuv_ast::TsTypeAliasDecl&) {}
-  void visit_mut_ts_index_signature(kuv_ast::TsIndexSignature&) {}
+  // Type syntax keeps its names, unless the configuration lets types take
+  // part; even then, members of types written with a name keep it.
+  void visit_mut_ts_type(kuv_ast::TsType& t) {
+    if (config_.types) kuv_visit::visit_mut_ts_type(*this, t);
+  }
+  void visit_mut_ts_type_ann(kuv_ast::TsTypeAnn& t) {
+    if (config_.types) kuv_visit::visit_mut_ts_type_ann(*this, t);
+  }
+  void visit_mut_ts_type_param_decl(kuv_ast::TsTypeParamDecl& d) {
+    if (config_.types) kuv_visit::visit_mut_ts_type_param_decl(*this, d);
+  }
+  void visit_mut_ts_type_param_instantiation(kuv_ast::TsTypeParamInstantiation& i) {
+    if (config_.types) kuv_visit::visit_mut_ts_type_param_instantiation(*this, i);
+  }
+  void visit_mut_ts_interface_decl(kuv_ast::TsInterfaceDecl& d) {
+    if (config_.types) kuv_visit::visit_mut_ts_interface_decl(*this, d);
+  }
+  void visit_mut_ts_type_alias_decl(kuv_ast::TsTypeAliasDecl& d) {
+    if (config_.types) kuv_visit::visit_mut_ts_type_alias_decl(*this, d);
+  }
+  void visit_mut_ts_index_signature(kuv_ast::TsIndexSignature& s) {
+    if (config_.types) kuv_visit::visit_mut_ts_index_signature(*this, s);
+  }
+  void visit_mut_ts_property_signature(kuv_ast::TsPropertySignature& s);
+  void visit_mut_ts_getter_signature(kuv_ast::TsGetterSignature& s);
+  void visit_mut_ts_setter_signature(kuv_ast::TsSetterSignature& s);
+  void visit_mut_ts_method_signature(kuv_ast::TsMethodSignature& s);
   void visit_mut_ts_module_ref(kuv_ast::TsModuleRef&) {}
 
   const RenameMap& map() const { return *map_; }

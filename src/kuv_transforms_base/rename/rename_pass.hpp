@@ -79,6 +79,7 @@ class RenamePass : public kuv_visit::VisitMut<RenamePass<R>> {
       {
         analyzer::Analyzer counter(contains_eval, config.top_level_mark,
                                    config.catch_param_in_outer_scope);
+        counter.types = config.types;
         counter.census = &census;
         counter.visit_module(m);
       }
@@ -87,6 +88,7 @@ class RenamePass : public kuv_visit::VisitMut<RenamePass<R>> {
       if (!live.empty()) {
         analyzer::Analyzer a(contains_eval, config.top_level_mark,
                              config.catch_param_in_outer_scope);
+        a.types = config.types;
         a.names = &live;
         a.visit_module(m);
         analyzer::Scope root = std::move(a.scope);
@@ -185,6 +187,7 @@ class RenamePass : public kuv_visit::VisitMut<RenamePass<R>> {
     }
 
     analyzer::Analyzer a(false, config.top_level_mark, config.catch_param_in_outer_scope);
+    a.types = config.types;
     kuv_visit::visit_with(static_cast<const Node&>(node), a);
     analyzer::Scope root = std::move(a.scope);
     root.prepare_renaming();

@@ -181,6 +181,12 @@ class Resolver : public kuv_visit::VisitMut<Resolver> {
   void visit_mut_ts_type_param_instantiation(kuv_ast::TsTypeParamInstantiation& i);
   void visit_mut_ts_expr_with_type_args(kuv_ast::TsExprWithTypeArgs& e);
   void visit_mut_ts_index_signature(kuv_ast::TsIndexSignature&) {}
+  // A member of an object type or an interface written with a name: the
+  // name is a property's, not a reference to a binding of that text.
+  void visit_mut_ts_property_signature(kuv_ast::TsPropertySignature& s);
+  void visit_mut_ts_getter_signature(kuv_ast::TsGetterSignature& s);
+  void visit_mut_ts_setter_signature(kuv_ast::TsSetterSignature& s);
+  void visit_mut_ts_method_signature(kuv_ast::TsMethodSignature& s);
   void visit_mut_ts_qualified_name(kuv_ast::TsQualifiedName& n);
   void visit_mut_ts_fn_type(kuv_ast::TsFnType& t);
   void visit_mut_ts_constructor_type(kuv_ast::TsConstructorType& t);

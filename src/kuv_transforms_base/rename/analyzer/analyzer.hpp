@@ -75,6 +75,9 @@ class Analyzer : public kuv_visit::VisitSkipTypeEntries<Analyzer> {
   bool contains_eval = false;
   bool declaring_pattern = false;
   bool var_to_function_scope = false;
+  // Interfaces and type aliases are bindings of their scope (RenameConfig's
+  // `types`).
+  bool types = false;
 
   // With a census set the walk records every identifier it would record
   // into that set alone and builds no scopes. With a set of names only
@@ -117,6 +120,12 @@ class Analyzer : public kuv_visit::VisitSkipTypeEntries<Analyzer> {
   void visit_private_prop(const kuv_ast::PrivateProp& p);
   void visit_static_block(const kuv_ast::StaticBlock& b);
   void visit_ts_enum_decl(const kuv_ast::TsEnumDecl& d);
+  void visit_ts_interface_decl(const kuv_ast::TsInterfaceDecl& d) {
+    if (types) add_decl(d.id.to_id(), false);
+  }
+  void visit_ts_type_alias_decl(const kuv_ast::TsTypeAliasDecl& d) {
+    if (types) add_decl(d.id.to_id(), false);
+  }
   void visit_catch_clause(const kuv_ast::CatchClause& c);
   void visit_for_stmt(const kuv_ast::ForStmt& s);
   void visit_for_in_stmt(const kuv_ast::ForInStmt& s);
