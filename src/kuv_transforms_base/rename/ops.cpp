@@ -265,31 +265,5 @@ void VarFolder::visit_mut_object_pat_prop(ObjectPatProp& p) {
   p = shorthand_as_key_value(*a, a->key, std::move(renamed));
 }
 
-// A member written with a name keeps it: only a computed key is an
-// expression that may name a binding.
-void Operator::visit_mut_ts_property_signature(TsPropertySignature& s) {
-  if (s.computed) visit_mut_expr(*s.key);
-  visit_mut_opt_expr(s.init);
-  visit_mut_ts_fn_params(s.params);
-  visit_mut_opt_ts_type_ann(s.type_ann);
-  visit_mut_opt_ts_type_param_decl(s.type_params);
-}
-
-void Operator::visit_mut_ts_getter_signature(TsGetterSignature& s) {
-  if (s.computed) visit_mut_expr(*s.key);
-  visit_mut_opt_ts_type_ann(s.type_ann);
-}
-
-void Operator::visit_mut_ts_setter_signature(TsSetterSignature& s) {
-  if (s.computed) visit_mut_expr(*s.key);
-  visit_mut_ts_fn_param(s.param);
-}
-
-void Operator::visit_mut_ts_method_signature(TsMethodSignature& s) {
-  if (s.computed) visit_mut_expr(*s.key);
-  visit_mut_ts_fn_params(s.params);
-  visit_mut_opt_ts_type_ann(s.type_ann);
-  visit_mut_opt_ts_type_param_decl(s.type_params);
-}
 
 }  // namespace kuv_transforms_base::rename::ops

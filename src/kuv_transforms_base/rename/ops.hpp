@@ -22,6 +22,7 @@
 #include "kuv_common/interned_str.hpp"
 #include "kuv_common/span.hpp"
 #include "kuv_transforms_base/rename/analyzer/scope.hpp"
+#include "kuv_transforms_base/type_member_keys.hpp"
 #include "kuv_visit/visit.hpp"
 
 namespace kuv_transforms_base::rename {
@@ -104,10 +105,18 @@ class Operator : public kuv_visit::VisitMut<Operator> {
   void visit_mut_ts_index_signature(kuv_ast::TsIndexSignature& s) {
     if (config_.types) kuv_visit::visit_mut_ts_index_signature(*this, s);
   }
-  void visit_mut_ts_property_signature(kuv_ast::TsPropertySignature& s);
-  void visit_mut_ts_getter_signature(kuv_ast::TsGetterSignature& s);
-  void visit_mut_ts_setter_signature(kuv_ast::TsSetterSignature& s);
-  void visit_mut_ts_method_signature(kuv_ast::TsMethodSignature& s);
+  void visit_mut_ts_property_signature(kuv_ast::TsPropertySignature& s) {
+    visit_mut_property_signature_but_name(*this, s);
+  }
+  void visit_mut_ts_getter_signature(kuv_ast::TsGetterSignature& s) {
+    visit_mut_getter_signature_but_name(*this, s);
+  }
+  void visit_mut_ts_setter_signature(kuv_ast::TsSetterSignature& s) {
+    visit_mut_setter_signature_but_name(*this, s);
+  }
+  void visit_mut_ts_method_signature(kuv_ast::TsMethodSignature& s) {
+    visit_mut_method_signature_but_name(*this, s);
+  }
   void visit_mut_ts_module_ref(kuv_ast::TsModuleRef&) {}
 
   const RenameMap& map() const { return *map_; }

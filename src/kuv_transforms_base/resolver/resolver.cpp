@@ -875,30 +875,6 @@ void Resolver::visit_mut_ts_expr_with_type_args(TsExprWithTypeArgs& e) {
 
 void Resolver::visit_mut_ts_qualified_name(TsQualifiedName& n) { visit_mut_ts_entity_name(n.left); }
 
-void Resolver::visit_mut_ts_property_signature(TsPropertySignature& s) {
-  if (s.computed) visit_mut_expr(*s.key);
-  visit_mut_opt_expr(s.init);
-  visit_mut_ts_fn_params(s.params);
-  visit_mut_opt_ts_type_ann(s.type_ann);
-  visit_mut_opt_ts_type_param_decl(s.type_params);
-}
-
-void Resolver::visit_mut_ts_getter_signature(TsGetterSignature& s) {
-  if (s.computed) visit_mut_expr(*s.key);
-  visit_mut_opt_ts_type_ann(s.type_ann);
-}
-
-void Resolver::visit_mut_ts_setter_signature(TsSetterSignature& s) {
-  if (s.computed) visit_mut_expr(*s.key);
-  visit_mut_ts_fn_param(s.param);
-}
-
-void Resolver::visit_mut_ts_method_signature(TsMethodSignature& s) {
-  if (s.computed) visit_mut_expr(*s.key);
-  visit_mut_ts_fn_params(s.params);
-  visit_mut_opt_ts_type_ann(s.type_ann);
-  visit_mut_opt_ts_type_param_decl(s.type_params);
-}
 
 template <class FnType>
 void Resolver::visit_mut_fn_like_type(FnType& t) {

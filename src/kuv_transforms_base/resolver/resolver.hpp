@@ -30,6 +30,7 @@
 #include "kuv_common/interned_str.hpp"
 #include "kuv_common/span.hpp"
 #include "kuv_transforms_base/scope.hpp"
+#include "kuv_transforms_base/type_member_keys.hpp"
 #include "kuv_visit/visit.hpp"
 
 namespace kuv_transforms_base::resolver {
@@ -183,10 +184,18 @@ class Resolver : public kuv_visit::VisitMut<Resolver> {
   void visit_mut_ts_index_signature(kuv_ast::TsIndexSignature&) {}
   // A member of an object type or an interface written with a name: the
   // name is a property's, not a reference to a binding of that text.
-  void visit_mut_ts_property_signature(kuv_ast::TsPropertySignature& s);
-  void visit_mut_ts_getter_signature(kuv_ast::TsGetterSignature& s);
-  void visit_mut_ts_setter_signature(kuv_ast::TsSetterSignature& s);
-  void visit_mut_ts_method_signature(kuv_ast::TsMethodSignature& s);
+  void visit_mut_ts_property_signature(kuv_ast::TsPropertySignature& s) {
+    visit_mut_property_signature_but_name(*this, s);
+  }
+  void visit_mut_ts_getter_signature(kuv_ast::TsGetterSignature& s) {
+    visit_mut_getter_signature_but_name(*this, s);
+  }
+  void visit_mut_ts_setter_signature(kuv_ast::TsSetterSignature& s) {
+    visit_mut_setter_signature_but_name(*this, s);
+  }
+  void visit_mut_ts_method_signature(kuv_ast::TsMethodSignature& s) {
+    visit_mut_method_signature_but_name(*this, s);
+  }
   void visit_mut_ts_qualified_name(kuv_ast::TsQualifiedName& n);
   void visit_mut_ts_fn_type(kuv_ast::TsFnType& t);
   void visit_mut_ts_constructor_type(kuv_ast::TsConstructorType& t);
