@@ -20,6 +20,34 @@ kuv_common::HygieneContext context_of(kuv_common::HygieneMark mark) {
   return kuv_common::HygieneContext::empty().apply_mark(mark);
 }
 
+// Types name the members of a namespace import `ns.T`. In the bundle `ns`
+// is no module of types but at most an object of values, and `T` is a
+// declaration of the bundle itself: the name becomes `T` in the export
+// context of the module imported, as a named import of it would be read.
+class NamespaceTypeNames : public kuv_visit::VisitMut<NamespaceTypeNames> {
+ public:
+  explicit NamespaceTypeNames(const std::unordered_map<Id, kuv_common::HygieneContext>& exported)
+      : exported_(exported) {}
+
+  void visit_mut_ts_entity_name(kuv_ast::TsEntityName& name) {
+    if (auto* qualified = kuv_ast::get_node_if<kuv_ast::Box<kuv_ast::TsQualifiedName>>(&name.base())) {
+      const auto* left = kuv_ast::get_node_if<kuv_ast::Ident>(&(*qualified)->left.base());
+      if (left != nullptr) {
+        if (auto found = exported_.find(Id(*left)); found != exported_.end()) {
+          kuv_ast::Ident member = (*qualified)->right;
+          member.span = member.span.with_ctxt(found->second);
+          name = kuv_ast::TsEntityName(std::move(member));
+          return;
+        }
+      }
+    }
+    kuv_visit::visit_mut_ts_entity_name(*this, name);
+  }
+
+ private:
+  const std::unordered_map<Id, kuv_common::HygieneContext>& exported_;
+};
+
 const kuv_ast::ImportStarAsSpecifier* as_namespace(const kuv_ast::ImportSpecifier& specifier) {
   return kuv_ast::get_node_if<kuv_ast::ImportStarAsSpecifier>(&specifier.base());
 }
@@ -120,6 +148,18 @@ kuv::Result<void> ImportHandler::second_pass(std::vector<kuv_ast::ModuleItem>& i
     if (auto done = walk(items, true); !done) return done;
   }
   finish_deglob();
+  // Namespaces of bundled modules, for the names their members take in
+  // types.
+  std::unordered_map<Id, kuv_common::HygieneContext> exported;
+  for (const auto& [local, ns] : namespaces_) {
+    if (const std::optional<ModuleContexts> contexts = ctxt_for(ns.src)) {
+      exported.emplace(local, contexts->exported);
+    }
+  }
+  if (!exported.empty()) {
+    NamespaceTypeNames names(exported);
+    for (kuv_ast::ModuleItem& item : items) names.visit_mut_module_item(item);
+  }
   return {};
 }
 

@@ -200,9 +200,10 @@ kuv_ast::ModuleItem ExportToReturn::export_default_decl(kuv_ast::ExportDefaultDe
 }
 
 void ExportToReturn::named_export(const kuv_ast::NamedExport& named) {
+  if (named.type_only) return;
   for (const kuv_ast::ExportSpecifier& specifier : named.specifiers) {
     const auto* one = get_node_if<kuv_ast::ExportNamedSpecifier>(&specifier.base());
-    if (one == nullptr) continue;
+    if (one == nullptr || one->is_type_only) continue;
     const auto* orig = get_node_if<kuv_ast::Ident>(&one->orig.base());
     const kuv_ast::Ident* exported =
         one->exported ? get_node_if<kuv_ast::Ident>(&one->exported->base()) : orig;
@@ -210,6 +211,7 @@ void ExportToReturn::named_export(const kuv_ast::NamedExport& named) {
       fail(kuv::Error(std::string(kModuleStringNames)));
       return;
     }
+    if (types_.contains(orig->to_id())) continue;
     if (one->exported) {
       export_key_value(*exported, *orig);
     } else {
@@ -234,6 +236,38 @@ void ExportToReturn::fail(kuv::Error error) {
   if (!failed_) failed_ = std::move(error);
 }
 
+namespace {
+
+// The names the collection's statements declare as types and not as values
+// too (an interface and a const may share a name).
+std::unordered_set<kuv_ast::IdentKey> names_of_types_alone(const Modules& modules) {
+  std::unordered_set<kuv_ast::IdentKey> types, values;
+  modules.for_each([&](ModuleId, const kuv_ast::ModuleItem& item) {
+    const auto* stmt = std::get_if<kuv_ast::Stmt>(&item.base());
+    const auto* decl = stmt != nullptr ? get_node_if<kuv_ast::Decl>(&stmt->base()) : nullptr;
+    if (decl == nullptr) return;
+    if (const auto* iface = get_node_if<kuv_ast::Box<kuv_ast::TsInterfaceDecl>>(&decl->base())) {
+      types.insert((*iface)->id.to_id());
+    } else if (const auto* alias = get_node_if<kuv_ast::Box<kuv_ast::TsTypeAliasDecl>>(&decl->base())) {
+      types.insert((*alias)->id.to_id());
+    } else if (const auto* cls = get_node_if<kuv_ast::ClassDecl>(&decl->base())) {
+      values.insert(cls->ident.to_id());
+    } else if (const auto* fn = get_node_if<kuv_ast::FnDecl>(&decl->base())) {
+      values.insert(fn->ident.to_id());
+    } else if (const auto* var = get_node_if<kuv_ast::Box<kuv_ast::VarDecl>>(&decl->base())) {
+      for (const kuv_ast::VarDeclarator& declarator : (*var)->decls) {
+        for (const kuv_ast::Ident& name : kuv_utils::find_pat_ids<kuv_ast::Ident>(declarator.name)) {
+          values.insert(name.to_id());
+        }
+      }
+    }
+  });
+  std::erase_if(types, [&](const kuv_ast::IdentKey& key) { return values.contains(key); });
+  return types;
+}
+
+}  // namespace
+
 kuv::Result<void> wrap_esm(const Bundler& bundler, Ctx& ctx, ModuleId id, Modules& modules) {
   const std::optional<Id> mod = bundler.scope().wrapped_esm_id(id);
   if (!mod) return kuv::fail(id.debug() + " should not be wrapped with a function");
@@ -241,7 +275,7 @@ kuv::Result<void> wrap_esm(const Bundler& bundler, Ctx& ctx, ModuleId id, Module
   auto lists = reexported_lists(ctx, modules);
   if (!lists) return kuv::fail(std::move(lists).error());
 
-  ExportToReturn folder(bundler.esm_wrap_ctxt());
+  ExportToReturn folder(bundler.esm_wrap_ctxt(), names_of_types_alone(modules));
   modules.fold_with(folder);
   if (folder.error()) return kuv::fail(*folder.error());
   for (auto& [list_id, item] : *lists) modules.append(list_id, std::move(item));

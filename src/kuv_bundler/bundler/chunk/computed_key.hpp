@@ -8,6 +8,7 @@
 #pragma once
 
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "kuv_ast/ast.hpp"
@@ -29,8 +30,12 @@ class ExportToReturn : public kuv_visit::Fold<ExportToReturn> {
  public:
   // An export list without source stays in place only when its span
   // carries `kept_export_ctxt`.
-  explicit ExportToReturn(kuv_common::HygieneContext kept_export_ctxt)
-      : kept_export_ctxt_(kept_export_ctxt) {}
+  // `types` are the names the module declares as types alone (interfaces,
+  // type aliases): the object has no property for them, as nothing of a
+  // type is a value.
+  ExportToReturn(kuv_common::HygieneContext kept_export_ctxt,
+                 std::unordered_set<kuv_ast::IdentKey> types = {})
+      : kept_export_ctxt_(kept_export_ctxt), types_(std::move(types)) {}
 
   kuv_ast::ModuleItem fold_module_item(kuv_ast::ModuleItem item);
 
@@ -51,6 +56,7 @@ class ExportToReturn : public kuv_visit::Fold<ExportToReturn> {
 
   std::vector<kuv_ast::PropOrSpread> namespace_props_;
   kuv_common::HygieneContext kept_export_ctxt_;
+  std::unordered_set<kuv_ast::IdentKey> types_;
   std::optional<kuv::Error> failed_;
 };
 
