@@ -211,3 +211,33 @@ test('overloads a module keeps to itself bundle as written, signatures and all',
   const text = fs.readFileSync(path.join(dir, 'out', 'main.kt'), 'utf8');
   assertLinesInOrder(text, ['fun f(a: String): Unit;', 'fun f(a: Any): Unit {', 'f(1);']);
 });
+
+test('each module keeps its own types, whatever the names they are imported under', async () => {
+  const files = {
+    'main.kuv': "import { mk, Foo as Made, type Shape as S } from './a';\nimport * as b from './b';\n"
+      + "interface Props { c: boolean }\nclass Foo { b: string = 'x'; }\n"
+      + 'const p: Props = { c: true };\nconst g: Foo = new Foo();\nconst m: Made = mk();\n'
+      + 'const s: S = { w: 1 };\nconst q: b.Point = { x: b.origin };\nconsole.log(p, g, m, s, q);\n',
+    'a.kuv': 'interface Props { a: number }\nexport type Shape = { w: number };\n'
+      + 'export class Foo { a: number = 1; }\n'
+      + 'export function mk(): Foo { const p: Props = { a: 1 }; const f: Foo = new Foo(); f.a = p.a; return f; }\n',
+    'b.kuv': 'export interface Point { x: number }\nexport const origin = 0;\n',
+  };
+  for (const [request, lines] of [
+    ['bundleKotlin', ['interface Props {', 'open class Foo {', 'fun mk(): Foo {',
+      'val p: Props = object', 'val f: Foo = Foo();', 'interface Props1 {', 'open class Foo1 {',
+      'val p: Props1 = object', 'val g: Foo1 = Foo1();', 'val m: Foo = mk();',
+      'val s: Shape = object', 'val q: Point = object']],
+    ['bundleSwift', ['protocol Props {', 'class Foo {', 'func mk() -> Foo {',
+      'var p: Props = KUVJSONObject', 'var f: Foo = Foo();', 'protocol Props1 {', 'class Foo1 {',
+      'var p: Props1 = KUVJSONObject', 'var g: Foo1 = Foo1();', 'var m: Foo = mk();',
+      'var s: Shape = KUVJSONObject', 'var q: Point = KUVJSONObject']],
+  ]) {
+    const { dir, options } = project(files);
+    await kuv[request](options('main.kuv'));
+    const text = fs.readFileSync(path.join(dir, 'out', 'main.kt'), 'utf8');
+    assertLinesInOrder(text, lines);
+    // No name of another module's type, nor an import's own name, is left.
+    assert.doesNotMatch(text, /\b(Made|S|b\.Point)\b/);
+  }
+});
