@@ -33,6 +33,31 @@ namespace kuv_transforms_base::rename {
 
 using analyzer::scope::Renamer;
 
+// The module's own interfaces, type aliases and enums, into `declared`:
+// where types take part, a heritage clause or an enum's member read names
+// one of them, and a name declared nowhere would be one to avoid.
+inline void declare_top_level_types(const kuv_ast::Module& m, kuv_utils::KeySet& declared) {
+  for (const kuv_ast::ModuleItem& item : m.body) {
+    const kuv_ast::Decl* decl = nullptr;
+    if (const auto* stmt = std::get_if<kuv_ast::Stmt>(&item.base())) {
+      decl = kuv_ast::get_node_if<kuv_ast::Decl>(&stmt->base());
+    } else if (const auto* module_decl = std::get_if<kuv_ast::ModuleDecl>(&item.base())) {
+      if (const auto* exported = kuv_ast::get_node_if<kuv_ast::ExportDecl>(&module_decl->base())) {
+        decl = &exported->decl;
+      }
+    }
+    if (decl == nullptr) continue;
+    if (const auto* iface = kuv_ast::get_node_if<kuv_ast::Box<kuv_ast::TsInterfaceDecl>>(&decl->base())) {
+      declared.insert((*iface)->id.to_id());
+    } else if (const auto* alias =
+                   kuv_ast::get_node_if<kuv_ast::Box<kuv_ast::TsTypeAliasDecl>>(&decl->base())) {
+      declared.insert((*alias)->id.to_id());
+    } else if (const auto* e = kuv_ast::get_node_if<kuv_ast::Box<kuv_ast::TsEnumDecl>>(&decl->base())) {
+      declared.insert((*e)->id.to_id());
+    }
+  }
+}
+
 template <Renamer R>
 class RenamePass : public kuv_visit::VisitMut<RenamePass<R>> {
  public:
@@ -54,6 +79,7 @@ class RenamePass : public kuv_visit::VisitMut<RenamePass<R>> {
     // (which shares the eval check) keeps only those declared nowhere.
     kuv_utils::DeclaredIdCollector<kuv_ast::IdentKey, kuv_utils::KeySet> declared;
     for (const kuv_ast::ModuleItem& item : m.body) kuv_visit::visit_with(item, declared);
+    if (config.types) declare_top_level_types(m, declared.found);
     collector::IdCollector used;
     used.declared = &declared.found;
     for (const kuv_ast::ModuleItem& item : m.body) kuv_visit::visit_with(item, used);

@@ -474,6 +474,8 @@ void Analyzer::visit_static_block(const StaticBlock& b) {
 }
 
 void Analyzer::visit_ts_enum_decl(const TsEnumDecl& d) {
+  // An enum is a binding of its block like a class, where types take part.
+  if (types) add_decl(d.id.to_id(), false);
   for (const TsEnumMember& m : d.members) {
     if (m.init) visit_expr(**m.init);
   }
