@@ -113,6 +113,25 @@ bool IsDirective::is_use_strict_directive(const Stmt& stmt) {
   return *s->raw == "\"use strict\"" || *s->raw == "'use strict'";
 }
 
+const kuv_ast::Decl* top_level_decl(const kuv_ast::ModuleItem& item) {
+  if (const auto* stmt = std::get_if<kuv_ast::Stmt>(&item.base())) {
+    return kuv_ast::get_node_if<kuv_ast::Decl>(&stmt->base());
+  }
+  const auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
+  const auto* exported = decl ? kuv_ast::get_node_if<kuv_ast::ExportDecl>(&decl->base()) : nullptr;
+  return exported ? &exported->decl : nullptr;
+}
+
+const kuv_ast::Ident* type_only_decl_name(const kuv_ast::Decl& decl) {
+  if (const auto* iface = kuv_ast::get_node_if<kuv_ast::Box<kuv_ast::TsInterfaceDecl>>(&decl.base())) {
+    return &(*iface)->id;
+  }
+  if (const auto* alias = kuv_ast::get_node_if<kuv_ast::Box<kuv_ast::TsTypeAliasDecl>>(&decl.base())) {
+    return &(*alias)->id;
+  }
+  return nullptr;
+}
+
 namespace parallel {
 
 namespace {

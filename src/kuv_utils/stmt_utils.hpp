@@ -2,7 +2,8 @@
 // passes share: inserting behind a list's directive prologue, the `void 0`
 // value, labelled statements, identifier and property-name tests,
 // empty-statement and directive tests, a common view of statements and
-// module items, and the process-wide processor count.
+// module items, the declarations of a module's top level, and the
+// process-wide processor count.
 #pragma once
 
 #include <string_view>
@@ -92,6 +93,15 @@ struct StmtLike<kuv_ast::ModuleItem> {
     return kuv_ast::ModuleItem(std::move(s));
   }
 };
+
+// The declaration a module item makes at the module's top level: a
+// declaration statement's, or that of `export <declaration>`; null for any
+// other item.
+const kuv_ast::Decl* top_level_decl(const kuv_ast::ModuleItem& item);
+
+// The name an interface or a type alias declares: a type and nothing else;
+// null for every other declaration.
+const kuv_ast::Ident* type_only_decl_name(const kuv_ast::Decl& decl);
 
 namespace parallel {
 // The number of logical processors available to the process (at least 1),

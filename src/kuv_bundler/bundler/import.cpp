@@ -10,6 +10,7 @@
 #include "kuv_common/hygiene.hpp"
 #include "kuv_common/parallel.hpp"
 #include "kuv_utils/collectors.hpp"
+#include "kuv_utils/stmt_utils.hpp"
 
 namespace kuv_bundler {
 
@@ -478,18 +479,6 @@ void ImportHandler::visit_mut_jsx_object(kuv_ast::JSXObject& object) {
 
 namespace {
 
-// The declarations a top-level item makes for the module's own scope
-// (variables, functions and classes, exported or not); other items and
-// types make none here.
-const kuv_ast::Decl* top_level_decl(const kuv_ast::ModuleItem& item) {
-  if (const auto* stmt = std::get_if<kuv_ast::Stmt>(&item.base())) {
-    return kuv_ast::get_node_if<kuv_ast::Decl>(&stmt->base());
-  }
-  const auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
-  const auto* exported = decl ? std::get_if<kuv_ast::ExportDecl>(&decl->base()) : nullptr;
-  return exported ? &exported->decl : nullptr;
-}
-
 // A name bound by two imports of one module, or by an import and a
 // declaration of the module's own, is a program error (no runtime would
 // load the module); merging would otherwise declare it twice, or make the
@@ -518,7 +507,7 @@ kuv::Result<void> refuse_names_bound_twice(const Bundler& bundler, const kuv_ast
   }
   if (bound.empty()) return {};
   for (const kuv_ast::ModuleItem& item : module.body) {
-    const kuv_ast::Decl* decl = top_level_decl(item);
+    const kuv_ast::Decl* decl = kuv_utils::top_level_decl(item);
     if (decl == nullptr) continue;
     auto refuse = [&](const kuv_ast::Ident& name) -> kuv::Result<void> {
       if (!bound.contains(name.to_id())) return {};

@@ -27,6 +27,7 @@
 #include "kuv_transforms_base/rename/eval.hpp"
 #include "kuv_transforms_base/rename/ops.hpp"
 #include "kuv_utils/collectors.hpp"
+#include "kuv_utils/stmt_utils.hpp"
 #include "kuv_visit/visit.hpp"
 
 namespace kuv_transforms_base::rename {
@@ -38,20 +39,10 @@ using analyzer::scope::Renamer;
 // one of them, and a name declared nowhere would be one to avoid.
 inline void declare_top_level_types(const kuv_ast::Module& m, kuv_utils::KeySet& declared) {
   for (const kuv_ast::ModuleItem& item : m.body) {
-    const kuv_ast::Decl* decl = nullptr;
-    if (const auto* stmt = std::get_if<kuv_ast::Stmt>(&item.base())) {
-      decl = kuv_ast::get_node_if<kuv_ast::Decl>(&stmt->base());
-    } else if (const auto* module_decl = std::get_if<kuv_ast::ModuleDecl>(&item.base())) {
-      if (const auto* exported = kuv_ast::get_node_if<kuv_ast::ExportDecl>(&module_decl->base())) {
-        decl = &exported->decl;
-      }
-    }
+    const kuv_ast::Decl* decl = kuv_utils::top_level_decl(item);
     if (decl == nullptr) continue;
-    if (const auto* iface = kuv_ast::get_node_if<kuv_ast::Box<kuv_ast::TsInterfaceDecl>>(&decl->base())) {
-      declared.insert((*iface)->id.to_id());
-    } else if (const auto* alias =
-                   kuv_ast::get_node_if<kuv_ast::Box<kuv_ast::TsTypeAliasDecl>>(&decl->base())) {
-      declared.insert((*alias)->id.to_id());
+    if (const kuv_ast::Ident* name = kuv_utils::type_only_decl_name(*decl)) {
+      declared.insert(name->to_id());
     } else if (const auto* e = kuv_ast::get_node_if<kuv_ast::Box<kuv_ast::TsEnumDecl>>(&decl->base())) {
       declared.insert((*e)->id.to_id());
     }

@@ -10,6 +10,7 @@
 #include "kuv_common/hygiene.hpp"
 #include "kuv_common/interned_str.hpp"
 #include "kuv_utils/collectors.hpp"
+#include "kuv_utils/stmt_utils.hpp"
 
 namespace kuv_bundler {
 
@@ -243,13 +244,10 @@ namespace {
 std::unordered_set<kuv_ast::IdentKey> names_of_types_alone(const Modules& modules) {
   std::unordered_set<kuv_ast::IdentKey> types, values;
   modules.for_each([&](ModuleId, const kuv_ast::ModuleItem& item) {
-    const auto* stmt = std::get_if<kuv_ast::Stmt>(&item.base());
-    const auto* decl = stmt != nullptr ? get_node_if<kuv_ast::Decl>(&stmt->base()) : nullptr;
+    const kuv_ast::Decl* decl = kuv_utils::top_level_decl(item);
     if (decl == nullptr) return;
-    if (const auto* iface = get_node_if<kuv_ast::Box<kuv_ast::TsInterfaceDecl>>(&decl->base())) {
-      types.insert((*iface)->id.to_id());
-    } else if (const auto* alias = get_node_if<kuv_ast::Box<kuv_ast::TsTypeAliasDecl>>(&decl->base())) {
-      types.insert((*alias)->id.to_id());
+    if (const kuv_ast::Ident* name = kuv_utils::type_only_decl_name(*decl)) {
+      types.insert(name->to_id());
     } else if (const auto* cls = get_node_if<kuv_ast::ClassDecl>(&decl->base())) {
       values.insert(cls->ident.to_id());
     } else if (const auto* fn = get_node_if<kuv_ast::FnDecl>(&decl->base())) {
