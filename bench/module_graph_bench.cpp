@@ -10,6 +10,15 @@
 // gets a bundler, a loader and a resolver of its own, as a request does:
 // nothing is answered from the previous load's scope or resolution cache.
 //
+// The one-thread loads run once on each processor the process may use, the
+// process held to it, and count at the processors' mean speed: a virtual
+// machine's processors may run at different speeds, which change from one
+// minute to the next, so one thread's time where the scheduler happened to
+// put it is no measure for four threads spread over all of them
+// (`cpu_spread_1t`: the slowest processor's time over the fastest one's).
+// Every load starts once the previous load's trees, released on the pool,
+// are gone, so that no load shares its threads with another's release.
+//
 // Reports, in milliseconds of wall-clock time per load: `ms_1t`, `ms_2t`,
 // `ms_4t`, `ms_8t`; `speedup_2t`, `speedup_4t`, `speedup_8t`, the one-thread
 // time divided by the time on that many threads; `best_ms_<n>t`, the
@@ -33,8 +42,9 @@
 //
 // And the machine's own ceiling on the same cores, apart from the pool and
 // the loader's sharing: copies of this program as processes of their own,
-// each loading the program on one thread, in turns one alone and four at
-// once (`ceiling_ms_1x`, `ceiling_ms_4x`, the milliseconds of one load), and
+// each held to a processor and loading the program on one thread, in turns
+// each alone and all four at once (`ceiling_ms_1x`, `ceiling_ms_4x`, the
+// milliseconds of one load at the processors' mean speed), and
 // `ceiling_4t`, four times the first over the second: the most that four
 // loads' worth of work gains from four cores here; `best_ceiling_4t`, the
 // same from the fastest turn of each kind. A `speedup_4t` close to
@@ -385,6 +395,10 @@ LoadOutcome load_program(kuv::Compiler& compiler, const Program& program) {
       std::move(config), std::make_unique<kuv_binding_node::bundle_swift::Hook>());
   const kuv_common::FileName entry = kuv_common::FileName::real(program.entry());
 
+  // The last load's trees are released on the pool after it returns; left
+  // running, that release would take this load's threads (on a pool of
+  // another size, all of them: its arena keeps them until it is done).
+  par::wait_for_releases();
   const KernelWork kernel_start = process_kernel_work();
   const double cpu_start = process_cpu_seconds();
   const auto start = std::chrono::steady_clock::now();
@@ -430,6 +444,110 @@ size_t usable_cpus() {
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof(set), &set) != 0) return 0;
   return static_cast<size_t>(CPU_COUNT(&set));
+}
+
+// The processors this process may run on, in order.
+std::vector<int> usable_cpu_list() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::vector<int> cpus;
+  if (sched_getaffinity(0, sizeof(set), &set) != 0) return cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
+  }
+  return cpus;
+}
+
+// Every thread of the process (the pool's among them) held to one processor
+// while this lives, then given back the set the calling thread had: a
+// one-thread load measured on a processor that was chosen, not on whichever
+// the scheduler picked. On a virtual machine the processors do not run at
+// one speed (seen here: one load took 115 ms on some and 190 ms on others,
+// and which were slow changed from minute to minute), so a one-thread time
+// from wherever the thread landed says as much about the landing as about
+// the loader; its time at the mean speed of every usable processor is what
+// four threads spread over those processors are to be compared with. Threads started
+// meanwhile are held too, and given the set back with the others.
+class PinnedTo {
+ public:
+  explicit PinnedTo(int cpu) {
+    CPU_ZERO(&before_);
+    held_ = sched_getaffinity(0, sizeof before_, &before_) == 0;
+    if (!held_) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    apply(one);
+  }
+  ~PinnedTo() {
+    if (held_) apply(before_);
+  }
+  PinnedTo(const PinnedTo&) = delete;
+  PinnedTo& operator=(const PinnedTo&) = delete;
+
+ private:
+  static void apply(const cpu_set_t& set) {
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/self/task", ec)) {
+      const pid_t tid =
+          static_cast<pid_t>(std::strtol(task.path().filename().c_str(), nullptr, 10));
+      // A thread that ended meanwhile is no longer there to hold.
+      if (tid > 0) sched_setaffinity(tid, sizeof set, &set);
+    }
+  }
+  cpu_set_t before_;
+  bool held_ = false;
+};
+
+// The time of one thread at the mean speed of processors on which it took
+// `seconds`: their harmonic mean. Threads spread over those processors do
+// at best the sum of their speeds, so perfect scaling divides this time by
+// their count exactly; the plain mean of the times is larger wherever the
+// speeds differ, and would make perfect scaling look better than perfect.
+double at_mean_speed(const std::vector<double>& seconds) {
+  double speed = 0;
+  for (const double s : seconds) speed += s > 0 ? 1 / s : 0;
+  return speed > 0 ? static_cast<double>(seconds.size()) / speed : 0;
+}
+
+// One-thread loads, one on each of `cpus` in turn with the process held to
+// it: their time at the processors' mean speed, their mean CPU time, faults
+// and loads, and each one's seconds added to `per_cpu`. Without processors
+// to choose from, one load where the scheduler puts it.
+LoadOutcome load_on_each(kuv::Compiler& compiler, const Program& program,
+                         const std::vector<int>& cpus, std::vector<double>& per_cpu) {
+  if (cpus.empty()) return load_program(compiler, program);
+  LoadOutcome mean;
+  std::vector<double> seconds;
+  for (size_t i = 0; i < cpus.size(); ++i) {
+    LoadOutcome outcome;
+    {
+      const PinnedTo pinned(cpus[i]);
+      outcome = load_program(compiler, program);
+    }
+    if (!outcome.error.empty()) return outcome;
+    per_cpu[i] += outcome.seconds;
+    seconds.push_back(outcome.seconds);
+    mean.cpu_seconds += outcome.cpu_seconds;
+    mean.system_seconds += outcome.system_seconds;
+    mean.faults += outcome.faults;
+    mean.loads += outcome.loads;
+  }
+  const auto n = static_cast<double>(cpus.size());
+  mean.seconds = at_mean_speed(seconds);
+  mean.cpu_seconds /= n;
+  mean.system_seconds /= n;
+  mean.faults = static_cast<long>(static_cast<double>(mean.faults) / n);
+  mean.loads /= cpus.size();
+  return mean;
+}
+
+// The processors a one-thread time is averaged over: every usable one, up
+// to sixteen (the ceiling's copies each take one of the first four).
+std::vector<int> one_thread_cpus() {
+  std::vector<int> cpus = usable_cpu_list();
+  if (cpus.size() > 16) cpus.resize(16);
+  return cpus;
 }
 
 // Makes the pool of the new size before a timed load does.
@@ -506,6 +624,7 @@ class HostHeap {
 // gets busier meanwhile slows both sides alike.
 constexpr const char* kAloneRoot = "KUV_BENCH_LOAD_ALONE_ROOT";
 constexpr const char* kAloneFds = "KUV_BENCH_LOAD_ALONE_FDS";
+constexpr const char* kAloneCpu = "KUV_BENCH_LOAD_ALONE_CPU";
 constexpr size_t kCeilingCopies = 4;
 constexpr size_t kCeilingRounds = 3;
 constexpr size_t kLoadsPerTurn = 2;
@@ -526,6 +645,10 @@ void BM_LoadAlone(benchmark::State& state) {
     line += '\n';
     [[maybe_unused]] const ssize_t written = ::write(report, line.data(), line.size());
   };
+  std::optional<PinnedTo> pinned;
+  if (const char* cpu = std::getenv(kAloneCpu); cpu != nullptr && std::atoi(cpu) >= 0) {
+    pinned.emplace(std::atoi(cpu));
+  }
   for (auto _ : state) {
     par::set_thread_count(1);
     warm_pool(1);
@@ -568,11 +691,14 @@ void BM_LoadAlone(benchmark::State& state) {
 // pipe, which ends when the copy does.
 class Copies {
  public:
-  Copies(const Program& program, size_t count) : sigpipe_(std::signal(SIGPIPE, SIG_IGN)) {
+  // Copy i held to `cpus[i]` (in turn when fewer), or free without them.
+  Copies(const Program& program, size_t count, const std::vector<int>& cpus)
+      : sigpipe_(std::signal(SIGPIPE, SIG_IGN)) {
     std::vector<std::string> env_text;
     for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
     env_text.push_back(std::string(kAloneRoot) + "=" + program.root().string());
     env_text.emplace_back();  // the copy's pipes, below
+    env_text.emplace_back();  // its processor, below
     std::string self = "/proc/self/exe", filter = "--benchmark_filter=^BM_LoadAlone/";
     std::array<char*, 3> argv = {self.data(), filter.data(), nullptr};
     for (size_t i = 0; i < count && error_.empty(); ++i) {
@@ -590,8 +716,10 @@ class Copies {
       // The copy's ends, at fixed numbers past the standard streams, are the
       // only ones it inherits: every other copy's pipes stay closed to it.
       constexpr int kReportFd = 3, kCommandFd = 4;
-      env_text.back() = std::string(kAloneFds) + "=" + std::to_string(kReportFd) + "," +
-                        std::to_string(kCommandFd);
+      env_text[env_text.size() - 2] = std::string(kAloneFds) + "=" + std::to_string(kReportFd) +
+                                      "," + std::to_string(kCommandFd);
+      env_text.back() = std::string(kAloneCpu) + "=" +
+                        (cpus.empty() ? std::string("-1") : std::to_string(cpus[i % cpus.size()]));
       std::vector<char*> envp;
       for (auto& text : env_text) envp.push_back(text.data());
       envp.push_back(nullptr);
@@ -637,20 +765,21 @@ class Copies {
   Copies(const Copies&) = delete;
   Copies& operator=(const Copies&) = delete;
 
-  // The first `count` copies load at once; the mean seconds of their loads.
-  double turn(size_t count) {
+  // The `count` copies from `first` on load at once; the seconds of one of
+  // their loads at their processors' mean speed.
+  double turn(size_t first, size_t count) {
     if (!error_.empty()) return 0;
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = first; i < first + count; ++i) {
       if (::write(copies_[i].command, "l", 1) != 1) error_ = "a copy took no command";
     }
-    double total = 0;
-    for (size_t i = 0; i < count && error_.empty(); ++i) {
+    std::vector<double> seconds;
+    for (size_t i = first; i < first + count && error_.empty(); ++i) {
       for (size_t k = 0; k < kLoadsPerTurn && error_.empty(); ++k) {
         const std::string line = next_line(copies_[i]);
-        if (error_.empty()) total += std::strtod(line.c_str(), nullptr);
+        if (error_.empty()) seconds.push_back(std::strtod(line.c_str(), nullptr));
       }
     }
-    return total / static_cast<double>(count * kLoadsPerTurn);
+    return at_mean_speed(seconds);
   }
   const std::string& error() const { return error_; }
 
@@ -714,6 +843,7 @@ FlatOutcome load_files_apart(kuv::Compiler& compiler, const Program& program, si
   for (const std::string& path : program.paths()) names.push_back(kuv_common::FileName::real(path));
   par::set_thread_count(threads);
   warm_pool(threads);
+  par::wait_for_releases();
   const auto start = std::chrono::steady_clock::now();
   auto loaded = par::parallel_map<kuv_bundler::JobState>(
       names, [&loader](const kuv_common::FileName& name) -> kuv::Result<void> {
@@ -748,12 +878,15 @@ void BM_LoadModuleGraph(benchmark::State& state) {
   std::array<size_t, kThreads.size()> loads{};
   std::array<double, kThreads.size()> system_totals{};
   std::array<long, kThreads.size()> faults{};
+  const std::vector<int> cpus = one_thread_cpus();
+  std::vector<double> per_cpu(cpus.size(), 0.0);
   for (auto _ : state) {
     double iteration = 0;
     for (size_t k = 0; k < kThreads.size(); ++k) {
       par::set_thread_count(kThreads[k]);
       warm_pool(kThreads[k]);
-      const LoadOutcome outcome = load_program(*compiler, program);
+      const LoadOutcome outcome = kThreads[k] == 1 ? load_on_each(*compiler, program, cpus, per_cpu)
+                                                   : load_program(*compiler, program);
       if (!outcome.error.empty()) {
         state.SkipWithError(outcome.error.c_str());
         par::set_thread_count(threads_before);
@@ -785,6 +918,10 @@ void BM_LoadModuleGraph(benchmark::State& state) {
       state.counters["best_ms_" + t] = best[k] * 1e3;
       if (k > 0 && best[k] > 0) state.counters["best_speedup_" + t] = best[0] / best[k];
     }
+    if (!per_cpu.empty()) {
+      const auto [fastest, slowest] = std::minmax_element(per_cpu.begin(), per_cpu.end());
+      if (*fastest > 0) state.counters["cpu_spread_1t"] = *slowest / *fastest;
+    }
   }
   // The same modules as jobs apart, in turns on 1 and 4 threads.
   {
@@ -793,7 +930,19 @@ void BM_LoadModuleGraph(benchmark::State& state) {
     double best_one = std::numeric_limits<double>::infinity(), best_four = best_one;
     for (size_t round = 0; round < kFlatRounds; ++round) {
       for (const size_t threads : {size_t{1}, size_t{4}}) {
-        const FlatOutcome outcome = load_files_apart(*compiler, program, threads);
+        FlatOutcome outcome;
+        if (threads == 1 && !cpus.empty()) {
+          std::vector<double> seconds;
+          for (const int cpu : cpus) {
+            const PinnedTo pinned(cpu);
+            const FlatOutcome one_cpu = load_files_apart(*compiler, program, threads);
+            seconds.push_back(one_cpu.seconds);
+            if (!one_cpu.error.empty()) outcome.error = one_cpu.error;
+          }
+          outcome.seconds = at_mean_speed(seconds);
+        } else {
+          outcome = load_files_apart(*compiler, program, threads);
+        }
         if (!outcome.error.empty()) {
           state.SkipWithError(("the files loaded apart: " + outcome.error).c_str());
           par::set_thread_count(threads_before);
@@ -813,12 +962,16 @@ void BM_LoadModuleGraph(benchmark::State& state) {
   // The machine's ceiling, measured after the timed loads (no copy runs
   // while they do).
   {
-    Copies copies(program, kCeilingCopies);
+    Copies copies(program, kCeilingCopies, cpus);
     double alone = 0, together = 0;
     double best_alone = std::numeric_limits<double>::infinity(), best_together = best_alone;
     for (size_t round = 0; round < kCeilingRounds; ++round) {
-      const double one = copies.turn(1);
-      const double four = copies.turn(kCeilingCopies);
+      // Each copy alone in turn, each on its own processor, then all at once.
+      std::vector<double> alone_times;
+      for (size_t copy = 0; copy < kCeilingCopies; ++copy)
+        alone_times.push_back(copies.turn(copy, 1));
+      const double one = at_mean_speed(alone_times);
+      const double four = copies.turn(0, kCeilingCopies);
       alone += one;
       together += four;
       best_alone = std::min(best_alone, one);

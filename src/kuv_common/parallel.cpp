@@ -23,6 +23,8 @@ namespace {
 thread_local size_t tl_job_depth = 0;
 
 std::atomic<IdleHook> g_idle_hook{nullptr};
+// Releases handed to the pool and not yet run to their end.
+std::atomic<size_t> g_releases_pending{0};
 
 // Runs the idle hook on a worker as it leaves the pool's arena, which it does
 // once the arena holds no work for it.
@@ -120,6 +122,13 @@ bool configure_from_env() {
 
 bool in_pool_job() { return detail::on_pool_thread(); }
 
+void wait_for_releases() {
+  for (size_t pending = g_releases_pending.load(std::memory_order_acquire); pending != 0;
+       pending = g_releases_pending.load(std::memory_order_acquire)) {
+    g_releases_pending.wait(pending, std::memory_order_acquire);
+  }
+}
+
 void set_idle_hook(IdleHook hook) { g_idle_hook.store(hook, std::memory_order_relaxed); }
 
 void set_job_order(JobOrder order, uint64_t seed) {
@@ -149,17 +158,23 @@ void run_outside(void (*work)(void*), void* arg) {
 }
 
 void enqueue_detached(void (*release)(void*), void* owned) {
+  g_releases_pending.fetch_add(1, std::memory_order_relaxed);
   arena().enqueue([release, owned] {
-    InJob in_job;
-    // Work the release starts must not take another request's jobs.
-    tbb::this_task_arena::isolate([&] {
-      try {
-        release(owned);
-      } catch (...) {
-        // A destructor that throws: nobody waits to hear of it.
-        report_internal_failure(std::current_exception());
-      }
-    });
+    {
+      InJob in_job;
+      // Work the release starts must not take another request's jobs.
+      tbb::this_task_arena::isolate([&] {
+        try {
+          release(owned);
+        } catch (...) {
+          // A destructor that throws: nobody waits to hear of it.
+          report_internal_failure(std::current_exception());
+        }
+      });
+    }
+    if (g_releases_pending.fetch_sub(1, std::memory_order_release) == 1) {
+      g_releases_pending.notify_all();
+    }
   });
 }
 

@@ -386,4 +386,9 @@ void release_later(T owned) {
   detail::enqueue_detached([](void* held) { delete static_cast<T*>(held); }, holder);
 }
 
+// Returns once every release handed to `release_later` so far has run: for
+// benchmarks, whose next timed work must not share the pool with the
+// previous work's release. Call only from outside the pool.
+void wait_for_releases();
+
 }  // namespace kuv_common::parallel

@@ -329,6 +329,34 @@ TEST_F(Pool, ADetachedReleaseRunsAfterItsCallerReturned) {
   EXPECT_EQ(outcome->load(), 1);
 }
 
+TEST_F(Pool, WaitingForReleasesReturnsOnceEveryReleaseHandedOverHasRun) {
+  // Slow releases on pools of two sizes: the first pool's arena is retired
+  // with its release still queued or running, and the wait covers it too.
+  struct Slow {
+    std::shared_ptr<std::atomic<int>> done;
+    ~Slow() {
+      if (!done) return;
+      std::this_thread::sleep_for(30ms);
+      done->fetch_add(1);
+    }
+  };
+  auto done = std::make_shared<std::atomic<int>>(0);
+  auto slow = [&] {
+    auto owned = std::make_unique<Slow>();
+    owned->done = done;
+    return owned;
+  };
+  par::set_thread_count(2);
+  for (int i = 0; i < 3; ++i) par::release_later(slow());
+  par::set_thread_count(1);
+  for (int i = 0; i < 2; ++i) par::release_later(slow());
+  par::wait_for_releases();
+  EXPECT_EQ(done->load(), 5);
+  // Nothing pending: returns at once.
+  par::wait_for_releases();
+  EXPECT_EQ(done->load(), 5);
+}
+
 TEST_F(Pool, AReleaseStillRunningAtExitDoesNotCrashTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
