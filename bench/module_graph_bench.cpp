@@ -870,6 +870,27 @@ void BM_LoadModuleGraph(benchmark::State& state) {
     state.SkipWithError(first.error.c_str());
     return;
   }
+  const std::vector<int> cpus = one_thread_cpus();
+  // Untimed too: one load on each processor alone and one at every thread
+  // count, so that the heap's arenas and the threads' caches have grown to
+  // what loads take before any is timed. Otherwise the first loads on a
+  // thread whose arena held little yet take fresh pages, which the kernel
+  // clears (seen here: a one-thread load after a four-thread one, 270 to
+  // 800 page faults and 20 ms more).
+  {
+    std::vector<double> unused(cpus.size(), 0.0);
+    for (const size_t threads : kThreads) {
+      par::set_thread_count(threads);
+      warm_pool(threads);
+      const LoadOutcome outcome = threads == 1 ? load_on_each(*compiler, program, cpus, unused)
+                                               : load_program(*compiler, program);
+      if (!outcome.error.empty()) {
+        state.SkipWithError(outcome.error.c_str());
+        par::set_thread_count(threads_before);
+        return;
+      }
+    }
+  }
 
   std::array<double, kThreads.size()> totals{};
   std::array<double, kThreads.size()> best{};
@@ -878,7 +899,6 @@ void BM_LoadModuleGraph(benchmark::State& state) {
   std::array<size_t, kThreads.size()> loads{};
   std::array<double, kThreads.size()> system_totals{};
   std::array<long, kThreads.size()> faults{};
-  const std::vector<int> cpus = one_thread_cpus();
   std::vector<double> per_cpu(cpus.size(), 0.0);
   for (auto _ : state) {
     double iteration = 0;
