@@ -241,3 +241,33 @@ test('each module keeps its own types, whatever the names they are imported unde
     assert.doesNotMatch(text, /\b(Made|S|b\.Point)\b/);
   }
 });
+
+test('a namespace object of modules that pass names on holds each value once and no type', async () => {
+  const files = {
+    'main.kuv': "import * as a from './a';\nimport * as d from './d';\n"
+      + 'const t: a.T = { k: a.v };\nconsole.log(a, d, t);\n',
+    'a.kuv': "export { T, U, v } from './x';\nexport * from './x';\n",
+    'd.kuv': "export * from './x';\nexport { w as v } from './y';\n",
+    'x.kuv': 'export interface T { k: number }\nexport type U = string;\nexport const v = 1;\n',
+    'y.kuv': 'export const w = 2;\n',
+  };
+  for (const [request, objects] of [
+    ['bundleKotlin', [['val mod = ', 'var v = 1', '};'], ['val mod1 = ', 'var v = 2', '};']]],
+    ['bundleSwift', [['var mod = KUVJSONObject([', '"v": v', ']);'],
+      ['var mod1 = KUVJSONObject([', '"v": w', ']);']]],
+  ]) {
+    const { dir, options } = project(files);
+    await kuv[request](options('main.kuv'));
+    const text = fs.readFileSync(path.join(dir, 'out', 'main.kt'), 'utf8');
+    for (const [start, property, end] of objects) {
+      const from = text.indexOf(start);
+      assert.ok(from >= 0, `${start} in\n${text}`);
+      const object = text.slice(from, text.indexOf(end, from) + end.length);
+      // The one property, once: a type passed on is no value, and the name
+      // given by name wins over the one `export *` passes on.
+      const properties = object.split('\n').slice(1, -1).map((line) => line.trim())
+        .filter((line) => line !== '' && !/^(return|\}|\)|return@)/.test(line));
+      assert.deepEqual(properties, [property], object);
+    }
+  }
+});

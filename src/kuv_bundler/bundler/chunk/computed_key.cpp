@@ -212,7 +212,6 @@ void ExportToReturn::named_export(const kuv_ast::NamedExport& named) {
       fail(kuv::Error(std::string(kModuleStringNames)));
       return;
     }
-    if (types_.contains(orig->to_id())) continue;
     if (one->exported) {
       export_key_value(*exported, *orig);
     } else {
@@ -264,7 +263,70 @@ std::unordered_set<kuv_ast::IdentKey> names_of_types_alone(const Modules& module
   return types;
 }
 
+// The identifier a namespace object's property reads: `{ a }` or `{ k: a }`.
+const kuv_ast::Ident* property_value(const kuv_ast::Prop& prop) {
+  if (const auto* shorthand = get_node_if<kuv_ast::Ident>(&prop.base())) return shorthand;
+  const auto* pair = get_node_if<kuv_ast::KeyValueProp>(&prop.base());
+  return pair ? get_node_if<kuv_ast::Ident>(&pair->value->base()) : nullptr;
+}
+
+// The name a namespace object's property is under, when it is a plain one.
+std::optional<InternedStr> property_key(const kuv_ast::Prop& prop) {
+  if (const auto* shorthand = get_node_if<kuv_ast::Ident>(&prop.base())) return shorthand->sym;
+  const auto* pair = get_node_if<kuv_ast::KeyValueProp>(&prop.base());
+  const auto* key = pair ? get_node_if<kuv_ast::Ident>(&pair->key.base()) : nullptr;
+  if (key != nullptr) return key->sym;
+  return std::nullopt;
+}
+
 }  // namespace
+
+kuv_ast::ObjectLit* namespace_object_of(kuv_ast::ModuleItem& item, const Id& mod,
+                                        bool awaited_too) {
+  auto* stmt = std::get_if<kuv_ast::Stmt>(&item.base());
+  auto* decl = stmt ? get_node_if<kuv_ast::Decl>(&stmt->base()) : nullptr;
+  auto* var = decl ? get_node_if<kuv_ast::VarDecl>(&decl->base()) : nullptr;
+  if (var == nullptr || var->kind != kuv_ast::VarDeclKind::Const || var->decls.size() != 1) {
+    return nullptr;
+  }
+  kuv_ast::VarDeclarator& declarator = var->decls.front();
+  const auto* name = get_node_if<kuv_ast::BindingIdent>(&declarator.name.base());
+  if (name == nullptr || !(mod == name->id) || !declarator.init) return nullptr;
+  kuv_ast::Expr* init = &**declarator.init;
+  if (auto* awaited = get_node_if<kuv_ast::AwaitExpr>(&init->base()); awaited && awaited_too) {
+    init = &*awaited->arg;
+  }
+  auto* call = get_node_if<kuv_ast::CallExpr>(&init->base());
+  auto* callee = call ? get_node_if<kuv_ast::Box<kuv_ast::Expr>>(&call->callee.base()) : nullptr;
+  auto* fn = callee ? get_node_if<kuv_ast::FnExpr>(&(*callee)->base()) : nullptr;
+  if (fn == nullptr || !fn->function->body || fn->function->body->stmts.empty()) return nullptr;
+  auto* ret = get_node_if<kuv_ast::ReturnStmt>(&fn->function->body->stmts.back().base());
+  if (ret == nullptr || !ret->arg) return nullptr;
+  return get_node_if<kuv_ast::ObjectLit>(&(*ret->arg)->base());
+}
+
+void keep_values_once_in_namespace_objects(const Bundler& bundler, Modules& entry) {
+  std::optional<std::unordered_set<kuv_ast::IdentKey>> types;
+  entry.for_each_mut([&](ModuleId id, kuv_ast::ModuleItem& item) {
+    const std::optional<Id> mod = bundler.scope().wrapped_esm_id(id);
+    kuv_ast::ObjectLit* object = mod ? namespace_object_of(item, *mod, true) : nullptr;
+    if (object == nullptr) return;
+    // Most bundles wrap no module: the declarations are looked at only for
+    // one that does.
+    if (!types) types = names_of_types_alone(entry);
+    std::unordered_set<InternedStr> keys;
+    std::erase_if(object->props, [&](const kuv_ast::PropOrSpread& entry_prop) {
+      const auto* boxed = get_node_if<kuv_ast::Box<kuv_ast::Prop>>(&entry_prop.base());
+      if (boxed == nullptr) return false;
+      if (const kuv_ast::Ident* value = property_value(**boxed);
+          value != nullptr && types->contains(value->to_id())) {
+        return true;
+      }
+      const std::optional<InternedStr> key = property_key(**boxed);
+      return key && !keys.insert(*key).second;
+    });
+  });
+}
 
 kuv::Result<void> wrap_esm(const Bundler& bundler, Ctx& ctx, ModuleId id, Modules& modules) {
   const std::optional<Id> mod = bundler.scope().wrapped_esm_id(id);
@@ -273,7 +335,7 @@ kuv::Result<void> wrap_esm(const Bundler& bundler, Ctx& ctx, ModuleId id, Module
   auto lists = reexported_lists(ctx, modules);
   if (!lists) return kuv::fail(std::move(lists).error());
 
-  ExportToReturn folder(bundler.esm_wrap_ctxt(), names_of_types_alone(modules));
+  ExportToReturn folder(bundler.esm_wrap_ctxt());
   modules.fold_with(folder);
   if (folder.error()) return kuv::fail(*folder.error());
   for (auto& [list_id, item] : *lists) modules.append(list_id, std::move(item));

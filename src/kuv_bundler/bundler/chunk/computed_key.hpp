@@ -30,12 +30,11 @@ class ExportToReturn : public kuv_visit::Fold<ExportToReturn> {
  public:
   // An export list without source stays in place only when its span
   // carries `kept_export_ctxt`.
-  // `types` are the names the module declares as types alone (interfaces,
-  // type aliases): the object has no property for them, as nothing of a
-  // type is a value.
-  ExportToReturn(kuv_common::HygieneContext kept_export_ctxt,
-                 std::unordered_set<kuv_ast::IdentKey> types = {})
-      : kept_export_ctxt_(kept_export_ctxt), types_(std::move(types)) {}
+  // Types get properties here too: which names are types alone is known once
+  // the whole bundle is merged, and keep_values_once_in_namespace_objects
+  // drops them then.
+  explicit ExportToReturn(kuv_common::HygieneContext kept_export_ctxt)
+      : kept_export_ctxt_(kept_export_ctxt) {}
 
   kuv_ast::ModuleItem fold_module_item(kuv_ast::ModuleItem item);
 
@@ -56,7 +55,6 @@ class ExportToReturn : public kuv_visit::Fold<ExportToReturn> {
 
   std::vector<kuv_ast::PropOrSpread> namespace_props_;
   kuv_common::HygieneContext kept_export_ctxt_;
-  std::unordered_set<kuv_ast::IdentKey> types_;
   std::optional<kuv::Error> failed_;
 };
 
@@ -68,5 +66,19 @@ class ExportToReturn : public kuv_visit::Fold<ExportToReturn> {
 // names some module re-exports with `export *` are added again after the
 // module, since the wrapping removes the originals.
 kuv::Result<void> wrap_esm(const Bundler& bundler, Ctx& ctx, ModuleId id, Modules& modules);
+
+// The object literal that `item` returns when it is the wrapper declaring
+// `mod`: `const mod = function () { ...; return { ... }; }()`, or, when
+// `awaited_too`, the same awaited.
+kuv_ast::ObjectLit* namespace_object_of(kuv_ast::ModuleItem& item, const Id& mod, bool awaited_too);
+
+// Once every module of a bundle is in the entry's collection and the
+// aliases are inlined, each namespace object keeps only values, each name
+// once: a property whose value is an interface or a type alias declared
+// anywhere in the bundle goes (a type passed on by `export { T } from` or
+// `export *` is no value), and so does a property under a name an earlier
+// one has (a name passed on both by name and by `export *`: a module's own
+// exports come first, and win, as they do in a module's namespace).
+void keep_values_once_in_namespace_objects(const Bundler& bundler, Modules& entry);
 
 }  // namespace kuv_bundler

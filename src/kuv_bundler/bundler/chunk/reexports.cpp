@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kuv_ast/build.hpp"
+#include "kuv_bundler/bundler/chunk/computed_key.hpp"
 #include "kuv_bundler/util.hpp"
 #include "kuv_common/failure.hpp"
 #include "kuv_common/ordered_map.hpp"
@@ -183,28 +184,6 @@ kuv::Result<void> declare_reexported(const Bundler& bundler, const Ctx& ctx, Mod
   return {};
 }
 
-// The object literal a wrapper `const mod = function () { ...; return {
-// ... }; }()` returns, when `item` is that wrapper for `mod`. An awaited
-// wrapper does not match.
-kuv_ast::ObjectLit* returned_object(kuv_ast::ModuleItem& item, const Id& mod) {
-  auto* stmt = std::get_if<kuv_ast::Stmt>(&item.base());
-  auto* decl = stmt ? get_node_if<kuv_ast::Decl>(&stmt->base()) : nullptr;
-  auto* var = decl ? get_node_if<kuv_ast::VarDecl>(&decl->base()) : nullptr;
-  if (var == nullptr || var->kind != kuv_ast::VarDeclKind::Const || var->decls.size() != 1) {
-    return nullptr;
-  }
-  kuv_ast::VarDeclarator& declarator = var->decls.front();
-  const auto* name = get_node_if<kuv_ast::BindingIdent>(&declarator.name.base());
-  if (name == nullptr || !(mod == name->id) || !declarator.init) return nullptr;
-  auto* call = get_node_if<kuv_ast::CallExpr>(&(*declarator.init)->base());
-  auto* callee = call ? get_node_if<kuv_ast::Box<kuv_ast::Expr>>(&call->callee.base()) : nullptr;
-  auto* fn = callee ? get_node_if<kuv_ast::FnExpr>(&(*callee)->base()) : nullptr;
-  if (fn == nullptr || !fn->function->body || fn->function->body->stmts.empty()) return nullptr;
-  auto* ret = get_node_if<kuv_ast::ReturnStmt>(&fn->function->body->stmts.back().base());
-  if (ret == nullptr || !ret->arg) return nullptr;
-  return get_node_if<kuv_ast::ObjectLit>(&(*ret->arg)->base());
-}
-
 // The names a wrapped module's `export *` declarations pass on become
 // properties of its object, after its own. Reads the aliases declared
 // along the remap, so it runs after them.
@@ -243,9 +222,10 @@ void add_star_properties(const Bundler& bundler, Ctx& ctx, Modules& entry) {
     if (props.empty()) continue;
     const std::optional<Id> mod = bundler.scope().wrapped_esm_id(wrapped);
     if (!mod) continue;
+    // An awaited object is not looked into.
     kuv_ast::ObjectLit* object = nullptr;
     entry.for_each_mut([&](ModuleId, kuv_ast::ModuleItem& item) {
-      if (object == nullptr) object = returned_object(item, *mod);
+      if (object == nullptr) object = namespace_object_of(item, *mod, false);
     });
     if (object == nullptr) continue;
     for (kuv_ast::PropOrSpread& prop : props) object->props.push_back(std::move(prop));
