@@ -1,13 +1,13 @@
 // Robustness of the whole bundle road on both targets: programs of a few
 // modules, each a mutated copy of a golden source, linked to one another by
-// named, namespace and default imports, star and named re-exports, import
-// cycles, `require` calls, dynamic imports, `import.meta`, a package, a
-// component and a JSON module, bundle or fail with a report, within time,
-// and never through an internal failure of the loader, the linker, the
-// optimizer, the pass chains or the printers. A failure writes nothing. The
-// inputs come from a fixed seed, so a failure reproduces; the sanitizer
-// build runs the same inputs, which is where a pass reading freed or
-// uninitialized memory shows.
+// named, namespace and default imports, star and named re-exports (of types
+// too, and of one name both ways), import cycles, `require` calls, dynamic
+// imports, `import.meta`, a package, a component and a JSON module, bundle
+// or fail with a report, within time, and never through an internal
+// failure of the loader, the linker, the optimizer, the pass chains or the
+// printers. A failure writes nothing. The inputs come from a fixed seed, so
+// a failure reproduces; the sanitizer build runs the same inputs, which is
+// where a pass reading freed or uninitialized memory shows.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -73,10 +73,12 @@ const Links kLinks[] = {
      {"export let unused = b1;", "export class B { get v(): number { return b1; } }"}},
     // c.kuv
     {{"export let c1 = 2;", "export class C { m(): number { return c1; } }", "import { total } from './main';",
-      "import { b1 } from './b';"},
+      "import { b1 } from './b';", "export * from './d';", "export { DI, shared } from './d';"},
      {"export function f(): number { return total; }", "c1 = b1;"}},
     // d.kuv
-    {{"export default function (): number { return 3; }", "export const shared = 4;"}, {}},
+    {{"export default function (): number { return 3; }", "export const shared = 4;",
+      "export interface DI { x: number }", "export type DT = string;"},
+     {}},
 };
 constexpr const char* kNames[] = {"main.kuv", "b.kuv", "c.kuv", "d.kuv"};
 
