@@ -439,13 +439,6 @@ LoadOutcome load_program(kuv::Compiler& compiler, const Program& program) {
   return outcome;
 }
 
-size_t usable_cpus() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof(set), &set) != 0) return 0;
-  return static_cast<size_t>(CPU_COUNT(&set));
-}
-
 // The processors this process may run on, in order.
 std::vector<int> usable_cpu_list() {
   cpu_set_t set;
@@ -541,6 +534,8 @@ LoadOutcome load_on_each(kuv::Compiler& compiler, const Program& program,
   mean.loads /= cpus.size();
   return mean;
 }
+
+size_t usable_cpus() { return usable_cpu_list().size(); }
 
 // The processors a one-thread time is averaged over: every usable one, up
 // to sixteen (the ceiling's copies each take one of the first four).
@@ -871,6 +866,13 @@ void BM_LoadModuleGraph(benchmark::State& state) {
     return;
   }
   const std::vector<int> cpus = one_thread_cpus();
+  // One load on a pool of `threads`: on one thread, one on each processor.
+  auto load_at = [&](size_t threads, std::vector<double>& per_cpu) {
+    par::set_thread_count(threads);
+    warm_pool(threads);
+    return threads == 1 ? load_on_each(*compiler, program, cpus, per_cpu)
+                        : load_program(*compiler, program);
+  };
   // Untimed too: one load on each processor alone and one at every thread
   // count, so that the heap's arenas and the threads' caches have grown to
   // what loads take before any is timed. Otherwise the first loads on a
@@ -880,10 +882,7 @@ void BM_LoadModuleGraph(benchmark::State& state) {
   {
     std::vector<double> unused(cpus.size(), 0.0);
     for (const size_t threads : kThreads) {
-      par::set_thread_count(threads);
-      warm_pool(threads);
-      const LoadOutcome outcome = threads == 1 ? load_on_each(*compiler, program, cpus, unused)
-                                               : load_program(*compiler, program);
+      const LoadOutcome outcome = load_at(threads, unused);
       if (!outcome.error.empty()) {
         state.SkipWithError(outcome.error.c_str());
         par::set_thread_count(threads_before);
@@ -903,10 +902,7 @@ void BM_LoadModuleGraph(benchmark::State& state) {
   for (auto _ : state) {
     double iteration = 0;
     for (size_t k = 0; k < kThreads.size(); ++k) {
-      par::set_thread_count(kThreads[k]);
-      warm_pool(kThreads[k]);
-      const LoadOutcome outcome = kThreads[k] == 1 ? load_on_each(*compiler, program, cpus, per_cpu)
-                                                   : load_program(*compiler, program);
+      const LoadOutcome outcome = load_at(kThreads[k], per_cpu);
       if (!outcome.error.empty()) {
         state.SkipWithError(outcome.error.c_str());
         par::set_thread_count(threads_before);

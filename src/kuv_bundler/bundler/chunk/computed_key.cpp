@@ -1,6 +1,7 @@
 #include "kuv_bundler/bundler/chunk/computed_key.hpp"
 
 #include <mutex>
+#include <unordered_map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -307,8 +308,13 @@ kuv_ast::ObjectLit* namespace_object_of(kuv_ast::ModuleItem& item, const Id& mod
 
 void keep_values_once_in_namespace_objects(const Bundler& bundler, Modules& entry) {
   std::optional<std::unordered_set<kuv_ast::IdentKey>> types;
+  // A module's items come one after another: its wrapper's name is asked
+  // for once per module, not once per item.
+  std::unordered_map<ModuleId, std::optional<Id>> wrappers;
   entry.for_each_mut([&](ModuleId id, kuv_ast::ModuleItem& item) {
-    const std::optional<Id> mod = bundler.scope().wrapped_esm_id(id);
+    auto [at, added] = wrappers.try_emplace(id);
+    if (added) at->second = bundler.scope().wrapped_esm_id(id);
+    const std::optional<Id>& mod = at->second;
     kuv_ast::ObjectLit* object = mod ? namespace_object_of(item, *mod, true) : nullptr;
     if (object == nullptr) return;
     // Most bundles wrap no module: the declarations are looked at only for
