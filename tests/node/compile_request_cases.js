@@ -191,17 +191,22 @@ function compileRequestCases({ name, compile, TaskClass, extname, project }) {
     const { dir, options } = project({ 'a.kuv': '' });
     const file = path.join(dir, 'src', 'a.kuv');
     const cases = bad.map(([written, shown, code]) => [`import { b } from "${written}";\n`, shown, code]);
-    // Every form of import that prints its source.
+    // Every form of import that prints its source, and the re-exports, whose
+    // source prints on the same kind of line.
     for (const form of ['import X from "a;b";\n', 'import "a;b";\n', 'import { b } from "a;b";\n']) {
       cases.push([form, 'a;b', '003B']);
     }
-    for (const [text, shown, code] of cases) {
+    cases.push(['export { b } from "a;b";\n', 'a;b', '003B', 'the re-export source'],
+      ['export * from "a;b";\n', 'a;b', '003B', 'the re-export source'],
+      ["export { b as c } from 'pkg\"; import Evil; \"';\n", 'pkg\\"; import Evil; \\"', '0022',
+        'the re-export source']);
+    for (const [text, shown, code, what = 'the import source'] of cases) {
       fs.writeFileSync(file, `let x = 1;\n${text}`);
       const error = await rejection(compile(options('a.kuv')));
-      const column = text.indexOf('"') + 1;
+      const column = text.search(/["']/) + 1;
       assert.deepEqual([error.code, plain(error.message)], ['GenericFailure',
         'failed to emit module\n\nCaused by:\n    ' +
-        `the import source "${shown}" holds U+${code}, which no Kotlin or Swift import can hold, ` +
+        `${what} "${shown}" holds U+${code}, which no Kotlin or Swift import can hold, ` +
         `at ${file}:2:${column}`], text);
       assert.deepEqual(filesUnder(dir), ['src/a.kuv'], text);
     }
