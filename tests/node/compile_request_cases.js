@@ -276,6 +276,34 @@ function requestCallCases({ name, compile, TaskClass, extname, project }) {
       `{"filename":"big.${extname}","deps":[]}`);
     assert.ok(fs.existsSync(path.join(dir, 'out', `big.${extname}`)));
   });
+
+  // outDir and the map folder are the caller's, links and all; the path
+  // below them comes from the source, and a folder link there that leads
+  // out must not carry the output or its temporary file with it.
+  test(`${name}: a folder link below outDir or the map folder that leads out rejects and writes nothing`, async () => {
+    const { dir, options } = project({ 'sub/a.kuv': 'export const a = 1;\n' });
+    fs.mkdirSync(path.join(dir, 'elsewhere'));
+    for (const folder of ['out', 'map']) {
+      fs.mkdirSync(path.join(dir, folder));
+      fs.symlinkSync('../elsewhere', path.join(dir, folder, 'sub'));
+    }
+    const map = { sourceMap: path.join(dir, 'map') };
+    for (const [output, below] of [[{}, `sub/a.${extname}`], [map, `sub/a.${extname}.map`],
+      [{ ...map, outDir: path.join(dir, 'fresh') }, `sub/a.${extname}.map`]]) {
+      const error = await rejection(compile(options('sub/a.kuv', { output })));
+      assert.deepEqual([error.code, error.message],
+        ['GenericFailure', `output path escapes outDir: ${below}`], JSON.stringify(output));
+    }
+    assert.deepEqual(fs.readdirSync(path.join(dir, 'elsewhere')), []);
+    assert.ok(!fs.existsSync(path.join(dir, 'fresh')));
+
+    // A link that stays inside the folder is followed.
+    fs.mkdirSync(path.join(dir, 'out', 'real'));
+    fs.unlinkSync(path.join(dir, 'out', 'sub'));
+    fs.symlinkSync('real', path.join(dir, 'out', 'sub'));
+    await compile(options('sub/a.kuv'));
+    assert.deepEqual(fs.readdirSync(path.join(dir, 'out', 'real')), [`a.${extname}`]);
+  });
 }
 
 module.exports = { compileRequestCases, requestCallCases };
