@@ -320,6 +320,7 @@ Result<Fd> open_destination_dir(const Destination& destination, std::string_view
     base = Fd(::open(base_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   }
   if (base.get() < 0) return fail(os_error_text(errno));
+  if (parent.empty()) return base;  // the file stands in the folder itself
   const std::string below(parent);
   Fd dir(open_dir_beneath(base.get(), below));
   if (dir.get() >= 0) return dir;
