@@ -1,7 +1,9 @@
 #include "kuv/output.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <signal.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -17,7 +19,9 @@
 #include <filesystem>
 #include <mutex>
 #include <random>
+#include <string>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 #include "kuv/util/background_thread.hpp"
@@ -364,6 +368,112 @@ Result<void> check_destination(const Destination& destination) {
   return {};
 }
 
+// A folder as the system knows it, whatever path reached it.
+struct FolderId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool operator==(const FolderId&) const = default;
+};
+
+struct FolderIdHash {
+  size_t operator()(const FolderId& id) const {
+    return std::hash<uint64_t>()(static_cast<uint64_t>(id.dev) * 0x9E3779B97F4A7C15ull ^ id.ino);
+  }
+};
+
+std::optional<FolderId> folder_id(int dir) {
+  struct stat st;
+  if (::fstat(dir, &st) != 0) return std::nullopt;
+  return FolderId{st.st_dev, st.st_ino};
+}
+
+// The process id a temporary file's name carries when it is one of ours
+// (".<name>.<pid>.<counter>.<8 hex digits>.tmp"), none for any other name.
+std::optional<pid_t> temporary_owner(std::string_view entry) {
+  constexpr std::string_view kTail = ".tmp";
+  if (entry.size() < 2 || entry.front() != '.' || !entry.ends_with(kTail)) return std::nullopt;
+  entry.remove_suffix(kTail.size());
+  const auto field = [&entry](bool hex) -> std::optional<std::string_view> {
+    const size_t dot = entry.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+    const std::string_view f = entry.substr(dot + 1);
+    entry = entry.substr(0, dot);
+    if (f.empty() || f.size() > 20) return std::nullopt;
+    for (char c : f) {
+      const bool ok = (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f')));
+      if (!ok) return std::nullopt;
+    }
+    return f;
+  };
+  const auto nonce = field(true);
+  const auto counter = field(false);
+  const auto pid = field(false);
+  if (!nonce || nonce->size() != 8 || !counter || !pid || pid->size() > 9) return std::nullopt;
+  return static_cast<pid_t>(std::stol(std::string(*pid)));
+}
+
+// Removes from `dir` the temporary files of processes that are gone (a
+// killed request leaves its temporaries behind). A listing costs as much as
+// the folder holds, and a build writes many outputs into one folder: a
+// folder that held more than kSmallFolder entries at its last look is
+// looked through again only after a second has passed. A process of another
+// process-id namespace writing into the same folder would be taken for
+// gone; nothing else of ours runs so.
+void sweep_dead_temporaries(int dir, const std::optional<FolderId>& id) {
+  constexpr size_t kSmallFolder = 64;
+  struct LastLook {
+    std::chrono::steady_clock::time_point at;
+    size_t entries = 0;
+  };
+  static std::mutex mutex;
+  static std::unordered_map<FolderId, LastLook, FolderIdHash> looked;
+  if (!id) return;
+  const auto now = std::chrono::steady_clock::now();
+  {
+    std::lock_guard lock(mutex);
+    const auto it = looked.find(*id);
+    if (it != looked.end() && it->second.entries > kSmallFolder &&
+        now - it->second.at < std::chrono::seconds(1)) {
+      return;
+    }
+  }
+  const int listed = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return;
+  DIR* entries = ::fdopendir(listed);
+  if (entries == nullptr) {
+    ::close(listed);
+    return;
+  }
+  const pid_t self = process_id();
+  size_t count = 0;
+  while (const dirent* entry = ::readdir(entries)) {
+    ++count;
+    const std::optional<pid_t> owner = temporary_owner(entry->d_name);
+    if (!owner || *owner == self || *owner <= 0) continue;
+    if (::kill(*owner, 0) == 0 || errno != ESRCH) continue;  // alive, or not ours to judge
+    ::unlinkat(dir, entry->d_name, 0);
+  }
+  ::closedir(entries);
+  if (count <= kSmallFolder) return;
+  std::lock_guard lock(mutex);
+  // Folders looked at long ago are forgotten, so that the table stays small.
+  if (looked.size() >= 4096) {
+    std::erase_if(looked, [&](const auto& e) { return now - e.second.at >= std::chrono::seconds(1); });
+  }
+  looked[*id] = LastLook{now, count};
+}
+
+// Requests of this process that write one destination put their code and
+// map in place one pair at a time, so the pair that is renamed last wins
+// whole. The lock is one of a fixed set, chosen by the code's folder and
+// name; unrelated outputs share one now and then, briefly.
+std::mutex& pair_lock(const std::optional<FolderId>& id, std::string_view name) {
+  static std::mutex locks[64];
+  size_t h = std::hash<std::string_view>()(name);
+  if (id) h ^= FolderIdHash()(*id);
+  return locks[h % 64];
+}
+
 }  // namespace
 
 Destination::Destination(std::string_view path) {
@@ -385,6 +495,9 @@ Result<StagedFile> StagedFile::write(const Destination& destination, std::string
   if (!dir) return fail(std::move(dir).error());
   StagedFile staged;
   staged.dir_ = dir->release();
+  const std::optional<FolderId> folder = folder_id(staged.dir_);
+  if (folder) staged.folder_ = {folder->dev, folder->ino};
+  sweep_dead_temporaries(staged.dir_, folder);
   staged.dir_path_ = join_path(destination.dir, slash == std::string_view::npos
                                                     ? std::string_view()
                                                     : below.substr(0, slash + 1));
@@ -423,6 +536,7 @@ Result<StagedFile> StagedFile::write(const Destination& destination, std::string
 
 StagedFile::StagedFile(StagedFile&& other) noexcept
     : dir_(std::exchange(other.dir_, -1)),
+      folder_(other.folder_),
       dir_path_(std::move(other.dir_path_)),
       name_(std::move(other.name_)),
       temporary_(std::exchange(other.temporary_, std::string())),
@@ -436,6 +550,12 @@ StagedFile::~StagedFile() {
 }
 
 std::string StagedFile::temporary() const { return dir_path_ + temporary_; }
+
+std::mutex& StagedFile::lock() const {
+  return pair_lock(folder_ ? std::optional<FolderId>(FolderId{folder_->first, folder_->second})
+                           : std::nullopt,
+                   name_);
+}
 
 Result<void> StagedFile::replace() {
   if (::renameat(dir_, temporary_.c_str(), dir_, name_.c_str()) != 0) {
@@ -576,6 +696,7 @@ Result<KuvResult> emit_output(std::string_view result_name, const TransformOutpu
     map.emplace(std::move(*staged));
   }
   if (may_replace && !may_replace()) return fail("cancelled before the outputs were replaced");
+  std::lock_guard pair(code->lock());
   // The map first: a reader that sees the new code finds its map.
   if (map) {
     if (auto replaced = map->replace(); !replaced) return fail(std::move(replaced).error());

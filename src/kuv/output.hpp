@@ -13,9 +13,13 @@
 // the one exception `emit_output` names).
 #pragma once
 
+#include <sys/types.h>
+
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kuv_common/error.hpp"
@@ -145,11 +149,16 @@ class StagedFile {
   // The temporary's path, through the folder as it was opened.
   std::string temporary() const;
 
+  // Held by a request of this process while it puts its outputs for this
+  // destination in place.
+  std::mutex& lock() const;
+
  private:
   StagedFile() = default;
   // The folder both names below stand in, held open so that the rename
   // lands where the temporary was written whatever its path meets later.
   int dir_ = -1;
+  std::optional<std::pair<dev_t, ino_t>> folder_;  // that folder's device and inode
   std::string dir_path_;   // that folder's path, for messages
   std::string name_;       // the destination's last name
   std::string temporary_;  // the temporary's name in `dir_`; empty once replaced

@@ -611,3 +611,65 @@ TEST_F(EmitOutput, AForkedChildReplacesAndSettlesOnItsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A killed request leaves its temporary beside the destination; the next
+// write into that folder removes it, and leaves the temporaries of live
+// processes and every file that only looks like one.
+TEST_F(EmitOutput, TheTemporariesOfAGoneProcessAreRemovedByTheNextWrite) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);  // its id now names no process
+  const std::string gone = std::to_string(child);
+  const std::string live = std::to_string(::getppid());
+  const std::vector<std::string> kept = {
+      ".a.kt." + live + ".3.0badf00d.tmp",    // a live process's
+      ".a.kt." + gone + ".3.0badf00d.tmp~",   // not a temporary's name
+      "a.kt." + gone + ".3.0badf00d.tmp",     // no leading dot
+      ".a.kt." + gone + ".x.0badf00d.tmp",    // a counter that is no number
+      ".a.kt." + gone + ".3.0badf00.tmp",     // a nonce of seven digits
+  };
+  const std::vector<std::string> removed = {
+      ".a.kt." + gone + ".0.0123abcd.tmp",
+      ".other.kt.map." + gone + ".17.ffffffff.tmp",  // beside another output
+  };
+  for (const auto& name : kept) std::ofstream(dir / name) << "x";
+  for (const auto& name : removed) std::ofstream(dir / name) << "x";
+  ASSERT_TRUE(kuv::emit_output("a.kt", kuv::TransformOutput{"new", std::nullopt, {}},
+                               (dir / "a.kt").string(), std::nullopt));
+  std::vector<std::string> expected = kept;
+  expected.push_back("a.kt");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(entries_under(dir), expected);
+}
+
+// Requests of one process writing one destination at once: whichever pair
+// is put in place last is there whole, never the code of one beside the
+// map of another.
+TEST_F(EmitOutput, ConcurrentWritersOfOneDestinationLeaveOneWholePair) {
+  const std::string code = (dir / "a.kt").string();
+  const std::string map = (dir / "a.kt.map").string();
+  constexpr int kWriters = 8;
+  for (int round = 0; round < 150; ++round) {
+    std::atomic<int> ready{0};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+      writers.emplace_back([&, w] {
+        ready.fetch_add(1);
+        while (ready.load() < kWriters) {
+        }
+        const std::string tag = std::to_string(round) + "/" + std::to_string(w);
+        EXPECT_TRUE(kuv::emit_output("a.kt", kuv::TransformOutput{"code " + tag, "map " + tag, {}},
+                                     code, map));
+      });
+    }
+    for (auto& t : writers) t.join();
+    const std::string code_text = read(code);
+    ASSERT_EQ("map " + code_text.substr(5), read(map)) << "round " << round;
+  }
+}
+
+}  // namespace
