@@ -240,6 +240,23 @@ TEST_F(StmtSortTest, OrdersStatementsByWhatTheyNeed) {
       {"linker statements in a ring of three end",
        {"/*link*/ const p = r; first();", "/*link*/ const q = p;", "/*link*/ const r = q;"},
        "first(); const p = r; const q = p; const r = q;"},
+      // `first` calls `wrap`, which reads `greeting`: written in that
+      // order, they stay in it, although `again` waits for `main` and `main`
+      // for `first` through the cycle.
+      {"a constant set by a call stays after what the function reads, in a cycle",
+       {"export function main(): string { return first; }",
+        "export function again(): string { return main(); } const greeting: string = 'hi'; "
+        "function wrap(): string { return greeting + '!'; } export const first: string = wrap();"},
+       "export function again(): string { return main(); } const greeting: string = 'hi'; "
+       "function wrap(): string { return greeting + '!'; } export const first: string = wrap(); "
+       "export function main(): string { return first; }"},
+      {"the same with the lists the other way round",
+       {"export function again(): string { return main(); } const greeting: string = 'hi'; "
+        "function wrap(): string { return greeting + '!'; } export const first: string = wrap();",
+        "export function main(): string { return first; }"},
+       "export function again(): string { return main(); } const greeting: string = 'hi'; "
+       "function wrap(): string { return greeting + '!'; } export const first: string = wrap(); "
+       "export function main(): string { return first; }"},
       {"empty lists give nothing", {"", ""}, ""},
   };
   for (const SortCase& c : cases) {

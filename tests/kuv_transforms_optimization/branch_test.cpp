@@ -500,7 +500,7 @@ TEST_F(Branch, SwitchGuardsOnUpdates) {
 TEST_F(Branch, SwitchOfEmptyCasesBeforeADefault) {
   expect_all({
       // Only the first test surely runs, so only its effects may be kept.
-      {"if (c) switch (f()) { case g(): case 1: default: a(); }", "if (c) { f(), g(); a(); }"},
+      {"if (c) switch (f()) { case g(): case 1: default: a(); }", "if (c) { f(); g(); a(); }"},
       {"switch (x) { case 1: case g(): default: a(); }", kSame},
       {"if (c) switch (x) { case 1: case 2: default: a(); b(); }", "if (c) { x; a(); b(); }"},
       // No case can run.

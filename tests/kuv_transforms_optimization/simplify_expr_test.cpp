@@ -167,7 +167,7 @@ TEST(SimplifyExprStructure, CalleeForms) {
       // Not a member access last: nothing in the callee is touched.
       {"(x, y)();", ""},
       {"(x, 1 + 2, y)();", ""},
-      {"(true && a.b)();", "(0, 0, a.b)();", Changed::Yes},
+      {"(true && a.b)();", "(0, a.b)();", Changed::Yes},
       {"(0, eval)('x');", ""},
       // A global read may throw, so it stays; a local's read goes.
       {"(x, a.b)();", ""},
@@ -177,7 +177,7 @@ TEST(SimplifyExprStructure, CalleeForms) {
       {"(1 + 2)(3 * 4);", "3(12);"},
       // A function body is a list of its own: the callee flag stops there.
       {"function f() {} function g() {} (function (): any { return [f, g][0]; })();",
-       "function f() {} function g() {} (function (): any { return (0, f); })();"},
+       "function f() {} function g() {} (function (): any { return f; })();"},
   });
 }
 
@@ -319,15 +319,16 @@ TEST(SimplifyExprOperators, Binary) {
       {"function f(NaN: number): boolean { return NaN !== NaN; }",
        "function f(NaN: number): boolean { return true; }"},
       {"let x = 1; x < x;", "let x = 1; false;"},
-      // Reading a global may throw: the reads stay in front.
-      {"x < x;", "(x, x, false);"},
+      // Reading a global may throw: the reads stay, and with them the
+      // comparison, rather than a sequence the source did not write.
+      {"x < x;", ""},
       {"x <= x;", ""},
       {"NaN >= 1;", "false;"},
       {"'a' < 'b'; 2 > 1;", "true; true;"},
       {"f() === 1;", ""},
       {"[] instanceof Object;", "true;"},
       {"let X = 1; 1 instanceof X;", "let X = 1; false;"},
-      {"1 instanceof X;", "(X, false);"},
+      {"1 instanceof X;", ""},
       {"let Object = 1; [] instanceof Object;", ""},
       {"'a' in o; a ?? 1; null ?? 1;", ""},
   });
@@ -337,15 +338,36 @@ TEST(SimplifyExprOperators, LogicalAndConditional) {
   run_table({
       {"false && f();", "false;"},
       {"true && f();", "f();"},
-      {"true && a.b;", "(0, a.b);"},
-      {"0 || eval;", "(0, eval);"},
+      {"true && a.b;", "a.b;"},
+      {"0 || eval;", "eval;"},
       {"1 || f();", "1;"},
       {"g() || x;", ""},
       {"(g(), true) && x;", "((g(), true), x);"},
-      {"1 ? a.b : c;", "(0, a.b);"},
+      {"1 ? a.b : c;", "a.b;"},
       {"0 ? a : b;", "b;"},
       {"(f(), 1) ? a : b;", "((f(), 1), a);"},
       {"x ? 1 : 2;", ""},
+  });
+}
+
+// Neither target has a comma operator: a fold drops what does nothing in
+// front of its value, keeps `(0, v)` only where `v` is called, and is not
+// made where effects would have to go in front of a value as a sequence the
+// source did not write.
+TEST(SimplifyExprOperators, FoldsWriteNoSequenceTheSourceDidNot) {
+  run_table({
+      {"class A { p = 'x'; t(): string { return 'ab'.length > 1 ? this.p : 'no'; } }",
+       "class A { p = 'x'; t(): string { return this.p; } }"},
+      {"const L = 'abc'; L.length < 4 || true ? 'yes' : 'no';", "", Changed::No},
+      {"f() || true ? 1 : 2;", "", Changed::No},
+      {"!f();", "", Changed::No},
+      {"f() * 0 + 1;", "", Changed::No},
+      {"g(1 ? a.b : c); h(true && eval);", "g(a.b); h(eval);"},
+      // Only the callee itself is called: a member read of it is a value.
+      {"(1 ? a.b : c).d();", "a.b.d();"},
+      {"(1 ? a.b : c)();", "(0, a.b)();"},
+      {"(0 || eval)('x');", "(0, eval)('x');"},
+      {"new (1 ? a.B : c)();", "new a.B();"},
   });
 }
 
@@ -377,12 +399,12 @@ TEST(SimplifyExprMembers, ArraysAndObjects) {
   run_table({
       {"[1, , 3].length;", "3;"},
       {"[f(), 2].length; [...a].length;", ""},
-      {"[1, 2, 3][1];", "(0, 2);"},
-      {"[f(), 2, 3][1];", "(f(), 2);"},
-      {"[f(), , 3][1];", "(f(), void 0);"},
+      {"[1, 2, 3][1];", "2;"},
+      {"[f(), 2, 3][1];", ""},
+      {"[f(), , 3][1];", ""},
       {"[f(), , h()][1];", ""},
       {"[1, g()][0];", ""},
-      {"[1, , 3][1];", "(0, void 0);"},
+      {"[1, , 3][1];", "void 0;"},
       {"[1, 2][2];", ""},
       {"[f, g][0]();", ""},
       {"({ a: 1, b: 2 }).b;", "2;"},

@@ -72,6 +72,34 @@ var b = c + 1;
 console.log("main", b);
 console.log("b", b);
 `],
+  // `first` calls `wrap`, which reads `greeting`: they keep their written
+  // order although the entry's `main`, which reads `first`, is called back
+  // by `again` across the cycle.
+  'a constant set by a call into its own module': [{
+    'main.kuv': "import { first } from './core';\n"
+      + 'export function main(): string {\n  return first;\n}\n',
+    'core.kuv': "import { main } from './main';\n"
+      + 'export function again(): string {\n  return main();\n}\n'
+      + 'const greeting: string = "hi";\n'
+      + 'function wrap(): string {\n  return greeting + "!";\n}\n'
+      + 'export const first: string = wrap();\n',
+  }, `val greeting: String = "hi";
+fun wrap(): String {
+    return greeting + "!";
+}
+val first: String = wrap();
+fun main(): String {
+    return first;
+}
+`, `var greeting: String = "hi";
+func wrap() -> String {
+    return greeting + "!";
+}
+var first: String = wrap();
+func main() -> String {
+    return first;
+}
+`],
 };
 
 const TARGETS = [

@@ -41,6 +41,33 @@ test('bundleSwift folds them too, inside functions and branches as well', async 
   assert.match(code, /func size\(\) -> NSNumber \{\n {4}return 6;\n\}/, code);
 });
 
+// Neither target has a comma operator: a condition known without effects
+// leaves the branch taken alone, and one whose reads may have effects
+// stays a conditional.
+const SEQUENCE_FREE = {
+  'main.kuv': "import { Box } from './box';\n"
+    + 'const LIMIT: string = "abc";\n'
+    + 'export function main(): string {\n  return new Box("x").text() + pick();\n}\n'
+    + 'function pick(): string {\n  return LIMIT.length < 4 || true ? "yes" : "no";\n}\n',
+  'box.kuv': 'export class Box {\n  p: string;\n'
+    + '  constructor(p: string) {\n    this.p = p;\n  }\n'
+    + '  text(): string {\n    return "ab".length > 1 ? this.p : "no";\n  }\n}\n',
+};
+
+for (const [target, scratch, extname, self, pick] of [
+  ['Kotlin', project, 'kt', 'this.p', 'return if (LIMIT.length < 4 || true) "yes";\n    else "no";'],
+  ['Swift', scratchSwift, 'swift', 'self.p', 'return LIMIT.length < 4 || true ? "yes" : "no";'],
+]) {
+  test(`bundle${target} folds no conditional into a comma sequence`, async () => {
+    const { dir, options } = scratch(SEQUENCE_FREE);
+    await kuv[`bundle${target}`](options('main.kuv'));
+    const code = printed(dir, `main.${extname}`);
+    assert.ok(code.includes(`return ${self};\n`), code);
+    assert.ok(code.includes(pick), code);
+    assert.doesNotMatch(code, /return [^;\n]*, /, code);
+  });
+}
+
 test('toKotlin keeps the expressions as written', async () => {
   const { dir, options } = project({ 'main.kuv': ENTRY });
   await kuv.toKotlin(options('main.kuv'));

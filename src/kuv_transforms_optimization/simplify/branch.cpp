@@ -79,14 +79,6 @@ bool is_block_scoped_decl(const Stmt& s) {
   }
 }
 
-Stmt effects_stmt(std::vector<Expr> effects) {
-  if (effects.size() == 1) return expr_stmt(dummy_span(), std::move(effects.front()));
-  std::vector<Box<Expr>> exprs;
-  exprs.reserve(effects.size());
-  for (Expr& e : effects) exprs.push_back(Box<Expr>(std::move(e)));
-  return expr_stmt(dummy_span(), Expr(SeqExpr{.span = dummy_span(), .exprs = std::move(exprs)}));
-}
-
 }  // namespace branch_detail
 
 using namespace branch_detail;

@@ -148,9 +148,6 @@ std::optional<kuv_ast::Stmt> var_decl_of(const kuv_ast::Stmt& s);
 bool is_terminator(const kuv_ast::Stmt& s);
 // Class, function, `let` or `const` declaration.
 bool is_block_scoped_decl(const kuv_ast::Stmt& s);
-// An expression statement of the given effects: one expression as itself,
-// several as a sequence, both with the dummy span.
-kuv_ast::Stmt effects_stmt(std::vector<kuv_ast::Expr> effects);
 
 }  // namespace branch_detail
 

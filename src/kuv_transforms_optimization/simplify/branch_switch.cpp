@@ -291,7 +291,11 @@ Stmt Remover::rewrite_switch(SwitchStmt sw) {
       std::vector<Stmt> body = std::move(cases.back().cons);
       trim_case_body(body);
       if (!removed_names.empty()) kuv_utils::prepend_stmt(body, var_stmt(std::move(removed_names)));
-      if (!effects.empty()) kuv_utils::prepend_stmt(body, effects_stmt(std::move(effects)));
+      // One statement per effect: a sequence of them would print a comma
+      // operator neither target has.
+      for (size_t k = effects.size(); k-- > 0;) {
+        kuv_utils::prepend_stmt(body, expr_stmt(dummy_span(), std::move(effects[k])));
+      }
       return revisit(block_stmt(sw.span, std::move(body)));
     }
   }

@@ -334,6 +334,11 @@ void SimplifyExpr::visit_mut_expr(Expr& e) {
   simplify_node(e);
 }
 
+bool SimplifyExpr::may_replace(const Expr& operand) const {
+  return operand.kind() == Expr::Kind::Seq ||
+         !kuv_utils::ExprExt(operand).may_have_side_effects(expr_ctx_);
+}
+
 [[gnu::noinline]] void SimplifyExpr::simplify_node(Expr& e) {
   switch (e.kind()) {
     case Expr::Kind::Paren: {

@@ -12,6 +12,12 @@
 // from being folded, and `visiting_callee` keeps a callee's `this` binding
 // (a member callee) and direct `eval` from changing meaning.
 //
+// No fold makes a sequence where the source wrote none, since neither target
+// has a comma operator: a folded value is no `(0, value)` (a callee that
+// becomes a member or `eval` is made indirect by its call), and a fold whose
+// replaced operands do something beyond giving their values is left undone,
+// unless the operand is a sequence already, whose effects the value ends.
+//
 // The node loader runs it after the resolver, with the resolver's unresolved
 // mark: an identifier carrying that mark's context is a global.
 #pragma once
@@ -95,6 +101,9 @@ class SimplifyExpr : public kuv_visit::VisitMutSkipTypeEntries<SimplifyExpr> {
   void fold_logical(kuv_ast::Expr& e);
   void fold_cond(kuv_ast::Expr& e);
   void fold_member(kuv_ast::Expr& e);
+  // Whether a fold may replace `operand` by a value: it does nothing else, or
+  // it is a sequence the source wrote, which keeps its effects in front.
+  bool may_replace(const kuv_ast::Expr& operand) const;
 
   // A number as an expression: the literal, or the global `NaN` spanning
   // `span` for NaN.

@@ -129,7 +129,7 @@ void SimplifyExpr::fold_unary(Expr& e) {
       }
       const auto [purity, value] = ExprExt(*u.arg).cast_to_bool(expr_ctx_);
       (void)purity;
-      if (value.is_unknown()) return;
+      if (value.is_unknown() || !may_replace(*u.arg)) return;
       Expr out = expr_ctx_.preserve_effects(s, boxed(bool_lit(!value.get(), s)), std::move(u.arg));
       e = std::move(out);
       changed_ = true;
@@ -164,13 +164,14 @@ void SimplifyExpr::fold_bin(Expr& e) {
   const BinaryOp op = b.op;
   // The value `v` standing for the whole, after what the operands did.
   auto replace_by_number = [&](double v) {
+    if (!may_replace(*b.left) || !may_replace(*b.right)) return;
     Expr out = expr_ctx_.preserve_effects(s, boxed(number_value(v, s)), std::move(b.left),
                                           std::move(b.right));
     e = std::move(out);
     changed_ = true;
   };
   auto replace_by_bool = [&](BoolValue v) {
-    if (v.is_unknown()) return;
+    if (v.is_unknown() || !may_replace(*b.left) || !may_replace(*b.right)) return;
     std::vector<Box<Expr>> operands;
     operands.push_back(std::move(b.left));
     operands.push_back(std::move(b.right));
@@ -281,7 +282,7 @@ void SimplifyExpr::fold_bin(Expr& e) {
       }
     }
     case BinaryOp::InstanceOf: {
-      if (is_non_obj(*b.left)) {
+      if (is_non_obj(*b.left) && may_replace(*b.right)) {
         Expr out = expr_ctx_.preserve_effects(s, boxed(bool_lit(false, s)), std::move(b.right));
         e = std::move(out);
         changed_ = true;
@@ -290,7 +291,8 @@ void SimplifyExpr::fold_bin(Expr& e) {
       const Expr::Kind lk = b.left->kind();
       const bool made_object = lk == Expr::Kind::Array || lk == Expr::Kind::Object ||
                                lk == Expr::Kind::Fn || lk == Expr::Kind::New;
-      if (made_object && ExprExt(*b.right).is_global_ref_to(expr_ctx_, "Object")) {
+      if (made_object && ExprExt(*b.right).is_global_ref_to(expr_ctx_, "Object") &&
+          may_replace(*b.left)) {
         Expr out = expr_ctx_.preserve_effects(s, boxed(bool_lit(true, s)), std::move(b.left));
         e = std::move(out);
         changed_ = true;
@@ -313,41 +315,34 @@ void SimplifyExpr::fold_logical(Expr& e) {
   const BoolValue v = ExprExt(*b.left).cast_to_bool(expr_ctx_).second;
   if (v.is_unknown()) return;
   const bool decides = b.op == BinaryOp::LogicalAnd ? !v.get() : v.get();
-  changed_ = true;
   if (decides) {
     Expr left = std::move(*b.left);
     e = std::move(left);
+    changed_ = true;
     return;
   }
   if (ExprExt(*b.left).may_have_side_effects(expr_ctx_)) {
+    if (!may_replace(*b.left)) return;
     Expr seq = pair_seq(s, std::move(b.left), std::move(b.right));
     e = std::move(seq);
+    changed_ = true;
     visit_mut_seq_expr(*as_mut<kuv_ast::SeqExpr>(e));
-    return;
-  }
-  if (Expr::directness_maters(*b.right)) {
-    const kuv_common::SourceSpan span = b.right->span();
-    Expr out = simplify_nodes::indirect(span, std::move(b.right));
-    e = std::move(out);
     return;
   }
   Expr right = std::move(*b.right);
   e = std::move(right);
+  changed_ = true;
 }
 
 void SimplifyExpr::fold_cond(Expr& e) {
   auto& c = *as_mut<kuv_ast::CondExpr>(e);
   const auto [purity, value] = ExprExt(*c.test).cast_to_bool(expr_ctx_);
   if (value.is_unknown()) return;
+  if (!purity.is_pure() && !may_replace(*c.test)) return;
   Box<Expr> chosen = std::move(value.get() ? c.cons : c.alt);
   changed_ = true;
   if (!purity.is_pure()) {
     Expr out = pair_seq(c.span, std::move(c.test), std::move(chosen));
-    e = std::move(out);
-    return;
-  }
-  if (Expr::directness_maters(*chosen)) {
-    Expr out = simplify_nodes::indirect(c.span, std::move(chosen));
     e = std::move(out);
     return;
   }

@@ -168,8 +168,8 @@ void SimplifyExpr::fold_member(Expr& e) {
         if (elem && elem->spread) return;
       }
       const kuv_common::SourceSpan sa = arr.span;
-      auto has_effects = [&](size_t from) {
-        for (size_t k = from; k < arr.elems.size(); ++k) {
+      auto has_effects = [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) {
           if (arr.elems[k] &&
               kuv_utils::ExprExt(*arr.elems[k]->expr).may_have_side_effects(expr_ctx_)) {
             return true;
@@ -178,7 +178,7 @@ void SimplifyExpr::fold_member(Expr& e) {
         return false;
       };
       if (access->kind == Access::Length) {
-        if (has_effects(0)) return;
+        if (has_effects(0, arr.elems.size())) return;
         e = Expr(kuv_ast::Lit(kuv_ast::Number{
             .span = sa, .value = static_cast<double>(arr.elems.size()), .raw = {}}));
         changed_ = true;
@@ -188,21 +188,13 @@ void SimplifyExpr::fold_member(Expr& e) {
       const int64_t i = access->index;
       if (i < 0 || static_cast<uint64_t>(i) >= arr.elems.size()) return;
       const auto at = static_cast<size_t>(i);
-      if (has_effects(at + 1)) return;
+      // What the elements after it do would run too early, and what those
+      // before it do would have to go in front of the value, as a sequence
+      // the source did not write.
+      if (has_effects(0, at) || has_effects(at + 1, arr.elems.size())) return;
+      // Never the callee here (see above): the value needs no `(0, v)`.
       Box<Expr> value = arr.elems[at] ? std::move(arr.elems[at]->expr) : kuv_utils::undefined(sa);
-      std::vector<Box<Expr>> effects;
-      for (size_t k = 0; k < arr.elems.size(); ++k) {
-        if (k == at || !arr.elems[k]) continue;
-        expr_ctx_.extract_side_effects_to(effects, std::move(arr.elems[k]->expr));
-      }
-      Expr out;
-      if (effects.empty()) {
-        const kuv_common::SourceSpan span = value->span();
-        out = simplify_nodes::indirect(span, std::move(value));
-      } else {
-        effects.push_back(std::move(value));
-        out = simplify_nodes::seq(sa, std::move(effects));
-      }
+      Expr out = std::move(*value);
       e = std::move(out);
       changed_ = true;
       return;

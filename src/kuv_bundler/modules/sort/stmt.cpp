@@ -254,6 +254,12 @@ kuv::Result<std::vector<uint32_t>> order_stmts(const StmtDepGraph& graph,
   for (uint32_t i = layout.free.first; i < layout.free.second; ++i) stack.push_back(i);
 
   std::vector<bool> done(count, false);
+  // Statements put back to wait for others, until emitted. Each of them
+  // lies deeper in the stack than the statement at hand, which it waits
+  // for (through a dependency or through its module's order): a
+  // dependency of the statement at hand that is waiting leads back to it,
+  // even where the graph has no edge for the module order.
+  std::vector<bool> waiting(count, false);
   std::vector<uint32_t> emitted;
   emitted.reserve(count);
   std::unordered_set<uint64_t> moves;
@@ -274,6 +280,7 @@ kuv::Result<std::vector<uint32_t>> order_stmts(const StmtDepGraph& graph,
   };
   auto emit = [&](Node i) {
     done[i] = true;
+    waiting[i] = false;
     emitted.push_back(i);
     stalled = 0;
   };
@@ -310,7 +317,7 @@ kuv::Result<std::vector<uint32_t>> order_stmts(const StmtDepGraph& graph,
       if (std::find(kept.begin(), kept.end(), *d) != kept.end()) continue;
       const bool ignorable =
           ignore_all || (ignore_weak && graph.edge_weight(i, *d) == Required::Weak);
-      if (ignorable && graph.reaches(*d, i)) continue;
+      if (ignorable && (graph.reaches(*d, i) || (*d < count && waiting[*d]))) continue;
       kept.push_back(*d);
     }
     if (!kept.empty()) {
@@ -320,6 +327,7 @@ kuv::Result<std::vector<uint32_t>> order_stmts(const StmtDepGraph& graph,
         return internal_error("statement ordering did not finish");
       }
       stack.push_front(i);
+      waiting[i] = true;
       for (Node d : kept) stack.push_front(d);
       continue;
     }
@@ -339,6 +347,7 @@ kuv::Result<std::vector<uint32_t>> order_stmts(const StmtDepGraph& graph,
       if (!moves.insert(pair_key(i, p)).second) continue;
       pull_free_dependants(i);
       stack.push_front(i);
+      waiting[i] = true;
       stack.push_front(p);
       moved = true;
       stalled = 0;
