@@ -141,7 +141,7 @@ class Bundler {
 
   // Whether an import of `specifier` stays an import of an outside module:
   // a text without "/" (a package name, a dotted platform package, the
-  // empty text).
+  // empty text), except "." and "..", which are relative.
   static bool is_external(std::string_view specifier);
 
   // Loads every entry with what it reaches, links each into a bundle and
