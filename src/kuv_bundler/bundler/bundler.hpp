@@ -62,6 +62,9 @@ struct Config {
   // Called on the calling thread as each step of `bundle` ends ("load",
   // "prepare", "merge", "finalize"), for measurements; none by default.
   std::function<void(std::string_view)> on_step_end;
+  // The directory a refusal names modules relative to (a request's
+  // `input.root`); empty: they are named by their file names.
+  std::string root;
 };
 
 struct BundleNamed {
