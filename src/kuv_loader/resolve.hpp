@@ -8,6 +8,13 @@
 
 namespace kuv_loader {
 
+// Whether a specifier is a bare name (a package, a platform module): one
+// without "/", other than "." and "..", which name their directories as
+// "./" and "../" do.
+inline bool is_bare_name(std::string_view specifier) {
+  return specifier.find('/') == std::string_view::npos && specifier != "." && specifier != "..";
+}
+
 // Turns (importing file, specifier) into the file to load. Called from
 // several pool threads at once: implementations synchronize themselves.
 class Resolve {

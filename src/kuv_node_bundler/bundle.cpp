@@ -169,6 +169,7 @@ kuv::RequestOutcome run(kuv::Compiler& shared, std::string_view options_text,
   config.plugin_id = options->input.plugin_id;
   config.skip_const_propagation = Road::kTarget == kuv_ast::TargetLanguage::Swift;
   config.target = Road::kTarget;
+  config.root = placement.root;
   if (memory) config.on_step_end = step_ended;
   auto loader = std::make_unique<KuvLoader>(compiler, files, std::move(*loader_options),
                                             config.handle_require);

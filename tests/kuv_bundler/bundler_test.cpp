@@ -38,7 +38,7 @@ using kuv_common::HygieneContext;
 
 // ---------------------------------------------------------------- names
 
-TEST(BundlerNames, ExternalSpecifiersHaveNoSlash) {
+TEST(BundlerNames, ExternalSpecifiersAreBareNames) {
   struct Case {
     std::string_view specifier;
     bool external;
@@ -46,6 +46,10 @@ TEST(BundlerNames, ExternalSpecifiersHaveNoSlash) {
   for (const Case& c : std::vector<Case>{{"react", true},
                                          {"io.brenlo.kuv", true},
                                          {"", true},
+                                         {".", false},
+                                         {"..", false},
+                                         {"...", true},
+                                         {".x", true},
                                          {"./x", false},
                                          {"../x", false},
                                          {"/abs/x", false},

@@ -316,14 +316,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "x",
                     "error: Impossible to get the node_modules path",
                     false},
-        // Library mode: names without "/" are libraries; the rest is looked up.
+        // Library mode: bare names are libraries; the rest, "." and ".."
+        // included, is looked up.
         ResolveCase{"library_name",
                     {{"/p/node_modules/react/index.kuv", ""}},
                     kSrc,
                     "react",
                     "custom:lib:react"},
-        ResolveCase{"library_dot", {{"/p/src/index.kuv", ""}}, kSrc, ".", "custom:lib:."},
-        ResolveCase{"library_dot_dot", {{"/p/index.kuv", ""}}, kSrc, "..", "custom:lib:.."},
+        ResolveCase{"library_dot", {{"/p/src/index.kuv", ""}}, kSrc, ".", "/p/src/index.kuv"},
+        ResolveCase{"library_dot_dot", {{"/p/index.kuv", ""}}, kSrc, "..", "/p/index.kuv"},
+        ResolveCase{"library_dot_without_index", {{"/p/src/b.kuv", ""}}, kSrc, ".",
+                    "error: index not found"},
         ResolveCase{"library_scoped",
                     {{"/p/node_modules/scope-name/pkg/package.json", R"({"module":"esm.kuv"})"},
                      {"/p/node_modules/scope-name/pkg/esm.kuv", ""}},

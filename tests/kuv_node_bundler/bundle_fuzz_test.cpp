@@ -82,14 +82,23 @@ const Links kLinks[] = {
 };
 constexpr const char* kNames[] = {"main.kuv", "b.kuv", "c.kuv", "d.kuv"};
 
+// Whether a link declares a name of the module's own for the others: kept
+// always, since a program that imports a name its module does not export is
+// refused, and most programs should reach the linker. The links that take
+// names, and those passing names on, come and go.
+bool declares_export(std::string_view line) {
+  return line.starts_with("export ") && !line.starts_with("export *") &&
+         !line.starts_with("export {");
+}
+
 std::string module_text(const Links& links, const std::string& body, std::mt19937& rng) {
   std::string out;
   for (std::string_view line : links.head) {
-    if (rng() % 3 != 0) out += std::string(line) + "\n";
+    if (rng() % 3 != 0 || declares_export(line)) out += std::string(line) + "\n";
   }
   out += body;
   for (std::string_view line : links.tail) {
-    if (rng() % 2 == 0) out += std::string(line) + "\n";
+    if (rng() % 2 == 0 || declares_export(line)) out += std::string(line) + "\n";
   }
   return out;
 }

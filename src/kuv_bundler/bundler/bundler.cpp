@@ -45,7 +45,7 @@ Bundler::Bundler(kuv_common::HygieneGlobals& globals,
 Bundler::~Bundler() = default;
 
 bool Bundler::is_external(std::string_view specifier) {
-  return specifier.find('/') == std::string_view::npos;
+  return kuv_loader::is_bare_name(specifier);
 }
 
 kuv::Result<kuv_common::FileName> Bundler::resolve(const kuv_common::FileName& base,

@@ -62,6 +62,9 @@ struct Config {
   // Called on the calling thread as each step of `bundle` ends ("load",
   // "prepare", "merge", "finalize"), for measurements; none by default.
   std::function<void(std::string_view)> on_step_end;
+  // The directory a refusal names modules relative to (a request's
+  // `input.root`); empty: they are named by their file names.
+  std::string root;
 };
 
 struct BundleNamed {
@@ -141,7 +144,7 @@ class Bundler {
 
   // Whether an import of `specifier` stays an import of an outside module:
   // a text without "/" (a package name, a dotted platform package, the
-  // empty text).
+  // empty text), except "." and "..", which are relative.
   static bool is_external(std::string_view specifier);
 
   // Loads every entry with what it reaches, links each into a bundle and

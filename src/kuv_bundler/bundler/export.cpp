@@ -41,7 +41,7 @@ class ExportFinder {
     if (std::holds_alternative<kuv_ast::ExportDefaultDecl>(decl.base()) ||
         std::holds_alternative<kuv_ast::ExportDefaultExpr>(decl.base())) {
       if (auto once = own_name(default_id().sym(), decl.span().lo); !once) return once;
-      items(std::nullopt).push_back(SingleSpecifier{default_id(), std::nullopt});
+      items(std::nullopt).push_back(SingleSpecifier{default_id(), std::nullopt, std::nullopt});
       return {};
     }
     if (auto* all = std::get_if<kuv_ast::ExportAll>(&decl.base())) {
@@ -100,7 +100,7 @@ class ExportFinder {
     auto& own = items(std::nullopt);
     auto single = [&](const kuv_ast::Ident& name) -> kuv::Result<void> {
       if (auto once = own_name(name.sym, name.span.lo); !once) return once;
-      own.push_back(SingleSpecifier{Id(name), std::nullopt});
+      own.push_back(SingleSpecifier{Id(name), std::nullopt, std::nullopt});
       return {};
     };
     if (auto* var = std::get_if<kuv_ast::Box<kuv_ast::VarDecl>>(&decl.base())) {
@@ -149,12 +149,16 @@ class ExportFinder {
         if (!named.src) {
           if (auto once = own_name(exported->sym, exported->span.lo); !once) return once;
         }
-        group.push_back(SingleSpecifier{Id(*exported), Id(*orig)});
+        std::optional<kuv_common::BytePosition> asked;
+        if (source) asked = one->span.lo;
+        group.push_back(SingleSpecifier{Id(*exported), Id(*orig), asked});
       } else if (auto* def = std::get_if<kuv_ast::ExportDefaultSpecifier>(&specifier.base())) {
         if (!named.src) {
           if (auto once = own_name(def->exported.sym, def->exported.span.lo); !once) return once;
         }
-        group.push_back(SingleSpecifier{Id(def->exported), default_id()});
+        std::optional<kuv_common::BytePosition> asked;
+        if (source) asked = def->exported.span.lo;
+        group.push_back(SingleSpecifier{Id(def->exported), default_id(), asked});
       } else {
         auto& ns = std::get<kuv_ast::ExportNamespaceSpecifier>(specifier.base());
         auto* name = std::get_if<kuv_ast::Ident>(&ns.name.base());

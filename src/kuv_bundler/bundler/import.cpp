@@ -574,6 +574,13 @@ struct Resolved {
   ModuleMarks marks;
 };
 
+// Where the source writes a specifier; the named imports that de-globbing
+// made of a namespace's members are written nowhere.
+std::optional<kuv_common::BytePosition> written_at(kuv_common::SourceSpan span) {
+  if (span.is_dummy()) return std::nullopt;
+  return span.lo;
+}
+
 kuv::Result<std::vector<Specifier>> convert_specifiers(const kuv_ast::ImportDecl& decl,
                                                        const RawImports& raw) {
   std::vector<Specifier> out;
@@ -586,12 +593,14 @@ kuv::Result<std::vector<Specifier>> convert_specifiers(const kuv_ast::ImportDecl
         if (name == nullptr) return kuv::fail(std::string(kModuleStringNames));
         alias = Id(*name);
       }
-      out.emplace_back(SingleSpecifier{.local = Id(named->local), .alias = alias});
+      out.emplace_back(SingleSpecifier{
+          .local = Id(named->local), .alias = alias, .asked_at = written_at(named->span)});
     } else if (const auto* def =
                    kuv_ast::get_node_if<kuv_ast::ImportDefaultSpecifier>(&specifier.base())) {
       out.emplace_back(SingleSpecifier{
           .local = Id(def->local),
           .alias = Id(kuv_common::InternedStr("default"), def->span.ctxt),
+          .asked_at = written_at(def->span),
       });
     } else if (const auto* ns = as_namespace(specifier)) {
       out.emplace_back(NamespaceSpecifier{

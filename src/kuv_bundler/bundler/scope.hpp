@@ -34,10 +34,15 @@ struct Source {
 };
 
 // One named binding: `alias` is its name on the other module's side when it
-// differs from `local`.
+// differs from `local`. `asked_at` is where the module's text asks a bundled
+// module for the name (a named or default import, a name passed on by
+// `export { … } from`), for refusing a name that module does not export;
+// absent where the text asks for none (own exports, the members a
+// namespace import is read by).
 struct SingleSpecifier {
   Id local;
   std::optional<Id> alias;
+  std::optional<kuv_common::BytePosition> asked_at;
 };
 
 // A whole module's namespace object bound to `local`; `whole` when it must

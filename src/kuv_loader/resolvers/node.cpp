@@ -53,7 +53,7 @@ kuv::Result<FileName> NodeModulesResolver::resolve(const FileName& base,
                                                    std::string_view specifier) const {
   if (!base.is_real()) return kuv::fail("node-resolver supports only files");
   // A library name asks nothing else, the file system included.
-  if (library_mode_ && specifier.find('/') == std::string_view::npos)
+  if (library_mode_ && is_bare_name(specifier))
     return FileName::custom("lib:" + std::string(specifier));
 
   const auto aliased = alias_.find(specifier);

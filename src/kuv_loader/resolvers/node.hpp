@@ -86,8 +86,8 @@ class NodeModulesResolver final : public Resolve {
   // Specifiers that equal a key exactly are replaced by its value first.
   using Alias = std::map<std::string, std::string, std::less<>>;
 
-  // `library_mode`: a specifier without "/" names the library "lib:" +
-  // specifier, and packages are entered through `module`, then `main`; when
+  // `library_mode`: a bare name (see `is_bare_name`) names the library
+  // "lib:" + specifier, and packages are entered through `module`, then `main`; when
   // clear, `browser` fields are honoured too. `preserve_symlinks`: found
   // paths are normalised by path rules only; when clear, they are replaced
   // by their canonical paths.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kuv_bundler/bundler/bundler.hpp"
+#include "kuv_bundler/bundler/chunk/asked_names.hpp"
 #include "kuv_bundler/bundler/chunk/ctx.hpp"
 #include "kuv_bundler/bundler/chunk/merge.hpp"
 #include "kuv_bundler/bundler/chunk/plan.hpp"
@@ -40,6 +41,9 @@ kuv::Result<std::vector<Bundle>> Bundler::chunk(const LoadedEntries& entries) {
   auto planned = plan(*scope_, entries);
   if (!planned) return kuv::fail(std::move(planned).error());
   Plan& plan = *planned;
+  if (auto asked = refuse_missing_exports(*this, plan.reached_modules); !asked) {
+    return kuv::fail(std::move(asked).error());
+  }
 
   Ctx ctx;
   ctx.graph = std::move(plan.graph);

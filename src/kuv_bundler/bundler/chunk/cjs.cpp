@@ -83,8 +83,8 @@ void RequireReplacer::visit_mut_call_expr(kuv_ast::CallExpr& call) {
   if (name == nullptr || name->sym.view() != "require" || call.args.size() != 1) return;
   const auto* lit = get_node_if<kuv_ast::Lit>(&call.args.front().expr->base());
   const auto* src = lit != nullptr ? get_node_if<kuv_ast::Str>(&lit->base()) : nullptr;
-  // A specifier without "/" names a package, which stays outside.
-  if (src == nullptr || src->value.view().find('/') == std::string_view::npos) return;
+  // A package stays outside.
+  if (src == nullptr || Bundler::is_external(src->value.view())) return;
   kuv_ast::Ident load = kuv_ast::Ident::new_(InternedStr("load"), name->span);
   call.callee = kuv_ast::Callee(kuv_ast::build::boxed(kuv_ast::Expr(std::move(load))));
   call.args.clear();
