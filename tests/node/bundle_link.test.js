@@ -130,12 +130,9 @@ a();
   'a namespace passed as a value': [{
     'main.kuv': "import * as a from './a';\nlog(a);\n",
     'a.kuv': 'export const b = 1;\n',
-  }, `val mod = (fun() {
-    return object : KUVJSONObject() {
-        var b = 1
-    };
-}
-)();
+  }, `val mod = object : KUVJSONObject() {
+    var b = 1
+};
 val runBlock1 = run {
     log(mod);
 }
@@ -234,18 +231,12 @@ test('two namespace objects are built in the order their modules are reached, on
     for (let run = 0; run < 3; run++) {
       const { error, code } = bundleOnThreads(options('main.kuv'), path.join(dir, 'out', 'main.kt'), threads);
       assert.equal(error, undefined, error);
-      assert.equal(code, `val mod = (fun() {
-    return object : KUVJSONObject() {
-        var x = 1
-    };
-}
-)();
-val mod1 = (fun() {
-    return object : KUVJSONObject() {
-        var y = 1
-    };
-}
-)();
+      assert.equal(code, `val mod = object : KUVJSONObject() {
+    var x = 1
+};
+val mod1 = object : KUVJSONObject() {
+    var y = 1
+};
 val runBlock1 = run {
     log(mod, mod1);
 }

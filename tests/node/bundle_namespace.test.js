@@ -50,13 +50,10 @@ log(mod);
   }, `fun a() {
     console.log("a");
 }
-val mod = (fun() {
-    return object : KUVJSONObject() {
-        var a = a
-        var b = 2
-    };
-}
-)();
+val mod = object : KUVJSONObject() {
+    var a = a
+    var b = 2
+};
 fun f(ns: Any) {
     console.log(ns);
 }
@@ -118,6 +115,26 @@ var mod = await (func() async {
 }
 )();
 console.log(mod);
+`],
+  // A namespace read only where a constant branch is dropped goes with it:
+  // no object is built, also once a constant's value stands in it.
+  'a namespace read only in removed code': [{
+    'main.kuv': "import * as util from './model';\nexport function build(): string {\n"
+      + "  if (true) { return 'b'; }\n  return util.name() + util.size;\n}\n"
+      + "export function other(): any {\n  return false ? util : 'c';\n}\n",
+    'model.kuv': "export function name(): string { return 'm'; }\nexport const size: number = 3;\n",
+  }, `fun build(): String {
+    return "b";
+}
+fun other(): Any {
+    return "c";
+}
+`, `func build() -> String {
+    return "b";
+}
+func other() -> Any {
+    return "c";
+}
 `],
 };
 

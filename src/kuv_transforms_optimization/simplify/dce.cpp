@@ -37,7 +37,9 @@ bool starts_with_use_asm(const std::vector<T>& list) {
 }
 
 // The object literal an argument-less call of a function expression only
-// builds from names: `(function () { return { a, b: c }; })()`.
+// builds from names and literals: `(function () { return { a, b: c, d: 3 };
+// })()`, a module's namespace object (constant propagation may have put a
+// constant's value where its name stood).
 ObjectLit* object_factory(Expr& e) {
   auto* call = as_mut<CallExpr>(e);
   if (call == nullptr || !call->args.empty()) return nullptr;
@@ -58,7 +60,9 @@ ObjectLit* object_factory(Expr& e) {
     if (prop == nullptr) return nullptr;
     if (as<Ident>(*prop) != nullptr) continue;
     const auto* kv = as<KeyValueProp>(*prop);
-    if (kv == nullptr || as<Ident>(*kv->value) == nullptr) return nullptr;
+    if (kv == nullptr || (as<Ident>(*kv->value) == nullptr && as<Lit>(*kv->value) == nullptr)) {
+      return nullptr;
+    }
   }
   return object;
 }
