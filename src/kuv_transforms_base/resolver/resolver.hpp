@@ -5,8 +5,9 @@
 // Declarations get the mark of their scope applied to the empty context;
 // references get the mark of the nearest enclosing scope that declares their
 // name, or the unresolved mark when none does. Every statement list is first
-// pre-scanned by `Hoister`, so function and `var` declarations (and `let` and
-// `const` at the list's own level) are known to the code before them.
+// pre-scanned by `Hoister`, so function and `var` declarations (and `let`,
+// `const` and classes at the list's own level) are known to the code before
+// them.
 // Identifiers that already carry a context are left alone, which makes a
 // second run over the same tree a no-op.
 //
