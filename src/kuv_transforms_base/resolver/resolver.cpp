@@ -883,6 +883,18 @@ void Resolver::visit_mut_ts_expr_with_type_args(TsExprWithTypeArgs& e) {
 
 void Resolver::visit_mut_ts_qualified_name(TsQualifiedName& n) { visit_mut_ts_entity_name(n.left); }
 
+void Resolver::visit_mut_ts_index_signature(TsIndexSignature& s) {
+  if (!handle_types_) return;
+  // The key's name is the signature's own; only the types name bindings.
+  with_child(ScopeKind::Function, [&] {
+    in_type_ = true;
+    IdentRole old = std::exchange(role_, IdentRole::Binding);
+    visit_mut_ts_fn_params(s.params);
+    role_ = old;
+    visit_mut_opt_ts_type_ann(s.type_ann);
+  });
+}
+
 
 template <class FnType>
 void Resolver::visit_mut_fn_like_type(FnType& t) {

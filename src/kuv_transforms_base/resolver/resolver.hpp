@@ -182,7 +182,7 @@ class Resolver : public kuv_visit::VisitMut<Resolver> {
   void visit_mut_ts_type_param_decl(kuv_ast::TsTypeParamDecl& d);
   void visit_mut_ts_type_param_instantiation(kuv_ast::TsTypeParamInstantiation& i);
   void visit_mut_ts_expr_with_type_args(kuv_ast::TsExprWithTypeArgs& e);
-  void visit_mut_ts_index_signature(kuv_ast::TsIndexSignature&) {}
+  void visit_mut_ts_index_signature(kuv_ast::TsIndexSignature& s);
   // A member of an object type or an interface written with a name: the
   // name is a property's, not a reference to a binding of that text.
   void visit_mut_ts_property_signature(kuv_ast::TsPropertySignature& s) {
