@@ -96,6 +96,33 @@ const Case kHoisting[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Hoisting, ResolverBindings, testing::ValuesIn(kHoisting));
 
+// A class is known to its whole statement list, as `let` is, whether type
+// handling is on or off; one in a nested block stays there.
+class ResolverBindingsWithTypes : public testing::TestWithParam<Case> {};
+
+TEST_P(ResolverBindingsWithTypes, OccurrencesShareBindingsAsScoped) {
+  const Case& c = GetParam();
+  Resolved r(c.source, false, false, /*handle_types=*/true);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.sig(c.name), c.expected) << c.source;
+}
+
+const Case kClasses[] = {
+    {"module level", "function g(): any { return new K(); } class K {}", "K", "aa"},
+    {"exported", "export function g(): any { return new K(); } export class K {}", "K", "aa"},
+    {"method of an earlier class",
+     "export class A { m(): any { return new B(); } } export class B {}", "B", "aa"},
+    {"function body", "function f(): any { function g(): any { return K; } class K {} }", "K",
+     "aa"},
+    {"catch body", "try {} catch (e) { function g(): any { return K; } class K {} }", "K", "aa"},
+    {"nested block is not", "function g(): any { return K; } { class K {} }", "K", "Ua"},
+    {"if branch is not", "function g(): any { return K; } if (c) { class K {} }", "K", "Ua"},
+    {"inner class shadows from its own list",
+     "class K {} function f(): any { function g(): any { return K; } class K {} } K;", "K", "abba"},
+};
+INSTANTIATE_TEST_SUITE_P(ClassHoisting, ResolverBindings, testing::ValuesIn(kClasses));
+INSTANTIATE_TEST_SUITE_P(ClassHoisting, ResolverBindingsWithTypes, testing::ValuesIn(kClasses));
+
 const Case kNames[] = {
     {"labels keep the empty context", "outer: for (;;) { break outer; continue outer; }", "outer",
      "___"},
@@ -182,33 +209,6 @@ TEST(ResolverTypes, TypeHandlingResolvesTypePositions) {
     Resolved r(c.source, false, false, /*handle_types=*/true);
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.sig(c.name), c.expected) << c.source;
-  }
-}
-
-// A class is known to its whole statement list, as `let` is, whether type
-// handling is on or off; one in a nested block stays there.
-TEST(ResolverHoisting, ClassesArePreDeclaredAtTheirListsLevelInEitherMode) {
-  const Case cases[] = {
-      {"module level", "function g(): any { return new K(); } class K {}", "K", "aa"},
-      {"exported", "export function g(): any { return new K(); } export class K {}", "K", "aa"},
-      {"method of an earlier class",
-       "export class A { m(): any { return new B(); } } export class B {}", "B", "aa"},
-      {"function body", "function f(): any { function g(): any { return K; } class K {} }", "K",
-       "aa"},
-      {"catch body", "try {} catch (e) { function g(): any { return K; } class K {} }", "K",
-       "aa"},
-      {"nested block is not", "function g(): any { return K; } { class K {} }", "K", "Ua"},
-      {"if branch is not", "function g(): any { return K; } if (c) { class K {} }", "K", "Ua"},
-      {"inner class shadows from its own list",
-       "class K {} function f(): any { function g(): any { return K; } class K {} } K;", "K",
-       "abba"},
-  };
-  for (bool handle_types : {false, true}) {
-    for (const Case& c : cases) {
-      Resolved r(c.source, false, false, handle_types);
-      ASSERT_TRUE(r.ok());
-      EXPECT_EQ(r.sig(c.name), c.expected) << c.what << (handle_types ? " (types)" : "");
-    }
   }
 }
 

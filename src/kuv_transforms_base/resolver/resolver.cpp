@@ -25,8 +25,9 @@ const InternedStr& nan_name() {
 
 // Pre-declares the names a statement list makes visible before its first
 // statement runs: function and `var` declarations first, then everything
-// else (`let`, `const` and classes at the list's own level), in source order. Never enters expressions, functions, class bodies
-// (but for a default-exported class's static blocks), namespaces or types.
+// else (`let`, `const` and classes at the list's own level), in source
+// order. Never enters expressions, functions, class bodies (but for a
+// default-exported class's static blocks), namespaces or types.
 class Hoister {
  public:
   explicit Hoister(Resolver& r) : r_(r), kind_(r.decl_kind_) {}
@@ -894,7 +895,6 @@ void Resolver::visit_mut_ts_index_signature(TsIndexSignature& s) {
     visit_mut_opt_ts_type_ann(s.type_ann);
   });
 }
-
 
 template <class FnType>
 void Resolver::visit_mut_fn_like_type(FnType& t) {
