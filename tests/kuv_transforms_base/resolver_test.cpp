@@ -70,8 +70,8 @@ const Case kHoisting[] = {
     {"function used before declaration", "f(); function f() {}", "f", "aa"},
     {"var used before declaration", "x; var x;", "x", "aa"},
     {"var in nested block of a function", "function f() { { var v; } v; }", "v", "aa"},
-    {"class declared later is not hoisted", "function g(): any { return K; } class K {}", "K",
-     "Ua"},
+    {"class declared later is pre-declared", "function g(): any { return K; } class K {}", "K",
+     "aa"},
     {"let at list level is pre-declared", "function g(): any { return y; } let y = 1;", "y", "aa"},
     {"let in a nested block is not", "function g(): any { return y; } { let y = 1; }", "y", "Ua"},
     {"sloppy block function reaches the function scope",
@@ -95,6 +95,33 @@ const Case kHoisting[] = {
     {"default export function", "f(); export default function f() {}", "f", "aa"},
 };
 INSTANTIATE_TEST_SUITE_P(Hoisting, ResolverBindings, testing::ValuesIn(kHoisting));
+
+// A class is known to its whole statement list, as `let` is, whether type
+// handling is on or off; one in a nested block stays there.
+class ResolverBindingsWithTypes : public testing::TestWithParam<Case> {};
+
+TEST_P(ResolverBindingsWithTypes, OccurrencesShareBindingsAsScoped) {
+  const Case& c = GetParam();
+  Resolved r(c.source, false, false, /*handle_types=*/true);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.sig(c.name), c.expected) << c.source;
+}
+
+const Case kClasses[] = {
+    {"module level", "function g(): any { return new K(); } class K {}", "K", "aa"},
+    {"exported", "export function g(): any { return new K(); } export class K {}", "K", "aa"},
+    {"method of an earlier class",
+     "export class A { m(): any { return new B(); } } export class B {}", "B", "aa"},
+    {"function body", "function f(): any { function g(): any { return K; } class K {} }", "K",
+     "aa"},
+    {"catch body", "try {} catch (e) { function g(): any { return K; } class K {} }", "K", "aa"},
+    {"nested block is not", "function g(): any { return K; } { class K {} }", "K", "Ua"},
+    {"if branch is not", "function g(): any { return K; } if (c) { class K {} }", "K", "Ua"},
+    {"inner class shadows from its own list",
+     "class K {} function f(): any { function g(): any { return K; } class K {} } K;", "K", "abba"},
+};
+INSTANTIATE_TEST_SUITE_P(ClassHoisting, ResolverBindings, testing::ValuesIn(kClasses));
+INSTANTIATE_TEST_SUITE_P(ClassHoisting, ResolverBindingsWithTypes, testing::ValuesIn(kClasses));
 
 const Case kNames[] = {
     {"labels keep the empty context", "outer: for (;;) { break outer; continue outer; }", "outer",
@@ -148,7 +175,7 @@ TEST(ResolverJsx, ElementNamesAreReferencesAttributesAreNot) {
   EXPECT_EQ(r.sig("attr"), "_");
 }
 
-// No caller turns type handling on; with it, type positions resolve too.
+// With type handling on (the bundler's loads), type positions resolve too.
 TEST(ResolverTypes, TypeHandlingResolvesTypePositions) {
   struct TypeCase {
     const char* source;
@@ -161,6 +188,22 @@ TEST(ResolverTypes, TypeHandlingResolvesTypePositions) {
       {"function f<T>(x: T): T { return x; } let y: T;", "T", "aaaU"},
       {"let v: Missing;", "Missing", "U"},
       {"import type { A } from \"m\"; let v: A;", "A", "aa"},
+      // Every type position names the binding, however it came in.
+      {"interface I {} class C implements I {} let v: I;", "I", "aaa"},
+      {"import type { A } from \"m\"; class C implements A {}", "A", "aa"},
+      {"import { type A } from \"m\"; class C implements A {}", "A", "aa"},
+      {"import { A } from \"m\"; class C implements A {}", "A", "aa"},
+      {"import type { A as B } from \"m\"; class C implements B {}", "B", "aa"},
+      {"import type * as ns from \"m\"; class C implements ns.A {}", "ns", "aa"},
+      {"import type { A } from \"m\"; interface J extends A {}", "A", "aa"},
+      {"import type { A } from \"m\"; class C extends D<A> {}", "A", "aa"},
+      {"import type { A } from \"m\"; interface M { [k: string]: A }", "A", "aa"},
+      {"import type { A } from \"m\"; class M { [k: string]: A }", "A", "aa"},
+      {"let k; interface M { [k: string]: number } k;", "k", "aba"},
+      {"import type { A } from \"m\"; function f(x: any): x is A { return true; }", "A", "aa"},
+      {"import type { A } from \"m\"; let v: A[\"k\"];", "A", "aa"},
+      {"import type { v } from \"m\"; let w: typeof v;", "v", "aa"},
+      {"import type { A } from \"m\"; f<A>(); new G<A>();", "A", "aaa"},
   };
   for (const TypeCase& c : cases) {
     Resolved r(c.source, false, false, /*handle_types=*/true);

@@ -109,9 +109,9 @@ TEST_F(DceUsage, CountsReadsAndWritesOfEachBinding) {
       {"a single-name type reference is a read",
        "let x: Foo; let y: Bar<Baz>;",
        {{"Foo", 1, 0}, {"Bar", 1, 0}, {"Baz", 1, 0}, {"x", 0, 0}}},
-      {"a qualified name and a type query read nothing",
-       "let x = 1; let y: NS.Foo; let z: typeof x;",
-       {{"NS", 0, 0}, {"x", 0, 0}}},
+      {"a qualified name reads nothing, a type query its value",
+       "let x = 1; let y: NS.Foo; let z: typeof x; let w: typeof NS.v;",
+       {{"NS", 0, 0}, {"x", 1, 0}}},
       {"a compound assignment reads and writes", "let x = 0; x += 1;", {{"x", 1, 1}}},
       {"a logical assignment reads and writes",
        "let x = 0; x ?"

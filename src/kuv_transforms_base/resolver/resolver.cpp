@@ -25,8 +25,9 @@ const InternedStr& nan_name() {
 
 // Pre-declares the names a statement list makes visible before its first
 // statement runs: function and `var` declarations first, then everything
-// else, in source order. Never enters expressions, functions, class bodies
-// (but for a default-exported class's static blocks), namespaces or types.
+// else (`let`, `const` and classes at the list's own level), in source
+// order. Never enters expressions, functions, class bodies (but for a
+// default-exported class's static blocks), namespaces or types.
 class Hoister {
  public:
   explicit Hoister(Resolver& r) : r_(r), kind_(r.decl_kind_) {}
@@ -127,9 +128,13 @@ class Hoister {
         return;
       }
       case Decl::Kind::Class: {
-        if (r_.handle_types_ && !in_block_) {
-          r_.current().declared_types.insert(std::get<ClassDecl>(d.base()).ident.sym);
-        }
+        // A class is lexical like `let`: known to the whole list it is
+        // declared in (a function above it may construct it), but not
+        // outside a nested block.
+        if (in_block_) return;
+        Ident& name = std::get<ClassDecl>(d.base()).ident;
+        if (r_.handle_types_) r_.current().declared_types.insert(name.sym);
+        r_.modify(name, DeclKind::Lexical);
         return;
       }
       case Decl::Kind::TsInterface:
@@ -869,12 +874,27 @@ void Resolver::visit_mut_ts_type_param_instantiation(TsTypeParamInstantiation& i
 
 void Resolver::visit_mut_ts_expr_with_type_args(TsExprWithTypeArgs& e) {
   if (!handle_types_) return;
+  // An `implements` entry names a type, as an interface's `extends` does:
+  // an interface, a type-only import or a class, never a value alone.
+  bool old = std::exchange(in_type_, true);
   visit_mut_expr(*e.expr);
+  in_type_ = old;
   visit_mut_opt_ts_type_param_instantiation(e.type_args);
 }
 
 void Resolver::visit_mut_ts_qualified_name(TsQualifiedName& n) { visit_mut_ts_entity_name(n.left); }
 
+void Resolver::visit_mut_ts_index_signature(TsIndexSignature& s) {
+  if (!handle_types_) return;
+  // The key's name is the signature's own; only the types name bindings.
+  with_child(ScopeKind::Function, [&] {
+    in_type_ = true;
+    IdentRole old = std::exchange(role_, IdentRole::Binding);
+    visit_mut_ts_fn_params(s.params);
+    role_ = old;
+    visit_mut_opt_ts_type_ann(s.type_ann);
+  });
+}
 
 template <class FnType>
 void Resolver::visit_mut_fn_like_type(FnType& t) {

@@ -5,8 +5,9 @@
 // Declarations get the mark of their scope applied to the empty context;
 // references get the mark of the nearest enclosing scope that declares their
 // name, or the unresolved mark when none does. Every statement list is first
-// pre-scanned by `Hoister`, so function and `var` declarations (and `let` and
-// `const` at the list's own level) are known to the code before them.
+// pre-scanned by `Hoister`, so function and `var` declarations (and `let`,
+// `const` and classes at the list's own level) are known to the code before
+// them.
 // Identifiers that already carry a context are left alone, which makes a
 // second run over the same tree a no-op.
 //
@@ -181,7 +182,7 @@ class Resolver : public kuv_visit::VisitMut<Resolver> {
   void visit_mut_ts_type_param_decl(kuv_ast::TsTypeParamDecl& d);
   void visit_mut_ts_type_param_instantiation(kuv_ast::TsTypeParamInstantiation& i);
   void visit_mut_ts_expr_with_type_args(kuv_ast::TsExprWithTypeArgs& e);
-  void visit_mut_ts_index_signature(kuv_ast::TsIndexSignature&) {}
+  void visit_mut_ts_index_signature(kuv_ast::TsIndexSignature& s);
   // A member of an object type or an interface written with a name: the
   // name is a property's, not a reference to a binding of that text.
   void visit_mut_ts_property_signature(kuv_ast::TsPropertySignature& s) {

@@ -297,6 +297,7 @@ class Analyzer : public kuv_visit::Visit<Analyzer> {
   void visit_export_decl(const kuv_ast::ExportDecl& d);
   void visit_export_named_specifier(const kuv_ast::ExportNamedSpecifier& s);
   void visit_ts_type_ref(const kuv_ast::TsTypeRef& t);
+  void visit_ts_type_query(const kuv_ast::TsTypeQuery& t);
   void visit_ts_fn_param(const kuv_ast::TsFnParam& p);
   void visit_ts_param_prop_param(const kuv_ast::TsParamPropParam& p);
   void visit_jsx_element_name(const kuv_ast::JSXElementName& n);

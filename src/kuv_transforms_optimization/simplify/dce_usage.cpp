@@ -459,6 +459,15 @@ void Analyzer::visit_ts_type_ref(const TsTypeRef& t) {
   kuv_visit::visit_ts_type_ref(*this, t);
 }
 
+// `typeof v` in a type names the value `v`: printed, it must still be
+// there. A qualified query reads nothing, as a qualified type name does.
+void Analyzer::visit_ts_type_query(const TsTypeQuery& t) {
+  if (const auto* entity = as<TsEntityName>(t.expr_name)) {
+    if (const auto* name = as<Ident>(*entity)) add(name->to_id(), false);
+  }
+  kuv_visit::visit_ts_type_query(*this, t);
+}
+
 void Analyzer::visit_ts_fn_param(const TsFnParam& p) {
   kuv_visit::visit_ts_fn_param(*this, p);
   if (const auto* id = as<BindingIdent>(p)) add(id->to_id(), true);
