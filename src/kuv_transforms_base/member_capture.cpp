@@ -10,6 +10,7 @@
 #include "kuv_transforms_base/rename/analyzer/analyzer.hpp"
 #include "kuv_transforms_base/rename/ops.hpp"
 #include "kuv_transforms_base/resolver/resolver.hpp"
+#include "kuv_utils/collectors.hpp"
 #include "kuv_visit/skip.hpp"
 #include "kuv_visit/visit.hpp"
 
@@ -20,28 +21,66 @@ using kuv_common::InternedStr;
 
 namespace {
 
-// The names that a class body holds as identifiers and that a member of
-// that class or of one around it holds too, by text alone: a superset of
-// the captured names (a local of a method or the member's own parameter
-// property counts here), found without resolving anything.
+// The names read in a class body that a member of that class or of one
+// around it holds too, found by text without resolving anything: a
+// superset of the captured names. A name is left out only where a function
+// between the read and the class declares it as a parameter or at its
+// body's own level (a constructor's parameter named as the property it
+// sets is the common case); declarations in nested blocks are not looked at.
 class Candidates : public kuv_visit::VisitSkipAllTypes<Candidates> {
  public:
   std::unordered_set<InternedStr> found;
 
   void visit_class(const Class& c) {
     visit_decorators(c.decorators);
-    members_.push_back(rename::analyzer::class_member_names(c));
+    frames_.push_back(Frame{true, rename::analyzer::class_member_names(c)});
+    ++classes_;
     visit_class_members(c.body);
     visit_class_members(c.companion);
-    members_.pop_back();
+    --classes_;
+    frames_.pop_back();
     if (c.super_class) visit_expr(**c.super_class);
   }
-  void visit_ident(const Ident& id) {
-    for (const std::vector<InternedStr>& names : members_) {
-      if (std::find(names.begin(), names.end(), id.sym) != names.end()) {
-        found.insert(id.sym);
-        return;
+  void visit_function(const Function& f) {
+    if (classes_ == 0) return kuv_visit::visit_function(*this, f);
+    Frame frame{false, {}};
+    for (const Param& p : f.params) declare(frame, p.pat);
+    if (f.body) declare_stmts(frame, f.body->stmts);
+    frames_.push_back(std::move(frame));
+    kuv_visit::visit_function(*this, f);
+    frames_.pop_back();
+  }
+  void visit_constructor(const Constructor& c) {
+    if (classes_ == 0) return kuv_visit::visit_constructor(*this, c);
+    Frame frame{false, {}};
+    for (const ParamOrTsParamProp& p : c.params) {
+      if (const auto* plain = std::get_if<Param>(&p.base())) {
+        declare(frame, plain->pat);
+      } else {
+        const auto& prop = std::get<TsParamProp>(p.base());
+        if (const auto* b = std::get_if<BindingIdent>(&prop.param.base())) frame.names.push_back(b->id.sym);
       }
+    }
+    if (c.body) declare_stmts(frame, c.body->stmts);
+    frames_.push_back(std::move(frame));
+    kuv_visit::visit_constructor(*this, c);
+    frames_.pop_back();
+  }
+  void visit_arrow_expr(const ArrowExpr& a) {
+    if (classes_ == 0) return kuv_visit::visit_arrow_expr(*this, a);
+    Frame frame{false, {}};
+    for (const Pat& p : a.params) declare(frame, p);
+    if (const auto* b = std::get_if<BlockStmt>(&a.body.base())) declare_stmts(frame, b->stmts);
+    frames_.push_back(std::move(frame));
+    kuv_visit::visit_arrow_expr(*this, a);
+    frames_.pop_back();
+  }
+  void visit_ident(const Ident& id) {
+    if (classes_ == 0) return;
+    for (auto frame = frames_.rbegin(); frame != frames_.rend(); ++frame) {
+      if (std::find(frame->names.begin(), frame->names.end(), id.sym) == frame->names.end()) continue;
+      if (frame->is_class) found.insert(id.sym);
+      return;
     }
   }
   // Member names, keys and `this.x` are not reads of a binding.
@@ -57,7 +96,31 @@ class Candidates : public kuv_visit::VisitSkipAllTypes<Candidates> {
   }
 
  private:
-  std::vector<std::vector<InternedStr>> members_;
+  // A class's member texts, or the names a function declares for its
+  // whole body.
+  struct Frame {
+    bool is_class = false;
+    std::vector<InternedStr> names;
+  };
+  static void declare(Frame& frame, const Pat& p) {
+    for (const IdentKey& id : kuv_utils::find_pat_ids(p)) frame.names.push_back(id.sym);
+  }
+  static void declare_stmts(Frame& frame, const std::vector<Stmt>& stmts) {
+    for (const Stmt& s : stmts) {
+      const auto* d = std::get_if<Decl>(&s.base());
+      if (d == nullptr) continue;
+      if (const auto* f = std::get_if<FnDecl>(&d->base())) {
+        frame.names.push_back(f->ident.sym);
+      } else if (const auto* c = std::get_if<ClassDecl>(&d->base())) {
+        frame.names.push_back(c->ident.sym);
+      } else if (const auto* v = std::get_if<Box<VarDecl>>(&d->base())) {
+        for (const VarDeclarator& decl : (*v)->decls) declare(frame, decl.name);
+      }
+    }
+  }
+
+  std::vector<Frame> frames_;
+  size_t classes_ = 0;
 };
 
 // Every text an identifier of the module holds, types and keys included.
