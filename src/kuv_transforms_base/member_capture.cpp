@@ -46,9 +46,7 @@ class Candidates : public kuv_visit::VisitSkipAllTypes<Candidates> {
     Frame frame{false, {}};
     for (const Param& p : f.params) declare(frame, p.pat);
     if (f.body) declare_stmts(frame, f.body->stmts);
-    frames_.push_back(std::move(frame));
-    kuv_visit::visit_function(*this, f);
-    frames_.pop_back();
+    within(std::move(frame), [&] { kuv_visit::visit_function(*this, f); });
   }
   void visit_constructor(const Constructor& c) {
     if (classes_ == 0) return kuv_visit::visit_constructor(*this, c);
@@ -62,18 +60,14 @@ class Candidates : public kuv_visit::VisitSkipAllTypes<Candidates> {
       }
     }
     if (c.body) declare_stmts(frame, c.body->stmts);
-    frames_.push_back(std::move(frame));
-    kuv_visit::visit_constructor(*this, c);
-    frames_.pop_back();
+    within(std::move(frame), [&] { kuv_visit::visit_constructor(*this, c); });
   }
   void visit_arrow_expr(const ArrowExpr& a) {
     if (classes_ == 0) return kuv_visit::visit_arrow_expr(*this, a);
     Frame frame{false, {}};
     for (const Pat& p : a.params) declare(frame, p);
     if (const auto* b = std::get_if<BlockStmt>(&a.body.base())) declare_stmts(frame, b->stmts);
-    frames_.push_back(std::move(frame));
-    kuv_visit::visit_arrow_expr(*this, a);
-    frames_.pop_back();
+    within(std::move(frame), [&] { kuv_visit::visit_arrow_expr(*this, a); });
   }
   void visit_ident(const Ident& id) {
     if (classes_ == 0) return;
@@ -102,6 +96,12 @@ class Candidates : public kuv_visit::VisitSkipAllTypes<Candidates> {
     bool is_class = false;
     std::vector<InternedStr> names;
   };
+  template <class Walk>
+  void within(Frame frame, Walk&& walk) {
+    frames_.push_back(std::move(frame));
+    walk();
+    frames_.pop_back();
+  }
   static void declare(Frame& frame, const Pat& p) {
     for (const IdentKey& id : kuv_utils::find_pat_ids(p)) frame.names.push_back(id.sym);
   }
