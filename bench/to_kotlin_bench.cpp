@@ -1,5 +1,6 @@
 // The work of one `toKotlin` or `toSwift` request on one file, step by step:
-// parse, the target's pass chain, print (positions recorded), the source map
+// parse, the target's pass chain (with the single-file step before it that
+// keeps class bodies' reads off member names), print (positions recorded), the source map
 // (names collected, map built), and the tree's release. Files are not
 // written: that cost is the disk's.
 //
@@ -146,6 +147,7 @@ void BM_ToKotlinWork(benchmark::State& state) {
         auto options = kuv::for_single_file(kuv::OutputKotlinOptions());
         options.words = kuv_transforms::SourceWords::of(text, options.imports,
                                                         kuv_kotlin_transforms::kChainWords);
+        if (auto kept = compiler.keep_reads_off_members(module, options.words); !kept) return kept;
         return compiler.transform_kotlin(module, "io.kuv.bench", std::move(options));
       },
       &kuv::Compiler::print_kotlin);
@@ -158,6 +160,7 @@ void BM_ToSwiftWork(benchmark::State& state) {
         auto options = kuv::for_single_file(kuv::OutputSwiftOptions());
         options.words = kuv_transforms::SourceWords::of(text, options.imports,
                                                         kuv_swift_transforms::kChainWords);
+        if (auto kept = compiler.keep_reads_off_members(module, options.words); !kept) return kept;
         return compiler.transform_swift(module, std::move(options));
       },
       &kuv::Compiler::print_swift);

@@ -10,6 +10,8 @@
 #include "kuv_parser/parse.hpp"
 #include "kuv_swift_codegen/emitter.hpp"
 #include "kuv_codegen/import_source.hpp"
+#include "kuv_common/hygiene.hpp"
+#include "kuv_transforms_base/member_capture.hpp"
 
 namespace kuv {
 
@@ -117,6 +119,15 @@ Result<void> check_printable_options(const OutputSwiftOptions& output) {
   return {};
 }
 
+Result<void> Compiler::keep_reads_off_members(kuv_ast::Module& module,
+                                              const kuv_transforms::SourceWords& words) {
+  if (!words.may_hold(kuv_transforms::SourceWord::Class)) return {};
+  kuv_common::HygieneScope hygiene(globals_);
+  auto refused = kuv_transforms_base::member_capture::rename_captured(module);
+  if (!refused) return {};
+  return fail(kuv_common::said_at(*source_registry(), std::move(refused->text), refused->at));
+}
+
 Result<void> Compiler::transform_kotlin(kuv_ast::Module& module, std::string_view package,
                                         kuv_kotlin_transforms::KotlinTransformOptions options) {
   if (!package.empty()) module.package = kuv_ast::NodeText(package);
@@ -152,6 +163,7 @@ Result<KuvResult> Compiler::to_kotlin(const kuv_common::SourceFileEntry& file,
     auto options = for_single_file(output);
     options.words = kuv_transforms::SourceWords::of(file.text(), options.imports,
                                                     kuv_kotlin_transforms::kChainWords);
+    if (auto kept = keep_reads_off_members(module, options.words); !kept) return kept;
     return transform_kotlin(module, output.package, std::move(options));
   };
   Placement placement = Placement::of(input, output);
@@ -212,6 +224,7 @@ Result<KuvResult> Compiler::to_swift(const kuv_common::SourceFileEntry& file,
     auto options = for_single_file(output);
     options.words = kuv_transforms::SourceWords::of(file.text(), options.imports,
                                                     kuv_swift_transforms::kChainWords);
+    if (auto kept = keep_reads_off_members(module, options.words); !kept) return kept;
     return transform_swift(module, std::move(options));
   };
   Placement placement = Placement::of(input, output);

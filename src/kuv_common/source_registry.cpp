@@ -318,6 +318,11 @@ std::optional<std::string> SourceRegistry::position_text(BytePosition pos) const
          std::to_string(at->column + 1);
 }
 
+std::string said_at(const SourceRegistry& registry, std::string text, BytePosition at) {
+  if (auto where = registry.position_text(at)) text += " (" + *where + ")";
+  return text;
+}
+
 std::optional<std::string_view> SourceRegistry::span_to_snippet(SourceSpan span) const {
   SourceFile file = lookup_file(span.lo);
   if (!file) return std::nullopt;

@@ -270,4 +270,8 @@ class SourceRegistry {
   std::map<uint64_t, uint64_t> free_;
 };
 
+// "<text> (<file>:<line>:<column>)": how a request refuses a program at a
+// place of its source; the text alone where the registry knows no place.
+std::string said_at(const SourceRegistry& registry, std::string text, BytePosition at);
+
 }  // namespace kuv_common

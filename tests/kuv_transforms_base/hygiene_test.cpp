@@ -153,9 +153,9 @@ TEST(Hygiene, ExportedAndImportedNamesKeepTheirText) {
   b.add("let a = 3; export { a }; const { a: x } = { a }; export const d = a;");
   b.hygiene();
   b.expect(
-      "let a = 1; let o = { a };"
-      "import { a as a1 } from \"m\"; let c = a1; export { c as a };"
-      "let a2 = 3; export { a2 as a }; const { a: x } = { a: a2 }; export const d = a2;");
+      "let a1 = 1; let o = { a: a1 };"
+      "import { a as a2 } from \"m\"; let c = a2; export { c as a };"
+      "let a = 3; export { a }; const { a: x } = { a }; export const d = a;");
 }
 
 TEST(Hygiene, NamesUsedWithoutDeclarationAreAvoided) {

@@ -121,8 +121,7 @@ kuv::Result<std::vector<Bundle>> Bundler::bundle(const std::vector<Entry>& entri
 }
 
 std::string said_at(const Bundler& bundler, std::string text, kuv_common::BytePosition at) {
-  if (auto where = bundler.registry()->position_text(at)) text += " (" + *where + ")";
-  return text;
+  return kuv_common::said_at(*bundler.registry(), std::move(text), at);
 }
 
 }  // namespace kuv_bundler

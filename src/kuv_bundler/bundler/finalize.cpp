@@ -203,8 +203,12 @@ Finalizer::Finalizer(Bundler& bundler) : bundler_(bundler) {
                       }});
   }
   if (!config.skip_hygiene) {
-    steps_.push_back({"hygiene", [](Bundle& bundle) -> kuv::Result<void> {
-                        kuv_transforms_base::hygiene::hygiene().visit_mut_module(bundle.module);
+    steps_.push_back({"hygiene", [this](Bundle& bundle) -> kuv::Result<void> {
+                        auto pass = kuv_transforms_base::hygiene::hygiene();
+                        pass.visit_mut_module(bundle.module);
+                        if (auto refused = pass.refusal()) {
+                          return kuv::fail(said_at(bundler_, std::move(refused->text), refused->at));
+                        }
                         return {};
                       }});
   }

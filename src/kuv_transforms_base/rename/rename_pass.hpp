@@ -56,16 +56,21 @@ class RenamePass : public kuv_visit::VisitMut<RenamePass<R>> {
       : renamer(std::move(renamer)), config(config) {}
 
   R renamer;
-  // Identifiers that keep their names; no other identifier receives one.
+  // Identifiers that keep their names: set by the caller before the run.
+  // No other identifier whose scope reaches one of them receives its name.
   std::unordered_set<kuv_ast::IdentKey> preserved_ids;
   // Names no identifier may be renamed to: those the module uses without
   // declaring them.
   std::unordered_set<kuv_common::InternedStr> unresolved_names;
   RenameConfig config;
+  // After a module-level run: the bindings read in class bodies whose own
+  // text a member of such a class holds, where the renaming could not give
+  // them another (they are preserved, or declared nowhere).
+  std::vector<analyzer::scope::MemberReads::Capture> kept_captures;
 
   // The module-level run; see the file comment.
   void visit_mut_module(kuv_ast::Module& m) {
-    preserved_ids.clear();
+    kept_captures.clear();
     // The declarations go first, so that the walk for the identifiers used
     // (which shares the eval check) keeps only those declared nowhere.
     kuv_utils::DeclaredIdCollector<kuv_ast::IdentKey, kuv_utils::KeySet> declared;
@@ -80,16 +85,11 @@ class RenamePass : public kuv_visit::VisitMut<RenamePass<R>> {
 
     RenameMap map;
     {
-      // With no preserved identifiers (always so for hygiene) the names to
-      // avoid are the unresolved ones themselves, read without a copy.
-      std::unordered_set<kuv_common::InternedStr> with_preserved;
-      const std::unordered_set<kuv_common::InternedStr>* avoid_names = &unresolved_names;
-      if (!preserved_ids.empty()) {
-        with_preserved = unresolved_names;
-        for (const kuv_ast::IdentKey& id : preserved_ids) with_preserved.insert(id.sym);
-        avoid_names = &with_preserved;
-      }
-      const std::unordered_set<kuv_common::InternedStr>& avoid = *avoid_names;
+      // A preserved identifier is not avoided everywhere: it is given its
+      // own text before any other name is chosen, so only the bindings whose
+      // scopes reach it stay off that text (a local elsewhere that merely
+      // shares it keeps it).
+      const std::unordered_set<kuv_common::InternedStr>& avoid = unresolved_names;
       // Only names whose family holds a clash can change; when none does,
       // there is no scope tree to build.
       analyzer::NameCensus census;
@@ -107,10 +107,24 @@ class RenamePass : public kuv_visit::VisitMut<RenamePass<R>> {
                              config.catch_param_in_outer_scope);
         a.types = config.types;
         a.names = &live;
+        analyzer::scope::MemberReads member_reads;
+        a.member_reads = &member_reads;
         a.visit_module(m);
         analyzer::Scope root = std::move(a.scope);
         root.prepare_renaming();
-        root.rename_in_normal_mode(renamer, map, avoid);
+        for (const kuv_ast::IdentKey& id : preserved_ids) {
+          if (!live.contains(id.sym)) continue;
+          root.tree_reach().give(id.sym, id);
+          map.insert_or_assign(id, id.sym);
+        }
+        root.rename_in_normal_mode(renamer, map, avoid, &member_reads);
+        for (const analyzer::scope::MemberReads::Capture& c : member_reads.captures()) {
+          // Under eval the module level renames nothing; a capture there
+          // is left as it was.
+          if (contains_eval) break;
+          auto given = map.find(c.id);
+          if (given == map.end() || given->second == c.id.sym) kept_captures.push_back(c);
+        }
         // The scope tree goes here; the map's keys stay valid without the tree.
       }
     }

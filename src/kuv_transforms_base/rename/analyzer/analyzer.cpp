@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -64,6 +65,30 @@ bool Scope::can_rename(const IdentKey& id, kuv_common::InternedStr candidate) co
   // `id` itself has received no name yet: every holder is another.
   (void)id;
   return !reach->given_in(candidate, first, last);
+}
+
+uint32_t MemberReads::add_class(std::vector<kuv_common::InternedStr> members,
+                                kuv_common::InternedStr name) {
+  classes_.push_back(Class{{members.begin(), members.end()}, name});
+  return static_cast<uint32_t>(classes_.size() - 1);
+}
+
+void MemberReads::read(const IdentKey& id, uint32_t cls, kuv_common::BytePosition at) {
+  std::vector<uint32_t>& in = read_in_[id];
+  if (in.empty() || in.back() != cls) in.push_back(cls);
+  const Class& c = classes_[cls];
+  if (c.members.contains(id.sym) && captured_.insert(id).second) {
+    captures_.push_back(Capture{id, c.name, at});
+  }
+}
+
+bool MemberReads::forbids(const IdentKey& id, kuv_common::InternedStr candidate) const {
+  auto it = read_in_.find(id);
+  if (it == read_in_.end()) return false;
+  for (uint32_t cls : it->second) {
+    if (classes_[cls].members.contains(candidate)) return true;
+  }
+  return false;
 }
 
 namespace {
@@ -181,6 +206,7 @@ std::unordered_set<kuv_common::InternedStr> names_that_may_change(
     if (entry.several) live_families.insert(family_of(entry.name));
   }
   for (kuv_common::InternedStr name : avoid) live_families.insert(family_of(name));
+  for (kuv_common::InternedStr name : census.read_as_members) live_families.insert(family_of(name));
   std::unordered_set<kuv_common::InternedStr> names;
   if (live_families.empty()) return names;
   for (const NameCensus::Entry& entry : census.names) {
@@ -210,6 +236,7 @@ bool Analyzer::counted(const IdentKey& id) {
 }
 
 void Analyzer::add_decl(const IdentKey& id, bool to_function_scope) {
+  if (!classes_.empty()) note_class_decl(id);
   if (counted(id)) return;
   if (!to_function_scope || scope.kind == ScopeKind::Function) {
     scope.add_decl(id, contains_eval, top_level_mark);
@@ -218,15 +245,99 @@ void Analyzer::add_decl(const IdentKey& id, bool to_function_scope) {
   }
 }
 
-void Analyzer::add_usage(const IdentKey& id) {
-  if (scope::is_arguments_name(id.sym) || counted(id)) return;
+void Analyzer::add_usage(const IdentKey& id, kuv_common::BytePosition at) {
+  if (scope::is_arguments_name(id.sym)) return;
+  if (!classes_.empty()) note_class_read(id, at);
+  if (counted(id)) return;
   scope.all_ids.push_back(id);
+}
+
+void Analyzer::note_class_read(const IdentKey& id, kuv_common::BytePosition at) {
+  if (census != nullptr) {
+    for (const ClassFrame& frame : classes_) {
+      if (std::find(frame.members.begin(), frame.members.end(), id.sym) != frame.members.end()) {
+        census->read_as_members.push_back(id.sym);
+        return;
+      }
+    }
+    return;
+  }
+  if (member_reads == nullptr || (names != nullptr && !names->contains(id.sym))) return;
+  class_reads_.emplace_back(id, at);
+}
+
+void Analyzer::note_class_decl(const IdentKey& id) {
+  if (classes_.empty() || member_reads == nullptr || census != nullptr) return;
+  if (names != nullptr && !names->contains(id.sym)) return;
+  class_decls_.push_back(id);
+}
+
+void Analyzer::enter_class(const Class& c, const Ident* name) {
+  classes_.push_back(ClassFrame{class_member_names(c), name ? name->sym : kuv_common::InternedStr(),
+                                class_reads_.size(), class_decls_.size()});
+}
+
+void Analyzer::leave_class() {
+  ClassFrame frame = std::move(classes_.back());
+  classes_.pop_back();
+  if (frame.reads_from < class_reads_.size() && !frame.members.empty()) {
+    // What the class's own body declares is bound there, before any member.
+    kuv_utils::KeySet declared_inside;
+    for (size_t i = frame.decls_from; i < class_decls_.size(); ++i) {
+      declared_inside.insert(class_decls_[i]);
+    }
+    std::optional<uint32_t> cls;
+    for (size_t i = frame.reads_from; i < class_reads_.size(); ++i) {
+      const auto& [id, at] = class_reads_[i];
+      if (declared_inside.contains(id)) continue;
+      if (!cls) cls = member_reads->add_class(std::move(frame.members), frame.name);
+      member_reads->read(id, *cls, at);
+    }
+  }
+  // The reads and declarations stay listed for the classes around this one.
+  if (classes_.empty()) {
+    class_reads_.clear();
+    class_decls_.clear();
+  }
+}
+
+std::vector<kuv_common::InternedStr> class_member_names(const Class& c) {
+  std::vector<kuv_common::InternedStr> names;
+  auto key = [&](const PropName& k) {
+    if (const auto* id = std::get_if<Ident>(&k.base())) {
+      names.push_back(id->sym);
+    } else if (const auto* str = std::get_if<Str>(&k.base())) {
+      names.push_back(str->value);
+    }
+  };
+  for (const std::vector<ClassMember>* members : {&c.body, &c.companion}) {
+    for (const ClassMember& m : *members) {
+      if (const auto* method = std::get_if<ClassMethod>(&m.base())) {
+        key(method->key);
+      } else if (const auto* prop = std::get_if<ClassProp>(&m.base())) {
+        key(prop->key);
+      } else if (const auto* ctor = std::get_if<Constructor>(&m.base())) {
+        for (const ParamOrTsParamProp& p : ctor->params) {
+          const auto* prop_param = std::get_if<TsParamProp>(&p.base());
+          if (prop_param == nullptr) continue;
+          if (const auto* b = std::get_if<BindingIdent>(&prop_param->param.base())) {
+            names.push_back(b->id.sym);
+          } else if (const auto* a = std::get_if<AssignPat>(&prop_param->param.base())) {
+            if (const auto* left = std::get_if<BindingIdent>(&a->left->base())) {
+              names.push_back(left->id.sym);
+            }
+          }
+        }
+      }
+    }
+  }
+  return names;
 }
 
 void Analyzer::visit_expr(const Expr& e) {
   bool old = std::exchange(declaring_pattern, false);
   if (const auto* id = std::get_if<Ident>(&e.base())) {
-    add_usage(key_of(*id));
+    add_usage(key_of(*id), id->span.lo);
   } else {
     kuv_visit::visit_expr(*this, e);
   }
@@ -240,7 +351,7 @@ void Analyzer::visit_pat(const Pat& p) {
       if (declaring_pattern) {
         add_decl(key_of(id), var_to_function_scope);
       } else {
-        add_usage(key_of(id));
+        add_usage(key_of(id), id.span.lo);
       }
       return;
     }
@@ -273,7 +384,7 @@ void Analyzer::visit_pat(const Pat& p) {
             if (declaring_pattern) {
               add_decl(key_of(a.key), var_to_function_scope);
             } else {
-              add_usage(key_of(a.key));
+              add_usage(key_of(a.key), a.key.span.lo);
             }
             break;
           }
@@ -293,7 +404,7 @@ void Analyzer::visit_pat(const Pat& p) {
 
 void Analyzer::visit_prop(const Prop& p) {
   if (const auto* id = std::get_if<Ident>(&p.base())) {
-    add_usage(key_of(*id));
+    add_usage(key_of(*id), id->span.lo);
     return;
   }
   if (const auto* g = std::get_if<GetterProp>(&p.base())) {
@@ -397,25 +508,27 @@ void Analyzer::visit_arrow_expr(const ArrowExpr& a) {
   });
 }
 
-void Analyzer::visit_class_contents(const Class& c) {
+void Analyzer::visit_class_contents(const Class& c, const Ident* name) {
   visit_decorators(c.decorators);
+  enter_class(c, name);
   visit_class_members(c.body);
   visit_class_members(c.companion);
+  leave_class();
   if (c.super_class) visit_expr(**c.super_class);
   for (const TsExprWithTypeArgs& i : c.implements) visit_expr(*i.expr);
 }
 
-void Analyzer::visit_class(const Class& c) { visit_class_contents(c); }
+void Analyzer::visit_class(const Class& c) { visit_class_contents(c, nullptr); }
 
 void Analyzer::visit_class_decl(const ClassDecl& d) {
   add_decl(key_of(d.ident), false);
-  visit_class_contents(*d.class_);
+  visit_class_contents(*d.class_, &d.ident);
 }
 
 void Analyzer::visit_class_expr(const ClassExpr& e) {
   with_fn_scope([&] {
     if (e.ident) add_decl(key_of(*e.ident), false);
-    visit_class_contents(*e.class_);
+    visit_class_contents(*e.class_, e.ident ? &*e.ident : nullptr);
   });
 }
 
@@ -432,6 +545,15 @@ void Analyzer::visit_constructor(const Constructor& c) {
       }
       const auto& prop = std::get<TsParamProp>(p.base());
       visit_decorators(prop.decorators);
+      // Not a binding the renaming may change (it is the member too), but
+      // the body's reads of it are bound inside the class.
+      if (const auto* b = std::get_if<BindingIdent>(&prop.param.base())) {
+        note_class_decl(key_of(b->id));
+      } else if (const auto* assign = std::get_if<AssignPat>(&prop.param.base())) {
+        if (const auto* left = std::get_if<BindingIdent>(&assign->left->base())) {
+          note_class_decl(key_of(left->id));
+        }
+      }
       if (const auto* assign = std::get_if<AssignPat>(&prop.param.base())) {
         visit_pat(*assign->left);
         visit_expr(*assign->right);
@@ -545,7 +667,7 @@ void Analyzer::visit_named_export(const NamedExport& e) {
 void Analyzer::visit_export_default_decl(const ExportDefaultDecl& d) {
   if (const auto* c = std::get_if<ClassExpr>(&d.decl.base())) {
     if (c->ident) add_decl(key_of(*c->ident), false);
-    with_fn_scope([&] { visit_class_contents(*c->class_); });
+    with_fn_scope([&] { visit_class_contents(*c->class_, c->ident ? &*c->ident : nullptr); });
     return;
   }
   if (const auto* f = std::get_if<FnExpr>(&d.decl.base())) {

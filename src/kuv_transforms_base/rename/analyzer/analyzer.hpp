@@ -43,6 +43,10 @@ struct NameCensus {
     bool several = false;
   };
   std::vector<Entry> names;
+  // Names read in a class body one of whose members (or those of a class
+  // around it) holds the same text: their families take part, whatever the
+  // binding read.
+  std::vector<kuv_common::InternedStr> read_as_members;
 
   void count(const kuv_ast::IdentKey& id) {
     const auto [at, added] = index_.find_or_insert(
@@ -85,9 +89,14 @@ class Analyzer : public kuv_visit::VisitSkipTypeEntries<Analyzer> {
   // of them (or hold such a scope) are kept in the tree.
   NameCensus* census = nullptr;
   const std::unordered_set<kuv_common::InternedStr>* names = nullptr;
+  // With this set, the walk (not a census) also lists each recorded binding
+  // read in a class body that does not declare it, with the class.
+  scope::MemberReads* member_reads = nullptr;
 
   void add_decl(const kuv_ast::IdentKey& id, bool to_function_scope);
-  void add_usage(const kuv_ast::IdentKey& id);
+  // `at` is where the name is read; no place for reads outside class bodies
+  // is needed.
+  void add_usage(const kuv_ast::IdentKey& id, kuv_common::BytePosition at = {});
   // Whether `id` is only counted (census) or left out (names), not recorded.
   bool counted(const kuv_ast::IdentKey& id);
 
@@ -142,12 +151,34 @@ class Analyzer : public kuv_visit::VisitSkipTypeEntries<Analyzer> {
  private:
   void visit_param_binding(const kuv_ast::Pat& p);
   void visit_params(const std::vector<kuv_ast::Param>& params);
-  void visit_class_contents(const kuv_ast::Class& c);
+  void visit_class_contents(const kuv_ast::Class& c, const kuv_ast::Ident* name);
   void visit_loop_body(const kuv_ast::Stmt& body);
   template <class Loop>
   void visit_for_in_or_of(const Loop& s);
   void visit_method_like(const kuv_ast::ClassMethod& m);
+  void enter_class(const kuv_ast::Class& c, const kuv_ast::Ident* name);
+  void leave_class();
+  void note_class_read(const kuv_ast::IdentKey& id, kuv_common::BytePosition at);
+  void note_class_decl(const kuv_ast::IdentKey& id);
+
+  // The class bodies the walk is in, innermost last: their member texts
+  // and, where reads are listed, where their reads and declarations start
+  // in the lists below (which the enclosing classes share).
+  struct ClassFrame {
+    std::vector<kuv_common::InternedStr> members;
+    kuv_common::InternedStr name;
+    size_t reads_from = 0;
+    size_t decls_from = 0;
+  };
+  std::vector<ClassFrame> classes_;
+  std::vector<std::pair<kuv_ast::IdentKey, kuv_common::BytePosition>> class_reads_;
+  std::vector<kuv_ast::IdentKey> class_decls_;
 };
+
+// The texts a class's members are named by where the targets print them:
+// methods, properties with their accessors and constructor parameter
+// properties, static or not; computed and private names hold none.
+std::vector<kuv_common::InternedStr> class_member_names(const kuv_ast::Class& c);
 
 // Analyses a module: the root scope of its tree, not yet prepared.
 Scope analyze_module(const kuv_ast::Module& m, bool contains_eval,

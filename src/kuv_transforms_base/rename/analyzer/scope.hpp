@@ -111,6 +111,46 @@ class Reach {
   std::vector<uint32_t> merged_;
 };
 
+// Where bare names are read inside class bodies. Kotlin and Swift bind a
+// bare name read in a class body to a member of that class, or of a class
+// around it, before any binding outside the class; the source's names never
+// do. A binding declared outside a class and read inside it must therefore
+// hold no text that one of the class's members holds. Each class met is
+// listed with its member texts, and each such binding with the classes it
+// is read in.
+class MemberReads {
+ public:
+  // A read whose binding's own text is a member of the class read in.
+  struct Capture {
+    kuv_ast::IdentKey id;
+    kuv_common::InternedStr member_of;  // the class's name; empty if it has none
+    kuv_common::BytePosition at;        // the read
+  };
+
+  // Lists a class with the texts of its members; returns its number.
+  uint32_t add_class(std::vector<kuv_common::InternedStr> members, kuv_common::InternedStr name);
+  // `id`, declared outside class `cls`, is read in it at `at`.
+  void read(const kuv_ast::IdentKey& id, uint32_t cls, kuv_common::BytePosition at);
+  // Whether a member of a class that reads `id` holds `candidate`.
+  bool forbids(const kuv_ast::IdentKey& id, kuv_common::InternedStr candidate) const;
+  // The first read of each binding whose own text is taken by a member, in
+  // the order found.
+  const std::vector<Capture>& captures() const { return captures_; }
+  bool empty() const { return read_in_.empty(); }
+
+ private:
+  struct Class {
+    std::unordered_set<kuv_common::InternedStr> members;
+    kuv_common::InternedStr name;
+  };
+  std::vector<Class> classes_;
+  // Per binding, the numbers of the classes it is read in (a class is
+  // listed once per run of reads).
+  std::unordered_map<kuv_ast::IdentKey, std::vector<uint32_t>> read_in_;
+  std::unordered_set<kuv_ast::IdentKey> captured_;
+  std::vector<Capture> captures_;
+};
+
 struct Scope {
   ScopeKind kind = ScopeKind::Function;
   // The identifiers declared or used in this scope itself, in the order met
@@ -149,15 +189,19 @@ struct Scope {
   // `candidate` is declared or used in this scope or below.
   bool can_rename(const kuv_ast::IdentKey& id, kuv_common::InternedStr candidate) const;
 
+  // Gives each queued identifier a name; with `member_reads`, none takes a
+  // text that a member of a class reading it holds.
   template <Renamer R>
   void rename_in_normal_mode(R& renamer, RenameMap& rename_map,
-                             const std::unordered_set<kuv_common::InternedStr>& avoid_names);
+                             const std::unordered_set<kuv_common::InternedStr>& avoid_names,
+                             const MemberReads* member_reads = nullptr);
 
  private:
   uint32_t number(uint32_t next, Reach& reach);
   template <Renamer R>
   void rename_tree(R& renamer, RenameMap& rename_map,
-                   const std::unordered_set<kuv_common::InternedStr>& avoid_names, Reach& reach);
+                   const std::unordered_set<kuv_common::InternedStr>& avoid_names, Reach& reach,
+                   const MemberReads* member_reads);
 
   std::unique_ptr<Reach> owned_reach_;
 };
@@ -167,15 +211,17 @@ bool is_arguments_name(kuv_common::InternedStr name);
 
 template <Renamer R>
 void Scope::rename_in_normal_mode(R& renamer, RenameMap& rename_map,
-                                  const std::unordered_set<kuv_common::InternedStr>& avoid_names) {
+                                  const std::unordered_set<kuv_common::InternedStr>& avoid_names,
+                                  const MemberReads* member_reads) {
   if (owned_reach_ == nullptr) prepare_renaming();
-  rename_tree(renamer, rename_map, avoid_names, *owned_reach_);
+  if (member_reads != nullptr && member_reads->empty()) member_reads = nullptr;
+  rename_tree(renamer, rename_map, avoid_names, *owned_reach_, member_reads);
 }
 
 template <Renamer R>
 void Scope::rename_tree(R& renamer, RenameMap& rename_map,
                         const std::unordered_set<kuv_common::InternedStr>& avoid_names,
-                        Reach& tree_reach) {
+                        Reach& tree_reach, const MemberReads* member_reads) {
   std::vector<kuv_ast::IdentKey> queue = std::move(rename_queue);
   rename_queue.clear();
   // Where the candidates follow from the text alone, a search for a text
@@ -201,6 +247,10 @@ void Scope::rename_tree(R& renamer, RenameMap& rename_map,
       kuv_common::InternedStr candidate = renamer.new_name_for(id, counter);
       if (avoid_names.contains(candidate)) continue;
       if (!can_rename(id, candidate)) continue;
+      // A member name is avoided for this binding alone; a later search of
+      // the same text that resumes past it may leave it unused, which costs
+      // a higher number and no clash.
+      if (member_reads != nullptr && member_reads->forbids(id, candidate)) continue;
       chosen = candidate;
       if constexpr (kResume) {
         if (tried != 0) resume.insert_or_assign(id.sym, tried);
@@ -211,7 +261,7 @@ void Scope::rename_tree(R& renamer, RenameMap& rename_map,
     rename_map.insert_or_assign(id, chosen);
   }
   for (Scope& child : children)
-    child.rename_tree(renamer, rename_map, avoid_names, tree_reach);
+    child.rename_tree(renamer, rename_map, avoid_names, tree_reach, member_reads);
 }
 
 }  // namespace kuv_transforms_base::rename::analyzer::scope

@@ -1,0 +1,151 @@
+'use strict';
+// A bare name read in a class body means the binding the source declares,
+// never a member of the class: Kotlin and Swift would bind it to the member
+// of the same text. The outer binding is renamed where it may be (single
+// files and bundles alike), and a request whose binding's text cannot
+// change is refused with the place of the read.
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { test } = require('node:test');
+const { addonPath, rejection, scratchProjects } = require('./helpers');
+
+const kuv = require(addonPath);
+
+const TARGETS = [
+  { target: 'Kotlin', extname: 'kt', fn: 'fun', val: 'val', ret: ':', self: 'this' },
+  { target: 'Swift', extname: 'swift', fn: 'func', val: 'var', ret: ' ->', self: 'self' },
+];
+
+const LABEL = [
+  'function label(): string { return "top"; }',
+  'class Item { label(): string { return "member"; } text(): string { return label(); } }',
+  'export function main(): string { return new Item().text(); }',
+  '',
+].join('\n');
+
+// One module: name: [source, lines each target prints, in this order;
+// lines it must not print]. Single files and bundles print these alike.
+const ONE_MODULE = {
+  'a function called by the name of a method': [LABEL, (t) => [
+    `${t.fn} label1()${t.ret}`, `${t.fn} label()${t.ret}`, 'return label1();',
+  ], ['return label();']],
+  'a shorthand property, a member read through this, a local and a property initializer': [[
+    'function label(): string { return "top"; }',
+    'class Item {',
+    '  label(): string { return "member"; }',
+    '  make = (): string => label();',
+    '  own(): string { const label = "local"; return label; }',
+    '  obj(): any { return { label }; }',
+    '  both(): string { return label() + this.label(); }',
+    '}',
+    'export function main(): string { return new Item().both() + new Item().own(); }',
+    '',
+  ].join('\n'), (t) => [
+    `${t.fn} label1()${t.ret}`, 'return label1();', 'return label;', 'label1', `return label1() + ${t.self}.label();`,
+  ], ['return label();']],
+  'a constant read in a nested class and in a constructor, around a parameter property': [[
+    'const title: string = "t";',
+    'class Box {',
+    '  constructor(public title: string) { console.log(title); }',
+    '  show(): string {',
+    '    class Inner { title(): string { return "x"; } get(): string { return title; } }',
+    '    return new Inner().get() + this.title;',
+    '  }',
+    '}',
+    'export function main(): string { return new Box("a").show(); }',
+    '',
+  ].join('\n'), (t) => [`${t.val} title1`, 'console.log(title);', 'return title1;'], ['return title;']],
+  'a numbered form taken already is passed over': [[
+    'let label1 = 0;',
+    'function label(): string { return "top"; }',
+    'class Item { label(): string { return "m"; } label2 = 1; text(): string { return label() + label1; } }',
+    'export function main(): string { return new Item().text(); }',
+    '',
+  ].join('\n'), (t) => [`${t.fn} label3()${t.ret}`, 'return label3() + label1;'], ['return label();']],
+};
+
+// Lines in order, and none of the absent ones.
+function assertPrints(what, code, present, absent) {
+  let from = 0;
+  for (const line of present) {
+    const at = code.indexOf(line, from);
+    assert.ok(at >= 0, `${what}: ${JSON.stringify(line)} after offset ${from} in\n${code}`);
+    from = at + line.length;
+  }
+  for (const line of absent) assert.ok(!code.includes(line), `${what}: ${JSON.stringify(line)} in\n${code}`);
+}
+
+for (const t of TARGETS) {
+  const single = kuv[`to${t.target}`];
+  const bundle = kuv[`bundle${t.target}`];
+  const project = scratchProjects(`kuv-member-reads-${t.extname}-`, t.extname);
+  const printed = (dir, name) => fs.readFileSync(path.join(dir, 'out', name), 'utf8');
+
+  test(`to${t.target} and bundle${t.target}: an outer binding read in a class body is renamed off the member names`, async () => {
+    for (const [what, [source, present, absent]] of Object.entries(ONE_MODULE)) {
+      const { dir, options } = project({ 'main.kuv': source });
+      await single(options('main.kuv'));
+      assertPrints(`single file, ${what}`, printed(dir, `main.${t.extname}`), present(t), absent);
+      const { dir: bundled, options: bundleOptions } = project({ 'main.kuv': source });
+      await bundle(bundleOptions('main.kuv'));
+      assertPrints(`bundle, ${what}`, printed(bundled, `main.${t.extname}`), present(t), absent);
+    }
+  });
+
+  test(`to${t.target}: a file without such a read prints as it did`, async () => {
+    const source = [
+      'function label(): string { return "top"; }',
+      'class Item { name(): string { return label(); } label2(): string { return this.name(); } }',
+      'export function main(): string { return new Item().label2(); }',
+      '',
+    ].join('\n');
+    const { dir, options } = project({ 'main.kuv': source });
+    await single(options('main.kuv'));
+    assertPrints('no capture', printed(dir, `main.${t.extname}`), [`${t.fn} label()${t.ret}`, 'return label();'], ['label1']);
+  });
+
+  test(`bundle${t.target}: an imported function or a constant numbered by the bundle keeps off the members of the class reading it`, async () => {
+    const cases = {
+      'an imported function': [{
+        'main.kuv': "import { label as tag } from './b.kuv';\n"
+          + 'class Item { label(): string { return "member"; } text(): string { return tag(); } }\n'
+          + 'export function main(): string { return new Item().text(); }\n',
+        'b.kuv': 'export function label(): string { return "top"; }\n',
+      }, [`${t.fn} label1()${t.ret}`, 'return label1();'], ['return label();']],
+      'a constant numbered for a clash': [{
+        'main.kuv': "import { other } from './b.kuv';\nconst title: string = \"m\";\n"
+          + 'class Item { title1(): string { return "member"; } text(): string { return title + other(); } }\n'
+          + 'export function main(): string { return new Item().text(); }\n',
+        'b.kuv': 'const title: string = "b";\nexport function other(): string { return title; }\n',
+      }, [`${t.val} title2`, 'return title2 + other();'], ['return title1 + other();']],
+    };
+    for (const [what, [files, present, absent]] of Object.entries(cases)) {
+      const { dir, options } = project(files);
+      await bundle(options('main.kuv'));
+      assertPrints(what, printed(dir, `main.${t.extname}`), present, absent);
+    }
+  });
+
+  test(`to${t.target} and bundle${t.target}: an exported binding a member would capture is refused at the read, nothing written`, async () => {
+    const source = [
+      'export function label(): string { return "top"; }',
+      'class Item { label(): string { return "member"; } text(): string { return label(); } }',
+      'export function main(): string { return new Item().text(); }',
+      '',
+    ].join('\n');
+    const message = 'the class Item reads the exported name label, but its member label would be read'
+      + ' in its place in the output; rename one of them';
+    const { dir, options } = project({ 'main.kuv': source });
+    const error = await rejection(single(options('main.kuv')));
+    assert.equal(error.code, 'GenericFailure');
+    assert.equal(error.message, `${message} (${path.join(dir, 'src', 'main.kuv')}:2:75)`);
+    assert.equal(fs.existsSync(path.join(dir, 'out')), false);
+
+    const { dir: bundled, options: bundleOptions } = project({ 'main.kuv': source });
+    const refused = await rejection(bundle(bundleOptions('main.kuv')));
+    assert.equal(refused.code, 'GenericFailure');
+    assert.match(refused.message, new RegExp(`${message.replace(/[.;]/g, '\\$&')} \\(.*main\\.kuv:2:75\\)$`));
+    assert.equal(fs.existsSync(path.join(bundled, 'out')), false);
+  });
+}
