@@ -229,7 +229,8 @@ const MAX_COST = 40;
 // The text that reads declaration `d` from module `m`, recording the import
 // it needs. `asType` marks a read in type position.
 function access(g, m, d, asType) {
-  if (d.module === m) return d.name;
+  // An anonymous default export has no name in its own module.
+  if (d.module === m) return d.anonymous ? null : d.name;
   const rng = g.rng;
   const ways = (g.ways.get(d.id) || []).filter((w) => w.module !== m);
   if (ways.length === 0) return null;
@@ -270,7 +271,7 @@ function ctxFor(g, d) {
 
 function callables(ctx, pred) {
   return ctx.g.decls.filter((x) => x.rank < ctx.rank && pred(x) && (x.cost || 1) + ctx.cost <= MAX_COST
-    && (x.module === ctx.m || (ctx.g.ways.get(x.id) || []).some((w) => w.module !== ctx.m)));
+    && ((x.module === ctx.m && !x.anonymous) || (ctx.g.ways.get(x.id) || []).some((w) => w.module !== ctx.m)));
 }
 
 function use(ctx, d, asType) {

@@ -287,7 +287,9 @@ async function evaluate(tools, kuv, work, cases, { kotlin = true } = {}) {
   const out = new Map();
   const ktFiles = new Map();
   await Promise.all(cases.map(async (c) => {
-    const dir = path.join(work, c.key);
+    // A folder never used before: Node keeps every module it imported by
+    // its URL, so a folder used again would run the old program.
+    const dir = path.join(work, `${c.key}-${folderCount++}`);
     fs.rmSync(dir, { recursive: true, force: true });
     const srcDir = path.join(dir, 'src');
     for (const [p, text] of Object.entries(c.srcs)) {
@@ -333,6 +335,7 @@ async function evaluate(tools, kuv, work, cases, { kotlin = true } = {}) {
   return out;
 }
 let batchCount = 0;
+let folderCount = 0;
 
 function firstLine(s) { return String(s).split('\n').find((l) => l.trim()) || ''; }
 
@@ -412,7 +415,7 @@ async function shrink(tools, kuv, work, program, sig, log) {
       for (let k = 0; k < slice.length; k++) {
         const o = res.get(cases[k].key);
         if (o.verdict === null && !needKotlin) o.verdict = 'bundled';
-        if (signature(o) === sig && (!found || size(slice[k]) < size(found))) found = slice[k];
+        if (signature(o) === sig && size(slice[k]) < size(found || cur)) found = slice[k];
       }
     }
     if (!found) return cur;
