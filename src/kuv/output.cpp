@@ -1,8 +1,10 @@
 #include "kuv/output.hpp"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -48,21 +50,6 @@ std::vector<std::string_view> normalized_components(std::string_view path) {
 std::string_view trim_trailing_slashes(std::string_view path) {
   while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
   return path;
-}
-
-bool is_directory(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-Result<void> create_parent_of(std::string_view path) {
-  auto parent = parent_dir(path);
-  if (!parent) return fail("Parent should be available");
-  if (parent->empty() || is_directory(*parent)) return {};
-  std::error_code ec;
-  std::filesystem::create_directories(*parent, ec);
-  if (ec) return fail(os_error_text(ec.value()));
-  return {};
 }
 
 // Writes all of `bytes` to `fd`.
@@ -253,52 +240,180 @@ ReleasedFiles* ReleasedFiles::current_ = new ReleasedFiles;
 
 void settle_replaced_outputs() { ReleasedFiles::get().settle(); }
 
-Result<StagedFile> StagedFile::write(std::string destination, std::string_view bytes) {
-  // The destination's folder is looked for only when the temporary cannot
-  // be made in it: a rebuild writes into folders that exist, and a check
-  // before every file cost a system call each for nothing. A parent
-  // path that is missing or runs through a file goes the way of a first
-  // build: the folders are made, or their failure is the request's.
-  bool parent_made = false;
-  if (!parent_dir(destination)) return fail("Parent should be available");
+namespace {
+
+// An open file descriptor, closed when dropped.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  ~Fd() { reset(); }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// Opens the folder `path` names below `base` (the base itself for ""), as
+// a path only. The kernel resolves it without leaving `base`: a link that
+// leads out of it, or a "..", fails with EXDEV; where that resolution is
+// not offered, no link at all is followed below `base` (ELOOP).
+int open_dir_beneath(int base, const std::string& path) {
+  const char* name = path.empty() ? "." : path.c_str();
+  static std::atomic<bool> offered{true};
+  if (offered.load(std::memory_order_relaxed)) {
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    for (;;) {
+      const long fd = ::syscall(SYS_openat2, base, name, &how, sizeof how);
+      if (fd >= 0) return static_cast<int>(fd);
+      if (errno == EINTR || errno == EAGAIN) continue;
+      if (errno != ENOSYS) return -1;
+      offered.store(false, std::memory_order_relaxed);
+      break;
+    }
+  }
+  Fd dir(::fcntl(base, F_DUPFD_CLOEXEC, 0));
+  if (dir.get() < 0) return -1;
+  for (std::string_view part : normalized_components(path)) {
+    if (part == "..") {
+      errno = EXDEV;
+      return -1;
+    }
+    Fd next(::openat(dir.get(), std::string(part).c_str(),
+                     O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (next.get() < 0) return -1;
+    dir = std::move(next);
+  }
+  return dir.release();
+}
+
+// The folder of `destination` (its `below` without the last name), opened
+// below its `dir` and made where missing. Fails with the escape message
+// when a link on the way leads out of `dir`. With `make` false nothing is
+// made: the folders that exist are checked, and a missing one (which
+// holds no link) gives no descriptor.
+Result<Fd> open_destination_dir(const Destination& destination, std::string_view parent,
+                                bool make = true) {
+  const auto escapes = [&] { return fail("output path escapes outDir: " + destination.below); };
+  const std::string base_path = destination.dir.empty() ? "." : destination.dir;
+  Fd base(::open(base_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (base.get() < 0 && errno == ENOENT && !make) return Fd();
+  if (base.get() < 0 && errno == ENOENT) {
+    // The request's own folder is made as its path says, links and all.
+    std::error_code ec;
+    std::filesystem::create_directories(base_path, ec);
+    if (ec) return fail(os_error_text(ec.value()));
+    base = Fd(::open(base_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  }
+  if (base.get() < 0) return fail(os_error_text(errno));
+  if (parent.empty()) return base;  // the file stands in the folder itself
+  const std::string below(parent);
+  Fd dir(open_dir_beneath(base.get(), below));
+  if (dir.get() >= 0) return dir;
+  if (errno == EXDEV || errno == ELOOP) return escapes();
+  if (errno != ENOENT) return fail(os_error_text(errno));
+  // A first build: each missing folder is made in the one before it, as
+  // that one resolved, never through a link out of the base.
+  Fd at(::fcntl(base.get(), F_DUPFD_CLOEXEC, 0));
+  std::string walked;
+  for (std::string_view part : normalized_components(below)) {
+    if (!walked.empty()) walked += '/';
+    walked.append(part);
+    Fd next(open_dir_beneath(base.get(), walked));
+    if (next.get() < 0 && errno == ENOENT && !make) return Fd();
+    if (next.get() < 0 && errno == ENOENT) {
+      if (::mkdirat(at.get(), std::string(part).c_str(), 0777) != 0 && errno != EEXIST) {
+        return fail(os_error_text(errno));
+      }
+      next = Fd(open_dir_beneath(base.get(), walked));
+    }
+    if (next.get() < 0) {
+      if (errno == EXDEV || errno == ELOOP) return escapes();
+      return fail(os_error_text(errno));
+    }
+    at = std::move(next);
+  }
+  return at;
+}
+
+// The folder part of `below`: "" for a bare name.
+std::string_view below_dir(std::string_view below) {
+  const size_t slash = below.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : below.substr(0, slash);
+}
+
+// Fails as writing would when a link below the destination's folder leads
+// out of it, making nothing.
+Result<void> check_destination(const Destination& destination) {
+  auto dir = open_destination_dir(destination, below_dir(destination.below), false);
+  if (!dir) return fail(std::move(dir).error());
+  return {};
+}
+
+}  // namespace
+
+Destination::Destination(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) {
+    below = std::string(path);
+  } else {
+    dir = std::string(path.substr(0, slash + 1));
+    below = std::string(path.substr(slash + 1));
+  }
+}
+
+Result<StagedFile> StagedFile::write(const Destination& destination, std::string_view bytes) {
+  const std::string_view below = destination.below;
+  const size_t slash = below.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? below : below.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return fail("Parent should be available");
+  auto dir = open_destination_dir(destination, below_dir(below));
+  if (!dir) return fail(std::move(dir).error());
+  StagedFile staged;
+  staged.dir_ = dir->release();
+  staged.dir_path_ = join_path(destination.dir, slash == std::string_view::npos
+                                                    ? std::string_view()
+                                                    : below.substr(0, slash + 1));
+  staged.name_ = std::string(name);
   // What stands at the destination is looked at, never followed: a link
   // there is replaced like a file. An existing file's mode is kept; a new
   // file gets the mode the process gives new files (0666 less its umask).
   // It is held open (see ReleasedFiles) until the rename has replaced it.
   std::optional<mode_t> keep_mode;
-  StagedFile staged;
   struct stat st;
-  staged.replaced_ = ::open(destination.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  staged.replaced_ = ::openat(staged.dir_, staged.name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (staged.replaced_ >= 0 && ::fstat(staged.replaced_, &st) == 0) {
     // A directory cannot be replaced by a file: refused before any
     // output of the request is, as the rename would be.
     if (S_ISDIR(st.st_mode)) return fail(os_error_text(EISDIR));
     if (S_ISREG(st.st_mode)) keep_mode = st.st_mode & 07777;
   }
-  const std::string_view dest = destination;
-  const size_t slash = dest.rfind('/');
-  const std::string dir(slash == std::string_view::npos ? std::string_view()
-                                                        : dest.substr(0, slash + 1));
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
-    staged.temporary_ =
-        dir + temporary_name(slash == std::string_view::npos ? dest : dest.substr(slash + 1));
+    staged.temporary_ = temporary_name(name);
     // Readable by no one else until complete: a kept mode may be narrower
     // than a new file's.
-    fd = ::open(staged.temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                keep_mode ? 0600 : 0666);
-    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR) && !parent_made) {
-      staged.temporary_.clear();
-      if (auto made = create_parent_of(destination); !made) return fail(std::move(made).error());
-      parent_made = true;
-      continue;
-    }
+    fd = ::openat(staged.dir_, staged.temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                  keep_mode ? 0600 : 0666);
     if (fd < 0 && errno != EINTR && (errno != EEXIST || attempt == 16)) {
       staged.temporary_.clear();
       return fail(os_error_text(errno));
     }
   }
-  staged.destination_ = std::move(destination);
   Result<void> done = write_all(fd, bytes);
   if (done && keep_mode && ::fchmod(fd, *keep_mode) != 0) done = fail(os_error_text(errno));
   if (::close(fd) != 0 && errno != EINTR && done) done = fail(os_error_text(errno));
@@ -307,18 +422,23 @@ Result<StagedFile> StagedFile::write(std::string destination, std::string_view b
 }
 
 StagedFile::StagedFile(StagedFile&& other) noexcept
-    : destination_(std::move(other.destination_)),
+    : dir_(std::exchange(other.dir_, -1)),
+      dir_path_(std::move(other.dir_path_)),
+      name_(std::move(other.name_)),
       temporary_(std::exchange(other.temporary_, std::string())),
       replaced_(std::exchange(other.replaced_, -1)) {}
 
 StagedFile::~StagedFile() {
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  if (!temporary_.empty()) ::unlinkat(dir_, temporary_.c_str(), 0);
   // Not replaced: the file stays where it is, and closing frees nothing.
   if (replaced_ >= 0) ::close(replaced_);
+  if (dir_ >= 0) ::close(dir_);
 }
 
+std::string StagedFile::temporary() const { return dir_path_ + temporary_; }
+
 Result<void> StagedFile::replace() {
-  if (::rename(temporary_.c_str(), destination_.c_str()) != 0) {
+  if (::renameat(dir_, temporary_.c_str(), dir_, name_.c_str()) != 0) {
     return fail(os_error_text(errno));  // the destructor removes the temporary
   }
   temporary_.clear();
@@ -433,20 +553,25 @@ std::optional<std::string> KuvSourceMapConfig::name_for_bytepos(
 }
 
 Result<KuvResult> emit_output(std::string_view result_name, const TransformOutput& output,
-                              std::string_view output_path,
-                              std::optional<std::string_view> map_path, ReplaceGate may_replace) {
+                              const Destination& output_path,
+                              const std::optional<Destination>& map_path,
+                              ReplaceGate may_replace) {
   if (map_path && !output.map) return fail("failed to handle: a map path without a map");
   // Both paths are checked before either file (or a folder for it) is made.
-  if (holds_nul(output_path) || (map_path && holds_nul(*map_path))) {
-    return fail(os_error_text(EINVAL));
+  const auto nul = [](const Destination& d) { return holds_nul(d.dir) || holds_nul(d.below); };
+  if (nul(output_path) || (map_path && nul(*map_path))) return fail(os_error_text(EINVAL));
+  // A map whose path leads out of its folder fails before the code's
+  // folders are made.
+  if (map_path) {
+    if (auto inside = check_destination(*map_path); !inside) return fail(std::move(inside).error());
   }
   // Both files are complete before either replaces its destination, so a
   // failure up to here changes neither.
-  auto code = StagedFile::write(std::string(output_path), output.code);
+  auto code = StagedFile::write(output_path, output.code);
   if (!code) return fail(std::move(code).error());
   std::optional<StagedFile> map;
   if (map_path) {
-    auto staged = StagedFile::write(std::string(*map_path), *output.map);
+    auto staged = StagedFile::write(*map_path, *output.map);
     if (!staged) return fail(std::move(staged).error());
     map.emplace(std::move(*staged));
   }

@@ -105,6 +105,21 @@ class KuvSourceMapConfig final : public kuv_common::SourceMapConfig {
   bool inline_sources_content(const kuv_common::FileName&) const override { return inline_sources; }
 };
 
+// Where an output goes: the folder a request names (`outDir`, the map
+// folder), which is taken as it is, links and all, and the path below it,
+// which the request's source decides and which must stay below it: a link
+// on the way that leads out of the folder refuses the write.
+struct Destination {
+  std::string dir;
+  std::string below;
+  // The whole path as one text: its folder, and its last name below that.
+  Destination(std::string_view path);                                  // NOLINT
+  Destination(const std::string& path) : Destination(std::string_view(path)) {}  // NOLINT
+  Destination(const char* path) : Destination(std::string_view(path)) {}         // NOLINT
+  Destination(std::string dir, std::string below) : dir(std::move(dir)), below(std::move(below)) {}
+  std::string path() const { return join_path(dir, below); }
+};
+
 // An output written whole to a temporary file beside its destination, which
 // `replace` renames over the destination. Until then the destination is as
 // it was; a staged file dropped unreplaced removes its temporary.
@@ -114,8 +129,9 @@ class StagedFile {
   // new temporary file in its directory, with the mode an existing regular
   // file there has (a new file's otherwise). Fails with the system's
   // description, leaving no temporary, also when the destination is a
-  // directory.
-  static Result<StagedFile> write(std::string destination, std::string_view bytes);
+  // directory, and with "output path escapes outDir: <below>" when a link
+  // below `destination.dir` leads out of it.
+  static Result<StagedFile> write(const Destination& destination, std::string_view bytes);
 
   StagedFile(StagedFile&& other) noexcept;
   StagedFile& operator=(StagedFile&&) = delete;
@@ -126,12 +142,17 @@ class StagedFile {
   // last reference to it dropped in the background.
   Result<void> replace();
 
-  const std::string& temporary() const { return temporary_; }
+  // The temporary's path, through the folder as it was opened.
+  std::string temporary() const;
 
  private:
   StagedFile() = default;
-  std::string destination_;
-  std::string temporary_;  // empty once replaced
+  // The folder both names below stand in, held open so that the rename
+  // lands where the temporary was written whatever its path meets later.
+  int dir_ = -1;
+  std::string dir_path_;   // that folder's path, for messages
+  std::string name_;       // the destination's last name
+  std::string temporary_;  // the temporary's name in `dir_`; empty once replaced
   // What stood at the destination when the file was staged, held open as
   // a path until the rename replaces it; -1 for none.
   int replaced_ = -1;
@@ -157,8 +178,8 @@ using ReplaceGate = bool (*)();
 // rename can still fail after the map's when its directory changes
 // meanwhile, and the new map then stays.
 Result<KuvResult> emit_output(std::string_view result_name, const TransformOutput& output,
-                              std::string_view output_path,
-                              std::optional<std::string_view> map_path,
+                              const Destination& output_path,
+                              const std::optional<Destination>& map_path,
                               ReplaceGate may_replace = nullptr);
 
 }  // namespace kuv

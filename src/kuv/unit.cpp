@@ -113,15 +113,15 @@ Result<void> Unit::map() {
 }
 
 Result<KuvResult> Unit::emit(ReplaceGate may_replace) {
-  const std::string code_path =
-      output_path(placement_.out_dir, placement_.relative, placement_.extname);
-  std::optional<std::string> source_map_path;
+  // The folders are the request's own; the paths below them come from the
+  // source's place and stay below them.
+  const Destination code(placement_.out_dir, placement_.result_name);
+  std::optional<Destination> map;
   if (placement_.wants_map()) {
-    source_map_path = map_path(placement_.map_dir, placement_.relative, placement_.extname);
+    map.emplace(placement_.map_dir,
+                replace_extension(placement_.relative, placement_.extname + ".map"));
   }
-  std::optional<std::string_view> map_target;
-  if (source_map_path) map_target = *source_map_path;
-  return emit_output(placement_.result_name, output_, code_path, map_target, may_replace);
+  return emit_output(placement_.result_name, output_, code, map, may_replace);
 }
 
 }  // namespace kuv

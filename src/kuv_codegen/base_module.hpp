@@ -32,20 +32,28 @@ Res EmitterBase<Derived>::emit_module_decl(const kuv_ast::ModuleDecl& decl) {
       [&](const auto& d) -> Res {
         using T = std::decay_t<decltype(d)>;
         if constexpr (std::is_same_v<T, kuv_ast::ImportDecl>) {
-          // Both printers write the source bare: one that could end the line
-          // or open a literal is refused before anything of its line is.
+          // Both printers write module sources bare: one that could end the
+          // line or open a literal is refused before anything of its line is
+          // (re-export sources below too).
           KUV_CODEGEN_TRY(kuv_codegen::check_import_source("the import source", d.src->value.view(),
                                                            source_registry.get(), d.src->span.lo));
           return derived().emit_import(d);
         } else if constexpr (std::is_same_v<T, kuv_ast::ExportDecl>) {
           return derived().emit_export_decl(d);
         } else if constexpr (std::is_same_v<T, kuv_ast::NamedExport>) {
+          if (d.src) {
+            KUV_CODEGEN_TRY(kuv_codegen::check_import_source(
+                "the re-export source", (*d.src)->value.view(), source_registry.get(),
+                (*d.src)->span.lo));
+          }
           return derived().emit_named_export(d);
         } else if constexpr (std::is_same_v<T, kuv_ast::ExportDefaultDecl>) {
           return derived().emit_export_default_decl(d);
         } else if constexpr (std::is_same_v<T, kuv_ast::ExportDefaultExpr>) {
           return derived().emit_export_default_expr(d);
         } else if constexpr (std::is_same_v<T, kuv_ast::ExportAll>) {
+          KUV_CODEGEN_TRY(kuv_codegen::check_import_source(
+              "the re-export source", d.src->value.view(), source_registry.get(), d.src->span.lo));
           return derived().emit_export_all(d);
         } else if constexpr (std::is_same_v<T, kuv_ast::Box<kuv_ast::TsImportEqualsDecl>>) {
           return derived().emit_ts_import_equals(*d);

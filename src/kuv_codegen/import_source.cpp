@@ -38,8 +38,7 @@ std::string hex(const char* format, unsigned value) {
 
 std::string describe(UnprintableImportChar c, std::string_view holder) {
   const auto code = static_cast<unsigned>(c.code);
-  return c.utf8 ? hex("U+%04X", code) + ", which no Kotlin or Swift " + std::string(holder) +
-                      " can hold"
+  return c.utf8 ? hex("U+%04X", code) + ", which no " + std::string(holder) + " can hold"
                 : "the byte " + hex("0x%02X", code) + ", which is not UTF-8";
 }
 
@@ -69,12 +68,12 @@ std::string shown(std::string_view source) {
   return out;
 }
 
-// The check of text printed bare, the printed form's kind named by `holder`.
-kuv::Result<void> check_bare_text(std::string_view what, std::string_view text,
-                                  std::string_view holder,
-                                  const kuv_common::SourceRegistry* registry,
-                                  kuv_common::BytePosition at) {
-  const std::optional<UnprintableImportChar> bad = unprintable_import_char(text);
+// Fails with the message the checks share when `bad` holds a character:
+// `holder` names the printed form that cannot hold it.
+kuv::Result<void> refuse_text(std::optional<UnprintableImportChar> bad, std::string_view what,
+                              std::string_view text, std::string_view holder,
+                              const kuv_common::SourceRegistry* registry,
+                              kuv_common::BytePosition at) {
   if (!bad) return {};
   std::string message =
       std::string(what) + " \"" + shown(text) + "\" holds " + describe(*bad, holder);
@@ -82,6 +81,23 @@ kuv::Result<void> check_bare_text(std::string_view what, std::string_view text,
     if (std::optional<std::string> where = registry->position_text(at)) message += ", at " + *where;
   }
   return kuv::fail(std::move(message));
+}
+
+// The first control character or backtick of `name`. Bytes that are not
+// UTF-8 are left to the printer, which writes them as U+FFFD.
+std::optional<UnprintableImportChar> unprintable_backticked_char(std::string_view name) {
+  for (size_t i = 0; i < name.size();) {
+    const kuv_common::Utf8Char d = kuv_common::decode_utf8(name, i);
+    if (!d.ok) {
+      ++i;
+      continue;
+    }
+    if (d.c == '`' || d.c <= 0x1F || (d.c >= 0x7F && d.c <= 0x9F)) {
+      return UnprintableImportChar{d.c, true};
+    }
+    i += d.len;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -99,11 +115,20 @@ std::optional<UnprintableImportChar> unprintable_import_char(std::string_view so
 kuv::Result<void> check_import_source(std::string_view what, std::string_view source,
                                       const kuv_common::SourceRegistry* registry,
                                       kuv_common::BytePosition at) {
-  return check_bare_text(what, source, "import", registry, at);
+  return refuse_text(unprintable_import_char(source), what, source, "Kotlin or Swift import",
+                     registry, at);
 }
 
 kuv::Result<void> check_package_name(std::string_view package) {
-  return check_bare_text("the output.package", package, "package name", nullptr, {});
+  return refuse_text(unprintable_import_char(package), "the output.package", package,
+                     "Kotlin or Swift package name", nullptr, {});
+}
+
+kuv::Result<void> check_backticked_name(std::string_view what, std::string_view name,
+                                        const kuv_common::SourceRegistry* registry,
+                                        kuv_common::BytePosition at) {
+  return refuse_text(unprintable_backticked_char(name), what, name, "Kotlin name in backticks",
+                     registry, at);
 }
 
 }  // namespace kuv_codegen

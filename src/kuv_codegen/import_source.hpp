@@ -1,9 +1,11 @@
-// Import sources that the printers write as bare text. Both back ends print
+// Source text that the printers write where no escape can stand: module
+// sources and, in Kotlin, property names in backticks. Both back ends print
 // an `import` line's source without quotes (`import a.b.C;`, `import
 // Foundation;`), so a source is only safe to print when it cannot end the
 // line, open a literal or start another statement: one check, shared by both
-// printers and by the requests' `output.imports` entries, refuses every other
-// source before its line is printed.
+// printers (imports, re-exports, `export *`) and by the requests'
+// `output.imports` entries, refuses every other source before its line is
+// printed.
 #pragma once
 
 #include <optional>
@@ -45,5 +47,14 @@ kuv::Result<void> check_import_source(std::string_view what, std::string_view so
 // plugin's classes): "the output.package \"<package>\" holds U+003B, which
 // no Kotlin or Swift package name can hold".
 kuv::Result<void> check_package_name(std::string_view package);
+
+// Kotlin writes a property name that is not a plain name in backticks, and
+// nothing can escape a character there: a name holding a backtick or a
+// control character (line breaks among them) would end the name early, so
+// it is refused: "<what> \"<name>\" holds U+0060, which no Kotlin name in
+// backticks can hold", with ", at <file>:<line>:<column>" as above.
+kuv::Result<void> check_backticked_name(std::string_view what, std::string_view name,
+                                        const kuv_common::SourceRegistry* registry = nullptr,
+                                        kuv_common::BytePosition at = {});
 
 }  // namespace kuv_codegen

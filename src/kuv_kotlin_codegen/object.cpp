@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <string>
 
+#include "kuv_codegen/import_source.hpp"
 #include "kuv_kotlin_codegen/emitter.hpp"
 #include "kuv_utils/stmt_utils.hpp"
 
@@ -71,6 +72,8 @@ Res Emitter::emit_key_value_prop(const kuv_ast::KeyValueProp& prop) {
       if (name) {
         KUV_CODEGEN_TRY(emit_ident(kuv_ast::Ident{.span = SourceSpan(), .sym = str->value}));
       } else {
+        KUV_CODEGEN_TRY(kuv_codegen::check_backticked_name("the property name", str->value.view(),
+                                                           source_registry.get(), str->span.lo));
         KUV_CODEGEN_TRY(emit_name_text(str->value.view(), true));
       }
     } else {

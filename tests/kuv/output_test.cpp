@@ -311,6 +311,50 @@ TEST_F(EmitOutput, ALinkAtTheDestinationIsReplacedAndItsTargetUntouched) {
   EXPECT_EQ(read(dir / "out/a.kt.map"), "{}");
 }
 
+// The folders a request names are its own, links and all; below them the
+// path comes from the source, and a link there must not carry the write
+// (or its temporary) out of the folder.
+TEST_F(EmitOutput, ALinkBelowTheFolderThatLeadsOutOfItRefusesTheWrite) {
+  fs::create_directories(dir / "out/inside");
+  fs::create_directories(dir / "map");
+  fs::create_directories(dir / "elsewhere/deeper");
+  fs::create_symlink("../elsewhere", dir / "out/up");          // relative, out
+  fs::create_symlink(dir / "elsewhere", dir / "out/absolute");  // absolute
+  fs::create_symlink("inside", dir / "out/stays");              // stays inside
+  fs::create_symlink("../elsewhere", dir / "map/up");
+  const kuv::TransformOutput output{"val a = 1\n", "{}", {}};
+  struct Case {
+    std::string code_below, map_below, message;
+  } refused[] = {
+      {"up/a.kt", "a.kt.map", "output path escapes outDir: up/a.kt"},
+      {"up/deeper/a.kt", "a.kt.map", "output path escapes outDir: up/deeper/a.kt"},
+      {"up/new/a.kt", "a.kt.map", "output path escapes outDir: up/new/a.kt"},
+      {"absolute/a.kt", "a.kt.map", "output path escapes outDir: absolute/a.kt"},
+      // The map's folder is checked before anything of the code is made.
+      {"new/a.kt", "up/a.kt.map", "output path escapes outDir: up/a.kt.map"},
+  };
+  for (const Case& c : refused) {
+    auto result = kuv::emit_output("a.kt", output, kuv::Destination((dir / "out").string(), c.code_below),
+                                   kuv::Destination((dir / "map").string(), c.map_below));
+    ASSERT_FALSE(result) << c.code_below;
+    EXPECT_EQ(result.error().render(), c.message);
+  }
+  EXPECT_EQ(entries_under(dir / "elsewhere"), std::vector<std::string>{"deeper"});
+  std::vector<std::string> out;  // the names in out/, links not followed
+  for (const auto& entry : fs::directory_iterator(dir / "out")) {
+    out.push_back(entry.path().filename().string());
+  }
+  std::sort(out.begin(), out.end());
+  EXPECT_EQ(out, (std::vector<std::string>{"absolute", "inside", "stays", "up"}));
+  EXPECT_TRUE(fs::is_empty(dir / "out/inside"));
+
+  // A link that stays inside is followed, and missing folders are made.
+  ASSERT_TRUE(kuv::emit_output("a.kt", output, kuv::Destination((dir / "out").string(), "stays/a.kt"),
+                               kuv::Destination((dir / "map").string(), "x/y/a.kt.map")));
+  EXPECT_EQ(read(dir / "out/inside/a.kt"), "val a = 1\n");
+  EXPECT_EQ(read(dir / "map/x/y/a.kt.map"), "{}");
+}
+
 TEST_F(EmitOutput, AnExistingFileKeepsItsModeAndANewFileGetsTheUmasks) {
   const mode_t umask = ::umask(022);
   ::umask(umask);

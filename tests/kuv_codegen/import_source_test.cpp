@@ -124,4 +124,23 @@ TEST(ImportSource, TheMessageShowsTheSourceAndWhereItStands) {
   EXPECT_TRUE(check_import_source("the import source", "a.b.C", registry.get(), at));
 }
 
+// A name in backticks ends at a backtick or a line; every other character,
+// white space and punctuation included, stands in it as written.
+TEST(BacktickedName, RefusesBackticksAndControlCharactersOnly) {
+  using kuv_codegen::check_backticked_name;
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;  // no UTF-8 form
+    const bool expected = c == '`' || u_charType(static_cast<UChar32>(c)) == U_CONTROL_CHAR;
+    ASSERT_EQ(!check_backticked_name("the property name", "a" + utf8(c) + "b"), expected)
+        << "U+" << std::hex << static_cast<unsigned>(c);
+  }
+  // Bytes that are not UTF-8 print repaired, not refused.
+  EXPECT_TRUE(check_backticked_name("the property name", "a\xFF" "b"));
+  const auto refused = check_backticked_name("the property name", "x`\nfun f() {}");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().render(),
+            "the property name \"x`\\u{000A}fun f() {}\" holds U+0060, which no Kotlin name in "
+            "backticks can hold");
+}
+
 }  // namespace

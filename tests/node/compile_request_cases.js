@@ -191,17 +191,22 @@ function compileRequestCases({ name, compile, TaskClass, extname, project }) {
     const { dir, options } = project({ 'a.kuv': '' });
     const file = path.join(dir, 'src', 'a.kuv');
     const cases = bad.map(([written, shown, code]) => [`import { b } from "${written}";\n`, shown, code]);
-    // Every form of import that prints its source.
+    // Every form of import that prints its source, and the re-exports, whose
+    // source prints on the same kind of line.
     for (const form of ['import X from "a;b";\n', 'import "a;b";\n', 'import { b } from "a;b";\n']) {
       cases.push([form, 'a;b', '003B']);
     }
-    for (const [text, shown, code] of cases) {
+    cases.push(['export { b } from "a;b";\n', 'a;b', '003B', 'the re-export source'],
+      ['export * from "a;b";\n', 'a;b', '003B', 'the re-export source'],
+      ["export { b as c } from 'pkg\"; import Evil; \"';\n", 'pkg\\"; import Evil; \\"', '0022',
+        'the re-export source']);
+    for (const [text, shown, code, what = 'the import source'] of cases) {
       fs.writeFileSync(file, `let x = 1;\n${text}`);
       const error = await rejection(compile(options('a.kuv')));
-      const column = text.indexOf('"') + 1;
+      const column = text.search(/["']/) + 1;
       assert.deepEqual([error.code, plain(error.message)], ['GenericFailure',
         'failed to emit module\n\nCaused by:\n    ' +
-        `the import source "${shown}" holds U+${code}, which no Kotlin or Swift import can hold, ` +
+        `${what} "${shown}" holds U+${code}, which no Kotlin or Swift import can hold, ` +
         `at ${file}:2:${column}`], text);
       assert.deepEqual(filesUnder(dir), ['src/a.kuv'], text);
     }
@@ -270,6 +275,34 @@ function requestCallCases({ name, compile, TaskClass, extname, project }) {
     assert.equal(await compile(options('big.kuv'), new AbortController().signal),
       `{"filename":"big.${extname}","deps":[]}`);
     assert.ok(fs.existsSync(path.join(dir, 'out', `big.${extname}`)));
+  });
+
+  // outDir and the map folder are the caller's, links and all; the path
+  // below them comes from the source, and a folder link there that leads
+  // out must not carry the output or its temporary file with it.
+  test(`${name}: a folder link below outDir or the map folder that leads out rejects and writes nothing`, async () => {
+    const { dir, options } = project({ 'sub/a.kuv': 'export const a = 1;\n' });
+    fs.mkdirSync(path.join(dir, 'elsewhere'));
+    for (const folder of ['out', 'map']) {
+      fs.mkdirSync(path.join(dir, folder));
+      fs.symlinkSync('../elsewhere', path.join(dir, folder, 'sub'));
+    }
+    const map = { sourceMap: path.join(dir, 'map') };
+    for (const [output, below] of [[{}, `sub/a.${extname}`], [map, `sub/a.${extname}.map`],
+      [{ ...map, outDir: path.join(dir, 'fresh') }, `sub/a.${extname}.map`]]) {
+      const error = await rejection(compile(options('sub/a.kuv', { output })));
+      assert.deepEqual([error.code, error.message],
+        ['GenericFailure', `output path escapes outDir: ${below}`], JSON.stringify(output));
+    }
+    assert.deepEqual(fs.readdirSync(path.join(dir, 'elsewhere')), []);
+    assert.ok(!fs.existsSync(path.join(dir, 'fresh')));
+
+    // A link that stays inside the folder is followed.
+    fs.mkdirSync(path.join(dir, 'out', 'real'));
+    fs.unlinkSync(path.join(dir, 'out', 'sub'));
+    fs.symlinkSync('real', path.join(dir, 'out', 'sub'));
+    await compile(options('sub/a.kuv'));
+    assert.deepEqual(fs.readdirSync(path.join(dir, 'out', 'real')), [`a.${extname}`]);
   });
 }
 

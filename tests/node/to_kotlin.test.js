@@ -136,3 +136,46 @@ test('an enum numbered past the largest Int rejects once prefixed and writes not
     ['GenericFailure', 'failed to handle: enum Big: member B would be numbered past 2147483647']);
   assert.deepEqual(filesUnder(dir), ['src/a.kuv']);
 });
+
+// An object literal's key that is not a plain name prints in backticks,
+// where nothing can be escaped: a key that would end the name early (a
+// backtick, a line break or another control character) is refused where it
+// stands, in a single file and in a bundle's JSON module alike.
+test('a key that no Kotlin name in backticks can hold rejects and writes nothing', async () => {
+  const refused = [
+    // The key's JSON text, as the message shows it, and the refused character.
+    ['"a`\\nfun injected() {}\\n`b"', 'a`\\u{000A}fun injected() {}\\u{000A}`b', '0060'],
+    ['"line\\nbreak"', 'line\\u{000A}break', '000A'],
+    ['"cr\\rx"', 'cr\\u{000D}x', '000D'],
+    ['"n\\u0000ul"', 'n\\u{0000}ul', '0000'],
+    ['"esc\\u001bx"', 'esc\\u{001B}x', '001B'],
+    ['"del\\u007fx"', 'del\\u{007F}x', '007F'],
+    ['"nel\\u0085x"', 'nel\\u{0085}x', '0085'],
+  ];
+  for (const [key, shown, code] of refused) {
+    const { dir, options } = project({ 'a.kuv': `const o = { ok: 1, ${key}: 2 };\n` });
+    const error = await rejection(kuv.toKotlin(options('a.kuv')));
+    assert.deepEqual([error.code, error.message], ['GenericFailure', 'failed to emit module\n\nCaused by:\n    '
+      + `the property name "${shown}" holds U+${code}, which no Kotlin name in backticks can hold, `
+      + `at ${path.join(dir, 'src', 'a.kuv')}:1:20`], key);
+    assert.deepEqual(filesUnder(dir), ['src/a.kuv'], key);
+
+    const bundled = project({ 'main.kuv': "import data from './data.json';\nexport const d = data;\n",
+      'data.json': `{ "ok": 1, ${key}: 2 }` });
+    const bundleError = await rejection(kuv.bundleKotlin(bundled.options('main.kuv')));
+    assert.equal(bundleError.message, 'failed to emit module\n\nCaused by:\n    '
+      + `the property name "${shown}" holds U+${code}, which no Kotlin name in backticks can hold, `
+      + `at ${path.join(bundled.dir, 'src', 'data.json')}:1:12`, key);
+    assert.deepEqual(filesUnder(bundled.dir), ['src/data.json', 'src/main.kuv'], key);
+  }
+
+  // Keys that are no plain names but hold none of those print in backticks.
+  const { dir, options } = project({
+    'a.kuv': 'const o = { "a b.c": 1, "x-y": 2, "\\u2028": 3, "é ü": 4 };\n',
+  });
+  await kuv.toKotlin(options('a.kuv'));
+  const kotlin = fs.readFileSync(path.join(dir, 'out/a.kt'), 'utf8');
+  for (const name of ['`a b.c` = 1', '`x-y` = 2', '`\u2028` = 3', '`é ü` = 4']) {
+    assert.ok(kotlin.includes(`var ${name}`), `${name} in\n${kotlin}`);
+  }
+});
