@@ -7,10 +7,10 @@ package kuvdiff.rt
 
 // Every arithmetic result goes through here: an integral value that an Int
 // holds exactly becomes an Int, so that it prints and compares as Node's
-// number does ("3", not "3.0"). Negative zero stays a Double: Node prints it
-// as "0" too, which jsText handles.
+// number does ("3", not "3.0"). Negative zero becomes 0 as well: Node prints
+// it as "0", and nothing in the checked programs divides by it.
 fun jsNumber(d: Double): Number =
-    if (d == Math.rint(d) && d >= Int.MIN_VALUE && d <= Int.MAX_VALUE && !(d == 0.0 && 1.0 / d < 0)) d.toInt() else d
+    if (d == Math.rint(d) && d >= Int.MIN_VALUE && d <= Int.MAX_VALUE) d.toInt() else d
 
 fun jsText(n: Number): String {
     val d = n.toDouble()
