@@ -482,9 +482,12 @@ async function main() {
   console.log('\nfailures by kind:');
   for (const [sig, seeds] of bySig) console.log(`  ${seeds.length} x ${sig}  (seeds ${seeds.slice(0, 12).join(', ')}${seeds.length > 12 ? ', ...' : ''})`);
 
-  // Shrink the smallest program of each kind of failure, up to --shrink.
+  // Shrink the smallest program of each kind of failure, up to --shrink:
+  // meaning changes first, then what throws, then the rest.
+  const rank = (sig) => (sig === 'different' ? 0 : sig.startsWith('throws') ? 1 : 2);
+  const kinds = [...bySig].sort((a, b) => rank(a[0]) - rank(b[0]));
   let shrunk = 0;
-  for (const [sig, seeds] of bySig) {
+  for (const [sig, seeds] of kinds) {
     if (shrunk >= opts.shrink) break;
     const s = seeds.slice().sort((a, b) => size(programs.get(a)) - size(programs.get(b)))[0];
     console.log(`shrinking seed ${s} (${sig})`);
