@@ -27,6 +27,12 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 step "node tests"
 node --test tests/node/
 
+# Generated programs run under Node against their Kotlin bundle on the JVM
+# (tests/differential/README.md). A fixed set of seeds, without shrinking, so
+# that the step stays short; its tools install into tests/differential/.
+step "differential check"
+node tests/differential/run.js --seeds 0..29 --jobs 2 --shrink 0
+
 step "sanitizer build"
 # Light optimization and line tables only: enough for readable sanitizer
 # reports, and a third less build time than -O2 with full debug information.

@@ -1,0 +1,786 @@
+'use strict';
+// A seeded generator of small multi-module dialect programs whose meaning
+// under Node is known: every module is valid TypeScript, every read made while
+// the modules load finds its binding initialized, and no call recurses. The
+// entry exports `main(): string`, built from calls across the modules.
+//
+// A program is { entry, modules: [{ path, items }] }. An item prints as
+// `head + parts.join(sep) + tail`: the shrinker removes whole modules, whole
+// items and single parts (an import specifier, a class member, a piece of
+// main's result) and asks the type checker whether what is left still holds.
+
+// Names are drawn from small pools on purpose: the same names come up in
+// several modules, as imports' local names and as class members, so that the
+// bundle's renaming is exercised on every program.
+const VALUE_NAMES = ['label', 'title', 'calc', 'value', 'total', 'make', 'count', 'main', 'greet',
+  'scale', 'pick', 'limit', 'render', 'score', 'first', 'again', 'wrap', 'build', 'area', 'twice'];
+const CLASS_NAMES = ['Item', 'Box', 'Shape', 'Widget', 'Store', 'Point', 'Entry', 'Model', 'Card',
+  'Square'];
+const IFACE_NAMES = ['Named', 'Api', 'Shape', 'Titled', 'Item', 'Sized'];
+const MODULE_NAMES = ['core', 'util', 'shapes', 'model', 'text', 'store', 'api', 'parts', 'base',
+  'lib', 'items', 'tools', 'words'];
+const WORDS = ['a', 'b', 'hi', 'ok', 'x', 'yes', 'no', 'top', 'end', 'mid', ''];
+
+// xorshift128+ over 32-bit halves is more than enough here; what matters is
+// that a seed always gives the same sequence on every machine.
+class Rng {
+  constructor(seed) {
+    let s = (seed >>> 0) ^ 0x9e3779b9;
+    this.s = [];
+    for (let i = 0; i < 4; i++) {
+      s = Math.imul(s ^ (s >>> 16), 0x85ebca6b) >>> 0;
+      s = Math.imul(s ^ (s >>> 13), 0xc2b2ae35) >>> 0;
+      s = (s ^ (s >>> 16)) >>> 0;
+      this.s.push(s || 1);
+    }
+  }
+  next() {
+    // xoshiro128**
+    const s = this.s;
+    const result = Math.imul(rotl(Math.imul(s[1], 5) >>> 0, 7), 9) >>> 0;
+    const t = (s[1] << 9) >>> 0;
+    s[2] ^= s[0]; s[3] ^= s[1]; s[1] ^= s[2]; s[0] ^= s[3];
+    s[2] ^= t; s[3] = rotl(s[3], 11);
+    for (let i = 0; i < 4; i++) s[i] >>>= 0;
+    return result;
+  }
+  int(n) { return n <= 1 ? 0 : this.next() % n; }
+  chance(p) { return this.next() / 4294967296 < p; }
+  pick(list) { return list[this.int(list.length)]; }
+  shuffle(list) {
+    for (let i = list.length - 1; i > 0; i--) {
+      const j = this.int(i + 1);
+      [list[i], list[j]] = [list[j], list[i]];
+    }
+    return list;
+  }
+}
+function rotl(x, k) { return ((x << k) | (x >>> (32 - k))) >>> 0; }
+
+function dirOf(p) { const i = p.lastIndexOf('/'); return i < 0 ? '' : p.slice(0, i); }
+
+// The specifier by which `from` names `to`: with or without the extension,
+// and `.`/`..` for an index module, as an author would write them.
+function specifier(rng, from, to) {
+  const fromDir = dirOf(from);
+  const toDir = dirOf(to);
+  const base = to.slice(toDir ? toDir.length + 1 : 0);
+  const stem = base.replace(/\.kuv$/, '');
+  let prefix;
+  if (fromDir === toDir) prefix = './';
+  else if (fromDir === '') prefix = `./${toDir}/`;
+  else if (toDir === '') prefix = '../';
+  else prefix = `../${toDir}/`;
+  if (stem === 'index' && rng.chance(0.6)) return prefix === './' ? '.' : prefix.replace(/\/$/, '');
+  return prefix + (rng.chance(0.3) ? base : stem);
+}
+
+function generate(seed) {
+  const rng = new Rng(seed);
+  const count = 2 + rng.int(11);
+  const modules = [];
+  const names = rng.shuffle(MODULE_NAMES.slice());
+  for (let i = 0; i < count; i++) {
+    let p;
+    if (i === 0) p = 'main.kuv';
+    else if (i === 1 && rng.chance(0.25)) p = 'index.kuv';
+    else p = (rng.chance(0.25) ? 'sub/' : '') + names[i] + '.kuv';
+    modules.push({
+      index: i, path: p, decls: [], taken: new Set(), exports: new Map(),
+      reexports: [], imports: new Map(), specs: new Map(),
+    });
+  }
+  const g = { rng, modules, decls: [], nextRank: 0 };
+
+  // --- declarations, without bodies ------------------------------------
+  for (const m of modules) {
+    const n = m.index === 0 ? 1 + rng.int(3) : 2 + rng.int(5);
+    let defaultTaken = false;
+    if (m.index === 0) m.taken.add('main');
+    for (let k = 0; k < n; k++) {
+      const roll = rng.int(100);
+      const kind = roll < 40 ? 'func' : roll < 58 ? 'const' : roll < 78 ? 'class'
+        : roll < 88 ? 'iface' : 'counter';
+      const pool = kind === 'class' ? CLASS_NAMES : kind === 'iface' ? IFACE_NAMES : VALUE_NAMES;
+      const name = freshName(rng, m, pool);
+      if (name === null) continue;
+      const d = { id: `${m.index}:${name}`, module: m, kind, name, rank: g.nextRank++, refs: new Set() };
+      if (kind === 'func') d.sig = rng.pick(['num', 'str', 'text']);
+      if (kind === 'const') { d.type = rng.pick(['number', 'string']); d.mutable = rng.chance(0.2); }
+      if (kind === 'iface') d.methods = pickMethods(rng, 1 + rng.int(2)).map((mn) => ({ name: mn, ret: 'string' }));
+      const exportRoll = rng.int(100);
+      if (m.index === 0 && exportRoll < 40) d.exportAs = null;
+      else if (exportRoll < 12) d.exportAs = null;
+      else if (!defaultTaken && (kind === 'func' || kind === 'class') && exportRoll < 30) {
+        d.exportAs = 'default'; defaultTaken = true;
+        d.anonymous = kind === 'func' && rng.chance(0.3);
+      } else if (exportRoll < 42) {
+        // `export { name }` or `export { name as other }` at the end.
+        d.exportList = true;
+        d.exportAs = rng.chance(0.5) ? name : freshExportName(rng, m, kind);
+      } else d.exportAs = name;
+      if (d.exportAs && m.exports.has(d.exportAs)) { d.exportAs = null; d.exportList = false; d.anonymous = false; }
+      if (d.anonymous) { d.name = 'default'; d.id = `${m.index}:default`; m.taken.delete(name); }
+      if (d.exportAs) m.exports.set(d.exportAs, d);
+      if (kind === 'counter') {
+        // A module-level `let` that only its function writes.
+        d.state = freshName(rng, m, ['hits', 'calls', 'ticks', 'seen', 'turns']) || 'state' + m.index;
+        m.taken.add(d.state);
+        d.stateId = `${m.index}:${d.state}`;
+        d.start = rng.int(5);
+      }
+      m.decls.push(d);
+      g.decls.push(d);
+    }
+    if (m.index === 0) {
+      const main = { id: '0:main', module: m, kind: 'main', name: 'main', exportAs: 'main', rank: Infinity, refs: new Set() };
+      m.exports.set('main', main);
+      m.main = main;
+    }
+  }
+  for (const m of modules) rng.shuffle(m.decls);
+  for (const m of modules) m.decls.forEach((d, i) => { d.pos = i; });
+
+  // --- re-exports: only from modules further down, so they never loop ----
+  for (let i = modules.length - 1; i >= 1; i--) {
+    const m = modules[i];
+    for (let j = i + 1; j < modules.length; j++) {
+      const from = modules[j];
+      if (!rng.chance(0.35)) continue;
+      const roll = rng.int(3);
+      if (roll === 0) {
+        // export * from: skipped when two stars would pass on one name.
+        const clash = [...from.exports.keys()].some((k) => k !== 'default' && m.exports.has(k)
+          && m.exports.get(k) !== from.exports.get(k) && m.starNames && m.starNames.has(k));
+        if (clash) continue;
+        m.starNames = m.starNames || new Set();
+        const spec = specifier(rng, m.path, from.path);
+        m.reexports.push({ kind: 'star', from, spec });
+        for (const [k, d] of from.exports) {
+          if (k === 'default' || m.exports.has(k)) continue;
+          m.exports.set(k, d); m.starNames.add(k);
+        }
+      } else {
+        const avail = [...from.exports.keys()].filter((k) => !m.exports.has(k) || m.starNames?.has(k));
+        if (avail.length === 0) continue;
+        const specs = [];
+        for (const k of rng.shuffle(avail).slice(0, 1 + rng.int(2))) {
+          const d = from.exports.get(k);
+          let as = k;
+          if (k === 'default' || rng.chance(0.4)) as = freshExportName(rng, m, d.kind);
+          if (as === null) continue;
+          if (m.exports.has(as) && !m.starNames?.has(as)) continue;
+          m.exports.set(as, d);
+          m.starNames?.delete(as);
+          specs.push({ name: k, as, type: d.kind === 'iface' });
+        }
+        if (specs.length === 0) continue;
+        const typeOnly = specs.every((s) => s.type);
+        m.reexports.push({ kind: 'named', from, spec: specifier(rng, m.path, from.path), specs, typeOnly });
+      }
+    }
+  }
+  // Where each declaration can be imported from: (module, exported name).
+  const ways = new Map();
+  for (const m of modules) {
+    for (const [k, d] of m.exports) {
+      if (!ways.has(d.id)) ways.set(d.id, []);
+      ways.get(d.id).push({ module: m, name: k });
+    }
+  }
+  g.ways = ways;
+
+  // --- bodies, in rank order: a body calls only what ranks below it -----
+  const byRank = g.decls.slice().sort((a, b) => a.rank - b.rank);
+  for (const d of byRank) fillBody(g, d);
+  fillMain(g, modules[0].main);
+
+  // --- the load order: every read at load finds its binding set ---------
+  makeLoadSafe(g);
+  return print(g, seed);
+}
+
+function freshName(rng, m, pool) {
+  const free = pool.filter((n) => !m.taken.has(n));
+  if (free.length === 0) return null;
+  const n = rng.pick(free);
+  m.taken.add(n);
+  return n;
+}
+
+function freshExportName(rng, m, kind) {
+  const pool = kind === 'class' ? CLASS_NAMES : kind === 'iface' ? IFACE_NAMES : VALUE_NAMES;
+  for (let t = 0; t < 6; t++) {
+    const n = rng.pick(pool);
+    if (!m.exports.has(n)) return n;
+  }
+  return null;
+}
+
+function pickMethods(rng, n) {
+  return rng.shuffle(VALUE_NAMES.filter((x) => x !== 'main')).slice(0, n);
+}
+
+// ---------------------------------------------------------------------------
+// Bodies
+
+const MAX_COST = 40;
+
+// The text that reads declaration `d` from module `m`, recording the import
+// it needs. `asType` marks a read in type position.
+function access(g, m, d, asType) {
+  // An anonymous default export has no name in its own module.
+  if (d.module === m) return d.anonymous ? null : d.name;
+  const rng = g.rng;
+  const ways = (g.ways.get(d.id) || []).filter((w) => w.module !== m);
+  if (ways.length === 0) return null;
+  const w = rng.pick(ways);
+  let imp = m.imports.get(w.module);
+  if (!imp) {
+    imp = { named: new Map(), ns: null, types: new Set(), order: m.imports.size };
+    m.imports.set(w.module, imp);
+    m.specs.set(w.module, specifier(rng, m.path, w.module.path));
+  }
+  if (asType) imp.types.add(w.name);
+  if (imp.named.has(w.name)) return imp.named.get(w.name).local;
+  if (!asType && imp.ns && w.name !== 'default' && rng.chance(0.7)) return `${imp.ns}.${w.name}`;
+  if (!asType && w.name !== 'default' && d.kind !== 'iface' && rng.chance(0.2)) {
+    if (!imp.ns) {
+      const ns = freshName(rng, m, ['ns', 'mod', 'util', 'lib', 'parts', 'api']) || `ns${m.taken.size}`;
+      m.taken.add(ns);
+      imp.ns = ns;
+    }
+    return `${imp.ns}.${w.name}`;
+  }
+  let local = w.name;
+  if (local === 'default' || m.taken.has(local) || rng.chance(0.2)) {
+    const pool = d.kind === 'class' ? CLASS_NAMES : d.kind === 'iface' ? IFACE_NAMES : VALUE_NAMES;
+    local = freshName(rng, m, pool) || `${w.name}From${w.module.index}`;
+  }
+  m.taken.add(local);
+  imp.named.set(w.name, { local, decl: d });
+  return local;
+}
+
+// Expression builder for one body: `ctx` knows the declaring module, the
+// rank below which calls may go, the parameters, the enclosing class and the
+// cost spent so far.
+function ctxFor(g, d) {
+  return { g, m: d.module, rank: d.rank, owner: d, cost: 1, param: null, cls: null, refs: d.refs };
+}
+
+function callables(ctx, pred) {
+  return ctx.g.decls.filter((x) => x.rank < ctx.rank && pred(x) && (x.cost || 1) + ctx.cost <= MAX_COST
+    && ((x.module === ctx.m && !x.anonymous) || (ctx.g.ways.get(x.id) || []).some((w) => w.module !== ctx.m)));
+}
+
+function use(ctx, d, asType) {
+  const text = access(ctx.g, ctx.m, d, asType);
+  if (text === null) return null;
+  if (!asType) {
+    ctx.refs.add(d.id);
+    ctx.cost += d.cost || 1;
+  }
+  return text;
+}
+
+function numLit(rng) { return String(rng.int(20)); }
+function strLit(rng) { return JSON.stringify(rng.pick(WORDS)); }
+
+// A condition whose value is known before the program runs.
+function constCond(ctx) {
+  const rng = ctx.g.rng;
+  const roll = rng.int(5);
+  if (roll === 0) return rng.pick(['true', 'false']);
+  if (roll === 1) return `${strLit(rng)}.length > ${rng.int(3)}`;
+  if (roll === 2) return `${strLit(rng)}.length < ${rng.int(4)} || ${rng.pick(['true', 'false'])}`;
+  const consts = callables(ctx, (x) => x.kind === 'const' && !x.mutable);
+  if (consts.length) {
+    const c = ctx.g.rng.pick(consts);
+    const t = use(ctx, c);
+    if (t !== null) return c.type === 'number' ? `${t} > ${rng.int(10)}` : `${t}.length < ${rng.int(4)}`;
+  }
+  return 'true';
+}
+
+function genNum(ctx, depth) {
+  const rng = ctx.g.rng;
+  for (let tries = 0; tries < 8; tries++) {
+    const roll = depth > 2 ? rng.int(4) : rng.int(12);
+    switch (roll) {
+      case 0: return numLit(rng);
+      case 1: if (ctx.param === 'n') return 'n'; break;
+      case 2: if (ctx.cls) return 'this.v'; break;
+      case 3: {
+        const cs = callables(ctx, (x) => x.kind === 'const' && x.type === 'number');
+        if (!cs.length) break;
+        const t = use(ctx, rng.pick(cs));
+        if (t !== null) return t;
+        break;
+      }
+      case 4: case 5: {
+        const fs = callables(ctx, (x) => (x.kind === 'func' && x.sig === 'num') || x.kind === 'counter');
+        if (!fs.length) break;
+        const f = rng.pick(fs);
+        const t = use(ctx, f);
+        if (t === null) break;
+        return f.kind === 'counter' ? `${t}()` : `${t}(${genNum(ctx, depth + 1)})`;
+      }
+      case 6: {
+        const cs = callables(ctx, (x) => x.kind === 'class' && x.methods.some((mm) => mm.ret === 'number'));
+        if (!cs.length) break;
+        const c = rng.pick(cs);
+        const t = use(ctx, c);
+        if (t === null) break;
+        const mm = rng.pick(c.methods.filter((x) => x.ret === 'number'));
+        return `new ${t}(${genNum(ctx, depth + 1)}).${mm.name}()`;
+      }
+      case 7: return `${genStrAtom(ctx, depth + 1)}.length`;
+      case 8: return `(${genNum(ctx, depth + 1)} + ${genNum(ctx, depth + 1)})`;
+      case 9: return `(${genNum(ctx, depth + 1)} - ${genNum(ctx, depth + 1)})`;
+      case 10: return `(${genNum(ctx, depth + 1)} * ${2 + rng.int(3)} % ${50 + rng.int(50)})`;
+      case 11: return `(${constCond(ctx)} ? ${genNum(ctx, depth + 1)} : ${genNum(ctx, depth + 1)})`;
+      default: break;
+    }
+  }
+  return numLit(rng);
+}
+
+// A string expression that can take `.length` without parentheses.
+function genStrAtom(ctx, depth) {
+  const e = genStr(ctx, depth);
+  return /^[\w."]+$|^[\w.]+\([^()]*\)$/.test(e) ? e : `(${e})`;
+}
+
+function genStr(ctx, depth) {
+  const rng = ctx.g.rng;
+  for (let tries = 0; tries < 8; tries++) {
+    const roll = depth > 2 ? rng.int(4) : rng.int(12);
+    switch (roll) {
+      case 0: return strLit(rng);
+      case 1: if (ctx.param === 's') return 's'; break;
+      case 2: {
+        const cs = callables(ctx, (x) => x.kind === 'const' && x.type === 'string');
+        if (!cs.length) break;
+        const t = use(ctx, rng.pick(cs));
+        if (t !== null) return t;
+        break;
+      }
+      case 3: case 4: {
+        const fs = callables(ctx, (x) => x.kind === 'func' && (x.sig === 'str' || x.sig === 'text'));
+        if (!fs.length) break;
+        const f = rng.pick(fs);
+        const t = use(ctx, f);
+        if (t === null) break;
+        return f.sig === 'str' ? `${t}(${genStr(ctx, depth + 1)})` : `${t}()`;
+      }
+      case 5: {
+        const cs = callables(ctx, (x) => x.kind === 'class' && x.methods.some((mm) => mm.ret === 'string'));
+        if (!cs.length) break;
+        const c = rng.pick(cs);
+        const t = use(ctx, c);
+        if (t === null) break;
+        const mm = rng.pick(c.methods.filter((x) => x.ret === 'string'));
+        return `new ${t}(${genNum(ctx, depth + 1)}).${mm.name}()`;
+      }
+      case 6: {
+        // A function that takes an interface, given a class that implements it.
+        const fs = callables(ctx, (x) => x.kind === 'func' && x.sig === 'iface');
+        if (!fs.length) break;
+        const f = rng.pick(fs);
+        const cs = callables(ctx, (x) => x.kind === 'class' && x.implements === f.iface);
+        if (!cs.length) break;
+        const t = use(ctx, f);
+        if (t === null) break;
+        const c = rng.pick(cs);
+        const ct = use(ctx, c);
+        if (ct === null) break;
+        return `${t}(new ${ct}(${genNum(ctx, depth + 1)}))`;
+      }
+      case 7: if (ctx.cls && ctx.sibling) return `this.${ctx.sibling.name}()`; break;
+      case 8: return `${genStr(ctx, depth + 1)} + ${strLit(rng)} + ${genStr(ctx, depth + 1)}`;
+      case 9: return `"" + ${genNum(ctx, depth + 1)}`;
+      case 10: return `\`${rng.pick(WORDS)}\${${genNum(ctx, depth + 1)}}${rng.pick(WORDS)}\``;
+      case 11: return `(${constCond(ctx)} ? ${genStr(ctx, depth + 1)} : ${genStr(ctx, depth + 1)})`;
+      default: break;
+    }
+  }
+  return strLit(rng);
+}
+
+function gen(ctx, type) { return type === 'number' ? genNum(ctx, 0) : genStr(ctx, 0); }
+
+// A function or method body returning `type`: a plain return, a local first,
+// a branch on a constant condition, or code that never runs.
+function genBody(ctx, type, indent) {
+  const rng = ctx.g.rng;
+  const i = indent;
+  const annot = type === 'number' ? 'number' : 'string';
+  switch (rng.int(6)) {
+    case 0: {
+      const loc = rng.pick(['t', 'r', 'acc']);
+      return `${i}const ${loc}: ${annot} = ${gen(ctx, type)};\n${i}return ${loc};\n`;
+    }
+    case 1:
+      return `${i}if (${constCond(ctx)}) {\n${i}  return ${gen(ctx, type)};\n${i}}\n${i}return ${gen(ctx, type)};\n`;
+    case 2: {
+      const loc = rng.pick(['r', 'out']);
+      const op = type === 'number' ? ` + ${genNum(ctx, 1)}` : ` + ${strLit(rng)}`;
+      return `${i}let ${loc}: ${annot} = ${gen(ctx, type)};\n${i}if (${constCond(ctx)}) {\n${i}  ${loc} = ${loc}${op};\n`
+        + `${i}} else {\n${i}  ${loc} = ${gen(ctx, type)};\n${i}}\n${i}return ${loc};\n`;
+    }
+    case 3:
+      return `${i}return ${gen(ctx, type)};\n${i}${rng.pick(['return', 'const dead: ' + annot + ' ='])} ${gen(ctx, type)};\n`;
+    default:
+      return `${i}return ${gen(ctx, type)};\n`;
+  }
+}
+
+function fillBody(g, d) {
+  const rng = g.rng;
+  const ctx = ctxFor(g, d);
+  const m = d.module;
+  if (d.kind === 'const') {
+    // Initializers stay small: a literal, another constant, a call.
+    d.initRefs = new Set();
+    const ic = { ...ctx, refs: d.initRefs };
+    d.init = rng.chance(0.5) ? (d.type === 'number' ? numLit(rng) : strLit(rng)) : gen(ic, d.type);
+    d.cost = 1;
+  } else if (d.kind === 'counter') {
+    d.body = `  ${d.state} = ${d.state} + ${1 + rng.int(3)};\n  return ${d.state};\n`;
+    d.refs.add(d.stateId);
+    d.cost = 1;
+  } else if (d.kind === 'iface') {
+    d.cost = 1;
+  } else if (d.kind === 'func') {
+    if (d.sig !== 'num' && d.sig !== 'str' && rng.chance(0.3)) {
+      // Takes an interface: declared here or imported.
+      const ifs = g.decls.filter((x) => x.kind === 'iface' && x.rank < d.rank
+        && (x.module === m || (g.ways.get(x.id) || []).some((w) => w.module !== m)));
+      if (ifs.length) {
+        const itf = rng.pick(ifs);
+        const t = access(g, m, itf, true);
+        if (t !== null) {
+          d.sig = 'iface'; d.iface = itf; d.ifaceText = t;
+          const mm = rng.pick(itf.methods);
+          d.body = `  return ${strLit(rng)} + x.${mm.name}() + ${genStr(ctx, 1)};\n`;
+          d.cost = ctx.cost + 4;
+          return;
+        }
+      }
+    }
+    ctx.param = d.sig === 'num' ? 'n' : d.sig === 'str' ? 's' : null;
+    let body = genBody(ctx, d.sig === 'num' ? 'number' : 'string', '  ');
+    if (d.sig === 'num' && rng.chance(0.5)) body = body.replace(/return (.*);\n$/, 'return ($1) % 1000;\n');
+    d.body = body;
+    d.cost = ctx.cost;
+  } else if (d.kind === 'class') {
+    // Implements an interface it can see, with the interface's methods.
+    const ifs = g.decls.filter((x) => x.kind === 'iface' && x.rank < d.rank
+      && (x.module === m || (g.ways.get(x.id) || []).some((w) => w.module !== m)));
+    d.methods = [];
+    if (ifs.length && rng.chance(0.6)) {
+      const itf = rng.pick(ifs);
+      const t = access(g, m, itf, true);
+      if (t !== null) {
+        d.implements = itf; d.implementsText = t;
+        for (const mm of itf.methods) d.methods.push({ name: mm.name, ret: 'string' });
+      }
+    }
+    for (const mn of pickMethods(rng, 1 + rng.int(2))) {
+      if (d.methods.some((x) => x.name === mn)) continue;
+      d.methods.push({ name: mn, ret: rng.pick(['number', 'string']) });
+    }
+    d.field = rng.int(10);
+    let prev = null;
+    for (const mm of d.methods) {
+      const mc = { ...ctx, cls: d, sibling: prev && prev.ret === 'string' ? prev : null };
+      mm.body = genBody(mc, mm.ret, '    ');
+      ctx.cost = mc.cost;
+      prev = mm;
+    }
+    d.cost = ctx.cost;
+  }
+}
+
+function fillMain(g, main) {
+  const rng = g.rng;
+  const ctx = ctxFor(g, main);
+  ctx.cost = -1000;
+  const parts = [];
+  // One call into every module that exports something, then a few more.
+  for (const m of g.modules) {
+    const here = g.decls.filter((x) => (x.module === m || (g.ways.get(x.id) || []).some((w) => w.module !== g.modules[0]))
+      && x.module === m && x.kind !== 'iface');
+    if (!here.length) continue;
+    parts.push(useWhole(ctx, rng.pick(here)));
+  }
+  for (let k = rng.int(3); k > 0; k--) parts.push(rng.chance(0.5) ? genStr(ctx, 1) : `"" + ${genNum(ctx, 1)}`);
+  // Division only here, on whole numbers: a quotient in quarters prints
+  // the same in every language. The dividend is a function's result, a
+  // `number` on both sides (a string's length is an Int in Kotlin).
+  const nums = callables(ctx, (x) => x.kind === 'func' && x.sig === 'num');
+  if (nums.length) {
+    const f = rng.pick(nums);
+    const t = use(ctx, f);
+    if (t !== null) parts.push(`"" + ${t}(${genNum(ctx, 1)}) / 4`);
+  }
+  main.parts = parts.filter((p) => p !== null);
+  main.deadBranch = rng.chance(0.3) ? { cond: 'false', text: genStr(ctx, 0) } : null;
+}
+
+// A read of the whole declaration: call it, build it, read it.
+function useWhole(ctx, d) {
+  const rng = ctx.g.rng;
+  const t = use(ctx, d);
+  if (t === null) return null;
+  switch (d.kind) {
+    case 'const': return d.type === 'string' ? t : `"" + ${t}`;
+    case 'counter': return `"" + ${t}()`;
+    case 'func':
+      if (d.sig === 'num') return `"" + ${t}(${genNum(ctx, 1)})`;
+      if (d.sig === 'str') return `${t}(${genStr(ctx, 1)})`;
+      if (d.sig === 'iface') {
+        const cs = callables(ctx, (x) => x.kind === 'class' && x.implements === d.iface);
+        if (!cs.length) { ctx.refs.delete(d.id); return null; }
+        const ct = use(ctx, rng.pick(cs));
+        return ct === null ? null : `${t}(new ${ct}(${genNum(ctx, 1)}))`;
+      }
+      return `${t}()`;
+    case 'class': {
+      const mm = rng.pick(d.methods);
+      const call = `new ${t}(${genNum(ctx, 1)}).${mm.name}()`;
+      return mm.ret === 'string' ? call : `"" + ${call}`;
+    }
+    default: return null;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Load order
+
+// What a declaration reads when it is called or built, through everything it
+// calls in turn.
+function closures(g) {
+  const byId = new Map();
+  for (const d of g.decls) byId.set(d.id, d);
+  const memo = new Map();
+  const reach = (id, seen) => {
+    if (memo.has(id)) return memo.get(id);
+    const d = byId.get(id);
+    const out = new Set();
+    if (d && (d.kind === 'func' || d.kind === 'class' || d.kind === 'counter')) {
+      for (const r of d.refs) {
+        out.add(r);
+        if (!seen.has(r)) { seen.add(r); for (const x of reach(r, seen)) out.add(x); }
+      }
+    }
+    memo.set(id, out);
+    return out;
+  };
+  return { byId, reach: (id) => reach(id, new Set([id])) };
+}
+
+// The order in which Node finishes evaluating the modules: depth first over
+// each module's requested modules in source order, a module already being
+// evaluated (a cycle) skipped. Imports that only bring types, and imports
+// whose bindings no code reads, are erased by the compiler and request
+// nothing.
+function evaluationOrder(g) {
+  const order = [];
+  const state = new Map();
+  const visit = (m) => {
+    state.set(m, 'busy');
+    for (const r of requested(g, m)) if (!state.has(r)) visit(r);
+    state.set(m, 'done');
+    order.push(m);
+  };
+  visit(g.modules[0]);
+  return order;
+}
+
+function requested(g, m) {
+  const out = [];
+  for (const st of statementsOf(g, m)) {
+    if (st.erased) continue;
+    if (!out.includes(st.from)) out.push(st.from);
+  }
+  return out;
+}
+
+// The import and re-export statements of a module in their printed order,
+// each with whether the compiler erases it. Fixed once per module.
+function statementsOf(g, m) {
+  if (!m.statements) {
+    const list = [];
+    for (const [from, imp] of m.imports) {
+      if (imp.ns) list.push({ kind: 'ns', from, imp });
+      if (imp.named.size || imp.types.size) list.push({ kind: 'named', from, imp });
+    }
+    for (const re of m.reexports) list.push({ kind: 're', from: re.from, re });
+    m.statements = g.rng.shuffle(list);
+  }
+  for (const st of m.statements) {
+    if (st.kind === 're') st.erased = st.re.kind === 'named' && st.re.typeOnly;
+    else if (st.kind === 'ns') st.erased = !new RegExp(`(^|[^\\w.$])${st.imp.ns}\\.`).test(m.usedText);
+    else st.erased = ![...st.imp.named.values()].some((v) => v.decl.kind !== 'iface' && usesName(m.usedText, v.local));
+  }
+  return m.statements;
+}
+
+function usesName(text, name) { return new RegExp(`(^|[^\\w.$])${name}\\b`).test(text); }
+
+// Replaces each module-level initializer that would read a binding before it
+// is set, until none does. Each replacement reads less, so this ends.
+function makeLoadSafe(g) {
+  for (;;) {
+    for (const m of g.modules) m.usedText = bodiesText(m);
+    const order = evaluationOrder(g);
+    const { byId, reach } = closures(g);
+    let changed = false;
+    for (const m of g.modules) {
+      const before = new Set();
+      for (const o of order) { if (o === m) break; for (const d of o.decls) before.add(d.id); for (const d of o.decls) if (d.stateId) before.add(d.stateId); }
+      // A counter's state is printed above everything else in its module.
+      const own = new Set(m.decls.filter((d) => d.stateId).map((d) => d.stateId));
+      for (const d of m.decls) {
+        if (d.kind === 'const' && d.initRefs.size) {
+          const needs = new Set();
+          for (const r of d.initRefs) { needs.add(r); for (const x of reach(r)) needs.add(x); }
+          const ok = [...needs].every((r) => {
+            const t = byId.get(r);
+            if (t && (t.kind === 'func' || t.kind === 'counter' || t.kind === 'iface')) return true;
+            return before.has(r) || own.has(r);
+          });
+          if (!ok) {
+            d.init = d.type === 'number' ? numLit(g.rng) : strLit(g.rng);
+            d.initRefs = new Set();
+            changed = true;
+          }
+        }
+        own.add(d.id);
+        if (d.stateId) own.add(d.stateId);
+      }
+    }
+    if (!changed) break;
+  }
+  for (const m of g.modules) m.usedText = bodiesText(m);
+}
+
+// Every text of a module that reads names (not its import lines).
+function bodiesText(m) {
+  const out = [];
+  for (const d of m.decls) {
+    if (d.init) out.push(d.init);
+    if (d.body) out.push(d.body);
+    if (d.methods && d.kind === 'class') for (const mm of d.methods) out.push(mm.body);
+  }
+  if (m.main) { out.push(...m.main.parts); if (m.main.deadBranch) out.push(m.main.deadBranch.text); }
+  return out.join('\n');
+}
+
+// ---------------------------------------------------------------------------
+// Printing
+
+function print(g, seed) {
+  const rng = g.rng;
+  const modules = [];
+  for (const m of g.modules) {
+    const items = [];
+    // Counters' states come first: a function may run at load before the
+    // line of its state has been reached otherwise.
+    for (const d of m.decls) {
+      if (d.kind === 'counter') items.push({ head: `let ${d.state}: number = ${d.start};\n` });
+    }
+    for (const st of statementsOf(g, m)) {
+      const spec = st.kind === 're' ? st.re.spec : m.specs.get(st.from);
+      if (st.kind === 'ns') {
+        items.push({ head: `import * as ${st.imp.ns} from '${spec}';\n` });
+      } else if (st.kind === 'named') {
+        const parts = [];
+        let def = null;
+        const names = new Set([...st.imp.named.keys(), ...st.imp.types]);
+        for (const name of names) {
+          const v = st.imp.named.get(name);
+          if (!v) continue;
+          if (name === 'default') { def = v.local; continue; }
+          const isType = v.decl.kind === 'iface';
+          parts.push({ text: (v.local === name ? name : `${name} as ${v.local}`), isType });
+        }
+        const allTypes = parts.length > 0 && !def && parts.every((p) => p.isType);
+        const style = allTypes ? rng.int(3) : 0;
+        const texts = parts.map((p) => (p.isType && style === 1 ? `type ${p.text}` : p.text));
+        const kw = allTypes && style === 0 ? 'import type' : 'import';
+        if (def && texts.length === 0) items.push({ head: `import ${def} from '${spec}';\n` });
+        else {
+          items.push({ head: `${kw} ${def ? def + ', ' : ''}{ `, parts: texts, sep: ', ', tail: ` } from '${spec}';\n`, min: def ? 0 : 1 });
+        }
+      } else if (st.re.kind === 'star') {
+        items.push({ head: `export * from '${spec}';\n` });
+      } else {
+        // A type passed on beside values is marked as one: each module is
+        // transpiled alone, without knowing what the name is.
+        const texts = st.re.specs.map((s) => (!st.re.typeOnly && s.type ? 'type ' : '')
+          + (s.name === s.as ? s.name : `${s.name} as ${s.as}`));
+        items.push({ head: `export ${st.re.typeOnly ? 'type ' : ''}{ `, parts: texts, sep: ', ', tail: ` } from '${spec}';\n`, min: 1 });
+      }
+    }
+    const listed = [];
+    for (const d of m.decls) {
+      const ex = d.exportAs && !d.exportList ? (d.exportAs === 'default' ? 'export default ' : 'export ') : '';
+      if (d.exportList) {
+        listed.push((d.kind === 'iface' ? 'type ' : '') + (d.exportAs === d.name ? d.name : `${d.name} as ${d.exportAs}`));
+      }
+      switch (d.kind) {
+        case 'const':
+          items.push({ head: `${ex}${d.mutable ? 'let' : 'const'} ${d.name}: ${d.type} = ${d.init};\n` });
+          break;
+        case 'counter':
+          items.push({ head: `${ex}function ${d.name}(): number {\n${d.body}}\n` });
+          break;
+        case 'iface':
+          items.push({ head: `${ex}interface ${d.name} {\n`, parts: d.methods.map((mm) => `  ${mm.name}(): string;\n`), sep: '', tail: '}\n', min: 1 });
+          break;
+        case 'func': {
+          const params = d.sig === 'num' ? 'n: number' : d.sig === 'str' ? 's: string' : d.sig === 'iface' ? `x: ${d.ifaceText}` : '';
+          const ret = d.sig === 'num' ? 'number' : 'string';
+          const nm = d.anonymous ? '' : ` ${d.name}`;
+          items.push({ head: `${ex}function${nm}(${params}): ${ret} {\n${d.body}}\n` });
+          break;
+        }
+        case 'class': {
+          const members = [
+            `  v: number = ${d.field};\n`,
+            '  constructor(v: number) {\n    this.v = v;\n  }\n',
+            ...d.methods.map((mm) => `  ${mm.name}(): ${mm.ret} {\n${mm.body}  }\n`),
+          ];
+          const impl = d.implements ? ` implements ${d.implementsText}` : '';
+          items.push({ head: `${ex}class ${d.name}${impl} {\n`, parts: members, sep: '', tail: '}\n', min: 0 });
+          break;
+        }
+        default: break;
+      }
+    }
+    if (m.main) {
+      const dead = m.main.deadBranch ? `  if (${m.main.deadBranch.cond}) {\n    return ${m.main.deadBranch.text};\n  }\n` : '';
+      items.push({ head: `export function main(): string {\n${dead}  return ""`, parts: m.main.parts.map((p) => ` + "|" + ${p}`), sep: '', tail: ';\n}\n', min: 0 });
+    }
+    if (listed.length) items.push({ head: 'export { ', parts: listed, sep: ', ', tail: ' };\n', min: 1 });
+    modules.push({ path: m.path, items });
+  }
+  return { seed, entry: 'main.kuv', modules };
+}
+
+// The files of a program: path to text.
+function files(program) {
+  const out = {};
+  for (const m of program.modules) out[m.path] = m.items.map(itemText).join('');
+  return out;
+}
+
+function itemText(item) {
+  if (!item.parts) return item.head;
+  return item.head + item.parts.join(item.sep) + item.tail;
+}
+
+module.exports = { generate, files, itemText, Rng };

@@ -1,0 +1,532 @@
+#!/usr/bin/env node
+'use strict';
+// The differential check: generated programs run under Node (each module
+// transpiled alone and imported as a native ES module) against the same
+// programs bundled by `bundleKotlin`, compiled by kotlinc and run on the JVM.
+// See README.md beside this file.
+//
+//   node tests/differential/run.js --seeds 0..499 [--jobs N] [--shrink N] [--keep]
+const { execFileSync, spawn } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+const { pathToFileURL } = require('node:url');
+const { generate, files } = require('./generate');
+
+const here = __dirname;
+const root = path.resolve(here, '../..');
+
+// ---------------------------------------------------------------------------
+// Options
+
+function parseArgs(argv) {
+  const opts = { seeds: [], jobs: 2, shrink: 6, keep: false, batch: 100, addon: null };
+  for (let i = 0; i < argv.length; i++) {
+    const a = argv[i];
+    const val = () => { if (i + 1 >= argv.length) throw new Error(`${a} needs a value`); return argv[++i]; };
+    if (a === '--seeds') {
+      for (const piece of val().split(',')) {
+        const m = /^(\d+)(?:\.\.(\d+))?$/.exec(piece);
+        if (!m) throw new Error(`bad seed range: ${piece}`);
+        const lo = Number(m[1]);
+        const hi = m[2] === undefined ? lo : Number(m[2]);
+        for (let s = lo; s <= hi; s++) opts.seeds.push(s);
+      }
+    } else if (a === '--jobs') opts.jobs = Math.max(1, Number(val()));
+    else if (a === '--shrink') opts.shrink = Math.max(0, Number(val()));
+    else if (a === '--batch') opts.batch = Math.max(1, Number(val()));
+    else if (a === '--addon') opts.addon = path.resolve(val());
+    else if (a === '--keep') opts.keep = true;
+    else if (a === '--print') opts.print = Number(val());
+    else throw new Error(`unknown argument: ${a}`);
+  }
+  if (opts.seeds.length === 0 && opts.print === undefined) opts.seeds = range(0, 29);
+  return opts;
+}
+
+function range(lo, hi) { const out = []; for (let s = lo; s <= hi; s++) out.push(s); return out; }
+
+// ---------------------------------------------------------------------------
+// Tools: the npm packages in a folder of their own, and a JDK
+
+function ensureTools() {
+  const modules = path.join(here, 'node_modules');
+  if (!fs.existsSync(path.join(modules, 'typescript', 'package.json'))
+    || !fs.existsSync(path.join(modules, 'kotlin-compiler', 'bin', 'kotlinc'))) {
+    process.stderr.write('differential: installing typescript and kotlin-compiler (npm ci)\n');
+    execFileSync('npm', ['ci', '--no-audit', '--no-fund', '--prefix', here], { stdio: ['ignore', 2, 2] });
+  }
+  if (!hasJava()) {
+    if (process.getuid && process.getuid() === 0) {
+      process.stderr.write('differential: installing default-jdk-headless\n');
+      execFileSync('apt-get', ['update', '-qq'], { stdio: ['ignore', 2, 2] });
+      execFileSync('apt-get', ['install', '-y', '-qq', '--no-install-recommends', 'default-jdk-headless'],
+        { stdio: ['ignore', 2, 2], env: { ...process.env, DEBIAN_FRONTEND: 'noninteractive' } });
+    } else {
+      throw new Error('java is missing: install it as root (apt-get install default-jdk-headless)');
+    }
+  }
+  const kotlin = path.join(modules, 'kotlin-compiler');
+  return {
+    ts: require(path.join(modules, 'typescript')),
+    kotlinc: path.join(kotlin, 'bin', 'kotlinc'),
+    stdlib: path.join(kotlin, 'lib', 'kotlin-stdlib.jar'),
+  };
+}
+
+function hasJava() {
+  try { execFileSync('java', ['-version'], { stdio: 'ignore' }); return true; } catch { return false; }
+}
+
+// ---------------------------------------------------------------------------
+// Module paths
+
+// The module file that `spec` in `from` names, among the program's paths, as
+// node would resolve it (extension optional, `.` and `..` are folders).
+function resolveSpec(from, spec, paths) {
+  const parts = path.posix.dirname(from).split('/').filter((p) => p && p !== '.');
+  for (const piece of spec.split('/')) {
+    if (piece === '.' || piece === '') continue;
+    if (piece === '..') parts.pop();
+    else parts.push(piece);
+  }
+  const base = parts.join('/');
+  for (const c of [base, `${base}.kuv`, base ? `${base}/index.kuv` : 'index.kuv']) {
+    if (paths.has(c)) return c;
+  }
+  return null;
+}
+
+const SPEC_RE = /(\bfrom\s*|\bimport\s*)(['"])([^'"]+)\2/g;
+
+function rewriteSpecs(text, from, paths, to) {
+  return text.replace(SPEC_RE, (all, kw, q, spec) => {
+    const target = resolveSpec(from, spec, paths);
+    if (target === null) return all;
+    let rel = path.posix.relative(path.posix.dirname(from), target.replace(/\.kuv$/, to));
+    if (!rel.startsWith('.')) rel = `./${rel}`;
+    return `${kw}${q}${rel}${q}`;
+  });
+}
+
+// ---------------------------------------------------------------------------
+// The Node side: expected text
+
+let libCache = new Map();
+
+// Type errors in a program: what the generator (and the shrinker) must never
+// produce. Each module is checked as TypeScript under isolated-module rules,
+// which is how it is transpiled below.
+function typeErrors(tools, srcs) {
+  const ts = tools.ts;
+  const paths = new Set(Object.keys(srcs));
+  const mem = new Map();
+  for (const [p, text] of Object.entries(srcs)) {
+    mem.set(`/p/${p.replace(/\.kuv$/, '.ts')}`, rewriteSpecs(text, p, paths, ''));
+  }
+  const options = {
+    strict: true, noEmit: true, target: ts.ScriptTarget.ES2022, module: ts.ModuleKind.ESNext,
+    moduleResolution: ts.ModuleResolutionKind.Bundler, isolatedModules: true, lib: ['lib.es2022.d.ts'],
+    types: [],
+  };
+  const host = ts.createCompilerHost(options);
+  const getSourceFile = host.getSourceFile.bind(host);
+  host.getSourceFile = (name, lang) => {
+    if (mem.has(name)) return ts.createSourceFile(name, mem.get(name), lang);
+    if (!libCache.has(name)) libCache.set(name, getSourceFile(name, lang));
+    return libCache.get(name);
+  };
+  host.fileExists = (name) => mem.has(name) || (!name.startsWith('/p/') && ts.sys.fileExists(name));
+  host.directoryExists = (d) => d === '/p' || d.startsWith('/p/') || ts.sys.directoryExists(d);
+  host.realpath = (name) => name;
+  host.readFile = (name) => (mem.has(name) ? mem.get(name) : ts.sys.readFile(name));
+  host.writeFile = () => {};
+  const program = ts.createProgram([...mem.keys()], options, host);
+  const diags = [...program.getSyntacticDiagnostics(), ...program.getSemanticDiagnostics()];
+  return diags.map((d) => {
+    const msg = ts.flattenDiagnosticMessageText(d.messageText, ' ');
+    if (!d.file) return msg;
+    const { line, character } = d.file.getLineAndCharacterOfPosition(d.start);
+    return `${d.file.fileName.slice(3)}:${line + 1}:${character + 1}: ${msg}`;
+  });
+}
+
+// Runs the program under Node: every module transpiled alone to an ES module
+// and imported natively, so cycles, live bindings and the temporal dead zone
+// are the language's own.
+async function runNode(tools, srcs, dir) {
+  const ts = tools.ts;
+  const paths = new Set(Object.keys(srcs));
+  for (const [p, text] of Object.entries(srcs)) {
+    const out = ts.transpileModule(text, {
+      fileName: p.replace(/\.kuv$/, '.ts'),
+      compilerOptions: { module: ts.ModuleKind.ESNext, target: ts.ScriptTarget.ES2022, isolatedModules: true },
+      reportDiagnostics: true,
+    });
+    if (out.diagnostics && out.diagnostics.length) {
+      throw new Error(`transpile ${p}: ${ts.flattenDiagnosticMessageText(out.diagnostics[0].messageText, ' ')}`);
+    }
+    const file = path.join(dir, p.replace(/\.kuv$/, '.mjs'));
+    fs.mkdirSync(path.dirname(file), { recursive: true });
+    fs.writeFileSync(file, rewriteSpecs(out.outputText, p, paths, '.mjs'));
+  }
+  const mod = await import(pathToFileURL(path.join(dir, 'main.mjs')).href);
+  return String(mod.main());
+}
+
+// ---------------------------------------------------------------------------
+// The Kotlin side: actual text
+
+const KOTLIN_ERROR = /^(.*?\.kt):(\d+):(\d+): error: (.*)$/;
+
+async function bundle(kuv, fn, srcDir, outDir, extname, pkg) {
+  const options = {
+    input: { root: srcDir, filename: path.join(srcDir, 'main.kuv') },
+    output: { outDir, extname, package: pkg, imports: extname === 'kt' ? ['kuvdiff.rt.*'] : [] },
+  };
+  await kuv[fn](Buffer.from(JSON.stringify(options)));
+  return fs.readFileSync(path.join(outDir, `main.${extname}`), 'utf8');
+}
+
+function run(cmd, args, opts = {}) {
+  return new Promise((resolve) => {
+    const child = spawn(cmd, args, { stdio: ['ignore', 'pipe', 'pipe'], ...opts });
+    let out = '';
+    let err = '';
+    child.stdout.on('data', (d) => { out += d; });
+    child.stderr.on('data', (d) => { err += d; });
+    const timer = opts.timeout ? setTimeout(() => child.kill('SIGKILL'), opts.timeout) : null;
+    child.on('close', (code, signal) => { if (timer) clearTimeout(timer); resolve({ code, signal, out, err }); });
+  });
+}
+
+// Compiles the bundles given (pkg -> file) with the runtime's stand-ins and
+// runs every program's main() in one JVM. Returns pkg -> { verdict, text }.
+async function compileAndRun(tools, work, ktFiles) {
+  const results = new Map();
+  let live = [...ktFiles.keys()];
+  fs.mkdirSync(work, { recursive: true });
+  for (let attempt = 0; attempt < 3 && live.length; attempt++) {
+    const stubs = [];
+    for (const pkg of live) {
+      // The host calls the bundle's `main` by its name, as the application does.
+      const stub = path.join(work, `${pkg}_host.kt`);
+      fs.writeFileSync(stub, `package ${pkg}\n\nfun kuvdiffHost(): Any? = main()\n`);
+      stubs.push(stub);
+    }
+    const runner = path.join(work, 'Runner.kt');
+    fs.writeFileSync(runner, runnerText(live));
+    const jar = path.join(work, `programs${attempt}.jar`);
+    const args = ['-nowarn', '-d', jar, path.join(here, 'Runtime.kt'), runner,
+      ...live.map((p) => ktFiles.get(p)), ...stubs];
+    const r = await run(tools.kotlinc, args, { env: { ...process.env, JAVA_OPTS: '-Xss8m' } });
+    if (r.code === 0) {
+      const j = await run('java', ['-Xss8m', '-cp', `${jar}:${tools.stdlib}`, 'RunnerKt'], { timeout: 300000 });
+      const seen = new Set();
+      for (const line of j.out.split('\n')) {
+        const [pkg, kind, text] = line.split('\t');
+        if (!pkg || !live.includes(pkg)) continue;
+        seen.add(pkg);
+        results.set(pkg, kind === 'ok' ? { verdict: 'ran', text: unescape(text) }
+          : { verdict: 'throws', text: unescape(text) });
+      }
+      for (const pkg of live) {
+        if (!seen.has(pkg)) results.set(pkg, { verdict: 'throws', text: `the JVM stopped: ${j.signal || j.code} ${j.err.slice(0, 2000)}` });
+      }
+      return results;
+    }
+    // Whose file holds each error: those programs do not compile; the rest
+    // are compiled again without them.
+    const failed = new Map();
+    for (const line of (r.err + r.out).split('\n')) {
+      const m = KOTLIN_ERROR.exec(line.trim());
+      if (!m) continue;
+      const file = path.resolve(m[1]);
+      let pkg = null;
+      for (const p of live) if (file === path.resolve(ktFiles.get(p)) || file === path.join(work, `${p}_host.kt`)) pkg = p;
+      if (pkg === null) throw new Error(`kotlinc failed outside the programs:\n${r.err.slice(0, 4000)}`);
+      const where = file.endsWith('_host.kt') ? 'host call' : `main.kt:${m[2]}:${m[3]}`;
+      if (!failed.has(pkg)) failed.set(pkg, []);
+      failed.get(pkg).push(`${where}: ${m[4]}`);
+    }
+    if (failed.size === 0) throw new Error(`kotlinc failed without a located error:\n${(r.err + r.out).slice(0, 4000)}`);
+    for (const [pkg, errs] of failed) results.set(pkg, { verdict: 'does not compile', text: errs.join('\n') });
+    live = live.filter((p) => !failed.has(p));
+  }
+  for (const pkg of live) results.set(pkg, { verdict: 'does not compile', text: 'not compiled: other programs kept failing' });
+  return results;
+}
+
+function runnerText(pkgs) {
+  const calls = pkgs.map((p) => `    host("${p}") { ${p}.kuvdiffHost() }`).join('\n');
+  return `fun esc(s: String): String = s.replace("\\\\", "\\\\\\\\").replace("\\n", "\\\\n").replace("\\t", "\\\\t")
+
+fun host(pkg: String, call: () -> Any?) {
+    try {
+        println(pkg + "\\tok\\t" + esc(call().toString()))
+    } catch (e: Throwable) {
+        println(pkg + "\\tthrows\\t" + esc(e.toString() + (e.cause?.let { " caused by " + it } ?: "")))
+    }
+}
+
+fun main() {
+${calls}
+}
+`;
+}
+
+function unescape(s) {
+  return (s || '').replace(/\\(.)/g, (all, c) => (c === 'n' ? '\n' : c === 't' ? '\t' : c));
+}
+
+// ---------------------------------------------------------------------------
+// One batch of programs through both sides
+
+// Each case: { key, srcs }. Returns key -> outcome:
+//   { verdict, expected, actual, detail, swift }
+async function evaluate(tools, kuv, work, cases, { kotlin = true } = {}) {
+  const out = new Map();
+  const ktFiles = new Map();
+  await Promise.all(cases.map(async (c) => {
+    // A folder never used before: Node keeps every module it imported by
+    // its URL, so a folder used again would run the old program.
+    const dir = path.join(work, `${c.key}-${folderCount++}`);
+    fs.rmSync(dir, { recursive: true, force: true });
+    const srcDir = path.join(dir, 'src');
+    for (const [p, text] of Object.entries(c.srcs)) {
+      fs.mkdirSync(path.dirname(path.join(srcDir, p)), { recursive: true });
+      fs.writeFileSync(path.join(srcDir, p), text);
+    }
+    const o = { verdict: null, expected: null, actual: null, detail: '', swift: 'ok' };
+    out.set(c.key, o);
+    const errs = typeErrors(tools, c.srcs);
+    if (errs.length) { o.verdict = 'invalid'; o.detail = errs.slice(0, 5).join('\n'); return; }
+    try {
+      o.expected = await runNode(tools, c.srcs, path.join(dir, 'node'));
+    } catch (e) {
+      o.verdict = 'throws (node)'; o.detail = String(e && e.stack || e); return;
+    }
+    // Swift: bundles without refusal, and the same text twice.
+    try {
+      const a = await bundle(kuv, 'bundleSwift', srcDir, path.join(dir, 'swift1'), 'swift', c.key);
+      const b = await bundle(kuv, 'bundleSwift', srcDir, path.join(dir, 'swift2'), 'swift', c.key);
+      if (a !== b) o.swift = 'swift output differs between runs';
+    } catch (e) {
+      o.swift = `swift refused: ${firstLine(e.message)}`;
+    }
+    try {
+      await bundle(kuv, 'bundleKotlin', srcDir, path.join(dir, 'kt'), 'kt', c.key);
+      ktFiles.set(c.key, path.join(dir, 'kt', 'main.kt'));
+    } catch (e) {
+      o.verdict = 'refused'; o.detail = e.message;
+    }
+  }));
+  if (kotlin && ktFiles.size) {
+    const results = await compileAndRun(tools, path.join(work, `kotlinc-${process.pid}-${batchCount++}`), ktFiles);
+    for (const [key, r] of results) {
+      const o = out.get(key);
+      if (r.verdict === 'ran') {
+        o.actual = r.text;
+        o.verdict = r.text === o.expected ? 'same' : 'different';
+      } else {
+        o.verdict = r.verdict; o.detail = r.text;
+      }
+    }
+  }
+  return out;
+}
+let batchCount = 0;
+let folderCount = 0;
+
+function firstLine(s) { return String(s).split('\n').find((l) => l.trim()) || ''; }
+
+// What must stay the same while a program shrinks: the verdict, and for a
+// failure with a message, the message without its numbers.
+function signature(o) {
+  if (o.verdict === 'same') return o.swift === 'ok' ? 'same' : `swift: ${o.swift.replace(/\d+/g, '#')}`;
+  if (o.verdict === 'different') return 'different';
+  const detail = o.verdict === 'refused' ? lastLine(o.detail) : firstLine(o.detail).replace(/^[^ ]*: /, '');
+  return `${o.verdict}: ${detail.replace(/\d+/g, '#').replace(/'[^']*'/g, "'_'")}`;
+}
+
+function lastLine(s) { const ls = String(s).split('\n').filter((l) => l.trim()); return ls[ls.length - 1] || ''; }
+
+// ---------------------------------------------------------------------------
+// Shrinking
+
+function size(program) {
+  return program.modules.reduce((n, m) => n + m.items.reduce((k, it) => k + 1 + (it.parts ? it.parts.length : 0), 0), 0);
+}
+
+function clone(x) { return JSON.parse(JSON.stringify(x)); }
+
+function* candidates(program) {
+  for (let i = 1; i < program.modules.length; i++) {
+    const p = clone(program);
+    const gone = p.modules.splice(i, 1)[0];
+    // Its import lines go with it, so that what is left may still hold.
+    const paths = new Set(p.modules.map((m) => m.path).concat(gone.path));
+    for (const m of p.modules) {
+      m.items = m.items.filter((it) => {
+        const spec = /from '([^']+)'/.exec(it.head + (it.tail || ''));
+        return !spec || resolveSpec(m.path, spec[1], paths) !== gone.path;
+      });
+    }
+    yield p;
+  }
+  for (let i = 0; i < program.modules.length; i++) {
+    for (let j = 0; j < program.modules[i].items.length; j++) {
+      const p = clone(program);
+      p.modules[i].items.splice(j, 1);
+      yield p;
+    }
+  }
+  for (let i = 0; i < program.modules.length; i++) {
+    for (let j = 0; j < program.modules[i].items.length; j++) {
+      const it = program.modules[i].items[j];
+      if (!it.parts) continue;
+      for (let k = 0; k < it.parts.length; k++) {
+        if (it.parts.length - 1 < (it.min || 0)) continue;
+        const p = clone(program);
+        p.modules[i].items[j].parts.splice(k, 1);
+        yield p;
+      }
+    }
+  }
+}
+
+async function shrink(tools, kuv, work, program, sig, log) {
+  let cur = program;
+  let round = 0;
+  for (;;) {
+    round++;
+    const cands = [...candidates(cur)];
+    let found = null;
+    const needKotlin = !sig.startsWith('refused') && !sig.startsWith('swift');
+    // A first cheap pass drops the candidates that are no longer valid
+    // programs, then the rest go through the bundler and kotlinc in batches.
+    const valid = [];
+    for (const c of cands) {
+      if (typeErrors(tools, files(c)).length === 0) valid.push(c);
+    }
+    for (let start = 0; start < valid.length && !found; start += 60) {
+      const slice = valid.slice(start, start + 60);
+      const cases = slice.map((c, k) => ({ key: `shrink${round}_${start + k}`, srcs: files(c) }));
+      const res = await evaluate(tools, kuv, work, cases, { kotlin: needKotlin });
+      for (let k = 0; k < slice.length; k++) {
+        const o = res.get(cases[k].key);
+        if (o.verdict === null && !needKotlin) o.verdict = 'bundled';
+        if (signature(o) === sig && size(slice[k]) < size(found || cur)) found = slice[k];
+      }
+    }
+    if (!found) return cur;
+    cur = found;
+    log(`  shrink round ${round}: ${size(cur)} pieces`);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Main
+
+async function main() {
+  const opts = parseArgs(process.argv.slice(2));
+  if (opts.print !== undefined) {
+    for (const [p, text] of Object.entries(files(generate(opts.print)))) process.stdout.write(`// ${p}\n${text}\n`);
+    return 0;
+  }
+  const started = Date.now();
+  const tools = ensureTools();
+  const kuv = require(opts.addon || root);
+  const work = path.join(root, 'build', 'differential', 'work');
+  const failDir = path.join(root, 'build', 'differential', 'failures');
+  fs.rmSync(work, { recursive: true, force: true });
+  fs.mkdirSync(work, { recursive: true });
+
+  const programs = new Map();
+  const batches = [];
+  for (let i = 0; i < opts.seeds.length; i += opts.batch) batches.push(opts.seeds.slice(i, i + opts.batch));
+  const outcomes = new Map();
+  let next = 0;
+  const worker = async () => {
+    while (next < batches.length) {
+      const seeds = batches[next++];
+      const cases = seeds.map((s) => {
+        const program = generate(s);
+        programs.set(s, program);
+        return { key: `s${s}`, srcs: files(program) };
+      });
+      const res = await evaluate(tools, kuv, work, cases);
+      for (const s of seeds) outcomes.set(s, res.get(`s${s}`));
+      process.stderr.write(`differential: ${outcomes.size}/${opts.seeds.length} programs\n`);
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(opts.jobs, batches.length) }, worker));
+
+  const counts = new Map();
+  const swiftCounts = new Map();
+  const failures = [];
+  for (const s of opts.seeds) {
+    const o = outcomes.get(s);
+    counts.set(o.verdict, (counts.get(o.verdict) || 0) + 1);
+    const sw = o.swift.replace(/: .*/, '');
+    swiftCounts.set(sw, (swiftCounts.get(sw) || 0) + 1);
+    if (o.verdict !== 'same' || o.swift !== 'ok') failures.push(s);
+  }
+
+  fs.rmSync(failDir, { recursive: true, force: true });
+  const bySig = new Map();
+  for (const s of failures) {
+    const sig = signature(outcomes.get(s));
+    if (!bySig.has(sig)) bySig.set(sig, []);
+    bySig.get(sig).push(s);
+  }
+  console.log('\nfailures by kind:');
+  for (const [sig, seeds] of bySig) console.log(`  ${seeds.length} x ${sig}  (seeds ${seeds.slice(0, 12).join(', ')}${seeds.length > 12 ? ', ...' : ''})`);
+
+  // Shrink the smallest program of each kind of failure, up to --shrink:
+  // meaning changes first, then what throws, then the rest.
+  const rank = (sig) => (sig === 'different' ? 0 : sig.startsWith('throws') ? 1 : 2);
+  const kinds = [...bySig].sort((a, b) => rank(a[0]) - rank(b[0]));
+  let shrunk = 0;
+  for (const [sig, seeds] of kinds) {
+    if (shrunk >= opts.shrink) break;
+    const s = seeds.slice().sort((a, b) => size(programs.get(a)) - size(programs.get(b)))[0];
+    console.log(`shrinking seed ${s} (${sig})`);
+    const small = await shrink(tools, kuv, path.join(work, 'shrink'), programs.get(s), sig, (l) => console.log(l));
+    const [o] = [...(await evaluate(tools, kuv, path.join(work, 'final'), [{ key: `f${s}`, srcs: files(small) }])).values()];
+    writeFailure(path.join(failDir, `seed-${s}`), small, o);
+    shrunk++;
+  }
+  // The others are written whole, for reading.
+  for (const s of failures) {
+    const dir = path.join(failDir, `seed-${s}`);
+    if (!fs.existsSync(dir)) writeFailure(dir, programs.get(s), outcomes.get(s));
+  }
+
+  console.log('\nverdicts (Kotlin):');
+  for (const v of ['same', 'different', 'refused', 'does not compile', 'throws', 'throws (node)', 'invalid']) {
+    if (counts.get(v)) console.log(`  ${v}: ${counts.get(v)}`);
+  }
+  console.log('verdicts (Swift, bundled twice):');
+  for (const [v, n] of swiftCounts) console.log(`  ${v === 'ok' ? 'bundled, same text twice' : v}: ${n}`);
+  if (failures.length) console.log(`failing programs: ${failDir}`);
+  console.log(`${opts.seeds.length} programs in ${((Date.now() - started) / 1000).toFixed(1)} s`);
+  const same = opts.seeds.length - failures.length;
+  console.log(`differential: ${same} passed, ${failures.length} failed`);
+  if (!opts.keep) fs.rmSync(work, { recursive: true, force: true });
+  return failures.length ? 1 : 0;
+}
+
+function writeFailure(dir, program, o) {
+  fs.mkdirSync(dir, { recursive: true });
+  for (const [p, text] of Object.entries(files(program))) {
+    fs.mkdirSync(path.dirname(path.join(dir, p)), { recursive: true });
+    fs.writeFileSync(path.join(dir, p), text);
+  }
+  const lines = [`verdict: ${o.verdict}`, `swift: ${o.swift}`];
+  if (o.expected !== null) lines.push(`node prints:   ${JSON.stringify(o.expected)}`);
+  if (o.actual !== null) lines.push(`kotlin prints: ${JSON.stringify(o.actual)}`);
+  if (o.detail) lines.push('', o.detail);
+  fs.writeFileSync(path.join(dir, 'VERDICT.txt'), lines.join('\n') + '\n');
+}
+
+main().then((code) => { process.exitCode = code; }, (e) => { console.error(e); process.exitCode = 2; });
