@@ -14,6 +14,7 @@ namespace kuv_common {
 namespace {
 
 std::atomic<bool> debug_hook{false};
+std::atomic<unsigned long long> failures_reported{0};
 
 std::string format_location(const std::source_location& where) {
   return std::string(where.file_name()) + ":" + std::to_string(where.line()) + ":" +
@@ -65,6 +66,10 @@ std::string capture_backtrace() {
 void install_debug_failure_hook() { debug_hook.store(true); }
 bool debug_failure_hook_installed() { return debug_hook.load(); }
 
+unsigned long long internal_failures_reported() {
+  return failures_reported.load(std::memory_order_relaxed);
+}
+
 std::string report_internal_failure(std::exception_ptr failure) {
   std::string message, location, backtrace;
   bool has_text = true;
@@ -86,14 +91,12 @@ std::string report_internal_failure(std::exception_ptr failure) {
   if (backtrace.empty()) backtrace = capture_backtrace();
   static std::mutex report_lock;
   std::lock_guard guard(report_lock);
+  failures_reported.fetch_add(1, std::memory_order_relaxed);
   if (debug_hook.load()) {
     std::string info =
         "FailureInfo { message: " + (has_text ? debug_string(message) : std::string("None")) +
         ", location: " + (location.empty() ? std::string("None") : debug_string(location)) + " }";
     write_all(1, "Panic: " + info + "\nBacktrace: \n" + backtrace + "\n");
-  } else {
-    write_all(2, "kuv: internal failure: " + (has_text ? message : std::string("(no message)")) +
-                     (location.empty() ? "" : " at " + location) + "\n");
   }
   return has_text ? "failed to handle: " + message : "failed to handle with unknown panic message";
 }

@@ -1,9 +1,10 @@
 // Internal failures: broken invariants of our own code. They are thrown as
 // InternalFailure (which records where it happened and the backtrace of the
 // failing thread), caught at the request boundary and turned into a rejected
-// request; they never end the host process. Each one is also reported once,
-// by default as a line on standard error, or, with the debug hook installed,
-// as "Panic: ..." and "Backtrace: ..." on standard output.
+// request; they never end the host process, nor write to its standard
+// streams: a library's output there is the host's to decide. Each one is
+// counted, and with the debug hook installed (KUV_DEBUG=1) also reported as
+// "Panic: ..." and "Backtrace: ..." on standard output.
 #pragma once
 
 #include <exception>
@@ -36,6 +37,10 @@ bool debug_failure_hook_installed();
 
 // Reports a caught internal failure (see above) and returns its message.
 std::string report_internal_failure(std::exception_ptr failure);
+
+// How many internal failures this process has reported: what a test or a
+// fuzzing run watches to tell one from a refusal with the same text.
+unsigned long long internal_failures_reported();
 
 }  // namespace kuv_common
 

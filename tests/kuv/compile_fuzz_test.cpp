@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kuv_common/failure.hpp"
 #include "kuv/compiler.hpp"
 #include "request_test_util.hpp"
 #include "scratch_dir.hpp"
@@ -54,18 +55,17 @@ TEST_F(CompileFuzz, MutatedSourcesCompileOrFailWithAReport) {
     swift.output.package = "KF";
 
     // An internal failure rejects the request like a construct a back end
-    // refuses ("failed to handle: ..."), but it is also reported on the
-    // standard error.
-    testing::internal::CaptureStderr();
+    // refuses ("failed to handle: ..."), but it is also counted.
+    const unsigned long long failures = kuv_common::internal_failures_reported();
     const auto started = std::chrono::steady_clock::now();
     auto kt =
         kuv_test::run_request(kuv_test::android(), std::move(kotlin), &kuv::Compiler::to_kotlin);
     auto sw = kuv_test::run_request(kuv_test::ios(), std::move(swift), &kuv::Compiler::to_swift);
     const auto elapsed = std::chrono::steady_clock::now() - started;
-    const std::string reported = testing::internal::GetCapturedStderr();
     ASSERT_LT(elapsed, std::chrono::seconds(10)) << "input " << i << ":\n" << text;
-    ASSERT_EQ(reported.find("internal failure"), std::string::npos)
-        << reported << "in input " << i << ":\n"
+    ASSERT_EQ(kuv_common::internal_failures_reported(), failures)
+        << (kt ? std::string() : kt.error().render()) << "\n"
+        << (sw ? std::string() : sw.error().render()) << "\nin input " << i << ":\n"
         << text;
 
     for (const auto* result : {&kt, &sw}) {

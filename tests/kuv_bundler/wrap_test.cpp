@@ -216,7 +216,7 @@ struct Wrapped {
 
   kuv::Result<void> wrap(kuv_bundler::Ctx& ctx, ModuleId id, Modules& modules) {
     kuv_common::HygieneScope installed(f.bundler->globals());
-    return kuv_bundler::wrap_esm(*f.bundler, ctx, id, modules);
+    return kuv_bundler::wrap_esm(*f.bundler, ctx, id, modules, false);
   }
 
   std::string print(Modules modules) {

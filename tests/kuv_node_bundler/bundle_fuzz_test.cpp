@@ -20,6 +20,7 @@
 #include <system_error>
 #include <vector>
 
+#include "kuv_common/failure.hpp"
 #include "kuv/compiler.hpp"
 #include "kuv_binding_node/bundle_swift.hpp"
 #include "kuv_common/json_string.hpp"
@@ -168,16 +169,16 @@ TEST_F(BundleFuzz, MutatedProgramsBundleOrFailWithAReport) {
       const std::string options = "{\"input\":" + input + "},\"output\":" + output + "}}";
 
       // An internal failure rejects the request like any other, but it is
-      // also reported on the standard error.
-      testing::internal::CaptureStderr();
+      // also counted.
+      const unsigned long long failures = kuv_common::internal_failures_reported();
       const auto started = std::chrono::steady_clock::now();
       auto outcome = target.bundle(*target.compiler, options,
                                    std::make_unique<kuv_binding_node::bundle_swift::Hook>(), nullptr);
       const auto elapsed = std::chrono::steady_clock::now() - started;
-      const std::string reported = testing::internal::GetCapturedStderr();
       ASSERT_LT(elapsed, std::chrono::seconds(10)) << "program " << i << ":\n" << program;
-      ASSERT_EQ(reported.find("internal failure"), std::string::npos)
-          << reported << "in program " << i << " (" << target.extname << "):\n"
+      ASSERT_EQ(kuv_common::internal_failures_reported(), failures)
+          << (outcome ? std::string() : outcome.error().message) << "\nin program " << i << " ("
+          << target.extname << "):\n"
           << program;
 
       std::error_code ec;

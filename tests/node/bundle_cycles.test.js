@@ -100,6 +100,30 @@ func main() -> String {
     return first;
 }
 `],
+  // A module that imports the entry as a namespace makes the entry build
+  // its namespace object; the entry's exports stay the bundle's own.
+  'a namespace of the entry': [{
+    'main.kuv': "import { render } from './index';\n"
+      + "export function main(): string {\n  return '' + render(1);\n}\n"
+      + 'export const k: number = 2;\n',
+    'index.kuv': "import * as entry from './main';\n"
+      + 'export function render(n: number): number {\n  return n;\n}\n'
+      + 'export function unused(): any {\n  return entry;\n}\n',
+  }, `fun render(n: Number): Number {
+    return n;
+}
+fun main(): String {
+    return "" + render(1);
+}
+val k: Number = 2;
+`, `func render(_ n: NSNumber) -> NSNumber {
+    return n;
+}
+func main() -> String {
+    return "" + render(1);
+}
+var k: NSNumber = 2;
+`],
 };
 
 const TARGETS = [

@@ -259,7 +259,7 @@ test('threads waiting for requests go back to sleep once requests stop', async (
   assert.ok(ms < 100, `${ms} ms of processor time in 400 ms of idleness`);
 });
 
-test('KUV_DEBUG=1 reports an internal failure with a backtrace and still rejects', () => {
+test('KUV_DEBUG=1 reports an internal failure with a backtrace, without it nothing is written, and both reject', () => {
   const { spawnSync } = require('node:child_process');
   const script = `
     const probe = require(${JSON.stringify(probePath)});
@@ -277,8 +277,9 @@ test('KUV_DEBUG=1 reports an internal failure with a backtrace and still rejects
   assert.match(debug.stdout, /\n {2}0: /);
   assert.match(debug.stderr, /rejected: GenericFailure: failed to handle: broken invariant$/);
 
+  // Without it the add-on writes nothing on the host's streams: the
+  // rejection is the whole report.
   const plain = run('true');
   assert.equal(plain.stdout, '');
-  assert.match(plain.stderr, /internal failure: broken invariant/);
-  assert.match(plain.stderr, /rejected: GenericFailure: failed to handle: broken invariant$/);
+  assert.equal(plain.stderr, 'rejected: GenericFailure: failed to handle: broken invariant');
 });

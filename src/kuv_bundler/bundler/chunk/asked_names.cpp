@@ -29,6 +29,23 @@ struct OwnTable {
   bool complete = true;
   // Its file name, for the refusal.
   std::string file;
+  // The names it passes on by name: the module asked and the name asked
+  // of it, by the name this module exports.
+  std::unordered_map<kuv_common::InternedStr, std::pair<ModuleId, kuv_common::InternedStr>>
+      passed_on;
+};
+
+// A name of a module.
+struct ModuleName {
+  ModuleId module;
+  kuv_common::InternedStr name;
+  bool operator==(const ModuleName&) const = default;
+};
+
+struct ModuleNameHash {
+  size_t operator()(const ModuleName& key) const {
+    return std::hash<ModuleId>()(key.module) * 31 + std::hash<kuv_common::InternedStr>()(key.name);
+  }
 };
 
 // The names an `export { … } from` a package passes on: the records keep
@@ -91,6 +108,29 @@ class ExportTables {
 
   const std::string& file_of(ModuleId module) { return own_table(module).file; }
 
+  // Whether `name`, followed through the modules that pass it on by name,
+  // comes back to a module and name it went through: no module declares
+  // it. Each module's name is followed once, whatever asks for it.
+  bool circular(ModuleId module, kuv_common::InternedStr name) {
+    std::vector<ModuleName> path;
+    ModuleName at{module, name};
+    bool found = false;
+    for (;;) {
+      if (auto known = followed_.find(at); known != followed_.end()) {
+        found = known->second != Followed::Clear;
+        break;
+      }
+      const OwnTable& own = own_table(at.module);
+      const auto passed = own.passed_on.find(at.name);
+      if (passed == own.passed_on.end()) break;
+      followed_.emplace(at, Followed::Visiting);
+      path.push_back(at);
+      at = ModuleName{passed->second.first, passed->second.second};
+    }
+    for (const ModuleName& step : path) followed_[step] = found ? Followed::Circular : Followed::Clear;
+    return found;
+  }
+
  private:
   const OwnTable& own_table(ModuleId module) {
     auto [at, added] = own_.try_emplace(module);
@@ -111,6 +151,12 @@ class ExportTables {
     std::unordered_map<uint32_t, ModuleId> empty_groups;
     for (const auto& [source, specifiers] : record->exports->reexports) {
       add_names(own.names, specifiers);
+      for (const Specifier& specifier : specifiers) {
+        const auto* single = std::get_if<SingleSpecifier>(&specifier);
+        if (single == nullptr) continue;
+        const Id& asked = single->alias ? *single->alias : single->local;
+        own.passed_on.try_emplace(single->local.sym(), source.module_id, asked.sym());
+      }
       if (specifiers.empty()) empty_groups.emplace(source.src.span.lo.value, source.module_id);
     }
     for (const kuv_ast::ModuleItem& item : record->module->body) {
@@ -163,8 +209,11 @@ class ExportTables {
     return at->second;
   }
 
+  enum class Followed { Visiting, Clear, Circular };
+
   const Bundler& bundler_;
   std::unordered_map<ModuleId, OwnTable> own_;
+  std::unordered_map<ModuleName, Followed, ModuleNameHash> followed_;
   std::unordered_map<ModuleId, std::optional<Names>> starred_;
 };
 
@@ -213,11 +262,18 @@ kuv::Result<void> refuse_missing_exports(const Bundler& bundler,
     // the one refused.
     std::ranges::sort(asked, {}, [](const Asked& one) { return one.at; });
     for (const Asked& one : asked) {
-      if (tables.exports(one.module, one.name) != false) continue;
-      return kuv::fail(said_at(bundler,
-                               "the module " + named_from_root(bundler, tables.file_of(one.module)) +
-                                   " does not export " + one.name.str(),
-                               one.at));
+      const std::string module = named_from_root(bundler, tables.file_of(one.module));
+      if (tables.exports(one.module, one.name) == false) {
+        return kuv::fail(
+            said_at(bundler, "the module " + module + " does not export " + one.name.str(), one.at));
+      }
+      // A name re-exported in a ring of modules (or by a module from
+      // itself) is declared nowhere.
+      if (tables.circular(one.module, one.name)) {
+        return kuv::fail(said_at(
+            bundler, "the module " + module + " has a circular re-export of " + one.name.str(),
+            one.at));
+      }
     }
   }
   return {};

@@ -141,7 +141,7 @@ kuv_ast::ModuleItem ExportToReturn::module_decl(kuv_ast::ModuleDecl decl) {
   }
   if (const auto* named = get_node_if<kuv_ast::NamedExport>(&decl.base())) {
     named_export(*named);
-    if (failed_ || named->src || named->span.ctxt == kept_export_ctxt_) {
+    if (failed_ || named->src || named->span.ctxt == kept_export_ctxt_ || keep_exports_) {
       return kuv_ast::ModuleItem(std::move(decl));
     }
     return empty_stmt();
@@ -152,6 +152,7 @@ kuv_ast::ModuleItem ExportToReturn::module_decl(kuv_ast::ModuleDecl decl) {
   }
   // A default-exported expression and the TypeScript module forms give the
   // object nothing.
+  if (keep_exports_) return kuv_ast::ModuleItem(std::move(decl));
   return empty_stmt();
 }
 
@@ -174,6 +175,7 @@ kuv_ast::ModuleItem ExportToReturn::export_decl(kuv_ast::ExportDecl exported) {
     fail(kuv::Error("internal error: entered unreachable code"));
     return kuv_ast::ModuleItem(kuv_ast::ModuleDecl(std::move(exported)));
   }
+  if (keep_exports_) return kuv_ast::ModuleItem(kuv_ast::ModuleDecl(std::move(exported)));
   return kuv_ast::ModuleItem(kuv_ast::Stmt(std::move(decl)));
 }
 
@@ -185,6 +187,17 @@ kuv_ast::ModuleItem ExportToReturn::export_default_decl(kuv_ast::ExportDefaultDe
         InternedStr("_default_decl"),
         SourceSpan().with_ctxt(fresh_context()));
   };
+  if (keep_exports_) {
+    // The declaration stays exported, named so that the object can read it.
+    if (auto* fn = get_node_if<kuv_ast::FnExpr>(&def.decl.base())) {
+      if (!fn->ident) fn->ident = name_of(fn->ident);
+      export_key_value(key, *fn->ident);
+    } else if (auto* cls = get_node_if<kuv_ast::ClassExpr>(&def.decl.base())) {
+      if (!cls->ident) cls->ident = name_of(cls->ident);
+      export_key_value(key, *cls->ident);
+    }
+    return kuv_ast::ModuleItem(kuv_ast::ModuleDecl(std::move(def)));
+  }
   if (auto* fn = get_node_if<kuv_ast::FnExpr>(&def.decl.base())) {
     kuv_ast::Ident name = name_of(fn->ident);
     export_key_value(key, name);
@@ -334,14 +347,16 @@ void keep_values_once_in_namespace_objects(const Bundler& bundler, Modules& entr
   });
 }
 
-kuv::Result<void> wrap_esm(const Bundler& bundler, Ctx& ctx, ModuleId id, Modules& modules) {
+kuv::Result<void> wrap_esm(const Bundler& bundler, Ctx& ctx, ModuleId id, Modules& modules,
+                           bool is_entry) {
   const std::optional<Id> mod = bundler.scope().wrapped_esm_id(id);
   if (!mod) return kuv::fail(id.debug() + " should not be wrapped with a function");
   const bool is_async = awaits_at_top_level(modules);
   auto lists = reexported_lists(ctx, modules);
   if (!lists) return kuv::fail(std::move(lists).error());
 
-  ExportToReturn folder(bundler.esm_wrap_ctxt());
+  // The entry's exports are the bundle's interface: they stay exports.
+  ExportToReturn folder(bundler.esm_wrap_ctxt(), is_entry);
   modules.fold_with(folder);
   if (folder.error()) return kuv::fail(*folder.error());
   for (auto& [list_id, item] : *lists) modules.append(list_id, std::move(item));

@@ -33,8 +33,10 @@ class ExportToReturn : public kuv_visit::Fold<ExportToReturn> {
   // Types get properties here too: which names are types alone is known once
   // the whole bundle is merged, and keep_values_once_in_namespace_objects
   // drops them then.
-  explicit ExportToReturn(kuv_common::HygieneContext kept_export_ctxt)
-      : kept_export_ctxt_(kept_export_ctxt) {}
+  // With `keep_exports` (the entry, whose exports are the bundle's own)
+  // every export stays as it is beside the object's properties.
+  explicit ExportToReturn(kuv_common::HygieneContext kept_export_ctxt, bool keep_exports = false)
+      : kept_export_ctxt_(kept_export_ctxt), keep_exports_(keep_exports) {}
 
   kuv_ast::ModuleItem fold_module_item(kuv_ast::ModuleItem item);
 
@@ -55,6 +57,7 @@ class ExportToReturn : public kuv_visit::Fold<ExportToReturn> {
 
   std::vector<kuv_ast::PropOrSpread> namespace_props_;
   kuv_common::HygieneContext kept_export_ctxt_;
+  bool keep_exports_ = false;
   std::optional<kuv::Error> failed_;
 };
 
@@ -65,7 +68,8 @@ class ExportToReturn : public kuv_visit::Fold<ExportToReturn> {
 // re-export linking to add their names to the object; export lists whose
 // names some module re-exports with `export *` are added again after the
 // module, since the wrapping removes the originals.
-kuv::Result<void> wrap_esm(const Bundler& bundler, Ctx& ctx, ModuleId id, Modules& modules);
+kuv::Result<void> wrap_esm(const Bundler& bundler, Ctx& ctx, ModuleId id, Modules& modules,
+                           bool is_entry);
 
 // The object literal that `item` returns when it is the wrapper declaring
 // `mod`: `const mod = function () { ...; return { ... }; }()`, or, when

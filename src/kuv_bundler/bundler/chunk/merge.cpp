@@ -248,8 +248,10 @@ kuv::Result<Modules> Bundler::get_for_merging(Ctx& ctx, ModuleId id, bool is_ent
     // its items rather than written (modules.hpp). A module wrapped in a
     // function, as a namespace object or as a CommonJS loader, keeps them
     // as statements: the wrapping reads and moves its items.
+    // The entry stays at the top level even when it builds its namespace
+    // object: its exports are the bundle's.
     const bool wrapped =
-        scope_->should_be_wrapped_with_a_fn(id) ||
+        (scope_->should_be_wrapped_with_a_fn(id) && !is_entry) ||
         (config_.handle_require && !is_entry && scope_->is_cjs(info.id));
     std::vector<HeldAlias> held;
     std::vector<kuv_ast::ModuleItem> extra_items;
@@ -267,7 +269,7 @@ kuv::Result<Modules> Bundler::get_for_merging(Ctx& ctx, ModuleId id, bool is_ent
   // A module another uses as one namespace object builds that object after
   // its statements, entry or not.
   if (scope_->should_be_wrapped_with_a_fn(id)) {
-    if (auto wrapped = wrap_esm(*this, ctx, id, modules); !wrapped) {
+    if (auto wrapped = wrap_esm(*this, ctx, id, modules, is_entry); !wrapped) {
       return kuv::fail(std::move(wrapped).error());
     }
   }
