@@ -2,7 +2,8 @@
 // What a bundle's modules ask of each other by their import specifiers:
 // "." and ".." name their folder's index file as "./" and "../" do, and a
 // name asked of a bundled module whose exports are all known must be one it
-// exports, or the request is refused where the name is asked.
+// exports, and one some module declares, or the request is refused where
+// the name is asked.
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
@@ -90,6 +91,16 @@ const MISSING = {
     'a.kuv': 'console.log("loaded");\n',
     'main.kuv': "import { x } from './a';\nexport const v = x;\n",
   }, 'main.kuv:1:10', 'the module a.kuv does not export x'],
+  // Passed on by name and never declared: the chain comes back to itself.
+  'a module re-exporting a name from itself': [{
+    'm.kuv': "export { x } from './m';\n",
+    'main.kuv': "import { x } from './m';\nexport const v = x;\n",
+  }, 'main.kuv:1:10', 'the module m.kuv has a circular re-export of x'],
+  'two modules re-exporting one name from each other': [{
+    'a.kuv': "export { x } from './b';\nexport const y = 1;\n",
+    'b.kuv': "export { x as z, x } from './a';\n",
+    'main.kuv': "import { y } from './a';\nimport { z } from './b';\nexport const v = y + z;\n",
+  }, 'main.kuv:2:10', 'the module b.kuv has a circular re-export of z'],
 };
 
 // name: [files, the merged files in order]. The entry is main.kuv; every
