@@ -138,6 +138,17 @@ function generate(seed) {
       m.main = main;
     }
   }
+  // The entry's exports keep their text in a bundle, and a class that reads
+  // one of them while a member of its own holds that text is refused by
+  // design (renaming the member is the user's call): no member takes the
+  // text of an entry export.
+  g.entryNames = new Set(modules[0].exports.keys());
+  const memberNames = VALUE_NAMES.filter((x) => !g.entryNames.has(x));
+  for (const d of g.decls) {
+    if (d.kind !== 'iface') continue;
+    d.methods = d.methods.map((mm) => (g.entryNames.has(mm.name)
+      ? { ...mm, name: memberNames.find((x) => !d.methods.some((o) => o.name === x)) } : mm));
+  }
   for (const m of modules) rng.shuffle(m.decls);
   for (const m of modules) m.decls.forEach((d, i) => { d.pos = i; });
 
@@ -488,7 +499,7 @@ function fillBody(g, d) {
       }
     }
     for (const mn of pickMethods(rng, 1 + rng.int(2))) {
-      if (d.methods.some((x) => x.name === mn)) continue;
+      if (d.methods.some((x) => x.name === mn) || g.entryNames.has(mn)) continue;
       d.methods.push({ name: mn, ret: rng.pick(['number', 'string']) });
     }
     d.field = rng.int(10);
