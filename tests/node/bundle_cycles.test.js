@@ -100,6 +100,34 @@ func main() -> String {
     return first;
 }
 `],
+  // A module's constant set by calling another module's function runs
+  // after what that function reads there, though the two modules import
+  // each other's modules in a ring.
+  'a constant set by a call into a module of the ring': [{
+    'main.kuv': "import { greet as first } from './parts';\nimport { limit as again } from './model';\n"
+      + "export function main(): string {\n  return '' + first + again(1);\n}\n",
+    'parts.kuv': "import { limit as count } from './model';\nconst greet: number = count(19);\n"
+      + 'export { greet };\n',
+    'model.kuv': "import { main } from './main';\n"
+      + 'export function limit(n: number): number {\n  return twice + n;\n}\n'
+      + 'export const twice: number = 5;\n',
+  }, `fun limit(n: Number): Number {
+    return twice + n;
+}
+val twice: Number = 5;
+val greet: Number = limit(19);
+fun main(): String {
+    return "" + greet + limit(1);
+}
+`, `func limit(_ n: NSNumber) -> NSNumber {
+    return twice + n;
+}
+var twice: NSNumber = 5;
+var greet: NSNumber = limit(19);
+func main() -> String {
+    return "" + greet + limit(1);
+}
+`],
   // A module that imports the entry as a namespace makes the entry build
   // its namespace object; the entry's exports stay the bundle's own.
   'a namespace of the entry': [{

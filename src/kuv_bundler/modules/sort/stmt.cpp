@@ -260,6 +260,11 @@ kuv::Result<std::vector<uint32_t>> order_stmts(const StmtDepGraph& graph,
   // dependency of the statement at hand that is waiting leads back to it,
   // even where the graph has no edge for the module order.
   std::vector<bool> waiting(count, false);
+  // Marks of the walk through the functions a statement calls: a node is
+  // met once per walk.
+  std::vector<uint32_t> seen(count, 0);
+  uint32_t epoch = 0;
+  auto kinds_at = [&](Node n) { return n < kinds.size() ? kinds[n] : StmtKind::Other; };
   std::vector<uint32_t> emitted;
   emitted.reserve(count);
   std::unordered_set<uint64_t> moves;
@@ -310,6 +315,33 @@ kuv::Result<std::vector<uint32_t>> order_stmts(const StmtDepGraph& graph,
       }
       if (d < count && done[d]) continue;
       deps.push_back(d);
+    }
+    // Code that runs when it is reached runs the functions it calls (and
+    // the classes it builds): what they read in other modules must be set
+    // by then, whether they are placed already or not. Within i's module
+    // the written order holds instead.
+    if (!ignore_weak) {
+      ++epoch;
+      std::vector<Node> callables;
+      for (Node d : graph.neighbors(i, Direction::Outgoing)) {
+        if (d < count && d != i && kinds_at(d) != StmtKind::Other && seen[d] != epoch) {
+          seen[d] = epoch;
+          callables.push_back(d);
+        }
+      }
+      while (!callables.empty()) {
+        const Node c = callables.back();
+        callables.pop_back();
+        for (Node x : graph.neighbors(c, Direction::Outgoing)) {
+          if (x >= count || x == i || seen[x] == epoch) continue;
+          seen[x] = epoch;
+          if (kinds_at(x) != StmtKind::Other) {
+            callables.push_back(x);
+          } else if (!done[x] && !waiting[x] && !in_range(x) && !graph.reaches(x, i)) {
+            deps.push_back(x);
+          }
+        }
+      }
     }
 
     std::vector<Node> kept;
