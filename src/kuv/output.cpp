@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -372,19 +373,27 @@ Result<void> check_destination(const Destination& destination) {
 struct FolderId {
   dev_t dev = 0;
   ino_t ino = 0;
+  // When the folder was made: a folder made anew may reuse an old one's
+  // inode, and must not pass for it.
+  int64_t born = 0;
   bool operator==(const FolderId&) const = default;
 };
 
 struct FolderIdHash {
   size_t operator()(const FolderId& id) const {
-    return std::hash<uint64_t>()(static_cast<uint64_t>(id.dev) * 0x9E3779B97F4A7C15ull ^ id.ino);
+    return std::hash<uint64_t>()(static_cast<uint64_t>(id.dev) * 0x9E3779B97F4A7C15ull ^ id.ino ^
+                                 (static_cast<uint64_t>(id.born) << 20));
   }
 };
 
 std::optional<FolderId> folder_id(int dir) {
-  struct stat st;
-  if (::fstat(dir, &st) != 0) return std::nullopt;
-  return FolderId{st.st_dev, st.st_ino};
+  struct statx st;
+  if (::statx(dir, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &st) != 0) return std::nullopt;
+  const int64_t born = (st.stx_mask & STATX_BTIME) != 0
+                           ? st.stx_btime.tv_sec * 1000000000ll + st.stx_btime.tv_nsec
+                           : 0;
+  return FolderId{static_cast<dev_t>(makedev(st.stx_dev_major, st.stx_dev_minor)),
+                  static_cast<ino_t>(st.stx_ino), born};
 }
 
 // The process id a temporary file's name carries when it is one of ours
@@ -413,29 +422,25 @@ std::optional<pid_t> temporary_owner(std::string_view entry) {
 }
 
 // Removes from `dir` the temporary files of processes that are gone (a
-// killed request leaves its temporaries behind). A listing costs as much as
-// the folder holds, and a build writes many outputs into one folder: a
-// folder that held more than kSmallFolder entries at its last look is
-// looked through again only after a second has passed. A process of another
-// process-id namespace writing into the same folder would be taken for
-// gone; nothing else of ours runs so.
+// killed request leaves its temporaries behind). A listing costs a few
+// system calls and as much as the folder holds, and a build writes many
+// outputs into one folder: each folder is looked through at most once a
+// second. A process of another process-id namespace writing into the same
+// folder would be taken for gone; nothing else of ours runs so.
 void sweep_dead_temporaries(int dir, const std::optional<FolderId>& id) {
-  constexpr size_t kSmallFolder = 64;
-  struct LastLook {
-    std::chrono::steady_clock::time_point at;
-    size_t entries = 0;
-  };
   static std::mutex mutex;
-  static std::unordered_map<FolderId, LastLook, FolderIdHash> looked;
+  static std::unordered_map<FolderId, std::chrono::steady_clock::time_point, FolderIdHash> looked;
   if (!id) return;
   const auto now = std::chrono::steady_clock::now();
   {
     std::lock_guard lock(mutex);
-    const auto it = looked.find(*id);
-    if (it != looked.end() && it->second.entries > kSmallFolder &&
-        now - it->second.at < std::chrono::seconds(1)) {
-      return;
+    // Folders looked at long ago are forgotten, so that the table stays small.
+    if (looked.size() >= 4096) {
+      std::erase_if(looked, [&](const auto& e) { return now - e.second >= std::chrono::seconds(1); });
     }
+    auto [at, fresh] = looked.try_emplace(*id, now);
+    if (!fresh && now - at->second < std::chrono::seconds(1)) return;
+    at->second = now;
   }
   const int listed = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listed < 0) return;
@@ -445,22 +450,13 @@ void sweep_dead_temporaries(int dir, const std::optional<FolderId>& id) {
     return;
   }
   const pid_t self = process_id();
-  size_t count = 0;
   while (const dirent* entry = ::readdir(entries)) {
-    ++count;
     const std::optional<pid_t> owner = temporary_owner(entry->d_name);
     if (!owner || *owner == self || *owner <= 0) continue;
     if (::kill(*owner, 0) == 0 || errno != ESRCH) continue;  // alive, or not ours to judge
     ::unlinkat(dir, entry->d_name, 0);
   }
   ::closedir(entries);
-  if (count <= kSmallFolder) return;
-  std::lock_guard lock(mutex);
-  // Folders looked at long ago are forgotten, so that the table stays small.
-  if (looked.size() >= 4096) {
-    std::erase_if(looked, [&](const auto& e) { return now - e.second.at >= std::chrono::seconds(1); });
-  }
-  looked[*id] = LastLook{now, count};
 }
 
 // Requests of this process that write one destination put their code and
@@ -496,7 +492,7 @@ Result<StagedFile> StagedFile::write(const Destination& destination, std::string
   StagedFile staged;
   staged.dir_ = dir->release();
   const std::optional<FolderId> folder = folder_id(staged.dir_);
-  if (folder) staged.folder_ = {folder->dev, folder->ino};
+  if (folder) staged.folder_ = {folder->dev, folder->ino, folder->born};
   sweep_dead_temporaries(staged.dir_, folder);
   staged.dir_path_ = join_path(destination.dir, slash == std::string_view::npos
                                                     ? std::string_view()
@@ -552,7 +548,9 @@ StagedFile::~StagedFile() {
 std::string StagedFile::temporary() const { return dir_path_ + temporary_; }
 
 std::mutex& StagedFile::lock() const {
-  return pair_lock(folder_ ? std::optional<FolderId>(FolderId{folder_->first, folder_->second})
+  return pair_lock(folder_ ? std::optional<FolderId>(FolderId{std::get<0>(*folder_),
+                                                             std::get<1>(*folder_),
+                                                             std::get<2>(*folder_)})
                            : std::nullopt,
                    name_);
 }
