@@ -502,6 +502,12 @@ function fillBody(g, d) {
       if (d.methods.some((x) => x.name === mn) || g.entryNames.has(mn)) continue;
       d.methods.push({ name: mn, ret: rng.pick(['number', 'string']) });
     }
+    // Every class has a method for `main` to call, also when the entry's
+    // exports took the names drawn.
+    if (!d.methods.length) {
+      const free = VALUE_NAMES.find((x) => x !== 'main' && !g.entryNames.has(x));
+      d.methods.push({ name: free, ret: 'string' });
+    }
     d.field = rng.int(10);
     let prev = null;
     for (const mm of d.methods) {

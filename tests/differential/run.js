@@ -449,13 +449,21 @@ async function main() {
   const worker = async () => {
     while (next < batches.length) {
       const seeds = batches[next++];
-      const cases = seeds.map((s) => {
-        const program = generate(s);
-        programs.set(s, program);
-        return { key: `s${s}`, srcs: files(program) };
-      });
+      const cases = [];
+      for (const s of seeds) {
+        // A generator that fails is a fault of the check: its verdict says
+        // so, and the other programs run.
+        try {
+          const program = generate(s);
+          programs.set(s, program);
+          cases.push({ key: `s${s}`, srcs: files(program) });
+        } catch (e) {
+          outcomes.set(s, { verdict: 'invalid', expected: null, actual: null, swift: 'not run',
+            detail: `the generator failed: ${e.message}` });
+        }
+      }
       const res = await evaluate(tools, kuv, work, cases);
-      for (const s of seeds) outcomes.set(s, res.get(`s${s}`));
+      for (const c of cases) outcomes.set(Number(c.key.slice(1)), res.get(c.key));
       process.stderr.write(`differential: ${outcomes.size}/${opts.seeds.length} programs\n`);
     }
   };
@@ -489,7 +497,9 @@ async function main() {
   let shrunk = 0;
   for (const [sig, seeds] of kinds) {
     if (shrunk >= opts.shrink) break;
-    const s = seeds.slice().sort((a, b) => size(programs.get(a)) - size(programs.get(b)))[0];
+    const made = seeds.filter((seed) => programs.has(seed));
+    if (!made.length) continue;
+    const s = made.sort((a, b) => size(programs.get(a)) - size(programs.get(b)))[0];
     console.log(`shrinking seed ${s} (${sig})`);
     const small = await shrink(tools, kuv, path.join(work, 'shrink'), programs.get(s), sig, (l) => console.log(l));
     const [o] = [...(await evaluate(tools, kuv, path.join(work, 'final'), [{ key: `f${s}`, srcs: files(small) }])).values()];
@@ -499,7 +509,7 @@ async function main() {
   // The others are written whole, for reading.
   for (const s of failures) {
     const dir = path.join(failDir, `seed-${s}`);
-    if (!fs.existsSync(dir)) writeFailure(dir, programs.get(s), outcomes.get(s));
+    if (!fs.existsSync(dir) && programs.has(s)) writeFailure(dir, programs.get(s), outcomes.get(s));
   }
 
   console.log('\nverdicts (Kotlin):');
