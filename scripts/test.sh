@@ -30,11 +30,8 @@ node --test tests/node/
 # Generated programs run under Node against their Kotlin bundle on the JVM
 # (tests/differential/README.md). A fixed set of seeds, without shrinking, so
 # that the step stays short; its tools install into tests/differential/.
-# Seed 19 is left out while its known fault stands: a class waits, by its
-# module's written order, for the alias statement of a re-export written
-# above it, which waits for code that calls into the class's module.
 step "differential check"
-node tests/differential/run.js --seeds 0..18,20..30 --jobs 2 --shrink 0
+node tests/differential/run.js --seeds 0..29 --jobs 2 --shrink 0
 
 step "sanitizer build"
 # Light optimization and line tables only: enough for readable sanitizer

@@ -128,6 +128,49 @@ func main() -> String {
     return "" + greet + limit(1);
 }
 `],
+  // `export { … } from` runs nothing where it is written: the class after
+  // it does not wait, through its module's order, for what the re-exported
+  // module computes.
+  'a re-export above a class that a constant of the ring builds': [{
+    'main.kuv': "import { greet } from './parts';\nimport limit from './model';\n"
+      + "export function main(): string {\n  return '' + greet + limit(1);\n}\n",
+    'parts.kuv': "import count from './model';\nconst greet: number = count(19);\n"
+      + 'export default class Store {\n  v: number = 1;\n  calc(): number {\n    return greet;\n  }\n}\n'
+      + 'export { greet };\n',
+    'util.kuv': "export { default as Square } from './parts';\n"
+      + 'export class Entry {\n  v: number = 1;\n  scale(): number {\n    return -1;\n  }\n}\n',
+    'model.kuv': "import { main } from './main';\nimport { Entry as Box } from './util';\n"
+      + 'export default function limit(n: number): number {\n  return twice + n;\n}\n'
+      + 'export const twice: number = new Box(18).scale();\n',
+  }, `fun limit(n: Number): Number {
+    return twice + n;
+}
+open class Entry {
+    open var v: Number = 1;
+    open fun scale(): Number {
+        return -1;
+    }
+}
+val twice: Number = Entry(18).scale();
+val greet: Number = limit(19);
+fun main(): String {
+    return "" + greet + limit(1);
+}
+`, `func limit(_ n: NSNumber) -> NSNumber {
+    return twice + n;
+}
+class Entry {
+    var v: NSNumber = 1;
+    func scale() -> NSNumber {
+        return -1;
+    }
+}
+var twice: NSNumber = Entry(18).scale();
+var greet: NSNumber = limit(19);
+func main() -> String {
+    return "" + greet + limit(1);
+}
+`],
   // A module that imports the entry as a namespace makes the entry build
   // its namespace object; the entry's exports stay the bundle's own.
   'a namespace of the entry': [{

@@ -106,6 +106,18 @@ class FirstInitializer : public kuv_visit::VisitSkipAllTypes<FirstInitializer> {
   int inside_ = 0;  // within call arguments or a member's object
 };
 
+// `export { … } from` and `export * from` run nothing where they are
+// written: the names they pass on are bound before the module runs. Held to
+// their module's written order, they would hold the statements written
+// after them back behind what they name in another module.
+bool passes_names_on(const kuv_ast::ModuleItem& item) {
+  const auto* decl = get_node_if<kuv_ast::ModuleDecl>(&item.base());
+  if (decl == nullptr) return false;
+  if (get_node_if<kuv_ast::ExportAll>(&decl->base()) != nullptr) return true;
+  const auto* named = get_node_if<kuv_ast::NamedExport>(&decl->base());
+  return named != nullptr && named->src.has_value();
+}
+
 struct Partition {
   std::vector<kuv_ast::ModuleItem> stmts;
   StmtLayout layout;
@@ -125,7 +137,7 @@ Partition partition(kuv_common::HygieneContext link_ctxt,
     const auto start = static_cast<uint32_t>(out.stmts.size());
     out.layout.module_starts.push_back(start);
     for (kuv_ast::ModuleItem& item : list) {
-      if (item.span().ctxt == link_ctxt) {
+      if (item.span().ctxt == link_ctxt || passes_names_on(item)) {
         free.push_back(std::move(item));
       } else {
         out.stmts.push_back(std::move(item));
