@@ -492,7 +492,7 @@ Result<StagedFile> StagedFile::write(const Destination& destination, std::string
   StagedFile staged;
   staged.dir_ = dir->release();
   const std::optional<FolderId> folder = folder_id(staged.dir_);
-  if (folder) staged.folder_ = {folder->dev, folder->ino, folder->born};
+  staged.pair_lock_ = &pair_lock(folder, name);
   sweep_dead_temporaries(staged.dir_, folder);
   staged.dir_path_ = join_path(destination.dir, slash == std::string_view::npos
                                                     ? std::string_view()
@@ -532,7 +532,7 @@ Result<StagedFile> StagedFile::write(const Destination& destination, std::string
 
 StagedFile::StagedFile(StagedFile&& other) noexcept
     : dir_(std::exchange(other.dir_, -1)),
-      folder_(other.folder_),
+      pair_lock_(other.pair_lock_),
       dir_path_(std::move(other.dir_path_)),
       name_(std::move(other.name_)),
       temporary_(std::exchange(other.temporary_, std::string())),
@@ -547,13 +547,7 @@ StagedFile::~StagedFile() {
 
 std::string StagedFile::temporary() const { return dir_path_ + temporary_; }
 
-std::mutex& StagedFile::lock() const {
-  return pair_lock(folder_ ? std::optional<FolderId>(FolderId{std::get<0>(*folder_),
-                                                             std::get<1>(*folder_),
-                                                             std::get<2>(*folder_)})
-                           : std::nullopt,
-                   name_);
-}
+std::mutex& StagedFile::lock() const { return *pair_lock_; }
 
 Result<void> StagedFile::replace() {
   if (::renameat(dir_, temporary_.c_str(), dir_, name_.c_str()) != 0) {

@@ -13,14 +13,10 @@
 // the one exception `emit_output` names).
 #pragma once
 
-#include <sys/types.h>
-
-#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -160,8 +156,8 @@ class StagedFile {
   // The folder both names below stand in, held open so that the rename
   // lands where the temporary was written whatever its path meets later.
   int dir_ = -1;
-  // That folder's device, inode and birth time.
-  std::optional<std::tuple<dev_t, ino_t, int64_t>> folder_;
+  // The lock this destination's pair is put in place under.
+  std::mutex* pair_lock_ = nullptr;
   std::string dir_path_;   // that folder's path, for messages
   std::string name_;       // the destination's last name
   std::string temporary_;  // the temporary's name in `dir_`; empty once replaced

@@ -87,7 +87,7 @@ function generate(seed) {
     else p = (rng.chance(0.25) ? 'sub/' : '') + names[i] + '.kuv';
     modules.push({
       index: i, path: p, decls: [], taken: new Set(), exports: new Map(),
-      reexports: [], imports: new Map(), specs: new Map(),
+      reexports: [], imports: new Map(), sources: new Map(),
     });
   }
   const g = { rng, modules, decls: [], nextRank: 0 };
@@ -165,8 +165,8 @@ function generate(seed) {
           && m.exports.get(k) !== from.exports.get(k) && m.starNames && m.starNames.has(k));
         if (clash) continue;
         m.starNames = m.starNames || new Set();
-        const spec = specifier(rng, m.path, from.path);
-        m.reexports.push({ kind: 'star', from, spec });
+        const source = specifier(rng, m.path, from.path);
+        m.reexports.push({ kind: 'star', from, source });
         for (const [k, d] of from.exports) {
           if (k === 'default' || m.exports.has(k)) continue;
           m.exports.set(k, d); m.starNames.add(k);
@@ -174,7 +174,7 @@ function generate(seed) {
       } else {
         const avail = [...from.exports.keys()].filter((k) => !m.exports.has(k) || m.starNames?.has(k));
         if (avail.length === 0) continue;
-        const specs = [];
+        const passed = [];
         for (const k of rng.shuffle(avail).slice(0, 1 + rng.int(2))) {
           const d = from.exports.get(k);
           let as = k;
@@ -183,11 +183,11 @@ function generate(seed) {
           if (m.exports.has(as) && !m.starNames?.has(as)) continue;
           m.exports.set(as, d);
           m.starNames?.delete(as);
-          specs.push({ name: k, as, type: d.kind === 'iface' });
+          passed.push({ name: k, as, type: d.kind === 'iface' });
         }
-        if (specs.length === 0) continue;
-        const typeOnly = specs.every((s) => s.type);
-        m.reexports.push({ kind: 'named', from, spec: specifier(rng, m.path, from.path), specs, typeOnly });
+        if (passed.length === 0) continue;
+        const typeOnly = passed.every((s) => s.type);
+        m.reexports.push({ kind: 'named', from, source: specifier(rng, m.path, from.path), passed, typeOnly });
       }
     }
   }
@@ -250,7 +250,7 @@ function access(g, m, d, asType) {
   if (!imp) {
     imp = { named: new Map(), ns: null, types: new Set(), order: m.imports.size };
     m.imports.set(w.module, imp);
-    m.specs.set(w.module, specifier(rng, m.path, w.module.path));
+    m.sources.set(w.module, specifier(rng, m.path, w.module.path));
   }
   if (asType) imp.types.add(w.name);
   if (imp.named.has(w.name)) return imp.named.get(w.name).local;
@@ -710,9 +710,9 @@ function print(g, seed) {
       if (d.kind === 'counter') items.push({ head: `let ${d.state}: number = ${d.start};\n` });
     }
     for (const st of statementsOf(g, m)) {
-      const spec = st.kind === 're' ? st.re.spec : m.specs.get(st.from);
+      const source = st.kind === 're' ? st.re.source : m.sources.get(st.from);
       if (st.kind === 'ns') {
-        items.push({ head: `import * as ${st.imp.ns} from '${spec}';\n` });
+        items.push({ head: `import * as ${st.imp.ns} from '${source}';\n` });
       } else if (st.kind === 'named') {
         const parts = [];
         let def = null;
@@ -728,18 +728,18 @@ function print(g, seed) {
         const style = allTypes ? rng.int(3) : 0;
         const texts = parts.map((p) => (p.isType && style === 1 ? `type ${p.text}` : p.text));
         const kw = allTypes && style === 0 ? 'import type' : 'import';
-        if (def && texts.length === 0) items.push({ head: `import ${def} from '${spec}';\n` });
+        if (def && texts.length === 0) items.push({ head: `import ${def} from '${source}';\n` });
         else {
-          items.push({ head: `${kw} ${def ? def + ', ' : ''}{ `, parts: texts, sep: ', ', tail: ` } from '${spec}';\n`, min: def ? 0 : 1 });
+          items.push({ head: `${kw} ${def ? def + ', ' : ''}{ `, parts: texts, sep: ', ', tail: ` } from '${source}';\n`, min: def ? 0 : 1 });
         }
       } else if (st.re.kind === 'star') {
-        items.push({ head: `export * from '${spec}';\n` });
+        items.push({ head: `export * from '${source}';\n` });
       } else {
         // A type passed on beside values is marked as one: each module is
         // transpiled alone, without knowing what the name is.
-        const texts = st.re.specs.map((s) => (!st.re.typeOnly && s.type ? 'type ' : '')
+        const texts = st.re.passed.map((s) => (!st.re.typeOnly && s.type ? 'type ' : '')
           + (s.name === s.as ? s.name : `${s.name} as ${s.as}`));
-        items.push({ head: `export ${st.re.typeOnly ? 'type ' : ''}{ `, parts: texts, sep: ', ', tail: ` } from '${spec}';\n`, min: 1 });
+        items.push({ head: `export ${st.re.typeOnly ? 'type ' : ''}{ `, parts: texts, sep: ', ', tail: ` } from '${source}';\n`, min: 1 });
       }
     }
     const listed = [];

@@ -80,11 +80,11 @@ function hasJava() {
 // ---------------------------------------------------------------------------
 // Module paths
 
-// The module file that `spec` in `from` names, among the program's paths, as
+// The module file that `source` in `from` names, among the program's paths, as
 // node would resolve it (extension optional, `.` and `..` are folders).
-function resolveSpec(from, spec, paths) {
+function resolveSource(from, source, paths) {
   const parts = path.posix.dirname(from).split('/').filter((p) => p && p !== '.');
-  for (const piece of spec.split('/')) {
+  for (const piece of source.split('/')) {
     if (piece === '.' || piece === '') continue;
     if (piece === '..') parts.pop();
     else parts.push(piece);
@@ -96,11 +96,11 @@ function resolveSpec(from, spec, paths) {
   return null;
 }
 
-const SPEC_RE = /(\bfrom\s*|\bimport\s*)(['"])([^'"]+)\2/g;
+const SOURCE_RE = /(\bfrom\s*|\bimport\s*)(['"])([^'"]+)\2/g;
 
 function rewriteSpecs(text, from, paths, to) {
-  return text.replace(SPEC_RE, (all, kw, q, spec) => {
-    const target = resolveSpec(from, spec, paths);
+  return text.replace(SOURCE_RE, (all, kw, q, source) => {
+    const target = resolveSource(from, source, paths);
     if (target === null) return all;
     let rel = path.posix.relative(path.posix.dirname(from), target.replace(/\.kuv$/, to));
     if (!rel.startsWith('.')) rel = `./${rel}`;
@@ -367,8 +367,8 @@ function* candidates(program) {
     const paths = new Set(p.modules.map((m) => m.path).concat(gone.path));
     for (const m of p.modules) {
       m.items = m.items.filter((it) => {
-        const spec = /from '([^']+)'/.exec(it.head + (it.tail || ''));
-        return !spec || resolveSpec(m.path, spec[1], paths) !== gone.path;
+        const from = /from '([^']+)'/.exec(it.head + (it.tail || ''));
+        return !from || resolveSource(m.path, from[1], paths) !== gone.path;
       });
     }
     yield p;
