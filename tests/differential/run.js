@@ -98,7 +98,7 @@ function resolveSource(from, source, paths) {
 
 const SOURCE_RE = /(\bfrom\s*|\bimport\s*)(['"])([^'"]+)\2/g;
 
-function rewriteSpecs(text, from, paths, to) {
+function rewriteSources(text, from, paths, to) {
   return text.replace(SOURCE_RE, (all, kw, q, source) => {
     const target = resolveSource(from, source, paths);
     if (target === null) return all;
@@ -121,7 +121,7 @@ function typeErrors(tools, srcs) {
   const paths = new Set(Object.keys(srcs));
   const mem = new Map();
   for (const [p, text] of Object.entries(srcs)) {
-    mem.set(`/p/${p.replace(/\.kuv$/, '.ts')}`, rewriteSpecs(text, p, paths, ''));
+    mem.set(`/p/${p.replace(/\.kuv$/, '.ts')}`, rewriteSources(text, p, paths, ''));
   }
   const options = {
     strict: true, noEmit: true, target: ts.ScriptTarget.ES2022, module: ts.ModuleKind.ESNext,
@@ -167,7 +167,7 @@ async function runNode(tools, srcs, dir) {
     }
     const file = path.join(dir, p.replace(/\.kuv$/, '.mjs'));
     fs.mkdirSync(path.dirname(file), { recursive: true });
-    fs.writeFileSync(file, rewriteSpecs(out.outputText, p, paths, '.mjs'));
+    fs.writeFileSync(file, rewriteSources(out.outputText, p, paths, '.mjs'));
   }
   const mod = await import(pathToFileURL(path.join(dir, 'main.mjs')).href);
   return String(mod.main());
