@@ -325,7 +325,7 @@ TEST_F(ModulesTest, SortPutsEveryModuleAfterItsDependencies) {
     const ModuleGraph graph = graph_of(c.edges);
     const Cycles cycles = cycles_of(c.cycles);
 
-    auto sorted = entry.sort(ModuleId(c.modules.front().first), graph, cycles);
+    auto sorted = entry.sort(ModuleId(c.modules.front().first), graph, cycles, {});
     ASSERT_TRUE(sorted.has_value()) << c.name << ": " << sorted.error().render();
     ASSERT_EQ(entry.modules().size(), 1u) << c.name;
     EXPECT_EQ(entry.modules().key_at(0), ModuleId(c.modules.front().first)) << c.name;
@@ -377,7 +377,7 @@ TEST_F(ModulesTest, FiveThousandModulesInAChainOrARingSortOnASmallStack) {
     }
     std::optional<kuv::Result<void>> sorted;
     ASSERT_TRUE(kuv_test::run_with_stack(
-        size_t{512} << 10, [&] { sorted.emplace(entry.sort(ModuleId(0), graph, cycles)); }));
+        size_t{512} << 10, [&] { sorted.emplace(entry.sort(ModuleId(0), graph, cycles, {})); }));
     ASSERT_TRUE(sorted && *sorted) << shape.name;
     EXPECT_EQ(print(entry.modules().value_at(0).body), shape.expected) << shape.name;
   }

@@ -183,7 +183,7 @@ TEST_F(StmtSortTest, OrdersStatementsByWhatTheyNeed) {
   const std::vector<SortCase> cases = {
       {"statements of one module keep their order even when they depend on each other",
        {"use(a); const a = 1;", "other();"},
-       "use(a); other(); const a = 1;"},
+       "use(a); const a = 1; other();"},
       {"a use moves the declaration, and what precedes it in its module, ahead",
        {"log(b); const a = 1;", "prep(); const b = 2; after();"},
        "prep(); const b = 2; log(b); const a = 1; after();"},
@@ -192,7 +192,7 @@ TEST_F(StmtSortTest, OrdersStatementsByWhatTheyNeed) {
        "function f(): number { return g(); } const x = 1; function g(): number { return f(); }"},
       {"any other statement waits, even for a dependency that leads back to it",
        {"const f = () => g();", "const x = 1; function g(): number { return f(); }"},
-       "const x = 1; function g(): number { return f(); } const f = () => g();"},
+       "function g(): number { return f(); } const f = () => g(); const x = 1;"},
       {"a class with a super class waits for it",
        {"class B extends A {}", "first(); class A {}"},
        "first(); class A {} class B extends A {}"},
@@ -204,9 +204,12 @@ TEST_F(StmtSortTest, OrdersStatementsByWhatTheyNeed) {
       {"a class without a super class waits for nothing that leads back",
        {"class B { m(): A { return new A(); } }", "first(); class A { m(): B { return new B(); } }"},
        "class B { m(): A { return new A(); } } first(); class A { m(): B { return new B(); } }"},
-      {"a class without a super class still waits for what does not lead back",
+      // A declaration runs nothing where it stands: what it names in a
+      // module that runs later is not brought forward with that module's
+      // effects.
+      {"a class without a super class does not bring a later module forward",
        {"class B { m(): A { return new A(); } }", "first(); class A {}"},
-       "first(); class A {} class B { m(): A { return new A(); } }"},
+       "class B { m(): A { return new A(); } } first(); class A {}"},
       {"a call filling a var declared empty declares it",
        {"log(E.A);", "var E; (function (E$1) { E$1.A = 1; })(E || (E = {}));"},
        "var E; (function (E$1) { E$1.A = 1; })(E || (E = {})); log(E.A);"},
@@ -222,9 +225,12 @@ TEST_F(StmtSortTest, OrdersStatementsByWhatTheyNeed) {
       {"a field set on an object declares it",
        {"log(o.a);", "const o = {}; o.a = 1; other();"},
        "const o = {}; o.a = 1; log(o.a); other();"},
-      {"a function declaration waits for a dependency that does not lead back to it",
+      {"a function declaration does not bring a later module forward",
        {"function f(): number { return v; }", "first(); const v = 1;"},
-       "first(); const v = 1; function f(): number { return v; }"},
+       "function f(): number { return v; } first(); const v = 1;"},
+      {"a statement that runs brings what it reads forward, and nothing written above it",
+       {"const x: number = f();", "first(); function f(): number { return 1; }"},
+       "function f(): number { return 1; } const x: number = f(); first();"},
       {"names a function declares with var are not needs",
        {"function f(): number { var v = 2; return v; }", "first(); var v = 1;"},
        "function f(): number { var v = 2; return v; } first(); var v = 1;"},
@@ -233,7 +239,7 @@ TEST_F(StmtSortTest, OrdersStatementsByWhatTheyNeed) {
        "const a = 1; const c = a; log(c); const x = a;"},
       {"linker statements needing an emitted one are pulled forward",
        {"const a = 1; later(); /*link*/ const d = c;", "use(c); /*link*/ const c = a;"},
-       "const a = 1; const c = a; const d = c; use(c); later();"},
+       "const a = 1; later(); const c = a; const d = c; use(c);"},
       {"linker statements that need each other end",
        {"first(); /*link*/ const p = q;", "/*link*/ const q = p; second();"},
        "first(); second(); const p = q; const q = p;"},
@@ -241,15 +247,15 @@ TEST_F(StmtSortTest, OrdersStatementsByWhatTheyNeed) {
        {"/*link*/ const p = r; first();", "/*link*/ const q = p;", "/*link*/ const r = q;"},
        "first(); const p = r; const q = p; const r = q;"},
       // `first` calls `wrap`, which reads `greeting`: written in that
-      // order, they stay in it, although `again` waits for `main` and `main`
-      // for `first` through the cycle.
+      // order, they stay in it, although `again` calls `main` and `main`
+      // reads `first` through the cycle.
       {"a constant set by a call stays after what the function reads, in a cycle",
        {"export function main(): string { return first; }",
         "export function again(): string { return main(); } const greeting: string = 'hi'; "
         "function wrap(): string { return greeting + '!'; } export const first: string = wrap();"},
+       "export function main(): string { return first; } "
        "export function again(): string { return main(); } const greeting: string = 'hi'; "
-       "function wrap(): string { return greeting + '!'; } export const first: string = wrap(); "
-       "export function main(): string { return first; }"},
+       "function wrap(): string { return greeting + '!'; } export const first: string = wrap();"},
       {"the same with the lists the other way round",
        {"export function again(): string { return main(); } const greeting: string = 'hi'; "
         "function wrap(): string { return greeting + '!'; } export const first: string = wrap();",

@@ -12,9 +12,9 @@ const kuv = require(addonPath);
 
 // name: [files, Kotlin, Swift]
 const CYCLES = {
-  // The entry reads `total` before the module it imports from has computed
-  // it in a plain concatenation; here `total` (and the statement before it)
-  // moves ahead of the read, and `base`, which `total` calls, ahead of both.
+  // The module the entry imports runs first, as it does when the modules are
+  // loaded one by one: its log and `total` come before the entry's logs, and
+  // `base`, which `total` calls, is declared ahead of `total`.
   'two modules': [{
     'main.kuv': "import { total, describe } from './counter';\n"
       + 'export function base(): number {\n  return 10;\n}\n'
@@ -22,31 +22,29 @@ const CYCLES = {
     'counter.kuv': "import { base } from './main';\nconsole.log('counter');\n"
       + 'export const total = base() + 1;\n'
       + "export function describe(): string {\n  return 'total ' + total;\n}\n",
-  }, `fun base(): Number {
-    return 10;
-}
-val runBlock1 = run {
+  }, `val runBlock1 = run {
     console.log("counter");
 }
-val total = base() + 1;
-val runBlock2 = run {
-    console.log("main", total);
+fun base(): Number {
+    return 10;
 }
+val total = base() + 1;
 fun describe(): String {
     return "total " + total;
 }
-val runBlock3 = run {
+val runBlock2 = run {
+    console.log("main", total);
     console.log(describe());
 }
-`, `func base() -> NSNumber {
+`, `console.log("counter");
+func base() -> NSNumber {
     return 10;
 }
-console.log("counter");
 var total = base() + 1;
-console.log("main", total);
 func describe() -> String {
     return "total " + total;
 }
+console.log("main", total);
 console.log(describe());
 `],
   // main -> b -> c -> main: `c` needs main's `m`, `b` needs `c`, and both
@@ -55,22 +53,22 @@ console.log(describe());
     'main.kuv': "import { b } from './b';\nexport const m = 1;\nconsole.log('main', b);\n",
     'b.kuv': "import { c } from './c';\nexport const b = c + 1;\nconsole.log('b', b);\n",
     'c.kuv': "import { m } from './main';\nconsole.log('c');\nexport const c = m + 1;\n",
-  }, `val m = 1;
-val runBlock1 = run {
+  }, `val runBlock1 = run {
     console.log("c");
 }
+val m = 1;
 val c = 1 + 1;
 val b = c + 1;
 val runBlock2 = run {
-    console.log("main", b);
     console.log("b", b);
+    console.log("main", b);
 }
-`, `var m = 1;
-console.log("c");
+`, `console.log("c");
+var m = 1;
 var c = m + 1;
 var b = c + 1;
-console.log("main", b);
 console.log("b", b);
+console.log("main", b);
 `],
   // `first` calls `wrap`, which reads `greeting`: they keep their written
   // order although the entry's `main`, which reads `first`, is called back
@@ -142,28 +140,28 @@ func main() -> String {
     'model.kuv': "import { main } from './main';\nimport { Entry as Box } from './util';\n"
       + 'export default function limit(n: number): number {\n  return twice + n;\n}\n'
       + 'export const twice: number = new Box(18).scale();\n',
-  }, `fun limit(n: Number): Number {
-    return twice + n;
-}
-open class Entry {
+  }, `open class Entry {
     open var v: Number = 1;
     open fun scale(): Number {
         return -1;
     }
+}
+fun limit(n: Number): Number {
+    return twice + n;
 }
 val twice: Number = Entry(18).scale();
 val greet: Number = limit(19);
 fun main(): String {
     return "" + greet + limit(1);
 }
-`, `func limit(_ n: NSNumber) -> NSNumber {
-    return twice + n;
-}
-class Entry {
+`, `class Entry {
     var v: NSNumber = 1;
     func scale() -> NSNumber {
         return -1;
     }
+}
+func limit(_ n: NSNumber) -> NSNumber {
+    return twice + n;
 }
 var twice: NSNumber = Entry(18).scale();
 var greet: NSNumber = limit(19);
@@ -197,6 +195,37 @@ var k: NSNumber = 2;
 `],
 };
 
+// Two modules of one cycle each call a shared counter as they load, so the
+// order in which they run shows in the values. They run in the order the
+// program's import declarations ask for them, depth first, a module already
+// on the way skipped; an import of types only, or of bindings no value
+// reads, asks for nothing. name: [files, the order of the counter calls]
+const COUNTER = "let hits: number = 0;\n"
+  + 'export function count(): number {\n  hits = hits + 1;\n  return hits;\n}\n';
+const RUN_ORDER = {
+  'the module asked for first runs last when it asks for the other': [{
+    'main.kuv': "import { a } from './a';\nimport { b } from './b';\nconsole.log(a, b);\n",
+    'counter.kuv': COUNTER,
+    'a.kuv': "import { count } from './counter';\nimport { readA, b } from './b';\n"
+      + 'export const a: number = count();\n'
+      + 'export function readB(): number {\n  return b + readA();\n}\n',
+    'b.kuv': "import { count } from './counter';\nimport { readB, a } from './a';\n"
+      + 'export const b: number = count();\n'
+      + 'export function readA(): number {\n  return a + readB();\n}\n',
+  }, ['b', 'a']],
+  'an import of a type asks for nothing': [{
+    'main.kuv': "import { a } from './a';\nimport { b } from './b';\nconsole.log(a, b);\n",
+    'counter.kuv': COUNTER,
+    'a.kuv': "import { count } from './counter';\nimport { Shape } from './b';\n"
+      + 'export const a: number = count();\n'
+      + 'export function area(s: Shape): number {\n  return s.size;\n}\n',
+    'b.kuv': "import { count } from './counter';\nimport { area } from './a';\n"
+      + 'export interface Shape {\n  size: number;\n}\n'
+      + 'export const b: number = count();\n'
+      + 'export function measure(): number {\n  return area({ size: 2 });\n}\n',
+  }, ['a', 'b']],
+};
+
 const TARGETS = [
   { name: 'bundleKotlin', bundle: kuv.bundleKotlin, extname: 'kt', index: 1 },
   { name: 'bundleSwift', bundle: kuv.bundleSwift, extname: 'swift', index: 2 },
@@ -204,6 +233,16 @@ const TARGETS = [
 
 for (const { name, bundle, extname, index } of TARGETS) {
   const project = scratchProjects(`kuv-cycles-${extname}-`, extname);
+
+  test(`${name}: modules of a cycle run in the order the program loads them`, async () => {
+    for (const [what, [files, order]] of Object.entries(RUN_ORDER)) {
+      const { dir, options } = project(files);
+      const json = JSON.parse(await bundle(options('main.kuv')));
+      const code = fs.readFileSync(path.join(dir, 'out', json.filename), 'utf8');
+      const calls = [...code.matchAll(/^(?:val|var) (\w+)(?:: \w+)? = count\(\);$/gm)];
+      assert.deepEqual(calls.map((m) => m[1]), order, `${what}\n${code}`);
+    }
+  });
 
   test(`${name}: modules importing each other are ordered statement by statement`, async () => {
     for (const [what, cycle] of Object.entries(CYCLES)) {

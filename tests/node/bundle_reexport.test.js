@@ -31,8 +31,8 @@ console.log(x);
   }, ['a', 'b'], `val runBlock1 = run {
     console.log(1, 2);
 }
-`, `var x = 1;
-var y = 2;
+`, `var y = 2;
+var x = 1;
 console.log(x, y);
 `],
   'three modules re-exporting each other in a ring': [{
@@ -43,9 +43,9 @@ console.log(x, y);
   }, ['a', 'b', 'c'], `val runBlock1 = run {
     console.log(1, 2, 3);
 }
-`, `var x = 1;
+`, `var z = 3;
 var y = 2;
-var z = 3;
+var x = 1;
 console.log(x, y, z);
 `],
   'one module re-exported by two, a name taken through each': [{

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "kuv_bundler/bundler/bundler.hpp"
 #include "kuv_bundler/bundler/export.hpp"
 #include "kuv_bundler/bundler/import.hpp"
+#include "kuv_bundler/bundler/load_requests.hpp"
 #include "kuv_bundler/job_state.hpp"
 #include "kuv_common/parallel.hpp"
 #include "kuv_common/hygiene.hpp"
@@ -106,6 +108,28 @@ Dependencies dependency_list(Dependencies imports, Dependencies exports) {
   return list;
 }
 
+// The bundled modules that `sources` name, in their order, each once;
+// sources left outside the bundle name none.
+std::vector<ModuleId> requested_modules(const std::vector<kuv_common::InternedStr>& sources,
+                                        const Imports& imports, const Exports& exports) {
+  std::unordered_map<kuv_common::InternedStr, ModuleId> by_source;
+  for (const auto& [source, specifiers] : imports.specifiers) {
+    by_source.try_emplace(source.src.value, source.module_id);
+  }
+  for (const auto& [source, specifiers] : exports.reexports) {
+    by_source.try_emplace(source.src.value, source.module_id);
+  }
+  std::vector<ModuleId> out;
+  std::unordered_set<ModuleId> listed;
+  for (const kuv_common::InternedStr src : sources) {
+    auto found = by_source.find(src);
+    if (found != by_source.end() && listed.insert(found->second).second) {
+      out.push_back(found->second);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 kuv::Result<std::pair<TransformedModule, Dependencies>> Bundler::load_one(
@@ -141,6 +165,7 @@ kuv::Result<std::pair<TransformedModule, Dependencies>> Bundler::load_one(
     // what its text says.
     std::optional<std::string_view> source_text;
     if (!is_component_file(name)) source_text = loaded->file->text();
+    const std::vector<kuv_common::InternedStr> request_sources = load_request_sources(module);
     auto raw_imports = analyze_imports(*this, name, local_ctxt, module, source_text);
     if (!raw_imports) return kuv::fail(std::move(raw_imports).error());
     auto raw_exports = analyze_exports(*this, name, export_ctxt, module);
@@ -177,6 +202,8 @@ kuv::Result<std::pair<TransformedModule, Dependencies>> Bundler::load_one(
     record.module = std::make_shared<kuv_ast::Module>(std::move(module));
     record.imports = std::make_shared<const Imports>(std::move(imports.first));
     record.exports = std::make_shared<const Exports>(std::move(exports.first));
+    record.load_requests = std::make_shared<const std::vector<ModuleId>>(
+        requested_modules(request_sources, *record.imports, *record.exports));
     record.helpers = std::make_shared<Helpers>();
     record.runtime_helpers = loaded->helpers;
     record.local_ctxt_ = local_ctxt;

@@ -78,6 +78,9 @@ struct TransformedModule {
   std::shared_ptr<kuv_ast::Module> module;
   std::shared_ptr<const Imports> imports;
   std::shared_ptr<const Exports> exports;
+  // The bundled modules its body has run before it runs, in the order it
+  // asks for them (see load_requests.hpp).
+  std::shared_ptr<const std::vector<ModuleId>> load_requests;
   std::shared_ptr<Helpers> helpers;
   std::shared_ptr<kuv_transforms_base::helpers::Helpers> runtime_helpers;
   kuv_common::HygieneContext local_ctxt_;

@@ -1,6 +1,7 @@
 #include "kuv_bundler/modules/sort.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <iterator>
 #include <optional>
@@ -28,9 +29,22 @@ bool is_empty_stmt(const kuv_ast::ModuleItem& item) {
 kuv::Result<std::vector<kuv_ast::ModuleItem>> order_modules(
     kuv_common::HygieneContext link_ctxt, ModuleId entry,
     kuv_common::OrderedMap<ModuleId, kuv_ast::Module>& modules, const ModuleGraph& graph,
-    ModuleCycles cycles) {
-  std::deque<ModuleId> queue(modules.keys().begin(), modules.keys().end());
-  queue.push_front(entry);
+    ModuleCycles cycles, const EvaluationRanks& ranks) {
+  // Modules are taken up in the order their bodies run, so that modules
+  // with effects keep that order wherever the graph leaves a choice; the
+  // entry and the modules no body asks for follow.
+  auto rank_of = [&](ModuleId id) {
+    auto found = ranks.find(id);
+    return found == ranks.end() ? UINT32_MAX : found->second;
+  };
+  std::vector<ModuleId> ranked;
+  for (ModuleId id : modules.keys()) {
+    if (ranks.contains(id)) ranked.push_back(id);
+  }
+  std::ranges::sort(ranked, {}, rank_of);
+  std::deque<ModuleId> queue(ranked.begin(), ranked.end());
+  queue.push_back(entry);
+  queue.insert(queue.end(), modules.keys().begin(), modules.keys().end());
   ModuleOrder order = toposort_real_module_ids(std::move(queue), graph, cycles);
 
   // Each group's items are kept as their own list until every group is
@@ -48,9 +62,13 @@ kuv::Result<std::vector<kuv_ast::ModuleItem>> order_modules(
     if (!*next) break;
     const std::vector<ModuleId>& group = **next;
 
+    // Within a group of modules that import each other, each module's
+    // statements go in the order the modules run.
+    std::vector<ModuleId> members(group.rbegin(), group.rend());
+    std::ranges::stable_sort(members, {}, rank_of);
     std::vector<std::vector<kuv_ast::ModuleItem>> lists;
-    for (auto id = group.rbegin(); id != group.rend(); ++id) {
-      kuv_ast::Module* module = modules.find(*id);
+    for (ModuleId id : members) {
+      kuv_ast::Module* module = modules.find(id);
       if (module == nullptr) continue;
       std::erase_if(module->body, is_empty_stmt);
       if (!module->body.empty()) lists.push_back(std::exchange(module->body, {}));

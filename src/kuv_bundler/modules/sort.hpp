@@ -17,16 +17,17 @@ namespace kuv_bundler {
 // Whether the item is the empty statement (an empty block is not).
 bool is_empty_stmt(const kuv_ast::ModuleItem& item);
 
-// The items of `modules`, ordered from `entry` (queued first, ahead of the
-// modules in their list order) by `toposort_real_module_ids`. Each group
-// takes, from last id to first, the items of the module with that id,
-// without empty statements; a group of one module that depends on nothing
-// keeps its items as they are, any other goes through `sort_stmts`. Ids
-// without a module add nothing, and a module's items are taken once: the
-// modules are left with empty bodies.
+// The items of `modules`, ordered by `toposort_real_module_ids` from a queue
+// of the modules in the order their bodies run (`ranks`), then `entry`, then
+// the modules in their list order. Each group takes the items of its
+// modules in the order they run (modules without a rank last, from last id
+// to first), without empty statements; a group of one module that depends
+// on nothing keeps its items as they are, any other goes through
+// `sort_stmts`. Ids without a module add nothing, and a module's items are
+// taken once: the modules are left with empty bodies.
 kuv::Result<std::vector<kuv_ast::ModuleItem>> order_modules(
     kuv_common::HygieneContext link_ctxt, ModuleId entry,
     kuv_common::OrderedMap<ModuleId, kuv_ast::Module>& modules, const ModuleGraph& graph,
-    ModuleCycles cycles);
+    ModuleCycles cycles, const EvaluationRanks& ranks);
 
 }  // namespace kuv_bundler

@@ -48,6 +48,9 @@ kuv::Result<std::vector<Bundle>> Bundler::chunk(const LoadedEntries& entries) {
   Ctx ctx;
   ctx.graph = std::move(plan.graph);
   ctx.cycles = std::move(plan.cycles);
+  for (uint32_t rank = 0; rank < plan.evaluation_order.size(); ++rank) {
+    ctx.evaluation_ranks.try_emplace(plan.evaluation_order[rank], rank);
+  }
   record_star_reexports(*scope_, plan.reached_modules, ctx);
 
   // Each job puts its module's containers straight into the module's place

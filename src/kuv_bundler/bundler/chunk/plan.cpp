@@ -1,6 +1,8 @@
 #include "kuv_bundler/bundler/chunk/plan.hpp"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <unordered_set>
 
 #include "kuv_common/failure.hpp"
@@ -88,6 +90,35 @@ class Walk {
   std::unordered_set<std::pair<ModuleId, ModuleId>, PairHash> walked_;
 };
 
+// Appends to `order` the modules `entry` has run, each after the ones it
+// runs first. The walk keeps its own stack, as the planning walk does.
+void add_evaluation_order(const Scope& scope, ModuleId entry, std::unordered_set<ModuleId>& met,
+                          std::vector<ModuleId>& order) {
+  struct Frame {
+    ModuleId id;
+    std::shared_ptr<const std::vector<ModuleId>> requests;
+    size_t next = 0;
+  };
+  std::vector<Frame> stack;
+  auto enter = [&](ModuleId id) {
+    met.insert(id);
+    std::optional<TransformedModule> module = scope.get_module(id);
+    stack.push_back(Frame{.id = id, .requests = module ? module->load_requests : nullptr});
+  };
+  if (met.contains(entry)) return;
+  enter(entry);
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.requests == nullptr || top.next == top.requests->size()) {
+      order.push_back(top.id);
+      stack.pop_back();
+      continue;
+    }
+    const ModuleId next = (*top.requests)[top.next++];
+    if (!met.contains(next)) enter(next);
+  }
+}
+
 }  // namespace
 
 kuv::Result<Plan> plan(const Scope& scope, const LoadedEntries& entries) {
@@ -99,6 +130,10 @@ kuv::Result<Plan> plan(const Scope& scope, const LoadedEntries& entries) {
     }
     plan.entry_kinds.insert(module.id, BundleNamed{name});
     walk.from(module.id);
+  }
+  std::unordered_set<ModuleId> met;
+  for (const auto& [name, module] : entries) {
+    add_evaluation_order(scope, module.id, met, plan.evaluation_order);
   }
   return plan;
 }

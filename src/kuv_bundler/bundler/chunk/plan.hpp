@@ -24,6 +24,10 @@ struct Plan {
   ModuleGraph graph;
   // Each cycle as the stretch of the walk's path it closes.
   std::vector<std::vector<ModuleId>> cycles;
+  // The modules in the order their bodies finish running, from each entry
+  // in turn: depth first over the modules each one asks for at load, a
+  // module on the way skipped. Modules no body asks for are not in it.
+  std::vector<ModuleId> evaluation_order;
 };
 
 // Walks the modules each entry reaches. Two names for one file fail with

@@ -256,8 +256,11 @@ kuv::Result<std::vector<uint32_t>> order_stmts(const StmtDepGraph& graph,
     }
   }
 
+  // Each module's statements in written order, the modules in the order of
+  // their lists (the order in which they run), then the linker's. Taking
+  // every module's first statement ahead of the rest ran a module's first
+  // effect before the effects of modules that run before it.
   std::deque<Node> stack;
-  for (uint32_t start : layout.module_starts) stack.push_back(start);
   for (uint32_t start : layout.module_starts) {
     if (start >= count || range_of[start] == kNoRange) continue;
     const auto [begin, end] = layout.module_ranges[range_of[start]];
@@ -295,10 +298,31 @@ kuv::Result<std::vector<uint32_t>> order_stmts(const StmtDepGraph& graph,
       }
     }
   };
+  // The module whose turn it is: the first one with a statement left.
+  // Modules run in the order of their lists, and a module's statements are
+  // brought ahead of its turn only where a statement needs them as it runs.
+  std::vector<uint32_t> left(layout.module_ranges.size(), 0);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (range_of[i] != kNoRange) ++left[range_of[i]];
+  }
+  uint32_t current = 0;
+  // Statements of the linker's put back until the modules they need have
+  // had their turn, and statements that something running needs at once.
+  std::vector<bool> deferred(count, false);
+  std::vector<bool> needed(count, false);
+  auto advance = [&] {
+    while (current < left.size() && left[current] == 0) ++current;
+  };
+  advance();
   auto emit = [&](Node i) {
     done[i] = true;
     waiting[i] = false;
+    deferred[i] = false;
     emitted.push_back(i);
+    if (range_of[i] != kNoRange) {
+      --left[range_of[i]];
+      advance();
+    }
     stalled = 0;
   };
 
@@ -313,6 +337,16 @@ kuv::Result<std::vector<uint32_t>> order_stmts(const StmtDepGraph& graph,
     const bool ignore_all = kind == StmtKind::Function || kind == StmtKind::Class;
     const bool ignore_weak = ignore_all || kind == StmtKind::DerivedClass;
     auto in_range = [&](Node d) { return !is_free && d < count && range_of[d] == range; };
+    auto ahead = [&](Node d) {
+      if (d >= count || current >= left.size()) return false;
+      return range_of[d] == kNoRange ? deferred[d] : range_of[d] > current;
+    };
+    // A statement of a module that runs after i's has not run when i runs:
+    // what a called function reads there is read on a path not taken at
+    // load, and is not waited for.
+    auto runs_later = [&](Node d) {
+      return !is_free && d < count && range_of[d] != kNoRange && range_of[d] > range;
+    };
 
     bool progressed = false;
     std::vector<Node> deps;
@@ -349,7 +383,8 @@ kuv::Result<std::vector<uint32_t>> order_stmts(const StmtDepGraph& graph,
           seen[x] = epoch;
           if (kinds_at(x) != StmtKind::Other) {
             callables.push_back(x);
-          } else if (!done[x] && !waiting[x] && !in_range(x) && !graph.reaches(x, i)) {
+          } else if (!done[x] && !waiting[x] && !in_range(x) && !runs_later(x) &&
+                     !graph.reaches(x, i)) {
             deps.push_back(x);
           }
         }
@@ -362,7 +397,18 @@ kuv::Result<std::vector<uint32_t>> order_stmts(const StmtDepGraph& graph,
       const bool ignorable =
           ignore_all || (ignore_weak && graph.edge_weight(i, *d) == Required::Weak);
       if (ignorable && (graph.reaches(*d, i) || (*d < count && waiting[*d]))) continue;
+      // A declaration runs nothing when it is reached, so what it would
+      // wait for in a module whose turn has not come is not brought forward
+      // (with the effects written above it there).
+      if (ignorable && ahead(*d)) continue;
       kept.push_back(*d);
+    }
+    // A statement of the linker's that needs a module whose turn has not
+    // come waits for that turn instead of bringing the module forward.
+    if (is_free && !needed[i] && std::ranges::any_of(kept, ahead)) {
+      deferred[i] = true;
+      stack.push_back(i);
+      continue;
     }
     if (!kept.empty()) {
       if (progressed) {
@@ -372,7 +418,14 @@ kuv::Result<std::vector<uint32_t>> order_stmts(const StmtDepGraph& graph,
       }
       stack.push_front(i);
       waiting[i] = true;
-      for (Node d : kept) stack.push_front(d);
+      for (Node d : kept) {
+        // What a statement waits for as it runs is needed now, and so is
+        // what that needs in turn.
+        const bool ignorable =
+            ignore_all || (ignore_weak && graph.edge_weight(i, d) == Required::Weak);
+        if (d < count && !ignorable && (!is_free || needed[i])) needed[d] = true;
+        stack.push_front(d);
+      }
       continue;
     }
 
@@ -382,8 +435,13 @@ kuv::Result<std::vector<uint32_t>> order_stmts(const StmtDepGraph& graph,
       continue;
     }
 
-    // Statements of i's module written before it go first.
+    // Statements of i's module written before it go first; a function
+    // declaration is there before any of them runs.
     bool moved = false;
+    if (kind == StmtKind::Function) {
+      emit(i);
+      continue;
+    }
     const auto [begin, end] = layout.module_ranges[range];
     for (Node p = begin; p < end; ++p) {
       if (done[p] || p == i) continue;

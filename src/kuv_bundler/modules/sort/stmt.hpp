@@ -11,8 +11,12 @@
 // `Object.assign(X.prototype, ...)`, found by `FieldInitFinder`) becomes one
 // of that object's declarers, after its declaration. A `var` declared
 // without a value is also declared by the first later item that gives it
-// one. The ordering then walks the graph from each module's first
-// statement.
+// one. The ordering then takes the modules in the order of their lists,
+// which is the order in which they run, each module's statements in written
+// order: a statement waits for what it needs as it runs, which may bring a
+// later module's statements forward, while a declaration (which runs
+// nothing) and the linker's statements wait for a later module's turn
+// instead.
 //
 // Nothing is ordered by hashing names or contexts: names are collected in
 // the order they first appear, edges are added in that order, and every
