@@ -125,7 +125,7 @@ void Modules::prepend(ModuleId id, kuv_ast::ModuleItem item) {
 }
 
 kuv::Result<void> Modules::sort(ModuleId entry, const ModuleGraph& graph, ModuleCycles cycles,
-                                const EvaluationRanks& ranks) {
+                                const RunOrder& run) {
   write_held_aliases();
   kuv_common::OrderedMap<ModuleId, kuv_ast::Module> modules = std::exchange(modules_, {});
   for (auto [id, module] : modules) {
@@ -140,7 +140,7 @@ kuv::Result<void> Modules::sort(ModuleId entry, const ModuleGraph& graph, Module
   prepended_items_.clear();
   appended_items_.clear();
 
-  auto items = order_modules(link_ctxt_, entry, modules, graph, cycles, ranks);
+  auto items = order_modules(link_ctxt_, entry, modules, graph, cycles, run);
   if (!items) return kuv::fail(std::move(items).error());
   modules_.insert(entry, kuv_ast::Module{.span = {}, .body = std::move(*items), .package = {}});
   return {};

@@ -183,7 +183,7 @@ class Modules {
   // and the same `dep_names`. Fails as `order_modules` does; the container
   // is then empty but for `dep_names`.
   kuv::Result<void> sort(ModuleId entry, const ModuleGraph& graph, ModuleCycles cycles,
-                         const EvaluationRanks& ranks);
+                         const RunOrder& run);
 
   // The modules' items, concatenated in list order, as one module with an
   // empty span and no package line. Prepended and appended items and

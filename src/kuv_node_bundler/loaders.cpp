@@ -64,6 +64,13 @@ std::vector<KuvLoader::Step> make_pipeline(const kuv::Compiler& compiler, bool l
                                                              false)
                          .visit_mut_module(m.module);
                    }});
+  // Before the clean-up removes dead code: an import read only there still
+  // runs its module.
+  steps.push_back({"load requests", [](PipelineModule& m) {
+                     if (m.request_sources != nullptr) {
+                       *m.request_sources = kuv_bundler::load_request_sources(m.module);
+                     }
+                   }});
   // The optimizer's clean-up, with the resolver's unresolved mark so that
   // globals are told from locals: folded expressions first, so that the
   // remover then sees known conditions.
@@ -149,6 +156,7 @@ kuv::Result<kuv_bundler::LoadedModule> KuvLoader::load_with_handler(
         .file = std::move(file), .module = std::move(*module), .helpers = std::move(helpers)};
   }
 
+  kuv_bundler::LoadRequestSources request_sources;
   auto build = [&]() -> kuv::Result<kuv_ast::Module> {
     kuv_ast::Module module;
     if (text->resource) {
@@ -162,7 +170,10 @@ kuv::Result<kuv_bundler::LoadedModule> KuvLoader::load_with_handler(
       module = std::move(*parsed);
     }
     kuv_transforms_base::helpers::HelpersScope installed(*helpers);
-    PipelineModule job{.module = module, .file = file, .relative = relative};
+    PipelineModule job{.module = module,
+                       .file = file,
+                       .relative = relative,
+                       .request_sources = &request_sources};
     for (const Step& step : pipeline_) step.run(job);
     return module;
   };
@@ -174,8 +185,10 @@ kuv::Result<kuv_bundler::LoadedModule> KuvLoader::load_with_handler(
   if (!kuv_common::parallel::in_pool_job()) {
     auto module = build();
     if (!module) return kuv::fail(std::move(module).error());
-    return kuv_bundler::LoadedModule{
-        .file = std::move(file), .module = std::move(*module), .helpers = std::move(helpers)};
+    return kuv_bundler::LoadedModule{.file = std::move(file),
+                                     .module = std::move(*module),
+                                     .helpers = std::move(helpers),
+                                     .request_sources = std::move(request_sources)};
   }
 
   // A load in a pool job (a dependency's) is another matter. Parsing and
@@ -197,8 +210,10 @@ kuv::Result<kuv_bundler::LoadedModule> KuvLoader::load_with_handler(
     }
     regions.abandon(std::move(*module));
   }
-  return kuv_bundler::LoadedModule{
-      .file = std::move(file), .module = std::move(kept), .helpers = std::move(helpers)};
+  return kuv_bundler::LoadedModule{.file = std::move(file),
+                                   .module = std::move(kept),
+                                   .helpers = std::move(helpers),
+                                   .request_sources = std::move(request_sources)};
 }
 
 }  // namespace kuv_node_bundler

@@ -40,6 +40,8 @@ struct PipelineModule {
   // Made by the "marks" step, for the steps after it.
   kuv_common::HygieneMark unresolved_mark{};
   kuv_common::HygieneMark top_level_mark{};
+  // Filled by the "load requests" step, when set.
+  kuv_bundler::LoadRequestSources* request_sources = nullptr;
 };
 
 class KuvLoader final : public kuv_bundler::Load {

@@ -349,10 +349,11 @@ TEST_F(LoaderTest, ConsoleCallsNameTheirPlaceOnlyWhenAsked) {
   } cases[] = {
       {false,
        {{"<not a string>"}, {}, {"<not a string>"}},
-       {"global inliner", "marks", "scope resolution", "simplifier", "dead-branch remover"}},
+       {"global inliner", "marks", "scope resolution", "load requests", "simplifier",
+        "dead-branch remover"}},
       {true,
        {{"<not a string>", " at src/pages/a.kuv:2"}, {" at src/pages/a.kuv:4"}, {"<not a string>"}},
-       {"global inliner", "marks", "console", "scope resolution", "simplifier",
+       {"global inliner", "marks", "console", "scope resolution", "load requests", "simplifier",
         "dead-branch remover"}},
   };
   for (const auto& c : cases) {

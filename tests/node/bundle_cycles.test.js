@@ -224,6 +224,29 @@ const RUN_ORDER = {
       + 'export const b: number = count();\n'
       + 'export function measure(): number {\n  return area({ size: 2 });\n}\n',
   }, ['a', 'b']],
+  'an import read only in code that never runs still asks': [{
+    'main.kuv': "import { a } from './a';\nimport { b } from './b';\nconsole.log(a, b);\n",
+    'counter.kuv': COUNTER,
+    'a.kuv': "import { count } from './counter';\nimport { readA } from './b';\n"
+      + 'export const a: number = count();\n'
+      + 'export function never(): number {\n  if (false) {\n    return readA();\n  }\n  return 0;\n}\n',
+    'b.kuv': "import { count } from './counter';\nimport { a } from './a';\n"
+      + 'export const b: number = count();\n'
+      + 'export function readA(): number {\n  return a;\n}\n',
+  }, ['b', 'a']],
+  // Reached only through an import of a type, a module is bundled for its
+  // types, and its code does not run.
+  'a module only a type is taken from never runs': [{
+    'main.kuv': "import { a } from './a';\nconsole.log(a);\n",
+    'counter.kuv': COUNTER,
+    'a.kuv': "import { count } from './counter';\nimport type { Shape } from './shape';\n"
+      + 'export const a: number = count();\n'
+      + 'export function area(s: Shape): number {\n  return s.size;\n}\n',
+    'shape.kuv': "import { count } from './counter';\n"
+      + 'export interface Shape {\n  size: number;\n}\n'
+      + 'export const shape: number = count();\n'
+      + 'console.log(count());\n',
+  }, ['a']],
 };
 
 const TARGETS = [

@@ -22,6 +22,7 @@
 
 #include "kuv_ast/ast.hpp"
 #include "kuv_ast/target_language.hpp"
+#include "kuv_bundler/bundler/load_requests.hpp"
 #include "kuv_bundler/bundler/scope.hpp"
 #include "kuv_bundler/id.hpp"
 #include "kuv_bundler/modules.hpp"
@@ -98,6 +99,11 @@ struct LoadedModule {
   kuv_common::SourceFile file;
   kuv_ast::Module module;
   std::shared_ptr<kuv_transforms_base::helpers::Helpers> helpers;
+  // The sources its import and re-export declarations ask for at load, when
+  // the loader took them from the module as written: clean-ups that remove
+  // dead code may remove the only read of an import, which still runs its
+  // module. Absent, they are taken from `module`.
+  std::optional<LoadRequestSources> request_sources;
 };
 
 // Loads a file into a module. Called from several pool threads at once for

@@ -108,10 +108,13 @@ Dependencies dependency_list(Dependencies imports, Dependencies exports) {
   return list;
 }
 
-// The bundled modules that `sources` name, in their order, each once;
-// sources left outside the bundle name none.
-std::vector<ModuleId> requested_modules(const std::vector<kuv_common::InternedStr>& sources,
-                                        const Imports& imports, const Exports& exports) {
+// The bundled modules that the asked sources name, in their order, each
+// once; then the modules that only erased sources name (a module also named
+// by an asked source, or by a source no declaration wrote, such as a
+// `require` call, is not among them). Sources left outside the bundle name
+// none.
+std::pair<std::vector<ModuleId>, std::vector<ModuleId>> requested_modules(
+    const LoadRequestSources& sources, const Imports& imports, const Exports& exports) {
   std::unordered_map<kuv_common::InternedStr, ModuleId> by_source;
   for (const auto& [source, specifiers] : imports.specifiers) {
     by_source.try_emplace(source.src.value, source.module_id);
@@ -119,15 +122,27 @@ std::vector<ModuleId> requested_modules(const std::vector<kuv_common::InternedSt
   for (const auto& [source, specifiers] : exports.reexports) {
     by_source.try_emplace(source.src.value, source.module_id);
   }
-  std::vector<ModuleId> out;
+  std::vector<ModuleId> asked;
   std::unordered_set<ModuleId> listed;
-  for (const kuv_common::InternedStr src : sources) {
+  for (const kuv_common::InternedStr src : sources.asked) {
     auto found = by_source.find(src);
     if (found != by_source.end() && listed.insert(found->second).second) {
-      out.push_back(found->second);
+      asked.push_back(found->second);
     }
   }
-  return out;
+  std::vector<ModuleId> type_only;
+  if (sources.erased.empty()) return {std::move(asked), std::move(type_only)};
+  std::unordered_set<kuv_common::InternedStr> erased(sources.erased.begin(), sources.erased.end());
+  for (const auto& [src, id] : by_source) {
+    if (!erased.contains(src)) listed.insert(id);
+  }
+  for (const kuv_common::InternedStr src : sources.erased) {
+    auto found = by_source.find(src);
+    if (found != by_source.end() && listed.insert(found->second).second) {
+      type_only.push_back(found->second);
+    }
+  }
+  return {std::move(asked), std::move(type_only)};
 }
 
 }  // namespace
@@ -165,7 +180,8 @@ kuv::Result<std::pair<TransformedModule, Dependencies>> Bundler::load_one(
     // what its text says.
     std::optional<std::string_view> source_text;
     if (!is_component_file(name)) source_text = loaded->file->text();
-    const std::vector<kuv_common::InternedStr> request_sources = load_request_sources(module);
+    const LoadRequestSources request_sources =
+        loaded->request_sources ? std::move(*loaded->request_sources) : load_request_sources(module);
     auto raw_imports = analyze_imports(*this, name, local_ctxt, module, source_text);
     if (!raw_imports) return kuv::fail(std::move(raw_imports).error());
     auto raw_exports = analyze_exports(*this, name, export_ctxt, module);
@@ -202,8 +218,10 @@ kuv::Result<std::pair<TransformedModule, Dependencies>> Bundler::load_one(
     record.module = std::make_shared<kuv_ast::Module>(std::move(module));
     record.imports = std::make_shared<const Imports>(std::move(imports.first));
     record.exports = std::make_shared<const Exports>(std::move(exports.first));
-    record.load_requests = std::make_shared<const std::vector<ModuleId>>(
-        requested_modules(request_sources, *record.imports, *record.exports));
+    auto [asked, type_only] =
+        requested_modules(request_sources, *record.imports, *record.exports);
+    record.load_requests = std::make_shared<const std::vector<ModuleId>>(std::move(asked));
+    record.type_only_requests = std::make_shared<const std::vector<ModuleId>>(std::move(type_only));
     record.helpers = std::make_shared<Helpers>();
     record.runtime_helpers = loaded->helpers;
     record.local_ctxt_ = local_ctxt;

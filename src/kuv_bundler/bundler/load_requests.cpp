@@ -60,10 +60,10 @@ bool asks(const kuv_ast::NamedExport& decl) {
 
 }  // namespace
 
-std::vector<kuv_common::InternedStr> load_request_sources(const kuv_ast::Module& module) {
-  std::vector<kuv_common::InternedStr> sources;
-  auto add = [&](kuv_common::InternedStr src) {
-    if (std::ranges::find(sources, src) == sources.end()) sources.push_back(src);
+LoadRequestSources load_request_sources(const kuv_ast::Module& module) {
+  LoadRequestSources sources;
+  auto add = [](std::vector<kuv_common::InternedStr>& list, kuv_common::InternedStr src) {
+    if (std::ranges::find(list, src) == list.end()) list.push_back(src);
   };
   bool any_import = false;
   for (const kuv_ast::ModuleItem& item : module.body) {
@@ -79,11 +79,11 @@ std::vector<kuv_common::InternedStr> load_request_sources(const kuv_ast::Module&
     const auto* decl = get_node_if<kuv_ast::ModuleDecl>(&item.base());
     if (decl == nullptr) continue;
     if (const auto* import = get_node_if<kuv_ast::ImportDecl>(&decl->base())) {
-      if (asks(*import, values)) add(import->src->value);
+      add(asks(*import, values) ? sources.asked : sources.erased, import->src->value);
     } else if (const auto* named = get_node_if<kuv_ast::NamedExport>(&decl->base())) {
-      if (named->src && asks(*named)) add((*named->src)->value);
+      if (named->src) add(asks(*named) ? sources.asked : sources.erased, (*named->src)->value);
     } else if (const auto* all = get_node_if<kuv_ast::ExportAll>(&decl->base())) {
-      add(all->src->value);
+      add(sources.asked, all->src->value);
     }
   }
   return sources;

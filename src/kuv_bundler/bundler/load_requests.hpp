@@ -17,8 +17,13 @@
 
 namespace kuv_bundler {
 
-// The source texts of `module`'s import and re-export declarations that ask
-// for their module at load, in written order, each once.
-std::vector<kuv_common::InternedStr> load_request_sources(const kuv_ast::Module& module);
+// The source texts of `module`'s import and re-export declarations: those
+// that ask for their module at load, in written order, and those erased
+// from the program that runs; each once in its list.
+struct LoadRequestSources {
+  std::vector<kuv_common::InternedStr> asked;
+  std::vector<kuv_common::InternedStr> erased;
+};
+LoadRequestSources load_request_sources(const kuv_ast::Module& module);
 
 }  // namespace kuv_bundler

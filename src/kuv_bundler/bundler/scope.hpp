@@ -81,6 +81,9 @@ struct TransformedModule {
   // The bundled modules its body has run before it runs, in the order it
   // asks for them (see load_requests.hpp).
   std::shared_ptr<const std::vector<ModuleId>> load_requests;
+  // The bundled modules it names only in declarations erased from the
+  // program that runs (imports of types, or of bindings no value reads).
+  std::shared_ptr<const std::vector<ModuleId>> type_only_requests;
   std::shared_ptr<Helpers> helpers;
   std::shared_ptr<kuv_transforms_base::helpers::Helpers> runtime_helpers;
   kuv_common::HygieneContext local_ctxt_;

@@ -28,6 +28,6 @@ bool is_empty_stmt(const kuv_ast::ModuleItem& item);
 kuv::Result<std::vector<kuv_ast::ModuleItem>> order_modules(
     kuv_common::HygieneContext link_ctxt, ModuleId entry,
     kuv_common::OrderedMap<ModuleId, kuv_ast::Module>& modules, const ModuleGraph& graph,
-    ModuleCycles cycles, const EvaluationRanks& ranks);
+    ModuleCycles cycles, const RunOrder& run);
 
 }  // namespace kuv_bundler

@@ -49,8 +49,9 @@ kuv::Result<std::vector<Bundle>> Bundler::chunk(const LoadedEntries& entries) {
   ctx.graph = std::move(plan.graph);
   ctx.cycles = std::move(plan.cycles);
   for (uint32_t rank = 0; rank < plan.evaluation_order.size(); ++rank) {
-    ctx.evaluation_ranks.try_emplace(plan.evaluation_order[rank], rank);
+    ctx.run_order.ranks.try_emplace(plan.evaluation_order[rank], rank);
   }
+  ctx.run_order.never_run.insert(plan.never_run.begin(), plan.never_run.end());
   record_star_reexports(*scope_, plan.reached_modules, ctx);
 
   // Each job puts its module's containers straight into the module's place

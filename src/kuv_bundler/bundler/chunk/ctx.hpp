@@ -28,7 +28,7 @@ using ContextSet = kuv_common::OrderedSet<kuv_common::HygieneContext, ContextHas
 struct Ctx {
   ModuleGraph graph;
   std::vector<std::vector<ModuleId>> cycles;
-  EvaluationRanks evaluation_ranks;
+  RunOrder run_order;
   // For the export context of every module that some module re-exports with
   // `export * from`, the export contexts of its re-exporters, in the order
   // planning met them. Filled on the planning thread before any module is

@@ -119,6 +119,32 @@ void add_evaluation_order(const Scope& scope, ModuleId entry, std::unordered_set
   }
 }
 
+// The reached modules that the entries reach only through erased imports.
+std::vector<ModuleId> never_run(const Scope& scope, const LoadedEntries& entries,
+                                const std::vector<ModuleId>& reached) {
+  std::unordered_set<ModuleId> runs;
+  std::vector<ModuleId> stack;
+  for (const auto& [name, module] : entries) {
+    if (runs.insert(module.id).second) stack.push_back(module.id);
+  }
+  while (!stack.empty()) {
+    const ModuleId id = stack.back();
+    stack.pop_back();
+    std::optional<TransformedModule> module = scope.get_module(id);
+    if (!module) continue;
+    const std::vector<ModuleId>* type_only = module->type_only_requests.get();
+    for (ModuleId dep : dependencies_of(scope, id)) {
+      if (type_only != nullptr && std::ranges::find(*type_only, dep) != type_only->end()) continue;
+      if (runs.insert(dep).second) stack.push_back(dep);
+    }
+  }
+  std::vector<ModuleId> out;
+  for (ModuleId id : reached) {
+    if (!runs.contains(id)) out.push_back(id);
+  }
+  return out;
+}
+
 }  // namespace
 
 kuv::Result<Plan> plan(const Scope& scope, const LoadedEntries& entries) {
@@ -135,6 +161,7 @@ kuv::Result<Plan> plan(const Scope& scope, const LoadedEntries& entries) {
   for (const auto& [name, module] : entries) {
     add_evaluation_order(scope, module.id, met, plan.evaluation_order);
   }
+  plan.never_run = never_run(scope, entries, plan.reached_modules);
   return plan;
 }
 

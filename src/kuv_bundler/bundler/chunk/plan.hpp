@@ -28,6 +28,10 @@ struct Plan {
   // in turn: depth first over the modules each one asks for at load, a
   // module on the way skipped. Modules no body asks for are not in it.
   std::vector<ModuleId> evaluation_order;
+  // The reached modules that no entry runs: every way to them passes an
+  // import erased from the program that runs. They are bundled for their
+  // types, and their statements never run.
+  std::vector<ModuleId> never_run;
 };
 
 // Walks the modules each entry reaches. Two names for one file fail with

@@ -35,9 +35,13 @@ using ModuleGraph = kuv_common::Digraph<ModuleId, DependsOn>;
 // them.
 using ModuleCycles = std::span<const std::vector<ModuleId>>;
 
-// Each module's place in the order in which the modules' bodies finish
-// running (planning's evaluation order); modules no body asks for have none.
-using EvaluationRanks = std::unordered_map<ModuleId, uint32_t>;
+// When the modules' bodies run: each module's place in the order in which
+// they finish running (planning's evaluation order; modules no body asks
+// for have none), and the modules whose bodies never run.
+struct RunOrder {
+  std::unordered_map<ModuleId, uint32_t> ranks;
+  std::unordered_set<ModuleId> never_run;
+};
 
 // Which groups of a cycles list each module belongs to, for looking modules
 // up many times over one list.
