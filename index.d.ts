@@ -1,4 +1,7 @@
-/** The target triple the add-on was built for, e.g. "x86_64-unknown-linux-gnu". */
+/**
+ * The target triple the add-on was built for, e.g. "x86_64-unknown-linux-gnu".
+ * Reference: docs/api.md, section `getTargetTriple`.
+ */
 export function getTargetTriple(): string;
 
 /**
@@ -7,10 +10,11 @@ export function getTargetTriple(): string;
  * `comments`, `noColor` and `allowImportWithoutSpecifiers`. Rejects with an
  * error whose `code` is "InvalidArg" (unreadable options), "GenericFailure"
  * (syntax errors, rendered) or "Cancelled" (aborted through `signal`).
+ * Reference: docs/api.md, sections `parse` and Options.
  */
 export function parse(src: string, options: Buffer, signal?: AbortSignal | null): Promise<string>;
 
-/** The `input` part of the options of `toKotlin`; every key is optional. */
+/** The `input` part of the options of `toKotlin`; every key is optional. Each key's type and default: docs/api.md, section Options. */
 export interface KotlinInputOptions {
   /** Output paths are the source's path relative to this directory. */
   root?: string;
@@ -79,7 +83,8 @@ export interface KuvResult {
  * options), "GenericFailure" (unreadable input, syntax errors rendered with
  * their source lines, an output path that would leave `outDir`, write
  * failures) or "Cancelled" (aborted through `signal`). A request rejected
- * before writing leaves no file behind.
+ * before writing leaves no file behind. Reference: docs/api.md, sections
+ * `toKotlin`, Options and Rejections; how the output prints: docs/outputs.md.
  */
 export function toKotlin(options: Buffer, signal?: AbortSignal | null): Promise<string>;
 
@@ -117,7 +122,8 @@ export interface SwiftOptions {
  * {@link SwiftOptions}. The file is preprocessed for "APP-IOS", so
  * `// #ifdef APP-ANDROID` blocks arrive as blank lines. Rejects as
  * {@link toKotlin} does, also for a construct the Swift back end cannot
- * express.
+ * express. Reference: docs/api.md, sections `toSwift`, Options and
+ * Rejections; how the output prints: docs/outputs.md.
  */
 export function toSwift(options: Buffer, signal?: AbortSignal | null): Promise<string>;
 
@@ -131,14 +137,16 @@ export function toSwift(options: Buffer, signal?: AbortSignal | null): Promise<s
  * component file (`.vue`) becomes its component class. Imports of outside
  * modules (a source without "/") stay imports; other sources are resolved as
  * node resolves them and loaded (dialect source, components, `.json` files,
- * resources under a `static` folder), but a bundle that would hold a
- * dependency is refused for now. With `output.logFilename`, console calls
+ * resources under a `static` folder) and merged into the output, whose result
+ * lists their files in `deps`. With `output.logFilename`, console calls
  * gain their place (" at <path relative to root>:<line>"). No comments are
  * printed. Rejects as {@link toKotlin}
  * does: "InvalidArg" for unreadable options, "GenericFailure" with the
  * error's chain ("load_transformed failed", ...) for everything else,
  * "Cancelled" when aborted through `signal`. A request rejected before
- * writing leaves no file behind.
+ * writing leaves no file behind. Reference: docs/api.md, section
+ * `bundleKotlin` and `bundleSwift`; how modules are found and merged, and
+ * what a bundle refuses: docs/bundling.md.
  */
 export function bundleKotlin(options: Buffer, signal?: AbortSignal | null): Promise<string>;
 
@@ -147,7 +155,8 @@ export function bundleKotlin(options: Buffer, signal?: AbortSignal | null): Prom
  * "APP-IOS" and printed as Swift, with the {@link SwiftOptions} meanings of
  * `package` and `isPlugin`. The options text is also read as
  * {@link KotlinOptions}, so a key that reading refuses (`"logFilename":
- * "yes"`) rejects with "InvalidArg".
+ * "yes"`) rejects with "InvalidArg". Reference: docs/api.md, section
+ * `bundleKotlin` and `bundleSwift`, and docs/bundling.md.
  */
 export function bundleSwift(options: Buffer, signal?: AbortSignal | null): Promise<string>;
 
