@@ -97,14 +97,20 @@ bool is_component_file(const kuv_common::FileName& name) {
 
 namespace {
 
-// Imports' files, then re-exports', with each run of one file named in a
-// row kept once.
-Dependencies dependency_list(Dependencies imports, Dependencies exports) {
-  Dependencies list = std::move(imports);
-  list.insert(list.end(), std::make_move_iterator(exports.begin()),
-              std::make_move_iterator(exports.end()));
-  auto same_file = [](const auto& a, const auto& b) { return a.second == b.second; };
-  list.erase(std::unique(list.begin(), list.end(), same_file), list.end());
+// The resolved files of `record`'s dependencies, in its order, each run of
+// one module named in a row kept once.
+Dependencies dependency_list(const TransformedModule& record, Dependencies imports,
+                             const Dependencies& exports) {
+  std::unordered_map<ModuleId, size_t> at;
+  Dependencies resolved = std::move(imports);
+  resolved.insert(resolved.end(), exports.begin(), exports.end());
+  for (size_t i = 0; i < resolved.size(); ++i) at.try_emplace(resolved[i].first.module_id, i);
+  Dependencies list;
+  for (ModuleId id : record.dependencies()) {
+    if (!list.empty() && list.back().first.module_id == id) continue;
+    auto found = at.find(id);
+    if (found != at.end()) list.push_back(resolved[found->second]);
+  }
   return list;
 }
 
@@ -227,8 +233,8 @@ kuv::Result<std::pair<TransformedModule, Dependencies>> Bundler::load_one(
     record.local_ctxt_ = local_ctxt;
     record.export_ctxt_ = export_ctxt;
     record.is_es6 = is_es6;
-    return std::pair(std::move(record),
-                     dependency_list(std::move(imports.second), std::move(exports.second)));
+    Dependencies files = dependency_list(record, std::move(imports.second), exports.second);
+    return std::pair(std::move(record), std::move(files));
   }();
   if (!analysed) return kuv::fail(std::move(analysed).error().context("failed to analyze module"));
   return analysed;
@@ -292,14 +298,7 @@ std::optional<kuv::Error> Bundler::first_failure(const kuv_common::FileName& roo
     std::optional<TransformedModule> module = scope_->get_module(id);
     // Neither stored nor failed on its own: its job broke off inside the pool.
     if (!module) return std::nullopt;
-    Frame frame{.id = id, .deps = {}};
-    for (const auto& [source, specifiers] : module->imports->specifiers) {
-      frame.deps.push_back(source.module_id);
-    }
-    for (const auto& [source, specifiers] : module->exports->reexports) {
-      frame.deps.push_back(source.module_id);
-    }
-    stack.push_back(std::move(frame));
+    stack.push_back(Frame{.id = id, .deps = module->dependencies()});
     return std::nullopt;
   };
   if (auto failure = enter(scope_->id_generator().gen(root).id)) return failure;

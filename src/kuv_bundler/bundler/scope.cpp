@@ -4,6 +4,14 @@
 
 namespace kuv_bundler {
 
+std::vector<ModuleId> TransformedModule::dependencies() const {
+  std::vector<ModuleId> deps;
+  deps.reserve(imports->specifiers.size() + exports->reexports.size());
+  for (const auto& [source, specifiers] : imports->specifiers) deps.push_back(source.module_id);
+  for (const auto& [source, specifiers] : exports->reexports) deps.push_back(source.module_id);
+  return deps;
+}
+
 std::optional<TransformedModule> Scope::get_module_by_path(const kuv_common::FileName& name) {
   return get_module(id_generator_.gen(name).id);
 }

@@ -92,6 +92,12 @@ struct TransformedModule {
 
   kuv_common::HygieneContext local_ctxt() const { return local_ctxt_; }
   kuv_common::HygieneContext export_ctxt() const { return export_ctxt_; }
+
+  // The modules it depends on: its import sources, then its re-export
+  // sources, each as often as it is listed. Loading, the report of the
+  // first failure and planning all follow this one list, so that a load
+  // meets the modules, and planning finds the cycles, in one order.
+  std::vector<ModuleId> dependencies() const;
 };
 
 // The store of one bundler's modules. Every operation may run on any pool

@@ -11,19 +11,10 @@ namespace kuv_bundler {
 
 namespace {
 
-// The modules `id` depends on: its import sources, then its re-export
-// sources, each as often as it is listed.
 std::vector<ModuleId> dependencies_of(const Scope& scope, ModuleId id) {
   std::optional<TransformedModule> module = scope.get_module(id);
   if (!module) kuv_common::internal_failure("failed to get module");
-  std::vector<ModuleId> deps;
-  for (const auto& [source, specifiers] : module->imports->specifiers) {
-    deps.push_back(source.module_id);
-  }
-  for (const auto& [source, specifiers] : module->exports->reexports) {
-    deps.push_back(source.module_id);
-  }
-  return deps;
+  return module->dependencies();
 }
 
 struct PairHash {
