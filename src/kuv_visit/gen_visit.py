@@ -593,47 +593,18 @@ def emit_combinators(g: Gen) -> str:
     return "\n".join(out)
 
 
-def scope_body_target(g: Gen, rec: str, fname: str, scope_records: set) -> tuple[str, str]:
-    """(scope record, C++ pointer expression) of the node that is the body of
-    record `rec`'s scope, read from field `fname` of a node `n`; the pointer
-    is null when the body is absent or is not that node."""
-    f = next(f for f in g.m.records[rec].fields if f.name == fname)
-    ty, acc = f.ty, f"n.{fname}"
-    if ty.kind == "node" and ty.name in scope_records:
-        if ty.shape == ONE:
-            return ty.name, (f"{acc}.get()" if ty.boxed else f"&{acc}")
-        if ty.shape == OPT and not ty.boxed:
-            return ty.name, f"({acc} ? &*{acc} : nullptr)"
-    if ty.kind == "node" and ty.shape == ONE and not ty.boxed and ty.name in g.m.unions:
-        hits = [(i, v) for i, v in enumerate(g.m.unions[ty.name].variants)
-                if v.ty is not None and v.ty.kind == "node" and v.ty.shape == ONE
-                and not v.ty.boxed and v.ty.name in scope_records]
-        if len(hits) == 1:
-            i, v = hits[0]
-            return v.ty.name, f"std::get_if<{i}>(&{g.m.variant_expr.format(n=acc)})"
-    raise SystemExit(f"gen_visit: {rec}.{fname} is a scope body but holds no scope-opening node "
-                     "that the scope helper can find")
-
-
 def emit_scopes(g: Gen) -> str:
     scopes = g.m.scopes
     kinds = []
     for _, kind, _ in scopes:
         if kind not in kinds:
             kinds.append(kind)
-    scope_records = {rec for rec, _, _ in scopes}
-    body_of = {}  # scope record -> (body node type, pointer expression)
-    for rec, _, fname in scopes:
-        if fname is not None:
-            body_of[rec] = scope_body_target(g, rec, fname, scope_records)
-    body_types = {t for t, _ in body_of.values()}
 
     out = [HEADER]
-    out.append("#include <cstdint>\n#include <string_view>\n#include <variant>\n")
-    out.append('#include "kuv_visit/visit_gen.hpp"\n#include "kuv_visit/visit_mut_gen.hpp"\n')
+    out.append("#include <cstdint>\n#include <string_view>\n")
     out.append("namespace kuv_visit {\n")
-    out.append("// The kinds of scope the scope-keeping bases report (see scope.hpp), with the")
-    out.append("// nodes that open each.")
+    out.append("// The kinds of scope the tree's nodes open (see scope.hpp), with the nodes")
+    out.append("// that open each.")
     out.append("enum class ScopeKind : uint8_t {")
     for k in kinds:
         recs = ", ".join(r for r, kk, _ in scopes if kk == k)
@@ -646,38 +617,6 @@ def emit_scopes(g: Gen) -> str:
     out.append("  }")
     out.append('  return "";')
     out.append("}\n")
-    for mode in ("visit", "visit_mut"):
-        e = Emitter(g, mode)
-        cls = CLASS_NAME[mode]
-        out.append(f"// Scope hooks around the walks of the scope-opening nodes, over {cls}<V> or")
-        out.append(f"// a base derived from it (a skip set).")
-        out.append(f"template <class V, class Base = {cls}<V>>")
-        out.append(f"class Scoped{cls} : public Base {{")
-        out.append(" public:")
-        for rec, kind, fname in scopes:
-            op = g.ops[(snake(rec), f"kuv_ast::{rec}")]
-            name = e.opname(op.base)
-            out.append(f"  void {name}({e.param(op.cpp)}) {{")
-            if rec in body_types:
-                out.append("    if (&n == scope_body_) {  // the body of the scope around it")
-                out.append("      scope_body_ = nullptr;")
-                out.append(f"      Base::{name}(n);")
-                out.append("      return;")
-                out.append("    }")
-            body = body_of[rec][1] if rec in body_of else "nullptr"
-            out.append(f"    static_cast<V&>(*this).enter_scope(ScopeKind::{kind}, n);")
-            out.append("    const void* outer_body = scope_body_;")
-            out.append(f"    scope_body_ = {body};")
-            out.append(f"    Base::{name}(n);")
-            out.append("    scope_body_ = outer_body;")
-            out.append(f"    static_cast<V&>(*this).exit_scope(ScopeKind::{kind}, n);")
-            out.append("  }")
-        out.append("")
-        out.append(" private:")
-        out.append("  // The body of the innermost scope being walked, until the walk reaches it;")
-        out.append("  // a scope without a body (or whose body is not a block) sets it to null.")
-        out.append("  const void* scope_body_ = nullptr;")
-        out.append("};\n")
     out.append("}  // namespace kuv_visit\n")
     return "\n".join(out)
 

@@ -305,7 +305,7 @@ TEST_F(DceUsage, WithAstPathAndWithScopeRestoreWhatTheyChange) {
     EXPECT_EQ(analyzer.scope.decl_path.size(), 2u);
     // An inner scope with an empty path hands references to the nearest
     // scope with one: both components get an edge.
-    analyzer.with_scope(dce::ScopeKind::ArrowFunction, nullptr, nullptr, [&] {
+    analyzer.with_scope(dce::ScopeKind::Arrow, nullptr, nullptr, [&] {
       EXPECT_TRUE(analyzer.scope.decl_path.empty());
       EXPECT_NE(analyzer.scope.parent, nullptr);
       analyzer.add(y, false);

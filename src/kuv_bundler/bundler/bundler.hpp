@@ -103,7 +103,7 @@ struct LoadedModule {
   // the loader took them from the module as written: clean-ups that remove
   // dead code may remove the only read of an import, which still runs its
   // module. Absent, they are taken from `module`.
-  std::optional<LoadRequestSources> request_sources;
+  std::optional<LoadRequestSources> request_sources = std::nullopt;
 };
 
 // Loads a file into a module. Called from several pool threads at once for

@@ -32,13 +32,16 @@
 #include "kuv_common/span.hpp"
 #include "kuv_transforms_base/scope.hpp"
 #include "kuv_transforms_base/type_member_keys.hpp"
+#include "kuv_visit/scope.hpp"
 #include "kuv_visit/visit.hpp"
 
 namespace kuv_transforms_base::resolver {
 
 using scope::DeclKind;
 
-enum class ScopeKind : uint8_t { Block, Function };
+// Of the kinds of scope, the resolver tells blocks from functions (and what
+// it treats as one: arrows, constructors, methods).
+using kuv_visit::ScopeKind;
 
 // What `visit_mut_ident` does with the identifier it meets.
 enum class IdentRole : uint8_t { Binding, Reference, Label };

@@ -35,6 +35,7 @@
 #include "kuv_utils/expr_ext.hpp"
 #include "kuv_utils/key_set.hpp"
 #include "kuv_visit/combinators.hpp"
+#include "kuv_visit/scope.hpp"
 #include "kuv_visit/skip.hpp"
 #include "kuv_visit/visit.hpp"
 
@@ -217,7 +218,8 @@ struct Scope {
   std::vector<IdentKey> argument_bindings;
 };
 
-enum class ScopeKind : uint8_t { Function, ArrowFunction };
+// Of the kinds of scope, the usage walk tells functions from arrows.
+using kuv_visit::ScopeKind;
 
 // The read-only walk that fills a Data. It enters type syntax: a type
 // reference by a single name is a read of that name.

@@ -313,7 +313,7 @@ void Analyzer::fold_child(ScopeKind kind, const Scope& child) {
     for (const IdentKey& key : child.argument_bindings) usage_data.count(key, false);
     // A function has its own `arguments`; an arrow function sees its
     // enclosing function's.
-    if (kind == ScopeKind::ArrowFunction) scope.saw_arguments = true;
+    if (kind == ScopeKind::Arrow) scope.saw_arguments = true;
   }
 }
 
@@ -428,7 +428,7 @@ void Analyzer::visit_function(const Function& f) {
 }
 
 void Analyzer::visit_arrow_expr(const ArrowExpr& a) {
-  with_scope(ScopeKind::ArrowFunction, nullptr, &a, [&] {
+  with_scope(ScopeKind::Arrow, nullptr, &a, [&] {
     for (const Pat& p : a.params) this->visit_pat(p);
     this->visit_block_stmt_or_expr(a.body);
     this->visit_opt_ts_type_param_decl(a.type_params);

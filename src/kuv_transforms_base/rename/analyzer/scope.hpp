@@ -28,6 +28,7 @@
 #include "kuv_common/interned_str.hpp"
 #include "kuv_common/span.hpp"
 #include "kuv_utils/key_set.hpp"
+#include "kuv_visit/scope.hpp"
 
 namespace kuv_transforms_base::rename::analyzer::scope {
 
@@ -46,7 +47,8 @@ inline std::pair<FastJsWord, kuv_common::HygieneContext> fast_id(const kuv_ast::
   return {FastJsWord::new_(id.sym), id.ctxt};
 }
 
-enum class ScopeKind : uint8_t { Function, Block };
+// Of the kinds of scope, the analysis tells blocks from functions.
+using kuv_visit::ScopeKind;
 
 // Maps a renamed identifier to the name it was given.
 using RenameMap = std::unordered_map<kuv_ast::IdentKey, kuv_common::InternedStr>;
