@@ -312,7 +312,7 @@ void SimplifyExpr::fold_bin(Expr& e) {
 void SimplifyExpr::fold_logical(Expr& e) {
   auto& b = *as_mut<kuv_ast::BinExpr>(e);
   const kuv_common::SourceSpan s = b.span;
-  const BoolValue v = ExprExt(*b.left).cast_to_bool(expr_ctx_).second;
+  const BoolValue v = ExprExt(*b.left).bool_value(expr_ctx_);
   if (v.is_unknown()) return;
   const bool decides = b.op == BinaryOp::LogicalAnd ? !v.get() : v.get();
   if (decides) {
