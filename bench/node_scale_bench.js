@@ -5,7 +5,7 @@
 // that is one cycle, long expression chains, a long chain of unused
 // functions), each at a size n and at ten times its source bytes. Each size
 // is bundled in a fresh process; its time is the best of the rounds, its
-// peak the process's peak RSS growth over the request.
+// peak the process's peak RSS growth over the first request.
 //
 //   node bench/node_scale_bench.js [addon.node] [--rounds N] [--shape NAME]... [--scale F]
 //
@@ -160,13 +160,18 @@ async function childMain(addon, work, relativeRoot, rounds) {
   } catch {}
   const before = process.memoryUsage().rss;
   let best = Infinity;
+  let peak = 0;
   for (let round = 0; round < rounds; round++) {
     const start = process.hrtime.bigint();
     await request(src, path.join(work, 'out'));
     best = Math.min(best, Number(process.hrtime.bigint() - start) / 1e9);
+    // The peak is the first request's: what a request leaves behind for
+    // the next (names a long-lived host keeps) is not this measure's.
+    if (round === 0) {
+      const status = fs.readFileSync('/proc/self/status', 'utf8');
+      peak = Number(/^VmHWM:\s+(\d+) kB$/m.exec(status)[1]) * 1024;
+    }
   }
-  const status = fs.readFileSync('/proc/self/status', 'utf8');
-  const peak = Number(/^VmHWM:\s+(\d+) kB$/m.exec(status)[1]) * 1024;
   process.stdout.write(JSON.stringify({ seconds: best, growth: Math.max(0, peak - before) }));
 }
 
