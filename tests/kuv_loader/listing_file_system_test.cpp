@@ -101,8 +101,8 @@ TEST_F(ListingFileSystem, ADirectoryIsListedOnceWhateverTextNamesIt) {
   const auto listed = kuv_loader::listing_file_system();
   EXPECT_TRUE(listed->is_file(at("a/../b/two.kuv")));
   write("b/added.kuv");
-  for (const std::string& name : {"b/added.kuv", "c/../b/added.kuv", "a/../b/added.kuv",
-                                  "linked/added.kuv"}) {
+  for (const char* name :
+       {"b/added.kuv", "c/../b/added.kuv", "a/../b/added.kuv", "linked/added.kuv"}) {
     EXPECT_FALSE(listed->is_file(at(name))) << name;
   }
   EXPECT_TRUE(listed->is_file(at("c/../b/two.kuv")));
