@@ -25,3 +25,6 @@ node "$root/bench/node_parse_bench.js"
 printf '\n== requests from Node\n'
 node "$root/bench/node_request_bench.js"
 node "$root/bench/node_bundle_bench.js"
+# Last: it exits with 1 when a shape of program grows in cost faster than
+# its size.
+node "$root/bench/node_scale_bench.js"

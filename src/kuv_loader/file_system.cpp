@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -204,17 +205,47 @@ class ListingFileSystem final : public DiskFileSystem {
     if (auto held = listings_.get(dir)) {
       listing = *std::move(held);
     } else {
-      // Read outside any lock; two threads that miss on one directory both
-      // read it, and their listings agree.
-      std::optional<Listing> read = read_listing(dir);
-      if (!read) return std::nullopt;
-      listing = std::make_shared<const Listing>(*std::move(read));
+      listing = listing_of(dir);
+      if (!listing) return std::nullopt;
       listings_.insert(dir, listing);
     }
     return listing->answer(name, kind);
   }
 
+  // The listing of the directory `dir` names. Many texts name one directory
+  // (`a/b/../c` and `a/d/../c`: modules in sibling folders reach each other
+  // through their parent), so a directory that can be looked at is listed
+  // once, under its identity, and every text naming it shares that listing.
+  // Read outside any lock; two threads that miss on one directory both read
+  // it, and their listings agree.
+  std::shared_ptr<const Listing> listing_of(const std::string& dir) const {
+    struct stat st;
+    const bool identified = ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    const DirId id{identified ? st.st_dev : 0, identified ? st.st_ino : 0};
+    if (identified) {
+      if (auto held = by_identity_.get(id)) return *std::move(held);
+    }
+    std::optional<Listing> read = read_listing(dir);
+    if (!read) return nullptr;
+    auto listing = std::make_shared<const Listing>(*std::move(read));
+    if (identified) by_identity_.insert(id, listing);
+    return listing;
+  }
+
+  struct DirId {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const DirId&) const = default;
+  };
+  struct DirIdHash {
+    size_t operator()(const DirId& id) const noexcept {
+      return std::hash<uint64_t>{}(static_cast<uint64_t>(id.inode) * 0x9E3779B97F4A7C15ull ^
+                                   static_cast<uint64_t>(id.device));
+    }
+  };
+
   mutable kuv_common::ShardedMap<std::string, std::shared_ptr<const Listing>> listings_{16};
+  mutable kuv_common::ShardedMap<DirId, std::shared_ptr<const Listing>, DirIdHash> by_identity_{16};
 };
 
 }  // namespace

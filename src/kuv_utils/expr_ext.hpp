@@ -65,6 +65,9 @@ class ExprExt {
 
   // ToBoolean, with whether the answer holds only together with effects.
   std::pair<Purity, BoolValue> cast_to_bool(const ExprCtx& ctx) const;
+  // The answer of cast_to_bool alone, for a caller that does not look at its
+  // purity (finding that purity scans the whole expression).
+  BoolValue bool_value(const ExprCtx& ctx) const;
   // The answer of cast_to_bool when it is pure, else unknown.
   BoolValue as_pure_bool(const ExprCtx& ctx) const;
   // ToNumber, with purity.

@@ -90,14 +90,19 @@ class Analyzer {
  public:
   explicit Analyzer(const ExprCtx& ctx) : ctx_(ctx) {}
 
-  Purity whole(const Expr& e) const {
+  Purity whole(const Expr& e, bool purity = true) const {
+    if (!purity) return Purity::MayHaveEffects;
     return ExprExt(e).may_have_side_effects(ctx_) ? Purity::MayHaveEffects : Purity::Pure;
   }
   bool global(const Expr& e, std::string_view name) const {
     return ExprExt(e).is_global_ref_to(ctx_, name);
   }
 
-  BoolResult cast_to_bool(const Expr& e, int depth) const {
+  // With `purity` false the caller reads the value alone: the purity
+  // returned is then a placeholder, and no subtree is scanned for effects.
+  // Scanning is what costs: each level of a chain of `&&` scans all below
+  // it, and the simplifier asks about the left side of every link.
+  BoolResult cast_to_bool(const Expr& e, int depth, bool purity = true) const {
     if (depth > kMaxDepth) return {Purity::MayHaveEffects, BoolValue()};
     if (global(e, "undefined") || global(e, "NaN")) return {Purity::Pure, BoolValue::known(false)};
     switch (e.kind()) {
@@ -106,7 +111,7 @@ class Analyzer {
       case Expr::Kind::Fn:
       case Expr::Kind::New:
       case Expr::Kind::Class:
-        return {whole(e), BoolValue::known(true)};
+        return {whole(e, purity), BoolValue::known(true)};
 
       case Expr::Kind::Unary: {
         const auto* u = as<UnaryExpr>(e);
@@ -114,33 +119,33 @@ class Analyzer {
           case UnaryOp::Minus: {
             NumValue n = as_pure_number(*u->arg, depth + 1);
             if (n.is_unknown()) return {Purity::MayHaveEffects, BoolValue()};
-            return {whole(e), BoolValue::known(truthy(n.get()))};
+            return {whole(e, purity), BoolValue::known(truthy(n.get()))};
           }
           case UnaryOp::Bang: {
-            auto [p, v] = cast_to_bool(*u->arg, depth + 1);
+            auto [p, v] = cast_to_bool(*u->arg, depth + 1, purity);
             return {p, v.not_()};
           }
           case UnaryOp::Void:
-            return {whole(e), BoolValue::known(false)};
+            return {whole(e, purity), BoolValue::known(false)};
           default:
-            return {whole(e), BoolValue()};
+            return {whole(e, purity), BoolValue()};
         }
       }
 
       case Expr::Kind::Bin:
-        return bin_to_bool(e, *as<BinExpr>(e), depth);
+        return bin_to_bool(e, *as<BinExpr>(e), depth, purity);
 
       case Expr::Kind::Assign: {
         const auto* a = as<AssignExpr>(e);
         if (a->op == AssignOp::Assign)
-          return {Purity::MayHaveEffects, cast_to_bool(*a->right, depth + 1).second};
-        return {whole(e), BoolValue()};
+          return {Purity::MayHaveEffects, cast_to_bool(*a->right, depth + 1, purity).second};
+        return {whole(e, purity), BoolValue()};
       }
 
       case Expr::Kind::Seq: {
         const auto& xs = as<SeqExpr>(e)->exprs;
-        if (xs.empty()) return {whole(e), BoolValue()};
-        return {whole(e), cast_to_bool(*xs.back(), depth + 1).second};
+        if (xs.empty()) return {whole(e, purity), BoolValue()};
+        return {whole(e, purity), cast_to_bool(*xs.back(), depth + 1, purity).second};
       }
 
       case Expr::Kind::Lit: {
@@ -159,20 +164,20 @@ class Analyzer {
           case Lit::Kind::Regex:
             return {Purity::Pure, BoolValue::known(true)};
           case Lit::Kind::JSXText:
-            return {whole(e), BoolValue()};
+            return {whole(e, purity), BoolValue()};
         }
-        return {whole(e), BoolValue()};
+        return {whole(e, purity), BoolValue()};
       }
 
       case Expr::Kind::Paren:
-        return cast_to_bool(*as<ParenExpr>(e)->expr, depth + 1);
+        return cast_to_bool(*as<ParenExpr>(e)->expr, depth + 1, purity);
 
       default:
-        return {whole(e), BoolValue()};
+        return {whole(e, purity), BoolValue()};
     }
   }
 
-  BoolResult bin_to_bool(const Expr& e, const BinExpr& b, int depth) const {
+  BoolResult bin_to_bool(const Expr& e, const BinExpr& b, int depth, bool purity) const {
     switch (b.op) {
       case BinaryOp::Add: {
         const Str* l = as_str_lit(*b.left);
@@ -180,7 +185,7 @@ class Analyzer {
         if ((l != nullptr && !l->value.empty()) || (r != nullptr && !r->value.empty())) {
           return {Purity::MayHaveEffects, BoolValue::known(true)};
         }
-        return {whole(e), BoolValue()};
+        return {whole(e, purity), BoolValue()};
       }
       case BinaryOp::Sub: {
         auto [pl, l] = cast_to_number(*b.left, depth + 1);
@@ -194,31 +199,31 @@ class Analyzer {
         NumValue r = as_pure_number(*b.right, depth + 1);
         if (l.is_known() && r.is_known())
           return {Purity::Pure, BoolValue::known(truthy(l.get() / r.get()))};
-        return {whole(e), BoolValue()};
+        return {whole(e, purity), BoolValue()};
       }
       case BinaryOp::BitAnd:
       case BinaryOp::BitOr: {
-        auto [pl, vl] = cast_to_bool(*b.left, depth + 1);
-        auto [pr, vr] = cast_to_bool(*b.right, depth + 1);
-        Purity p = (pl + pr).is_pure() ? Purity(Purity::Pure) : whole(e);
+        auto [pl, vl] = cast_to_bool(*b.left, depth + 1, purity);
+        auto [pr, vr] = cast_to_bool(*b.right, depth + 1, purity);
+        Purity p = (pl + pr).is_pure() ? Purity(Purity::Pure) : whole(e, purity);
         return {p, bitwise_truth(b, vl, vr, depth)};
       }
       case BinaryOp::LogicalOr: {
-        auto [pl, vl] = cast_to_bool(*b.left, depth + 1);
+        auto [pl, vl] = cast_to_bool(*b.left, depth + 1, purity);
         if (vl.is(true)) return {pl, BoolValue::known(true)};
-        auto [pr, vr] = cast_to_bool(*b.right, depth + 1);
+        auto [pr, vr] = cast_to_bool(*b.right, depth + 1, purity);
         if (vr.is(true)) return {pl + pr, BoolValue::known(true)};
-        return {whole(e), BoolValue()};
+        return {whole(e, purity), BoolValue()};
       }
       case BinaryOp::LogicalAnd: {
-        auto [pl, vl] = cast_to_bool(*b.left, depth + 1);
+        auto [pl, vl] = cast_to_bool(*b.left, depth + 1, purity);
         if (vl.is(false)) return {pl, BoolValue::known(false)};
-        auto [pr, vr] = cast_to_bool(*b.right, depth + 1);
+        auto [pr, vr] = cast_to_bool(*b.right, depth + 1, purity);
         if (vr.is(false)) return {pl + pr, BoolValue::known(false)};
-        return {whole(e), BoolValue()};
+        return {whole(e, purity), BoolValue()};
       }
       default:
-        return {whole(e), BoolValue()};
+        return {whole(e, purity), BoolValue()};
     }
   }
 
@@ -624,6 +629,10 @@ bool is_str_at(const Expr& e, int depth) {
 
 std::pair<Purity, BoolValue> ExprExt::cast_to_bool(const ExprCtx& ctx) const {
   return Analyzer(ctx).cast_to_bool(*e_, 0);
+}
+
+BoolValue ExprExt::bool_value(const ExprCtx& ctx) const {
+  return Analyzer(ctx).cast_to_bool(*e_, 0, false).second;
 }
 
 BoolValue ExprExt::as_pure_bool(const ExprCtx& ctx) const {

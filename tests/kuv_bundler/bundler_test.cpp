@@ -687,9 +687,10 @@ TEST(BundlerFinalize, EachSwitchLeavesItsStepOut) {
   }
 }
 
-// The runs the shaker took are counted for measurements: a chain of k
-// unused functions takes k runs to remove and one more to find nothing
-// left; without the step nothing is counted.
+// The runs the shaker took are counted for measurements: a chain of unused
+// functions goes in one run and one more finds nothing left, a class that
+// only an unused class extends waits for the run after; without the step
+// nothing is counted.
 TEST(BundlerFinalize, ShakerRunsAreCounted) {
   struct Case {
     const char* source;
@@ -700,7 +701,8 @@ TEST(BundlerFinalize, ShakerRunsAreCounted) {
       {"log(1);\n", false, 1},
       {"function a(): void {}\nlog(1);\n", false, 2},
       {"function a(): void { b(); }\nfunction b(): void { c(); }\nfunction c(): void {}\nlog(1);\n",
-       false, 4},
+       false, 2},
+      {"class B {}\nclass C extends B {}\nlog(1);\n", false, 3},
       {"function a(): void {}\nlog(1);\n", true, 0},
   };
   for (const Case& c : cases) {

@@ -89,6 +89,27 @@ TEST_F(ListingFileSystem, AnswersAsTheDiskDoes) {
   }
 }
 
+// A directory is listed once however it is named: modules in sibling
+// folders name their parent through each other (`a/../b`, `c/../b`), and a
+// listing per text read the parent once per module. Seen from the listing
+// read first, a file added since is not there under any of its names.
+TEST_F(ListingFileSystem, ADirectoryIsListedOnceWhateverTextNamesIt) {
+  write("a/one.kuv");
+  write("b/two.kuv");
+  write("c/three.kuv");
+  fs::create_directory_symlink(dir / "b", dir / "linked");
+  const auto listed = kuv_loader::listing_file_system();
+  EXPECT_TRUE(listed->is_file(at("a/../b/two.kuv")));
+  write("b/added.kuv");
+  for (const char* name :
+       {"b/added.kuv", "c/../b/added.kuv", "a/../b/added.kuv", "linked/added.kuv"}) {
+    EXPECT_FALSE(listed->is_file(at(name))) << name;
+  }
+  EXPECT_TRUE(listed->is_file(at("c/../b/two.kuv")));
+  EXPECT_TRUE(listed->is_file(at("c/three.kuv")));
+  EXPECT_TRUE(kuv_loader::disk_file_system()->is_file(at("b/added.kuv")));
+}
+
 TEST_F(ListingFileSystem, RelativePathsFollowTheWorkingDirectory) {
   write("a/one.kuv");
   write("b/two.kuv");

@@ -299,6 +299,15 @@ TEST(SimplifyExprOperators, Binary) {
       {"1 + 2;", "3;"},
       {"'a' + 1;", "'a1';"},
       {"'a' + 'b';", "'ab';"},
+      // A chain of `+` folds from its first operand up to the first link
+      // whose text is unknown; the literals after that stay apart.
+      {"'a' + 'b' + 'c' + 'd';", "'abcd';"},
+      {"'a' + 'b' + 'c' + x + 'd' + 'e';", "'abc' + x + 'd' + 'e';"},
+      {"'a' + 'b' + 2 + 'c' + true;", "'ab2ctrue';"},
+      {"1 + 2 + 'c' + 'd';", "'3cd';"},
+      {"x + 'a' + 'b';", ""},
+      {"'a' + ('b' + 'c' + 'd') + 'e';", "'abcde';"},
+      {"f('a' + 'b' + 'c') + 'd' + 'e';", "f('abc') + 'd' + 'e';"},
       {"[1, 2] + 'x';", "'1,2x';"},
       {"1 / 0;", ""},
       {"5 % 0;", ""},

@@ -92,8 +92,18 @@ TEST_F(TreeShaker, RemovesWhatNobodyUsesRunAfterRun) {
       // Declarations.
       {"function f() {}", "", 2},
       {"function a() { b(); } function b() { a(); }", "", 2},
-      {"function a() { b(); } function b() {}", "", 3},
+      {"function a() { b(); } function b() {}", "", 2},
       {"function a() { b(); } function b() {} a();", kSame, 1},
+      // What an unused function uses goes in the same run, unless something
+      // else still uses it; what a declaration that is not a function of the
+      // module's body uses waits for the run after its removal.
+      {"function a() { b(); } function b() {} b();", "function b() {} b();", 2},
+      {"function a() { b(); } function b() {} var x = g(b);", "function b() {} var x = g(b);", 2},
+      {"function a() { b(); } function b() { c(); } function c() { b(); }", "", 2},
+      {"function a() { b(); b(); } function b() { c(); } function c() { b(); } c();",
+       "function b() { c(); } function c() { b(); } c();", 2},
+      {"function a() { function g() { b(); } g(); } function b() {}", "", 3},
+      {"class C { m() { f(); } } function f() {}", "", 3},
       {"class C { constructor() {} m() {} #p() {} q = 1; static r = 'x'; ; }", "", 2},
       {"class C { static {} }", kSame, 1},
       {"class C { p = f(); }", kSame, 1},
@@ -146,15 +156,20 @@ TEST_F(TreeShaker, RemovesWhatNobodyUsesRunAfterRun) {
   });
 }
 
-TEST_F(TreeShaker, KUnusedChainedFunctionsTakeKPlusOneRuns) {
-  for (size_t k = 1; k <= 6; ++k) {
-    std::string source;
-    for (size_t i = 1; i <= k; ++i) {
-      source += "function f" + std::to_string(i) + "() {";
-      if (i < k) source += " f" + std::to_string(i + 1) + "();";
-      source += " }\n";
+// However long, a chain of unused functions goes in one run, declared in
+// the order of the calls or against it; the next run finds nothing left.
+TEST_F(TreeShaker, AChainOfUnusedFunctionsGoesInOneRun) {
+  for (size_t k : {1, 2, 3, 6, 1000}) {
+    for (bool callee_first : {false, true}) {
+      std::string source;
+      for (size_t at = 1; at <= k; ++at) {
+        const size_t i = callee_first ? k + 1 - at : at;
+        source += "function f" + std::to_string(i) + "() {";
+        if (i < k) source += " f" + std::to_string(i + 1) + "();";
+        source += " }\n";
+      }
+      expect({source, "", 2}, bundle_config());
     }
-    expect({source, "", k + 1}, bundle_config());
   }
 }
 
@@ -199,6 +214,9 @@ TEST_F(TreeShaker, RetainedNamesStayWhateverTheirContext) {
   expect_all(
       {
           {"function keep() {} function other() {}", "function keep() {}", 2},
+          // A retained function stays, and so does what it uses.
+          {"function keep() { f(); } function f() {} function g() { f(); }",
+           "function keep() { f(); } function f() {}", 2},
           {"export function f() { var keep = 1; let keep2 = 1; }",
            "export function f() { var keep = 1; }", 2},
           {"let keep; keep = 5;", kSame, 1},
@@ -233,7 +251,7 @@ TEST_F(TreeShaker, ARunFindingNothingToRemoveSkipsItsWalk) {
     size_t runs, walks;
   } rows[] = {
       {"function f() {}", bundle_config(), 2, 1},
-      {"function a() { b(); } function b() {}", bundle_config(), 3, 2},
+      {"class B {} class C extends B {}", bundle_config(), 3, 2},
       {"let x; x = 5;", bundle_config(), 3, 2},
       {"var y = 1; var x = sideEffect();", bundle_config(), 2, 1},
       {"var y = 1; var x = sideEffect();", bundle_config(true), 2, 1},
@@ -246,7 +264,7 @@ TEST_F(TreeShaker, ARunFindingNothingToRemoveSkipsItsWalk) {
       {"function f() {} (function () { return { a }; })();", bundle_config(), 2, 1},
       {"function f() {} for (var i = 0; ; ) {}", bundle_config(), 2, 2},
       {"class C { p = 1; }", bundle_config(), 2, 1},
-      {"function a() { b(); } function b() {} var x = sideEffect();", bundle_config(), 3, 2},
+      {"class B {} class C extends B {} var x = sideEffect();", bundle_config(), 3, 2},
       {"let a = 1, b = g(), c;", bundle_config(), 2, 1},
   };
   for (const auto& row : rows) {
@@ -279,7 +297,7 @@ TEST_F(TreeShaker, ARunFindingNothingToRemoveSkipsItsWalk) {
 }
 
 TEST_F(TreeShaker, ResetStartsAFreshRun) {
-  kuv_test::Parsed parsed = parse_resolved("function a() { b(); } function b() {}");
+  kuv_test::Parsed parsed = parse_resolved("class B {} class C extends B {}");
   ASSERT_TRUE(parsed.module.has_value());
   dce::TreeShaker shaker = dce::dce(bundle_config(), unresolved_);
   EXPECT_EQ(shaker.pass, 0);
@@ -295,7 +313,7 @@ TEST_F(TreeShaker, ResetStartsAFreshRun) {
   shaker.visit_mut_module(*parsed.module);
   EXPECT_TRUE(shaker.changed());
   EXPECT_TRUE(parsed.module->body.empty());
-  // Gathered once: `a`, gone since, is still among the declared bindings.
+  // Gathered once: `C`, gone since, is still among the declared bindings.
   EXPECT_EQ(shaker.declared_bindings->size(), declared);
 }
 

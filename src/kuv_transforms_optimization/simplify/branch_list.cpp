@@ -51,7 +51,7 @@ bool Remover::rewrites_in_list(const Stmt& s, bool was_in_list_element, bool is_
       // A last terminator has nothing after it to cut.
       return !is_last;
     case Stmt::Kind::If:
-      return kuv_utils::ExprExt(*as<IfStmt>(s)->test).cast_to_bool(expr_ctx).second.is_known();
+      return kuv_utils::ExprExt(*as<IfStmt>(s)->test).bool_value(expr_ctx).is_known();
     case Stmt::Kind::Expr: {
       const auto* lit = as<Lit>(*as<ExprStmt>(s)->expr);
       return was_in_list_element && lit != nullptr && lit->kind() != Lit::Kind::Str;

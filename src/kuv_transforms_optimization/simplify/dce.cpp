@@ -185,6 +185,11 @@ void TreeShaker::visit_mut_module(Module& m) {
   usage = nullptr;
   if (!tables_ || tables_.use_count() != 1) tables_ = std::make_shared<Data>();
   analyze_into(m, *tables_);
+  // Without leave to remove top-level bindings, whether a declaration goes
+  // depends on where it stands; the run is left to find out.
+  if (config.remove_top_level) {
+    tables_->subtract_removed([this](const IdentKey& key) { return !retained(key.sym); });
+  }
   usage = tables_;
   // The walk rewrites at the sites the analysis lets go, and besides tidies
   // what such a rewrite leaves in its place (emptied declarations and the

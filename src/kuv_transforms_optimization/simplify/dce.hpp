@@ -163,6 +163,22 @@ class Data {
   // loses the reads and writes the other members made of it.
   void subtract_cycles();
 
+  // One more declaration of `key` puts it on the declaration path; whether
+  // it is a function declaration standing directly in the module's body.
+  void declared(const IdentKey& key, bool top_level_function);
+
+  // After subtract_cycles, for a shaker that removes every unused binding
+  // of the top level: the reads and writes made inside the declarations a
+  // run removes are taken off what they use, so that what only they used
+  // goes in the same run, and what only that used, and so on along the
+  // usage graph. A run used to remove one link of a chain of unused
+  // functions, and the driver needed as many runs as the chain is long.
+  // Only bindings whose every declaration is a function declaration of the
+  // module's body (which a run removes whenever the binding is unused) and
+  // that `removable` allows are taken as removed; anything else keeps what
+  // it uses, and a later run sees the module as this one left it.
+  void subtract_removed(const std::function<bool(const IdentKey&)>& removable);
+
  private:
   static constexpr uint32_t kNoNode = UINT32_MAX;
   struct Binding {
@@ -170,6 +186,10 @@ class Data {
     VarInfo counts;
     uint32_t node = kNoNode;
     bool counted = false;
+    // Declarations of the binding that put it on the declaration path, and
+    // how many of them are function declarations of the module's body.
+    uint32_t declarations = 0;
+    uint32_t top_level_functions = 0;
   };
 
   uint32_t slot(const IdentKey& key);
@@ -193,6 +213,12 @@ class Data {
     std::vector<uint32_t> cursor, order, low, stack, component_of;
     std::vector<std::pair<uint32_t, uint32_t>> frames;
     std::vector<uint8_t> on_stack;
+    // What subtract_cycles leaves for subtract_removed: the number of
+    // components (numbered sinks first: a component's number is above those
+    // of the components it uses), and those whose members it discounted.
+    uint32_t components = 0;
+    std::vector<uint8_t> discounted;
+    std::vector<uint32_t> member_start, members;
   };
   Scratch scratch_;
 };
@@ -230,6 +256,9 @@ class Analyzer : public kuv_visit::Visit<Analyzer> {
   std::optional<IdentKey> current_fn;
   std::optional<IdentKey> current_class;
   bool in_var_decl_name = false;
+  // The function declaration that is the module item being analysed, if
+  // it is one.
+  const kuv_ast::FnDecl* top_level_function = nullptr;
 
   explicit Analyzer(Data& data) : usage_data(data) {}
 
@@ -240,6 +269,7 @@ class Analyzer : public kuv_visit::Visit<Analyzer> {
   template <class F>
   void with_ast_path(const std::vector<IdentKey>& path, F&& op) {
     const size_t before = scope.decl_path.size();
+    for (const IdentKey& key : path) usage_data.declared(key, false);
     scope.decl_path.insert(scope.decl_path.end(), path.begin(), path.end());
     scope.decl_ids.resize(scope.decl_path.size(), Scope::kNoId);
     op();
@@ -309,7 +339,7 @@ class Analyzer : public kuv_visit::Visit<Analyzer> {
   // the declaration path and in `self` (current_fn or current_class).
   template <class Body>
   void declaration(const IdentKey& name, std::optional<IdentKey>& self, bool decorated,
-                   Body&& body);
+                   bool top_level_function, Body&& body);
   void close_scope(ScopeKind kind, const kuv_ast::Function* function,
                    const kuv_ast::ArrowExpr* arrow);
   void fold_child(ScopeKind kind, const Scope& child);

@@ -144,9 +144,11 @@ void Data::clear() {
 
 void Data::subtract_cycles() {
   const std::span<const UsageGraph::Edge> edges = usage_graph.edges();
+  Scratch& s = scratch_;
+  s.components = 0;
+  s.discounted.clear();
   if (edges.empty()) return;
   const uint32_t count = static_cast<uint32_t>(node_keys_.size());
-  Scratch& s = scratch_;
 
   // Outgoing edges by source as edge positions, each list in insertion
   // order (a stable counting sort of the edge list).
@@ -208,6 +210,7 @@ void Data::subtract_cycles() {
       if (s.low[v] != s.order[v]) continue;
 
       const uint32_t component = components++;
+      s.discounted.push_back(0);
       const size_t first = std::find(s.stack.rbegin(), s.stack.rend(), v).base() - 1 -
                            s.stack.begin();
       for (size_t i = first; i < s.stack.size(); ++i) {
@@ -239,6 +242,7 @@ void Data::subtract_cycles() {
         if (reached_from_outside) break;
       }
       if (!reached_from_outside) {
+        s.discounted[component] = 1;
         for (uint32_t i : group) {
           for (uint32_t at = s.out_start[i]; at < s.out_start[i + 1]; ++at) {
             const UsageGraph::Edge& e = edges[s.out[at]];
@@ -252,6 +256,92 @@ void Data::subtract_cycles() {
         }
       }
       s.stack.resize(first);
+    }
+  }
+  s.components = components;
+}
+
+void Data::declared(const IdentKey& key, bool top_level_function) {
+  Binding& b = bindings_[slot(key)];
+  ++b.declarations;
+  if (top_level_function) ++b.top_level_functions;
+}
+
+void Data::subtract_removed(const std::function<bool(const IdentKey&)>& removable) {
+  const std::span<const UsageGraph::Edge> edges = usage_graph.edges();
+  Scratch& s = scratch_;
+  if (edges.empty() || s.components == 0) return;
+  const uint32_t count = static_cast<uint32_t>(node_keys_.size());
+  constexpr uint32_t kUnvisited = UINT32_MAX;
+
+  // The members of each component, by a counting sort of the nodes.
+  s.member_start.assign(s.components + 1, 0);
+  for (uint32_t v = 0; v < count; ++v) {
+    if (s.component_of[v] != kUnvisited) ++s.member_start[s.component_of[v] + 1];
+  }
+  for (uint32_t c = 0; c < s.components; ++c) s.member_start[c + 1] += s.member_start[c];
+  s.members.resize(s.member_start[s.components]);
+  s.cursor.assign(s.member_start.begin(), s.member_start.end() - 1);
+  for (uint32_t v = 0; v < count; ++v) {
+    if (s.component_of[v] != kUnvisited) s.members[s.cursor[s.component_of[v]]++] = v;
+  }
+
+  auto is_removable = [&](uint32_t v) {
+    const Binding& b = bindings_[node_slots_[v]];
+    return b.declarations != 0 && b.declarations == b.top_level_functions &&
+           removable(node_keys_[v]);
+  };
+  auto unused = [](const VarInfo& counts) {
+    return counts.usage_count == 0 && counts.assign_count == 0;
+  };
+  // What a removed member used of other components goes, as far as it was
+  // counted there; a counter that would go below zero is left as it is,
+  // which keeps its binding.
+  auto take_off = [&](VarInfo& counts, const VarInfo& weight) {
+    if (counts.usage_count >= weight.usage_count) counts.usage_count -= weight.usage_count;
+    if (counts.assign_count >= weight.assign_count) counts.assign_count -= weight.assign_count;
+  };
+
+  // Users before what they use: a component's number is above those of
+  // the components it reaches.
+  for (uint32_t c = s.components; c-- > 0;) {
+    const std::span<const uint32_t> group(s.members.data() + s.member_start[c],
+                                          s.member_start[c + 1] - s.member_start[c]);
+    if (!std::ranges::all_of(group, is_removable)) continue;
+    if (group.size() == 1 || s.discounted[c] != 0) {
+      // A binding on its own keeps the references it makes to itself; a
+      // discounted group has had its members' references taken off.
+      if (!std::ranges::all_of(
+              group, [&](uint32_t v) { return unused(bindings_[node_slots_[v]].counts); })) {
+        continue;
+      }
+    } else {
+      // A group reached from outside only by what goes in this run goes
+      // when its members' references to each other are all that is left
+      // of their counts.
+      bool only_each_other = true;
+      for (uint32_t v : group) {
+        VarInfo inside;
+        for (uint32_t at = s.in_start[v]; at < s.in_start[v + 1]; ++at) {
+          const UsageGraph::Edge& e = edges[s.in[at]];
+          if (s.component_of[e.from] != c) continue;
+          inside.usage_count += e.weight.usage_count;
+          inside.assign_count += e.weight.assign_count;
+        }
+        if (!(inside == bindings_[node_slots_[v]].counts)) {
+          only_each_other = false;
+          break;
+        }
+      }
+      if (!only_each_other) continue;
+      for (uint32_t v : group) bindings_[node_slots_[v]].counts = VarInfo{};
+    }
+    for (uint32_t v : group) {
+      for (uint32_t at = s.out_start[v]; at < s.out_start[v + 1]; ++at) {
+        const UsageGraph::Edge& e = edges[s.out[at]];
+        if (s.component_of[e.to] == c) continue;
+        take_off(bindings_[node_slots_[e.to]].counts, e.weight);
+      }
     }
   }
 }
@@ -382,7 +472,8 @@ void Analyzer::visit_call_expr(const CallExpr& c) {
 
 template <class Body>
 void Analyzer::declaration(const IdentKey& name, std::optional<IdentKey>& self, bool decorated,
-                           Body&& body) {
+                           bool top_level_function, Body&& body) {
+  usage_data.declared(name, top_level_function);
   with_ast_path(name, [&] {
     std::optional<IdentKey> saved = std::exchange(self, name);
     body();
@@ -395,12 +486,12 @@ void Analyzer::declaration(const IdentKey& name, std::optional<IdentKey>& self, 
 void Analyzer::visit_fn_decl(const FnDecl& d) {
   usage_data.add_site({.key = d.ident.to_id(), .kind = Data::Site::Function});
   declaration(d.ident.to_id(), current_fn, !d.function->decorators.empty(),
-              [&] { this->visit_function(*d.function); });
+              &d == top_level_function, [&] { this->visit_function(*d.function); });
 }
 
 void Analyzer::visit_class_decl(const ClassDecl& d) {
   usage_data.add_site({.key = d.ident.to_id(), .kind = Data::Site::Class, .class_ = &*d.class_});
-  declaration(d.ident.to_id(), current_class, !d.class_->decorators.empty(),
+  declaration(d.ident.to_id(), current_class, !d.class_->decorators.empty(), false,
               [&] { this->visit_class(*d.class_); });
 }
 
@@ -499,7 +590,12 @@ Data analyze(const Module& module) {
 void analyze_into(const Module& module, Data& data) {
   data.clear();
   Analyzer analyzer(data);
-  for (const ModuleItem& item : module.body) analyzer.visit_module_item(item);
+  for (const ModuleItem& item : module.body) {
+    const auto* stmt = std::get_if<Stmt>(&item.base());
+    const auto* decl = stmt != nullptr ? as<Decl>(*stmt) : nullptr;
+    analyzer.top_level_function = decl != nullptr ? as<FnDecl>(*decl) : nullptr;
+    analyzer.visit_module_item(item);
+  }
   data.subtract_cycles();
 }
 

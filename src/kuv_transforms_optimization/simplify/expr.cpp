@@ -321,6 +321,7 @@ void SimplifyExpr::visit_mut_prop_or_spreads(std::vector<kuv_ast::PropOrSpread>&
 }
 
 void SimplifyExpr::visit_mut_expr(Expr& e) {
+  if (!std::exchange(left_of_add_, false)) fold_string_run(e);
   switch (e.kind()) {
     case Expr::Kind::OptChain:
       return;
@@ -332,6 +333,14 @@ void SimplifyExpr::visit_mut_expr(Expr& e) {
   }
   kuv_visit::visit_mut_expr(*this, e);
   simplify_node(e);
+}
+
+void SimplifyExpr::visit_mut_bin_expr(kuv_ast::BinExpr& n) {
+  visit_mut_span(n.span);
+  left_of_add_ = n.op == BinaryOp::Add;
+  visit_mut_expr(*n.left);
+  left_of_add_ = false;
+  visit_mut_expr(*n.right);
 }
 
 bool SimplifyExpr::may_replace(const Expr& operand) const {

@@ -56,6 +56,7 @@ class SimplifyExpr : public kuv_visit::VisitMutSkipTypeEntries<SimplifyExpr> {
   void visit_mut_with_stmt(kuv_ast::WithStmt& n);
 
   void visit_mut_expr(kuv_ast::Expr& e);
+  void visit_mut_bin_expr(kuv_ast::BinExpr& n);
   void visit_mut_assign_expr(kuv_ast::AssignExpr& n);
   void visit_mut_update_expr(kuv_ast::UpdateExpr& n);
   void visit_mut_call_expr(kuv_ast::CallExpr& n);
@@ -98,6 +99,10 @@ class SimplifyExpr : public kuv_visit::VisitMutSkipTypeEntries<SimplifyExpr> {
   void inline_object_spreads(kuv_ast::ObjectLit& obj);
   void fold_unary(kuv_ast::Expr& e);
   void fold_bin(kuv_ast::Expr& e);
+  // Folds at once the string literals that `+` joins at the bottom of the
+  // left-nested chain `e` heads, as folding link by link would; each link's
+  // fold used to make (and intern) the text of all below it.
+  void fold_string_run(kuv_ast::Expr& e);
   void fold_logical(kuv_ast::Expr& e);
   void fold_cond(kuv_ast::Expr& e);
   void fold_member(kuv_ast::Expr& e);
@@ -113,6 +118,9 @@ class SimplifyExpr : public kuv_visit::VisitMutSkipTypeEntries<SimplifyExpr> {
   bool changed_ = false;
   bool in_assign_target_ = false;
   bool visiting_callee_ = false;
+  // Set while the left operand of a `+` is visited: that operand is no head
+  // of a chain of `+`.
+  bool left_of_add_ = false;
 };
 
 // The pass for a module resolved with `unresolved_mark`.

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "kuv_ast/build.hpp"
 #include "kuv_transforms_optimization/simplify/expr.hpp"
@@ -35,6 +36,11 @@ Expr bool_lit(bool b, kuv_common::SourceSpan span) {
 Expr str_lit(std::string_view text, kuv_common::SourceSpan span) {
   return Expr(kuv_ast::Lit(
       kuv_ast::Str{.span = span, .value = kuv_common::InternedStr(text), .raw = std::nullopt}));
+}
+
+const kuv_ast::Str* as_str_lit(const Expr& e) {
+  const auto* lit = as<kuv_ast::Lit>(e);
+  return lit != nullptr ? as<kuv_ast::Str>(*lit) : nullptr;
 }
 
 Expr pair_seq(kuv_common::SourceSpan span, Box<Expr> first, Box<Expr> second) {
@@ -309,10 +315,45 @@ void SimplifyExpr::fold_bin(Expr& e) {
   }
 }
 
+void SimplifyExpr::fold_string_run(Expr& e) {
+  // The links of the chain, top first, down to the first operand.
+  std::vector<Expr*> links;
+  for (Expr* at = &e;;) {
+    auto* b = as_mut<kuv_ast::BinExpr>(*at);
+    if (b == nullptr || b->op != BinaryOp::Add) break;
+    links.push_back(at);
+    at = b->left.get();
+  }
+  if (links.size() < 2) return;
+  const auto* first = as_str_lit(*as<kuv_ast::BinExpr>(*links.back())->left);
+  if (first == nullptr) return;
+  // From the bottom, the links that add a string literal: each would fold,
+  // its left side being the literal the links below it left.
+  size_t run = 0;
+  size_t length = first->value.view().size();
+  for (auto link = links.rbegin(); link != links.rend(); ++link) {
+    const auto* right = as_str_lit(*as<kuv_ast::BinExpr>(**link)->right);
+    if (right == nullptr) break;
+    length += right->value.view().size();
+    ++run;
+  }
+  if (run < 2) return;
+  std::string text;
+  text.reserve(length);
+  text += first->value.view();
+  for (size_t i = 0; i < run; ++i) {
+    text += as_str_lit(*as<kuv_ast::BinExpr>(*links[links.size() - 1 - i])->right)->value.view();
+  }
+  Expr& top = *links[links.size() - run];
+  const kuv_common::SourceSpan span = as<kuv_ast::BinExpr>(top)->span;
+  top = str_lit(text, span);
+  changed_ = true;
+}
+
 void SimplifyExpr::fold_logical(Expr& e) {
   auto& b = *as_mut<kuv_ast::BinExpr>(e);
   const kuv_common::SourceSpan s = b.span;
-  const BoolValue v = ExprExt(*b.left).cast_to_bool(expr_ctx_).second;
+  const BoolValue v = ExprExt(*b.left).bool_value(expr_ctx_);
   if (v.is_unknown()) return;
   const bool decides = b.op == BinaryOp::LogicalAnd ? !v.get() : v.get();
   if (decides) {

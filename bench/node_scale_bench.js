@@ -1,0 +1,248 @@
+'use strict';
+// Whether a bundle request costs about linearly in the program: generated
+// programs of a few shapes that a quadratic step in some phase would show
+// (long chains of modules, of re-exports and of folders, a module graph
+// that is one cycle, long expression chains, a long chain of unused
+// functions), each at a size n and at ten times its source bytes. Each size
+// is bundled in a fresh process; its time is the best of the rounds, its
+// peak the process's peak RSS growth over the first request.
+//
+//   node bench/node_scale_bench.js [addon.node] [--rounds N] [--shape NAME]... [--scale F]
+//
+// Held to: time(10n) at most 15 times time(n), and at every size a peak
+// growth of at most 40 times the sources' bytes or 64 MB, whichever is
+// more. `--scale` multiplies every size (0.1 for a quick look); the exit
+// code is 1 when a shape misses a target.
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawnSync } = require('node:child_process');
+
+const root = path.resolve(__dirname, '..');
+const TARGETS = { growth: 15, peakPerSourceByte: 40, peakFloor: 64e6 };
+// A size that takes longer is stopped and counts as missed.
+const TIMEOUT_MS = 120e3;
+
+// Each shape makes a program from a count: files by path relative to the
+// source folder, the entry `main.kuv`. `sizes` are the counts of n and of
+// about ten times its bytes; `relativeRoot` asks for `input.root` as a
+// path relative to the working folder instead of an absolute one.
+const SHAPES = {
+  'import chain': {
+    sizes: [1000, 10000],
+    make(n) {
+      return importChain(n, (i) => `m${i}.kuv`, (i) => `./m${i}`, './m0');
+    },
+  },
+  'export * chain': {
+    sizes: [300, 3000],
+    make(n) {
+      const files = {};
+      for (let i = 0; i < n; i++) {
+        files[`m${i}.kuv`] = i + 1 < n
+          ? `export * from './m${i + 1}';\nexport const x${i} = ${i};\n`
+          : `export const x${i} = ${i};\n`;
+      }
+      files['main.kuv'] = `import { x0, x${n - 1} } from './m0';\nconsole.log(x0 + x${n - 1});\n`;
+      return files;
+    },
+  },
+  // Each module reaches the next through the parent folder, so every path
+  // asked about holds a `..`.
+  'folder chain': {
+    sizes: [500, 5000],
+    make(n) {
+      return importChain(n, (i) => `d${i}/index.kuv`, (i) => `../d${i}`, './d0');
+    },
+  },
+  'folder chain, relative root': {
+    relativeRoot: true,
+    sizes: [500, 5000],
+    make(n) {
+      return SHAPES['folder chain'].make(n);
+    },
+  },
+  // n modules hold n^2 imports: ten times the bytes is about 3.2n modules.
+  'every module imports every other': {
+    sizes: [20, 63],
+    make(n) {
+      const files = {};
+      for (let i = 0; i < n; i++) {
+        let text = '';
+        for (let j = 0; j < n; j++) if (j !== i) text += `import { f${j} } from './m${j}';\n`;
+        text += `export function f${i}(k: number): number {\n  if (k <= 0) return ${i};\n`;
+        for (let j = 0; j < n; j++) if (j !== i) text += `  if (k == ${j}) return f${j}(k - 1);\n`;
+        text += '  return 0;\n}\n';
+        files[`m${i}.kuv`] = text;
+      }
+      files['main.kuv'] = "import { f0 } from './m0';\nconsole.log(f0(3));\n";
+      return files;
+    },
+  },
+  '&& chain': {
+    sizes: [2000, 20000],
+    make(n) {
+      return { 'main.kuv': logicalChain(n, '&&') };
+    },
+  },
+  '|| chain': {
+    sizes: [2000, 20000],
+    make(n) {
+      return { 'main.kuv': logicalChain(n, '||') };
+    },
+  },
+  'folded string concatenation': {
+    sizes: [4000, 40000],
+    make(n) {
+      const parts = [];
+      for (let i = 0; i < n; i++) parts.push(`'p${i % 100}'`);
+      return { 'main.kuv': `const s: string = ${parts.join(' + ')};\nconsole.log(s);\n` };
+    },
+  },
+  'chain of unused functions': {
+    sizes: [1000, 10000],
+    make(n) {
+      let text = '';
+      for (let i = 0; i < n; i++) {
+        const body = i + 1 < n ? `u${i + 1}(x + 1)` : 'x';
+        text += `function u${i}(x: number): number {\n  return ${body};\n}\n`;
+      }
+      return { 'main.kuv': `${text}console.log(1);\n` };
+    },
+  },
+};
+
+// Modules each importing the next (`file(i)`, reached from the one before
+// as `source(i)`), the entry importing the first as `first`.
+function importChain(n, file, source, first) {
+  const files = {};
+  for (let i = 0; i < n; i++) {
+    files[file(i)] = i + 1 < n
+      ? `import { x${i + 1} } from '${source(i + 1)}';\nexport const x${i} = x${i + 1} + 1;\n`
+      : `export const x${i} = 1;\n`;
+  }
+  files['main.kuv'] = `import { x0 } from '${first}';\nconsole.log(x0);\n`;
+  return files;
+}
+
+// One chain of `op` over comparisons of variables that nothing folds.
+function logicalChain(n, op) {
+  let text = '';
+  for (let i = 0; i < 10; i++) text += `let a${i}: number = ${i};\n`;
+  const links = [];
+  for (let i = 0; i < n; i++) links.push(`a${i % 10} > ${i}`);
+  return `${text}console.log(${links.join(` ${op} `)});\n`;
+}
+
+function writeProgram(dir, files) {
+  for (const [name, text] of Object.entries(files)) {
+    const file = path.join(dir, name);
+    fs.mkdirSync(path.dirname(file), { recursive: true });
+    fs.writeFileSync(file, text);
+  }
+}
+
+// In a fresh process, from the folder of the program: a warm-up request of
+// a one-module project (the add-on's and the pool's start-up are not the
+// request's), then the measured one, `rounds` times; prints the best time
+// and the peak growth.
+async function childMain(addon, work, relativeRoot, rounds) {
+  const kuv = require(addon);
+  process.chdir(work);
+  const request = (src, out) => kuv.bundleKotlin(Buffer.from(JSON.stringify({
+    input: { root: src, filename: path.join(src, 'main.kuv') },
+    output: { outDir: out, extname: 'kt', noColor: true },
+  })));
+  await request(path.join(work, 'warm'), path.join(work, 'warm-out'));
+  const src = relativeRoot ? 'src' : path.join(work, 'src');
+  try {
+    fs.writeFileSync('/proc/self/clear_refs', '5');
+  } catch {}
+  const before = process.memoryUsage().rss;
+  let best = Infinity;
+  let peak = 0;
+  for (let round = 0; round < rounds; round++) {
+    const start = process.hrtime.bigint();
+    await request(src, path.join(work, 'out'));
+    best = Math.min(best, Number(process.hrtime.bigint() - start) / 1e9);
+    // The peak is the first request's: what a request leaves behind for
+    // the next (names a long-lived host keeps) is not this measure's.
+    if (round === 0) {
+      const status = fs.readFileSync('/proc/self/status', 'utf8');
+      peak = Number(/^VmHWM:\s+(\d+) kB$/m.exec(status)[1]) * 1024;
+    }
+  }
+  process.stdout.write(JSON.stringify({ seconds: best, growth: Math.max(0, peak - before) }));
+}
+
+function measure(addon, shape, n, rounds) {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kuv_scale_bench_'));
+  try {
+    const files = shape.make(n);
+    writeProgram(path.join(work, 'src'), files);
+    writeProgram(path.join(work, 'warm'), { 'main.kuv': 'console.log(1);\n' });
+    const bytes = Object.values(files).reduce((sum, text) => sum + Buffer.byteLength(text), 0);
+    const run = spawnSync(process.execPath,
+      [__filename, '--child', addon, work, shape.relativeRoot ? 'relative' : 'absolute', String(rounds)],
+      { encoding: 'utf8', maxBuffer: 1 << 20, timeout: TIMEOUT_MS, killSignal: 'SIGKILL' });
+    if (run.error && run.error.code === 'ETIMEDOUT') return { n, bytes, seconds: Infinity, growth: NaN };
+    if (run.status !== 0) throw new Error(`bundling ${n} failed: ${run.stderr}`);
+    return { n, bytes, ...JSON.parse(run.stdout) };
+  } finally {
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+}
+
+function main(args) {
+  let rounds = 3;
+  let scale = 1;
+  let addon = path.join(root, 'build', 'kuv_binding_node.node');
+  const only = [];
+  for (let i = 0; i < args.length; i++) {
+    if (args[i] === '--rounds') rounds = Number(args[++i]);
+    else if (args[i] === '--scale') scale = Number(args[++i]);
+    else if (args[i] === '--shape') only.push(args[++i]);
+    else addon = path.resolve(args[i]);
+  }
+  const names = only.length > 0 ? only : Object.keys(SHAPES);
+  console.log(`bundleKotlin in a fresh process per size, best of ${rounds}; ` +
+              `targets: time(10n)/time(n) at most ${TARGETS.growth}, peak growth at most ` +
+              `${TARGETS.peakPerSourceByte}x the sources or ${TARGETS.peakFloor / 1e6} MB`);
+  let missed = 0;
+  for (const name of names) {
+    const shape = SHAPES[name];
+    if (!shape) throw new Error(`no shape named ${name}`);
+    const [small, large] = shape.sizes.map((n) => measure(addon, shape, Math.max(2, Math.round(n * scale)), rounds));
+    const row = (m) => {
+      if (m.seconds === Infinity) {
+        missed++;
+        return `n=${m.n} (${(m.bytes / 1e3).toFixed(0)} KB) stopped after ${TIMEOUT_MS / 1e3} s`;
+      }
+      const limit = Math.max(TARGETS.peakPerSourceByte * m.bytes, TARGETS.peakFloor);
+      const ok = m.growth <= limit;
+      if (!ok) missed++;
+      return `n=${m.n} (${(m.bytes / 1e3).toFixed(0)} KB) ${(m.seconds * 1e3).toFixed(1)} ms, ` +
+             `peak +${(m.growth / 1e6).toFixed(1)} MB${ok ? '' : ' (over its limit)'}`;
+    };
+    const growth = large.seconds / small.seconds;
+    const bytesRatio = large.bytes / small.bytes;
+    const met = growth <= TARGETS.growth;
+    if (!met) missed++;
+    console.log(`${name}: ${row(small)}; ${row(large)}; bytes x${bytesRatio.toFixed(1)}, ` +
+                `time x${growth.toFixed(1)} (${met ? 'met' : 'missed'})`);
+  }
+  if (missed > 0) {
+    console.log(`${missed} target${missed === 1 ? '' : 's'} missed`);
+    process.exitCode = 1;
+  }
+}
+
+if (require.main === module) {
+  const args = process.argv.slice(2);
+  if (args[0] === '--child') {
+    childMain(args[1], args[2], args[3] === 'relative', Number(args[4]))
+      .catch((error) => { console.error(error.stack); process.exitCode = 1; });
+  } else {
+    main(args);
+  }
+}
