@@ -74,7 +74,7 @@ std::vector<std::string> files_of(Fixture& f, const std::vector<ModuleId>& ids) 
   return out;
 }
 
-TEST(LinkPlan, ATwoModuleCycleIsRecordedFromBothEnds) {
+TEST(LinkPlan, ATwoModuleCycleIsOneGroup) {
   Program program;
   program.module("a", {"b"}, "export const v = 1;\n");
   program.module("b", {"a"}, "export const v = 2;\n");
@@ -84,13 +84,38 @@ TEST(LinkPlan, ATwoModuleCycleIsRecordedFromBothEnds) {
   auto plan = kuv_bundler::plan(f->bundler->scope(), {{"a", **a}});
   ASSERT_TRUE(plan) << plan.error().render();
   EXPECT_EQ(files_of(*f, plan->reached_modules), (std::vector<std::string>{"/w/a.kuv", "/w/b.kuv"}));
-  ASSERT_EQ(plan->cycles.size(), 2u);
-  EXPECT_EQ(files_of(*f, plan->cycles[0]), (std::vector<std::string>{"/w/a.kuv", "/w/b.kuv"}));
-  EXPECT_EQ(files_of(*f, plan->cycles[1]), (std::vector<std::string>{"/w/b.kuv", "/w/a.kuv"}));
+  ASSERT_EQ(plan->cycles.size(), 1u);
+  auto members = files_of(*f, plan->cycles[0]);
+  std::ranges::sort(members);
+  EXPECT_EQ(members, (std::vector<std::string>{"/w/a.kuv", "/w/b.kuv"}));
   const ModuleId ida = plan->reached_modules[0], idb = plan->reached_modules[1];
   EXPECT_TRUE(plan->graph.contains_edge(ida, idb));
   EXPECT_TRUE(plan->graph.contains_edge(idb, ida));
   EXPECT_EQ(plan->graph.edge_count(), 2u);
+}
+
+// Two rings that share a module, a module that imports itself and a module
+// on no ring: the rings are one group, the self-import another.
+TEST(LinkPlan, ModulesThatDependOnEachOtherFormOneGroup) {
+  Program program;
+  program.module("a", {"b", "d", "e"}, "export const v = 1;\n");
+  program.module("b", {"c"}, "export const v = 2;\n");
+  program.module("c", {"a"}, "export const v = 3;\n");
+  program.module("d", {"a"}, "export const v = 4;\n");
+  program.module("e", {"e"}, "export const v = 5;\n");
+  auto f = program.fixture();
+  auto a = f->load("/w/a.kuv", true);
+  ASSERT_TRUE(a) << a.error().render();
+  auto plan = kuv_bundler::plan(f->bundler->scope(), {{"a", **a}});
+  ASSERT_TRUE(plan) << plan.error().render();
+  std::vector<std::vector<std::string>> groups;
+  for (const std::vector<ModuleId>& cycle : plan->cycles) {
+    groups.push_back(files_of(*f, cycle));
+    std::ranges::sort(groups.back());
+  }
+  std::ranges::sort(groups);
+  EXPECT_EQ(groups, (std::vector<std::vector<std::string>>{
+                        {"/w/a.kuv", "/w/b.kuv", "/w/c.kuv", "/w/d.kuv"}, {"/w/e.kuv"}}));
 }
 
 TEST(LinkPlan, AModuleImportedAndReExportedGetsOneEdge) {

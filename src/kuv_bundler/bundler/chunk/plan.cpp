@@ -17,29 +17,19 @@ std::vector<ModuleId> dependencies_of(const Scope& scope, ModuleId id) {
   return module->dependencies();
 }
 
-struct PairHash {
-  size_t operator()(const std::pair<ModuleId, ModuleId>& pair) const noexcept {
-    return (static_cast<size_t>(pair.first.value) << 32) ^ pair.second.value;
-  }
-};
-
-// One walk from an entry, adding to the plan's graph, cycles and reached
-// modules. A module is walked again over every new (importer, module) pair,
-// so every cycle is found when it closes; its edges are added once. The walk
-// keeps its own stack: a chain of thousands of modules is an ordinary
-// program.
+// One walk from an entry, adding to the plan's graph and reached modules:
+// each module is expanded once, where first met, its edges added in the
+// order of its dependencies. The walk keeps its own stack: a chain of
+// thousands of modules is an ordinary program.
 class Walk {
  public:
   Walk(const Scope& scope, Plan& plan) : scope_(scope), plan_(plan) {}
 
   void from(ModuleId entry) {
-    path_ = {entry};
-    visited_.clear();
     enter(entry);
     while (!frames_.empty()) {
       Frame& frame = frames_.back();
       if (frame.next == frame.deps.size()) {
-        path_.pop_back();
         frames_.pop_back();
         continue;
       }
@@ -56,29 +46,17 @@ class Walk {
     size_t next = 0;
   };
 
-  // The start of walking `id` from the module last on the path.
   void enter(ModuleId id) {
-    if (visited_.contains(id)) {
-      auto last = std::find(path_.rbegin(), path_.rend(), id);
-      if (last != path_.rend()) {
-        plan_.cycles.emplace_back(std::prev(last.base()), path_.end());
-      }
-    }
-    if (!walked_.insert({path_.back(), id}).second) return;
-    path_.push_back(id);
-    visited_.insert(id);
-    if (reached_.insert(id).second) plan_.reached_modules.push_back(id);
+    if (!reached_.insert(id).second) return;
+    plan_.reached_modules.push_back(id);
     plan_.graph.add_node(id);
     frames_.push_back(Frame{.id = id, .deps = dependencies_of(scope_, id), .next = 0});
   }
 
   const Scope& scope_;
   Plan& plan_;
-  std::vector<ModuleId> path_;
   std::vector<Frame> frames_;
-  std::unordered_set<ModuleId> visited_;
   std::unordered_set<ModuleId> reached_;
-  std::unordered_set<std::pair<ModuleId, ModuleId>, PairHash> walked_;
 };
 
 // Appends to `order` the modules `entry` has run, each after the ones it
@@ -147,6 +125,15 @@ kuv::Result<Plan> plan(const Scope& scope, const LoadedEntries& entries) {
     }
     plan.entry_kinds.insert(module.id, BundleNamed{name});
     walk.from(module.id);
+  }
+  // The modules that depend on each other, one group each: a group is a
+  // strongly connected component of the graph. Listing every cycle the walk
+  // closes instead grew with the cube of the modules where each imports
+  // every other, and ordering only needs the groups.
+  for (std::vector<ModuleId>& component : plan.graph.strongly_connected_components()) {
+    if (component.size() > 1 || plan.graph.contains_edge(component.front(), component.front())) {
+      plan.cycles.push_back(std::move(component));
+    }
   }
   std::unordered_set<ModuleId> met;
   for (const auto& [name, module] : entries) {

@@ -22,7 +22,9 @@ struct Plan {
   // (entries included).
   std::vector<ModuleId> reached_modules;
   ModuleGraph graph;
-  // Each cycle as the stretch of the walk's path it closes.
+  // The groups of modules that depend on each other (the graph's strongly
+  // connected components that hold a cycle), in the order the search
+  // completes them.
   std::vector<std::vector<ModuleId>> cycles;
   // The modules in the order their bodies finish running, from each entry
   // in turn: depth first over the modules each one asks for at load, a
