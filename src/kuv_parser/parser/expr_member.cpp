@@ -465,7 +465,7 @@ PResult<Box<Expr>> parse_subscripts_from(Parser& p, BytePosition start, Box<Expr
                                          std::optional<TypeArgs>* call_type_args,
                                          bool* lhs_call = nullptr) {
   Buffer& in = p.input();
-  ChainLinks links(p);
+  ChainLinks links(p, ChainLinks::Order::Uncounted);
   for (;;) {
     const Token* token = in.cur_token();
     if (token == nullptr) return expr;
@@ -897,7 +897,7 @@ PResult<Box<Expr>> Parser::parse_subscripts(Box<Expr> callee, bool no_call,
 
 PResult<Box<Expr>> Parser::parse_subscript_chain(BytePosition start, Box<Expr> callee,
                                                  bool no_call) {
-  ChainLinks links(*this);
+  ChainLinks links(*this, ChainLinks::Order::Uncounted);
   for (;;) {
     const Expr* before = &*callee;
     links.begin_link();
