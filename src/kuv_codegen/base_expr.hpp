@@ -14,9 +14,21 @@ namespace kuv_codegen {
 template <class Derived>
 Res EmitterBase<Derived>::emit_expr(const kuv_ast::Expr& expr) {
   using K = kuv_ast::Expr::Kind;
-  if (const kuv_ast::Expr* operand = chain_operand(expr);
-      operand != nullptr && chain_operand(*operand) != nullptr)
+  // Short chains recurse, which costs less than the loop's bookkeeping; a
+  // chain that has nested `kChainLoopDepth` links prints the rest in a loop.
+  struct LinkDepth {
+    explicit LinkDepth(uint32_t* depth) : depth_(depth) {
+      if (depth_ != nullptr) ++*depth_;
+    }
+    ~LinkDepth() {
+      if (depth_ != nullptr) --*depth_;
+    }
+    uint32_t* depth_;
+  };
+  const kuv_ast::Expr* operand = chain_operand(expr);
+  if (operand != nullptr && link_depth_ >= kChainLoopDepth && chain_operand(*operand) != nullptr)
     return emit_chain(expr);
+  LinkDepth link_depth(operand != nullptr ? &link_depth_ : nullptr);
   const SourceSpan span = expr.span();
   // The leading comments and, with `position`, the start position.
   auto start = [&](bool position) -> Res {
@@ -167,7 +179,8 @@ const kuv_ast::Expr* EmitterBase<Derived>::chain_operand(const kuv_ast::Expr& ex
   }
 }
 
-// `expr` is a link whose operand is a link too. Every link down to the last
+// `expr` is a link whose operand is a link too, printed this deep in links
+// already. Every link down to the last
 // whose operand is not one is taken in a loop; that last link prints whole,
 // as any expression does. A link's operand prints as `emit_expr` prints it
 // (a `new`, function, arrow or class operand, which a link prints its own

@@ -298,6 +298,10 @@ class EmitterBase {
   // printed inside another's operand or tail stacks its links above those
   // of the outer one.
   std::vector<const kuv_ast::Expr*> chain_links_;
+  // How many links are being printed by recursion, and how many may be
+  // before a chain prints the rest of its links in a loop.
+  uint32_t link_depth_ = 0;
+  static constexpr uint32_t kChainLoopDepth = 64;
 };
 
 // The list printer: absent and empty lists, then the opening, each element

@@ -194,3 +194,47 @@ for (const request of ['toKotlin', 'toSwift']) {
     cases.forEach((c, i) => assertCompiled(results[i], c.n, c.name));
   });
 }
+
+// Past a few dozen links the printers print a chain in a loop: a long chain
+// prints as the short ones do, link for link, comments included. What one
+// link prints is what a chain of two adds to a chain of one.
+test('a long chain prints as its links print in a short one', async () => {
+  const fs = require('node:fs');
+  const os = require('node:os');
+  const path = require('node:path');
+  const kuv = require(addonPath);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kuv-chain-print-'));
+  const LINKS = ['.b', '(c, d.e)', '[0]', '!', '?.b', '?.(c)', ' as any', '.b /* k */', '\n  .b(c)'];
+  try {
+    for (const [request, extname] of [['toKotlin', 'kt'], ['toSwift', 'swift']]) {
+      const print = async (link, n) => {
+        const file = path.join(dir, 'c.kuv');
+        fs.writeFileSync(file, `console.log(a${link.repeat(n)});\n`);
+        const options = Buffer.from(JSON.stringify({
+          input: { root: dir, filename: file },
+          output: { outDir: path.join(dir, 'out'), extname, noColor: true },
+        }));
+        const { filename } = JSON.parse(await kuv[request](options));
+        return fs.readFileSync(path.join(dir, 'out', filename), 'utf8');
+      };
+      // `long`, made of `one` with what `two` adds repeated `n - 1` times.
+      const assertRepeats = (one, two, long, n, what) => {
+        let start = 0;
+        while (start < one.length && one[start] === two[start]) start++;
+        let end = 0;
+        while (end < one.length - start && one[one.length - 1 - end] === two[two.length - 1 - end]) end++;
+        assert.equal(start + end, one.length, what);
+        const added = two.slice(start, two.length - end);
+        assert.ok(added.length > 0, what);
+        assert.equal(long, one.slice(0, start) + added.repeat(n - 1) + one.slice(start), what);
+      };
+      for (const link of LINKS) {
+        const n = 500;
+        const [one, two, long] = [await print(link, 1), await print(link, 2), await print(link, n)];
+        assertRepeats(one, two, long, n, `${request} ${JSON.stringify(link)}`);
+      }
+    }
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
