@@ -7,53 +7,30 @@
 // seconds. An attempt now fails at the first item of the list, which cannot
 // begin a parameter, so the cost grows with the size of the source, not with
 // the square of the nesting.
-//
-// Timings are taken in a child process with a time limit, each the best of
-// several runs, and compared as ratios between sources of the same size
-// parsed in the same process, which a loaded machine slows alike.
 const assert = require('node:assert/strict');
-const { spawnSync } = require('node:child_process');
 const { test } = require('node:test');
-const { addonPath } = require('./helpers');
+const { addonPath, bestParseTimes } = require('./helpers');
 
-// Prints, for each source, the best parse time in ms.
-const CHILD = `
-  const kuv = require(process.env.ADDON);
-  const options = Buffer.from(JSON.stringify({ noColor: true }));
-  const line = (open, depth) => 'v = ' + open.repeat(depth) + 'a' + ')'.repeat(depth) + ';\\n';
-  const source = (open, depth) => {
-    const one = line(open, depth);
-    return one.repeat(Math.ceil(130000 / one.length));
-  };
-  const sources = {
-    shallow: source('<any>(', 25),
-    deep: source('<any>(', 400),
-    // The same bytes and nesting without an attempt: another prefix
-    // operator over a parenthesized operand.
-    voided: source('void (', 400),
-  };
-  (async () => {
-    const best = {};
-    for (const name of Object.keys(sources)) best[name] = Infinity;
-    for (let round = 0; round < 7; round++) {
-      for (const [name, src] of Object.entries(sources)) {
-        const started = process.hrtime.bigint();
-        await kuv.parse(src, options);
-        best[name] = Math.min(best[name], Number(process.hrtime.bigint() - started) / 1e6);
-      }
-    }
-    process.stdout.write(JSON.stringify(best));
-  })();`;
+// 130 KB of lines `v = <open><open>... a)) ...;` nesting `depth` deep.
+function nests(open, depth) {
+  const line = 'v = ' + open.repeat(depth) + 'a' + ')'.repeat(depth) + ';\n';
+  return line.repeat(Math.ceil(130000 / line.length));
+}
 
 test('parse of nested type assertions costs with the size of the source, not the square of the nesting', () => {
-  const env = { ...process.env, ADDON: addonPath };
-  const run = spawnSync(process.execPath, ['-e', CHILD], { encoding: 'utf8', env, timeout: 60000 });
-  assert.equal(run.status, 0, `the child ended with ${run.status} ${run.signal}: ${run.stderr}`);
-  const best = JSON.parse(run.stdout);
+  const best = bestParseTimes({
+    shallow: nests('<any>(', 25),
+    deep: nests('<any>(', 400),
+    // The same bytes and nesting without an attempt: another prefix
+    // operator over a parenthesized operand.
+    voided: nests('void (', 400),
+  });
   const what = JSON.stringify(best);
   // Rereading made the deep lines 29 times as slow as the shallow ones.
   assert.ok(best.deep < 3 * best.shallow, `deep against shallow nests: ${what}`);
-  assert.ok(best.deep < 3 * best.voided, `assertions against void: ${what}`);
+  // About twice as slow on a quiet machine; a loaded one, which runs the
+  // suites side by side, moves the ratio more than the growth above.
+  assert.ok(best.deep < 4 * best.voided, `assertions against void: ${what}`);
 });
 
 // Both readings stay as they were: an arrow where the list can be its

@@ -159,7 +159,7 @@ bool reads_as_assertion_of_list(Parser& p) {
     return std::optional<Box<Expr>>();
   KUV_TRY(auto depth, p.enter_nesting());
   Context no_colon = p.ctx();
-  no_colon.expect_colon_for_conditional = false;
+  no_colon.set_expect_colon(false);
   WithCtx guard(p, no_colon);
   return p.speculate_once(
       parser::FailedAttempts::Site::GenericArrow,
@@ -238,19 +238,22 @@ bool reads_as_assertion_of_list(Parser& p) {
 
 }  // namespace
 
-PResult<Box<Expr>> parser::expr_detail::parse_cond_cons(Parser& p) {
-  Context c = p.ctx();
+Context parser::expr_detail::cond_cons_ctx(Context c) {
   c.include_in = true;
   c.in_conditional = true;
-  c.expect_colon_for_conditional = true;
-  WithCtx guard(p, c);
+  c.set_expect_colon(true);
+  return c;
+}
+
+PResult<Box<Expr>> parser::expr_detail::parse_cond_cons(Parser& p) {
+  WithCtx guard(p, cond_cons_ctx(p.ctx()));
   return p.parse_assignment_expr();
 }
 
 PResult<Box<Expr>> parser::expr_detail::parse_cond_alt(Parser& p, bool expect_colon) {
   Context c = p.ctx();
   c.in_conditional = true;
-  c.expect_colon_for_conditional = expect_colon;
+  c.set_expect_colon(expect_colon);
   WithCtx guard(p, c);
   return p.parse_assignment_expr();
 }
@@ -263,7 +266,25 @@ namespace {
                                                          Box<Expr> test) {
   KUV_TRY(auto depth, p.enter_nesting());
   p.advance();
+  Parser::ConsSlot slot{.start = p.cur_pos(),
+                        .ctx = parser::expr_detail::cond_cons_ctx(p.ctx()),
+                        .alt_include_in = p.ctx().include_in,
+                        .alt = std::nullopt};
+  struct SlotScope {
+    Parser& p;
+    Parser::ConsSlot* outer;
+    ~SlotScope() { p.cons_slot = outer; }
+  } scope{p, std::exchange(p.cons_slot, &slot)};
   KUV_TRY(auto cons, parser::expr_detail::parse_cond_cons(p));
+  p.cons_slot = scope.outer;
+  if (slot.alt) {
+    Box<Expr> alt = std::move(*slot.alt);
+    const SourceSpan cond_span(start, alt->span().hi);
+    return boxed(p, kuv_ast::CondExpr{.span = cond_span,
+                                      .test = std::move(test),
+                                      .cons = std::move(cons),
+                                      .alt = std::move(alt)});
+  }
   KUV_TRY_VOID(p.expect(TokenKind::Colon));
   KUV_TRY(auto alt, parser::expr_detail::parse_cond_alt(p, false));
   const SourceSpan cond_span(start, alt->span().hi);

@@ -283,6 +283,23 @@ class Parser {
   // ---- Literals -----------------------------------------------------------
   PResult<kuv_ast::Lit> parse_lit();
 
+  // ---- Conditionals ---------------------------------------------------------
+  // The consequent a conditional is reading: where it starts and in what
+  // context, whether the alternative would allow `in`, and the alternative
+  // when the consequent's own reading of `(x): T => body` as an arrow failed
+  // for want of the conditional's `:` after the body. That body is then
+  // the body of the alternative `T => body`, read once.
+  struct ConsSlot {
+    BytePosition start;
+    Context ctx;
+    bool alt_include_in = false;
+    std::optional<kuv_ast::Box<kuv_ast::Expr>> alt;
+  };
+  ConsSlot* cons_slot = nullptr;
+  // A colon was met where the reading depends on
+  // `Context::colon_from_cons_arrow`.
+  bool inherited_colon_read = false;
+
   // ---- Speculation ----------------------------------------------------------
   // Runs `attempt` (a callable `(Parser&) -> PResult<std::optional<T>>`) on
   // this parser from a checkpoint. A value keeps what the attempt did (with
