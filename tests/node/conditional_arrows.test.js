@@ -42,6 +42,7 @@ test('a chain of arrows in consequents costs with its size, not the square of it
   const best = bestParseTimes({
     shallow: chains('c ? (x): T => ', 25),
     deep: chains('c ? (x): T => ', 300),
+    deepKeyword: chains('c ? (x): number => ', 240),
     // The same bytes and nesting: arrows with a return annotation, each the
     // alternative of a conditional.
     annotated: chains('(x): T => c ? x : ', 300),
@@ -49,6 +50,7 @@ test('a chain of arrows in consequents costs with its size, not the square of it
   const what = JSON.stringify(best);
   // Rereading made the deep chains 11 times as slow as the shallow ones.
   assert.ok(best.deep < 3 * best.shallow, `deep against shallow chains: ${what}`);
+  assert.ok(best.deepKeyword < 3 * best.shallow, `keyword annotations against shallow chains: ${what}`);
   // About twice as slow on a quiet machine; a loaded one, which runs the
   // suites side by side, moves the ratio more than the growth above.
   assert.ok(best.deep < 4 * best.annotated, `against annotated arrows: ${what}`);

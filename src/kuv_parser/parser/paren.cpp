@@ -219,19 +219,32 @@ bool plain_paren_items(const Items& items) {
   return true;
 }
 
-// Whether the return annotation `: T` is a name alone, written as it reads,
-// that an expression reads as nothing but an identifier reference (or an
-// arrow's lone parameter), with no check that could record an error.
-bool is_lone_name_annotation(const kuv_ast::TsTypeAnn& ann) {
-  const auto* ref = std::get_if<kuv_ast::TsTypeRef>(&ann.type_ann->base());
-  if (ref == nullptr || ref->type_params) return false;
-  const auto* ident = std::get_if<kuv_ast::Ident>(&ref->type_name);
-  if (ident == nullptr || ident->span != ref->span) return false;
-  const InternedStr& sym = ident->sym;
-  return ident->span.hi.value - ident->span.lo.value == sym.view().size() &&
-         reserved_class(sym) == ReservedClass::None && !KnownWord("async").is(sym) &&
-         !KnownWord("static").is(sym) && !KnownWord("arguments").is(sym) &&
-         !KnownWord("eval").is(sym);
+// The name of the return annotation `: T` when it is a name alone, written
+// as it reads, that an expression reads as nothing but an identifier
+// reference (or an arrow's lone parameter), with no check that could record
+// an error: a type's name, or a keyword type other than `void` and `null`.
+std::optional<InternedStr> lone_name_annotation(const kuv_ast::TsTypeAnn& ann) {
+  const kuv_ast::TsType& type = *ann.type_ann;
+  std::optional<InternedStr> sym;
+  if (const auto* ref = std::get_if<kuv_ast::TsTypeRef>(&type.base())) {
+    const auto* ident = std::get_if<kuv_ast::Ident>(&ref->type_name);
+    if (ref->type_params || ident == nullptr || ident->span != ref->span) return std::nullopt;
+    sym = ident->sym;
+  } else if (const auto* keyword = std::get_if<kuv_ast::TsKeywordType>(&type.base())) {
+    using Kind = kuv_ast::TsKeywordTypeKind;
+    if (keyword->kind == Kind::TsVoidKeyword || keyword->kind == Kind::TsNullKeyword)
+      return std::nullopt;
+    sym = InternedStr(keyword->kind.as_str());
+  } else {
+    return std::nullopt;
+  }
+  const SourceSpan span = type.span();
+  if (span.hi.value - span.lo.value != sym->view().size() ||
+      reserved_class(*sym) != ReservedClass::None || KnownWord("async").is(*sym) ||
+      KnownWord("static").is(*sym) || KnownWord("arguments").is(*sym) ||
+      KnownWord("eval").is(*sym))
+    return std::nullopt;
+  return sym;
 }
 
 // What the arrow tried in a conditional's consequent made: the arrow, or the
@@ -272,9 +285,9 @@ PResult<std::optional<ArrowInConditional>> try_arrow_in_conditional(
     // The annotation's name, when it reads as an arrow's lone parameter too,
     // and `=>` follows on its line.
     std::optional<SourceSpan> name;
-    if (may_be_alt && is_lone_name_annotation(*return_type) &&
-        !p.input().had_line_break_before_cur())
-      name = return_type->type_ann->span();
+    std::optional<InternedStr> sym;
+    if (may_be_alt && !p.input().had_line_break_before_cur()) sym = lone_name_annotation(*return_type);
+    if (sym) name = return_type->type_ann->span();
     KUV_TRY_VOID(p.expect(TokenKind::Arrow));
     if (async_span) p.refuse_escaped_word_at(*async_span, "async");
     KUV_TRY(auto params, p.parse_paren_items_as_params(Items(items), trailing_comma));
@@ -293,11 +306,9 @@ PResult<std::optional<ArrowInConditional>> try_arrow_in_conditional(
       if (!name || colon_read || body->kind() != kuv_ast::BlockStmtOrExpr::Kind::Expr)
         return std::unexpected(p.unexpected("fail"));
       // The alternative `T => body`, as the conditional would read it.
-      const InternedStr sym = std::get<kuv_ast::Ident>(
-          std::get<kuv_ast::TsTypeRef>(return_type->type_ann->base()).type_name).sym;
       kuv_ast::ArrowExpr arrow;
       arrow.params.emplace_back(kuv_ast::BindingIdent::from(
-          kuv_ast::Ident{.span = *name, .sym = sym, .optional = false}));
+          kuv_ast::Ident{.span = *name, .sym = *sym, .optional = false}));
       arrow.body = std::move(*body);
       arrow.span = p.span(name->lo);
       p.state().potential_arrow_start = name->lo;
