@@ -145,8 +145,11 @@ bool commit_outcome();
 inline constexpr size_t kCopiedResultUnits = 4096;
 
 // Request work runs on a stack of this size, deep enough for the parser's
-// nesting limit whatever a worker thread's own stack size is.
-inline constexpr size_t kWorkStackSize = 256u << 20;
+// nesting limit whatever a worker thread's own stack size is, and for the
+// walks of the passes down a chain of a million links (member accesses,
+// calls, `else if` branches), which take no nesting level. Reserved, and
+// committed only as it is touched.
+inline constexpr size_t kWorkStackSize = size_t{1} << 30;
 
 // Runs `fn` to completion on a stack of kWorkStackSize bytes kept for the
 // calling worker thread, which switches onto it and back: made on the

@@ -14,6 +14,21 @@ namespace kuv_codegen {
 template <class Derived>
 Res EmitterBase<Derived>::emit_expr(const kuv_ast::Expr& expr) {
   using K = kuv_ast::Expr::Kind;
+  // Short chains recurse, which costs less than the loop's bookkeeping; a
+  // chain that has nested `kChainLoopDepth` links prints the rest in a loop.
+  struct LinkDepth {
+    explicit LinkDepth(uint32_t* depth) : depth_(depth) {
+      if (depth_ != nullptr) ++*depth_;
+    }
+    ~LinkDepth() {
+      if (depth_ != nullptr) --*depth_;
+    }
+    uint32_t* depth_;
+  };
+  const kuv_ast::Expr* operand = chain_operand(expr);
+  if (operand != nullptr && link_depth_ >= kChainLoopDepth && chain_operand(*operand) != nullptr)
+    return emit_chain(expr);
+  LinkDepth link_depth(operand != nullptr ? &link_depth_ : nullptr);
   const SourceSpan span = expr.span();
   // The leading comments and, with `position`, the start position.
   auto start = [&](bool position) -> Res {
@@ -132,6 +147,110 @@ Res EmitterBase<Derived>::emit_expr(const kuv_ast::Expr& expr) {
     return unhandled("expression of an unknown kind");
   };
   KUV_CODEGEN_TRY(run());
+  if (comments) return derived().emit_trailing_comments_of_pos(span.hi, true);
+  return {};
+}
+
+template <class Derived>
+const kuv_ast::Expr* EmitterBase<Derived>::chain_operand(const kuv_ast::Expr& expr) {
+  using K = kuv_ast::Expr::Kind;
+  switch (expr.kind()) {
+    case K::Member:
+      return &*std::get<kuv_ast::MemberExpr>(expr).obj;
+    case K::Call: {
+      const auto* callee =
+          std::get_if<kuv_ast::Box<kuv_ast::Expr>>(&std::get<kuv_ast::CallExpr>(expr).callee);
+      return callee != nullptr ? &**callee : nullptr;
+    }
+    case K::TsNonNull:
+      return &*std::get<kuv_ast::TsNonNullExpr>(expr).expr;
+    case K::TsAs:
+      return &*std::get<kuv_ast::TsAsExpr>(expr).expr;
+    case K::TsSatisfies:
+      return &*std::get<kuv_ast::TsSatisfiesExpr>(expr).expr;
+    case K::OptChain: {
+      const auto& chain = kuv_ast::get_node<kuv_ast::OptChainExpr>(expr);
+      if (const auto* member = std::get_if<kuv_ast::MemberExpr>(&chain.base))
+        return &*member->obj;
+      return &*std::get<kuv_ast::OptCall>(chain.base).callee;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+// `expr` is a link whose operand is a link too, printed this deep in links
+// already. Every link down to the last
+// whose operand is not one is taken in a loop; that last link prints whole,
+// as any expression does. A link's operand prints as `emit_expr` prints it
+// (a `new`, function, arrow or class operand, which a link prints its own
+// way, is never a link).
+template <class Derived>
+Res EmitterBase<Derived>::emit_chain(const kuv_ast::Expr& expr) {
+  const size_t first = chain_links_.size();
+  const kuv_ast::Expr* link = &expr;
+  for (;;) {
+    const kuv_ast::Expr* operand = chain_operand(*link);
+    if (operand == nullptr || chain_operand(*operand) == nullptr) break;
+    chain_links_.push_back(link);
+    link = operand;
+  }
+  const size_t end = chain_links_.size();
+  Res result = [&]() -> Res {
+    for (size_t i = first; i < end; ++i) KUV_CODEGEN_TRY(emit_link_head(*chain_links_[i]));
+    KUV_CODEGEN_TRY(derived().emit_expr(*link));
+    for (size_t i = end; i-- > first;) KUV_CODEGEN_TRY(emit_link_tail(*chain_links_[i]));
+    return {};
+  }();
+  chain_links_.resize(first);
+  return result;
+}
+
+// As the cases of `emit_expr` and the link printers begin.
+template <class Derived>
+Res EmitterBase<Derived>::emit_link_head(const kuv_ast::Expr& link) {
+  using K = kuv_ast::Expr::Kind;
+  const SourceSpan span = link.span();
+  switch (link.kind()) {
+    case K::Member:
+      KUV_CODEGEN_TRY(derived().emit_leading_comments(span.lo, false));
+      return derived().srcmap(span.lo);
+    case K::Call:
+      return derived().emit_call_head(std::get<kuv_ast::CallExpr>(link));
+    default:
+      return derived().emit_leading_comments(span.lo, false);
+  }
+}
+
+// As the link printers and the cases of `emit_expr` end.
+template <class Derived>
+Res EmitterBase<Derived>::emit_link_tail(const kuv_ast::Expr& link) {
+  using K = kuv_ast::Expr::Kind;
+  const SourceSpan span = link.span();
+  switch (link.kind()) {
+    case K::Member:
+      KUV_CODEGEN_TRY(derived().emit_member_prop(std::get<kuv_ast::MemberExpr>(link).prop));
+      KUV_CODEGEN_TRY(derived().srcmap(span.hi));
+      break;
+    case K::Call:
+      KUV_CODEGEN_TRY(derived().emit_call_tail(std::get<kuv_ast::CallExpr>(link)));
+      break;
+    case K::TsNonNull:
+      KUV_CODEGEN_TRY(derived().emit_ts_non_null_tail(std::get<kuv_ast::TsNonNullExpr>(link)));
+      break;
+    case K::TsAs:
+      KUV_CODEGEN_TRY(derived().emit_ts_as_tail(std::get<kuv_ast::TsAsExpr>(link)));
+      break;
+    case K::TsSatisfies:
+      KUV_CODEGEN_TRY(derived().emit_ts_satisfies_tail(std::get<kuv_ast::TsSatisfiesExpr>(link)));
+      break;
+    case K::OptChain:
+      KUV_CODEGEN_TRY(
+          derived().emit_opt_chain_tail(kuv_ast::get_node<kuv_ast::OptChainExpr>(link)));
+      break;
+    default:
+      return unhandled("a chain link of another kind");
+  }
   if (comments) return derived().emit_trailing_comments_of_pos(span.hi, true);
   return {};
 }
@@ -273,6 +392,11 @@ Res EmitterBase<Derived>::emit_ts_instantiation(const kuv_ast::TsInstantiation& 
 template <class Derived>
 Res EmitterBase<Derived>::emit_ts_satisfies_expr(const kuv_ast::TsSatisfiesExpr& expr) {
   KUV_CODEGEN_TRY(derived().emit_expr(*expr.expr));
+  return derived().emit_ts_satisfies_tail(expr);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_ts_satisfies_tail(const kuv_ast::TsSatisfiesExpr& expr) {
   KUV_CODEGEN_TRY(derived().space());
   KUV_CODEGEN_TRY(derived().keyword("satisfies"));
   KUV_CODEGEN_TRY(derived().space());

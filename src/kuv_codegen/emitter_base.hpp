@@ -257,7 +257,22 @@ class EmitterBase {
   Res emit_ts_const_assertion(const kuv_ast::TsConstAssertion& expr);
   Res emit_ts_instantiation(const kuv_ast::TsInstantiation& expr);
   Res emit_ts_satisfies_expr(const kuv_ast::TsSatisfiesExpr& expr);
+  Res emit_ts_satisfies_tail(const kuv_ast::TsSatisfiesExpr& expr);
   Res emit_invalid(const kuv_ast::Invalid& node);
+
+  // ---- chains of links (base_expr.hpp) ----
+  // A chain of links (member accesses, calls, `!`, `as`, `satisfies`,
+  // optional links) may be as long as a file: each link prints as a head,
+  // its operand, then a tail, so the chain prints every head outermost
+  // first, its innermost operand, then every tail, in a loop instead of one
+  // native frame per link.
+  // The operand a link prints between its head and tail; none for any
+  // other expression.
+  static const kuv_ast::Expr* chain_operand(const kuv_ast::Expr& expr);
+  Res emit_chain(const kuv_ast::Expr& expr);
+  // What `emit_expr` prints of `link` before its operand, and after it.
+  Res emit_link_head(const kuv_ast::Expr& link);
+  Res emit_link_tail(const kuv_ast::Expr& link);
   Res emit_block_stmt_or_expr(const kuv_ast::BlockStmtOrExpr& body);
   Res emit_pat_or_expr(const kuv_ast::PatOrExpr& node);
   Res emit_super(const kuv_ast::Super& node);
@@ -278,6 +293,15 @@ class EmitterBase {
   Res list_separator(ListFormat format);
   Res list_after_element(SourceSpan elem, ListFormat format);
   Res list_close(SourceSpan parent, ListFormat format);
+
+  // The links of the chains being printed, innermost chains last: a chain
+  // printed inside another's operand or tail stacks its links above those
+  // of the outer one.
+  std::vector<const kuv_ast::Expr*> chain_links_;
+  // How many links are being printed by recursion, and how many may be
+  // before a chain prints the rest of its links in a loop.
+  uint32_t link_depth_ = 0;
+  static constexpr uint32_t kChainLoopDepth = 64;
 };
 
 // The list printer: absent and empty lists, then the opening, each element

@@ -49,7 +49,7 @@ using kuv::Result;
 
 // Pool threads' stack: as large as a request's work stack (reserved, and
 // committed only as it is touched).
-inline constexpr size_t kPoolStackSize = size_t{256} << 20;
+inline constexpr size_t kPoolStackSize = size_t{1} << 30;
 
 // The number of pool threads: `threads`, or the machine's cores for 0. Call
 // only while no parallel work runs (start-up, tests, benchmarks).

@@ -143,6 +143,9 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   Res emit_member_prop(const kuv_ast::MemberProp& prop);
   Res emit_super_prop_expr(const kuv_ast::SuperPropExpr& expr);
   Res emit_call_expr(const kuv_ast::CallExpr& expr);
+  // What a call prints before its callee, and after it.
+  Res emit_call_head(const kuv_ast::CallExpr& expr);
+  Res emit_call_tail(const kuv_ast::CallExpr& expr);
   Res emit_callee(const kuv_ast::Callee& callee);
   Res emit_new(const kuv_ast::NewExpr& expr, bool standalone);
   Res emit_tpl(const kuv_ast::Tpl& tpl);
@@ -151,9 +154,14 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   Res emit_arrow_expr(const kuv_ast::ArrowExpr& expr);
   Res emit_await_expr(const kuv_ast::AwaitExpr& expr);
   Res emit_ts_non_null_expr(const kuv_ast::TsNonNullExpr& expr);
+  Res emit_ts_non_null_tail(const kuv_ast::TsNonNullExpr& expr);
   Res emit_ts_as_expr(const kuv_ast::TsAsExpr& expr);
+  Res emit_ts_as_tail(const kuv_ast::TsAsExpr& expr);
   Res emit_opt_chain_expr(const kuv_ast::OptChainExpr& expr);
+  // What an optional link prints after its object or callee.
+  Res emit_opt_chain_tail(const kuv_ast::OptChainExpr& expr);
   Res emit_opt_call(const kuv_ast::OptCall& call);
+  Res emit_opt_call_tail(const kuv_ast::OptCall& call);
   // The if-expression the Conditional pass makes; `with_semis` where the
   // branch form with ";" is valid Kotlin (whole initializer, statement,
   // return value, right side of an assignment).

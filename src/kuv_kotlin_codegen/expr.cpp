@@ -191,10 +191,18 @@ Res Emitter::emit_super_prop_expr(const kuv_ast::SuperPropExpr& expr) {
 }
 
 Res Emitter::emit_call_expr(const kuv_ast::CallExpr& expr) {
+  KUV_CODEGEN_TRY(emit_call_head(expr));
+  KUV_CODEGEN_TRY(emit_callee(expr.callee));
+  return emit_call_tail(expr);
+}
+
+Res Emitter::emit_call_head(const kuv_ast::CallExpr& expr) {
   KUV_CODEGEN_TRY(writer->commit_pending_semi());
   KUV_CODEGEN_TRY(emit_leading_comments(expr.span.lo, false));
-  KUV_CODEGEN_TRY(srcmap(expr.span.lo));
-  KUV_CODEGEN_TRY(emit_callee(expr.callee));
+  return srcmap(expr.span.lo);
+}
+
+Res Emitter::emit_call_tail(const kuv_ast::CallExpr& expr) {
   KUV_CODEGEN_TRY(emit_type_args(*this, expr.type_args));
   KUV_CODEGEN_TRY(punct("("));
   KUV_CODEGEN_TRY(emit_list(expr.span, expr.args, kArgs));
@@ -306,11 +314,17 @@ Res Emitter::emit_await_expr(const kuv_ast::AwaitExpr& expr) {
 
 Res Emitter::emit_ts_non_null_expr(const kuv_ast::TsNonNullExpr& expr) {
   KUV_CODEGEN_TRY(emit_expr(*expr.expr));
-  return punct("!!");
+  return emit_ts_non_null_tail(expr);
 }
+
+Res Emitter::emit_ts_non_null_tail(const kuv_ast::TsNonNullExpr&) { return punct("!!"); }
 
 Res Emitter::emit_ts_as_expr(const kuv_ast::TsAsExpr& expr) {
   KUV_CODEGEN_TRY(emit_expr(*expr.expr));
+  return emit_ts_as_tail(expr);
+}
+
+Res Emitter::emit_ts_as_tail(const kuv_ast::TsAsExpr& expr) {
   KUV_CODEGEN_TRY(space());
   KUV_CODEGEN_TRY(keyword("as"));
   KUV_CODEGEN_TRY(space());
@@ -320,6 +334,14 @@ Res Emitter::emit_ts_as_expr(const kuv_ast::TsAsExpr& expr) {
 Res Emitter::emit_opt_chain_expr(const kuv_ast::OptChainExpr& expr) {
   if (const auto* member = std::get_if<kuv_ast::MemberExpr>(&expr.base)) {
     KUV_CODEGEN_TRY(emit_object(*member->obj));
+    return emit_opt_chain_tail(expr);
+  }
+  KUV_CODEGEN_TRY(emit_opt_call(std::get<kuv_ast::OptCall>(expr.base)));
+  return {};
+}
+
+Res Emitter::emit_opt_chain_tail(const kuv_ast::OptChainExpr& expr) {
+  if (const auto* member = std::get_if<kuv_ast::MemberExpr>(&expr.base)) {
     KUV_CODEGEN_TRY(punct("?."));
     if (const auto* ident = std::get_if<kuv_ast::Ident>(&member->prop)) return emit_ident(*ident);
     if (const auto* name = std::get_if<kuv_ast::PrivateName>(&member->prop)) {
@@ -327,12 +349,15 @@ Res Emitter::emit_opt_chain_expr(const kuv_ast::OptChainExpr& expr) {
     }
     return emit_computed_prop_name(std::get<kuv_ast::ComputedPropName>(member->prop));
   }
-  KUV_CODEGEN_TRY(emit_opt_call(std::get<kuv_ast::OptCall>(expr.base)));
-  return {};
+  return emit_opt_call_tail(std::get<kuv_ast::OptCall>(expr.base));
 }
 
 Res Emitter::emit_opt_call(const kuv_ast::OptCall& call) {
   KUV_CODEGEN_TRY(emit_expr(*call.callee));
+  return emit_opt_call_tail(call);
+}
+
+Res Emitter::emit_opt_call_tail(const kuv_ast::OptCall& call) {
   KUV_CODEGEN_TRY(punct("?.invoke"));
   KUV_CODEGEN_TRY(punct("("));
   KUV_CODEGEN_TRY(emit_list(call.span, call.args, kArgs));

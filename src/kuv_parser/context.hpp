@@ -40,7 +40,12 @@ struct alignas(uint32_t) Context {
   // Ambient (declaration) code.
   bool in_declare : 1 = false;
   bool in_conditional : 1 = false;
+  // Set only through `set_expect_colon`.
   bool expect_colon_for_conditional : 1 = false;
+  // `expect_colon_for_conditional` is the one an arrow tried as a
+  // conditional's consequent had where its body began: read there, it makes
+  // the body's reading depend on being that arrow's.
+  bool colon_from_cons_arrow : 1 = false;
   bool in_class : 1 = false;
   // Class property initializer or static block: `arguments` is refused.
   bool in_class_field : 1 = false;
@@ -58,7 +63,12 @@ struct alignas(uint32_t) Context {
   bool no_conditional_types : 1 = false;
   // The rest of the word, always zero, so that the word has no padding bits
   // and `bits` is a plain copy.
-  uint32_t unused_ : 6 = 0;
+  uint32_t unused_ : 5 = 0;
+
+  void set_expect_colon(bool expect) {
+    expect_colon_for_conditional = expect;
+    colon_from_cons_arrow = false;
+  }
 
   // The flags as one word: contexts compare as numbers.
   uint32_t bits() const { return std::bit_cast<uint32_t>(*this); }

@@ -131,6 +131,9 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   Res emit_member_prop(const kuv_ast::MemberProp& prop);
   Res emit_super_prop_expr(const kuv_ast::SuperPropExpr& expr);
   Res emit_call_expr(const kuv_ast::CallExpr& expr);
+  // What a call prints before its callee, and after it.
+  Res emit_call_head(const kuv_ast::CallExpr& expr);
+  Res emit_call_tail(const kuv_ast::CallExpr& expr);
   Res emit_callee(const kuv_ast::Callee& callee);
   // `ignore_empty_args`: printed as a whole expression (by `emit_expr`, which
   // writes the trailing comments); false as a callee, member object or tag.
@@ -142,9 +145,14 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   Res emit_arrow_params(const kuv_ast::ArrowExpr& expr);
   Res emit_await_expr(const kuv_ast::AwaitExpr& expr);
   Res emit_ts_non_null_expr(const kuv_ast::TsNonNullExpr& expr);
+  Res emit_ts_non_null_tail(const kuv_ast::TsNonNullExpr& expr);
   Res emit_ts_as_expr(const kuv_ast::TsAsExpr& expr);
+  Res emit_ts_as_tail(const kuv_ast::TsAsExpr& expr);
   Res emit_opt_chain_expr(const kuv_ast::OptChainExpr& expr);
+  // What an optional link prints after its object or callee.
+  Res emit_opt_chain_tail(const kuv_ast::OptChainExpr& expr);
   Res emit_opt_call(const kuv_ast::OptCall& call, SourceSpan chain_span);
+  Res emit_opt_call_tail(const kuv_ast::OptCall& call, SourceSpan chain_span);
   Res emit_expr_or_spread(const kuv_ast::ExprOrSpread& arg);
   // The dialect's if-expression, printed as an if statement.
   Res emit_kuv_if_expr(const kuv_ast::IfStmt& expr, bool with_semis);

@@ -113,7 +113,7 @@ TEST(KeptAttempts, ReportTheErrorsRecordedInside) {
       {"async <T>(x) => /x/gg", "(async=> x /x/gg)",
        "Duplicated regular expression flag 'g'. @16..21"},
       {"<T>(a + b) => 1", "(=> <pat> 1)", "Not a pattern @4..9"},
-      {"<T>(<U>(b) => b) => 1", "(=> <pat> 1)", "Not a pattern @4..15"},
+      {"<T>(a, <U>(b) => b) => 1", "(=> a <pat> 1)", "Not a pattern @7..18"},
       {"<T>(x) => 1 += 2", "(=> x (+= 1 2))", "@10..11"},
       {"async <T>(a) => { 1 += 2 }", "(async=> a)", "@18..19"},
       {"c ? (x): T => 1 += 2 : y", "(? c (=> x (+= 1 2)) y)", "@14..15"},

@@ -5,6 +5,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const { spawnSync } = require('node:child_process');
 const { after } = require('node:test');
 
 const root = path.resolve(__dirname, '..', '..');
@@ -94,14 +95,48 @@ const TOTAL = [
   '',
 ].join('\n');
 
+const addonPath = path.join(buildDir, 'kuv_binding_node.node');
+
+// The best parse time in ms of each of `sources` (name -> text), parsed in
+// turns `rounds` times in a child process with a time limit, so that a parse
+// that never ends fails the test instead of stalling the runner. Ratios
+// between the times hold on a loaded machine, which slows them alike.
+function bestParseTimes(sources, rounds = 9) {
+  const child = `
+    const kuv = require(process.env.ADDON);
+    const sources = JSON.parse(require('node:fs').readFileSync(0, 'utf8'));
+    const options = Buffer.from(JSON.stringify({ noColor: true }));
+    (async () => {
+      const best = {};
+      for (const name of Object.keys(sources)) best[name] = Infinity;
+      for (let round = 0; round < ${rounds}; round++) {
+        for (const [name, src] of Object.entries(sources)) {
+          const started = process.hrtime.bigint();
+          await kuv.parse(src, options);
+          best[name] = Math.min(best[name], Number(process.hrtime.bigint() - started) / 1e6);
+        }
+      }
+      process.stdout.write(JSON.stringify(best));
+    })();`;
+  const run = spawnSync(process.execPath, ['-e', child], {
+    input: JSON.stringify(sources),
+    encoding: 'utf8',
+    env: { ...process.env, ADDON: addonPath },
+    timeout: 60000,
+  });
+  assert.equal(run.status, 0, `the child ended with ${run.status} ${run.signal}: ${run.stderr}`);
+  return JSON.parse(run.stdout);
+}
+
 module.exports = {
   TOTAL,
+  bestParseTimes,
   filesUnder,
   placeOf,
   removeWhenQuiet,
   scratchProjects,
   rejection,
   root,
-  addonPath: path.join(buildDir, 'kuv_binding_node.node'),
+  addonPath,
   probePath: path.join(buildDir, 'tests', 'kuv_binding_node_probe.node'),
 };

@@ -96,6 +96,57 @@ LoneOperand lone_operand_at(Parser& p, const Token& token) {
   return p.parse_assignment_expr_base();
 }
 
+// Whether `token`, just after the `(` of a generic arrow's parameters, shows
+// that the list is not one: no parameter begins with an operator, a bracket
+// other than `[` or `{`, or a literal.
+bool cannot_begin_arrow_param(const Token* token) {
+  if (token == nullptr) return false;
+  switch (token->kind()) {
+    case TokenKind::BinOp:
+    case TokenKind::LParen:
+    case TokenKind::Bang:
+    case TokenKind::Tilde:
+    case TokenKind::PlusPlus:
+    case TokenKind::MinusMinus:
+    case TokenKind::Num:
+    case TokenKind::BigInt:
+    case TokenKind::Str:
+    case TokenKind::BackQuote:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether the tokens from the current `<` read `< word > (` and then a token
+// that cannot begin a parameter: `<any>(<any>(a))`, a type assertion. Read
+// token by token and put back, which costs a few tokens where the attempt at
+// a generic arrow would set up, read a type-parameter list and fail.
+// Nothing read here is kept: errors the lexer records on the way are cut
+// back, and comments stay buffered as they were.
+bool reads_as_assertion_of_list(Parser& p) {
+  Buffer& in = p.input();
+  thread_local Buffer::Mark mark;
+  in.save(mark);
+  RecordedErrors& errors = in.iter().recorded_errors();
+  const size_t errors_before = errors.errors().size();
+  const size_t module_errors_before = errors.module_errors().size();
+  in.iter().set_comment_delivery(false);
+  in.advance();  // <
+  in.advance();  // the word, peeked by the caller
+  const Token* token = in.cur_token();
+  bool assertion = token != nullptr && token->is_bin_op(BinOpToken::Gt);
+  if (assertion) {
+    in.advance();
+    token = in.cur_token();
+    assertion = token != nullptr && token->is(TokenKind::LParen) &&
+                cannot_begin_arrow_param(in.peek());
+  }
+  in.restore(mark);
+  errors.truncate(errors_before, module_errors_before);
+  return assertion;
+}
+
 // `<T>(x) => x` at a `<` or a JSX tag start: tried only where a word follows,
 // the one shape in which a type-parameter list can begin. None when it is
 // not one.
@@ -103,9 +154,12 @@ LoneOperand lone_operand_at(Parser& p, const Token& token) {
   const Token* next = p.input().peek();
   if (next == nullptr || !(next->is_word() || next->is(TokenKind::JSXName)))
     return std::optional<Box<Expr>>();
+  if (p.input().cur_token()->is_bin_op(BinOpToken::Lt) && next->is_word() &&
+      reads_as_assertion_of_list(p))
+    return std::optional<Box<Expr>>();
   KUV_TRY(auto depth, p.enter_nesting());
   Context no_colon = p.ctx();
-  no_colon.expect_colon_for_conditional = false;
+  no_colon.set_expect_colon(false);
   WithCtx guard(p, no_colon);
   return p.speculate_once(
       parser::FailedAttempts::Site::GenericArrow,
@@ -123,6 +177,13 @@ LoneOperand lone_operand_at(Parser& p, const Token& token) {
           return q.ts_in_no_context([](Parser& r) { return r.parse_ts_type_params(false, false); });
         };
         KUV_TRY(Box<kuv_ast::TsTypeParamDecl> params, read_params());
+        // `<T>(<U>(...))` is a type assertion: failing at its first item
+        // keeps the attempt from reading the whole list (and every attempt
+        // nested in it) only to find no `=>` after it, before the list is
+        // read again as the assertion's operand.
+        // Its error is never shown, so it names no token.
+        if (q.is(TokenKind::LParen) && cannot_begin_arrow_param(q.input().peek()))
+          return fail(q.input().cur_span(), SyntaxError::TS1005);
         KUV_TRY(auto expr, q.parse_assignment_expr_base());
         auto* arrow_expr = get<Expr::Kind::Arrow>(*expr);
         if (arrow_expr == nullptr) return std::unexpected(q.unexpected("("));
@@ -177,19 +238,22 @@ LoneOperand lone_operand_at(Parser& p, const Token& token) {
 
 }  // namespace
 
-PResult<Box<Expr>> parser::expr_detail::parse_cond_cons(Parser& p) {
-  Context c = p.ctx();
+Context parser::expr_detail::cond_cons_ctx(Context c) {
   c.include_in = true;
   c.in_conditional = true;
-  c.expect_colon_for_conditional = true;
-  WithCtx guard(p, c);
+  c.set_expect_colon(true);
+  return c;
+}
+
+PResult<Box<Expr>> parser::expr_detail::parse_cond_cons(Parser& p) {
+  WithCtx guard(p, cond_cons_ctx(p.ctx()));
   return p.parse_assignment_expr();
 }
 
 PResult<Box<Expr>> parser::expr_detail::parse_cond_alt(Parser& p, bool expect_colon) {
   Context c = p.ctx();
   c.in_conditional = true;
-  c.expect_colon_for_conditional = expect_colon;
+  c.set_expect_colon(expect_colon);
   WithCtx guard(p, c);
   return p.parse_assignment_expr();
 }
@@ -202,7 +266,25 @@ namespace {
                                                          Box<Expr> test) {
   KUV_TRY(auto depth, p.enter_nesting());
   p.advance();
+  Parser::ConsSlot slot{.start = p.cur_pos(),
+                        .ctx = parser::expr_detail::cond_cons_ctx(p.ctx()),
+                        .alt_include_in = p.ctx().include_in,
+                        .alt = std::nullopt};
+  struct SlotScope {
+    Parser& p;
+    Parser::ConsSlot* outer;
+    ~SlotScope() { p.cons_slot = outer; }
+  } scope{p, std::exchange(p.cons_slot, &slot)};
   KUV_TRY(auto cons, parser::expr_detail::parse_cond_cons(p));
+  p.cons_slot = scope.outer;
+  if (slot.alt) {
+    Box<Expr> alt = std::move(*slot.alt);
+    const SourceSpan cond_span(start, alt->span().hi);
+    return boxed(p, kuv_ast::CondExpr{.span = cond_span,
+                                      .test = std::move(test),
+                                      .cons = std::move(cons),
+                                      .alt = std::move(alt)});
+  }
   KUV_TRY_VOID(p.expect(TokenKind::Colon));
   KUV_TRY(auto alt, parser::expr_detail::parse_cond_alt(p, false));
   const SourceSpan cond_span(start, alt->span().hi);

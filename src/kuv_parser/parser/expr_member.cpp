@@ -51,7 +51,7 @@ PResult<void> read_args_into(Parser& p, std::vector<kuv_ast::ExprOrSpread>& args
                              bool is_dynamic_import) {
   KUV_TRY(auto depth, p.enter_nesting());
   Context c = p.ctx();
-  c.expect_colon_for_conditional = false;
+  c.set_expect_colon(false);
   // Every argument allows `in`: set once for the list, not per argument (the
   // parentheses and commas between them read no flag of the context).
   c.include_in = true;
@@ -284,7 +284,7 @@ PResult<std::pair<Box<Expr>, bool>> finish_member_with_type_args(
       break;
   }
   Context c = p.ctx();
-  c.expect_colon_for_conditional = false;
+  c.set_expect_colon(false);
   WithCtx guard(p, c);
   KUV_TRY(auto tagged, p.parse_tagged_tpl(std::move(member), std::move(after->type_args)));
   return Result(boxed(p, std::move(tagged)), true);
@@ -465,7 +465,7 @@ PResult<Box<Expr>> parse_subscripts_from(Parser& p, BytePosition start, Box<Expr
                                          std::optional<TypeArgs>* call_type_args,
                                          bool* lhs_call = nullptr) {
   Buffer& in = p.input();
-  ChainLinks links(p);
+  ChainLinks links(p, ChainLinks::Order::Uncounted);
   for (;;) {
     const Token* token = in.cur_token();
     if (token == nullptr) return expr;
@@ -622,7 +622,7 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
           return Result(boxed(p, std::move(call)), true);
         }
         Context c = p.ctx();
-        c.expect_colon_for_conditional = false;
+        c.set_expect_colon(false);
         WithCtx guard(p, c);
         KUV_TRY(auto tagged,
                 p.parse_tagged_tpl(std::move(*head.expr), std::move(suffix->type_args)));
@@ -737,7 +737,7 @@ PResult<std::pair<Box<Expr>, bool>> parse_one_subscript(Parser& p, BytePosition 
                .span = p.span(start), .expr = std::move(expr), .type_args = std::move(*pending)});
   if (p.is(TokenKind::BackQuote)) {
     Context c = p.ctx();
-    c.expect_colon_for_conditional = false;
+    c.set_expect_colon(false);
     WithCtx guard(p, c);
     KUV_TRY(auto tagged, p.parse_tagged_tpl(std::move(expr), std::nullopt));
     return Result(boxed(p, std::move(tagged)), true);
@@ -897,7 +897,7 @@ PResult<Box<Expr>> Parser::parse_subscripts(Box<Expr> callee, bool no_call,
 
 PResult<Box<Expr>> Parser::parse_subscript_chain(BytePosition start, Box<Expr> callee,
                                                  bool no_call) {
-  ChainLinks links(*this);
+  ChainLinks links(*this, ChainLinks::Order::Uncounted);
   for (;;) {
     const Expr* before = &*callee;
     links.begin_link();

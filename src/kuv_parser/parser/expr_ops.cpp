@@ -84,7 +84,7 @@ static PResult<std::pair<Box<Expr>, std::optional<uint8_t>>> parse_bin_op_recurs
   // Both are words, on the operand's line.
   if (ts && in.cur_token() != nullptr && in.cur_token()->is_word() &&
       !in.had_line_break_before_cur()) {
-    ChainLinks links(p);
+    ChainLinks links(p, ChainLinks::Order::Uncounted);
     while (in.cur_token() != nullptr && in.cur_token()->is_word() &&
            !in.had_line_break_before_cur()) {
       if (min_prec < kRelationalPrecedence && p.is_ident_text("as")) {

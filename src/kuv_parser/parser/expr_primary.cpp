@@ -51,7 +51,7 @@ static PResult<Box<Expr>> parse_array_lit(Parser& p) {
   const BytePosition start = p.cur_pos();
   KUV_TRY(auto depth, p.enter_nesting());
   Context c = p.ctx();
-  c.expect_colon_for_conditional = false;
+  c.set_expect_colon(false);
   WithCtx guard(p, c);
   p.advance();
 
@@ -233,7 +233,7 @@ PResult<Box<Expr>> Parser::parse_primary_expr() {
       return parse_object();
     case TokenKind::BackQuote: {
       Context c = ctx();
-      c.expect_colon_for_conditional = false;
+      c.set_expect_colon(false);
       WithCtx guard(*this, c);
       KUV_TRY(auto tpl, parse_tpl(false));
       return boxed(*this, std::move(tpl));

@@ -177,6 +177,8 @@ PResult<Box<Expr>> parse_assignment_expr_at_primary(Parser& p);
 // The middle branch of a conditional, after its `?`: `in` is allowed there
 // whatever the context, and a `:` must end it.
 PResult<Box<Expr>> parse_cond_cons(Parser& p);
+// The context of a conditional's consequent, in the conditional's `c`.
+Context cond_cons_ctx(Context c);
 // The last branch of a conditional, after its `:`, read with the context's
 // `expect_colon_for_conditional` set to `expect_colon`.
 PResult<Box<Expr>> parse_cond_alt(Parser& p, bool expect_colon);

@@ -107,7 +107,7 @@ PResult<kuv_ast::JSXElementName> Parser::parse_jsx_element_name() {
   }
   kuv_ast::JSXElementName name(std::move(std::get<Ident>(first)));
   // Chains nest to the left; each link deepens the tree by one.
-  ChainLinks links(*this);
+  ChainLinks links(*this, ChainLinks::Order::Counted);
   while (is(TokenKind::Dot)) {
     links.begin_link();
     advance();

@@ -39,7 +39,7 @@ template <class Entry, class ParseEntry>
 PResult<ObjectEnds> parse_object_entries(Parser& p, std::vector<Entry>& entries,
                                          ParseEntry&& parse_entry) {
   Context c = p.ctx();
-  c.expect_colon_for_conditional = false;
+  c.set_expect_colon(false);
   WithCtx guard(p, c);
 
   ObjectEnds out;

@@ -208,25 +208,117 @@ PResult<Pat> finish_pattern_item(Parser& p, BytePosition pat_start,
   return result;
 }
 
+// Whether `items`, a consequent's `(...)`, make a parenthesized expression
+// whose reading records nothing: no pattern, spread or object literal.
+bool plain_paren_items(const Items& items) {
+  if (items.empty()) return false;
+  for (const PatOrExprOrSpread& item : items) {
+    const kuv_ast::ExprOrSpread* e = item.expr();
+    if (e == nullptr || e->spread || e->expr->kind() == Expr::Kind::Object) return false;
+  }
+  return true;
+}
+
+// The name of the return annotation `: T` when it is a name alone, written
+// as it reads, that an expression reads as nothing but an identifier
+// reference (or an arrow's lone parameter), with no check that could record
+// an error: a type's name, or a keyword type other than `void` and `null`.
+std::optional<InternedStr> lone_name_annotation(const kuv_ast::TsTypeAnn& ann) {
+  const kuv_ast::TsType& type = *ann.type_ann;
+  std::optional<InternedStr> sym;
+  if (const auto* ref = std::get_if<kuv_ast::TsTypeRef>(&type.base())) {
+    const auto* ident = std::get_if<kuv_ast::Ident>(&ref->type_name);
+    if (ref->type_params || ident == nullptr || ident->span != ref->span) return std::nullopt;
+    sym = ident->sym;
+  } else if (const auto* keyword = std::get_if<kuv_ast::TsKeywordType>(&type.base())) {
+    using Kind = kuv_ast::TsKeywordTypeKind;
+    if (keyword->kind == Kind::TsVoidKeyword || keyword->kind == Kind::TsNullKeyword)
+      return std::nullopt;
+    sym = InternedStr(keyword->kind.as_str());
+  } else {
+    return std::nullopt;
+  }
+  const SourceSpan span = type.span();
+  if (span.hi.value - span.lo.value != sym->view().size() ||
+      reserved_class(*sym) != ReservedClass::None || KnownWord("async").is(*sym) ||
+      KnownWord("static").is(*sym) || KnownWord("arguments").is(*sym) ||
+      KnownWord("eval").is(*sym))
+    return std::nullopt;
+  return sym;
+}
+
+// What the arrow tried in a conditional's consequent made: the arrow, or the
+// alternative `T => body` when the conditional's `:` is missing after the
+// body of `(x): T => body` (see `try_arrow_in_conditional`).
+struct ArrowInConditional {
+  Box<Expr> expr;
+  bool is_alt;
+};
+
 // The arrow inside a conditional's branch, `c ? (x): T => x : y`, tried on a
 // copy of the parser: the `:` after the `)` is either a return annotation or
 // the conditional's own colon.
-PResult<std::optional<Box<Expr>>> try_arrow_in_conditional(
+//
+// In a consequent the arrow must be followed by the conditional's `:`. When
+// it is not, the conditional reads `(x)` as its consequent and `T => body` as
+// its alternative, and that alternative's body is the text just read as the
+// arrow's body. It is read the same way whenever the annotation is a lone
+// name read the same as an expression, nothing was recorded before the body,
+// the alternative allows `in` as the consequent does, and the body never
+// looked at whether a `:` must follow it (the one thing that differs between
+// the two places): then the body is kept as the alternative's instead of
+// being read again. A chain `c ? (x): T => c ? (x): T => ...` is read once,
+// where reading each body again made it cost with the square of its length.
+PResult<std::optional<ArrowInConditional>> try_arrow_in_conditional(
     Parser& self, BytePosition expr_start, std::optional<SourceSpan> async_span, const Items& items,
     const std::optional<SourceSpan>& trailing_comma) {
   const bool wants_colon_after = self.ctx().expect_colon_for_conditional;
+  const Parser::ConsSlot* slot = self.cons_slot;
+  const bool may_be_alt = wants_colon_after && slot != nullptr && slot->start == expr_start &&
+                          slot->ctx == self.ctx() && slot->alt_include_in && !async_span &&
+                          !trailing_comma && plain_paren_items(items);
   const auto site = parser::FailedAttempts::Site::ArrowInConditional;
-  return self.speculate_once(site, [&](Parser& p) -> PResult<std::optional<Box<Expr>>> {
+  return self.speculate_once(site, [&](Parser& p) -> PResult<std::optional<ArrowInConditional>> {
+    const RecordedErrors& errors = p.input().iter().recorded_errors();
+    const size_t errors_before = errors.errors().size() + errors.module_errors().size();
     KUV_TRY(auto return_type, parse_return_ann(p));
+    // The annotation's name, when it reads as an arrow's lone parameter too,
+    // and `=>` follows on its line.
+    std::optional<SourceSpan> name;
+    std::optional<InternedStr> sym;
+    if (may_be_alt && !p.input().had_line_break_before_cur()) sym = lone_name_annotation(*return_type);
+    if (sym) name = return_type->type_ann->span();
     KUV_TRY_VOID(p.expect(TokenKind::Arrow));
     if (async_span) p.refuse_escaped_word_at(*async_span, "async");
     KUV_TRY(auto params, p.parse_paren_items_as_params(Items(items), trailing_comma));
+    if (errors.errors().size() + errors.module_errors().size() != errors_before) name.reset();
     const bool simple = all_ident_params(params);
-    PResult<kuv_ast::BlockStmtOrExpr> body = p.parse_fn_body_arrow(async_span.has_value(), simple);
+    const bool read_before = std::exchange(p.inherited_colon_read, false);
+    PResult<kuv_ast::BlockStmtOrExpr> body = [&] {
+      Context c = p.ctx();
+      c.colon_from_cons_arrow = name.has_value();
+      WithCtx guard(p, c);
+      return p.parse_fn_body_arrow(async_span.has_value(), simple);
+    }();
+    const bool colon_read = std::exchange(p.inherited_colon_read, read_before);
     if (!body) return std::unexpected(std::move(body.error()));
-    if (wants_colon_after && !p.is(TokenKind::Colon)) return std::unexpected(p.unexpected("fail"));
-    return std::optional<Box<Expr>>(boxed_arrow(p, p.span(expr_start), params, *body,
-                                                async_span.has_value(), std::move(return_type)));
+    if (wants_colon_after && !p.is(TokenKind::Colon)) {
+      if (!name || colon_read || body->kind() != kuv_ast::BlockStmtOrExpr::Kind::Expr)
+        return std::unexpected(p.unexpected("fail"));
+      // The alternative `T => body`, as the conditional would read it.
+      kuv_ast::ArrowExpr arrow;
+      arrow.params.emplace_back(kuv_ast::BindingIdent::from(
+          kuv_ast::Ident{.span = *name, .sym = *sym, .optional = false}));
+      arrow.body = std::move(*body);
+      arrow.span = p.span(name->lo);
+      p.state().potential_arrow_start = name->lo;
+      return std::optional<ArrowInConditional>(
+          ArrowInConditional{expr_detail::boxed(p, std::move(arrow)), true});
+    }
+    return std::optional<ArrowInConditional>(ArrowInConditional{
+        boxed_arrow(p, p.span(expr_start), params, *body, async_span.has_value(),
+                    std::move(return_type)),
+        false});
   });
 }
 
@@ -414,7 +506,7 @@ PResult<Box<Expr>> Parser::parse_paren_expr_or_arrow_fn(bool can_be_arrow,
   std::optional<SourceSpan> trailing_comma;
   {
     Context c = ctx();
-    c.expect_colon_for_conditional = false;
+    c.set_expect_colon(false);
     c.include_in = true;
     WithCtx guard(*this, c);
     KUV_TRY(auto list, parse_args_or_pats_inner());
@@ -427,10 +519,30 @@ PResult<Box<Expr>> Parser::parse_paren_expr_or_arrow_fn(bool can_be_arrow,
   }
 
   const bool ts = syntax().typescript();
+  if (ts && ctx().colon_from_cons_arrow && is(TokenKind::Colon)) inherited_colon_read = true;
+  // Where the list ends, for a consequent `(x)` whose alternative was read.
+  const BytePosition list_end = input_.last_pos();
   if (ts && ctx().in_conditional && is(TokenKind::Colon)) {
     KUV_TRY(auto arrow,
             try_arrow_in_conditional(*this, expr_start, async_span, items, trailing_comma));
-    if (arrow) return std::move(*arrow);
+    if (arrow && !arrow->is_alt) return std::move(arrow->expr);
+    if (arrow) {
+      // As a parenthesized list is made below, ended at its `)`.
+      cons_slot->alt = std::move(arrow->expr);
+      const SourceSpan paren_span(expr_start, list_end);
+      if (items.size() == 1) {
+        return expr_detail::boxed(
+            *this, kuv_ast::ParenExpr{.span = paren_span, .expr = std::move(items.front().expr()->expr)});
+      }
+      std::vector<Box<Expr>> seq;
+      seq.reserve(items.size());
+      for (PatOrExprOrSpread& item : items) seq.push_back(std::move(item.expr()->expr));
+      const SourceSpan seq_span(seq.front()->span().lo, seq.back()->span().hi);
+      Box<Expr> sequence =
+          expr_detail::boxed(*this, kuv_ast::SeqExpr{.span = seq_span, .exprs = std::move(seq)});
+      return expr_detail::boxed(*this,
+                                kuv_ast::ParenExpr{.span = paren_span, .expr = std::move(sequence)});
+    }
   }
 
   std::optional<Box<kuv_ast::TsTypeAnn>> return_type;

@@ -16,11 +16,13 @@
 //    nested types) enters a `DepthGuard` first, so that input nested deeper
 //    than `kMaxNestingDepth` fails with a syntax error instead of exhausting
 //    the stack;
-//  - every chain read in a loop (`a.b(c)[d]!`, `x as T as U`, `T[][]`,
-//    `else if`) counts its links against the same limit (`ChainLinks`): the
-//    tree nests one level per link, and every walk over the tree recurses
-//    per level. The limit bounds the height of the finished tree, not only
-//    the parse's own recursion.
+//  - a chain read in a loop costs the parse no stack, and what its links
+//    hold is read one level below the chain (`ChainLinks`). The links of an
+//    expression chain (`a.b(c)[d]!`, `x as T as U`) and of an `else if`
+//    chain do not count: every walk over those spines is safe at any
+//    length, as over a chain of binary operators. The links of a type chain
+//    (`T[][]`) and of a JSX tag name (`a.b.c`) count against the limit,
+//    which there bounds the height of the finished tree.
 //  - a speculative attempt that meets the nesting limit ends the parse with
 //    the same error, at the same token, as that nesting read outright: the
 //    text does nest past the limit in one of its readings, and falling back
@@ -280,6 +282,23 @@ class Parser {
 
   // ---- Literals -----------------------------------------------------------
   PResult<kuv_ast::Lit> parse_lit();
+
+  // ---- Conditionals ---------------------------------------------------------
+  // The consequent a conditional is reading: where it starts and in what
+  // context, whether the alternative would allow `in`, and the alternative
+  // when the consequent's own reading of `(x): T => body` as an arrow failed
+  // for want of the conditional's `:` after the body. That body is then
+  // the body of the alternative `T => body`, read once.
+  struct ConsSlot {
+    BytePosition start;
+    Context ctx;
+    bool alt_include_in = false;
+    std::optional<kuv_ast::Box<kuv_ast::Expr>> alt;
+  };
+  ConsSlot* cons_slot = nullptr;
+  // A colon was met where the reading depends on
+  // `Context::colon_from_cons_arrow`.
+  bool inherited_colon_read = false;
 
   // ---- Speculation ----------------------------------------------------------
   // Runs `attempt` (a callable `(Parser&) -> PResult<std::optional<T>>`) on
@@ -643,56 +662,56 @@ class [[nodiscard]] HeightScope {
   uint32_t outer_;
 };
 
-// The links of a chain read in a loop, counted against the nesting limit as
-// the finished tree nests them.
+// The links of a chain read in a loop.
 //
-// `Outward` chains (`a.b(c)[d]!`, `x as T`, `T[]`): each link wraps the chain
-// before it, so the last link is the root, and what link i reads (arguments,
-// an index, a type) ends up below every link after it. Link i's parts are
-// read one level below link i-1's (at start + i); if they reach e_i levels
-// below that, they end N - i + e_i levels below the chain's root. With the
-// first operand's height as e_0, the chain's height is N + max(0, e_i - i
-// over all i), and the chain fails once its start
-// depth plus that height passes the limit (at the token after the link that
-// passes it);
-// afterwards the peak is the chain's top, so that an enclosing chain counts
-// it likewise.
+// `Counted` chains (`T[]`, `T[K]`, the JSX tag name `a.b.c`) are counted
+// against the nesting limit as the finished tree nests them: each link wraps
+// the chain before it, so the last link is the root, and what link i reads
+// (an index type) ends up below every link after it. Link i's parts are read
+// one level below link i-1's (at start + i); if they reach e_i levels below
+// that, they end N - i + e_i levels below the chain's root. With the first
+// operand's height as e_0, the chain's height is N + max(0, e_i - i over all
+// i), and the chain fails once its start depth plus that height passes the
+// limit (at the token after the link that passes it); afterwards the peak is
+// the chain's top, so that an enclosing counted chain counts it likewise.
 //
-// `Inward` chains (`else if`): each link holds the next, so link i and its
-// parts are simply read i levels deeper, and their own nesting checks the
-// limit.
+// `Uncounted` chains (member accesses, calls, indexes, `!`, optional links,
+// tagged templates, `as` and `satisfies`): the links themselves take no
+// level, since every walk over such a spine is safe at any length; what a
+// link holds (arguments, an index, a type) is read one level below the
+// chain's start, so brackets nested inside links still count.
 class [[nodiscard]] ChainLinks {
  public:
-  enum class Order : uint8_t { Outward, Inward };
+  enum class Order : uint8_t { Counted, Uncounted };
 
-  explicit ChainLinks(Parser& parser, Order order = Order::Outward)
+  explicit ChainLinks(Parser& parser, Order order)
       : parser_(parser),
         start_(parser.depth_),
         reach_(static_cast<int64_t>(parser.peak_) - parser.depth_),
         order_(order) {}
   ~ChainLinks() {
     parser_.depth_ = start_;
-    if (order_ == Order::Outward) parser_.peak_ = start_ + height();
+    if (order_ == Order::Counted) parser_.peak_ = start_ + height();
   }
   ChainLinks(const ChainLinks&) = delete;
   ChainLinks& operator=(const ChainLinks&) = delete;
 
   // Before the next link's parts are read.
   void begin_link() {
-    parser_.depth_ = start_ + static_cast<uint32_t>(links_);
-    if (order_ == Order::Inward) {
+    if (order_ == Order::Uncounted) {
+      parser_.depth_ = start_ + 1;
       parser_.peak_ = std::max(parser_.peak_, parser_.depth_);
       return;
     }
-    ++parser_.depth_;
+    parser_.depth_ = start_ + static_cast<uint32_t>(links_) + 1;
     outer_peak_ = std::exchange(parser_.peak_, parser_.depth_);
   }
   // The link begun is read; `made`: it wrapped the chain (a step that ends
-  // the chain may have or not). Fails at the current token once the chain
-  // is too high.
+  // the chain may have or not). Fails at the current token once a counted
+  // chain is too high.
   PResult<void> end_link(bool made = true) {
-    if (order_ == Order::Inward) {
-      links_ += made ? 1 : 0;
+    if (order_ == Order::Uncounted) {
+      parser_.depth_ = start_;
       return {};
     }
     if (made) {

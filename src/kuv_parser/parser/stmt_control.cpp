@@ -80,17 +80,16 @@ PResult<kuv_ast::IfStmt> parse_if(Parser& p) {
     // `tail` is the last `if` of the chain, the one still without an
     // alternative; boxes keep it in place while the chain grows.
     kuv_ast::IfStmt* tail = nullptr;
-    // Each `else` nests its statement one level below the `if` before it.
-    ChainLinks links(p, ChainLinks::Order::Inward);
+    // Every `if` of the chain is read at the depth of the first: the chain
+    // takes no level however long, since every walk over it is safe at any
+    // length.
     while (p.is_keyword(Keyword::Else)) {
       p.advance();
-      links.begin_link();
       if (p.is_keyword(Keyword::If)) {
         Context chained = p.ctx();
         chained.ignore_else_clause = true;
         WithCtx guard(p, chained);
         KUV_TRY(kuv_ast::IfStmt next, parse_if(p));
-        KUV_TRY_VOID(links.end_link());
         Box<Stmt> boxed = Box<Stmt>::make(
             std::in_place_index<parser::expr_detail::union_index<Stmt, kuv_ast::IfStmt>()>,
             std::move(next));

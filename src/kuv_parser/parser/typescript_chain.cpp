@@ -146,7 +146,7 @@ bool starts_operator_type(const Token* token) {
 // The array and indexed-access suffixes (`T[]`, `T[K]`) after `type`.
 PResult<Box<TsType>> finish_array_suffixes(Parser& p, Box<TsType> type) {
   if (p.input().had_line_break_before_cur() || !p.is(TokenKind::LBracket)) return type;
-  ChainLinks links(p);
+  ChainLinks links(p, ChainLinks::Order::Counted);
   while (!p.input().had_line_break_before_cur() && p.is(TokenKind::LBracket)) {
     const BytePosition start = type->span().lo;
     p.advance();
