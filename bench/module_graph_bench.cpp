@@ -1,7 +1,7 @@
 // How the loading of a whole program scales with the pool: a bundler with
 // the request's real loader and caching resolver loads a generated program
 // of 1,000 modules from its entry (read, parse, clean-up pipeline, imports
-// resolved, analysed), on 1, 2, 4 and 8 pool threads. Only the load is
+// resolved, analyzed), on 1, 2, 4 and 8 pool threads. Only the load is
 // timed; the bundle benchmark below times the phases after it.
 //
 // Each iteration loads the program once at every thread count, one after

@@ -69,14 +69,15 @@ endfunction()
 # kuv_link_components()
 # Once every component, test link and layering folder is declared: links each
 # component to its DEPS and each test executable to its extra links, and
-# writes the resulting graph to <build>/kuv_layering.graph for the layering
+# writes the resulting graph (the components' links and the test executables'
+# extra component links) to <build>/kuv_layering.graph for the layering
 # check. A name that is not a declared component stops configuration.
 function(kuv_link_components)
   _kuv_before_linking("kuv_link_components()")
   set_property(GLOBAL PROPERTY KUV_COMPONENTS_LINKED ON)
   get_property(declared GLOBAL PROPERTY KUV_DECLARED_COMPONENTS)
   get_property(built GLOBAL PROPERTY KUV_COMPONENTS)
-  set(graph "# Written by kuv_link_components(): what each folder of src/ links.\n")
+  set(graph "# Written by kuv_link_components(): what each folder of src/ links, and the\n# extra component links of each test executable.\n")
 
   foreach(name IN LISTS declared)
     get_property(deps GLOBAL PROPERTY KUV_DEPS_${name})
@@ -116,6 +117,16 @@ function(kuv_link_components)
     endif()
     if(linked)
       target_link_libraries(${name}_tests PRIVATE ${linked})
+    endif()
+    # The components among the links, for the check that suites link downward.
+    set(linked_components "")
+    foreach(link IN LISTS linked)
+      if(NOT link MATCHES "::")
+        list(APPEND linked_components ${link})
+      endif()
+    endforeach()
+    if(linked_components)
+      _kuv_graph_line(graph "tests ${name}" ${linked_components})
     endif()
     foreach(helper IN LISTS helpers)
       target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/${helper})

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Checks that sources include only the components they may use.
+"""Checks that sources include only the components they may use, that every
+declared dependency is used, and that test suites link downward only.
 
 A file under src/<a>/ may include "<b>/..." when b is a itself or one of a's
 dependencies, directly or through others: exactly what a links, so a header
@@ -7,13 +8,23 @@ that compiles by accident (the include path holds every component) cannot
 hide a missing edge until a link fails, or let a lower layer reach into a
 higher one. Files generated into <generated>/<a>/ are held to the same rule.
 
+Each dependency a declares must be included by at least one of a's files
+(sources or generated): an edge nothing uses still orders the build and
+lifts a onto a higher floor, and hides which layer a really needs.
+
+A component's floor is 0 when it depends on nothing, else one above its
+highest dependency. Its test suite may link components on its own floor or
+below, never one above: a suite that needs a higher component tests that
+component's work and belongs to its suite.
+
 The graph comes from the configured build (kuv_link_components() writes it),
-one line per folder under src/:
+one line per folder under src/ and per test suite with extra links:
 
     <name>: <linked component>...     its includes are checked
+    tests <name>: <component>...      the extra links of <name>'s test suite
     unchecked: <name>...              not built in this configuration
 
-Exit status 0 when every include is allowed, 1 with one line per fault.
+Exit status 0 when every rule holds, 1 with one line per fault.
 """
 
 import argparse
@@ -26,7 +37,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]')
 
 
 def read_graph(path):
-    deps, unchecked = {}, set()
+    deps, tests, unchecked = {}, {}, set()
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
             line = line.split("#", 1)[0].strip()
@@ -35,11 +46,14 @@ def read_graph(path):
             name, sep, rest = line.partition(":")
             if not sep or not name.strip():
                 sys.exit(f"{path}:{number}: expected '<name>: <dependency>...'")
-            if name.strip() == "unchecked":
+            name = name.strip()
+            if name == "unchecked":
                 unchecked.update(rest.split())
+            elif name.startswith("tests "):
+                tests[name.split(None, 1)[1]] = rest.split()
             else:
-                deps[name.strip()] = rest.split()
-    return deps, unchecked
+                deps[name] = rest.split()
+    return deps, tests, unchecked
 
 
 def closures(deps):
@@ -56,6 +70,27 @@ def closures(deps):
     return result
 
 
+def floors(deps):
+    """Every node's floor: 0 without dependencies, else one above the highest
+    of them (a dependency on a cycle, reported apart, counts as floor 0)."""
+    result = {}
+
+    def floor(node, path):
+        if node in result:
+            return result[node]
+        if node in path:
+            return 0
+        path.add(node)
+        below = [floor(d, path) for d in deps.get(node, ())]
+        path.discard(node)
+        result[node] = 1 + max(below) if below else 0
+        return result[node]
+
+    for node in deps:
+        floor(node, set())
+    return result
+
+
 def source_files(folder):
     for dirpath, dirnames, filenames in os.walk(folder):
         dirnames.sort()
@@ -66,9 +101,10 @@ def source_files(folder):
 
 def check(graph_path, roots):
     """Returns the faults found under the given roots (src/ and generated dirs)."""
-    deps, unchecked = read_graph(graph_path)
+    deps, tests, unchecked = read_graph(graph_path)
     reach = closures(deps)
     faults = []
+    used = {name: set() for name in deps}
 
     # Components may be declared in any order, so nothing else stops two of
     # them from depending on each other.
@@ -99,10 +135,23 @@ def check(graph_path, roots):
                         if not match or "/" not in match.group(1):
                             continue
                         target = match.group(1).split("/", 1)[0]
+                        used[owner].add(target)
                         if target in known and target not in allowed:
                             faults.append(f'{shown}:{number}: includes "{match.group(1)}" but '
                                           f"{owner} does not depend on {target} "
                                           f"(missing edge {owner} -> {target})")
+
+    for owner in sorted(deps):
+        for dep in sorted(set(deps[owner]) - used[owner]):
+            faults.append(f"{owner} depends on {dep}, but none of its files includes "
+                          f"{dep} (unused edge {owner} -> {dep})")
+
+    floor = floors(deps)
+    for tested in sorted(tests):
+        for link in tests[tested]:
+            if link in floor and tested in floor and floor[link] > floor[tested]:
+                faults.append(f"tests of {tested} link {link}, which is above {tested} "
+                              f"(floor {floor[link]} over {floor[tested]})")
     return faults
 
 
@@ -119,7 +168,8 @@ def main():
     if faults:
         print(f"layering: {len(faults)} fault(s)")
         return 1
-    print("layering: every include is of a component its folder depends on")
+    print("layering: every include is of a component its folder depends on, every declared "
+          "dependency is included, and every test suite links downward")
     return 0
 
 

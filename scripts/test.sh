@@ -51,8 +51,8 @@ UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
 # --- ThreadSanitizer: the pool and the bundler's jobs --------------------
-# Only the suites that run parallel work: the pool's (kuv_common) and the
-# bundler's. They link a oneTBB built with the same sanitizer (the packaged
+# Only the suites that run parallel work: the pool's (kuv_common), the
+# bundler's and the bundle requests' (kuv_node_bundler). They link a oneTBB built with the same sanitizer (the packaged
 # one hides the hand-offs between jobs inside itself, which the sanitizer
 # would report as races), cached by version like the allocator. Same flags
 # as the sanitizer build above; the pool runs eight threads whatever the
@@ -63,11 +63,12 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DKUV_SANITIZE_THREAD=ON -DKUV_WERROR=ON -DKUV_TEST_COMPILE_OPTIONS=-O0 \
   -DTBB_DIR="$tbb_tsan/lib/cmake/TBB" >/dev/null
-cmake --build build-tsan -j"$jobs" --target kuv_common_tests kuv_bundler_tests
+cmake --build build-tsan -j"$jobs" --target kuv_common_tests kuv_bundler_tests \
+  kuv_node_bundler_tests
 
 step "thread sanitizer C++ tests"
 KUV_THREADS=8 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
-  ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L 'kuv_common|kuv_bundler'
+  ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L 'kuv_common|kuv_bundler|kuv_node_bundler'
 # --- end of the ThreadSanitizer step -------------------------------------
 
 # ---- package check: kept last and on its own. The package as a user gets

@@ -8,13 +8,9 @@
 
 namespace kuv {
 
-// The output's imports and plugin flag, the runtime class names
-// "KUVCallback" and "KUVJSONObject", run blocks on, exports kept.
+// Each target's single-file settings (`single_file_options`) for the output
+// options.
 kuv_kotlin_transforms::KotlinTransformOptions for_single_file(const OutputKotlinOptions& output);
-
-// The output's imports, package (always present: an empty one exposes a
-// plugin's classes with unprefixed Objective-C names) and plugin flag, the
-// runtime type names "KUVCallback" and "KUVJSONObject", exports kept.
 kuv_swift_transforms::SwiftTransformOptions for_single_file(const OutputSwiftOptions& output);
 
 // A bundle's: the single-file settings, and export items dropped; `words`

@@ -10,7 +10,7 @@
 // several microseconds). Here freed result pages stay mapped while the host
 // keeps making results, up to a cap on what is held: past it, everything the
 // arena holds free is given back at once. Once the host has made no result
-// for a while (its event loop watches for that, see task.cpp), the arena
+// for a while (its event loop watches for that, see completions.cpp), the arena
 // gives back what it holds; where the loop cannot watch, freed pages decay
 // back to the system on the allocator's own clock instead.
 //

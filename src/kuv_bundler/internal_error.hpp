@@ -1,5 +1,7 @@
-// A broken invariant of the linker, returned as a value instead of thrown:
-// for steps whose callers pass errors on (module ordering, alias inlining).
+// A broken invariant of the bundler, returned as a value instead of thrown:
+// for steps whose callers pass errors on (module ordering, alias inlining,
+// finalizing, wrapping); code with no error to return throws instead (the
+// rule is in bundler/bundler.hpp).
 // It is reported as every internal failure is (a line on standard error, or
 // the debug hook's report) and carries the text a request shows for one:
 // "failed to handle: " and the message.

@@ -59,6 +59,18 @@ KotlinChain kotlin_chain(const KotlinTransformOptions& o) {
   return chain;
 }
 
+KotlinTransformOptions single_file_options(std::vector<kuv_common::InternedStr> imports,
+                                           bool is_plugin) {
+  KotlinTransformOptions options;
+  options.imports = std::move(imports);
+  options.callback_class = "KUVCallback";
+  options.json_class = "KUVJSONObject";
+  options.run = true;
+  options.exports = false;
+  options.is_plugin = is_plugin;
+  return options;
+}
+
 kuv::Result<KotlinChain> kotlin_transforms(KotlinTransformOptions options) {
   if (!options.callback_class) {
     return kuv::fail("failed to handle: the Kotlin pass chain needs a callback class name");

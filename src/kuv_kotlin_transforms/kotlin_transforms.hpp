@@ -56,6 +56,12 @@ inline constexpr kuv_transforms::SourceWord kChainWords[] = {
 // nothing of one run reaches the next.
 using KotlinChain = kuv_transforms::PassChain;
 
+// The settings a single-file request gives the chain: the output's imports
+// and plugin flag, the runtime class names "KUVCallback" and
+// "KUVJSONObject", run blocks on, export items kept, every word unknown.
+KotlinTransformOptions single_file_options(std::vector<kuv_common::InternedStr> imports,
+                                           bool is_plugin);
+
 // The chain for `options`, every pass in place (an absent callback class
 // counts as empty here; `kotlin_transforms` refuses it).
 KotlinChain kotlin_chain(const KotlinTransformOptions& options);

@@ -56,6 +56,18 @@ SwiftChain swift_chain(const SwiftTransformOptions& o) {
   return chain;
 }
 
+SwiftTransformOptions single_file_options(std::vector<kuv_common::InternedStr> imports,
+                                          std::string package, bool is_plugin) {
+  SwiftTransformOptions options;
+  options.imports = std::move(imports);
+  options.package = std::move(package);
+  options.callback_type_name = "KUVCallback";
+  options.json_type_name = "KUVJSONObject";
+  options.is_plugin = is_plugin;
+  options.exports = false;
+  return options;
+}
+
 kuv::Result<SwiftChain> swift_transforms(SwiftTransformOptions options) {
   if (!options.callback_type_name) {
     return kuv::fail("failed to handle: the Swift pass chain needs a callback type name");

@@ -58,6 +58,13 @@ inline constexpr kuv_transforms::SourceWord kChainWords[] = {
 // another module: nothing of one run reaches the next.
 using SwiftChain = kuv_transforms::PassChain;
 
+// The settings a single-file request gives the chain: the output's imports,
+// package (always present: an empty one exposes a plugin's classes with
+// unprefixed Objective-C names) and plugin flag, the runtime type names
+// "KUVCallback" and "KUVJSONObject", export items kept, every word unknown.
+SwiftTransformOptions single_file_options(std::vector<kuv_common::InternedStr> imports,
+                                          std::string package, bool is_plugin);
+
 // The chain for `options`, every pass in place (an absent callback type name
 // counts as empty here; `swift_transforms` refuses it).
 SwiftChain swift_chain(const SwiftTransformOptions& options);

@@ -17,6 +17,7 @@
 #include "kuv_bundler/bundler/finalize.hpp"
 #include "kuv_bundler/bundler/load.hpp"
 #include "kuv_bundler/id.hpp"
+#include "kuv_common/failure.hpp"
 #include "kuv_transforms_base/helpers/catalogue.hpp"
 #include "kuv_utils/collectors.hpp"
 
@@ -634,7 +635,8 @@ void clash_with_a(kuv_ast::ModuleItem& item) {
 }
 
 // Hygiene after dead-code elimination renames only what is left: an unused
-// binding of the same text no longer pushes the used one to `a1`.
+// binding of the same text, removed first, does not push the used one to
+// `a1`.
 TEST(BundlerFinalize, HygieneRenamesOnlyWhatIsLeft) {
   auto finalized = [](bool hygiene_first) {
     Fixture f({{"/w/a.kuv", "let b = 1;\nlet a = 5;\nlog(a);\n"}});
@@ -726,9 +728,12 @@ TEST(BundlerFinalize, EmptyListAndMissingModules) {
   std::vector<Bundle> orphan;
   orphan.push_back(Bundle{BundleNamed{"a"}, ModuleId(3), {}, {}, {}});
   kuv_common::HygieneScope installed(f.globals);
+  // A bundle of a module the scope does not hold is a broken invariant.
+  const unsigned long long reported = kuv_common::internal_failures_reported();
   auto failed = f.bundler->finalize(std::move(orphan));
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().message(), "module should exist at this point");
+  EXPECT_EQ(failed.error().message(), "failed to handle: module should exist at this point");
+  EXPECT_EQ(kuv_common::internal_failures_reported(), reported + 1);
 }
 
 TEST(BundlerFinalize, HelpersOfTheEntryAreDeclaredFirst) {

@@ -20,7 +20,7 @@ using kuv_common::HygieneContext;
 // Specifiers written with contexts named: "x@own" (the name's own
 // context), "x@export" (this module's export context), "x@dep" (./x's
 // export context), "x@empty", "ns*" for a whole namespace.
-struct Analysed {
+struct Analyzed {
   std::vector<std::string> items;
   // Per re-export source, in order: "./x: a@export=a@dep ...".
   std::vector<std::string> reexports;
@@ -30,9 +30,9 @@ struct Analysed {
 
 class ExportAnalysis : public ::testing::Test {
  protected:
-  Analysed analyse(const std::string& text) {
+  Analyzed analyze(const std::string& text) {
     Fixture f({{"/w/a.kuv", text}}, {}, {{"/w/a.kuv|./x", "/w/x.kuv"}});
-    Analysed out;
+    Analyzed out;
     kuv_common::HygieneScope installed(f.globals);
     // Loaded as loading does it, short of the analyses.
     auto loaded = f.loader->load(FileName::real("/w/a.kuv"));
@@ -124,7 +124,7 @@ TEST_F(ExportAnalysis, OwnExports) {
             "export default function (a: any): void {}\n",
             {"default@empty"}},
        }) {
-    Analysed out = analyse(c.text);
+    Analyzed out = analyze(c.text);
     EXPECT_EQ(out.error, "") << c.text;
     EXPECT_EQ(out.items, c.items) << c.text;
     EXPECT_TRUE(out.reexports.empty()) << c.text;
@@ -145,7 +145,7 @@ TEST_F(ExportAnalysis, ReExports) {
             {"./x: a@export=a@dep", "./x: b@export=b@dep"},
             false},
        }) {
-    Analysed out = analyse(c.text);
+    Analyzed out = analyze(c.text);
     EXPECT_EQ(out.error, "") << c.text;
     EXPECT_TRUE(out.items.empty()) << c.text;
     EXPECT_EQ(out.reexports, c.reexports) << c.text;
@@ -156,7 +156,7 @@ TEST_F(ExportAnalysis, ReExports) {
 TEST_F(ExportAnalysis, NamesPassedOnFromAPackageStayOutOfTheRecords) {
   for (std::string text : {"export { a, b as c } from 'pkg';\n", "export * from 'pkg';\n",
                            "export * as ns from 'io.brenlo.kuv';\n"}) {
-    Analysed out = analyse(text);
+    Analyzed out = analyze(text);
     EXPECT_EQ(out.error, "") << text;
     EXPECT_TRUE(out.items.empty()) << text;
     EXPECT_TRUE(out.reexports.empty()) << text;
@@ -176,7 +176,7 @@ TEST_F(ExportAnalysis, UnsupportedFormsAndUnresolvedSources) {
            {"export { a } from './y';\n",
             "failed to resolve ./y from /w/a.kuv\n\nCaused by:\n    no such module"},
        }) {
-    Analysed out = analyse(c.text);
+    Analyzed out = analyze(c.text);
     EXPECT_EQ(out.error.substr(0, c.error_start.size()), c.error_start) << c.text << out.error;
   }
 }

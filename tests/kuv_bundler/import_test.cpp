@@ -51,14 +51,14 @@ class IdentUses : public kuv_visit::Visit<IdentUses> {
 };
 
 // One module of a bundler over the table above: parsed as the main file,
-// given its module contexts as loading does, then analysed.
+// given its module contexts as loading does, then analyzed.
 class ImportCase {
  public:
   explicit ImportCase(Config config = {}) : fixture_({}, std::move(config), resolutions()) {}
 
   // With `give_text`, the analysis is told the text the module was parsed
   // from, as loading tells it.
-  kuv::Result<RawImports> analyse(std::string_view text, bool give_text = false) {
+  kuv::Result<RawImports> analyze(std::string_view text, bool give_text = false) {
     kuv_common::HygieneScope installed(fixture_.globals);
     const FileName name = FileName::real(kMain);
     auto file = fixture_.registry->add_file(name, text);
@@ -192,7 +192,7 @@ Id id(const char* text, HygieneContext ctxt) { return Id(InternedStr(text), ctxt
 
 TEST(ImportAnalysis, NamedDefaultAndRenamedImportsTakeTheImportedModulesContexts) {
   ImportCase c;
-  auto raw = c.analyse(
+  auto raw = c.analyze(
       "import d from './x';\n"
       "import { a, b as c } from './x';\n"
       "use(d, a, c);\n");
@@ -249,7 +249,7 @@ TEST(ImportAnalysis, ExternalSourcesAreLeftAsWritten) {
       "import { log } from 'io.brenlo.kuv';\n"
       "import * as pkg from 'pkg';\n"
       "log(pkg.a);\n";
-  auto raw = c.analyse(text);
+  auto raw = c.analyze(text);
   ASSERT_TRUE(raw.has_value()) << raw.error().render();
   for (const kuv_ast::ImportDecl* decl : module_imports(c.module)) {
     EXPECT_EQ(decl->span.ctxt, HygieneContext::empty());
@@ -271,7 +271,7 @@ TEST(ImportAnalysis, ExternalSourcesAreLeftAsWritten) {
 
 TEST(ImportAnalysis, AnUnresolvableSourceIsRecordedAndFailsResolution) {
   ImportCase c;
-  auto raw = c.analyse("import { a } from './missing';\nimport { b } from './x';\nuse(a, b);\n");
+  auto raw = c.analyze("import { a } from './missing';\nimport { b } from './x';\nuse(a, b);\n");
   ASSERT_TRUE(raw.has_value()) << raw.error().render();
   // Analysis keeps it as written; the failure is resolution's.
   EXPECT_EQ(module_imports(c.module)[0]->span.ctxt, HygieneContext::empty());
@@ -284,7 +284,7 @@ TEST(ImportAnalysis, AnUnresolvableSourceIsRecordedAndFailsResolution) {
 
 TEST(ImportAnalysis, StringImportedNamesAreNotSupported) {
   ImportCase c;
-  auto raw = c.analyse("import { 'a-b' as ab } from './x';\nuse(ab);\n");
+  auto raw = c.analyze("import { 'a-b' as ab } from './x';\nuse(ab);\n");
   ASSERT_FALSE(raw.has_value());
   EXPECT_EQ(raw.error().message(), "not implemented: module string names unimplemented");
 
@@ -314,7 +314,7 @@ TEST(ImportAnalysis, StringImportedNamesAreNotSupported) {
 
 TEST(ImportAnalysis, ANamespaceReadOnlyByNameBecomesNamedImports) {
   ImportCase c;
-  auto raw = c.analyse(
+  auto raw = c.analyze(
       "import * as m from './m';\n"
       "m.a();\n"
       "const v = m.b + m.a;\n"
@@ -380,7 +380,7 @@ TEST(ImportAnalysis, ANamespaceUsedAsAValueStaysWhole) {
   for (const Case& one : cases) {
     SCOPED_TRACE(one.name);
     ImportCase c;
-    auto raw = c.analyse(std::string("import * as m from './m';\n") + one.code + "\n");
+    auto raw = c.analyze(std::string("import * as m from './m';\n") + one.code + "\n");
     ASSERT_TRUE(raw.has_value()) << raw.error().render();
     const auto decls = module_imports(c.module);
     ASSERT_EQ(decls.size(), 1u);
@@ -401,7 +401,7 @@ TEST(ImportAnalysis, NamespacesSharingASource) {
   {
     // Both de-globbed: the one collected entry gets both sets of names.
     ImportCase c;
-    auto raw = c.analyse("import * as p from './m';\nimport * as q from './m';\np.a;\nq.b;\n");
+    auto raw = c.analyze("import * as p from './m';\nimport * as q from './m';\np.a;\nq.b;\n");
     ASSERT_TRUE(raw.has_value()) << raw.error().render();
     ASSERT_EQ(raw->imports.size(), 1u);
     EXPECT_EQ(specifier_texts(raw->imports[0]), (std::vector<std::string>{"a", "b"}));
@@ -412,7 +412,7 @@ TEST(ImportAnalysis, NamespacesSharingASource) {
   {
     // One must stay whole: then both do, and no member is rewritten.
     ImportCase c;
-    auto raw = c.analyse("import * as p from './m';\nimport * as q from './m';\np.a;\nf(q);\n");
+    auto raw = c.analyze("import * as p from './m';\nimport * as q from './m';\np.a;\nf(q);\n");
     ASSERT_TRUE(raw.has_value()) << raw.error().render();
     EXPECT_TRUE(c.uses_of("a").empty());
     EXPECT_EQ(specifier_texts(raw->imports[0]), (std::vector<std::string>{"* as p", "* as q"}));
@@ -422,7 +422,7 @@ TEST(ImportAnalysis, NamespacesSharingASource) {
     // Beside a default import the namespace cannot become named imports of
     // its declaration alone.
     ImportCase c;
-    auto raw = c.analyse("import d, * as ns from './m';\nd(ns.a);\n");
+    auto raw = c.analyze("import d, * as ns from './m';\nd(ns.a);\n");
     ASSERT_TRUE(raw.has_value()) << raw.error().render();
     EXPECT_TRUE(c.uses_of("a").empty());
     EXPECT_EQ(specifier_texts(*module_imports(c.module)[0]),
@@ -433,7 +433,7 @@ TEST(ImportAnalysis, NamespacesSharingASource) {
 
 TEST(ImportAnalysis, MembersOfNamedImportsAreNoNamespaceUse) {
   ImportCase c;
-  auto raw = c.analyse("import { m } from './m';\nm.a;\nm[k];\nf(m);\n");
+  auto raw = c.analyze("import { m } from './m';\nm.a;\nm[k];\nf(m);\n");
   ASSERT_TRUE(raw.has_value()) << raw.error().render();
   EXPECT_TRUE(raw->whole_namespaces.empty());
   EXPECT_FALSE(c.wrapped("/app/m.kuv"));
@@ -442,7 +442,7 @@ TEST(ImportAnalysis, MembersOfNamedImportsAreNoNamespaceUse) {
 
 TEST(ImportAnalysis, PrivateNamesOnANamespaceAreInvalid) {
   ImportCase c;
-  auto raw = c.analyse(
+  auto raw = c.analyze(
       "import * as m from './m';\n"
       "class K { #a: number = 1; f(): number { return m.#a; } }\n");
   ASSERT_FALSE(raw.has_value());
@@ -454,7 +454,7 @@ TEST(ImportAnalysis, ConfiguredExternalNamesAreMarkedForWrapping) {
   Config config;
   config.external_names = {InternedStr("./m")};
   ImportCase c(std::move(config));
-  auto raw = c.analyse("import * as m from './m';\nimport { b } from './x';\nm.a;\nb;\n");
+  auto raw = c.analyze("import * as m from './m';\nimport { b } from './x';\nm.a;\nb;\n");
   ASSERT_TRUE(raw.has_value()) << raw.error().render();
   EXPECT_TRUE(c.wrapped("/app/m.kuv"));
   EXPECT_FALSE(c.wrapped("/app/x.kuv"));
@@ -466,7 +466,7 @@ TEST(ImportAnalysis, ConfiguredExternalNamesAreMarkedForWrapping) {
 
 TEST(ImportAnalysis, EmptyStatementsAndInvalidDeclaratorsAreDropped) {
   ImportCase c;
-  auto raw = c.analyse("import { a } from './x';\n;\nconst k = a, b = 2;\n;\nlet c = 3;\nf(k);\n");
+  auto raw = c.analyze("import { a } from './x';\n;\nconst k = a, b = 2;\n;\nlet c = 3;\nf(k);\n");
   ASSERT_TRUE(raw.has_value()) << raw.error().render();
   EXPECT_EQ(c.module.body.size(), 4u);
 
@@ -516,7 +516,7 @@ TEST(ImportAnalysis, TheSourceTextChangesNothingItFinds) {
       Config config;
       config.handle_require = row.handle_require;
       ImportCase c(std::move(config));
-      auto raw = c.analyse(row.text, give_text);
+      auto raw = c.analyze(row.text, give_text);
       EXPECT_TRUE(raw.has_value());
       std::vector<std::string> found;
       if (raw) {
@@ -547,7 +547,7 @@ TEST(ImportAnalysis, TheSourceTextChangesNothingItFinds) {
 
 TEST(ImportAnalysis, RequireIsAnOrdinaryCallWithoutTheSwitch) {
   ImportCase c;
-  auto raw = c.analyse("const x = require('./x');\nrequire('./y');\n");
+  auto raw = c.analyze("const x = require('./x');\nrequire('./y');\n");
   ASSERT_TRUE(raw.has_value()) << raw.error().render();
   EXPECT_TRUE(raw->imports.empty());
   EXPECT_TRUE(raw->deferred_imports.empty());
@@ -561,7 +561,7 @@ TEST(ImportAnalysis, RequireCallsWithTheSwitch) {
   Config config;
   config.handle_require = true;
   ImportCase c(std::move(config));
-  auto raw = c.analyse(
+  auto raw = c.analyze(
       "require('./a');\n"
       "const x = require('./x');\n"
       "require('fs');\n"

@@ -13,6 +13,7 @@
 #include "bundler_fixture.hpp"
 #include "kuv_bundler/bundler/chunk/computed_key.hpp"
 #include "kuv_bundler/bundler/chunk/ctx.hpp"
+#include "kuv_common/failure.hpp"
 #include "linked_source.hpp"
 #include "record_dump.hpp"
 
@@ -359,9 +360,13 @@ TEST(WrapEsm, AModuleNotMarkedForWrappingIsRefused) {
   // c is bundled but nobody uses it as a namespace object.
   const ModuleId c = w.names.ids[2];
   Modules modules = Modules::empty(w.f.bundler->link_ctxt());
+  // Planning never wraps such a module: a broken invariant.
+  const unsigned long long reported = kuv_common::internal_failures_reported();
   auto wrapped = w.wrap(ctx, c, modules);
   ASSERT_FALSE(wrapped);
-  EXPECT_EQ(wrapped.error().render(), c.debug() + " should not be wrapped with a function");
+  EXPECT_EQ(wrapped.error().render(),
+            "failed to handle: " + c.debug() + " should not be wrapped with a function");
+  EXPECT_EQ(kuv_common::internal_failures_reported(), reported + 1);
 }
 
 }  // namespace wrap_test

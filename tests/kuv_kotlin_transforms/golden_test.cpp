@@ -14,28 +14,28 @@ PrintOptions with_run_blocks() {
   return options;
 }
 
-#define KUV_PASS_GOLDEN_SUITE(Name, group, ...)                                      \
+#define KUV_KOTLIN_PASS_GOLDEN_SUITE(Name, group, ...)                                      \
   const ::kuv_test::golden::Suite& Name##_suite() {                                  \
     static const ::kuv_test::golden::Suite suite = golden_suite(group, __VA_ARGS__); \
     return suite;                                                                    \
   }                                                                                  \
   KUV_GOLDEN_SUITE(Name, Name##_suite)
 
-KUV_PASS_GOLDEN_SUITE(InnerClassGolden, "inner_class", pass<InnerClass>())
-KUV_PASS_GOLDEN_SUITE(InterfaceGolden, "interface", pass<Interface>())
-KUV_PASS_GOLDEN_SUITE(ConstructorGolden, "constructor", pass<Constructor>())
-KUV_PASS_GOLDEN_SUITE(CompanionGolden, "companion", pass<Companion>())
-KUV_PASS_GOLDEN_SUITE(ConditionalGolden, "conditional", pass<Conditional>())
-KUV_PASS_GOLDEN_SUITE(TildeGolden, "tilde", pass<Tilde>())
-KUV_PASS_GOLDEN_SUITE(RunGolden, "run", pass<Run>(), with_run_blocks())
-KUV_PASS_GOLDEN_SUITE(SwitchGolden, "switch", pass<Switch>())
-KUV_PASS_GOLDEN_SUITE(LabelBareBlocksGolden, "block_run",
+KUV_KOTLIN_PASS_GOLDEN_SUITE(InnerClassGolden, "inner_class", pass<InnerClass>())
+KUV_KOTLIN_PASS_GOLDEN_SUITE(InterfaceGolden, "interface", pass<Interface>())
+KUV_KOTLIN_PASS_GOLDEN_SUITE(ConstructorGolden, "constructor", pass<Constructor>())
+KUV_KOTLIN_PASS_GOLDEN_SUITE(CompanionGolden, "companion", pass<Companion>())
+KUV_KOTLIN_PASS_GOLDEN_SUITE(ConditionalGolden, "conditional", pass<Conditional>())
+KUV_KOTLIN_PASS_GOLDEN_SUITE(TildeGolden, "tilde", pass<Tilde>())
+KUV_KOTLIN_PASS_GOLDEN_SUITE(RunGolden, "run", pass<Run>(), with_run_blocks())
+KUV_KOTLIN_PASS_GOLDEN_SUITE(SwitchGolden, "switch", pass<Switch>())
+KUV_KOTLIN_PASS_GOLDEN_SUITE(LabelBareBlocksGolden, "block_run",
                       chain_passes({"switch", "label_bare_blocks"}))
-KUV_PASS_GOLDEN_SUITE(TryGolden, "try", pass<Try>())
-KUV_PASS_GOLDEN_SUITE(PromiseGolden, "promise", pass<Promise>())
-KUV_PASS_GOLDEN_SUITE(KUVCallbackGolden, "kuv_callback", pass<KUVCallback>())
-KUV_PASS_GOLDEN_SUITE(ChainGolden, "chain", chain(), with_run_blocks())
-KUV_PASS_GOLDEN_SUITE(PluginChainGolden, "plugin_chain", chain(single_file(/*is_plugin=*/true)),
+KUV_KOTLIN_PASS_GOLDEN_SUITE(TryGolden, "try", pass<Try>())
+KUV_KOTLIN_PASS_GOLDEN_SUITE(PromiseGolden, "promise", pass<Promise>())
+KUV_KOTLIN_PASS_GOLDEN_SUITE(KUVCallbackGolden, "kuv_callback", pass<KUVCallback>())
+KUV_KOTLIN_PASS_GOLDEN_SUITE(ChainGolden, "chain", chain(), with_run_blocks())
+KUV_KOTLIN_PASS_GOLDEN_SUITE(PluginChainGolden, "plugin_chain", chain(single_file(/*is_plugin=*/true)),
                       with_run_blocks())
 
 }  // namespace

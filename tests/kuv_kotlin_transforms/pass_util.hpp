@@ -12,7 +12,6 @@
 
 #include "../kuv_kotlin_codegen/print_util.hpp"
 #include "golden_runner.hpp"
-#include "kuv/chains.hpp"
 #include "kuv_kotlin_transforms/kotlin_transforms.hpp"
 #include "kuv_kotlin_transforms/passes.hpp"
 
@@ -38,9 +37,7 @@ Rewrite pass() {
 
 // The options the single-file Kotlin request builds the chain with.
 inline KotlinTransformOptions single_file(bool is_plugin = false) {
-  kuv::OutputKotlinOptions output;
-  output.is_plugin = is_plugin;
-  return kuv::for_single_file(output);
+  return single_file_options({}, is_plugin);
 }
 
 inline Rewrite chain(KotlinTransformOptions options = single_file()) {

@@ -8,8 +8,8 @@
 //
 // Every text below nests 60 levels: read twice per level, that is 2^60
 // passes. Each must parse in well under a second; the bound is generous so
-// that a loaded machine does not fail the test, while the old doubling would
-// never finish.
+// that a loaded machine does not fail the test, while work that doubles per
+// level would never finish.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -132,7 +132,7 @@ TEST(KeptAttempts, ReportTheErrorsRecordedInside) {
 // Type-argument lists that a failed attempt read inside a longer list are
 // not read again from their own `<`: a chain of comparisons costs a small
 // constant times what a chain of other operators of the same length costs,
-// where the old rereading made it hundreds of times slower. Each source holds
+// where rereading them would make it hundreds of times slower. Each source holds
 // 60 chains of 400 `<`, within the nesting limit, so that every list fails on
 // the text, not on the limit. Timed against the ordinary chain in the same
 // process, the best of five runs each, taken in turns. Every `<` still opens

@@ -6,7 +6,7 @@
 // the parser busy for minutes.
 //
 // Every text nests 60 levels. The bound is generous so that a loaded machine
-// does not fail the test, while the old growth would never finish.
+// does not fail the test, while work that grows by level would never finish.
 #include <gtest/gtest.h>
 
 #include <chrono>

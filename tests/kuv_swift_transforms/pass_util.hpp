@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "golden_runner.hpp"
-#include "kuv/chains.hpp"
 #include "kuv_swift_transforms/passes.hpp"
 #include "kuv_swift_transforms/swift_transforms.hpp"
 #include "print_util.hpp"
@@ -38,16 +37,11 @@ Rewrite pass(Args... args) {
 
 // The options the single-file Swift request builds the chain with (its
 // package always present, empty by default).
-inline SwiftTransformOptions single_file() {
-  return kuv::for_single_file(kuv::OutputSwiftOptions());
-}
+inline SwiftTransformOptions single_file() { return single_file_options({}, "", false); }
 
 // The same for a plugin in `package`.
 inline SwiftTransformOptions plugin_options(std::string package = "") {
-  kuv::OutputSwiftOptions output;
-  output.package = std::move(package);
-  output.is_plugin = true;
-  return kuv::for_single_file(output);
+  return single_file_options({}, std::move(package), true);
 }
 
 inline Rewrite chain(SwiftTransformOptions options = single_file()) {

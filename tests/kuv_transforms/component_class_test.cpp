@@ -1,6 +1,6 @@
-// The component transform end to end: a component's script in, the class
-// through each target's pass chain and printer out; the class name, the
-// loader's settings, the view type and what the transform leaves alone.
+// The component transform: the class name, the loader's settings, the view
+// type and what the transform leaves alone. Component files through each
+// target's pass chain and printer are checked with the node bundler's suites.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,12 +14,6 @@ namespace {
 using kuv_ast::TargetLanguage;
 using kuv_transforms::ComponentSettings;
 
-KUV_COMPONENT_GOLDEN_SUITE(ComponentGolden,
-                           component_suite("component", {kotlin_bundle_run(), swift_bundle_run()}))
-// Whole `.vue` files, read as the bundle road reads them.
-KUV_COMPONENT_GOLDEN_SUITE(ComponentVueGolden,
-                           component_suite("component_vue",
-                                           {kotlin_bundle_run(), swift_bundle_run()}, ".vue"))
 
 ComponentSettings kotlin_settings(std::string default_name = std::string(kPluginId)) {
   return ComponentSettings{.base_class = "KUVComponent",

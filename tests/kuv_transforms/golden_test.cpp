@@ -2,7 +2,8 @@
 // rewritten by the one pass and printed by the Kotlin printer; the text must
 // equal <case>.kt (the Kotlin chain's settings) and, for a pass that the
 // Swift chain configures differently, <case>.swift.kt where those settings
-// give another result.
+// give another result. How they compose in each chain is checked with the
+// chains' suites.
 #include "kuv_transforms/arrow_function.hpp"
 #include "kuv_transforms/class_prop.hpp"
 #include "kuv_transforms/json.hpp"
@@ -30,22 +31,6 @@ KUV_PASS_GOLDEN_SUITE(JsonGolden,
                                          pass_of(Json("KUVJSONObject", false, false))))
 KUV_PASS_GOLDEN_SUITE(WatchGolden, kotlin_swift_suite("watch", pass_of(WatchCallExpr(false)),
                                                       pass_of(WatchCallExpr(true))))
-
-// The passes of this component in the order each chain runs them (the other
-// passes of the chains left out): golden/chain shows how they compose.
-PassRun kotlin_body_order() {
-  return chain_passes(kotlin_options({}),
-                      {"for", "for_in", "json", "arrow_function", "watch_call_expr", "reassigned",
-                       "shorthand_property", "class_property"});
-}
-
-PassRun swift_body_order() {
-  return chain_passes(swift_options({}), {"for_in", "arrow_function", "watch_call_expr",
-                                          "reassigned", "json", "for", "class_property"});
-}
-
-KUV_PASS_GOLDEN_SUITE(ChainOrderGolden,
-                      kotlin_swift_suite("chain", kotlin_body_order(), swift_body_order()))
 
 }  // namespace
 }  // namespace kuv_transforms_test

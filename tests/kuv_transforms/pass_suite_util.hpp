@@ -17,17 +17,13 @@
 #include <vector>
 
 #include "golden_runner.hpp"
-#include "kuv/chains.hpp"
 #include "kuv_ast/ast.hpp"
-#include "kuv_kotlin_transforms/kotlin_transforms.hpp"
-#include "kuv_swift_transforms/swift_transforms.hpp"
 #include "kuv_transforms/component_v1_dollar_wrapper.hpp"
 #include "kuv_transforms/component_v1_import.hpp"
 #include "kuv_transforms/exports.hpp"
 #include "kuv_transforms/import.hpp"
 #include "kuv_transforms/nullable.hpp"
 #include "kuv_transforms/operators.hpp"
-#include "kuv_transforms/pass_chain.hpp"
 #include "kuv_transforms/sort.hpp"
 #include "kuv_transforms/ts_enum.hpp"
 #include "kuv_transforms/typealias.hpp"
@@ -188,64 +184,6 @@ inline void expect_unchanged(const PassRun& run, const std::vector<std::string_v
   for (std::string_view source : sources) {
     EXPECT_EQ(run_and_print(source, run), untouched(source)) << "source: " << source;
   }
-}
-
-// The settings the two chains give these passes.
-struct ChainOptions {
-  std::vector<std::string> imports;
-  bool exports = false;
-  bool is_plugin = false;
-};
-
-inline std::vector<kuv_common::InternedStr> interned(const std::vector<std::string>& texts) {
-  std::vector<kuv_common::InternedStr> out;
-  for (const std::string& t : texts) out.emplace_back(t);
-  return out;
-}
-
-// The chain options a single-file request builds from `Output` (either
-// target's output options), with `o`'s imports, plugin flag and export
-// dropping.
-template <class Output>
-auto single_file_options(const ChainOptions& o) {
-  Output output;
-  output.imports = interned(o.imports);
-  output.is_plugin = o.is_plugin;
-  auto options = kuv::for_single_file(output);
-  options.exports = o.exports;
-  return options;
-}
-inline kuv_kotlin_transforms::KotlinTransformOptions kotlin_options(const ChainOptions& o) {
-  return single_file_options<kuv::OutputKotlinOptions>(o);
-}
-inline kuv_swift_transforms::SwiftTransformOptions swift_options(const ChainOptions& o) {
-  return single_file_options<kuv::OutputSwiftOptions>(o);
-}
-
-// Either target's chain, from its options.
-inline kuv_transforms::PassChain chain_of(const kuv_kotlin_transforms::KotlinTransformOptions& o) {
-  return kuv_kotlin_transforms::kotlin_chain(o);
-}
-inline kuv_transforms::PassChain chain_of(const kuv_swift_transforms::SwiftTransformOptions& o) {
-  return kuv_swift_transforms::swift_chain(o);
-}
-
-// The passes named in `names` of the chain built from `options` afresh for
-// each module, in the chain's order; a failure as the pass's own message,
-// without the request's prefix.
-template <class Options>
-PassRun chain_passes(Options options, std::vector<std::string_view> names) {
-  return [options = std::move(options),
-          names = std::move(names)](kuv_ast::Module& m) -> std::optional<std::string> {
-    auto cut = chain_of(options).only(names);
-    if (!cut) return cut.error().render();
-    auto ran = cut->run(m);
-    if (ran) return std::nullopt;
-    std::string message = ran.error().message();
-    constexpr std::string_view kPrefix = "failed to handle: ";
-    if (message.starts_with(kPrefix)) message.erase(0, kPrefix.size());
-    return message;
-  };
 }
 
 }  // namespace kuv_transforms_test

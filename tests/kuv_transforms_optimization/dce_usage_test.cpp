@@ -1,5 +1,5 @@
 // The tree shaker's usage analysis on parsed modules: each case parses a
-// module, resolves it as the bundle loader does, analyses it and reads the
+// module, resolves it as the bundle loader does, analyzes it and reads the
 // counters of bindings by their text (the cases never declare one text
 // twice). Then the numbering of bindings, the usage graph and the roots,
 // and a counter that the cycle discount drives below zero.
@@ -52,7 +52,7 @@ std::vector<std::string> texts(std::span<const kuv_ast::IdentKey> keys) {
 
 class DceUsage : public testing::Test {
  protected:
-  // Parses and resolves `source`, then analyses it; with `discount` off the
+  // Parses and resolves `source`, then analyzes it; with `discount` off the
   // cycle discount is left out.
   dce::Data analyze(std::string_view source, bool jsx = false, bool discount = true) {
     kuv_test::Parsed parsed = kuv_test::parse_source(source, jsx);
@@ -260,7 +260,7 @@ std::string ring(std::string_view prefix, size_t n, std::string_view extra = {})
 }
 
 // Groups far larger than the tables' first size, so that they grow while
-// the module is analysed and the search for groups goes deep.
+// the module is analyzed and the search for groups goes deep.
 TEST_F(DceUsage, DiscountsLargeGroupsAsWholes) {
   constexpr size_t kSize = 400;
   const std::string middle = "a" + std::to_string(kSize / 2);
@@ -347,10 +347,10 @@ std::string tables_of(const dce::Data& data) {
   return out;
 }
 
-// The shaker analyses into the tables of its previous run: what an earlier
+// The shaker analyzes into the tables of its previous run: what an earlier
 // analysis left in them must not show in the next one, whichever module was
 // larger.
-TEST_F(DceUsage, AnalysingIntoUsedTablesGivesWhatFreshTablesGive) {
+TEST_F(DceUsage, AnalyzingIntoUsedTablesGivesWhatFreshTablesGive) {
   const struct {
     std::string earlier, module;
   } cases[] = {

@@ -8,6 +8,17 @@
 // construction except the scope, the loader and the resolver, which
 // synchronize themselves. Every thread that makes marks or runs passes for
 // it installs its globals first.
+//
+// Failures. What the input makes impossible (a name exported twice, an
+// import that does not resolve, a form the bundler does not take) is a
+// refusal: a `kuv::fail` with the text the user reads. A broken invariant of
+// the bundler's own code (a state no input should lead to) is an internal
+// failure, never a refusal: inside a visitor, a pool job or any code that
+// has no error to return, it is thrown (`kuv_common::internal_failure`,
+// `KUV_ASSERT`); in a step whose callers pass errors on, it is returned as
+// `internal_error(...)` (internal_error.hpp). Either way it is counted and
+// reported as an internal failure and the request shows "failed to handle:"
+// and the message.
 #pragma once
 
 #include <cstdint>
@@ -159,7 +170,7 @@ class Bundler {
   // them; the trees of modules already prepared for merging are gone.
   kuv::Result<std::vector<Bundle>> bundle(const std::vector<Entry>& entries);
 
-  // Loads, transforms and analyses a file, or answers it from the scope.
+  // Loads, transforms and analyzes a file, or answers it from the scope.
   // Never answers absent on success.
   kuv::Result<std::optional<TransformedModule>> load_transformed(const kuv_common::FileName& name,
                                                                  bool is_entry);
@@ -236,7 +247,7 @@ class Bundler {
   // failure in the scope.
   kuv::Result<std::optional<TransformedModule>> load_graph(const kuv_common::FileName& name,
                                                            bool is_entry);
-  // One file loaded, transformed and analysed, with the files it depends on.
+  // One file loaded, transformed and analyzed, with the files it depends on.
   kuv::Result<std::pair<TransformedModule, Dependencies>> load_one(
       const kuv_common::FileName& name, bool is_entry);
   // The failure met first by a sequential depth-first load from `root`;

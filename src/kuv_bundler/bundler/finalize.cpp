@@ -26,7 +26,7 @@ namespace {
 
 kuv::Result<TransformedModule> entry_record(const Bundler& bundler, const Bundle& bundle) {
   auto record = bundler.scope().get_module(bundle.id);
-  if (!record) return kuv::fail("module should exist at this point");
+  if (!record) return internal_error("module should exist at this point");
   return std::move(*record);
 }
 

@@ -163,7 +163,7 @@ kuv::Result<std::pair<TransformedModule, Dependencies>> Bundler::load_one(
                          .context("Bundler.load() failed"));
   }
 
-  auto analysed = [&]() -> kuv::Result<std::pair<TransformedModule, Dependencies>> {
+  auto analyzed = [&]() -> kuv::Result<std::pair<TransformedModule, Dependencies>> {
     const ModuleMarks marks = scope_->id_generator().gen(name);
     const auto local_ctxt = kuv_common::HygieneContext::empty().apply_mark(marks.local_mark);
     const auto export_ctxt = kuv_common::HygieneContext::empty().apply_mark(marks.export_mark);
@@ -236,8 +236,8 @@ kuv::Result<std::pair<TransformedModule, Dependencies>> Bundler::load_one(
     Dependencies files = dependency_list(record, std::move(imports.second), exports.second);
     return std::pair(std::move(record), std::move(files));
   }();
-  if (!analysed) return kuv::fail(std::move(analysed).error().context("failed to analyze module"));
-  return analysed;
+  if (!analyzed) return kuv::fail(std::move(analyzed).error().context("failed to analyze module"));
+  return analyzed;
 }
 
 kuv::Result<std::optional<TransformedModule>> Bundler::load_graph(

@@ -1,4 +1,4 @@
-// The passes loading runs over a module before it is analysed.
+// The passes loading runs over a module before it is analyzed.
 #pragma once
 
 #include "kuv_ast/ast.hpp"

@@ -121,11 +121,11 @@ kuv::Result<std::vector<kuv_ast::ModuleItem>> order_modules(
 
   // Each group's items are kept as their own list until every group is
   // ordered, and only then joined in one list made at its full length at
-  // once. Made as soon as the first group was ordered, that list was held
-  // while a large group of modules that import each other in a ring was
-  // sorted, beside the sort's own graph, the merge's peak; grown item by
-  // item, it was copied into a buffer twice its size while the old one was
-  // still held.
+  // once: a joined list made with the first group would be held while a
+  // large group of modules that import each other in a ring is sorted,
+  // beside the sort's own graph, the merge's peak; and grown item by item,
+  // it would be copied into a buffer twice its size while the smaller one
+  // is still held.
   std::vector<std::vector<kuv_ast::ModuleItem>> ordered;
   size_t total = 0;
   for (;;) {

@@ -1,9 +1,9 @@
 // The rename pass: renames bindings of equal text apart, generic over the
 // renamer that offers candidate names.
 //
-// Applied to a module it analyses the whole module once, chooses one map and
+// Applied to a module it analyzes the whole module once, chooses one map and
 // writes it with the rename application. Only the names of families in which
-// some name can clash are analysed, and only identifiers whose text changes
+// some name can clash are analyzed, and only identifiers whose text changes
 // are written: one that keeps its text keeps its context too (the hygiene
 // pass empties every context right after). Where the module holds a direct
 // `eval` call or a `with` statement, code may name bindings by their text at

@@ -1,4 +1,4 @@
-// The tree shaker: one run re-analyses the module and removes what that
+// The tree shaker: one run re-analyzes the module and removes what that
 // analysis shows nobody uses; the driver repeats runs up to a bound counted
 // once from the module.
 #include "kuv_transforms_optimization/simplify/dce.hpp"
@@ -101,7 +101,7 @@ class SiteCounter : public kuv_visit::VisitSkipAllTypes<SiteCounter> {
   }
 };
 
-// What a run sees before it has analysed anything; shared, never written.
+// What a run sees before it has analyzed anything; shared, never written.
 const std::shared_ptr<const Data>& no_usage() {
   static const std::shared_ptr<const Data> empty = std::make_shared<const Data>();
   return empty;

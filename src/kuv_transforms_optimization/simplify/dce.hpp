@@ -132,7 +132,7 @@ class Data {
   // turns on: a function or class declaration or a variable declarator
   // (with the class, or the declarator's initializer, whose effects keep it),
   // or an assignment to a plain name (with the value assigned). The nodes
-  // are the analysed module's, valid until it changes.
+  // are the analyzed module's, valid until it changes.
   struct Site {
     enum Kind : uint8_t { Function, Class, Variable, Assignment };
     IdentKey key;
@@ -224,10 +224,10 @@ class Data {
 };
 
 // One analysis scope: the module, or a function or arrow function while it
-// is analysed.
+// is analyzed.
 struct Scope {
   Scope* parent = nullptr;
-  // The function and class declarations of this scope being analysed now,
+  // The function and class declarations of this scope being analyzed now,
   // outermost first.
   std::vector<IdentKey> decl_path;
   // The node id of each component of decl_path, kNoId until its first
@@ -335,7 +335,7 @@ class Analyzer : public kuv_visit::Visit<Analyzer> {
   void visit_jsx_element_name(const kuv_ast::JSXElementName& n);
 
  private:
-  // Analyses a function or class declaration named `name` with the name on
+  // Analyzes a function or class declaration named `name` with the name on
   // the declaration path and in `self` (current_fn or current_class).
   template <class Body>
   void declaration(const IdentKey& name, std::optional<IdentKey>& self, bool decorated,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kuv_ast/build.hpp"
+#include "kuv_bundler/internal_error.hpp"
 #include "kuv_bundler/util.hpp"
 #include "kuv_common/hygiene.hpp"
 #include "kuv_common/interned_str.hpp"
@@ -350,7 +351,7 @@ void keep_values_once_in_namespace_objects(const Bundler& bundler, Modules& entr
 kuv::Result<void> wrap_esm(const Bundler& bundler, Ctx& ctx, ModuleId id, Modules& modules,
                            bool is_entry) {
   const std::optional<Id> mod = bundler.scope().wrapped_esm_id(id);
-  if (!mod) return kuv::fail(id.debug() + " should not be wrapped with a function");
+  if (!mod) return internal_error(id.debug() + " should not be wrapped with a function");
   const bool is_async = awaits_at_top_level(modules);
   auto lists = reexported_lists(ctx, modules);
   if (!lists) return kuv::fail(std::move(lists).error());

@@ -10,6 +10,7 @@
 #include "kuv_ast/build.hpp"
 #include "kuv_bundler/bundler/bundler.hpp"
 #include "kuv_bundler/bundler/chunk/merge.hpp"
+#include "kuv_bundler/internal_error.hpp"
 #include "kuv_bundler/util.hpp"
 #include "kuv_common/failure.hpp"
 #include "kuv_common/hygiene.hpp"
@@ -213,9 +214,7 @@ class ImportExportHandler {
   kuv::Result<Id> namespace_object(ModuleId id) const {
     std::optional<Id> mod = bundler_.scope().wrapped_esm_id(id);
     if (!mod) {
-      return kuv::fail(
-          "If a namespace import specifier is preserved, it means failure of deblobbing and as a "
-          "result module should be marked as wrapped esm");
+      return internal_error("a namespace import is kept, but its module is not marked to be wrapped");
     }
     return *mod;
   }

@@ -14,6 +14,7 @@
 #include "kuv_bundler/bundler/import.hpp"
 #include "kuv_bundler/bundler/load.hpp"
 #include "kuv_bundler/inline.hpp"
+#include "kuv_bundler/internal_error.hpp"
 #include "kuv_bundler/util.hpp"
 #include "kuv_common/failure.hpp"
 #include "kuv_common/hygiene.hpp"
@@ -95,11 +96,11 @@ kuv::Result<void> replace_import_specifiers(const Bundler& bundler, const Transf
     aliases.emplace_back(id, into_module_item(assign_to(std::move(value), target),
                                               bundler.link_ctxt()));
   };
-  // The kept items close up in their own list: a second list of them,
-  // made on the request's thread while the prepared one, made on the pool,
-  // was released, held both at the merge's peak, and left the old list's
-  // room as a hole in a region its thread no longer fills. Closing up moves
-  // the held aliases with the items (`Modules::retain`).
+  // The kept items close up in their own list: a second list of them, made
+  // on the request's thread while the prepared one (made on the pool) is
+  // released, would hold both at the merge's peak and leave the prepared
+  // list's room as a hole in a region its thread does not fill again.
+  // Closing up moves the held aliases with the items (`Modules::retain`).
   std::optional<kuv::Error> failed;
   auto keep = [&](ModuleId id, kuv_ast::ModuleItem& item) -> kuv::Result<bool> {
     auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
@@ -120,9 +121,8 @@ kuv::Result<void> replace_import_specifiers(const Bundler& bundler, const Transf
       } else if (const auto* ns = get_node_if<kuv_ast::ImportStarAsSpecifier>(&specifier.base())) {
         std::optional<Id> mod = bundler.scope().wrapped_esm_id(source->module_id);
         if (!mod) {
-          return kuv::fail(
-              "If a namespace import specifier is preserved, it means failure of deblobbing "
-              "and as a result module should be marked as wrapped esm");
+          return internal_error(
+              "a namespace import is kept, but its module is not marked to be wrapped");
         }
         alias(id, *mod, Id(ns->local));
       }

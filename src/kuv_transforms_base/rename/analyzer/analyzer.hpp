@@ -180,7 +180,7 @@ class Analyzer : public kuv_visit::VisitSkipTypeEntries<Analyzer> {
 // properties, static or not; computed and private names hold none.
 std::vector<kuv_common::InternedStr> class_member_names(const kuv_ast::Class& c);
 
-// Analyses a module: the root scope of its tree, not yet prepared.
+// Analyzes a module: the root scope of its tree, not yet prepared.
 Scope analyze_module(const kuv_ast::Module& m, bool contains_eval,
                      kuv_common::HygieneMark top_level_mark);
 

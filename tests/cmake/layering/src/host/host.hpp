@@ -1,1 +1,3 @@
 #pragma once
+
+#include "high/high.hpp"

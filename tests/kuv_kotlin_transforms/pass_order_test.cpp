@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "../kuv_transforms_base/resolve_util.hpp"
-#include "pass_suite_util.hpp"
+#include "dialect_chain_util.hpp"
 
 namespace kuv_transforms_test {
 namespace {

@@ -1,8 +1,7 @@
-// The one list printer, run through both targets' printers: every format
-// either printer passes, for an absent list, an empty one, one element and
-// three, plain and minified. The expected texts are what each target's own
-// list printer wrote before the two shared one printer; where the targets
-// truly differ, each target's row says so.
+// The printer base's one list printer, run through both targets' printers:
+// every format either printer passes, for an absent list, an empty one, one
+// element and three, plain and minified. Each row holds the text each target
+// prints; where the targets truly differ, each target's row says so.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -19,6 +18,7 @@
 #include "kuv_kotlin_codegen/emitter.hpp"
 #include "kuv_swift_codegen/emitter.hpp"
 
+namespace list_format_table_test {
 namespace {
 
 using kuv_ast::ListFormat;
@@ -269,3 +269,4 @@ TEST(ListFormatTable, MinifiedListsAreNotIndented) {
 }
 
 }  // namespace
+}  // namespace list_format_table_test

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pass_suite_util.hpp"
+#include "dialect_chain_util.hpp"
 
 namespace kuv_transforms_test {
 namespace {
