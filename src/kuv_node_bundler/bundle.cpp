@@ -180,8 +180,8 @@ kuv::RequestOutcome run(kuv::Compiler& shared, std::string_view options_text,
   if (!resolution_files) resolution_files = kuv_loader::listing_file_system();
   kuv_bundler::Bundler bundler(
       compiler.globals(), compiler.source_registry(), std::move(loader),
-      kuv::environment_resolver(true, {}, true, std::move(resolution_files)),
-      std::move(config), std::move(hook));
+      kuv::environment_resolver(true, {}, true, std::move(resolution_files)), std::move(config),
+      std::move(hook));
 
   std::vector<kuv_bundler::Entry> entries;
   entries.push_back(kuv_bundler::Entry{
@@ -267,8 +267,7 @@ kuv::RequestOutcome bundle_swift(kuv::Compiler& compiler, std::string_view optio
                                  std::unique_ptr<kuv_bundler::Hook> hook,
                                  kuv::ReplaceGate may_replace,
                                  std::shared_ptr<const kuv_loader::FileSystem> files) {
-  return guarded<SwiftRoad>(compiler, options_text, std::move(hook), may_replace,
-                            std::move(files));
+  return guarded<SwiftRoad>(compiler, options_text, std::move(hook), may_replace, std::move(files));
 }
 
 }  // namespace kuv_node_bundler

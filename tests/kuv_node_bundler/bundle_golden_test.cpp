@@ -70,12 +70,11 @@ golden::Outputs bundle_case(const golden::Case& c, const Road& road) {
   kuv::Compiler compiler(kuv_common::SourceRegistry::create(
       std::make_shared<kuv_test::MemoryFileLoader>(loaded, std::string(road.platform))));
 
-  const fs::path out = fs::temp_directory_path() /
-                       ("kuv_" + std::string(road.suite) + "_golden_" +
-                        std::to_string(::getpid()) + "_" + c.name);
+  const fs::path out = fs::temp_directory_path() / ("kuv_" + std::string(road.suite) + "_golden_" +
+                                                    std::to_string(::getpid()) + "_" + c.name);
   fs::remove_all(out);
-  std::string input = "\"root\":" + json_text(kRoot) +
-                      ",\"filename\":" + json_text(loaded.front().path);
+  std::string input =
+      "\"root\":" + json_text(kRoot) + ",\"filename\":" + json_text(loaded.front().path);
   if (c.options.flag("comments")) input += ",\"comments\":true";
   if (const auto id = c.options.string("pluginId")) input += ",\"pluginId\":" + json_text(*id);
   std::string output = "\"outDir\":" + json_text((out / "code").string()) +
@@ -144,8 +143,8 @@ class NoColor : public ::testing::Environment {
 ::testing::Environment* const kNoColor = ::testing::AddGlobalTestEnvironment(new NoColor);
 
 const golden::Suite& bundle_kotlin_suite() {
-  static const golden::Suite suite = bundle_suite(
-      Road{"bundle_kotlin", kuv_node_bundler::bundle_kotlin, "APP-ANDROID", "kt"});
+  static const golden::Suite suite =
+      bundle_suite(Road{"bundle_kotlin", kuv_node_bundler::bundle_kotlin, "APP-ANDROID", "kt"});
   return suite;
 }
 
