@@ -1,6 +1,7 @@
 #include "kuv_node_bundler/bundle.hpp"
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -133,7 +134,8 @@ kuv_transforms::SourceWords bundle_words(kuv_transforms::SourceWords words,
 
 template <class Road>
 kuv::RequestOutcome run(kuv::Compiler& shared, std::string_view options_text,
-                        std::unique_ptr<kuv_bundler::Hook> hook, kuv::ReplaceGate may_replace) {
+                        std::unique_ptr<kuv_bundler::Hook> hook, kuv::ReplaceGate may_replace,
+                        std::shared_ptr<const kuv_loader::FileSystem> resolution_files) {
   // A bundle makes a mark for every scope of every module it loads, and a
   // hygiene table only grows: on the instance's own table, a process that
   // bundles thousands of times would keep every earlier request's marks.
@@ -174,11 +176,12 @@ kuv::RequestOutcome run(kuv::Compiler& shared, std::string_view options_text,
   auto loader = std::make_unique<KuvLoader>(compiler, files, std::move(*loader_options),
                                             config.handle_require);
   // Bare names stay imports of libraries; links are followed as written.
-  // The file system's directories are listed once for the request.
+  // The disk's directories are listed once for the request.
+  if (!resolution_files) resolution_files = kuv_loader::listing_file_system();
   kuv_bundler::Bundler bundler(
       compiler.globals(), compiler.source_registry(), std::move(loader),
-      kuv::environment_resolver(true, {}, true, kuv_loader::listing_file_system()),
-      std::move(config), std::move(hook));
+      kuv::environment_resolver(true, {}, true, std::move(resolution_files)), std::move(config),
+      std::move(hook));
 
   std::vector<kuv_bundler::Entry> entries;
   entries.push_back(kuv_bundler::Entry{
@@ -227,9 +230,11 @@ kuv::RequestOutcome run(kuv::Compiler& shared, std::string_view options_text,
 // request's does, and never leaves the thread.
 template <class Road>
 kuv::RequestOutcome guarded(kuv::Compiler& compiler, std::string_view options_text,
-                            std::unique_ptr<kuv_bundler::Hook> hook, kuv::ReplaceGate may_replace) {
+                            std::unique_ptr<kuv_bundler::Hook> hook, kuv::ReplaceGate may_replace,
+                            std::shared_ptr<const kuv_loader::FileSystem> resolution_files) {
   try {
-    return run<Road>(compiler, options_text, std::move(hook), may_replace);
+    return run<Road>(compiler, options_text, std::move(hook), may_replace,
+                     std::move(resolution_files));
   } catch (...) {
     return std::unexpected(kuv::RequestFailure{
         kuv::FailureKind::Failed, kuv_common::report_internal_failure(std::current_exception())});
@@ -241,13 +246,28 @@ kuv::RequestOutcome guarded(kuv::Compiler& compiler, std::string_view options_te
 kuv::RequestOutcome bundle_kotlin(kuv::Compiler& compiler, std::string_view options_text,
                                   std::unique_ptr<kuv_bundler::Hook> hook,
                                   kuv::ReplaceGate may_replace) {
-  return guarded<KotlinRoad>(compiler, options_text, std::move(hook), may_replace);
+  return guarded<KotlinRoad>(compiler, options_text, std::move(hook), may_replace, nullptr);
 }
 
 kuv::RequestOutcome bundle_swift(kuv::Compiler& compiler, std::string_view options_text,
                                  std::unique_ptr<kuv_bundler::Hook> hook,
                                  kuv::ReplaceGate may_replace) {
-  return guarded<SwiftRoad>(compiler, options_text, std::move(hook), may_replace);
+  return guarded<SwiftRoad>(compiler, options_text, std::move(hook), may_replace, nullptr);
+}
+
+kuv::RequestOutcome bundle_kotlin(kuv::Compiler& compiler, std::string_view options_text,
+                                  std::unique_ptr<kuv_bundler::Hook> hook,
+                                  kuv::ReplaceGate may_replace,
+                                  std::shared_ptr<const kuv_loader::FileSystem> files) {
+  return guarded<KotlinRoad>(compiler, options_text, std::move(hook), may_replace,
+                             std::move(files));
+}
+
+kuv::RequestOutcome bundle_swift(kuv::Compiler& compiler, std::string_view options_text,
+                                 std::unique_ptr<kuv_bundler::Hook> hook,
+                                 kuv::ReplaceGate may_replace,
+                                 std::shared_ptr<const kuv_loader::FileSystem> files) {
+  return guarded<SwiftRoad>(compiler, options_text, std::move(hook), may_replace, std::move(files));
 }
 
 }  // namespace kuv_node_bundler

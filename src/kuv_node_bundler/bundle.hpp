@@ -20,6 +20,7 @@
 #include "kuv/output.hpp"
 #include "kuv/request.hpp"
 #include "kuv_bundler/bundler/bundler.hpp"
+#include "kuv_loader/file_system.hpp"
 
 namespace kuv_node_bundler {
 
@@ -34,5 +35,18 @@ kuv::RequestOutcome bundle_kotlin(kuv::Compiler& compiler, std::string_view opti
 kuv::RequestOutcome bundle_swift(kuv::Compiler& compiler, std::string_view options_text,
                                  std::unique_ptr<kuv_bundler::Hook> hook,
                                  kuv::ReplaceGate may_replace);
+
+// The same, with imports resolved over `files` instead of the disk, for
+// programs whose files `compiler`'s registry reads from elsewhere (held in
+// memory): the registry reads the modules, `files` answers what resolution
+// asks. The requests above list the disk's directories once per request.
+kuv::RequestOutcome bundle_kotlin(kuv::Compiler& compiler, std::string_view options_text,
+                                  std::unique_ptr<kuv_bundler::Hook> hook,
+                                  kuv::ReplaceGate may_replace,
+                                  std::shared_ptr<const kuv_loader::FileSystem> files);
+kuv::RequestOutcome bundle_swift(kuv::Compiler& compiler, std::string_view options_text,
+                                 std::unique_ptr<kuv_bundler::Hook> hook,
+                                 kuv::ReplaceGate may_replace,
+                                 std::shared_ptr<const kuv_loader::FileSystem> files);
 
 }  // namespace kuv_node_bundler

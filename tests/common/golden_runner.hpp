@@ -489,8 +489,9 @@ inline std::string describe_difference(std::string_view expected, std::string_vi
 // each naming the path of the file that starts on the line after it (relative to the suite's
 // folder, without ".", ".." or empty parts; each path once). The header and the markers belong to
 // no file, so a file's positions and maps are its own: they count from its own first line, as if
-// it were compiled alone. Text before the first marker would belong to no file either, and only
-// blank lines may stand there. A case without markers is one file under the case file's own name.
+// it were compiled alone. Text before the first marker would belong to no file either: only blank
+// lines and comment lines (`//`, a note on what the case shows) may stand there. A case without
+// markers is one file under the case file's own name.
 namespace detail {
 
 // A JSON value of a case's header.
@@ -802,7 +803,7 @@ inline std::expected<SplitCase, std::string> split_case(std::string_view text,
       marked.emplace(file, line);
       out.files.push_back(CaseFile{.path = std::string(file), .text = "", .line = line + 1});
       open_start = next;
-    } else if (marked.empty() && stray_line == 0 &&
+    } else if (marked.empty() && stray_line == 0 && !content.starts_with("//") &&
                content.find_first_not_of(" \t") != std::string_view::npos) {
       stray_line = line;
     }

@@ -29,12 +29,14 @@ inline void append_source_texts(const std::filesystem::path& root,
   std::sort(out.begin(), out.end());
 }
 
-// The dialect sources of the request goldens and the codegen goldens, under
-// the tests folder `tests`.
+// The dialect sources of the single-file request goldens and the codegen
+// goldens, under the tests folder `tests`. The bundle goldens are left out:
+// their cases are programs of several modules that import each other, which
+// taken as one source mostly fail to load.
 inline std::vector<std::string> dialect_golden_sources(const std::filesystem::path& tests) {
   std::vector<std::string> out;
-  for (const char* suite :
-       {"kuv/golden", "kuv_kotlin_codegen/golden", "kuv_swift_codegen/golden"}) {
+  for (const char* suite : {"kuv/golden/to_kotlin", "kuv/golden/to_swift",
+                            "kuv_kotlin_codegen/golden", "kuv_swift_codegen/golden"}) {
     append_source_texts(tests / suite, {".kuv", ".ts"}, out);
   }
   return out;

@@ -112,6 +112,9 @@ TEST(GoldenCaseFiles, SplitsAtMarkersLeavingHeaderAndMarkersToNoFile) {
        {{.path = "main.ts", .text = "let a;\n\n", .line = 4},
         {.path = "lib/empty.ts", .text = "", .line = 7},
         {.path = "lib/b.ts", .text = "// ------ a comment, not a marker\nlet b;", .line = 8}}},
+      {"a note of comment lines before the first marker belongs to no file",
+       "// OPTIONS: {}\n// What the case shows,\n\n//   over two lines.\n// --- a.ts\nx\n",
+       {{.path = "a.ts", .text = "x\n", .line = 6}}},
       {"line breaks of a file are its own; a marker's CR is not part of its path",
        "// --- a.ts\r\nx\r\n// --- b.ts\r\ny\r\n",
        {{.path = "a.ts", .text = "x\r\n", .line = 2},
@@ -198,6 +201,8 @@ TEST(GoldenCaseFiles, AMalformedCaseNamesItsLine) {
        "parts"},
       {"// OPTIONS: {}\n\nlet a;\n// --- a.ts\n",
        "line 3: text before the first file marker belongs to no file"},
+      {"// a note\n/* not one */\n// --- a.ts\n",
+       "line 2: text before the first file marker belongs to no file"},
       {"// --- a.ts\n// OPTIONS: {}\n", "line 2: the options header must be the case's first line"},
   };
   const Suite suite = splitting_suite();

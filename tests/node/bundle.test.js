@@ -1,7 +1,9 @@
 'use strict';
 // The bundle requests (`bundleKotlin`, `bundleSwift`) end to end through the
 // shipped add-on: files on disk, the result, the map as a standard consumer
-// reads it, what each target prints, and the failures, which write nothing.
+// reads it, resolution on disk, and the failures, which write nothing. What
+// each target prints for a program is in the bundle golden suites
+// (tests/kuv/golden/bundle_kotlin/, bundle_swift/).
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
@@ -20,20 +22,6 @@ const TARGETS = [
 ];
 
 const plain = (text) => text.replace(/\u001b\[[0-9;]*m/g, '');
-
-// A component file: its script block is the module, its default export the
-// component's options.
-const component = (template) => [
-  `<template>${template}</template>`,
-  '<script lang="uts">',
-  'export default {',
-  '  data() {',
-  '    return { count: 1 };',
-  '  },',
-  '};',
-  '</script>',
-  '',
-].join('\n');
 
 for (const { name, bundle, TaskClass, extname } of TARGETS) {
   const kotlin = extname === 'kt';
@@ -78,76 +66,6 @@ for (const { name, bundle, TaskClass, extname } of TARGETS) {
         assert.equal(original.name, null, `${word} #${nth}`);
       }
     });
-  });
-
-  test(`${name}: prints what the target prints`, async () => {
-    const cases = [
-      {
-        // The declaration ends the first run of statements.
-        source: '{ let x = f(); g(x); }\nexport const y = 1;\nouter: for (;;) { break outer; }\n',
-        kotlin: { has: ['val runBlock1 = run ', 'val runBlock2 = '] },
-        swift: { has: ['g(x)'], lacks: ['val runBlock'] },
-      },
-      {
-        source: 'let a = 1;\n',
-        output: { package: 'io.kuv.demo' },
-        kotlin: { has: ['package io.kuv.demo;\n'] },
-        swift: { lacks: ['package'] },
-      },
-      {
-        source: '// a note\nlet a = 1; // another note\n/* a third note */\n',
-        input: { comments: true },
-        kotlin: { lacks: ['note'] },
-        swift: { lacks: ['note'] },
-      },
-      {
-        source: "import { KUVAndroid } from 'io.brenlo.kuv';\nKUVAndroid.go();\n",
-        kotlin: { has: ['import io.brenlo.kuv'] },
-        swift: { has: ['import io.brenlo.kuv'] },
-      },
-      {
-        // Console calls name their place below the root when asked, for
-        // both targets (the loader reads the option from the Kotlin reading).
-        source: 'let x = 1;\nconsole.log(x);\n',
-        output: { logFilename: true },
-        kotlin: { has: [' at a.kuv:2'] },
-        swift: { has: [' at a.kuv:2'] },
-      },
-      {
-        source: 'let x = 1;\nconsole.log(x);\n',
-        kotlin: { lacks: [' at a.kuv'] },
-        swift: { lacks: [' at a.kuv'] },
-      },
-      {
-        source: 'export function later(done: () => void): void {\n  done();\n}\n',
-        kotlin: { has: ['fun later(done: KUVCallback)'], lacks: ['export'] },
-        swift: { has: ['func later(', 'KUVCallback'], lacks: ['export'] },
-      },
-    ];
-    for (const { source, input = {}, output = {}, ...expected } of cases) {
-      const { dir, options } = project({ 'a.kuv': source });
-      await bundle(options('a.kuv', { input, output }));
-      const code = printed(dir, `a.${extname}`);
-      const { has = [], lacks = [] } = kotlin ? expected.kotlin : expected.swift;
-      for (const text of has) assert.ok(code.includes(text), `${JSON.stringify(text)} in\n${code}`);
-      for (const text of lacks) assert.ok(!code.includes(text), `no ${JSON.stringify(text)} in\n${code}`);
-    }
-  });
-
-  test(`${name}: a component entry becomes its component class, named by input.pluginId`, async () => {
-    for (const [template, base] of [['<view><slot></slot></view>', 'KUVContainer'],
-      ['<view>{{ count }}</view>', 'KUVComponent']]) {
-      for (const [input, className] of [[{}, 'Component'], [{ pluginId: 'kuv-demo' }, 'KuvDemoComponent']]) {
-        const { dir, options } = project({ 'pages/card.vue': component(template) });
-        assert.equal(await bundle(options('pages/card.vue', { input })),
-          `{"filename":"pages/card.${extname}","deps":[]}`);
-        const code = printed(dir, `pages/card.${extname}`);
-        const declared = code.match(/class (\w+) : (\w+)</);
-        assert.deepEqual(declared && declared.slice(1), [className, base], code);
-        assert.ok(code.includes('count'), code);
-        assert.ok(!code.includes('<template>'), code);
-      }
-    }
   });
 
   test(`${name}: an entry given by input.fileContent is not read from disk`, async () => {
@@ -220,12 +138,6 @@ for (const { name, bundle, TaskClass, extname } of TARGETS) {
         filename: `main.${extname}`, deps: [path.join(dir, 'src', dep)],
       }), main);
     }
-  });
-
-  test(`${name}: a bare name stays an import of a library`, async () => {
-    const { dir, options } = project({ 'main.kuv': "import { go } from 'lib';\ngo();\n" });
-    assert.equal(await bundle(options('main.kuv')), `{"filename":"main.${extname}","deps":[]}`);
-    assert.ok(printed(dir, `main.${extname}`).includes('go'));
   });
 
   test(`${name}: failures reject and write nothing`, async () => {

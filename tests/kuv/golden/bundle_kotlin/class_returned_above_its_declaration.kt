@@ -1,0 +1,7 @@
+open class A {
+    open fun m(): B {
+        return B();
+    }
+}
+open class B {
+}

@@ -1,0 +1,7 @@
+fun render(n: Number): Number {
+    return n;
+}
+fun main(): String {
+    return "" + render(1);
+}
+val k: Number = 2;

@@ -1,0 +1,4 @@
+val runBlock1 = run {
+    console.log("loaded");
+}
+val v = 1;

@@ -1,0 +1,3 @@
+fun hello(): String {
+    return "hi";
+}

@@ -1,0 +1,6 @@
+fun hello(): String {
+    return "hi";
+}
+fun main(): String {
+    return hello();
+}

@@ -1,0 +1,3 @@
+val runBlock1 = run {
+    console.log(3, "ab", 3, 2);
+}

@@ -1,0 +1,4 @@
+import lib.go;
+val runBlock1 = run {
+    go();
+}

@@ -1,0 +1,6 @@
+fun run(x: Number) {
+    console.log(x);
+}
+val runBlock1 = run {
+    run(3);
+}

@@ -1,0 +1,6 @@
+fun later(cb: () -> Unit) {
+    cb();
+}
+fun now(cb: KUVCallback) {
+    later(cb);
+}

@@ -1,0 +1,4 @@
+val runBlock1 = run {
+    console.log("setup");
+    console.log("main", 1);
+}

@@ -1,0 +1,6 @@
+fun a() {
+    console.log("a");
+}
+val runBlock1 = run {
+    a();
+}

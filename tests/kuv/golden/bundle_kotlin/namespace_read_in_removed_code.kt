@@ -1,0 +1,6 @@
+fun build(): String {
+    return "b";
+}
+fun other(): Any {
+    return "c";
+}

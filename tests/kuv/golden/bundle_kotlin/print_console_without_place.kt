@@ -1,0 +1,4 @@
+var x = 1;
+val runBlock1 = run {
+    console.log(x);
+}

@@ -1,0 +1,3 @@
+fun later(done: KUVCallback): Unit {
+    done();
+}

@@ -1,0 +1,4 @@
+import io.brenlo.kuv.KUVAndroid;
+val runBlock1 = run {
+    KUVAndroid.go();
+}

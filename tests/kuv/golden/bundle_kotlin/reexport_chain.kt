@@ -1,0 +1,4 @@
+val x = 1;
+val runBlock1 = run {
+    console.log(1);
+}

@@ -1,0 +1,3 @@
+val runBlock1 = run {
+    log(1);
+}

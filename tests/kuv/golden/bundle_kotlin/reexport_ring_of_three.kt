@@ -1,0 +1,3 @@
+val runBlock1 = run {
+    console.log(1, 2, 3);
+}

@@ -1,0 +1,12 @@
+var hits: Number = 0;
+fun count(): Number {
+    hits = hits + 1;
+    return hits;
+}
+interface Shape {
+    var size: Number;
+}
+val a: Number = count();
+val runBlock1 = run {
+    console.log(a);
+}

@@ -1,0 +1,6 @@
+fun used(): String {
+    return "used";
+}
+val runBlock1 = run {
+    console.log(used());
+}

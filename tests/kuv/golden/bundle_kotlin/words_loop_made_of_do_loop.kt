@@ -1,0 +1,5 @@
+fun spin(): Unit {
+    while(true){
+        tick();
+    }
+}

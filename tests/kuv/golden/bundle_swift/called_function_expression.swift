@@ -1,0 +1,8 @@
+var f = (func() -> NSNumber {
+    return 2;
+}
+)();
+log(({
+    return f;
+}
+)());

@@ -1,0 +1,7 @@
+class A {
+    func m() -> B {
+        return B();
+    }
+}
+class B {
+}

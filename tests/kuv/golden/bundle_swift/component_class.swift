@@ -1,0 +1,3 @@
+class Component : KUVComponent<UIView> {
+    var count = 1;
+}

@@ -1,0 +1,3 @@
+class KuvDemoComponent : KUVComponent<UIView> {
+    var count = 1;
+}

@@ -1,0 +1,3 @@
+class Component : KUVContainer<UIView> {
+    var count = 1;
+}

@@ -1,0 +1,3 @@
+class KuvDemoComponent : KUVContainer<UIView> {
+    var count = 1;
+}

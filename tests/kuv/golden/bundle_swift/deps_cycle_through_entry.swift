@@ -1,0 +1,3 @@
+var m = 1;
+var a = m;
+log(a);

@@ -1,0 +1,4 @@
+var c = 1;
+var a = c;
+var b = c;
+log(a, b);

@@ -1,0 +1,2 @@
+console.log("loaded");
+var v = 1;

@@ -1,0 +1,3 @@
+func hello() -> String {
+    return "hi";
+}

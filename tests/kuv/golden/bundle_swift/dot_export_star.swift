@@ -1,0 +1,6 @@
+func hello() -> String {
+    return "hi";
+}
+func main() -> String {
+    return hello();
+}

@@ -1,0 +1,3 @@
+typealias Native = KUVAndroid;
+import io.brenlo.kuv;
+console.log(Native, KUVIOS);

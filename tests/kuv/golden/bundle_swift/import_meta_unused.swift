@@ -1,0 +1,2 @@
+var v = 1;
+console.log(v);

@@ -1,0 +1,4 @@
+g();
+var i;
+console.log(i);
+b();

@@ -1,0 +1,4 @@
+func size() -> NSNumber {
+    return 6;
+}
+console.log(3, "ab", 3, 2);

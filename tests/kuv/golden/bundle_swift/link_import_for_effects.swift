@@ -1,0 +1,3 @@
+console.log("setup");
+var v = 1;
+console.log("main", v);

@@ -1,0 +1,4 @@
+func greet(_ name: String) -> String {
+    return "hello " + name;
+}
+console.log(greet("kuv"));

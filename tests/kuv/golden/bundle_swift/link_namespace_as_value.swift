@@ -1,0 +1,5 @@
+var b = 1;
+var mod = KUVJSONObject([
+    "b": b
+]);
+log(mod);

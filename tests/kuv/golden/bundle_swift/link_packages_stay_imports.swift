@@ -1,0 +1,3 @@
+import io.brenlo.kuv;
+typealias Native = KUVAndroid;
+console.log(KUVAndroid, Native);

@@ -1,0 +1,4 @@
+func hidden() -> NSNumber {
+    return 1;
+}
+console.log(hidden());

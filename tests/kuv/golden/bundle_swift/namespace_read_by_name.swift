@@ -1,0 +1,4 @@
+func a() {
+    console.log("a");
+}
+a();

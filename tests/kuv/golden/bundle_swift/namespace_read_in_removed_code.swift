@@ -1,0 +1,6 @@
+func build() -> String {
+    return "b";
+}
+func other() -> Any {
+    return "c";
+}

@@ -1,0 +1,2 @@
+var x = 1;
+console.log(x, " at a.kuv:2");

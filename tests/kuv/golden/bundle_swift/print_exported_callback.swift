@@ -1,0 +1,3 @@
+func later(_ done: KUVCallback) -> Void {
+    done();
+}

@@ -1,0 +1,2 @@
+import io.brenlo.kuv;
+KUVAndroid.go();

@@ -1,0 +1,3 @@
+var y = 2;
+var x = 1;
+console.log(x, y);

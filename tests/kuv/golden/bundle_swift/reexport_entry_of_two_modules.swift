@@ -1,0 +1,4 @@
+var x = 1;
+var shared = 2;
+var y = 3;
+var shared1 = 4;

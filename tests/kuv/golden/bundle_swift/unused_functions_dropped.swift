@@ -1,0 +1,4 @@
+func used() -> String {
+    return "used";
+}
+console.log(used());

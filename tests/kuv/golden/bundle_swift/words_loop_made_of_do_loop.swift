@@ -1,0 +1,5 @@
+func spin() -> Void {
+    while(true){
+        tick();
+    }
+}
