@@ -10,8 +10,11 @@
 //   whose every file, name and string is new, four calls in flight.
 //
 // Each run prints the resident set after the first tenth of its calls, at
-// the end and after the host has been idle for a while, with the add-on's
-// own memory beside it (the heap it allocated, the pages it keeps). What a
+// the end and after the host has been idle for 8 s (the add-on gives memory
+// back after 3 idle seconds, and its watch may start once more), each once
+// JavaScript's garbage is collected, with the part of it that is
+// JavaScript's heap and external memory (what the host's own work and the
+// collector's sizing make of it, beyond the add-on's reach). What a
 // request interns or registers is released once no request holds it, so the
 // host settles at a plateau instead of growing with every call: the end is
 // held to at most 1.3x the figure after the first tenth, and idle gives
@@ -159,7 +162,7 @@ function main(args) {
   let addon = null;
   const totals = { single: 150000, bundles: 30000 };
   let only = null;
-  let idleSeconds = 5;
+  let idleSeconds = 8;
   for (let i = 0; i < args.length; i++) {
     if (args[i] === '--single') totals.single = Number(args[++i]);
     else if (args[i] === '--bundles') totals.bundles = Number(args[++i]);
