@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kuv_ast/region_chunks.hpp"
+#include "kuv_common/interned_str.hpp"
 
 namespace kuv_binding_node::result_memory {
 namespace {
@@ -181,6 +182,11 @@ void remove_idle_watcher() noexcept {
 }
 
 void purge_idle() noexcept {
+  // The names of the requests that ran since the last release round go
+  // first, so that the pages they held are among those given back: freed
+  // here, they sit in this thread's cache until it is flushed.
+  kuv_common::interning::release_unheld();
+  kuvje_mallctl("thread.tcache.flush", nullptr, nullptr, nullptr, 0);
   const Arena& a = arena();
   if (!a.purge_name.empty() && g_held.exchange(0, std::memory_order_relaxed) != 0) {
     g_idle_purges.fetch_add(1, std::memory_order_relaxed);

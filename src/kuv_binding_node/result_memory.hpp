@@ -75,8 +75,9 @@ uint64_t allocations() noexcept;
 // kIdlePurgeMs, and is removed when it can no longer watch.
 void add_idle_watcher() noexcept;
 void remove_idle_watcher() noexcept;
-// Gives back everything the result arena and the main arenas hold free, and
-// the node regions' empty chunks.
+// Releases the interned names that no running request holds, then gives
+// back everything the result arena and the main arenas hold free, and the
+// node regions' empty chunks.
 void purge_idle() noexcept;
 
 struct Stats {

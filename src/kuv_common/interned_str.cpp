@@ -271,35 +271,55 @@ class Shards {
     if (!round_open_.load(std::memory_order_relaxed)) {
       if (entries_.load(std::memory_order_relaxed) < threshold_.load(std::memory_order_relaxed))
         return;
-      std::lock_guard lock(registry_mutex_);
-      ++generation_;
-      bound_ = running_.empty() ? generation_ : running_.begin()->first;
-      next_shard_ = 0;
-      kept_ = 0;
-      round_open_.store(true, std::memory_order_relaxed);
+      open_round();
     }
     const size_t end = std::min(next_shard_ + kShardsPerStep, kShardCount);
-    for (; next_shard_ < end; ++next_shard_) {
-      Shard& shard = shards_[next_shard_];
-      size_t released = 0;
-      {
-        std::lock_guard lock(shard.mutex);
-        shard.table.retain([&](const Entry& e) { return e.stamp >= bound_; },
-                           [&](Entry* e) {
-                             free_entry(e);
-                             ++released;
-                           });
-        kept_ += shard.table.size();
-      }
-      entries_.fetch_sub(released, std::memory_order_relaxed);
-      released_.fetch_add(released, std::memory_order_relaxed);
+    for (; next_shard_ < end; ++next_shard_) sweep(shards_[next_shard_]);
+    if (next_shard_ == kShardCount) close_round();
+  }
+
+ public:
+  // A whole round at once, from a fresh bound: for a host gone idle, which
+  // then holds only the names of requests still running (and the kept ones)
+  // instead of those of every request since the last round.
+  void release_unheld() {
+    std::lock_guard stepping(step_mutex_);
+    // A round left open is swept again from its first shard: the new bound
+    // is at least the old one, so it releases all the old one would have.
+    open_round();
+    for (; next_shard_ < kShardCount; ++next_shard_) sweep(shards_[next_shard_]);
+    close_round();
+  }
+
+ private:
+  // Both under `step_mutex_`.
+  void open_round() {
+    std::lock_guard lock(registry_mutex_);
+    ++generation_;
+    bound_ = running_.empty() ? generation_ : running_.begin()->first;
+    next_shard_ = 0;
+    kept_ = 0;
+    round_open_.store(true, std::memory_order_relaxed);
+  }
+  void close_round() {
+    round_open_.store(false, std::memory_order_relaxed);
+    rounds_.fetch_add(1, std::memory_order_relaxed);
+    const size_t least = min_threshold_.load(std::memory_order_relaxed);
+    threshold_.store(least == 0 ? 0 : std::max(least, kept_ * 2), std::memory_order_relaxed);
+  }
+  void sweep(Shard& shard) {
+    size_t released = 0;
+    {
+      std::lock_guard lock(shard.mutex);
+      shard.table.retain([&](const Entry& e) { return e.stamp >= bound_; },
+                         [&](Entry* e) {
+                           free_entry(e);
+                           ++released;
+                         });
+      kept_ += shard.table.size();
     }
-    if (next_shard_ == kShardCount) {
-      round_open_.store(false, std::memory_order_relaxed);
-      rounds_.fetch_add(1, std::memory_order_relaxed);
-      const size_t least = min_threshold_.load(std::memory_order_relaxed);
-      threshold_.store(least == 0 ? 0 : std::max(least, kept_ * 2), std::memory_order_relaxed);
-    }
+    entries_.fetch_sub(released, std::memory_order_relaxed);
+    released_.fetch_add(released, std::memory_order_relaxed);
   }
 
   std::array<Shard, kShardCount> shards_;
@@ -408,6 +428,8 @@ uint32_t thread_generation() {
 Stats stats() { return shards().stats(); }
 
 size_t set_release_threshold(size_t entries) { return shards().set_threshold(entries); }
+
+void release_unheld() { shards().release_unheld(); }
 
 }  // namespace interning
 

@@ -9,7 +9,8 @@
 // it interns is stamped with (at least) that generation. Now and then, at the
 // end of a request, the table starts a new generation and releases the names
 // whose stamp is older than every request still running: none of those can
-// reach them, and a later request interns the text anew. Names interned
+// reach them, and a later request interns the text anew. A host that goes
+// idle runs a whole round at once (`interning::release_unheld`). Names interned
 // outside any request (start-up, static tables, tests that run no request)
 // and under a `PinInterning` guard are never released.
 //
@@ -134,6 +135,12 @@ Stats stats();
 // twice what the last round kept); 0 starts one at every request's end, for
 // tests that make rounds happen often. Returns the previous value.
 size_t set_release_threshold(size_t entries);
+
+// Releases now every name that no running request can hold (a whole round,
+// however few names the table has): for a host that has gone idle, whose
+// table would otherwise keep the names of every request since the last
+// round until more requests come.
+void release_unheld();
 
 }  // namespace interning
 

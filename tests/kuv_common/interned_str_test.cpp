@@ -248,3 +248,42 @@ TEST(InternedStrRelease, ConcurrentRequestsSeeOneEntryPerTextThroughRounds) {
   for (auto& th : threads) th.join();
   EXPECT_FALSE(failed);
 }
+
+// A host that goes idle releases, in one call, the names of every request
+// that has ended, however far the table is from its next round; a request
+// still running (here on another thread) keeps its names through such a
+// call, and names made outside requests stay.
+TEST(InternedStrRelease, AnIdleReleaseFreesTheNamesOfEndedRequestsAtOnce) {
+  // No round starts on its own during the test.
+  const size_t previous = interning::set_release_threshold(size_t{1} << 40);
+  InternedStr outside(fresh_name("idle_outside", 1));
+  {
+    InternScope ended;
+    for (int i = 0; i < 5000; ++i) InternedStr(fresh_name("idle_ended", i));
+  }
+  const interning::Stats before = interning::stats();
+  interning::release_unheld();
+  const interning::Stats after = interning::stats();
+  EXPECT_GE(after.released, before.released + 5000);
+  EXPECT_LE(after.entries + 5000, before.entries);
+  EXPECT_EQ(after.rounds, before.rounds + 1);
+
+  std::promise<void> interned, released;
+  std::vector<InternedStr> held;
+  std::thread running([&] {
+    InternScope request;
+    for (int i = 0; i < 300; ++i) held.emplace_back(fresh_name("idle_held", i));
+    interned.set_value();
+    released.get_future().wait();
+  });
+  interned.get_future().wait();
+  interning::release_unheld();
+  released.set_value();
+  running.join();
+  interning::set_release_threshold(previous);
+  for (int i = 0; i < 300; ++i) {
+    ASSERT_EQ(held[i].view(), fresh_name("idle_held", i));
+    ASSERT_EQ(held[i].entry(), InternedStr(fresh_name("idle_held", i)).entry()) << i;
+  }
+  EXPECT_EQ(outside.entry(), InternedStr(fresh_name("idle_outside", 1)).entry());
+}

@@ -465,8 +465,7 @@ TEST(Resolver, DeeplyNestedPackageJsonFailsWithoutRecursing) {
 }
 
 // ---------------------------------------------------------------------------
-// browser fields, honoured outside library mode. BROWSER_CACHE is shared by
-// the whole process, so these cases use roots of their own.
+// browser fields, honoured outside library mode.
 
 TEST(Resolver, BrowserTextIsTheFirstEntryField) {
   auto fs = files_at({"/br1/pkg/package.json", "/br1/pkg/b.kuv", "/br1/pkg/m.kuv"});
@@ -514,16 +513,30 @@ TEST(Resolver, BrowserObjectRewritesAndIgnoresFilesOfItsPackage) {
     EXPECT_EQ(outcome(resolver.resolve(inside, "./b.kuv")), pkg + "/lib/b.kuv");
     EXPECT_EQ(outcome(resolver.resolve(inside, "./y.kuv")), pkg + "/lib/y.kuv");
   }
-  // Library mode neither fills nor reads the browser cache.
-  NodeModulesResolver library(true, {}, true, fs);
-  EXPECT_EQ(outcome(library.resolve(FileName::real(pkg + "/lib/main.kuv"), "./a.kuv")),
-            pkg + "/lib/a.kuv");
-  auto cache = kuv_loader::browser_cache().get(pkg);
+  NodeModulesResolver resolver(false, {}, true, fs);
+  ASSERT_EQ(outcome(resolver.resolve(FileName::real("/br2/app/src/main.kuv"), "pkg")),
+            pkg + "/lib/main.kuv");
+  auto cache = resolver.browser_cache().get(pkg);
   ASSERT_TRUE(cache);
   EXPECT_EQ((*cache)->rewrites.size(), 2u);
   EXPECT_EQ((*cache)->ignores.size(), 1u);
   // Keys compare component by component.
-  EXPECT_TRUE(kuv_loader::browser_cache().get("/br2/app/./node_modules//pkg/"));
+  EXPECT_TRUE(resolver.browser_cache().get("/br2/app/./node_modules//pkg/"));
+  // Library mode neither fills nor reads the browser cache.
+  NodeModulesResolver library(true, {}, true, fs);
+  EXPECT_EQ(outcome(library.resolve(FileName::real(pkg + "/lib/main.kuv"), "./a.kuv")),
+            pkg + "/lib/a.kuv");
+  EXPECT_EQ(library.browser_cache().size(), 0u);
+  // What one resolver (one request) learnt goes with it: a fresh one that
+  // has not entered the package does not replace its files, and copies of
+  // a resolver share what it learns.
+  NodeModulesResolver fresh(false, {}, true, fs);
+  const FileName inside = FileName::real(pkg + "/lib/main.kuv");
+  EXPECT_EQ(outcome(fresh.resolve(inside, "./a.kuv")), pkg + "/lib/a.kuv");
+  NodeModulesResolver copy = fresh;
+  ASSERT_EQ(outcome(copy.resolve(FileName::real("/br2/app/src/main.kuv"), "pkg")),
+            pkg + "/lib/main.kuv");
+  EXPECT_EQ(outcome(fresh.resolve(inside, "./a.kuv")), pkg + "/lib/a-browser.kuv");
 }
 
 TEST(Resolver, BrowserCacheOfAPackageIsReplacedWhenReadAgain) {

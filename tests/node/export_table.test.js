@@ -21,6 +21,7 @@ test('the test add-on carries the shipped exports and the probes', () => {
     'parse',
     'probeAllocate',
     'probeCommits',
+    'probeInterning',
     'probeJemallocBytes',
     'probeResultMemory',
     'probeTask',

@@ -128,6 +128,11 @@ test('freed memory stays mapped while requests are made and goes back after an i
     gc();
     await sleep(idleMs / 2);
   }
+  // The last request's names are new: nobody holds them once it has ended,
+  // though the table is far from its next round of releases.
+  const fresh = Array.from({ length: 2000 }, (_, i) => `let idle_name_${i} = "idle_text_${i}";`).join('\n');
+  await probe.parse(fresh, o);
+  const names = probe.probeInterning();
   const busy = probe.probeResultMemory();
   assert.equal(busy.idlePurges, start.idlePurges, 'memory was given back while results were made');
   assert.ok(busy.held > 0, 'no freed result memory was kept');
@@ -145,6 +150,9 @@ test('freed memory stays mapped while requests are made and goes back after an i
   const idle = probe.probeResultMemory();
   assert.equal(idle.held, 0);
   assert.equal(idle.mainHeld, 0, 'freed memory of the requests was kept through an idle spell');
+  const idleNames = probe.probeInterning();
+  assert.ok(idleNames.released >= names.released + 4000 && idleNames.entries + 4000 <= names.entries,
+    `names of ended requests were kept through an idle spell: ${JSON.stringify({ names, idleNames })}`);
   // A result made afterwards arrives whole.
   assert.equal(await probe.parse(text, o), await probe.parse(text, o));
 });

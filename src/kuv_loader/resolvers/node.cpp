@@ -11,11 +11,6 @@ kuv::Result<PackageJson> read_package_json(std::string_view text) {
   return std::move(*read);
 }
 
-BrowserCacheMap& browser_cache() {
-  static BrowserCacheMap cache;
-  return cache;
-}
-
 namespace {
 
 // Whether the first component of a specifier is "." or "..".
@@ -24,7 +19,7 @@ bool starts_relative(std::string_view specifier) {
   return first == "." || first == "..";
 }
 
-// The key of a package in BROWSER_CACHE: its directory made absolute, so that
+// The key of a package in the browser cache: its directory made absolute, so that
 // a package entered from two places is one package; as written when the
 // working directory cannot be read.
 std::string package_key(const NodeModulesResolver& resolver, std::string_view dir) {
@@ -106,7 +101,7 @@ kuv::Result<FileName> NodeModulesResolver::replace_for_browser(const std::string
     if (fs_->is_file(path_join(*dir, "package.json"))) package = *dir;
   }
   if (!package) return found;
-  const std::optional<std::shared_ptr<const BrowserCache>> cache = browser_cache().get(*package);
+  const std::optional<std::shared_ptr<const BrowserCache>> cache = browser_cache_->get(*package);
   if (!cache) return found;
   if ((*cache)->ignores.contains(found.text())) return FileName::custom(found.text());
   const auto rewrite = (*cache)->rewrites.find(found.text());
@@ -201,7 +196,7 @@ void NodeModulesResolver::store_browser_cache(
       cache->ignores.insert(*key_path);
     }
   }
-  browser_cache().insert(package_key(*this, dir), std::move(cache));
+  browser_cache_->insert(package_key(*this, dir), std::move(cache));
 }
 
 kuv::Result<std::string> NodeModulesResolver::finish(std::string_view path) const {

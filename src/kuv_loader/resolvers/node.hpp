@@ -75,11 +75,6 @@ struct BrowserCache {
 using BrowserCacheMap = kuv_common::ShardedMap<std::string, std::shared_ptr<const BrowserCache>,
                                                kuv_common::PathHash, kuv_common::PathEqual>;
 
-// BROWSER_CACHE: the browser replacements of every package entered so far,
-// by the package directory's absolute normalised path; shared by all
-// requests of the process, made empty on first use and never emptied. A new
-// cache for a directory replaces the old one.
-BrowserCacheMap& browser_cache();
 
 class NodeModulesResolver final : public Resolve {
  public:
@@ -116,6 +111,9 @@ class NodeModulesResolver final : public Resolve {
   kuv::Result<std::string> to_absolute_path(std::string_view path) const;
 
   const FileSystem& file_system() const { return *fs_; }
+  // What this resolver has learnt of the browser fields of the packages it
+  // entered (below).
+  const BrowserCacheMap& browser_cache() const { return *browser_cache_; }
 
  private:
   // The directory that specifiers of `base` are taken from.
@@ -141,6 +139,12 @@ class NodeModulesResolver final : public Resolve {
   Alias alias_;
   bool preserve_symlinks_;
   std::shared_ptr<const FileSystem> fs_;
+  // The browser replacements of every package this resolver (and its
+  // copies) entered, by the package directory's absolute normalised path; a
+  // new cache for a directory replaces the old one. A resolver serves one
+  // request, so what a request learnt of its packages goes with it, and no
+  // request's answers depend on which requests ran before it.
+  std::shared_ptr<BrowserCacheMap> browser_cache_ = std::make_shared<BrowserCacheMap>();
 };
 
 }  // namespace kuv_loader

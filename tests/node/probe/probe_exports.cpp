@@ -9,11 +9,13 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kuv_binding_node/registry.hpp"
@@ -21,6 +23,7 @@
 #include "kuv_binding_node/task.hpp"
 #include "kuv_common/diagnostics.hpp"
 #include "kuv_common/hygiene.hpp"
+#include "kuv_common/interned_str.hpp"
 #include "kuv_common/utf8.hpp"
 
 namespace {
@@ -126,6 +129,19 @@ kuv_binding_node::TaskOutcome owned_bytes(const std::string& arg) {
                                                 kuv_binding_node::TaskOutcome::Ascii::Unknown);
 }
 
+// An object of the given number-valued properties, in the given order.
+napi_value numbers_object(napi_env env,
+                          std::initializer_list<std::pair<const char*, double>> properties) {
+  napi_value result = nullptr;
+  napi_create_object(env, &result);
+  for (const auto& [name, number] : properties) {
+    napi_value value = nullptr;
+    napi_create_double(env, number, &value);
+    napi_set_named_property(env, result, name, value);
+  }
+  return result;
+}
+
 // What the result arena holds free and has mapped, how often it reached its
 // cap, the cap, how often an idle spell gave its memory back, how long a
 // spell that does, what the main arenas hold free and have mapped and how
@@ -133,28 +149,24 @@ kuv_binding_node::TaskOutcome owned_bytes(const std::string& arg) {
 // idleMs, mainHeld, mainMapped, mainDecayMs }.
 napi_value probe_result_memory(napi_env env, napi_callback_info) {
   const auto stats = kuv_binding_node::result_memory::stats();
-  napi_value result = nullptr, value = nullptr;
-  napi_create_object(env, &result);
-  napi_create_double(env, static_cast<double>(stats.held), &value);
-  napi_set_named_property(env, result, "held", value);
-  napi_create_double(env, static_cast<double>(stats.mapped), &value);
-  napi_set_named_property(env, result, "mapped", value);
-  napi_create_double(env, static_cast<double>(stats.purges), &value);
-  napi_set_named_property(env, result, "purges", value);
-  napi_create_double(env, static_cast<double>(kuv_binding_node::result_memory::kCapBytes), &value);
-  napi_set_named_property(env, result, "cap", value);
-  napi_create_double(env, static_cast<double>(stats.idle_purges), &value);
-  napi_set_named_property(env, result, "idlePurges", value);
-  napi_create_double(env, static_cast<double>(kuv_binding_node::result_memory::kIdlePurgeMs),
-                     &value);
-  napi_set_named_property(env, result, "idleMs", value);
-  napi_create_double(env, static_cast<double>(stats.main_held), &value);
-  napi_set_named_property(env, result, "mainHeld", value);
-  napi_create_double(env, static_cast<double>(stats.main_mapped), &value);
-  napi_set_named_property(env, result, "mainMapped", value);
-  napi_create_double(env, static_cast<double>(stats.main_decay_ms), &value);
-  napi_set_named_property(env, result, "mainDecayMs", value);
-  return result;
+  return numbers_object(
+      env, {{"held", static_cast<double>(stats.held)},
+            {"mapped", static_cast<double>(stats.mapped)},
+            {"purges", static_cast<double>(stats.purges)},
+            {"cap", static_cast<double>(kuv_binding_node::result_memory::kCapBytes)},
+            {"idlePurges", static_cast<double>(stats.idle_purges)},
+            {"idleMs", static_cast<double>(kuv_binding_node::result_memory::kIdlePurgeMs)},
+            {"mainHeld", static_cast<double>(stats.main_held)},
+            {"mainMapped", static_cast<double>(stats.main_mapped)},
+            {"mainDecayMs", static_cast<double>(stats.main_decay_ms)}});
+}
+
+// The names the interning table holds (the well-known ones aside) and how
+// many it has released so far: { entries, released }.
+napi_value probe_interning(napi_env env, napi_callback_info) {
+  const auto stats = kuv_common::interning::stats();
+  return numbers_object(env, {{"entries", static_cast<double>(stats.entries)},
+                              {"released", static_cast<double>(stats.released)}});
 }
 
 // How often work of `probeTask(..., 'commit', ...)` was let commit its
@@ -239,5 +251,6 @@ KUV_EXPORT_FUNCTION("probeThrow", probe_throw);
 KUV_EXPORT_FUNCTION("probeAllocate", probe_allocate);
 KUV_EXPORT_FUNCTION("probeResultMemory", probe_result_memory);
 KUV_EXPORT_FUNCTION("probeCommits", probe_commits);
+KUV_EXPORT_FUNCTION("probeInterning", probe_interning);
 
 }  // namespace
