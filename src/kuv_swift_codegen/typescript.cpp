@@ -21,23 +21,6 @@ Res signature_params(Emitter& e, SourceSpan span,
   return e.punct(")");
 }
 
-// The members of an interface body or type literal, each ending with ";"
-// and on its own line.
-Res type_element_list(Emitter& e, const std::vector<kuv_ast::TsTypeElement>& members) {
-  KUV_CODEGEN_TRY(e.formatting_line());
-  if (members.empty()) return {};
-  if (!e.config.minify) KUV_CODEGEN_TRY(e.writer->increase_indent());
-  bool first = true;
-  for (const auto& member : members) {
-    if (!first) KUV_CODEGEN_TRY(e.formatting_line());
-    first = false;
-    KUV_CODEGEN_TRY(e.emit_ts_type_element(member));
-    KUV_CODEGEN_TRY(e.writer->write_semi(std::nullopt));
-  }
-  if (!e.config.minify) KUV_CODEGEN_TRY(e.writer->decrease_indent());
-  return e.formatting_line();
-}
-
 }  // namespace
 
 std::string_view Emitter::keyword_type_text(kuv_ast::TsKeywordTypeKind kind) {
@@ -105,27 +88,6 @@ Res Emitter::emit_ts_type_ref(const kuv_ast::TsTypeRef& type) {
   KUV_CODEGEN_TRY(punct("<"));
   KUV_CODEGEN_TRY(emit_list(args.span, args.params, kTypeArgsFormat));
   return punct(">");
-}
-
-Res Emitter::emit_ts_type_lit(const kuv_ast::TsTypeLit& type) {
-  KUV_CODEGEN_TRY(emit_leading_comments(type.span.lo, false));
-  KUV_CODEGEN_TRY(punct("{"));
-  KUV_CODEGEN_TRY(type_element_list(*this, type.members));
-  return punct("}");
-}
-
-Res Emitter::emit_ts_array_type(const kuv_ast::TsArrayType& type) {
-  KUV_CODEGEN_TRY(emit_leading_comments(type.span.lo, false));
-  KUV_CODEGEN_TRY(punct("["));
-  KUV_CODEGEN_TRY(emit_ts_type(*type.elem_type));
-  return punct("]");
-}
-
-Res Emitter::emit_ts_tuple_type(const kuv_ast::TsTupleType& type) {
-  KUV_CODEGEN_TRY(emit_leading_comments(type.span.lo, false));
-  KUV_CODEGEN_TRY(punct("["));
-  KUV_CODEGEN_TRY(emit_list(type.span, type.elem_types, kTsCommaList | ListFormat::IndentItems));
-  return punct("]");
 }
 
 Res Emitter::emit_ts_tpl_lit_type(const kuv_ast::TsTplLitType& type) {
@@ -206,40 +168,6 @@ Res Emitter::emit_ts_method_signature(const kuv_ast::TsMethodSignature& sig) {
   KUV_CODEGEN_TRY(punct("->"));
   KUV_CODEGEN_TRY(formatting_space());
   return emit_ts_type_ann(**sig.type_ann);
-}
-
-Res Emitter::emit_ts_interface_decl(const kuv_ast::TsInterfaceDecl& decl) {
-  KUV_CODEGEN_TRY(emit_leading_comments(decl.span.lo, false));
-  if (decl.declare) {
-    KUV_CODEGEN_TRY(keyword("declare"));
-    KUV_CODEGEN_TRY(space());
-  }
-  KUV_CODEGEN_TRY(keyword("protocol"));
-  KUV_CODEGEN_TRY(space());
-  KUV_CODEGEN_TRY(emit_ident(decl.id));
-  if (decl.type_params) KUV_CODEGEN_TRY(emit_ts_type_param_decl(**decl.type_params));
-  if (!decl.extends.empty()) {
-    KUV_CODEGEN_TRY(space());
-    KUV_CODEGEN_TRY(keyword("extends"));
-    KUV_CODEGEN_TRY(space());
-    KUV_CODEGEN_TRY(emit_heritage_list(decl.extends));
-  }
-  KUV_CODEGEN_TRY(formatting_space());
-  return emit_ts_interface_body(decl.body);
-}
-
-Res Emitter::emit_ts_interface_body(const kuv_ast::TsInterfaceBody& body) {
-  KUV_CODEGEN_TRY(emit_leading_comments(body.span.lo, false));
-  KUV_CODEGEN_TRY(punct("{"));
-  KUV_CODEGEN_TRY(type_element_list(*this, body.body));
-  return punct("}");
-}
-
-Res Emitter::emit_ts_type_param_instantiation(const kuv_ast::TsTypeParamInstantiation& inst) {
-  KUV_CODEGEN_TRY(emit_leading_comments(inst.span.lo, false));
-  KUV_CODEGEN_TRY(punct("<"));
-  KUV_CODEGEN_TRY(emit_list(inst.span, inst.params, kTypeArgsFormat));
-  return punct(">");
 }
 
 Res Emitter::emit_ts_qualified_name(const kuv_ast::TsQualifiedName& name) {
