@@ -39,15 +39,24 @@ using kuv_ast::ListFormat;
 // Success, or the error that stops printing and travels unchanged to the caller.
 using Res = kuv::Result<void>;
 
+// The keyword types each target spells its own way.
+struct KeywordTypeNames {
+  std::string_view unknown;
+  std::string_view number;
+  std::string_view boolean;
+  std::string_view void_type;
+  std::string_view null;
+};
+
 // `Derived` provides `writer` (an owned pointer to its writer interface, a
 // `WriteText`), the printers of the forms its target writes itself, and the
 // list-printing setting `kBareCloseWithoutTrailingNewLine`, the word that
 // opens a do-while loop, `kDoWhileKeyword`, the one that opens a try
 // statement, `kTryKeyword`, the operators `kNonNullOperator` and
 // `kCastKeyword`, the comment setting `kCommentsBeforeModuleDecls`, and the
-// type spellings
-// `kArrayTypeOpen`, `kArrayTypeClose`, `kTupleTypeFormat`, `kInterfaceKeyword`
-// and `kCommentsInsideTypeBodies`.
+// type spellings `kThisKeyword`, `kAbstractConstructorTypes`,
+// `kKeywordTypeNames`, `kArrayTypeOpen`, `kArrayTypeClose`,
+// `kTupleTypeFormat`, `kInterfaceKeyword` and `kCommentsInsideTypeBodies`.
 template <class Derived>
 class EmitterBase {
  public:
@@ -187,8 +196,17 @@ class EmitterBase {
   Res emit_ts_type_ann(const kuv_ast::TsTypeAnn& ann);
   Res emit_ts_type(const kuv_ast::TsType& type);
   Res emit_ts_keyword_type(const kuv_ast::TsKeywordType& type);
+  // A keyword type's name: its source name, `Any` or `String`, or the
+  // target's `kKeywordTypeNames` entry where the target spells it its own way.
+  static std::string_view keyword_type_text(kuv_ast::TsKeywordTypeKind kind);
   Res emit_ts_fn_or_constructor_type(const kuv_ast::TsFnOrConstructorType& type);
   Res emit_ts_fn_type(const kuv_ast::TsFnType& type);
+  // `this` as the target's `kThisKeyword`.
+  Res emit_ts_this_type(const kuv_ast::TsThisType& type);
+  // "abstract" only where the target's `kAbstractConstructorTypes` says so.
+  Res emit_ts_constructor_type(const kuv_ast::TsConstructorType& type);
+  // The type arguments print through the target's `emit_type_ref_args`.
+  Res emit_ts_type_ref(const kuv_ast::TsTypeRef& type);
   Res emit_ts_type_lit(const kuv_ast::TsTypeLit& type);
   // Opened and closed by the target's `kArrayTypeOpen` and `kArrayTypeClose`.
   Res emit_ts_array_type(const kuv_ast::TsArrayType& type);

@@ -87,11 +87,19 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   // Whether export and import-equals declarations print the comments before
   // them.
   static constexpr bool kCommentsBeforeModuleDecls = false;
-  // How array types, tuple types and interfaces are spelled.
+  // How array types, tuple types, interfaces and `this` are spelled.
   static constexpr std::string_view kArrayTypeOpen = "MutableList<";
   static constexpr std::string_view kArrayTypeClose = ">";
   static constexpr uint32_t kTupleTypeFormat = kuv_codegen::kTsCommaList;
+  static constexpr std::string_view kThisKeyword = "this";
   static constexpr std::string_view kInterfaceKeyword = "interface";
+  static constexpr kuv_codegen::KeywordTypeNames kKeywordTypeNames{.unknown = "*",
+                                                                   .number = "Number",
+                                                                   .boolean = "Boolean",
+                                                                   .void_type = "Unit",
+                                                                   .null = "null"};
+  // Whether a constructor type keeps its "abstract".
+  static constexpr bool kAbstractConstructorTypes = true;
   // Whether the comments after each member of a type body, and before its
   // closing brace, print.
   static constexpr bool kCommentsInsideTypeBodies = true;
@@ -176,7 +184,6 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   Res emit_number(const kuv_ast::Number& num);
   Res emit_regex(const kuv_ast::Regex& regex);
 
-
   Res emit_object_lit(const kuv_ast::ObjectLit& obj);
   Res emit_key_value_prop(const kuv_ast::KeyValueProp& prop);
   Res emit_method_prop(const kuv_ast::MethodProp& prop);
@@ -213,9 +220,6 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   Res emit_jsx_ident(const kuv_ast::Ident& ident) { return emit_ident(ident); }
 
   // ---- type annotations and type declarations (typescript.cpp) ----
-  Res emit_ts_this_type(const kuv_ast::TsThisType& type);
-  Res emit_ts_constructor_type(const kuv_ast::TsConstructorType& type);
-  Res emit_ts_type_ref(const kuv_ast::TsTypeRef& type);
   Res emit_ts_tpl_lit_type(const kuv_ast::TsTplLitType& type);
   Res emit_ts_call_signature_decl(const kuv_ast::TsCallSignatureDecl& sig);
   Res emit_ts_construct_signature_decl(const kuv_ast::TsConstructSignatureDecl& sig);
@@ -231,6 +235,10 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   Res emit_object(const kuv_ast::Expr& obj);
   // Whether patterns print without their types: never.
   bool pattern_types_omitted() const { return false; }
+  // The type arguments of a type reference.
+  Res emit_type_ref_args(const kuv_ast::TsTypeParamInstantiation& args) {
+    return emit_ts_type_param_instantiation(args);
+  }
   // What an interface extends, after "extends".
   Res emit_interface_extends(const kuv_ast::TsInterfaceDecl& decl) {
     return emit_list(decl.span, decl.extends, kuv_codegen::kTsCommaList);
@@ -239,8 +247,6 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   static constexpr std::string_view var_keyword([[maybe_unused]] kuv_ast::VarDeclKind kind) {
     return kind == kuv_ast::VarDeclKind::Const ? "val" : "var";
   }
-  // The target's name of a keyword type (typescript.cpp).
-  static std::string_view keyword_type_text(kuv_ast::TsKeywordTypeKind kind);
 };
 
 // Prints one module the way the compiler's print step drives the emitter:

@@ -85,11 +85,19 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   // Whether export and import-equals declarations print the comments before
   // them.
   static constexpr bool kCommentsBeforeModuleDecls = true;
-  // How array types, tuple types and interfaces are spelled.
+  // How array types, tuple types, interfaces and `this` are spelled.
   static constexpr std::string_view kArrayTypeOpen = "[";
   static constexpr std::string_view kArrayTypeClose = "]";
   static constexpr uint32_t kTupleTypeFormat = kuv_codegen::kTsCommaList | ListFormat::IndentItems;
+  static constexpr std::string_view kThisKeyword = "self";
   static constexpr std::string_view kInterfaceKeyword = "protocol";
+  static constexpr kuv_codegen::KeywordTypeNames kKeywordTypeNames{.unknown = "unknown",
+                                                                   .number = "NSNumber",
+                                                                   .boolean = "Bool",
+                                                                   .void_type = "Void",
+                                                                   .null = "nil"};
+  // Whether a constructor type keeps its "abstract".
+  static constexpr bool kAbstractConstructorTypes = false;
   // Whether the comments after each member of a type body, and before its
   // closing brace, print.
   static constexpr bool kCommentsInsideTypeBodies = false;
@@ -167,7 +175,6 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   // A key between double quotes (dictionary entries, object patterns).
   Res emit_quoted_key(const kuv_ast::PropName& key);
 
-
   Res emit_object_lit(const kuv_ast::ObjectLit& obj);
   Res emit_key_value_prop(const kuv_ast::KeyValueProp& prop);
   Res emit_method_prop(const kuv_ast::MethodProp& prop);
@@ -202,9 +209,6 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   Res emit_jsx_ident(const kuv_ast::Ident& ident) { return emit_member_ident(ident); }
 
   // ---- type annotations and type declarations (typescript.cpp) ----
-  Res emit_ts_this_type(const kuv_ast::TsThisType& type);
-  Res emit_ts_constructor_type(const kuv_ast::TsConstructorType& type);
-  Res emit_ts_type_ref(const kuv_ast::TsTypeRef& type);
   Res emit_ts_tpl_lit_type(const kuv_ast::TsTplLitType& type);
   Res emit_ts_call_signature_decl(const kuv_ast::TsCallSignatureDecl& sig);
   Res emit_ts_construct_signature_decl(const kuv_ast::TsConstructSignatureDecl& sig);
@@ -220,6 +224,12 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   Res emit_object(const kuv_ast::Expr& obj);
   // Whether patterns print without their types: a setter's parameters.
   bool pattern_types_omitted() const { return bare_params; }
+  // The type arguments of a type reference, without the comments before them.
+  Res emit_type_ref_args(const kuv_ast::TsTypeParamInstantiation& args) {
+    KUV_CODEGEN_TRY(punct("<"));
+    KUV_CODEGEN_TRY(emit_list(args.span, args.params, kuv_codegen::kTypeArgsFormat));
+    return punct(">");
+  }
   // What an interface extends, after "extends".
   Res emit_interface_extends(const kuv_ast::TsInterfaceDecl& decl) {
     return emit_heritage_list(decl.extends);
@@ -231,8 +241,6 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   static constexpr std::string_view var_keyword([[maybe_unused]] kuv_ast::VarDeclKind kind) {
     return "var";
   }
-  // The target's name of a keyword type (typescript.cpp).
-  static std::string_view keyword_type_text(kuv_ast::TsKeywordTypeKind kind);
 };
 
 // Prints one module the way the compiler's print step drives the emitter:
