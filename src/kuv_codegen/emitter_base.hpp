@@ -361,6 +361,9 @@ class EmitterBase {
   Res emit_lit(const kuv_ast::Lit& lit);
   Res emit_bool(const kuv_ast::Bool& lit);
   Res emit_big_int(const kuv_ast::BigInt& num);
+  // An infinite value prints through the target's `emit_infinity`, a
+  // minified one as the target's `minified_number`.
+  Res emit_number(const kuv_ast::Number& num);
 
   // ---- functions (base_fn.hpp) ----
   Res emit_private_name(const kuv_ast::PrivateName& name);

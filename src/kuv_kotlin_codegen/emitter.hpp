@@ -181,7 +181,6 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   Res emit_name_text(std::string_view name, bool backticks);
   Res emit_str_lit(const kuv_ast::Str& str);
   Res emit_null(const kuv_ast::Null& lit);
-  Res emit_number(const kuv_ast::Number& num);
   Res emit_regex(const kuv_ast::Regex& regex);
 
   Res emit_object_lit(const kuv_ast::ObjectLit& obj);
@@ -239,6 +238,12 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   Res emit_type_ref_args(const kuv_ast::TsTypeParamInstantiation& args) {
     return emit_ts_type_param_instantiation(args);
   }
+  // An infinite number literal.
+  Res emit_infinity(const kuv_ast::Number& num) {
+    return writer->write_str_lit(num.span, num.value < 0 ? "-Infinity" : "Infinity");
+  }
+  // A number's shortest text.
+  static std::string minified_number(double value) { return minify_number(value); }
   // What an interface extends, after "extends".
   Res emit_interface_extends(const kuv_ast::TsInterfaceDecl& decl) {
     return emit_list(decl.span, decl.extends, kuv_codegen::kTsCommaList);

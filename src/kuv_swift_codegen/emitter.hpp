@@ -170,7 +170,6 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   Res emit_member_ident(const kuv_ast::Ident& ident);
   Res emit_str_lit(const kuv_ast::Str& str);
   Res emit_null(const kuv_ast::Null& lit);
-  Res emit_number(const kuv_ast::Number& num);
   Res emit_regex(const kuv_ast::Regex& regex);
   // A key between double quotes (dictionary entries, object patterns).
   Res emit_quoted_key(const kuv_ast::PropName& key);
@@ -230,6 +229,13 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
     KUV_CODEGEN_TRY(emit_list(args.span, args.params, kuv_codegen::kTypeArgsFormat));
     return punct(">");
   }
+  // An infinite number literal.
+  Res emit_infinity(const kuv_ast::Number& num) {
+    if (num.value < 0) KUV_CODEGEN_TRY(writer->write_str_lit(num.span, "-"));
+    return writer->write_str_lit(num.span, "Infinity");
+  }
+  // A number's shortest text.
+  static std::string minified_number(double value) { return minify_number(value); }
   // What an interface extends, after "extends".
   Res emit_interface_extends(const kuv_ast::TsInterfaceDecl& decl) {
     return emit_heritage_list(decl.extends);
