@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 #include <type_traits>
 #include <variant>
 
@@ -69,6 +70,46 @@ Res EmitterBase<Derived>::emit_ts_module_decl(const kuv_ast::TsModuleDecl& decl)
   KUV_CODEGEN_TRY(derived().formatting_space());
   if (!decl.body) return {};
   return derived().emit_ts_ns_body(*decl.body);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_var_decl_inner(const kuv_ast::VarDecl& decl) {
+  KUV_CODEGEN_TRY(derived().emit_leading_comments(decl.span.lo, false));
+  KUV_CODEGEN_TRY(derived().writer->commit_pending_semi());
+  KUV_CODEGEN_TRY(derived().srcmap(decl.span.lo));
+  const std::string_view word = Derived::var_keyword(decl.kind);
+  bool first = true;
+  for (const auto& declarator : decl.decls) {
+    // Several names become several lines, each with its own keyword.
+    if (!first) {
+      KUV_CODEGEN_TRY(derived().writer->write_semi(std::nullopt));
+      KUV_CODEGEN_TRY(derived().writer->write_line());
+    }
+    first = false;
+    KUV_CODEGEN_TRY(derived().keyword(word));
+    KUV_CODEGEN_TRY(derived().space());
+    KUV_CODEGEN_TRY(derived().emit_var_declarator(declarator));
+  }
+  return {};
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_var_declarator(const kuv_ast::VarDeclarator& declarator) {
+  KUV_CODEGEN_TRY(derived().emit_leading_comments(declarator.span.lo, false));
+  KUV_CODEGEN_TRY(derived().srcmap(declarator.span.lo));
+  KUV_CODEGEN_TRY(derived().emit_pat(declarator.name));
+  if (!declarator.init) return {};
+  KUV_CODEGEN_TRY(derived().formatting_space());
+  KUV_CODEGEN_TRY(derived().punct("="));
+  KUV_CODEGEN_TRY(derived().formatting_space());
+  return derived().emit_value_expr(**declarator.init);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_ts_enum_members(const kuv_ast::TsEnumDecl& decl) {
+  return derived().emit_list(
+      decl.span, decl.members,
+      ListFormat::CommaSeparated | ListFormat::MultiLine | ListFormat::IndentItems);
 }
 
 }  // namespace kuv_codegen

@@ -425,6 +425,73 @@ Res EmitterBase<Derived>::emit_pat_or_expr(const kuv_ast::PatOrExpr& node) {
 }
 
 template <class Derived>
+Res EmitterBase<Derived>::emit_member_prop(const kuv_ast::MemberProp& prop) {
+  if (const auto* computed = std::get_if<kuv_ast::ComputedPropName>(&prop)) {
+    return derived().emit_computed_prop_name(*computed);
+  }
+  const BytePosition lo = prop.span().lo;
+  if (lo.value != 0) KUV_CODEGEN_TRY(derived().emit_leading_comments(lo - 1, false));
+  KUV_CODEGEN_TRY(derived().punct("."));
+  if (const auto* ident = std::get_if<kuv_ast::Ident>(&prop)) {
+    return derived().emit_member_ident(*ident);
+  }
+  return derived().emit_private_name(std::get<kuv_ast::PrivateName>(prop));
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_super_prop_expr(const kuv_ast::SuperPropExpr& expr) {
+  KUV_CODEGEN_TRY(derived().emit_super(expr.obj));
+  if (const auto* computed = std::get_if<kuv_ast::ComputedPropName>(&expr.prop)) {
+    return derived().emit_computed_prop_name(*computed);
+  }
+  const auto& ident = std::get<kuv_ast::Ident>(expr.prop);
+  if (ident.span.lo.value != 0) {
+    KUV_CODEGEN_TRY(derived().emit_leading_comments(ident.span.lo - 1, false));
+  }
+  KUV_CODEGEN_TRY(derived().punct("."));
+  return derived().emit_member_ident(ident);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_call_expr(const kuv_ast::CallExpr& expr) {
+  KUV_CODEGEN_TRY(derived().emit_call_head(expr));
+  KUV_CODEGEN_TRY(derived().emit_callee(expr.callee));
+  return derived().emit_call_tail(expr);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_call_head(const kuv_ast::CallExpr& expr) {
+  KUV_CODEGEN_TRY(derived().writer->commit_pending_semi());
+  KUV_CODEGEN_TRY(derived().emit_leading_comments(expr.span.lo, false));
+  return derived().srcmap(expr.span.lo);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_ts_non_null_expr(const kuv_ast::TsNonNullExpr& expr) {
+  KUV_CODEGEN_TRY(derived().emit_expr(*expr.expr));
+  return derived().emit_ts_non_null_tail(expr);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_ts_non_null_tail(const kuv_ast::TsNonNullExpr&) {
+  return derived().punct(Derived::kNonNullOperator);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_ts_as_expr(const kuv_ast::TsAsExpr& expr) {
+  KUV_CODEGEN_TRY(derived().emit_expr(*expr.expr));
+  return derived().emit_ts_as_tail(expr);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_ts_as_tail(const kuv_ast::TsAsExpr& expr) {
+  KUV_CODEGEN_TRY(derived().space());
+  KUV_CODEGEN_TRY(derived().keyword(Derived::kCastKeyword));
+  KUV_CODEGEN_TRY(derived().space());
+  return derived().emit_ts_type(*expr.type_ann);
+}
+
+template <class Derived>
 Res EmitterBase<Derived>::emit_super(const kuv_ast::Super& node) {
   return derived().writer->write_keyword(node.span, "super");
 }

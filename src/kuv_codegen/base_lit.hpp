@@ -1,6 +1,7 @@
 // Literal printers both targets share.
 #pragma once
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -49,6 +50,23 @@ Res EmitterBase<Derived>::emit_big_int(const kuv_ast::BigInt& num) {
   }
   KUV_CODEGEN_TRY(derived().writer->write_lit(num.span, num.value.to_string()));
   return derived().writer->write_lit(num.span, "n");
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_number(const kuv_ast::Number& num) {
+  KUV_CODEGEN_TRY(derived().emit_leading_comments(num.span.lo, false));
+  if (std::isinf(num.value)) return derived().emit_infinity(num);
+  if (config.minify) {
+    return derived().writer->write_str_lit(num.span, Derived::minified_number(num.value));
+  }
+  if (num.raw) {
+    const std::string_view raw = num.raw->view();
+    if (config.target < kuv_ast::EsVersion::Es2021 && raw.find('_') != std::string_view::npos) {
+      return derived().writer->write_str_lit(num.span, without_underscores(raw));
+    }
+    return derived().writer->write_str_lit(num.span, raw);
+  }
+  return derived().writer->write_str_lit(num.span, plain_decimal(num.value));
 }
 
 // A literal of any kind, after its leading comments.

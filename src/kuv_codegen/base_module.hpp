@@ -72,4 +72,84 @@ Res EmitterBase<Derived>::emit_module_export_name(const kuv_ast::ModuleExportNam
   return derived().emit_str_lit(std::get<kuv_ast::Str>(name));
 }
 
+template <class Derived>
+Res EmitterBase<Derived>::emit_module_decl_comments(BytePosition pos) {
+  if constexpr (Derived::kCommentsBeforeModuleDecls) {
+    return derived().emit_leading_comments(pos, false);
+  } else {
+    return {};
+  }
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_export_default_decl(const kuv_ast::ExportDefaultDecl& decl) {
+  KUV_CODEGEN_TRY(emit_module_decl_comments(decl.span.lo));
+  KUV_CODEGEN_TRY(derived().srcmap(decl.span.lo));
+  if (const auto* cls = std::get_if<kuv_ast::ClassExpr>(&decl.decl)) {
+    KUV_CODEGEN_TRY(derived().emit_class_expr(*cls));
+  } else if (const auto* fn = std::get_if<kuv_ast::FnExpr>(&decl.decl)) {
+    KUV_CODEGEN_TRY(derived().emit_fn_expr(*fn));
+  } else {
+    KUV_CODEGEN_TRY(derived().emit_ts_interface_decl(
+        *std::get<kuv_ast::Box<kuv_ast::TsInterfaceDecl>>(decl.decl)));
+  }
+  return derived().srcmap(decl.span.hi);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_export_default_expr(const kuv_ast::ExportDefaultExpr& decl) {
+  KUV_CODEGEN_TRY(derived().srcmap(decl.span.lo));
+  KUV_CODEGEN_TRY(starts_with_alpha_num(*decl.expr) ? derived().space()
+                                                    : derived().formatting_space());
+  KUV_CODEGEN_TRY(derived().emit_expr(*decl.expr));
+  return derived().srcmap(decl.span.hi);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_ts_import_equals(const kuv_ast::TsImportEqualsDecl& decl) {
+  KUV_CODEGEN_TRY(emit_module_decl_comments(decl.span.lo));
+  if (decl.is_export) {
+    KUV_CODEGEN_TRY(derived().keyword("export"));
+    KUV_CODEGEN_TRY(derived().space());
+  }
+  KUV_CODEGEN_TRY(derived().keyword("import"));
+  KUV_CODEGEN_TRY(derived().space());
+  if (decl.is_type_only) {
+    KUV_CODEGEN_TRY(derived().keyword("type"));
+    KUV_CODEGEN_TRY(derived().space());
+  }
+  KUV_CODEGEN_TRY(derived().emit_ident(decl.id));
+  KUV_CODEGEN_TRY(derived().formatting_space());
+  KUV_CODEGEN_TRY(derived().punct("="));
+  KUV_CODEGEN_TRY(derived().formatting_space());
+  if (const auto* external = std::get_if<kuv_ast::TsExternalModuleRef>(&decl.module_ref)) {
+    KUV_CODEGEN_TRY(emit_module_decl_comments(external->span.lo));
+    KUV_CODEGEN_TRY(derived().keyword("require"));
+    KUV_CODEGEN_TRY(derived().punct("("));
+    KUV_CODEGEN_TRY(derived().emit_str_lit(external->expr));
+    return derived().punct(")");
+  }
+  return derived().emit_ts_entity_name(std::get<kuv_ast::TsEntityName>(decl.module_ref));
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_ts_export_assignment(const kuv_ast::TsExportAssignment& decl) {
+  KUV_CODEGEN_TRY(emit_module_decl_comments(decl.span.lo));
+  KUV_CODEGEN_TRY(derived().keyword("export"));
+  KUV_CODEGEN_TRY(derived().formatting_space());
+  KUV_CODEGEN_TRY(derived().punct("="));
+  KUV_CODEGEN_TRY(derived().formatting_space());
+  return derived().emit_expr(*decl.expr);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_ts_namespace_export(const kuv_ast::TsNamespaceExportDecl& decl) {
+  KUV_CODEGEN_TRY(emit_module_decl_comments(decl.span.lo));
+  KUV_CODEGEN_TRY(derived().keyword("export"));
+  KUV_CODEGEN_TRY(derived().space());
+  KUV_CODEGEN_TRY(derived().punct("="));
+  KUV_CODEGEN_TRY(derived().space());
+  return derived().emit_ident(decl.id);
+}
+
 }  // namespace kuv_codegen

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <string_view>
 #include <type_traits>
 #include <variant>
 
@@ -88,6 +89,45 @@ Res EmitterBase<Derived>::emit_spread_element(const kuv_ast::SpreadElement& spre
   KUV_CODEGEN_TRY(derived().punct("..."));
   KUV_CODEGEN_TRY(derived().emit_expr(*spread.expr));
   return derived().srcmap(hi);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_shorthand_prop(const kuv_ast::Ident& prop) {
+  return derived().emit_ident(prop);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_getter_prop(const kuv_ast::GetterProp& prop) {
+  KUV_CODEGEN_TRY(emit_accessor_head(prop.span, "get", prop.key));
+  KUV_CODEGEN_TRY(derived().punct(")"));
+  KUV_CODEGEN_TRY(derived().formatting_space());
+  if (prop.body) return derived().emit_block_stmt(*prop.body);
+  return {};
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_setter_prop(const kuv_ast::SetterProp& prop) {
+  KUV_CODEGEN_TRY(emit_accessor_head(prop.span, "set", prop.key));
+  KUV_CODEGEN_TRY(derived().emit_pat(*prop.param));
+  KUV_CODEGEN_TRY(derived().punct(")"));
+  // No blank before a setter's body.
+  if (prop.body) return derived().emit_block_stmt(*prop.body);
+  return {};
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_accessor_head(SourceSpan span, std::string_view word,
+                                             const kuv_ast::PropName& key) {
+  KUV_CODEGEN_TRY(derived().emit_leading_comments(span.lo, false));
+  KUV_CODEGEN_TRY(derived().srcmap(span.lo));
+  KUV_CODEGEN_TRY(derived().keyword(word));
+  // A string or computed key is set off by its own quote or bracket.
+  const bool bare_key =
+      key.kind() == kuv_ast::PropName::Kind::Str || key.kind() == kuv_ast::PropName::Kind::Computed;
+  KUV_CODEGEN_TRY(bare_key ? derived().formatting_space() : derived().space());
+  KUV_CODEGEN_TRY(derived().emit_prop_name(key));
+  KUV_CODEGEN_TRY(derived().formatting_space());
+  return derived().punct("(");
 }
 
 }  // namespace kuv_codegen

@@ -111,4 +111,25 @@ Res EmitterBase<Derived>::emit_assign_pat_prop(const kuv_ast::AssignPatProp& pro
   return derived().srcmap(prop.span.hi);
 }
 
+template <class Derived>
+Res EmitterBase<Derived>::emit_rest_pat(const kuv_ast::RestPat& rest) {
+  KUV_CODEGEN_TRY(derived().emit_leading_comments(rest.span.lo, false));
+  KUV_CODEGEN_TRY(derived().writer->write_punct(rest.dot3_token, "..."));
+  KUV_CODEGEN_TRY(derived().emit_pat(*rest.arg));
+  if (!rest.type_ann || derived().pattern_types_omitted()) return {};
+  KUV_CODEGEN_TRY(derived().punct(":"));
+  KUV_CODEGEN_TRY(derived().formatting_space());
+  return derived().emit_ts_type_ann(**rest.type_ann);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_pattern_type(
+    const std::optional<kuv_ast::Box<kuv_ast::TsTypeAnn>>& type_ann, bool optional) {
+  if (!type_ann || derived().pattern_types_omitted()) return {};
+  KUV_CODEGEN_TRY(derived().punct(":"));
+  KUV_CODEGEN_TRY(derived().space());
+  KUV_CODEGEN_TRY(derived().emit_ts_type_ann(**type_ann));
+  return optional ? derived().punct("?") : Res{};
+}
+
 }  // namespace kuv_codegen

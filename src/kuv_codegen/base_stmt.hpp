@@ -249,4 +249,41 @@ Res EmitterBase<Derived>::emit_var_decl_or_pat(const kuv_ast::VarDeclOrPat& head
   return derived().emit_pat(*std::get<kuv_ast::Box<kuv_ast::Pat>>(head));
 }
 
+template <class Derived>
+Res EmitterBase<Derived>::emit_keyword_operand(const kuv_ast::Expr& arg) {
+  if (derived().has_leading_comment(arg)) {
+    KUV_CODEGEN_TRY(derived().punct("("));
+    KUV_CODEGEN_TRY(derived().emit_value_expr(arg));
+    return derived().punct(")");
+  }
+  if (!config.minify || starts_with_alpha_num(arg)) KUV_CODEGEN_TRY(derived().space());
+  return derived().emit_value_expr(arg);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_try_stmt(const kuv_ast::TryStmt& stmt) {
+  KUV_CODEGEN_TRY(derived().emit_leading_comments(stmt.span.lo, false));
+  KUV_CODEGEN_TRY(derived().writer->commit_pending_semi());
+  KUV_CODEGEN_TRY(derived().srcmap(stmt.span.lo));
+  KUV_CODEGEN_TRY(derived().keyword(Derived::kTryKeyword));
+  KUV_CODEGEN_TRY(derived().formatting_space());
+  KUV_CODEGEN_TRY(derived().emit_block_stmt(stmt.block));
+  if (stmt.handler) {
+    KUV_CODEGEN_TRY(derived().formatting_space());
+    KUV_CODEGEN_TRY(derived().emit_catch_clause(*stmt.handler));
+  }
+  if (stmt.finalizer) {
+    KUV_CODEGEN_TRY(derived().formatting_space());
+    KUV_CODEGEN_TRY(derived().keyword("finally"));
+    KUV_CODEGEN_TRY(derived().emit_block_stmt(*stmt.finalizer));
+  }
+  return {};
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_expr_stmt(const kuv_ast::ExprStmt& stmt) {
+  KUV_CODEGEN_TRY(derived().emit_value_expr(*stmt.expr));
+  return derived().writer->write_semi(std::nullopt);
+}
+
 }  // namespace kuv_codegen

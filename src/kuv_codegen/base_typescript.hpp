@@ -3,8 +3,10 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 #include "kuv_codegen/emitter_base.hpp"
 
@@ -75,9 +77,44 @@ Res EmitterBase<Derived>::emit_ts_type(const kuv_ast::TsType& type) {
 }
 
 template <class Derived>
+std::string_view EmitterBase<Derived>::keyword_type_text(kuv_ast::TsKeywordTypeKind kind) {
+  using K = kuv_ast::TsKeywordTypeKind;
+  constexpr const KeywordTypeNames& names = Derived::kKeywordTypeNames;
+  switch (kind) {
+    case K::TsAnyKeyword:
+      return "Any";
+    case K::TsUnknownKeyword:
+      return names.unknown;
+    case K::TsNumberKeyword:
+      return names.number;
+    case K::TsObjectKeyword:
+      return "object";
+    case K::TsBooleanKeyword:
+      return names.boolean;
+    case K::TsBigIntKeyword:
+      return "bigint";
+    case K::TsStringKeyword:
+      return "String";
+    case K::TsSymbolKeyword:
+      return "symbol";
+    case K::TsVoidKeyword:
+      return names.void_type;
+    case K::TsUndefinedKeyword:
+      return "undefined";
+    case K::TsNullKeyword:
+      return names.null;
+    case K::TsNeverKeyword:
+      return "never";
+    case K::TsIntrinsicKeyword:
+      return "intrinsic";
+  }
+  return "Any";
+}
+
+template <class Derived>
 Res EmitterBase<Derived>::emit_ts_keyword_type(const kuv_ast::TsKeywordType& type) {
   KUV_CODEGEN_TRY(derived().emit_leading_comments(type.span.lo, false));
-  return derived().writer->write_keyword(type.span, Derived::keyword_type_text(type.kind));
+  return derived().writer->write_keyword(type.span, keyword_type_text(type.kind));
 }
 
 template <class Derived>
@@ -98,6 +135,132 @@ Res EmitterBase<Derived>::emit_ts_fn_type(const kuv_ast::TsFnType& type) {
   KUV_CODEGEN_TRY(derived().punct("->"));
   KUV_CODEGEN_TRY(derived().formatting_space());
   return derived().emit_ts_type_ann(*type.type_ann);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_ts_type_element_list(
+    const std::vector<kuv_ast::TsTypeElement>& members) {
+  KUV_CODEGEN_TRY(derived().formatting_line());
+  if (members.empty()) return {};
+  if (!config.minify) KUV_CODEGEN_TRY(derived().writer->increase_indent());
+  bool first = true;
+  for (const auto& member : members) {
+    if (!first) KUV_CODEGEN_TRY(derived().formatting_line());
+    first = false;
+    KUV_CODEGEN_TRY(derived().emit_ts_type_element(member));
+    KUV_CODEGEN_TRY(derived().writer->write_semi(std::nullopt));
+    if (Derived::kCommentsInsideTypeBodies && comments) {
+      KUV_CODEGEN_TRY(derived().emit_trailing_comments_of_pos(member.span().hi, true));
+    }
+  }
+  if (!config.minify) KUV_CODEGEN_TRY(derived().writer->decrease_indent());
+  return derived().formatting_line();
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_ts_type_lit(const kuv_ast::TsTypeLit& type) {
+  KUV_CODEGEN_TRY(derived().emit_leading_comments(type.span.lo, false));
+  KUV_CODEGEN_TRY(derived().punct("{"));
+  KUV_CODEGEN_TRY(derived().emit_ts_type_element_list(type.members));
+  if (Derived::kCommentsInsideTypeBodies) {
+    KUV_CODEGEN_TRY(derived().emit_leading_comments(type.span.hi, true));
+  }
+  return derived().punct("}");
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_ts_array_type(const kuv_ast::TsArrayType& type) {
+  KUV_CODEGEN_TRY(derived().emit_leading_comments(type.span.lo, false));
+  KUV_CODEGEN_TRY(derived().punct(Derived::kArrayTypeOpen));
+  KUV_CODEGEN_TRY(derived().emit_ts_type(*type.elem_type));
+  return derived().punct(Derived::kArrayTypeClose);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_ts_tuple_type(const kuv_ast::TsTupleType& type) {
+  KUV_CODEGEN_TRY(derived().emit_leading_comments(type.span.lo, false));
+  KUV_CODEGEN_TRY(derived().punct("["));
+  KUV_CODEGEN_TRY(derived().emit_list(type.span, type.elem_types, Derived::kTupleTypeFormat));
+  return derived().punct("]");
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_ts_interface_decl(const kuv_ast::TsInterfaceDecl& decl) {
+  KUV_CODEGEN_TRY(derived().emit_leading_comments(decl.span.lo, false));
+  if (decl.declare) {
+    KUV_CODEGEN_TRY(derived().keyword("declare"));
+    KUV_CODEGEN_TRY(derived().space());
+  }
+  KUV_CODEGEN_TRY(derived().keyword(Derived::kInterfaceKeyword));
+  KUV_CODEGEN_TRY(derived().space());
+  KUV_CODEGEN_TRY(derived().emit_ident(decl.id));
+  if (decl.type_params) KUV_CODEGEN_TRY(derived().emit_ts_type_param_decl(**decl.type_params));
+  if (!decl.extends.empty()) {
+    KUV_CODEGEN_TRY(derived().space());
+    KUV_CODEGEN_TRY(derived().keyword("extends"));
+    KUV_CODEGEN_TRY(derived().space());
+    KUV_CODEGEN_TRY(derived().emit_interface_extends(decl));
+  }
+  KUV_CODEGEN_TRY(derived().formatting_space());
+  return derived().emit_ts_interface_body(decl.body);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_ts_interface_body(const kuv_ast::TsInterfaceBody& body) {
+  KUV_CODEGEN_TRY(derived().emit_leading_comments(body.span.lo, false));
+  KUV_CODEGEN_TRY(derived().punct("{"));
+  KUV_CODEGEN_TRY(derived().emit_ts_type_element_list(body.body));
+  if (Derived::kCommentsInsideTypeBodies) {
+    KUV_CODEGEN_TRY(derived().emit_leading_comments(body.span.hi, true));
+  }
+  return derived().punct("}");
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_ts_type_param_instantiation(
+    const kuv_ast::TsTypeParamInstantiation& inst) {
+  KUV_CODEGEN_TRY(derived().emit_leading_comments(inst.span.lo, false));
+  KUV_CODEGEN_TRY(derived().punct("<"));
+  KUV_CODEGEN_TRY(derived().emit_list(inst.span, inst.params, kTypeArgsFormat));
+  return derived().punct(">");
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_ts_this_type(const kuv_ast::TsThisType& type) {
+  KUV_CODEGEN_TRY(derived().emit_leading_comments(type.span.lo, false));
+  return derived().writer->write_keyword(type.span, Derived::kThisKeyword);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_ts_constructor_type(const kuv_ast::TsConstructorType& type) {
+  KUV_CODEGEN_TRY(derived().emit_leading_comments(type.span.lo, false));
+  if (Derived::kAbstractConstructorTypes && type.is_abstract) {
+    KUV_CODEGEN_TRY(derived().keyword("abstract"));
+    KUV_CODEGEN_TRY(derived().space());
+  }
+  KUV_CODEGEN_TRY(derived().keyword("new"));
+  KUV_CODEGEN_TRY(derived().space());
+  if (type.type_params) KUV_CODEGEN_TRY(derived().emit_ts_type_param_decl(**type.type_params));
+  KUV_CODEGEN_TRY(derived().punct("("));
+  KUV_CODEGEN_TRY(derived().emit_list(type.span, type.params, kTsCommaList));
+  KUV_CODEGEN_TRY(derived().punct(")"));
+  KUV_CODEGEN_TRY(derived().formatting_space());
+  KUV_CODEGEN_TRY(derived().punct("=>"));
+  KUV_CODEGEN_TRY(derived().formatting_space());
+  return derived().emit_ts_type_ann(*type.type_ann);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_ts_type_ref(const kuv_ast::TsTypeRef& type) {
+  KUV_CODEGEN_TRY(derived().emit_leading_comments(type.span.lo, false));
+  // The Nullable pass's marker: `Nullable<T>` is the target's `T?`.
+  if (const kuv_ast::TsType* inner = nullable_inner(type)) {
+    KUV_CODEGEN_TRY(derived().emit_ts_type(*inner));
+    return derived().punct("?");
+  }
+  KUV_CODEGEN_TRY(derived().emit_ts_entity_name(type.type_name));
+  if (!type.type_params) return {};
+  return derived().emit_type_ref_args(**type.type_params);
 }
 
 template <class Derived>

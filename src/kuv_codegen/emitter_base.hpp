@@ -39,10 +39,24 @@ using kuv_ast::ListFormat;
 // Success, or the error that stops printing and travels unchanged to the caller.
 using Res = kuv::Result<void>;
 
+// The keyword types each target spells its own way.
+struct KeywordTypeNames {
+  std::string_view unknown;
+  std::string_view number;
+  std::string_view boolean;
+  std::string_view void_type;
+  std::string_view null;
+};
+
 // `Derived` provides `writer` (an owned pointer to its writer interface, a
 // `WriteText`), the printers of the forms its target writes itself, and the
-// list-printing setting `kBareCloseWithoutTrailingNewLine` and the word that
-// opens a do-while loop, `kDoWhileKeyword`.
+// list-printing setting `kBareCloseWithoutTrailingNewLine`, the word that
+// opens a do-while loop, `kDoWhileKeyword`, the one that opens a try
+// statement, `kTryKeyword`, the operators `kNonNullOperator` and
+// `kCastKeyword`, the comment setting `kCommentsBeforeModuleDecls`, and the
+// type spellings `kThisKeyword`, `kAbstractConstructorTypes`,
+// `kKeywordTypeNames`, `kArrayTypeOpen`, `kArrayTypeClose`,
+// `kTupleTypeFormat`, `kInterfaceKeyword` and `kCommentsInsideTypeBodies`.
 template <class Derived>
 class EmitterBase {
  public:
@@ -100,10 +114,22 @@ class EmitterBase {
   Res emit_for_stmt(const kuv_ast::ForStmt& stmt);
   Res emit_var_decl_or_expr(const kuv_ast::VarDeclOrExpr& head);
   Res emit_var_decl_or_pat(const kuv_ast::VarDeclOrPat& head);
+  // The value after "return" or "throw": in parentheses when a comment before
+  // it would otherwise end the line after the keyword.
+  Res emit_keyword_operand(const kuv_ast::Expr& arg);
+  // Opened by the target's `kTryKeyword`.
+  Res emit_try_stmt(const kuv_ast::TryStmt& stmt);
+  // The expression through the target's `emit_value_expr`.
+  Res emit_expr_stmt(const kuv_ast::ExprStmt& stmt);
 
   // ---- declarations (base_decl.hpp) ----
   Res emit_decl(const kuv_ast::Decl& decl);
   Res emit_var_decl(const kuv_ast::VarDecl& decl);
+  // Each declarator after the target's `var_keyword` of the declaration's kind.
+  Res emit_var_decl_inner(const kuv_ast::VarDecl& decl);
+  // The initial value prints through the target's `emit_value_expr`.
+  Res emit_var_declarator(const kuv_ast::VarDeclarator& declarator);
+  Res emit_ts_enum_members(const kuv_ast::TsEnumDecl& decl);
   Res emit_ts_type_alias_decl(const kuv_ast::TsTypeAliasDecl& decl);
   Res emit_ts_module_decl(const kuv_ast::TsModuleDecl& decl);
 
@@ -121,6 +147,11 @@ class EmitterBase {
   Res emit_prop_name(const kuv_ast::PropName& name);
   Res emit_computed_prop_name(const kuv_ast::ComputedPropName& name);
   Res emit_spread_element(const kuv_ast::SpreadElement& spread);
+  Res emit_shorthand_prop(const kuv_ast::Ident& prop);
+  Res emit_getter_prop(const kuv_ast::GetterProp& prop);
+  Res emit_setter_prop(const kuv_ast::SetterProp& prop);
+  // An accessor up to its parameters: `word` ("get" or "set"), the key, "(".
+  Res emit_accessor_head(SourceSpan span, std::string_view word, const kuv_ast::PropName& key);
 
   // ---- patterns (base_pat.hpp) ----
   Res emit_pat(const kuv_ast::Pat& pat);
@@ -129,6 +160,11 @@ class EmitterBase {
   Res emit_assign_pat(const kuv_ast::AssignPat& pat);
   Res emit_object_pat_prop(const kuv_ast::ObjectPatProp& prop);
   Res emit_assign_pat_prop(const kuv_ast::AssignPatProp& prop);
+  // Types print unless the target's `pattern_types_omitted` says otherwise.
+  Res emit_rest_pat(const kuv_ast::RestPat& rest);
+  // ": <type>" and "?" for an optional pattern, after a destructuring pattern.
+  Res emit_pattern_type(const std::optional<kuv_ast::Box<kuv_ast::TsTypeAnn>>& type_ann,
+                        bool optional);
 
   // ---- classes and members (base_class.hpp) ----
   Res emit_class_member(const kuv_ast::ClassMember& member);
@@ -160,8 +196,31 @@ class EmitterBase {
   Res emit_ts_type_ann(const kuv_ast::TsTypeAnn& ann);
   Res emit_ts_type(const kuv_ast::TsType& type);
   Res emit_ts_keyword_type(const kuv_ast::TsKeywordType& type);
+  // A keyword type's name: its source name, `Any` or `String`, or the
+  // target's `kKeywordTypeNames` entry where the target spells it its own way.
+  static std::string_view keyword_type_text(kuv_ast::TsKeywordTypeKind kind);
   Res emit_ts_fn_or_constructor_type(const kuv_ast::TsFnOrConstructorType& type);
   Res emit_ts_fn_type(const kuv_ast::TsFnType& type);
+  // `this` as the target's `kThisKeyword`.
+  Res emit_ts_this_type(const kuv_ast::TsThisType& type);
+  // "abstract" only where the target's `kAbstractConstructorTypes` says so.
+  Res emit_ts_constructor_type(const kuv_ast::TsConstructorType& type);
+  // The type arguments print through the target's `emit_type_ref_args`.
+  Res emit_ts_type_ref(const kuv_ast::TsTypeRef& type);
+  Res emit_ts_type_lit(const kuv_ast::TsTypeLit& type);
+  // Opened and closed by the target's `kArrayTypeOpen` and `kArrayTypeClose`.
+  Res emit_ts_array_type(const kuv_ast::TsArrayType& type);
+  // The elements in the target's `kTupleTypeFormat`.
+  Res emit_ts_tuple_type(const kuv_ast::TsTupleType& type);
+  // Opened by the target's `kInterfaceKeyword`; what it extends prints
+  // through the target's `emit_interface_extends`.
+  Res emit_ts_interface_decl(const kuv_ast::TsInterfaceDecl& decl);
+  Res emit_ts_interface_body(const kuv_ast::TsInterfaceBody& body);
+  // The members of an interface body or type literal, each ending with ";"
+  // and on its own line; with the target's `kCommentsInsideTypeBodies`, the
+  // comments after each member and before the closing brace print too.
+  Res emit_ts_type_element_list(const std::vector<kuv_ast::TsTypeElement>& members);
+  Res emit_ts_type_param_instantiation(const kuv_ast::TsTypeParamInstantiation& inst);
   Res emit_ts_type_query(const kuv_ast::TsTypeQuery& type);
   Res emit_ts_type_query_expr(const kuv_ast::TsTypeQueryExpr& expr);
   Res emit_ts_tuple_element(const kuv_ast::TsTupleElement& elem);
@@ -239,6 +298,14 @@ class EmitterBase {
   Res emit_module_item(const kuv_ast::ModuleItem& item);
   Res emit_module_decl(const kuv_ast::ModuleDecl& decl);
   Res emit_module_export_name(const kuv_ast::ModuleExportName& name);
+  // These print the comments before them, and before a `require`, when the
+  // target's `kCommentsBeforeModuleDecls` says so.
+  Res emit_export_default_decl(const kuv_ast::ExportDefaultDecl& decl);
+  Res emit_export_default_expr(const kuv_ast::ExportDefaultExpr& decl);
+  Res emit_ts_import_equals(const kuv_ast::TsImportEqualsDecl& decl);
+  Res emit_ts_export_assignment(const kuv_ast::TsExportAssignment& decl);
+  Res emit_ts_namespace_export(const kuv_ast::TsNamespaceExportDecl& decl);
+  Res emit_module_decl_comments(BytePosition pos);
 
   // ---- statements, continued (base_stmt.hpp) ----
   Res emit_jump_stmt(std::string_view word, const std::optional<kuv_ast::Ident>& label,
@@ -250,6 +317,18 @@ class EmitterBase {
   Res emit_yield_expr(const kuv_ast::YieldExpr& expr);
   Res emit_meta_prop_expr(const kuv_ast::MetaPropExpr& expr);
   Res emit_paren_expr(const kuv_ast::ParenExpr& expr);
+  // A member access after its object: the name through the target's
+  // `emit_member_ident`.
+  Res emit_member_prop(const kuv_ast::MemberProp& prop);
+  Res emit_super_prop_expr(const kuv_ast::SuperPropExpr& expr);
+  // A call: its head, the callee, then the target's `emit_call_tail`.
+  Res emit_call_expr(const kuv_ast::CallExpr& expr);
+  Res emit_call_head(const kuv_ast::CallExpr& expr);
+  // `!` as the target's `kNonNullOperator`, `as` as its `kCastKeyword`.
+  Res emit_ts_non_null_expr(const kuv_ast::TsNonNullExpr& expr);
+  Res emit_ts_non_null_tail(const kuv_ast::TsNonNullExpr& expr);
+  Res emit_ts_as_expr(const kuv_ast::TsAsExpr& expr);
+  Res emit_ts_as_tail(const kuv_ast::TsAsExpr& expr);
   // An expression in callee position: a function, arrow or class
   // expression only inside parentheses.
   Res emit_called_expr(const kuv_ast::Expr& expr);
@@ -282,6 +361,9 @@ class EmitterBase {
   Res emit_lit(const kuv_ast::Lit& lit);
   Res emit_bool(const kuv_ast::Bool& lit);
   Res emit_big_int(const kuv_ast::BigInt& num);
+  // An infinite value prints through the target's `emit_infinity`, a
+  // minified one as the target's `minified_number`.
+  Res emit_number(const kuv_ast::Number& num);
 
   // ---- functions (base_fn.hpp) ----
   Res emit_private_name(const kuv_ast::PrivateName& name);

@@ -168,40 +168,6 @@ Res Emitter::emit_assign_expr(const kuv_ast::AssignExpr& expr) {
   return emit_value_expr(*expr.right);
 }
 
-Res Emitter::emit_member_prop(const kuv_ast::MemberProp& prop) {
-  if (const auto* computed = std::get_if<kuv_ast::ComputedPropName>(&prop)) {
-    return emit_computed_prop_name(*computed);
-  }
-  const BytePosition lo = prop.span().lo;
-  if (lo.value != 0) KUV_CODEGEN_TRY(emit_leading_comments(lo - 1, false));
-  KUV_CODEGEN_TRY(punct("."));
-  if (const auto* ident = std::get_if<kuv_ast::Ident>(&prop)) return emit_ident(*ident);
-  return emit_private_name(std::get<kuv_ast::PrivateName>(prop));
-}
-
-Res Emitter::emit_super_prop_expr(const kuv_ast::SuperPropExpr& expr) {
-  KUV_CODEGEN_TRY(writer->write_keyword(expr.obj.span, "super"));
-  if (const auto* computed = std::get_if<kuv_ast::ComputedPropName>(&expr.prop)) {
-    return emit_computed_prop_name(*computed);
-  }
-  const auto& ident = std::get<kuv_ast::Ident>(expr.prop);
-  if (ident.span.lo.value != 0) KUV_CODEGEN_TRY(emit_leading_comments(ident.span.lo - 1, false));
-  KUV_CODEGEN_TRY(punct("."));
-  return emit_ident(ident);
-}
-
-Res Emitter::emit_call_expr(const kuv_ast::CallExpr& expr) {
-  KUV_CODEGEN_TRY(emit_call_head(expr));
-  KUV_CODEGEN_TRY(emit_callee(expr.callee));
-  return emit_call_tail(expr);
-}
-
-Res Emitter::emit_call_head(const kuv_ast::CallExpr& expr) {
-  KUV_CODEGEN_TRY(writer->commit_pending_semi());
-  KUV_CODEGEN_TRY(emit_leading_comments(expr.span.lo, false));
-  return srcmap(expr.span.lo);
-}
-
 Res Emitter::emit_call_tail(const kuv_ast::CallExpr& expr) {
   KUV_CODEGEN_TRY(emit_type_args(*this, expr.type_args));
   KUV_CODEGEN_TRY(punct("("));
@@ -310,25 +276,6 @@ Res Emitter::emit_arrow_expr(const kuv_ast::ArrowExpr& expr) {
 Res Emitter::emit_await_expr(const kuv_ast::AwaitExpr& expr) {
   KUV_CODEGEN_TRY(emit_expr(*expr.arg));
   return punct(".await()");
-}
-
-Res Emitter::emit_ts_non_null_expr(const kuv_ast::TsNonNullExpr& expr) {
-  KUV_CODEGEN_TRY(emit_expr(*expr.expr));
-  return emit_ts_non_null_tail(expr);
-}
-
-Res Emitter::emit_ts_non_null_tail(const kuv_ast::TsNonNullExpr&) { return punct("!!"); }
-
-Res Emitter::emit_ts_as_expr(const kuv_ast::TsAsExpr& expr) {
-  KUV_CODEGEN_TRY(emit_expr(*expr.expr));
-  return emit_ts_as_tail(expr);
-}
-
-Res Emitter::emit_ts_as_tail(const kuv_ast::TsAsExpr& expr) {
-  KUV_CODEGEN_TRY(space());
-  KUV_CODEGEN_TRY(keyword("as"));
-  KUV_CODEGEN_TRY(space());
-  return emit_ts_type(*expr.type_ann);
 }
 
 Res Emitter::emit_opt_chain_expr(const kuv_ast::OptChainExpr& expr) {

@@ -1,4 +1,3 @@
-#include <cmath>
 #include <string>
 
 #include "kuv_common/number_text.hpp"
@@ -43,22 +42,6 @@ Res Emitter::emit_str_lit(const kuv_ast::Str& str) {
 }
 
 Res Emitter::emit_null(const kuv_ast::Null& lit) { return writer->write_keyword(lit.span, "null"); }
-
-Res Emitter::emit_number(const kuv_ast::Number& num) {
-  KUV_CODEGEN_TRY(emit_leading_comments(num.span.lo, false));
-  if (std::isinf(num.value)) {
-    return writer->write_str_lit(num.span, num.value < 0 ? "-Infinity" : "Infinity");
-  }
-  if (config.minify) return writer->write_str_lit(num.span, minify_number(num.value));
-  if (num.raw) {
-    const std::string_view raw = num.raw->view();
-    if (config.target < kuv_ast::EsVersion::Es2021 && raw.find('_') != std::string_view::npos) {
-      return writer->write_str_lit(num.span, without_underscores(raw));
-    }
-    return writer->write_str_lit(num.span, raw);
-  }
-  return writer->write_str_lit(num.span, kuv_codegen::plain_decimal(num.value));
-}
 
 Res Emitter::emit_regex(const kuv_ast::Regex& regex) {
   KUV_CODEGEN_TRY(srcmap(regex.span.lo));

@@ -18,28 +18,6 @@ Res Emitter::emit_binding_ident(const kuv_ast::BindingIdent& ident) {
   return {};
 }
 
-Res Emitter::emit_rest_pat(const kuv_ast::RestPat& rest) {
-  KUV_CODEGEN_TRY(emit_leading_comments(rest.span.lo, false));
-  KUV_CODEGEN_TRY(writer->write_punct(rest.dot3_token, "..."));
-  KUV_CODEGEN_TRY(emit_pat(*rest.arg));
-  if (!rest.type_ann) return {};
-  KUV_CODEGEN_TRY(punct(":"));
-  KUV_CODEGEN_TRY(formatting_space());
-  return emit_ts_type_ann(**rest.type_ann);
-}
-
-namespace {}  // namespace
-
-// ": <type>" and "?" for an optional pattern, after a destructuring pattern.
-Res Emitter::emit_pattern_type(const std::optional<kuv_ast::Box<kuv_ast::TsTypeAnn>>& type_ann,
-                               bool optional) {
-  if (!type_ann) return {};
-  KUV_CODEGEN_TRY(punct(":"));
-  KUV_CODEGEN_TRY(space());
-  KUV_CODEGEN_TRY(emit_ts_type_ann(**type_ann));
-  return optional ? punct("?") : Res{};
-}
-
 Res Emitter::emit_key_value_pat_prop(const kuv_ast::KeyValuePatProp& prop) {
   const SourceSpan key = prop.key.span();
   const SourceSpan value = prop.value->span();

@@ -9,10 +9,6 @@ namespace kuv_kotlin_codegen {
 
 namespace {
 
-// Type arguments and type parameters: "a, b", nothing for an absent or empty list.
-constexpr uint32_t kTypeList = ListFormat::CommaSeparated | ListFormat::SpaceBetweenItems |
-                               ListFormat::SkipIfAbsent | ListFormat::SkipIfEmpty;
-
 // The common part of call, construct and method signatures: type parameters,
 // the parameters in parentheses, the return annotation.
 Res signature_tail(Emitter& e, SourceSpan span,
@@ -27,118 +23,6 @@ Res signature_tail(Emitter& e, SourceSpan span,
 }
 
 }  // namespace
-
-std::string_view Emitter::keyword_type_text(kuv_ast::TsKeywordTypeKind kind) {
-  using K = kuv_ast::TsKeywordTypeKind;
-  switch (kind) {
-    case K::TsAnyKeyword:
-      return "Any";
-    case K::TsUnknownKeyword:
-      return "*";
-    case K::TsNumberKeyword:
-      return "Number";
-    case K::TsObjectKeyword:
-      return "object";
-    case K::TsBooleanKeyword:
-      return "Boolean";
-    case K::TsBigIntKeyword:
-      return "bigint";
-    case K::TsStringKeyword:
-      return "String";
-    case K::TsSymbolKeyword:
-      return "symbol";
-    case K::TsVoidKeyword:
-      return "Unit";
-    case K::TsUndefinedKeyword:
-      return "undefined";
-    case K::TsNullKeyword:
-      return "null";
-    case K::TsNeverKeyword:
-      return "never";
-    case K::TsIntrinsicKeyword:
-      return "intrinsic";
-  }
-  return "Any";
-}
-
-Res Emitter::emit_ts_this_type(const kuv_ast::TsThisType& type) {
-  KUV_CODEGEN_TRY(emit_leading_comments(type.span.lo, false));
-  return writer->write_keyword(type.span, "this");
-}
-
-Res Emitter::emit_ts_constructor_type(const kuv_ast::TsConstructorType& type) {
-  KUV_CODEGEN_TRY(emit_leading_comments(type.span.lo, false));
-  if (type.is_abstract) {
-    KUV_CODEGEN_TRY(keyword("abstract"));
-    KUV_CODEGEN_TRY(space());
-  }
-  KUV_CODEGEN_TRY(keyword("new"));
-  KUV_CODEGEN_TRY(space());
-  if (type.type_params) KUV_CODEGEN_TRY(emit_ts_type_param_decl(**type.type_params));
-  KUV_CODEGEN_TRY(punct("("));
-  KUV_CODEGEN_TRY(emit_list(type.span, type.params, kTsCommaList));
-  KUV_CODEGEN_TRY(punct(")"));
-  KUV_CODEGEN_TRY(formatting_space());
-  KUV_CODEGEN_TRY(punct("=>"));
-  KUV_CODEGEN_TRY(formatting_space());
-  return emit_ts_type_ann(*type.type_ann);
-}
-
-Res Emitter::emit_ts_type_ref(const kuv_ast::TsTypeRef& type) {
-  KUV_CODEGEN_TRY(emit_leading_comments(type.span.lo, false));
-  // The Nullable pass's marker: `Nullable<T>` is Kotlin's `T?`.
-  if (const kuv_ast::TsType* inner = nullable_inner(type)) {
-    KUV_CODEGEN_TRY(emit_ts_type(*inner));
-    return punct("?");
-  }
-  KUV_CODEGEN_TRY(emit_ts_entity_name(type.type_name));
-  if (!type.type_params) return {};
-  return emit_ts_type_param_instantiation(**type.type_params);
-}
-
-namespace {
-
-// The members of an interface body or type literal, each ending with ";"
-// and on its own line.
-Res type_element_list(Emitter& e, const std::vector<kuv_ast::TsTypeElement>& members) {
-  KUV_CODEGEN_TRY(e.formatting_line());
-  if (members.empty()) return {};
-  if (!e.config.minify) KUV_CODEGEN_TRY(e.writer->increase_indent());
-  bool first = true;
-  for (const auto& member : members) {
-    if (!first) KUV_CODEGEN_TRY(e.formatting_line());
-    first = false;
-    KUV_CODEGEN_TRY(e.emit_ts_type_element(member));
-    KUV_CODEGEN_TRY(e.writer->write_semi(std::nullopt));
-    if (e.comments) KUV_CODEGEN_TRY(e.emit_trailing_comments_of_pos(member.span().hi, true));
-  }
-  if (!e.config.minify) KUV_CODEGEN_TRY(e.writer->decrease_indent());
-  return e.formatting_line();
-}
-
-}  // namespace
-
-Res Emitter::emit_ts_type_lit(const kuv_ast::TsTypeLit& type) {
-  KUV_CODEGEN_TRY(emit_leading_comments(type.span.lo, false));
-  KUV_CODEGEN_TRY(punct("{"));
-  KUV_CODEGEN_TRY(type_element_list(*this, type.members));
-  KUV_CODEGEN_TRY(emit_leading_comments(type.span.hi, true));
-  return punct("}");
-}
-
-Res Emitter::emit_ts_array_type(const kuv_ast::TsArrayType& type) {
-  KUV_CODEGEN_TRY(emit_leading_comments(type.span.lo, false));
-  KUV_CODEGEN_TRY(punct("MutableList<"));
-  KUV_CODEGEN_TRY(emit_ts_type(*type.elem_type));
-  return punct(">");
-}
-
-Res Emitter::emit_ts_tuple_type(const kuv_ast::TsTupleType& type) {
-  KUV_CODEGEN_TRY(emit_leading_comments(type.span.lo, false));
-  KUV_CODEGEN_TRY(punct("["));
-  KUV_CODEGEN_TRY(emit_list(type.span, type.elem_types, kTsCommaList));
-  return punct("]");
-}
 
 Res Emitter::emit_ts_tpl_lit_type(const kuv_ast::TsTplLitType& type) {
   KUV_CODEGEN_TRY(emit_leading_comments(type.span.lo, false));
@@ -197,41 +81,6 @@ Res Emitter::emit_ts_method_signature(const kuv_ast::TsMethodSignature& sig) {
   KUV_CODEGEN_TRY(signature_key(*this, *sig.key, sig.computed));
   if (sig.optional) KUV_CODEGEN_TRY(punct("?"));
   return signature_tail(*this, sig.span, sig.type_params, sig.params, sig.type_ann);
-}
-
-Res Emitter::emit_ts_interface_decl(const kuv_ast::TsInterfaceDecl& decl) {
-  KUV_CODEGEN_TRY(emit_leading_comments(decl.span.lo, false));
-  if (decl.declare) {
-    KUV_CODEGEN_TRY(keyword("declare"));
-    KUV_CODEGEN_TRY(space());
-  }
-  KUV_CODEGEN_TRY(keyword("interface"));
-  KUV_CODEGEN_TRY(space());
-  KUV_CODEGEN_TRY(emit_ident(decl.id));
-  if (decl.type_params) KUV_CODEGEN_TRY(emit_ts_type_param_decl(**decl.type_params));
-  if (!decl.extends.empty()) {
-    KUV_CODEGEN_TRY(space());
-    KUV_CODEGEN_TRY(keyword("extends"));
-    KUV_CODEGEN_TRY(space());
-    KUV_CODEGEN_TRY(emit_list(decl.span, decl.extends, kTsCommaList));
-  }
-  KUV_CODEGEN_TRY(formatting_space());
-  return emit_ts_interface_body(decl.body);
-}
-
-Res Emitter::emit_ts_interface_body(const kuv_ast::TsInterfaceBody& body) {
-  KUV_CODEGEN_TRY(emit_leading_comments(body.span.lo, false));
-  KUV_CODEGEN_TRY(punct("{"));
-  KUV_CODEGEN_TRY(type_element_list(*this, body.body));
-  KUV_CODEGEN_TRY(emit_leading_comments(body.span.hi, true));
-  return punct("}");
-}
-
-Res Emitter::emit_ts_type_param_instantiation(const kuv_ast::TsTypeParamInstantiation& inst) {
-  KUV_CODEGEN_TRY(emit_leading_comments(inst.span.lo, false));
-  KUV_CODEGEN_TRY(punct("<"));
-  KUV_CODEGEN_TRY(emit_list(inst.span, inst.params, kTypeList));
-  return punct(">");
 }
 
 Res Emitter::emit_ts_qualified_name(const kuv_ast::TsQualifiedName& name) {

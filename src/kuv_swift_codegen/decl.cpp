@@ -24,37 +24,6 @@ Res Emitter::emit_fn_decl(const kuv_ast::FnDecl& decl) {
   return emit_fn_trailing(fn);
 }
 
-Res Emitter::emit_var_decl_inner(const kuv_ast::VarDecl& decl) {
-  KUV_CODEGEN_TRY(emit_leading_comments(decl.span.lo, false));
-  KUV_CODEGEN_TRY(writer->commit_pending_semi());
-  KUV_CODEGEN_TRY(srcmap(decl.span.lo));
-  bool first = true;
-  for (const auto& declarator : decl.decls) {
-    // Several names become several lines, each with its own keyword.
-    if (!first) {
-      KUV_CODEGEN_TRY(writer->write_semi(std::nullopt));
-      KUV_CODEGEN_TRY(writer->write_line());
-    }
-    first = false;
-    // Every kind (var, let, const) is a Swift "var".
-    KUV_CODEGEN_TRY(keyword("var"));
-    KUV_CODEGEN_TRY(space());
-    KUV_CODEGEN_TRY(emit_var_declarator(declarator));
-  }
-  return {};
-}
-
-Res Emitter::emit_var_declarator(const kuv_ast::VarDeclarator& declarator) {
-  KUV_CODEGEN_TRY(emit_leading_comments(declarator.span.lo, false));
-  KUV_CODEGEN_TRY(srcmap(declarator.span.lo));
-  KUV_CODEGEN_TRY(emit_pat(declarator.name));
-  if (!declarator.init) return {};
-  KUV_CODEGEN_TRY(formatting_space());
-  KUV_CODEGEN_TRY(punct("="));
-  KUV_CODEGEN_TRY(formatting_space());
-  return emit_expr(**declarator.init);
-}
-
 Res Emitter::emit_ts_enum_decl(const kuv_ast::TsEnumDecl& decl) {
   KUV_CODEGEN_TRY(emit_leading_comments(decl.span.lo, false));
   KUV_CODEGEN_TRY(declare_keyword(*this, decl.declare));
@@ -69,11 +38,6 @@ Res Emitter::emit_ts_enum_decl(const kuv_ast::TsEnumDecl& decl) {
   KUV_CODEGEN_TRY(punct("{"));
   KUV_CODEGEN_TRY(emit_ts_enum_members(decl));
   return punct("}");
-}
-
-Res Emitter::emit_ts_enum_members(const kuv_ast::TsEnumDecl& decl) {
-  return emit_list(decl.span, decl.members,
-                   ListFormat::MultiLine | ListFormat::CommaSeparated | ListFormat::IndentItems);
 }
 
 Res Emitter::emit_ts_enum_member(const kuv_ast::TsEnumMember& member) {

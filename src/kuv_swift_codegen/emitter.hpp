@@ -77,6 +77,30 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   static constexpr bool kBareCloseWithoutTrailingNewLine = true;
   // The word that opens a do-while loop: Swift's `do` opens a block.
   static constexpr std::string_view kDoWhileKeyword = "repeat";
+  // The word that opens a try statement.
+  static constexpr std::string_view kTryKeyword = "do";
+  // What a non-null assertion and a type cast print.
+  static constexpr std::string_view kNonNullOperator = "!";
+  static constexpr std::string_view kCastKeyword = "as!";
+  // Whether export and import-equals declarations print the comments before
+  // them.
+  static constexpr bool kCommentsBeforeModuleDecls = true;
+  // How array types, tuple types, interfaces and `this` are spelled.
+  static constexpr std::string_view kArrayTypeOpen = "[";
+  static constexpr std::string_view kArrayTypeClose = "]";
+  static constexpr uint32_t kTupleTypeFormat = kuv_codegen::kTsCommaList | ListFormat::IndentItems;
+  static constexpr std::string_view kThisKeyword = "self";
+  static constexpr std::string_view kInterfaceKeyword = "protocol";
+  static constexpr kuv_codegen::KeywordTypeNames kKeywordTypeNames{.unknown = "unknown",
+                                                                   .number = "NSNumber",
+                                                                   .boolean = "Bool",
+                                                                   .void_type = "Void",
+                                                                   .null = "nil"};
+  // Whether a constructor type keeps its "abstract".
+  static constexpr bool kAbstractConstructorTypes = false;
+  // Whether the comments after each member of a type body, and before its
+  // closing brace, print.
+  static constexpr bool kCommentsInsideTypeBodies = false;
 
   // State flags (see the header comment).
   bool decorator_object_arg = false;  // a decorator call whose first argument is an object literal
@@ -92,12 +116,7 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   Res emit_named_export(const kuv_ast::NamedExport& named);
   Res emit_export_specifier(const kuv_ast::ExportSpecifier& specifier);
   Res emit_export_named_specifier(const kuv_ast::ExportNamedSpecifier& specifier);
-  Res emit_export_default_decl(const kuv_ast::ExportDefaultDecl& decl);
-  Res emit_export_default_expr(const kuv_ast::ExportDefaultExpr& decl);
   Res emit_export_all(const kuv_ast::ExportAll& decl);
-  Res emit_ts_import_equals(const kuv_ast::TsImportEqualsDecl& decl);
-  Res emit_ts_export_assignment(const kuv_ast::TsExportAssignment& decl);
-  Res emit_ts_namespace_export(const kuv_ast::TsNamespaceExportDecl& decl);
   Res emit_import_asserts(const kuv_ast::ObjectLit& asserts);
   // A class's decorators; the `TypeAlias` marker turns `in_type_alias_class`
   // on instead of printing.
@@ -108,19 +127,13 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   Res emit_labeled_stmt(const kuv_ast::LabeledStmt& stmt);
   Res emit_switch_stmt(const kuv_ast::SwitchStmt& stmt);
   Res emit_switch_case(const kuv_ast::SwitchCase& c);
-  Res emit_try_stmt(const kuv_ast::TryStmt& stmt);
   Res emit_catch_clause(const kuv_ast::CatchClause& clause);
   Res emit_for_in_stmt(const kuv_ast::ForInStmt& stmt);
   Res emit_for_of_stmt(const kuv_ast::ForOfStmt& stmt);
-  Res emit_expr_stmt(const kuv_ast::ExprStmt& stmt);
-  Res emit_keyword_operand(const kuv_ast::Expr& arg);
 
   // ---- declarations (decl.cpp) ----
   Res emit_fn_decl(const kuv_ast::FnDecl& decl);
-  Res emit_var_decl_inner(const kuv_ast::VarDecl& decl);
-  Res emit_var_declarator(const kuv_ast::VarDeclarator& declarator);
   Res emit_ts_enum_decl(const kuv_ast::TsEnumDecl& decl);
-  Res emit_ts_enum_members(const kuv_ast::TsEnumDecl& decl);
   Res emit_ts_enum_member(const kuv_ast::TsEnumMember& member);
   // ---- expressions (expr.cpp) ----
   Res emit_this_expr(const kuv_ast::ThisExpr& expr);
@@ -128,11 +141,7 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   Res emit_bin_expr(const kuv_ast::BinExpr& expr);
   Res emit_bin_expr_trailing(const kuv_ast::BinExpr& expr);
   Res emit_assign_expr(const kuv_ast::AssignExpr& expr);
-  Res emit_member_prop(const kuv_ast::MemberProp& prop);
-  Res emit_super_prop_expr(const kuv_ast::SuperPropExpr& expr);
-  Res emit_call_expr(const kuv_ast::CallExpr& expr);
-  // What a call prints before its callee, and after it.
-  Res emit_call_head(const kuv_ast::CallExpr& expr);
+  // What a call prints after its callee.
   Res emit_call_tail(const kuv_ast::CallExpr& expr);
   Res emit_callee(const kuv_ast::Callee& callee);
   // `ignore_empty_args`: printed as a whole expression (by `emit_expr`, which
@@ -144,10 +153,6 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   Res emit_arrow_expr(const kuv_ast::ArrowExpr& expr);
   Res emit_arrow_params(const kuv_ast::ArrowExpr& expr);
   Res emit_await_expr(const kuv_ast::AwaitExpr& expr);
-  Res emit_ts_non_null_expr(const kuv_ast::TsNonNullExpr& expr);
-  Res emit_ts_non_null_tail(const kuv_ast::TsNonNullExpr& expr);
-  Res emit_ts_as_expr(const kuv_ast::TsAsExpr& expr);
-  Res emit_ts_as_tail(const kuv_ast::TsAsExpr& expr);
   Res emit_opt_chain_expr(const kuv_ast::OptChainExpr& expr);
   // What an optional link prints after its object or callee.
   Res emit_opt_chain_tail(const kuv_ast::OptChainExpr& expr);
@@ -165,21 +170,15 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   Res emit_member_ident(const kuv_ast::Ident& ident);
   Res emit_str_lit(const kuv_ast::Str& str);
   Res emit_null(const kuv_ast::Null& lit);
-  Res emit_number(const kuv_ast::Number& num);
   Res emit_regex(const kuv_ast::Regex& regex);
   // A key between double quotes (dictionary entries, object patterns).
   Res emit_quoted_key(const kuv_ast::PropName& key);
 
-
   Res emit_object_lit(const kuv_ast::ObjectLit& obj);
-  Res emit_shorthand_prop(const kuv_ast::Ident& prop);
   Res emit_key_value_prop(const kuv_ast::KeyValueProp& prop);
-  Res emit_getter_prop(const kuv_ast::GetterProp& prop);
-  Res emit_setter_prop(const kuv_ast::SetterProp& prop);
   Res emit_method_prop(const kuv_ast::MethodProp& prop);
   // ---- patterns (pat.cpp) ----
   Res emit_binding_ident(const kuv_ast::BindingIdent& ident);
-  Res emit_rest_pat(const kuv_ast::RestPat& rest);
   Res emit_key_value_pat_prop(const kuv_ast::KeyValuePatProp& prop);
   // One parameter of a function type or signature.
   Res emit_ts_fn_param(const kuv_ast::TsFnParam& param);
@@ -209,21 +208,12 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   Res emit_jsx_ident(const kuv_ast::Ident& ident) { return emit_member_ident(ident); }
 
   // ---- type annotations and type declarations (typescript.cpp) ----
-  Res emit_ts_this_type(const kuv_ast::TsThisType& type);
-  Res emit_ts_constructor_type(const kuv_ast::TsConstructorType& type);
-  Res emit_ts_type_ref(const kuv_ast::TsTypeRef& type);
-  Res emit_ts_type_lit(const kuv_ast::TsTypeLit& type);
-  Res emit_ts_array_type(const kuv_ast::TsArrayType& type);
-  Res emit_ts_tuple_type(const kuv_ast::TsTupleType& type);
   Res emit_ts_tpl_lit_type(const kuv_ast::TsTplLitType& type);
   Res emit_ts_call_signature_decl(const kuv_ast::TsCallSignatureDecl& sig);
   Res emit_ts_construct_signature_decl(const kuv_ast::TsConstructSignatureDecl& sig);
   Res emit_ts_getter_signature(const kuv_ast::TsGetterSignature& sig);
   Res emit_ts_setter_signature(const kuv_ast::TsSetterSignature& sig);
   Res emit_ts_method_signature(const kuv_ast::TsMethodSignature& sig);
-  Res emit_ts_interface_decl(const kuv_ast::TsInterfaceDecl& decl);
-  Res emit_ts_interface_body(const kuv_ast::TsInterfaceBody& body);
-  Res emit_ts_type_param_instantiation(const kuv_ast::TsTypeParamInstantiation& inst);
   Res emit_ts_qualified_name(const kuv_ast::TsQualifiedName& name);
   Res emit_ts_module_block(const kuv_ast::TsModuleBlock& block);
   Res emit_ts_ns_decl(const kuv_ast::TsNamespaceDecl& decl);
@@ -231,11 +221,32 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   // ---- what the shared printers ask of this target ----
   // A `new` object, callee or tag: the callee of its own call (expr.cpp).
   Res emit_object(const kuv_ast::Expr& obj);
-  // The annotation (and optional marker) after a destructuring pattern (pat.cpp).
-  Res emit_pattern_type(const std::optional<kuv_ast::Box<kuv_ast::TsTypeAnn>>& type_ann,
-                        bool optional);
-  // The target's name of a keyword type (typescript.cpp).
-  static std::string_view keyword_type_text(kuv_ast::TsKeywordTypeKind kind);
+  // Whether patterns print without their types: a setter's parameters.
+  bool pattern_types_omitted() const { return bare_params; }
+  // The type arguments of a type reference, without the comments before them.
+  Res emit_type_ref_args(const kuv_ast::TsTypeParamInstantiation& args) {
+    KUV_CODEGEN_TRY(punct("<"));
+    KUV_CODEGEN_TRY(emit_list(args.span, args.params, kuv_codegen::kTypeArgsFormat));
+    return punct(">");
+  }
+  // An infinite number literal.
+  Res emit_infinity(const kuv_ast::Number& num) {
+    if (num.value < 0) KUV_CODEGEN_TRY(writer->write_str_lit(num.span, "-"));
+    return writer->write_str_lit(num.span, "Infinity");
+  }
+  // A number's shortest text.
+  static std::string minified_number(double value) { return minify_number(value); }
+  // What an interface extends, after "extends".
+  Res emit_interface_extends(const kuv_ast::TsInterfaceDecl& decl) {
+    return emit_heritage_list(decl.extends);
+  }
+  // An expression where a value stands (an initializer, an operand of
+  // "return" or "throw"): as any expression.
+  Res emit_value_expr(const kuv_ast::Expr& expr) { return emit_expr(expr); }
+  // The word that declares a variable of any kind (var, let, const).
+  static constexpr std::string_view var_keyword([[maybe_unused]] kuv_ast::VarDeclKind kind) {
+    return "var";
+  }
 };
 
 // Prints one module the way the compiler's print step drives the emitter:

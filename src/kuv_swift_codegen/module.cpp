@@ -149,27 +149,6 @@ Res Emitter::emit_export_specifier(const kuv_ast::ExportSpecifier& specifier) {
   return not_implemented("codegen of `export default from 'foo';`");
 }
 
-Res Emitter::emit_export_default_decl(const kuv_ast::ExportDefaultDecl& decl) {
-  KUV_CODEGEN_TRY(emit_leading_comments(decl.span.lo, false));
-  KUV_CODEGEN_TRY(srcmap(decl.span.lo));
-  if (const auto* cls = std::get_if<kuv_ast::ClassExpr>(&decl.decl)) {
-    KUV_CODEGEN_TRY(emit_class_expr(*cls));
-  } else if (const auto* fn = std::get_if<kuv_ast::FnExpr>(&decl.decl)) {
-    KUV_CODEGEN_TRY(emit_fn_expr(*fn));
-  } else {
-    KUV_CODEGEN_TRY(
-        emit_ts_interface_decl(*std::get<kuv_ast::Box<kuv_ast::TsInterfaceDecl>>(decl.decl)));
-  }
-  return srcmap(decl.span.hi);
-}
-
-Res Emitter::emit_export_default_expr(const kuv_ast::ExportDefaultExpr& decl) {
-  KUV_CODEGEN_TRY(srcmap(decl.span.lo));
-  KUV_CODEGEN_TRY(starts_with_alpha_num(*decl.expr) ? space() : formatting_space());
-  KUV_CODEGEN_TRY(emit_expr(*decl.expr));
-  return srcmap(decl.span.hi);
-}
-
 Res Emitter::emit_export_all(const kuv_ast::ExportAll& decl) {
   KUV_CODEGEN_TRY(emit_leading_comments(decl.span.lo, false));
   KUV_CODEGEN_TRY(srcmap(decl.span.lo));
@@ -188,50 +167,6 @@ Res Emitter::emit_import_asserts(const kuv_ast::ObjectLit& asserts) {
   KUV_CODEGEN_TRY(keyword("assert"));
   KUV_CODEGEN_TRY(formatting_space());
   return emit_object_lit(asserts);
-}
-
-Res Emitter::emit_ts_import_equals(const kuv_ast::TsImportEqualsDecl& decl) {
-  KUV_CODEGEN_TRY(emit_leading_comments(decl.span.lo, false));
-  if (decl.is_export) {
-    KUV_CODEGEN_TRY(keyword("export"));
-    KUV_CODEGEN_TRY(space());
-  }
-  KUV_CODEGEN_TRY(keyword("import"));
-  KUV_CODEGEN_TRY(space());
-  if (decl.is_type_only) {
-    KUV_CODEGEN_TRY(keyword("type"));
-    KUV_CODEGEN_TRY(space());
-  }
-  KUV_CODEGEN_TRY(emit_ident(decl.id));
-  KUV_CODEGEN_TRY(formatting_space());
-  KUV_CODEGEN_TRY(punct("="));
-  KUV_CODEGEN_TRY(formatting_space());
-  if (const auto* external = std::get_if<kuv_ast::TsExternalModuleRef>(&decl.module_ref)) {
-    KUV_CODEGEN_TRY(emit_leading_comments(external->span.lo, false));
-    KUV_CODEGEN_TRY(keyword("require"));
-    KUV_CODEGEN_TRY(punct("("));
-    KUV_CODEGEN_TRY(emit_str_lit(external->expr));
-    return punct(")");
-  }
-  return emit_ts_entity_name(std::get<kuv_ast::TsEntityName>(decl.module_ref));
-}
-
-Res Emitter::emit_ts_export_assignment(const kuv_ast::TsExportAssignment& decl) {
-  KUV_CODEGEN_TRY(emit_leading_comments(decl.span.lo, false));
-  KUV_CODEGEN_TRY(keyword("export"));
-  KUV_CODEGEN_TRY(formatting_space());
-  KUV_CODEGEN_TRY(punct("="));
-  KUV_CODEGEN_TRY(formatting_space());
-  return emit_expr(*decl.expr);
-}
-
-Res Emitter::emit_ts_namespace_export(const kuv_ast::TsNamespaceExportDecl& decl) {
-  KUV_CODEGEN_TRY(emit_leading_comments(decl.span.lo, false));
-  KUV_CODEGEN_TRY(keyword("export"));
-  KUV_CODEGEN_TRY(space());
-  KUV_CODEGEN_TRY(punct("="));
-  KUV_CODEGEN_TRY(space());
-  return emit_ident(decl.id);
 }
 
 Res print_module(Emitter& e, const kuv_ast::Module& module) {

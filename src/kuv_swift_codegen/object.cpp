@@ -51,8 +51,6 @@ Res Emitter::emit_array_lit(const kuv_ast::ArrayLit& expr) {
   return punct("]");
 }
 
-Res Emitter::emit_shorthand_prop(const kuv_ast::Ident& prop) { return emit_ident(prop); }
-
 Res Emitter::emit_key_value_prop(const kuv_ast::KeyValueProp& prop) {
   const SourceSpan key = prop.key.span();
   const SourceSpan value = prop.value->span();
@@ -74,39 +72,6 @@ Res Emitter::emit_key_value_prop(const kuv_ast::KeyValueProp& prop) {
   KUV_CODEGEN_TRY(formatting_space());
   if (!key_real && value_real) KUV_CODEGEN_TRY(writer->add_srcmap(value.lo));
   return emit_expr(*prop.value);
-}
-
-Res Emitter::emit_getter_prop(const kuv_ast::GetterProp& prop) {
-  KUV_CODEGEN_TRY(emit_leading_comments(prop.span.lo, false));
-  KUV_CODEGEN_TRY(srcmap(prop.span.lo));
-  KUV_CODEGEN_TRY(keyword("get"));
-  const bool bare_key = prop.key.kind() == kuv_ast::PropName::Kind::Str ||
-                        prop.key.kind() == kuv_ast::PropName::Kind::Computed;
-  KUV_CODEGEN_TRY(bare_key ? formatting_space() : space());
-  KUV_CODEGEN_TRY(emit_prop_name(prop.key));
-  KUV_CODEGEN_TRY(formatting_space());
-  KUV_CODEGEN_TRY(punct("("));
-  KUV_CODEGEN_TRY(punct(")"));
-  KUV_CODEGEN_TRY(formatting_space());
-  if (prop.body) return emit_block_stmt(*prop.body);
-  return {};
-}
-
-Res Emitter::emit_setter_prop(const kuv_ast::SetterProp& prop) {
-  KUV_CODEGEN_TRY(emit_leading_comments(prop.span.lo, false));
-  KUV_CODEGEN_TRY(srcmap(prop.span.lo));
-  KUV_CODEGEN_TRY(keyword("set"));
-  const bool bare_key = prop.key.kind() == kuv_ast::PropName::Kind::Str ||
-                        prop.key.kind() == kuv_ast::PropName::Kind::Computed;
-  KUV_CODEGEN_TRY(bare_key ? formatting_space() : space());
-  KUV_CODEGEN_TRY(emit_prop_name(prop.key));
-  KUV_CODEGEN_TRY(formatting_space());
-  KUV_CODEGEN_TRY(punct("("));
-  KUV_CODEGEN_TRY(emit_pat(*prop.param));
-  KUV_CODEGEN_TRY(punct(")"));
-  // No blank before a setter's body.
-  if (prop.body) return emit_block_stmt(*prop.body);
-  return {};
 }
 
 Res Emitter::emit_method_prop(const kuv_ast::MethodProp& prop) {

@@ -31,18 +31,6 @@ bool falls_through(const std::vector<kuv_ast::SwitchCase>& cases, size_t i) {
 
 }  // namespace
 
-// The value after "return" or "throw": in parentheses when a comment before
-// it would otherwise end the line after the keyword.
-Res Emitter::emit_keyword_operand(const kuv_ast::Expr& arg) {
-  if (has_leading_comment(arg)) {
-    KUV_CODEGEN_TRY(punct("("));
-    KUV_CODEGEN_TRY(emit_expr(arg));
-    return punct(")");
-  }
-  if (!config.minify || starts_with_alpha_num(arg)) KUV_CODEGEN_TRY(space());
-  return emit_expr(arg);
-}
-
 Res Emitter::emit_return_stmt(const kuv_ast::ReturnStmt& stmt) {
   KUV_CODEGEN_TRY(prologue(*this, stmt.span, true, true, true));
   KUV_CODEGEN_TRY(keyword("return"));
@@ -108,27 +96,6 @@ Res Emitter::emit_switch_case(const kuv_ast::SwitchCase& c) {
                        ListFormat::NoTrailingNewLine);
 }
 
-Res Emitter::emit_try_stmt(const kuv_ast::TryStmt& stmt) {
-  KUV_CODEGEN_TRY(emit_leading_comments(stmt.span.lo, false));
-  KUV_CODEGEN_TRY(writer->commit_pending_semi());
-  KUV_CODEGEN_TRY(srcmap(stmt.span.lo));
-  KUV_CODEGEN_TRY(keyword("do"));
-  KUV_CODEGEN_TRY(formatting_space());
-  KUV_CODEGEN_TRY(emit_block_stmt(stmt.block));
-  // The block ends its line: "catch" and "finally" start the next one after
-  // the indentation and this formatting space.
-  if (stmt.handler) {
-    KUV_CODEGEN_TRY(formatting_space());
-    KUV_CODEGEN_TRY(emit_catch_clause(*stmt.handler));
-  }
-  if (stmt.finalizer) {
-    KUV_CODEGEN_TRY(formatting_space());
-    KUV_CODEGEN_TRY(keyword("finally"));
-    KUV_CODEGEN_TRY(emit_block_stmt(*stmt.finalizer));
-  }
-  return {};
-}
-
 Res Emitter::emit_catch_clause(const kuv_ast::CatchClause& clause) {
   KUV_CODEGEN_TRY(emit_leading_comments(clause.span.lo, false));
   KUV_CODEGEN_TRY(srcmap(clause.span.lo));
@@ -176,11 +143,6 @@ Res Emitter::emit_for_of_stmt(const kuv_ast::ForOfStmt& stmt) {
   KUV_CODEGEN_TRY(emit_for_head(*this, stmt.left, "of", *stmt.right));
   KUV_CODEGEN_TRY(punct(")"));
   return emit_stmt(*stmt.body);
-}
-
-Res Emitter::emit_expr_stmt(const kuv_ast::ExprStmt& stmt) {
-  KUV_CODEGEN_TRY(emit_expr(*stmt.expr));
-  return writer->write_semi(std::nullopt);
 }
 
 }  // namespace kuv_swift_codegen
