@@ -301,7 +301,6 @@ TEST(StmtOrder, AWayBackUsedUpRestartsTheCountOfStepsWithoutHeadway) {
     graph.add_edge(from, to, Required::Strong);
   }
   const StmtLayout layout{.module_ranges = {{0, 1}, {1, 2}, {2, 4}, {4, 5}},
-                          .module_starts = {0, 1, 2, 4},
                           .free = {5, 5}};
   const std::vector<StmtKind> kinds(5, StmtKind::Other);
   auto order = order_stmts(graph, layout, kinds, 1);

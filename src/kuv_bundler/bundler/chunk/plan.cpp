@@ -127,9 +127,9 @@ kuv::Result<Plan> plan(const Scope& scope, const LoadedEntries& entries) {
     walk.from(module.id);
   }
   // The modules that depend on each other, one group each: a group is a
-  // strongly connected component of the graph. Listing every cycle the walk
-  // closes instead grew with the cube of the modules where each imports
-  // every other, and ordering only needs the groups.
+  // strongly connected component of the graph. Ordering needs only the
+  // groups, and one search finds them in time linear in the graph, where
+  // the cycles themselves may be far more than the edges.
   for (std::vector<ModuleId>& component : plan.graph.strongly_connected_components()) {
     if (component.size() > 1 || plan.graph.contains_edge(component.front(), component.front())) {
       plan.cycles.push_back(std::move(component));

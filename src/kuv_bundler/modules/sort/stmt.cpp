@@ -135,7 +135,6 @@ Partition partition(kuv_common::HygieneContext link_ctxt,
   out.stmts.reserve(total);
   for (std::vector<kuv_ast::ModuleItem>& list : lists) {
     const auto start = static_cast<uint32_t>(out.stmts.size());
-    out.layout.module_starts.push_back(start);
     for (kuv_ast::ModuleItem& item : list) {
       if (item.span().ctxt == link_ctxt || passes_names_on(item)) {
         free.push_back(std::move(item));
@@ -256,15 +255,13 @@ kuv::Result<std::vector<uint32_t>> order_stmts(const StmtDepGraph& graph,
     }
   }
 
-  // Each module's statements in written order, the modules in the order of
-  // their lists (the order in which they run), then the linker's. Taking
-  // every module's first statement ahead of the rest ran a module's first
-  // effect before the effects of modules that run before it.
+  // Each module's statements whole and in written order, the modules in the
+  // order of their lists (the order in which they run), then the linker's:
+  // no statement of a module is taken up before the modules that run ahead
+  // of it.
   std::deque<Node> stack;
-  for (uint32_t start : layout.module_starts) {
-    if (start >= count || range_of[start] == kNoRange) continue;
-    const auto [begin, end] = layout.module_ranges[range_of[start]];
-    for (uint32_t i = begin; i < end; ++i) stack.push_back(i);
+  for (const auto& [begin, end] : layout.module_ranges) {
+    for (uint32_t i = begin; i < end && i < count; ++i) stack.push_back(i);
   }
   for (uint32_t i = layout.free.first; i < layout.free.second; ++i) stack.push_back(i);
 
@@ -391,11 +388,14 @@ kuv::Result<std::vector<uint32_t>> order_stmts(const StmtDepGraph& graph,
       }
     }
 
+    // Whether i may go without d: i runs nothing of what it needs d for.
+    auto may_ignore = [&](Node d) {
+      return ignore_all || (ignore_weak && graph.edge_weight(i, d) == Required::Weak);
+    };
     std::vector<Node> kept;
     for (auto d = deps.rbegin(); d != deps.rend(); ++d) {
       if (std::find(kept.begin(), kept.end(), *d) != kept.end()) continue;
-      const bool ignorable =
-          ignore_all || (ignore_weak && graph.edge_weight(i, *d) == Required::Weak);
+      const bool ignorable = may_ignore(*d);
       if (ignorable && (graph.reaches(*d, i) || (*d < count && waiting[*d]))) continue;
       // A declaration runs nothing when it is reached, so what it would
       // wait for in a module whose turn has not come is not brought forward
@@ -421,9 +421,7 @@ kuv::Result<std::vector<uint32_t>> order_stmts(const StmtDepGraph& graph,
       for (Node d : kept) {
         // What a statement waits for as it runs is needed now, and so is
         // what that needs in turn.
-        const bool ignorable =
-            ignore_all || (ignore_weak && graph.edge_weight(i, d) == Required::Weak);
-        if (d < count && !ignorable && (!is_free || needed[i])) needed[d] = true;
+        if (d < count && !may_ignore(d) && (!is_free || needed[i])) needed[d] = true;
         stack.push_front(d);
       }
       continue;

@@ -77,7 +77,6 @@ StmtKind stmt_kind(const kuv_ast::ModuleItem& item);
 // statements as a range (begin, end), and the linker's after all of them.
 struct StmtLayout {
   std::vector<std::pair<uint32_t, uint32_t>> module_ranges;
-  std::vector<uint32_t> module_starts;
   std::pair<uint32_t, uint32_t> free;
 };
 
