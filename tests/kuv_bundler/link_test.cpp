@@ -206,11 +206,11 @@ TEST(LinkExports, EveryReExporterOfOneModuleIsKeptAndFollowed) {
                                              "/w/right.kuv.export"}));
 
   const HygieneContext entry = export_ctxt(ids[0]);
-  EXPECT_TRUE(ctx.is_exported_ctxt(entry, entry));
-  EXPECT_TRUE(ctx.is_exported_ctxt(export_ctxt(ids[1]), entry));
-  EXPECT_TRUE(ctx.is_exported_ctxt(export_ctxt(ids[3]), entry)) << "through left";
-  EXPECT_FALSE(ctx.is_exported_ctxt(export_ctxt(ids[2]), entry)) << "right reaches no entry";
-  EXPECT_FALSE(ctx.is_exported_ctxt(HygieneContext::empty(), entry));
+  EXPECT_TRUE(ctx.contexts_reaching(entry).contains(entry));
+  EXPECT_TRUE(ctx.contexts_reaching(entry).contains(export_ctxt(ids[1])));
+  EXPECT_TRUE(ctx.contexts_reaching(entry).contains(export_ctxt(ids[3]))) << "through left";
+  EXPECT_FALSE(ctx.contexts_reaching(entry).contains(export_ctxt(ids[2]))) << "right reaches no entry";
+  EXPECT_FALSE(ctx.contexts_reaching(entry).contains(HygieneContext::empty()));
 }
 
 TEST(LinkExports, LoopsOfReExportersEnd) {
@@ -219,10 +219,10 @@ TEST(LinkExports, LoopsOfReExportersEnd) {
   ctx.context_remap.insert(a, {b});
   ctx.context_remap.insert(b, {a, c});
   ctx.context_remap.insert(c, {c});
-  EXPECT_FALSE(ctx.is_exported_ctxt(a, entry));
-  EXPECT_FALSE(ctx.is_exported_ctxt(c, entry)) << "a context mapped to itself";
+  EXPECT_FALSE(ctx.contexts_reaching(entry).contains(a));
+  EXPECT_FALSE(ctx.contexts_reaching(entry).contains(c)) << "a context mapped to itself";
   ctx.context_remap.find(c)->push_back(entry);
-  EXPECT_TRUE(ctx.is_exported_ctxt(a, entry)) << "a -> b -> c -> entry";
+  EXPECT_TRUE(ctx.contexts_reaching(entry).contains(a)) << "a -> b -> c -> entry";
 }
 
 // Loading nests each module's job in its importer's, and ThreadSanitizer's

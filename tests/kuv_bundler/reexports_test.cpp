@@ -29,6 +29,10 @@ using kuv_bundler::test::Fixture;
 using kuv_common::HygieneContext;
 using kuv_common::InternedStr;
 
+// The entry's export context, and the module whose statements read names.
+constexpr uint32_t kEntryExport = 900;
+constexpr uint32_t kReader = 99;
+
 Id name(const char* text, uint32_t ctxt) { return Id(InternedStr(text), HygieneContext(ctxt)); }
 
 // One item of a hand-built collection.
@@ -119,35 +123,45 @@ TEST(ReexportLinking, NamesAreDeclaredAlongTheRemap) {
     std::vector<std::pair<uint32_t, std::vector<uint32_t>>> remap;
     std::vector<Item> items;
     std::vector<std::string> expected;
+    // Names something reads, each as `name#ctxt`: a name passed on is
+    // declared again only on the way to a context that wants it.
+    std::vector<std::pair<const char*, uint32_t>> read = {};
   } cases[] = {
       {"a chain is declared from its far end",
        {{10, {11}}, {11, {12}}},
        {{0, Item::Linked, "x", 10, 1}},
-       {"m0 linked x#10 = x#1", "m0 linked x#12 = x#11", "m0 linked x#11 = x#10"}},
+       {"m0 linked x#10 = x#1", "m0 linked x#12 = x#11", "m0 linked x#11 = x#10"},
+       {{"x", 12}}},
       {"every re-exporter of one context gets the name, in list order",
        {{10, {11, 12}}},
        {{0, Item::Linked, "x", 10, 1}},
-       {"m0 linked x#10 = x#1", "m0 linked x#11 = x#10", "m0 linked x#12 = x#10"}},
+       {"m0 linked x#10 = x#1", "m0 linked x#11 = x#10", "m0 linked x#12 = x#10"},
+       {{"x", 11}, {"x", 12}}},
       {"one name star-re-exported twice is declared once",
        {{10, {12}}, {11, {12}}},
        {{0, Item::Linked, "x", 10, 1}, {1, Item::Linked, "x", 11, 2}},
-       {"m0 linked x#10 = x#1", "m0 linked x#12 = x#10", "m1 linked x#11 = x#2"}},
+       {"m0 linked x#10 = x#1", "m0 linked x#12 = x#10", "m1 linked x#11 = x#2"},
+       {{"x", 12}}},
       {"a re-exporter's own export wins, and the chain goes on beyond it",
        {{10, {11}}, {11, {12}}},
        {{0, Item::Linked, "x", 10, 1}, {1, Item::Linked, "x", 11, 2}},
-       {"m0 linked x#10 = x#1", "m0 linked x#12 = x#11", "m1 linked x#11 = x#2"}},
+       {"m0 linked x#10 = x#1", "m0 linked x#12 = x#11", "m1 linked x#11 = x#2"},
+       {{"x", 12}}},
       {"the same, the re-exporter listed first",
        {{10, {11}}, {11, {12}}},
        {{1, Item::Linked, "x", 11, 2}, {0, Item::Linked, "x", 10, 1}},
-       {"m1 linked x#11 = x#2", "m1 linked x#12 = x#11", "m0 linked x#10 = x#1"}},
+       {"m1 linked x#11 = x#2", "m1 linked x#12 = x#11", "m0 linked x#10 = x#1"},
+       {{"x", 12}}},
       {"\"default\" is never declared again",
        {{10, {11}}},
        {{0, Item::Linked, "default", 10, 1}},
-       {"m0 linked default#10 = default#1"}},
+       {"m0 linked default#10 = default#1"},
+       {{"default", 11}}},
       {"a module's own declarations are followed too",
        {{10, {11}}},
        {{0, Item::Own, "x", 10, 1}},
-       {"m0 x#10 = x#1", "m0 linked x#11 = x#10"}},
+       {"m0 x#10 = x#1", "m0 linked x#11 = x#10"},
+       {{"x", 11}}},
       {"a context mapped to itself adds nothing",
        {{10, {10}}},
        {{0, Item::Linked, "x", 10, 1}},
@@ -156,11 +170,32 @@ TEST(ReexportLinking, NamesAreDeclaredAlongTheRemap) {
        {{10, {11}}, {11, {10}}},
        {{0, Item::Linked, "x", 10, 1}, {1, Item::Linked, "y", 11, 2}},
        {"m0 linked x#10 = x#1", "m0 linked x#11 = x#10", "m1 linked y#11 = y#2",
-        "m1 linked y#10 = y#11"}},
+        "m1 linked y#10 = y#11"},
+       {{"x", 11}, {"y", 10}}},
       {"three modules re-exporting each other in a ring",
        {{10, {11}}, {11, {12}}, {12, {10}}},
        {{0, Item::Linked, "x", 10, 1}},
-       {"m0 linked x#10 = x#1", "m0 linked x#12 = x#11", "m0 linked x#11 = x#10"}},
+       {"m0 linked x#10 = x#1", "m0 linked x#12 = x#11", "m0 linked x#11 = x#10"},
+       {{"x", 12}}},
+      {"a name nothing reads is not declared along the chain",
+       {{10, {11}}, {11, {12}}},
+       {{0, Item::Linked, "x", 10, 1}},
+       {"m0 linked x#10 = x#1"}},
+      {"a name read midway is declared up to there alone",
+       {{10, {11}}, {11, {12}}},
+       {{0, Item::Linked, "x", 10, 1}, {0, Item::Linked, "y", 10, 1}},
+       {"m0 linked x#10 = x#1", "m0 linked y#10 = y#1", "m0 linked x#11 = x#10"},
+       {{"x", 11}}},
+      {"a re-exporter's own export hides what lies behind it",
+       {{10, {11}}, {11, {12}}},
+       {{1, Item::Own, "x", 11, 2}, {0, Item::Own, "x", 10, 1}},
+       {"m1 x#11 = x#2", "m1 linked x#12 = x#11", "m0 x#10 = x#1"},
+       {{"x", 12}}},
+      {"every name reaching the entry's export context is its",
+       {{10, {11}}, {11, {kEntryExport}}},
+       {{0, Item::Linked, "x", 10, 1}, {0, Item::Linked, "y", 10, 1}},
+       {"m0 linked x#10 = x#1", "m0 linked y#10 = y#1", "m0 linked x#900 = x#11",
+        "m0 linked x#11 = x#10", "m0 linked y#900 = y#11", "m0 linked y#11 = y#10"}},
       {"an export list's name without a declaration gets one",
        {},
        {{0, Item::ExportList, "b", 10, 1}},
@@ -183,9 +218,15 @@ TEST(ReexportLinking, NamesAreDeclaredAlongTheRemap) {
       ctx.context_remap.insert(HygieneContext(from), std::move(targets));
     }
     Modules modules = collection(f, c.items);
-    auto done = kuv_bundler::inject_reexports(*f.bundler, ctx, modules);
+    for (const auto& [text, ctxt] : c.read) {
+      modules.append(ModuleId(kReader), kuv_ast::ModuleItem(kuv_ast::build::expr_stmt(
+                                            kuv_ast::Expr(name(text, ctxt).into_ident()))));
+    }
+    auto done = kuv_bundler::inject_reexports(*f.bundler, ctx, HygieneContext(kEntryExport), modules);
     ASSERT_TRUE(done) << c.what << ": " << done.error().render();
-    EXPECT_EQ(described(f, modules), c.expected) << c.what;
+    std::vector<std::string> declared = described(f, modules);
+    std::erase_if(declared, [](const std::string& line) { return line.starts_with("m99 "); });
+    EXPECT_EQ(declared, c.expected) << c.what;
   }
 }
 
@@ -204,7 +245,7 @@ TEST(ReexportLinking, AnExportListNamingABindingWithAStringFails) {
                                   .span = {}, .specifiers = std::move(specifiers),
                                   .src = std::nullopt, .type_only = false,
                                   .asserts = std::nullopt})));
-  auto done = kuv_bundler::inject_reexports(*f.bundler, ctx, modules);
+  auto done = kuv_bundler::inject_reexports(*f.bundler, ctx, HygieneContext(kEntryExport), modules);
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error().render(), "not implemented: module string names unimplemented");
 }
@@ -293,7 +334,7 @@ TEST(ReexportLinking, AWrappedModuleReturnsWhatItsStarsPassOn) {
                                      {2, Item::Linked, "z", c_export + 1, 3}});
     // Wrapping lists a module's own names in the empty context.
     modules.append(w, wrapper(*mod, name("own", 0), c.awaited, link));
-    auto done = kuv_bundler::inject_reexports(*f.bundler, ctx, modules);
+    auto done = kuv_bundler::inject_reexports(*f.bundler, ctx, HygieneContext(kEntryExport), modules);
     ASSERT_TRUE(done) << done.error().render();
 
     std::vector<std::string> expected;
@@ -329,7 +370,7 @@ TEST(ReexportLinking, AContextIsExportedWhenAnyOfItsReExportersLeadsToTheEntry) 
       for (uint32_t target : to) targets.emplace_back(target);
       ctx.context_remap.insert(HygieneContext(from), std::move(targets));
     }
-    EXPECT_EQ(ctx.is_exported_ctxt(HygieneContext(c.from), entry), c.exported) << c.what;
+    EXPECT_EQ(ctx.contexts_reaching(entry).contains(HygieneContext(c.from)), c.exported) << c.what;
   }
 }
 

@@ -4,20 +4,31 @@
 
 namespace kuv_bundler {
 
-bool Ctx::is_exported_ctxt(kuv_common::HygieneContext ctxt,
-                           kuv_common::HygieneContext entry_export) const {
-  ContextSet seen;
-  seen.insert(ctxt);
-  // The set doubles as the work list: contexts are looked at in the order
-  // they were first reached.
-  for (size_t next = 0; next < seen.size(); ++next) {
-    const kuv_common::HygieneContext current = seen[next];
-    if (current == entry_export) return true;
-    if (const auto* reexporters = context_remap.find(current)) {
-      for (kuv_common::HygieneContext target : *reexporters) seen.insert(target);
+void add_contexts_reaching(const ContextSources& sources, kuv_common::HygieneContext ctxt,
+                           ContextSet& into) {
+  const auto [at, added] = into.insert(ctxt);
+  if (!added) return;
+  // The set doubles as the work list: what this call adds stands after `at`,
+  // in the order first reached.
+  for (size_t next = at; next < into.size(); ++next) {
+    if (auto found = sources.find(into[next]); found != sources.end()) {
+      for (kuv_common::HygieneContext source : found->second) into.insert(source);
     }
   }
-  return false;
+}
+
+ContextSources Ctx::reexported_by() const {
+  ContextSources sources;
+  for (const auto& [from, reexporters] : context_remap) {
+    for (kuv_common::HygieneContext to : reexporters) sources[to].push_back(from);
+  }
+  return sources;
+}
+
+ContextSet Ctx::contexts_reaching(kuv_common::HygieneContext ctxt) const {
+  ContextSet reaching;
+  add_contexts_reaching(reexported_by(), ctxt, reaching);
+  return reaching;
 }
 
 }  // namespace kuv_bundler

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "kuv_bundler/bundler/chunk/plan.hpp"
@@ -25,6 +26,17 @@ struct ContextHash {
 // Contexts in the order they were first met.
 using ContextSet = kuv_common::OrderedSet<kuv_common::HygieneContext, ContextHash>;
 
+// For a context, the contexts whose names it passes on.
+using ContextSources =
+    std::unordered_map<kuv_common::HygieneContext, std::vector<kuv_common::HygieneContext>, ContextHash>;
+
+// Adds `ctxt` to `into` with every context whose names reach it along
+// `sources`. Each context is looked at once, so a loop of modules
+// re-exporting each other ends, and what `into` holds already, with what
+// reaches it, is not looked at again.
+void add_contexts_reaching(const ContextSources& sources, kuv_common::HygieneContext ctxt,
+                           ContextSet& into);
+
 struct Ctx {
   ModuleGraph graph;
   std::vector<std::vector<ModuleId>> cycles;
@@ -42,12 +54,13 @@ struct Ctx {
   std::mutex wrapped_star_exports_mutex;
   kuv_common::OrderedMap<ModuleId, std::vector<kuv_common::HygieneContext>> wrapped_star_exports;
 
-  // Whether a name exported in context `ctxt` is exported by the entry whose
-  // export context is `entry_export`: it is the entry's own, or some chain
-  // of re-exporters leads from it to the entry. Each context is looked at
-  // once, so a loop of modules re-exporting each other ends.
-  bool is_exported_ctxt(kuv_common::HygieneContext ctxt,
-                        kuv_common::HygieneContext entry_export) const;
+  // For every re-exporter's export context, the contexts it passes on with
+  // `export *`: the remap read backwards.
+  ContextSources reexported_by() const;
+
+  // The contexts whose names are exported in context `ctxt`: its own, and
+  // every one from which some chain of re-exporters leads to it.
+  ContextSet contexts_reaching(kuv_common::HygieneContext ctxt) const;
 };
 
 }  // namespace kuv_bundler

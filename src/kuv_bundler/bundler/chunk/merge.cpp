@@ -173,6 +173,7 @@ void remove_linked_declarations(Modules& entry) {
 kuv::Result<void> prune_entry_exports(const Ctx& ctx, const TransformedModule& info,
                                       Modules& entry) {
   std::optional<kuv::Error> failed;
+  const ContextSet entry_contexts = ctx.contexts_reaching(info.export_ctxt());
   entry.retain([&](kuv_ast::ModuleItem& item) {
     auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
     auto* named = decl ? get_node_if<kuv_ast::NamedExport>(&decl->base()) : nullptr;
@@ -187,7 +188,7 @@ kuv::Result<void> prune_entry_exports(const Ctx& ctx, const TransformedModule& i
       }
       const kuv_common::HygieneContext ctxt = (*exported)->span.ctxt;
       if ((*exported)->sym.view() == "default") return ctxt != info.export_ctxt();
-      return !ctx.is_exported_ctxt(ctxt, info.export_ctxt());
+      return !entry_contexts.contains(ctxt);
     });
     return !named->specifiers.empty();
   });
@@ -326,7 +327,7 @@ kuv::Result<void> Bundler::merge_into_entry(Ctx& ctx, ModuleId entry_id, Modules
                   std::make_move_iterator(names.end()));
 
   if (auto done = replace_import_specifiers(*this, info, entry); !done) return done;
-  if (auto done = inject_reexports(*this, ctx, entry); !done) return done;
+  if (auto done = inject_reexports(*this, ctx, info.export_ctxt(), entry); !done) return done;
   if (auto done = inline_::inline_(link_ctxt_, entry); !done) return done;
   keep_values_once_in_namespace_objects(*this, entry);
   if (auto done = entry.sort(entry_id, ctx.graph, ctx.cycles, ctx.run_order); !done) return done;

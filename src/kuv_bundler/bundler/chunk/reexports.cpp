@@ -58,20 +58,65 @@ const kuv_ast::Ident* name_ident(const kuv_ast::ModuleExportName& name) {
   return get_node_if<kuv_ast::Ident>(&name.base());
 }
 
+// Where the aliases of a name passed on by `export *` are wanted: in a
+// context whose name something reads (or binds), and in every context on the
+// way to it from one that declares the name; in every context of a chain that
+// ends where each name is listed (a namespace object of passed-on names, the
+// entry's own exports). Walking only there keeps a long chain linear:
+// declaring every module's names again in every later module of a chain
+// costs the square of its length, for names nearly all unread.
+class Wanted {
+ public:
+  Wanted(const Ctx& ctx, const std::unordered_set<Id>& declared)
+      : declared_(declared), sources_(ctx.reexported_by()) {}
+
+  // `id` is read or bound: its context and the contexts leading to it want
+  // its name, back to one that declares it (a module's own export hides what
+  // its `export *` passes on).
+  void ask(const Id& id) {
+    if (!sources_.contains(id.ctxt())) return;
+    std::vector<HygieneContext> work{id.ctxt()};
+    while (!work.empty()) {
+      const Id at(id.sym(), work.back());
+      work.pop_back();
+      if (names_.insert(at).second && !declared_.contains(at)) push_sources(at.ctxt(), work);
+    }
+  }
+
+  // Every name reaching `ctxt` is wanted there.
+  void ask_all(HygieneContext ctxt) { add_contexts_reaching(sources_, ctxt, every_name_); }
+
+  bool wants(const Id& id) const {
+    return every_name_.contains(id.ctxt()) || names_.contains(id);
+  }
+
+ private:
+  void push_sources(HygieneContext ctxt, std::vector<HygieneContext>& work) const {
+    if (auto found = sources_.find(ctxt); found != sources_.end()) {
+      work.insert(work.end(), found->second.begin(), found->second.end());
+    }
+  }
+
+  const std::unordered_set<Id>& declared_;
+  const ContextSources sources_;
+  std::unordered_set<Id> names_;
+  ContextSet every_name_;
+};
+
 // Declares exported names again along the remap: from a name's context to
-// each of its re-exporters', and on to theirs.
+// each of its re-exporters', and on to theirs, where the name is wanted.
 class ChainDeclarer {
  public:
-  ChainDeclarer(const Ctx& ctx, HygieneContext link_ctxt, std::unordered_set<Id>& declared,
-                AddedItems& aliases)
-      : ctx_(ctx), link_ctxt_(link_ctxt), declared_(declared), aliases_(aliases) {}
+  ChainDeclarer(const Ctx& ctx, const Wanted& wanted, HygieneContext link_ctxt,
+                std::unordered_set<Id>& declared, AddedItems& aliases)
+      : ctx_(ctx), wanted_(wanted), link_ctxt_(link_ctxt), declared_(declared), aliases_(aliases) {}
 
-  // Every context the remap leads to from `id`'s gets `id`'s name, as an
-  // alias of the name in the context it was reached from. The aliases of
-  // one chain are listed from its far end. A name is walked into each
-  // context once, whichever walk gets there first: what lies beyond was
-  // declared by that walk, so loops of modules re-exporting each other end,
-  // and a long chain is followed on a stack of our own.
+  // Every context the remap leads to from `id`'s, where the name is wanted,
+  // gets `id`'s name, as an alias of the name in the context it was reached
+  // from. The aliases of one chain are listed from its far end. A name is
+  // walked into each context once, whichever walk gets there first: what
+  // lies beyond was declared by that walk, so loops of modules re-exporting
+  // each other end, and a long chain is followed on a stack of our own.
   void add_var(ModuleId module, const Id& id) {
     if (!walked_.insert(id).second) return;
     struct Frame {
@@ -87,7 +132,7 @@ class ChainDeclarer {
         const HygieneContext target = (*frame.next)[frame.index++];
         if (target == frame.at.ctxt()) continue;
         Id reached(id.sym(), target);
-        if (!walked_.insert(reached).second) continue;
+        if (!wanted_.wants(reached) || !walked_.insert(reached).second) continue;
         const std::vector<HygieneContext>* further = ctx_.context_remap.find(target);
         stack.push_back(Frame{reached, further});
         continue;
@@ -103,10 +148,18 @@ class ChainDeclarer {
 
  private:
   const Ctx& ctx_;
+  const Wanted& wanted_;
   const HygieneContext link_ctxt_;
   std::unordered_set<Id>& declared_;
   AddedItems& aliases_;
   std::unordered_set<Id> walked_;
+};
+
+// Every name the collection holds, read or bound, in any context.
+class NamesHeld : public kuv_visit::Visit<NamesHeld> {
+ public:
+  std::unordered_set<Id> found;
+  void visit_ident(const kuv_ast::Ident& id) { found.insert(Id(id)); }
 };
 
 // `const x = ...` aliases made by linking so far, and the wrappers' `const
@@ -140,16 +193,44 @@ bool reads_declarations_in_order(Ctx& ctx, const Modules& entry) {
   return any_star;
 }
 
+// The names bound by the collection's variable declarations, each where a
+// walk along the remap starts.
+std::unordered_set<Id> declared_vars(const Modules& entry) {
+  std::unordered_set<Id> vars;
+  entry.for_each([&](ModuleId, const kuv_ast::ModuleItem& item) {
+    if (const kuv_ast::VarDecl* var = var_decl_of(item)) {
+      for (const kuv_ast::Ident& name : bound_by(*var)) vars.insert(Id(name));
+    }
+  });
+  return vars;
+}
+
+// Where the collection and the steps after this one look for names passed on.
+void ask_for_names(Ctx& ctx, HygieneContext entry_export, const Modules& entry, Wanted& wanted) {
+  NamesHeld held;
+  entry.for_each([&](ModuleId, const kuv_ast::ModuleItem& item) { held.visit_module_item(item); });
+  for (const Id& name : held.found) wanted.ask(name);
+  wanted.ask_all(entry_export);
+  std::lock_guard lock(ctx.wrapped_star_exports_mutex);
+  for (const auto& [wrapped, contexts] : ctx.wrapped_star_exports) {
+    for (HygieneContext context : contexts) wanted.ask_all(context);
+  }
+}
+
 // Aliases for the names of `export { a as b }` lists that have none yet, and
-// for every exported name along the remap.
-kuv::Result<void> declare_reexported(const Bundler& bundler, const Ctx& ctx, Modules& entry) {
+// for exported names along the remap, where they are wanted.
+kuv::Result<void> declare_reexported(const Bundler& bundler, Ctx& ctx, HygieneContext entry_export,
+                                     Modules& entry) {
   std::unordered_set<Id> declared = linked_names(entry, bundler.link_ctxt());
-  AddedItems aliases;
-  ChainDeclarer chains(ctx, bundler.link_ctxt(), declared, aliases);
   // A name is declared again only along the remap; without a module
   // re-exported by `export *` there is none, and a chain would end where it
   // starts for every variable: they are not gathered.
   const bool any_chain = !ctx.context_remap.empty();
+  const std::unordered_set<Id> vars = any_chain ? declared_vars(entry) : std::unordered_set<Id>{};
+  Wanted wanted(ctx, vars);
+  if (any_chain) ask_for_names(ctx, entry_export, entry, wanted);
+  AddedItems aliases;
+  ChainDeclarer chains(ctx, wanted, bundler.link_ctxt(), declared, aliases);
   std::optional<kuv::Error> failed;
   entry.for_each([&](ModuleId id, const kuv_ast::ModuleItem& item) {
     if (failed) return;
@@ -285,11 +366,33 @@ kuv::Result<void> import_from_packages(const Bundler& bundler, Modules& entry) {
     }
   });
 
-  // The packages each chain reaches, in the order first met, one
+  const bool any_package = std::ranges::any_of(
+      stars, [](const auto& star) { return !star.second.packages.empty(); });
+  if (!any_package) return {};
+
+  // The names used in those contexts that nothing declares: only a chain
+  // from such a context needs looking along, for the packages it reaches.
+  std::unordered_set<HygieneContext, ContextHash> contexts;
+  for (const auto& [context, sources] : stars) contexts.insert(context);
+  Uses uses(contexts);
+  kuv_utils::BindingCollector<Id> declared;
+  entry.for_each([&](ModuleId, const kuv_ast::ModuleItem& item) {
+    uses.visit_module_item(item);
+    declared.visit_module_item(item);
+  });
+  std::vector<Id> undeclared;
+  for (const Id& used : uses.found) {
+    if (!declared.found.contains(used)) undeclared.push_back(used);
+  }
+  if (undeclared.empty()) return {};
+
+  // The packages each such chain reaches, in the order first met, one
   // declaration each.
   kuv_common::OrderedMap<HygieneContext, std::vector<const kuv_ast::ExportAll*>, ContextHash>
       reached;
-  for (const auto& [start, sources] : stars) {
+  for (const Id& used : undeclared) {
+    const HygieneContext start = used.ctxt();
+    if (reached.contains(start)) continue;
     kuv_common::OrderedSet<HygieneContext, ContextHash> seen;
     seen.insert(start);
     std::vector<const kuv_ast::ExportAll*> packages;
@@ -304,24 +407,14 @@ kuv::Result<void> import_from_packages(const Bundler& bundler, Modules& entry) {
       }
       for (HygieneContext source : at->bundled) seen.insert(source);
     }
-    if (!packages.empty()) reached.insert(start, std::move(packages));
+    reached.insert(start, std::move(packages));
   }
-  if (reached.empty()) return {};
-
-  std::unordered_set<HygieneContext, ContextHash> contexts;
-  for (const auto& [context, packages] : reached) contexts.insert(context);
-  Uses uses(contexts);
-  kuv_utils::BindingCollector<Id> declared;
-  entry.for_each([&](ModuleId, const kuv_ast::ModuleItem& item) {
-    uses.visit_module_item(item);
-    declared.visit_module_item(item);
-  });
 
   // One import per module and package, its names in the order first used.
   kuv_common::OrderedMap<HygieneContext, std::vector<kuv_ast::ImportSpecifier>, ContextHash> imports;
-  for (const Id& used : uses.found) {
-    if (declared.found.contains(used)) continue;
+  for (const Id& used : undeclared) {
     const std::vector<const kuv_ast::ExportAll*>& packages = *reached.find(used.ctxt());
+    if (packages.empty()) continue;
     const StarSources& sources = *stars.find(used.ctxt());
     if (packages.size() > 1) {
       std::string names;
@@ -357,11 +450,12 @@ kuv::Result<void> import_from_packages(const Bundler& bundler, Modules& entry) {
 
 }  // namespace reexport_linking
 
-kuv::Result<void> inject_reexports(const Bundler& bundler, Ctx& ctx, Modules& entry) {
+kuv::Result<void> inject_reexports(const Bundler& bundler, Ctx& ctx, HygieneContext entry_export,
+                                   Modules& entry) {
   if (entry.holds_aliases() && reexport_linking::reads_declarations_in_order(ctx, entry)) {
     entry.write_held_aliases();
   }
-  if (auto done = reexport_linking::declare_reexported(bundler, ctx, entry); !done) return done;
+  if (auto done = reexport_linking::declare_reexported(bundler, ctx, entry_export, entry); !done) return done;
   reexport_linking::add_star_properties(bundler, ctx, entry);
   return reexport_linking::import_from_packages(bundler, entry);
 }

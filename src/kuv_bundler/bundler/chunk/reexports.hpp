@@ -1,7 +1,7 @@
 // Names that modules pass on with `export *`, declared once everything is
 // merged into the entry: each name exported by a re-exported module is
-// declared again in every re-exporter's export context along the chains
-// planning recorded, the objects of wrapped modules get the names their own
+// declared again in the re-exporters' export contexts along the chains
+// planning recorded, where something reads it or lists every name passed on, the objects of wrapped modules get the names their own
 // `export *` declarations pass on, and names a chain can only have taken
 // from a package are imported from it.
 #pragma once
@@ -18,6 +18,9 @@ namespace kuv_bundler {
 // `ctx.wrapped_star_exports`; reads `ctx.context_remap` only. Fails on an
 // export list naming a binding with a string, and on a name that the
 // `export *` chain of its module could take from more than one package.
-kuv::Result<void> inject_reexports(const Bundler& bundler, Ctx& ctx, Modules& entry);
+// `entry_export` is the entry's export context, whose every name is the
+// bundle's interface.
+kuv::Result<void> inject_reexports(const Bundler& bundler, Ctx& ctx,
+                                   kuv_common::HygieneContext entry_export, Modules& entry);
 
 }  // namespace kuv_bundler
