@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -45,6 +48,9 @@ class MemoryLoad final : public Load {
       std::lock_guard lock(mutex_);
       ++loads_by_name_[name.text()];
       if (!kuv_common::parallel::detail::on_pool_thread()) loaded_off_pool_.insert(name.text());
+      const auto at = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+      auto [depths, fresh] = stack_used_.try_emplace(std::this_thread::get_id(), at, at);
+      if (!fresh) depths->second = {std::min(depths->second.first, at), std::max(depths->second.second, at)};
     }
     auto text = files_.find(name.text());
     auto file = through_registry_      ? registry_->load_file(name.text())
@@ -78,6 +84,14 @@ class MemoryLoad final : public Load {
     std::lock_guard lock(mutex_);
     return loaded_off_pool_;
   }
+  // The most bytes of stack between two loads on one thread: how deep one
+  // load may nest others.
+  uintptr_t widest_stack_between_loads() const {
+    std::lock_guard lock(mutex_);
+    uintptr_t widest = 0;
+    for (const auto& [thread, range] : stack_used_) widest = std::max(widest, range.second - range.first);
+    return widest;
+  }
   // Before the first load only.
   void add_file(std::string path, std::string text) {
     files_.emplace(std::move(path), std::move(text));
@@ -91,6 +105,7 @@ class MemoryLoad final : public Load {
   mutable std::mutex mutex_;
   mutable std::map<std::string, int> loads_by_name_;
   mutable std::set<std::string> loaded_off_pool_;
+  mutable std::map<std::thread::id, std::pair<uintptr_t, uintptr_t>> stack_used_;
 };
 
 // Resolves "base|specifier" pairs listed in a table; any other fails.

@@ -180,11 +180,11 @@ TEST(LoadGraph, AModuleWhoseAnalysisFailsReportsItsOwnFailure) {
   }
 }
 
-// Each module of a chain loads inside the job of the one before, so the
-// nesting grows with the chain. ThreadSanitizer records the whole stack at
-// every hand-off between threads, which makes its memory grow with the
-// square of the depth (5,000 modules took more than 20 GB): that build
-// checks a shorter chain, the others the whole one.
+// A module's job goes on with its last dependency itself and starts jobs
+// for the others, and no job waits for another: however long a chain of
+// modules, each loads at the depth of the stack where the first did.
+// ThreadSanitizer records the whole stack at every hand-off between threads:
+// that build checks a shorter chain, the others a long one.
 #if defined(__SANITIZE_THREAD__)
 constexpr int kChainModules = 400;
 #else
@@ -207,6 +207,8 @@ TEST(LoadGraph, ALongChainLoadsOnOneAndManyThreads) {
     ASSERT_TRUE(loaded) << loaded.error().render();
     EXPECT_EQ(f->loader->loads(), kModules);
     EXPECT_TRUE(f->bundler->scope().get_module(ModuleId(kModules - 1)));
+    // Nested, each link held a few hundred bytes of the stack or more.
+    EXPECT_LT(f->loader->widest_stack_between_loads(), 16u * 1024) << threads << " threads";
   }
 }
 
@@ -242,7 +244,7 @@ TEST(LoadGraph, ADependencyNestedToTheParsersLimitLoadsOnAPoolThread) {
       auto f = fixture_of(program);
       auto loaded = f->load("/w/main.kuv", true);
       ASSERT_TRUE(loaded) << shape.name << ": " << loaded.error().render();
-      EXPECT_EQ(f->loader->loaded_off_pool(), std::set<std::string>{"/w/main.kuv"})
+      EXPECT_EQ(f->loader->loaded_off_pool(), std::set<std::string>{})
           << shape.name << ", " << threads << " threads";
       const std::string records = dump_records(*f->bundler, {"/w/deep.kuv"});
       EXPECT_NE(records.find("export deep@/w/deep.kuv.local"), std::string::npos)

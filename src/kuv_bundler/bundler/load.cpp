@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -240,46 +241,78 @@ kuv::Result<std::pair<TransformedModule, Dependencies>> Bundler::load_one(
   return analyzed;
 }
 
-kuv::Result<std::optional<TransformedModule>> Bundler::load_graph(
-    const kuv_common::FileName& name, bool is_entry) {
+kuv::Result<std::optional<TransformedModule>> Bundler::load_graph(const kuv_common::FileName& name,
+                                                                  bool is_entry) {
+  namespace par = kuv_common::parallel;
   kuv_common::HygieneScope installed(globals_);
   if (auto stored = scope_->get_module_by_path(name)) return stored;
 
-  const ModuleId id = scope_->id_generator().gen(name).id;
-  auto own = load_one(name, is_entry);
-  if (!own) {
-    scope_->record_failure(id, own.error());
-    return kuv::fail(std::move(own).error());
-  }
-  auto& [module, dependencies] = *own;
-  // From here an import cycle ends at this module.
-  scope_->store_module(module);
-  // A dependency stored already is done with (its job would find it stored
-  // and end): most are, the shared utilities every module imports. Left out
-  // here, it costs no job, no mark taken and given back under the scope's
-  // one lock, and no copy of its record, whose counts every thread that
-  // reached it wrote.
-  std::erase_if(dependencies, [this](const Dependencies::value_type& dep) {
-    return scope_->is_stored(dep.first.module_id);
-  });
-  auto deps = kuv_common::parallel::parallel_map<JobState>(
-      dependencies, [this](const Dependencies::value_type& dep) -> kuv::Result<void> {
-        // A module another job is loading is left to it: that job ends
-        // before the load that started both does, and records the module's
-        // own failure, if any, for the report.
-        const ModuleId dep_id = dep.first.module_id;
-        if (!scope_->begin_load(dep_id)) return {};
+  const ModuleId root = scope_->id_generator().gen(name).id;
+  // Every module is loaded by a job of one scope, and no job waits for the
+  // modules it reaches, so a chain of modules as long as a program's is
+  // loaded at the same depth of the stack as one module. A job loads its
+  // module, starts a job for each dependency not stored yet but the last,
+  // and goes on with the last itself: a chain stays on one thread, as a
+  // load waiting for it would have kept it. `mark` is the load mark of the
+  // module, taken by whoever started its load, given back once it is
+  // stored or has failed. The function outlives the scope, which waits for
+  // every job calling it.
+  // A module another job is loading is left to it: that job records the
+  // module's own failure, if any, for the report. One listed twice may have
+  // been stored since it was found missing.
+  auto take_load = [this](ModuleId id) {
+    if (!scope_->begin_load(id)) return false;
+    if (!scope_->is_stored(id)) return true;
+    scope_->end_load(id);
+    return false;
+  };
+  auto load = [this, &take_load](auto& self, par::TaskScope<JobState>& jobs, kuv_common::FileName file,
+                     bool entry, std::optional<ModuleId> mark) -> kuv::Result<void> {
+    for (;;) {
+      std::optional<std::pair<ModuleId, kuv_common::FileName>> next;
+      {
         struct Ended {
           Scope& scope;
-          ModuleId id;
-          ~Ended() { scope.end_load(id); }
-        } ended{*scope_, dep_id};
-        auto loaded = load_graph(dep.second, false);
-        if (!loaded) return kuv::fail(std::move(loaded).error());
-        return {};
-      });
-  if (!deps) return kuv::fail(std::move(deps).error());
-  return std::optional<TransformedModule>(std::move(module));
+          std::optional<ModuleId> id;
+          ~Ended() {
+            if (id) scope.end_load(*id);
+          }
+        } ended{*scope_, mark};
+        const ModuleId id = scope_->id_generator().gen(file).id;
+        auto own = load_one(file, entry);
+        if (!own) {
+          scope_->record_failure(id, own.error());
+          return kuv::fail(std::move(own).error());
+        }
+        auto& [module, dependencies] = *own;
+        // From here an import cycle ends at this module.
+        scope_->store_module(module);
+        for (auto& [dep, path] : dependencies) {
+          // A dependency stored already is done with: most are, the shared
+          // utilities every module imports. Left out here, it costs no job,
+          // no mark taken and given back under the scope's one lock, and no
+          // copy of its record, whose counts every thread that reached it
+          // wrote.
+          if (scope_->is_stored(dep.module_id)) continue;
+          if (next) {
+            jobs.spawn([&self, &jobs, &take_load, started = std::move(*next)]() -> kuv::Result<void> {
+              if (!take_load(started.first)) return {};
+              return self(self, jobs, started.second, false, started.first);
+            });
+          }
+          next.emplace(dep.module_id, std::move(path));
+        }
+      }
+      if (!next || !take_load(next->first)) return {};
+      file = std::move(next->second);
+      entry = false;
+      mark = next->first;
+    }
+  };
+  auto loaded = par::task_scope<JobState>(
+      [&](par::TaskScope<JobState>& jobs) { return load(load, jobs, name, is_entry, std::nullopt); });
+  if (!loaded) return kuv::fail(std::move(loaded).error());
+  return scope_->get_module(root);
 }
 
 std::optional<kuv::Error> Bundler::first_failure(const kuv_common::FileName& root) const {
