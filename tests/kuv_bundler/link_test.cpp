@@ -225,9 +225,8 @@ TEST(LinkExports, LoopsOfReExportersEnd) {
   EXPECT_TRUE(ctx.contexts_reaching(entry).contains(a)) << "a -> b -> c -> entry";
 }
 
-// Loading nests each module's job in its importer's, and ThreadSanitizer's
-// memory grows with the square of that depth: its build bundles shorter
-// programs, the others the whole ones.
+// ThreadSanitizer's build runs many times slower and records every hand-off
+// between threads: it bundles shorter programs, the others the whole ones.
 #if defined(__SANITIZE_THREAD__)
 constexpr int kLongChain = 400;
 constexpr int kProgramModules = 200;
