@@ -2,7 +2,10 @@
 // dependencies into it.
 #include "kuv_bundler/bundler/chunk/merge.hpp"
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -169,26 +172,53 @@ void remove_linked_declarations(Modules& entry) {
   });
 }
 
-// Export lists keep only the names the entry itself exports.
+// Export lists keep only the names the entry itself exports: its own, and
+// those its `export *` chains pass on, each name once. Of the contexts that
+// export one name, the entry's own hides what its chains pass on, and a
+// module nearer the entry along them hides one further away, as a module's
+// own export hides what its `export *` declarations pass on.
 kuv::Result<void> prune_entry_exports(const Ctx& ctx, const TransformedModule& info,
                                       Modules& entry) {
   std::optional<kuv::Error> failed;
+  // In the order met from the entry: its own context first, then the ones
+  // its `export *` declarations name, and so on out.
   const ContextSet entry_contexts = ctx.contexts_reaching(info.export_ctxt());
+  // The context nearest the entry that exports each name.
+  std::unordered_map<kuv_common::InternedStr, size_t> nearest;
+  auto exported_of = [&](const kuv_ast::ExportSpecifier& specifier) -> const kuv_ast::Ident* {
+    const auto* one = get_node_if<kuv_ast::ExportNamedSpecifier>(&specifier.base());
+    if (one == nullptr || !one->exported) return nullptr;
+    auto exported = exported_ident(*one->exported);
+    if (!exported) {
+      if (!failed) failed = std::move(exported).error();
+      return nullptr;
+    }
+    return *exported;
+  };
+  entry.for_each([&](ModuleId, const kuv_ast::ModuleItem& item) {
+    const auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
+    const auto* named = decl ? get_node_if<kuv_ast::NamedExport>(&decl->base()) : nullptr;
+    if (named == nullptr) return;
+    for (const kuv_ast::ExportSpecifier& specifier : named->specifiers) {
+      const kuv_ast::Ident* exported = exported_of(specifier);
+      if (exported == nullptr) continue;
+      if (auto at = entry_contexts.index_of(exported->span.ctxt)) {
+        auto [best, fresh] = nearest.try_emplace(exported->sym, *at);
+        if (!fresh) best->second = std::min(best->second, *at);
+      }
+    }
+  });
   entry.retain([&](kuv_ast::ModuleItem& item) {
     auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
     auto* named = decl ? get_node_if<kuv_ast::NamedExport>(&decl->base()) : nullptr;
     if (named == nullptr) return true;
     std::erase_if(named->specifiers, [&](const kuv_ast::ExportSpecifier& specifier) {
-      const auto* one = get_node_if<kuv_ast::ExportNamedSpecifier>(&specifier.base());
-      if (one == nullptr || !one->exported) return false;
-      auto exported = exported_ident(*one->exported);
-      if (!exported) {
-        if (!failed) failed = std::move(exported).error();
-        return false;
-      }
-      const kuv_common::HygieneContext ctxt = (*exported)->span.ctxt;
-      if ((*exported)->sym.view() == "default") return ctxt != info.export_ctxt();
-      return !entry_contexts.contains(ctxt);
+      const kuv_ast::Ident* exported = exported_of(specifier);
+      if (exported == nullptr) return false;
+      const kuv_common::HygieneContext ctxt = exported->span.ctxt;
+      if (exported->sym.view() == "default") return ctxt != info.export_ctxt();
+      const std::optional<size_t> at = entry_contexts.index_of(ctxt);
+      return !at || *at != nearest.at(exported->sym);
     });
     return !named->specifiers.empty();
   });

@@ -1,4 +1,3 @@
 val x = 1;
 val shared = 2;
 val y = 3;
-val shared1 = 4;

@@ -1,4 +1,3 @@
 var x = 1;
 var shared = 2;
 var y = 3;
-var shared1 = 4;
