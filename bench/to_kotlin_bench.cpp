@@ -145,8 +145,8 @@ void BM_ToKotlinWork(benchmark::State& state) {
       state, "APP-ANDROID", false,
       [](kuv::Compiler& compiler, kuv_ast::Module& module, std::string_view text) {
         auto options = kuv::for_single_file(kuv::OutputKotlinOptions());
-        options.words = kuv_transforms::SourceWords::of(text, options.imports,
-                                                        kuv_kotlin_transforms::kChainWords);
+        options.words =
+            kuv_visit::SourceWords::of(text, options.imports, kuv_kotlin_transforms::chain_words());
         if (auto kept = compiler.keep_reads_off_members(module, options.words); !kept) return kept;
         return compiler.transform_kotlin(module, "io.kuv.bench", std::move(options));
       },
@@ -158,8 +158,8 @@ void BM_ToSwiftWork(benchmark::State& state) {
       state, "APP-IOS", true,
       [](kuv::Compiler& compiler, kuv_ast::Module& module, std::string_view text) {
         auto options = kuv::for_single_file(kuv::OutputSwiftOptions());
-        options.words = kuv_transforms::SourceWords::of(text, options.imports,
-                                                        kuv_swift_transforms::kChainWords);
+        options.words =
+            kuv_visit::SourceWords::of(text, options.imports, kuv_swift_transforms::chain_words());
         if (auto kept = compiler.keep_reads_off_members(module, options.words); !kept) return kept;
         return compiler.transform_swift(module, std::move(options));
       },

@@ -12,7 +12,7 @@ kuv_swift_transforms::SwiftTransformOptions for_single_file(const OutputSwiftOpt
 }
 
 kuv_kotlin_transforms::KotlinTransformOptions for_bundle(const OutputKotlinOptions& output,
-                                                         kuv_transforms::SourceWords words) {
+                                                         kuv_visit::SourceWords words) {
   auto options = for_single_file(output);
   options.exports = true;
   options.words = words;
@@ -20,7 +20,7 @@ kuv_kotlin_transforms::KotlinTransformOptions for_bundle(const OutputKotlinOptio
 }
 
 kuv_swift_transforms::SwiftTransformOptions for_bundle(const OutputSwiftOptions& output,
-                                                       kuv_transforms::SourceWords words) {
+                                                       kuv_visit::SourceWords words) {
   auto options = for_single_file(output);
   options.exports = true;
   options.words = words;

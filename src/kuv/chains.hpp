@@ -15,9 +15,9 @@ kuv_swift_transforms::SwiftTransformOptions for_single_file(const OutputSwiftOpt
 
 // A bundle's: the single-file settings, and export items dropped; `words`
 // are what the bundle's module may hold (unknown unless given).
-kuv_kotlin_transforms::KotlinTransformOptions for_bundle(
-    const OutputKotlinOptions& output, kuv_transforms::SourceWords words = {});
+kuv_kotlin_transforms::KotlinTransformOptions for_bundle(const OutputKotlinOptions& output,
+                                                         kuv_visit::SourceWords words = {});
 kuv_swift_transforms::SwiftTransformOptions for_bundle(const OutputSwiftOptions& output,
-                                                       kuv_transforms::SourceWords words = {});
+                                                       kuv_visit::SourceWords words = {});
 
 }  // namespace kuv

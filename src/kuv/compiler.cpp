@@ -1,16 +1,18 @@
 #include "kuv/compiler.hpp"
 
+#include <exception>
 #include <vector>
 
-#include "kuv/unit.hpp"
 #include "kuv/chains.hpp"
+#include "kuv/unit.hpp"
 #include "kuv_ast/es_version.hpp"
-#include "kuv_preprocessor/file_loader.hpp"
+#include "kuv_codegen/import_source.hpp"
+#include "kuv_common/failure.hpp"
+#include "kuv_common/hygiene.hpp"
 #include "kuv_kotlin_codegen/emitter.hpp"
 #include "kuv_parser/parse.hpp"
+#include "kuv_preprocessor/file_loader.hpp"
 #include "kuv_swift_codegen/emitter.hpp"
-#include "kuv_codegen/import_source.hpp"
-#include "kuv_common/hygiene.hpp"
 #include "kuv_transforms_base/member_capture.hpp"
 
 namespace kuv {
@@ -54,6 +56,16 @@ Result<kuv_ast::Module> Compiler::parse_kuv_as_input(const kuv_common::SourceFil
 }
 
 namespace {
+
+// Runs a back end's chain; an internal failure thrown by a pass stops it
+// there and comes back as its report. The module is then left part-way.
+Result<void> run_chain(kuv_visit::Pipeline<>& chain, kuv_ast::Module& module) {
+  try {
+    return chain.run(module);
+  } catch (...) {
+    return fail(kuv_common::report_internal_failure(std::current_exception()));
+  }
+}
 
 // Prints a module through a target's emitter into a fresh buffer, with the
 // compiler's hygiene globals current. `make_writer` makes the target's text
@@ -120,8 +132,8 @@ Result<void> check_printable_options(const OutputSwiftOptions& output) {
 }
 
 Result<void> Compiler::keep_reads_off_members(kuv_ast::Module& module,
-                                              const kuv_transforms::SourceWords& words) {
-  if (!words.may_hold(kuv_transforms::SourceWord::Class)) return {};
+                                              const kuv_visit::SourceWords& words) {
+  if (!words.may_hold(kuv_visit::SourceWord::Class)) return {};
   kuv_common::HygieneScope hygiene(globals_);
   auto refused = kuv_transforms_base::member_capture::rename_captured(module);
   if (!refused) return {};
@@ -134,7 +146,7 @@ Result<void> Compiler::transform_kotlin(kuv_ast::Module& module, std::string_vie
   kuv_common::HygieneScope hygiene(globals_);
   auto chain = kuv_kotlin_transforms::kotlin_transforms(std::move(options));
   if (!chain) return fail(std::move(chain).error());
-  return chain->run(module);
+  return run_chain(*chain, module);
 }
 
 Result<std::string> Compiler::print_kotlin(const kuv_ast::Module& module,
@@ -161,8 +173,8 @@ Result<KuvResult> Compiler::to_kotlin(const kuv_common::SourceFileEntry& file,
   flags.decorators = true;
   auto transform = [&](kuv_ast::Module& module) {
     auto options = for_single_file(output);
-    options.words = kuv_transforms::SourceWords::of(file.text(), options.imports,
-                                                    kuv_kotlin_transforms::kChainWords);
+    options.words = kuv_visit::SourceWords::of(file.text(), options.imports,
+                                               kuv_kotlin_transforms::chain_words());
     if (auto kept = keep_reads_off_members(module, options.words); !kept) return kept;
     return transform_kotlin(module, output.package, std::move(options));
   };
@@ -178,7 +190,7 @@ Result<void> Compiler::transform_swift(kuv_ast::Module& module,
   kuv_common::HygieneScope hygiene(globals_);
   auto chain = kuv_swift_transforms::swift_transforms(std::move(options));
   if (!chain) return fail(std::move(chain).error());
-  return chain->run(module);
+  return run_chain(*chain, module);
 }
 
 Result<std::string> Compiler::print_swift(const kuv_ast::Module& module,
@@ -222,8 +234,8 @@ Result<KuvResult> Compiler::to_swift(const kuv_common::SourceFileEntry& file,
   flags.allow_import_without_specifiers = true;
   auto transform = [&](kuv_ast::Module& module) {
     auto options = for_single_file(output);
-    options.words = kuv_transforms::SourceWords::of(file.text(), options.imports,
-                                                    kuv_swift_transforms::kChainWords);
+    options.words = kuv_visit::SourceWords::of(file.text(), options.imports,
+                                               kuv_swift_transforms::chain_words());
     if (auto kept = keep_reads_off_members(module, options.words); !kept) return kept;
     return transform_swift(module, std::move(options));
   };

@@ -74,8 +74,7 @@ class Compiler {
   // target would read the member, so the binding is renamed, or the file is
   // refused where its text cannot change (the refusal names the place of
   // the read). Only a source whose words hold `class` is walked.
-  Result<void> keep_reads_off_members(kuv_ast::Module& module,
-                                      const kuv_transforms::SourceWords& words);
+  Result<void> keep_reads_off_members(kuv_ast::Module& module, const kuv_visit::SourceWords& words);
 
   // Stores a non-empty `package` as the module's package name, then runs the
   // Kotlin pass chain over the module. A pass failure leaves the module

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "kuv_kotlin_transforms/passes.hpp"
-#include "kuv_transforms/pass_chain.hpp"
+#include "kuv_visit/pipeline.hpp"
 
 #define KUV_PASS(Type, name, why) KUV_PASS_INFO(kuv_kotlin_transforms::Type, name, why)
 #include "kuv_kotlin_transforms/passes.def"

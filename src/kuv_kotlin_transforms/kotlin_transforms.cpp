@@ -14,49 +14,53 @@ namespace kuv_kotlin_transforms {
 // copies; TypeAlias and Json each get the JSON class name (absent counts as
 // empty). Why each pass stands where it does: the catalogues' rows.
 //
-// A pass whose every rewrite needs a word of the source that the source
-// lacks keeps its place switched off: no pass before it makes what it
-// rewrites (components, `implements` lists, `Array` types, enums, anonymous
-// classes, loops, catch clauses, `Promise` types, `$watch` calls, `super` calls,
-// accessors of classes, static members, switches, conditionals, `~`, the
-// bitwise compound assignments, `null` types). A plugin's type aliases
-// become classes, but without accessors.
-KotlinChain kotlin_chain(const KotlinTransformOptions& o) {
+// A pass whose every rewrite needs a word of the source names it on its
+// line (`add_when`); without the word it keeps its place switched off: no pass before it makes what
+// it rewrites (components, `implements` lists, `Array` types, enums, anonymous classes, loops,
+// catch clauses, `Promise` types, `$watch` calls, `super` calls, accessors of classes, static
+// members, switches, conditionals, `~`, the bitwise compound assignments, `null` types). A plugin's
+// type aliases become classes, but without accessors.
+kuv_visit::Pipeline<> kotlin_chain(const KotlinTransformOptions& o) {
   namespace t = kuv_transforms;
-  using W = t::SourceWord;
+  using W = kuv_visit::SourceWord;
   const std::string json_class = o.json_class.value_or("");
-  const bool accessors = o.words.may_hold(W::Accessor) && o.words.may_hold(W::Class);
-  KotlinChain chain;
+  kuv_visit::Pipeline<> chain(o.words);
   chain.add_if(o.exports, t::Exports())
-      .add_if(o.words.may_hold(W::ComponentBase), t::ComponentV1Import())
+      .add_when(W::ComponentBase, t::ComponentV1Import())
       .add(t::Import(o.imports))
-      .add_if(o.words.may_hold(W::Implements), Interface{})
+      .add_when(W::Implements, Interface{})
       .add(t::Sort())
       .add_if(o.run, Run{})
       .add_if(o.is_plugin, t::TypeAlias(o.callback_class.value_or(""), json_class,
                                         /*call_base_constructor=*/true))
-      .add_if(o.words.may_hold(W::Array), t::Types(std::map<std::string, std::string>{{"Array", "MutableList"}}))
-      .add_if(o.words.may_hold(W::Enum), t::Enum())
-      .add_if(o.words.may_hold(W::Class), InnerClass{})
-      .add_if(o.words.may_hold(W::For), t::For(/*wrap_in_run=*/true))
-      .add_if(o.words.may_hold(W::For), t::ForIn())
-      .add_if(o.words.may_hold(W::Catch), Try{})
+      .add_when(W::Array, t::Types(std::map<std::string, std::string>{{"Array", "MutableList"}}))
+      .add_when(W::Enum, t::Enum())
+      .add_when(W::Class, InnerClass{})
+      .add_when(W::For, t::For(/*wrap_in_run=*/true))
+      .add_when(W::For, t::ForIn())
+      .add_when(W::Catch, Try{})
       .add(t::Json(json_class, /*typed_literals=*/true, /*deferred_async=*/true))
-      .add_if(o.words.may_hold(W::Promise), Promise{})
+      .add_when(W::Promise, Promise{})
       .add(t::ArrowFunction())
-      .add_if(o.words.may_hold(W::Watch), t::WatchCallExpr(/*is_ios=*/false))
+      .add_when(W::Watch, t::WatchCallExpr(/*is_ios=*/false))
       .add(t::Reassigned())
       .add(t::Shorthand())
-      .add_if(o.words.may_hold(W::Super), Constructor{})
-      .add_if(accessors, t::ClassProperty())
-      .add_if(o.words.may_hold(W::Static), Companion{})
-      .add_if(o.words.may_hold(W::Switch), Switch{})
+      .add_when(W::Super, Constructor{})
+      .add_when({W::Accessor, W::Class}, t::ClassProperty())
+      .add_when(W::Static, Companion{})
+      .add_when(W::Switch, Switch{})
       .add(t::LabelBareBlocks<KotlinBareBlocks>())
-      .add_if(o.words.may_hold(W::Question), Conditional{})
-      .add_if(o.words.may_hold(W::Tilde), Tilde{})
-      .add_if(o.words.may_hold(W::BitwiseAssign), t::Operator())
-      .add_if(o.words.may_hold(W::Null), t::Nullable());
+      .add_when(W::Question, Conditional{})
+      .add_when(W::Tilde, Tilde{})
+      .add_when(W::BitwiseAssign, t::Operator())
+      .add_when(W::Null, t::Nullable());
   return chain;
+}
+
+std::span<const kuv_visit::SourceWord> chain_words() {
+  static const std::vector<kuv_visit::SourceWord> words =
+      kotlin_chain(KotlinTransformOptions{}).words();
+  return words;
 }
 
 KotlinTransformOptions single_file_options(std::vector<kuv_common::InternedStr> imports,
@@ -71,7 +75,7 @@ KotlinTransformOptions single_file_options(std::vector<kuv_common::InternedStr> 
   return options;
 }
 
-kuv::Result<KotlinChain> kotlin_transforms(KotlinTransformOptions options) {
+kuv::Result<kuv_visit::Pipeline<>> kotlin_transforms(KotlinTransformOptions options) {
   if (!options.callback_class) {
     return kuv::fail("failed to handle: the Kotlin pass chain needs a callback class name");
   }

@@ -6,13 +6,14 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "kuv_common/error.hpp"
 #include "kuv_common/interned_str.hpp"
-#include "kuv_transforms/pass_chain.hpp"
-#include "kuv_transforms/source_words.hpp"
+#include "kuv_visit/pipeline.hpp"
+#include "kuv_visit/source_words.hpp"
 
 namespace kuv_kotlin_transforms {
 
@@ -31,30 +32,12 @@ struct KotlinTransformOptions {
   bool is_plugin = false;
   // What the source text holds: passes with nothing to rewrite without a
   // word of it are left out. Unknown (every pass runs) unless set.
-  kuv_transforms::SourceWords words;
+  kuv_visit::SourceWords words;
 };
 
-// The words that the chain's passes left out without them need: what a
-// request looks for in its source for `words`.
-inline constexpr kuv_transforms::SourceWord kChainWords[] = {
-    kuv_transforms::SourceWord::ComponentBase, kuv_transforms::SourceWord::Enum,
-    kuv_transforms::SourceWord::Catch,         kuv_transforms::SourceWord::Watch,
-    kuv_transforms::SourceWord::Switch,        kuv_transforms::SourceWord::Tilde,
-    kuv_transforms::SourceWord::Question,      kuv_transforms::SourceWord::BitwiseAssign,
-    kuv_transforms::SourceWord::Null,          kuv_transforms::SourceWord::Implements,
-    kuv_transforms::SourceWord::Class,         kuv_transforms::SourceWord::Promise,
-    kuv_transforms::SourceWord::Super,         kuv_transforms::SourceWord::Static,
-    kuv_transforms::SourceWord::Array,         kuv_transforms::SourceWord::Accessor,
-    kuv_transforms::SourceWord::For,
-};
-
-// The passes, in their fixed order, each over the whole module before the
-// next begins; the switched ones (Exports, Run, TypeAlias) keep their place
-// and do nothing when their option is off. A pass that meets a tree it
-// cannot handle fails with "failed to handle: ..."; the module is then left
-// part-way and must not be printed. A chain may run again on another module:
-// nothing of one run reaches the next.
-using KotlinChain = kuv_transforms::PassChain;
+// The words the chain's gated passes need (its `words()`): what a request
+// looks for in its source for `words`.
+std::span<const kuv_visit::SourceWord> chain_words();
 
 // The settings a single-file request gives the chain: the output's imports
 // and plugin flag, the runtime class names "KUVCallback" and
@@ -62,12 +45,19 @@ using KotlinChain = kuv_transforms::PassChain;
 KotlinTransformOptions single_file_options(std::vector<kuv_common::InternedStr> imports,
                                            bool is_plugin);
 
+// The passes, in their fixed order, each over the whole module before the
+// next begins; the switched ones (Exports, Run, TypeAlias) keep their place
+// and do nothing when their option is off. A pass that meets a tree it
+// cannot handle fails with "failed to handle: ..."; the module is then left
+// part-way and must not be printed. A chain may run again on another module:
+// nothing of one run reaches the next.
+//
 // The chain for `options`, every pass in place (an absent callback class
 // counts as empty here; `kotlin_transforms` refuses it).
-KotlinChain kotlin_chain(const KotlinTransformOptions& options);
+kuv_visit::Pipeline<> kotlin_chain(const KotlinTransformOptions& options);
 
 // Builds the chain; fails with an internal failure when `callback_class` is
 // absent. The drivers build one per module they transform.
-kuv::Result<KotlinChain> kotlin_transforms(KotlinTransformOptions options);
+kuv::Result<kuv_visit::Pipeline<>> kotlin_transforms(KotlinTransformOptions options);
 
 }  // namespace kuv_kotlin_transforms

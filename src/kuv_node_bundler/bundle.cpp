@@ -17,13 +17,12 @@
 #include "kuv_common/failure.hpp"
 #include "kuv_common/interned_str.hpp"
 #include "kuv_common/source_registry.hpp"
-#include "kuv_bundler/bundler/load.hpp"
 #include "kuv_kotlin_transforms/kotlin_transforms.hpp"
-#include "kuv_swift_transforms/swift_transforms.hpp"
-#include "kuv_transforms/source_words.hpp"
 #include "kuv_loader/file_system.hpp"
 #include "kuv_node_bundler/loaders.hpp"
 #include "kuv_node_bundler/memory_steps.hpp"
+#include "kuv_swift_transforms/swift_transforms.hpp"
+#include "kuv_visit/source_words.hpp"
 
 namespace kuv_node_bundler {
 namespace {
@@ -42,11 +41,13 @@ struct KotlinRoad {
       const Options& options, std::string_view) {
     return options;
   }
-  // The chain over one bundle's module, with the words the module may hold.
-  static constexpr std::span<const kuv_transforms::SourceWord> kChainWords =
-      kuv_kotlin_transforms::kChainWords;
+  // The chain over one bundle's module, with the words the module may hold;
+  // the words its gated passes need.
+  static std::span<const kuv_visit::SourceWord> chain_words() {
+    return kuv_kotlin_transforms::chain_words();
+  }
   static auto chain(kuv::Compiler& compiler, const kuv::OutputKotlinOptions& output,
-                    kuv_transforms::SourceWords words) {
+                    kuv_visit::SourceWords words) {
     return [&compiler, options = kuv::for_bundle(output, words),
             package = output.package](kuv_ast::Module& module) {
       return compiler.transform_kotlin(module, package, options);
@@ -68,10 +69,11 @@ struct SwiftRoad {
       const Options&, std::string_view text) {
     return kuv::read_kotlin_options(text);
   }
-  static constexpr std::span<const kuv_transforms::SourceWord> kChainWords =
-      kuv_swift_transforms::kChainWords;
+  static std::span<const kuv_visit::SourceWord> chain_words() {
+    return kuv_swift_transforms::chain_words();
+  }
   static auto chain(kuv::Compiler& compiler, const kuv::OutputSwiftOptions& output,
-                    kuv_transforms::SourceWords words) {
+                    kuv_visit::SourceWords words) {
     return [&compiler, options = kuv::for_bundle(output, words)](kuv_ast::Module& module) {
       return compiler.transform_swift(module, options);
     };
@@ -101,33 +103,33 @@ kuv::MapSettings bundle_map_settings(const kuv::Placement& placement) {
 // The words the chain may meet in a bundle's module, for it to leave out
 // the passes that need a word none holds: those of every file the request
 // loaded (the merged modules' sources are among them), of the names the
-// chain imports (here) and of the code finalizing added (`bundle_words`).
-// Nothing else brings a word in but two steps of loading, which are
-// accounted for here: the dead-branch remover makes `for (;;)` of a `do`
-// loop whose condition always holds, and the component transform writes a
-// class of its own into a component file's module (with one, nothing is
-// known). Linking adds names, aliases, objects
-// and functions, and finalizing renames by appending digits and copies
-// literals: none of it is a word that a left-out pass would rewrite.
-kuv_transforms::SourceWords loaded_words(const std::vector<kuv_common::SourceFile>& files,
-                                         const std::vector<kuv_common::InternedStr>& imports,
-                                         std::span<const kuv_transforms::SourceWord> wanted) {
-  kuv_transforms::SourceWords words = kuv_transforms::SourceWords::of({}, imports, wanted);
+// chain imports (here), of the code finalizing added (`bundle_words`), and
+// those the loading pipelines may create, which each pipeline declares:
+// `loading` for the loader's, which every module runs, and loading's own
+// for each file as the bundler would build it. Linking adds names, aliases,
+// objects and functions, and finalizing renames by appending digits and
+// copies literals: none of it is a word that a left-out pass would rewrite.
+kuv_visit::SourceWords loaded_words(const std::vector<kuv_common::SourceFile>& files,
+                                    const std::vector<kuv_common::InternedStr>& imports,
+                                    std::span<const kuv_visit::SourceWord> wanted,
+                                    const kuv_visit::SourceWords& loading,
+                                    const kuv_bundler::Bundler& bundler,
+                                    const kuv_common::FileName& entry) {
+  kuv_visit::SourceWords words = kuv_visit::SourceWords::of({}, imports, wanted);
+  words |= loading;
   for (const kuv_common::SourceFile& file : files) {
-    if (kuv_bundler::is_component_file(file->name())) return kuv_transforms::SourceWords();
-    words |= kuv_transforms::SourceWords::of(file->text(), {}, wanted);
+    words |= bundler.load_pipeline(file->name(), file->name() == entry).creates();
+    words |= kuv_visit::SourceWords::of(file->text(), {}, wanted);
   }
-  words.hold(kuv_transforms::SourceWord::For);
   return words;
 }
 
 // The request's loaded words with those of the code finalizing added to
 // `bundle`.
-kuv_transforms::SourceWords bundle_words(kuv_transforms::SourceWords words,
-                                         const kuv_bundler::Bundle& bundle,
-                                         std::span<const kuv_transforms::SourceWord> wanted) {
+kuv_visit::SourceWords bundle_words(kuv_visit::SourceWords words, const kuv_bundler::Bundle& bundle,
+                                    std::span<const kuv_visit::SourceWord> wanted) {
   for (std::string_view code : bundle.added_code) {
-    words |= kuv_transforms::SourceWords::of(code, {}, wanted);
+    words |= kuv_visit::SourceWords::of(code, {}, wanted);
   }
   return words;
 }
@@ -175,6 +177,7 @@ kuv::RequestOutcome run(kuv::Compiler& shared, std::string_view options_text,
   if (memory) config.on_step_end = step_ended;
   auto loader = std::make_unique<KuvLoader>(compiler, files, std::move(*loader_options),
                                             config.handle_require);
+  const kuv_visit::SourceWords loading = loader->pipeline().creates();
   // Bare names stay imports of libraries; links are followed as written.
   // The disk's directories are listed once for the request.
   if (!resolution_files) resolution_files = kuv_loader::listing_file_system();
@@ -183,25 +186,24 @@ kuv::RequestOutcome run(kuv::Compiler& shared, std::string_view options_text,
       kuv::environment_resolver(true, {}, true, std::move(resolution_files)), std::move(config),
       std::move(hook));
 
+  const kuv_common::FileName entry = kuv_common::FileName::real(options->input.filename);
   std::vector<kuv_bundler::Entry> entries;
-  entries.push_back(kuv_bundler::Entry{
-      .name = placement.relative, .file = kuv_common::FileName::real(options->input.filename)});
+  entries.push_back(kuv_bundler::Entry{.name = placement.relative, .file = entry});
   auto bundles = bundler.bundle(entries);
   if (!bundles) return failed(bundles.error());
 
   // Every bundle prints before anything is written; only the first is.
   const kuv::MapSettings map_settings = bundle_map_settings(placement);
   // The loaded texts are scanned once, whatever the number of bundles.
-  const kuv_transforms::SourceWords loaded =
-      loaded_words(files.files(), options->output.imports, Road::kChainWords);
+  const kuv_visit::SourceWords loaded = loaded_words(files.files(), options->output.imports,
+                                                     Road::chain_words(), loading, bundler, entry);
   std::unique_ptr<kuv::Unit> written;
   for (kuv_bundler::Bundle& bundle : *bundles) {
     if (std::holds_alternative<kuv_bundler::BundleDynamic>(bundle.kind)) {
       return failed(kuv::Error("unimplemented: dynamic code splitting"));
     }
-    auto chain = Road::chain(
-        compiler, options->output,
-        bundle_words(loaded, bundle, Road::kChainWords));
+    auto chain =
+        Road::chain(compiler, options->output, bundle_words(loaded, bundle, Road::chain_words()));
     auto unit = std::make_unique<kuv::Unit>(compiler, bundle.module, nullptr, placement,
                                             map_settings, Road::kEnd);
     unit->set_deps(std::move(bundle.deps));

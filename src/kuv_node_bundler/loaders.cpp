@@ -11,12 +11,10 @@
 #include "kuv_common/path.hpp"
 #include "kuv_common/shared_str.hpp"
 #include "kuv_node_bundler/module_inputs.hpp"
-#include "kuv_transforms/console.hpp"
+#include "kuv_transforms/catalogue.hpp"
 #include "kuv_transforms_base/helpers/record.hpp"
 #include "kuv_transforms_base/resolver/resolver.hpp"
-#include "kuv_transforms_optimization/inline_globals.hpp"
-#include "kuv_transforms_optimization/simplify/branch.hpp"
-#include "kuv_transforms_optimization/simplify/expr.hpp"
+#include "kuv_transforms_optimization/catalogue.hpp"
 
 namespace kuv_node_bundler {
 
@@ -30,56 +28,61 @@ struct KuvLoader::Text {
 
 namespace {
 
-std::vector<KuvLoader::Step> make_pipeline(const kuv::Compiler& compiler, bool log_filename) {
+kuv_visit::Pipeline<PipelineModule> make_pipeline(const kuv::Compiler& compiler,
+                                                  bool log_filename) {
   namespace opt = kuv_transforms_optimization;
-  std::vector<KuvLoader::Step> steps;
+  using W = kuv_visit::SourceWord;
+  kuv_visit::Pipeline<PipelineModule> steps;
   // No request gives the inliner a table yet. With empty tables the pass
   // leaves the module exactly as it was and only gathers its bindings, which
   // nothing here reads: it is walked only when a table has an entry. The
   // tables are only read, by every load at once.
-  steps.push_back(
-      {"global inliner", [values = std::make_shared<const opt::ValueMap>(),
-                          types = std::make_shared<const opt::TypeofMap>()](PipelineModule& m) {
-         auto pass = opt::inline_globals(values, values, types);
-         if (!pass.replaces_nothing()) pass.visit_mut_module(m.module);
-       }});
+  steps.step(
+      kuv_visit::name_of<opt::InlineGlobals>(),
+      [values = std::make_shared<const opt::ValueMap>(),
+       types = std::make_shared<const opt::TypeofMap>()](PipelineModule& m) -> kuv::Result<void> {
+        auto pass = opt::inline_globals(values, values, types);
+        if (!pass.replaces_nothing()) pass.visit_mut_module(m.module);
+        return {};
+      });
   // Made with the globals the caller installed (the bundler's), so that
   // each load's marks are its own.
-  steps.push_back({"marks", [](PipelineModule& m) {
-                     m.unresolved_mark = kuv_common::HygieneMark::fresh();
-                     m.top_level_mark = kuv_common::HygieneMark::fresh();
-                   }});
+  steps.step("marks", [](PipelineModule& m) -> kuv::Result<void> {
+    m.unresolved_mark = kuv_common::HygieneMark::fresh();
+    m.top_level_mark = kuv_common::HygieneMark::fresh();
+    return {};
+  });
   if (log_filename) {
     // Calls are matched by their shape, whatever `console` is bound to:
     // the pass needs no scopes.
-    steps.push_back({"console", [registry = compiler.source_registry()](PipelineModule& m) {
-                       auto pass =
-                           kuv_transforms::console(std::string(m.relative), m.file, registry);
-                       for (kuv_ast::ModuleItem& item : m.module.body)
-                         pass.visit_mut_module_item(item);
-                     }});
+    steps.add_made(
+        [registry = compiler.source_registry()](PipelineModule& m) {
+          return kuv_transforms::console(std::string(m.relative), m.file, registry);
+        },
+        kuv_visit::Walk::Items);
   }
-  steps.push_back({"scope resolution", [](PipelineModule& m) {
-                     kuv_transforms_base::resolver::resolver(m.unresolved_mark, m.top_level_mark,
-                                                             false)
-                         .visit_mut_module(m.module);
-                   }});
+  steps.step("scope resolution", [](PipelineModule& m) -> kuv::Result<void> {
+    kuv_transforms_base::resolver::resolver(m.unresolved_mark, m.top_level_mark, false)
+        .visit_mut_module(m.module);
+    return {};
+  });
   // Before the clean-up removes dead code: an import read only there still
   // runs its module.
-  steps.push_back({"load requests", [](PipelineModule& m) {
-                     if (m.request_sources != nullptr) {
-                       *m.request_sources = kuv_bundler::load_request_sources(m.module);
-                     }
-                   }});
+  steps.step("load requests", [](PipelineModule& m) -> kuv::Result<void> {
+    if (m.request_sources != nullptr) {
+      *m.request_sources = kuv_bundler::load_request_sources(m.module);
+    }
+    return {};
+  });
   // The optimizer's clean-up, with the resolver's unresolved mark so that
   // globals are told from locals: folded expressions first, so that the
-  // remover then sees known conditions.
-  steps.push_back({"simplifier", [](PipelineModule& m) {
-                     opt::expr_simplifier(m.unresolved_mark).visit_mut_module_items(m.module.body);
-                   }});
-  steps.push_back({"dead-branch remover", [](PipelineModule& m) {
-                     opt::dead_branch_remover(m.unresolved_mark).visit_mut_module(m.module);
-                   }});
+  // remover then sees known conditions. The remover makes `for (;;)` of a
+  // `do` loop whose condition always holds.
+  steps
+      .add_made([](PipelineModule& m) { return opt::expr_simplifier(m.unresolved_mark); },
+                kuv_visit::Walk::Body)
+      .add_made([](PipelineModule& m) { return opt::dead_branch_remover(m.unresolved_mark); })
+      .creates({W::For});
   return steps;
 }
 
@@ -174,7 +177,7 @@ kuv::Result<kuv_bundler::LoadedModule> KuvLoader::load_with_handler(
                        .file = file,
                        .relative = relative,
                        .request_sources = &request_sources};
-    for (const Step& step : pipeline_) step.run(job);
+    if (auto done = pipeline_.run(job); !done) return kuv::fail(std::move(done).error());
     return module;
   };
 

@@ -13,7 +13,6 @@
 // Every module but a JSON one then runs the clean-up pipeline.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +26,7 @@
 #include "kuv_common/error.hpp"
 #include "kuv_common/source_registry.hpp"
 #include "kuv_common/span.hpp"
+#include "kuv_visit/pipeline.hpp"
 
 namespace kuv_node_bundler {
 
@@ -46,13 +46,6 @@ struct PipelineModule {
 
 class KuvLoader final : public kuv_bundler::Load {
  public:
-  // One step of the clean-up pipeline. Steps keep no state between loads:
-  // several loads run the same list at once.
-  struct Step {
-    std::string_view name;
-    std::function<void(PipelineModule&)> run;
-  };
-
   // `files` registers every file a load reads, so that it is released when
   // the request ends; it must outlive the loader and every load. `options`
   // is the request's Kotlin-style reading of its options text, whichever
@@ -68,10 +61,12 @@ class KuvLoader final : public kuv_bundler::Load {
   // above its own error.
   kuv::Result<kuv_bundler::LoadedModule> load(const kuv_common::FileName& name) const override;
 
-  // The clean-up pipeline, in the order it runs: "global inliner", "marks",
-  // "console" (only with `output.logFilename`), "scope resolution",
-  // "simplifier", "dead-branch remover".
-  const std::vector<Step>& pipeline() const { return pipeline_; }
+  // The clean-up pipeline, in the order it runs: "inline_globals", "marks",
+  // "console" (only with `output.logFilename`), "scope resolution", "load
+  // requests", "expr_simplifier", "dead_branch_remover". Its steps keep no
+  // state between loads: several loads run it at once. Its `creates()` are
+  // the words it may bring into a module that no text holds.
+  const kuv_visit::Pipeline<PipelineModule>& pipeline() const { return pipeline_; }
 
  private:
   struct Text;
@@ -86,7 +81,9 @@ class KuvLoader final : public kuv_bundler::Load {
   kuv::RequestFiles& files_;
   kuv::KotlinOptions options_;
   bool handle_require_;
-  std::vector<Step> pipeline_;
+  // Run through a const loader by several loads at once: `run` changes no
+  // step (each pass step makes its pass afresh).
+  mutable kuv_visit::Pipeline<PipelineModule> pipeline_;
 };
 
 }  // namespace kuv_node_bundler

@@ -13,29 +13,30 @@ namespace kuv_swift_transforms {
 // copies. Why each pass stands where it does: the catalogues' rows.
 //
 // A pass whose every rewrite needs a word of the source (or of the imported
-// names) that neither holds keeps its place switched off: no pass before it
+// names) names it on its line (`add_when`); when neither holds it, the pass
+// keeps its place switched off: no pass before it
 // makes what it rewrites (the runtime names it renames, loops, `$watch` calls,
 // names that start with `$`, async
 // functions and their `Promise` types, accessors of classes, the bitwise
 // compound assignments, `null` types). A plugin's type aliases become
 // classes, but without accessors.
-SwiftChain swift_chain(const SwiftTransformOptions& o) {
+kuv_visit::Pipeline<> swift_chain(const SwiftTransformOptions& o) {
   namespace t = kuv_transforms;
-  using W = t::SourceWord;
-  SwiftChain chain;
+  using W = kuv_visit::SourceWord;
+  kuv_visit::Pipeline<> chain(o.words);
   chain.add(t::Import(o.imports))
       .add(ImportAs{})
-      .add_if(o.words.may_hold(W::Date), Date{})
+      .add_when(W::Date, Date{})
       .add(RegExp{})
-      .add_if(o.words.may_hold(W::Boolean), Boolean{})
-      .add_if(o.words.may_hold(W::Number), Number{})
-      .add_if(o.words.may_hold(W::Error), Error{})
-      .add_if(o.words.may_hold(W::Set), Set{})
-      .add_if(o.words.may_hold(W::For), t::ForIn())
+      .add_when(W::Boolean, Boolean{})
+      .add_when(W::Number, Number{})
+      .add_when(W::Error, Error{})
+      .add_when(W::Set, Set{})
+      .add_when(W::For, t::ForIn())
       .add(t::ArrowFunction())
-      .add_if(o.words.may_hold(W::Watch), t::WatchCallExpr(/*is_ios=*/true))
+      .add_when(W::Watch, t::WatchCallExpr(/*is_ios=*/true))
       .add(t::Reassigned())
-      .add_if(o.words.may_hold(W::Dollar), t::ComponentV1DollarWrapper("__$"))
+      .add_when(W::Dollar, t::ComponentV1DollarWrapper("__$"))
       .add(FunctionDecl{})
       .add(t::Json(o.json_type_name.value_or(""), /*typed_literals=*/false,
                    /*deferred_async=*/false))
@@ -43,17 +44,23 @@ SwiftChain swift_chain(const SwiftTransformOptions& o) {
                                         /*call_base_constructor=*/false))
       .add_if(o.package.has_value() && o.is_plugin, Objc(o.package.value_or("")))
       .add_if(o.exports, t::Exports())
-      .add_if(o.words.may_hold(W::Async), AsyncAvailable{})
+      .add_when(W::Async, AsyncAvailable{})
       .add(ArrowFn{})
-      .add_if(o.words.may_hold(W::Async) && o.words.may_hold(W::Promise), RemovePromise{})
+      .add_when({W::Async, W::Promise}, RemovePromise{})
       .add(IfStatement{})
-      .add_if(o.words.may_hold(W::For), t::For(/*wrap_in_run=*/false))
+      .add_when(W::For, t::For(/*wrap_in_run=*/false))
       .add(t::LabelBareBlocks<SwiftBareBlocks>())
-      .add_if(o.words.may_hold(W::Accessor) && o.words.may_hold(W::Class), t::ClassProperty())
+      .add_when({W::Accessor, W::Class}, t::ClassProperty())
       .add(Shorthand{})
-      .add_if(o.words.may_hold(W::BitwiseAssign), t::Operator())
-      .add_if(o.words.may_hold(W::Null), t::Nullable());
+      .add_when(W::BitwiseAssign, t::Operator())
+      .add_when(W::Null, t::Nullable());
   return chain;
+}
+
+std::span<const kuv_visit::SourceWord> chain_words() {
+  static const std::vector<kuv_visit::SourceWord> words =
+      swift_chain(SwiftTransformOptions{}).words();
+  return words;
 }
 
 SwiftTransformOptions single_file_options(std::vector<kuv_common::InternedStr> imports,
@@ -68,7 +75,7 @@ SwiftTransformOptions single_file_options(std::vector<kuv_common::InternedStr> i
   return options;
 }
 
-kuv::Result<SwiftChain> swift_transforms(SwiftTransformOptions options) {
+kuv::Result<kuv_visit::Pipeline<>> swift_transforms(SwiftTransformOptions options) {
   if (!options.callback_type_name) {
     return kuv::fail("failed to handle: the Swift pass chain needs a callback type name");
   }

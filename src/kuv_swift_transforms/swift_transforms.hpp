@@ -7,13 +7,14 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "kuv_common/error.hpp"
 #include "kuv_common/interned_str.hpp"
-#include "kuv_transforms/pass_chain.hpp"
-#include "kuv_transforms/source_words.hpp"
+#include "kuv_visit/pipeline.hpp"
+#include "kuv_visit/source_words.hpp"
 
 namespace kuv_swift_transforms {
 
@@ -35,28 +36,12 @@ struct SwiftTransformOptions {
   bool exports = false;
   // What the source text holds: passes with nothing to rewrite without a
   // word of it are left out. Unknown (every pass runs) unless set.
-  kuv_transforms::SourceWords words;
+  kuv_visit::SourceWords words;
 };
 
-// The words that the chain's passes left out without them need: what a
-// request looks for in its source for `words`.
-inline constexpr kuv_transforms::SourceWord kChainWords[] = {
-    kuv_transforms::SourceWord::Date,  kuv_transforms::SourceWord::Boolean,
-    kuv_transforms::SourceWord::Number, kuv_transforms::SourceWord::Error,
-    kuv_transforms::SourceWord::Set,   kuv_transforms::SourceWord::Watch,
-    kuv_transforms::SourceWord::BitwiseAssign, kuv_transforms::SourceWord::Null,
-    kuv_transforms::SourceWord::Async, kuv_transforms::SourceWord::Promise,
-    kuv_transforms::SourceWord::Accessor, kuv_transforms::SourceWord::Class,
-    kuv_transforms::SourceWord::For, kuv_transforms::SourceWord::Dollar,
-};
-
-// The passes, in their fixed order, each over the whole module before the
-// next begins; the switched ones (TypeAlias, Objc, Exports) keep their place
-// and do not touch the module when their option is off. A pass that meets a
-// tree it cannot handle fails with "failed to handle: ..."; the module is
-// then left part-way and must not be printed. A chain may run again on
-// another module: nothing of one run reaches the next.
-using SwiftChain = kuv_transforms::PassChain;
+// The words the chain's gated passes need (its `words()`): what a request
+// looks for in its source for `words`.
+std::span<const kuv_visit::SourceWord> chain_words();
 
 // The settings a single-file request gives the chain: the output's imports,
 // package (always present: an empty one exposes a plugin's classes with
@@ -65,12 +50,19 @@ using SwiftChain = kuv_transforms::PassChain;
 SwiftTransformOptions single_file_options(std::vector<kuv_common::InternedStr> imports,
                                           std::string package, bool is_plugin);
 
+// The passes, in their fixed order, each over the whole module before the
+// next begins; the switched ones (TypeAlias, Objc, Exports) keep their place
+// and do not touch the module when their option is off. A pass that meets a
+// tree it cannot handle fails with "failed to handle: ..."; the module is
+// then left part-way and must not be printed. A chain may run again on
+// another module: nothing of one run reaches the next.
+//
 // The chain for `options`, every pass in place (an absent callback type name
 // counts as empty here; `swift_transforms` refuses it).
-SwiftChain swift_chain(const SwiftTransformOptions& options);
+kuv_visit::Pipeline<> swift_chain(const SwiftTransformOptions& options);
 
 // Builds the chain; fails with an internal failure when `callback_type_name`
 // is absent. The drivers build one per module they transform.
-kuv::Result<SwiftChain> swift_transforms(SwiftTransformOptions options);
+kuv::Result<kuv_visit::Pipeline<>> swift_transforms(SwiftTransformOptions options);
 
 }  // namespace kuv_swift_transforms

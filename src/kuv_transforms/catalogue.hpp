@@ -1,5 +1,4 @@
-// The names of this component's passes in the back ends' chains, from
-// passes.def.
+// The names of this component's passes in the pipelines, from passes.def.
 #pragma once
 
 #include <string_view>
@@ -17,7 +16,6 @@
 #include "kuv_transforms/loops.hpp"
 #include "kuv_transforms/nullable.hpp"
 #include "kuv_transforms/operators.hpp"
-#include "kuv_transforms/pass_chain.hpp"
 #include "kuv_transforms/reassigned.hpp"
 #include "kuv_transforms/shorthand_property.hpp"
 #include "kuv_transforms/sort.hpp"
@@ -25,13 +23,14 @@
 #include "kuv_transforms/typealias.hpp"
 #include "kuv_transforms/types.hpp"
 #include "kuv_transforms/watch_call_expr.hpp"
+#include "kuv_visit/pipeline.hpp"
 
 #define KUV_PASS(Type, name, why) KUV_PASS_INFO(kuv_transforms::Type, name, why)
-#define KUV_PASS_TEMPLATE(Type, name, why)                          \
-  template <class Settings>                                         \
-  struct kuv_transforms::PassInfo<kuv_transforms::Type<Settings>> { \
-    static constexpr std::string_view kName = name;                 \
-    static constexpr std::string_view kWhy = why;                   \
+#define KUV_PASS_TEMPLATE(Type, name, why)                     \
+  template <class Settings>                                    \
+  struct kuv_visit::PassInfo<kuv_transforms::Type<Settings>> { \
+    static constexpr std::string_view kName = name;            \
+    static constexpr std::string_view kWhy = why;              \
   };
 #include "kuv_transforms/passes.def"
 #undef KUV_PASS_TEMPLATE

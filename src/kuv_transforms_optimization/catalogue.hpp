@@ -1,8 +1,7 @@
 // The names of the optimizer's passes and why each stands where it does,
-// from passes.def. The passes run from the bundle loader's pipeline and
-// from finalizing, not in the back ends' pass chains, and the component
-// sits below the dialect transforms, so the record is the component's own,
-// of the same shape as theirs.
+// from passes.def, in the one catalogue record every pass component uses
+// (kuv_visit/pipeline.hpp). The passes run from the bundle loader's
+// pipeline and from the finalizer's, not in the back ends' chains.
 #pragma once
 
 #include <string_view>
@@ -12,21 +11,8 @@
 #include "kuv_transforms_optimization/simplify/const_propagation.hpp"
 #include "kuv_transforms_optimization/simplify/dce.hpp"
 #include "kuv_transforms_optimization/simplify/expr.hpp"
+#include "kuv_visit/pipeline.hpp"
 
-namespace kuv_transforms_optimization {
-
-// A pass's catalogue entry: `kName`, its name, and `kWhy`, why it stands
-// where it does.
-template <class P>
-struct PassInfo;
-
-}  // namespace kuv_transforms_optimization
-
-#define KUV_PASS(Type, name, why)                                                   \
-  template <>                                                                       \
-  struct kuv_transforms_optimization::PassInfo<kuv_transforms_optimization::Type> { \
-    static constexpr std::string_view kName = name;                                 \
-    static constexpr std::string_view kWhy = why;                                   \
-  };
+#define KUV_PASS(Type, name, why) KUV_PASS_INFO(kuv_transforms_optimization::Type, name, why)
 #include "kuv_transforms_optimization/passes.def"
 #undef KUV_PASS

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "every_pass.hpp"
 #include "golden_runner.hpp"
 #include "kuv/chains.hpp"
 #include "kuv/compiler.hpp"
@@ -109,9 +110,10 @@ Options request_options(const std::filesystem::path& dir, std::string_view name,
 // dependencies as ".deps.json" when it names any, or the rendered error as
 // ".err".
 template <class Options, class Compile>
-golden::Outputs golden_request(const golden::Case& c, std::string_view suite,
-                               std::string_view platform, Options options, std::string_view extname,
-                               std::string_view kind, Compile compile) {
+golden::Outputs golden_request_once(const golden::Case& c, std::string_view suite,
+                                    std::string_view platform, Options options,
+                                    std::string_view extname, std::string_view kind,
+                                    Compile compile) {
   namespace fs = std::filesystem;
   const fs::path out = fs::temp_directory_path() / ("kuv_" + std::string(suite) + "_golden_" +
                                                     std::to_string(::getpid()) + "_" + c.name);
@@ -148,6 +150,16 @@ golden::Outputs golden_request(const golden::Case& c, std::string_view suite,
   }
   fs::remove_all(out);
   return outputs;
+}
+
+// The case run as above, then again with every pass on: the two must print
+// alike (every_pass.hpp).
+template <class Options, class Compile>
+golden::Outputs golden_request(const golden::Case& c, std::string_view suite,
+                               std::string_view platform, Options options, std::string_view extname,
+                               std::string_view kind, Compile compile) {
+  return gated_and_every_pass(
+      c, [&] { return golden_request_once(c, suite, platform, options, extname, kind, compile); });
 }
 
 }  // namespace kuv_test

@@ -545,7 +545,7 @@ TEST(BundlerOperation, TwoNamesForOneFileFailToPlan) {
 std::vector<std::string> step_names(Bundler& bundler) {
   kuv_bundler::Finalizer finalizer(bundler);
   std::vector<std::string> names;
-  for (const auto& step : finalizer.steps()) names.emplace_back(step.name);
+  for (std::string_view name : finalizer.pipeline().names()) names.emplace_back(name);
   return names;
 }
 
@@ -559,14 +559,13 @@ TEST(BundlerFinalize, StepsFollowTheConfiguration) {
   iife.module_type = kuv_bundler::ModuleType::Iife;
   using Names = std::vector<std::string>;
   EXPECT_EQ(step_names(*Fixture({}, kotlin).bundler),
-            (Names{"constant propagation", "dead-code elimination", "hygiene", "fixer",
-                   "runtime helpers", "bundle kind"}));
-  EXPECT_EQ(step_names(*Fixture({}, swift).bundler),
-            (Names{"dead-code elimination", "hygiene", "fixer", "runtime helpers",
+            (Names{"constant_propagation", "tree_shaker", "hygiene", "fixer", "runtime helpers",
                    "bundle kind"}));
+  EXPECT_EQ(step_names(*Fixture({}, swift).bundler),
+            (Names{"tree_shaker", "hygiene", "fixer", "runtime helpers", "bundle kind"}));
   EXPECT_EQ(step_names(*Fixture({}, bare).bundler), (Names{"runtime helpers", "bundle kind"}));
   EXPECT_EQ(step_names(*Fixture({}, iife).bundler),
-            (Names{"constant propagation", "dead-code elimination", "hygiene", "iife", "fixer",
+            (Names{"constant_propagation", "tree_shaker", "hygiene", "iife", "fixer",
                    "runtime helpers", "bundle kind"}));
 }
 
@@ -574,12 +573,13 @@ TEST(BundlerFinalize, StepsRunInOrderForEachBundleAndStopAtAFailure) {
   Fixture f({});
   kuv_bundler::Finalizer finalizer(*f.bundler);
   std::vector<std::string> seen;
-  for (auto& step : finalizer.steps()) {
-    step.run = [&seen, name = std::string(step.name)](Bundle& bundle) -> kuv::Result<void> {
-      seen.push_back(name + "@" + bundle.id.display());
-      if (name == "fixer" && bundle.id == ModuleId(1)) return kuv::fail("stop");
-      return {};
-    };
+  for (std::string_view step : finalizer.pipeline().names()) {
+    finalizer.pipeline().replace(
+        step, [&seen, name = std::string(step)](Bundle& bundle) -> kuv::Result<void> {
+          seen.push_back(name + "@" + bundle.id.display());
+          if (name == "fixer" && bundle.id == ModuleId(1)) return kuv::fail("stop");
+          return {};
+        });
   }
   std::vector<Bundle> bundles;
   bundles.push_back(Bundle{BundleNamed{"a"}, ModuleId(0), {}, {}, {}});
@@ -588,10 +588,10 @@ TEST(BundlerFinalize, StepsRunInOrderForEachBundleAndStopAtAFailure) {
   auto done = finalizer.run(std::move(bundles));
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error().message(), "stop");
-  EXPECT_EQ(seen, (std::vector<std::string>{
-                      "constant propagation@0", "dead-code elimination@0", "hygiene@0",
-                      "fixer@0", "runtime helpers@0", "bundle kind@0", "constant propagation@1",
-                      "dead-code elimination@1", "hygiene@1", "fixer@1"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"constant_propagation@0", "tree_shaker@0", "hygiene@0",
+                                            "fixer@0", "runtime helpers@0", "bundle kind@0",
+                                            "constant_propagation@1", "tree_shaker@1", "hygiene@1",
+                                            "fixer@1"}));
 }
 
 // Constant propagation leaves the declaration unread for dead-code
@@ -604,10 +604,10 @@ TEST(BundlerFinalize, EachStepLeavesWhatTheNextOneNeeds) {
     EXPECT_TRUE(loaded) << loaded.error().render();
     kuv_common::HygieneScope installed(f.globals);
     kuv_bundler::Finalizer finalizer(*f.bundler);
-    auto& steps = finalizer.steps();
-    EXPECT_EQ(steps[0].name, "constant propagation");
-    EXPECT_EQ(steps[1].name, "dead-code elimination");
-    if (swap) std::swap(steps[0], steps[1]);
+    auto& steps = finalizer.pipeline();
+    EXPECT_EQ(steps.names()[0], "constant_propagation");
+    EXPECT_EQ(steps.names()[1], "tree_shaker");
+    if (swap) steps.swap("constant_propagation", "tree_shaker");
     std::vector<Bundle> bundles;
     bundles.push_back(Bundle{BundleNamed{"a"}, (*loaded)->id, std::move(*(*loaded)->module), {}, {}});
     auto done = finalizer.run(std::move(bundles));
@@ -648,10 +648,10 @@ TEST(BundlerFinalize, HygieneRenamesOnlyWhatIsLeft) {
     kuv_ast::Module module = std::move(*(*loaded)->module);
     clash_with_a(module.body[0]);
     kuv_bundler::Finalizer finalizer(*f.bundler);
-    auto& steps = finalizer.steps();
-    EXPECT_EQ(steps[1].name, "dead-code elimination");
-    EXPECT_EQ(steps[2].name, "hygiene");
-    if (hygiene_first) std::swap(steps[1], steps[2]);
+    auto& steps = finalizer.pipeline();
+    EXPECT_EQ(steps.names()[1], "tree_shaker");
+    EXPECT_EQ(steps.names()[2], "hygiene");
+    if (hygiene_first) steps.swap("tree_shaker", "hygiene");
     std::vector<Bundle> bundles;
     bundles.push_back(Bundle{BundleNamed{"a"}, (*loaded)->id, std::move(module), {}, {}});
     auto done = finalizer.run(std::move(bundles));

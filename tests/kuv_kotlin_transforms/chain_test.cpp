@@ -122,7 +122,7 @@ TEST(KotlinChain, SourceWordsLeaveOutOnlyPassesWithNothingToDo) {
   };
   for (const Case& c : cases) {
     KotlinTransformOptions own = single_file();
-    own.words = kuv_transforms::SourceWords::of(c.source, {}, kChainWords);
+    own.words = kuv_visit::SourceWords::of(c.source, {}, chain_words());
     const Printed full = rewrite_and_print(c.source, chain());
     const Printed cut = rewrite_and_print(c.source, chain(own));
     EXPECT_EQ(full.err, "") << c.source;
@@ -130,7 +130,7 @@ TEST(KotlinChain, SourceWordsLeaveOutOnlyPassesWithNothingToDo) {
     EXPECT_EQ(cut.kt, full.kt) << c.source;
     if (c.without == nullptr) continue;
     KotlinTransformOptions other = single_file();
-    other.words = kuv_transforms::SourceWords::of(c.without, {}, kChainWords);
+    other.words = kuv_visit::SourceWords::of(c.without, {}, chain_words());
     EXPECT_NE(rewrite_and_print(c.source, chain(other)).kt, full.kt) << c.source;
   }
 }

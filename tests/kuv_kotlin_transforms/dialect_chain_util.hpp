@@ -12,7 +12,7 @@
 
 #include "kuv_kotlin_transforms/kotlin_transforms.hpp"
 #include "kuv_swift_transforms/swift_transforms.hpp"
-#include "kuv_transforms/pass_chain.hpp"
+#include "kuv_visit/pipeline.hpp"
 #include "pass_suite_util.hpp"
 
 namespace kuv_transforms_test {
@@ -44,10 +44,10 @@ inline kuv_swift_transforms::SwiftTransformOptions swift_options(const ChainOpti
 }
 
 // Either target's chain, from its options.
-inline kuv_transforms::PassChain chain_of(const kuv_kotlin_transforms::KotlinTransformOptions& o) {
+inline kuv_visit::Pipeline<> chain_of(const kuv_kotlin_transforms::KotlinTransformOptions& o) {
   return kuv_kotlin_transforms::kotlin_chain(o);
 }
-inline kuv_transforms::PassChain chain_of(const kuv_swift_transforms::SwiftTransformOptions& o) {
+inline kuv_visit::Pipeline<> chain_of(const kuv_swift_transforms::SwiftTransformOptions& o) {
   return kuv_swift_transforms::swift_chain(o);
 }
 

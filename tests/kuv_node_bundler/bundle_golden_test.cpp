@@ -12,6 +12,10 @@
 //
 // Options: "map", "package" (none unless given), "comments", "pluginId",
 // "logFilename", each the request option of that name.
+//
+// Every case runs twice, gated and with every pass on, and the two must
+// print alike (every_pass.hpp): a loading step that makes a word without
+// declaring it fails here.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -21,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "every_pass.hpp"
 #include "golden_runner.hpp"
 #include "kuv/compiler.hpp"
 #include "kuv_binding_node/bundle_swift.hpp"
@@ -119,7 +124,11 @@ golden::Suite bundle_suite(const Road& road) {
       .dir = fs::path(KUV_TEST_DIR).parent_path() / "kuv" / "golden" / road.suite,
       .kinds = {golden::text_kind("." + std::string(road.extname)), golden::text_kind(".map"),
                 golden::text_kind(".deps.json"), golden::text_kind(".err")},
-      .run = [road](const golden::Case& c) { return bundle_case(c, road); },
+      // Gated, then with every pass on: the two must print alike.
+      .run =
+          [road](const golden::Case& c) {
+            return kuv_test::gated_and_every_pass(c, [&] { return bundle_case(c, road); });
+          },
       .input_ext = ".kuv",
       .names = {},
       .negative = golden::negative_with(".err"),

@@ -349,20 +349,19 @@ TEST_F(LoaderTest, ConsoleCallsNameTheirPlaceOnlyWhenAsked) {
   } cases[] = {
       {false,
        {{"<not a string>"}, {}, {"<not a string>"}},
-       {"global inliner", "marks", "scope resolution", "load requests", "simplifier",
-        "dead-branch remover"}},
+       {"inline_globals", "marks", "scope resolution", "load requests", "expr_simplifier",
+        "dead_branch_remover"}},
       {true,
        {{"<not a string>", " at src/pages/a.kuv:2"}, {" at src/pages/a.kuv:4"}, {"<not a string>"}},
-       {"global inliner", "marks", "console", "scope resolution", "load requests", "simplifier",
-        "dead-branch remover"}},
+       {"inline_globals", "marks", "console", "scope resolution", "load requests",
+        "expr_simplifier", "dead_branch_remover"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.log_filename);
     kuv::KotlinOptions options = options_for(path);
     options.output.log_filename = c.log_filename;
     kuv_node_bundler::KuvLoader loader(*compiler, *files, options, false);
-    std::vector<std::string_view> steps;
-    for (const auto& step : loader.pipeline()) steps.push_back(step.name);
+    const std::vector<std::string_view> steps = loader.pipeline().names();
     EXPECT_EQ(steps, c.steps);
 
     kuv_common::HygieneScope hygiene(compiler->globals());

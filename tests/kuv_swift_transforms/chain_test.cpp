@@ -43,7 +43,7 @@ TEST(SwiftChain, SourceWordsLeaveOutOnlyPassesWithNothingToDo) {
   };
   for (const Case& c : cases) {
     SwiftTransformOptions own = single_file();
-    own.words = kuv_transforms::SourceWords::of(c.source, {}, kChainWords);
+    own.words = kuv_visit::SourceWords::of(c.source, {}, chain_words());
     const Printed full = rewrite_and_print(c.source, chain());
     const Printed cut = rewrite_and_print(c.source, chain(own));
     EXPECT_EQ(full.err, "") << c.source;
@@ -51,7 +51,7 @@ TEST(SwiftChain, SourceWordsLeaveOutOnlyPassesWithNothingToDo) {
     EXPECT_EQ(cut.swift, full.swift) << c.source;
     if (c.without == nullptr) continue;
     SwiftTransformOptions other = single_file();
-    other.words = kuv_transforms::SourceWords::of(c.without, {}, kChainWords);
+    other.words = kuv_visit::SourceWords::of(c.without, {}, chain_words());
     EXPECT_NE(rewrite_and_print(c.source, chain(other)).swift, full.swift) << c.source;
   }
 }

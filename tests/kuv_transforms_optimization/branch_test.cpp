@@ -569,9 +569,9 @@ TEST_F(Branch, FallThroughReachesEveryCaseItCan) {
 // ---- Catalogue and nesting ----
 
 TEST(BranchCatalogue, BothPassesHaveARow) {
-  EXPECT_EQ(opt::PassInfo<opt::Remover>::kName, "dead_branch_remover");
-  EXPECT_EQ(opt::PassInfo<opt::InlineGlobals>::kName, "inline_globals");
-  EXPECT_FALSE(opt::PassInfo<opt::Remover>::kWhy.empty());
+  EXPECT_EQ(kuv_visit::PassInfo<opt::Remover>::kName, "dead_branch_remover");
+  EXPECT_EQ(kuv_visit::PassInfo<opt::InlineGlobals>::kName, "inline_globals");
+  EXPECT_FALSE(kuv_visit::PassInfo<opt::Remover>::kWhy.empty());
 }
 
 TEST(BranchNesting, InputNestedToTheParsersLimitPassesOnAPoolStack) {

@@ -455,8 +455,8 @@ TEST(ConstPropagationScope, FindVarSearchesOutwardFromTheInnermostScope) {
 }
 
 TEST(ConstPropagationCatalogue, HasARowOfItsOwn) {
-  EXPECT_EQ(opt::PassInfo<opt::ConstPropagation>::kName, "constant_propagation");
-  EXPECT_FALSE(opt::PassInfo<opt::ConstPropagation>::kWhy.empty());
+  EXPECT_EQ(kuv_visit::PassInfo<opt::ConstPropagation>::kName, "constant_propagation");
+  EXPECT_FALSE(kuv_visit::PassInfo<opt::ConstPropagation>::kWhy.empty());
 }
 
 }  // namespace kuv_const_propagation_test

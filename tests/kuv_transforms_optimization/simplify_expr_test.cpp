@@ -614,10 +614,9 @@ TEST(SimplifyExprEvaluation, MakeBoolExprKeepsEffects) {
 // ---------------------------------------------------------------- whole modules
 
 TEST(SimplifyExprCatalogue, RowsOfThePasses) {
-  EXPECT_EQ(kuv_transforms_optimization::PassInfo<SimplifyExpr>::kName, "expr_simplifier");
-  EXPECT_EQ(
-      kuv_transforms_optimization::PassInfo<kuv_transforms_optimization::InlineGlobals>::kName,
-      "inline_globals");
+  EXPECT_EQ(kuv_visit::PassInfo<SimplifyExpr>::kName, "expr_simplifier");
+  EXPECT_EQ(kuv_visit::PassInfo<kuv_transforms_optimization::InlineGlobals>::kName,
+            "inline_globals");
 }
 
 // Trees nested as deep as the parser allows, on a request's stack.

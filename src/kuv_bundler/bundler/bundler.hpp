@@ -44,6 +44,7 @@
 #include "kuv_common/source_registry.hpp"
 #include "kuv_loader/resolve.hpp"
 #include "kuv_transforms_base/helpers/record.hpp"
+#include "kuv_visit/pipeline.hpp"
 
 namespace kuv_bundler {
 
@@ -139,6 +140,15 @@ class Hook {
       kuv_common::SourceSpan span, const ModuleRecord& module) const = 0;
 };
 
+// A loaded module as loading's own pipeline (`Bundler::load_pipeline`)
+// works on it.
+struct LoadingModule {
+  kuv_ast::Module& module;
+  const kuv_common::SourceFileEntry& file;
+  // The module's own mark, which its scope resolution gives its top level.
+  kuv_common::HygieneMark local_mark;
+};
+
 // An entry of a bundle operation: its name and its file.
 struct Entry {
   std::string name;
@@ -174,6 +184,15 @@ class Bundler {
   // Never answers absent on success.
   kuv::Result<std::optional<TransformedModule>> load_transformed(const kuv_common::FileName& name,
                                                                  bool is_entry);
+
+  // The pipeline loading runs over `name`'s module once the loader has
+  // given it, before the module is analyzed: "component_v1" (component
+  // files only: it writes a class of its own into the module, so it may
+  // create any word), "clear marks", "kuv_callback" (switched on for an
+  // entry), "scope resolution". Its `creates()` is what a request adds to
+  // the words of the file's text.
+  kuv_visit::Pipeline<LoadingModule> load_pipeline(const kuv_common::FileName& name,
+                                                   bool is_entry) const;
 
   // The file `specifier` names from `base`; a failure says "failed to
   // resolve <specifier> from <base>" above the resolver's error.

@@ -11,14 +11,13 @@
 #include "kuv_common/hygiene.hpp"
 #include "kuv_common/path.hpp"
 #include "kuv_common/utf8.hpp"
-#include "kuv_utils/collectors.hpp"
 #include "kuv_transforms_base/fixer.hpp"
 #include "kuv_transforms_base/helpers/catalogue.hpp"
 #include "kuv_transforms_base/helpers/inject.hpp"
 #include "kuv_transforms_base/helpers/record.hpp"
 #include "kuv_transforms_base/hygiene.hpp"
-#include "kuv_transforms_optimization/simplify/const_propagation.hpp"
-#include "kuv_transforms_optimization/simplify/dce.hpp"
+#include "kuv_transforms_optimization/catalogue.hpp"
+#include "kuv_utils/collectors.hpp"
 
 namespace kuv_bundler {
 
@@ -174,91 +173,86 @@ Finalizer::Finalizer(Bundler& bundler) : bundler_(bundler) {
     // what they stand for, so that dead-code elimination then finds the
     // declarations unread. One pass over the items in order: a constant
     // recorded in one item is known in the items after it.
-    steps_.push_back({"constant propagation", [](Bundle& bundle) -> kuv::Result<void> {
-                        kuv_transforms_optimization::ConstPropagation pass =
-                            kuv_transforms_optimization::constant_propagation();
-                        for (kuv_ast::ModuleItem& item : bundle.module.body) {
-                          pass.visit_mut_module_item(item);
-                        }
-                        return {};
-                      }});
+    pipeline_.add_made([](Bundle&) { return kuv_transforms_optimization::constant_propagation(); },
+                       kuv_visit::Walk::Items);
   }
   if (!config.skip_dce) {
     // What nothing reads removed, run after run until one removes nothing
     // (an unused function may be all that kept another in use); the runs
     // are bounded by what a run can remove, so a shaker that never settles
     // is reported instead of hanging the request.
-    steps_.push_back({"dead-code elimination", [this](Bundle& bundle) -> kuv::Result<void> {
-                        namespace dce = kuv_transforms_optimization::simplify::dce;
-                        auto shaken = dce::shake_to_fixed_point(
-                            dce::dce(dce::Config{.names_to_retain = {},
-                                                 .remove_top_level = true,
-                                                 .collapse_unused_var_decls =
-                                                     bundler_.config().collapse_unused_var_decls},
-                                     bundler_.unresolved_mark()),
-                            bundle.module);
-                        if (!shaken) return internal_error(shaken.error().message);
-                        bundler_.count_shaker_runs(*shaken);
-                        return {};
-                      }});
+    pipeline_.step(kuv_visit::name_of<kuv_transforms_optimization::simplify::dce::TreeShaker>(),
+                   [this](Bundle& bundle) -> kuv::Result<void> {
+                     namespace dce = kuv_transforms_optimization::simplify::dce;
+                     auto shaken = dce::shake_to_fixed_point(
+                         dce::dce(dce::Config{.names_to_retain = {},
+                                              .remove_top_level = true,
+                                              .collapse_unused_var_decls =
+                                                  bundler_.config().collapse_unused_var_decls},
+                                  bundler_.unresolved_mark()),
+                         bundle.module);
+                     if (!shaken) return internal_error(shaken.error().message);
+                     bundler_.count_shaker_runs(*shaken);
+                     return {};
+                   });
   }
   if (!config.skip_hygiene) {
-    steps_.push_back({"hygiene", [this](Bundle& bundle) -> kuv::Result<void> {
-                        auto pass = kuv_transforms_base::hygiene::hygiene();
-                        pass.visit_mut_module(bundle.module);
-                        if (auto refused = pass.refusal()) {
-                          return kuv::fail(said_at(bundler_, std::move(refused->text), refused->at));
-                        }
-                        return {};
-                      }});
+    pipeline_.step("hygiene", [this](Bundle& bundle) -> kuv::Result<void> {
+      auto pass = kuv_transforms_base::hygiene::hygiene();
+      pass.visit_mut_module(bundle.module);
+      if (auto refused = pass.refusal()) {
+        return kuv::fail(said_at(bundler_, std::move(refused->text), refused->at));
+      }
+      return {};
+    });
   }
   if (config.module_type == ModuleType::Iife) {
-    steps_.push_back({"iife", [this](Bundle& bundle) -> kuv::Result<void> {
-                        auto wrapped = bundler_.may_wrap_with_iife(std::move(bundle.module));
-                        if (!wrapped) return kuv::fail(std::move(wrapped).error());
-                        bundle.module = std::move(*wrapped);
-                        return {};
-                      }});
+    pipeline_.step("iife", [this](Bundle& bundle) -> kuv::Result<void> {
+      auto wrapped = bundler_.may_wrap_with_iife(std::move(bundle.module));
+      if (!wrapped) return kuv::fail(std::move(wrapped).error());
+      bundle.module = std::move(*wrapped);
+      return {};
+    });
   }
   if (!config.skip_fixer) {
-    steps_.push_back({"fixer", [](Bundle& bundle) -> kuv::Result<void> {
-                        kuv_transforms_base::fixer::fixer(nullptr).visit_mut_module(bundle.module);
-                        return {};
-                      }});
+    pipeline_.step("fixer", [](Bundle& bundle) -> kuv::Result<void> {
+      kuv_transforms_base::fixer::fixer(nullptr).visit_mut_module(bundle.module);
+      return {};
+    });
   }
-  steps_.push_back({"runtime helpers", [this](Bundle& bundle) -> kuv::Result<void> {
-                      auto record = entry_record(bundler_, bundle);
-                      if (!record) return kuv::fail(std::move(record).error());
-                      // What every merged module asked for, merged into the
-                      // entry's record.
-                      const kuv_transforms_base::helpers::Helpers& used = *record->runtime_helpers;
-                      kuv_transforms_base::helpers::HelpersScope helpers(used);
-                      kuv_transforms_base::helpers::inject_helpers(bundler_.unresolved_mark())
-                          .visit_mut_module(bundle.module);
-                      for (size_t i = 0; i < kuv_transforms_base::helpers::kHelperCount; ++i) {
-                        if (!used.is_used(i)) continue;
-                        bundle.added_code.push_back(kuv_transforms_base::helpers::helper_text(i));
-                        bundle.added_code.push_back(kuv_transforms_base::helpers::kHelperNames[i]);
-                      }
-                      return {};
-                    }});
-  steps_.push_back({"bundle kind", [this](Bundle& bundle) -> kuv::Result<void> {
-                      if (std::holds_alternative<BundleNamed>(bundle.kind)) {
-                        auto record = entry_record(bundler_, bundle);
-                        if (!record) return kuv::fail(std::move(record).error());
-                        if (record->helpers->require()) bundle.added_code.push_back(require_helper_text());
-                        return record->helpers->add_to(bundle.module.body);
-                      }
-                      if (const auto* lib = std::get_if<BundleLib>(&bundle.kind)) {
-                        auto digest = hash::calc_hash(bundler_.registry(), bundle.module);
-                        if (!digest) return kuv::fail(std::move(digest).error());
-                        auto renamed = hash::hashed_path(lib->name, *digest);
-                        if (!renamed) return kuv::fail(std::move(renamed).error());
-                        lib_paths_.insert_or_assign(lib->name, *renamed);
-                        bundle.kind = BundleNamed{std::move(*renamed)};
-                      }
-                      return {};
-                    }});
+  pipeline_.step("runtime helpers", [this](Bundle& bundle) -> kuv::Result<void> {
+    auto record = entry_record(bundler_, bundle);
+    if (!record) return kuv::fail(std::move(record).error());
+    // What every merged module asked for, merged into the
+    // entry's record.
+    const kuv_transforms_base::helpers::Helpers& used = *record->runtime_helpers;
+    kuv_transforms_base::helpers::HelpersScope helpers(used);
+    kuv_transforms_base::helpers::inject_helpers(bundler_.unresolved_mark())
+        .visit_mut_module(bundle.module);
+    for (size_t i = 0; i < kuv_transforms_base::helpers::kHelperCount; ++i) {
+      if (!used.is_used(i)) continue;
+      bundle.added_code.push_back(kuv_transforms_base::helpers::helper_text(i));
+      bundle.added_code.push_back(kuv_transforms_base::helpers::kHelperNames[i]);
+    }
+    return {};
+  });
+  pipeline_.step("bundle kind", [this](Bundle& bundle) -> kuv::Result<void> {
+    if (std::holds_alternative<BundleNamed>(bundle.kind)) {
+      auto record = entry_record(bundler_, bundle);
+      if (!record) return kuv::fail(std::move(record).error());
+      if (record->helpers->require()) bundle.added_code.push_back(require_helper_text());
+      return record->helpers->add_to(bundle.module.body);
+    }
+    if (const auto* lib = std::get_if<BundleLib>(&bundle.kind)) {
+      auto digest = hash::calc_hash(bundler_.registry(), bundle.module);
+      if (!digest) return kuv::fail(std::move(digest).error());
+      auto renamed = hash::hashed_path(lib->name, *digest);
+      if (!renamed) return kuv::fail(std::move(renamed).error());
+      lib_paths_.insert_or_assign(lib->name, *renamed);
+      bundle.kind = BundleNamed{std::move(*renamed)};
+    }
+    return {};
+  });
 }
 
 kuv::Result<std::vector<Bundle>> Finalizer::run(std::vector<Bundle> bundles) {
@@ -267,9 +261,7 @@ kuv::Result<std::vector<Bundle>> Finalizer::run(std::vector<Bundle> bundles) {
   finished.reserve(bundles.size());
   for (Bundle& bundle : bundles) {
     kuv_common::HygieneScope installed(bundler_.globals());
-    for (const Step& step : steps_) {
-      if (auto done = step.run(bundle); !done) return kuv::fail(std::move(done).error());
-    }
+    if (auto done = pipeline_.run(bundle); !done) return kuv::fail(std::move(done).error());
     finished.push_back(std::move(bundle));
   }
   // A bundle on its own imports no other bundle.

@@ -1,34 +1,27 @@
-// Finalizing: the steps that turn a merged module into the module printed,
-// in the order they run. Which steps run follows the bundler's
-// configuration; each is a named entry of a list, so what runs, and in what
-// order, can be seen and changed as a whole.
+// Finalizing: the pipeline of steps that turn a merged module into the
+// module printed, in the order they run. Which steps run follows the
+// bundler's configuration; each is a named step of one pipeline, so what
+// runs, and in what order, can be seen and changed as a whole.
 #pragma once
 
-#include <functional>
-#include <string_view>
 #include <vector>
 
 #include "kuv_bundler/bundler/bundler.hpp"
 #include "kuv_bundler/hash.hpp"
 #include "kuv_common/error.hpp"
+#include "kuv_visit/pipeline.hpp"
 
 namespace kuv_bundler {
 
 class Finalizer {
  public:
-  using Run = std::function<kuv::Result<void>(Bundle& bundle)>;
-  struct Step {
-    std::string_view name;
-    Run run;
-  };
-
-  // The steps `bundler`'s configuration asks for, in order: "constant
-  // propagation", "dead-code elimination", "hygiene", "iife", "fixer",
-  // "runtime helpers", "bundle kind" (which names a library bundle by its
-  // content).
+  // The steps `bundler`'s configuration asks for, in order:
+  // "constant_propagation", "tree_shaker" (dead-code elimination), "hygiene",
+  // "iife", "fixer", "runtime helpers", "bundle kind" (which names a library
+  // bundle by its content).
   explicit Finalizer(Bundler& bundler);
 
-  std::vector<Step>& steps() { return steps_; }
+  kuv_visit::Pipeline<Bundle>& pipeline() { return pipeline_; }
 
   // Runs every step over each bundle in turn, then, when there is more
   // than one, points each bundle's imports of a renamed library bundle at
@@ -44,7 +37,7 @@ class Finalizer {
   kuv::Result<void> rename_imports(Bundle& bundle) const;
 
   Bundler& bundler_;
-  std::vector<Step> steps_;
+  kuv_visit::Pipeline<Bundle> pipeline_;
   // Library bundles renamed by this run, old path to new.
   hash::LibPaths lib_paths_;
 };

@@ -18,10 +18,10 @@
 #include "kuv_bundler/bundler/import.hpp"
 #include "kuv_bundler/bundler/load_requests.hpp"
 #include "kuv_bundler/job_state.hpp"
-#include "kuv_common/parallel.hpp"
 #include "kuv_common/hygiene.hpp"
-#include "kuv_kotlin_transforms/passes.hpp"
-#include "kuv_transforms/component_v1.hpp"
+#include "kuv_common/parallel.hpp"
+#include "kuv_kotlin_transforms/catalogue.hpp"
+#include "kuv_transforms/catalogue.hpp"
 #include "kuv_transforms_base/resolver/resolver.hpp"
 #include "kuv_visit/combinators.hpp"
 
@@ -154,6 +154,31 @@ std::pair<std::vector<ModuleId>, std::vector<ModuleId>> requested_modules(
 
 }  // namespace
 
+kuv_visit::Pipeline<LoadingModule> Bundler::load_pipeline(const kuv_common::FileName& name,
+                                                          bool is_entry) const {
+  kuv_visit::Pipeline<LoadingModule> steps;
+  if (is_component_file(name)) {
+    steps
+        .step(kuv_visit::name_of<kuv_transforms::ComponentV1>(),
+              [this](LoadingModule& m) { return transform_component(config_, m.file, m.module); })
+        .creates_any();
+  }
+  steps
+      .step("clear marks",
+            [](LoadingModule& m) -> kuv::Result<void> {
+              ClearMark clear;
+              for (kuv_ast::ModuleItem& item : m.module.body) clear.visit_mut_module_item(item);
+              return {};
+            })
+      .add_if(is_entry, kuv_kotlin_transforms::KUVCallback{}, kuv_visit::Walk::Items)
+      .step("scope resolution", [this](LoadingModule& m) -> kuv::Result<void> {
+        kuv_transforms_base::resolver::resolver(unresolved_mark_, m.local_mark, true)
+            .visit_mut_module(m.module);
+        return {};
+      });
+  return steps;
+}
+
 kuv::Result<std::pair<TransformedModule, Dependencies>> Bundler::load_one(
     const kuv_common::FileName& name, bool is_entry) {
   auto loaded = loader_->load(name);
@@ -169,19 +194,10 @@ kuv::Result<std::pair<TransformedModule, Dependencies>> Bundler::load_one(
     const auto local_ctxt = kuv_common::HygieneContext::empty().apply_mark(marks.local_mark);
     const auto export_ctxt = kuv_common::HygieneContext::empty().apply_mark(marks.export_mark);
     kuv_ast::Module& module = loaded->module;
-    if (is_component_file(name)) {
-      if (auto done = transform_component(config_, *loaded->file, module); !done) {
-        return kuv::fail(std::move(done).error());
-      }
+    LoadingModule loading{.module = module, .file = *loaded->file, .local_mark = marks.local_mark};
+    if (auto done = load_pipeline(name, is_entry).run(loading); !done) {
+      return kuv::fail(std::move(done).error());
     }
-    ClearMark clear;
-    for (kuv_ast::ModuleItem& item : module.body) clear.visit_mut_module_item(item);
-    if (is_entry) {
-      kuv_kotlin_transforms::KUVCallback callback;
-      for (kuv_ast::ModuleItem& item : module.body) callback.visit_mut_module_item(item);
-    }
-    kuv_transforms_base::resolver::resolver(unresolved_mark_, marks.local_mark, true)
-        .visit_mut_module(module);
 
     // A component's module holds what the component transform wrote, beside
     // what its text says.

@@ -125,7 +125,7 @@ void TreeShaker::reset() {
   usage = no_usage();
 }
 
-std::string_view TreeShaker::name() const { return PassInfo<TreeShaker>::kName; }
+std::string_view TreeShaker::name() const { return kuv_visit::PassInfo<TreeShaker>::kName; }
 
 kuv_utils::ExprCtx TreeShaker::expr_ctx() const {
   return kuv_utils::ExprCtx{.unresolved_context = unresolved_context,

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "kuv_transforms/source_words.hpp"
+#include "kuv_visit/source_words.hpp"
 
-namespace kuv_transforms {
+namespace kuv_visit {
 namespace {
 
 constexpr SourceWord kEvery[] = {
@@ -199,4 +199,4 @@ TEST(SourceWords, TextsTogetherHoldWhatAnyHolds) {
 }
 
 }  // namespace
-}  // namespace kuv_transforms
+}  // namespace kuv_visit

@@ -1,11 +1,11 @@
-#include "kuv_transforms/source_words.hpp"
+#include "kuv_visit/source_words.hpp"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 
-namespace kuv_transforms {
+namespace kuv_visit {
 namespace {
 
 // Whether the `?` at `i` of `p` (`n` bytes) may be a conditional's: in
@@ -194,6 +194,7 @@ uint32_t scan(std::string_view text, uint32_t wanted) {
 SourceWords SourceWords::of(std::string_view source,
                             const std::vector<kuv_common::InternedStr>& names,
                             std::span<const SourceWord> wanted) {
+  if (EveryWordHeld::active()) return SourceWords();
   uint32_t want = 0;
   for (size_t i = 0; i < std::size(kWords); ++i) {
     if (wanted.empty() || std::ranges::find(wanted, kWords[i].word) != wanted.end()) {
@@ -212,4 +213,20 @@ SourceWords SourceWords::of(std::string_view source,
   return words;
 }
 
-}  // namespace kuv_transforms
+std::vector<SourceWord> SourceWords::held() const {
+  std::vector<SourceWord> out;
+  for (unsigned i = 0; i <= static_cast<unsigned>(SourceWord::Dollar); ++i) {
+    if (may_hold(static_cast<SourceWord>(i))) out.push_back(static_cast<SourceWord>(i));
+  }
+  return out;
+}
+
+namespace {
+thread_local bool every_word_held = false;
+}  // namespace
+
+EveryWordHeld::EveryWordHeld() : previous_(every_word_held) { every_word_held = true; }
+EveryWordHeld::~EveryWordHeld() { every_word_held = previous_; }
+bool EveryWordHeld::active() { return every_word_held; }
+
+}  // namespace kuv_visit

@@ -19,7 +19,7 @@
 
 #include "kuv_common/interned_str.hpp"
 
-namespace kuv_transforms {
+namespace kuv_visit {
 
 enum class SourceWord : uint8_t {
   Tilde,          // `~`
@@ -56,7 +56,7 @@ enum class SourceWord : uint8_t {
   For,
   // A `$` that may start a name: not after a byte of a name (ASCII letters,
   // digits, `_`, `$`).
-  Dollar,
+  Dollar,  // last: `SourceWords::held` counts up to it
 };
 
 class SourceWords {
@@ -67,9 +67,18 @@ class SourceWords {
   // The words of `source` and of `names`, the texts a chain adds to the
   // tree from its options (imported names). Only the `wanted` words are
   // looked for (all when it is empty); the others count as held.
+  // Under `EveryWordHeld` (on this thread) nothing is scanned and every
+  // word counts as held.
   static SourceWords of(std::string_view source,
                         const std::vector<kuv_common::InternedStr>& names = {},
                         std::span<const SourceWord> wanted = {});
+
+  // Known to hold no word.
+  static SourceWords none() {
+    SourceWords words;
+    words.known_ = true;
+    return words;
+  }
 
   bool may_hold(SourceWord word) const {
     return !known_ || (held_ & (1u << static_cast<unsigned>(word))) != 0;
@@ -86,9 +95,28 @@ class SourceWords {
   // elsewhere than the texts scanned.
   void hold(SourceWord word) { held_ |= 1u << static_cast<unsigned>(word); }
 
+  // The words held, in the enum's order; every word when nothing is known.
+  std::vector<SourceWord> held() const;
+
  private:
   bool known_ = false;
   uint32_t held_ = 0;
 };
 
-}  // namespace kuv_transforms
+// While one lives, `SourceWords::of` on its thread scans nothing and holds
+// every word, so that no pass is left out: what a request prints under it
+// is its print with every pass on, for a test to hold its gated print to.
+class EveryWordHeld {
+ public:
+  EveryWordHeld();
+  ~EveryWordHeld();
+  EveryWordHeld(const EveryWordHeld&) = delete;
+  EveryWordHeld& operator=(const EveryWordHeld&) = delete;
+
+  static bool active();
+
+ private:
+  bool previous_;
+};
+
+}  // namespace kuv_visit
