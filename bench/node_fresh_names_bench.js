@@ -130,8 +130,13 @@ async function childMain(addon, kind, total, idleSeconds) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kuv-fresh-names-'));
   let next = 0;
   let firstSample = null;
-  const started = process.hrtime.bigint();
+  // The folder goes only once the figures are taken: it holds every output
+  // of the run (90,000 files after the single-file run), and removing them
+  // is the benchmark's own work, which grew its JavaScript heap and the
+  // runtime's own memory by 20 to 40 MB, a figure of the benchmark rather
+  // than of the host's calls.
   try {
+    const started = process.hrtime.bigint();
     const lane = async () => {
       while (next < total) {
         const n = next++;
@@ -140,14 +145,14 @@ async function childMain(addon, kind, total, idleSeconds) {
       }
     };
     await Promise.all([lane(), lane(), lane(), lane()]);
+    const seconds = Number(process.hrtime.bigint() - started) / 1e9;
+    const end = sample();
+    await new Promise((resolve) => setTimeout(resolve, idleSeconds * 1000));
+    const idle = sample();
+    process.stdout.write(JSON.stringify({ seconds, first: firstSample, end, idle }));
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
-  const seconds = Number(process.hrtime.bigint() - started) / 1e9;
-  const end = sample();
-  await new Promise((resolve) => setTimeout(resolve, idleSeconds * 1000));
-  const idle = sample();
-  process.stdout.write(JSON.stringify({ seconds, first: firstSample, end, idle }));
 }
 
 function runChild(addon, kind, total, idleSeconds) {
