@@ -19,7 +19,8 @@
 // host settles at a plateau instead of growing with every call: the end is
 // held to at most 1.3x the figure after the first tenth, and idle gives
 // memory back (the figure after idle at most the one after the first tenth).
-// The exit status is 1 when a run misses either.
+// The exit status is 1 when a run misses either. A last line gives the
+// figures less JavaScript's heap and external memory.
 //
 //   node bench/node_fresh_names_bench.js [addon.node] [--single N] [--bundles N]
 //                                        [--only single|bundles] [--idle SECONDS]
@@ -130,8 +131,13 @@ async function childMain(addon, kind, total, idleSeconds) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kuv-fresh-names-'));
   let next = 0;
   let firstSample = null;
-  const started = process.hrtime.bigint();
+  // The folder goes only once the figures are taken: it holds every output
+  // of the run (90,000 files after the single-file run), and removing them
+  // is the benchmark's own work, which grew its JavaScript heap and the
+  // runtime's own memory by 20 to 40 MB, a figure of the benchmark rather
+  // than of the host's calls.
   try {
+    const started = process.hrtime.bigint();
     const lane = async () => {
       while (next < total) {
         const n = next++;
@@ -140,14 +146,14 @@ async function childMain(addon, kind, total, idleSeconds) {
       }
     };
     await Promise.all([lane(), lane(), lane(), lane()]);
+    const seconds = Number(process.hrtime.bigint() - started) / 1e9;
+    const end = sample();
+    await new Promise((resolve) => setTimeout(resolve, idleSeconds * 1000));
+    const idle = sample();
+    process.stdout.write(JSON.stringify({ seconds, first: firstSample, end, idle }));
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
-  const seconds = Number(process.hrtime.bigint() - started) / 1e9;
-  const end = sample();
-  await new Promise((resolve) => setTimeout(resolve, idleSeconds * 1000));
-  const idle = sample();
-  process.stdout.write(JSON.stringify({ seconds, first: firstSample, end, idle }));
 }
 
 function runChild(addon, kind, total, idleSeconds) {
@@ -189,6 +195,13 @@ function main(args) {
     console.log(`  end over first tenth ${ratio.toFixed(2)}x (target at most ${TARGETS.endOverFirstTenth}: ` +
                 `${ratioMet ? 'met' : 'missed'}); after idle ${(idle.rss / end.rss).toFixed(2)}x the end ` +
                 `(target at most the first tenth's figure: ${idleMet ? 'met' : 'missed'})`);
+    // The rest apart from what the collector's sizing of the host's own heap
+    // moves: over the bundle run that heap went from about 9 MB to 22 or 39
+    // MB, and to 23 MB with every call replaced by an empty turn of the loop.
+    const outside = (s) => s.rss - s.js;
+    console.log(`  beyond JavaScript's heap and external memory: ${outside(first).toFixed(1)} MB after the first ` +
+                `tenth, ${outside(end).toFixed(1)} MB at the end (${(outside(end) / outside(first)).toFixed(2)}x), ` +
+                `${outside(idle).toFixed(1)} MB after idle`);
   }
   if (missed) process.exitCode = 1;
 }

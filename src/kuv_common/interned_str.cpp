@@ -202,6 +202,17 @@ uint32_t thread_stamp() {
 // shard at each request's end: a request whose end falls in a round (a
 // `parse` on the host's own thread among them) pays a few hundred
 // microseconds at most, not a whole round.
+//
+// The sweep waits until the requests that were running when the round
+// started have ended, so that the bound is the round's own generation: the
+// requests of the last round's generation that ended since then share it
+// with those still running, and a bound of that generation kept all their
+// names. With requests always in flight, each round kept what the requests
+// since the last one made, set its next threshold from that, and the table
+// grew with every round (to 230,000 names over 150,000 single-file calls
+// four in flight, 80,000 after the first 15,000). A request that runs on
+// for long does not hold the table back past twice its threshold: the
+// sweep then goes on with the bound it can have.
 class Shards {
  public:
   static constexpr unsigned kShardBits = 6;
@@ -273,6 +284,10 @@ class Shards {
         return;
       open_round();
     }
+    if (!settle_bound() && entries_.load(std::memory_order_relaxed) <
+                               2 * threshold_.load(std::memory_order_relaxed)) {
+      return;
+    }
     const size_t end = std::min(next_shard_ + kShardsPerStep, kShardCount);
     for (; next_shard_ < end; ++next_shard_) sweep(shards_[next_shard_]);
     if (next_shard_ == kShardCount) close_round();
@@ -287,19 +302,27 @@ class Shards {
     // A round left open is swept again from its first shard: the new bound
     // is at least the old one, so it releases all the old one would have.
     open_round();
+    settle_bound();
     for (; next_shard_ < kShardCount; ++next_shard_) sweep(shards_[next_shard_]);
     close_round();
   }
 
  private:
-  // Both under `step_mutex_`.
+  // All three under `step_mutex_`.
   void open_round() {
     std::lock_guard lock(registry_mutex_);
     ++generation_;
-    bound_ = running_.empty() ? generation_ : running_.begin()->first;
     next_shard_ = 0;
     kept_ = 0;
     round_open_.store(true, std::memory_order_relaxed);
+  }
+  // The bound as of now: the oldest generation of a request still running,
+  // or the current one when none runs. True once it is the round's own
+  // generation (which stays current until the next round opens).
+  bool settle_bound() {
+    std::lock_guard lock(registry_mutex_);
+    bound_ = running_.empty() ? generation_ : running_.begin()->first;
+    return bound_ == generation_;
   }
   void close_round() {
     round_open_.store(false, std::memory_order_relaxed);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -286,4 +287,52 @@ TEST(InternedStrRelease, AnIdleReleaseFreesTheNamesOfEndedRequestsAtOnce) {
     ASSERT_EQ(held[i].entry(), InternedStr(fresh_name("idle_held", i)).entry()) << i;
   }
   EXPECT_EQ(outside.entry(), InternedStr(fresh_name("idle_outside", 1)).entry());
+}
+
+// A host keeps two requests in flight, each on a thread of its own and each
+// interning names no other request uses; a request starts whenever another
+// ends. Every name of an ended request goes within a round or two, so the
+// table stays near its threshold however many requests pass, instead of
+// keeping in each round what the requests since the last one made and
+// setting its next threshold from that.
+TEST(InternedStrRelease, OverlappingRequestsKeepTheTableNearItsThreshold) {
+  constexpr size_t kThreshold = 4096;
+  constexpr int kRequests = 3000, kNames = 40;
+  const size_t previous = interning::set_release_threshold(kThreshold);
+  interning::release_unheld();
+  const size_t start = interning::stats().entries;
+  // A request's thread interns its names, then waits for its turn to end.
+  struct Request {
+    std::promise<void> interned, end;
+    std::thread thread;
+  };
+  auto start_request = [](int r) {
+    auto request = std::make_unique<Request>();
+    Request& self = *request;
+    self.thread = std::thread([&self, r] {
+      InternScope scope;
+      for (int i = 0; i < kNames; ++i) InternedStr(fresh_name("overlap" + std::to_string(r), i));
+      self.interned.set_value();
+      self.end.get_future().wait();
+    });
+    self.interned.get_future().wait();
+    return request;
+  };
+  size_t most = 0;
+  std::unique_ptr<Request> older = start_request(0);
+  for (int r = 1; r < kRequests; ++r) {
+    std::unique_ptr<Request> newer = start_request(r);
+    older->end.set_value();
+    older->thread.join();
+    older = std::move(newer);
+    most = std::max(most, interning::stats().entries - start);
+  }
+  older->end.set_value();
+  older->thread.join();
+  interning::set_release_threshold(previous);
+  interning::release_unheld();
+  // Two rounds' worth of names at most: one filling up to the threshold,
+  // and what the requests of a round in progress add.
+  EXPECT_LE(most, 2 * kThreshold + 64 * kNames) << "names held at most, of " << kRequests * kNames;
+  EXPECT_LE(interning::stats().entries, start);
 }
