@@ -501,4 +501,47 @@ Res EmitterBase<Derived>::emit_import_callee(const kuv_ast::Import& node) {
   return derived().writer->write_keyword(node.span, "import");
 }
 
+template <class Derived>
+Res EmitterBase<Derived>::emit_bin_expr_trailing(const kuv_ast::BinExpr& expr) {
+  using kuv_ast::BinaryOp;
+  const BinaryOp op = expr.op;
+  const bool bit = is_bin_bit_op(op.as_str());
+  const bool word = op == BinaryOp::In || op == BinaryOp::InstanceOf;
+  if (!config.minify || bit || (word && ends_with_alpha_num(*expr.left)) ||
+      (!word && is_postfix_decrement(*expr.left) &&
+       (op == BinaryOp::Gt || op == BinaryOp::GtEq || op == BinaryOp::RShift ||
+        op == BinaryOp::ZeroFillRShift))) {
+    KUV_CODEGEN_TRY(derived().space());
+  }
+  if (op == BinaryOp::InstanceOf) {
+    KUV_CODEGEN_TRY(derived().keyword("is"));
+  } else {
+    KUV_CODEGEN_TRY(derived().writer->write_operator(std::nullopt, op.as_str()));
+  }
+  const kuv_ast::Expr& right = *expr.right;
+  if (!config.minify || bit || (word && starts_with_alpha_num(right)) ||
+      (!word && require_space_before_rhs(right, op))) {
+    KUV_CODEGEN_TRY(derived().space());
+  }
+  return derived().emit_bin_right(right, op);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_callee(const kuv_ast::Callee& callee) {
+  if (const auto* s = std::get_if<kuv_ast::Super>(&callee)) {
+    KUV_CODEGEN_TRY(derived().emit_super(*s));
+    if constexpr (!Derived::kSuperCallSuffix.empty()) {
+      return derived().punct(Derived::kSuperCallSuffix);
+    } else {
+      return {};
+    }
+  }
+  if (const auto* i = std::get_if<kuv_ast::Import>(&callee)) {
+    return derived().emit_import_callee(*i);
+  }
+  const kuv_ast::Expr& e = *std::get<kuv_ast::Box<kuv_ast::Expr>>(callee);
+  if (const auto* n = std::get_if<kuv_ast::NewExpr>(&e)) return derived().emit_new(*n, false);
+  return derived().emit_called_expr(e);
+}
+
 }  // namespace kuv_codegen

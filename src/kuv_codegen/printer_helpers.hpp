@@ -171,6 +171,18 @@ kuv::Result<void> type_ann_suffix(E& e,
   return e.emit_ts_type_ann(**ann);
 }
 
+// The type parameters and the parameters in parentheses of a call,
+// construct or method signature.
+template <class E>
+kuv::Result<void> signature_params(
+    E& e, SourceSpan span, const std::optional<kuv_ast::Box<kuv_ast::TsTypeParamDecl>>& type_params,
+    const std::vector<kuv_ast::TsFnParam>& params) {
+  if (type_params) KUV_CODEGEN_TRY(e.emit_ts_type_param_decl(**type_params));
+  KUV_CODEGEN_TRY(e.punct("("));
+  KUV_CODEGEN_TRY(e.emit_list(span, params, kTsCommaList));
+  return e.punct(")");
+}
+
 // The key of a signature: a computed key in brackets, otherwise the key expression.
 template <class E>
 kuv::Result<void> signature_key(E& e, const kuv_ast::Expr& key, bool computed) {

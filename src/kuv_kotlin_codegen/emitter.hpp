@@ -40,6 +40,7 @@
 // restored (or cleared) before it returns, so nested printers can adapt.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,6 +99,16 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
                                                                    .boolean = "Boolean",
                                                                    .void_type = "Unit",
                                                                    .null = "null"};
+  // Whether a function declaration's type parameters stand before its name.
+  static constexpr bool kTypeParamsBeforeFnName = true;
+  // Whether a parameter property prints the comments before its parameter.
+  static constexpr bool kCommentsBeforeParamPropPattern = false;
+  // What a call of the superclass's constructor prints after `super`.
+  static constexpr std::string_view kSuperCallSuffix = "";
+  // Whether accessor signatures print the comments before them.
+  static constexpr bool kCommentsBeforeAccessorSignatures = true;
+  // Whether a qualified name prints the comments before it.
+  static constexpr bool kCommentsBeforeQualifiedNames = false;
   // Whether a constructor type keeps its "abstract".
   static constexpr bool kAbstractConstructorTypes = true;
   // Whether the comments after each member of a type body, and before its
@@ -125,37 +136,36 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   Res emit_named_export(const kuv_ast::NamedExport& named);
   Res emit_export_specifier(const kuv_ast::ExportSpecifier& specifier);
   Res emit_export_named_specifier(const kuv_ast::ExportNamedSpecifier& specifier);
-  Res emit_export_all(const kuv_ast::ExportAll& decl);
-  Res emit_import_asserts(const kuv_ast::ObjectLit* asserts);
 
   // ---- statements (stmt.cpp) ----
   Res emit_return_stmt(const kuv_ast::ReturnStmt& stmt);
   Res emit_labeled_stmt(const kuv_ast::LabeledStmt& stmt);
   Res emit_switch_stmt(const kuv_ast::SwitchStmt& stmt);
   Res emit_switch_case(const kuv_ast::SwitchCase& c);
-  Res emit_catch_clause(const kuv_ast::CatchClause& clause);
+  // What a catch clause prints between "catch" and its block.
+  Res emit_catch_param(const std::optional<kuv_ast::Pat>& param);
   Res emit_for_in_stmt(const kuv_ast::ForInStmt& stmt);
-  Res emit_for_of_stmt(const kuv_ast::ForOfStmt& stmt);
   // An expression where an if-expression may print its branches with ";":
   // a whole initializer, an expression statement, a return value, the right
   // side of an assignment. Elsewhere `emit_expr` prints it without.
   Res emit_value_expr(const kuv_ast::Expr& expr);
-  Res emit_for_head(const kuv_ast::VarDeclOrPat& left, std::string_view word,
-                    const kuv_ast::Expr& right);
 
   // ---- declarations (decl.cpp) ----
-  Res emit_fn_decl(const kuv_ast::FnDecl& decl);
-  Res emit_ts_enum_decl(const kuv_ast::TsEnumDecl& decl);
-  Res emit_ts_enum_member(const kuv_ast::TsEnumMember& member);
+  // "suspend" for an async function, then "fun".
+  Res emit_fn_keyword(const kuv_ast::Function& fn);
+  // "class", the name and the enum interface its values implement.
+  Res emit_enum_head(const kuv_ast::TsEnumDecl& decl);
+  // A member's value as its constructor argument.
+  Res emit_enum_member_value(const kuv_ast::Expr& init);
   // ---- expressions (expr.cpp) ----
   Res emit_this_expr(const kuv_ast::ThisExpr& expr);
   Res emit_array_lit(const kuv_ast::ArrayLit& expr);
   Res emit_bin_expr(const kuv_ast::BinExpr& expr);
-  Res emit_bin_expr_trailing(const kuv_ast::BinExpr& expr);
+  // A binary operator's right operand.
+  Res emit_bin_right(const kuv_ast::Expr& right, kuv_ast::BinaryOp op);
   Res emit_assign_expr(const kuv_ast::AssignExpr& expr);
   // What a call prints after its callee.
   Res emit_call_tail(const kuv_ast::CallExpr& expr);
-  Res emit_callee(const kuv_ast::Callee& callee);
   Res emit_new(const kuv_ast::NewExpr& expr, bool standalone);
   Res emit_tpl(const kuv_ast::Tpl& tpl);
   Res emit_quasi(const kuv_ast::TplElement& quasi);
@@ -174,21 +184,35 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   Res emit_expr_or_spread(const kuv_ast::ExprOrSpread& arg);
 
   // ---- identifiers and literals (lit.cpp) ----
-  Res emit_ident(const kuv_ast::Ident& ident);
+  // A leading "$" would start a template, and Kotlin's hard keywords cannot
+  // be names: both are written in backticks.
+  Res emit_ident_text(std::string_view name) {
+    return emit_name_text(name, name.starts_with('$') || is_kotlin_hard_keyword(name));
+  }
   // A name after "." (a member, a qualified type name): as any identifier.
   Res emit_member_ident(const kuv_ast::Ident& ident) { return emit_ident(ident); }
-  // A name as plain text (through `handle_invalid_unicodes`), in backticks when asked.
-  Res emit_name_text(std::string_view name, bool backticks);
-  Res emit_str_lit(const kuv_ast::Str& str);
+  // A string's value as a Kotlin string literal.
+  std::string quoted_string(std::string_view value, bool plain) const;
   Res emit_null(const kuv_ast::Null& lit);
   Res emit_regex(const kuv_ast::Regex& regex);
 
   Res emit_object_lit(const kuv_ast::ObjectLit& obj);
-  Res emit_key_value_prop(const kuv_ast::KeyValueProp& prop);
-  Res emit_method_prop(const kuv_ast::MethodProp& prop);
+  // An object entry's key; "override", "var" and the name as a property
+  // name inside an object literal's properties.
+  Res emit_entry_key(const kuv_ast::PropName& key);
+  bool entry_value_after_equals() const {
+    return decorator_call_object_args || in_object_lit_props;
+  }
+  // A method's "suspend", "*" and type parameters, before its key.
+  Res emit_method_prop_head(const kuv_ast::Function& fn);
   // ---- patterns (pat.cpp) ----
-  Res emit_binding_ident(const kuv_ast::BindingIdent& ident);
-  Res emit_key_value_pat_prop(const kuv_ast::KeyValuePatProp& prop);
+  // What stands between a binding's ":" and its type.
+  Res emit_binding_type_gap() { return formatting_space(); }
+  // Where a destructured property's comments and position are taken.
+  static BytePosition pat_prop_start(SourceSpan key, SourceSpan value) {
+    return std::min(key.lo, value.hi);
+  }
+  Res emit_pat_prop_key(const kuv_ast::PropName& key) { return emit_prop_name(key); }
   // One parameter of a function type or signature.
   Res emit_ts_fn_param(const kuv_ast::TsFnParam& param);
 
@@ -199,15 +223,20 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   Res emit_class_method(const kuv_ast::ClassMethod& method);
   Res emit_private_method(const kuv_ast::PrivateMethod& method);
   Res emit_class_prop(const kuv_ast::ClassProp& prop);
-  Res emit_private_prop(const kuv_ast::PrivateProp& prop);
-  Res emit_static_block(const kuv_ast::StaticBlock& block);
-  Res emit_ts_param_prop(const kuv_ast::TsParamProp& param);
+  // A private property's decorators (each on its own line), access and
+  // "readonly".
+  Res emit_private_prop_modifiers(const kuv_ast::PrivateProp& prop);
+  // The body of a constructor or initializer block: never an async body.
+  Res emit_member_body(const kuv_ast::BlockStmt& body);
+  // The access modifier as the source spells it.
+  Res emit_accessibility(const std::optional<kuv_ast::Accessibility>& access);
 
   // ---- functions, parameters and decorators (fn.cpp) ----
   Res emit_fn_expr(const kuv_ast::FnExpr& expr);
   Res emit_fn_trailing(const kuv_ast::Function& fn);
   Res emit_param(const kuv_ast::Param& param);
-  Res emit_decorator(const kuv_ast::Decorator& decorator);
+  // A decorator's expression, after "@".
+  Res emit_decorator_expr(const kuv_ast::Expr& expr);
   // The decorators of a parameter or private property, each on its own line.
   Res emit_decorator_list(const std::vector<kuv_ast::Decorator>& decorators);
   // A function body, with `in_async_body` set to `is_async` while it prints
@@ -219,13 +248,18 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   Res emit_jsx_ident(const kuv_ast::Ident& ident) { return emit_ident(ident); }
 
   // ---- type annotations and type declarations (typescript.cpp) ----
-  Res emit_ts_tpl_lit_type(const kuv_ast::TsTplLitType& type);
   Res emit_ts_call_signature_decl(const kuv_ast::TsCallSignatureDecl& sig);
   Res emit_ts_construct_signature_decl(const kuv_ast::TsConstructSignatureDecl& sig);
-  Res emit_ts_getter_signature(const kuv_ast::TsGetterSignature& sig);
-  Res emit_ts_setter_signature(const kuv_ast::TsSetterSignature& sig);
-  Res emit_ts_method_signature(const kuv_ast::TsMethodSignature& sig);
-  Res emit_ts_qualified_name(const kuv_ast::TsQualifiedName& name);
+  // A template literal type is a raw string.
+  Res emit_tpl_lit_type_open() { return punct("\"\"\""); }
+  Res emit_tpl_lit_type_close() { return punct("\"\"\""); }
+  Res emit_getter_signature_type(const std::optional<kuv_ast::Box<kuv_ast::TsTypeAnn>>& type_ann) {
+    return type_ann_suffix(*this, type_ann);
+  }
+  Res emit_method_signature_keyword() { return keyword("fun"); }
+  Res emit_method_signature_type(const std::optional<kuv_ast::Box<kuv_ast::TsTypeAnn>>& type_ann) {
+    return type_ann_suffix(*this, type_ann);
+  }
   Res emit_ts_module_block(const kuv_ast::TsModuleBlock& block);
   Res emit_ts_ns_decl(const kuv_ast::TsNamespaceDecl& decl);
 

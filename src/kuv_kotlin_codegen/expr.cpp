@@ -67,8 +67,6 @@ bool wrap_right(BinaryOp inner, BinaryOp outer) {
   return kotlin_level(inner) <= kotlin_level(outer);
 }
 
-bool is_keyword_op(BinaryOp op) { return op == BinaryOp::In || op == BinaryOp::InstanceOf; }
-
 bool is_if_expr(const kuv_ast::Stmt& s) {
   const auto* stmt = std::get_if<kuv_ast::ExprStmt>(&s);
   return stmt != nullptr && stmt->expr->kind() == Expr::Kind::KuvIfExpr;
@@ -131,26 +129,9 @@ Res Emitter::emit_bin_expr(const kuv_ast::BinExpr& expr) {
   return {};
 }
 
-Res Emitter::emit_bin_expr_trailing(const kuv_ast::BinExpr& expr) {
-  const BinaryOp op = expr.op;
-  const bool bit = is_bin_bit_op(op.as_str());
-  const bool word = is_keyword_op(op);
-  if (!config.minify || bit || (word && ends_with_alpha_num(*expr.left)) ||
-      (is_postfix_decrement(*expr.left) &&
-       (op == BinaryOp::Gt || op == BinaryOp::GtEq || op == BinaryOp::RShift ||
-        op == BinaryOp::ZeroFillRShift))) {
-    KUV_CODEGEN_TRY(space());
-  }
-  if (op == BinaryOp::InstanceOf) {
-    KUV_CODEGEN_TRY(keyword("is"));
-  } else {
-    KUV_CODEGEN_TRY(writer->write_operator(std::nullopt, op.as_str()));
-  }
-  const Expr& right = *expr.right;
-  if (!config.minify || bit || (word && starts_with_alpha_num(right)) ||
-      (!word && require_space_before_rhs(right, op))) {
-    KUV_CODEGEN_TRY(space());
-  }
+// A right operand whose operator binds more loosely in Kotlin than `op`
+// goes in parentheses.
+Res Emitter::emit_bin_right(const Expr& right, BinaryOp op) {
   const auto* inner = std::get_if<kuv_ast::BinExpr>(&right);
   if (inner == nullptr || !wrap_right(inner->op, op)) return emit_expr(right);
   KUV_CODEGEN_TRY(punct("("));
@@ -173,14 +154,6 @@ Res Emitter::emit_call_tail(const kuv_ast::CallExpr& expr) {
   KUV_CODEGEN_TRY(punct("("));
   KUV_CODEGEN_TRY(emit_list(expr.span, expr.args, kArgs));
   return punct(")");
-}
-
-Res Emitter::emit_callee(const kuv_ast::Callee& callee) {
-  if (const auto* s = std::get_if<kuv_ast::Super>(&callee)) return emit_super(*s);
-  if (const auto* i = std::get_if<kuv_ast::Import>(&callee)) return emit_import_callee(*i);
-  const Expr& e = *std::get<kuv_ast::Box<Expr>>(callee);
-  if (const auto* n = std::get_if<kuv_ast::NewExpr>(&e)) return emit_new(*n, false);
-  return emit_called_expr(e);
 }
 
 Res Emitter::emit_new(const kuv_ast::NewExpr& expr, bool standalone) {

@@ -67,16 +67,12 @@ Res Emitter::emit_param(const kuv_ast::Param& param) {
   return srcmap(param.span.hi);
 }
 
-Res Emitter::emit_decorator(const kuv_ast::Decorator& decorator) {
-  KUV_CODEGEN_TRY(emit_leading_comments(decorator.span.lo, false));
-  KUV_CODEGEN_TRY(srcmap(decorator.span.lo));
-  KUV_CODEGEN_TRY(punct("@"));
-  const bool object_args = has_object_lit_first_arg(*decorator.expr);
+Res Emitter::emit_decorator_expr(const kuv_ast::Expr& expr) {
+  const bool object_args = has_object_lit_first_arg(expr);
   if (object_args) decorator_call_object_args = true;
-  KUV_CODEGEN_TRY(emit_expr(*decorator.expr));
+  KUV_CODEGEN_TRY(emit_expr(expr));
   if (object_args) decorator_call_object_args = false;
-  KUV_CODEGEN_TRY(writer->write_line());
-  return srcmap(decorator.span.hi);
+  return {};
 }
 
 Res Emitter::emit_decorator_list(const std::vector<kuv_ast::Decorator>& decorators) {

@@ -154,10 +154,7 @@ Res Emitter::emit_named_export(const kuv_ast::NamedExport& named) {
   }
   if (named.src) {
     KUV_CODEGEN_TRY(only_namespace ? space() : formatting_space());
-    KUV_CODEGEN_TRY(keyword("from"));
-    KUV_CODEGEN_TRY(formatting_space());
-    KUV_CODEGEN_TRY(emit_str_lit(**named.src));
-    KUV_CODEGEN_TRY(emit_import_asserts(named.asserts ? &**named.asserts : nullptr));
+    KUV_CODEGEN_TRY(emit_source_clause(**named.src, named.asserts));
   }
   KUV_CODEGEN_TRY(writer->write_semi(std::nullopt));
   return srcmap(named.span.hi);
@@ -184,26 +181,6 @@ Res Emitter::emit_export_specifier(const kuv_ast::ExportSpecifier& specifier) {
     return emit_module_export_name(ns->name);
   }
   return not_implemented("codegen of `export default from 'foo';`");
-}
-
-Res Emitter::emit_export_all(const kuv_ast::ExportAll& decl) {
-  KUV_CODEGEN_TRY(srcmap(decl.span.lo));
-  KUV_CODEGEN_TRY(punct("*"));
-  KUV_CODEGEN_TRY(formatting_space());
-  KUV_CODEGEN_TRY(keyword("from"));
-  KUV_CODEGEN_TRY(formatting_space());
-  KUV_CODEGEN_TRY(emit_str_lit(*decl.src));
-  KUV_CODEGEN_TRY(emit_import_asserts(decl.asserts ? &**decl.asserts : nullptr));
-  KUV_CODEGEN_TRY(writer->write_semi(std::nullopt));
-  return srcmap(decl.span.hi);
-}
-
-Res Emitter::emit_import_asserts(const kuv_ast::ObjectLit* asserts) {
-  if (asserts == nullptr) return {};
-  KUV_CODEGEN_TRY(formatting_space());
-  KUV_CODEGEN_TRY(keyword("assert"));
-  KUV_CODEGEN_TRY(formatting_space());
-  return emit_object_lit(*asserts);
 }
 
 Res print_module(Emitter& e, const kuv_ast::Module& module, bool run_block_prefixes) {

@@ -12,17 +12,6 @@ namespace {
 // A member key: identifiers, strings, numbers, BigInts, computed keys.
 Res class_member_key(Emitter& e, const kuv_ast::PropName& key) { return e.emit_prop_name(key); }
 
-// A property's initial value: a sequence in parentheses.
-Res class_prop_value(Emitter& e, const kuv_ast::Expr& value) {
-  KUV_CODEGEN_TRY(e.formatting_space());
-  KUV_CODEGEN_TRY(e.punct("="));
-  KUV_CODEGEN_TRY(e.formatting_space());
-  if (value.kind() != kuv_ast::Expr::Kind::Seq) return e.emit_expr(value);
-  KUV_CODEGEN_TRY(e.punct("("));
-  KUV_CODEGEN_TRY(e.emit_expr(value));
-  return e.punct(")");
-}
-
 bool is_boolean_keyword(const kuv_ast::TsTypeAnn& ann) {
   const auto* kw = std::get_if<kuv_ast::TsKeywordType>(&*ann.type_ann);
   return kw != nullptr && kw->kind == kuv_ast::TsKeywordTypeKind::TsBooleanKeyword;
@@ -141,13 +130,7 @@ Res Emitter::emit_constructor(const kuv_ast::Constructor& ctor) {
     if (comments) KUV_CODEGEN_TRY(emit_trailing_comments_of_pos(span_of(ctor.params[i]).hi, true));
   }
   KUV_CODEGEN_TRY(punct(")"));
-  if (ctor.super_expr) {
-    KUV_CODEGEN_TRY(punct(" : "));
-    KUV_CODEGEN_TRY(emit_call_expr(*ctor.super_expr));
-    KUV_CODEGEN_TRY(punct(" "));
-  }
-  if (!ctor.body) return writer->write_semi(std::nullopt);
-  return emit_block_stmt(*ctor.body);
+  return emit_constructor_tail(ctor);
 }
 
 Res Emitter::emit_class_method(const kuv_ast::ClassMethod& method) {
@@ -209,7 +192,7 @@ Res Emitter::emit_class_prop(const kuv_ast::ClassProp& prop) {
       KUV_CODEGEN_TRY(punct(is_boolean_keyword(**prop.type_ann) ? " = false" : "!"));
     }
   }
-  if (prop.value) KUV_CODEGEN_TRY(class_prop_value(*this, **prop.value));
+  if (prop.value) KUV_CODEGEN_TRY(emit_class_prop_value(**prop.value));
   if (!prop.getter && !prop.setter) {
     KUV_CODEGEN_TRY(writer->write_semi(std::nullopt));
   } else {
@@ -236,9 +219,7 @@ Res Emitter::emit_class_prop(const kuv_ast::ClassProp& prop) {
   return srcmap(prop.span.hi);
 }
 
-Res Emitter::emit_private_prop(const kuv_ast::PrivateProp& prop) {
-  KUV_CODEGEN_TRY(emit_leading_comments(prop.span.lo, false));
-  KUV_CODEGEN_TRY(srcmap(prop.span.lo));
+Res Emitter::emit_private_prop_modifiers(const kuv_ast::PrivateProp& prop) {
   if (!prop.decorators.empty()) {
     KUV_CODEGEN_TRY(formatting_line());
     for (size_t i = 0; i < prop.decorators.size(); ++i) {
@@ -249,37 +230,8 @@ Res Emitter::emit_private_prop(const kuv_ast::PrivateProp& prop) {
   }
   KUV_CODEGEN_TRY(emit_accessibility(prop.accessibility));
   if (prop.is_static) KUV_CODEGEN_TRY(modifier(*this, "static"));
-  if (prop.readonly) KUV_CODEGEN_TRY(modifier(*this, "readonly"));
-  KUV_CODEGEN_TRY(emit_private_name(prop.key));
-  if (prop.type_ann) {
-    KUV_CODEGEN_TRY(punct(":"));
-    KUV_CODEGEN_TRY(space());
-    KUV_CODEGEN_TRY(emit_ts_type_ann(**prop.type_ann));
-  }
-  if (prop.value) KUV_CODEGEN_TRY(class_prop_value(*this, **prop.value));
-  KUV_CODEGEN_TRY(writer->write_semi(std::nullopt));
-  return srcmap(prop.span.hi);
-}
-
-Res Emitter::emit_static_block(const kuv_ast::StaticBlock& block) {
-  KUV_CODEGEN_TRY(emit_leading_comments(block.span.lo, false));
-  KUV_CODEGEN_TRY(srcmap(block.span.lo));
-  KUV_CODEGEN_TRY(keyword("init "));
-  KUV_CODEGEN_TRY(emit_block_stmt(block.body));
-  return srcmap(block.span.hi);
-}
-
-Res Emitter::emit_ts_param_prop(const kuv_ast::TsParamProp& param) {
-  KUV_CODEGEN_TRY(emit_leading_comments(param.span.lo, false));
-  KUV_CODEGEN_TRY(emit_accessibility(param.accessibility));
-  for (const auto& decorator : param.decorators) KUV_CODEGEN_TRY(emit_decorator(decorator));
-  if (param.is_override) KUV_CODEGEN_TRY(modifier(*this, "override"));
-  if (param.readonly) KUV_CODEGEN_TRY(modifier(*this, "readonly"));
-  KUV_CODEGEN_TRY(emit_leading_comments(span_of(param.param).lo, false));
-  if (const auto* assign = std::get_if<kuv_ast::AssignPat>(&param.param)) {
-    return emit_assign_pat(*assign);
-  }
-  return emit_binding_ident(std::get<kuv_ast::BindingIdent>(param.param));
+  if (prop.readonly) return modifier(*this, "readonly");
+  return {};
 }
 
 }  // namespace kuv_swift_codegen

@@ -37,6 +37,7 @@
 // restored (or cleared) before it returns, so nested printers can adapt.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -96,6 +97,16 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
                                                                    .boolean = "Bool",
                                                                    .void_type = "Void",
                                                                    .null = "nil"};
+  // Whether a function declaration's type parameters stand before its name.
+  static constexpr bool kTypeParamsBeforeFnName = false;
+  // Whether a parameter property prints the comments before its parameter.
+  static constexpr bool kCommentsBeforeParamPropPattern = true;
+  // What a call of the superclass's constructor prints after `super`.
+  static constexpr std::string_view kSuperCallSuffix = ".init";
+  // Whether accessor signatures print the comments before them.
+  static constexpr bool kCommentsBeforeAccessorSignatures = false;
+  // Whether a qualified name prints the comments before it.
+  static constexpr bool kCommentsBeforeQualifiedNames = true;
   // Whether a constructor type keeps its "abstract".
   static constexpr bool kAbstractConstructorTypes = false;
   // Whether the comments after each member of a type body, and before its
@@ -116,8 +127,6 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   Res emit_named_export(const kuv_ast::NamedExport& named);
   Res emit_export_specifier(const kuv_ast::ExportSpecifier& specifier);
   Res emit_export_named_specifier(const kuv_ast::ExportNamedSpecifier& specifier);
-  Res emit_export_all(const kuv_ast::ExportAll& decl);
-  Res emit_import_asserts(const kuv_ast::ObjectLit& asserts);
   // A class's decorators; the `TypeAlias` marker turns `in_type_alias_class`
   // on instead of printing.
   Res emit_class_decorators(const std::vector<kuv_ast::Decorator>& decorators);
@@ -127,23 +136,26 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   Res emit_labeled_stmt(const kuv_ast::LabeledStmt& stmt);
   Res emit_switch_stmt(const kuv_ast::SwitchStmt& stmt);
   Res emit_switch_case(const kuv_ast::SwitchCase& c);
-  Res emit_catch_clause(const kuv_ast::CatchClause& clause);
+  // What a catch clause prints between "catch" and its block.
+  Res emit_catch_param(const std::optional<kuv_ast::Pat>& param);
   Res emit_for_in_stmt(const kuv_ast::ForInStmt& stmt);
-  Res emit_for_of_stmt(const kuv_ast::ForOfStmt& stmt);
 
   // ---- declarations (decl.cpp) ----
-  Res emit_fn_decl(const kuv_ast::FnDecl& decl);
-  Res emit_ts_enum_decl(const kuv_ast::TsEnumDecl& decl);
-  Res emit_ts_enum_member(const kuv_ast::TsEnumMember& member);
+  Res emit_fn_keyword(const kuv_ast::Function& /*fn*/) { return keyword("func"); }
+  Res emit_enum_head(const kuv_ast::TsEnumDecl& decl) { return emit_ident(decl.id); }
+  // A member's value after " = ".
+  Res emit_enum_member_value(const kuv_ast::Expr& init);
   // ---- expressions (expr.cpp) ----
   Res emit_this_expr(const kuv_ast::ThisExpr& expr);
   Res emit_array_lit(const kuv_ast::ArrayLit& expr);
   Res emit_bin_expr(const kuv_ast::BinExpr& expr);
-  Res emit_bin_expr_trailing(const kuv_ast::BinExpr& expr);
+  // A binary operator's right operand.
+  Res emit_bin_right(const kuv_ast::Expr& right, kuv_ast::BinaryOp /*op*/) {
+    return emit_expr(right);
+  }
   Res emit_assign_expr(const kuv_ast::AssignExpr& expr);
   // What a call prints after its callee.
   Res emit_call_tail(const kuv_ast::CallExpr& expr);
-  Res emit_callee(const kuv_ast::Callee& callee);
   // `ignore_empty_args`: printed as a whole expression (by `emit_expr`, which
   // writes the trailing comments); false as a callee, member object or tag.
   Res emit_new(const kuv_ast::NewExpr& expr, bool ignore_empty_args);
@@ -164,22 +176,33 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
 
   // ---- identifiers and literals (lit.cpp) ----
   // A declared name or bare reference: a Swift keyword goes in backticks.
-  Res emit_ident(const kuv_ast::Ident& ident);
+  Res emit_ident_text(std::string_view name);
   // A name after "." or an attribute's name (Swift takes keywords there as
   // they are).
   Res emit_member_ident(const kuv_ast::Ident& ident);
-  Res emit_str_lit(const kuv_ast::Str& str);
+  // A string's value as a Swift string literal.
+  std::string quoted_string(std::string_view value, bool plain) const;
   Res emit_null(const kuv_ast::Null& lit);
   Res emit_regex(const kuv_ast::Regex& regex);
   // A key between double quotes (dictionary entries, object patterns).
   Res emit_quoted_key(const kuv_ast::PropName& key);
 
   Res emit_object_lit(const kuv_ast::ObjectLit& obj);
-  Res emit_key_value_prop(const kuv_ast::KeyValueProp& prop);
-  Res emit_method_prop(const kuv_ast::MethodProp& prop);
+  // A dictionary entry's key.
+  Res emit_entry_key(const kuv_ast::PropName& key);
+  bool entry_value_after_equals() const { return decorator_object_arg; }
+  Res emit_method_prop_head(const kuv_ast::Function& fn) {
+    return fn.is_generator ? punct("*") : Res{};
+  }
   // ---- patterns (pat.cpp) ----
-  Res emit_binding_ident(const kuv_ast::BindingIdent& ident);
-  Res emit_key_value_pat_prop(const kuv_ast::KeyValuePatProp& prop);
+  // What stands between a binding's ":" and its type: "@escaping " for a
+  // parameter that carries the decorator `escaping`.
+  Res emit_binding_type_gap();
+  // Where a destructured property's comments and position are taken.
+  static BytePosition pat_prop_start(SourceSpan key, SourceSpan value) {
+    return std::min(key.lo, value.lo);
+  }
+  Res emit_pat_prop_key(const kuv_ast::PropName& key) { return emit_quoted_key(key); }
   // One parameter of a function type or signature.
   Res emit_ts_fn_param(const kuv_ast::TsFnParam& param);
 
@@ -190,9 +213,10 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   Res emit_class_method(const kuv_ast::ClassMethod& method);
   Res emit_private_method(const kuv_ast::PrivateMethod& method);
   Res emit_class_prop(const kuv_ast::ClassProp& prop);
-  Res emit_private_prop(const kuv_ast::PrivateProp& prop);
-  Res emit_static_block(const kuv_ast::StaticBlock& block);
-  Res emit_ts_param_prop(const kuv_ast::TsParamProp& param);
+  // A private property's decorators, access, "static" and "readonly".
+  Res emit_private_prop_modifiers(const kuv_ast::PrivateProp& prop);
+  // The body of a constructor or initializer block.
+  Res emit_member_body(const kuv_ast::BlockStmt& body) { return emit_block_stmt(body); }
   // The conformances after the superclass: ", "-separated, no brackets.
   Res emit_heritage_list(const std::vector<kuv_ast::TsExprWithTypeArgs>& list);
 
@@ -200,7 +224,8 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   Res emit_fn_expr(const kuv_ast::FnExpr& expr);
   Res emit_fn_trailing(const kuv_ast::Function& fn);
   Res emit_param(const kuv_ast::Param& param);
-  Res emit_decorator(const kuv_ast::Decorator& decorator);
+  // A decorator's expression, after "@".
+  Res emit_decorator_expr(const kuv_ast::Expr& expr);
   Res emit_accessibility(const std::optional<kuv_ast::Accessibility>& accessibility);
 
   // ---- JSX, kept in its own syntax (base_jsx.hpp) ----
@@ -208,13 +233,16 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   Res emit_jsx_ident(const kuv_ast::Ident& ident) { return emit_member_ident(ident); }
 
   // ---- type annotations and type declarations (typescript.cpp) ----
-  Res emit_ts_tpl_lit_type(const kuv_ast::TsTplLitType& type);
   Res emit_ts_call_signature_decl(const kuv_ast::TsCallSignatureDecl& sig);
   Res emit_ts_construct_signature_decl(const kuv_ast::TsConstructSignatureDecl& sig);
-  Res emit_ts_getter_signature(const kuv_ast::TsGetterSignature& sig);
-  Res emit_ts_setter_signature(const kuv_ast::TsSetterSignature& sig);
-  Res emit_ts_method_signature(const kuv_ast::TsMethodSignature& sig);
-  Res emit_ts_qualified_name(const kuv_ast::TsQualifiedName& name);
+  // A template literal type is a multi-line string, closed at column 0.
+  Res emit_tpl_lit_type_open();
+  Res emit_tpl_lit_type_close();
+  // A getter signature's type after ":", without the comments before it.
+  Res emit_getter_signature_type(const std::optional<kuv_ast::Box<kuv_ast::TsTypeAnn>>& type_ann);
+  Res emit_method_signature_keyword() { return writer->write_str("func"); }
+  // A method signature's return type after "->".
+  Res emit_method_signature_type(const std::optional<kuv_ast::Box<kuv_ast::TsTypeAnn>>& type_ann);
   Res emit_ts_module_block(const kuv_ast::TsModuleBlock& block);
   Res emit_ts_ns_decl(const kuv_ast::TsNamespaceDecl& decl);
 

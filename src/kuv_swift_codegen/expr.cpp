@@ -12,10 +12,7 @@ namespace kuv_swift_codegen {
 
 namespace {
 
-using kuv_ast::BinaryOp;
 using kuv_ast::Expr;
-
-bool is_keyword_op(BinaryOp op) { return op == BinaryOp::In || op == BinaryOp::InstanceOf; }
 
 constexpr ListFormat kArgs =
     ListFormat::CommaSeparated | ListFormat::SpaceBetweenItems | ListFormat::Parenthesis;
@@ -53,29 +50,6 @@ Res Emitter::emit_bin_expr(const kuv_ast::BinExpr& expr) {
   return {};
 }
 
-Res Emitter::emit_bin_expr_trailing(const kuv_ast::BinExpr& expr) {
-  const BinaryOp op = expr.op;
-  const bool bit = is_bin_bit_op(op.as_str());
-  const bool word = is_keyword_op(op);
-  if (!config.minify || bit || (word && ends_with_alpha_num(*expr.left)) ||
-      (!word && is_postfix_decrement(*expr.left) &&
-       (op == BinaryOp::Gt || op == BinaryOp::GtEq || op == BinaryOp::RShift ||
-        op == BinaryOp::ZeroFillRShift))) {
-    KUV_CODEGEN_TRY(space());
-  }
-  if (op == BinaryOp::InstanceOf) {
-    KUV_CODEGEN_TRY(keyword("is"));
-  } else {
-    KUV_CODEGEN_TRY(writer->write_operator(std::nullopt, op.as_str()));
-  }
-  const Expr& right = *expr.right;
-  if (!config.minify || bit || (word && starts_with_alpha_num(right)) ||
-      (!word && require_space_before_rhs(right, op))) {
-    KUV_CODEGEN_TRY(space());
-  }
-  return emit_expr(right);
-}
-
 Res Emitter::emit_assign_expr(const kuv_ast::AssignExpr& expr) {
   KUV_CODEGEN_TRY(emit_pat_or_expr(expr.left));
   const std::string_view op = expr.op.as_str();
@@ -99,17 +73,6 @@ Res Emitter::emit_call_tail(const kuv_ast::CallExpr& expr) {
   KUV_CODEGEN_TRY(emit_list(expr.span, expr.args, kArgs));
   in_call_args = outer;
   return punct(")");
-}
-
-Res Emitter::emit_callee(const kuv_ast::Callee& callee) {
-  if (const auto* s = std::get_if<kuv_ast::Super>(&callee)) {
-    KUV_CODEGEN_TRY(emit_super(*s));
-    return punct(".init");
-  }
-  if (const auto* i = std::get_if<kuv_ast::Import>(&callee)) return emit_import_callee(*i);
-  const Expr& e = *std::get<kuv_ast::Box<Expr>>(callee);
-  if (const auto* n = std::get_if<kuv_ast::NewExpr>(&e)) return emit_new(*n, false);
-  return emit_called_expr(e);
 }
 
 Res Emitter::emit_new(const kuv_ast::NewExpr& expr, bool ignore_empty_args) {
