@@ -106,4 +106,41 @@ Res EmitterBase<Derived>::emit_ts_param_prop(const kuv_ast::TsParamProp& param) 
   return derived().emit_binding_ident(std::get<kuv_ast::BindingIdent>(param.param));
 }
 
+template <class Derived>
+Res EmitterBase<Derived>::emit_class_heritage(const kuv_ast::Class& cls) {
+  if (cls.super_class || !cls.implements.empty()) {
+    KUV_CODEGEN_TRY(derived().space());
+    KUV_CODEGEN_TRY(derived().keyword(":"));
+  }
+  if (cls.super_class) {
+    KUV_CODEGEN_TRY(derived().space());
+    KUV_CODEGEN_TRY(derived().emit_expr(**cls.super_class));
+    if (cls.super_type_params) {
+      KUV_CODEGEN_TRY(derived().emit_superclass_type_args(**cls.super_type_params));
+    }
+  }
+  if (!cls.implements.empty()) {
+    if (cls.super_class) KUV_CODEGEN_TRY(derived().punct(","));
+    KUV_CODEGEN_TRY(derived().space());
+    KUV_CODEGEN_TRY(derived().emit_implements(cls));
+  }
+  KUV_CODEGEN_TRY(derived().formatting_space());
+  return derived().punct("{");
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_constructor_head(const kuv_ast::Constructor& ctor) {
+  KUV_CODEGEN_TRY(derived().emit_leading_comments(ctor.span.lo, false));
+  KUV_CODEGEN_TRY(derived().srcmap(ctor.span.lo));
+  KUV_CODEGEN_TRY(derived().emit_accessibility(ctor.accessibility));
+  KUV_CODEGEN_TRY(derived().keyword(Derived::kConstructorKeyword));
+  return derived().punct("(");
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_closing_brace(SourceSpan span) {
+  if (span.hi.value != 0) KUV_CODEGEN_TRY(derived().writer->add_srcmap(span.hi - 1));
+  return derived().punct("}");
+}
+
 }  // namespace kuv_codegen

@@ -108,9 +108,7 @@ Res EmitterBase<Derived>::emit_var_declarator(const kuv_ast::VarDeclarator& decl
 template <class Derived>
 Res EmitterBase<Derived>::emit_fn_decl(const kuv_ast::FnDecl& decl) {
   const kuv_ast::Function& fn = *decl.function;
-  KUV_CODEGEN_TRY(derived().emit_leading_comments(fn.span.lo, false));
-  KUV_CODEGEN_TRY(derived().writer->commit_pending_semi());
-  KUV_CODEGEN_TRY(derived().srcmap(fn.span.lo));
+  KUV_CODEGEN_TRY(derived().emit_fn_start(fn));
   for (const auto& decorator : fn.decorators) {
     if (!is_ignore_decorator(decorator)) KUV_CODEGEN_TRY(derived().emit_decorator(decorator));
   }

@@ -544,4 +544,11 @@ Res EmitterBase<Derived>::emit_callee(const kuv_ast::Callee& callee) {
   return derived().emit_called_expr(e);
 }
 
+// A `new` object, callee or tag is the callee of its own call.
+template <class Derived>
+Res EmitterBase<Derived>::emit_object(const kuv_ast::Expr& obj) {
+  if (const auto* n = std::get_if<kuv_ast::NewExpr>(&obj)) return derived().emit_new(*n, false);
+  return derived().emit_expr(obj);
+}
+
 }  // namespace kuv_codegen

@@ -24,4 +24,11 @@ Res EmitterBase<Derived>::emit_decorator(const kuv_ast::Decorator& decorator) {
   return derived().srcmap(decorator.span.hi);
 }
 
+template <class Derived>
+Res EmitterBase<Derived>::emit_fn_start(const kuv_ast::Function& fn) {
+  KUV_CODEGEN_TRY(derived().emit_leading_comments(fn.span.lo, false));
+  KUV_CODEGEN_TRY(derived().writer->commit_pending_semi());
+  return derived().srcmap(fn.span.lo);
+}
+
 }  // namespace kuv_codegen

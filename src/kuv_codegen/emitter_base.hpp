@@ -212,6 +212,15 @@ class EmitterBase {
   // the parameter, after its own comments where the target's
   // `kCommentsBeforeParamPropPattern` says so.
   Res emit_ts_param_prop(const kuv_ast::TsParamProp& param);
+  // A class from its superclass to its opening brace: the superclass's type
+  // arguments through the target's `emit_superclass_type_args`, the
+  // interfaces through its `emit_implements`.
+  Res emit_class_heritage(const kuv_ast::Class& cls);
+  // A constructor up to its parameters, named by the target's
+  // `kConstructorKeyword`.
+  Res emit_constructor_head(const kuv_ast::Constructor& ctor);
+  // The "}" that closes `span`, mapped to its last character.
+  Res emit_closing_brace(SourceSpan span);
 
   // ---- JSX, kept in its own syntax (base_jsx.hpp) ----
   Res emit_jsx_element(const kuv_ast::JSXElement& node);
@@ -392,6 +401,8 @@ class EmitterBase {
   Res emit_bin_expr_trailing(const kuv_ast::BinExpr& expr);
   // A callee; `super` takes the target's `kSuperCallSuffix`.
   Res emit_callee(const kuv_ast::Callee& callee);
+  // A `new` object, callee or tag: the callee of its own call.
+  Res emit_object(const kuv_ast::Expr& obj);
   // `!` as the target's `kNonNullOperator`, `as` as its `kCastKeyword`.
   Res emit_ts_non_null_expr(const kuv_ast::TsNonNullExpr& expr);
   Res emit_ts_non_null_tail(const kuv_ast::TsNonNullExpr& expr);
@@ -450,6 +461,8 @@ class EmitterBase {
   // "@", then the expression through the target's `emit_decorator_expr`, on
   // a line of its own.
   Res emit_decorator(const kuv_ast::Decorator& decorator);
+  // A function's comments, the deferred ";" and its position.
+  Res emit_fn_start(const kuv_ast::Function& fn);
 
  protected:
   // The non-generic steps of `emit_list`.

@@ -28,6 +28,13 @@ inline constexpr uint32_t kTypeArgsFormat =
 inline constexpr uint32_t kTsCommaList =
     kuv_ast::ListFormat::CommaSeparated | kuv_ast::ListFormat::SpaceBetweenItems;
 
+// The arguments of a call, in parentheses.
+inline constexpr uint32_t kCallArgsFormat = kuv_ast::ListFormat::CommaSeparated |
+                                            kuv_ast::ListFormat::SpaceBetweenItems |
+                                            kuv_ast::ListFormat::Parenthesis;
+// The arguments of `new`, whose list the source may leave out.
+inline constexpr uint32_t kNewArgsFormat = kCallArgsFormat | kuv_ast::ListFormat::SkipIfAbsent;
+
 // The type that a `Nullable<T>` reference (the Nullable pass's marker for an
 // optional type) wraps; null for any other reference.
 inline const kuv_ast::TsType* nullable_inner(const kuv_ast::TsTypeRef& ref) {

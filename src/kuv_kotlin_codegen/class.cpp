@@ -155,24 +155,12 @@ Res Emitter::emit_class_expr(const kuv_ast::ClassExpr& expr) {
   return class_body(*this, expr.ident, cls);
 }
 
+Res Emitter::emit_implements(const kuv_ast::Class& cls) {
+  return emit_list(cls.span, cls.implements, kClassCommaList);
+}
+
 Res Emitter::emit_class_trailing(const kuv_ast::Class& cls) {
-  if (cls.super_class || !cls.implements.empty()) {
-    KUV_CODEGEN_TRY(space());
-    KUV_CODEGEN_TRY(keyword(":"));
-  }
-  if (cls.super_class) {
-    KUV_CODEGEN_TRY(space());
-    KUV_CODEGEN_TRY(emit_expr(**cls.super_class));
-    if (cls.super_type_params)
-      KUV_CODEGEN_TRY(emit_ts_type_param_instantiation(**cls.super_type_params));
-  }
-  if (!cls.implements.empty()) {
-    if (cls.super_class) KUV_CODEGEN_TRY(punct(","));
-    KUV_CODEGEN_TRY(space());
-    KUV_CODEGEN_TRY(emit_list(cls.span, cls.implements, kClassCommaList));
-  }
-  KUV_CODEGEN_TRY(formatting_space());
-  KUV_CODEGEN_TRY(punct("{"));
+  KUV_CODEGEN_TRY(emit_class_heritage(cls));
   KUV_CODEGEN_TRY(member_list(*this, cls.body));
   if (!cls.companion.empty()) {
     in_companion_object = true;
@@ -187,16 +175,11 @@ Res Emitter::emit_class_trailing(const kuv_ast::Class& cls) {
   // Comments before the closing brace belong to no member; without this
   // they would be lost.
   KUV_CODEGEN_TRY(emit_leading_comments(cls.span.hi, true));
-  if (cls.span.hi.value != 0) KUV_CODEGEN_TRY(writer->add_srcmap(cls.span.hi - 1));
-  return punct("}");
+  return emit_closing_brace(cls.span);
 }
 
 Res Emitter::emit_constructor(const kuv_ast::Constructor& ctor) {
-  KUV_CODEGEN_TRY(emit_leading_comments(ctor.span.lo, false));
-  KUV_CODEGEN_TRY(srcmap(ctor.span.lo));
-  KUV_CODEGEN_TRY(emit_accessibility(ctor.accessibility));
-  KUV_CODEGEN_TRY(keyword("constructor"));
-  KUV_CODEGEN_TRY(punct("("));
+  KUV_CODEGEN_TRY(emit_constructor_head(ctor));
   KUV_CODEGEN_TRY(emit_list(ctor.span, ctor.params, kClassCommaList));
   KUV_CODEGEN_TRY(punct(")"));
   return emit_constructor_tail(ctor);
@@ -296,11 +279,14 @@ Res Emitter::emit_class_prop(const kuv_ast::ClassProp& prop) {
   return srcmap(prop.span.hi);
 }
 
+// The access modifier as the source spells it.
 Res Emitter::emit_accessibility(const std::optional<kuv_ast::Accessibility>& access) {
   if (!access) return {};
   return modifier(*this, kuv_ast::as_str(*access));
 }
 
+// A private property's decorators (each on its own line), access and
+// "readonly".
 Res Emitter::emit_private_prop_modifiers(const kuv_ast::PrivateProp& prop) {
   KUV_CODEGEN_TRY(emit_decorator_list(prop.decorators));
   KUV_CODEGEN_TRY(emit_accessibility(prop.accessibility));

@@ -28,6 +28,7 @@ Res Emitter::emit_enum_head(const kuv_ast::TsEnumDecl& decl) {
                        : "(override val value: String) : KUVEnumString");
 }
 
+// A member's value as its constructor argument.
 Res Emitter::emit_enum_member_value(const kuv_ast::Expr& init) {
   KUV_CODEGEN_TRY(punct("("));
   KUV_CODEGEN_TRY(emit_expr(init));

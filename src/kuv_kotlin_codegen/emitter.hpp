@@ -52,6 +52,7 @@
 #include "kuv_ast/es_version.hpp"
 #include "kuv_ast/list_format.hpp"
 #include "kuv_codegen/emitter_base.hpp"
+#include "kuv_codegen/target_printers.hpp"
 #include "kuv_common/comment_store.hpp"
 #include "kuv_common/source_registry.hpp"
 #include "kuv_kotlin_codegen/helpers.hpp"
@@ -109,6 +110,8 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   static constexpr bool kCommentsBeforeAccessorSignatures = true;
   // Whether a qualified name prints the comments before it.
   static constexpr bool kCommentsBeforeQualifiedNames = false;
+  // The word that opens a constructor.
+  static constexpr std::string_view kConstructorKeyword = "constructor";
   // Whether a constructor type keeps its "abstract".
   static constexpr bool kAbstractConstructorTypes = true;
   // Whether the comments after each member of a type body, and before its
@@ -130,21 +133,11 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   // anonymous class): what an async method hands to `async_method_class`.
   std::optional<std::string> current_class_name;
 
-  // ---- core and module items (module.cpp) ----
-  Res emit_import(const kuv_ast::ImportDecl& import);
-  Res emit_export_decl(const kuv_ast::ExportDecl& decl);
-  Res emit_named_export(const kuv_ast::NamedExport& named);
-  Res emit_export_specifier(const kuv_ast::ExportSpecifier& specifier);
-  Res emit_export_named_specifier(const kuv_ast::ExportNamedSpecifier& specifier);
+  // The printers both targets write, each its own way (see
+  // kuv_codegen/target_printers.hpp); what this target adds follows, by file.
+  KUV_CODEGEN_TARGET_PRINTERS;
 
   // ---- statements (stmt.cpp) ----
-  Res emit_return_stmt(const kuv_ast::ReturnStmt& stmt);
-  Res emit_labeled_stmt(const kuv_ast::LabeledStmt& stmt);
-  Res emit_switch_stmt(const kuv_ast::SwitchStmt& stmt);
-  Res emit_switch_case(const kuv_ast::SwitchCase& c);
-  // What a catch clause prints between "catch" and its block.
-  Res emit_catch_param(const std::optional<kuv_ast::Pat>& param);
-  Res emit_for_in_stmt(const kuv_ast::ForInStmt& stmt);
   // An expression where an if-expression may print its branches with ";":
   // a whole initializer, an expression statement, a return value, the right
   // side of an assignment. Elsewhere `emit_expr` prints it without.
@@ -155,33 +148,12 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   Res emit_fn_keyword(const kuv_ast::Function& fn);
   // "class", the name and the enum interface its values implement.
   Res emit_enum_head(const kuv_ast::TsEnumDecl& decl);
-  // A member's value as its constructor argument.
-  Res emit_enum_member_value(const kuv_ast::Expr& init);
+
   // ---- expressions (expr.cpp) ----
-  Res emit_this_expr(const kuv_ast::ThisExpr& expr);
-  Res emit_array_lit(const kuv_ast::ArrayLit& expr);
-  Res emit_bin_expr(const kuv_ast::BinExpr& expr);
   // A binary operator's right operand.
   Res emit_bin_right(const kuv_ast::Expr& right, kuv_ast::BinaryOp op);
-  Res emit_assign_expr(const kuv_ast::AssignExpr& expr);
-  // What a call prints after its callee.
-  Res emit_call_tail(const kuv_ast::CallExpr& expr);
-  Res emit_new(const kuv_ast::NewExpr& expr, bool standalone);
-  Res emit_tpl(const kuv_ast::Tpl& tpl);
-  Res emit_quasi(const kuv_ast::TplElement& quasi);
-  Res emit_template_for_tagged_template(const kuv_ast::Tpl& tpl);
-  Res emit_arrow_expr(const kuv_ast::ArrowExpr& expr);
-  Res emit_await_expr(const kuv_ast::AwaitExpr& expr);
-  Res emit_opt_chain_expr(const kuv_ast::OptChainExpr& expr);
-  // What an optional link prints after its object or callee.
-  Res emit_opt_chain_tail(const kuv_ast::OptChainExpr& expr);
   Res emit_opt_call(const kuv_ast::OptCall& call);
   Res emit_opt_call_tail(const kuv_ast::OptCall& call);
-  // The if-expression the Conditional pass makes; `with_semis` where the
-  // branch form with ";" is valid Kotlin (whole initializer, statement,
-  // return value, right side of an assignment).
-  Res emit_kuv_if_expr(const kuv_ast::IfStmt& expr, bool with_semis);
-  Res emit_expr_or_spread(const kuv_ast::ExprOrSpread& arg);
 
   // ---- identifiers and literals (lit.cpp) ----
   // A leading "$" would start a template, and Kotlin's hard keywords cannot
@@ -191,20 +163,15 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   }
   // A name after "." (a member, a qualified type name): as any identifier.
   Res emit_member_ident(const kuv_ast::Ident& ident) { return emit_ident(ident); }
-  // A string's value as a Kotlin string literal.
-  std::string quoted_string(std::string_view value, bool plain) const;
-  Res emit_null(const kuv_ast::Null& lit);
-  Res emit_regex(const kuv_ast::Regex& regex);
 
-  Res emit_object_lit(const kuv_ast::ObjectLit& obj);
-  // An object entry's key; "override", "var" and the name as a property
-  // name inside an object literal's properties.
-  Res emit_entry_key(const kuv_ast::PropName& key);
+  // ---- object literals (object.cpp) ----
+  // Whether an entry's value follows "=" rather than ":".
   bool entry_value_after_equals() const {
     return decorator_call_object_args || in_object_lit_props;
   }
   // A method's "suspend", "*" and type parameters, before its key.
   Res emit_method_prop_head(const kuv_ast::Function& fn);
+
   // ---- patterns (pat.cpp) ----
   // What stands between a binding's ":" and its type.
   Res emit_binding_type_gap() { return formatting_space(); }
@@ -213,30 +180,17 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
     return std::min(key.lo, value.hi);
   }
   Res emit_pat_prop_key(const kuv_ast::PropName& key) { return emit_prop_name(key); }
-  // One parameter of a function type or signature.
-  Res emit_ts_fn_param(const kuv_ast::TsFnParam& param);
 
-  Res emit_class_decl_inner(const kuv_ast::ClassDecl& decl, bool skip_decorators);
-  Res emit_class_expr(const kuv_ast::ClassExpr& expr);
-  Res emit_class_trailing(const kuv_ast::Class& cls);
-  Res emit_constructor(const kuv_ast::Constructor& ctor);
-  Res emit_class_method(const kuv_ast::ClassMethod& method);
-  Res emit_private_method(const kuv_ast::PrivateMethod& method);
-  Res emit_class_prop(const kuv_ast::ClassProp& prop);
-  // A private property's decorators (each on its own line), access and
-  // "readonly".
-  Res emit_private_prop_modifiers(const kuv_ast::PrivateProp& prop);
+  // ---- classes and members (class.cpp) ----
   // The body of a constructor or initializer block: never an async body.
   Res emit_member_body(const kuv_ast::BlockStmt& body);
-  // The access modifier as the source spells it.
-  Res emit_accessibility(const std::optional<kuv_ast::Accessibility>& access);
+  Res emit_superclass_type_args(const kuv_ast::TsTypeParamInstantiation& args) {
+    return emit_ts_type_param_instantiation(args);
+  }
+  // The interfaces a class implements, after its superclass.
+  Res emit_implements(const kuv_ast::Class& cls);
 
   // ---- functions, parameters and decorators (fn.cpp) ----
-  Res emit_fn_expr(const kuv_ast::FnExpr& expr);
-  Res emit_fn_trailing(const kuv_ast::Function& fn);
-  Res emit_param(const kuv_ast::Param& param);
-  // A decorator's expression, after "@".
-  Res emit_decorator_expr(const kuv_ast::Expr& expr);
   // The decorators of a parameter or private property, each on its own line.
   Res emit_decorator_list(const std::vector<kuv_ast::Decorator>& decorators);
   // A function body, with `in_async_body` set to `is_async` while it prints
@@ -248,8 +202,6 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   Res emit_jsx_ident(const kuv_ast::Ident& ident) { return emit_ident(ident); }
 
   // ---- type annotations and type declarations (typescript.cpp) ----
-  Res emit_ts_call_signature_decl(const kuv_ast::TsCallSignatureDecl& sig);
-  Res emit_ts_construct_signature_decl(const kuv_ast::TsConstructSignatureDecl& sig);
   // A template literal type is a raw string.
   Res emit_tpl_lit_type_open() { return punct("\"\"\""); }
   Res emit_tpl_lit_type_close() { return punct("\"\"\""); }
@@ -260,12 +212,8 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   Res emit_method_signature_type(const std::optional<kuv_ast::Box<kuv_ast::TsTypeAnn>>& type_ann) {
     return type_ann_suffix(*this, type_ann);
   }
-  Res emit_ts_module_block(const kuv_ast::TsModuleBlock& block);
-  Res emit_ts_ns_decl(const kuv_ast::TsNamespaceDecl& decl);
 
   // ---- what the shared printers ask of this target ----
-  // A `new` object, callee or tag: the callee of its own call (expr.cpp).
-  Res emit_object(const kuv_ast::Expr& obj);
   // Whether patterns print without their types: never.
   bool pattern_types_omitted() const { return false; }
   // The type arguments of a type reference.

@@ -72,17 +72,8 @@ bool is_if_expr(const kuv_ast::Stmt& s) {
   return stmt != nullptr && stmt->expr->kind() == Expr::Kind::KuvIfExpr;
 }
 
-constexpr ListFormat kArgs =
-    ListFormat::CommaSeparated | ListFormat::SpaceBetweenItems | ListFormat::Parenthesis;
-constexpr ListFormat kNewArgs = kArgs | ListFormat::SkipIfAbsent;
-
 }  // namespace
 
-// A `new` object, callee or tag is the callee of its own call.
-Res Emitter::emit_object(const Expr& obj) {
-  if (const auto* n = std::get_if<kuv_ast::NewExpr>(&obj)) return emit_new(*n, false);
-  return emit_expr(obj);
-}
 
 // ---- the variants ----
 
@@ -152,7 +143,7 @@ Res Emitter::emit_assign_expr(const kuv_ast::AssignExpr& expr) {
 Res Emitter::emit_call_tail(const kuv_ast::CallExpr& expr) {
   KUV_CODEGEN_TRY(emit_type_args(*this, expr.type_args));
   KUV_CODEGEN_TRY(punct("("));
-  KUV_CODEGEN_TRY(emit_list(expr.span, expr.args, kArgs));
+  KUV_CODEGEN_TRY(emit_list(expr.span, expr.args, kCallArgsFormat));
   return punct(")");
 }
 
@@ -165,7 +156,7 @@ Res Emitter::emit_new(const kuv_ast::NewExpr& expr, bool standalone) {
   // Kotlin has no `new`: the constructor is called, with "()" also when the
   // source wrote no argument list.
   KUV_CODEGEN_TRY(punct("("));
-  if (expr.args) KUV_CODEGEN_TRY(emit_list(expr.span, *expr.args, kNewArgs));
+  if (expr.args) KUV_CODEGEN_TRY(emit_list(expr.span, *expr.args, kNewArgsFormat));
   KUV_CODEGEN_TRY(punct(")"));
   if (!standalone && comments) return emit_trailing_comments_of_pos(expr.span.hi, true);
   return {};
@@ -280,10 +271,13 @@ Res Emitter::emit_opt_call(const kuv_ast::OptCall& call) {
 Res Emitter::emit_opt_call_tail(const kuv_ast::OptCall& call) {
   KUV_CODEGEN_TRY(punct("?.invoke"));
   KUV_CODEGEN_TRY(punct("("));
-  KUV_CODEGEN_TRY(emit_list(call.span, call.args, kArgs));
+  KUV_CODEGEN_TRY(emit_list(call.span, call.args, kCallArgsFormat));
   return punct(")");
 }
 
+// The if-expression the Conditional pass makes; `with_semis` where the
+// branch form with ";" is valid Kotlin (whole initializer, statement, return
+// value, right side of an assignment).
 Res Emitter::emit_kuv_if_expr(const kuv_ast::IfStmt& expr, bool with_semis) {
   // The statement form ("if (a) b;" line "else c;") is Kotlin only where the
   // if-expression is a whole value and neither branch is one itself.

@@ -16,9 +16,7 @@ constexpr std::string_view kAsyncWrapper = " = CoroutineScope(Dispatchers.Defaul
 
 Res Emitter::emit_fn_expr(const kuv_ast::FnExpr& expr) {
   const kuv_ast::Function& fn = *expr.function;
-  KUV_CODEGEN_TRY(emit_leading_comments(fn.span.lo, false));
-  KUV_CODEGEN_TRY(writer->commit_pending_semi());
-  KUV_CODEGEN_TRY(srcmap(fn.span.lo));
+  KUV_CODEGEN_TRY(emit_fn_start(fn));
   if (fn.is_async) {
     KUV_CODEGEN_TRY(keyword("suspend"));
     KUV_CODEGEN_TRY(space());

@@ -7,6 +7,7 @@
 // Identifiers and literals.
 namespace kuv_kotlin_codegen {
 
+// A string's value as a Kotlin string literal.
 std::string Emitter::quoted_string(std::string_view value, bool plain) const {
   std::string quoted = plain ? get_double_quoted(value) : get_quoted_utf16(value, config.target);
   if (config.ascii_only) quoted = ascii_only_escapes(quoted);

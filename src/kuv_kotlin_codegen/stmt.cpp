@@ -34,8 +34,7 @@ Res Emitter::emit_switch_stmt(const kuv_ast::SwitchStmt& stmt) {
   KUV_CODEGEN_TRY(punct("{"));
   KUV_CODEGEN_TRY(
       emit_list(stmt.span, stmt.cases, ListFormat::MultiLine | ListFormat::IndentItems));
-  if (stmt.span.hi.value != 0) KUV_CODEGEN_TRY(writer->add_srcmap(stmt.span.hi - 1));
-  return punct("}");
+  return emit_closing_brace(stmt.span);
 }
 
 Res Emitter::emit_switch_case(const kuv_ast::SwitchCase& c) {

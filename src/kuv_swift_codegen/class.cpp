@@ -65,28 +65,7 @@ Res Emitter::emit_class_expr(const kuv_ast::ClassExpr& expr) {
 }
 
 Res Emitter::emit_class_trailing(const kuv_ast::Class& cls) {
-  if (cls.super_class || !cls.implements.empty()) {
-    KUV_CODEGEN_TRY(space());
-    KUV_CODEGEN_TRY(keyword(":"));
-  }
-  if (cls.super_class) {
-    KUV_CODEGEN_TRY(space());
-    KUV_CODEGEN_TRY(emit_expr(**cls.super_class));
-    if (cls.super_type_params) {
-      const auto& args = **cls.super_type_params;
-      KUV_CODEGEN_TRY(emit_leading_comments(args.span.lo, false));
-      KUV_CODEGEN_TRY(punct("<"));
-      KUV_CODEGEN_TRY(emit_list(args.span, args.params, kTypeArgsFormat));
-      KUV_CODEGEN_TRY(punct(">"));
-    }
-    if (!cls.implements.empty()) KUV_CODEGEN_TRY(punct(","));
-  }
-  if (!cls.implements.empty()) {
-    KUV_CODEGEN_TRY(space());
-    KUV_CODEGEN_TRY(emit_heritage_list(cls.implements));
-  }
-  KUV_CODEGEN_TRY(formatting_space());
-  KUV_CODEGEN_TRY(punct("{"));
+  KUV_CODEGEN_TRY(emit_class_heritage(cls));
   if (cls.body.empty()) {
     KUV_CODEGEN_TRY(formatting_line());
   } else {
@@ -99,8 +78,7 @@ Res Emitter::emit_class_trailing(const kuv_ast::Class& cls) {
     if (!config.minify) KUV_CODEGEN_TRY(writer->decrease_indent());
     KUV_CODEGEN_TRY(formatting_line());
   }
-  if (cls.span.hi.value != 0) KUV_CODEGEN_TRY(writer->add_srcmap(cls.span.hi - 1));
-  return punct("}");
+  return emit_closing_brace(cls.span);
 }
 
 Res Emitter::emit_heritage_list(const std::vector<kuv_ast::TsExprWithTypeArgs>& list) {
@@ -116,11 +94,7 @@ Res Emitter::emit_heritage_list(const std::vector<kuv_ast::TsExprWithTypeArgs>& 
 }
 
 Res Emitter::emit_constructor(const kuv_ast::Constructor& ctor) {
-  KUV_CODEGEN_TRY(emit_leading_comments(ctor.span.lo, false));
-  KUV_CODEGEN_TRY(srcmap(ctor.span.lo));
-  KUV_CODEGEN_TRY(emit_accessibility(ctor.accessibility));
-  KUV_CODEGEN_TRY(keyword("init"));
-  KUV_CODEGEN_TRY(punct("("));
+  KUV_CODEGEN_TRY(emit_constructor_head(ctor));
   for (size_t i = 0; i < ctor.params.size(); ++i) {
     if (i > 0) {
       KUV_CODEGEN_TRY(punct(","));
@@ -219,6 +193,7 @@ Res Emitter::emit_class_prop(const kuv_ast::ClassProp& prop) {
   return srcmap(prop.span.hi);
 }
 
+// A private property's decorators, access, "static" and "readonly".
 Res Emitter::emit_private_prop_modifiers(const kuv_ast::PrivateProp& prop) {
   if (!prop.decorators.empty()) {
     KUV_CODEGEN_TRY(formatting_line());

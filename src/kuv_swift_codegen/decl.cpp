@@ -5,6 +5,7 @@
 // print in the shared printer.
 namespace kuv_swift_codegen {
 
+// A member's value after " = ".
 Res Emitter::emit_enum_member_value(const kuv_ast::Expr& init) {
   KUV_CODEGEN_TRY(formatting_space());
   KUV_CODEGEN_TRY(punct("="));

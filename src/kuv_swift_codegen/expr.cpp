@@ -14,17 +14,8 @@ namespace {
 
 using kuv_ast::Expr;
 
-constexpr ListFormat kArgs =
-    ListFormat::CommaSeparated | ListFormat::SpaceBetweenItems | ListFormat::Parenthesis;
-constexpr ListFormat kNewArgs = kArgs | ListFormat::SkipIfAbsent;
-
 }  // namespace
 
-// A `new` object, callee or tag is the callee of its own call.
-Res Emitter::emit_object(const Expr& obj) {
-  if (const auto* n = std::get_if<kuv_ast::NewExpr>(&obj)) return emit_new(*n, false);
-  return emit_expr(obj);
-}
 
 // The dialect's if-expression prints as an if statement.
 Res Emitter::emit_kuv_if_expr(const kuv_ast::IfStmt& expr, bool /*with_semis*/) {
@@ -70,11 +61,13 @@ Res Emitter::emit_call_tail(const kuv_ast::CallExpr& expr) {
   KUV_CODEGEN_TRY(emit_type_args(*this, expr.type_args));
   KUV_CODEGEN_TRY(punct("("));
   const bool outer = std::exchange(in_call_args, true);
-  KUV_CODEGEN_TRY(emit_list(expr.span, expr.args, kArgs));
+  KUV_CODEGEN_TRY(emit_list(expr.span, expr.args, kCallArgsFormat));
   in_call_args = outer;
   return punct(")");
 }
 
+// `ignore_empty_args`: printed as a whole expression (by `emit_expr`, which
+// writes the trailing comments); false as a callee, member object or tag.
 Res Emitter::emit_new(const kuv_ast::NewExpr& expr, bool ignore_empty_args) {
   KUV_CODEGEN_TRY(writer->commit_pending_semi());
   KUV_CODEGEN_TRY(emit_leading_comments(expr.span.lo, false));
@@ -87,7 +80,7 @@ Res Emitter::emit_new(const kuv_ast::NewExpr& expr, bool ignore_empty_args) {
   if (!(config.minify && empty && ignore_empty_args && expr.args)) {
     KUV_CODEGEN_TRY(punct("("));
     const bool outer = std::exchange(in_call_args, true);
-    if (expr.args) KUV_CODEGEN_TRY(emit_list(expr.span, *expr.args, kNewArgs));
+    if (expr.args) KUV_CODEGEN_TRY(emit_list(expr.span, *expr.args, kNewArgsFormat));
     in_call_args = outer;
     KUV_CODEGEN_TRY(punct(")"));
   }
@@ -226,7 +219,7 @@ Res Emitter::emit_opt_call(const kuv_ast::OptCall& call, SourceSpan chain_span) 
 Res Emitter::emit_opt_call_tail(const kuv_ast::OptCall& call, SourceSpan chain_span) {
   KUV_CODEGEN_TRY(punct("?"));
   KUV_CODEGEN_TRY(punct("("));
-  KUV_CODEGEN_TRY(emit_list(chain_span, call.args, kArgs));
+  KUV_CODEGEN_TRY(emit_list(chain_span, call.args, kCallArgsFormat));
   return punct(")");
 }
 

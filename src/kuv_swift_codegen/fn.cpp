@@ -31,9 +31,7 @@ const kuv_ast::Str* argument_label(const kuv_ast::Expr& expr) {
 
 Res Emitter::emit_fn_expr(const kuv_ast::FnExpr& expr) {
   const kuv_ast::Function& fn = *expr.function;
-  KUV_CODEGEN_TRY(emit_leading_comments(fn.span.lo, false));
-  KUV_CODEGEN_TRY(writer->commit_pending_semi());
-  KUV_CODEGEN_TRY(srcmap(fn.span.lo));
+  KUV_CODEGEN_TRY(emit_fn_start(fn));
   KUV_CODEGEN_TRY(keyword("func"));
   if (fn.is_generator) KUV_CODEGEN_TRY(punct("*"));
   if (expr.ident) {

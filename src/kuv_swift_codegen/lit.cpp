@@ -20,6 +20,7 @@ Res Emitter::emit_member_ident(const kuv_ast::Ident& ident) {
   return emit_name_text(name, false);
 }
 
+// A string's value as a Swift string literal.
 std::string Emitter::quoted_string(std::string_view value, bool plain) const {
   return plain ? get_double_quoted(value, config.ascii_only)
                : get_quoted_utf16(value, config.target, config.ascii_only);

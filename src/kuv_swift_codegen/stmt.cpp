@@ -76,8 +76,7 @@ Res Emitter::emit_switch_stmt(const kuv_ast::SwitchStmt& stmt) {
     if (!config.minify) KUV_CODEGEN_TRY(writer->decrease_indent());
     KUV_CODEGEN_TRY(formatting_line());
   }
-  if (stmt.span.hi.value != 0) KUV_CODEGEN_TRY(writer->add_srcmap(stmt.span.hi - 1));
-  return punct("}");
+  return emit_closing_brace(stmt.span);
 }
 
 Res Emitter::emit_switch_case(const kuv_ast::SwitchCase& c) {
