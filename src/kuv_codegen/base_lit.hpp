@@ -96,29 +96,6 @@ Res EmitterBase<Derived>::emit_lit(const kuv_ast::Lit& lit) {
 }
 
 template <class Derived>
-Res EmitterBase<Derived>::emit_name_text(std::string_view name, bool backticks) {
-  if (backticks) KUV_CODEGEN_TRY(derived().punct("`"));
-  std::string repaired;
-  KUV_CODEGEN_TRY(
-      derived().writer->write_symbol(SourceSpan(), handle_invalid_unicodes(name, repaired)));
-  if (backticks) KUV_CODEGEN_TRY(derived().punct("`"));
-  return {};
-}
-
-template <class Derived>
-Res EmitterBase<Derived>::emit_name_start(const kuv_ast::Ident& ident) {
-  KUV_CODEGEN_TRY(derived().emit_leading_comments(ident.span.lo, false));
-  KUV_CODEGEN_TRY(derived().writer->commit_pending_semi());
-  return derived().srcmap(ident.span.lo);
-}
-
-template <class Derived>
-Res EmitterBase<Derived>::emit_ident(const kuv_ast::Ident& ident) {
-  KUV_CODEGEN_TRY(derived().emit_name_start(ident));
-  return derived().emit_ident_text(ident.sym.view());
-}
-
-template <class Derived>
 Res EmitterBase<Derived>::emit_str_lit(const kuv_ast::Str& str) {
   KUV_CODEGEN_TRY(derived().writer->commit_pending_semi());
   KUV_CODEGEN_TRY(derived().emit_leading_comments(str.span.lo, false));

@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -443,15 +444,31 @@ class EmitterBase {
   // An infinite value prints through the target's `emit_infinity`, a
   // minified one as the target's `minified_number`.
   Res emit_number(const kuv_ast::Number& num);
+  // Names are the most frequent node: their printers are defined here, to be
+  // inlined into the one call a name costs.
   // A name as plain text (invalid code points repaired), in backticks when
   // asked.
-  Res emit_name_text(std::string_view name, bool backticks);
+  Res emit_name_text(std::string_view name, bool backticks) {
+    if (backticks) KUV_CODEGEN_TRY(derived().punct("`"));
+    std::string repaired;
+    KUV_CODEGEN_TRY(
+        derived().writer->write_symbol(SourceSpan(), handle_invalid_unicodes(name, repaired)));
+    if (backticks) KUV_CODEGEN_TRY(derived().punct("`"));
+    return {};
+  }
   // What a name prints before its text: comments, the deferred ";", the
   // position.
-  Res emit_name_start(const kuv_ast::Ident& ident);
+  Res emit_name_start(const kuv_ast::Ident& ident) {
+    KUV_CODEGEN_TRY(derived().emit_leading_comments(ident.span.lo, false));
+    KUV_CODEGEN_TRY(derived().writer->commit_pending_semi());
+    return derived().srcmap(ident.span.lo);
+  }
   // A declared name or bare reference: its text through the target's
   // `emit_ident_text`.
-  Res emit_ident(const kuv_ast::Ident& ident);
+  Res emit_ident(const kuv_ast::Ident& ident) {
+    KUV_CODEGEN_TRY(derived().emit_name_start(ident));
+    return derived().emit_ident_text(ident.sym.view());
+  }
   // The value quoted by the target's `quoted_string`; `plain` where every
   // backslash of the value is a character of its own.
   Res emit_str_lit(const kuv_ast::Str& str);

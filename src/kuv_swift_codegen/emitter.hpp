@@ -148,7 +148,10 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
 
   // ---- identifiers and literals (lit.cpp) ----
   // A declared name or bare reference: a Swift keyword goes in backticks.
-  Res emit_ident_text(std::string_view name);
+  Res emit_ident_text(std::string_view name) {
+    if (name == "AnyEquatable") return punct("any Equatable");
+    return emit_name_text(name, is_swift_keyword(name));
+  }
   // A name after "." or an attribute's name (Swift takes keywords there as
   // they are).
   Res emit_member_ident(const kuv_ast::Ident& ident);

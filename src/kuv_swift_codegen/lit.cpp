@@ -7,12 +7,6 @@
 // Identifiers and literals.
 namespace kuv_swift_codegen {
 
-Res Emitter::emit_ident_text(std::string_view name) {
-  if (name == "AnyEquatable") return punct("any Equatable");
-  // A keyword cannot be a declared name or a bare reference.
-  return emit_name_text(name, is_swift_keyword(name));
-}
-
 Res Emitter::emit_member_ident(const kuv_ast::Ident& ident) {
   KUV_CODEGEN_TRY(emit_name_start(ident));
   const std::string_view name = ident.sym.view();
