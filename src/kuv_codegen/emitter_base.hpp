@@ -50,14 +50,21 @@ struct KeywordTypeNames {
 };
 
 // `Derived` provides `writer` (an owned pointer to its writer interface, a
-// `WriteText`), the printers of the forms its target writes itself, and the
-// list-printing setting `kBareCloseWithoutTrailingNewLine`, the word that
-// opens a do-while loop, `kDoWhileKeyword`, the one that opens a try
-// statement, `kTryKeyword`, the operators `kNonNullOperator` and
-// `kCastKeyword`, the comment setting `kCommentsBeforeModuleDecls`, and the
-// type spellings `kThisKeyword`, `kAbstractConstructorTypes`,
-// `kKeywordTypeNames`, `kArrayTypeOpen`, `kArrayTypeClose`,
-// `kTupleTypeFormat`, `kInterfaceKeyword` and `kCommentsInsideTypeBodies`.
+// `WriteText`), the printers of the forms its target writes itself (those
+// both targets name alike are declared by `KUV_CODEGEN_TARGET_PRINTERS`,
+// target_printers.hpp), the hooks the shared printers name where they use
+// them, and the list-printing setting `kBareCloseWithoutTrailingNewLine`,
+// the word that opens a do-while loop, `kDoWhileKeyword`, the one that opens
+// a try statement, `kTryKeyword`, the one that opens a constructor,
+// `kConstructorKeyword`, the operators `kNonNullOperator` and
+// `kCastKeyword`, what follows `super` in a call, `kSuperCallSuffix`, the
+// comment settings `kCommentsBeforeModuleDecls`,
+// `kCommentsBeforeParamPropPattern`, `kCommentsBeforeAccessorSignatures` and
+// `kCommentsBeforeQualifiedNames`, the declaration setting
+// `kTypeParamsBeforeFnName`, and the type spellings `kThisKeyword`,
+// `kAbstractConstructorTypes`, `kKeywordTypeNames`, `kArrayTypeOpen`,
+// `kArrayTypeClose`, `kTupleTypeFormat`, `kInterfaceKeyword` and
+// `kCommentsInsideTypeBodies`.
 template <class Derived>
 class EmitterBase {
  public:

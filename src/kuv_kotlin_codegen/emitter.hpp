@@ -16,7 +16,7 @@
 //     per group:
 //       module.cpp      construction, top-level items
 //       stmt.cpp        statements
-//       decl.cpp        declarations (variables, functions, enums, aliases)
+//       decl.cpp        the function keyword and enums
 //       expr.cpp        expressions, templates, JSX
 //       lit.cpp         identifiers and literals
 //       object.cpp      object literals and property names

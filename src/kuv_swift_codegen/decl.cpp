@@ -1,8 +1,8 @@
 #include "kuv_swift_codegen/emitter.hpp"
 
-// Declarations: what a function and an enum print of their own in Swift;
-// the rest of their shape, and variables, aliases and module declarations,
-// print in the shared printer.
+// Declarations: what an enum member's value prints in Swift; the rest of
+// functions and enums, and variables, aliases and module declarations, print
+// in the shared printer.
 namespace kuv_swift_codegen {
 
 // A member's value after " = ".

@@ -16,7 +16,7 @@
 //     per group:
 //       module.cpp      construction, top-level items
 //       stmt.cpp        statements
-//       decl.cpp        declarations (variables, functions, enums, aliases)
+//       decl.cpp        enum member values
 //       expr.cpp        expressions, operators, templates, JSX
 //       lit.cpp         identifiers and literals
 //       object.cpp      object and array literals, property names
