@@ -54,6 +54,7 @@ Res EmitterBase<Derived>::emit_class_prop_value(const kuv_ast::Expr& value) {
 
 template <class Derived>
 Res EmitterBase<Derived>::emit_constructor_tail(const kuv_ast::Constructor& ctor) {
+  KUV_CODEGEN_TRY(derived().punct(")"));
   if (ctor.super_expr) {
     KUV_CODEGEN_TRY(derived().punct(" : "));
     KUV_CODEGEN_TRY(derived().emit_call_expr(*ctor.super_expr));

@@ -551,4 +551,24 @@ Res EmitterBase<Derived>::emit_object(const kuv_ast::Expr& obj) {
   return derived().emit_expr(obj);
 }
 
+template <class Derived>
+Res EmitterBase<Derived>::emit_array_lit(const kuv_ast::ArrayLit& expr) {
+  KUV_CODEGEN_TRY(derived().punct(Derived::kArrayLitOpen));
+  ListFormat format = ListFormat::PreserveLines | ListFormat::CommaSeparated |
+                      ListFormat::IndentItems | ListFormat::SpaceBetweenItems |
+                      ListFormat::SquareBrackets;
+  if (!expr.elems.empty() && !expr.elems.back()) format |= ListFormat::AlwaysTrailingComma;
+  KUV_CODEGEN_TRY(derived().emit_list(expr.span, expr.elems, format));
+  return derived().punct(Derived::kArrayLitClose);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_new_callee(const kuv_ast::NewExpr& expr) {
+  KUV_CODEGEN_TRY(derived().writer->commit_pending_semi());
+  KUV_CODEGEN_TRY(derived().emit_leading_comments(expr.span.lo, false));
+  KUV_CODEGEN_TRY(derived().srcmap(expr.span.lo));
+  KUV_CODEGEN_TRY(derived().emit_expr(*expr.callee));
+  return emit_type_args(derived(), expr.type_args);
+}
+
 }  // namespace kuv_codegen

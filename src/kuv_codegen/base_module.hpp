@@ -176,4 +176,25 @@ Res EmitterBase<Derived>::emit_export_all(const kuv_ast::ExportAll& decl) {
   return derived().srcmap(decl.span.hi);
 }
 
+template <class Derived>
+Res EmitterBase<Derived>::emit_export_decl(const kuv_ast::ExportDecl& decl) {
+  KUV_CODEGEN_TRY(derived().srcmap(decl.span.lo));
+  if (const auto* cls = std::get_if<kuv_ast::ClassDecl>(&decl.decl)) {
+    KUV_CODEGEN_TRY(derived().emit_exported_class(*cls));
+  } else {
+    KUV_CODEGEN_TRY(derived().emit_decl(decl.decl));
+  }
+  return derived().srcmap(decl.span.hi);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_named_export_end(const kuv_ast::NamedExport& named, bool braces) {
+  if (named.src) {
+    KUV_CODEGEN_TRY(braces ? derived().formatting_space() : derived().space());
+    KUV_CODEGEN_TRY(derived().emit_source_clause(**named.src, named.asserts));
+  }
+  KUV_CODEGEN_TRY(derived().writer->write_semi(std::nullopt));
+  return derived().srcmap(named.span.hi);
+}
+
 }  // namespace kuv_codegen

@@ -56,7 +56,8 @@ struct KeywordTypeNames {
 // them, and the list-printing setting `kBareCloseWithoutTrailingNewLine`,
 // the word that opens a do-while loop, `kDoWhileKeyword`, the one that opens
 // a try statement, `kTryKeyword`, the one that opens a constructor,
-// `kConstructorKeyword`, the operators `kNonNullOperator` and
+// `kConstructorKeyword`, what opens and closes an array literal,
+// `kArrayLitOpen` and `kArrayLitClose`, the operators `kNonNullOperator` and
 // `kCastKeyword`, what follows `super` in a call, `kSuperCallSuffix`, the
 // comment settings `kCommentsBeforeModuleDecls`,
 // `kCommentsBeforeParamPropPattern`, `kCommentsBeforeAccessorSignatures` and
@@ -209,8 +210,8 @@ class EmitterBase {
   // A property's initial value after " = " (a sequence in parentheses),
   // through the target's `emit_value_expr`.
   Res emit_class_prop_value(const kuv_ast::Expr& value);
-  // A constructor after its parameters: the superclass call, then the body
-  // through the target's `emit_member_body`.
+  // A constructor after its parameters: ")", the superclass call, then the
+  // body through the target's `emit_member_body`.
   Res emit_constructor_tail(const kuv_ast::Constructor& ctor);
   // The target's `emit_private_prop_modifiers`, then the name, type and value.
   Res emit_private_prop(const kuv_ast::PrivateProp& prop);
@@ -386,6 +387,12 @@ class EmitterBase {
   Res emit_source_clause(const kuv_ast::Str& src,
                          const std::optional<kuv_ast::Box<kuv_ast::ObjectLit>>& asserts);
   Res emit_export_all(const kuv_ast::ExportAll& decl);
+  // A class through the target's `emit_exported_class`, anything else as
+  // declared.
+  Res emit_export_decl(const kuv_ast::ExportDecl& decl);
+  // A named export after its specifiers (`braces`: in braces, else a bare
+  // namespace specifier): the source clause and ";".
+  Res emit_named_export_end(const kuv_ast::NamedExport& named, bool braces);
 
   // ---- statements, continued (base_stmt.hpp) ----
   Res emit_jump_stmt(std::string_view word, const std::optional<kuv_ast::Ident>& label,
@@ -411,6 +418,10 @@ class EmitterBase {
   Res emit_callee(const kuv_ast::Callee& callee);
   // A `new` object, callee or tag: the callee of its own call.
   Res emit_object(const kuv_ast::Expr& obj);
+  // Between the target's `kArrayLitOpen` and `kArrayLitClose`.
+  Res emit_array_lit(const kuv_ast::ArrayLit& expr);
+  // A `new` expression up to its arguments: the callee and type arguments.
+  Res emit_new_callee(const kuv_ast::NewExpr& expr);
   // `!` as the target's `kNonNullOperator`, `as` as its `kCastKeyword`.
   Res emit_ts_non_null_expr(const kuv_ast::TsNonNullExpr& expr);
   Res emit_ts_non_null_tail(const kuv_ast::TsNonNullExpr& expr);

@@ -28,7 +28,6 @@
 
 #define KUV_CODEGEN_TARGET_PRINTERS                                                          \
   Res emit_import(const kuv_ast::ImportDecl& import);                                        \
-  Res emit_export_decl(const kuv_ast::ExportDecl& decl);                                     \
   Res emit_named_export(const kuv_ast::NamedExport& named);                                  \
   Res emit_export_specifier(const kuv_ast::ExportSpecifier& specifier);                      \
   Res emit_export_named_specifier(const kuv_ast::ExportNamedSpecifier& specifier);           \
@@ -40,7 +39,6 @@
   Res emit_for_in_stmt(const kuv_ast::ForInStmt& stmt);                                      \
   Res emit_enum_member_value(const kuv_ast::Expr& init);                                     \
   Res emit_this_expr(const kuv_ast::ThisExpr& expr);                                         \
-  Res emit_array_lit(const kuv_ast::ArrayLit& expr);                                         \
   Res emit_bin_expr(const kuv_ast::BinExpr& expr);                                           \
   Res emit_assign_expr(const kuv_ast::AssignExpr& expr);                                     \
   Res emit_call_tail(const kuv_ast::CallExpr& expr);                                         \

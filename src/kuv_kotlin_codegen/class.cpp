@@ -181,7 +181,6 @@ Res Emitter::emit_class_trailing(const kuv_ast::Class& cls) {
 Res Emitter::emit_constructor(const kuv_ast::Constructor& ctor) {
   KUV_CODEGEN_TRY(emit_constructor_head(ctor));
   KUV_CODEGEN_TRY(emit_list(ctor.span, ctor.params, kClassCommaList));
-  KUV_CODEGEN_TRY(punct(")"));
   return emit_constructor_tail(ctor);
 }
 

@@ -112,6 +112,9 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   static constexpr bool kCommentsBeforeQualifiedNames = false;
   // The word that opens a constructor.
   static constexpr std::string_view kConstructorKeyword = "constructor";
+  // What opens and closes an array literal.
+  static constexpr std::string_view kArrayLitOpen = "mutableListOf(";
+  static constexpr std::string_view kArrayLitClose = ")";
   // Whether a constructor type keeps its "abstract".
   static constexpr bool kAbstractConstructorTypes = true;
   // Whether the comments after each member of a type body, and before its
@@ -136,6 +139,11 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   // The printers both targets write, each its own way (see
   // kuv_codegen/target_printers.hpp); what this target adds follows, by file.
   KUV_CODEGEN_TARGET_PRINTERS;
+
+  // ---- module items (module.cpp) ----
+  // An exported class: its decorators (none for a `TypeAlias` class), then
+  // the class.
+  Res emit_exported_class(const kuv_ast::ClassDecl& cls);
 
   // ---- statements (stmt.cpp) ----
   // An expression where an if-expression may print its branches with ";":

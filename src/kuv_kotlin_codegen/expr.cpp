@@ -84,16 +84,6 @@ Res Emitter::emit_this_expr(const kuv_ast::ThisExpr& expr) {
   return writer->write_keyword(expr.span, "this");
 }
 
-Res Emitter::emit_array_lit(const kuv_ast::ArrayLit& expr) {
-  KUV_CODEGEN_TRY(punct("mutableListOf("));
-  ListFormat format = ListFormat::PreserveLines | ListFormat::CommaSeparated |
-                      ListFormat::IndentItems | ListFormat::SpaceBetweenItems |
-                      ListFormat::SquareBrackets;
-  if (!expr.elems.empty() && !expr.elems.back()) format |= ListFormat::AlwaysTrailingComma;
-  KUV_CODEGEN_TRY(emit_list(expr.span, expr.elems, format));
-  return punct(")");
-}
-
 Res Emitter::emit_bin_expr(const kuv_ast::BinExpr& expr) {
   // A left-nested chain is printed in a loop: its depth never grows the
   // call stack. chain[0] is `expr`, each next entry the left operand of
@@ -148,11 +138,7 @@ Res Emitter::emit_call_tail(const kuv_ast::CallExpr& expr) {
 }
 
 Res Emitter::emit_new(const kuv_ast::NewExpr& expr, bool standalone) {
-  KUV_CODEGEN_TRY(writer->commit_pending_semi());
-  KUV_CODEGEN_TRY(emit_leading_comments(expr.span.lo, false));
-  KUV_CODEGEN_TRY(srcmap(expr.span.lo));
-  KUV_CODEGEN_TRY(emit_expr(*expr.callee));
-  KUV_CODEGEN_TRY(emit_type_args(*this, expr.type_args));
+  KUV_CODEGEN_TRY(emit_new_callee(expr));
   // Kotlin has no `new`: the constructor is called, with "()" also when the
   // source wrote no argument list.
   KUV_CODEGEN_TRY(punct("("));

@@ -103,7 +103,6 @@ Res Emitter::emit_constructor(const kuv_ast::Constructor& ctor) {
     KUV_CODEGEN_TRY(emit_param_or_ts_param_prop(ctor.params[i]));
     if (comments) KUV_CODEGEN_TRY(emit_trailing_comments_of_pos(span_of(ctor.params[i]).hi, true));
   }
-  KUV_CODEGEN_TRY(punct(")"));
   return emit_constructor_tail(ctor);
 }
 

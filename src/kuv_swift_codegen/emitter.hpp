@@ -110,6 +110,9 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   static constexpr bool kCommentsBeforeQualifiedNames = true;
   // The word that opens a constructor.
   static constexpr std::string_view kConstructorKeyword = "init";
+  // What opens and closes an array literal.
+  static constexpr std::string_view kArrayLitOpen = "[";
+  static constexpr std::string_view kArrayLitClose = "]";
   // Whether a constructor type keeps its "abstract".
   static constexpr bool kAbstractConstructorTypes = false;
   // Whether the comments after each member of a type body, and before its
@@ -132,6 +135,8 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   // A class's decorators; the `TypeAlias` marker turns `in_type_alias_class`
   // on instead of printing.
   Res emit_class_decorators(const std::vector<kuv_ast::Decorator>& decorators);
+  // An exported class: its decorators, then the class.
+  Res emit_exported_class(const kuv_ast::ClassDecl& cls);
 
   // ---- declarations (decl.cpp) ----
   Res emit_fn_keyword(const kuv_ast::Function& /*fn*/) { return keyword("func"); }

@@ -69,11 +69,7 @@ Res Emitter::emit_call_tail(const kuv_ast::CallExpr& expr) {
 // `ignore_empty_args`: printed as a whole expression (by `emit_expr`, which
 // writes the trailing comments); false as a callee, member object or tag.
 Res Emitter::emit_new(const kuv_ast::NewExpr& expr, bool ignore_empty_args) {
-  KUV_CODEGEN_TRY(writer->commit_pending_semi());
-  KUV_CODEGEN_TRY(emit_leading_comments(expr.span.lo, false));
-  KUV_CODEGEN_TRY(srcmap(expr.span.lo));
-  KUV_CODEGEN_TRY(emit_expr(*expr.callee));
-  KUV_CODEGEN_TRY(emit_type_args(*this, expr.type_args));
+  KUV_CODEGEN_TRY(emit_new_callee(expr));
   // Swift has no `new`: the initializer is called, with "()" also when the
   // source wrote no argument list (the bare type name is no value).
   const bool empty = !expr.args || expr.args->empty();

@@ -41,18 +41,6 @@ Res Emitter::emit_object_lit(const kuv_ast::ObjectLit& obj) {
   return srcmap(obj.span.hi);
 }
 
-Res Emitter::emit_array_lit(const kuv_ast::ArrayLit& expr) {
-  KUV_CODEGEN_TRY(punct("["));
-  ListFormat format = ListFormat::PreserveLines | ListFormat::CommaSeparated |
-                      ListFormat::IndentItems | ListFormat::SpaceBetweenItems |
-                      ListFormat::SquareBrackets;
-  if (!expr.elems.empty() && !expr.elems.back()) format |= ListFormat::AlwaysTrailingComma;
-  KUV_CODEGEN_TRY(emit_list(expr.span, expr.elems, format));
-  return punct("]");
-}
-
-// A dictionary key is quoted unless it is a string or computed already; a
-// decorator's object argument keeps its keys as labels.
 Res Emitter::emit_entry_key(const kuv_ast::PropName& key) {
   const auto kind = key.kind();
   const bool quoted = !decorator_object_arg && kind != kuv_ast::PropName::Kind::Str &&
