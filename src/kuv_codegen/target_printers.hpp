@@ -3,20 +3,20 @@
 // defines them, and the shared printers reach them through `derived()`.
 // A target declares whatever else it prints beside them itself.
 //
-// Module items: imports and exports. Statements: return, labelled, switch
-// statements and cases, for-in loops, and what a catch clause prints between
-// "catch" and its block. Declarations: an enum member's value. Expressions:
-// `this`, arrays, operators, calls (what a call prints after its callee),
-// `new` (the flag: printed as a whole expression, not as a callee, member
-// object or tag), templates, arrows, `await`, optional links (what one prints
-// after its object or callee), the dialect's if-expression (the flag: where
-// its branches may end with ";") and arguments. Literals: a string's value
-// quoted as the target's literal (`plain`: every backslash is a character of
-// its own), null, regular expressions. Object literals and an entry's key. One
-// parameter of a function type or signature. Classes and their members, a
-// private property's modifiers and an access modifier. Functions, parameters,
-// a decorator's expression after "@". Call and construct signatures, namespace
-// blocks and dotted namespace declarations.
+// Module items: imports, named exports and their specifiers. Statements:
+// return, labelled, switch statements and cases, for-in loops, and what a
+// catch clause prints between "catch" and its block. Declarations: an enum
+// member's value. Expressions: `this`, operators, calls (what a call prints
+// after its callee), `new` (the flag: printed as a whole expression, not as a
+// callee, member object or tag), templates, arrows, `await`, optional links
+// (what one prints after its object or callee), the dialect's if-expression
+// (the flag: where its branches may end with ";") and arguments. Literals: a
+// string's value quoted as the target's literal (`plain`: every backslash is a
+// character of its own), null, regular expressions. Object literals and an
+// entry's key. One parameter of a function type or signature. Classes and
+// their members, a private property's modifiers and an access modifier.
+// Functions, parameters, a decorator's expression after "@". Call and
+// construct signatures, namespace blocks and dotted namespace declarations.
 #pragma once
 
 #include <optional>
