@@ -144,4 +144,11 @@ Res EmitterBase<Derived>::emit_closing_brace(SourceSpan span) {
   return derived().punct("}");
 }
 
+template <class Derived>
+Res EmitterBase<Derived>::emit_class_decl_start(const kuv_ast::ClassDecl& decl) {
+  KUV_CODEGEN_TRY(derived().emit_leading_comments(decl.class_->span.lo, false));
+  KUV_CODEGEN_TRY(derived().srcmap(decl.class_->span.lo));
+  return declare_keyword(derived(), decl.declare);
+}
+
 }  // namespace kuv_codegen

@@ -228,6 +228,8 @@ class EmitterBase {
   // A constructor up to its parameters, named by the target's
   // `kConstructorKeyword`.
   Res emit_constructor_head(const kuv_ast::Constructor& ctor);
+  // A class declaration's comments, position and "declare".
+  Res emit_class_decl_start(const kuv_ast::ClassDecl& decl);
   // The "}" that closes `span`, mapped to its last character.
   Res emit_closing_brace(SourceSpan span);
 

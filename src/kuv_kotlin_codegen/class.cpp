@@ -125,10 +125,8 @@ Res prop_accessor(Emitter& e, std::string_view word, const kuv_ast::ClassMethod&
 }  // namespace
 
 Res Emitter::emit_class_decl_inner(const kuv_ast::ClassDecl& decl, bool skip_decorators) {
+  KUV_CODEGEN_TRY(emit_class_decl_start(decl));
   const kuv_ast::Class& cls = *decl.class_;
-  KUV_CODEGEN_TRY(emit_leading_comments(cls.span.lo, false));
-  KUV_CODEGEN_TRY(srcmap(cls.span.lo));
-  if (decl.declare) KUV_CODEGEN_TRY(modifier(*this, "declare"));
   if (!skip_decorators) KUV_CODEGEN_TRY(class_decorators(*this, cls));
   if (!in_companion_object && !cls.is_abstract) KUV_CODEGEN_TRY(modifier(*this, "open"));
   if (cls.is_abstract) KUV_CODEGEN_TRY(modifier(*this, "abstract"));

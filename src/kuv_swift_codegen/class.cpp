@@ -34,10 +34,8 @@ Res decorators_except_throws(Emitter& e, const std::vector<kuv_ast::Decorator>& 
 }  // namespace
 
 Res Emitter::emit_class_decl_inner(const kuv_ast::ClassDecl& decl, bool skip_decorators) {
+  KUV_CODEGEN_TRY(emit_class_decl_start(decl));
   const kuv_ast::Class& cls = *decl.class_;
-  KUV_CODEGEN_TRY(emit_leading_comments(cls.span.lo, false));
-  KUV_CODEGEN_TRY(srcmap(cls.span.lo));
-  if (decl.declare) KUV_CODEGEN_TRY(modifier(*this, "declare"));
   const bool outer_alias = in_type_alias_class;
   if (!skip_decorators) KUV_CODEGEN_TRY(emit_class_decorators(cls.decorators));
   const bool turned_on = !outer_alias && in_type_alias_class;
