@@ -106,6 +106,60 @@ Res EmitterBase<Derived>::emit_var_declarator(const kuv_ast::VarDeclarator& decl
 }
 
 template <class Derived>
+Res EmitterBase<Derived>::emit_fn_decl(const kuv_ast::FnDecl& decl) {
+  const kuv_ast::Function& fn = *decl.function;
+  KUV_CODEGEN_TRY(derived().emit_fn_start(fn));
+  for (const auto& decorator : fn.decorators) {
+    if (!is_ignore_decorator(decorator)) KUV_CODEGEN_TRY(derived().emit_decorator(decorator));
+  }
+  KUV_CODEGEN_TRY(declare_keyword(derived(), decl.declare));
+  KUV_CODEGEN_TRY(derived().emit_fn_keyword(fn));
+  if (fn.is_generator) {
+    KUV_CODEGEN_TRY(derived().punct("*"));
+    KUV_CODEGEN_TRY(derived().formatting_space());
+  } else {
+    KUV_CODEGEN_TRY(derived().space());
+  }
+  if constexpr (Derived::kTypeParamsBeforeFnName) {
+    if (fn.type_params) {
+      KUV_CODEGEN_TRY(derived().emit_ts_type_param_decl(**fn.type_params));
+      KUV_CODEGEN_TRY(derived().space());
+    }
+  }
+  KUV_CODEGEN_TRY(derived().emit_ident(decl.ident));
+  return derived().emit_fn_trailing(fn);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_ts_enum_decl(const kuv_ast::TsEnumDecl& decl) {
+  KUV_CODEGEN_TRY(derived().emit_leading_comments(decl.span.lo, false));
+  KUV_CODEGEN_TRY(declare_keyword(derived(), decl.declare));
+  if (decl.is_const) {
+    KUV_CODEGEN_TRY(derived().keyword("const"));
+    KUV_CODEGEN_TRY(derived().space());
+  }
+  KUV_CODEGEN_TRY(derived().keyword("enum"));
+  KUV_CODEGEN_TRY(derived().space());
+  KUV_CODEGEN_TRY(derived().emit_enum_head(decl));
+  KUV_CODEGEN_TRY(derived().formatting_space());
+  KUV_CODEGEN_TRY(derived().punct("{"));
+  KUV_CODEGEN_TRY(derived().emit_ts_enum_members(decl));
+  return derived().punct("}");
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_ts_enum_member(const kuv_ast::TsEnumMember& member) {
+  KUV_CODEGEN_TRY(derived().emit_leading_comments(member.span.lo, false));
+  if (const auto* ident = std::get_if<kuv_ast::Ident>(&member.id)) {
+    KUV_CODEGEN_TRY(derived().emit_ident(*ident));
+  } else {
+    KUV_CODEGEN_TRY(derived().emit_str_lit(std::get<kuv_ast::Str>(member.id)));
+  }
+  if (!member.init) return {};
+  return derived().emit_enum_member_value(**member.init);
+}
+
+template <class Derived>
 Res EmitterBase<Derived>::emit_ts_enum_members(const kuv_ast::TsEnumDecl& decl) {
   return derived().emit_list(
       decl.span, decl.members,

@@ -501,4 +501,74 @@ Res EmitterBase<Derived>::emit_import_callee(const kuv_ast::Import& node) {
   return derived().writer->write_keyword(node.span, "import");
 }
 
+template <class Derived>
+Res EmitterBase<Derived>::emit_bin_expr_trailing(const kuv_ast::BinExpr& expr) {
+  using kuv_ast::BinaryOp;
+  const BinaryOp op = expr.op;
+  const bool bit = is_bin_bit_op(op.as_str());
+  const bool word = op == BinaryOp::In || op == BinaryOp::InstanceOf;
+  if (!config.minify || bit || (word && ends_with_alpha_num(*expr.left)) ||
+      (!word && is_postfix_decrement(*expr.left) &&
+       (op == BinaryOp::Gt || op == BinaryOp::GtEq || op == BinaryOp::RShift ||
+        op == BinaryOp::ZeroFillRShift))) {
+    KUV_CODEGEN_TRY(derived().space());
+  }
+  if (op == BinaryOp::InstanceOf) {
+    KUV_CODEGEN_TRY(derived().keyword("is"));
+  } else {
+    KUV_CODEGEN_TRY(derived().writer->write_operator(std::nullopt, op.as_str()));
+  }
+  const kuv_ast::Expr& right = *expr.right;
+  if (!config.minify || bit || (word && starts_with_alpha_num(right)) ||
+      (!word && require_space_before_rhs(right, op))) {
+    KUV_CODEGEN_TRY(derived().space());
+  }
+  return derived().emit_bin_right(right, op);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_callee(const kuv_ast::Callee& callee) {
+  if (const auto* s = std::get_if<kuv_ast::Super>(&callee)) {
+    KUV_CODEGEN_TRY(derived().emit_super(*s));
+    if constexpr (!Derived::kSuperCallSuffix.empty()) {
+      return derived().punct(Derived::kSuperCallSuffix);
+    } else {
+      return {};
+    }
+  }
+  if (const auto* i = std::get_if<kuv_ast::Import>(&callee)) {
+    return derived().emit_import_callee(*i);
+  }
+  const kuv_ast::Expr& e = *std::get<kuv_ast::Box<kuv_ast::Expr>>(callee);
+  if (const auto* n = std::get_if<kuv_ast::NewExpr>(&e)) return derived().emit_new(*n, false);
+  return derived().emit_called_expr(e);
+}
+
+// A `new` object, callee or tag is the callee of its own call.
+template <class Derived>
+Res EmitterBase<Derived>::emit_object(const kuv_ast::Expr& obj) {
+  if (const auto* n = std::get_if<kuv_ast::NewExpr>(&obj)) return derived().emit_new(*n, false);
+  return derived().emit_expr(obj);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_array_lit(const kuv_ast::ArrayLit& expr) {
+  KUV_CODEGEN_TRY(derived().punct(Derived::kArrayLitOpen));
+  ListFormat format = ListFormat::PreserveLines | ListFormat::CommaSeparated |
+                      ListFormat::IndentItems | ListFormat::SpaceBetweenItems |
+                      ListFormat::SquareBrackets;
+  if (!expr.elems.empty() && !expr.elems.back()) format |= ListFormat::AlwaysTrailingComma;
+  KUV_CODEGEN_TRY(derived().emit_list(expr.span, expr.elems, format));
+  return derived().punct(Derived::kArrayLitClose);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_new_callee(const kuv_ast::NewExpr& expr) {
+  KUV_CODEGEN_TRY(derived().writer->commit_pending_semi());
+  KUV_CODEGEN_TRY(derived().emit_leading_comments(expr.span.lo, false));
+  KUV_CODEGEN_TRY(derived().srcmap(expr.span.lo));
+  KUV_CODEGEN_TRY(derived().emit_expr(*expr.callee));
+  return emit_type_args(derived(), expr.type_args);
+}
+
 }  // namespace kuv_codegen

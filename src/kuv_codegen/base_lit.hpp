@@ -95,4 +95,20 @@ Res EmitterBase<Derived>::emit_lit(const kuv_ast::Lit& lit) {
       lit.base());
 }
 
+template <class Derived>
+Res EmitterBase<Derived>::emit_str_lit(const kuv_ast::Str& str) {
+  KUV_CODEGEN_TRY(derived().writer->commit_pending_semi());
+  KUV_CODEGEN_TRY(derived().emit_leading_comments(str.span.lo, false));
+  KUV_CODEGEN_TRY(derived().srcmap(str.span.lo));
+  // The text is always rebuilt from the value (directives included, whose
+  // raw text may hold escapes the target refuses), so it is a literal
+  // holding exactly the source's string. The lexer keeps a lone surrogate
+  // escape as its escape text in the value; without an escaped backslash in
+  // the source every backslash of the value is such a marker, otherwise
+  // every backslash is a character of its own.
+  const bool plain = str.raw && has_escaped_backslash(str.raw->view());
+  return derived().writer->write_str_lit(SourceSpan(),
+                                         derived().quoted_string(str.value.view(), plain));
+}
+
 }  // namespace kuv_codegen

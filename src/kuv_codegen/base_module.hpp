@@ -152,4 +152,49 @@ Res EmitterBase<Derived>::emit_ts_namespace_export(const kuv_ast::TsNamespaceExp
   return derived().emit_ident(decl.id);
 }
 
+template <class Derived>
+Res EmitterBase<Derived>::emit_source_clause(
+    const kuv_ast::Str& src, const std::optional<kuv_ast::Box<kuv_ast::ObjectLit>>& asserts) {
+  KUV_CODEGEN_TRY(derived().keyword("from"));
+  KUV_CODEGEN_TRY(derived().formatting_space());
+  KUV_CODEGEN_TRY(derived().emit_str_lit(src));
+  if (!asserts) return {};
+  KUV_CODEGEN_TRY(derived().formatting_space());
+  KUV_CODEGEN_TRY(derived().keyword("assert"));
+  KUV_CODEGEN_TRY(derived().formatting_space());
+  return derived().emit_object_lit(**asserts);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_export_all(const kuv_ast::ExportAll& decl) {
+  KUV_CODEGEN_TRY(derived().emit_module_decl_comments(decl.span.lo));
+  KUV_CODEGEN_TRY(derived().srcmap(decl.span.lo));
+  KUV_CODEGEN_TRY(derived().punct("*"));
+  KUV_CODEGEN_TRY(derived().formatting_space());
+  KUV_CODEGEN_TRY(derived().emit_source_clause(*decl.src, decl.asserts));
+  KUV_CODEGEN_TRY(derived().writer->write_semi(std::nullopt));
+  return derived().srcmap(decl.span.hi);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_export_decl(const kuv_ast::ExportDecl& decl) {
+  KUV_CODEGEN_TRY(derived().srcmap(decl.span.lo));
+  if (const auto* cls = std::get_if<kuv_ast::ClassDecl>(&decl.decl)) {
+    KUV_CODEGEN_TRY(derived().emit_exported_class(*cls));
+  } else {
+    KUV_CODEGEN_TRY(derived().emit_decl(decl.decl));
+  }
+  return derived().srcmap(decl.span.hi);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_named_export_end(const kuv_ast::NamedExport& named, bool braces) {
+  if (named.src) {
+    KUV_CODEGEN_TRY(braces ? derived().formatting_space() : derived().space());
+    KUV_CODEGEN_TRY(derived().emit_source_clause(**named.src, named.asserts));
+  }
+  KUV_CODEGEN_TRY(derived().writer->write_semi(std::nullopt));
+  return derived().srcmap(named.span.hi);
+}
+
 }  // namespace kuv_codegen

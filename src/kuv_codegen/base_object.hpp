@@ -130,4 +130,36 @@ Res EmitterBase<Derived>::emit_accessor_head(SourceSpan span, std::string_view w
   return derived().punct("(");
 }
 
+template <class Derived>
+Res EmitterBase<Derived>::emit_key_value_prop(const kuv_ast::KeyValueProp& prop) {
+  const SourceSpan key = prop.key.span();
+  const SourceSpan value = prop.value->span();
+  KUV_CODEGEN_TRY(derived().emit_leading_comments(std::min(key.lo, value.hi), false));
+  const bool key_real = !key.is_dummy();
+  const bool value_real = !value.is_dummy();
+  if (key_real) KUV_CODEGEN_TRY(derived().writer->add_srcmap(key.lo));
+  KUV_CODEGEN_TRY(derived().emit_entry_key(prop.key));
+  if (key_real && !value_real) KUV_CODEGEN_TRY(derived().writer->add_srcmap(key.hi));
+  if (derived().entry_value_after_equals()) {
+    KUV_CODEGEN_TRY(derived().formatting_space());
+    KUV_CODEGEN_TRY(derived().punct("="));
+  } else {
+    KUV_CODEGEN_TRY(derived().punct(":"));
+  }
+  KUV_CODEGEN_TRY(derived().formatting_space());
+  if (!key_real && value_real) KUV_CODEGEN_TRY(derived().writer->add_srcmap(value.lo));
+  return derived().emit_expr(*prop.value);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_method_prop(const kuv_ast::MethodProp& prop) {
+  const kuv_ast::Function& fn = *prop.function;
+  KUV_CODEGEN_TRY(derived().emit_leading_comments(fn.span.lo, false));
+  KUV_CODEGEN_TRY(derived().srcmap(fn.span.lo));
+  KUV_CODEGEN_TRY(derived().emit_method_prop_head(fn));
+  KUV_CODEGEN_TRY(derived().emit_prop_name(prop.key));
+  KUV_CODEGEN_TRY(derived().formatting_space());
+  return derived().emit_fn_trailing(fn);
+}
+
 }  // namespace kuv_codegen

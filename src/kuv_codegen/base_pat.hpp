@@ -1,6 +1,7 @@
 // Pattern printers both targets share.
 #pragma once
 
+#include <algorithm>
 #include <type_traits>
 #include <variant>
 
@@ -130,6 +131,32 @@ Res EmitterBase<Derived>::emit_pattern_type(
   KUV_CODEGEN_TRY(derived().space());
   KUV_CODEGEN_TRY(derived().emit_ts_type_ann(**type_ann));
   return optional ? derived().punct("?") : Res{};
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_binding_ident(const kuv_ast::BindingIdent& ident) {
+  KUV_CODEGEN_TRY(derived().emit_ident(ident.id));
+  if (!ident.type_ann || derived().pattern_types_omitted()) return {};
+  KUV_CODEGEN_TRY(derived().punct(":"));
+  KUV_CODEGEN_TRY(derived().emit_binding_type_gap());
+  KUV_CODEGEN_TRY(derived().emit_ts_type_ann(**ident.type_ann));
+  if (ident.id.optional) return derived().punct("?");
+  return {};
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_key_value_pat_prop(const kuv_ast::KeyValuePatProp& prop) {
+  const SourceSpan key = prop.key.span();
+  const SourceSpan value = prop.value->span();
+  const BytePosition lo = Derived::pat_prop_start(key, value);
+  KUV_CODEGEN_TRY(derived().emit_leading_comments(lo, false));
+  KUV_CODEGEN_TRY(derived().srcmap(lo));
+  KUV_CODEGEN_TRY(derived().emit_pat_prop_key(prop.key));
+  KUV_CODEGEN_TRY(derived().punct(":"));
+  KUV_CODEGEN_TRY(derived().formatting_space());
+  KUV_CODEGEN_TRY(derived().emit_pat(*prop.value));
+  KUV_CODEGEN_TRY(derived().formatting_space());
+  return derived().srcmap(std::max(key.hi, value.hi));
 }
 
 }  // namespace kuv_codegen

@@ -286,4 +286,40 @@ Res EmitterBase<Derived>::emit_expr_stmt(const kuv_ast::ExprStmt& stmt) {
   return derived().writer->write_semi(std::nullopt);
 }
 
+template <class Derived>
+Res EmitterBase<Derived>::emit_for_in_of_head(const kuv_ast::VarDeclOrPat& left,
+                                              std::string_view word,
+                                              const kuv_ast::Expr& right) {
+  KUV_CODEGEN_TRY(derived().emit_var_decl_or_pat(left));
+  KUV_CODEGEN_TRY(ends_with_alpha_num(left) ? derived().space() : derived().formatting_space());
+  KUV_CODEGEN_TRY(derived().keyword(word));
+  KUV_CODEGEN_TRY(starts_with_alpha_num(right) ? derived().space()
+                                               : derived().formatting_space());
+  return derived().emit_expr(right);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_for_of_stmt(const kuv_ast::ForOfStmt& stmt) {
+  KUV_CODEGEN_TRY(prologue(derived(), stmt.span, true, true, true));
+  KUV_CODEGEN_TRY(derived().keyword("for"));
+  if (stmt.await_token) {
+    KUV_CODEGEN_TRY(derived().space());
+    KUV_CODEGEN_TRY(derived().keyword("await"));
+  }
+  KUV_CODEGEN_TRY(derived().formatting_space());
+  KUV_CODEGEN_TRY(derived().punct("("));
+  KUV_CODEGEN_TRY(derived().emit_for_in_of_head(stmt.left, "of", *stmt.right));
+  KUV_CODEGEN_TRY(derived().punct(")"));
+  return derived().emit_stmt(*stmt.body);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_catch_clause(const kuv_ast::CatchClause& clause) {
+  KUV_CODEGEN_TRY(derived().emit_leading_comments(clause.span.lo, false));
+  KUV_CODEGEN_TRY(derived().srcmap(clause.span.lo));
+  KUV_CODEGEN_TRY(derived().keyword("catch"));
+  KUV_CODEGEN_TRY(derived().emit_catch_param(clause.param));
+  return derived().emit_block_stmt(clause.body);
+}
+
 }  // namespace kuv_codegen

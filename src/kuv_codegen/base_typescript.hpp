@@ -609,4 +609,81 @@ Res EmitterBase<Derived>::emit_ts_ns_body(const kuv_ast::TsNamespaceBody& body) 
   return derived().emit_ts_ns_decl(std::get<kuv_ast::TsNamespaceDecl>(body));
 }
 
+template <class Derived>
+Res EmitterBase<Derived>::emit_ts_tpl_lit_type(const kuv_ast::TsTplLitType& type) {
+  KUV_CODEGEN_TRY(derived().emit_leading_comments(type.span.lo, false));
+  KUV_CODEGEN_TRY(derived().emit_tpl_lit_type_open());
+  for (size_t i = 0; i < type.quasis.size(); ++i) {
+    KUV_CODEGEN_TRY(derived().emit_quasi(type.quasis[i]));
+    if (i < type.types.size()) {
+      KUV_CODEGEN_TRY(derived().punct("${"));
+      KUV_CODEGEN_TRY(derived().emit_ts_type(*type.types[i]));
+      KUV_CODEGEN_TRY(derived().punct("}"));
+    }
+  }
+  return derived().emit_tpl_lit_type_close();
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_accessor_signature_head(SourceSpan span, std::string_view word,
+                                                       const kuv_ast::Expr& key) {
+  if constexpr (Derived::kCommentsBeforeAccessorSignatures) {
+    KUV_CODEGEN_TRY(derived().emit_leading_comments(span.lo, false));
+  }
+  KUV_CODEGEN_TRY(derived().keyword(word));
+  KUV_CODEGEN_TRY(derived().space());
+  KUV_CODEGEN_TRY(derived().emit_expr(key));
+  return derived().punct("(");
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_ts_getter_signature(const kuv_ast::TsGetterSignature& sig) {
+  KUV_CODEGEN_TRY(derived().emit_accessor_signature_head(sig.span, "get", *sig.key));
+  KUV_CODEGEN_TRY(derived().punct(")"));
+  return derived().emit_getter_signature_type(sig.type_ann);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_ts_setter_signature(const kuv_ast::TsSetterSignature& sig) {
+  KUV_CODEGEN_TRY(derived().emit_accessor_signature_head(sig.span, "set", *sig.key));
+  KUV_CODEGEN_TRY(derived().emit_ts_fn_param(sig.param));
+  return derived().punct(")");
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_ts_method_signature(const kuv_ast::TsMethodSignature& sig) {
+  KUV_CODEGEN_TRY(derived().emit_leading_comments(sig.span.lo, false));
+  if (sig.readonly) {
+    KUV_CODEGEN_TRY(derived().keyword("readonly"));
+    KUV_CODEGEN_TRY(derived().space());
+  }
+  KUV_CODEGEN_TRY(derived().emit_method_signature_keyword());
+  KUV_CODEGEN_TRY(derived().space());
+  KUV_CODEGEN_TRY(signature_key(derived(), *sig.key, sig.computed));
+  if (sig.optional) KUV_CODEGEN_TRY(derived().punct("?"));
+  KUV_CODEGEN_TRY(signature_params(derived(), sig.span, sig.type_params, sig.params));
+  return derived().emit_method_signature_type(sig.type_ann);
+}
+
+template <class Derived>
+Res EmitterBase<Derived>::emit_ts_qualified_name(const kuv_ast::TsQualifiedName& name) {
+  // Dotted names nest to the left: print the chain from the innermost
+  // qualifier outwards without recursing once per dot.
+  std::vector<const kuv_ast::TsQualifiedName*> chain{&name};
+  const kuv_ast::TsEntityName* left = &name.left;
+  while (const auto* q = std::get_if<kuv_ast::Box<kuv_ast::TsQualifiedName>>(left)) {
+    chain.push_back(&**q);
+    left = &(*q)->left;
+  }
+  if constexpr (Derived::kCommentsBeforeQualifiedNames) {
+    KUV_CODEGEN_TRY(derived().emit_leading_comments(name.span().lo, false));
+  }
+  KUV_CODEGEN_TRY(derived().emit_ident(std::get<kuv_ast::Ident>(*left)));
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    KUV_CODEGEN_TRY(derived().punct("."));
+    KUV_CODEGEN_TRY(derived().emit_member_ident((*it)->right));
+  }
+  return {};
+}
+
 }  // namespace kuv_codegen

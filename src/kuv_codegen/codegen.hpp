@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "kuv_common/comment_store.hpp"
 #include "kuv_common/source_registry.hpp"
 #include "kuv_common/span.hpp"
+#include "kuv_common/utf8.hpp"
 
 // Returns from the enclosing printer operation with the error of a failed
 // step (printer operations return `kuv::Result<void>`).
@@ -109,6 +111,51 @@ std::string plain_decimal(double value);
 // The lexer keeps an escape of a lone surrogate as its text, `\uD83D` or
 // `\u{D83D}`. At `text[i] == '\\'`: the surrogate and the escape's length.
 std::optional<std::pair<uint32_t, size_t>> lone_surrogate_escape(std::string_view text, size_t i);
+// One character a string literal writes as an escape sequence.
+struct CharEscape {
+  char32_t c;
+  std::string_view text;
+};
+
+// Appends the escape `escapes` lists for `c`; false when it lists none.
+inline bool append_listed_escape(std::string& out, char32_t c,
+                                 std::span<const CharEscape> escapes) {
+  for (const CharEscape& escape : escapes) {
+    if (escape.c == c) {
+      out += escape.text;
+      return true;
+    }
+  }
+  return false;
+}
+
+// `text` (UTF-8) between double quotes, each character through
+// `append_char(out, c)` (an invalid sequence as U+FFFD). With
+// `surrogate_markers` a lone surrogate escape the lexer kept as text goes
+// through `append_lone(out, surrogate)` instead.
+template <class AppendChar, class AppendLone>
+std::string quote_string(std::string_view text, bool surrogate_markers, AppendChar append_char,
+                         AppendLone append_lone) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  size_t i = 0;
+  while (i < text.size()) {
+    if (surrogate_markers && text[i] == '\\') {
+      if (const auto lone = lone_surrogate_escape(text, i)) {
+        append_lone(out, lone->first);
+        i += lone->second;
+        continue;
+      }
+    }
+    const auto ch = kuv_common::decode_utf8(text, i);
+    append_char(out, ch.ok ? ch.c : kuv_common::kReplacementChar);
+    i += ch.len;
+  }
+  out += '"';
+  return out;
+}
+
 // The value a template piece's raw source text stands for: escapes become
 // their characters, CR and CR LF become LF, line continuations vanish. A
 // lone surrogate escape gives the surrogate itself.

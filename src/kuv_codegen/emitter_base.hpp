@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -49,14 +50,22 @@ struct KeywordTypeNames {
 };
 
 // `Derived` provides `writer` (an owned pointer to its writer interface, a
-// `WriteText`), the printers of the forms its target writes itself, and the
-// list-printing setting `kBareCloseWithoutTrailingNewLine`, the word that
-// opens a do-while loop, `kDoWhileKeyword`, the one that opens a try
-// statement, `kTryKeyword`, the operators `kNonNullOperator` and
-// `kCastKeyword`, the comment setting `kCommentsBeforeModuleDecls`, and the
-// type spellings `kThisKeyword`, `kAbstractConstructorTypes`,
-// `kKeywordTypeNames`, `kArrayTypeOpen`, `kArrayTypeClose`,
-// `kTupleTypeFormat`, `kInterfaceKeyword` and `kCommentsInsideTypeBodies`.
+// `WriteText`), the printers of the forms its target writes itself (those
+// both targets name alike are declared by `KUV_CODEGEN_TARGET_PRINTERS`,
+// target_printers.hpp), the hooks the shared printers name where they use
+// them, and the list-printing setting `kBareCloseWithoutTrailingNewLine`,
+// the word that opens a do-while loop, `kDoWhileKeyword`, the one that opens
+// a try statement, `kTryKeyword`, the one that opens a constructor,
+// `kConstructorKeyword`, what opens and closes an array literal,
+// `kArrayLitOpen` and `kArrayLitClose`, the operators `kNonNullOperator` and
+// `kCastKeyword`, what follows `super` in a call, `kSuperCallSuffix`, the
+// comment settings `kCommentsBeforeModuleDecls`,
+// `kCommentsBeforeParamPropPattern`, `kCommentsBeforeAccessorSignatures` and
+// `kCommentsBeforeQualifiedNames`, the declaration setting
+// `kTypeParamsBeforeFnName`, and the type spellings `kThisKeyword`,
+// `kAbstractConstructorTypes`, `kKeywordTypeNames`, `kArrayTypeOpen`,
+// `kArrayTypeClose`, `kTupleTypeFormat`, `kInterfaceKeyword` and
+// `kCommentsInsideTypeBodies`.
 template <class Derived>
 class EmitterBase {
  public:
@@ -119,6 +128,14 @@ class EmitterBase {
   Res emit_keyword_operand(const kuv_ast::Expr& arg);
   // Opened by the target's `kTryKeyword`.
   Res emit_try_stmt(const kuv_ast::TryStmt& stmt);
+  // "catch", then what the target's `emit_catch_param` prints of the
+  // parameter up to the block.
+  Res emit_catch_clause(const kuv_ast::CatchClause& clause);
+  // The head of a for-of loop in parentheses.
+  Res emit_for_of_stmt(const kuv_ast::ForOfStmt& stmt);
+  // A for-in or for-of head without its parentheses: left, `word`, right.
+  Res emit_for_in_of_head(const kuv_ast::VarDeclOrPat& left, std::string_view word,
+                          const kuv_ast::Expr& right);
   // The expression through the target's `emit_value_expr`.
   Res emit_expr_stmt(const kuv_ast::ExprStmt& stmt);
 
@@ -130,6 +147,16 @@ class EmitterBase {
   // The initial value prints through the target's `emit_value_expr`.
   Res emit_var_declarator(const kuv_ast::VarDeclarator& declarator);
   Res emit_ts_enum_members(const kuv_ast::TsEnumDecl& decl);
+  // After the declare keyword comes the target's `emit_fn_keyword`; the type
+  // parameters stand before the name where the target's
+  // `kTypeParamsBeforeFnName` says so (the trailing printer prints them
+  // otherwise).
+  Res emit_fn_decl(const kuv_ast::FnDecl& decl);
+  // "enum", then the target's `emit_enum_head` (the name and what follows it
+  // before the body), then the members.
+  Res emit_ts_enum_decl(const kuv_ast::TsEnumDecl& decl);
+  // The name, then the target's `emit_enum_member_value` for an initial value.
+  Res emit_ts_enum_member(const kuv_ast::TsEnumMember& member);
   Res emit_ts_type_alias_decl(const kuv_ast::TsTypeAliasDecl& decl);
   Res emit_ts_module_decl(const kuv_ast::TsModuleDecl& decl);
 
@@ -152,6 +179,11 @@ class EmitterBase {
   Res emit_setter_prop(const kuv_ast::SetterProp& prop);
   // An accessor up to its parameters: `word` ("get" or "set"), the key, "(".
   Res emit_accessor_head(SourceSpan span, std::string_view word, const kuv_ast::PropName& key);
+  // An object entry: the key through the target's `emit_entry_key`, then
+  // " = " where the target's `entry_value_after_equals` says so, else ": ".
+  Res emit_key_value_prop(const kuv_ast::KeyValueProp& prop);
+  // A method: the target's `emit_method_prop_head`, the key, the function.
+  Res emit_method_prop(const kuv_ast::MethodProp& prop);
 
   // ---- patterns (base_pat.hpp) ----
   Res emit_pat(const kuv_ast::Pat& pat);
@@ -162,6 +194,12 @@ class EmitterBase {
   Res emit_assign_pat_prop(const kuv_ast::AssignPatProp& prop);
   // Types print unless the target's `pattern_types_omitted` says otherwise.
   Res emit_rest_pat(const kuv_ast::RestPat& rest);
+  // The name, then ":", the target's `emit_binding_type_gap` and the type
+  // (unless `pattern_types_omitted`), "?" when optional.
+  Res emit_binding_ident(const kuv_ast::BindingIdent& ident);
+  // From the target's `pat_prop_start`: the key through the target's
+  // `emit_pat_prop_key`, ":", the value pattern.
+  Res emit_key_value_pat_prop(const kuv_ast::KeyValuePatProp& prop);
   // ": <type>" and "?" for an optional pattern, after a destructuring pattern.
   Res emit_pattern_type(const std::optional<kuv_ast::Box<kuv_ast::TsTypeAnn>>& type_ann,
                         bool optional);
@@ -169,6 +207,31 @@ class EmitterBase {
   // ---- classes and members (base_class.hpp) ----
   Res emit_class_member(const kuv_ast::ClassMember& member);
   Res emit_param_or_ts_param_prop(const kuv_ast::ParamOrTsParamProp& param);
+  // A property's initial value after " = " (a sequence in parentheses),
+  // through the target's `emit_value_expr`.
+  Res emit_class_prop_value(const kuv_ast::Expr& value);
+  // A constructor after its parameters: ")", the superclass call, then the
+  // body through the target's `emit_member_body`.
+  Res emit_constructor_tail(const kuv_ast::Constructor& ctor);
+  // The target's `emit_private_prop_modifiers`, then the name, type and value.
+  Res emit_private_prop(const kuv_ast::PrivateProp& prop);
+  // "init" and the body through the target's `emit_member_body`.
+  Res emit_static_block(const kuv_ast::StaticBlock& block);
+  // Modifiers (the access through the target's `emit_accessibility`), then
+  // the parameter, after its own comments where the target's
+  // `kCommentsBeforeParamPropPattern` says so.
+  Res emit_ts_param_prop(const kuv_ast::TsParamProp& param);
+  // A class from its superclass to its opening brace: the superclass's type
+  // arguments through the target's `emit_superclass_type_args`, the
+  // interfaces through its `emit_implements`.
+  Res emit_class_heritage(const kuv_ast::Class& cls);
+  // A constructor up to its parameters, named by the target's
+  // `kConstructorKeyword`.
+  Res emit_constructor_head(const kuv_ast::Constructor& ctor);
+  // A class declaration's comments, position and "declare".
+  Res emit_class_decl_start(const kuv_ast::ClassDecl& decl);
+  // The "}" that closes `span`, mapped to its last character.
+  Res emit_closing_brace(SourceSpan span);
 
   // ---- JSX, kept in its own syntax (base_jsx.hpp) ----
   Res emit_jsx_element(const kuv_ast::JSXElement& node);
@@ -249,6 +312,22 @@ class EmitterBase {
   Res emit_ts_module_ref(const kuv_ast::TsModuleRef& ref);
   Res emit_ts_external_module_ref(const kuv_ast::TsExternalModuleRef& ref);
   Res emit_ts_ns_body(const kuv_ast::TsNamespaceBody& body);
+  // Between the target's `emit_tpl_lit_type_open` and
+  // `emit_tpl_lit_type_close`, each piece and each type in "${" "}".
+  Res emit_ts_tpl_lit_type(const kuv_ast::TsTplLitType& type);
+  // An accessor signature up to its parameter: after its comments where the
+  // target's `kCommentsBeforeAccessorSignatures` says so, `word`, the key, "(".
+  Res emit_accessor_signature_head(SourceSpan span, std::string_view word,
+                                   const kuv_ast::Expr& key);
+  // The type after ")" through the target's `emit_getter_signature_type`.
+  Res emit_ts_getter_signature(const kuv_ast::TsGetterSignature& sig);
+  Res emit_ts_setter_signature(const kuv_ast::TsSetterSignature& sig);
+  // Opened by the target's `emit_method_signature_keyword`, closed by its
+  // `emit_method_signature_type`.
+  Res emit_ts_method_signature(const kuv_ast::TsMethodSignature& sig);
+  // After its comments where the target's `kCommentsBeforeQualifiedNames`
+  // says so; each name after a dot through the target's `emit_member_ident`.
+  Res emit_ts_qualified_name(const kuv_ast::TsQualifiedName& name);
 
   // ---- `emit_with`: the element printer of each node type lists hold ----
   Res emit_with(const kuv_ast::ModuleItem& n) { return derived().emit_module_item(n); }
@@ -306,6 +385,16 @@ class EmitterBase {
   Res emit_ts_export_assignment(const kuv_ast::TsExportAssignment& decl);
   Res emit_ts_namespace_export(const kuv_ast::TsNamespaceExportDecl& decl);
   Res emit_module_decl_comments(BytePosition pos);
+  // "from", the source and its import assertions.
+  Res emit_source_clause(const kuv_ast::Str& src,
+                         const std::optional<kuv_ast::Box<kuv_ast::ObjectLit>>& asserts);
+  Res emit_export_all(const kuv_ast::ExportAll& decl);
+  // A class through the target's `emit_exported_class`, anything else as
+  // declared.
+  Res emit_export_decl(const kuv_ast::ExportDecl& decl);
+  // A named export after its specifiers (`braces`: in braces, else a bare
+  // namespace specifier): the source clause and ";".
+  Res emit_named_export_end(const kuv_ast::NamedExport& named, bool braces);
 
   // ---- statements, continued (base_stmt.hpp) ----
   Res emit_jump_stmt(std::string_view word, const std::optional<kuv_ast::Ident>& label,
@@ -324,6 +413,17 @@ class EmitterBase {
   // A call: its head, the callee, then the target's `emit_call_tail`.
   Res emit_call_expr(const kuv_ast::CallExpr& expr);
   Res emit_call_head(const kuv_ast::CallExpr& expr);
+  // A binary operator and its right operand (through the target's
+  // `emit_bin_right`), after the left one.
+  Res emit_bin_expr_trailing(const kuv_ast::BinExpr& expr);
+  // A callee; `super` takes the target's `kSuperCallSuffix`.
+  Res emit_callee(const kuv_ast::Callee& callee);
+  // A `new` object, callee or tag: the callee of its own call.
+  Res emit_object(const kuv_ast::Expr& obj);
+  // Between the target's `kArrayLitOpen` and `kArrayLitClose`.
+  Res emit_array_lit(const kuv_ast::ArrayLit& expr);
+  // A `new` expression up to its arguments: the callee and type arguments.
+  Res emit_new_callee(const kuv_ast::NewExpr& expr);
   // `!` as the target's `kNonNullOperator`, `as` as its `kCastKeyword`.
   Res emit_ts_non_null_expr(const kuv_ast::TsNonNullExpr& expr);
   Res emit_ts_non_null_tail(const kuv_ast::TsNonNullExpr& expr);
@@ -364,9 +464,42 @@ class EmitterBase {
   // An infinite value prints through the target's `emit_infinity`, a
   // minified one as the target's `minified_number`.
   Res emit_number(const kuv_ast::Number& num);
+  // Names are the most frequent node: their printers are defined here, to be
+  // inlined into the one call a name costs.
+  // A name as plain text (invalid code points repaired), in backticks when
+  // asked.
+  Res emit_name_text(std::string_view name, bool backticks) {
+    if (backticks) KUV_CODEGEN_TRY(derived().punct("`"));
+    std::string repaired;
+    KUV_CODEGEN_TRY(
+        derived().writer->write_symbol(SourceSpan(), handle_invalid_unicodes(name, repaired)));
+    if (backticks) KUV_CODEGEN_TRY(derived().punct("`"));
+    return {};
+  }
+  // What a name prints before its text: comments, the deferred ";", the
+  // position.
+  Res emit_name_start(const kuv_ast::Ident& ident) {
+    KUV_CODEGEN_TRY(derived().emit_leading_comments(ident.span.lo, false));
+    KUV_CODEGEN_TRY(derived().writer->commit_pending_semi());
+    return derived().srcmap(ident.span.lo);
+  }
+  // A declared name or bare reference: its text through the target's
+  // `emit_ident_text`.
+  Res emit_ident(const kuv_ast::Ident& ident) {
+    KUV_CODEGEN_TRY(derived().emit_name_start(ident));
+    return derived().emit_ident_text(ident.sym.view());
+  }
+  // The value quoted by the target's `quoted_string`; `plain` where every
+  // backslash of the value is a character of its own.
+  Res emit_str_lit(const kuv_ast::Str& str);
 
   // ---- functions (base_fn.hpp) ----
   Res emit_private_name(const kuv_ast::PrivateName& name);
+  // "@", then the expression through the target's `emit_decorator_expr`, on
+  // a line of its own.
+  Res emit_decorator(const kuv_ast::Decorator& decorator);
+  // A function's comments, the deferred ";" and its position.
+  Res emit_fn_start(const kuv_ast::Function& fn);
 
  protected:
   // The non-generic steps of `emit_list`.

@@ -28,6 +28,13 @@ inline constexpr uint32_t kTypeArgsFormat =
 inline constexpr uint32_t kTsCommaList =
     kuv_ast::ListFormat::CommaSeparated | kuv_ast::ListFormat::SpaceBetweenItems;
 
+// The arguments of a call, in parentheses.
+inline constexpr uint32_t kCallArgsFormat = kuv_ast::ListFormat::CommaSeparated |
+                                            kuv_ast::ListFormat::SpaceBetweenItems |
+                                            kuv_ast::ListFormat::Parenthesis;
+// The arguments of `new`, whose list the source may leave out.
+inline constexpr uint32_t kNewArgsFormat = kCallArgsFormat | kuv_ast::ListFormat::SkipIfAbsent;
+
 // The type that a `Nullable<T>` reference (the Nullable pass's marker for an
 // optional type) wraps; null for any other reference.
 inline const kuv_ast::TsType* nullable_inner(const kuv_ast::TsTypeRef& ref) {
@@ -169,6 +176,18 @@ kuv::Result<void> type_ann_suffix(E& e,
   KUV_CODEGEN_TRY(e.punct(":"));
   KUV_CODEGEN_TRY(e.formatting_space());
   return e.emit_ts_type_ann(**ann);
+}
+
+// The type parameters and the parameters in parentheses of a call,
+// construct or method signature.
+template <class E>
+kuv::Result<void> signature_params(
+    E& e, SourceSpan span, const std::optional<kuv_ast::Box<kuv_ast::TsTypeParamDecl>>& type_params,
+    const std::vector<kuv_ast::TsFnParam>& params) {
+  if (type_params) KUV_CODEGEN_TRY(e.emit_ts_type_param_decl(**type_params));
+  KUV_CODEGEN_TRY(e.punct("("));
+  KUV_CODEGEN_TRY(e.emit_list(span, params, kTsCommaList));
+  return e.punct(")");
 }
 
 // The key of a signature: a computed key in brackets, otherwise the key expression.

@@ -26,11 +26,6 @@ Res class_decorators(Emitter& e, const kuv_ast::Class& cls) {
   return {};
 }
 
-Res access_keyword(Emitter& e, const std::optional<kuv_ast::Accessibility>& access) {
-  if (!access) return {};
-  return modifier(e, kuv_ast::as_str(*access));
-}
-
 bool is_private(const std::optional<kuv_ast::Accessibility>& access) {
   return access == kuv_ast::Accessibility::Private;
 }
@@ -94,15 +89,6 @@ Res method_tail(Emitter& e, const kuv_ast::Function& fn) {
   return printed;
 }
 
-// The body of a constructor or initializer block: never an async body.
-Res plain_body(Emitter& e, const kuv_ast::BlockStmt& body) {
-  const bool outer = e.in_async_body;
-  e.in_async_body = false;
-  Res printed = e.emit_block_stmt(body);
-  e.in_async_body = outer;
-  return printed;
-}
-
 // The value a property of a `TypeAlias` class starts with when it has no
 // initializer, from its type; empty when the type has none.
 std::string_view default_value_text(const kuv_ast::TsTypeAnn* ann) {
@@ -127,17 +113,6 @@ std::string_view default_value_text(const kuv_ast::TsTypeAnn* ann) {
   return {};
 }
 
-// A property's initial value: a sequence in parentheses.
-Res class_prop_value(Emitter& e, const kuv_ast::Expr& value) {
-  KUV_CODEGEN_TRY(e.formatting_space());
-  KUV_CODEGEN_TRY(e.punct("="));
-  KUV_CODEGEN_TRY(e.formatting_space());
-  if (value.kind() != kuv_ast::Expr::Kind::Seq) return e.emit_value_expr(value);
-  KUV_CODEGEN_TRY(e.punct("("));
-  KUV_CODEGEN_TRY(e.emit_expr(value));
-  return e.punct(")");
-}
-
 // A property's accessor on its own indented line: "get" or "set" and the tail.
 Res prop_accessor(Emitter& e, std::string_view word, const kuv_ast::ClassMethod& method) {
   KUV_CODEGEN_TRY(e.writer->write_line());
@@ -150,10 +125,8 @@ Res prop_accessor(Emitter& e, std::string_view word, const kuv_ast::ClassMethod&
 }  // namespace
 
 Res Emitter::emit_class_decl_inner(const kuv_ast::ClassDecl& decl, bool skip_decorators) {
+  KUV_CODEGEN_TRY(emit_class_decl_start(decl));
   const kuv_ast::Class& cls = *decl.class_;
-  KUV_CODEGEN_TRY(emit_leading_comments(cls.span.lo, false));
-  KUV_CODEGEN_TRY(srcmap(cls.span.lo));
-  if (decl.declare) KUV_CODEGEN_TRY(modifier(*this, "declare"));
   if (!skip_decorators) KUV_CODEGEN_TRY(class_decorators(*this, cls));
   if (!in_companion_object && !cls.is_abstract) KUV_CODEGEN_TRY(modifier(*this, "open"));
   if (cls.is_abstract) KUV_CODEGEN_TRY(modifier(*this, "abstract"));
@@ -180,24 +153,12 @@ Res Emitter::emit_class_expr(const kuv_ast::ClassExpr& expr) {
   return class_body(*this, expr.ident, cls);
 }
 
+Res Emitter::emit_implements(const kuv_ast::Class& cls) {
+  return emit_list(cls.span, cls.implements, kClassCommaList);
+}
+
 Res Emitter::emit_class_trailing(const kuv_ast::Class& cls) {
-  if (cls.super_class || !cls.implements.empty()) {
-    KUV_CODEGEN_TRY(space());
-    KUV_CODEGEN_TRY(keyword(":"));
-  }
-  if (cls.super_class) {
-    KUV_CODEGEN_TRY(space());
-    KUV_CODEGEN_TRY(emit_expr(**cls.super_class));
-    if (cls.super_type_params)
-      KUV_CODEGEN_TRY(emit_ts_type_param_instantiation(**cls.super_type_params));
-  }
-  if (!cls.implements.empty()) {
-    if (cls.super_class) KUV_CODEGEN_TRY(punct(","));
-    KUV_CODEGEN_TRY(space());
-    KUV_CODEGEN_TRY(emit_list(cls.span, cls.implements, kClassCommaList));
-  }
-  KUV_CODEGEN_TRY(formatting_space());
-  KUV_CODEGEN_TRY(punct("{"));
+  KUV_CODEGEN_TRY(emit_class_heritage(cls));
   KUV_CODEGEN_TRY(member_list(*this, cls.body));
   if (!cls.companion.empty()) {
     in_companion_object = true;
@@ -212,25 +173,13 @@ Res Emitter::emit_class_trailing(const kuv_ast::Class& cls) {
   // Comments before the closing brace belong to no member; without this
   // they would be lost.
   KUV_CODEGEN_TRY(emit_leading_comments(cls.span.hi, true));
-  if (cls.span.hi.value != 0) KUV_CODEGEN_TRY(writer->add_srcmap(cls.span.hi - 1));
-  return punct("}");
+  return emit_closing_brace(cls.span);
 }
 
 Res Emitter::emit_constructor(const kuv_ast::Constructor& ctor) {
-  KUV_CODEGEN_TRY(emit_leading_comments(ctor.span.lo, false));
-  KUV_CODEGEN_TRY(srcmap(ctor.span.lo));
-  KUV_CODEGEN_TRY(access_keyword(*this, ctor.accessibility));
-  KUV_CODEGEN_TRY(keyword("constructor"));
-  KUV_CODEGEN_TRY(punct("("));
+  KUV_CODEGEN_TRY(emit_constructor_head(ctor));
   KUV_CODEGEN_TRY(emit_list(ctor.span, ctor.params, kClassCommaList));
-  KUV_CODEGEN_TRY(punct(")"));
-  if (ctor.super_expr) {
-    KUV_CODEGEN_TRY(punct(" : "));
-    KUV_CODEGEN_TRY(emit_call_expr(*ctor.super_expr));
-    KUV_CODEGEN_TRY(punct(" "));
-  }
-  if (!ctor.body) return writer->write_semi(std::nullopt);
-  return plain_body(*this, *ctor.body);
+  return emit_constructor_tail(ctor);
 }
 
 Res Emitter::emit_class_method(const kuv_ast::ClassMethod& method) {
@@ -240,7 +189,7 @@ Res Emitter::emit_class_method(const kuv_ast::ClassMethod& method) {
   for (const auto& decorator : fn.decorators) {
     if (!is_ignore_decorator(decorator)) KUV_CODEGEN_TRY(emit_decorator(decorator));
   }
-  KUV_CODEGEN_TRY(access_keyword(*this, method.accessibility));
+  KUV_CODEGEN_TRY(emit_accessibility(method.accessibility));
   if (method.is_override) KUV_CODEGEN_TRY(modifier(*this, "override"));
   if (!in_companion_object && !method.is_override && !method.is_abstract &&
       !is_private(method.accessibility)) {
@@ -283,7 +232,7 @@ Res Emitter::emit_class_prop(const kuv_ast::ClassProp& prop) {
   for (const auto& decorator : prop.decorators) KUV_CODEGEN_TRY(emit_decorator(decorator));
   // A property prints no "public".
   if (prop.accessibility != kuv_ast::Accessibility::Public) {
-    KUV_CODEGEN_TRY(access_keyword(*this, prop.accessibility));
+    KUV_CODEGEN_TRY(emit_accessibility(prop.accessibility));
   }
   // A class expression held by a property is an inner class of that name.
   if (prop.value && (*prop.value)->kind() == kuv_ast::Expr::Kind::Class &&
@@ -314,7 +263,7 @@ Res Emitter::emit_class_prop(const kuv_ast::ClassProp& prop) {
     if (prop.is_optional) KUV_CODEGEN_TRY(punct("?"));
   }
   if (prop.value) {
-    KUV_CODEGEN_TRY(class_prop_value(*this, **prop.value));
+    KUV_CODEGEN_TRY(emit_class_prop_value(**prop.value));
   } else if (type_alias_class && (!default_text.empty() || prop.is_optional)) {
     KUV_CODEGEN_TRY(formatting_space());
     KUV_CODEGEN_TRY(punct("="));
@@ -327,41 +276,28 @@ Res Emitter::emit_class_prop(const kuv_ast::ClassProp& prop) {
   return srcmap(prop.span.hi);
 }
 
-Res Emitter::emit_private_prop(const kuv_ast::PrivateProp& prop) {
-  KUV_CODEGEN_TRY(emit_leading_comments(prop.span.lo, false));
-  KUV_CODEGEN_TRY(srcmap(prop.span.lo));
+// The access modifier as the source spells it.
+Res Emitter::emit_accessibility(const std::optional<kuv_ast::Accessibility>& access) {
+  if (!access) return {};
+  return modifier(*this, kuv_ast::as_str(*access));
+}
+
+// A private property's decorators (each on its own line), access and
+// "readonly".
+Res Emitter::emit_private_prop_modifiers(const kuv_ast::PrivateProp& prop) {
   KUV_CODEGEN_TRY(emit_decorator_list(prop.decorators));
-  KUV_CODEGEN_TRY(access_keyword(*this, prop.accessibility));
-  if (prop.readonly) KUV_CODEGEN_TRY(modifier(*this, "readonly"));
-  KUV_CODEGEN_TRY(emit_private_name(prop.key));
-  if (prop.type_ann) {
-    KUV_CODEGEN_TRY(punct(":"));
-    KUV_CODEGEN_TRY(space());
-    KUV_CODEGEN_TRY(emit_ts_type_ann(**prop.type_ann));
-  }
-  if (prop.value) KUV_CODEGEN_TRY(class_prop_value(*this, **prop.value));
-  KUV_CODEGEN_TRY(writer->write_semi(std::nullopt));
-  return srcmap(prop.span.hi);
+  KUV_CODEGEN_TRY(emit_accessibility(prop.accessibility));
+  if (prop.readonly) return modifier(*this, "readonly");
+  return {};
 }
 
-Res Emitter::emit_static_block(const kuv_ast::StaticBlock& block) {
-  KUV_CODEGEN_TRY(emit_leading_comments(block.span.lo, false));
-  KUV_CODEGEN_TRY(srcmap(block.span.lo));
-  KUV_CODEGEN_TRY(keyword("init "));
-  KUV_CODEGEN_TRY(plain_body(*this, block.body));
-  return srcmap(block.span.hi);
-}
-
-Res Emitter::emit_ts_param_prop(const kuv_ast::TsParamProp& param) {
-  KUV_CODEGEN_TRY(emit_leading_comments(param.span.lo, false));
-  KUV_CODEGEN_TRY(access_keyword(*this, param.accessibility));
-  for (const auto& decorator : param.decorators) KUV_CODEGEN_TRY(emit_decorator(decorator));
-  if (param.is_override) KUV_CODEGEN_TRY(modifier(*this, "override"));
-  if (param.readonly) KUV_CODEGEN_TRY(modifier(*this, "readonly"));
-  if (const auto* assign = std::get_if<kuv_ast::AssignPat>(&param.param)) {
-    return emit_assign_pat(*assign);
-  }
-  return emit_binding_ident(std::get<kuv_ast::BindingIdent>(param.param));
+// The body of a constructor or initializer block: never an async body.
+Res Emitter::emit_member_body(const kuv_ast::BlockStmt& body) {
+  const bool outer = in_async_body;
+  in_async_body = false;
+  Res printed = emit_block_stmt(body);
+  in_async_body = outer;
+  return printed;
 }
 
 }  // namespace kuv_kotlin_codegen

@@ -1,47 +1,21 @@
 #include "kuv_kotlin_codegen/emitter.hpp"
 
-// Declarations: functions, variables, type aliases, enums and module
-// declarations here; classes and interfaces go to their own printers.
+// Declarations: what a function and an enum print of their own in Kotlin;
+// the rest of their shape, and variables, aliases and module declarations,
+// print in the shared printer.
 namespace kuv_kotlin_codegen {
 
-Res Emitter::emit_fn_decl(const kuv_ast::FnDecl& decl) {
-  const kuv_ast::Function& fn = *decl.function;
-  KUV_CODEGEN_TRY(emit_leading_comments(fn.span.lo, false));
-  KUV_CODEGEN_TRY(writer->commit_pending_semi());
-  KUV_CODEGEN_TRY(srcmap(fn.span.lo));
-  for (const auto& decorator : fn.decorators) {
-    if (!is_ignore_decorator(decorator)) KUV_CODEGEN_TRY(emit_decorator(decorator));
-  }
-  KUV_CODEGEN_TRY(declare_keyword(*this, decl.declare));
+Res Emitter::emit_fn_keyword(const kuv_ast::Function& fn) {
   if (fn.is_async) {
     KUV_CODEGEN_TRY(keyword("suspend"));
     KUV_CODEGEN_TRY(space());
   }
-  KUV_CODEGEN_TRY(keyword("fun"));
-  if (fn.is_generator) {
-    KUV_CODEGEN_TRY(punct("*"));
-    KUV_CODEGEN_TRY(formatting_space());
-  } else {
-    KUV_CODEGEN_TRY(space());
-  }
-  // Kotlin puts type parameters before the name.
-  if (fn.type_params) {
-    KUV_CODEGEN_TRY(emit_ts_type_param_decl(**fn.type_params));
-    KUV_CODEGEN_TRY(space());
-  }
-  KUV_CODEGEN_TRY(emit_ident(decl.ident));
-  return emit_fn_trailing(fn);
+  return keyword("fun");
 }
 
-Res Emitter::emit_ts_enum_decl(const kuv_ast::TsEnumDecl& decl) {
-  KUV_CODEGEN_TRY(emit_leading_comments(decl.span.lo, false));
-  KUV_CODEGEN_TRY(declare_keyword(*this, decl.declare));
-  if (decl.is_const) {
-    KUV_CODEGEN_TRY(keyword("const"));
-    KUV_CODEGEN_TRY(space());
-  }
-  KUV_CODEGEN_TRY(keyword("enum"));
-  KUV_CODEGEN_TRY(space());
+// An enum is an enum class implementing the runtime's enum interface of its
+// value type.
+Res Emitter::emit_enum_head(const kuv_ast::TsEnumDecl& decl) {
   KUV_CODEGEN_TRY(keyword("class"));
   KUV_CODEGEN_TRY(space());
   KUV_CODEGEN_TRY(emit_ident(decl.id));
@@ -50,24 +24,14 @@ Res Emitter::emit_ts_enum_decl(const kuv_ast::TsEnumDecl& decl) {
     const auto* lit = std::get_if<kuv_ast::Lit>(&**decl.members.front().init);
     return lit != nullptr && std::holds_alternative<kuv_ast::Number>(*lit);
   }();
-  KUV_CODEGEN_TRY(punct(numeric ? "(override val value: Int) : KUVEnumInt"
-                                : "(override val value: String) : KUVEnumString"));
-  KUV_CODEGEN_TRY(formatting_space());
-  KUV_CODEGEN_TRY(punct("{"));
-  KUV_CODEGEN_TRY(emit_ts_enum_members(decl));
-  return punct("}");
+  return punct(numeric ? "(override val value: Int) : KUVEnumInt"
+                       : "(override val value: String) : KUVEnumString");
 }
 
-Res Emitter::emit_ts_enum_member(const kuv_ast::TsEnumMember& member) {
-  KUV_CODEGEN_TRY(emit_leading_comments(member.span.lo, false));
-  if (const auto* ident = std::get_if<kuv_ast::Ident>(&member.id)) {
-    KUV_CODEGEN_TRY(emit_ident(*ident));
-  } else {
-    KUV_CODEGEN_TRY(emit_str_lit(std::get<kuv_ast::Str>(member.id)));
-  }
-  if (!member.init) return {};
+// A member's value as its constructor argument.
+Res Emitter::emit_enum_member_value(const kuv_ast::Expr& init) {
   KUV_CODEGEN_TRY(punct("("));
-  KUV_CODEGEN_TRY(emit_expr(**member.init));
+  KUV_CODEGEN_TRY(emit_expr(init));
   return punct(")");
 }
 

@@ -16,7 +16,7 @@
 //     per group:
 //       module.cpp      construction, top-level items
 //       stmt.cpp        statements
-//       decl.cpp        declarations (variables, functions, enums, aliases)
+//       decl.cpp        the function keyword and enums
 //       expr.cpp        expressions, templates, JSX
 //       lit.cpp         identifiers and literals
 //       object.cpp      object literals and property names
@@ -40,6 +40,7 @@
 // restored (or cleared) before it returns, so nested printers can adapt.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +52,7 @@
 #include "kuv_ast/es_version.hpp"
 #include "kuv_ast/list_format.hpp"
 #include "kuv_codegen/emitter_base.hpp"
+#include "kuv_codegen/target_printers.hpp"
 #include "kuv_common/comment_store.hpp"
 #include "kuv_common/source_registry.hpp"
 #include "kuv_kotlin_codegen/helpers.hpp"
@@ -98,6 +100,21 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
                                                                    .boolean = "Boolean",
                                                                    .void_type = "Unit",
                                                                    .null = "null"};
+  // Whether a function declaration's type parameters stand before its name.
+  static constexpr bool kTypeParamsBeforeFnName = true;
+  // Whether a parameter property prints the comments before its parameter.
+  static constexpr bool kCommentsBeforeParamPropPattern = false;
+  // What a call of the superclass's constructor prints after `super`.
+  static constexpr std::string_view kSuperCallSuffix = "";
+  // Whether accessor signatures print the comments before them.
+  static constexpr bool kCommentsBeforeAccessorSignatures = true;
+  // Whether a qualified name prints the comments before it.
+  static constexpr bool kCommentsBeforeQualifiedNames = false;
+  // The word that opens a constructor.
+  static constexpr std::string_view kConstructorKeyword = "constructor";
+  // What opens and closes an array literal.
+  static constexpr std::string_view kArrayLitOpen = "mutableListOf(";
+  static constexpr std::string_view kArrayLitClose = ")";
   // Whether a constructor type keeps its "abstract".
   static constexpr bool kAbstractConstructorTypes = true;
   // Whether the comments after each member of a type body, and before its
@@ -119,95 +136,69 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   // anonymous class): what an async method hands to `async_method_class`.
   std::optional<std::string> current_class_name;
 
-  // ---- core and module items (module.cpp) ----
-  Res emit_import(const kuv_ast::ImportDecl& import);
-  Res emit_export_decl(const kuv_ast::ExportDecl& decl);
-  Res emit_named_export(const kuv_ast::NamedExport& named);
-  Res emit_export_specifier(const kuv_ast::ExportSpecifier& specifier);
-  Res emit_export_named_specifier(const kuv_ast::ExportNamedSpecifier& specifier);
-  Res emit_export_all(const kuv_ast::ExportAll& decl);
-  Res emit_import_asserts(const kuv_ast::ObjectLit* asserts);
+  // The printers both targets write, each its own way (see
+  // kuv_codegen/target_printers.hpp); what this target adds follows, by file.
+  KUV_CODEGEN_TARGET_PRINTERS;
+
+  // ---- module items (module.cpp) ----
+  // An exported class: its decorators (none for a `TypeAlias` class), then
+  // the class.
+  Res emit_exported_class(const kuv_ast::ClassDecl& cls);
 
   // ---- statements (stmt.cpp) ----
-  Res emit_return_stmt(const kuv_ast::ReturnStmt& stmt);
-  Res emit_labeled_stmt(const kuv_ast::LabeledStmt& stmt);
-  Res emit_switch_stmt(const kuv_ast::SwitchStmt& stmt);
-  Res emit_switch_case(const kuv_ast::SwitchCase& c);
-  Res emit_catch_clause(const kuv_ast::CatchClause& clause);
-  Res emit_for_in_stmt(const kuv_ast::ForInStmt& stmt);
-  Res emit_for_of_stmt(const kuv_ast::ForOfStmt& stmt);
   // An expression where an if-expression may print its branches with ";":
   // a whole initializer, an expression statement, a return value, the right
   // side of an assignment. Elsewhere `emit_expr` prints it without.
   Res emit_value_expr(const kuv_ast::Expr& expr);
-  Res emit_for_head(const kuv_ast::VarDeclOrPat& left, std::string_view word,
-                    const kuv_ast::Expr& right);
 
   // ---- declarations (decl.cpp) ----
-  Res emit_fn_decl(const kuv_ast::FnDecl& decl);
-  Res emit_ts_enum_decl(const kuv_ast::TsEnumDecl& decl);
-  Res emit_ts_enum_member(const kuv_ast::TsEnumMember& member);
+  // "suspend" for an async function, then "fun".
+  Res emit_fn_keyword(const kuv_ast::Function& fn);
+  // "class", the name and the enum interface its values implement.
+  Res emit_enum_head(const kuv_ast::TsEnumDecl& decl);
+
   // ---- expressions (expr.cpp) ----
-  Res emit_this_expr(const kuv_ast::ThisExpr& expr);
-  Res emit_array_lit(const kuv_ast::ArrayLit& expr);
-  Res emit_bin_expr(const kuv_ast::BinExpr& expr);
-  Res emit_bin_expr_trailing(const kuv_ast::BinExpr& expr);
-  Res emit_assign_expr(const kuv_ast::AssignExpr& expr);
-  // What a call prints after its callee.
-  Res emit_call_tail(const kuv_ast::CallExpr& expr);
-  Res emit_callee(const kuv_ast::Callee& callee);
-  Res emit_new(const kuv_ast::NewExpr& expr, bool standalone);
-  Res emit_tpl(const kuv_ast::Tpl& tpl);
-  Res emit_quasi(const kuv_ast::TplElement& quasi);
-  Res emit_template_for_tagged_template(const kuv_ast::Tpl& tpl);
-  Res emit_arrow_expr(const kuv_ast::ArrowExpr& expr);
-  Res emit_await_expr(const kuv_ast::AwaitExpr& expr);
-  Res emit_opt_chain_expr(const kuv_ast::OptChainExpr& expr);
-  // What an optional link prints after its object or callee.
-  Res emit_opt_chain_tail(const kuv_ast::OptChainExpr& expr);
+  // A binary operator's right operand.
+  Res emit_bin_right(const kuv_ast::Expr& right, kuv_ast::BinaryOp op);
   Res emit_opt_call(const kuv_ast::OptCall& call);
   Res emit_opt_call_tail(const kuv_ast::OptCall& call);
-  // The if-expression the Conditional pass makes; `with_semis` where the
-  // branch form with ";" is valid Kotlin (whole initializer, statement,
-  // return value, right side of an assignment).
-  Res emit_kuv_if_expr(const kuv_ast::IfStmt& expr, bool with_semis);
-  Res emit_expr_or_spread(const kuv_ast::ExprOrSpread& arg);
 
   // ---- identifiers and literals (lit.cpp) ----
-  Res emit_ident(const kuv_ast::Ident& ident);
+  // A leading "$" would start a template, and Kotlin's hard keywords cannot
+  // be names: both are written in backticks.
+  Res emit_ident_text(std::string_view name) {
+    return emit_name_text(name, name.starts_with('$') || is_kotlin_hard_keyword(name));
+  }
   // A name after "." (a member, a qualified type name): as any identifier.
   Res emit_member_ident(const kuv_ast::Ident& ident) { return emit_ident(ident); }
-  // A name as plain text (through `handle_invalid_unicodes`), in backticks when asked.
-  Res emit_name_text(std::string_view name, bool backticks);
-  Res emit_str_lit(const kuv_ast::Str& str);
-  Res emit_null(const kuv_ast::Null& lit);
-  Res emit_regex(const kuv_ast::Regex& regex);
 
-  Res emit_object_lit(const kuv_ast::ObjectLit& obj);
-  Res emit_key_value_prop(const kuv_ast::KeyValueProp& prop);
-  Res emit_method_prop(const kuv_ast::MethodProp& prop);
+  // ---- object literals (object.cpp) ----
+  // Whether an entry's value follows "=" rather than ":".
+  bool entry_value_after_equals() const {
+    return decorator_call_object_args || in_object_lit_props;
+  }
+  // A method's "suspend", "*" and type parameters, before its key.
+  Res emit_method_prop_head(const kuv_ast::Function& fn);
+
   // ---- patterns (pat.cpp) ----
-  Res emit_binding_ident(const kuv_ast::BindingIdent& ident);
-  Res emit_key_value_pat_prop(const kuv_ast::KeyValuePatProp& prop);
-  // One parameter of a function type or signature.
-  Res emit_ts_fn_param(const kuv_ast::TsFnParam& param);
+  // What stands between a binding's ":" and its type.
+  Res emit_binding_type_gap() { return formatting_space(); }
+  // Where a destructured property's comments and position are taken.
+  static BytePosition pat_prop_start(SourceSpan key, SourceSpan value) {
+    return std::min(key.lo, value.hi);
+  }
+  Res emit_pat_prop_key(const kuv_ast::PropName& key) { return emit_prop_name(key); }
 
-  Res emit_class_decl_inner(const kuv_ast::ClassDecl& decl, bool skip_decorators);
-  Res emit_class_expr(const kuv_ast::ClassExpr& expr);
-  Res emit_class_trailing(const kuv_ast::Class& cls);
-  Res emit_constructor(const kuv_ast::Constructor& ctor);
-  Res emit_class_method(const kuv_ast::ClassMethod& method);
-  Res emit_private_method(const kuv_ast::PrivateMethod& method);
-  Res emit_class_prop(const kuv_ast::ClassProp& prop);
-  Res emit_private_prop(const kuv_ast::PrivateProp& prop);
-  Res emit_static_block(const kuv_ast::StaticBlock& block);
-  Res emit_ts_param_prop(const kuv_ast::TsParamProp& param);
+  // ---- classes and members (class.cpp) ----
+  // The body of a constructor or initializer block: never an async body.
+  Res emit_member_body(const kuv_ast::BlockStmt& body);
+  Res emit_superclass_type_args(const kuv_ast::TsTypeParamInstantiation& args) {
+    return emit_ts_type_param_instantiation(args);
+  }
+  // The interfaces a class implements, after its superclass.
+  Res emit_implements(const kuv_ast::Class& cls);
 
   // ---- functions, parameters and decorators (fn.cpp) ----
-  Res emit_fn_expr(const kuv_ast::FnExpr& expr);
-  Res emit_fn_trailing(const kuv_ast::Function& fn);
-  Res emit_param(const kuv_ast::Param& param);
-  Res emit_decorator(const kuv_ast::Decorator& decorator);
   // The decorators of a parameter or private property, each on its own line.
   Res emit_decorator_list(const std::vector<kuv_ast::Decorator>& decorators);
   // A function body, with `in_async_body` set to `is_async` while it prints
@@ -219,19 +210,18 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   Res emit_jsx_ident(const kuv_ast::Ident& ident) { return emit_ident(ident); }
 
   // ---- type annotations and type declarations (typescript.cpp) ----
-  Res emit_ts_tpl_lit_type(const kuv_ast::TsTplLitType& type);
-  Res emit_ts_call_signature_decl(const kuv_ast::TsCallSignatureDecl& sig);
-  Res emit_ts_construct_signature_decl(const kuv_ast::TsConstructSignatureDecl& sig);
-  Res emit_ts_getter_signature(const kuv_ast::TsGetterSignature& sig);
-  Res emit_ts_setter_signature(const kuv_ast::TsSetterSignature& sig);
-  Res emit_ts_method_signature(const kuv_ast::TsMethodSignature& sig);
-  Res emit_ts_qualified_name(const kuv_ast::TsQualifiedName& name);
-  Res emit_ts_module_block(const kuv_ast::TsModuleBlock& block);
-  Res emit_ts_ns_decl(const kuv_ast::TsNamespaceDecl& decl);
+  // A template literal type is a raw string.
+  Res emit_tpl_lit_type_open() { return punct("\"\"\""); }
+  Res emit_tpl_lit_type_close() { return punct("\"\"\""); }
+  Res emit_getter_signature_type(const std::optional<kuv_ast::Box<kuv_ast::TsTypeAnn>>& type_ann) {
+    return type_ann_suffix(*this, type_ann);
+  }
+  Res emit_method_signature_keyword() { return keyword("fun"); }
+  Res emit_method_signature_type(const std::optional<kuv_ast::Box<kuv_ast::TsTypeAnn>>& type_ann) {
+    return type_ann_suffix(*this, type_ann);
+  }
 
   // ---- what the shared printers ask of this target ----
-  // A `new` object, callee or tag: the callee of its own call (expr.cpp).
-  Res emit_object(const kuv_ast::Expr& obj);
   // Whether patterns print without their types: never.
   bool pattern_types_omitted() const { return false; }
   // The type arguments of a type reference.

@@ -67,24 +67,13 @@ bool wrap_right(BinaryOp inner, BinaryOp outer) {
   return kotlin_level(inner) <= kotlin_level(outer);
 }
 
-bool is_keyword_op(BinaryOp op) { return op == BinaryOp::In || op == BinaryOp::InstanceOf; }
-
 bool is_if_expr(const kuv_ast::Stmt& s) {
   const auto* stmt = std::get_if<kuv_ast::ExprStmt>(&s);
   return stmt != nullptr && stmt->expr->kind() == Expr::Kind::KuvIfExpr;
 }
 
-constexpr ListFormat kArgs =
-    ListFormat::CommaSeparated | ListFormat::SpaceBetweenItems | ListFormat::Parenthesis;
-constexpr ListFormat kNewArgs = kArgs | ListFormat::SkipIfAbsent;
-
 }  // namespace
 
-// A `new` object, callee or tag is the callee of its own call.
-Res Emitter::emit_object(const Expr& obj) {
-  if (const auto* n = std::get_if<kuv_ast::NewExpr>(&obj)) return emit_new(*n, false);
-  return emit_expr(obj);
-}
 
 // ---- the variants ----
 
@@ -93,16 +82,6 @@ Res Emitter::emit_this_expr(const kuv_ast::ThisExpr& expr) {
   // coroutine scope: the instance must be named by its class.
   if (async_method_class) return writer->write_keyword(expr.span, "this@" + *async_method_class);
   return writer->write_keyword(expr.span, "this");
-}
-
-Res Emitter::emit_array_lit(const kuv_ast::ArrayLit& expr) {
-  KUV_CODEGEN_TRY(punct("mutableListOf("));
-  ListFormat format = ListFormat::PreserveLines | ListFormat::CommaSeparated |
-                      ListFormat::IndentItems | ListFormat::SpaceBetweenItems |
-                      ListFormat::SquareBrackets;
-  if (!expr.elems.empty() && !expr.elems.back()) format |= ListFormat::AlwaysTrailingComma;
-  KUV_CODEGEN_TRY(emit_list(expr.span, expr.elems, format));
-  return punct(")");
 }
 
 Res Emitter::emit_bin_expr(const kuv_ast::BinExpr& expr) {
@@ -131,26 +110,9 @@ Res Emitter::emit_bin_expr(const kuv_ast::BinExpr& expr) {
   return {};
 }
 
-Res Emitter::emit_bin_expr_trailing(const kuv_ast::BinExpr& expr) {
-  const BinaryOp op = expr.op;
-  const bool bit = is_bin_bit_op(op.as_str());
-  const bool word = is_keyword_op(op);
-  if (!config.minify || bit || (word && ends_with_alpha_num(*expr.left)) ||
-      (is_postfix_decrement(*expr.left) &&
-       (op == BinaryOp::Gt || op == BinaryOp::GtEq || op == BinaryOp::RShift ||
-        op == BinaryOp::ZeroFillRShift))) {
-    KUV_CODEGEN_TRY(space());
-  }
-  if (op == BinaryOp::InstanceOf) {
-    KUV_CODEGEN_TRY(keyword("is"));
-  } else {
-    KUV_CODEGEN_TRY(writer->write_operator(std::nullopt, op.as_str()));
-  }
-  const Expr& right = *expr.right;
-  if (!config.minify || bit || (word && starts_with_alpha_num(right)) ||
-      (!word && require_space_before_rhs(right, op))) {
-    KUV_CODEGEN_TRY(space());
-  }
+// A right operand whose operator binds more loosely in Kotlin than `op`
+// goes in parentheses.
+Res Emitter::emit_bin_right(const Expr& right, BinaryOp op) {
   const auto* inner = std::get_if<kuv_ast::BinExpr>(&right);
   if (inner == nullptr || !wrap_right(inner->op, op)) return emit_expr(right);
   KUV_CODEGEN_TRY(punct("("));
@@ -171,28 +133,16 @@ Res Emitter::emit_assign_expr(const kuv_ast::AssignExpr& expr) {
 Res Emitter::emit_call_tail(const kuv_ast::CallExpr& expr) {
   KUV_CODEGEN_TRY(emit_type_args(*this, expr.type_args));
   KUV_CODEGEN_TRY(punct("("));
-  KUV_CODEGEN_TRY(emit_list(expr.span, expr.args, kArgs));
+  KUV_CODEGEN_TRY(emit_list(expr.span, expr.args, kCallArgsFormat));
   return punct(")");
 }
 
-Res Emitter::emit_callee(const kuv_ast::Callee& callee) {
-  if (const auto* s = std::get_if<kuv_ast::Super>(&callee)) return emit_super(*s);
-  if (const auto* i = std::get_if<kuv_ast::Import>(&callee)) return emit_import_callee(*i);
-  const Expr& e = *std::get<kuv_ast::Box<Expr>>(callee);
-  if (const auto* n = std::get_if<kuv_ast::NewExpr>(&e)) return emit_new(*n, false);
-  return emit_called_expr(e);
-}
-
 Res Emitter::emit_new(const kuv_ast::NewExpr& expr, bool standalone) {
-  KUV_CODEGEN_TRY(writer->commit_pending_semi());
-  KUV_CODEGEN_TRY(emit_leading_comments(expr.span.lo, false));
-  KUV_CODEGEN_TRY(srcmap(expr.span.lo));
-  KUV_CODEGEN_TRY(emit_expr(*expr.callee));
-  KUV_CODEGEN_TRY(emit_type_args(*this, expr.type_args));
+  KUV_CODEGEN_TRY(emit_new_callee(expr));
   // Kotlin has no `new`: the constructor is called, with "()" also when the
   // source wrote no argument list.
   KUV_CODEGEN_TRY(punct("("));
-  if (expr.args) KUV_CODEGEN_TRY(emit_list(expr.span, *expr.args, kNewArgs));
+  if (expr.args) KUV_CODEGEN_TRY(emit_list(expr.span, *expr.args, kNewArgsFormat));
   KUV_CODEGEN_TRY(punct(")"));
   if (!standalone && comments) return emit_trailing_comments_of_pos(expr.span.hi, true);
   return {};
@@ -307,10 +257,13 @@ Res Emitter::emit_opt_call(const kuv_ast::OptCall& call) {
 Res Emitter::emit_opt_call_tail(const kuv_ast::OptCall& call) {
   KUV_CODEGEN_TRY(punct("?.invoke"));
   KUV_CODEGEN_TRY(punct("("));
-  KUV_CODEGEN_TRY(emit_list(call.span, call.args, kArgs));
+  KUV_CODEGEN_TRY(emit_list(call.span, call.args, kCallArgsFormat));
   return punct(")");
 }
 
+// The if-expression the Conditional pass makes; `with_semis` where the
+// branch form with ";" is valid Kotlin (whole initializer, statement, return
+// value, right side of an assignment).
 Res Emitter::emit_kuv_if_expr(const kuv_ast::IfStmt& expr, bool with_semis) {
   // The statement form ("if (a) b;" line "else c;") is Kotlin only where the
   // if-expression is a whole value and neither branch is one itself.

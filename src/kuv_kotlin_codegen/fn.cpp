@@ -16,9 +16,7 @@ constexpr std::string_view kAsyncWrapper = " = CoroutineScope(Dispatchers.Defaul
 
 Res Emitter::emit_fn_expr(const kuv_ast::FnExpr& expr) {
   const kuv_ast::Function& fn = *expr.function;
-  KUV_CODEGEN_TRY(emit_leading_comments(fn.span.lo, false));
-  KUV_CODEGEN_TRY(writer->commit_pending_semi());
-  KUV_CODEGEN_TRY(srcmap(fn.span.lo));
+  KUV_CODEGEN_TRY(emit_fn_start(fn));
   if (fn.is_async) {
     KUV_CODEGEN_TRY(keyword("suspend"));
     KUV_CODEGEN_TRY(space());
@@ -67,16 +65,12 @@ Res Emitter::emit_param(const kuv_ast::Param& param) {
   return srcmap(param.span.hi);
 }
 
-Res Emitter::emit_decorator(const kuv_ast::Decorator& decorator) {
-  KUV_CODEGEN_TRY(emit_leading_comments(decorator.span.lo, false));
-  KUV_CODEGEN_TRY(srcmap(decorator.span.lo));
-  KUV_CODEGEN_TRY(punct("@"));
-  const bool object_args = has_object_lit_first_arg(*decorator.expr);
+Res Emitter::emit_decorator_expr(const kuv_ast::Expr& expr) {
+  const bool object_args = has_object_lit_first_arg(expr);
   if (object_args) decorator_call_object_args = true;
-  KUV_CODEGEN_TRY(emit_expr(*decorator.expr));
+  KUV_CODEGEN_TRY(emit_expr(expr));
   if (object_args) decorator_call_object_args = false;
-  KUV_CODEGEN_TRY(writer->write_line());
-  return srcmap(decorator.span.hi);
+  return {};
 }
 
 Res Emitter::emit_decorator_list(const std::vector<kuv_ast::Decorator>& decorators) {

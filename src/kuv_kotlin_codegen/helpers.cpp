@@ -20,33 +20,14 @@ void append_u_escape(std::string& out, uint32_t unit) {
   out += buf;
 }
 
-// Appends `c` the way a Kotlin string literal ("...") holds it.
+// What a Kotlin string literal ("...") writes as an escape.
+constexpr kuv_codegen::CharEscape kEscapes[] = {{'\\', "\\\\"}, {'"', "\\\""}, {'$', "\\$"},
+                                                {'\n', "\\n"},   {'\r', "\\r"},  {'\t', "\\t"},
+                                                {'\b', "\\b"}};
+
+// Appends `c` the way a Kotlin string literal holds it.
 void append_escaped(std::string& out, char32_t c) {
-  switch (c) {
-    case '\\':
-      out += "\\\\";
-      return;
-    case '"':
-      out += "\\\"";
-      return;
-    case '$':
-      out += "\\$";
-      return;
-    case '\n':
-      out += "\\n";
-      return;
-    case '\r':
-      out += "\\r";
-      return;
-    case '\t':
-      out += "\\t";
-      return;
-    case '\b':
-      out += "\\b";
-      return;
-    default:
-      break;
-  }
+  if (c < 0x80 && kuv_codegen::append_listed_escape(out, c, kEscapes)) return;
   if (c < 0x20 || c == 0x7F || (c >= 0xD800 && c <= 0xDFFF)) {
     append_u_escape(out, c);
   } else {
@@ -54,27 +35,10 @@ void append_escaped(std::string& out, char32_t c) {
   }
 }
 
-using kuv_codegen::lone_surrogate_escape;
-
 std::string quote(std::string_view text, bool surrogate_markers) {
-  std::string out;
-  out.reserve(text.size() + 2);
-  out += '"';
-  size_t i = 0;
-  while (i < text.size()) {
-    if (surrogate_markers && text[i] == '\\') {
-      if (const auto lone = lone_surrogate_escape(text, i)) {
-        append_u_escape(out, lone->first);
-        i += lone->second;
-        continue;
-      }
-    }
-    const auto ch = kuv_common::decode_utf8(text, i);
-    append_escaped(out, ch.ok ? ch.c : kuv_common::kReplacementChar);
-    i += ch.len;
-  }
-  out += '"';
-  return out;
+  return kuv_codegen::quote_string(
+      text, surrogate_markers, [](std::string& out, char32_t c) { append_escaped(out, c); },
+      [](std::string& out, uint32_t surrogate) { append_u_escape(out, surrogate); });
 }
 
 // A Kotlin raw string cannot hold these as themselves: they go into a

@@ -91,24 +91,20 @@ Res Emitter::emit_import(const kuv_ast::ImportDecl& import) {
   return srcmap(import.span.hi);
 }
 
-Res Emitter::emit_export_decl(const kuv_ast::ExportDecl& decl) {
-  KUV_CODEGEN_TRY(srcmap(decl.span.lo));
-  if (const auto* cls = std::get_if<kuv_ast::ClassDecl>(&decl.decl)) {
-    const auto& decorators = cls->class_->decorators;
-    const bool alias_class = decorators.size() == 1 && [&] {
-      const auto* ident = std::get_if<kuv_ast::Ident>(&*decorators.front().expr);
-      return ident != nullptr && ident->sym.view() == "TypeAlias";
-    }();
-    type_alias_class = alias_class;
-    if (!alias_class) {
-      for (const auto& decorator : decorators) KUV_CODEGEN_TRY(emit_decorator(decorator));
-    }
-    KUV_CODEGEN_TRY(emit_class_decl_inner(*cls, true));
-    type_alias_class = false;
-  } else {
-    KUV_CODEGEN_TRY(emit_decl(decl.decl));
+// An exported class whose only decorator is `TypeAlias` prints none.
+Res Emitter::emit_exported_class(const kuv_ast::ClassDecl& cls) {
+  const auto& decorators = cls.class_->decorators;
+  const bool alias_class = decorators.size() == 1 && [&] {
+    const auto* ident = std::get_if<kuv_ast::Ident>(&*decorators.front().expr);
+    return ident != nullptr && ident->sym.view() == "TypeAlias";
+  }();
+  type_alias_class = alias_class;
+  if (!alias_class) {
+    for (const auto& decorator : decorators) KUV_CODEGEN_TRY(emit_decorator(decorator));
   }
-  return srcmap(decl.span.hi);
+  KUV_CODEGEN_TRY(emit_class_decl_inner(cls, true));
+  type_alias_class = false;
+  return {};
 }
 
 Res Emitter::emit_named_export(const kuv_ast::NamedExport& named) {
@@ -152,15 +148,7 @@ Res Emitter::emit_named_export(const kuv_ast::NamedExport& named) {
                                   ListFormat::PadInsideBrackets));
     KUV_CODEGEN_TRY(punct("}"));
   }
-  if (named.src) {
-    KUV_CODEGEN_TRY(only_namespace ? space() : formatting_space());
-    KUV_CODEGEN_TRY(keyword("from"));
-    KUV_CODEGEN_TRY(formatting_space());
-    KUV_CODEGEN_TRY(emit_str_lit(**named.src));
-    KUV_CODEGEN_TRY(emit_import_asserts(named.asserts ? &**named.asserts : nullptr));
-  }
-  KUV_CODEGEN_TRY(writer->write_semi(std::nullopt));
-  return srcmap(named.span.hi);
+  return emit_named_export_end(named, !only_namespace);
 }
 
 Res Emitter::emit_export_named_specifier(const kuv_ast::ExportNamedSpecifier& specifier) {
@@ -184,26 +172,6 @@ Res Emitter::emit_export_specifier(const kuv_ast::ExportSpecifier& specifier) {
     return emit_module_export_name(ns->name);
   }
   return not_implemented("codegen of `export default from 'foo';`");
-}
-
-Res Emitter::emit_export_all(const kuv_ast::ExportAll& decl) {
-  KUV_CODEGEN_TRY(srcmap(decl.span.lo));
-  KUV_CODEGEN_TRY(punct("*"));
-  KUV_CODEGEN_TRY(formatting_space());
-  KUV_CODEGEN_TRY(keyword("from"));
-  KUV_CODEGEN_TRY(formatting_space());
-  KUV_CODEGEN_TRY(emit_str_lit(*decl.src));
-  KUV_CODEGEN_TRY(emit_import_asserts(decl.asserts ? &**decl.asserts : nullptr));
-  KUV_CODEGEN_TRY(writer->write_semi(std::nullopt));
-  return srcmap(decl.span.hi);
-}
-
-Res Emitter::emit_import_asserts(const kuv_ast::ObjectLit* asserts) {
-  if (asserts == nullptr) return {};
-  KUV_CODEGEN_TRY(formatting_space());
-  KUV_CODEGEN_TRY(keyword("assert"));
-  KUV_CODEGEN_TRY(formatting_space());
-  return emit_object_lit(*asserts);
 }
 
 Res print_module(Emitter& e, const kuv_ast::Module& module, bool run_block_prefixes) {

@@ -49,65 +49,41 @@ Res Emitter::emit_object_lit(const kuv_ast::ObjectLit& obj) {
   return srcmap(obj.span.hi);
 }
 
-Res Emitter::emit_key_value_prop(const kuv_ast::KeyValueProp& prop) {
-  const SourceSpan key = prop.key.span();
-  const SourceSpan value = prop.value->span();
-  KUV_CODEGEN_TRY(emit_leading_comments(std::min(key.lo, value.hi), false));
-  const bool key_real = !key.is_dummy();
-  const bool value_real = !value.is_dummy();
-  if (key_real) KUV_CODEGEN_TRY(writer->add_srcmap(key.lo));
-  if (in_object_lit_props) {
-    if (object_lit_has_type) {
-      KUV_CODEGEN_TRY(punct("override"));
-      KUV_CODEGEN_TRY(space());
-    }
-    KUV_CODEGEN_TRY(punct("var"));
+// Inside an object literal's properties an entry declares a property:
+// "override" where the literal carries a type name, then "var".
+Res Emitter::emit_entry_key(const kuv_ast::PropName& key) {
+  if (!in_object_lit_props) return emit_prop_name(key);
+  if (object_lit_has_type) {
+    KUV_CODEGEN_TRY(punct("override"));
     KUV_CODEGEN_TRY(space());
-    if (const auto* str = std::get_if<kuv_ast::Str>(&prop.key)) {
-      // A string key names the property: in backticks unless it can be
-      // written as a name (`emit_ident` adds them for keywords and "$").
-      const bool name = kuv_utils::is_valid_ident(str->value);
-      if (name) {
-        KUV_CODEGEN_TRY(emit_ident(kuv_ast::Ident{.span = SourceSpan(), .sym = str->value}));
-      } else {
-        KUV_CODEGEN_TRY(kuv_codegen::check_backticked_name("the property name", str->value.view(),
-                                                           source_registry.get(), str->span.lo));
-        KUV_CODEGEN_TRY(emit_name_text(str->value.view(), true));
-      }
+  }
+  KUV_CODEGEN_TRY(punct("var"));
+  KUV_CODEGEN_TRY(space());
+  if (const auto* str = std::get_if<kuv_ast::Str>(&key)) {
+    // A string key names the property: in backticks unless it can be
+    // written as a name (`emit_ident` adds them for keywords and "$").
+    const bool name = kuv_utils::is_valid_ident(str->value);
+    if (name) {
+      KUV_CODEGEN_TRY(emit_ident(kuv_ast::Ident{.span = SourceSpan(), .sym = str->value}));
     } else {
-      KUV_CODEGEN_TRY(emit_prop_name(prop.key));
+      KUV_CODEGEN_TRY(kuv_codegen::check_backticked_name("the property name", str->value.view(),
+                                                         source_registry.get(), str->span.lo));
+      KUV_CODEGEN_TRY(emit_name_text(str->value.view(), true));
     }
-  } else {
-    KUV_CODEGEN_TRY(emit_prop_name(prop.key));
+    return {};
   }
-  if (key_real && !value_real) KUV_CODEGEN_TRY(writer->add_srcmap(key.hi));
-  if (decorator_call_object_args || in_object_lit_props) {
-    KUV_CODEGEN_TRY(formatting_space());
-    KUV_CODEGEN_TRY(punct("="));
-  } else {
-    KUV_CODEGEN_TRY(punct(":"));
-  }
-  KUV_CODEGEN_TRY(formatting_space());
-  if (!key_real && value_real) KUV_CODEGEN_TRY(writer->add_srcmap(value.lo));
-  return emit_expr(*prop.value);
+  return emit_prop_name(key);
 }
 
-Res Emitter::emit_method_prop(const kuv_ast::MethodProp& prop) {
-  const kuv_ast::Function& fn = *prop.function;
-  KUV_CODEGEN_TRY(emit_leading_comments(fn.span.lo, false));
-  KUV_CODEGEN_TRY(srcmap(fn.span.lo));
+Res Emitter::emit_method_prop_head(const kuv_ast::Function& fn) {
   if (fn.is_async) {
     KUV_CODEGEN_TRY(keyword("suspend"));
     KUV_CODEGEN_TRY(space());
   }
   if (fn.is_generator) KUV_CODEGEN_TRY(punct("*"));
-  if (fn.type_params) {
-    KUV_CODEGEN_TRY(emit_ts_type_param_decl(**fn.type_params));
-    KUV_CODEGEN_TRY(space());
-  }
-  KUV_CODEGEN_TRY(emit_prop_name(prop.key));
-  KUV_CODEGEN_TRY(formatting_space());
-  return emit_fn_trailing(fn);
+  if (!fn.type_params) return {};
+  KUV_CODEGEN_TRY(emit_ts_type_param_decl(**fn.type_params));
+  return space();
 }
 
 }  // namespace kuv_kotlin_codegen

@@ -34,8 +34,7 @@ Res Emitter::emit_switch_stmt(const kuv_ast::SwitchStmt& stmt) {
   KUV_CODEGEN_TRY(punct("{"));
   KUV_CODEGEN_TRY(
       emit_list(stmt.span, stmt.cases, ListFormat::MultiLine | ListFormat::IndentItems));
-  if (stmt.span.hi.value != 0) KUV_CODEGEN_TRY(writer->add_srcmap(stmt.span.hi - 1));
-  return punct("}");
+  return emit_closing_brace(stmt.span);
 }
 
 Res Emitter::emit_switch_case(const kuv_ast::SwitchCase& c) {
@@ -56,49 +55,21 @@ Res Emitter::emit_switch_case(const kuv_ast::SwitchCase& c) {
                        ListFormat::NoTrailingNewLine);
 }
 
-Res Emitter::emit_catch_clause(const kuv_ast::CatchClause& clause) {
-  KUV_CODEGEN_TRY(emit_leading_comments(clause.span.lo, false));
-  KUV_CODEGEN_TRY(srcmap(clause.span.lo));
-  KUV_CODEGEN_TRY(keyword("catch"));
+Res Emitter::emit_catch_param(const std::optional<kuv_ast::Pat>& param) {
   KUV_CODEGEN_TRY(formatting_space());
-  if (clause.param) {
-    KUV_CODEGEN_TRY(punct("("));
-    KUV_CODEGEN_TRY(emit_pat(*clause.param));
-    KUV_CODEGEN_TRY(punct(")"));
-    KUV_CODEGEN_TRY(formatting_space());
-  }
-  return emit_block_stmt(clause.body);
-}
-
-// The head of a for-in or for-of loop from its left side on: left, the
-// word, right, ")".
-Res Emitter::emit_for_head(const kuv_ast::VarDeclOrPat& left, std::string_view word,
-                           const kuv_ast::Expr& right) {
+  if (!param) return {};
   KUV_CODEGEN_TRY(punct("("));
-  KUV_CODEGEN_TRY(emit_var_decl_or_pat(left));
-  if (!config.minify || ends_with_alpha_num(left)) KUV_CODEGEN_TRY(space());
-  KUV_CODEGEN_TRY(keyword(word));
-  if (!config.minify || starts_with_alpha_num(right)) KUV_CODEGEN_TRY(space());
-  KUV_CODEGEN_TRY(emit_expr(right));
-  return punct(")");
+  KUV_CODEGEN_TRY(emit_pat(*param));
+  KUV_CODEGEN_TRY(punct(")"));
+  return formatting_space();
 }
 
 Res Emitter::emit_for_in_stmt(const kuv_ast::ForInStmt& stmt) {
   KUV_CODEGEN_TRY(prologue(*this, stmt.span, true, true, true));
   KUV_CODEGEN_TRY(keyword("for"));
-  KUV_CODEGEN_TRY(emit_for_head(stmt.left, "in", *stmt.right));
-  return emit_stmt(*stmt.body);
-}
-
-Res Emitter::emit_for_of_stmt(const kuv_ast::ForOfStmt& stmt) {
-  KUV_CODEGEN_TRY(prologue(*this, stmt.span, true, true, true));
-  KUV_CODEGEN_TRY(keyword("for"));
-  if (stmt.await_token) {
-    KUV_CODEGEN_TRY(space());
-    KUV_CODEGEN_TRY(keyword("await"));
-  }
-  KUV_CODEGEN_TRY(formatting_space());
-  KUV_CODEGEN_TRY(emit_for_head(stmt.left, "of", *stmt.right));
+  KUV_CODEGEN_TRY(punct("("));
+  KUV_CODEGEN_TRY(emit_for_in_of_head(stmt.left, "in", *stmt.right));
+  KUV_CODEGEN_TRY(punct(")"));
   return emit_stmt(*stmt.body);
 }
 

@@ -12,17 +12,6 @@ namespace {
 // A member key: identifiers, strings, numbers, BigInts, computed keys.
 Res class_member_key(Emitter& e, const kuv_ast::PropName& key) { return e.emit_prop_name(key); }
 
-// A property's initial value: a sequence in parentheses.
-Res class_prop_value(Emitter& e, const kuv_ast::Expr& value) {
-  KUV_CODEGEN_TRY(e.formatting_space());
-  KUV_CODEGEN_TRY(e.punct("="));
-  KUV_CODEGEN_TRY(e.formatting_space());
-  if (value.kind() != kuv_ast::Expr::Kind::Seq) return e.emit_expr(value);
-  KUV_CODEGEN_TRY(e.punct("("));
-  KUV_CODEGEN_TRY(e.emit_expr(value));
-  return e.punct(")");
-}
-
 bool is_boolean_keyword(const kuv_ast::TsTypeAnn& ann) {
   const auto* kw = std::get_if<kuv_ast::TsKeywordType>(&*ann.type_ann);
   return kw != nullptr && kw->kind == kuv_ast::TsKeywordTypeKind::TsBooleanKeyword;
@@ -45,10 +34,8 @@ Res decorators_except_throws(Emitter& e, const std::vector<kuv_ast::Decorator>& 
 }  // namespace
 
 Res Emitter::emit_class_decl_inner(const kuv_ast::ClassDecl& decl, bool skip_decorators) {
+  KUV_CODEGEN_TRY(emit_class_decl_start(decl));
   const kuv_ast::Class& cls = *decl.class_;
-  KUV_CODEGEN_TRY(emit_leading_comments(cls.span.lo, false));
-  KUV_CODEGEN_TRY(srcmap(cls.span.lo));
-  if (decl.declare) KUV_CODEGEN_TRY(modifier(*this, "declare"));
   const bool outer_alias = in_type_alias_class;
   if (!skip_decorators) KUV_CODEGEN_TRY(emit_class_decorators(cls.decorators));
   const bool turned_on = !outer_alias && in_type_alias_class;
@@ -76,28 +63,7 @@ Res Emitter::emit_class_expr(const kuv_ast::ClassExpr& expr) {
 }
 
 Res Emitter::emit_class_trailing(const kuv_ast::Class& cls) {
-  if (cls.super_class || !cls.implements.empty()) {
-    KUV_CODEGEN_TRY(space());
-    KUV_CODEGEN_TRY(keyword(":"));
-  }
-  if (cls.super_class) {
-    KUV_CODEGEN_TRY(space());
-    KUV_CODEGEN_TRY(emit_expr(**cls.super_class));
-    if (cls.super_type_params) {
-      const auto& args = **cls.super_type_params;
-      KUV_CODEGEN_TRY(emit_leading_comments(args.span.lo, false));
-      KUV_CODEGEN_TRY(punct("<"));
-      KUV_CODEGEN_TRY(emit_list(args.span, args.params, kTypeArgsFormat));
-      KUV_CODEGEN_TRY(punct(">"));
-    }
-    if (!cls.implements.empty()) KUV_CODEGEN_TRY(punct(","));
-  }
-  if (!cls.implements.empty()) {
-    KUV_CODEGEN_TRY(space());
-    KUV_CODEGEN_TRY(emit_heritage_list(cls.implements));
-  }
-  KUV_CODEGEN_TRY(formatting_space());
-  KUV_CODEGEN_TRY(punct("{"));
+  KUV_CODEGEN_TRY(emit_class_heritage(cls));
   if (cls.body.empty()) {
     KUV_CODEGEN_TRY(formatting_line());
   } else {
@@ -110,8 +76,7 @@ Res Emitter::emit_class_trailing(const kuv_ast::Class& cls) {
     if (!config.minify) KUV_CODEGEN_TRY(writer->decrease_indent());
     KUV_CODEGEN_TRY(formatting_line());
   }
-  if (cls.span.hi.value != 0) KUV_CODEGEN_TRY(writer->add_srcmap(cls.span.hi - 1));
-  return punct("}");
+  return emit_closing_brace(cls.span);
 }
 
 Res Emitter::emit_heritage_list(const std::vector<kuv_ast::TsExprWithTypeArgs>& list) {
@@ -127,11 +92,7 @@ Res Emitter::emit_heritage_list(const std::vector<kuv_ast::TsExprWithTypeArgs>& 
 }
 
 Res Emitter::emit_constructor(const kuv_ast::Constructor& ctor) {
-  KUV_CODEGEN_TRY(emit_leading_comments(ctor.span.lo, false));
-  KUV_CODEGEN_TRY(srcmap(ctor.span.lo));
-  KUV_CODEGEN_TRY(emit_accessibility(ctor.accessibility));
-  KUV_CODEGEN_TRY(keyword("init"));
-  KUV_CODEGEN_TRY(punct("("));
+  KUV_CODEGEN_TRY(emit_constructor_head(ctor));
   for (size_t i = 0; i < ctor.params.size(); ++i) {
     if (i > 0) {
       KUV_CODEGEN_TRY(punct(","));
@@ -140,14 +101,7 @@ Res Emitter::emit_constructor(const kuv_ast::Constructor& ctor) {
     KUV_CODEGEN_TRY(emit_param_or_ts_param_prop(ctor.params[i]));
     if (comments) KUV_CODEGEN_TRY(emit_trailing_comments_of_pos(span_of(ctor.params[i]).hi, true));
   }
-  KUV_CODEGEN_TRY(punct(")"));
-  if (ctor.super_expr) {
-    KUV_CODEGEN_TRY(punct(" : "));
-    KUV_CODEGEN_TRY(emit_call_expr(*ctor.super_expr));
-    KUV_CODEGEN_TRY(punct(" "));
-  }
-  if (!ctor.body) return writer->write_semi(std::nullopt);
-  return emit_block_stmt(*ctor.body);
+  return emit_constructor_tail(ctor);
 }
 
 Res Emitter::emit_class_method(const kuv_ast::ClassMethod& method) {
@@ -209,7 +163,7 @@ Res Emitter::emit_class_prop(const kuv_ast::ClassProp& prop) {
       KUV_CODEGEN_TRY(punct(is_boolean_keyword(**prop.type_ann) ? " = false" : "!"));
     }
   }
-  if (prop.value) KUV_CODEGEN_TRY(class_prop_value(*this, **prop.value));
+  if (prop.value) KUV_CODEGEN_TRY(emit_class_prop_value(**prop.value));
   if (!prop.getter && !prop.setter) {
     KUV_CODEGEN_TRY(writer->write_semi(std::nullopt));
   } else {
@@ -236,9 +190,8 @@ Res Emitter::emit_class_prop(const kuv_ast::ClassProp& prop) {
   return srcmap(prop.span.hi);
 }
 
-Res Emitter::emit_private_prop(const kuv_ast::PrivateProp& prop) {
-  KUV_CODEGEN_TRY(emit_leading_comments(prop.span.lo, false));
-  KUV_CODEGEN_TRY(srcmap(prop.span.lo));
+// A private property's decorators, access, "static" and "readonly".
+Res Emitter::emit_private_prop_modifiers(const kuv_ast::PrivateProp& prop) {
   if (!prop.decorators.empty()) {
     KUV_CODEGEN_TRY(formatting_line());
     for (size_t i = 0; i < prop.decorators.size(); ++i) {
@@ -249,37 +202,8 @@ Res Emitter::emit_private_prop(const kuv_ast::PrivateProp& prop) {
   }
   KUV_CODEGEN_TRY(emit_accessibility(prop.accessibility));
   if (prop.is_static) KUV_CODEGEN_TRY(modifier(*this, "static"));
-  if (prop.readonly) KUV_CODEGEN_TRY(modifier(*this, "readonly"));
-  KUV_CODEGEN_TRY(emit_private_name(prop.key));
-  if (prop.type_ann) {
-    KUV_CODEGEN_TRY(punct(":"));
-    KUV_CODEGEN_TRY(space());
-    KUV_CODEGEN_TRY(emit_ts_type_ann(**prop.type_ann));
-  }
-  if (prop.value) KUV_CODEGEN_TRY(class_prop_value(*this, **prop.value));
-  KUV_CODEGEN_TRY(writer->write_semi(std::nullopt));
-  return srcmap(prop.span.hi);
-}
-
-Res Emitter::emit_static_block(const kuv_ast::StaticBlock& block) {
-  KUV_CODEGEN_TRY(emit_leading_comments(block.span.lo, false));
-  KUV_CODEGEN_TRY(srcmap(block.span.lo));
-  KUV_CODEGEN_TRY(keyword("init "));
-  KUV_CODEGEN_TRY(emit_block_stmt(block.body));
-  return srcmap(block.span.hi);
-}
-
-Res Emitter::emit_ts_param_prop(const kuv_ast::TsParamProp& param) {
-  KUV_CODEGEN_TRY(emit_leading_comments(param.span.lo, false));
-  KUV_CODEGEN_TRY(emit_accessibility(param.accessibility));
-  for (const auto& decorator : param.decorators) KUV_CODEGEN_TRY(emit_decorator(decorator));
-  if (param.is_override) KUV_CODEGEN_TRY(modifier(*this, "override"));
-  if (param.readonly) KUV_CODEGEN_TRY(modifier(*this, "readonly"));
-  KUV_CODEGEN_TRY(emit_leading_comments(span_of(param.param).lo, false));
-  if (const auto* assign = std::get_if<kuv_ast::AssignPat>(&param.param)) {
-    return emit_assign_pat(*assign);
-  }
-  return emit_binding_ident(std::get<kuv_ast::BindingIdent>(param.param));
+  if (prop.readonly) return modifier(*this, "readonly");
+  return {};
 }
 
 }  // namespace kuv_swift_codegen

@@ -16,7 +16,7 @@
 //     per group:
 //       module.cpp      construction, top-level items
 //       stmt.cpp        statements
-//       decl.cpp        declarations (variables, functions, enums, aliases)
+//       decl.cpp        enum member values
 //       expr.cpp        expressions, operators, templates, JSX
 //       lit.cpp         identifiers and literals
 //       object.cpp      object and array literals, property names
@@ -37,6 +37,7 @@
 // restored (or cleared) before it returns, so nested printers can adapt.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,7 @@
 #include "kuv_ast/es_version.hpp"
 #include "kuv_ast/list_format.hpp"
 #include "kuv_codegen/emitter_base.hpp"
+#include "kuv_codegen/target_printers.hpp"
 #include "kuv_common/comment_store.hpp"
 #include "kuv_common/source_registry.hpp"
 #include "kuv_swift_codegen/helpers.hpp"
@@ -96,6 +98,21 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
                                                                    .boolean = "Bool",
                                                                    .void_type = "Void",
                                                                    .null = "nil"};
+  // Whether a function declaration's type parameters stand before its name.
+  static constexpr bool kTypeParamsBeforeFnName = false;
+  // Whether a parameter property prints the comments before its parameter.
+  static constexpr bool kCommentsBeforeParamPropPattern = true;
+  // What a call of the superclass's constructor prints after `super`.
+  static constexpr std::string_view kSuperCallSuffix = ".init";
+  // Whether accessor signatures print the comments before them.
+  static constexpr bool kCommentsBeforeAccessorSignatures = false;
+  // Whether a qualified name prints the comments before it.
+  static constexpr bool kCommentsBeforeQualifiedNames = true;
+  // The word that opens a constructor.
+  static constexpr std::string_view kConstructorKeyword = "init";
+  // What opens and closes an array literal.
+  static constexpr std::string_view kArrayLitOpen = "[";
+  static constexpr std::string_view kArrayLitClose = "]";
   // Whether a constructor type keeps its "abstract".
   static constexpr bool kAbstractConstructorTypes = false;
   // Whether the comments after each member of a type body, and before its
@@ -110,117 +127,87 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   bool in_type_alias_class = false;   // the class carries the decorator `TypeAlias`
   bool escaping_param = false;        // the parameter carries the decorator `escaping`
 
+  // The printers both targets write, each its own way (see
+  // kuv_codegen/target_printers.hpp); what this target adds follows, by file.
+  KUV_CODEGEN_TARGET_PRINTERS;
+
   // ---- core and module items (module.cpp) ----
-  Res emit_import(const kuv_ast::ImportDecl& import);
-  Res emit_export_decl(const kuv_ast::ExportDecl& decl);
-  Res emit_named_export(const kuv_ast::NamedExport& named);
-  Res emit_export_specifier(const kuv_ast::ExportSpecifier& specifier);
-  Res emit_export_named_specifier(const kuv_ast::ExportNamedSpecifier& specifier);
-  Res emit_export_all(const kuv_ast::ExportAll& decl);
-  Res emit_import_asserts(const kuv_ast::ObjectLit& asserts);
   // A class's decorators; the `TypeAlias` marker turns `in_type_alias_class`
   // on instead of printing.
   Res emit_class_decorators(const std::vector<kuv_ast::Decorator>& decorators);
-
-  // ---- statements (stmt.cpp) ----
-  Res emit_return_stmt(const kuv_ast::ReturnStmt& stmt);
-  Res emit_labeled_stmt(const kuv_ast::LabeledStmt& stmt);
-  Res emit_switch_stmt(const kuv_ast::SwitchStmt& stmt);
-  Res emit_switch_case(const kuv_ast::SwitchCase& c);
-  Res emit_catch_clause(const kuv_ast::CatchClause& clause);
-  Res emit_for_in_stmt(const kuv_ast::ForInStmt& stmt);
-  Res emit_for_of_stmt(const kuv_ast::ForOfStmt& stmt);
+  // An exported class: its decorators, then the class.
+  Res emit_exported_class(const kuv_ast::ClassDecl& cls);
 
   // ---- declarations (decl.cpp) ----
-  Res emit_fn_decl(const kuv_ast::FnDecl& decl);
-  Res emit_ts_enum_decl(const kuv_ast::TsEnumDecl& decl);
-  Res emit_ts_enum_member(const kuv_ast::TsEnumMember& member);
+  Res emit_fn_keyword(const kuv_ast::Function& /*fn*/) { return keyword("func"); }
+  Res emit_enum_head(const kuv_ast::TsEnumDecl& decl) { return emit_ident(decl.id); }
+
   // ---- expressions (expr.cpp) ----
-  Res emit_this_expr(const kuv_ast::ThisExpr& expr);
-  Res emit_array_lit(const kuv_ast::ArrayLit& expr);
-  Res emit_bin_expr(const kuv_ast::BinExpr& expr);
-  Res emit_bin_expr_trailing(const kuv_ast::BinExpr& expr);
-  Res emit_assign_expr(const kuv_ast::AssignExpr& expr);
-  // What a call prints after its callee.
-  Res emit_call_tail(const kuv_ast::CallExpr& expr);
-  Res emit_callee(const kuv_ast::Callee& callee);
-  // `ignore_empty_args`: printed as a whole expression (by `emit_expr`, which
-  // writes the trailing comments); false as a callee, member object or tag.
-  Res emit_new(const kuv_ast::NewExpr& expr, bool ignore_empty_args);
-  Res emit_tpl(const kuv_ast::Tpl& tpl);
-  Res emit_quasi(const kuv_ast::TplElement& quasi);
-  Res emit_template_for_tagged_template(const kuv_ast::Tpl& tpl);
-  Res emit_arrow_expr(const kuv_ast::ArrowExpr& expr);
+  // A binary operator's right operand.
+  Res emit_bin_right(const kuv_ast::Expr& right, kuv_ast::BinaryOp /*op*/) {
+    return emit_expr(right);
+  }
   Res emit_arrow_params(const kuv_ast::ArrowExpr& expr);
-  Res emit_await_expr(const kuv_ast::AwaitExpr& expr);
-  Res emit_opt_chain_expr(const kuv_ast::OptChainExpr& expr);
-  // What an optional link prints after its object or callee.
-  Res emit_opt_chain_tail(const kuv_ast::OptChainExpr& expr);
   Res emit_opt_call(const kuv_ast::OptCall& call, SourceSpan chain_span);
   Res emit_opt_call_tail(const kuv_ast::OptCall& call, SourceSpan chain_span);
-  Res emit_expr_or_spread(const kuv_ast::ExprOrSpread& arg);
-  // The dialect's if-expression, printed as an if statement.
-  Res emit_kuv_if_expr(const kuv_ast::IfStmt& expr, bool with_semis);
 
   // ---- identifiers and literals (lit.cpp) ----
   // A declared name or bare reference: a Swift keyword goes in backticks.
-  Res emit_ident(const kuv_ast::Ident& ident);
+  Res emit_ident_text(std::string_view name) {
+    if (name == "AnyEquatable") return punct("any Equatable");
+    return emit_name_text(name, is_swift_keyword(name));
+  }
   // A name after "." or an attribute's name (Swift takes keywords there as
   // they are).
   Res emit_member_ident(const kuv_ast::Ident& ident);
-  Res emit_str_lit(const kuv_ast::Str& str);
-  Res emit_null(const kuv_ast::Null& lit);
-  Res emit_regex(const kuv_ast::Regex& regex);
   // A key between double quotes (dictionary entries, object patterns).
   Res emit_quoted_key(const kuv_ast::PropName& key);
 
-  Res emit_object_lit(const kuv_ast::ObjectLit& obj);
-  Res emit_key_value_prop(const kuv_ast::KeyValueProp& prop);
-  Res emit_method_prop(const kuv_ast::MethodProp& prop);
-  // ---- patterns (pat.cpp) ----
-  Res emit_binding_ident(const kuv_ast::BindingIdent& ident);
-  Res emit_key_value_pat_prop(const kuv_ast::KeyValuePatProp& prop);
-  // One parameter of a function type or signature.
-  Res emit_ts_fn_param(const kuv_ast::TsFnParam& param);
+  // ---- object literals (object.cpp) ----
+  // Whether an entry's value follows "=" rather than ":".
+  bool entry_value_after_equals() const { return decorator_object_arg; }
+  Res emit_method_prop_head(const kuv_ast::Function& fn) {
+    return fn.is_generator ? punct("*") : Res{};
+  }
 
-  Res emit_class_decl_inner(const kuv_ast::ClassDecl& decl, bool skip_decorators);
-  Res emit_class_expr(const kuv_ast::ClassExpr& expr);
-  Res emit_class_trailing(const kuv_ast::Class& cls);
-  Res emit_constructor(const kuv_ast::Constructor& ctor);
-  Res emit_class_method(const kuv_ast::ClassMethod& method);
-  Res emit_private_method(const kuv_ast::PrivateMethod& method);
-  Res emit_class_prop(const kuv_ast::ClassProp& prop);
-  Res emit_private_prop(const kuv_ast::PrivateProp& prop);
-  Res emit_static_block(const kuv_ast::StaticBlock& block);
-  Res emit_ts_param_prop(const kuv_ast::TsParamProp& param);
+  // ---- patterns (pat.cpp) ----
+  // What stands between a binding's ":" and its type: "@escaping " for a
+  // parameter that carries the decorator `escaping`.
+  Res emit_binding_type_gap();
+  // Where a destructured property's comments and position are taken.
+  static BytePosition pat_prop_start(SourceSpan key, SourceSpan value) {
+    return std::min(key.lo, value.lo);
+  }
+  Res emit_pat_prop_key(const kuv_ast::PropName& key) { return emit_quoted_key(key); }
+
+  // ---- classes and members (class.cpp) ----
+  // The body of a constructor or initializer block.
+  Res emit_member_body(const kuv_ast::BlockStmt& body) { return emit_block_stmt(body); }
+  // A superclass's type arguments, after the comments before them.
+  Res emit_superclass_type_args(const kuv_ast::TsTypeParamInstantiation& args) {
+    KUV_CODEGEN_TRY(emit_leading_comments(args.span.lo, false));
+    return emit_type_ref_args(args);
+  }
+  // The protocols a class conforms to, after its superclass.
+  Res emit_implements(const kuv_ast::Class& cls) { return emit_heritage_list(cls.implements); }
   // The conformances after the superclass: ", "-separated, no brackets.
   Res emit_heritage_list(const std::vector<kuv_ast::TsExprWithTypeArgs>& list);
-
-  // ---- functions, parameters and decorators (fn.cpp) ----
-  Res emit_fn_expr(const kuv_ast::FnExpr& expr);
-  Res emit_fn_trailing(const kuv_ast::Function& fn);
-  Res emit_param(const kuv_ast::Param& param);
-  Res emit_decorator(const kuv_ast::Decorator& decorator);
-  Res emit_accessibility(const std::optional<kuv_ast::Accessibility>& accessibility);
 
   // ---- JSX, kept in its own syntax (base_jsx.hpp) ----
   // A name in JSX is written as named: JSX syntax has no backquoted names.
   Res emit_jsx_ident(const kuv_ast::Ident& ident) { return emit_member_ident(ident); }
 
   // ---- type annotations and type declarations (typescript.cpp) ----
-  Res emit_ts_tpl_lit_type(const kuv_ast::TsTplLitType& type);
-  Res emit_ts_call_signature_decl(const kuv_ast::TsCallSignatureDecl& sig);
-  Res emit_ts_construct_signature_decl(const kuv_ast::TsConstructSignatureDecl& sig);
-  Res emit_ts_getter_signature(const kuv_ast::TsGetterSignature& sig);
-  Res emit_ts_setter_signature(const kuv_ast::TsSetterSignature& sig);
-  Res emit_ts_method_signature(const kuv_ast::TsMethodSignature& sig);
-  Res emit_ts_qualified_name(const kuv_ast::TsQualifiedName& name);
-  Res emit_ts_module_block(const kuv_ast::TsModuleBlock& block);
-  Res emit_ts_ns_decl(const kuv_ast::TsNamespaceDecl& decl);
+  // A template literal type is a multi-line string, closed at column 0.
+  Res emit_tpl_lit_type_open();
+  Res emit_tpl_lit_type_close();
+  // A getter signature's type after ":", without the comments before it.
+  Res emit_getter_signature_type(const std::optional<kuv_ast::Box<kuv_ast::TsTypeAnn>>& type_ann);
+  Res emit_method_signature_keyword() { return writer->write_str("func"); }
+  // A method signature's return type after "->".
+  Res emit_method_signature_type(const std::optional<kuv_ast::Box<kuv_ast::TsTypeAnn>>& type_ann);
 
   // ---- what the shared printers ask of this target ----
-  // A `new` object, callee or tag: the callee of its own call (expr.cpp).
-  Res emit_object(const kuv_ast::Expr& obj);
   // Whether patterns print without their types: a setter's parameters.
   bool pattern_types_omitted() const { return bare_params; }
   // The type arguments of a type reference, without the comments before them.

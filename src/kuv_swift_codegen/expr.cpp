@@ -12,22 +12,10 @@ namespace kuv_swift_codegen {
 
 namespace {
 
-using kuv_ast::BinaryOp;
 using kuv_ast::Expr;
-
-bool is_keyword_op(BinaryOp op) { return op == BinaryOp::In || op == BinaryOp::InstanceOf; }
-
-constexpr ListFormat kArgs =
-    ListFormat::CommaSeparated | ListFormat::SpaceBetweenItems | ListFormat::Parenthesis;
-constexpr ListFormat kNewArgs = kArgs | ListFormat::SkipIfAbsent;
 
 }  // namespace
 
-// A `new` object, callee or tag is the callee of its own call.
-Res Emitter::emit_object(const Expr& obj) {
-  if (const auto* n = std::get_if<kuv_ast::NewExpr>(&obj)) return emit_new(*n, false);
-  return emit_expr(obj);
-}
 
 // The dialect's if-expression prints as an if statement.
 Res Emitter::emit_kuv_if_expr(const kuv_ast::IfStmt& expr, bool /*with_semis*/) {
@@ -53,29 +41,6 @@ Res Emitter::emit_bin_expr(const kuv_ast::BinExpr& expr) {
   return {};
 }
 
-Res Emitter::emit_bin_expr_trailing(const kuv_ast::BinExpr& expr) {
-  const BinaryOp op = expr.op;
-  const bool bit = is_bin_bit_op(op.as_str());
-  const bool word = is_keyword_op(op);
-  if (!config.minify || bit || (word && ends_with_alpha_num(*expr.left)) ||
-      (!word && is_postfix_decrement(*expr.left) &&
-       (op == BinaryOp::Gt || op == BinaryOp::GtEq || op == BinaryOp::RShift ||
-        op == BinaryOp::ZeroFillRShift))) {
-    KUV_CODEGEN_TRY(space());
-  }
-  if (op == BinaryOp::InstanceOf) {
-    KUV_CODEGEN_TRY(keyword("is"));
-  } else {
-    KUV_CODEGEN_TRY(writer->write_operator(std::nullopt, op.as_str()));
-  }
-  const Expr& right = *expr.right;
-  if (!config.minify || bit || (word && starts_with_alpha_num(right)) ||
-      (!word && require_space_before_rhs(right, op))) {
-    KUV_CODEGEN_TRY(space());
-  }
-  return emit_expr(right);
-}
-
 Res Emitter::emit_assign_expr(const kuv_ast::AssignExpr& expr) {
   KUV_CODEGEN_TRY(emit_pat_or_expr(expr.left));
   const std::string_view op = expr.op.as_str();
@@ -96,35 +61,22 @@ Res Emitter::emit_call_tail(const kuv_ast::CallExpr& expr) {
   KUV_CODEGEN_TRY(emit_type_args(*this, expr.type_args));
   KUV_CODEGEN_TRY(punct("("));
   const bool outer = std::exchange(in_call_args, true);
-  KUV_CODEGEN_TRY(emit_list(expr.span, expr.args, kArgs));
+  KUV_CODEGEN_TRY(emit_list(expr.span, expr.args, kCallArgsFormat));
   in_call_args = outer;
   return punct(")");
 }
 
-Res Emitter::emit_callee(const kuv_ast::Callee& callee) {
-  if (const auto* s = std::get_if<kuv_ast::Super>(&callee)) {
-    KUV_CODEGEN_TRY(emit_super(*s));
-    return punct(".init");
-  }
-  if (const auto* i = std::get_if<kuv_ast::Import>(&callee)) return emit_import_callee(*i);
-  const Expr& e = *std::get<kuv_ast::Box<Expr>>(callee);
-  if (const auto* n = std::get_if<kuv_ast::NewExpr>(&e)) return emit_new(*n, false);
-  return emit_called_expr(e);
-}
-
+// `ignore_empty_args`: printed as a whole expression (by `emit_expr`, which
+// writes the trailing comments); false as a callee, member object or tag.
 Res Emitter::emit_new(const kuv_ast::NewExpr& expr, bool ignore_empty_args) {
-  KUV_CODEGEN_TRY(writer->commit_pending_semi());
-  KUV_CODEGEN_TRY(emit_leading_comments(expr.span.lo, false));
-  KUV_CODEGEN_TRY(srcmap(expr.span.lo));
-  KUV_CODEGEN_TRY(emit_expr(*expr.callee));
-  KUV_CODEGEN_TRY(emit_type_args(*this, expr.type_args));
+  KUV_CODEGEN_TRY(emit_new_callee(expr));
   // Swift has no `new`: the initializer is called, with "()" also when the
   // source wrote no argument list (the bare type name is no value).
   const bool empty = !expr.args || expr.args->empty();
   if (!(config.minify && empty && ignore_empty_args && expr.args)) {
     KUV_CODEGEN_TRY(punct("("));
     const bool outer = std::exchange(in_call_args, true);
-    if (expr.args) KUV_CODEGEN_TRY(emit_list(expr.span, *expr.args, kNewArgs));
+    if (expr.args) KUV_CODEGEN_TRY(emit_list(expr.span, *expr.args, kNewArgsFormat));
     in_call_args = outer;
     KUV_CODEGEN_TRY(punct(")"));
   }
@@ -263,7 +215,7 @@ Res Emitter::emit_opt_call(const kuv_ast::OptCall& call, SourceSpan chain_span) 
 Res Emitter::emit_opt_call_tail(const kuv_ast::OptCall& call, SourceSpan chain_span) {
   KUV_CODEGEN_TRY(punct("?"));
   KUV_CODEGEN_TRY(punct("("));
-  KUV_CODEGEN_TRY(emit_list(chain_span, call.args, kArgs));
+  KUV_CODEGEN_TRY(emit_list(chain_span, call.args, kCallArgsFormat));
   return punct(")");
 }
 

@@ -31,9 +31,7 @@ const kuv_ast::Str* argument_label(const kuv_ast::Expr& expr) {
 
 Res Emitter::emit_fn_expr(const kuv_ast::FnExpr& expr) {
   const kuv_ast::Function& fn = *expr.function;
-  KUV_CODEGEN_TRY(emit_leading_comments(fn.span.lo, false));
-  KUV_CODEGEN_TRY(writer->commit_pending_semi());
-  KUV_CODEGEN_TRY(srcmap(fn.span.lo));
+  KUV_CODEGEN_TRY(emit_fn_start(fn));
   KUV_CODEGEN_TRY(keyword("func"));
   if (fn.is_generator) KUV_CODEGEN_TRY(punct("*"));
   if (expr.ident) {
@@ -95,22 +93,18 @@ Res Emitter::emit_param(const kuv_ast::Param& param) {
   return srcmap(param.span.hi);
 }
 
-Res Emitter::emit_decorator(const kuv_ast::Decorator& decorator) {
-  KUV_CODEGEN_TRY(emit_leading_comments(decorator.span.lo, false));
-  KUV_CODEGEN_TRY(srcmap(decorator.span.lo));
-  KUV_CODEGEN_TRY(punct("@"));
-  const bool object_arg = has_object_lit_first_arg(*decorator.expr);
+Res Emitter::emit_decorator_expr(const kuv_ast::Expr& expr) {
+  const bool object_arg = has_object_lit_first_arg(expr);
   if (object_arg) decorator_object_arg = true;
   // An attribute's name is no reference: a keyword stays as it is.
-  if (const auto* name = std::get_if<kuv_ast::Ident>(&*decorator.expr)) {
+  if (const auto* name = std::get_if<kuv_ast::Ident>(&expr)) {
     KUV_CODEGEN_TRY(emit_member_ident(*name));
     if (comments) KUV_CODEGEN_TRY(emit_trailing_comments_of_pos(name->span.hi, true));
   } else {
-    KUV_CODEGEN_TRY(emit_expr(*decorator.expr));
+    KUV_CODEGEN_TRY(emit_expr(expr));
   }
   if (object_arg) decorator_object_arg = false;
-  KUV_CODEGEN_TRY(writer->write_line());
-  return srcmap(decorator.span.hi);
+  return {};
 }
 
 Res Emitter::emit_accessibility(const std::optional<kuv_ast::Accessibility>& accessibility) {

@@ -16,32 +16,21 @@ void append_u_escape(std::string& out, char32_t c) {
   out += buf;
 }
 
+// What a one-line Swift string literal ("...") writes as an escape.
+constexpr kuv_codegen::CharEscape kOneLineEscapes[] = {
+    {'\\', "\\\\"}, {'"', "\\\""}, {'\0', "\\0"}, {'\t', "\\t"}, {'\n', "\\n"}, {'\r', "\\r"}};
+// What a multi-line one writes as an escape: tabs and line breaks stand as
+// themselves, but a raw CR would read as a line break (LF).
+constexpr kuv_codegen::CharEscape kMultiLineEscapes[] = {
+    {'\\', "\\\\"}, {'"', "\\\""}, {'\0', "\\0"}, {'\t', "\t"}, {'\n', "\n"}, {'\r', "\\r"}};
+
 // Appends `c` the way a Swift string literal holds it: in a one-line
-// literal ("...") and in a multi-line one alike, since every double quote is
+// literal and in a multi-line one alike, since every double quote is
 // escaped and line breaks are escaped where the literal needs it.
 void append_escaped(std::string& out, char32_t c, bool ascii_only, bool multi_line) {
-  switch (c) {
-    case '\\':
-      out += "\\\\";
-      return;
-    case '"':
-      out += "\\\"";
-      return;
-    case '\0':
-      out += "\\0";
-      return;
-    case '\t':
-      out += multi_line ? "\t" : "\\t";
-      return;
-    case '\n':
-      out += multi_line ? "\n" : "\\n";
-      return;
-    case '\r':
-      // A multi-line literal reads a raw CR as a line break (LF).
-      out += "\\r";
-      return;
-    default:
-      break;
+  if (c < 0x80 &&
+      kuv_codegen::append_listed_escape(out, c, multi_line ? kMultiLineEscapes : kOneLineEscapes)) {
+    return;
   }
   if (c >= 0xD800 && c <= 0xDFFF) {
     // A Swift string holds no lone surrogate.
@@ -54,24 +43,10 @@ void append_escaped(std::string& out, char32_t c, bool ascii_only, bool multi_li
 }
 
 std::string quote(std::string_view text, bool surrogate_markers, bool ascii_only) {
-  std::string out;
-  out.reserve(text.size() + 2);
-  out += '"';
-  size_t i = 0;
-  while (i < text.size()) {
-    if (surrogate_markers && text[i] == '\\') {
-      if (const auto lone = kuv_codegen::lone_surrogate_escape(text, i)) {
-        out += "\\u{FFFD}";
-        i += lone->second;
-        continue;
-      }
-    }
-    const auto ch = kuv_common::decode_utf8(text, i);
-    append_escaped(out, ch.ok ? ch.c : kuv_common::kReplacementChar, ascii_only, false);
-    i += ch.len;
-  }
-  out += '"';
-  return out;
+  return kuv_codegen::quote_string(
+      text, surrogate_markers,
+      [ascii_only](std::string& out, char32_t c) { append_escaped(out, c, ascii_only, false); },
+      [](std::string& out, uint32_t /*surrogate*/) { out += "\\u{FFFD}"; });
 }
 
 }  // namespace

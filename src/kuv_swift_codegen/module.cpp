@@ -69,16 +69,11 @@ Res Emitter::emit_class_decorators(const std::vector<kuv_ast::Decorator>& decora
   return {};
 }
 
-Res Emitter::emit_export_decl(const kuv_ast::ExportDecl& decl) {
-  KUV_CODEGEN_TRY(srcmap(decl.span.lo));
-  if (const auto* cls = std::get_if<kuv_ast::ClassDecl>(&decl.decl)) {
-    KUV_CODEGEN_TRY(emit_class_decorators(cls->class_->decorators));
-    KUV_CODEGEN_TRY(emit_class_decl_inner(*cls, true));
-    in_type_alias_class = false;
-  } else {
-    KUV_CODEGEN_TRY(emit_decl(decl.decl));
-  }
-  return srcmap(decl.span.hi);
+Res Emitter::emit_exported_class(const kuv_ast::ClassDecl& cls) {
+  KUV_CODEGEN_TRY(emit_class_decorators(cls.class_->decorators));
+  KUV_CODEGEN_TRY(emit_class_decl_inner(cls, true));
+  in_type_alias_class = false;
+  return {};
 }
 
 Res Emitter::emit_named_export(const kuv_ast::NamedExport& named) {
@@ -108,15 +103,7 @@ Res Emitter::emit_named_export(const kuv_ast::NamedExport& named) {
                                   ListFormat::PadInsideBrackets | ListFormat::SpaceBetweenItems));
     KUV_CODEGEN_TRY(punct("}"));
   }
-  if (named.src) {
-    KUV_CODEGEN_TRY(braces ? formatting_space() : space());
-    KUV_CODEGEN_TRY(keyword("from"));
-    KUV_CODEGEN_TRY(formatting_space());
-    KUV_CODEGEN_TRY(emit_str_lit(**named.src));
-    if (named.asserts) KUV_CODEGEN_TRY(emit_import_asserts(**named.asserts));
-  }
-  KUV_CODEGEN_TRY(writer->write_semi(std::nullopt));
-  return srcmap(named.span.hi);
+  return emit_named_export_end(named, braces);
 }
 
 Res Emitter::emit_export_named_specifier(const kuv_ast::ExportNamedSpecifier& specifier) {
@@ -147,26 +134,6 @@ Res Emitter::emit_export_specifier(const kuv_ast::ExportSpecifier& specifier) {
     return srcmap(ns->span.hi);
   }
   return not_implemented("codegen of `export default from 'foo';`");
-}
-
-Res Emitter::emit_export_all(const kuv_ast::ExportAll& decl) {
-  KUV_CODEGEN_TRY(emit_leading_comments(decl.span.lo, false));
-  KUV_CODEGEN_TRY(srcmap(decl.span.lo));
-  KUV_CODEGEN_TRY(punct("*"));
-  KUV_CODEGEN_TRY(formatting_space());
-  KUV_CODEGEN_TRY(keyword("from"));
-  KUV_CODEGEN_TRY(formatting_space());
-  KUV_CODEGEN_TRY(emit_str_lit(*decl.src));
-  if (decl.asserts) KUV_CODEGEN_TRY(emit_import_asserts(**decl.asserts));
-  KUV_CODEGEN_TRY(writer->write_semi(std::nullopt));
-  return srcmap(decl.span.hi);
-}
-
-Res Emitter::emit_import_asserts(const kuv_ast::ObjectLit& asserts) {
-  KUV_CODEGEN_TRY(formatting_space());
-  KUV_CODEGEN_TRY(keyword("assert"));
-  KUV_CODEGEN_TRY(formatting_space());
-  return emit_object_lit(asserts);
 }
 
 Res print_module(Emitter& e, const kuv_ast::Module& module) {

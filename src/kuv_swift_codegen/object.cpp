@@ -41,47 +41,11 @@ Res Emitter::emit_object_lit(const kuv_ast::ObjectLit& obj) {
   return srcmap(obj.span.hi);
 }
 
-Res Emitter::emit_array_lit(const kuv_ast::ArrayLit& expr) {
-  KUV_CODEGEN_TRY(punct("["));
-  ListFormat format = ListFormat::PreserveLines | ListFormat::CommaSeparated |
-                      ListFormat::IndentItems | ListFormat::SpaceBetweenItems |
-                      ListFormat::SquareBrackets;
-  if (!expr.elems.empty() && !expr.elems.back()) format |= ListFormat::AlwaysTrailingComma;
-  KUV_CODEGEN_TRY(emit_list(expr.span, expr.elems, format));
-  return punct("]");
-}
-
-Res Emitter::emit_key_value_prop(const kuv_ast::KeyValueProp& prop) {
-  const SourceSpan key = prop.key.span();
-  const SourceSpan value = prop.value->span();
-  KUV_CODEGEN_TRY(emit_leading_comments(std::min(key.lo, value.hi), false));
-  const bool key_real = !key.is_dummy();
-  const bool value_real = !value.is_dummy();
-  if (key_real) KUV_CODEGEN_TRY(writer->add_srcmap(key.lo));
-  const auto kind = prop.key.kind();
+Res Emitter::emit_entry_key(const kuv_ast::PropName& key) {
+  const auto kind = key.kind();
   const bool quoted = !decorator_object_arg && kind != kuv_ast::PropName::Kind::Str &&
                       kind != kuv_ast::PropName::Kind::Computed;
-  KUV_CODEGEN_TRY(quoted ? emit_quoted_key(prop.key) : emit_prop_name(prop.key));
-  if (key_real && !value_real) KUV_CODEGEN_TRY(writer->add_srcmap(key.hi));
-  if (decorator_object_arg) {
-    KUV_CODEGEN_TRY(formatting_space());
-    KUV_CODEGEN_TRY(punct("="));
-  } else {
-    KUV_CODEGEN_TRY(punct(":"));
-  }
-  KUV_CODEGEN_TRY(formatting_space());
-  if (!key_real && value_real) KUV_CODEGEN_TRY(writer->add_srcmap(value.lo));
-  return emit_expr(*prop.value);
-}
-
-Res Emitter::emit_method_prop(const kuv_ast::MethodProp& prop) {
-  const kuv_ast::Function& fn = *prop.function;
-  KUV_CODEGEN_TRY(emit_leading_comments(fn.span.lo, false));
-  KUV_CODEGEN_TRY(srcmap(fn.span.lo));
-  if (fn.is_generator) KUV_CODEGEN_TRY(punct("*"));
-  KUV_CODEGEN_TRY(emit_prop_name(prop.key));
-  KUV_CODEGEN_TRY(formatting_space());
-  return emit_fn_trailing(fn);
+  return quoted ? emit_quoted_key(key) : emit_prop_name(key);
 }
 
 Res Emitter::emit_quoted_key(const kuv_ast::PropName& key) {

@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include "kuv_swift_codegen/emitter.hpp"
 
 // Patterns. A binding name carries its Swift type after ":", with "?" after
@@ -8,34 +6,12 @@
 // type at all.
 namespace kuv_swift_codegen {
 
-Res Emitter::emit_binding_ident(const kuv_ast::BindingIdent& ident) {
-  KUV_CODEGEN_TRY(emit_ident(ident.id));
-  if (!ident.type_ann || bare_params) return {};
-  KUV_CODEGEN_TRY(punct(":"));
-  if (escaping_param) {
-    KUV_CODEGEN_TRY(punct("@escaping"));
-    KUV_CODEGEN_TRY(space());
-    escaping_param = false;
-  } else {
-    KUV_CODEGEN_TRY(formatting_space());
-  }
-  KUV_CODEGEN_TRY(emit_ts_type_ann(**ident.type_ann));
-  if (ident.id.optional) return punct("?");
+Res Emitter::emit_binding_type_gap() {
+  if (!escaping_param) return formatting_space();
+  KUV_CODEGEN_TRY(punct("@escaping"));
+  KUV_CODEGEN_TRY(space());
+  escaping_param = false;
   return {};
-}
-
-Res Emitter::emit_key_value_pat_prop(const kuv_ast::KeyValuePatProp& prop) {
-  const SourceSpan key = prop.key.span();
-  const SourceSpan value = prop.value->span();
-  const BytePosition lo = std::min(key.lo, value.lo);
-  KUV_CODEGEN_TRY(emit_leading_comments(lo, false));
-  KUV_CODEGEN_TRY(srcmap(lo));
-  KUV_CODEGEN_TRY(emit_quoted_key(prop.key));
-  KUV_CODEGEN_TRY(punct(":"));
-  KUV_CODEGEN_TRY(formatting_space());
-  KUV_CODEGEN_TRY(emit_pat(*prop.value));
-  KUV_CODEGEN_TRY(formatting_space());
-  return srcmap(std::max(key.hi, value.hi));
 }
 
 Res Emitter::emit_ts_fn_param(const kuv_ast::TsFnParam& param) {

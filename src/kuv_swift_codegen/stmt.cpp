@@ -76,8 +76,7 @@ Res Emitter::emit_switch_stmt(const kuv_ast::SwitchStmt& stmt) {
     if (!config.minify) KUV_CODEGEN_TRY(writer->decrease_indent());
     KUV_CODEGEN_TRY(formatting_line());
   }
-  if (stmt.span.hi.value != 0) KUV_CODEGEN_TRY(writer->add_srcmap(stmt.span.hi - 1));
-  return punct("}");
+  return emit_closing_brace(stmt.span);
 }
 
 Res Emitter::emit_switch_case(const kuv_ast::SwitchCase& c) {
@@ -96,52 +95,20 @@ Res Emitter::emit_switch_case(const kuv_ast::SwitchCase& c) {
                        ListFormat::NoTrailingNewLine);
 }
 
-Res Emitter::emit_catch_clause(const kuv_ast::CatchClause& clause) {
-  KUV_CODEGEN_TRY(emit_leading_comments(clause.span.lo, false));
-  KUV_CODEGEN_TRY(srcmap(clause.span.lo));
-  KUV_CODEGEN_TRY(keyword("catch"));
+Res Emitter::emit_catch_param(const std::optional<kuv_ast::Pat>& param) {
   KUV_CODEGEN_TRY(space());
-  if (clause.param) {
+  if (param) {
     KUV_CODEGEN_TRY(punct("let "));
-    KUV_CODEGEN_TRY(emit_pat(*clause.param));
+    KUV_CODEGEN_TRY(emit_pat(*param));
   }
-  KUV_CODEGEN_TRY(space());
-  return emit_block_stmt(clause.body);
+  return space();
 }
-
-namespace {
-
-// The left side, the word and the right side of a for-in or for-of head.
-Res emit_for_head(Emitter& e, const kuv_ast::VarDeclOrPat& left, std::string_view word,
-                  const kuv_ast::Expr& right) {
-  KUV_CODEGEN_TRY(e.emit_var_decl_or_pat(left));
-  KUV_CODEGEN_TRY(ends_with_alpha_num(left) ? e.space() : e.formatting_space());
-  KUV_CODEGEN_TRY(e.keyword(word));
-  KUV_CODEGEN_TRY(starts_with_alpha_num(right) ? e.space() : e.formatting_space());
-  return e.emit_expr(right);
-}
-
-}  // namespace
 
 Res Emitter::emit_for_in_stmt(const kuv_ast::ForInStmt& stmt) {
   KUV_CODEGEN_TRY(prologue(*this, stmt.span, true, true, true));
   KUV_CODEGEN_TRY(keyword("for"));
   KUV_CODEGEN_TRY(space());
-  KUV_CODEGEN_TRY(emit_for_head(*this, stmt.left, "in", *stmt.right));
-  return emit_stmt(*stmt.body);
-}
-
-Res Emitter::emit_for_of_stmt(const kuv_ast::ForOfStmt& stmt) {
-  KUV_CODEGEN_TRY(prologue(*this, stmt.span, true, true, true));
-  KUV_CODEGEN_TRY(keyword("for"));
-  if (stmt.await_token) {
-    KUV_CODEGEN_TRY(space());
-    KUV_CODEGEN_TRY(keyword("await"));
-  }
-  KUV_CODEGEN_TRY(formatting_space());
-  KUV_CODEGEN_TRY(punct("("));
-  KUV_CODEGEN_TRY(emit_for_head(*this, stmt.left, "of", *stmt.right));
-  KUV_CODEGEN_TRY(punct(")"));
+  KUV_CODEGEN_TRY(emit_for_in_of_head(stmt.left, "in", *stmt.right));
   return emit_stmt(*stmt.body);
 }
 

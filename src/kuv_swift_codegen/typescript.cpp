@@ -8,33 +8,12 @@
 // TypeScript form.
 namespace kuv_swift_codegen {
 
-namespace {
-
-// The type parameters and the parameters in parentheses of a call,
-// construct or method signature.
-Res signature_params(Emitter& e, SourceSpan span,
-                     const std::optional<kuv_ast::Box<kuv_ast::TsTypeParamDecl>>& type_params,
-                     const std::vector<kuv_ast::TsFnParam>& params) {
-  if (type_params) KUV_CODEGEN_TRY(e.emit_ts_type_param_decl(**type_params));
-  KUV_CODEGEN_TRY(e.punct("("));
-  KUV_CODEGEN_TRY(e.emit_list(span, params, kTsCommaList));
-  return e.punct(")");
+Res Emitter::emit_tpl_lit_type_open() {
+  KUV_CODEGEN_TRY(punct("\"\"\""));
+  return writer->write_line();
 }
 
-}  // namespace
-
-Res Emitter::emit_ts_tpl_lit_type(const kuv_ast::TsTplLitType& type) {
-  KUV_CODEGEN_TRY(emit_leading_comments(type.span.lo, false));
-  KUV_CODEGEN_TRY(punct("\"\"\""));
-  KUV_CODEGEN_TRY(writer->write_line());
-  for (size_t i = 0; i < type.quasis.size(); ++i) {
-    KUV_CODEGEN_TRY(emit_quasi(type.quasis[i]));
-    if (i < type.types.size()) {
-      KUV_CODEGEN_TRY(punct("${"));
-      KUV_CODEGEN_TRY(emit_ts_type(*type.types[i]));
-      KUV_CODEGEN_TRY(punct("}"));
-    }
-  }
+Res Emitter::emit_tpl_lit_type_close() {
   KUV_CODEGEN_TRY(writer->write_line());
   // The closing delimiter at column 0.
   const size_t indent = writer->get_indent();
@@ -64,61 +43,21 @@ Res Emitter::emit_ts_construct_signature_decl(const kuv_ast::TsConstructSignatur
   return emit_ts_type_ann(**sig.type_ann);
 }
 
-Res Emitter::emit_ts_getter_signature(const kuv_ast::TsGetterSignature& sig) {
-  KUV_CODEGEN_TRY(keyword("get"));
-  KUV_CODEGEN_TRY(space());
-  KUV_CODEGEN_TRY(emit_expr(*sig.key));
-  KUV_CODEGEN_TRY(punct("("));
-  KUV_CODEGEN_TRY(punct(")"));
-  if (!sig.type_ann) return {};
+Res Emitter::emit_getter_signature_type(
+    const std::optional<kuv_ast::Box<kuv_ast::TsTypeAnn>>& type_ann) {
+  if (!type_ann) return {};
   KUV_CODEGEN_TRY(punct(":"));
   KUV_CODEGEN_TRY(formatting_space());
-  return emit_ts_type(*(*sig.type_ann)->type_ann);
+  return emit_ts_type(*(*type_ann)->type_ann);
 }
 
-Res Emitter::emit_ts_setter_signature(const kuv_ast::TsSetterSignature& sig) {
-  KUV_CODEGEN_TRY(keyword("set"));
-  KUV_CODEGEN_TRY(space());
-  KUV_CODEGEN_TRY(emit_expr(*sig.key));
-  KUV_CODEGEN_TRY(punct("("));
-  KUV_CODEGEN_TRY(emit_ts_fn_param(sig.param));
-  return punct(")");
-}
-
-Res Emitter::emit_ts_method_signature(const kuv_ast::TsMethodSignature& sig) {
-  KUV_CODEGEN_TRY(emit_leading_comments(sig.span.lo, false));
-  if (sig.readonly) {
-    KUV_CODEGEN_TRY(keyword("readonly"));
-    KUV_CODEGEN_TRY(space());
-  }
-  KUV_CODEGEN_TRY(writer->write_str("func"));
-  KUV_CODEGEN_TRY(space());
-  KUV_CODEGEN_TRY(signature_key(*this, *sig.key, sig.computed));
-  if (sig.optional) KUV_CODEGEN_TRY(punct("?"));
-  KUV_CODEGEN_TRY(signature_params(*this, sig.span, sig.type_params, sig.params));
-  if (!sig.type_ann) return {};
+Res Emitter::emit_method_signature_type(
+    const std::optional<kuv_ast::Box<kuv_ast::TsTypeAnn>>& type_ann) {
+  if (!type_ann) return {};
   KUV_CODEGEN_TRY(formatting_space());
   KUV_CODEGEN_TRY(punct("->"));
   KUV_CODEGEN_TRY(formatting_space());
-  return emit_ts_type_ann(**sig.type_ann);
-}
-
-Res Emitter::emit_ts_qualified_name(const kuv_ast::TsQualifiedName& name) {
-  // Dotted names nest to the left: print the chain from the innermost
-  // qualifier outwards without recursing once per dot.
-  std::vector<const kuv_ast::TsQualifiedName*> chain{&name};
-  const kuv_ast::TsEntityName* left = &name.left;
-  while (const auto* q = std::get_if<kuv_ast::Box<kuv_ast::TsQualifiedName>>(left)) {
-    chain.push_back(&**q);
-    left = &(*q)->left;
-  }
-  KUV_CODEGEN_TRY(emit_leading_comments(name.span().lo, false));
-  KUV_CODEGEN_TRY(emit_ident(std::get<kuv_ast::Ident>(*left)));
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    KUV_CODEGEN_TRY(punct("."));
-    KUV_CODEGEN_TRY(emit_member_ident((*it)->right));
-  }
-  return {};
+  return emit_ts_type_ann(**type_ann);
 }
 
 Res Emitter::emit_ts_module_block(const kuv_ast::TsModuleBlock& block) {
