@@ -264,15 +264,6 @@ kuv::Result<std::optional<TransformedModule>> Bundler::load_graph(const kuv_comm
   if (auto stored = scope_->get_module_by_path(name)) return stored;
 
   const ModuleId root = scope_->id_generator().gen(name).id;
-  // Every module is loaded by a job of one scope, and no job waits for the
-  // modules it reaches, so a chain of modules as long as a program's is
-  // loaded at the same depth of the stack as one module. A job loads its
-  // module, starts a job for each dependency not stored yet but the last,
-  // and goes on with the last itself: a chain stays on one thread, as a
-  // load waiting for it would have kept it. `mark` is the load mark of the
-  // module, taken by whoever started its load, given back once it is
-  // stored or has failed. The function outlives the scope, which waits for
-  // every job calling it.
   // A module another job is loading is left to it: that job records the
   // module's own failure, if any, for the report. One listed twice may have
   // been stored since it was found missing.
@@ -282,8 +273,18 @@ kuv::Result<std::optional<TransformedModule>> Bundler::load_graph(const kuv_comm
     scope_->end_load(id);
     return false;
   };
-  auto load = [this, &take_load](auto& self, par::TaskScope<JobState>& jobs, kuv_common::FileName file,
-                     bool entry, std::optional<ModuleId> mark) -> kuv::Result<void> {
+  // Every module is loaded by a job of one scope, and no job waits for the
+  // modules it reaches, so a chain of modules as long as a program's is
+  // loaded at the same depth of the stack as one module. A job loads its
+  // module, starts a job for each dependency not stored yet but the last,
+  // and goes on with the last itself: a chain stays on one thread, as a
+  // load waiting for it would have kept it. `mark` is the load mark of the
+  // module, taken by whoever started its load, given back once it is
+  // stored or has failed. The function outlives the scope, which waits for
+  // every job calling it.
+  auto load = [this, &take_load](auto& self, par::TaskScope<JobState>& jobs,
+                                 kuv_common::FileName file, bool entry,
+                                 std::optional<ModuleId> mark) -> kuv::Result<void> {
     for (;;) {
       std::optional<std::pair<ModuleId, kuv_common::FileName>> next;
       {
@@ -311,10 +312,11 @@ kuv::Result<std::optional<TransformedModule>> Bundler::load_graph(const kuv_comm
           // wrote.
           if (scope_->is_stored(dep.module_id)) continue;
           if (next) {
-            jobs.spawn([&self, &jobs, &take_load, started = std::move(*next)]() -> kuv::Result<void> {
-              if (!take_load(started.first)) return {};
-              return self(self, jobs, started.second, false, started.first);
-            });
+            jobs.spawn(
+                [&self, &jobs, &take_load, started = std::move(*next)]() -> kuv::Result<void> {
+                  if (!take_load(started.first)) return {};
+                  return self(self, jobs, started.second, false, started.first);
+                });
           }
           next.emplace(dep.module_id, std::move(path));
         }
@@ -325,8 +327,9 @@ kuv::Result<std::optional<TransformedModule>> Bundler::load_graph(const kuv_comm
       mark = next->first;
     }
   };
-  auto loaded = par::task_scope<JobState>(
-      [&](par::TaskScope<JobState>& jobs) { return load(load, jobs, name, is_entry, std::nullopt); });
+  auto loaded = par::task_scope<JobState>([&](par::TaskScope<JobState>& jobs) {
+    return load(load, jobs, name, is_entry, std::nullopt);
+  });
   if (!loaded) return kuv::fail(std::move(loaded).error());
   return scope_->get_module(root);
 }

@@ -27,8 +27,8 @@ struct ContextHash {
 using ContextSet = kuv_common::OrderedSet<kuv_common::HygieneContext, ContextHash>;
 
 // For a context, the contexts whose names it passes on.
-using ContextSources =
-    std::unordered_map<kuv_common::HygieneContext, std::vector<kuv_common::HygieneContext>, ContextHash>;
+using ContextSources = std::unordered_map<kuv_common::HygieneContext,
+                                          std::vector<kuv_common::HygieneContext>, ContextHash>;
 
 // Adds `ctxt` to `into` with every context whose names reach it along
 // `sources`. Each context is looked at once, so a loop of modules

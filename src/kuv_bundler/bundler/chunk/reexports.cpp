@@ -455,7 +455,8 @@ kuv::Result<void> inject_reexports(const Bundler& bundler, Ctx& ctx, HygieneCont
   if (entry.holds_aliases() && reexport_linking::reads_declarations_in_order(ctx, entry)) {
     entry.write_held_aliases();
   }
-  if (auto done = reexport_linking::declare_reexported(bundler, ctx, entry_export, entry); !done) return done;
+  auto declared = reexport_linking::declare_reexported(bundler, ctx, entry_export, entry);
+  if (!declared) return declared;
   reexport_linking::add_star_properties(bundler, ctx, entry);
   return reexport_linking::import_from_packages(bundler, entry);
 }
