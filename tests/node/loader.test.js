@@ -108,8 +108,8 @@ test('an ES module imports every export that index.d.ts declares by its name', (
     import { ${declared.join(', ')} } from 'kuv';
     import * as kuv from 'kuv';
     const named = { ${declared.join(', ')} };
-    const options = { input: { root: process.cwd(), filename: 'main.kuv' },
-                      output: { outDir: 'out', extname: 'kt' } };
+    const options = { input: { root: process.cwd(), filename: process.cwd() + '/main.kuv' },
+                      output: { outDir: process.cwd() + '/out', extname: 'kt' } };
     const result = await toKotlin(Buffer.from(JSON.stringify(options)));
     process.stdout.write(JSON.stringify({
       missing: Object.keys(named).filter((name) => named[name] === undefined),
