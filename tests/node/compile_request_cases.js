@@ -156,7 +156,8 @@ function compileRequestCases({ name, compile, TaskClass, extname, project }) {
     // write give the error number, as every write failure does.
     const { dir, options } = project({ 'a.kuv': 'let a = 1;\n' });
     for (const [where, given, message] of [
-      ['input', { filename: path.join(dir, 'src', 'a.kuv\0x') }, 'Invalid argument'],
+      ['input', { filename: path.join(dir, 'src', 'a.kuv\0x') },
+        `failed to load file \`${path.join(dir, 'src', 'a.kuv\0x')}\`\n\nCaused by:\n    Invalid argument`],
       ['output', { outDir: path.join(dir, 'out') + '\0/x' }, 'Invalid argument (os error 22)'],
       ['output', { sourceMap: path.join(dir, 'map') + '\0/x' }, 'Invalid argument (os error 22)'],
     ]) {
