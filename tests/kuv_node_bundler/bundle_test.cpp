@@ -268,7 +268,8 @@ TEST_P(BundleTest, PlacesOutsideOutDirAreRefusedBeforeAnythingLoads) {
       {options("a.kuv", ",\"root\":" + json_text(src + "/a.kuv")), "output path escapes outDir: "},
       {options("a.kuv", ",\"root\":" + json_text(src + "/../../../../../../../../../../up")),
        "output path escapes outDir: "},
-      {options("a.kuv", "", ",\"extname\":\"/../../x\""), "output path escapes outDir: a./../../x"},
+      {options("a.kuv", "", ",\"extname\":\"/../../x\""),
+       "output.extname holds a path separator: /../../x"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options);
