@@ -1,7 +1,7 @@
 'use strict';
 // A bare name read in a class body means the binding the source declares,
 // never a member of the class: Kotlin and Swift would bind it to the member
-// of the same text. The outer binding is renamed where it may be (single
+// of the same text, one the class inherits as well as its own. The outer binding is renamed where it may be (single
 // files and bundles alike), and a request whose binding's text cannot
 // change is refused with the place of the read.
 const assert = require('node:assert/strict');
