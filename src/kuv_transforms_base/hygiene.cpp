@@ -24,9 +24,11 @@ std::string member_capture_text(const rename::analyzer::scope::MemberReads::Capt
   };
   const std::string name = c.id.sym.str();
   std::string member = "its member " + name;
-  if (c.member.inherited) member += ", inherited from " + named(c.member.declared_in, "an unnamed class") + ",";
-  return named(c.member_of, "an unnamed class") + " reads the " + std::string(what) + " " + name + ", but " +
-         member + " would be read in its place in the output; rename one of them";
+  if (c.member.inherited) {
+    member += ", inherited from " + named(c.member.declared_in, "an unnamed class") + ",";
+  }
+  return named(c.member_of, "an unnamed class") + " reads the " + std::string(what) + " " + name +
+         ", but " + member + " would be read in its place in the output; rename one of them";
 }
 
 std::optional<Hygiene::Refusal> Hygiene::refusal() const {

@@ -278,7 +278,9 @@ void Analyzer::note_class_decl(const IdentKey& id) {
 
 void Analyzer::enter_class(const Class& c, const Ident* name) {
   std::vector<scope::MemberText> members;
-  for (kuv_common::InternedStr text : class_member_names(c)) members.push_back(scope::MemberText{text, false, {}});
+  for (kuv_common::InternedStr text : class_member_names(c)) {
+    members.push_back(scope::MemberText{text, false, {}});
+  }
   if (heritage != nullptr) heritage->add_inherited(c, members);
   classes_.push_back(ClassFrame{std::move(members), name ? name->sym : kuv_common::InternedStr(),
                                 class_reads_.size(), class_decls_.size()});

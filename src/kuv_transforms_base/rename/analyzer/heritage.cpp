@@ -58,7 +58,9 @@ void Heritage::add_inherited(const Class& c, std::vector<scope::MemberText>& out
     Index index;
     index.visit_module(module_);
     for (const auto& [key, cls] : index.classes) named_[key].push_back(Named{cls, key.sym, {}});
-    for (const auto& [key, target] : index.aliases) named_[key].push_back(Named{nullptr, {}, target});
+    for (const auto& [key, target] : index.aliases) {
+      named_[key].push_back(Named{nullptr, {}, target});
+    }
   }
   // Breadth first, so that nearer superclasses come first; a class or an
   // alias met again (a cycle, or two ways to one class) is passed over, and
