@@ -242,6 +242,7 @@ function parent() {
   fs.mkdirSync(findings, { recursive: true });
   const counts = { cases: 0, resolved: 0, refused: 0, crashes: 0, hangs: 0, internal: 0, injections: 0 };
   const byRequest = {};
+  const reasons = {};
   const deadline = Date.now() + minutes * 60000;
 
   const keep = (kind, c, seen) => {
@@ -280,6 +281,14 @@ function parent() {
             keep('internal', c, answer);
           } else {
             count(answer.outcome, c);
+            if (answer.outcome === 'refused') {
+              // The refusal's kind: its last line (the innermost cause, or
+              // the syntax error's name) without paths and numbers.
+              const lines = String(answer.message).replace(/\u001b\[[0-9;]*m/g, '').trim().split('\n');
+              const reason = lines[lines.length - 1].trim()
+                .replace(/"[^"]*"/g, '"…"').replace(/\/\S*/g, '<path>').replace(/\d+/g, 'N');
+              reasons[reason] = (reasons[reason] || 0) + 1;
+            }
           }
           next();
         });
@@ -327,6 +336,10 @@ function parent() {
     console.log(`${counts.cases} cases in ${seconds} s (seeds from ${arg('seed', '1')} to ${seed - 1})`);
     for (const [request, c] of Object.entries(byRequest).sort()) {
       console.log(`  ${request}: ${JSON.stringify(c)}`);
+    }
+    console.log('most frequent refusals:');
+    for (const [reason, n] of Object.entries(reasons).sort((a, b) => b[1] - a[1]).slice(0, 12)) {
+      console.log(`  ${n} ${reason.slice(0, 150)}`);
     }
     const { crashes, hangs, internal, injections } = counts;
     console.log(`crashes ${crashes}, hangs ${hangs}, internal failures ${internal}, `
