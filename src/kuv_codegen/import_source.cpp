@@ -43,7 +43,6 @@ std::string describe(UnprintableImportChar c, std::string_view holder) {
                 : "the byte " + hex("0x%02X", code) + ", which is not UTF-8";
 }
 
-
 // The source as the message shows it: readable where it is printable, and
 // unambiguous where it is not.
 std::string shown(std::string_view source) {
@@ -189,10 +188,10 @@ kuv::Result<void> check_import_source(std::string_view what, std::string_view so
   }
   if (printable_import_path(source)) return {};
   return refusal(what, source,
-                      "is neither names joined by dots (a final \".*\" allowed) nor a relative "
-                      "path (\"./\" or \"../\", then names, dots and dashes between single "
-                      "slashes), the forms a Kotlin or Swift import can hold",
-                      registry, at);
+                 "is neither names joined by dots (a final \".*\" allowed) nor a relative "
+                 "path (\"./\" or \"../\", then names, dots and dashes between single "
+                 "slashes), the forms a Kotlin or Swift import can hold",
+                 registry, at);
 }
 
 kuv::Result<void> check_package_name(std::string_view package) {
@@ -203,9 +202,9 @@ kuv::Result<void> check_package_name(std::string_view package) {
   }
   if (printable_package_name(package)) return {};
   return refusal("the output.package", package,
-                      "is not names joined by dots, the form a Kotlin or Swift package name can "
-                      "hold",
-                      nullptr, {});
+                 "is not names joined by dots, the form a Kotlin or Swift package name can "
+                 "hold",
+                 nullptr, {});
 }
 
 kuv::Result<void> check_backticked_name(std::string_view what, std::string_view name,

@@ -7,13 +7,15 @@
 //   crashes     the child died (a signal or an exit while a request ran),
 //   hangs       no answer within the limit (the child is killed),
 //   internal    a rejection that reports an internal failure,
-//   injections  an output that declares a name the source does not declare
-//               (a declaration named `injected...`, which only the payload
-//               strings and comments hold), that ends inside a comment or a
-//               string, or whose declarations differ from the same program's
-//               without comments.
+//   injections  an output that declares a name the source does not have
+//               (a declaration named `injected...`, a name the payload
+//               strings and comments hold, that is no identifier of the
+//               parsed source), that ends inside a comment or a string, or
+//               whose declarations differ from the same program's without
+//               comments.
 //
-//   node tests/fuzz/injection_fuzz.js [--minutes 10] [--jobs 3] [--seed 1] [--addon file.node]
+//   node tests/fuzz/injection_fuzz.js [--minutes 10] [--jobs 3] [--seed 1] [--only 3,7]
+//                                     [--addon file.node]
 //
 // Every finding is written to build/fuzz/injection/<kind>-<seed>/ (the case
 // as JSON and what was seen); the counts are printed at the end, and the
@@ -188,6 +190,21 @@ function child() {
     return fs.readFileSync(path.join(out, `main.${extname}`), 'utf8');
   }
 
+  // Every identifier of a parsed module's JSON.
+  function sourceNames(json) {
+    const names = new Set();
+    const walk = (node) => {
+      if (Array.isArray(node)) {
+        node.forEach(walk);
+      } else if (node && typeof node === 'object') {
+        if (node.type === 'Identifier') names.add(node.value);
+        Object.values(node).forEach(walk);
+      }
+    };
+    walk(JSON.parse(json));
+    return names;
+  }
+
   async function run(c) {
     if (c.request === 'parse') {
       const json = await kuv.parse(c.files['main.kuv'],
@@ -198,7 +215,14 @@ function child() {
     const target = /Kotlin/.test(c.request) ? 'kotlin' : 'swift';
     const code = await compile(c, c.comments);
     const seen = declarationsOf(code, target);
-    const injected = seen.names.filter((n) => /^injected/.test(n));
+    let injected = seen.names.filter((n) => /^injected/.test(n));
+    // A mutation may have made a payload code of the source itself (a "*/"
+    // that closes a source comment before it): names the source declares
+    // or reads are its own.
+    if (injected.length) {
+      const own = sourceNames(await kuv.parse(c.files['main.kuv'], Buffer.from('{}')));
+      injected = injected.filter((n) => !own.has(n));
+    }
     let differs = null;
     if (c.comments) {
       const plain = declarationsOf(await compile(c, false), target);
@@ -237,6 +261,8 @@ function parent() {
   const jobs = Number(arg('jobs', '3'));
   let seed = Number(arg('seed', '1'));
   const addon = path.resolve(arg('addon', path.join(root, 'build', 'kuv_binding_node.node')));
+  // `--only 3,7` runs these seeds alone (a finding's, again).
+  const only = arg('only', null)?.split(',').map(Number) ?? null;
   const limitMs = 30000;
   const findings = path.join(root, 'build', 'fuzz', 'injection');
   fs.mkdirSync(findings, { recursive: true });
@@ -311,13 +337,13 @@ function parent() {
         });
       };
       const next = () => {
-        if (Date.now() >= deadline) {
+        if (Date.now() >= deadline || (only && only.length === 0)) {
           proc.removeAllListeners('exit');
           proc.kill();
           done();
           return;
         }
-        current = makeCase(seed++);
+        current = makeCase(only ? only.shift() : seed++);
         const sent = current;
         timer = setTimeout(() => {
           sent.timedOut = true;
