@@ -559,6 +559,24 @@ bool is_ignore_decorator(const Decorator& decorator) {
   return ident != nullptr && ident->sym.view() == "throws";
 }
 
+std::string_view unnested_comment_text(std::string_view text, std::string& scratch) {
+  auto glued = [](char a, char b) { return (a == '/' && b == '*') || (a == '*' && b == '/'); };
+  // The opening marker's "*" comes first, the closing marker's "*" last.
+  bool clean = !text.starts_with('/') && !text.ends_with('/');
+  for (size_t i = 1; clean && i < text.size(); ++i) clean = !glued(text[i - 1], text[i]);
+  if (clean) return text;
+  scratch.clear();
+  scratch.reserve(text.size() + 8);
+  char before = '*';
+  for (const char c : text) {
+    if (glued(before, c)) scratch += ' ';
+    scratch += c;
+    before = c;
+  }
+  if (before == '/') scratch += ' ';
+  return scratch;
+}
+
 bool has_leading_comment(const kuv_common::CommentStore* comments, const kuv_ast::Expr& expr) {
   if (comments == nullptr) return false;
   using K = kuv_ast::Expr::Kind;

@@ -188,6 +188,14 @@ bool is_empty_comments(kuv_common::SourceSpan span, const kuv_common::CommentSto
 // Whether a comment before `expr` (or before the operand it starts with)
 // would end the line: a line comment or a block comment holding a break.
 bool has_leading_comment(const kuv_common::CommentStore* comments, const kuv_ast::Expr& expr);
+// A block comment's text as it may stand between "/*" and "*/" in Kotlin
+// and Swift, which nest block comments where the source language does not:
+// a "/*" inside would leave a level open for a later "*/" (in a string, say)
+// to close, and the text after it would be code. Every "/*" and "*/" is
+// broken by a blank ("/ *", "* /"), and so is a "/" at either end, which
+// the markers' "*" would glue onto. The text itself when it needs none,
+// else `scratch`.
+std::string_view unnested_comment_text(std::string_view text, std::string& scratch);
 // Whether the source text of a list's parent span, less its last character,
 // ends with a comma (a span without source text has none).
 bool source_has_trailing_comma(const kuv_common::SourceRegistry* registry, SourceSpan parent);

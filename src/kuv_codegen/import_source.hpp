@@ -2,9 +2,10 @@
 // sources and, in Kotlin, property names in backticks. Both back ends print
 // an `import` line's source without quotes (`import a.b.C;`, `import
 // Foundation;`), so a source is only safe to print when it cannot end the
-// line, open a literal or start another statement: one check, shared by both
-// printers (imports, re-exports, `export *`) and by the requests'
-// `output.imports` entries, refuses every other source before its line is
+// line, open a literal or a comment, or start another statement: one check,
+// shared by both printers (imports, re-exports, `export *`) and by the
+// requests' `output.imports` entries, prints only the forms an import line
+// holds as written and refuses every other source before its line is
 // printed.
 #pragma once
 
@@ -30,14 +31,27 @@ struct UnprintableImportChar {
 // prints as written.
 std::optional<UnprintableImportChar> unprintable_import_char(std::string_view source);
 
+// Whether `source` has a form an import line holds as written: names (as
+// the source language writes them) joined by single dots, with an optional
+// final ".*" (`kotlinx.coroutines.*`), or a relative path: "." or "..",
+// alone or followed by "/" and segments of names, digits, dots and dashes
+// between single slashes (`./a`, `../lib/util-v1.uts`, `./`). Neither form
+// can hold "/*", "*/" or "//", which would open a comment that a later
+// "*/" in any string of the output closes.
+bool printable_import_path(std::string_view source);
+
+// Whether `package` is empty (no package line) or names joined by dots.
+bool printable_package_name(std::string_view package);
+
 // Fails when `source` holds such a character: "<what> \"<source>\" holds
 // U+0022, which no Kotlin or Swift import can hold" (or "holds the byte
-// 0xFF, which is not UTF-8"). The message ends in ", at
-// <file>:<line>:<column>" when `registry` finds the position `at` (looked up
-// only on failure). The source is shown with its
-// quotes and backslashes escaped and its white space (but the plain space)
-// and control characters written as \u{...}, so that the message shows what
-// the text held.
+// 0xFF, which is not UTF-8"), or, its characters all printable, when it has
+// no form `printable_import_path` accepts: "<what> \"<source>\" is neither
+// names joined by dots ... nor a relative path ...". The message ends in ",
+// at <file>:<line>:<column>" when `registry` finds the position `at` (looked
+// up only on failure). The source is shown with its quotes and backslashes
+// escaped and its white space (but the plain space) and control characters
+// written as \u{...}, so that the message shows what the text held.
 kuv::Result<void> check_import_source(std::string_view what, std::string_view source,
                                       const kuv_common::SourceRegistry* registry = nullptr,
                                       kuv_common::BytePosition at = {});
@@ -45,7 +59,8 @@ kuv::Result<void> check_import_source(std::string_view what, std::string_view so
 // The same check of the `output.package` option, which is printed as bare
 // text too (Kotlin's `package` line, the Objective-C names of a Swift
 // plugin's classes): "the output.package \"<package>\" holds U+003B, which
-// no Kotlin or Swift package name can hold".
+// no Kotlin or Swift package name can hold", or "... is not names joined by
+// dots, ..." for any other form than `printable_package_name` accepts.
 kuv::Result<void> check_package_name(std::string_view package);
 
 // Kotlin writes a property name that is not a plain name in backticks, and

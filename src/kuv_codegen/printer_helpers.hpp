@@ -123,8 +123,9 @@ template <class E>
 kuv::Result<void> write_comment(E& e, const kuv_common::SourceComment& c) {
   KUV_CODEGEN_TRY(e.srcmap(c.span.lo));
   if (c.kind == kuv_common::CommentKind::Block) {
+    std::string scratch;
     KUV_CODEGEN_TRY(e.writer->write_comment("/*"));
-    KUV_CODEGEN_TRY(e.writer->write_comment(c.text.view()));
+    KUV_CODEGEN_TRY(e.writer->write_comment(unnested_comment_text(c.text.view(), scratch)));
     if (c.span.hi.value > 2) KUV_CODEGEN_TRY(e.writer->add_srcmap(c.span.hi - 2));
     KUV_CODEGEN_TRY(e.writer->write_comment("*/"));
     return e.formatting_space();

@@ -41,7 +41,9 @@ TEST(ImportSource, RefusesEachCharacterThatCouldLeaveThePath) {
   }
 }
 
-TEST(ImportSource, PathsAsWrittenStayPrintable) {
+// The characters alone: these pass the character check (the form check
+// below refuses some of them).
+TEST(ImportSource, PathsAsWrittenPassTheCharacterCheck) {
   for (std::string_view source : {
            "",
            "Foundation",
@@ -122,6 +124,85 @@ TEST(ImportSource, TheMessageShowsTheSourceAndWhereItStands) {
             "the output.imports entry \"Foundation;\" holds U+003B, which no Kotlin or Swift "
             "import can hold");
   EXPECT_TRUE(check_import_source("the import source", "a.b.C", registry.get(), at));
+}
+
+// An import line holds dotted names or a relative path; nothing else, so
+// that no "/*", "*/" or "//" can stand in it.
+TEST(ImportSource, OnlyDottedNamesAndRelativePathsPrint) {
+  using kuv_codegen::printable_import_path;
+  using kuv_codegen::printable_package_name;
+  struct Row {
+    std::string_view text;
+    bool import;
+    bool package;
+  };
+  const Row rows[] = {
+      {"Foundation", true, true},
+      {"a.b.C", true, true},
+      {"io.k$uv.d\u00e9mo_2", true, true},
+      {"\u65e5\u672c.\u6a21\u5757", true, true},
+      {"kotlinx.coroutines.*", true, false},
+      {"./a", true, false},
+      {"../../lib/util-v1.uts", true, false},
+      {"./components/button", true, false},
+      {".", true, false},
+      {"..", true, false},
+      {"./", true, false},
+      {"./a/../b/./c", true, false},
+      {"", false, true},  // an empty package prints no line
+      {"io.a/*", false, false},
+      {"io.a//b", false, false},
+      {"a*/b", false, false},
+      {"*/", false, false},
+      {"*", false, false},
+      {".*", false, false},
+      {"a.*.b", false, false},
+      {"a.**", false, false},
+      {"a.", false, false},
+      {".a", false, false},
+      {"a..b", false, false},
+      {"1a.b", false, false},
+      {"a-b", false, false},
+      {"@scope/pkg", false, false},
+      {"pkg/sub", false, false},
+      {"/abs/a", false, false},
+      {"./a/*", false, false},
+      {"./a//b", false, false},
+      {"./*/a", false, false},
+      {".../a", false, false},
+      {".a/b", false, false},
+      {"./a+b", false, false},
+      {"zero\u200bwidth", false, false},  // a format character, no name part
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(printable_import_path(row.text), row.import) << row.text;
+    EXPECT_EQ(printable_package_name(row.text), row.package) << row.text;
+  }
+}
+
+TEST(ImportSource, AFormNoImportHoldsIsRefusedWithItsPlace) {
+  auto registry = kuv_common::SourceRegistry::create();
+  const std::string text = "import { x } from 'io.a/*';\n";
+  auto file = registry->add_file(kuv_common::FileName::custom("main.kuv"), text);
+  ASSERT_TRUE(file);
+  const kuv_common::BytePosition at = (*file)->start_pos() + static_cast<uint32_t>(text.find('\''));
+  const auto refused = check_import_source("the import source", "io.a/*", registry.get(), at);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().render(),
+            "the import source \"io.a/*\" is neither names joined by dots (a final \".*\" "
+            "allowed) nor a relative path (\"./\" or \"../\", then names, dots and dashes "
+            "between single slashes), the forms a Kotlin or Swift import can hold, at "
+            "main.kuv:1:19");
+  // A character no import holds is named first.
+  EXPECT_EQ(check_import_source("the import source", "a b/*").error().render(),
+            "the import source \"a b/*\" holds U+0020, which no Kotlin or Swift import can hold");
+  const auto package = kuv_codegen::check_package_name("io.a/*");
+  ASSERT_FALSE(package);
+  EXPECT_EQ(package.error().render(),
+            "the output.package \"io.a/*\" is not names joined by dots, the form a Kotlin or "
+            "Swift package name can hold");
+  EXPECT_TRUE(kuv_codegen::check_package_name(""));
+  EXPECT_TRUE(kuv_codegen::check_package_name("io.kuv.demo"));
 }
 
 // A name in backticks ends at a backtick or a line; every other character,

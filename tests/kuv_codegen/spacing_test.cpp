@@ -220,6 +220,37 @@ TEST(IsIgnoreDecorator, OnlyTheBareThrowsIdentifier) {
   EXPECT_FALSE(is_ignore_decorator(other));
 }
 
+// Both targets nest block comments: the text between "/*" and "*/" may hold
+// neither marker, nor start or end with a "/" the markers would glue onto.
+TEST(UnnestedCommentText, BreaksEveryMarkerAndASlashAtEitherEnd) {
+  struct Case {
+    std::string_view text;
+    std::string_view printed;
+  };
+  const Case cases[] = {
+      {" plain ", " plain "},
+      {"", ""},
+      {"* doc\n * @param a\n ", "* doc\n * @param a\n "},
+      {" a/b *c ", " a/b *c "},
+      {" /* ", " / * "},
+      {" a /", " a / "},
+      {"/", " / "},
+      {"/ a", " / a"},
+      {"/* /*/ */", " / * / * / * / "},
+      {"/*/*", " / * / *"},
+      {"**//**", "** // **"},
+      {" x // y ", " x // y "},
+  };
+  for (const Case& c : cases) {
+    std::string scratch;
+    const std::string_view printed = unnested_comment_text(c.text, scratch);
+    EXPECT_EQ(printed, c.printed) << c.text;
+    const std::string whole = "/*" + std::string(printed) + "*/";
+    EXPECT_EQ(whole.find("/*", 1), std::string::npos) << whole;
+    EXPECT_EQ(whole.find("*/"), whole.size() - 2) << whole;
+  }
+}
+
 TEST(IsEmptyComments, AsksForCommentsBeforeTheClosingBrace) {
   kuv_common::CommentStore store;
   const kuv_common::SourceSpan block(kuv_common::BytePosition(10), kuv_common::BytePosition(20));

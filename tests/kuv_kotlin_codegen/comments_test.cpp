@@ -20,6 +20,18 @@ TEST(CommentsPrint, EachIsWrittenOnce) {
   EXPECT_EQ(print_source("// c\nimport \"p.q\"; // t\n").kt, "// c\nimport p.q; // t\n");
 }
 
+// Kotlin nests block comments: a "/*" printed inside one would leave a level
+// open, and the next "*/" of the output, in a string, would close it.
+TEST(CommentsPrint, NoCommentOpensANestedLevel) {
+  EXPECT_EQ(print_source("/* /* */ a;\nf(\"*/ fun g() {}\");\n").kt,
+            "/* / * */ a;\nf(\"*/ fun g() {}\");\n");
+  EXPECT_EQ(print_source("/* a /*/ b;\n").kt, "/* a / */ b;\n");
+  EXPECT_EQ(print_source("class A {\n  /** /* */\n  m() {}\n}\n").kt,
+            "open class A {\n    /** / * */ open fun m() {}\n}\n");
+  // A line comment holds no marker that counts.
+  EXPECT_EQ(print_source("// /* x\na;\n").kt, "// /* x\na;\n");
+}
+
 TEST(CommentsPrint, ReturnValueAfterACommentThatEndsTheLine) {
   struct Row {
     kuv_common::CommentKind kind;

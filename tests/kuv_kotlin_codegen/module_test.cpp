@@ -47,7 +47,9 @@ TEST(ModulePrint, ImportsAndExports) {
       {"import { when } from \"p.q\";", "import p.q.`when`;\n"},
       {"export * from \"m\";", "* from \"m\";\n"},
       {"export { a, b, } from \"m\";", "{ a, b,  } from \"m\";\n"},
-      {"export { a, b } from \"m,\";", "{ a, b } from \"m,\";\n"},
+      // (A comma in the source string does not count, but no printable
+      // source holds one: the import source check refuses it.)
+      {"export { a, b } from \"m\";", "{ a, b } from \"m\";\n"},
       {"export { a as b, c };", "{ a as b, c };\n"},
       {"export * as ns from \"m\";", "* as ns from \"m\";\n"},
   });

@@ -62,6 +62,13 @@ TEST(ExprPrint, MinifiedOperatorsKeepOnlyTheBlanksTheyNeed) {
               minify);
 }
 
+// Swift nests block comments: a "/*" printed inside one would leave a level
+// open, and the next "*/" of the output, in a string, would close it.
+TEST(ExprPrint, NoCommentOpensANestedLevel) {
+  expect_rows({{"/* /* */ a;\nf(\"*/ func g() {}\");", "/* / * */ a;\nf(\"*/ func g() {}\");\n"},
+               {"f(a /* b /*/);", "f(a /* b / */ );\n"}});
+}
+
 TEST(ExprPrint, CommentsAfterExpressions) {
   expect_rows({{"f(a /* x */, b);", "f(a /* x */ , b);\n"},
                {"const a = new A() /* made */;", "var a = A() /* made */ ;\n"},

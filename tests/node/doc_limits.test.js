@@ -50,6 +50,8 @@ const CASES = [
     'stream did not contain valid UTF-8'],
   ['import source', 'toKotlin', "import { a } from 'a\"b';\nconsole.log(a);\n",
     'which no Kotlin or Swift import can hold'],
+  ['import source form', 'toKotlin', "import { a } from 'io.a/*';\nconsole.log(a);\n",
+    'the forms a Kotlin or Swift import can hold'],
   ['backticked key', 'toKotlin', "function f(): any { return { 'a`b': 1 }; }\n",
     'which no Kotlin name in backticks can hold'],
   ['alias', 'bundleKotlin',

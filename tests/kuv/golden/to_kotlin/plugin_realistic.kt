@@ -1,6 +1,6 @@
 // A storage plugin: settings, a cache with statistics, and async loading.
 package io.kuv.demo;
-import kuv-runtime.KUVCallback;
+import io.kuv.runtime.KUVCallback;
 enum class CachePolicy(override val value: Int) : KUVEnumInt {
     None(0),
     Memory(4),

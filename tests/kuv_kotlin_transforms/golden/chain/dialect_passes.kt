@@ -1,4 +1,4 @@
-import kuv-runtime.KUVJSONObject;
+import io.kuv.runtime.KUVJSONObject;
 enum class Level(override val value: Int) : KUVEnumInt {
     Low(0),
     High(5),

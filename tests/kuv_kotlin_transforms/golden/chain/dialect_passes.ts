@@ -1,4 +1,4 @@
-import { KUVJSONObject } from "kuv-runtime";
+import { KUVJSONObject } from "io.kuv.runtime";
 export enum Level {
   Low,
   High = 5,
