@@ -376,14 +376,18 @@ struct FileId {
   bool operator==(const FileId&) const = default;
 };
 
-// The file at the destination as a write there would meet it: the folders
-// that exist resolved, links and all, those missing taken as they read (a
-// write makes them so), and a link at the last name followed (a reader of
-// the path reads the file it leads to). None when nothing stands there.
+// The file at the destination as a write there would meet it, a link at
+// its last name followed (a reader of the path reads the file it leads
+// to); none when nothing stands there. A path that does not resolve may
+// still lead to a file once written: the folders the write makes are taken
+// as they read, so a ".." after one of them leads back out of it.
 std::optional<FileId> destination_file(const Destination& destination) {
-  std::error_code ec;
-  const std::filesystem::path at = std::filesystem::weakly_canonical(destination.path(), ec);
+  const std::string path = destination.path();
   struct stat st;
+  if (::stat(path.c_str(), &st) == 0) return FileId{st.st_dev, st.st_ino};
+  if (errno != ENOENT || path.find("..") == std::string::npos) return std::nullopt;
+  std::error_code ec;
+  const std::filesystem::path at = std::filesystem::weakly_canonical(path, ec);
   if (ec || ::stat(at.c_str(), &st) != 0) return std::nullopt;
   return FileId{st.st_dev, st.st_ino};
 }
