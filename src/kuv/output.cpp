@@ -709,8 +709,8 @@ std::optional<std::string> KuvSourceMapConfig::name_for_bytepos(
 
 Result<KuvResult> emit_output(std::string_view result_name, const TransformOutput& output,
                               const Destination& output_path,
-                              const std::optional<Destination>& map_path,
-                              ReplaceGate may_replace, std::span<const std::string> inputs) {
+                              const std::optional<Destination>& map_path, ReplaceGate may_replace,
+                              std::span<const std::string> inputs) {
   if (map_path && !output.map) return fail("failed to handle: a map path without a map");
   // Both paths are checked before either file (or a folder for it) is made.
   const auto nul = [](const Destination& d) { return holds_nul(d.dir) || holds_nul(d.below); };

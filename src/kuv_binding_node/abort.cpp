@@ -20,8 +20,8 @@ napi_value on_abort(napi_env env, napi_callback_info info) {
   // doing so (those files stay); work that has not is refused when it comes
   // to (commit_outcome) and leaves no trace.
   auto open = Task::Stage::Open;
-  const bool stopped = task->stage.compare_exchange_strong(open, Task::Stage::Cancelled,
-                                                           std::memory_order_acq_rel);
+  const bool stopped =
+      task->stage.compare_exchange_strong(open, Task::Stage::Cancelled, std::memory_order_acq_rel);
   settle(*task, TaskOutcome::failure(Status::Cancelled, "AbortError"));
   // Work that has not started is dropped; work already running finishes and
   // its outcome is discarded. Either way `finish` releases the task.

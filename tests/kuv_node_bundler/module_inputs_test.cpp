@@ -121,8 +121,8 @@ TEST(ModuleInputs, TextsThatAreNoJsonValue) {
         << module.error().render();
     ASSERT_EQ(module.error().causes().size(), 2u) << module.error().render();
     EXPECT_EQ(module.error().causes()[0], "failed to load json file at /p/static/d.json");
-    EXPECT_EQ(module.error().causes()[1].rfind("failed parse json as javascript object: Error {", 0),
-              0u)
+    EXPECT_EQ(
+        module.error().causes()[1].rfind("failed parse json as javascript object: Error {", 0), 0u)
         << module.error().causes()[1];
   }
 }
@@ -137,8 +137,8 @@ TEST(ModuleInputs, BrokenJsonIsToldByItsOwnPlace) {
   for (size_t filler : {0, 41, 4000}) {
     auto registry = kuv_common::SourceRegistry::create();
     if (filler > 0) {
-      ASSERT_TRUE(registry->add_file(kuv_common::FileName::real("/p/other.kuv"),
-                                     std::string(filler, ' ')));
+      ASSERT_TRUE(
+          registry->add_file(kuv_common::FileName::real("/p/other.kuv"), std::string(filler, ' ')));
     }
     auto file = registry->add_file(kuv_common::FileName::real("/p/data.json"), broken);
     ASSERT_TRUE(file);
