@@ -369,6 +369,49 @@ Result<void> check_destination(const Destination& destination) {
   return {};
 }
 
+// A file as the system knows it, whatever path or link reached it.
+struct FileId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+// The file at the destination as a write there would meet it, a link at
+// its last name followed (a reader of the path reads the file it leads
+// to); none when nothing stands there. A path that does not resolve may
+// still lead to a file once written: the folders the write makes are taken
+// as they read, so a ".." after one of them leads back out of it.
+std::optional<FileId> destination_file(const Destination& destination) {
+  const std::string path = destination.path();
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) return FileId{st.st_dev, st.st_ino};
+  if (errno != ENOENT || path.find("..") == std::string::npos) return std::nullopt;
+  std::error_code ec;
+  const std::filesystem::path at = std::filesystem::weakly_canonical(path, ec);
+  if (ec || ::stat(at.c_str(), &st) != 0) return std::nullopt;
+  return FileId{st.st_dev, st.st_ino};
+}
+
+// Refuses outputs that would replace a file the request read: compared as
+// files, not as paths, so that another spelling, a link on the way or a
+// hard link to the input counts too. The inputs are only looked at when an
+// output's destination exists, which a first build's never does.
+Result<void> check_off_inputs(const Destination& code, const std::optional<Destination>& map,
+                              std::span<const std::string> inputs) {
+  if (inputs.empty()) return {};
+  std::optional<FileId> at_code = destination_file(code);
+  std::optional<FileId> at_map = map ? destination_file(*map) : std::nullopt;
+  if (!at_code && !at_map) return {};
+  for (const std::string& input : inputs) {
+    struct stat st;
+    if (::stat(input.c_str(), &st) != 0) continue;
+    const FileId read{st.st_dev, st.st_ino};
+    const Destination* hit = read == at_code ? &code : read == at_map ? &*map : nullptr;
+    if (hit) return fail("the output path " + hit->path() + " is an input of this request");
+  }
+  return {};
+}
+
 // A folder as the system knows it, whatever path reached it.
 struct FolderId {
   dev_t dev = 0;
@@ -666,8 +709,8 @@ std::optional<std::string> KuvSourceMapConfig::name_for_bytepos(
 
 Result<KuvResult> emit_output(std::string_view result_name, const TransformOutput& output,
                               const Destination& output_path,
-                              const std::optional<Destination>& map_path,
-                              ReplaceGate may_replace) {
+                              const std::optional<Destination>& map_path, ReplaceGate may_replace,
+                              std::span<const std::string> inputs) {
   if (map_path && !output.map) return fail("failed to handle: a map path without a map");
   // Both paths are checked before either file (or a folder for it) is made.
   const auto nul = [](const Destination& d) { return holds_nul(d.dir) || holds_nul(d.below); };
@@ -676,6 +719,9 @@ Result<KuvResult> emit_output(std::string_view result_name, const TransformOutpu
   // folders are made.
   if (map_path) {
     if (auto inside = check_destination(*map_path); !inside) return fail(std::move(inside).error());
+  }
+  if (auto apart = check_off_inputs(output_path, map_path, inputs); !apart) {
+    return fail(std::move(apart).error());
   }
   // Both files are complete before either replaces its destination, so a
   // failure up to here changes neither.

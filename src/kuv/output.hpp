@@ -15,6 +15,7 @@
 
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -184,10 +185,13 @@ using ReplaceGate = bool (*)();
 // renames leaves both destinations as they were and no temporary file. A
 // destination that is a directory fails before the renames; the code's
 // rename can still fail after the map's when its directory changes
-// meanwhile, and the new map then stays.
+// meanwhile, and the new map then stays. Before anything is written, a
+// destination that is one of the files at `inputs` (the files the request
+// read) fails with "the output path <path> is an input of this request".
 Result<KuvResult> emit_output(std::string_view result_name, const TransformOutput& output,
                               const Destination& output_path,
                               const std::optional<Destination>& map_path,
-                              ReplaceGate may_replace = nullptr);
+                              ReplaceGate may_replace = nullptr,
+                              std::span<const std::string> inputs = {});
 
 }  // namespace kuv

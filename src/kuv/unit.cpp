@@ -117,7 +117,13 @@ Result<void> Unit::map() {
   return {};
 }
 
-Result<KuvResult> Unit::emit(ReplaceGate may_replace) {
+std::vector<std::string> Unit::inputs() const {
+  std::vector<std::string> read;
+  if (source_ && source_->file.name().is_real()) read.push_back(source_->file.name().text());
+  return read;
+}
+
+Result<KuvResult> Unit::emit(ReplaceGate may_replace, std::span<const std::string> inputs) {
   // The folders are the request's own; the paths below them come from the
   // source's place and stay below them.
   const Destination code(placement_.out_dir, placement_.result_name);
@@ -126,7 +132,7 @@ Result<KuvResult> Unit::emit(ReplaceGate may_replace) {
     map.emplace(placement_.map_dir,
                 replace_extension(placement_.relative, placement_.extname + ".map"));
   }
-  return emit_output(placement_.result_name, output_, code, map, may_replace);
+  return emit_output(placement_.result_name, output_, code, map, may_replace, inputs);
 }
 
 }  // namespace kuv

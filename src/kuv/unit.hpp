@@ -14,6 +14,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -129,10 +130,12 @@ class Unit {
   Result<void> map();
 
   // Writes the code and the map, asking `may_replace` before either
-  // replaces its destination (`emit_output`).
-  Result<KuvResult> emit(ReplaceGate may_replace);
+  // replaces its destination (`emit_output`), and refusing destinations
+  // that are one of the files at `inputs`, which the request read.
+  Result<KuvResult> emit(ReplaceGate may_replace, std::span<const std::string> inputs);
 
   // Every phase from where the unit starts; the first failure ends the run.
+  // A unit of a file has read that file alone.
   template <class Chain>
   Result<KuvResult> run(Chain&& chain, kuv_ast::TargetLanguage target, ReplaceGate may_replace) {
     if (source_) {
@@ -143,7 +146,7 @@ class Unit {
     }
     if (auto printed = print(target); !printed) return fail(std::move(printed).error());
     if (auto mapped = map(); !mapped) return fail(std::move(mapped).error());
-    return emit(may_replace);
+    return emit(may_replace, inputs());
   }
 
   // The dependencies the result names (`KuvResult::deps`): a bundle's
@@ -166,6 +169,9 @@ class Unit {
   Placement placement_;
   MapSettings map_settings_;
   SwiftEnd swift_end_;
+
+  // The file a unit of a file reads; none for a unit over a module.
+  std::vector<std::string> inputs() const;
 
   // A parsed tree lives in regions of the unit's own, which go back whole
   // instead of node by node: nothing made for it is kept past the unit

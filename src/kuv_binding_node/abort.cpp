@@ -1,6 +1,6 @@
 // Abort: a request's AbortSignal, read when the request is made and
-// listened to while it runs; an abort rejects the promise at once unless the
-// work has committed its outcome.
+// listened to while it runs; an abort rejects the promise at once unless its
+// completion has already run here.
 #include "kuv_binding_node/task_parts.hpp"
 
 namespace kuv_binding_node::task_detail {
@@ -12,18 +12,20 @@ napi_value on_abort(napi_env env, napi_callback_info info) {
   napi_get_cb_info(env, info, nullptr, nullptr, nullptr, &data);
   auto* cell = static_cast<ListenerCell*>(data);
   Task* task = cell ? cell->task : nullptr;
+  // A task whose completion has run is settled, and its listener taken off.
   if (!task || task->settled) return nullptr;
-  // Work that has committed its outcome is past the point where it could
-  // leave no trace: its promise settles with the outcome.
+  // Before that the request is rejected, however far its work has come: an
+  // outcome the work has made, or is making, waits for this thread, which
+  // is here first. Work that has begun to replace its outputs finishes
+  // doing so (those files stay); work that has not is refused when it comes
+  // to (commit_outcome) and leaves no trace.
   auto open = Task::Stage::Open;
-  if (!task->stage.compare_exchange_strong(open, Task::Stage::Cancelled,
-                                           std::memory_order_acq_rel)) {
-    return nullptr;
-  }
+  const bool stopped =
+      task->stage.compare_exchange_strong(open, Task::Stage::Cancelled, std::memory_order_acq_rel);
   settle(*task, TaskOutcome::failure(Status::Cancelled, "AbortError"));
   // Work that has not started is dropped; work already running finishes and
   // its outcome is discarded. Either way `finish` releases the task.
-  if (task->work) napi_cancel_async_work(env, task->work);
+  if (stopped && task->work) napi_cancel_async_work(env, task->work);
   return nullptr;
 }
 

@@ -29,8 +29,8 @@ inline TaskOutcome task_outcome(kuv::RequestOutcome outcome) {
 }
 
 // A compile request's work on a worker thread. The outputs replace their
-// destinations only if the request is still wanted then, and once they
-// start to, an abort comes too late.
+// destinations only if the request is still wanted then; once they start
+// to, they are replaced whatever comes, though an abort still rejects.
 template <class Options>
 TaskOutcome compute_compile(kuv::Compiler& compiler, const std::string& options_text,
                             kuv::ReadOptions<Options> read, kuv::CompileFile<Options> compile) {

@@ -135,9 +135,10 @@ napi_value queue_task(napi_env env, const char* name, TaskWork work, napi_value 
 // Called by a request's work, on the thread that runs it, before it makes
 // its outcome visible outside the process (replacing files). False when the
 // request was aborted first: its promise is already rejected, and the work
-// must leave no trace. After true an abort no longer rejects the request:
-// its promise settles with the outcome the work returns. True for work run
-// outside a request.
+// must leave no trace. After true the work goes on to its end; an abort
+// that comes before the completion has run on the host's thread still
+// rejects the promise (the outcome is discarded, the files stay). True for
+// work run outside a request.
 bool commit_outcome();
 
 // Results shorter than this many UTF-16 units are copied into the host's

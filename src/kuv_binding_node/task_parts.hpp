@@ -44,13 +44,13 @@ struct Task {
   // come back through `completions`, or else the host's pool (`work`).
   Completions* completions = nullptr;
   napi_async_work work = nullptr;
-  // Where the request stands with respect to an abort, decided once by
-  // whichever comes first: the host's thread rejecting the promise for an
-  // abort (Cancelled: a worker that has not started the work leaves it
-  // undone, and work that has leaves no trace), or the work beginning to
-  // make its outcome visible outside the process (Committed, through
-  // commit_outcome: an abort then no longer rejects, and the promise
-  // settles with the outcome).
+  // What an abort may still stop, decided once by whichever comes first:
+  // the host's thread rejecting the promise for an abort (Cancelled: a
+  // worker that has not started the work leaves it undone, and work that
+  // has leaves no trace), or the work beginning to make its outcome visible
+  // outside the process (Committed, through commit_outcome: the work then
+  // goes on to its end). Either way an abort before the completion has run
+  // rejects the promise; past Committed the files the work writes stay.
   enum class Stage : uint8_t { Open, Cancelled, Committed };
   std::atomic<Stage> stage{Stage::Open};
   napi_deferred deferred = nullptr;

@@ -218,7 +218,13 @@ kuv::RequestOutcome run(kuv::Compiler& shared, std::string_view options_text,
     if (!written) written = std::move(unit);
   }
   if (!written) return failed(kuv::Error("the bundle operation produced no bundle"));
-  auto result = written->emit(may_replace);
+  // What the request read, which its outputs must not replace: the entry
+  // (read, or given as text) and every file its loads registered.
+  std::vector<std::string> inputs{options->input.filename};
+  for (const kuv_common::SourceFile& file : files.files()) {
+    if (file->name().is_real()) inputs.push_back(file->name().text());
+  }
+  auto result = written->emit(may_replace, inputs);
   if (!result) return failed(result.error());
   auto outcome = result->to_json();
   if (memory) {

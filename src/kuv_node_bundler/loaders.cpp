@@ -151,7 +151,7 @@ kuv::Result<kuv_bundler::LoadedModule> KuvLoader::load_with_handler(
   // Checked on the text registered, so a JSON file under "static" fails
   // here: its resource module is no value.
   if (is_json_path(name)) {
-    auto module = json_module(*file, handle_require_);
+    auto module = json_module(*file, handle_require_, handler);
     if (!module) return kuv::fail(std::move(module).error());
     return kuv_bundler::LoadedModule{
         .file = std::move(file), .module = std::move(*module), .helpers = std::move(helpers)};

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "kuv_ast/ast.hpp"
+#include "kuv_common/diagnostics.hpp"
 #include "kuv_common/error.hpp"
 #include "kuv_common/source_registry.hpp"
 
@@ -29,9 +30,12 @@ std::string resource_module_text(std::string_view relative);
 kuv_ast::Module resource_module(std::string_view relative);
 
 // A JSON file's value as a module: `export default <value>`, or, for a
-// bundle that handles CommonJS, `module.exports = <value>`. Fails with
-// "failed to load json file at <name>" over the parse error.
+// bundle that handles CommonJS, `module.exports = <value>`. A text that does
+// not parse is reported on `handler` as any syntax error is (the file, its
+// line and column, the source marked), and fails with "failed to load json
+// file at <name>" over the parse error, its place told in the file's lines.
 kuv::Result<kuv_ast::Module> json_module(const kuv_common::SourceFileEntry& file,
-                                         bool handle_require);
+                                         bool handle_require,
+                                         kuv_common::DiagnosticHandler& handler);
 
 }  // namespace kuv_node_bundler

@@ -1,5 +1,6 @@
 #include "kuv_parser/error.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -415,6 +416,27 @@ std::string SyntaxError::debug() const {
 std::string Error::debug() const {
   std::string out = "Error { span: ";
   out += span_debug(box_->span);
+  out += ", kind: ";
+  out += box_->kind.debug();
+  out += " }";
+  return out;
+}
+
+std::string Error::debug_in(std::string_view text, kuv_common::BytePosition start) const {
+  // "<line>:<column>" of a position, clamped to the text.
+  const auto place = [&](kuv_common::BytePosition pos) {
+    const size_t offset =
+        pos.value < start.value ? 0 : std::min<size_t>(pos.value - start.value, text.size());
+    const std::string_view before = text.substr(0, offset);
+    const size_t line = static_cast<size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
+    const size_t line_start = before.rfind('\n');
+    const size_t column = line_start == std::string_view::npos ? offset : offset - line_start - 1;
+    return std::to_string(line) + ":" + std::to_string(column + 1);
+  };
+  std::string out = "Error { span: ";
+  out += place(box_->span.lo);
+  out += "..";
+  out += place(box_->span.hi);
   out += ", kind: ";
   out += box_->kind.debug();
   out += " }";

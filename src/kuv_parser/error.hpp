@@ -459,6 +459,12 @@ class Error {
   SyntaxError::Message msg() const { return box_->kind.msg(); }
   // "Error { span: lo..hi, kind: <kind debug> }"
   std::string debug() const;
+  // The same with the span told as lines and columns (from 1, columns in
+  // bytes) of the source `text`, whose first byte is at `start`:
+  // "Error { span: 2:1..2:3, kind: <kind debug> }". The positions are the
+  // error's own, where `debug` shows offsets into whatever the registry
+  // held when the source was added. For messages.
+  std::string debug_in(std::string_view text, kuv_common::BytePosition start) const;
 
   bool operator==(const Error& other) const {
     return box_->span == other.box_->span && box_->kind == other.box_->kind;

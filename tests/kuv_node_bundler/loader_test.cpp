@@ -295,11 +295,16 @@ TEST_F(LoaderTest, TextsThatAreNoJsonValueFailNamingTheFile) {
       SCOPED_TRACE(path);
       auto loaded = load(options_for(path), FileName::real(path), handle_require);
       ASSERT_FALSE(loaded);
-      EXPECT_EQ(loaded.error().message(), "failed to load json file at " + path);
-      ASSERT_EQ(loaded.error().causes().size(), 1u);
+      // The syntax error's report, with the file's own place, above the
+      // loader's chain.
+      EXPECT_TRUE(loaded.error().message().starts_with("error: ")) << loaded.error().render();
+      EXPECT_NE(loaded.error().message().find(" --> " + path + ":1:"), std::string::npos)
+          << loaded.error().render();
+      ASSERT_EQ(loaded.error().causes().size(), 2u) << loaded.error().render();
+      EXPECT_EQ(loaded.error().causes()[0], "failed to load json file at " + path);
       EXPECT_TRUE(
-          loaded.error().causes()[0].starts_with("failed parse json as javascript object: "))
-          << loaded.error().causes()[0];
+          loaded.error().causes()[1].starts_with("failed parse json as javascript object: "))
+          << loaded.error().causes()[1];
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kuv/util/diagnostics.hpp"
 #include "kuv_common/interned_str.hpp"
 #include "kuv_common/source_registry.hpp"
 
@@ -66,11 +67,25 @@ TEST(ModuleInputs, ResourceModuleHoldsThePathAsItIs) {
   }
 }
 
+// `json_module` of `file` under a request's diagnostics capture.
+kuv::Result<kuv_ast::Module> captured_json_module(
+    const std::shared_ptr<kuv_common::SourceRegistry>& registry,
+    const kuv_common::SourceFileEntry& file, bool handle_require) {
+  return kuv::util::run_with_diagnostics(
+      registry, kuv::util::HandlerOpts{.color = kuv::util::ColorChoice::Never},
+      [&](kuv_common::DiagnosticHandler& handler) {
+        return json_module(file, handle_require, handler);
+      });
+}
+
 TEST(ModuleInputs, JsonModules) {
   kuv_common::InternScope interning;
   auto registry = kuv_common::SourceRegistry::create();
   auto file = registry->add_file(kuv_common::FileName::real("/p/data.json"), "{\"a\": [1, true]}");
   ASSERT_TRUE(file);
+  const auto json_module = [&](const kuv_common::SourceFileEntry& entry, bool handle_require) {
+    return captured_json_module(registry, entry, handle_require);
+  };
 
   auto exported = json_module(**file, false);
   ASSERT_TRUE(exported) << exported.error().render();
@@ -98,14 +113,46 @@ TEST(ModuleInputs, TextsThatAreNoJsonValue) {
   for (std::string text : {std::string("{\"a\": }"), resource_module_text("static/d.json")}) {
     auto file = registry->add_file(kuv_common::FileName::real("/p/static/d.json"), text);
     ASSERT_TRUE(file);
-    auto module = json_module(**file, false);
+    auto module = captured_json_module(registry, **file, false);
     ASSERT_FALSE(module) << text;
-    EXPECT_EQ(module.error().message(), "failed to load json file at /p/static/d.json");
-    ASSERT_EQ(module.error().causes().size(), 1u);
-    EXPECT_EQ(module.error().causes()[0].rfind("failed parse json as javascript object: Error {", 0),
-              0u)
-        << module.error().causes()[0];
+    // The syntax error's report, then the loader's chain.
+    EXPECT_TRUE(module.error().message().starts_with("error: ")) << module.error().render();
+    EXPECT_NE(module.error().message().find(" --> /p/static/d.json:"), std::string::npos)
+        << module.error().render();
+    ASSERT_EQ(module.error().causes().size(), 2u) << module.error().render();
+    EXPECT_EQ(module.error().causes()[0], "failed to load json file at /p/static/d.json");
+    EXPECT_EQ(
+        module.error().causes()[1].rfind("failed parse json as javascript object: Error {", 0), 0u)
+        << module.error().causes()[1];
   }
+}
+
+// The message tells the file's own lines and columns: it reads the same
+// wherever in the registry the file landed, that is whatever other requests
+// had registered meanwhile.
+TEST(ModuleInputs, BrokenJsonIsToldByItsOwnPlace) {
+  kuv_common::InternScope interning;
+  const std::string broken = "{\"a\": [1, 2,\n";
+  std::vector<std::string> renders;
+  for (size_t filler : {0, 41, 4000}) {
+    auto registry = kuv_common::SourceRegistry::create();
+    if (filler > 0) {
+      ASSERT_TRUE(
+          registry->add_file(kuv_common::FileName::real("/p/other.kuv"), std::string(filler, ' ')));
+    }
+    auto file = registry->add_file(kuv_common::FileName::real("/p/data.json"), broken);
+    ASSERT_TRUE(file);
+    auto module = captured_json_module(registry, **file, false);
+    ASSERT_FALSE(module);
+    renders.push_back(module.error().render());
+  }
+  EXPECT_EQ(renders[1], renders[0]);
+  EXPECT_EQ(renders[2], renders[0]);
+  // The comma the value stops after.
+  EXPECT_NE(renders[0].find(" --> /p/data.json:1:12"), std::string::npos) << renders[0];
+  EXPECT_NE(renders[0].find("failed parse json as javascript object: Error { span: 1:12..1:13, "),
+            std::string::npos)
+      << renders[0];
 }
 
 }  // namespace

@@ -180,6 +180,50 @@ for (const { name, bundle, TaskClass, extname } of TARGETS) {
       ['lib/x.kuv', 'src/a.kuv', 'src/bad.kuv', ...(kotlin ? ['src/big.kuv'] : [])]);
   });
 
+  test(`${name}: an output path that is a module the bundle read rejects, nothing written`, async () => {
+    // The output takes the entry's name with the extension asked for: beside
+    // the entry, that can be a module it imports.
+    const { dir, options } = project({
+      'data.kuv': "import data from './data.json';\nconsole.log(data);\n",
+      'data.json': '{"a": [1, 2]}\n',
+      'page.kuv': "import { x } from './page.js';\nconsole.log(x);\n",
+      'page.js': 'export const x = 1;\n',
+    });
+    const src = path.join(dir, 'src');
+    const before = filesUnder(dir).map((file) => [file, fs.readFileSync(path.join(dir, file), 'utf8')]);
+    for (const [entry, ext] of [['data.kuv', 'json'], ['page.kuv', 'js']]) {
+      const error = await rejection(bundle(options(entry, { output: { outDir: src, extname: ext } })));
+      const module = path.join(src, entry.replace(/kuv$/, ext));
+      assert.deepEqual([error.code, error.message],
+        ['GenericFailure', `the output path ${module} is an input of this request`]);
+    }
+    assert.deepEqual(filesUnder(dir).map((file) => [file, fs.readFileSync(path.join(dir, file), 'utf8')]),
+      before);
+  });
+
+  test(`${name}: a JSON module that does not parse is told by its own line and column, whatever else runs`, async () => {
+    const { dir, options } = project({
+      'main.kuv': "import data from './data.json';\nconsole.log(data);\n",
+      'data.json': '{"a": [1, 2,\n',
+    });
+    const data = path.join(dir, 'src', 'data.json');
+    const alone = plain((await rejection(bundle(options('main.kuv')))).message);
+    // The comma the value stops after.
+    assert.ok(alone.includes(`--> ${data}:1:12\n`), alone);
+    assert.ok(alone.includes(`failed to load json file at ${data}`), alone);
+    assert.ok(alone.includes('failed parse json as javascript object: Error { span: 1:12..1:13, '), alone);
+    assert.doesNotMatch(alone, /span: \d+\.\./);
+    // Others in flight take positions in the registry before and beside it.
+    const { options: otherOptions } = project({
+      'big.kuv': Array.from({ length: 2000 }, (_, i) => `export const big${i}: number = ${i} * 3;\n`).join(''),
+    });
+    const others = Array.from({ length: 8 }, () => bundle(otherOptions('big.kuv')));
+    const busy = await Promise.all(Array.from({ length: 4 },
+      () => rejection(bundle(options('main.kuv'))).then((error) => plain(error.message))));
+    await Promise.all(others);
+    for (const message of busy) assert.equal(message, alone);
+  });
+
   test(`${name}: a repeated request writes the same bytes`, async () => {
     const { dir, options } = project({ 'a.kuv': `${TOTAL}{ let t = total(1, 2); log(t); }\n` });
     const request = options('a.kuv', { output: { sourceMap: path.join(dir, 'map') } });

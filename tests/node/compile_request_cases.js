@@ -283,6 +283,63 @@ function requestCallCases({ name, compile, TaskClass, extname, project }) {
     assert.ok(fs.existsSync(path.join(dir, 'out', `big.${extname}`)));
   });
 
+  test(`${name}: an abort before the outcome is delivered rejects, though the work has finished`, async () => {
+    // The host's thread is held between the call and the abort, long enough
+    // for a one-line file's work to be done on a worker by then, most times:
+    // its outcome then waits for this thread, and the abort is first.
+    const { options } = project({ 'one.kuv': 'export const one: number = 1;\n' });
+    const request = options('one.kuv');
+    assert.equal(await compile(request), `{"filename":"one.${extname}","deps":[]}`);
+    for (let i = 0; i < 300; i++) {
+      const controller = new AbortController();
+      const pending = compile(request, controller.signal);
+      const until = performance.now() + 1 + (i % 4);
+      while (performance.now() < until);
+      controller.abort();
+      const error = await rejection(pending);
+      assert.deepEqual([error.code, error.message], ['Cancelled', 'AbortError'], `attempt ${i}`);
+    }
+    assert.equal(await compile(request, new AbortController().signal),
+      `{"filename":"one.${extname}","deps":[]}`);
+  });
+
+  // Files compared as files: another spelling of the path, a folder link on
+  // the way, a link at the destination and a hard link all reach the input.
+  test(`${name}: an output path that is an input rejects, nothing written`, async () => {
+    const { dir, options } = project({ 'a.kuv': 'export const a: number = 1;\n' });
+    const src = path.join(dir, 'src');
+    const input = path.join(src, 'a.kuv');
+    const text = fs.readFileSync(input, 'utf8');
+    fs.symlinkSync('src', path.join(dir, 'linked'));
+    fs.mkdirSync(path.join(dir, 'hard'));
+    fs.linkSync(input, path.join(dir, 'hard', `a.${extname}`));
+    fs.mkdirSync(path.join(dir, 'maps'));
+    fs.symlinkSync(input, path.join(dir, 'maps', `a.${extname}.map`));
+    const cases = [
+      [{ outDir: src, extname: 'kuv' }, input],
+      // A folder still to be made, and ".." after it.
+      [{ outDir: `${dir}/out/../src`, extname: 'kuv' }, `${dir}/out/../src/a.kuv`],
+      [{ outDir: path.join(dir, 'linked'), extname: 'kuv' }, path.join(dir, 'linked', 'a.kuv')],
+      [{ outDir: path.join(dir, 'hard') }, path.join(dir, 'hard', `a.${extname}`)],
+      [{ sourceMap: path.join(dir, 'maps') }, path.join(dir, 'maps', `a.${extname}.map`)],
+    ];
+    const before = filesUnder(dir);
+    for (const [output, destination] of cases) {
+      const error = await rejection(compile(options('a.kuv', { output })));
+      assert.deepEqual([error.code, error.message],
+        ['GenericFailure', `the output path ${destination} is an input of this request`],
+        JSON.stringify(output));
+      assert.equal(fs.readFileSync(input, 'utf8'), text);
+      assert.deepEqual(filesUnder(dir), before, JSON.stringify(output));
+      assert.ok(!fs.existsSync(path.join(dir, 'out')), JSON.stringify(output));
+    }
+    assert.ok(fs.lstatSync(path.join(dir, 'maps', `a.${extname}.map`)).isSymbolicLink());
+    // Beside the input, under another name, the output is written.
+    assert.equal(await compile(options('a.kuv', { output: { outDir: src } })),
+      `{"filename":"a.${extname}","deps":[]}`);
+    assert.equal(fs.readFileSync(input, 'utf8'), text);
+  });
+
   // outDir and the map folder are the caller's, links and all; the path
   // below them comes from the source, and a folder link there that leads
   // out must not carry the output or its temporary file with it.

@@ -160,7 +160,7 @@ for (const [request, extname] of REQUESTS) {
     t.diagnostic(`killed with the old output ${outcomes.old} times, with the new ${outcomes.new}`);
   });
 
-  test(`${request}: an aborted request changes no output and leaves no temporary`, async () => {
+  test(`${request}: an aborted request changes its outputs whole or not at all, and leaves no temporary`, async () => {
     const dir = freshFolder();
     const root = path.join(dir, 'src');
     fs.mkdirSync(root);
@@ -171,6 +171,7 @@ for (const [request, extname] of REQUESTS) {
     await kuv[request](options(dir, root, extname, true));
     const took = Date.now() - started;
     const fresh = fs.readFileSync(code, 'utf8');
+    const freshMap = fs.readFileSync(map, 'utf8');
     let rejected = 0;
     // Aborts spread over the time a request takes, some landing while it
     // writes its files.
@@ -198,8 +199,11 @@ for (const [request, extname] of REQUESTS) {
       const now = [fs.readFileSync(code, 'utf8'), fs.readFileSync(map, 'utf8')];
       if (outcome === 'rejected') {
         rejected++;
-        assert.ok(now[0] === 'old code' && now[1] === 'old map',
-          `round ${round}: rejected, and the files changed (${now[0].length}, ${now[1].length} bytes)`);
+        // Aborted before the work began to replace its outputs, it leaves
+        // them as they were; after, it goes on and the new pair stands.
+        const old = now[0] === 'old code' && now[1] === 'old map';
+        assert.ok(old || (now[0] === fresh && now[1] === freshMap),
+          `round ${round}: rejected, and the files changed in part (${now[0].length}, ${now[1].length} bytes)`);
       } else {
         assert.ok(now[0] === fresh, `round ${round}: resolved without the new code`);
       }

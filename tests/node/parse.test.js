@@ -49,6 +49,24 @@ test('recoverable syntax errors reject with the two-cause chain', async () => {
     '    1: Syntax Error'), error.message);
 });
 
+test('a token the lexer could not read is told by its own place, whatever else runs', async () => {
+  const cases = [
+    ['class A 0x ;', "Expected '{', got '<lexing error: Error { span: 1:11..1:11, kind: ExpectedDigit { radix: 16 } }>'"],
+    ['let a = 1;\nif \\x ;', "Expected '(', got '<lexing error: Error { span: 2:4..2:4, kind: ExpectedUnicodeEscape }>'"],
+    ['class A { x 1e ;', 'Unexpected token `<lexing error: Error { span: 1:15..1:15, kind: ExpectedDigit { radix: 10 } }>`'],
+  ];
+  const options = opts({ noColor: true });
+  for (const [src, said] of cases) {
+    const alone = plain((await rejection(kuv.parse(src, options))).message);
+    assert.ok(alone.startsWith(`error: ${said}`), alone);
+    // A long parse in flight takes the registry's first positions.
+    const long = kuv.parse('let b: number = 2;\n'.repeat(20000), options);
+    const beside = plain((await rejection(kuv.parse(src, options))).message);
+    await long;
+    assert.equal(beside, alone);
+  }
+});
+
 test('options that cannot be read reject with InvalidArg', async () => {
   for (const [text, message] of [
     ['not json', 'expected ident at line 1 column 2'],

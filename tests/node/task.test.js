@@ -126,7 +126,7 @@ test('abort before and during the work rejects at once', async () => {
   done.abort();
 });
 
-test('work that commits its outcome settles with it; aborted first, it may not commit', async () => {
+test('an abort before the outcome is delivered rejects; aborted before it commits, work may not', async () => {
   const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   // Aborted while the work runs and before it commits: the promise rejects
   // at once, and the work is refused when it comes to commit.
@@ -136,16 +136,33 @@ test('work that commits its outcome settles with it; aborted first, it may not c
   setTimeout(() => early.abort(), 20);
   assert.deepEqual(await rejection(pending), { code: 'Cancelled', message: 'AbortError' });
   for (let i = 0; i < 500 && probe.probeCommits().refused === before.refused; i++) await sleep(10);
-  assert.deepEqual(probe.probeCommits(), { granted: before.granted, refused: before.refused + 1 });
+  assert.deepEqual(probe.probeCommits(),
+    { granted: before.granted, refused: before.refused + 1, finished: before.finished });
 
-  // Aborted after the work committed (it then works 300 ms more): too late,
-  // the promise settles with the outcome.
+  // Aborted after the work committed (it then works 300 ms more): the
+  // promise rejects at once all the same, and the work goes on to its end.
   const late = new AbortController();
   const committed = probe.probeTask(0, 'commit', '300', late.signal);
   for (let i = 0; i < 500 && probe.probeCommits().granted === before.granted; i++) await sleep(5);
+  const aborted = Date.now();
   late.abort();
-  assert.equal(await committed, 'committed');
-  assert.deepEqual(probe.probeCommits(), { granted: before.granted + 1, refused: before.refused + 1 });
+  assert.deepEqual(await rejection(committed), { code: 'Cancelled', message: 'AbortError' });
+  assert.ok(Date.now() - aborted < 250, 'the rejection waited for the work');
+  for (let i = 0; i < 500 && probe.probeCommits().finished === before.finished; i++) await sleep(10);
+  assert.deepEqual(probe.probeCommits(),
+    { granted: before.granted + 1, refused: before.refused + 1, finished: before.finished + 1 });
+
+  // Work that has finished, committed or not, whose outcome waits for the
+  // host's thread (held here until the worker is surely done): the abort
+  // comes first, and rejects.
+  for (const what of ['ok', 'commit']) {
+    const controller = new AbortController();
+    const done = probe.probeTask(0, what, '0', controller.signal);
+    const until = Date.now() + 50;
+    while (Date.now() < until);
+    controller.abort();
+    assert.deepEqual(await rejection(done), { code: 'Cancelled', message: 'AbortError' }, what);
+  }
 });
 
 test('many tasks in flight, some aborted, all settle exactly once', async () => {

@@ -51,7 +51,13 @@ bool Buffer::has_linebreak_between_cur_and_peeked() {
 
 std::string Buffer::dump_cur() {
   const TokenAndSpan* t = cur();
-  return t ? t->token.debug_text() : std::string("<eof>");
+  if (!t) return "<eof>";
+  // A lexing error tells its place in this source, not in the registry.
+  if (const auto* lexed = t->token.get_if<tok::LexError>()) {
+    const SourceInput& input = lexer_.input();
+    return "<lexing error: " + lexed->error.debug_in(input.text(), input.start_pos()) + ">";
+  }
+  return t->token.debug_text();
 }
 
 SourceSpan Buffer::cur_span() {

@@ -170,11 +170,13 @@ napi_value probe_interning(napi_env env, napi_callback_info) {
 }
 
 // How often work of `probeTask(..., 'commit', ...)` was let commit its
-// outcome, and how often refused (its request aborted first).
+// outcome, how often refused (its request aborted first), and how often
+// work let commit went on to its end.
 std::atomic<uint32_t> g_commits_granted{0};
 std::atomic<uint32_t> g_commits_refused{0};
+std::atomic<uint32_t> g_commits_finished{0};
 
-// probeCommits(): { granted, refused } so far.
+// probeCommits(): { granted, refused, finished } so far.
 napi_value probe_commits(napi_env env, napi_callback_info) {
   napi_value result = nullptr, value = nullptr;
   napi_create_object(env, &result);
@@ -182,6 +184,8 @@ napi_value probe_commits(napi_env env, napi_callback_info) {
   napi_set_named_property(env, result, "granted", value);
   napi_create_uint32(env, g_commits_refused.load(), &value);
   napi_set_named_property(env, result, "refused", value);
+  napi_create_uint32(env, g_commits_finished.load(), &value);
+  napi_set_named_property(env, result, "finished", value);
   return result;
 }
 
@@ -219,6 +223,7 @@ napi_value probe_task(napi_env env, napi_callback_info info) {
           }
           ++g_commits_granted;
           std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(std::stod(arg)));
+          ++g_commits_finished;
           return TaskOutcome::success("committed");
         }
         if (what == "invalid") return TaskOutcome::failure(Status::InvalidArg, arg);
