@@ -64,10 +64,7 @@ DeepStack deep_stack_of_this_thread() noexcept {
 // zeros without taking memory), and every frame holds at least its return
 // address. Read without a system call, as the request's work stack does.
 // The band may hold the remains of frames the address sanitizer still marks.
-#if defined(__SANITIZE_ADDRESS__)
-__attribute__((no_sanitize_address))
-#endif
-bool wrote_below_kept(const DeepStack& deep) noexcept {
+__attribute__((no_sanitize_address)) bool wrote_below_kept(const DeepStack& deep) noexcept {
   const auto* band =
       reinterpret_cast<const volatile uint64_t*>(deep.low + deep.bytes - kWatchedStack);
   uint64_t any = 0;
