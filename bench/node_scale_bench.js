@@ -13,6 +13,12 @@
 // growth of at most 40 times the sources' bytes or 64 MB, whichever is
 // more. `--scale` multiplies every size (0.1 for a quick look); the exit
 // code is 1 when a shape misses a target.
+//
+// Besides: one-module bundles of a single long expression against the same
+// file through `toKotlin` (each in a fresh process; the bundle held to at
+// most twice the single file's time and peak growth), and the memory a
+// host keeps after a burst of such bundles (four at once, then idle spells:
+// held to at most 50 MB more than before the burst).
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -134,6 +140,40 @@ function logicalChain(n, op) {
   return `${text}console.log(${links.join(` ${op} `)});\n`;
 }
 
+// One-module programs of one long expression, each bundled and compiled as
+// a single file: `make(n)` gives the module's text.
+const SINGLE_FILE_SHAPES = {
+  'member chain, bundle vs toKotlin': {
+    n: 1000000,
+    make: (n) => `let a: any = 0;\nconsole.log(a${'.b'.repeat(n)});\n`,
+  },
+  'call chain, bundle vs toKotlin': {
+    n: 1000000,
+    make: (n) => `let a: any = 0;\nconsole.log(a${'.b()'.repeat(n)});\n`,
+  },
+  '+ list, bundle vs toKotlin': {
+    n: 1000000,
+    make: (n) => {
+      let text = '';
+      for (let i = 0; i < 10; i++) text += `let a${i}: number = ${i};\n`;
+      const terms = [];
+      for (let i = 0; i < n; i++) terms.push(`a${i % 10}`);
+      return `${text}console.log(${terms.join(' + ')});\n`;
+    },
+  },
+};
+const SINGLE_FILE_RATIO = 2;
+
+// Four bundles at once of a member chain of `n` links, then idle spells:
+// the host's resident set before, at the burst's peak and after each spell.
+const BURST = {
+  name: 'memory after a burst',
+  n: 1000000,
+  concurrent: 4,
+  idleSeconds: [1, 5, 10],
+  keptLimit: 50e6,
+};
+
 function writeProgram(dir, files) {
   for (const [name, text] of Object.entries(files)) {
     const file = path.join(dir, name);
@@ -175,6 +215,126 @@ async function childMain(addon, work, relativeRoot, rounds) {
   process.stdout.write(JSON.stringify({ seconds: best, growth: Math.max(0, peak - before) }));
 }
 
+function peakRss() {
+  const status = fs.readFileSync('/proc/self/status', 'utf8');
+  return Number(/^VmHWM:\s+(\d+) kB$/m.exec(status)[1]) * 1024;
+}
+
+function resetPeak() {
+  try {
+    fs.writeFileSync('/proc/self/clear_refs', '5');
+  } catch {}
+}
+
+// `request` (bundleKotlin or toKotlin) of `main.kuv` in the folder `work`,
+// after a warm-up of a one-line file; prints the best time of `rounds` and
+// the first round's peak growth.
+async function childSingleFile(addon, work, request, rounds) {
+  const kuv = require(addon);
+  const run = (file) => kuv[request](Buffer.from(JSON.stringify({
+    input: { root: work, filename: path.join(work, file) },
+    output: { outDir: path.join(work, 'out'), extname: 'kt', noColor: true },
+  })));
+  await run('warm.kuv');
+  resetPeak();
+  const before = process.memoryUsage().rss;
+  let best = Infinity;
+  let peak = 0;
+  for (let round = 0; round < rounds; round++) {
+    const start = process.hrtime.bigint();
+    await run('main.kuv');
+    best = Math.min(best, Number(process.hrtime.bigint() - start) / 1e9);
+    if (round === 0) peak = peakRss();
+  }
+  process.stdout.write(JSON.stringify({ seconds: best, growth: Math.max(0, peak - before) }));
+}
+
+// The burst of BURST in the folder `work`, after a warm-up bundle and an
+// idle spell; prints the resident sets.
+async function childBurst(addon, work) {
+  const kuv = require(addon);
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const bundle = (file, out) => kuv.bundleKotlin(Buffer.from(JSON.stringify({
+    input: { root: work, filename: path.join(work, file) },
+    output: { outDir: path.join(work, out), extname: 'kt', noColor: true },
+  })));
+  await bundle('warm.kuv', 'warm-out');
+  await sleep(4000);
+  const before = process.memoryUsage().rss;
+  resetPeak();
+  await Promise.all(Array.from({ length: BURST.concurrent }, (_, i) => bundle('main.kuv', `out${i}`)));
+  const peak = peakRss();
+  const idle = [];
+  let waited = 0;
+  for (const seconds of BURST.idleSeconds) {
+    await sleep((seconds - waited) * 1000);
+    waited = seconds;
+    idle.push(process.memoryUsage().rss);
+  }
+  process.stdout.write(JSON.stringify({ before, peak, idle }));
+}
+
+// Runs a child mode in a fresh process over a folder holding `main.kuv`
+// (`text`) and a one-line `warm.kuv`.
+function inFreshProcess(text, args) {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kuv_scale_bench_'));
+  try {
+    writeProgram(work, { 'main.kuv': text, 'warm.kuv': 'console.log(1);\n' });
+    const run = spawnSync(process.execPath, [__filename, ...args.map((a) => (a === '<work>' ? work : a))],
+      { encoding: 'utf8', maxBuffer: 1 << 20, timeout: TIMEOUT_MS, killSignal: 'SIGKILL' });
+    if (run.error && run.error.code === 'ETIMEDOUT') return null;
+    if (run.status !== 0) throw new Error(`${args[0]} failed: ${run.stderr}`);
+    return JSON.parse(run.stdout);
+  } finally {
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+}
+
+// One line per shape of SINGLE_FILE_SHAPES; returns the targets missed.
+function singleFileRows(addon, names, rounds, scale) {
+  let missed = 0;
+  for (const name of names) {
+    const shape = SINGLE_FILE_SHAPES[name];
+    const n = Math.max(2, Math.round(shape.n * scale));
+    const text = shape.make(n);
+    const [bundle, single] = ['bundleKotlin', 'toKotlin'].map((request) =>
+      inFreshProcess(text, ['--child-single-file', addon, '<work>', request, String(rounds)]));
+    if (!bundle || !single) {
+      missed++;
+      console.log(`${name}: n=${n} stopped after ${TIMEOUT_MS / 1e3} s`);
+      continue;
+    }
+    const time = bundle.seconds / single.seconds;
+    const peak = bundle.growth / Math.max(single.growth, 1);
+    const met = time <= SINGLE_FILE_RATIO && peak <= SINGLE_FILE_RATIO;
+    if (!met) missed++;
+    const row = (m) => `${(m.seconds * 1e3).toFixed(0)} ms, peak +${(m.growth / 1e6).toFixed(1)} MB`;
+    console.log(`${name}: n=${n} (${(Buffer.byteLength(text) / 1e6).toFixed(1)} MB) bundle ${row(bundle)}; ` +
+                `toKotlin ${row(single)}; time x${time.toFixed(1)}, peak x${peak.toFixed(1)} ` +
+                `(${met ? 'met' : 'missed'})`);
+  }
+  return missed;
+}
+
+// The line of BURST; returns the targets missed.
+function burstRow(addon, scale) {
+  const n = Math.max(2, Math.round(BURST.n * scale));
+  const m = inFreshProcess(SINGLE_FILE_SHAPES['member chain, bundle vs toKotlin'].make(n),
+    ['--child-burst', addon, '<work>']);
+  if (!m) {
+    console.log(`${BURST.name}: stopped after ${TIMEOUT_MS / 1e3} s`);
+    return 1;
+  }
+  const mb = (bytes) => `${(bytes / 1e6).toFixed(0)} MB`;
+  const kept = m.idle[m.idle.length - 1] - m.before;
+  const met = kept <= BURST.keptLimit;
+  const spells = BURST.idleSeconds.map((s, i) => `${mb(m.idle[i])} after ${s} s idle`).join(', ');
+  console.log(`${BURST.name} (${BURST.concurrent} bundles at once of a ${n}-link member chain): ` +
+              `${mb(m.before)} before, peak ${mb(m.peak)}, ${spells}; ${mb(kept)} kept ` +
+              `(${met ? 'met' : 'missed'}: at most ${mb(BURST.keptLimit)})`);
+  return met ? 0 : 1;
+}
+
 function measure(addon, shape, n, rounds) {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kuv_scale_bench_'));
   try {
@@ -204,7 +364,14 @@ function main(args) {
     else if (args[i] === '--shape') only.push(args[++i]);
     else addon = path.resolve(args[i]);
   }
-  const names = only.length > 0 ? only : Object.keys(SHAPES);
+  // A name of no shape is refused by the first loop.
+  const names = only.length > 0
+    ? only.filter((name) => !(name in SINGLE_FILE_SHAPES) && name !== BURST.name)
+    : Object.keys(SHAPES);
+  const singleFileNames = only.length > 0
+    ? only.filter((name) => name in SINGLE_FILE_SHAPES)
+    : Object.keys(SINGLE_FILE_SHAPES);
+  const burst = only.length === 0 || only.includes(BURST.name);
   console.log(`bundleKotlin in a fresh process per size, best of ${rounds}; ` +
               `targets: time(10n)/time(n) at most ${TARGETS.growth}, peak growth at most ` +
               `${TARGETS.peakPerSourceByte}x the sources or ${TARGETS.peakFloor / 1e6} MB`);
@@ -231,6 +398,8 @@ function main(args) {
     console.log(`${name}: ${row(small)}; ${row(large)}; bytes x${bytesRatio.toFixed(1)}, ` +
                 `time x${growth.toFixed(1)} (${met ? 'met' : 'missed'})`);
   }
+  missed += singleFileRows(addon, singleFileNames, rounds, scale);
+  if (burst) missed += burstRow(addon, scale);
   if (missed > 0) {
     console.log(`${missed} target${missed === 1 ? '' : 's'} missed`);
     process.exitCode = 1;
@@ -239,9 +408,13 @@ function main(args) {
 
 if (require.main === module) {
   const args = process.argv.slice(2);
+  const failed = (error) => { console.error(error.stack); process.exitCode = 1; };
   if (args[0] === '--child') {
-    childMain(args[1], args[2], args[3] === 'relative', Number(args[4]))
-      .catch((error) => { console.error(error.stack); process.exitCode = 1; });
+    childMain(args[1], args[2], args[3] === 'relative', Number(args[4])).catch(failed);
+  } else if (args[0] === '--child-single-file') {
+    childSingleFile(args[1], args[2], args[3], Number(args[4])).catch(failed);
+  } else if (args[0] === '--child-burst') {
+    childBurst(args[1], args[2]).catch(failed);
   } else {
     main(args);
   }

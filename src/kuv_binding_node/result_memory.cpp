@@ -15,6 +15,7 @@ namespace kuv_binding_node::result_memory {
 namespace {
 
 struct Arena {
+  unsigned index = ~0u;  // none where it could not be made
   int flags = 0;  // the allocator's flags that select the arena
   std::string purge_name;
   std::string decay_name;  // the setting of how long freed pages stay mapped
@@ -38,6 +39,7 @@ const Arena& arena() {
     }
     // Past the thread caches: a result is usually freed on another thread
     // than the one that wrote it.
+    a.index = index;
     a.flags = MALLOCX_ARENA(index) | MALLOCX_TCACHE_NONE;
     a.purge_name = prefix + "purge";
     a.decay_name = prefix + "dirty_decay_ms";
@@ -125,12 +127,16 @@ namespace {
 std::mutex g_watchers_mutex;
 size_t g_watchers = 0;
 
-// The arenas that serve the add-on's other memory (the allocator's own, one
-// per thread group): their indices are below the configured count.
-unsigned main_arenas() noexcept {
+// The arenas that serve the add-on's other memory: the allocator's own, one
+// per thread group, and the one it makes for the largest blocks (sources,
+// outputs and tables of several megabytes), whose freed pages stay as long
+// as the others' do when it is made while a watcher watches. Every arena the
+// allocator has made but the result arena: their indices are below this
+// count.
+unsigned arena_count() noexcept {
   unsigned n = 0;
   size_t size = sizeof n;
-  return kuvje_mallctl("opt.narenas", &n, &size, nullptr, 0) == 0 ? n : 0;
+  return kuvje_mallctl("arenas.narenas", &n, &size, nullptr, 0) == 0 ? n : 0;
 }
 
 // The name of a main arena's setting or action, as `arena.<i>.<leaf>`.
@@ -147,8 +153,8 @@ ssize_t configured_main_decay() noexcept {
 }
 
 // Sets how long freed pages stay mapped: `result_ms` in the result arena,
-// `main_ms` in the main arenas, those made so far and those made later (an
-// arena is made when a thread first needs one).
+// `main_ms` in the others, those made so far and those made later (an arena
+// is made when a thread first needs one).
 void set_decay(ssize_t result_ms, ssize_t main_ms) noexcept {
   if (std::getenv("KUVJE_MALLOC_CONF")) return;
   const Arena& a = arena();
@@ -156,7 +162,8 @@ void set_decay(ssize_t result_ms, ssize_t main_ms) noexcept {
     kuvje_mallctl(a.decay_name.c_str(), nullptr, nullptr, &result_ms, sizeof result_ms);
   }
   kuvje_mallctl("arenas.dirty_decay_ms", nullptr, nullptr, &main_ms, sizeof main_ms);
-  for (unsigned i = 0, n = main_arenas(); i < n; ++i) {
+  for (unsigned i = 0, n = arena_count(); i < n; ++i) {
+    if (i == a.index) continue;
     // Fails, harmlessly, for an arena not made yet.
     kuvje_mallctl(main_arena_ctl(i, "dirty_decay_ms").c_str(), nullptr, nullptr, &main_ms,
                   sizeof main_ms);
@@ -193,8 +200,12 @@ void purge_idle() noexcept {
     kuvje_mallctl(a.purge_name.c_str(), nullptr, nullptr, nullptr, 0);
   }
   // The main arenas keep every freed page while a watcher watches; an idle
-  // spell gives them all back.
-  for (unsigned i = 0, n = main_arenas(); i < n; ++i) {
+  // spell gives them all back, and so does every other arena the allocator
+  // made: the one it serves the largest blocks from (sources, outputs and
+  // tables of several megabytes) keeps its freed pages as long as the main
+  // arenas do when it was made while a watcher watched.
+  for (unsigned i = 0, n = arena_count(); i < n; ++i) {
+    if (i == a.index) continue;
     kuvje_mallctl(main_arena_ctl(i, "purge").c_str(), nullptr, nullptr, nullptr, 0);
   }
   // So do the node regions' empty chunks, kept for the next request's trees.
@@ -211,7 +222,9 @@ Stats stats() noexcept {
   kuvje_mallctl("epoch", nullptr, nullptr, &epoch, sizeof epoch);
   size_t page = 0, size = sizeof page;
   kuvje_mallctl("arenas.page", &page, &size, nullptr, 0);
-  for (unsigned i = 0, n = main_arenas(); i < n; ++i) {
+  const unsigned result_index = arena().index;
+  for (unsigned i = 0, n = arena_count(); i < n; ++i) {
+    if (i == result_index) continue;
     size_t pages = 0;
     size = sizeof pages;
     const std::string prefix = "stats.arenas." + std::to_string(i) + ".";

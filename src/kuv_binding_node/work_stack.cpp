@@ -71,7 +71,7 @@ class WorkStack {
  private:
   // Stack pages below this depth that a deep request wrote to are given back
   // after it: the usual request stays far above it.
-  static constexpr size_t kKeptStack = size_t{4} << 20;
+  static constexpr size_t kKeptStack = size_t{1} << 20;
   // The band just below the kept part that is read after each request to
   // tell whether it went deeper (see wrote_below_kept).
   static constexpr size_t kWatchedBytes = size_t{8} << 10;

@@ -1,5 +1,8 @@
 #include "kuv_common/parallel.hpp"
 
+#include <pthread.h>
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <charconv>
 #include <numeric>
@@ -26,8 +29,61 @@ std::atomic<IdleHook> g_idle_hook{nullptr};
 // Releases handed to the pool and not yet run to their end.
 std::atomic<size_t> g_releases_pending{0};
 
+// A pool thread's stack pages below this depth, once a job wrote to them,
+// are given back when the thread runs out of work: ordinary jobs stay far
+// above it, and a job that recursed through a long chain (a million links
+// of an expression take some 200 MB of stack) would otherwise keep its
+// pages resident for the life of the process, on every thread that ran one.
+constexpr size_t kKeptStack = size_t{1} << 20;
+// The band just below the kept part that is read to tell whether a job went
+// deeper since the last trim.
+constexpr size_t kWatchedStack = size_t{8} << 10;
+
+// The calling thread's stack below its kept part: where it starts and how
+// far it reaches; empty where the thread's stack is not known or too small
+// to hold the band.
+struct DeepStack {
+  char* low = nullptr;
+  size_t bytes = 0;
+};
+
+DeepStack deep_stack_of_this_thread() noexcept {
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return {};
+  void* addr = nullptr;
+  size_t size = 0;
+  const bool known = pthread_attr_getstack(&attr, &addr, &size) == 0;
+  pthread_attr_destroy(&attr);
+  // The reported stack starts above the guard pages.
+  if (!known || size <= kKeptStack + kWatchedStack) return {};
+  return DeepStack{static_cast<char*>(addr), size - kKeptStack};
+}
+
+// Whether a job wrote below the kept part since the last trim: the watched
+// band holds zeros until a frame is written there (pages given back read as
+// zeros without taking memory), and every frame holds at least its return
+// address. Read without a system call, as the request's work stack does.
+// The band may hold the remains of frames the address sanitizer still marks.
+__attribute__((no_sanitize_address)) bool wrote_below_kept(const DeepStack& deep) noexcept {
+  const auto* band =
+      reinterpret_cast<const volatile uint64_t*>(deep.low + deep.bytes - kWatchedStack);
+  uint64_t any = 0;
+  for (size_t i = 0; i < kWatchedStack / sizeof(uint64_t); ++i) any |= band[i];
+  return any != 0;
+}
+
+// Gives back the pages of the calling pool thread's stack that a deep job
+// wrote below the kept part; nothing when no job went that deep. Runs as the
+// thread leaves its work, far above the band.
+void trim_deep_stack() noexcept {
+  thread_local const DeepStack deep = deep_stack_of_this_thread();
+  if (deep.bytes == 0 || !wrote_below_kept(deep)) return;
+  ::madvise(deep.low, deep.bytes, MADV_DONTNEED);
+}
+
 // Runs the idle hook on a worker as it leaves the pool's arena, which it does
-// once the arena holds no work for it.
+// once the arena holds no work for it, and gives back the stack pages a deep
+// job left.
 class LeaveObserver final : public tbb::task_scheduler_observer {
  public:
   explicit LeaveObserver(tbb::task_arena& arena) : tbb::task_scheduler_observer(arena) {
@@ -36,6 +92,7 @@ class LeaveObserver final : public tbb::task_scheduler_observer {
 
   void on_scheduler_exit(bool is_worker) override {
     if (!is_worker) return;
+    trim_deep_stack();
     if (const IdleHook hook = g_idle_hook.load(std::memory_order_relaxed)) hook();
   }
 };

@@ -200,6 +200,47 @@ test('memory stays bounded over many parses', () => {
   assert.ok(growth < 15e6, `grew by ${(growth / 1e6).toFixed(1)} MB from the 30th to the 150th parse`);
 });
 
+test('an idle host gives back what a burst of deep bundles took', () => {
+  // Four bundles at once of a member chain that every pass walks down: each
+  // takes tens of megabytes of stack on the thread it runs on, besides the
+  // trees. Two idle spells later the host holds little more than before.
+  const script = `
+    const fs = require('node:fs');
+    const os = require('node:os');
+    const path = require('node:path');
+    const kuv = require(${JSON.stringify(addonPath)});
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kuv-idle-'));
+    fs.writeFileSync(path.join(dir, 'main.kuv'), 'let a: any = 0;\\nconsole.log(a' + '.b'.repeat(300000) + ');\\n');
+    fs.writeFileSync(path.join(dir, 'warm.kuv'), 'console.log(1);\\n');
+    const bundle = (file, out) => kuv.bundleKotlin(Buffer.from(JSON.stringify({
+      input: { root: dir, filename: path.join(dir, file) },
+      output: { outDir: path.join(dir, out), noColor: true },
+    })));
+    const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+    (async () => {
+      await bundle('warm.kuv', 'warm');
+      await sleep(3500);
+      globalThis.gc();
+      const before = process.memoryUsage().rss;
+      fs.writeFileSync('/proc/self/clear_refs', '5');
+      await Promise.all([0, 1, 2, 3].map((i) => bundle('main.kuv', 'out' + i)));
+      const status = fs.readFileSync('/proc/self/status', 'utf8');
+      const burst = Number(/^VmHWM:\\s+(\\d+) kB$/m.exec(status)[1]) * 1024;
+      await sleep(7000);
+      globalThis.gc();
+      const idle = process.memoryUsage().rss;
+      fs.rmSync(dir, { recursive: true, force: true });
+      process.stdout.write(JSON.stringify({ before, burst, idle }));
+    })();`;
+  const run = spawnSync(process.execPath, ['--expose-gc', '-e', script], { encoding: 'utf8' });
+  assert.equal(run.status, 0, run.stderr);
+  const { before, burst, idle } = JSON.parse(run.stdout);
+  const mb = (bytes) => (bytes / 1e6).toFixed(1);
+  assert.ok(burst - before > 150e6, `the burst took only ${mb(burst - before)} MB at its peak`);
+  assert.ok(idle - before < 50e6,
+    `${mb(idle - before)} MB more after idle than before the burst (${mb(burst - before)} MB at its peak)`);
+});
+
 test('results of many sizes are written where earlier ones were freed', () => {
   // Mostly small results with a few large ones, as a host's files come: the
   // pages freed by a collection lie together in stretches many times larger
