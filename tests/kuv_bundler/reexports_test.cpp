@@ -200,6 +200,10 @@ TEST(ReexportLinking, NamesAreDeclaredAlongTheRemap) {
        {{10, {11}}, {11, {kEntryExport}}},
        {{0, Item::Linked, "x", 10, 1}, {0, Item::Linked, "y", 10, 1}},
        {"m0 linked x#10 = x#1", "m0 linked y#10 = y#1"}},
+      {"a name two modules declare is still walked to the entry",
+       {{10, {11}}, {11, {kEntryExport}}},
+       {{0, Item::Linked, "x", 10, 1}, {1, Item::Linked, "x", 11, 2}},
+       {"m0 linked x#10 = x#1", "m0 linked x#900 = x#11", "m1 linked x#11 = x#2"}},
       {"every name reaching a listing context is declared there alone",
        {{10, {11}}, {11, {kListed}}},
        {{0, Item::Linked, "x", 10, 1}, {0, Item::Linked, "y", 10, 1}},
@@ -270,7 +274,7 @@ TEST(ReexportLinking, NamesAreDeclaredAlongTheRemap) {
       modules.append(ModuleId(kReader), kuv_ast::ModuleItem(kuv_ast::build::expr_stmt(
                                             kuv_ast::Expr(name(text, ctxt).into_ident()))));
     }
-    auto done = kuv_bundler::inject_reexports(*f.bundler, ctx, modules);
+    auto done = kuv_bundler::inject_reexports(*f.bundler, ctx, HygieneContext(kEntryExport), modules);
     ASSERT_TRUE(done) << c.what << ": " << done.error().render();
     std::vector<std::string> declared = described(f, modules);
     std::erase_if(declared, [](const std::string& line) { return line.starts_with("m99 "); });
@@ -293,7 +297,7 @@ TEST(ReexportLinking, AnExportListNamingABindingWithAStringFails) {
                                   .span = {}, .specifiers = std::move(specifiers),
                                   .src = std::nullopt, .type_only = false,
                                   .asserts = std::nullopt})));
-  auto done = kuv_bundler::inject_reexports(*f.bundler, ctx, modules);
+  auto done = kuv_bundler::inject_reexports(*f.bundler, ctx, HygieneContext(kEntryExport), modules);
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error().render(), "not implemented: module string names unimplemented");
 }
@@ -382,7 +386,7 @@ TEST(ReexportLinking, AWrappedModuleReturnsWhatItsStarsPassOn) {
                                      {2, Item::Linked, "z", c_export + 1, 3}});
     // Wrapping lists a module's own names in the empty context.
     modules.append(w, wrapper(*mod, name("own", 0), c.awaited, link));
-    auto done = kuv_bundler::inject_reexports(*f.bundler, ctx, modules);
+    auto done = kuv_bundler::inject_reexports(*f.bundler, ctx, HygieneContext(kEntryExport), modules);
     ASSERT_TRUE(done) << done.error().render();
 
     std::vector<std::string> expected;

@@ -357,7 +357,7 @@ kuv::Result<void> Bundler::merge_into_entry(Ctx& ctx, ModuleId entry_id, Modules
                   std::make_move_iterator(names.end()));
 
   if (auto done = replace_import_specifiers(*this, info, entry); !done) return done;
-  if (auto done = inject_reexports(*this, ctx, entry); !done) return done;
+  if (auto done = inject_reexports(*this, ctx, info.export_ctxt(), entry); !done) return done;
   if (auto done = inline_::inline_(link_ctxt_, entry); !done) return done;
   keep_values_once_in_namespace_objects(*this, entry);
   if (auto done = entry.sort(entry_id, ctx.graph, ctx.cycles, ctx.run_order); !done) return done;

@@ -62,10 +62,10 @@ const kuv_ast::Ident* name_ident(const kuv_ast::ModuleExportName& name) {
 // Where the aliases of a name passed on by `export *` are wanted: in a
 // context whose name something reads (or binds), and in every context on the
 // way to it from one that declares the name; in a context where each name is
-// listed (the source of a namespace object's passed-on names). Walking only
-// there keeps a long chain linear: declaring every module's names again in
-// every later module of a chain costs the square of its length, for names
-// nearly all unread.
+// listed (the source of a namespace object's passed-on names, the entry's own
+// exports). Walking only there keeps a long chain linear: declaring every
+// module's names again in every later module of a chain costs the square of
+// its length, for names nearly all unread.
 class Wanted {
  public:
   Wanted(const Ctx& ctx, const std::unordered_set<Id>& declared)
@@ -86,13 +86,19 @@ class Wanted {
     }
   }
 
-  // Every name reaching `ctxt` is wanted there: each context from which a
-  // chain of re-exporters leads to it learns that `ctxt` lists its names.
-  void ask_all(HygieneContext ctxt) {
-    if (!listing_.insert(ctxt).second) return;
+  // Every name reaching `ctxt` is wanted there. When `aliased`, each context
+  // from which a chain of re-exporters leads to it learns that `ctxt` lists
+  // its names, and gets there an alias of each name that only it declares;
+  // otherwise (the entry's exports, listed where each name is declared) only
+  // the walks of names that several modules declare go that way.
+  void ask_all(HygieneContext ctxt, bool aliased) {
+    if (!(aliased ? listing_ : through_).insert(ctxt).second) return;
     ContextSet reaching;
     add_contexts_reaching(sources_, ctxt, reaching);
-    for (size_t at = 0; at < reaching.size(); ++at) listed_in_[reaching[at]].push_back(ctxt);
+    for (size_t at = 0; at < reaching.size(); ++at) {
+      every_name_.insert(reaching[at]);
+      if (aliased) listed_in_[reaching[at]].push_back(ctxt);
+    }
   }
 
   // Whether `id`'s context wants its name because something reads it there
@@ -104,7 +110,7 @@ class Wanted {
   // declares goes through them, so which declaration a listing context
   // takes is the one the first walk to it brings.
   bool wants(const Id& id) const {
-    return listed_in_.contains(id.ctxt()) || names_.contains(id);
+    return every_name_.contains(id.ctxt()) || names_.contains(id);
   }
 
   // The contexts that list every name `ctxt` holds, in the order asked.
@@ -131,6 +137,8 @@ class Wanted {
   std::unordered_set<HygieneContext, ContextHash> passed_on_;
   std::unordered_set<Id> names_;
   std::unordered_set<HygieneContext, ContextHash> listing_;
+  std::unordered_set<HygieneContext, ContextHash> through_;
+  std::unordered_set<HygieneContext, ContextHash> every_name_;
   std::unordered_map<HygieneContext, std::vector<HygieneContext>, ContextHash> listed_in_;
 };
 
@@ -270,21 +278,21 @@ std::unordered_map<InternedStr, size_t> declarations_on_chains(const Modules& en
 }
 
 // Where the collection and the steps after this one look for names passed on.
-// The entry's exports are listed where each name is declared (its module's
-// export list): its own export context lists none of them.
-void ask_for_names(Ctx& ctx, const Modules& entry, Wanted& wanted) {
+void ask_for_names(Ctx& ctx, HygieneContext entry_export, const Modules& entry, Wanted& wanted) {
   NamesHeld held;
   entry.for_each([&](ModuleId, const kuv_ast::ModuleItem& item) { held.visit_module_item(item); });
   for (const Id& name : held.found) wanted.ask(name);
+  wanted.ask_all(entry_export, false);
   std::lock_guard lock(ctx.wrapped_star_exports_mutex);
   for (const auto& [wrapped, contexts] : ctx.wrapped_star_exports) {
-    for (HygieneContext context : contexts) wanted.ask_all(context);
+    for (HygieneContext context : contexts) wanted.ask_all(context, true);
   }
 }
 
 // Aliases for the names of `export { a as b }` lists that have none yet, and
 // for exported names along the remap, where they are wanted.
-kuv::Result<void> declare_reexported(const Bundler& bundler, Ctx& ctx, Modules& entry) {
+kuv::Result<void> declare_reexported(const Bundler& bundler, Ctx& ctx, HygieneContext entry_export,
+                                     Modules& entry) {
   std::unordered_set<Id> declared = linked_names(entry, bundler.link_ctxt());
   // A name is declared again only along the remap; without a module
   // re-exported by `export *` there is none, and a chain would end where it
@@ -292,7 +300,7 @@ kuv::Result<void> declare_reexported(const Bundler& bundler, Ctx& ctx, Modules& 
   const bool any_chain = !ctx.context_remap.empty();
   const std::unordered_set<Id> vars = any_chain ? declared_vars(entry) : std::unordered_set<Id>{};
   Wanted wanted(ctx, vars);
-  if (any_chain) ask_for_names(ctx, entry, wanted);
+  if (any_chain) ask_for_names(ctx, entry_export, entry, wanted);
   AddedItems aliases;
   ChainDeclarer chains(ctx, wanted, bundler.link_ctxt(), declared, aliases);
   const std::unordered_map<InternedStr, size_t> on_chains =
@@ -518,11 +526,12 @@ kuv::Result<void> import_from_packages(const Bundler& bundler, Modules& entry) {
 
 }  // namespace reexport_linking
 
-kuv::Result<void> inject_reexports(const Bundler& bundler, Ctx& ctx, Modules& entry) {
+kuv::Result<void> inject_reexports(const Bundler& bundler, Ctx& ctx, HygieneContext entry_export,
+                                   Modules& entry) {
   if (entry.holds_aliases() && reexport_linking::reads_declarations_in_order(ctx, entry)) {
     entry.write_held_aliases();
   }
-  auto declared = reexport_linking::declare_reexported(bundler, ctx, entry);
+  auto declared = reexport_linking::declare_reexported(bundler, ctx, entry_export, entry);
   if (!declared) return declared;
   reexport_linking::add_star_properties(bundler, ctx, entry);
   return reexport_linking::import_from_packages(bundler, entry);

@@ -19,6 +19,9 @@ namespace kuv_bundler {
 // `ctx.wrapped_star_exports`; reads `ctx.context_remap` only. Fails on an
 // export list naming a binding with a string, and on a name that the
 // `export *` chain of its module could take from more than one package.
-kuv::Result<void> inject_reexports(const Bundler& bundler, Ctx& ctx, Modules& entry);
+// `entry_export` is the entry's export context, whose every name is the
+// bundle's interface.
+kuv::Result<void> inject_reexports(const Bundler& bundler, Ctx& ctx,
+                                   kuv_common::HygieneContext entry_export, Modules& entry);
 
 }  // namespace kuv_bundler
