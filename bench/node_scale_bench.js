@@ -53,6 +53,40 @@ const SHAPES = {
       return files;
     },
   },
+  // The entry passes on every name of an `export *` chain: each name is
+  // listed once at the entry, whatever the chain's length.
+  'export * chain, entry passes all on': {
+    sizes: [300, 3000],
+    make(n) {
+      const files = { 'main.kuv': "export * from './m0';\n" };
+      for (let i = 0; i < n; i++) {
+        files[`m${i}.kuv`] = (i + 1 < n ? `export * from './m${i + 1}';\n` : '') +
+          `export const x${i} = ${i};\n`;
+      }
+      return files;
+    },
+  },
+  // One namespace object over an `export *` chain holds every name of it.
+  'namespace object over an export * chain': {
+    sizes: [300, 3000],
+    make(n) {
+      const files = SHAPES['export * chain, entry passes all on'].make(n);
+      files['main.kuv'] = "import * as ns from './m0';\nconsole.log(ns);\n";
+      return files;
+    },
+  },
+  // Every module of a ring passes on the next one's names: all of them
+  // export one set of names.
+  'export * ring, entry passes all on': {
+    sizes: [1000, 10000],
+    make(n) {
+      const files = { 'main.kuv': "export * from './m0';\n" };
+      for (let i = 0; i < n; i++) {
+        files[`m${i}.kuv`] = `export * from './m${(i + 1) % n}';\nexport const x${i} = ${i};\n`;
+      }
+      return files;
+    },
+  },
   // Each module reaches the next through the parent folder, so every path
   // asked about holds a `..`.
   'folder chain': {

@@ -29,9 +29,12 @@ using kuv_bundler::test::Fixture;
 using kuv_common::HygieneContext;
 using kuv_common::InternedStr;
 
-// The entry's export context, and the module whose statements read names.
+// The entry's export context, the module whose statements read names, and
+// a wrapped module whose object lists every name of the context `kListed`.
 constexpr uint32_t kEntryExport = 900;
 constexpr uint32_t kReader = 99;
+constexpr uint32_t kWrapped = 98;
+constexpr uint32_t kListed = 800;
 
 Id name(const char* text, uint32_t ctxt) { return Id(InternedStr(text), HygieneContext(ctxt)); }
 
@@ -126,6 +129,8 @@ TEST(ReexportLinking, NamesAreDeclaredAlongTheRemap) {
     // Names something reads, each as `name#ctxt`: a name passed on is
     // declared again only on the way to a context that wants it.
     std::vector<std::pair<const char*, uint32_t>> read = {};
+    // Contexts whose every name a wrapped module's object lists.
+    std::vector<uint32_t> listed = {};
   } cases[] = {
       {"a chain is declared from its far end",
        {{10, {11}}, {11, {12}}},
@@ -191,11 +196,53 @@ TEST(ReexportLinking, NamesAreDeclaredAlongTheRemap) {
        {{1, Item::Own, "x", 11, 2}, {0, Item::Own, "x", 10, 1}},
        {"m1 x#11 = x#2", "m1 linked x#12 = x#11", "m0 x#10 = x#1"},
        {{"x", 12}}},
-      {"every name reaching the entry's export context is its",
+      {"the entry's export context gets none: its exports are listed where declared",
        {{10, {11}}, {11, {kEntryExport}}},
        {{0, Item::Linked, "x", 10, 1}, {0, Item::Linked, "y", 10, 1}},
-       {"m0 linked x#10 = x#1", "m0 linked y#10 = y#1", "m0 linked x#900 = x#11",
-        "m0 linked x#11 = x#10", "m0 linked y#900 = y#11", "m0 linked y#11 = y#10"}},
+       {"m0 linked x#10 = x#1", "m0 linked y#10 = y#1"}},
+      {"a name two modules declare is still walked to the entry",
+       {{10, {11}}, {11, {kEntryExport}}},
+       {{0, Item::Linked, "x", 10, 1}, {1, Item::Linked, "x", 11, 2}},
+       {"m0 linked x#10 = x#1", "m0 linked x#900 = x#11", "m1 linked x#11 = x#2"}},
+      {"every name reaching a listing context is declared there alone",
+       {{10, {11}}, {11, {kListed}}},
+       {{0, Item::Linked, "x", 10, 1}, {0, Item::Linked, "y", 10, 1}},
+       {"m0 linked x#10 = x#1", "m0 linked y#10 = y#1", "m0 linked x#800 = x#10",
+        "m0 linked y#800 = y#10"},
+       {},
+       {kListed}},
+      {"a name read midway and listed at the end",
+       {{10, {11}}, {11, {kListed}}},
+       {{0, Item::Linked, "x", 10, 1}},
+       {"m0 linked x#10 = x#1", "m0 linked x#11 = x#10", "m0 linked x#800 = x#10"},
+       {{"x", 11}},
+       {kListed}},
+      {"a ring passes every name of it to a listing context once",
+       {{10, {11, kListed}}, {11, {10}}},
+       {{0, Item::Linked, "x", 10, 1}, {1, Item::Linked, "y", 11, 2}},
+       {"m0 linked x#10 = x#1", "m0 linked x#800 = x#10", "m1 linked y#11 = y#2",
+        "m1 linked y#800 = y#11"},
+       {},
+       {kListed}},
+      {"a re-exporter's own export hides what lies behind it from a listing context",
+       {{10, {11}}, {11, {kListed}}},
+       {{0, Item::Linked, "x", 10, 1}, {1, Item::Linked, "x", 11, 2}},
+       {"m0 linked x#10 = x#1", "m0 linked x#800 = x#11", "m1 linked x#11 = x#2"},
+       {},
+       {kListed}},
+      {"the same, the re-exporter listed first",
+       {{10, {11}}, {11, {kListed}}},
+       {{1, Item::Linked, "x", 11, 2}, {0, Item::Linked, "x", 10, 1}},
+       {"m1 linked x#11 = x#2", "m1 linked x#800 = x#11", "m0 linked x#10 = x#1"},
+       {},
+       {kListed}},
+      {"of two ways to a listing context, the first met brings the name",
+       {{10, {11, 12}}, {11, {kListed}}, {12, {kListed}}},
+       {{0, Item::Linked, "x", 10, 1}, {2, Item::Linked, "x", 12, 3}},
+       {"m0 linked x#10 = x#1", "m0 linked x#800 = x#11", "m0 linked x#11 = x#10",
+        "m2 linked x#12 = x#3"},
+       {},
+       {kListed}},
       {"an export list's name without a declaration gets one",
        {},
        {{0, Item::ExportList, "b", 10, 1}},
@@ -216,6 +263,11 @@ TEST(ReexportLinking, NamesAreDeclaredAlongTheRemap) {
       std::vector<HygieneContext> targets;
       for (uint32_t target : to) targets.emplace_back(target);
       ctx.context_remap.insert(HygieneContext(from), std::move(targets));
+    }
+    if (!c.listed.empty()) {
+      std::vector<HygieneContext> listed;
+      for (uint32_t context : c.listed) listed.emplace_back(context);
+      ctx.wrapped_star_exports.insert(ModuleId(kWrapped), std::move(listed));
     }
     Modules modules = collection(f, c.items);
     for (const auto& [text, ctxt] : c.read) {

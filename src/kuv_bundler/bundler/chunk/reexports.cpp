@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -60,15 +61,17 @@ const kuv_ast::Ident* name_ident(const kuv_ast::ModuleExportName& name) {
 
 // Where the aliases of a name passed on by `export *` are wanted: in a
 // context whose name something reads (or binds), and in every context on the
-// way to it from one that declares the name; in every context of a chain that
-// ends where each name is listed (a namespace object of passed-on names, the
-// entry's own exports). Walking only there keeps a long chain linear:
-// declaring every module's names again in every later module of a chain
-// costs the square of its length, for names nearly all unread.
+// way to it from one that declares the name; in a context where each name is
+// listed (the source of a namespace object's passed-on names, the entry's own
+// exports). Walking only there keeps a long chain linear: declaring every
+// module's names again in every later module of a chain costs the square of
+// its length, for names nearly all unread.
 class Wanted {
  public:
   Wanted(const Ctx& ctx, const std::unordered_set<Id>& declared)
-      : declared_(declared), sources_(ctx.reexported_by()) {}
+      : declared_(declared), sources_(ctx.reexported_by()) {
+    for (const auto& [from, reexporters] : ctx.context_remap) passed_on_.insert(from);
+  }
 
   // `id` is read or bound: its context and the contexts leading to it want
   // its name, back to one that declares it (a module's own export hides what
@@ -83,11 +86,43 @@ class Wanted {
     }
   }
 
-  // Every name reaching `ctxt` is wanted there.
-  void ask_all(HygieneContext ctxt) { add_contexts_reaching(sources_, ctxt, every_name_); }
+  // Every name reaching `ctxt` is wanted there. When `aliased`, each context
+  // from which a chain of re-exporters leads to it learns that `ctxt` lists
+  // its names, and gets there an alias of each name that only it declares;
+  // otherwise (the entry's exports, listed where each name is declared) only
+  // the walks of names that several modules declare go that way.
+  void ask_all(HygieneContext ctxt, bool aliased) {
+    if (!(aliased ? listing_ : through_).insert(ctxt).second) return;
+    ContextSet reaching;
+    add_contexts_reaching(sources_, ctxt, reaching);
+    for (size_t at = 0; at < reaching.size(); ++at) {
+      every_name_.insert(reaching[at]);
+      if (aliased) listed_in_[reaching[at]].push_back(ctxt);
+    }
+  }
 
+  // Whether `id`'s context wants its name because something reads it there
+  // or on the way to there.
+  bool wants_read(const Id& id) const { return names_.contains(id); }
+
+  // Whether `id`'s context wants its name read or on the way to a context
+  // that lists every name: the walk of a name that more than one module
+  // declares goes through them, so which declaration a listing context
+  // takes is the one the first walk to it brings.
   bool wants(const Id& id) const {
     return every_name_.contains(id.ctxt()) || names_.contains(id);
+  }
+
+  // The contexts that list every name `ctxt` holds, in the order asked.
+  const std::vector<HygieneContext>& listing(HygieneContext ctxt) const {
+    static const std::vector<HygieneContext> none;
+    auto found = listed_in_.find(ctxt);
+    return found == listed_in_.end() ? none : found->second;
+  }
+
+  // Whether `ctxt` lies on some chain of re-exporters.
+  bool on_a_chain(HygieneContext ctxt) const {
+    return sources_.contains(ctxt) || passed_on_.contains(ctxt);
   }
 
  private:
@@ -99,8 +134,12 @@ class Wanted {
 
   const std::unordered_set<Id>& declared_;
   const ContextSources sources_;
+  std::unordered_set<HygieneContext, ContextHash> passed_on_;
   std::unordered_set<Id> names_;
-  ContextSet every_name_;
+  std::unordered_set<HygieneContext, ContextHash> listing_;
+  std::unordered_set<HygieneContext, ContextHash> through_;
+  std::unordered_set<HygieneContext, ContextHash> every_name_;
+  std::unordered_map<HygieneContext, std::vector<HygieneContext>, ContextHash> listed_in_;
 };
 
 // Declares exported names again along the remap: from a name's context to
@@ -112,12 +151,30 @@ class ChainDeclarer {
       : ctx_(ctx), wanted_(wanted), link_ctxt_(link_ctxt), declared_(declared), aliases_(aliases) {}
 
   // Every context the remap leads to from `id`'s, where the name is wanted,
-  // gets `id`'s name, as an alias of the name in the context it was reached
-  // from. The aliases of one chain are listed from its far end. A name is
-  // walked into each context once, whichever walk gets there first: what
-  // lies beyond was declared by that walk, so loops of modules re-exporting
-  // each other end, and a long chain is followed on a stack of our own.
-  void add_var(ModuleId module, const Id& id) {
+  // gets `id`'s name. A name that only `id` declares on any chain (`alone`)
+  // is the same declaration wherever it is passed on: it is walked only to
+  // where it is read, and each context listing every name gets it at once,
+  // as an alias of `id`, without the contexts in between. Any other name
+  // is walked to the listing contexts too, each context on the way getting
+  // an alias of the name in the context it was reached from, so that a
+  // module's own export between hides what lies behind it.
+  void add_var(ModuleId module, const Id& id, bool alone) {
+    walk(module, id, alone);
+    if (!alone) return;
+    for (HygieneContext listing : wanted_.listing(id.ctxt())) {
+      if (listing == id.ctxt()) continue;
+      Id listed(id.sym(), listing);
+      if (!walked_.insert(listed).second || !declared_.insert(listed).second) continue;
+      aliases_.emplace_back(module, into_module_item(assign_to(id, listed), link_ctxt_));
+    }
+  }
+
+ private:
+  // The aliases of one chain are listed from its far end. A name is walked
+  // into each context once, whichever walk gets there first: what lies
+  // beyond was declared by that walk, so loops of modules re-exporting each
+  // other end, and a long chain is followed on a stack of our own.
+  void walk(ModuleId module, const Id& id, bool read_only) {
     if (!walked_.insert(id).second) return;
     struct Frame {
       Id at;
@@ -132,7 +189,8 @@ class ChainDeclarer {
         const HygieneContext target = (*frame.next)[frame.index++];
         if (target == frame.at.ctxt()) continue;
         Id reached(id.sym(), target);
-        if (!wanted_.wants(reached) || !walked_.insert(reached).second) continue;
+        const bool wanted = read_only ? wanted_.wants_read(reached) : wanted_.wants(reached);
+        if (!wanted || !walked_.insert(reached).second) continue;
         const std::vector<HygieneContext>* further = ctx_.context_remap.find(target);
         stack.push_back(Frame{reached, further});
         continue;
@@ -146,7 +204,6 @@ class ChainDeclarer {
     }
   }
 
- private:
   const Ctx& ctx_;
   const Wanted& wanted_;
   const HygieneContext link_ctxt_;
@@ -205,15 +262,30 @@ std::unordered_set<Id> declared_vars(const Modules& entry) {
   return vars;
 }
 
+// For each name, how many variable declarations of the collection bind it
+// in a context on a chain of re-exporters.
+std::unordered_map<InternedStr, size_t> declarations_on_chains(const Modules& entry,
+                                                               const Wanted& wanted) {
+  std::unordered_map<InternedStr, size_t> counts;
+  entry.for_each([&](ModuleId, const kuv_ast::ModuleItem& item) {
+    const kuv_ast::VarDecl* var = var_decl_of(item);
+    if (var == nullptr) return;
+    for (const kuv_ast::Ident& name : bound_by(*var)) {
+      if (wanted.on_a_chain(name.span.ctxt)) ++counts[name.sym];
+    }
+  });
+  return counts;
+}
+
 // Where the collection and the steps after this one look for names passed on.
 void ask_for_names(Ctx& ctx, HygieneContext entry_export, const Modules& entry, Wanted& wanted) {
   NamesHeld held;
   entry.for_each([&](ModuleId, const kuv_ast::ModuleItem& item) { held.visit_module_item(item); });
   for (const Id& name : held.found) wanted.ask(name);
-  wanted.ask_all(entry_export);
+  wanted.ask_all(entry_export, false);
   std::lock_guard lock(ctx.wrapped_star_exports_mutex);
   for (const auto& [wrapped, contexts] : ctx.wrapped_star_exports) {
-    for (HygieneContext context : contexts) wanted.ask_all(context);
+    for (HygieneContext context : contexts) wanted.ask_all(context, true);
   }
 }
 
@@ -231,13 +303,17 @@ kuv::Result<void> declare_reexported(const Bundler& bundler, Ctx& ctx, HygieneCo
   if (any_chain) ask_for_names(ctx, entry_export, entry, wanted);
   AddedItems aliases;
   ChainDeclarer chains(ctx, wanted, bundler.link_ctxt(), declared, aliases);
+  const std::unordered_map<InternedStr, size_t> on_chains =
+      any_chain ? declarations_on_chains(entry, wanted) : std::unordered_map<InternedStr, size_t>{};
   std::optional<kuv::Error> failed;
   entry.for_each([&](ModuleId id, const kuv_ast::ModuleItem& item) {
     if (failed) return;
     if (const kuv_ast::VarDecl* var = var_decl_of(item)) {
       if (!any_chain) return;
       for (const kuv_ast::Ident& name : bound_by(*var)) {
-        if (name.sym.view() != "default") chains.add_var(id, Id(name));
+        if (name.sym.view() == "default") continue;
+        auto found = on_chains.find(name.sym);
+        chains.add_var(id, Id(name), found == on_chains.end() || found->second < 2);
       }
       return;
     }

@@ -1,9 +1,10 @@
 // Names that modules pass on with `export *`, declared once everything is
 // merged into the entry: each name exported by a re-exported module is
 // declared again in the re-exporters' export contexts along the chains
-// planning recorded, where something reads it or lists every name passed on, the objects of wrapped modules get the names their own
-// `export *` declarations pass on, and names a chain can only have taken
-// from a package are imported from it.
+// planning recorded, where something reads it or a namespace object lists
+// every name passed on; the objects of wrapped modules get the names their
+// own `export *` declarations pass on, and names a chain can only have
+// taken from a package are imported from it.
 #pragma once
 
 #include "kuv_bundler/bundler/bundler.hpp"
