@@ -1,4 +1,4 @@
-#include "kuv_bundler/modules/sort/stmt.hpp"
+#include "kuv_bundler/modules/stmt_order.hpp"
 
 #include <algorithm>
 #include <array>

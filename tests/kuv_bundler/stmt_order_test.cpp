@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "kuv_bundler/modules/sort/graph.hpp"
-#include "kuv_bundler/modules/sort/stmt.hpp"
+#include "kuv_bundler/modules/stmt_graph.hpp"
+#include "kuv_bundler/modules/stmt_order.hpp"
 #include "linked_source.hpp"
 #include "stack_thread.hpp"
 

@@ -1,4 +1,4 @@
-#include "kuv_bundler/modules/sort/graph.hpp"
+#include "kuv_bundler/modules/stmt_graph.hpp"
 
 #include <algorithm>
 #include <bit>
