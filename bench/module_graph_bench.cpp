@@ -1157,7 +1157,7 @@ Phases bundle_program(kuv::Compiler& compiler, const Program& program, bool all_
   }
   kuv_bundler::Ctx ctx;
   ctx.graph = std::move(plan->graph);
-  ctx.cycles = std::move(plan->cycles);
+  ctx.run_order = std::move(plan->run);
   kuv_bundler::record_star_reexports(bundler.scope(), plan->reached_modules, ctx);
   const kuv_bundler::ModuleId entry_id = plan->reached_modules.front();
   kuv::Result<std::vector<kuv_bundler::Modules>> prepared = std::vector<kuv_bundler::Modules>{};

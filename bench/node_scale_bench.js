@@ -139,6 +139,22 @@ const SHAPES = {
       return { 'main.kuv': `const s: string = ${parts.join(' + ')};\nconsole.log(s);\n` };
     },
   },
+  // Each module imports the next one's function and calls it inside its
+  // own, the last imports the first: the whole program is one group of
+  // modules that depend on each other, whose statements are ordered at once.
+  'ring of functions': {
+    sizes: [1000, 10000],
+    make(n) {
+      return functionRing(n, (j) => `import { f${j} } from './m${j}';\n`, (j) => `f${j}`);
+    },
+  },
+  // The same ring, each module reaching the next through its namespace.
+  'ring of namespaces': {
+    sizes: [1000, 10000],
+    make(n) {
+      return functionRing(n, (j) => `import * as m${j} from './m${j}';\n`, (j) => `m${j}.f${j}`);
+    },
+  },
   'chain of unused functions': {
     sizes: [1000, 10000],
     make(n) {
@@ -162,6 +178,19 @@ function importChain(n, file, source, first) {
       : `export const x${i} = 1;\n`;
   }
   files['main.kuv'] = `import { x0 } from '${first}';\nconsole.log(x0);\n`;
+  return files;
+}
+
+// Modules in a ring: module i imports module i + 1 (the last, the first) as
+// `importOf(j)` and calls the function `callee(j)` names inside its own.
+function functionRing(n, importOf, callee) {
+  const files = {};
+  for (let i = 0; i < n; i++) {
+    const j = (i + 1) % n;
+    files[`m${i}.kuv`] = `${importOf(j)}export function f${i}(k: number): number {\n` +
+      `  return k <= 0 ? ${i} : ${callee(j)}(k - 1);\n}\n`;
+  }
+  files['main.kuv'] = "import { f0 } from './m0';\nconsole.log(f0(3));\n";
   return files;
 }
 

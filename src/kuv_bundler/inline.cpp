@@ -5,7 +5,7 @@
 
 #include "kuv_ast/build.hpp"
 #include "kuv_bundler/internal_error.hpp"
-#include "kuv_bundler/modules/sort.hpp"
+#include "kuv_bundler/modules/order_modules.hpp"
 #include "kuv_common/debug_text.hpp"
 
 namespace kuv_bundler::inline_ {

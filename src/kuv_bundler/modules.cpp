@@ -6,7 +6,7 @@
 #include <span>
 
 #include "kuv_bundler/job_state.hpp"
-#include "kuv_bundler/modules/sort.hpp"
+#include "kuv_bundler/modules/order_modules.hpp"
 #include "kuv_bundler/util.hpp"
 #include "kuv_common/failure.hpp"
 #include "kuv_common/parallel.hpp"
@@ -124,8 +124,7 @@ void Modules::prepend(ModuleId id, kuv_ast::ModuleItem item) {
   prepended_items_.entry(id).push_back(std::move(item));
 }
 
-kuv::Result<void> Modules::sort(ModuleId entry, const ModuleGraph& graph, ModuleCycles cycles,
-                                const RunOrder& run) {
+kuv::Result<void> Modules::sort(ModuleId entry, const ModuleGraph& graph, const RunOrder& run) {
   write_held_aliases();
   kuv_common::OrderedMap<ModuleId, kuv_ast::Module> modules = std::exchange(modules_, {});
   for (auto [id, module] : modules) {
@@ -140,7 +139,7 @@ kuv::Result<void> Modules::sort(ModuleId entry, const ModuleGraph& graph, Module
   prepended_items_.clear();
   appended_items_.clear();
 
-  auto items = order_modules(link_ctxt_, entry, modules, graph, cycles, run);
+  auto items = order_modules(link_ctxt_, entry, modules, graph, run);
   if (!items) return kuv::fail(std::move(items).error());
   modules_.insert(entry, kuv_ast::Module{.span = {}, .body = std::move(*items), .package = {}});
   return {};

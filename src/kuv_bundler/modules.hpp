@@ -34,7 +34,7 @@
 
 #include "kuv_ast/ast.hpp"
 #include "kuv_bundler/id.hpp"
-#include "kuv_bundler/modules/sort/chunk.hpp"
+#include "kuv_bundler/modules/module_order.hpp"
 #include "kuv_common/error.hpp"
 #include "kuv_common/ordered_map.hpp"
 #include "kuv_common/span.hpp"
@@ -178,12 +178,11 @@ class Modules {
   // Orders everything into one module under `entry`: each module's
   // prepended items go in front of its items (after its leading
   // directives), its appended items after them, and the modules are put
-  // together in the order of `order_modules` (modules/sort.hpp). Afterwards
+  // together in the order of `order_modules` (modules/order_modules.hpp). Afterwards
   // the container holds that one module, no prepended or appended items,
   // and the same `dep_names`. Fails as `order_modules` does; the container
   // is then empty but for `dep_names`.
-  kuv::Result<void> sort(ModuleId entry, const ModuleGraph& graph, ModuleCycles cycles,
-                         const RunOrder& run);
+  kuv::Result<void> sort(ModuleId entry, const ModuleGraph& graph, const RunOrder& run);
 
   // The modules' items, concatenated in list order, as one module with an
   // empty span and no package line. Prepended and appended items and

@@ -84,8 +84,8 @@ TEST(LinkPlan, ATwoModuleCycleIsOneGroup) {
   auto plan = kuv_bundler::plan(f->bundler->scope(), {{"a", **a}});
   ASSERT_TRUE(plan) << plan.error().render();
   EXPECT_EQ(files_of(*f, plan->reached_modules), (std::vector<std::string>{"/w/a.kuv", "/w/b.kuv"}));
-  ASSERT_EQ(plan->cycles.size(), 1u);
-  auto members = files_of(*f, plan->cycles[0]);
+  ASSERT_EQ(plan->run.groups.size(), 1u);
+  auto members = files_of(*f, plan->run.groups[0]);
   std::ranges::sort(members);
   EXPECT_EQ(members, (std::vector<std::string>{"/w/a.kuv", "/w/b.kuv"}));
   const ModuleId ida = plan->reached_modules[0], idb = plan->reached_modules[1];
@@ -109,7 +109,7 @@ TEST(LinkPlan, ModulesThatDependOnEachOtherFormOneGroup) {
   auto plan = kuv_bundler::plan(f->bundler->scope(), {{"a", **a}});
   ASSERT_TRUE(plan) << plan.error().render();
   std::vector<std::vector<std::string>> groups;
-  for (const std::vector<ModuleId>& cycle : plan->cycles) {
+  for (const std::vector<ModuleId>& cycle : plan->run.groups) {
     groups.push_back(files_of(*f, cycle));
     std::ranges::sort(groups.back());
   }
@@ -128,7 +128,7 @@ TEST(LinkPlan, AModuleImportedAndReExportedGetsOneEdge) {
   ASSERT_TRUE(plan) << plan.error().render();
   EXPECT_EQ(plan->graph.edge_count(), 1u);
   EXPECT_EQ(plan->reached_modules.size(), 2u);
-  EXPECT_TRUE(plan->cycles.empty());
+  EXPECT_TRUE(plan->run.groups.empty());
 }
 
 // Graph nodes 0..n-1 with the edges given, in that order.

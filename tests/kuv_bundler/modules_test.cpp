@@ -5,13 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "kuv_bundler/bundler/chunk/plan.hpp"
-#include "kuv_bundler/modules/sort/chunk.hpp"
+#include "kuv_bundler/modules/module_order.hpp"
 #include "linked_source.hpp"
 #include "stack_thread.hpp"
 
@@ -45,78 +44,7 @@ ModuleGraph graph_of(const std::vector<std::pair<uint32_t, uint32_t>>& edges,
   return graph;
 }
 
-// ---------------------------------------------------------------- cycles_for
-
-// The search exactly as it is defined: recursive, one set per call.
-kuv_common::OrderedSet<ModuleId> reference_cycles_for(const Cycles& cycles, ModuleId id,
-                                                      std::vector<ModuleId>& visited) {
-  visited.push_back(id);
-  kuv_common::OrderedSet<ModuleId> set;
-  for (const auto& group : cycles) {
-    if (std::find(group.begin(), group.end(), id) == group.end()) continue;
-    for (ModuleId member : group) set.insert(member);
-  }
-  const std::vector<ModuleId> after_groups(set.begin(), set.end());
-  for (ModuleId member : after_groups) {
-    if (std::find(visited.begin(), visited.end(), member) != visited.end()) continue;
-    for (ModuleId found : reference_cycles_for(cycles, member, visited)) set.insert(found);
-  }
-  return set;
-}
-
-TEST(CyclesFor, JoinsTheGroupsThatShareModules) {
-  struct Case {
-    const char* name;
-    std::vector<std::vector<uint32_t>> cycles;
-    uint32_t id;
-    std::vector<uint32_t> expected;
-  };
-  const std::vector<Case> cases = {
-      {"a module on no cycle", {{1, 2}}, 3, {}},
-      {"one group, in its own order", {{2, 1, 3}}, 1, {2, 1, 3}},
-      {"groups through a shared member, in list order", {{1, 2}, {4, 5}, {2, 3}}, 1, {1, 2, 3}},
-      {"a group reached only through a member comes after",
-       {{3, 4}, {1, 2}, {2, 3}},
-       1,
-       {1, 2, 3, 4}},
-      {"a member listed twice keeps its first place", {{1, 2, 1}, {2, 1}}, 2, {1, 2}},
-  };
-  for (const Case& c : cases) {
-    const Cycles cycles = cycles_of(c.cycles);
-    kuv_common::OrderedSet<ModuleId> visited;
-    const auto found = cycles_for(cycles, ModuleId(c.id), visited);
-    EXPECT_EQ(numbers({found.begin(), found.end()}), c.expected) << c.name;
-    // The start and every member searched from are visited.
-    EXPECT_TRUE(visited.contains(ModuleId(c.id))) << c.name;
-    for (ModuleId member : found) EXPECT_TRUE(visited.contains(member)) << c.name;
-  }
-}
-
-TEST(CyclesFor, AgreesWithTheRecursiveDefinitionOnRandomLists) {
-  std::mt19937 random(20261215);
-  for (int round = 0; round < 300; ++round) {
-    const uint32_t modules = 2 + random() % 12;
-    Cycles cycles(random() % 6);
-    for (auto& group : cycles) {
-      const size_t size = 1 + random() % 5;
-      for (size_t i = 0; i < size; ++i) group.emplace_back(random() % modules);
-    }
-    for (uint32_t id = 0; id < modules; ++id) {
-      std::vector<ModuleId> reference_visited;
-      const auto expected = reference_cycles_for(cycles, ModuleId(id), reference_visited);
-      kuv_common::OrderedSet<ModuleId> visited;
-      const auto found = cycles_for(cycles, ModuleId(id), visited);
-      ASSERT_EQ(numbers({found.begin(), found.end()}), numbers({expected.begin(), expected.end()}))
-          << "round " << round << ", module " << id;
-      std::vector<ModuleId> sorted_visited(visited.begin(), visited.end());
-      std::sort(sorted_visited.begin(), sorted_visited.end());
-      std::sort(reference_visited.begin(), reference_visited.end());
-      ASSERT_EQ(sorted_visited, reference_visited) << "round " << round << ", module " << id;
-    }
-  }
-}
-
-// ---------------------------------------------------------------- toposort
+// ---------------------------------------------------------------- module order
 
 std::vector<std::vector<uint32_t>> all_groups(ModuleOrder& order) {
   std::vector<std::vector<uint32_t>> groups;
@@ -135,7 +63,6 @@ TEST(ModuleOrder, EmitsEveryModuleAfterWhatItNeeds) {
     std::vector<std::pair<uint32_t, uint32_t>> edges;
     std::vector<std::vector<uint32_t>> cycles;
     std::vector<std::vector<uint32_t>> expected;
-    size_t fallbacks = 0;
   };
   const std::vector<Case> cases = {
       {"no edges: queue order, a repeated id once", {0, 1, 0, 2}, {}, {}, {{0}, {1}, {2}}},
@@ -152,34 +79,24 @@ TEST(ModuleOrder, EmitsEveryModuleAfterWhatItNeeds) {
        {{0, 1}, {1, 2}, {2, 1}, {2, 3}},
        {{1, 2}},
        {{3}, {2, 1}, {0}}},
-      {"cycles blocked by each other end through the fallback",
-       {0, 0, 1, 2, 3, 4},
-       {{0, 1}, {1, 2}, {2, 1}, {2, 3}, {3, 4}, {4, 3}, {4, 1}},
-       {{1, 2}, {3, 4}},
-       {{2, 1, 3}, {0}, {4}},
-       1},
-      // Modules that depend on each other but are on no listed cycle are
-      // taken as one cycle, not waited for in turn forever.
-      {"a cycle missing from the list", {0, 0, 1, 2}, {{0, 1}, {1, 2}, {2, 1}}, {}, {{2, 1}, {0}}},
-      {"a module importing itself, missing from the list",
+      {"a module importing itself is a group of its own",
        {0, 0, 1},
        {{0, 1}, {1, 1}},
-       {},
+       {{1}},
        {{1}, {0}}},
-      {"a missing cycle beside a listed one",
+      {"two cycles, one needing the other",
        {0, 0, 1, 2, 3, 4},
-       {{0, 1}, {1, 2}, {2, 1}, {0, 3}, {3, 4}, {4, 3}},
-       {{1, 2}},
-       {{2, 1}, {4, 3}, {0}}},
+       {{0, 1}, {1, 2}, {2, 1}, {0, 3}, {3, 4}, {4, 3}, {2, 4}},
+       {{4, 3}, {2, 1}},
+       {{3, 4}, {1, 2}, {0}}},
   };
   for (const Case& c : cases) {
     const ModuleGraph graph = graph_of(c.edges);
-    const Cycles cycles = cycles_of(c.cycles);
+    const RunOrder run{.ranks = {}, .groups = cycles_of(c.cycles), .never_run = {}};
     std::deque<ModuleId> queue;
     for (uint32_t n : c.queue) queue.emplace_back(n);
-    ModuleOrder order = toposort_real_module_ids(std::move(queue), graph, cycles);
+    ModuleOrder order(std::move(queue), graph, run);
     EXPECT_EQ(all_groups(order), c.expected) << c.name;
-    EXPECT_EQ(order.fallbacks(), c.fallbacks) << c.name;
   }
 }
 
@@ -306,13 +223,6 @@ TEST_F(ModulesTest, SortPutsEveryModuleAfterItsDependencies) {
        {{0, 7}},
        {},
        "e();\n"},
-      {"cycles blocked by each other: the fallback's group in reverse",
-       {{0, "e();"}, {1, "a();"}, {2, "b();"}, {3, "c();"}, {4, "d();"}},
-       {},
-       {},
-       {{0, 1}, {1, 2}, {2, 1}, {2, 3}, {3, 4}, {4, 3}, {4, 1}},
-       {{1, 2}, {3, 4}},
-       "c();\na();\nb();\ne();\nd();\n"},
   };
   for (const SortCase& c : cases) {
     Modules entry = module(c.modules.front().first, c.modules.front().second);
@@ -323,9 +233,9 @@ TEST_F(ModulesTest, SortPutsEveryModuleAfterItsDependencies) {
     for (auto [id, source] : c.appended) entry.append(ModuleId(id), item(source));
     entry.dep_names().insert(ModuleId(0), {"/app/dep.kuv"});
     const ModuleGraph graph = graph_of(c.edges);
-    const Cycles cycles = cycles_of(c.cycles);
+    const RunOrder run{.ranks = {}, .groups = cycles_of(c.cycles), .never_run = {}};
 
-    auto sorted = entry.sort(ModuleId(c.modules.front().first), graph, cycles, {});
+    auto sorted = entry.sort(ModuleId(c.modules.front().first), graph, run);
     ASSERT_TRUE(sorted.has_value()) << c.name << ": " << sorted.error().render();
     ASSERT_EQ(entry.modules().size(), 1u) << c.name;
     EXPECT_EQ(entry.modules().key_at(0), ModuleId(c.modules.front().first)) << c.name;
@@ -356,16 +266,14 @@ TEST_F(ModulesTest, FiveThousandModulesInAChainOrARingSortOnASmallStack) {
   struct Shape {
     const char* name;
     bool ring;
-    bool listed;  // the ring is in the cycles list
     const std::string& expected;
   };
-  const std::vector<Shape> shapes = {{"chain", false, false, backward},
-                                     {"listed ring", true, true, forward},
-                                     {"unlisted ring", true, false, forward}};
+  const std::vector<Shape> shapes = {{"chain", false, backward}, {"ring", true, forward}};
   for (const Shape& shape : shapes) {
     Modules entry = Modules::empty(sources.link());
     ModuleGraph graph;
-    Cycles cycles(shape.listed ? 1 : 0);
+    RunOrder run;
+    if (shape.ring) run.groups.emplace_back();
     for (uint32_t i = 0; i < kModules; ++i) {
       entry.add_dep(Modules::from(ModuleId(i),
                                   kuv_ast::Module{.span = {}, .body = {all.body[i]}, .package = {}},
@@ -373,11 +281,11 @@ TEST_F(ModulesTest, FiveThousandModulesInAChainOrARingSortOnASmallStack) {
       if (i + 1 < kModules || shape.ring) {
         graph.add_edge(ModuleId(i), ModuleId((i + 1) % kModules), DependsOn{});
       }
-      if (shape.listed) cycles[0].emplace_back(i);
+      if (shape.ring) run.groups[0].emplace_back(i);
     }
     std::optional<kuv::Result<void>> sorted;
     ASSERT_TRUE(kuv_test::run_with_stack(
-        size_t{512} << 10, [&] { sorted.emplace(entry.sort(ModuleId(0), graph, cycles, {})); }));
+        size_t{512} << 10, [&] { sorted.emplace(entry.sort(ModuleId(0), graph, run)); }));
     ASSERT_TRUE(sorted && *sorted) << shape.name;
     EXPECT_EQ(print(entry.modules().value_at(0).body), shape.expected) << shape.name;
   }

@@ -47,11 +47,7 @@ kuv::Result<std::vector<Bundle>> Bundler::chunk(const LoadedEntries& entries) {
 
   Ctx ctx;
   ctx.graph = std::move(plan.graph);
-  ctx.cycles = std::move(plan.cycles);
-  for (uint32_t rank = 0; rank < plan.evaluation_order.size(); ++rank) {
-    ctx.run_order.ranks.try_emplace(plan.evaluation_order[rank], rank);
-  }
-  ctx.run_order.never_run.insert(plan.never_run.begin(), plan.never_run.end());
+  ctx.run_order = std::move(plan.run);
   record_star_reexports(*scope_, plan.reached_modules, ctx);
 
   // Each job puts its module's containers straight into the module's place

@@ -39,7 +39,6 @@ void add_contexts_reaching(const ContextSources& sources, kuv_common::HygieneCon
 
 struct Ctx {
   ModuleGraph graph;
-  std::vector<std::vector<ModuleId>> cycles;
   RunOrder run_order;
   // For the export context of every module that some module re-exports with
   // `export * from`, the export contexts of its re-exporters, in the order

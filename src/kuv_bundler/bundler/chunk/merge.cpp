@@ -51,7 +51,7 @@ kuv::Result<void> handle_commonjs(const Bundler& bundler, const Ctx& ctx,
     DefaultHandler defaults(info.local_ctxt());
     modules.for_each_mut(
         [&](ModuleId, kuv_ast::ModuleItem& item) { defaults.visit_mut_module_item(item); });
-    if (auto sorted = modules.sort(info.id, ctx.graph, ctx.cycles, ctx.run_order); !sorted) return sorted;
+    if (auto sorted = modules.sort(info.id, ctx.graph, ctx.run_order); !sorted) return sorted;
     DepNames dep_names = modules.dep_names();
     auto stmt = wrap_module(
         kuv_common::HygieneContext::empty(),
@@ -360,7 +360,7 @@ kuv::Result<void> Bundler::merge_into_entry(Ctx& ctx, ModuleId entry_id, Modules
   if (auto done = inject_reexports(*this, ctx, info.export_ctxt(), entry); !done) return done;
   if (auto done = inline_::inline_(link_ctxt_, entry); !done) return done;
   keep_values_once_in_namespace_objects(*this, entry);
-  if (auto done = entry.sort(entry_id, ctx.graph, ctx.cycles, ctx.run_order); !done) return done;
+  if (auto done = entry.sort(entry_id, ctx.graph, ctx.run_order); !done) return done;
   remove_linked_declarations(entry);
   return prune_entry_exports(ctx, info, entry);
 }

@@ -1,8 +1,10 @@
 #include "kuv_bundler/bundler/chunk/plan.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "kuv_common/failure.hpp"
@@ -59,10 +61,11 @@ class Walk {
   std::unordered_set<ModuleId> reached_;
 };
 
-// Appends to `order` the modules `entry` has run, each after the ones it
-// runs first. The walk keeps its own stack, as the planning walk does.
-void add_evaluation_order(const Scope& scope, ModuleId entry, std::unordered_set<ModuleId>& met,
-                          std::vector<ModuleId>& order) {
+// Ranks the modules `entry` runs, from the next free rank, each after the
+// ones it runs first; a module already met (from an earlier entry) keeps
+// its rank. The walk keeps its own stack, as the planning walk does.
+void rank_run_modules(const Scope& scope, ModuleId entry, std::unordered_set<ModuleId>& met,
+                      std::unordered_map<ModuleId, uint32_t>& ranks) {
   struct Frame {
     ModuleId id;
     std::shared_ptr<const std::vector<ModuleId>> requests;
@@ -79,7 +82,7 @@ void add_evaluation_order(const Scope& scope, ModuleId entry, std::unordered_set
   while (!stack.empty()) {
     Frame& top = stack.back();
     if (top.requests == nullptr || top.next == top.requests->size()) {
-      order.push_back(top.id);
+      ranks.try_emplace(top.id, static_cast<uint32_t>(ranks.size()));
       stack.pop_back();
       continue;
     }
@@ -89,8 +92,8 @@ void add_evaluation_order(const Scope& scope, ModuleId entry, std::unordered_set
 }
 
 // The reached modules that the entries reach only through erased imports.
-std::vector<ModuleId> never_run(const Scope& scope, const LoadedEntries& entries,
-                                const std::vector<ModuleId>& reached) {
+std::unordered_set<ModuleId> never_run(const Scope& scope, const LoadedEntries& entries,
+                                       const std::vector<ModuleId>& reached) {
   std::unordered_set<ModuleId> runs;
   std::vector<ModuleId> stack;
   for (const auto& [name, module] : entries) {
@@ -107,9 +110,9 @@ std::vector<ModuleId> never_run(const Scope& scope, const LoadedEntries& entries
       if (runs.insert(dep).second) stack.push_back(dep);
     }
   }
-  std::vector<ModuleId> out;
+  std::unordered_set<ModuleId> out;
   for (ModuleId id : reached) {
-    if (!runs.contains(id)) out.push_back(id);
+    if (!runs.contains(id)) out.insert(id);
   }
   return out;
 }
@@ -132,14 +135,14 @@ kuv::Result<Plan> plan(const Scope& scope, const LoadedEntries& entries) {
   // the cycles themselves may be far more than the edges.
   for (std::vector<ModuleId>& component : plan.graph.strongly_connected_components()) {
     if (component.size() > 1 || plan.graph.contains_edge(component.front(), component.front())) {
-      plan.cycles.push_back(std::move(component));
+      plan.run.groups.push_back(std::move(component));
     }
   }
   std::unordered_set<ModuleId> met;
   for (const auto& [name, module] : entries) {
-    add_evaluation_order(scope, module.id, met, plan.evaluation_order);
+    rank_run_modules(scope, module.id, met, plan.run.ranks);
   }
-  plan.never_run = never_run(scope, entries, plan.reached_modules);
+  plan.run.never_run = never_run(scope, entries, plan.reached_modules);
   return plan;
 }
 

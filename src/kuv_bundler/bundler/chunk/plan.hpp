@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kuv_bundler/bundler/bundler.hpp"
-#include "kuv_bundler/modules/sort/chunk.hpp"
+#include "kuv_bundler/modules/module_order.hpp"
 #include "kuv_common/ordered_map.hpp"
 
 namespace kuv_bundler {
@@ -22,18 +22,9 @@ struct Plan {
   // (entries included).
   std::vector<ModuleId> reached_modules;
   ModuleGraph graph;
-  // The groups of modules that depend on each other (the graph's strongly
-  // connected components that hold a cycle), in the order the search
-  // completes them.
-  std::vector<std::vector<ModuleId>> cycles;
-  // The modules in the order their bodies finish running, from each entry
-  // in turn: depth first over the modules each one asks for at load, a
-  // module on the way skipped. Modules no body asks for are not in it.
-  std::vector<ModuleId> evaluation_order;
-  // The reached modules that no entry runs: every way to them passes an
-  // import erased from the program that runs. They are bundled for their
-  // types, and their statements never run.
-  std::vector<ModuleId> never_run;
+  // The one order in which the modules run, over `graph`: ordering takes it
+  // as it is.
+  RunOrder run;
 };
 
 // Walks the modules each entry reaches. Two names for one file fail with

@@ -1,4 +1,4 @@
-#include "kuv_bundler/modules/sort.hpp"
+#include "kuv_bundler/modules/order_modules.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "kuv_bundler/bundler/chunk/plan.hpp"
-#include "kuv_bundler/modules/sort/stmt.hpp"
+#include "kuv_bundler/modules/stmt_order.hpp"
 #include "kuv_utils/collectors.hpp"
 #include "kuv_visit/skip.hpp"
 
@@ -99,7 +99,7 @@ bool is_empty_stmt(const kuv_ast::ModuleItem& item) {
 kuv::Result<std::vector<kuv_ast::ModuleItem>> order_modules(
     kuv_common::HygieneContext link_ctxt, ModuleId entry,
     kuv_common::OrderedMap<ModuleId, kuv_ast::Module>& modules, const ModuleGraph& graph,
-    ModuleCycles cycles, const RunOrder& run) {
+    const RunOrder& run) {
   // Modules are taken up in the order their bodies run, so that modules
   // with effects keep that order wherever the graph leaves a choice; the
   // entry and the modules no body asks for follow.
@@ -117,7 +117,7 @@ kuv::Result<std::vector<kuv_ast::ModuleItem>> order_modules(
   std::deque<ModuleId> queue(ranked.begin(), ranked.end());
   queue.push_back(entry);
   queue.insert(queue.end(), modules.keys().begin(), modules.keys().end());
-  ModuleOrder order = toposort_real_module_ids(std::move(queue), graph, cycles);
+  ModuleOrder order(std::move(queue), graph, run);
 
   // Each group's items are kept as their own list until every group is
   // ordered, and only then joined in one list made at its full length at

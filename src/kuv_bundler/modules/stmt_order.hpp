@@ -32,7 +32,7 @@
 
 #include "kuv_ast/ast.hpp"
 #include "kuv_ast/ident_key.hpp"
-#include "kuv_bundler/modules/sort/graph.hpp"
+#include "kuv_bundler/modules/stmt_graph.hpp"
 #include "kuv_common/error.hpp"
 #include "kuv_common/ordered_map.hpp"
 #include "kuv_common/span.hpp"

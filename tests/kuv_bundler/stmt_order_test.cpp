@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "kuv_bundler/modules/sort/graph.hpp"
-#include "kuv_bundler/modules/sort/stmt.hpp"
+#include "kuv_bundler/modules/stmt_graph.hpp"
+#include "kuv_bundler/modules/stmt_order.hpp"
 #include "linked_source.hpp"
 #include "stack_thread.hpp"
 
@@ -263,6 +263,24 @@ TEST_F(StmtSortTest, OrdersStatementsByWhatTheyNeed) {
        "export function again(): string { return main(); } const greeting: string = 'hi'; "
        "function wrap(): string { return greeting + '!'; } export const first: string = wrap(); "
        "export function main(): string { return first; }"},
+      // A statement brought forward runs the functions it calls: what they
+      // read in the modules that run before its own comes first, whether
+      // they reach one such statement (through a ring of calls) or several.
+      {"a ring of calls that reads one statement of an earlier module",
+       {"const y: number = x;",
+        "function f(): number { return g(); } function g(): number { return f() + v; } "
+        "const v: number = 1;",
+        "export const x: number = f();"},
+       "function f(): number { return g(); } function g(): number { return f() + v; } "
+       "const v: number = 1; export const x: number = f(); const y: number = x;"},
+      {"calls that read several statements of an earlier module",
+       {"const y: number = x;",
+        "function f(): number { return g() + a; } function g(): number { return b; } "
+        "const a: number = 1; const b: number = 2;",
+        "export const x: number = f();"},
+       "function f(): number { return g() + a; } function g(): number { return b; } "
+       "const a: number = 1; const b: number = 2; export const x: number = f(); "
+       "const y: number = x;"},
       {"empty lists give nothing", {"", ""}, ""},
   };
   for (const SortCase& c : cases) {

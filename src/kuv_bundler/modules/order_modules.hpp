@@ -7,7 +7,7 @@
 
 #include "kuv_ast/ast.hpp"
 #include "kuv_bundler/id.hpp"
-#include "kuv_bundler/modules/sort/chunk.hpp"
+#include "kuv_bundler/modules/module_order.hpp"
 #include "kuv_common/error.hpp"
 #include "kuv_common/ordered_map.hpp"
 #include "kuv_common/span.hpp"
@@ -17,8 +17,8 @@ namespace kuv_bundler {
 // Whether the item is the empty statement (an empty block is not).
 bool is_empty_stmt(const kuv_ast::ModuleItem& item);
 
-// The items of `modules`, ordered by `toposort_real_module_ids` from a queue
-// of the modules in the order their bodies run (`ranks`), then `entry`, then
+// The items of `modules`, ordered by `ModuleOrder` from a queue of the
+// modules in the order their bodies run (`run.ranks`), then `entry`, then
 // the modules in their list order. Each group takes the items of its
 // modules in the order they run (modules without a rank last, from last id
 // to first), without empty statements; a group of one module that depends
@@ -28,6 +28,6 @@ bool is_empty_stmt(const kuv_ast::ModuleItem& item);
 kuv::Result<std::vector<kuv_ast::ModuleItem>> order_modules(
     kuv_common::HygieneContext link_ctxt, ModuleId entry,
     kuv_common::OrderedMap<ModuleId, kuv_ast::Module>& modules, const ModuleGraph& graph,
-    ModuleCycles cycles, const RunOrder& run);
+    const RunOrder& run);
 
 }  // namespace kuv_bundler

@@ -10,6 +10,7 @@
 // cycles with a closure, so it relies on exactly these sets.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -21,12 +22,14 @@
 namespace kuv_bundler {
 
 // A set of nodes: a short list while it holds a few, then an open-addressed
-// table of them in the same storage. A group of modules that import each
-// other in a ring has its statements sorted in one graph, whose sets then
-// hold tens of thousands of nodes, and those sets are the merge's peak: a
-// node here takes 8 to 16 bytes of table. The sorting only asks whether a
-// node is in a set, so the set keeps no list of the order nodes came in
-// beside the table (that list was a third of what the sets took).
+// table of them in the same storage, and once the table would take more
+// than one bit for every node up to the largest it holds, those bits. A
+// group of modules that import each other in a ring has its statements
+// sorted in one graph, whose sets then hold most of its nodes each: as
+// bits, a ring of ten thousand functions holds its sets in about twelve
+// megabytes, where the tables took two gigabytes. The sorting only asks
+// whether a node is in a set, so the set keeps no list of the order nodes
+// came in.
 class NodeSet {
  public:
   // Adds `node`; false when it is present already.
@@ -41,14 +44,20 @@ class NodeSet {
   // Sets this small are searched through their list.
   static constexpr size_t kListed = 8;
 
-  bool listed() const { return slots_.size() <= kListed; }
+  bool listed() const { return !dense() && slots_.size() <= kListed; }
+  bool dense() const { return !bits_.empty(); }
   size_t slot_of(uint32_t node) const;
-  // Puts every node into a table of `slots` slots.
+  // Puts every node into a table of `slots` slots, or into bits when those
+  // take less.
   void index_all(size_t slots);
+  void set_bit(uint32_t node);
 
   // The list (at most `kListed` nodes) or, past it, a table whose size is a
-  // power of two, at most half full.
+  // power of two, at most half full; empty once the nodes are bits.
   std::vector<uint32_t> slots_;
+  // A bit for each node from 0 up to the largest held, once dense.
+  std::vector<uint64_t> bits_;
+  uint32_t largest_ = 0;
   size_t size_ = 0;
 };
 
@@ -85,9 +94,41 @@ class StmtDepGraph {
 
  private:
   NodeSet& reachable_of(Node node);
+  // Calls `f` on every node of `calc_transitives(start, direction)`, in
+  // its order. The walk's marks and queue are kept between walks: a graph
+  // of many statements is walked once for every edge added, and a fresh
+  // mark for every node on each walk cost as much as the walk.
+  template <class F>
+  void walk(Node start, kuv_common::Direction direction, F&& f) const {
+    const std::optional<size_t> first = graph_.index_of(start);
+    if (!first) {
+      f(start);
+      return;
+    }
+    if (marks_.size() < graph_.node_count()) marks_.resize(graph_.node_count(), 0);
+    if (++epoch_ == 0) {
+      std::fill(marks_.begin(), marks_.end(), 0);
+      epoch_ = 1;
+    }
+    queue_.clear();
+    queue_.push_back(static_cast<uint32_t>(*first));
+    marks_[*first] = epoch_;
+    for (size_t head = 0; head < queue_.size(); ++head) {
+      const uint32_t pos = queue_[head];
+      f(graph_.nodes()[pos]);
+      for (uint32_t next : graph_.neighbor_indexes(pos, direction)) {
+        if (marks_[next] == epoch_) continue;
+        marks_[next] = epoch_;
+        queue_.push_back(next);
+      }
+    }
+  }
 
   kuv_common::Digraph<Node, Required> graph_;
-  std::vector<NodeSet> reachable_;  // by node
+  std::vector<NodeSet> reachable_;       // by node
+  mutable std::vector<uint32_t> marks_;  // by node position: the walk that met it
+  mutable std::vector<uint32_t> queue_;
+  mutable uint32_t epoch_ = 0;
 };
 
 }  // namespace kuv_bundler

@@ -1,13 +1,18 @@
-#include "kuv_bundler/modules/sort/graph.hpp"
+#include "kuv_bundler/modules/stmt_graph.hpp"
 
 #include <algorithm>
-#include <deque>
+#include <bit>
 
 namespace kuv_bundler {
 
 bool NodeSet::insert(uint32_t node) {
   if (contains(node)) return false;
   ++size_;
+  largest_ = std::max(largest_, node);
+  if (dense()) {
+    set_bit(node);
+    return true;
+  }
   if (listed()) {
     if (size_ <= kListed) {
       slots_.push_back(node);
@@ -17,11 +22,16 @@ bool NodeSet::insert(uint32_t node) {
   } else if (2 * size_ > slots_.size()) {
     index_all(2 * slots_.size());
   }
-  slots_[slot_of(node)] = node;
+  if (dense()) {
+    set_bit(node);
+  } else {
+    slots_[slot_of(node)] = node;
+  }
   return true;
 }
 
 bool NodeSet::contains(uint32_t node) const {
+  if (dense()) return node / 64 < bits_.size() && ((bits_[node / 64] >> (node % 64)) & 1) != 0;
   if (listed()) return std::find(slots_.begin(), slots_.end(), node) != slots_.end();
   return slots_[slot_of(node)] == node;
 }
@@ -29,6 +39,14 @@ bool NodeSet::contains(uint32_t node) const {
 std::vector<uint32_t> NodeSet::items() const {
   std::vector<uint32_t> out;
   out.reserve(size_);
+  if (dense()) {
+    for (size_t word = 0; word < bits_.size(); ++word) {
+      for (uint64_t bits = bits_[word]; bits != 0; bits &= bits - 1) {
+        out.push_back(static_cast<uint32_t>(word * 64 + std::countr_zero(bits)));
+      }
+    }
+    return out;
+  }
   for (uint32_t node : slots_) {
     if (node != kEmpty) out.push_back(node);
   }
@@ -47,9 +65,22 @@ size_t NodeSet::slot_of(uint32_t node) const {
 void NodeSet::index_all(size_t slots) {
   std::vector<uint32_t> old(slots, kEmpty);
   old.swap(slots_);
+  if (slots * sizeof(uint32_t) * 8 > static_cast<size_t>(largest_) + 64) {
+    slots_.clear();
+    slots_.shrink_to_fit();
+    for (uint32_t node : old) {
+      if (node != kEmpty) set_bit(node);
+    }
+    return;
+  }
   for (uint32_t node : old) {
     if (node != kEmpty) slots_[slot_of(node)] = node;
   }
+}
+
+void NodeSet::set_bit(uint32_t node) {
+  if (node / 64 >= bits_.size()) bits_.resize(node / 64 + 1, 0);
+  bits_[node / 64] |= uint64_t{1} << (node % 64);
 }
 
 void StmtDepGraph::add_node(Node node) { graph_.add_node(node); }
@@ -63,32 +94,18 @@ void StmtDepGraph::add_edge(Node a, Node b, Required kind) {
   graph_.add_edge(a, b, kind);
   if (reaches(a, b)) return;
   reachable_of(a).insert(b);
-  for (Node n : calc_transitives(b, kuv_common::Direction::Outgoing)) {
+  walk(b, kuv_common::Direction::Outgoing, [&](Node n) {
     if (n != a) reachable_of(a).insert(n);
-  }
-  for (Node n : calc_transitives(a, kuv_common::Direction::Incoming)) {
+  });
+  walk(a, kuv_common::Direction::Incoming, [&](Node n) {
     if (n != b) reachable_of(n).insert(b);
-  }
+  });
 }
 
 std::vector<StmtDepGraph::Node> StmtDepGraph::calc_transitives(
     Node start, kuv_common::Direction direction) const {
   std::vector<Node> visited;
-  const std::optional<size_t> first = graph_.index_of(start);
-  if (!first) return {start};
-  std::vector<bool> seen(graph_.node_count(), false);
-  std::deque<size_t> queue{*first};
-  seen[*first] = true;
-  while (!queue.empty()) {
-    const size_t pos = queue.front();
-    queue.pop_front();
-    visited.push_back(graph_.nodes()[pos]);
-    for (uint32_t next : graph_.neighbor_indexes(pos, direction)) {
-      if (seen[next]) continue;
-      seen[next] = true;
-      queue.push_back(next);
-    }
-  }
+  walk(start, direction, [&](Node n) { visited.push_back(n); });
   return visited;
 }
 
