@@ -52,9 +52,8 @@ kuv::Result<void> follow_chains(InlineData& data) {
 // at a binding that some item assigns: a chain through it then ends there.
 kuv::Result<void> keep_copies(InlineData& data, const Modules& modules) {
   kuv_utils::AssignedIdCollector assigned;
-  modules.for_each([&assigned](ModuleId, const kuv_ast::ModuleItem& item) {
-    assigned.visit_module_item(item);
-  });
+  modules.for_each(
+      [&assigned](ModuleId, const kuv_ast::ModuleItem& item) { assigned.visit_module_item(item); });
   const kuv_common::OrderedMap<kuv_ast::IdentKey, kuv_ast::IdentKey> written = data.aliases;
   if (auto followed = follow_chains(data); !followed) return followed;
   // What is assigned may be named by an alias (never in a valid program):

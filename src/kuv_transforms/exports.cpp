@@ -35,8 +35,8 @@ void Exports::visit_mut_module(kuv_ast::Module& module) {
     item = kuv_ast::ModuleDecl(kuv_ast::ImportDecl{
         .span = all->span,
         .specifiers = {},
-        .src = kuv_ast::Box<kuv_ast::Str>(
-            kuv_ast::Str{.span = all->src->span, .value = kuv_common::InternedStr(text), .raw = std::nullopt}),
+        .src = kuv_ast::Box<kuv_ast::Str>(kuv_ast::Str{
+            .span = all->src->span, .value = kuv_common::InternedStr(text), .raw = std::nullopt}),
         .type_only = false,
         .asserts = std::nullopt,
     });

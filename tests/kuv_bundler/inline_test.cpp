@@ -81,8 +81,7 @@ TEST(AliasInliner, ACopyOfABindingThatIsAssignedStays) {
       {"assigned after it, through a chain of aliases",
        "let b = 0; /*link*/ const c = b; /*link*/ const a = c; f(a); b++;",
        "var b = 0;\nval c = b;\nval a = c;\nf(a);\nb++;\n"},
-      {"assigned in a destructuring",
-       "let b = 0; /*link*/ const a = b; f(a); [b] = [1];",
+      {"assigned in a destructuring", "let b = 0; /*link*/ const a = b; f(a); [b] = [1];",
        "var b = 0;\nval a = b;\nf(a);\n[b] = mutableListOf(\n    1\n);\n"},
       {"another binding of the text is another binding",
        "const b = 0; /*link*/ const a = b; f(a); function g(b$1: number) { b$1 = 1; }",
@@ -98,8 +97,9 @@ TEST(AliasInliner, ACopyOfABindingThatIsAssignedStays) {
 // module's statements moves freely: it runs where its statement stood.
 TEST(AliasInliner, AKeptCopyLeavesTheLinkContext) {
   LinkedSources sources;
-  Modules modules = Modules::from(
-      ModuleId(0), sources.parse("let b = 0; /*link*/ const a = b; b = 1; f(a);"), sources.link(), {});
+  Modules modules =
+      Modules::from(ModuleId(0), sources.parse("let b = 0; /*link*/ const a = b; b = 1; f(a);"),
+                    sources.link(), {});
   ASSERT_TRUE(inline_::inline_(sources.link(), modules).has_value());
   const kuv_ast::Module& module = modules.modules().value_at(0);
   ASSERT_EQ(module.body.size(), 4u);

@@ -93,11 +93,12 @@ TEST(Exports, KeepsImportsAndStatementsInOrder) {
 // What is left of `export * from` in a bundle names a package outside it,
 // whose names the host reaches through the output's import of it.
 TEST(Exports, AStarReexportStaysAnImportOfTheWholePackage) {
-  expect_rows(exports(), {
-                             {"export * from 'io.pkg'; const c = 1;", "import io.pkg.*;\nval c = 1;\n"},
-                             {"const c = 1; export * from 'io.a'; export * from 'io.b';",
-                              "val c = 1;\nimport io.a.*;\nimport io.b.*;\n"},
-                         });
+  expect_rows(exports(),
+              {
+                  {"export * from 'io.pkg'; const c = 1;", "import io.pkg.*;\nval c = 1;\n"},
+                  {"const c = 1; export * from 'io.a'; export * from 'io.b';",
+                   "val c = 1;\nimport io.a.*;\nimport io.b.*;\n"},
+              });
   expect_rows(exports(false), {{"export * from 'io.pkg';", "import io.pkg;\n"}});
 }
 

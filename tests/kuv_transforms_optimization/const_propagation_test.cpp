@@ -286,8 +286,9 @@ TEST_F(ConstPropagationTest, ExportListsDropAnExportedNameEqualToTheLocal) {
 // declarations a user wrote too (`const before = counter`, `counter`
 // imported), whose name the output must keep.
 TEST_F(ConstPropagationTest, OnlyADeclarationWithoutPositionIsAnAliasMadeByAPass) {
-  const Case through{"let a = g(); const b = a; f(b, { b }); export { b }; export { b as c };",
-                     "let a = g(); const b = a; f(a, { b: a }); export { a as b }; export { a as c };"};
+  const Case through{
+      "let a = g(); const b = a; f(b, { b }); export { b }; export { b as c };",
+      "let a = g(); const b = a; f(a, { b: a }); export { a as b }; export { a as c };"};
   for (Dummy kind : {Dummy::Zero, Dummy::Reserved}) {
     SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(kind));
     expect(through, pass_made({"b"}, Part::Declaration, kind));

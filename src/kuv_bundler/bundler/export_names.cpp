@@ -156,15 +156,16 @@ kuv::Result<void> give_exported_names(const Bundler& bundler, kuv_ast::Module& m
     const auto to = renames.find(second.binding);
     const kuv_ast::Ident read =
         to == renames.end()
-            ? kuv_ast::Ident::new_(second.binding.sym, kuv_common::SourceSpan().with_ctxt(second.binding.ctxt))
+            ? kuv_ast::Ident::new_(second.binding.sym,
+                                   kuv_common::SourceSpan().with_ctxt(second.binding.ctxt))
             : kuv_ast::Ident::new_(to->second, {});
     kuv_ast::Ident name = kuv_ast::Ident::new_(
         second.name.text, second.name.specifier->span.with_ctxt(fresh_context()));
     second.name.specifier->orig = kuv_ast::ModuleExportName(name);
     second.name.specifier->exported = std::nullopt;
-    declarations.emplace_back(second.name.specifier,
-                              into_module_item(assign_to(read, Id(name)),
-                                               kuv_common::HygieneContext::empty()));
+    declarations.emplace_back(
+        second.name.specifier,
+        into_module_item(assign_to(read, Id(name)), kuv_common::HygieneContext::empty()));
   }
   if (!renames.empty()) {
     auto rename = kuv_transforms_base::rename::rename_with_config(

@@ -470,10 +470,11 @@ class ImportExportHandler {
   // `const default = x` written there would: an alias declaration with the
   // statement's positions, which the alias inliner takes for a copy.
   void copy(kuv_ast::Expr value, kuv_common::SourceSpan span) {
-    kuv_ast::ModuleItem declared = into_module_item(assign_to(std::move(value), default_local_),
-                                                    link_ctxt_);
+    kuv_ast::ModuleItem declared =
+        into_module_item(assign_to(std::move(value), default_local_), link_ctxt_);
     auto& stmt = std::get<kuv_ast::Stmt>(declared.base());
-    auto& var = *std::get<kuv_ast::Box<kuv_ast::VarDecl>>(std::get<kuv_ast::Decl>(stmt.base()).base());
+    auto& var =
+        *std::get<kuv_ast::Box<kuv_ast::VarDecl>>(std::get<kuv_ast::Decl>(stmt.base()).base());
     var.span = span.with_ctxt(link_ctxt_);
     out_.push_back(std::move(declared));
   }
