@@ -1,12 +1,14 @@
 #include "kuv_bundler/inline.hpp"
 
 #include <cstdint>
+#include <unordered_set>
 #include <utility>
 
 #include "kuv_ast/build.hpp"
 #include "kuv_bundler/internal_error.hpp"
 #include "kuv_bundler/modules/order_modules.hpp"
 #include "kuv_common/debug_text.hpp"
+#include "kuv_utils/collectors.hpp"
 
 namespace kuv_bundler::inline_ {
 
@@ -46,6 +48,34 @@ kuv::Result<void> follow_chains(InlineData& data) {
   return {};
 }
 
+// Follows the chains, leaving out of the aliases each copy whose chain ends
+// at a binding that some item assigns: a chain through it then ends there.
+kuv::Result<void> keep_copies(InlineData& data, const Modules& modules) {
+  kuv_utils::AssignedIdCollector assigned;
+  modules.for_each(
+      [&assigned](ModuleId, const kuv_ast::ModuleItem& item) { assigned.visit_module_item(item); });
+  const kuv_common::OrderedMap<kuv_ast::IdentKey, kuv_ast::IdentKey> written = data.aliases;
+  if (auto followed = follow_chains(data); !followed) return followed;
+  // What is assigned may be named by an alias (never in a valid program):
+  // its end is what changes.
+  std::unordered_set<kuv_ast::IdentKey> changing;
+  for (const kuv_ast::IdentKey& key : assigned.found) {
+    const kuv_ast::IdentKey* end = data.aliases.find(key);
+    changing.insert(end != nullptr ? *end : key);
+  }
+  std::unordered_set<kuv_ast::IdentKey> kept;
+  for (const kuv_ast::IdentKey& copy : data.copies) {
+    const kuv_ast::IdentKey* end = data.aliases.find(copy);
+    if (end != nullptr && changing.contains(*end)) kept.insert(copy);
+  }
+  if (kept.empty()) return {};
+  data.aliases = {};
+  for (const auto& [alias, target] : written) {
+    if (!kept.contains(alias)) data.aliases.insert(alias, target);
+  }
+  return follow_chains(data);
+}
+
 }  // namespace
 
 std::string debug_key(const kuv_ast::IdentKey& key) {
@@ -55,7 +85,9 @@ std::string debug_key(const kuv_ast::IdentKey& key) {
 
 void Analyzer::visit_var_decl(const kuv_ast::VarDecl& decl) {
   if (decl.kind != kuv_ast::VarDeclKind::Const || decl.span.ctxt != link_ctxt_) return;
+  in_copy_ = !decl.span.is_dummy();
   for (const kuv_ast::VarDeclarator& declarator : decl.decls) visit_var_declarator(declarator);
+  in_copy_ = false;
 }
 
 void Analyzer::visit_var_declarator(const kuv_ast::VarDeclarator& declarator) {
@@ -65,6 +97,7 @@ void Analyzer::visit_var_declarator(const kuv_ast::VarDeclarator& declarator) {
   const auto* target = kuv_ast::get_node_if<kuv_ast::Ident>(&(*declarator.init)->base());
   if (target == nullptr) return;
   record(alias_key(name->id), alias_key(*target));
+  if (in_copy_) data_.copies.push_back(alias_key(name->id));
 }
 
 void Analyzer::visit_held_alias(const HeldAlias& alias) {
@@ -90,6 +123,14 @@ void Inliner::visit_mut_stmt(kuv_ast::Stmt& stmt) {
   if (decl == nullptr) return;
   const auto* var = kuv_ast::get_node_if<kuv_ast::VarDecl>(&decl->base());
   if (var != nullptr && var->decls.empty()) stmt = kuv_ast::Stmt(kuv_ast::EmptyStmt{.span = {}});
+}
+
+void Inliner::visit_mut_var_decl(kuv_ast::VarDecl& decl) {
+  kuv_visit::visit_mut_var_decl(*this, decl);
+  // A copy kept as a declaration: it runs where its statement stood.
+  if (decl.span.ctxt == data_->link_ctxt && !decl.span.is_dummy()) {
+    decl.span = decl.span.with_ctxt(kuv_common::HygieneContext::empty());
+  }
 }
 
 void Inliner::visit_mut_var_declarators(std::vector<kuv_ast::VarDeclarator>& declarators) {
@@ -165,7 +206,12 @@ kuv::Result<void> inline_(kuv_common::HygieneContext link_ctxt, Modules& modules
       },
       [&analyzer](ModuleId, const HeldAlias& alias) { analyzer.visit_held_alias(alias); });
   if (analyzer.duplicate()) return internal_error(*analyzer.duplicate());
-  if (auto followed = follow_chains(*data); !followed) return followed;
+  data->link_ctxt = link_ctxt;
+  if (data->copies.empty()) {
+    if (auto followed = follow_chains(*data); !followed) return followed;
+  } else if (auto kept = keep_copies(*data, modules); !kept) {
+    return kept;
+  }
   modules.drop_held_aliases();
 
   const Inliner inliner(std::move(data));

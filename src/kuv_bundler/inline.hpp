@@ -26,14 +26,24 @@ namespace kuv_bundler::inline_ {
 // for, in the order they were found. The analysis records the declared
 // initializer; before rewriting, each target is followed to the end of its
 // chain, so that `a = b`, `b = c` leaves `a` and `b` both standing for `c`.
+//
+// A copy is an alias declaration that stands where a statement of the
+// source stood, which its span's positions say (`export default x` takes
+// x's value when the statement runs): it is inlined like an alias when the
+// end of its chain is never assigned, and otherwise stays a declaration,
+// its span's context emptied so that it keeps its place among its module's
+// statements when they are ordered.
 struct InlineData {
   kuv_common::OrderedMap<kuv_ast::IdentKey, kuv_ast::IdentKey> aliases;
+  std::vector<kuv_ast::IdentKey> copies;
+  kuv_common::HygieneContext link_ctxt;
 };
 
 // Finds the aliases: `const` declarations whose span carries the link
-// context, each declarator of the form `a = b` with two plain identifiers.
-// It looks at statements as they stand at list level and at statements
-// nested without braces, not into functions, blocks or module declarations.
+// context, each declarator of the form `a = b` with two plain identifiers;
+// those of a declaration with positions are copies too. It looks at
+// statements as they stand at list level and at statements nested without
+// braces, not into functions, blocks or module declarations.
 class Analyzer : public kuv_visit::Visit<Analyzer> {
  public:
   Analyzer(InlineData& data, kuv_common::HygieneContext link_ctxt)
@@ -60,6 +70,8 @@ class Analyzer : public kuv_visit::Visit<Analyzer> {
   InlineData& data_;
   kuv_common::HygieneContext link_ctxt_;
   std::optional<std::string> duplicate_;
+  // Whether the declaration being examined is a copy.
+  bool in_copy_ = false;
 };
 
 // Rewrites items with the aliases followed to their ends: removes the
@@ -75,6 +87,7 @@ class Inliner : public kuv_visit::VisitMut<Inliner> {
 
   void visit_mut_module_items(std::vector<kuv_ast::ModuleItem>& items);
   void visit_mut_stmt(kuv_ast::Stmt& stmt);
+  void visit_mut_var_decl(kuv_ast::VarDecl& decl);
   void visit_mut_var_declarators(std::vector<kuv_ast::VarDeclarator>& declarators);
   void visit_mut_ident(kuv_ast::Ident& ident);
   void visit_mut_member_prop(kuv_ast::MemberProp& prop);
@@ -97,7 +110,9 @@ std::string debug_key(const kuv_ast::IdentKey& key);
 
 // Inlines the aliases of `modules` in place: the analysis over every item in
 // the container's order, each held alias where its statement would stand
-// (then dropped: there is no statement to remove), then the rewrite of every
+// (then dropped: there is no statement to remove); when there are copies,
+// the bindings any item assigns, and the copies of those left out of the
+// aliases; then the rewrite of every
 // list on the pool (`Modules::par_visit_mut_with`), then every empty
 // statement left in any list is dropped. Fails, before anything is rewritten, as an internal
 // failure ("failed to handle: " and the message) on an alias declared twice

@@ -25,7 +25,7 @@ kuv_visit::Pipeline<> kotlin_chain(const KotlinTransformOptions& o) {
   using W = kuv_visit::SourceWord;
   const std::string json_class = o.json_class.value_or("");
   kuv_visit::Pipeline<> chain(o.words);
-  chain.add_if(o.exports, t::Exports())
+  chain.add_if(o.exports, t::Exports(/*wildcard_imports=*/true))
       .add_when(W::ComponentBase, t::ComponentV1Import())
       .add(t::Import(o.imports))
       .add_when(W::Implements, Interface{})

@@ -169,4 +169,70 @@ bool calc_literal_cost(const PropOrSpread& prop) {
   return v.is_literal;
 }
 
+void AssignedIdCollector::target(const Pat& pat) {
+  if (const auto* ident = get_node_if<BindingIdent>(&pat.base())) {
+    found.insert(ident->id.to_id());
+  } else if (const auto* array = get_node_if<ArrayPat>(&pat.base())) {
+    for (const std::optional<Pat>& elem : array->elems) {
+      if (elem) target(*elem);
+    }
+  } else if (const auto* rest = get_node_if<RestPat>(&pat.base())) {
+    target(*rest->arg);
+  } else if (const auto* object = get_node_if<ObjectPat>(&pat.base())) {
+    for (const ObjectPatProp& prop : object->props) {
+      if (const auto* kv = get_node_if<KeyValuePatProp>(&prop.base())) {
+        target(*kv->value);
+      } else if (const auto* assign = get_node_if<AssignPatProp>(&prop.base())) {
+        found.insert(assign->key.to_id());
+      } else if (const auto* rest_prop = get_node_if<RestPat>(&prop.base())) {
+        target(*rest_prop->arg);
+      }
+    }
+  } else if (const auto* assign = get_node_if<AssignPat>(&pat.base())) {
+    target(*assign->left);
+  } else if (const auto* expr = get_node_if<Box<Expr>>(&pat.base())) {
+    target(**expr);
+  }
+}
+
+void AssignedIdCollector::target(const Expr& expr) {
+  if (const auto* ident = get_node_if<Ident>(&expr.base())) {
+    found.insert(ident->to_id());
+  } else if (const auto* paren = get_node_if<ParenExpr>(&expr.base())) {
+    target(*paren->expr);
+  } else if (const auto* as_expr = get_node_if<TsAsExpr>(&expr.base())) {
+    target(*as_expr->expr);
+  } else if (const auto* non_null = get_node_if<TsNonNullExpr>(&expr.base())) {
+    target(*non_null->expr);
+  } else if (const auto* assertion = get_node_if<TsTypeAssertion>(&expr.base())) {
+    target(*assertion->expr);
+  } else if (const auto* satisfies = get_node_if<TsSatisfiesExpr>(&expr.base())) {
+    target(*satisfies->expr);
+  }
+}
+
+void AssignedIdCollector::visit_assign_expr(const AssignExpr& e) {
+  if (const auto* expr = get_node_if<Box<Expr>>(&e.left.base())) {
+    target(**expr);
+  } else if (const auto* pat = get_node_if<Box<Pat>>(&e.left.base())) {
+    target(**pat);
+  }
+  kuv_visit::visit_assign_expr(*this, e);
+}
+
+void AssignedIdCollector::visit_update_expr(const UpdateExpr& e) {
+  target(*e.arg);
+  kuv_visit::visit_update_expr(*this, e);
+}
+
+void AssignedIdCollector::visit_for_in_stmt(const ForInStmt& s) {
+  if (const auto* pat = get_node_if<Box<Pat>>(&s.left.base())) target(**pat);
+  kuv_visit::visit_for_in_stmt(*this, s);
+}
+
+void AssignedIdCollector::visit_for_of_stmt(const ForOfStmt& s) {
+  if (const auto* pat = get_node_if<Box<Pat>>(&s.left.base())) target(**pat);
+  kuv_visit::visit_for_of_stmt(*this, s);
+}
+
 }  // namespace kuv_utils

@@ -226,6 +226,35 @@ class TopLevelAwait : public kuv_visit::VisitSkipAllTypes<TopLevelAwait> {
   }
 };
 
+// Collects the key of every identifier the visited nodes write after its
+// declaration: the target of a plain or compound assignment (names inside a
+// destructuring target included), the operand of `++` and `--`, and the
+// pattern of a `for...in` or `for...of` loop that declares nothing; at any
+// depth, function bodies included. Parentheses and type assertions around a
+// target are looked through; a member (`o.a = 1`) writes no name.
+// Declarations with an initializer are not writes.
+class AssignedIdCollector : public kuv_visit::VisitSkipAllTypes<AssignedIdCollector> {
+ public:
+  std::unordered_set<kuv_ast::IdentKey> found;
+
+  void visit_assign_expr(const kuv_ast::AssignExpr& e);
+  void visit_update_expr(const kuv_ast::UpdateExpr& e);
+  void visit_for_in_stmt(const kuv_ast::ForInStmt& s);
+  void visit_for_of_stmt(const kuv_ast::ForOfStmt& s);
+
+ private:
+  void target(const kuv_ast::Pat& pat);
+  void target(const kuv_ast::Expr& expr);
+};
+
+// The bindings a module (or any node) writes after declaring them.
+template <class Node>
+std::unordered_set<kuv_ast::IdentKey> find_assigned_ids(const Node& node) {
+  AssignedIdCollector collector;
+  kuv_visit::visit_with(node, collector);
+  return std::move(collector.found);
+}
+
 // Whether an expression is a plain literal (literals, arrays and objects of
 // them with plain keys) and its size: 1 per key-value property, a key's
 // length plus 2 per identifier or string key, 5 per integral numeric key.

@@ -559,14 +559,17 @@ TEST(BundlerFinalize, StepsFollowTheConfiguration) {
   iife.module_type = kuv_bundler::ModuleType::Iife;
   using Names = std::vector<std::string>;
   EXPECT_EQ(step_names(*Fixture({}, kotlin).bundler),
-            (Names{"constant_propagation", "tree_shaker", "hygiene", "fixer", "runtime helpers",
-                   "bundle kind"}));
-  EXPECT_EQ(step_names(*Fixture({}, swift).bundler),
-            (Names{"tree_shaker", "hygiene", "fixer", "runtime helpers", "bundle kind"}));
-  EXPECT_EQ(step_names(*Fixture({}, bare).bundler), (Names{"runtime helpers", "bundle kind"}));
-  EXPECT_EQ(step_names(*Fixture({}, iife).bundler),
-            (Names{"constant_propagation", "tree_shaker", "hygiene", "iife", "fixer",
+            (Names{"constant_propagation", "tree_shaker", "exported names", "hygiene", "fixer",
                    "runtime helpers", "bundle kind"}));
+  EXPECT_EQ(step_names(*Fixture({}, swift).bundler),
+            (Names{"tree_shaker", "exported names", "hygiene", "fixer", "runtime helpers",
+                   "bundle kind"}));
+  // The names the bundle exports are given whatever else is switched off.
+  EXPECT_EQ(step_names(*Fixture({}, bare).bundler),
+            (Names{"exported names", "runtime helpers", "bundle kind"}));
+  EXPECT_EQ(step_names(*Fixture({}, iife).bundler),
+            (Names{"constant_propagation", "tree_shaker", "exported names", "hygiene", "iife",
+                   "fixer", "runtime helpers", "bundle kind"}));
 }
 
 TEST(BundlerFinalize, StepsRunInOrderForEachBundleAndStopAtAFailure) {
@@ -588,10 +591,10 @@ TEST(BundlerFinalize, StepsRunInOrderForEachBundleAndStopAtAFailure) {
   auto done = finalizer.run(std::move(bundles));
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error().message(), "stop");
-  EXPECT_EQ(seen, (std::vector<std::string>{"constant_propagation@0", "tree_shaker@0", "hygiene@0",
-                                            "fixer@0", "runtime helpers@0", "bundle kind@0",
-                                            "constant_propagation@1", "tree_shaker@1", "hygiene@1",
-                                            "fixer@1"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "constant_propagation@0", "tree_shaker@0", "exported names@0", "hygiene@0",
+                      "fixer@0", "runtime helpers@0", "bundle kind@0", "constant_propagation@1",
+                      "tree_shaker@1", "exported names@1", "hygiene@1", "fixer@1"}));
 }
 
 // Constant propagation leaves the declaration unread for dead-code
@@ -650,7 +653,7 @@ TEST(BundlerFinalize, HygieneRenamesOnlyWhatIsLeft) {
     kuv_bundler::Finalizer finalizer(*f.bundler);
     auto& steps = finalizer.pipeline();
     EXPECT_EQ(steps.names()[1], "tree_shaker");
-    EXPECT_EQ(steps.names()[2], "hygiene");
+    EXPECT_EQ(steps.names()[3], "hygiene");
     if (hygiene_first) steps.swap("tree_shaker", "hygiene");
     std::vector<Bundle> bundles;
     bundles.push_back(Bundle{BundleNamed{"a"}, (*loaded)->id, std::move(module), {}, {}});

@@ -47,8 +47,9 @@ TEST(BundleIife, StatementsAreKeptAndExportsReturnedInOrder) {
       {"import x from 'io.brenlo.kuv';\nexport const a = 1, b = 2;\nexport default 3;\n",
        {"val a = 1", "b = 2", "val default = 3", "return", "a", "b", "default"}},
       {"export default function () {}\n", {"fun default()", "return", "var default = default"}},
+      // A binding exported under another name takes it.
       {"const a = 1;\nconst x = 2;\nexport { a as b, x as default };\n",
-       {"val a = 1", "val x = 2", "return", "var b = a", "var default = x"}},
+       {"val b = 1", "val x = 2", "return", "var b = b", "var default = x"}},
       {"export function f() {}\nexport class C {}\nlog(f);\n",
        {"fun f()", "class C", "log(f)", "return", "f", "C"}},
   };

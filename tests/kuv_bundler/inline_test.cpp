@@ -70,6 +70,43 @@ TEST(AliasInliner, RewritesUsesOfLinkedAliases) {
   }
 }
 
+// A linked declaration that keeps its statement's positions is a copy
+// (`export default x` takes x's value when it runs), as every declaration
+// these sources mark is: inlined like an alias while nothing assigns the end
+// of its chain, kept where it stands otherwise.
+TEST(AliasInliner, ACopyOfABindingThatIsAssignedStays) {
+  const std::vector<Case> cases = {
+      {"assigned in a function", "let b = 0; /*link*/ const a = b; function g() { b = 1; } f(a);",
+       "var b = 0;\nval a = b;\nfun g() {\n    b = 1;\n}\nf(a);\n"},
+      {"assigned after it, through a chain of aliases",
+       "let b = 0; /*link*/ const c = b; /*link*/ const a = c; f(a); b++;",
+       "var b = 0;\nval c = b;\nval a = c;\nf(a);\nb++;\n"},
+      {"assigned in a destructuring", "let b = 0; /*link*/ const a = b; f(a); [b] = [1];",
+       "var b = 0;\nval a = b;\nf(a);\n[b] = mutableListOf(\n    1\n);\n"},
+      {"another binding of the text is another binding",
+       "const b = 0; /*link*/ const a = b; f(a); function g(b$1: number) { b$1 = 1; }",
+       "val b = 0;\nf(b);\nfun g(b$1: Number) {\n    b$1 = 1;\n}\n"},
+  };
+  for (const Case& c : cases) {
+    LinkedSources sources;
+    EXPECT_EQ(inlined(sources, c.source), c.expected) << c.name;
+  }
+}
+
+// A kept copy leaves the link context, whose statements the ordering of a
+// module's statements moves freely: it runs where its statement stood.
+TEST(AliasInliner, AKeptCopyLeavesTheLinkContext) {
+  LinkedSources sources;
+  Modules modules =
+      Modules::from(ModuleId(0), sources.parse("let b = 0; /*link*/ const a = b; b = 1; f(a);"),
+                    sources.link(), {});
+  ASSERT_TRUE(inline_::inline_(sources.link(), modules).has_value());
+  const kuv_ast::Module& module = modules.modules().value_at(0);
+  ASSERT_EQ(module.body.size(), 4u);
+  EXPECT_EQ(module.body[1].span().ctxt, kuv_common::HygieneContext::empty());
+  EXPECT_NE(module.body[1].span().lo.value, 0u);
+}
+
 TEST(AliasInliner, ARewrittenNameHasAnEmptySpanInItsTargetsContext) {
   LinkedSources sources;
   Modules modules = Modules::from(ModuleId(0), sources.parse("/*link*/ const a$1 = b$2;\nf(a$1);"),

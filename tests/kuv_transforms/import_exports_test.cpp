@@ -1,5 +1,6 @@
 // Import and Exports: the configured imports a module lacks go to its head,
-// in list order; export declarations leave a bundle with what they declare.
+// in list order; export declarations leave a bundle with what they declare,
+// but for `export * from` a package, which stays an import of it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,8 +23,11 @@ PassRun import_of(std::vector<std::string> entries) {
   });
 }
 
-PassRun exports() {
-  return pass_run<kuv_transforms::Exports>([] { return kuv_transforms::Exports(); });
+// The Kotlin chain's pass imports a package's names with a wildcard; the
+// Swift chain's imports its module.
+PassRun exports(bool wildcard_imports = true) {
+  return pass_run<kuv_transforms::Exports>(
+      [wildcard_imports] { return kuv_transforms::Exports(wildcard_imports); });
 }
 
 // Both chains hand the pass the same kind of list.
@@ -84,6 +88,18 @@ TEST(Exports, KeepsImportsAndStatementsInOrder) {
                               "import a as A;\nval c = 1;\n"},
                              {"const c = 1; c;", "val c = 1;\nc;\n"},
                          });
+}
+
+// What is left of `export * from` in a bundle names a package outside it,
+// whose names the host reaches through the output's import of it.
+TEST(Exports, AStarReexportStaysAnImportOfTheWholePackage) {
+  expect_rows(exports(),
+              {
+                  {"export * from 'io.pkg'; const c = 1;", "import io.pkg.*;\nval c = 1;\n"},
+                  {"const c = 1; export * from 'io.a'; export * from 'io.b';",
+                   "val c = 1;\nimport io.a.*;\nimport io.b.*;\n"},
+              });
+  expect_rows(exports(false), {{"export * from 'io.pkg';", "import io.pkg;\n"}});
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "kuv_common/hygiene.hpp"
 #include "kuv_transforms_base/resolver/resolver.hpp"
 #include "kuv_transforms_optimization/catalogue.hpp"
+#include "kuv_utils/collectors.hpp"
 #include "kuv_visit/visit.hpp"
 #include "parsed_source.hpp"
 #include "tree_normalize.hpp"
@@ -146,7 +147,9 @@ class ConstPropagationTest : public testing::Test {
                                             kuv_common::HygieneMark::fresh(), false)
         .visit_mut_module(*parsed.module);
     if (edit) edit(*parsed.module);
-    opt::ConstPropagation pass = opt::constant_propagation();
+    // As finalizing does: the bindings the module assigns are known first.
+    const opt::AssignedIds assigned = kuv_utils::find_assigned_ids(*parsed.module);
+    opt::ConstPropagation pass = opt::constant_propagation(&assigned);
     for (ModuleItem& item : parsed.module->body) kuv_visit::visit_mut_with(item, pass);
     return parsed;
   }
@@ -277,18 +280,42 @@ TEST_F(ConstPropagationTest, ExportListsDropAnExportedNameEqualToTheLocal) {
 
 // ---- Aliases made by passes ----
 
-// Each part of a declaration and each kind of position-less span marks an
-// alias as made by a pass, on its own.
-TEST_F(ConstPropagationTest, AnAliasMadeByAPassIsReadThroughWhicheverPartHasNoPosition) {
-  const Case c{"let a = g(); const b = a; f(b, { b }); export { b }; export { b as c };",
-               "let a = g(); const b = a; f(a, { b: a }); export { a as b }; export { a as c };"};
-  for (Part part : {Part::Declaration, Part::Name, Part::Initializer}) {
-    for (Dummy kind : {Dummy::Zero, Dummy::Reserved}) {
-      SCOPED_TRACE(testing::Message()
-                   << "part " << static_cast<int>(part) << ", kind " << static_cast<int>(kind));
-      expect(c, pass_made({"b"}, part, kind));
+// A declaration without position is made by a pass, with either kind of
+// position-less span. A name or an initializer without one proves nothing:
+// the bundle's alias inliner gives one to every name it rewrites, in
+// declarations a user wrote too (`const before = counter`, `counter`
+// imported), whose name the output must keep.
+TEST_F(ConstPropagationTest, OnlyADeclarationWithoutPositionIsAnAliasMadeByAPass) {
+  const Case through{
+      "let a = g(); const b = a; f(b, { b }); export { b }; export { b as c };",
+      "let a = g(); const b = a; f(a, { b: a }); export { a as b }; export { a as c };"};
+  for (Dummy kind : {Dummy::Zero, Dummy::Reserved}) {
+    SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(kind));
+    expect(through, pass_made({"b"}, Part::Declaration, kind));
+    for (Part part : {Part::Name, Part::Initializer}) {
+      SCOPED_TRACE(testing::Message() << "part " << static_cast<int>(part));
+      expect({through.source, kSame}, pass_made({"b"}, part, kind));
     }
   }
+}
+
+// An alias of a binding that is assigned anywhere holds the value the
+// binding had when the alias was declared: a copy, whose reads the
+// binding's later reads would not give.
+TEST_F(ConstPropagationTest, AnAliasOfAnAssignedBindingIsACopyAndStays) {
+  expect_all(
+      {
+          {"let a = 0; const b = a; bump(); f(b); function bump() { a = a + 1; }", kSame},
+          {"let a = 0; const b = a; f(b); a++;", kSame},
+          {"let a = 0; const b = a; f(b); [a] = [1];", kSame},
+          {"let a = 0; const b = a; f(b); ({ a } = { a: 1 });", kSame},
+          {"let a = 0; const b = a; f(b); for (a of [1]) {}", kSame},
+          {"let a = 0; const b = a; f(b); function h() { (a as number) += 1; }", kSame},
+          // Only its own binding counts: a member or a shadowing name is another.
+          {"let a = g(); const b = a; f(b); a.x = 1; function h(a: number) { a = 1; }",
+           "let a = g(); const b = a; f(a); a.x = 1; function h(a: number) { a = 1; }"},
+      },
+      pass_made({"b"}));
 }
 
 TEST_F(ConstPropagationTest, AliasesMadeByPasses) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "kuv_ast/build.hpp"
+#include "kuv_bundler/bundler/export_names.hpp"
 #include "kuv_bundler/bundler/helpers.hpp"
 #include "kuv_bundler/hash.hpp"
 #include "kuv_bundler/internal_error.hpp"
@@ -172,9 +173,14 @@ Finalizer::Finalizer(Bundler& bundler) : bundler_(bundler) {
     // Reads of literal constants and of the linker's aliases replaced by
     // what they stand for, so that dead-code elimination then finds the
     // declarations unread. One pass over the items in order: a constant
-    // recorded in one item is known in the items after it.
-    pipeline_.add_made([](Bundle&) { return kuv_transforms_optimization::constant_propagation(); },
-                       kuv_visit::Walk::Items);
+    // recorded in one item is known in the items after it. An alias of a
+    // binding the bundle assigns anywhere is a copy and stays.
+    pipeline_.add_made(
+        [this](Bundle& bundle) {
+          assigned_ = kuv_utils::find_assigned_ids(bundle.module);
+          return kuv_transforms_optimization::constant_propagation(&assigned_);
+        },
+        kuv_visit::Walk::Items);
   }
   if (!config.skip_dce) {
     // What nothing reads removed, run after run until one removes nothing
@@ -196,6 +202,10 @@ Finalizer::Finalizer(Bundler& bundler) : bundler_(bundler) {
                      return {};
                    });
   }
+  // Before hygiene, which keeps the text of what the bundle exports.
+  pipeline_.step("exported names", [this](Bundle& bundle) -> kuv::Result<void> {
+    return give_exported_names(bundler_, bundle.module);
+  });
   if (!config.skip_hygiene) {
     pipeline_.step("hygiene", [this](Bundle& bundle) -> kuv::Result<void> {
       auto pass = kuv_transforms_base::hygiene::hygiene();

@@ -4,8 +4,10 @@
 // runs, and in what order, can be seen and changed as a whole.
 #pragma once
 
+#include <unordered_set>
 #include <vector>
 
+#include "kuv_ast/ident_key.hpp"
 #include "kuv_bundler/bundler/bundler.hpp"
 #include "kuv_bundler/hash.hpp"
 #include "kuv_common/error.hpp"
@@ -16,7 +18,8 @@ namespace kuv_bundler {
 class Finalizer {
  public:
   // The steps `bundler`'s configuration asks for, in order:
-  // "constant_propagation", "tree_shaker" (dead-code elimination), "hygiene",
+  // "constant_propagation", "tree_shaker" (dead-code elimination), "exported
+  // names" (the bindings exported under other names take them), "hygiene",
   // "iife", "fixer", "runtime helpers", "bundle kind" (which names a library
   // bundle by its content).
   explicit Finalizer(Bundler& bundler);
@@ -40,6 +43,9 @@ class Finalizer {
   kuv_visit::Pipeline<Bundle> pipeline_;
   // Library bundles renamed by this run, old path to new.
   hash::LibPaths lib_paths_;
+  // The bindings the bundle being finalized assigns, while constant
+  // propagation runs over it.
+  std::unordered_set<kuv_ast::IdentKey> assigned_;
 };
 
 }  // namespace kuv_bundler

@@ -49,7 +49,8 @@ void ConstPropagation::record(const kuv_ast::VarDeclarator& d, kuv_common::Sourc
   }
   const auto* target = std::get_if<kuv_ast::Ident>(&init.base());
   if (target == nullptr) return;
-  if (!name->id.span.is_dummy() && !decl_span.is_dummy() && !target->span.is_dummy()) return;
+  if (!decl_span.is_dummy()) return;
+  if (assigned_ != nullptr && assigned_->contains(target->to_id())) return;
   // The alias stands for what its target stands for when the target was
   // recorded here; a record further out is not looked through, so the
   // alias reads as its target.
@@ -69,7 +70,7 @@ void ConstPropagation::visit_mut_expr(kuv_ast::Expr& e) {
 }
 
 void ConstPropagation::visit_mut_function(kuv_ast::Function& n) {
-  ConstPropagation child(&scope_);
+  ConstPropagation child(&scope_, assigned_);
   kuv_visit::visit_mut_function(child, n);
 }
 
@@ -100,6 +101,8 @@ void ConstPropagation::visit_mut_export_named_specifier(kuv_ast::ExportNamedSpec
   if (exported != nullptr && exported->to_id() == local->to_id()) n.exported.reset();
 }
 
-ConstPropagation constant_propagation() { return ConstPropagation(); }
+ConstPropagation constant_propagation(const AssignedIds* assigned) {
+  return ConstPropagation(nullptr, assigned);
+}
 
 }  // namespace kuv_transforms_optimization

@@ -11,7 +11,13 @@
 // propagated: copying a string literal to every read would grow the output.
 // An alias that a user wrote keeps its name too, since the name is part of
 // what the user reads in the output; only aliases that no source text wrote
-// are looked through.
+// are looked through: a declaration of dummy span. What the declaration
+// reads may carry a dummy span whoever wrote it (the bundle's alias
+// inliner gives one to every name it rewrites), so that span proves
+// nothing. And an alias is looked through only when what it stands for is
+// never assigned: a `const` initialized from a binding that changes later
+// holds the value the binding had when the declaration ran, a copy, which
+// the binding's later reads would not give.
 //
 // Every function node (declarations, expressions, class and object-literal
 // methods, class getters and setters) records into a scope of its own that
@@ -27,6 +33,7 @@
 #pragma once
 
 #include <unordered_map>
+#include <unordered_set>
 
 #include "kuv_ast/ast.hpp"
 #include "kuv_ast/ident_key.hpp"
@@ -46,11 +53,18 @@ struct Scope {
   const kuv_ast::Expr* find_var(const kuv_ast::IdentKey& id) const;
 };
 
+// The bindings that are assigned somewhere after their declaration.
+using AssignedIds = std::unordered_set<kuv_ast::IdentKey>;
+
 class ConstPropagation : public kuv_visit::VisitMutSkipTypeEntries<ConstPropagation> {
  public:
   // A pass whose scope encloses nothing when `parent` is null, else the
-  // child pass of a function inside `parent`.
-  explicit ConstPropagation(const Scope* parent = nullptr) { scope_.parent = parent; }
+  // child pass of a function inside `parent`. `assigned` holds the bindings
+  // the module assigns anywhere (none when null); it outlives the pass.
+  explicit ConstPropagation(const Scope* parent = nullptr, const AssignedIds* assigned = nullptr)
+      : assigned_(assigned) {
+    scope_.parent = parent;
+  }
 
   // The innermost scope of the position being visited.
   const Scope& scope() const { return scope_; }
@@ -77,9 +91,11 @@ class ConstPropagation : public kuv_visit::VisitMutSkipTypeEntries<ConstPropagat
   void record(const kuv_ast::VarDeclarator& d, kuv_common::SourceSpan decl_span);
 
   Scope scope_;
+  const AssignedIds* assigned_;
 };
 
-// The pass of a module: a scope without parent and without records.
-ConstPropagation constant_propagation();
+// The pass of a module: a scope without parent and without records, which
+// looks through no alias of a binding in `assigned` (none when null).
+ConstPropagation constant_propagation(const AssignedIds* assigned = nullptr);
 
 }  // namespace kuv_transforms_optimization

@@ -167,7 +167,11 @@ class ImportExportHandler {
   kuv::Result<bool> module_decl(kuv_ast::ModuleDecl& decl) {
     if (auto* import = get_node_if<kuv_ast::ImportDecl>(&decl.base())) return import_decl(*import);
     if (auto* expr = get_node_if<kuv_ast::ExportDefaultExpr>(&decl.base())) {
-      alias(std::move(*expr->expr), default_local_);
+      if (get_node_if<kuv_ast::Ident>(&expr->expr->base()) != nullptr) {
+        copy(std::move(*expr->expr), expr->span);
+      } else {
+        alias(std::move(*expr->expr), default_local_);
+      }
       export_default(expr->span);
       return false;
     }
@@ -461,6 +465,19 @@ class ImportExportHandler {
   }
 
   void emit(kuv_ast::Stmt stmt) { out_.emplace_back(std::move(stmt)); }
+
+  // `export default x` takes x's value when the statement runs, as
+  // `const default = x` written there would: an alias declaration with the
+  // statement's positions, which the alias inliner takes for a copy.
+  void copy(kuv_ast::Expr value, kuv_common::SourceSpan span) {
+    kuv_ast::ModuleItem declared =
+        into_module_item(assign_to(std::move(value), default_local_), link_ctxt_);
+    auto& stmt = std::get<kuv_ast::Stmt>(declared.base());
+    auto& var =
+        *std::get<kuv_ast::Box<kuv_ast::VarDecl>>(std::get<kuv_ast::Decl>(stmt.base()).base());
+    var.span = span.with_ctxt(link_ctxt_);
+    out_.push_back(std::move(declared));
+  }
 
   const Bundler& bundler_;
   const TransformedModule& info_;

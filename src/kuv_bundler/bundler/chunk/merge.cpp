@@ -3,9 +3,11 @@
 #include "kuv_bundler/bundler/chunk/merge.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -148,15 +150,31 @@ kuv::Result<void> replace_import_specifiers(const Bundler& bundler, const Transf
   return {};
 }
 
+// Where the entry's own `export * from` declarations stand: of those, only
+// the entry's outlive merging. What a dependency passes on from a package
+// is imported by name where it is used, and is no export of the bundle.
+// Read before ordering, which joins the modules' lists.
+std::unordered_set<uint32_t> entry_star_reexports(ModuleId entry_id, const Modules& entry) {
+  std::unordered_set<uint32_t> found;
+  entry.for_each([&](ModuleId id, const kuv_ast::ModuleItem& item) {
+    const auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
+    const auto* all = decl ? get_node_if<kuv_ast::ExportAll>(&decl->base()) : nullptr;
+    if (id == entry_id && all != nullptr) found.insert(all->span.lo.value);
+  });
+  return found;
+}
+
 // Import and re-export declarations that merging made pointless removed:
-// only those of outside modules stay. A re-export list keeps its names, no
-// longer read from a module.
-void remove_linked_declarations(Modules& entry) {
-  entry.retain([](kuv_ast::ModuleItem& item) {
+// only those of outside modules stay, and of `export * from` only the
+// entry's (`entry_stars`: where they stand). A re-export list keeps its
+// names, no longer read from a module.
+void remove_linked_declarations(const std::unordered_set<uint32_t>& entry_stars, Modules& entry) {
+  entry.retain([&entry_stars](kuv_ast::ModuleItem& item) {
     auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
     if (decl == nullptr) return true;
     if (const auto* all = get_node_if<kuv_ast::ExportAll>(&decl->base())) {
-      return Bundler::is_external(all->src->value.view());
+      return Bundler::is_external(all->src->value.view()) &&
+             entry_stars.contains(all->span.lo.value);
     }
     if (const auto* import = get_node_if<kuv_ast::ImportDecl>(&decl->base())) {
       return Bundler::is_external(import->src->value.view());
@@ -360,8 +378,9 @@ kuv::Result<void> Bundler::merge_into_entry(Ctx& ctx, ModuleId entry_id, Modules
   if (auto done = inject_reexports(*this, ctx, info.export_ctxt(), entry); !done) return done;
   if (auto done = inline_::inline_(link_ctxt_, entry); !done) return done;
   keep_values_once_in_namespace_objects(*this, entry);
+  const std::unordered_set<uint32_t> entry_stars = entry_star_reexports(entry_id, entry);
   if (auto done = entry.sort(entry_id, ctx.graph, ctx.run_order); !done) return done;
-  remove_linked_declarations(entry);
+  remove_linked_declarations(entry_stars, entry);
   return prune_entry_exports(ctx, info, entry);
 }
 

@@ -1,3 +1,3 @@
-fun hello(): String {
+fun greet(): String {
     return "hi";
 }

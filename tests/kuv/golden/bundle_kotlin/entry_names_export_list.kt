@@ -1,6 +1,6 @@
-fun x1(): Number {
+fun y1(): Number {
     return 1;
 }
-fun x(): Number {
-    return x1() + 1;
+fun y(): Number {
+    return y1() + 1;
 }

@@ -1,3 +1,3 @@
-func hello() -> String {
+func greet() -> String {
     return "hi";
 }

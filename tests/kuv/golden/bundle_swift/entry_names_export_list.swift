@@ -1,6 +1,6 @@
-func x1() -> NSNumber {
+func y1() -> NSNumber {
     return 1;
 }
-func x() -> NSNumber {
-    return x1() + 1;
+func y() -> NSNumber {
+    return y1() + 1;
 }

@@ -1,3 +1,3 @@
-typealias Native = KUVAndroid;
 import io.brenlo.kuv;
+typealias Native = KUVAndroid;
 console.log(Native, KUVIOS);

@@ -1,0 +1,4 @@
+val limit: String = "ten";
+val size: Number = 3;
+val max = limit;
+val length = size;

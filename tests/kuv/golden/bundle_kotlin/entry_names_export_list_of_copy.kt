@@ -1,0 +1,4 @@
+fun make(): String {
+    return "m";
+}
+val cached = make;

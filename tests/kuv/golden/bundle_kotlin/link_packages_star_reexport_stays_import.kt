@@ -1,0 +1,5 @@
+import io.pkg.*;
+import io.other.a as a;
+fun main(): String {
+    return "m";
+}

@@ -1,0 +1,4 @@
+var limit: String = "ten";
+var size: NSNumber = 3;
+var max = limit;
+var length = size;

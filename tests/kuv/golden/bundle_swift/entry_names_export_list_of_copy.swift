@@ -1,0 +1,4 @@
+func make() -> String {
+    return "m";
+}
+var cached = make;

@@ -1,0 +1,11 @@
+var counter: NSNumber = 0;
+func bump() -> Void {
+    counter = counter + 1;
+}
+func main() -> String {
+    bump();
+    return show(counter);
+}
+func show(_ n: NSNumber) -> String {
+    return "" + n;
+}
