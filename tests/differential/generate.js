@@ -248,6 +248,9 @@ function generate(seed) {
   // design (renaming the member is the user's call): no member takes the
   // text of an entry export.
   g.entryNames = new Set(modules[0].exports.keys());
+  // Also the names of the entry's declarations it exports under others:
+  // which of the two texts a bundle keeps is the bundler's call.
+  for (const d of modules[0].decls) if (d.exportAs) g.entryNames.add(d.name);
   const memberNames = VALUE_NAMES.filter((x) => !g.entryNames.has(x));
   for (const d of g.decls) {
     if (d.kind !== 'iface') continue;

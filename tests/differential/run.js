@@ -304,15 +304,23 @@ function hostStub(pkg, kt, unreadable) {
   const lines = [
     `package ${pkg}`, '', 'import kuvdiff.rt.jsText', '',
     'private fun kuvdiffShow(x: Any?): String = if (x is Number) jsText(x) else x.toString()', '',
-    'fun kuvdiffHost(): Any? {', '    val out = ArrayList<String>()', '    out.add(kuvdiffShow(main()))',
+    'fun kuvdiffHost(): Any? {', '    val out = ArrayList<String>()',
   ];
+  // main() is read first, as read -1: a bundle without a callable `main`
+  // gives a different text too.
   const readLines = new Map();
+  lines.push(`    out.add(${unreadable.has(-1) ? ktString(`<unreadable: ${unreadable.get(-1)}>`) : 'kuvdiffShow(main())'})`);
+  readLines.set(lines.length, -1);
   kt.host.forEach((r, k) => {
     let expr;
+    // A name the bundle does not hold anywhere is not worth a kotlinc run.
+    if (!r.outside && !unreadable.has(k) && !new RegExp(`(^|[^\\w$])${r.name}($|[^\\w$])`).test(bundleText)) {
+      unreadable.set(k, `the bundle has no ${r.name}`);
+    }
     if (unreadable.has(k)) expr = ktString(`<unreadable: ${unreadable.get(k)}>`);
     else if (r.outside) {
       const src = r.outside.source.replace(/\./g, '\\.');
-      const kept = new RegExp(`^import ${src}\\.(\\*|${r.outside.name}(\\s+as\\s+\\w+)?)\\s*$`, 'm').test(bundleText);
+      const kept = new RegExp(`^import ${src}\\.(\\*|${r.outside.name}(\\s+as\\s+\\w+)?)\\s*;?\\s*$`, 'm').test(bundleText);
       expr = kept ? `kuvdiffShow(${hostText({ ...r, name: r.outside.name }, `${r.outside.source}.`, true)})`
         : ktString(`<the bundle does not import ${r.outside.source}.${r.outside.name}>`);
     } else expr = `kuvdiffShow(${hostText(r, '', true)})`;
