@@ -437,72 +437,80 @@ function size(program) {
 
 function clone(x) { return JSON.parse(JSON.stringify(x)); }
 
-function* candidates(program) {
-  for (let i = 1; i < program.modules.length; i++) {
-    const p = clone(program);
-    const gone = p.modules.splice(i, 1)[0];
-    // Its import lines go with it, so that what is left may still hold.
-    const paths = new Set(p.modules.map((m) => m.path).concat(gone.path));
+// The removals a program allows: a module (with the import lines that name
+// it), an item, a part of an item, a host read.
+function removals(program) {
+  const ops = [];
+  for (let i = 1; i < program.modules.length; i++) ops.push({ module: i });
+  program.modules.forEach((m, i) => m.items.forEach((it, j) => {
+    ops.push({ module: i, item: j });
+    if (it.parts && it.parts.length - 1 >= (it.min || 0)) it.parts.forEach((_, k) => ops.push({ module: i, item: j, part: k }));
+  }));
+  (program.host || []).forEach((_, k) => ops.push({ host: k }));
+  return ops;
+}
+
+// The program less the removals given, applied together: parts, items, host
+// reads, then modules, each kind from the last index down so that the
+// indices the removals hold stay valid.
+function without(program, ops) {
+  const p = clone(program);
+  const paths = new Set(program.modules.map((m) => m.path));
+  const of = (pred, key) => ops.filter(pred).sort((x, y) => y[key] - x[key]);
+  for (const o of of((o) => o.part !== undefined, 'part')) p.modules[o.module].items[o.item].parts.splice(o.part, 1);
+  for (const o of of((o) => o.item !== undefined && o.part === undefined, 'item')) p.modules[o.module].items.splice(o.item, 1);
+  for (const o of of((o) => o.host !== undefined, 'host')) p.host.splice(o.host, 1);
+  for (const o of of((o) => o.module !== undefined && o.item === undefined, 'module')) {
+    const gone = p.modules.splice(o.module, 1)[0];
     for (const m of p.modules) {
       m.items = m.items.filter((it) => {
         const from = /from '([^']+)'/.exec(it.head + (it.tail || ''));
         return !from || resolveSource(m.path, from[1], paths) !== gone.path;
       });
     }
-    yield p;
   }
-  for (let i = 0; i < program.modules.length; i++) {
-    for (let j = 0; j < program.modules[i].items.length; j++) {
-      const p = clone(program);
-      p.modules[i].items.splice(j, 1);
-      yield p;
-    }
-  }
-  for (let i = 0; i < program.modules.length; i++) {
-    for (let j = 0; j < program.modules[i].items.length; j++) {
-      const it = program.modules[i].items[j];
-      if (!it.parts) continue;
-      for (let k = 0; k < it.parts.length; k++) {
-        if (it.parts.length - 1 < (it.min || 0)) continue;
-        const p = clone(program);
-        p.modules[i].items[j].parts.splice(k, 1);
-        yield p;
-      }
-    }
-  }
-  for (let k = 0; k < (program.host || []).length; k++) {
-    const p = clone(program);
-    p.host.splice(k, 1);
-    yield p;
-  }
+  return p;
 }
 
+// Each round tries every single removal (the ones that leave a valid
+// program, through the bundler and kotlinc in large batches), then the
+// removals that kept the verdict applied together: all of them, the
+// smaller half of them, and so on, the largest set that still keeps the
+// verdict taken; else the single removal that leaves the smallest program.
 async function shrink(tools, kuv, work, program, sig, log) {
   let cur = program;
   let round = 0;
-  for (;;) {
-    round++;
-    const cands = [...candidates(cur)];
-    let found = null;
-    const needKotlin = !sig.startsWith('refused') && !sig.startsWith('swift');
-    // A first cheap pass drops the candidates that are no longer valid
-    // programs, then the rest go through the bundler and kotlinc in batches.
-    const valid = [];
-    for (const c of cands) {
-      if (typeErrors(tools, files(c), c.host).length === 0) valid.push(c);
-    }
-    for (let start = 0; start < valid.length && !found; start += 60) {
-      const slice = valid.slice(start, start + 60);
-      const cases = slice.map((c, k) => ({ key: `shrink${round}_${start + k}`, srcs: files(c), host: c.host }));
+  const needKotlin = !sig.startsWith('refused') && !sig.startsWith('swift');
+  const keeps = async (programs, tag) => {
+    const out = [];
+    for (let start = 0; start < programs.length; start += 200) {
+      const slice = programs.slice(start, start + 200);
+      const cases = slice.map((c, k) => ({ key: `shrink${round}${tag}_${start + k}`, srcs: files(c), host: c.host }));
       const res = await evaluate(tools, kuv, work, cases, { kotlin: needKotlin });
       for (let k = 0; k < slice.length; k++) {
         const o = res.get(cases[k].key);
         if (o.verdict === null && !needKotlin) o.verdict = 'bundled';
-        if (signature(o) === sig && size(slice[k]) < size(found || cur)) found = slice[k];
+        out.push(signature(o) === sig);
       }
     }
-    if (!found) return cur;
-    cur = found;
+    return out;
+  };
+  const valid = (p) => typeErrors(tools, files(p), p.host).length === 0;
+  for (;;) {
+    round++;
+    const singles = removals(cur).map((op) => ({ ops: [op], program: without(cur, [op]) }))
+      .filter((c) => valid(c.program));
+    const kept = await keeps(singles.map((c) => c.program), 's');
+    const good = singles.filter((c, k) => kept[k]).sort((x, y) => size(x.program) - size(y.program));
+    if (!good.length) return cur;
+    const sets = [];
+    for (let n = good.length; n > 1; n = Math.floor(n / 2)) {
+      const p = without(cur, good.slice(0, n).flatMap((c) => c.ops));
+      if (valid(p)) sets.push(p);
+    }
+    const together = sets.length ? await keeps(sets, 'c') : [];
+    const k = together.indexOf(true);
+    cur = k >= 0 && size(sets[k]) < size(good[0].program) ? sets[k] : good[0].program;
     log(`  shrink round ${round}: ${size(cur)} pieces`);
   }
 }
