@@ -437,16 +437,16 @@ function size(program) {
 
 function clone(x) { return JSON.parse(JSON.stringify(x)); }
 
-// The removals a program allows: a module (with the import lines that name
-// it), an item, a part of an item, a host read.
-function removals(program) {
+// The removals a program allows, by level: 0 a module (with the import
+// lines that name it), 1 an item, 2 a part of an item or a host read.
+function removals(program, level) {
   const ops = [];
-  for (let i = 1; i < program.modules.length; i++) ops.push({ module: i });
+  if (level === 0) for (let i = 1; i < program.modules.length; i++) ops.push({ module: i });
   program.modules.forEach((m, i) => m.items.forEach((it, j) => {
-    ops.push({ module: i, item: j });
-    if (it.parts && it.parts.length - 1 >= (it.min || 0)) it.parts.forEach((_, k) => ops.push({ module: i, item: j, part: k }));
+    if (level === 1) ops.push({ module: i, item: j });
+    if (level === 2 && it.parts && it.parts.length - 1 >= (it.min || 0)) it.parts.forEach((_, k) => ops.push({ module: i, item: j, part: k }));
   }));
-  (program.host || []).forEach((_, k) => ops.push({ host: k }));
+  if (level === 2) (program.host || []).forEach((_, k) => ops.push({ host: k }));
   return ops;
 }
 
@@ -472,11 +472,13 @@ function without(program, ops) {
   return p;
 }
 
-// Each round tries every single removal (the ones that leave a valid
-// program, through the bundler and kotlinc in large batches), then the
+// Each round tries every single removal of one level (the ones that leave a
+// valid program, through the bundler and kotlinc in large batches), then the
 // removals that kept the verdict applied together: all of them, the
 // smaller half of them, and so on, the largest set that still keeps the
 // verdict taken; else the single removal that leaves the smallest program.
+// Modules go first, then items, then parts: each kotlinc run then compiles
+// few programs, or small ones.
 async function shrink(tools, kuv, work, program, sig, log) {
   let cur = program;
   let round = 0;
@@ -496,13 +498,13 @@ async function shrink(tools, kuv, work, program, sig, log) {
     return out;
   };
   const valid = (p) => typeErrors(tools, files(p), p.host).length === 0;
-  for (;;) {
+  for (let level = 0; level < 3;) {
     round++;
-    const singles = removals(cur).map((op) => ({ ops: [op], program: without(cur, [op]) }))
+    const singles = removals(cur, level).map((op) => ({ ops: [op], program: without(cur, [op]) }))
       .filter((c) => valid(c.program));
     const kept = await keeps(singles.map((c) => c.program), 's');
     const good = singles.filter((c, k) => kept[k]).sort((x, y) => size(x.program) - size(y.program));
-    if (!good.length) return cur;
+    if (!good.length) { level++; continue; }
     const sets = [];
     for (let n = good.length; n > 1; n = Math.floor(n / 2)) {
       const p = without(cur, good.slice(0, n).flatMap((c) => c.ops));
@@ -513,6 +515,7 @@ async function shrink(tools, kuv, work, program, sig, log) {
     cur = k >= 0 && size(sets[k]) < size(good[0].program) ? sets[k] : good[0].program;
     log(`  shrink round ${round}: ${size(cur)} pieces`);
   }
+  return cur;
 }
 
 // ---------------------------------------------------------------------------
