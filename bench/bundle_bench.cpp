@@ -33,10 +33,10 @@
 #include "kuv/compiler.hpp"
 #include "kuv/options.hpp"
 #include "kuv/request.hpp"
-#include "kuv_binding_node/bundle_swift.hpp"
 #include "kuv_common/interned_str.hpp"
 #include "kuv_common/json_string.hpp"
 #include "kuv_node_bundler/bundle.hpp"
+#include "kuv_node_bundler/import_meta_hook.hpp"
 
 namespace {
 
@@ -112,8 +112,8 @@ void measure(benchmark::State& state, const char* platform, const char* extname,
     }
 
     auto outcome = bundle_time.time([&] {
-      return bundle(*compiler, bundle_options,
-                    std::make_unique<kuv_binding_node::bundle_swift::Hook>(), nullptr);
+      return bundle(*compiler, bundle_options, std::make_unique<kuv_node_bundler::ImportMetaHook>(),
+                    nullptr);
     });
     if (!outcome) {
       state.SkipWithError(outcome.error().message.c_str());
@@ -127,7 +127,8 @@ void measure(benchmark::State& state, const char* platform, const char* extname,
     state.counters["single_caller_ms"] = single_time.caller / n * 1e3;
     state.counters["bundle_caller_ms"] = bundle_time.caller / n * 1e3;
   }
-  if (single_time.wall > 0) state.counters["bundle_vs_single"] = bundle_time.wall / single_time.wall;
+  if (single_time.wall > 0)
+    state.counters["bundle_vs_single"] = bundle_time.wall / single_time.wall;
   kuv_bench::report_peak_memory(state);
 }
 

@@ -109,21 +109,21 @@
 #include "kuv_ast/node_region.hpp"
 #include "kuv_ast/node_region_stats.hpp"
 #include "kuv_ast/region_chunks.hpp"
-#include "kuv_binding_node/bundle_swift.hpp"
 #include "kuv_bundler/bundler/bundler.hpp"
-#include "kuv_bundler/id.hpp"
-#include "kuv_common/interned_str.hpp"
-#include "kuv_common/parallel.hpp"
 #include "kuv_bundler/bundler/chunk/ctx.hpp"
 #include "kuv_bundler/bundler/chunk/merge.hpp"
 #include "kuv_bundler/bundler/chunk/plan.hpp"
+#include "kuv_bundler/id.hpp"
 #include "kuv_bundler/inline.hpp"
 #include "kuv_bundler/job_state.hpp"
 #include "kuv_bundler/modules.hpp"
+#include "kuv_common/interned_str.hpp"
+#include "kuv_common/parallel.hpp"
 #include "kuv_kotlin_codegen/emitter.hpp"
 #include "kuv_kotlin_transforms/kotlin_transforms.hpp"
-#include "kuv_node_bundler/loaders.hpp"
 #include "kuv_loader/file_system.hpp"
+#include "kuv_node_bundler/import_meta_hook.hpp"
+#include "kuv_node_bundler/loaders.hpp"
 
 namespace {
 
@@ -392,7 +392,7 @@ LoadOutcome load_program(kuv::Compiler& compiler, const Program& program) {
   kuv_bundler::Bundler bundler(
       compiler.globals(), compiler.source_registry(), std::move(loader),
       kuv::environment_resolver(true, {}, true, kuv_loader::listing_file_system()),
-      std::move(config), std::make_unique<kuv_binding_node::bundle_swift::Hook>());
+      std::move(config), std::make_unique<kuv_node_bundler::ImportMetaHook>());
   const kuv_common::FileName entry = kuv_common::FileName::real(program.entry());
 
   // The last load's trees are released on the pool after it returns; left
@@ -1140,7 +1140,7 @@ Phases bundle_program(kuv::Compiler& compiler, const Program& program, bool all_
       compiler.globals(), compiler.source_registry(),
       std::make_unique<kuv_node_bundler::KuvLoader>(compiler, files, options, false),
       kuv::environment_resolver(true, {}, true), kuv_bundler::Config{},
-      std::make_unique<kuv_binding_node::bundle_swift::Hook>());
+      std::make_unique<kuv_node_bundler::ImportMetaHook>());
   const kuv_common::FileName entry = kuv_common::FileName::real(program.entry());
   kuv::Result<std::optional<kuv_bundler::TransformedModule>> loaded = std::nullopt;
   out.load = timed([&] { loaded = bundler.load_transformed(entry, true); });
@@ -1163,9 +1163,8 @@ Phases bundle_program(kuv::Compiler& compiler, const Program& program, bool all_
   kuv::Result<std::vector<kuv_bundler::Modules>> prepared = std::vector<kuv_bundler::Modules>{};
   out.prepare = timed([&] {
     prepared = par::parallel_map<kuv_bundler::JobState>(
-        plan->reached_modules, [&](kuv_bundler::ModuleId id) {
-          return bundler.get_for_merging(ctx, id, id == entry_id);
-        });
+        plan->reached_modules,
+        [&](kuv_bundler::ModuleId id) { return bundler.get_for_merging(ctx, id, id == entry_id); });
   });
   end_phase();
   if (!prepared) {
@@ -1186,7 +1185,8 @@ Phases bundle_program(kuv::Compiler& compiler, const Program& program, bool all_
     for (const auto& [id, modules] : all) gathered.push_all(modules);
     kuv_common::HygieneScope installed(bundler.globals());
     kuv::Result<void> inlined;
-    out.inline_alone = timed([&] { inlined = kuv_bundler::inline_::inline_(bundler.link_ctxt(), gathered); });
+    out.inline_alone =
+        timed([&] { inlined = kuv_bundler::inline_::inline_(bundler.link_ctxt(), gathered); });
     if (!inlined) {
       out.error = inlined.error().render();
       return out;
@@ -1261,7 +1261,8 @@ void BM_BundleModuleGraph(benchmark::State& state) {
   std::optional<MemoryProbe> probe(std::in_place);
   const Phases first = bundle_program(*compiler, program, true, &*probe);
   std::array<std::pair<double, double>, kPhaseNames.size()> memory{};
-  for (size_t p = 0; p < kPhaseNames.size(); ++p) memory[p] = {probe->held_mib(p), probe->peak_mib(p)};
+  for (size_t p = 0; p < kPhaseNames.size(); ++p)
+    memory[p] = {probe->held_mib(p), probe->peak_mib(p)};
   const double held_before = probe->before_mib();
   probe.reset();  // the sampler stops before anything is timed
   if (!first.error.empty()) {

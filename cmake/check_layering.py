@@ -15,7 +15,9 @@ lifts a onto a higher floor, and hides which layer a really needs.
 A component's floor is 0 when it depends on nothing, else one above its
 highest dependency. Its test suite may link components on its own floor or
 below, never one above: a suite that needs a higher component tests that
-component's work and belongs to its suite.
+component's work and belongs to its suite. The same holds for what the
+suite's files (tests/<component>/) include: a header of a component above
+the suite's own is a fault even before anything links it.
 
 The graph comes from the configured build (kuv_link_components() writes it),
 one line per folder under src/ and per test suite with extra links:
@@ -99,8 +101,9 @@ def source_files(folder):
                 yield os.path.join(dirpath, filename)
 
 
-def check(graph_path, roots):
-    """Returns the faults found under the given roots (src/ and generated dirs)."""
+def check(graph_path, roots, tests_root=None):
+    """Returns the faults found under the given roots (src/ and generated dirs)
+    and in the test suites' folders under tests_root."""
     deps, tests, unchecked = read_graph(graph_path)
     reach = closures(deps)
     faults = []
@@ -152,6 +155,33 @@ def check(graph_path, roots):
             if link in floor and tested in floor and floor[link] > floor[tested]:
                 faults.append(f"tests of {tested} link {link}, which is above {tested} "
                               f"(floor {floor[link]} over {floor[tested]})")
+    if tests_root and os.path.isdir(tests_root):
+        faults += upward_test_includes(tests_root, floor)
+    return faults
+
+
+def upward_test_includes(tests_root, floor):
+    """Includes of the suites' files (tests/<component>/) of a component above
+    the suite's own; folders that are no component (shared helpers, node
+    suites) are not suites and are skipped."""
+    faults = []
+    shown_root = os.path.basename(os.path.normpath(tests_root))
+    for suite in sorted(os.listdir(tests_root)):
+        folder = os.path.join(tests_root, suite)
+        if not os.path.isdir(folder) or suite not in floor:
+            continue
+        for path in source_files(folder):
+            shown = f"{shown_root}/{os.path.relpath(path, tests_root)}"
+            with open(path, encoding="utf-8", errors="replace") as f:
+                for number, line in enumerate(f, 1):
+                    match = INCLUDE.match(line)
+                    if not match or "/" not in match.group(1):
+                        continue
+                    target = match.group(1).split("/", 1)[0]
+                    if target in floor and floor[target] > floor[suite]:
+                        faults.append(f'{shown}:{number}: the tests of {suite} include '
+                                      f'"{match.group(1)}", which is above {suite} '
+                                      f"(floor {floor[target]} over {floor[suite]})")
     return faults
 
 
@@ -160,16 +190,17 @@ def main():
     parser.add_argument("--graph", required=True, help="the graph the configured build wrote")
     parser.add_argument("--src", required=True, help="the folder holding one folder per component")
     parser.add_argument("--generated", help="the folder of generated sources, if any")
+    parser.add_argument("--tests", help="the folder holding one folder per component's suite")
     args = parser.parse_args()
     roots = [args.src] + ([args.generated] if args.generated else [])
-    faults = check(args.graph, roots)
+    faults = check(args.graph, roots, args.tests)
     for fault in faults:
         print(fault)
     if faults:
         print(f"layering: {len(faults)} fault(s)")
         return 1
     print("layering: every include is of a component its folder depends on, every declared "
-          "dependency is included, and every test suite links downward")
+          "dependency is included, and every test suite links and includes downward")
     return 0
 
 

@@ -274,7 +274,12 @@ kuv::Result<kuv_common::SourceFile> RequestFiles::add_file(kuv_common::FileName 
 }
 
 kuv::Result<kuv_common::SourceFile> RequestFiles::load_file(std::string_view path) {
-  return keep(compiler_.source_registry()->load_file(path));
+  auto file = compiler_.source_registry()->load_file(path);
+  if (!file) {
+    return kuv::fail(
+        std::move(file).error().context("failed to load file `" + std::string(path) + "`"));
+  }
+  return keep(std::move(file));
 }
 
 }  // namespace kuv

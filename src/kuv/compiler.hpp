@@ -165,6 +165,7 @@ class RequestFiles {
 
   kuv::Result<kuv_common::SourceFile> add_file(kuv_common::FileName name,
                                                kuv_common::SharedStr text);
+  // Fails with "failed to load file `<path>`" above what the read said.
   kuv::Result<kuv_common::SourceFile> load_file(std::string_view path);
 
   // The files kept so far, in the order they were kept.

@@ -21,6 +21,11 @@ Placement Placement::of(std::string_view root, std::string_view filename, std::s
 }
 
 Result<void> Placement::check_inside_out_dir() const {
+  // An extension is the end of one file's name: with a separator it would
+  // name another folder, inside outDir or not ("a./../../x" is outDir/x).
+  if (extname.find('/') != std::string::npos) {
+    return fail("output.extname holds a path separator: " + extname);
+  }
   if (auto inside = kuv::check_inside_out_dir(relative); !inside) return inside;
   return kuv::check_inside_out_dir(result_name);
 }

@@ -1,7 +1,6 @@
 // `bundleSwift(options, signal)`: compiles the entry the options name, with
 // what it imports, into one Swift file (and its source map, when asked), on
 // the iOS instance.
-#include "kuv_binding_node/bundle_swift.hpp"
 
 #include "kuv_binding_node/bundle_task.hpp"
 #include "kuv_binding_node/registry.hpp"

@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "kuv/compiler.hpp"
-#include "kuv_binding_node/bundle_swift.hpp"
 #include "kuv_binding_node/compile_task.hpp"
 #include "kuv_binding_node/task.hpp"
 #include "kuv_node_bundler/bundle.hpp"
+#include "kuv_node_bundler/import_meta_hook.hpp"
 
 namespace kuv_binding_node {
 
@@ -22,8 +22,9 @@ using BundleWork = kuv::RequestOutcome (*)(kuv::Compiler&, std::string_view,
 // still wanted.
 template <BundleWork Bundle>
 TaskOutcome compute_bundle(kuv::Compiler& compiler, const std::string& options_text) {
-  return task_outcome(
-      Bundle(compiler, options_text, std::make_unique<bundle_swift::Hook>(), &commit_outcome));
+  return task_outcome(Bundle(compiler, options_text,
+                             std::make_unique<kuv_node_bundler::ImportMetaHook>(),
+                             &commit_outcome));
 }
 
 }  // namespace kuv_binding_node

@@ -126,9 +126,7 @@ kuv::Result<KuvLoader::Text> KuvLoader::text_of(const kuv_common::FileName& name
     return kuv::fail("kuv-loader only accepts path. Got `" + name.text() + "`");
   }
   auto file = files_.load_file(name.text());
-  if (!file) {
-    return kuv::fail(std::move(file).error().context("failed to load file `" + name.text() + "`"));
-  }
+  if (!file) return kuv::fail(std::move(file).error());
   return registered(std::move(file), false);
 }
 

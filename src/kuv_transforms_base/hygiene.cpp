@@ -17,19 +17,25 @@ kuv_common::InternedStr HygieneRenamer::new_name_for(const kuv_ast::IdentKey& id
   return name;
 }
 
-std::string member_capture_text(kuv_common::InternedStr name, kuv_common::InternedStr class_name,
+std::string member_capture_text(const rename::analyzer::scope::MemberReads::Capture& c,
                                 std::string_view what) {
-  const std::string cls = class_name.empty() ? "an unnamed class" : "the class " + class_name.str();
-  return cls + " reads the " + std::string(what) + " " + name.str() + ", but its member " +
-         name.str() + " would be read in its place in the output; rename one of them";
+  auto named = [](kuv_common::InternedStr name, std::string_view unnamed) {
+    return name.empty() ? std::string(unnamed) : "the class " + name.str();
+  };
+  const std::string name = c.id.sym.str();
+  std::string member = "its member " + name;
+  if (c.member.inherited) {
+    member += ", inherited from " + named(c.member.declared_in, "an unnamed class") + ",";
+  }
+  return named(c.member_of, "an unnamed class") + " reads the " + std::string(what) + " " + name +
+         ", but " + member + " would be read in its place in the output; rename one of them";
 }
 
 std::optional<Hygiene::Refusal> Hygiene::refusal() const {
   if (rename_.kept_captures.empty()) return std::nullopt;
   const auto& c = rename_.kept_captures.front();
   const bool exported = rename_.preserved_ids.contains(c.id);
-  return Refusal{member_capture_text(c.id.sym, c.member_of, exported ? "exported name" : "global name"),
-                 c.at};
+  return Refusal{member_capture_text(c, exported ? "exported name" : "global name"), c.at};
 }
 
 std::unordered_set<kuv_ast::IdentKey> exported_bindings(const kuv_ast::Module& m) {

@@ -57,8 +57,9 @@ class HygieneRemover : public kuv_visit::VisitMutSkipAllTypes<HygieneRemover> {
 std::unordered_set<kuv_ast::IdentKey> exported_bindings(const kuv_ast::Module& m);
 
 // "<the class C> reads the <what> <name>, but its member <name> would be
-// read in its place in the output; rename one of them".
-std::string member_capture_text(kuv_common::InternedStr name, kuv_common::InternedStr class_name,
+// read in its place in the output; rename one of them", the member followed
+// by ", inherited from <the class B>," where C inherits it.
+std::string member_capture_text(const rename::analyzer::scope::MemberReads::Capture& c,
                                 std::string_view what);
 
 class Hygiene {

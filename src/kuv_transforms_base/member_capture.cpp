@@ -8,6 +8,7 @@
 #include "kuv_common/hygiene.hpp"
 #include "kuv_transforms_base/hygiene.hpp"
 #include "kuv_transforms_base/rename/analyzer/analyzer.hpp"
+#include "kuv_transforms_base/rename/analyzer/heritage.hpp"
 #include "kuv_transforms_base/rename/ops.hpp"
 #include "kuv_transforms_base/resolver/resolver.hpp"
 #include "kuv_utils/collectors.hpp"
@@ -29,11 +30,19 @@ namespace {
 // sets is the common case); declarations in nested blocks are not looked at.
 class Candidates : public kuv_visit::VisitSkipAllTypes<Candidates> {
  public:
+  // Over the module as parsed, where every context is empty: the classes
+  // a class extends are found by text.
+  explicit Candidates(rename::analyzer::Heritage& heritage) : heritage_(heritage) {}
+
   std::unordered_set<InternedStr> found;
 
   void visit_class(const Class& c) {
     visit_decorators(c.decorators);
-    frames_.push_back(Frame{true, rename::analyzer::class_member_names(c)});
+    Frame frame{true, rename::analyzer::class_member_names(c)};
+    inherited_.clear();
+    heritage_.add_inherited(c, inherited_);
+    for (const rename::analyzer::scope::MemberText& m : inherited_) frame.names.push_back(m.text);
+    frames_.push_back(std::move(frame));
     ++classes_;
     visit_class_members(c.body);
     visit_class_members(c.companion);
@@ -119,6 +128,8 @@ class Candidates : public kuv_visit::VisitSkipAllTypes<Candidates> {
     }
   }
 
+  rename::analyzer::Heritage& heritage_;
+  std::vector<rename::analyzer::scope::MemberText> inherited_;
   std::vector<Frame> frames_;
   size_t classes_ = 0;
 };
@@ -170,7 +181,8 @@ std::unordered_set<IdentKey> exported_bindings(const Module& m) {
 }  // namespace
 
 std::optional<Refusal> rename_captured(Module& module) {
-  Candidates candidates;
+  rename::analyzer::Heritage by_text(module);
+  Candidates candidates(by_text);
   candidates.visit_module(module);
   if (candidates.found.empty()) return std::nullopt;
 
@@ -185,6 +197,8 @@ std::optional<Refusal> rename_captured(Module& module) {
     a.types = true;
     a.names = &candidates.found;
     a.member_reads = &reads;
+    rename::analyzer::Heritage heritage(module);
+    a.heritage = &heritage;
     a.visit_module(module);
   }
 
@@ -205,7 +219,7 @@ std::optional<Refusal> rename_captured(Module& module) {
         fixed = "imported name";
       }
       if (fixed != nullptr) {
-        refusal = Refusal{hygiene::member_capture_text(c.id.sym, c.member_of, fixed), c.at};
+        refusal = Refusal{hygiene::member_capture_text(c, fixed), c.at};
         break;
       }
       for (size_t n = 1;; ++n) {

@@ -12,13 +12,15 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPT = os.path.join(HERE, "..", "..", "cmake", "check_layering.py")
 FIXTURE = os.path.join(HERE, "layering")
 OK = ["layering: every include is of a component its folder depends on, every declared "
-      "dependency is included, and every test suite links downward"]
+      "dependency is included, and every test suite links and includes downward"]
 
 
-def run(graph, src, generated=None):
+def run(graph, src, generated=None, tests=None):
     command = [sys.executable, SCRIPT, "--graph", graph, "--src", src]
     if generated:
         command += ["--generated", generated]
+    if tests:
+        command += ["--tests", tests]
     done = subprocess.run(command, capture_output=True, text=True, check=False)
     return done.returncode, done.stdout.splitlines()
 
@@ -38,7 +40,8 @@ class LayeringTest(unittest.TestCase):
         # includes of folders that are no component, and anything in the
         # unchecked folder; a suite linking a component below its own.
         code, lines = run(os.path.join(FIXTURE, "components.graph"),
-                          os.path.join(FIXTURE, "src"), os.path.join(FIXTURE, "generated"))
+                          os.path.join(FIXTURE, "src"), os.path.join(FIXTURE, "generated"),
+                          os.path.join(FIXTURE, "tests"))
         self.assertEqual(lines, [
             'src/low/low.hpp:5: includes "high/high.hpp" but low does not depend on high'
             " (missing edge low -> high)",
@@ -49,7 +52,9 @@ class LayeringTest(unittest.TestCase):
             " high (missing edge mid -> high)",
             "host depends on mid, but none of its files includes mid (unused edge host -> mid)",
             "tests of low link high, which is above low (floor 2 over 0)",
-            "layering: 6 fault(s)",
+            'tests/mid/mid_test.cpp:3: the tests of mid include "host/host.hpp", which is above'
+            " mid (floor 3 over 1)",
+            "layering: 7 fault(s)",
         ])
         self.assertEqual(code, 1)
 

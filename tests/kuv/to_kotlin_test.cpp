@@ -138,9 +138,11 @@ TEST_F(ToKotlin, FailuresBeforeWritingWriteNothing) {
 }
 
 TEST_F(ToKotlin, AMissingInputFailsWithTheSystemsDescription) {
-  auto result = compile(options_for("missing.kuv"));
+  auto options = options_for("missing.kuv");
+  auto result = compile(options);
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().render(), "No such file or directory");
+  EXPECT_EQ(result.error().render(), "failed to load file `" + options.input.filename +
+                                         "`\n\nCaused by:\n    No such file or directory");
 }
 
 TEST_F(ToKotlin, TheFileIsPreprocessedForAndroid) {

@@ -227,7 +227,7 @@ TEST_F(UnitTest, AUnitFromAModuleRefusesAPlacementOutsideItsDirectoryBeforeTheCh
     const char* message;
   } cases[] = {
       {"lib/cart.kuv", "kt", "output path escapes outDir: ../lib/cart.kuv"},
-      {"src/cart.kuv", "/../../x", "output path escapes outDir: cart./../../x"},
+      {"src/cart.kuv", "/../../x", "output.extname holds a path separator: /../../x"},
   };
   for (const auto& c : cases) {
     kuv::Placement placed = kuv::Placement::of((dir / "src").string(), (dir / c.filename).string(),

@@ -20,11 +20,11 @@
 #include <system_error>
 #include <vector>
 
-#include "kuv_common/failure.hpp"
 #include "kuv/compiler.hpp"
-#include "kuv_binding_node/bundle_swift.hpp"
+#include "kuv_common/failure.hpp"
 #include "kuv_common/json_string.hpp"
 #include "kuv_node_bundler/bundle.hpp"
+#include "kuv_node_bundler/import_meta_hook.hpp"
 #include "scratch_dir.hpp"
 #include "source_mutations.hpp"
 #include "source_texts.hpp"
@@ -58,14 +58,15 @@ struct Links {
 
 const Links kLinks[] = {
     // main.kuv
-    {{"import { b1, b2 as two } from './b';", "import * as c from './c';",
-      "import d from './d';", "import { C } from './c';", "export * from './b';",
-      "export { d };", "import data from './data.json';", "const r = require('./d');",
+    {{"import { b1, b2 as two } from './b';", "import * as c from './c';", "import d from './d';",
+      "import { C } from './c';", "export * from './b';", "export { d };",
+      "import data from './data.json';", "const r = require('./d');",
       "const later = import('./b');", "import { Api } from 'io.brenlo.kuv';",
       "const here = import.meta.url;", "import Widget from './widget.vue';",
       "import { b3 } from './b';"},
-     {"export const total = b1 + two() + c.c1;", "export default function run(): number { return d(); }",
-      "new C();", "console.log(c);", "console.log(b3('x'));"}},
+     {"export const total = b1 + two() + c.c1;",
+      "export default function run(): number { return d(); }", "new C();", "console.log(c);",
+      "console.log(b3('x'));"}},
     // b.kuv
     {{"export const b1 = 1;", "export function b2(): number { return b1 + 1; }",
       "export * from './c';", "export { c1 as renamed } from './c';", "import { c1 } from './c';",
@@ -73,8 +74,9 @@ const Links kLinks[] = {
       "export function b3(a: string): string;\nexport function b3(a: any): any { return a; }"},
      {"export let unused = b1;", "export class B { get v(): number { return b1; } }"}},
     // c.kuv
-    {{"export let c1 = 2;", "export class C { m(): number { return c1; } }", "import { total } from './main';",
-      "import { b1 } from './b';", "export * from './d';", "export { DI, shared } from './d';"},
+    {{"export let c1 = 2;", "export class C { m(): number { return c1; } }",
+      "import { total } from './main';", "import { b1 } from './b';", "export * from './d';",
+      "export { DI, shared } from './d';"},
      {"export function f(): number { return total; }", "c1 = b1;"}},
     // d.kuv
     {{"export default function (): number { return 3; }", "export const shared = 4;",
@@ -157,8 +159,8 @@ TEST_F(BundleFuzz, MutatedProgramsBundleOrFailWithAReport) {
     for (size_t t = 0; t < std::size(targets); ++t) {
       const Target& target = targets[t];
       const bool map = (i + static_cast<int>(t)) % 2 == 0;
-      std::string output = "{\"outDir\":" + json_text((dir / "out").string()) +
-                           ",\"extname\":\"" + target.extname + "\",\"noColor\":true";
+      std::string output = "{\"outDir\":" + json_text((dir / "out").string()) + ",\"extname\":\"" +
+                           target.extname + "\",\"noColor\":true";
       if (map) output += ",\"sourceMap\":" + json_text((dir / "map").string());
       if (map && i % 3 == 0) output += ",\"inlineSourcesContent\":false";
       if (i % 5 == 0) output += ",\"package\":\"io.kuv.fuzz\"";
@@ -173,7 +175,7 @@ TEST_F(BundleFuzz, MutatedProgramsBundleOrFailWithAReport) {
       const unsigned long long failures = kuv_common::internal_failures_reported();
       const auto started = std::chrono::steady_clock::now();
       auto outcome = target.bundle(*target.compiler, options,
-                                   std::make_unique<kuv_binding_node::bundle_swift::Hook>(), nullptr);
+                                   std::make_unique<kuv_node_bundler::ImportMetaHook>(), nullptr);
       const auto elapsed = std::chrono::steady_clock::now() - started;
       ASSERT_LT(elapsed, std::chrono::seconds(10)) << "program " << i << ":\n" << program;
       ASSERT_EQ(kuv_common::internal_failures_reported(), failures)

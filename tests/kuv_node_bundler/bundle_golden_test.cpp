@@ -28,11 +28,11 @@
 #include "every_pass.hpp"
 #include "golden_runner.hpp"
 #include "kuv/compiler.hpp"
-#include "kuv_binding_node/bundle_swift.hpp"
 #include "kuv_common/env.hpp"
 #include "kuv_common/json_string.hpp"
 #include "kuv_common/source_registry.hpp"
 #include "kuv_node_bundler/bundle.hpp"
+#include "kuv_node_bundler/import_meta_hook.hpp"
 #include "memory_file_loader.hpp"
 #include "memory_fs.hpp"
 #include "scratch_dir.hpp"
@@ -91,7 +91,7 @@ golden::Outputs bundle_case(const golden::Case& c, const Road& road) {
 
   const kuv::RequestOutcome outcome =
       road.bundle(compiler, "{\"input\":{" + input + "},\"output\":{" + output + "}}",
-                  std::make_unique<kuv_binding_node::bundle_swift::Hook>(), nullptr,
+                  std::make_unique<kuv_node_bundler::ImportMetaHook>(), nullptr,
                   std::make_shared<kuv_loader_test::MemoryFs>(resolved, std::string(kProject)));
   golden::Outputs outputs;
   if (!outcome) {

@@ -18,10 +18,10 @@
 
 #include "kuv/compiler.hpp"
 #include "kuv_ast/node_region.hpp"
-#include "kuv_binding_node/bundle_swift.hpp"
 #include "kuv_common/env.hpp"
 #include "kuv_common/json_string.hpp"
 #include "kuv_node_bundler/heap.hpp"
+#include "kuv_node_bundler/import_meta_hook.hpp"
 #include "scratch_dir.hpp"
 
 namespace {
@@ -114,7 +114,7 @@ class BundleTest : public kuv_test::ScratchDir, public ::testing::WithParamInter
 
   RequestOutcome run(const std::string& options_text, kuv::ReplaceGate gate = nullptr) const {
     return road().bundle(road().compiler(), options_text,
-                         std::make_unique<kuv_binding_node::bundle_swift::Hook>(), gate);
+                         std::make_unique<kuv_node_bundler::ImportMetaHook>(), gate);
   }
 
   std::string output(const std::string& relative) const { return read(dir / "out" / relative); }
@@ -215,7 +215,8 @@ TEST_P(BundleTest, PrintsForTheTarget) {
 }
 
 TEST_P(BundleTest, TheEntrysGivenTextIsNotReadFromDisk) {
-  auto outcome = run(options("nowhere.kuv", ",\"fileContent\":\"let given = 1;\\nconsole.log(given);\\n\""));
+  auto outcome =
+      run(options("nowhere.kuv", ",\"fileContent\":\"let given = 1;\\nconsole.log(given);\\n\""));
   ASSERT_TRUE(outcome) << outcome.error().message;
   EXPECT_NE(output(std::string("nowhere.") + road().extname).find("given"), std::string::npos);
 }
@@ -242,7 +243,8 @@ TEST_P(BundleTest, RequestsLeaveTheInstancesHygieneTableAsTheyFoundIt) {
          "import { g } from './b';\n"
          "export function f(v: number): number { { let w = v; return g(w); } }\n"
          "f(2);\n");
-  source("b.kuv", "export function g(v: number): number { for (let i = 0; i < v; i++) {} return v; }\n");
+  source("b.kuv",
+         "export function g(v: number): number { for (let i = 0; i < v; i++) {} return v; }\n");
   source("bad.kuv", "import { g } from './b';\nfunction (\n");
   kuv_common::HygieneGlobals& table = road().compiler().globals();
   const size_t marks = table.mark_count();
@@ -268,7 +270,8 @@ TEST_P(BundleTest, PlacesOutsideOutDirAreRefusedBeforeAnythingLoads) {
       {options("a.kuv", ",\"root\":" + json_text(src + "/a.kuv")), "output path escapes outDir: "},
       {options("a.kuv", ",\"root\":" + json_text(src + "/../../../../../../../../../../up")),
        "output path escapes outDir: "},
-      {options("a.kuv", "", ",\"extname\":\"/../../x\""), "output path escapes outDir: a./../../x"},
+      {options("a.kuv", "", ",\"extname\":\"/../../x\""),
+       "output.extname holds a path separator: /../../x"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options);

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "kuv_binding_node/bundle_swift.hpp"
 #include "kuv_common/hygiene.hpp"
 #include "kuv_common/interned_str.hpp"
+#include "kuv_node_bundler/import_meta_hook.hpp"
 #include "kuv_visit/visit.hpp"
 
 namespace {
@@ -22,7 +22,7 @@ struct Spans : kuv_visit::Visit<Spans> {
 };
 
 std::vector<kuv_ast::KeyValueProp> props_of(SourceSpan span, const ModuleRecord& module) {
-  auto props = kuv_binding_node::bundle_swift::Hook().get_import_meta_props(span, module);
+  auto props = kuv_node_bundler::ImportMetaHook().get_import_meta_props(span, module);
   EXPECT_TRUE(props);
   return props ? std::move(*props) : std::vector<kuv_ast::KeyValueProp>{};
 }

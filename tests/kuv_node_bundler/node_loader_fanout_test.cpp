@@ -29,11 +29,11 @@
 #include "kuv/options.hpp"
 #include "kuv/resolver.hpp"
 #include "kuv_ast/region_chunks.hpp"
-#include "kuv_binding_node/bundle_swift.hpp"
 #include "kuv_bundler/bundler/bundler.hpp"
 #include "kuv_common/interned_str.hpp"
 #include "kuv_common/parallel.hpp"
 #include "kuv_common/pool_idle.hpp"
+#include "kuv_node_bundler/import_meta_hook.hpp"
 #include "kuv_node_bundler/loaders.hpp"
 #include "kuv_visit/visit.hpp"
 #include "record_dump.hpp"
@@ -58,7 +58,7 @@ class CountedImportMeta final : public kuv_bundler::Hook {
   kuv::Result<std::vector<kuv_ast::KeyValueProp>> get_import_meta_props(
       kuv_common::SourceSpan span, const kuv_bundler::ModuleRecord& module) const override {
     calls.fetch_add(1);
-    return kuv_binding_node::bundle_swift::Hook().get_import_meta_props(span, module);
+    return kuv_node_bundler::ImportMetaHook().get_import_meta_props(span, module);
   }
   mutable std::atomic<int> calls{0};
 };
@@ -103,8 +103,9 @@ TEST_F(NodeLoaderFanOut, TwoHundredModulesBundleTheSameOnOneAndEightThreads) {
   };
   for (int u = 0; u < kUtils; ++u) {
     std::string text;
-    if (u + 1 < kUtils) text += "import { u" + std::to_string(u + 1) + " } from './u" +
-                                std::to_string(u + 1) + "';\n";
+    if (u + 1 < kUtils)
+      text +=
+          "import { u" + std::to_string(u + 1) + " } from './u" + std::to_string(u + 1) + "';\n";
     text += "export function u" + std::to_string(u) + "(x: number): number { return x + " +
             std::to_string(u) + "; }\n";
     write_module("util/u" + std::to_string(u) + ".kuv", text);
@@ -112,8 +113,8 @@ TEST_F(NodeLoaderFanOut, TwoHundredModulesBundleTheSameOnOneAndEightThreads) {
   for (int k = 0; k < kStars; ++k) {
     const std::string x = "x" + std::to_string(k), next = "x" + std::to_string((k + 1) % kStars);
     std::string text = "export function " + x + "(n: number): number { return n + " +
-                       std::to_string(k) + "; }\nexport const " + x + "_base = " +
-                       std::to_string(k) + ";\n";
+                       std::to_string(k) + "; }\nexport const " + x +
+                       "_base = " + std::to_string(k) + ";\n";
     // Some star sources are wrapped and read `import.meta` as well.
     if (k % 2 == 0) text += "console.log(import.meta.url);\n";
     write_module("star/" + x + ".kuv", text);
@@ -139,8 +140,8 @@ TEST_F(NodeLoaderFanOut, TwoHundredModulesBundleTheSameOnOneAndEightThreads) {
             std::to_string((m * 3 + 1) % kUtils) + "';\n";
     for (int next : {m + 1, m + 2}) {
       if (next < kModules) {
-        text += "import { f" + std::to_string(next) + " } from './m" + std::to_string(next) +
-                "';\n";
+        text +=
+            "import { f" + std::to_string(next) + " } from './m" + std::to_string(next) + "';\n";
       }
     }
     if (m == kModules - 1) text += "import { f0 } from './m0';\n";
@@ -185,7 +186,8 @@ TEST_F(NodeLoaderFanOut, TwoHundredModulesBundleTheSameOnOneAndEightThreads) {
     ~NoIdleHook() { par::set_idle_hook(nullptr); }
   } no_idle_hook;
   for (const Run run : {Run{1, false}, Run{8, false}, Run{8, false}, Run{8, true}, Run{8, true}}) {
-    SCOPED_TRACE(std::to_string(run.threads) + " threads" + (run.park ? ", regions set aside" : ""));
+    SCOPED_TRACE(std::to_string(run.threads) + " threads" +
+                 (run.park ? ", regions set aside" : ""));
     par::set_thread_count(run.threads);
     par::set_idle_hook(run.park ? &park_region : nullptr);
     kuv::RequestFiles files(*compiler);
@@ -199,8 +201,8 @@ TEST_F(NodeLoaderFanOut, TwoHundredModulesBundleTheSameOnOneAndEightThreads) {
         compiler->globals(), compiler->source_registry(),
         std::make_unique<kuv_node_bundler::KuvLoader>(*compiler, files, options, false),
         kuv::environment_resolver(true, {}, true), config, std::move(hook));
-    auto loaded = bundler.load_transformed(kuv_common::FileName::real(options.input.filename),
-                                           true);
+    auto loaded =
+        bundler.load_transformed(kuv_common::FileName::real(options.input.filename), true);
     ASSERT_TRUE(loaded) << loaded.error().render();
     // The entry, every module, utility, star source, re-exporter and pair
     // member, each stored once.

@@ -234,6 +234,58 @@ TEST(Hygiene, UnitRenamingKeepsMemberNames) {
       "let a1 = 4; return a1 + a; } };");
 }
 
+// A name read in a class body keeps off the members the class inherits,
+// wherever the superclass is found; one the module does not declare, or one
+// of the same text out of reach, adds none.
+TEST(Hygiene, ReadsInASubclassKeepOffInheritedMembers) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> modules;
+    const char* expected;
+  };
+  const char* item = "class Item extends Base { m(): number { return title; } }";
+  const Case cases[] = {
+      {"a superclass of another module, through an alias in parentheses",
+       {"class Root { title: number = 2; }",
+        "const title = 1; const Base = (outer_Root); class Item extends (Base) { m(): number { "
+        "return title; } }"},
+       "class Root { title: number = 2; }"
+       "const title1 = 1; const Base = (Root); class Item extends (Base) { m(): number { "
+       "return title1; } }"},
+      {"a variable holding a class expression, two levels up",
+       {std::string("const title = 1; const Root = class { title(): number { return 2; } };"
+                    "class Base extends Root {}") +
+        item},
+       "const title1 = 1; const Root = class { title(): number { return 2; } };"
+       "class Base extends Root {}"
+       "class Item extends Base { m(): number { return title1; } }"},
+      {"classes in a function",
+       {"const title = 1; function f(): any { class Base { title: number = 2; } return class "
+        "extends Base { m(): number { return title; } }; }"},
+       "const title1 = 1; function f(): any { class Base { title: number = 2; } return class "
+       "extends Base { m(): number { return title1; } }; }"},
+      {"a class of the same text in a function, out of reach",
+       {std::string("const title = 1; function f(): number { class Base { title: number = 2; } "
+                    "return 0; } class Base { other: number = 3; }") +
+        item},
+       "const title = 1; function f(): number { class Base { title: number = 2; } return 0; } "
+       "class Base { other: number = 3; }"
+       "class Item extends Base { m(): number { return title; } }"},
+      {"a superclass declared nowhere, and classes that extend each other",
+       {"const title = 1; class Item extends External { m(): number { return title; } }"
+        "class A extends B { m(): number { return title; } } class B extends A {}"},
+       "const title = 1; class Item extends External { m(): number { return title; } }"
+       "class A extends B { m(): number { return title; } } class B extends A {}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bundle b;
+    for (const std::string& m : c.modules) b.add(m);
+    b.hygiene();
+    b.expect(c.expected);
+  }
+}
+
 // Modules loaded in parallel have their marks numbered in another order on
 // every run; which binding keeps its text and which suffix each other one
 // takes follow the order of the source alone.

@@ -162,7 +162,7 @@ for (const { name, bundle, TaskClass, extname } of TARGETS) {
       [options('a.kuv', { input: { root: `${src}/../../../../../../../../../../../up` }, output: map }),
         'output path escapes outDir: '],
       [options('a.kuv', { output: { ...map, extname: '/../../x' } }),
-        'output path escapes outDir: a./../../x'],
+        'output.extname holds a path separator: /../../x'],
     ];
     // The Kotlin chain refuses an enum numbered past its largest Int; no
     // source makes the Swift chain refuse its tree.

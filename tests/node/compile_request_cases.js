@@ -89,7 +89,8 @@ function compileRequestCases({ name, compile, TaskClass, extname, project }) {
   test(`${name}: a missing input rejects with the system's description and writes nothing`, async () => {
     const { dir, options } = project({});
     const error = await rejection(compile(options('missing.kuv')));
-    assert.deepEqual([error.code, error.message], ['GenericFailure', 'No such file or directory']);
+    assert.deepEqual([error.code, error.message], ['GenericFailure',
+      `failed to load file \`${path.join(dir, 'src', 'missing.kuv')}\`\n\nCaused by:\n    No such file or directory`]);
     assert.deepEqual(filesUnder(dir), []);
   });
 
@@ -115,7 +116,8 @@ function compileRequestCases({ name, compile, TaskClass, extname, project }) {
     assert.equal(run.error, undefined, 'the child did not end within 30 s');
     assert.equal(run.status, 0, run.stderr);
     assert.deepEqual(JSON.parse(run.stdout),
-      inputs.map((input) => ['GenericFailure', `not a regular file: ${input}`]));
+      inputs.map((input) => ['GenericFailure',
+        `failed to load file \`${input}\`\n\nCaused by:\n    not a regular file: ${input}`]));
     assert.deepEqual(filesUnder(dir), []);
   });
 
@@ -135,13 +137,16 @@ function compileRequestCases({ name, compile, TaskClass, extname, project }) {
       const error = await rejection(compile(options('a.kuv', { input, output: map })));
       assert.deepEqual([error.code, error.message], ['GenericFailure', message]);
     }
-    // An extension that climbs out from the file's name.
-    const climbing = await rejection(compile(options('a.kuv', {
-      output: { ...map, extname: '/../../x' },
-    })));
-    assert.deepEqual([climbing.code, climbing.message],
-      ['GenericFailure', 'output path escapes outDir: a./../../x']);
-    assert.deepEqual(filesUnder(dir), ['lib/x.kuv', 'src/a.kuv']);
+    // An extension holding a separator names another folder, out of outDir
+    // or into it (a nested file's "pages/index./../../x" is outDir/x).
+    for (const [file, extname] of [['a.kuv', '/../../x'], ['pages/index.kuv', '/../../x'], ['a.kuv', 'k/t']]) {
+      fs.mkdirSync(path.join(dir, 'src', 'pages'), { recursive: true });
+      fs.writeFileSync(path.join(dir, 'src', 'pages', 'index.kuv'), 'let a = 1;\n');
+      const error = await rejection(compile(options(file, { output: { ...map, extname } })));
+      assert.deepEqual([error.code, error.message],
+        ['GenericFailure', `output.extname holds a path separator: ${extname}`]);
+    }
+    assert.deepEqual(filesUnder(dir), ['lib/x.kuv', 'src/a.kuv', 'src/pages/index.kuv']);
     assert.deepEqual(fs.readdirSync(dir).sort(), ['lib', 'src']);
   });
 
@@ -151,7 +156,8 @@ function compileRequestCases({ name, compile, TaskClass, extname, project }) {
     // write give the error number, as every write failure does.
     const { dir, options } = project({ 'a.kuv': 'let a = 1;\n' });
     for (const [where, given, message] of [
-      ['input', { filename: path.join(dir, 'src', 'a.kuv\0x') }, 'Invalid argument'],
+      ['input', { filename: path.join(dir, 'src', 'a.kuv\0x') },
+        `failed to load file \`${path.join(dir, 'src', 'a.kuv\0x')}\`\n\nCaused by:\n    Invalid argument`],
       ['output', { outDir: path.join(dir, 'out') + '\0/x' }, 'Invalid argument (os error 22)'],
       ['output', { sourceMap: path.join(dir, 'map') + '\0/x' }, 'Invalid argument (os error 22)'],
     ]) {

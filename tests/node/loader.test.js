@@ -93,3 +93,38 @@ test('KUV_BINDING_PATH loads the build it names instead', () => {
   assert.deepEqual(JSON.parse(loaded.stdout), Object.keys(require(probePath)));
   assert.notDeepEqual(JSON.parse(loaded.stdout), Object.keys(require(addonPath)));
 });
+
+test('an ES module imports every export that index.d.ts declares by its name', () => {
+  const declared = [...fs.readFileSync(path.join(root, 'index.d.ts'), 'utf8')
+    .matchAll(/^export (?:function|class) (\w+)/gm)].map((m) => m[1]);
+  assert.ok(declared.includes('toKotlin'), 'index.d.ts declares no toKotlin');
+  const tuple = `${process.platform}-${process.arch}`;
+  const pkg = installedPackage('esm', [`prebuilds/${tuple}/node.napi.glibc.node`]);
+  const project = path.join(scratch, 'esm-project');
+  fs.mkdirSync(path.join(project, 'node_modules'), { recursive: true });
+  fs.symlinkSync(pkg, path.join(project, 'node_modules', 'kuv'));
+  fs.writeFileSync(path.join(project, 'main.kuv'), 'export const a: number = 1;\n');
+  fs.writeFileSync(path.join(project, 'main.mjs'), `
+    import { ${declared.join(', ')} } from 'kuv';
+    import * as kuv from 'kuv';
+    const named = { ${declared.join(', ')} };
+    const options = { input: { root: process.cwd(), filename: process.cwd() + '/main.kuv' },
+                      output: { outDir: process.cwd() + '/out', extname: 'kt' } };
+    const result = await toKotlin(Buffer.from(JSON.stringify(options)));
+    process.stdout.write(JSON.stringify({
+      missing: Object.keys(named).filter((name) => named[name] === undefined),
+      namespace: Object.keys(kuv).filter((name) => name !== 'default').sort(),
+      result: JSON.parse(result),
+    }));
+  `);
+  const env = { ...process.env };
+  delete env.NODE_OPTIONS;
+  delete env.KUV_BINDING_PATH;
+  const ran = spawnSync(process.execPath, ['main.mjs'], { cwd: project, env, encoding: 'utf8' });
+  assert.equal(ran.stderr, '');
+  const { missing, namespace, result } = JSON.parse(ran.stdout);
+  assert.deepEqual(missing, []);
+  assert.deepEqual(namespace, [...declared].sort());
+  assert.equal(result.filename, 'main.kt');
+  assert.match(fs.readFileSync(path.join(project, 'out', 'main.kt'), 'utf8'), /val a/);
+});

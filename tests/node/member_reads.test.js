@@ -1,7 +1,7 @@
 'use strict';
 // A bare name read in a class body means the binding the source declares,
 // never a member of the class: Kotlin and Swift would bind it to the member
-// of the same text. The outer binding is renamed where it may be (single
+// of the same text, one the class inherits as well as its own. The outer binding is renamed where it may be (single
 // files and bundles alike), and a request whose binding's text cannot
 // change is refused with the place of the read.
 const assert = require('node:assert/strict');
@@ -56,6 +56,32 @@ const ONE_MODULE = {
     'export function main(): string { return new Box("a").show(); }',
     '',
   ].join('\n'), (t) => [`${t.val} title1`, 'console.log(title);', 'return title1;'], ['return title;']],
+  'a constant read in a subclass whose superclass holds a field of its text': [[
+    'const title: string = "top";',
+    'class Base { title: string = "field"; }',
+    'class Item extends Base {',
+    '  constructor() { super(); }',
+    '  text(): string { return title; }',
+    '}',
+    'export function main(): string { return new Item().text(); }',
+    '',
+  ].join('\n'), (t) => [`${t.val} title1`, 'return title1;'], ['return title;']],
+  'a function called by the name of a method two superclasses up': [[
+    'function label(): string { return "top"; }',
+    'class Root { label(): string { return "root"; } }',
+    'class Base extends Root { other(): string { return "b"; } }',
+    'class Item extends Base { text(): string { return label(); } }',
+    'export function main(): string { return new Item().text(); }',
+    '',
+  ].join('\n'), (t) => [`${t.fn} label1()${t.ret}`, `${t.fn} label()${t.ret}`, 'return label1();'],
+  ['return label();']],
+  'a numbered form an inherited member holds is passed over': [[
+    'const title: string = "top";',
+    'class Base { title1: string = "field"; }',
+    'class Item extends Base { title(): string { return "own"; } text(): string { return title; } }',
+    'export function main(): string { return new Item().text(); }',
+    '',
+  ].join('\n'), (t) => [`${t.val} title2`, 'return title2;'], ['return title;', 'return title1;']],
   'a numbered form taken already is passed over': [[
     'let label1 = 0;',
     'function label(): string { return "top"; }',
@@ -105,7 +131,7 @@ for (const t of TARGETS) {
     assertPrints('no capture', printed(dir, `main.${t.extname}`), [`${t.fn} label()${t.ret}`, 'return label();'], ['label1']);
   });
 
-  test(`bundle${t.target}: an imported function or a constant numbered by the bundle keeps off the members of the class reading it`, async () => {
+  test(`bundle${t.target}: an imported function or a constant numbered by the bundle keeps off the members of the class reading it, inherited ones from any module included`, async () => {
     const cases = {
       'an imported function': [{
         'main.kuv': "import { label as tag } from './b.kuv';\n"
@@ -119,6 +145,34 @@ for (const t of TARGETS) {
           + 'export function main(): string { return new Item().text(); }\n',
         'b.kuv': 'const title: string = "b";\nexport function other(): string { return title; }\n',
       }, [`${t.val} title2`, 'return title2 + other();'], ['return title1 + other();']],
+      'a field of a superclass another module declares': [{
+        'main.kuv': "import { Base } from './base.kuv';\nconst title: string = \"top\";\n"
+          + 'class Item extends Base { text(): string { return title; } }\n'
+          + 'export function main(): string { return new Item().text(); }\n',
+        'base.kuv': 'export class Base { title: string = "field"; }\n',
+      }, [`${t.val} title1`, 'return title1;'], ['return title;']],
+      'an imported function read in a subclass of an imported class with a method of its text': [{
+        'main.kuv': "import { label as tag } from './util.kuv';\nimport { Base } from './base.kuv';\n"
+          + 'class Item extends Base { text(): string { return tag(); } }\n'
+          + 'export function main(): string { return new Item().text(); }\n',
+        'util.kuv': 'export function label(): string { return "top"; }\n',
+        'base.kuv': 'export class Base { label(): string { return "member"; } }\n',
+      }, [`${t.fn} label1()${t.ret}`, 'return label1();'], ['return label();']],
+      'a constant numbered for a clash to the text of an inherited field': [{
+        'main.kuv': "import { other } from './b.kuv';\nimport { Base } from './base.kuv';\n"
+          + 'const title: string = "m";\n'
+          + 'class Item extends Base { text(): string { return title + other(); } }\n'
+          + 'export function main(): string { return new Item().text(); }\n',
+        'b.kuv': 'const title: string = "b";\nexport function other(): string { return title; }\n',
+        'base.kuv': 'export class Base { title1: string = "member"; }\n',
+      }, [`${t.val} title2`, 'return title2 + other();'], ['return title1 + other();']],
+      'a field two superclasses up, reached through a renamed import and a module between': [{
+        'main.kuv': "import { Middle as Parent } from './middle.kuv';\nconst title: string = \"top\";\n"
+          + 'class Item extends Parent { text(): string { return title; } }\n'
+          + 'export function main(): string { return new Item().text(); }\n',
+        'middle.kuv': "import { Root } from './root.kuv';\nexport class Middle extends Root { other(): string { return \"m\"; } }\n",
+        'root.kuv': 'export class Root { title: string = "root"; }\n',
+      }, [`${t.val} title1`, 'return title1;'], ['return title;']],
     };
     for (const [what, [files, present, absent]] of Object.entries(cases)) {
       const { dir, options } = project(files);
@@ -127,25 +181,68 @@ for (const t of TARGETS) {
     }
   });
 
-  test(`to${t.target} and bundle${t.target}: an exported binding a member would capture is refused at the read, nothing written`, async () => {
-    const source = [
-      'export function label(): string { return "top"; }',
-      'class Item { label(): string { return "member"; } text(): string { return label(); } }',
-      'export function main(): string { return new Item().text(); }',
-      '',
-    ].join('\n');
-    const message = 'the class Item reads the exported name label, but its member label would be read'
-      + ' in its place in the output; rename one of them';
-    const { dir, options } = project({ 'main.kuv': source });
-    const error = await rejection(single(options('main.kuv')));
-    assert.equal(error.code, 'GenericFailure');
-    assert.equal(error.message, `${message} (${path.join(dir, 'src', 'main.kuv')}:2:75)`);
-    assert.equal(fs.existsSync(path.join(dir, 'out')), false);
-
-    const { dir: bundled, options: bundleOptions } = project({ 'main.kuv': source });
-    const refused = await rejection(bundle(bundleOptions('main.kuv')));
-    assert.equal(refused.code, 'GenericFailure');
-    assert.match(refused.message, new RegExp(`${message.replace(/[.;]/g, '\\$&')} \\(.*main\\.kuv:2:75\\)$`));
-    assert.equal(fs.existsSync(path.join(bundled, 'out')), false);
+  test(`to${t.target} and bundle${t.target}: a binding a member would capture whose text cannot change is refused at the read, nothing written`, async () => {
+    const message = (cls, what, name, from = '') => `the class ${cls} reads the ${what} ${name}, but its member ${name}`
+      + `${from && `, inherited from the class ${from},`} would be read in its place in the output; rename one of them`;
+    // name: [files, the requests refused (the other one prints), message,
+    // line:column of the read in main.kuv].
+    const cases = {
+      'an exported function, a method of the class': [{
+        'main.kuv': [
+          'export function label(): string { return "top"; }',
+          'class Item { label(): string { return "member"; } text(): string { return label(); } }',
+          'export function main(): string { return new Item().text(); }',
+          '',
+        ].join('\n'),
+      }, ['single', 'bundle'], message('Item', 'exported name', 'label'), '2:75'],
+      'an exported constant, a field of the superclass': [{
+        'main.kuv': [
+          'export const title: string = "top";',
+          'class Base { title: string = "field"; }',
+          'class Item extends Base { text(): string { return title; } }',
+          'export function main(): string { return new Item().text(); }',
+          '',
+        ].join('\n'),
+      }, ['single', 'bundle'], message('Item', 'exported name', 'title', 'Base'), '3:51'],
+      'an imported function, a method two superclasses up': [{
+        'main.kuv': [
+          "import { label } from './util.kuv';",
+          'class Root { label(): string { return "root"; } }',
+          'class Base extends Root {}',
+          'class Item extends Base { text(): string { return label(); } }',
+          'export function main(): string { return new Item().text(); }',
+          '',
+        ].join('\n'),
+        'util.kuv': 'export function label(): string { return "top"; }\n',
+      }, ['single'], message('Item', 'imported name', 'label', 'Root'), '4:51'],
+      'an exported constant, a field of a superclass another module declares': [{
+        'main.kuv': [
+          "import { Base } from './base.kuv';",
+          'export const title: string = "top";',
+          'class Item extends Base { text(): string { return title; } }',
+          'export function main(): string { return new Item().text(); }',
+          '',
+        ].join('\n'),
+        'base.kuv': 'export class Base { title: string = "field"; }\n',
+      }, ['bundle'], message('Item', 'exported name', 'title', 'Base'), '3:51'],
+    };
+    const escaped = (text) => text.replace(/[.;()]/g, '\\$&');
+    for (const [what, [files, refused, text, at]] of Object.entries(cases)) {
+      for (const [kind, request] of [['single', single], ['bundle', bundle]]) {
+        const { dir, options } = project(files);
+        if (!refused.includes(kind)) {
+          await request(options('main.kuv'));
+          continue;
+        }
+        const error = await rejection(request(options('main.kuv')));
+        assert.equal(error.code, 'GenericFailure', `${kind}, ${what}`);
+        if (kind === 'single') {
+          assert.equal(error.message, `${text} (${path.join(dir, 'src', 'main.kuv')}:${at})`, what);
+        } else {
+          assert.match(error.message, new RegExp(`^${escaped(text)} \\(.*main\\.kuv:${at}\\)$`), what);
+        }
+        assert.equal(fs.existsSync(path.join(dir, 'out')), false, `${kind}, ${what}`);
+      }
+    }
   });
 }

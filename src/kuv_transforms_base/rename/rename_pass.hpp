@@ -93,11 +93,15 @@ class RenamePass : public kuv_visit::VisitMut<RenamePass<R>> {
       // Only names whose family holds a clash can change; when none does,
       // there is no scope tree to build.
       analyzer::NameCensus census;
+      // A class's inherited members count as its own: Kotlin and Swift
+      // look a bare name up among them too.
+      analyzer::Heritage heritage(m);
       {
         analyzer::Analyzer counter(contains_eval, config.top_level_mark,
                                    config.catch_param_in_outer_scope);
         counter.types = config.types;
         counter.census = &census;
+        counter.heritage = &heritage;
         counter.visit_module(m);
       }
       const std::unordered_set<kuv_common::InternedStr> live =
@@ -109,6 +113,7 @@ class RenamePass : public kuv_visit::VisitMut<RenamePass<R>> {
         a.names = &live;
         analyzer::scope::MemberReads member_reads;
         a.member_reads = &member_reads;
+        a.heritage = &heritage;
         a.visit_module(m);
         analyzer::Scope root = std::move(a.scope);
         root.prepare_renaming();

@@ -67,9 +67,11 @@ bool Scope::can_rename(const IdentKey& id, kuv_common::InternedStr candidate) co
   return !reach->given_in(candidate, first, last);
 }
 
-uint32_t MemberReads::add_class(std::vector<kuv_common::InternedStr> members,
+uint32_t MemberReads::add_class(const std::vector<MemberText>& members,
                                 kuv_common::InternedStr name) {
-  classes_.push_back(Class{{members.begin(), members.end()}, name});
+  Class& c = classes_.emplace_back(Class{{}, name});
+  c.members.reserve(members.size());
+  for (const MemberText& m : members) c.members.try_emplace(m.text, m);
   return static_cast<uint32_t>(classes_.size() - 1);
 }
 
@@ -77,8 +79,9 @@ void MemberReads::read(const IdentKey& id, uint32_t cls, kuv_common::BytePositio
   std::vector<uint32_t>& in = read_in_[id];
   if (in.empty() || in.back() != cls) in.push_back(cls);
   const Class& c = classes_[cls];
-  if (c.members.contains(id.sym) && captured_.insert(id).second) {
-    captures_.push_back(Capture{id, c.name, at});
+  auto member = c.members.find(id.sym);
+  if (member != c.members.end() && captured_.insert(id).second) {
+    captures_.push_back(Capture{id, c.name, at, member->second});
   }
 }
 
@@ -255,7 +258,8 @@ void Analyzer::add_usage(const IdentKey& id, kuv_common::BytePosition at) {
 void Analyzer::note_class_read(const IdentKey& id, kuv_common::BytePosition at) {
   if (census != nullptr) {
     for (const ClassFrame& frame : classes_) {
-      if (std::find(frame.members.begin(), frame.members.end(), id.sym) != frame.members.end()) {
+      if (std::ranges::any_of(frame.members,
+                              [&](const scope::MemberText& m) { return m.text == id.sym; })) {
         census->read_as_members.push_back(id.sym);
         return;
       }
@@ -273,7 +277,12 @@ void Analyzer::note_class_decl(const IdentKey& id) {
 }
 
 void Analyzer::enter_class(const Class& c, const Ident* name) {
-  classes_.push_back(ClassFrame{class_member_names(c), name ? name->sym : kuv_common::InternedStr(),
+  std::vector<scope::MemberText> members;
+  for (kuv_common::InternedStr text : class_member_names(c)) {
+    members.push_back(scope::MemberText{text, false, {}});
+  }
+  if (heritage != nullptr) heritage->add_inherited(c, members);
+  classes_.push_back(ClassFrame{std::move(members), name ? name->sym : kuv_common::InternedStr(),
                                 class_reads_.size(), class_decls_.size()});
 }
 
@@ -290,7 +299,7 @@ void Analyzer::leave_class() {
     for (size_t i = frame.reads_from; i < class_reads_.size(); ++i) {
       const auto& [id, at] = class_reads_[i];
       if (declared_inside.contains(id)) continue;
-      if (!cls) cls = member_reads->add_class(std::move(frame.members), frame.name);
+      if (!cls) cls = member_reads->add_class(frame.members, frame.name);
       member_reads->read(id, *cls, at);
     }
   }

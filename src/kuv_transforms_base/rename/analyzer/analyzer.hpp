@@ -16,6 +16,7 @@
 #include "kuv_ast/ast.hpp"
 #include "kuv_ast/ident_key.hpp"
 #include "kuv_common/span.hpp"
+#include "kuv_transforms_base/rename/analyzer/heritage.hpp"
 #include "kuv_transforms_base/rename/analyzer/scope.hpp"
 #include "kuv_utils/key_set.hpp"
 #include "kuv_visit/skip.hpp"
@@ -92,6 +93,10 @@ class Analyzer : public kuv_visit::VisitSkipTypeEntries<Analyzer> {
   // With this set, the walk (not a census) also lists each recorded binding
   // read in a class body that does not declare it, with the class.
   scope::MemberReads* member_reads = nullptr;
+  // With this set, a class's members include those it inherits from the
+  // classes of the module it extends (for the census and for
+  // `member_reads`); without, its own only.
+  Heritage* heritage = nullptr;
 
   void add_decl(const kuv_ast::IdentKey& id, bool to_function_scope);
   // `at` is where the name is read; no place for reads outside class bodies
@@ -165,7 +170,7 @@ class Analyzer : public kuv_visit::VisitSkipTypeEntries<Analyzer> {
   // and, where reads are listed, where their reads and declarations start
   // in the lists below (which the enclosing classes share).
   struct ClassFrame {
-    std::vector<kuv_common::InternedStr> members;
+    std::vector<scope::MemberText> members;
     kuv_common::InternedStr name;
     size_t reads_from = 0;
     size_t decls_from = 0;

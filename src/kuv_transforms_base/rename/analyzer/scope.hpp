@@ -113,13 +113,22 @@ class Reach {
   std::vector<uint32_t> merged_;
 };
 
+// A text one of a class's members holds, and where that member is declared.
+struct MemberText {
+  kuv_common::InternedStr text;
+  // Set for a member the class inherits; `declared_in` is then the name of
+  // the class that declares it (empty if that class has none).
+  bool inherited = false;
+  kuv_common::InternedStr declared_in;
+};
+
 // Where bare names are read inside class bodies. Kotlin and Swift bind a
-// bare name read in a class body to a member of that class, or of a class
-// around it, before any binding outside the class; the source's names never
-// do. A binding declared outside a class and read inside it must therefore
-// hold no text that one of the class's members holds. Each class met is
-// listed with its member texts, and each such binding with the classes it
-// is read in.
+// bare name read in a class body to a member of that class (its own or one
+// it inherits), or of a class around it, before any binding outside the
+// class; the source's names never do. A binding declared outside a class and
+// read inside it must therefore hold no text that one of the class's members
+// holds. Each class met is listed with its member texts, and each such
+// binding with the classes it is read in.
 class MemberReads {
  public:
   // A read whose binding's own text is a member of the class read in.
@@ -127,10 +136,12 @@ class MemberReads {
     kuv_ast::IdentKey id;
     kuv_common::InternedStr member_of;  // the class's name; empty if it has none
     kuv_common::BytePosition at;        // the read
+    MemberText member;                  // the member holding the text
   };
 
-  // Lists a class with the texts of its members; returns its number.
-  uint32_t add_class(std::vector<kuv_common::InternedStr> members, kuv_common::InternedStr name);
+  // Lists a class with the texts of its members, its own before those it
+  // inherits, nearest superclass first; returns its number.
+  uint32_t add_class(const std::vector<MemberText>& members, kuv_common::InternedStr name);
   // `id`, declared outside class `cls`, is read in it at `at`.
   void read(const kuv_ast::IdentKey& id, uint32_t cls, kuv_common::BytePosition at);
   // Whether a member of a class that reads `id` holds `candidate`.
@@ -142,7 +153,8 @@ class MemberReads {
 
  private:
   struct Class {
-    std::unordered_set<kuv_common::InternedStr> members;
+    // Per text, the member that holds it: the first listed.
+    std::unordered_map<kuv_common::InternedStr, MemberText> members;
     kuv_common::InternedStr name;
   };
   std::vector<Class> classes_;

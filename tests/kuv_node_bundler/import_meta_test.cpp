@@ -14,8 +14,8 @@
 
 #include "bundler_fixture.hpp"
 #include "kuv_ast/build.hpp"
-#include "kuv_binding_node/bundle_swift.hpp"
 #include "kuv_bundler/bundler/chunk/merge.hpp"
+#include "kuv_node_bundler/import_meta_hook.hpp"
 #include "record_dump.hpp"
 
 namespace import_meta_test {
@@ -40,7 +40,7 @@ class RecordingHook final : public kuv_bundler::Hook {
       calls_.emplace_back(file, module.is_entry);
     }
     if (refused_.contains(file)) return kuv::fail("no import.meta for " + file);
-    return kuv_binding_node::bundle_swift::Hook().get_import_meta_props(span, module);
+    return kuv_node_bundler::ImportMetaHook().get_import_meta_props(span, module);
   }
 
   // In call order.

@@ -3,7 +3,7 @@
 // name as loaded, and `main`, which only the entry leaves to the host
 // runtime to answer (`import.meta.main`); every other module is not the
 // program's main module, plainly `false`. Both bundle requests give their
-// bundler one of these.
+// bundler one of these, whichever target they print.
 #pragma once
 
 #include <vector>
@@ -15,9 +15,9 @@
 #include "kuv_common/interned_str.hpp"
 #include "kuv_common/span.hpp"
 
-namespace kuv_binding_node::bundle_swift {
+namespace kuv_node_bundler {
 
-class Hook final : public kuv_bundler::Hook {
+class ImportMetaHook final : public kuv_bundler::Hook {
  public:
   // Always the two properties `url` and `main`, in that order. Every node
   // made carries `span`, its hygiene context included.
@@ -49,4 +49,4 @@ class Hook final : public kuv_bundler::Hook {
   }
 };
 
-}  // namespace kuv_binding_node::bundle_swift
+}  // namespace kuv_node_bundler

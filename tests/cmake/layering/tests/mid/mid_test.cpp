@@ -1,0 +1,4 @@
+#include "mid/mid.hpp"
+#include "low/low.hpp"
+#include "host/host.hpp"
+#include "common/helpers.hpp"
