@@ -21,6 +21,21 @@ const MODULE_NAMES = ['core', 'util', 'shapes', 'model', 'text', 'store', 'api',
   'lib', 'items', 'tools', 'words'];
 const WORDS = ['a', 'b', 'hi', 'ok', 'x', 'yes', 'no', 'top', 'end', 'mid', ''];
 
+// A package outside the bundle that the entry passes names on from: the
+// bundle keeps importing it, so it exists on both sides (an npm package for
+// Node, a Kotlin package beside the runtime's stand-ins), with these values.
+const OUTSIDE = {
+  source: 'kuvdiff.ext',
+  names: [
+    { name: 'extTitle', kind: 'const', type: 'string', ts: 'export declare const extTitle: string;',
+      js: 'export const extTitle = "ext";', kt: 'val extTitle: String = "ext"' },
+    { name: 'extLimit', kind: 'const', type: 'number', ts: 'export declare const extLimit: number;',
+      js: 'export const extLimit = 7;', kt: 'val extLimit: Number = 7' },
+    { name: 'extWrap', kind: 'func', sig: 'str', ts: 'export declare function extWrap(s: string): string;',
+      js: 'export function extWrap(s) { return "<" + s + ">"; }', kt: 'fun extWrap(s: String): String = "<" + s + ">"' },
+  ],
+};
+
 // xorshift128+ over 32-bit halves is more than enough here; what matters is
 // that a seed always gives the same sequence on every machine.
 class Rng {
@@ -96,7 +111,12 @@ function generate(seed) {
   for (const m of modules) {
     const n = m.index === 0 ? 1 + rng.int(3) : 2 + rng.int(5);
     let defaultTaken = false;
-    if (m.index === 0) m.taken.add('main');
+    if (m.index === 0) {
+      m.taken.add('main');
+      const main = { id: '0:main', module: m, kind: 'main', name: 'main', exportAs: 'main', rank: Infinity, refs: new Set() };
+      m.exports.set('main', main);
+      m.main = main;
+    }
     for (let k = 0; k < n; k++) {
       const roll = rng.int(100);
       const kind = roll < 40 ? 'func' : roll < 58 ? 'const' : roll < 78 ? 'class'
@@ -109,8 +129,13 @@ function generate(seed) {
       if (kind === 'const') { d.type = rng.pick(['number', 'string']); d.mutable = rng.chance(0.2); }
       if (kind === 'iface') d.methods = pickMethods(rng, 1 + rng.int(2)).map((mn) => ({ name: mn, ret: 'string' }));
       const exportRoll = rng.int(100);
-      if (m.index === 0 && exportRoll < 40) d.exportAs = null;
-      else if (exportRoll < 12) d.exportAs = null;
+      if (m.index === 0 && exportRoll < 30) d.exportAs = null;
+      else if (m.index === 0 && exportRoll < 55) {
+        // The entry exports by a list too, often under another name: the
+        // host reads each of these names from the bundle.
+        d.exportList = true;
+        d.exportAs = rng.chance(0.4) ? name : freshExportName(rng, m, kind);
+      } else if (exportRoll < 12) d.exportAs = null;
       else if (!defaultTaken && (kind === 'func' || kind === 'class') && exportRoll < 30) {
         d.exportAs = 'default'; defaultTaken = true;
         d.anonymous = kind === 'func' && rng.chance(0.3);
@@ -119,48 +144,63 @@ function generate(seed) {
         d.exportList = true;
         d.exportAs = rng.chance(0.5) ? name : freshExportName(rng, m, kind);
       } else d.exportAs = name;
-      if (d.exportAs && m.exports.has(d.exportAs)) { d.exportAs = null; d.exportList = false; d.anonymous = false; }
+      if (!d.exportAs || m.exports.has(d.exportAs)) { d.exportAs = null; d.exportList = false; d.anonymous = false; }
       if (d.anonymous) { d.name = 'default'; d.id = `${m.index}:default`; m.taken.delete(name); }
       if (d.exportAs) m.exports.set(d.exportAs, d);
+      // The entry exports a function or a constant under a second name.
+      d.alsoAs = [];
+      if (m.index === 0 && d.exportAs && (kind === 'func' || (kind === 'const' && !d.mutable)) && rng.chance(0.2)) {
+        const other = freshExportName(rng, m, kind);
+        if (other !== null) { d.alsoAs.push(other); m.exports.set(other, d); }
+      }
       if (kind === 'counter') {
-        // A module-level `let` that only its function writes.
-        d.state = freshName(rng, m, ['hits', 'calls', 'ticks', 'seen', 'turns']) || 'state' + m.index;
-        m.taken.add(d.state);
-        d.stateId = `${m.index}:${d.state}`;
+        // A module-level `let` that only its function writes, read where
+        // its module sees it and, often, exported: by name, as the default
+        // (`export default hits;` takes its value where the statement
+        // stands, `export { hits as default }` stays live), or both.
+        const state = freshName(rng, m, ['hits', 'calls', 'ticks', 'seen', 'turns']) || 'state' + m.index;
+        m.taken.add(state);
+        d.state = state;
+        d.stateId = `${m.index}:${state}`;
         d.start = rng.int(5);
+        const s = { id: d.stateId, module: m, kind: 'state', name: state, type: 'number', rank: -1,
+          refs: new Set(), counter: d, exportAs: null, alsoAs: [], cost: 1 };
+        d.stateDecl = s;
+        if (rng.chance(0.6)) {
+          const roll = rng.int(3);
+          if (roll === 0) s.exportAs = state;
+          else if (roll === 1) { s.exportAs = state; s.exportList = true; }
+          if (!defaultTaken && m.index !== 0 && (roll === 2 || rng.chance(0.4))) {
+            defaultTaken = true;
+            s.defaultForm = rng.chance(0.5) ? 'statement' : 'list';
+          }
+          if (s.exportAs === null && !s.defaultForm) s.exportAs = state;
+          if (s.exportAs && m.exports.has(s.exportAs)) { s.exportAs = null; s.exportList = false; }
+          if (s.exportAs) m.exports.set(s.exportAs, s);
+          if (s.defaultForm) m.exports.set('default', s);
+        }
+        m.decls.push(s);
+        g.decls.push(s);
       }
       m.decls.push(d);
       g.decls.push(d);
     }
-    if (m.index === 0) {
-      const main = { id: '0:main', module: m, kind: 'main', name: 'main', exportAs: 'main', rank: Infinity, refs: new Set() };
-      m.exports.set('main', main);
-      m.main = main;
-    }
-  }
-  // The entry's exports keep their text in a bundle, and a class that reads
-  // one of them while a member of its own holds that text is refused by
-  // design (renaming the member is the user's call): no member takes the
-  // text of an entry export.
-  g.entryNames = new Set(modules[0].exports.keys());
-  const memberNames = VALUE_NAMES.filter((x) => !g.entryNames.has(x));
-  for (const d of g.decls) {
-    if (d.kind !== 'iface') continue;
-    d.methods = d.methods.map((mm) => (g.entryNames.has(mm.name)
-      ? { ...mm, name: memberNames.find((x) => !d.methods.some((o) => o.name === x)) } : mm));
   }
   for (const m of modules) rng.shuffle(m.decls);
   for (const m of modules) m.decls.forEach((d, i) => { d.pos = i; });
 
   // --- re-exports: only from modules further down, so they never loop ----
-  for (let i = modules.length - 1; i >= 1; i--) {
+  // (the entry's too: the host reads what they pass on)
+  for (let i = modules.length - 1; i >= 0; i--) {
     const m = modules[i];
     for (let j = i + 1; j < modules.length; j++) {
       const from = modules[j];
-      if (!rng.chance(0.35)) continue;
+      if (!rng.chance(i === 0 ? 0.2 : 0.35)) continue;
       const roll = rng.int(3);
       if (roll === 0) {
-        // export * from: skipped when two stars would pass on one name.
+        // export * from: skipped when two stars would pass on one name, or
+        // when the module exports nothing (it may then be no module at all).
+        if (from.exports.size === 0) continue;
         const clash = [...from.exports.keys()].some((k) => k !== 'default' && m.exports.has(k)
           && m.exports.get(k) !== from.exports.get(k) && m.starNames && m.starNames.has(k));
         if (clash) continue;
@@ -200,15 +240,79 @@ function generate(seed) {
     }
   }
   g.ways = ways;
+  outsideExports(g);
+  planEntryAliases(g);
 
+  // The entry's exports keep their text in a bundle, and a class that reads
+  // one of them while a member of its own holds that text is refused by
+  // design (renaming the member is the user's call): no member takes the
+  // text of an entry export.
+  g.entryNames = new Set(modules[0].exports.keys());
+  // Also the names of the entry's declarations it exports under others:
+  // which of the two texts a bundle keeps is the bundler's call.
+  for (const d of modules[0].decls) if (d.exportAs) g.entryNames.add(d.name);
+  const memberNames = VALUE_NAMES.filter((x) => !g.entryNames.has(x));
+  for (const d of g.decls) {
+    if (d.kind !== 'iface') continue;
+    const names = new Set(d.methods.map((mm) => mm.name));
+    d.methods = d.methods.map((mm) => {
+      if (!g.entryNames.has(mm.name)) return mm;
+      const name = memberNames.find((x) => !names.has(x));
+      names.add(name);
+      return { ...mm, name };
+    });
+  }
   // --- bodies, in rank order: a body calls only what ranks below it -----
   const byRank = g.decls.slice().sort((a, b) => a.rank - b.rank);
   for (const d of byRank) fillBody(g, d);
+  for (const a of modules[0].aliases) a.local = access(g, modules[0], a.target, false, true);
   fillMain(g, modules[0].main);
 
   // --- the load order: every read at load finds its binding set ---------
   makeLoadSafe(g);
   return print(g, seed);
+}
+
+// The entry passes names on from the outside package: all of them by
+// `export *`, or some by name, renamed or not.
+function outsideExports(g) {
+  const rng = g.rng;
+  const m = g.modules[0];
+  m.outside = [];
+  if (!rng.chance(0.25)) return;
+  const star = rng.chance(0.4);
+  const passed = [];
+  for (const x of star ? OUTSIDE.names : rng.shuffle(OUTSIDE.names.slice()).slice(0, 1 + rng.int(2))) {
+    const as = star || rng.chance(0.5) ? x.name : freshExportName(rng, m, x.kind);
+    if (as === null || m.exports.has(as)) continue;
+    const d = { id: `ext:${x.name}`, module: null, kind: 'ext', name: x.name, ext: x };
+    m.exports.set(as, d);
+    passed.push({ name: x.name, as });
+  }
+  if (passed.length) m.outside.push({ star, passed, source: OUTSIDE.source });
+}
+
+// The entry exports some imported bindings by a list, `import { x } from
+// './a'; export { x as y };`: the bundle must declare `y` with x's value.
+// Planned before the bodies, which keep class members off the entry's
+// names; the imports are made once the bodies have made theirs.
+function planEntryAliases(g) {
+  const rng = g.rng;
+  const m = g.modules[0];
+  m.aliases = [];
+  if (!rng.chance(0.35)) return;
+  const targets = g.decls.filter((x) => x.module !== m && !x.anonymous
+    && ['const', 'state', 'func', 'counter', 'class'].includes(x.kind)
+    && (g.ways.get(x.id) || []).some((w) => w.module !== m));
+  for (let k = 1 + rng.int(2); k > 0 && targets.length; k--) {
+    const target = rng.pick(targets);
+    const own = g.ways.get(target.id).find((w) => w.module !== m).name;
+    const as = own !== 'default' && !m.exports.has(own) && rng.chance(0.5) ? own : freshExportName(rng, m, target.kind);
+    if (as === null || m.exports.has(as)) continue;
+    m.exports.set(as, target);
+    g.ways.get(target.id).push({ module: m, name: as });
+    m.aliases.push({ target, as, local: null });
+  }
 }
 
 function freshName(rng, m, pool) {
@@ -239,7 +343,8 @@ const MAX_COST = 40;
 
 // The text that reads declaration `d` from module `m`, recording the import
 // it needs. `asType` marks a read in type position.
-function access(g, m, d, asType) {
+// `named` asks for a named import (never `ns.x`), for an export list.
+function access(g, m, d, asType, named) {
   // An anonymous default export has no name in its own module.
   if (d.module === m) return d.anonymous ? null : d.name;
   const rng = g.rng;
@@ -254,8 +359,8 @@ function access(g, m, d, asType) {
   }
   if (asType) imp.types.add(w.name);
   if (imp.named.has(w.name)) return imp.named.get(w.name).local;
-  if (!asType && imp.ns && w.name !== 'default' && rng.chance(0.7)) return `${imp.ns}.${w.name}`;
-  if (!asType && w.name !== 'default' && d.kind !== 'iface' && rng.chance(0.2)) {
+  if (!asType && !named && imp.ns && w.name !== 'default' && rng.chance(0.7)) return `${imp.ns}.${w.name}`;
+  if (!asType && !named && w.name !== 'default' && d.kind !== 'iface' && rng.chance(0.2)) {
     if (!imp.ns) {
       const ns = freshName(rng, m, ['ns', 'mod', 'util', 'lib', 'parts', 'api']) || `ns${m.taken.size}`;
       m.taken.add(ns);
@@ -316,14 +421,18 @@ function constCond(ctx) {
 
 function genNum(ctx, depth) {
   const rng = ctx.g.rng;
+  if (ctx.inherited && depth <= 1 && rng.chance(0.4)) {
+    const t = capturedRead(ctx, 'number');
+    if (t !== null) return t;
+  }
   for (let tries = 0; tries < 8; tries++) {
     const roll = depth > 2 ? rng.int(4) : rng.int(12);
     switch (roll) {
       case 0: return numLit(rng);
       case 1: if (ctx.param === 'n') return 'n'; break;
-      case 2: if (ctx.cls) return 'this.v'; break;
+      case 2: if (ctx.cls) return `this.${rng.pick(['v', ...ownFields(ctx.cls, 'number')])}`; break;
       case 3: {
-        const cs = callables(ctx, (x) => x.kind === 'const' && x.type === 'number');
+        const cs = callables(ctx, (x) => (x.kind === 'const' || x.kind === 'state') && x.type === 'number');
         if (!cs.length) break;
         const t = use(ctx, rng.pick(cs));
         if (t !== null) return t;
@@ -365,11 +474,15 @@ function genStrAtom(ctx, depth) {
 
 function genStr(ctx, depth) {
   const rng = ctx.g.rng;
+  if (ctx.inherited && depth <= 1 && rng.chance(0.5)) {
+    const t = capturedRead(ctx, 'string');
+    if (t !== null) return t;
+  }
   for (let tries = 0; tries < 8; tries++) {
     const roll = depth > 2 ? rng.int(4) : rng.int(12);
     switch (roll) {
       case 0: return strLit(rng);
-      case 1: if (ctx.param === 's') return 's'; break;
+      case 1: if (ctx.param === 's') return 's'; if (ctx.cls && ownFields(ctx.cls, 'string').length) return `this.${rng.pick(ownFields(ctx.cls, 'string'))}`; break;
       case 2: {
         const cs = callables(ctx, (x) => x.kind === 'const' && x.type === 'string');
         if (!cs.length) break;
@@ -421,13 +534,72 @@ function genStr(ctx, depth) {
 
 function gen(ctx, type) { return type === 'number' ? genNum(ctx, 0) : genStr(ctx, 0); }
 
+// The names of a class's own fields of a type (`v` aside). A subclass reads
+// only its own: one whose base turns out to be unavailable at load prints as
+// a class of its own, and must still hold.
+function ownFields(cls, type) { return (cls.fields || []).filter((f) => f.type === type).map((f) => f.name); }
+
+// Every member name a class inherits, along its chain of bases.
+function inheritedNames(cls) {
+  const out = new Set();
+  for (let b = cls.base; b; b = b.base) {
+    out.add('v');
+    for (const f of b.fields || []) out.add(f.name);
+    for (const mm of b.methods || []) out.add(mm.name);
+  }
+  return out;
+}
+
+// In a subclass: a read of an outer binding whose text (or its text
+// numbered, as a bundle renames a clash) is that of an inherited member, so
+// that the output must not let the member capture it.
+function capturedRead(ctx, type) {
+  const names = ctx.inherited;
+  const hit = (n) => names.has(n) || names.has(`${n}1`);
+  const fits = type === 'number'
+    ? (x) => ((x.kind === 'const' || x.kind === 'state') && x.type === 'number') || (x.kind === 'func' && x.sig === 'num') || x.kind === 'counter'
+    : (x) => (x.kind === 'const' && x.type === 'string') || (x.kind === 'func' && (x.sig === 'str' || x.sig === 'text'));
+  const cs = callables(ctx, (x) => fits(x) && (hit(x.name) || (ctx.g.ways.get(x.id) || []).some((w) => hit(w.name))));
+  if (!cs.length) return null;
+  const x = ctx.g.rng.pick(cs);
+  const t = use(ctx, x);
+  if (t === null) return null;
+  const rng = ctx.g.rng;
+  if (x.kind === 'const' || x.kind === 'state') return t;
+  if (x.kind === 'counter') return `${t}()`;
+  if (x.sig === 'num') return `${t}(${numLit(rng)})`;
+  if (x.sig === 'str') return `${t}(${strLit(rng)})`;
+  return `${t}()`;
+}
+
+// A `let` of this module or an exported one, with the function that assigns
+// it, both callable from here.
+function liveState(ctx) {
+  const states = callables(ctx, (x) => x.kind === 'state')
+    .filter((x) => callables(ctx, (c) => c === x.counter).length);
+  return states.length ? ctx.g.rng.pick(states) : null;
+}
+
 // A function or method body returning `type`: a plain return, a local first,
 // a branch on a constant condition, or code that never runs.
 function genBody(ctx, type, indent) {
   const rng = ctx.g.rng;
   const i = indent;
   const annot = type === 'number' ? 'number' : 'string';
-  switch (rng.int(6)) {
+  switch (rng.int(7)) {
+    case 6: {
+      // A copy of a `let` taken before the function that assigns it runs:
+      // a copy, never an alias of the binding.
+      const st = liveState(ctx);
+      if (st === null) return `${i}return ${gen(ctx, type)};\n`;
+      const was = use(ctx, st);
+      const bump = use(ctx, st.counter);
+      const now = use(ctx, st);
+      if (was === null || bump === null || now === null) return `${i}return ${gen(ctx, type)};\n`;
+      const loc = rng.pick(['before', 'was', 'snap']);
+      const ret = type === 'number' ? `(${loc} * 10 + ${now}) % 1000` : `"" + ${loc} + "/" + ${now}`;
+      return `${i}const ${loc}: number = ${was};\n${i}${bump}();\n${i}return ${ret};\n`;
+    }
     case 0: {
       const loc = rng.pick(['t', 'r', 'acc']);
       return `${i}const ${loc}: ${annot} = ${gen(ctx, type)};\n${i}return ${loc};\n`;
@@ -452,16 +624,28 @@ function fillBody(g, d) {
   const ctx = ctxFor(g, d);
   const m = d.module;
   if (d.kind === 'const') {
-    // Initializers stay small: a literal, another constant, a call.
+    // Initializers stay small: a literal, a copy of another binding, a
+    // call. A copy of a `let` that a function assigns holds the value it
+    // had when the initializer ran; in the entry, copies of imported
+    // bindings are exported as they are.
     d.initRefs = new Set();
     const ic = { ...ctx, refs: d.initRefs };
-    d.init = rng.chance(0.5) ? (d.type === 'number' ? numLit(rng) : strLit(rng)) : gen(ic, d.type);
+    const roll = rng.int(10);
+    d.init = null;
+    if (roll < (m.index === 0 ? 6 : 3)) {
+      const cs = callables(ic, (x) => x !== d && x.type === d.type && (x.kind === 'state' || x.kind === 'const'));
+      const states = cs.filter((x) => x.kind === 'state');
+      const away = cs.filter((x) => x.module !== m);
+      const pool = states.length && rng.chance(0.5) ? states : away.length && rng.chance(0.6) ? away : cs;
+      if (pool.length) d.init = use(ic, rng.pick(pool));
+    }
+    if (d.init === null) d.init = roll < 7 ? (d.type === 'number' ? numLit(rng) : strLit(rng)) : gen(ic, d.type);
     d.cost = 1;
   } else if (d.kind === 'counter') {
     d.body = `  ${d.state} = ${d.state} + ${1 + rng.int(3)};\n  return ${d.state};\n`;
     d.refs.add(d.stateId);
     d.cost = 1;
-  } else if (d.kind === 'iface') {
+  } else if (d.kind === 'iface' || d.kind === 'state') {
     d.cost = 1;
   } else if (d.kind === 'func') {
     if (d.sig !== 'num' && d.sig !== 'str' && rng.chance(0.3)) {
@@ -486,10 +670,22 @@ function fillBody(g, d) {
     d.body = body;
     d.cost = ctx.cost;
   } else if (d.kind === 'class') {
-    // Implements an interface it can see, with the interface's methods.
-    const ifs = g.decls.filter((x) => x.kind === 'iface' && x.rank < d.rank
-      && (x.module === m || (g.ways.get(x.id) || []).some((w) => w.module !== m)));
+    // A subclass of a class it sees (declared above it, or imported), or a
+    // class that implements an interface it sees, with its methods. No
+    // member of a subclass takes the name of one it inherits: Kotlin would
+    // need `override`, which only the source's own overrides print.
     d.methods = [];
+    d.fields = [];
+    const bases = rng.chance(0.4) ? g.decls.filter((x) => x.kind === 'class' && x.rank < d.rank
+      && (x.module === m ? x.pos < d.pos : (g.ways.get(x.id) || []).some((w) => w.module !== m))) : [];
+    if (bases.length) {
+      const b = rng.pick(bases);
+      const t = access(g, m, b, false);
+      if (t !== null) { d.base = b; d.baseText = t; d.refs.add(b.id); }
+    }
+    const inherited = inheritedNames(d);
+    const ifs = d.base ? [] : g.decls.filter((x) => x.kind === 'iface' && x.rank < d.rank
+      && (x.module === m || (g.ways.get(x.id) || []).some((w) => w.module !== m)));
     if (ifs.length && rng.chance(0.6)) {
       const itf = rng.pick(ifs);
       const t = access(g, m, itf, true);
@@ -499,19 +695,30 @@ function fillBody(g, d) {
       }
     }
     for (const mn of pickMethods(rng, 1 + rng.int(2))) {
-      if (d.methods.some((x) => x.name === mn) || g.entryNames.has(mn)) continue;
+      if (d.methods.some((x) => x.name === mn) || g.entryNames.has(mn) || inherited.has(mn)) continue;
       d.methods.push({ name: mn, ret: rng.pick(['number', 'string']) });
     }
     // Every class has a method for `main` to call, also when the entry's
     // exports took the names drawn.
     if (!d.methods.length) {
-      const free = VALUE_NAMES.find((x) => x !== 'main' && !g.entryNames.has(x));
+      const free = VALUE_NAMES.find((x) => x !== 'main' && !g.entryNames.has(x) && !inherited.has(x));
       d.methods.push({ name: free, ret: 'string' });
+    }
+    // Fields named like the program's outer bindings (or like one of them
+    // numbered), for the subclasses that read those bindings.
+    const outer = [...new Set(g.decls.filter((x) => ['const', 'state', 'func', 'counter'].includes(x.kind)).map((x) => x.name))];
+    for (let k = rng.int(3); k > 0; k--) {
+      let name = outer.length && rng.chance(0.7) ? rng.pick(outer) : rng.pick(VALUE_NAMES);
+      if (rng.chance(0.25)) name += '1';
+      if (name === 'main' || name === 'v' || g.entryNames.has(name) || inherited.has(name)
+        || d.methods.some((x) => x.name === name) || d.fields.some((f) => f.name === name)) continue;
+      const type = rng.pick(['number', 'string']);
+      d.fields.push({ name, type, init: type === 'number' ? numLit(rng) : strLit(rng) });
     }
     d.field = rng.int(10);
     let prev = null;
     for (const mm of d.methods) {
-      const mc = { ...ctx, cls: d, sibling: prev && prev.ret === 'string' ? prev : null };
+      const mc = { ...ctx, cls: d, sibling: prev && prev.ret === 'string' ? prev : null, inherited: d.base ? inherited : null };
       mm.body = genBody(mc, mm.ret, '    ');
       ctx.cost = mc.cost;
       prev = mm;
@@ -553,6 +760,7 @@ function useWhole(ctx, d) {
   if (t === null) return null;
   switch (d.kind) {
     case 'const': return d.type === 'string' ? t : `"" + ${t}`;
+    case 'state': return `"" + ${t}`;
     case 'counter': return `"" + ${t}()`;
     case 'func':
       if (d.sig === 'num') return `"" + ${t}(${genNum(ctx, 1)})`;
@@ -661,6 +869,14 @@ function makeLoadSafe(g) {
       // A counter's state is printed above everything else in its module.
       const own = new Set(m.decls.filter((d) => d.stateId).map((d) => d.stateId));
       for (const d of m.decls) {
+        // `class C extends B` reads B when the class statement runs: a base
+        // from a module not yet evaluated then is dropped, and the class
+        // stands alone (its methods read only what it then declares).
+        if (d.kind === 'class' && d.base && d.base.module !== m && !before.has(d.base.id)) {
+          d.base = null;
+          d.baseText = null;
+          changed = true;
+        }
         if (d.kind === 'const' && d.initRefs.size) {
           const needs = new Set();
           for (const r of d.initRefs) { needs.add(r); for (const x of reach(r)) needs.add(x); }
@@ -691,7 +907,10 @@ function bodiesText(m) {
     if (d.init) out.push(d.init);
     if (d.body) out.push(d.body);
     if (d.methods && d.kind === 'class') for (const mm of d.methods) out.push(mm.body);
+    if (d.baseText) out.push(` ${d.baseText} `);
   }
+  // An import the entry exports by a list stays.
+  for (const a of m.aliases || []) out.push(` ${a.local} `);
   if (m.main) { out.push(...m.main.parts); if (m.main.deadBranch) out.push(m.main.deadBranch.text); }
   return out.join('\n');
 }
@@ -707,7 +926,9 @@ function print(g, seed) {
     // Counters' states come first: a function may run at load before the
     // line of its state has been reached otherwise.
     for (const d of m.decls) {
-      if (d.kind === 'counter') items.push({ head: `let ${d.state}: number = ${d.start};\n` });
+      if (d.kind !== 'state') continue;
+      const ex = d.exportAs && !d.exportList ? 'export ' : '';
+      items.push({ head: `${ex}let ${d.name}: number = ${d.counter.start};\n` });
     }
     for (const st of statementsOf(g, m)) {
       const source = st.kind === 're' ? st.re.source : m.sources.get(st.from);
@@ -742,13 +963,26 @@ function print(g, seed) {
         items.push({ head: `export ${st.re.typeOnly ? 'type ' : ''}{ `, parts: texts, sep: ', ', tail: ` } from '${source}';\n`, min: 1 });
       }
     }
+    for (const o of m.outside || []) {
+      if (o.star) items.push({ head: `export * from '${o.source}';\n` });
+      else {
+        const texts = o.passed.map((x) => (x.name === x.as ? x.name : `${x.name} as ${x.as}`));
+        items.push({ head: 'export { ', parts: texts, sep: ', ', tail: ` } from '${o.source}';\n`, min: 1 });
+      }
+    }
     const listed = [];
     for (const d of m.decls) {
       const ex = d.exportAs && !d.exportList ? (d.exportAs === 'default' ? 'export default ' : 'export ') : '';
       if (d.exportList) {
         listed.push((d.kind === 'iface' ? 'type ' : '') + (d.exportAs === d.name ? d.name : `${d.name} as ${d.exportAs}`));
       }
+      for (const other of d.alsoAs || []) listed.push(`${d.name} as ${other}`);
       switch (d.kind) {
+        case 'state':
+          // Printed at the top; its default export stands here.
+          if (d.defaultForm === 'statement') items.push({ head: `export default ${d.name};\n` });
+          if (d.defaultForm === 'list') listed.push(`${d.name} as default`);
+          break;
         case 'const':
           items.push({ head: `${ex}${d.mutable ? 'let' : 'const'} ${d.name}: ${d.type} = ${d.init};\n` });
           break;
@@ -767,11 +1001,12 @@ function print(g, seed) {
         }
         case 'class': {
           const members = [
-            `  v: number = ${d.field};\n`,
-            '  constructor(v: number) {\n    this.v = v;\n  }\n',
+            ...(d.base ? [] : [`  v: number = ${d.field};\n`]),
+            ...d.fields.map((f) => `  ${f.name}: ${f.type} = ${f.init};\n`),
+            d.base ? '  constructor(v: number) {\n    super(v);\n  }\n' : '  constructor(v: number) {\n    this.v = v;\n  }\n',
             ...d.methods.map((mm) => `  ${mm.name}(): ${mm.ret} {\n${mm.body}  }\n`),
           ];
-          const impl = d.implements ? ` implements ${d.implementsText}` : '';
+          const impl = d.base ? ` extends ${d.baseText}` : d.implements ? ` implements ${d.implementsText}` : '';
           items.push({ head: `${ex}class ${d.name}${impl} {\n`, parts: members, sep: '', tail: '}\n', min: 0 });
           break;
         }
@@ -782,10 +1017,43 @@ function print(g, seed) {
       const dead = m.main.deadBranch ? `  if (${m.main.deadBranch.cond}) {\n    return ${m.main.deadBranch.text};\n  }\n` : '';
       items.push({ head: `export function main(): string {\n${dead}  return ""`, parts: m.main.parts.map((p) => ` + "|" + ${p}`), sep: '', tail: ';\n}\n', min: 0 });
     }
+    for (const a of m.aliases || []) listed.push(a.local === a.as ? a.local : `${a.local} as ${a.as}`);
     if (listed.length) items.push({ head: 'export { ', parts: listed, sep: ', ', tail: ' };\n', min: 1 });
     modules.push({ path: m.path, items });
   }
-  return { seed, entry: 'main.kuv', modules };
+  // What the host reads from the bundle once main() has run: each name the
+  // entry exports (a function called, a class built and a method called).
+  const host = [];
+  for (const [name, d] of g.modules[0].exports) {
+    if (name === 'main' || name === 'default') continue;
+    const r = hostRead(rng, name, d.kind === 'ext' ? d.ext : d);
+    if (r === null) continue;
+    if (d.kind === 'ext') r.outside = { source: OUTSIDE.source, name: d.name, star: g.modules[0].outside[0].star };
+    host.push(r);
+  }
+  return { seed, entry: 'main.kuv', modules, host };
+}
+
+function hostRead(rng, name, d) {
+  switch (d.kind) {
+    case 'const': case 'state': return { name, form: 'value', args: [] };
+    case 'counter': return { name, form: 'call', args: [] };
+    case 'func':
+      if (d.sig === 'iface') return null;
+      return { name, form: 'call', args: d.sig === 'num' ? [rng.int(20)] : d.sig === 'str' ? [rng.pick(WORDS)] : [] };
+    case 'class': return { name, form: 'new', args: [rng.int(20)], method: rng.pick(d.methods).name };
+    default: return null;
+  }
+}
+
+// The text that reads a host read, given what it reads from: `entry.` for a
+// module namespace, nothing for Kotlin's package scope (`kotlin` drops `new`).
+function hostText(r, prefix, kotlin) {
+  const target = `${prefix}${r.name}`;
+  const args = r.args.map((a) => JSON.stringify(a)).join(', ');
+  if (r.form === 'value') return target;
+  if (r.form === 'call') return `${target}(${args})`;
+  return `${kotlin ? '' : 'new '}${target}(${args}).${r.method}()`;
 }
 
 // The files of a program: path to text.
@@ -800,4 +1068,4 @@ function itemText(item) {
   return item.head + item.parts.join(item.sep) + item.tail;
 }
 
-module.exports = { generate, files, itemText, Rng };
+module.exports = { generate, files, itemText, hostText, Rng, OUTSIDE };

@@ -10,7 +10,7 @@ const { execFileSync, spawn } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
-const { generate, files } = require('./generate');
+const { generate, files, hostText, OUTSIDE } = require('./generate');
 
 const here = __dirname;
 const root = path.resolve(here, '../..');
@@ -116,13 +116,18 @@ let libCache = new Map();
 // Type errors in a program: what the generator (and the shrinker) must never
 // produce. Each module is checked as TypeScript under isolated-module rules,
 // which is how it is transpiled below.
-function typeErrors(tools, srcs) {
+function typeErrors(tools, srcs, reads) {
   const ts = tools.ts;
   const paths = new Set(Object.keys(srcs));
   const mem = new Map();
   for (const [p, text] of Object.entries(srcs)) {
     mem.set(`/p/${p.replace(/\.kuv$/, '.ts')}`, rewriteSources(text, p, paths, ''));
   }
+  // The outside package's declarations, and the host's reads of the entry's
+  // exports: a read of a name the entry no longer exports does not check.
+  mem.set(`/p/node_modules/${OUTSIDE.source}/index.d.ts`, OUTSIDE.names.map((x) => x.ts).join('\n') + '\n');
+  mem.set(HOST_FILE, `import * as entry from './main';\nexport const reads: unknown[] = [entry.main()${
+    (reads || []).map((r) => `, ${hostText(r, 'entry.', false)}`).join('')}];\n`);
   const options = {
     strict: true, noEmit: true, target: ts.ScriptTarget.ES2022, module: ts.ModuleKind.ESNext,
     moduleResolution: ts.ModuleResolutionKind.Bundler, isolatedModules: true, lib: ['lib.es2022.d.ts'],
@@ -141,7 +146,8 @@ function typeErrors(tools, srcs) {
   host.readFile = (name) => (mem.has(name) ? mem.get(name) : ts.sys.readFile(name));
   host.writeFile = () => {};
   const program = ts.createProgram([...mem.keys()], options, host);
-  const diags = [...program.getSyntacticDiagnostics(), ...program.getSemanticDiagnostics()];
+  const diags = [...program.getSyntacticDiagnostics(), ...program.getSemanticDiagnostics()]
+    .filter((d) => !d.file || !d.file.fileName.includes('/node_modules/'));
   return diags.map((d) => {
     const msg = ts.flattenDiagnosticMessageText(d.messageText, ' ');
     if (!d.file) return msg;
@@ -150,10 +156,13 @@ function typeErrors(tools, srcs) {
   });
 }
 
+const HOST_FILE = '/p/kuvdiff_host.ts';
+
 // Runs the program under Node: every module transpiled alone to an ES module
 // and imported natively, so cycles, live bindings and the temporal dead zone
-// are the language's own.
-async function runNode(tools, srcs, dir) {
+// are the language's own. Returns main()'s text, then a line per host read:
+// what a host that loads the entry reads from it once main() has run.
+async function runNode(tools, srcs, dir, host) {
   const ts = tools.ts;
   const paths = new Set(Object.keys(srcs));
   for (const [p, text] of Object.entries(srcs)) {
@@ -169,8 +178,18 @@ async function runNode(tools, srcs, dir) {
     fs.mkdirSync(path.dirname(file), { recursive: true });
     fs.writeFileSync(file, rewriteSources(out.outputText, p, paths, '.mjs'));
   }
+  const ext = path.join(dir, 'node_modules', OUTSIDE.source);
+  fs.mkdirSync(ext, { recursive: true });
+  fs.writeFileSync(path.join(ext, 'package.json'), JSON.stringify({ name: OUTSIDE.source, type: 'module', exports: './index.mjs' }));
+  fs.writeFileSync(path.join(ext, 'index.mjs'), OUTSIDE.names.map((x) => x.js).join('\n') + '\n');
   const mod = await import(pathToFileURL(path.join(dir, 'main.mjs')).href);
-  return String(mod.main());
+  const lines = [String(mod.main())];
+  for (const r of host || []) {
+    const v = r.form === 'value' ? mod[r.name]
+      : r.form === 'call' ? mod[r.name](...r.args) : new mod[r.name](...r.args)[r.method]();
+    lines.push(`${r.name}: ${String(v)}`);
+  }
+  return lines.join('\n');
 }
 
 // ---------------------------------------------------------------------------
@@ -199,25 +218,33 @@ function run(cmd, args, opts = {}) {
   });
 }
 
-// Compiles the bundles given (pkg -> file) with the runtime's stand-ins and
-// runs every program's main() in one JVM. Returns pkg -> { verdict, text }.
+// Compiles the bundles given (pkg -> { file, host }) with the runtime's
+// stand-ins and the outside package, and runs every program's host in one
+// JVM. Returns pkg -> { verdict, text }.
 async function compileAndRun(tools, work, ktFiles) {
   const results = new Map();
   let live = [...ktFiles.keys()];
   fs.mkdirSync(work, { recursive: true });
-  for (let attempt = 0; attempt < 3 && live.length; attempt++) {
+  const ext = path.join(work, 'Ext.kt');
+  fs.writeFileSync(ext, `package ${OUTSIDE.source}\n\n${OUTSIDE.names.map((x) => x.kt).join('\n')}\n`);
+  // Host reads that kotlinc rejected, per program: the bundle has no such
+  // name (or not one of that kind), which the host sees as a different text.
+  const unreadable = new Map();
+  for (let attempt = 0; attempt < 4 && live.length; attempt++) {
     const stubs = [];
+    const readLines = new Map();
     for (const pkg of live) {
-      // The host calls the bundle's `main` by its name, as the application does.
       const stub = path.join(work, `${pkg}_host.kt`);
-      fs.writeFileSync(stub, `package ${pkg}\n\nfun kuvdiffHost(): Any? = main()\n`);
+      const { text, lines } = hostStub(pkg, ktFiles.get(pkg), unreadable.get(pkg) || new Map());
+      fs.writeFileSync(stub, text);
+      readLines.set(pkg, lines);
       stubs.push(stub);
     }
     const runner = path.join(work, 'Runner.kt');
     fs.writeFileSync(runner, runnerText(live));
     const jar = path.join(work, `programs${attempt}.jar`);
-    const args = ['-nowarn', '-d', jar, path.join(here, 'Runtime.kt'), runner,
-      ...live.map((p) => ktFiles.get(p)), ...stubs];
+    const args = ['-nowarn', '-d', jar, path.join(here, 'Runtime.kt'), ext, runner,
+      ...live.map((p) => ktFiles.get(p).file), ...stubs];
     const r = await run(tools.kotlinc, args, { env: { ...process.env, JAVA_OPTS: '-Xss8m' } });
     if (r.code === 0) {
       const j = await run('java', ['-Xss8m', '-cp', `${jar}:${tools.stdlib}`, 'RunnerKt'], { timeout: 300000 });
@@ -234,27 +261,77 @@ async function compileAndRun(tools, work, ktFiles) {
       }
       return results;
     }
-    // Whose file holds each error: those programs do not compile; the rest
-    // are compiled again without them.
+    // Whose file holds each error: an error on a host read's line makes
+    // that read unreadable, and its program compiles again with the read
+    // replaced; any other error means its program does not compile, and
+    // the rest are compiled again without it.
     const failed = new Map();
+    const retried = new Set();
     for (const line of (r.err + r.out).split('\n')) {
       const m = KOTLIN_ERROR.exec(line.trim());
       if (!m) continue;
       const file = path.resolve(m[1]);
       let pkg = null;
-      for (const p of live) if (file === path.resolve(ktFiles.get(p)) || file === path.join(work, `${p}_host.kt`)) pkg = p;
+      for (const p of live) if (file === path.resolve(ktFiles.get(p).file) || file === path.join(work, `${p}_host.kt`)) pkg = p;
       if (pkg === null) throw new Error(`kotlinc failed outside the programs:\n${r.err.slice(0, 4000)}`);
+      const read = file.endsWith('_host.kt') ? readLines.get(pkg).get(Number(m[2])) : undefined;
+      if (read !== undefined) {
+        if (!unreadable.has(pkg)) unreadable.set(pkg, new Map());
+        unreadable.get(pkg).set(read, m[4]);
+        retried.add(pkg);
+        continue;
+      }
       const where = file.endsWith('_host.kt') ? 'host call' : `main.kt:${m[2]}:${m[3]}`;
       if (!failed.has(pkg)) failed.set(pkg, []);
       failed.get(pkg).push(`${where}: ${m[4]}`);
     }
-    if (failed.size === 0) throw new Error(`kotlinc failed without a located error:\n${(r.err + r.out).slice(0, 4000)}`);
+    if (failed.size === 0 && retried.size === 0) throw new Error(`kotlinc failed without a located error:\n${(r.err + r.out).slice(0, 4000)}`);
     for (const [pkg, errs] of failed) results.set(pkg, { verdict: 'does not compile', text: errs.join('\n') });
     live = live.filter((p) => !failed.has(p));
   }
   for (const pkg of live) results.set(pkg, { verdict: 'does not compile', text: 'not compiled: other programs kept failing' });
   return results;
 }
+
+// The host of one program, in its package: it calls `main()` by that name,
+// as the application does, then reads each of the entry's exports that the
+// generator listed, each on a line of its own so that kotlinc's errors say
+// which read failed. A name passed on from the outside package is read from
+// that package when the bundle still imports it (a Kotlin file passes no
+// names on; what the host can check is that the import stays).
+function hostStub(pkg, kt, unreadable) {
+  const bundleText = fs.readFileSync(kt.file, 'utf8');
+  const lines = [
+    `package ${pkg}`, '', 'import kuvdiff.rt.jsText', '',
+    'private fun kuvdiffShow(x: Any?): String = if (x is Number) jsText(x) else x.toString()', '',
+    'fun kuvdiffHost(): Any? {', '    val out = ArrayList<String>()',
+  ];
+  // main() is read first, as read -1: a bundle without a callable `main`
+  // gives a different text too.
+  const readLines = new Map();
+  lines.push(`    out.add(${unreadable.has(-1) ? ktString(`<unreadable: ${unreadable.get(-1)}>`) : 'kuvdiffShow(main())'})`);
+  readLines.set(lines.length, -1);
+  kt.host.forEach((r, k) => {
+    let expr;
+    // A name the bundle does not hold anywhere is not worth a kotlinc run.
+    if (!r.outside && !unreadable.has(k) && !new RegExp(`(^|[^\\w$])${r.name}($|[^\\w$])`).test(bundleText)) {
+      unreadable.set(k, `the bundle has no ${r.name}`);
+    }
+    if (unreadable.has(k)) expr = ktString(`<unreadable: ${unreadable.get(k)}>`);
+    else if (r.outside) {
+      const src = r.outside.source.replace(/\./g, '\\.');
+      const kept = new RegExp(`^import ${src}\\.(\\*|${r.outside.name}(\\s+as\\s+\\w+)?)\\s*;?\\s*$`, 'm').test(bundleText);
+      expr = kept ? `kuvdiffShow(${hostText({ ...r, name: r.outside.name }, `${r.outside.source}.`, true)})`
+        : ktString(`<the bundle does not import ${r.outside.source}.${r.outside.name}>`);
+    } else expr = `kuvdiffShow(${hostText(r, '', true)})`;
+    lines.push(`    out.add(${ktString(`${r.name}: `)} + ${expr})`);
+    readLines.set(lines.length, k);
+  });
+  lines.push('    return out.joinToString("\\n")', '}', '');
+  return { text: lines.join('\n'), lines: readLines };
+}
+
+function ktString(s) { return JSON.stringify(s).replace(/\$/g, '\\$'); }
 
 function runnerText(pkgs) {
   const calls = pkgs.map((p) => `    host("${p}") { ${p}.kuvdiffHost() }`).join('\n');
@@ -281,7 +358,7 @@ function unescape(s) {
 // ---------------------------------------------------------------------------
 // One batch of programs through both sides
 
-// Each case: { key, srcs }. Returns key -> outcome:
+// Each case: { key, srcs, host }. Returns key -> outcome:
 //   { verdict, expected, actual, detail, swift }
 async function evaluate(tools, kuv, work, cases, { kotlin = true } = {}) {
   const out = new Map();
@@ -298,10 +375,10 @@ async function evaluate(tools, kuv, work, cases, { kotlin = true } = {}) {
     }
     const o = { verdict: null, expected: null, actual: null, detail: '', swift: 'ok' };
     out.set(c.key, o);
-    const errs = typeErrors(tools, c.srcs);
+    const errs = typeErrors(tools, c.srcs, c.host);
     if (errs.length) { o.verdict = 'invalid'; o.detail = errs.slice(0, 5).join('\n'); return; }
     try {
-      o.expected = await runNode(tools, c.srcs, path.join(dir, 'node'));
+      o.expected = await runNode(tools, c.srcs, path.join(dir, 'node'), c.host);
     } catch (e) {
       o.verdict = 'throws (node)'; o.detail = String(e && e.stack || e); return;
     }
@@ -315,7 +392,7 @@ async function evaluate(tools, kuv, work, cases, { kotlin = true } = {}) {
     }
     try {
       await bundle(kuv, 'bundleKotlin', srcDir, path.join(dir, 'kt'), 'kt', c.key);
-      ktFiles.set(c.key, path.join(dir, 'kt', 'main.kt'));
+      ktFiles.set(c.key, { file: path.join(dir, 'kt', 'main.kt'), host: c.host || [] });
     } catch (e) {
       o.verdict = 'refused'; o.detail = e.message;
     }
@@ -354,74 +431,91 @@ function lastLine(s) { const ls = String(s).split('\n').filter((l) => l.trim());
 // Shrinking
 
 function size(program) {
-  return program.modules.reduce((n, m) => n + m.items.reduce((k, it) => k + 1 + (it.parts ? it.parts.length : 0), 0), 0);
+  return program.modules.reduce((n, m) => n + m.items.reduce((k, it) => k + 1 + (it.parts ? it.parts.length : 0), 0), 0)
+    + (program.host || []).length;
 }
 
 function clone(x) { return JSON.parse(JSON.stringify(x)); }
 
-function* candidates(program) {
-  for (let i = 1; i < program.modules.length; i++) {
-    const p = clone(program);
-    const gone = p.modules.splice(i, 1)[0];
-    // Its import lines go with it, so that what is left may still hold.
-    const paths = new Set(p.modules.map((m) => m.path).concat(gone.path));
+// The removals a program allows, by level: 0 a module (with the import
+// lines that name it), 1 an item, 2 a part of an item or a host read.
+function removals(program, level) {
+  const ops = [];
+  if (level === 0) for (let i = 1; i < program.modules.length; i++) ops.push({ module: i });
+  program.modules.forEach((m, i) => m.items.forEach((it, j) => {
+    if (level === 1) ops.push({ module: i, item: j });
+    if (level === 2 && it.parts && it.parts.length - 1 >= (it.min || 0)) it.parts.forEach((_, k) => ops.push({ module: i, item: j, part: k }));
+  }));
+  if (level === 2) (program.host || []).forEach((_, k) => ops.push({ host: k }));
+  return ops;
+}
+
+// The program less the removals given, applied together: parts, items, host
+// reads, then modules, each kind from the last index down so that the
+// indices the removals hold stay valid.
+function without(program, ops) {
+  const p = clone(program);
+  const paths = new Set(program.modules.map((m) => m.path));
+  const of = (pred, key) => ops.filter(pred).sort((x, y) => y[key] - x[key]);
+  for (const o of of((o) => o.part !== undefined, 'part')) p.modules[o.module].items[o.item].parts.splice(o.part, 1);
+  for (const o of of((o) => o.item !== undefined && o.part === undefined, 'item')) p.modules[o.module].items.splice(o.item, 1);
+  for (const o of of((o) => o.host !== undefined, 'host')) p.host.splice(o.host, 1);
+  for (const o of of((o) => o.module !== undefined && o.item === undefined, 'module')) {
+    const gone = p.modules.splice(o.module, 1)[0];
     for (const m of p.modules) {
       m.items = m.items.filter((it) => {
         const from = /from '([^']+)'/.exec(it.head + (it.tail || ''));
         return !from || resolveSource(m.path, from[1], paths) !== gone.path;
       });
     }
-    yield p;
   }
-  for (let i = 0; i < program.modules.length; i++) {
-    for (let j = 0; j < program.modules[i].items.length; j++) {
-      const p = clone(program);
-      p.modules[i].items.splice(j, 1);
-      yield p;
-    }
-  }
-  for (let i = 0; i < program.modules.length; i++) {
-    for (let j = 0; j < program.modules[i].items.length; j++) {
-      const it = program.modules[i].items[j];
-      if (!it.parts) continue;
-      for (let k = 0; k < it.parts.length; k++) {
-        if (it.parts.length - 1 < (it.min || 0)) continue;
-        const p = clone(program);
-        p.modules[i].items[j].parts.splice(k, 1);
-        yield p;
-      }
-    }
-  }
+  return p;
 }
 
+// Each round tries every single removal of one level (the ones that leave a
+// valid program, through the bundler and kotlinc in large batches), then the
+// removals that kept the verdict applied together: all of them, the
+// smaller half of them, and so on, the largest set that still keeps the
+// verdict taken; else the single removal that leaves the smallest program.
+// Modules go first, then items, then parts: each kotlinc run then compiles
+// few programs, or small ones.
 async function shrink(tools, kuv, work, program, sig, log) {
   let cur = program;
   let round = 0;
-  for (;;) {
-    round++;
-    const cands = [...candidates(cur)];
-    let found = null;
-    const needKotlin = !sig.startsWith('refused') && !sig.startsWith('swift');
-    // A first cheap pass drops the candidates that are no longer valid
-    // programs, then the rest go through the bundler and kotlinc in batches.
-    const valid = [];
-    for (const c of cands) {
-      if (typeErrors(tools, files(c)).length === 0) valid.push(c);
-    }
-    for (let start = 0; start < valid.length && !found; start += 60) {
-      const slice = valid.slice(start, start + 60);
-      const cases = slice.map((c, k) => ({ key: `shrink${round}_${start + k}`, srcs: files(c) }));
+  const needKotlin = !sig.startsWith('refused') && !sig.startsWith('swift');
+  const keeps = async (programs, tag) => {
+    const out = [];
+    for (let start = 0; start < programs.length; start += 200) {
+      const slice = programs.slice(start, start + 200);
+      const cases = slice.map((c, k) => ({ key: `shrink${round}${tag}_${start + k}`, srcs: files(c), host: c.host }));
       const res = await evaluate(tools, kuv, work, cases, { kotlin: needKotlin });
       for (let k = 0; k < slice.length; k++) {
         const o = res.get(cases[k].key);
         if (o.verdict === null && !needKotlin) o.verdict = 'bundled';
-        if (signature(o) === sig && size(slice[k]) < size(found || cur)) found = slice[k];
+        out.push(signature(o) === sig);
       }
     }
-    if (!found) return cur;
-    cur = found;
+    return out;
+  };
+  const valid = (p) => typeErrors(tools, files(p), p.host).length === 0;
+  for (let level = 0; level < 3;) {
+    round++;
+    const singles = removals(cur, level).map((op) => ({ ops: [op], program: without(cur, [op]) }))
+      .filter((c) => valid(c.program));
+    const kept = await keeps(singles.map((c) => c.program), 's');
+    const good = singles.filter((c, k) => kept[k]).sort((x, y) => size(x.program) - size(y.program));
+    if (!good.length) { level++; continue; }
+    const sets = [];
+    for (let n = good.length; n > 1; n = Math.floor(n / 2)) {
+      const p = without(cur, good.slice(0, n).flatMap((c) => c.ops));
+      if (valid(p)) sets.push(p);
+    }
+    const together = sets.length ? await keeps(sets, 'c') : [];
+    const k = together.indexOf(true);
+    cur = k >= 0 && size(sets[k]) < size(good[0].program) ? sets[k] : good[0].program;
     log(`  shrink round ${round}: ${size(cur)} pieces`);
   }
+  return cur;
 }
 
 // ---------------------------------------------------------------------------
@@ -430,7 +524,9 @@ async function shrink(tools, kuv, work, program, sig, log) {
 async function main() {
   const opts = parseArgs(process.argv.slice(2));
   if (opts.print !== undefined) {
-    for (const [p, text] of Object.entries(files(generate(opts.print)))) process.stdout.write(`// ${p}\n${text}\n`);
+    const program = generate(opts.print);
+    for (const [p, text] of Object.entries(files(program))) process.stdout.write(`// ${p}\n${text}\n`);
+    process.stdout.write(`// host reads: ${hostList(program)}\n`);
     return 0;
   }
   const started = Date.now();
@@ -456,7 +552,7 @@ async function main() {
         try {
           const program = generate(s);
           programs.set(s, program);
-          cases.push({ key: `s${s}`, srcs: files(program) });
+          cases.push({ key: `s${s}`, srcs: files(program), host: program.host });
         } catch (e) {
           outcomes.set(s, { verdict: 'invalid', expected: null, actual: null, swift: 'not run',
             detail: `the generator failed: ${e.message}` });
@@ -502,7 +598,7 @@ async function main() {
     const s = made.sort((a, b) => size(programs.get(a)) - size(programs.get(b)))[0];
     console.log(`shrinking seed ${s} (${sig})`);
     const small = await shrink(tools, kuv, path.join(work, 'shrink'), programs.get(s), sig, (l) => console.log(l));
-    const [o] = [...(await evaluate(tools, kuv, path.join(work, 'final'), [{ key: `f${s}`, srcs: files(small) }])).values()];
+    const [o] = [...(await evaluate(tools, kuv, path.join(work, 'final'), [{ key: `f${s}`, srcs: files(small), host: small.host }])).values()];
     writeFailure(path.join(failDir, `seed-${s}`), small, o);
     shrunk++;
   }
@@ -526,17 +622,27 @@ async function main() {
   return failures.length ? 1 : 0;
 }
 
+function hostList(program) {
+  return ['entry.main()', ...(program.host || []).map((r) => hostText(r, 'entry.', false))].join(', ');
+}
+
 function writeFailure(dir, program, o) {
   fs.mkdirSync(dir, { recursive: true });
   for (const [p, text] of Object.entries(files(program))) {
     fs.mkdirSync(path.dirname(path.join(dir, p)), { recursive: true });
     fs.writeFileSync(path.join(dir, p), text);
   }
-  const lines = [`verdict: ${o.verdict}`, `swift: ${o.swift}`];
-  if (o.expected !== null) lines.push(`node prints:   ${JSON.stringify(o.expected)}`);
-  if (o.actual !== null) lines.push(`kotlin prints: ${JSON.stringify(o.actual)}`);
+  // main()'s text, then one line per host read ("name: value").
+  const block = (text) => text.split('\n').map((l) => `  ${JSON.stringify(l)}`).join('\n');
+  const lines = [`verdict: ${o.verdict}`, `swift: ${o.swift}`, `host reads: ${hostList(program)}`];
+  if (o.expected !== null) lines.push('node prints:', block(o.expected));
+  if (o.actual !== null) lines.push('kotlin prints:', block(o.actual));
   if (o.detail) lines.push('', o.detail);
   fs.writeFileSync(path.join(dir, 'VERDICT.txt'), lines.join('\n') + '\n');
 }
 
-main().then((code) => { process.exitCode = code; }, (e) => { console.error(e); process.exitCode = 2; });
+if (require.main === module) {
+  main().then((code) => { process.exitCode = code; }, (e) => { console.error(e); process.exitCode = 2; });
+}
+
+module.exports = { ensureTools, typeErrors, runNode };
