@@ -100,7 +100,7 @@ for (const { name, run, target, extname, bundle } of REQUESTS) {
   // Kotlin prints the package on its first line; a Swift plugin prefixes its
   // classes' Objective-C names with it.
   test(`${name}: an output.package is printed only as dotted names`, async () => {
-    const { dir, options } = project({ 'a.kuv': `export class C {}\nexport { C as D };\n${PAYLOAD}` });
+    const { dir, options } = project({ 'a.kuv': `class C {}\nexport { C };\n${PAYLOAD}` });
     for (const pkg of ['io.a/*', 'io.a//b', 'a*/b', 'io.a.*', 'a..b', '.a', 'a.', 'a-b', '1a', './a']) {
       const error = await rejection(run(options('a.kuv', { output: { package: pkg, isPlugin: true } })));
       assert.deepEqual([error.code, error.message], ['GenericFailure',
