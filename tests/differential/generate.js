@@ -147,9 +147,10 @@ function generate(seed) {
       if (!d.exportAs || m.exports.has(d.exportAs)) { d.exportAs = null; d.exportList = false; d.anonymous = false; }
       if (d.anonymous) { d.name = 'default'; d.id = `${m.index}:default`; m.taken.delete(name); }
       if (d.exportAs) m.exports.set(d.exportAs, d);
-      // The entry exports a function or a constant under a second name.
+      // The entry exports a constant under a second name (a function or
+      // class under two names is refused by the bundler, by design).
       d.alsoAs = [];
-      if (m.index === 0 && d.exportAs && (kind === 'func' || (kind === 'const' && !d.mutable)) && rng.chance(0.2)) {
+      if (m.index === 0 && d.exportAs && kind === 'const' && !d.mutable && rng.chance(0.2)) {
         const other = freshExportName(rng, m, kind);
         if (other !== null) { d.alsoAs.push(other); m.exports.set(other, d); }
       }
@@ -204,6 +205,8 @@ function generate(seed) {
         const clash = [...from.exports.keys()].some((k) => k !== 'default' && m.exports.has(k)
           && m.exports.get(k) !== from.exports.get(k) && m.starNames && m.starNames.has(k));
         if (clash) continue;
+        if (i === 0 && [...from.exports].some(([k, d]) => k !== 'default' && !m.exports.has(k)
+          && secondNameRefused(m, d, k))) continue;
         m.starNames = m.starNames || new Set();
         const source = specifier(rng, m.path, from.path);
         m.reexports.push({ kind: 'star', from, source });
@@ -221,6 +224,7 @@ function generate(seed) {
           if (k === 'default' || rng.chance(0.4)) as = freshExportName(rng, m, d.kind);
           if (as === null) continue;
           if (m.exports.has(as) && !m.starNames?.has(as)) continue;
+          if (i === 0 && secondNameRefused(m, d, as)) continue;
           m.exports.set(as, d);
           m.starNames?.delete(as);
           passed.push({ name: k, as, type: d.kind === 'iface' });
@@ -271,6 +275,15 @@ function generate(seed) {
   // --- the load order: every read at load finds its binding set ---------
   makeLoadSafe(g);
   return print(g, seed);
+}
+
+// Whether the entry exporting `d` as `as` would export one function, class,
+// type or assigned variable under two names, which the bundler refuses by
+// design (only a constant takes a second name, declared as a copy).
+function secondNameRefused(entry, d, as) {
+  if (d.kind === 'const' && !d.mutable) return false;
+  for (const [k, x] of entry.exports) if (x === d && k !== as) return true;
+  return false;
 }
 
 // The entry passes names on from the outside package: all of them by
