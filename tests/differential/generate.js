@@ -205,8 +205,12 @@ function generate(seed) {
         const clash = [...from.exports.keys()].some((k) => k !== 'default' && m.exports.has(k)
           && m.exports.get(k) !== from.exports.get(k) && m.starNames && m.starNames.has(k));
         if (clash) continue;
-        if (i === 0 && [...from.exports].some(([k, d]) => k !== 'default' && !m.exports.has(k)
-          && secondNameRefused(m, d, k))) continue;
+        if (i === 0) {
+          // What the star would add, checked with the entry's own exports.
+          const after = new Map(m.exports);
+          for (const [k, d] of from.exports) if (k !== 'default' && !after.has(k)) after.set(k, d);
+          if ([...after].some(([k, d]) => secondNameRefused({ exports: after }, d, k))) continue;
+        }
         m.starNames = m.starNames || new Set();
         const source = specifier(rng, m.path, from.path);
         m.reexports.push({ kind: 'star', from, source });
