@@ -325,7 +325,7 @@ function planEntryAliases(g) {
     const target = rng.pick(targets);
     const own = g.ways.get(target.id).find((w) => w.module !== m).name;
     const as = own !== 'default' && !m.exports.has(own) && rng.chance(0.5) ? own : freshExportName(rng, m, target.kind);
-    if (as === null || m.exports.has(as)) continue;
+    if (as === null || m.exports.has(as) || secondNameRefused(m, target, as)) continue;
     m.exports.set(as, target);
     g.ways.get(target.id).push({ module: m, name: as });
     m.aliases.push({ target, as, local: null });
