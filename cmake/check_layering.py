@@ -101,6 +101,17 @@ def source_files(folder):
                 yield os.path.join(dirpath, filename)
 
 
+def component_includes(folder):
+    """(path, line number, included text, included component) of every
+    include of a component's header ("<component>/...") under folder."""
+    for path in source_files(folder):
+        with open(path, encoding="utf-8", errors="replace") as f:
+            for number, line in enumerate(f, 1):
+                match = INCLUDE.match(line)
+                if match and "/" in match.group(1):
+                    yield path, number, match.group(1), match.group(1).split("/", 1)[0]
+
+
 def check(graph_path, roots, tests_root=None):
     """Returns the faults found under the given roots (src/ and generated dirs)
     and in the test suites' folders under tests_root."""
@@ -130,19 +141,13 @@ def check(graph_path, roots, tests_root=None):
                               f"says what it may include")
                 continue
             allowed = reach[owner] | {owner}
-            for path in source_files(folder):
-                shown = f"{shown_root}/{os.path.relpath(path, root)}"
-                with open(path, encoding="utf-8", errors="replace") as f:
-                    for number, line in enumerate(f, 1):
-                        match = INCLUDE.match(line)
-                        if not match or "/" not in match.group(1):
-                            continue
-                        target = match.group(1).split("/", 1)[0]
-                        used[owner].add(target)
-                        if target in known and target not in allowed:
-                            faults.append(f'{shown}:{number}: includes "{match.group(1)}" but '
-                                          f"{owner} does not depend on {target} "
-                                          f"(missing edge {owner} -> {target})")
+            for path, number, included, target in component_includes(folder):
+                used[owner].add(target)
+                if target in known and target not in allowed:
+                    shown = f"{shown_root}/{os.path.relpath(path, root)}"
+                    faults.append(f'{shown}:{number}: includes "{included}" but '
+                                  f"{owner} does not depend on {target} "
+                                  f"(missing edge {owner} -> {target})")
 
     for owner in sorted(deps):
         for dep in sorted(set(deps[owner]) - used[owner]):
@@ -170,18 +175,12 @@ def upward_test_includes(tests_root, floor):
         folder = os.path.join(tests_root, suite)
         if not os.path.isdir(folder) or suite not in floor:
             continue
-        for path in source_files(folder):
-            shown = f"{shown_root}/{os.path.relpath(path, tests_root)}"
-            with open(path, encoding="utf-8", errors="replace") as f:
-                for number, line in enumerate(f, 1):
-                    match = INCLUDE.match(line)
-                    if not match or "/" not in match.group(1):
-                        continue
-                    target = match.group(1).split("/", 1)[0]
-                    if target in floor and floor[target] > floor[suite]:
-                        faults.append(f'{shown}:{number}: the tests of {suite} include '
-                                      f'"{match.group(1)}", which is above {suite} '
-                                      f"(floor {floor[target]} over {floor[suite]})")
+        for path, number, included, target in component_includes(folder):
+            if target in floor and floor[target] > floor[suite]:
+                shown = f"{shown_root}/{os.path.relpath(path, tests_root)}"
+                faults.append(f'{shown}:{number}: the tests of {suite} include '
+                              f'"{included}", which is above {suite} '
+                              f"(floor {floor[target]} over {floor[suite]})")
     return faults
 
 
