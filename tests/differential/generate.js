@@ -362,12 +362,14 @@ const MAX_COST = 40;
 // it needs. `asType` marks a read in type position.
 // `named` asks for a named import (never `ns.x`), for an export list.
 function access(g, m, d, asType, named) {
+  g.lastWay = null;
   // An anonymous default export has no name in its own module.
   if (d.module === m) return d.anonymous ? null : d.name;
   const rng = g.rng;
   const ways = (g.ways.get(d.id) || []).filter((w) => w.module !== m);
   if (ways.length === 0) return null;
   const w = rng.pick(ways);
+  g.lastWay = w;
   let imp = m.imports.get(w.module);
   if (!imp) {
     imp = { named: new Map(), ns: null, types: new Set(), order: m.imports.size };
@@ -411,11 +413,21 @@ function use(ctx, d, asType) {
   const text = access(ctx.g, ctx.m, d, asType);
   if (text === null) return null;
   if (!asType) {
-    ctx.refs.add(d.id);
+    ctx.refs.add(readId(ctx.g, d));
     ctx.cost += d.cost || 1;
   }
   return text;
 }
+
+// `export default hits;` declares a binding of its own, set where the
+// statement stands: a read through that default is a read of it, not of
+// `hits`, which its module sets first.
+function readId(g, d) {
+  const viaDefault = g.lastWay !== null && g.lastWay !== undefined && g.lastWay.name === 'default';
+  return d.kind === 'state' && d.defaultForm === 'statement' && viaDefault ? defaultId(d) : d.id;
+}
+
+function defaultId(d) { return `${d.id}@default`; }
 
 function numLit(rng) { return String(rng.int(20)); }
 function strLit(rng) { return JSON.stringify(rng.pick(WORDS)); }
@@ -882,7 +894,14 @@ function makeLoadSafe(g) {
     let changed = false;
     for (const m of g.modules) {
       const before = new Set();
-      for (const o of order) { if (o === m) break; for (const d of o.decls) before.add(d.id); for (const d of o.decls) if (d.stateId) before.add(d.stateId); }
+      for (const o of order) {
+        if (o === m) break;
+        for (const d of o.decls) {
+          before.add(d.id);
+          if (d.stateId) before.add(d.stateId);
+          if (d.kind === 'state') before.add(defaultId(d));
+        }
+      }
       // A counter's state is printed above everything else in its module.
       const own = new Set(m.decls.filter((d) => d.stateId).map((d) => d.stateId));
       for (const d of m.decls) {
@@ -910,6 +929,7 @@ function makeLoadSafe(g) {
         }
         own.add(d.id);
         if (d.stateId) own.add(d.stateId);
+        if (d.kind === 'state') own.add(defaultId(d));
       }
     }
     if (!changed) break;
