@@ -98,7 +98,7 @@ Res EmitterBase<Derived>::emit_ts_param_prop(const kuv_ast::TsParamProp& param) 
   }
   if (param.is_override) KUV_CODEGEN_TRY(modifier(derived(), "override"));
   if (param.readonly) KUV_CODEGEN_TRY(modifier(derived(), "readonly"));
-  if constexpr (Derived::kCommentsBeforeParamPropPattern) {
+  if constexpr (Derived::kSpelling.comments_before_param_prop_pattern) {
     KUV_CODEGEN_TRY(derived().emit_leading_comments(span_of(param.param).lo, false));
   }
   if (const auto* assign = std::get_if<kuv_ast::AssignPat>(&param.param)) {
@@ -134,7 +134,7 @@ Res EmitterBase<Derived>::emit_constructor_head(const kuv_ast::Constructor& ctor
   KUV_CODEGEN_TRY(derived().emit_leading_comments(ctor.span.lo, false));
   KUV_CODEGEN_TRY(derived().srcmap(ctor.span.lo));
   KUV_CODEGEN_TRY(derived().emit_accessibility(ctor.accessibility));
-  KUV_CODEGEN_TRY(derived().keyword(Derived::kConstructorKeyword));
+  KUV_CODEGEN_TRY(derived().keyword(Derived::kSpelling.constructor_keyword));
   return derived().punct("(");
 }
 

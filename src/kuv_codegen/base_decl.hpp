@@ -120,7 +120,7 @@ Res EmitterBase<Derived>::emit_fn_decl(const kuv_ast::FnDecl& decl) {
   } else {
     KUV_CODEGEN_TRY(derived().space());
   }
-  if constexpr (Derived::kTypeParamsBeforeFnName) {
+  if constexpr (Derived::kSpelling.type_params_before_fn_name) {
     if (fn.type_params) {
       KUV_CODEGEN_TRY(derived().emit_ts_type_param_decl(**fn.type_params));
       KUV_CODEGEN_TRY(derived().space());

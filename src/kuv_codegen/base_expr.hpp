@@ -474,7 +474,7 @@ Res EmitterBase<Derived>::emit_ts_non_null_expr(const kuv_ast::TsNonNullExpr& ex
 
 template <class Derived>
 Res EmitterBase<Derived>::emit_ts_non_null_tail(const kuv_ast::TsNonNullExpr&) {
-  return derived().punct(Derived::kNonNullOperator);
+  return derived().punct(Derived::kSpelling.non_null_operator);
 }
 
 template <class Derived>
@@ -486,7 +486,7 @@ Res EmitterBase<Derived>::emit_ts_as_expr(const kuv_ast::TsAsExpr& expr) {
 template <class Derived>
 Res EmitterBase<Derived>::emit_ts_as_tail(const kuv_ast::TsAsExpr& expr) {
   KUV_CODEGEN_TRY(derived().space());
-  KUV_CODEGEN_TRY(derived().keyword(Derived::kCastKeyword));
+  KUV_CODEGEN_TRY(derived().keyword(Derived::kSpelling.cast_keyword));
   KUV_CODEGEN_TRY(derived().space());
   return derived().emit_ts_type(*expr.type_ann);
 }
@@ -530,8 +530,8 @@ template <class Derived>
 Res EmitterBase<Derived>::emit_callee(const kuv_ast::Callee& callee) {
   if (const auto* s = std::get_if<kuv_ast::Super>(&callee)) {
     KUV_CODEGEN_TRY(derived().emit_super(*s));
-    if constexpr (!Derived::kSuperCallSuffix.empty()) {
-      return derived().punct(Derived::kSuperCallSuffix);
+    if constexpr (!Derived::kSpelling.super_call_suffix.empty()) {
+      return derived().punct(Derived::kSpelling.super_call_suffix);
     } else {
       return {};
     }
@@ -553,13 +553,13 @@ Res EmitterBase<Derived>::emit_object(const kuv_ast::Expr& obj) {
 
 template <class Derived>
 Res EmitterBase<Derived>::emit_array_lit(const kuv_ast::ArrayLit& expr) {
-  KUV_CODEGEN_TRY(derived().punct(Derived::kArrayLitOpen));
+  KUV_CODEGEN_TRY(derived().punct(Derived::kSpelling.array_lit_open));
   ListFormat format = ListFormat::PreserveLines | ListFormat::CommaSeparated |
                       ListFormat::IndentItems | ListFormat::SpaceBetweenItems |
                       ListFormat::SquareBrackets;
   if (!expr.elems.empty() && !expr.elems.back()) format |= ListFormat::AlwaysTrailingComma;
   KUV_CODEGEN_TRY(derived().emit_list(expr.span, expr.elems, format));
-  return derived().punct(Derived::kArrayLitClose);
+  return derived().punct(Derived::kSpelling.array_lit_close);
 }
 
 template <class Derived>

@@ -91,7 +91,7 @@ Res EmitterBase<Derived>::list_close(SourceSpan parent, ListFormat format) {
     if (!format.intersects(ListFormat::NoTrailingNewLine)) return formatting_line();
     // A multi-line list that opts out of its closing line break: the targets
     // differ on whether that ends the list or lets the other closings apply.
-    if constexpr (Derived::kBareCloseWithoutTrailingNewLine) return {};
+    if constexpr (Derived::kSpelling.bare_close_without_trailing_new_line) return {};
   }
   if (format.intersects(ListFormat::PreserveLines)) return formatting_line();
   if (format.intersects(ListFormat::PadInsideBrackets)) return formatting_space();

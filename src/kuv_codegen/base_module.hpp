@@ -74,7 +74,7 @@ Res EmitterBase<Derived>::emit_module_export_name(const kuv_ast::ModuleExportNam
 
 template <class Derived>
 Res EmitterBase<Derived>::emit_module_decl_comments(BytePosition pos) {
-  if constexpr (Derived::kCommentsBeforeModuleDecls) {
+  if constexpr (Derived::kSpelling.comments_before_module_decls) {
     return derived().emit_leading_comments(pos, false);
   } else {
     return {};

@@ -198,7 +198,7 @@ Res EmitterBase<Derived>::emit_while_stmt(const kuv_ast::WhileStmt& stmt) {
 template <class Derived>
 Res EmitterBase<Derived>::emit_do_while_stmt(const kuv_ast::DoWhileStmt& stmt) {
   KUV_CODEGEN_TRY(prologue(derived(), stmt.span, true, true, true));
-  KUV_CODEGEN_TRY(derived().keyword(Derived::kDoWhileKeyword));
+  KUV_CODEGEN_TRY(derived().keyword(Derived::kSpelling.do_while_keyword));
   if (!config.minify || starts_with_alpha_num(*stmt.body)) KUV_CODEGEN_TRY(derived().space());
   KUV_CODEGEN_TRY(derived().emit_stmt(*stmt.body));
   KUV_CODEGEN_TRY(derived().keyword("while"));
@@ -265,7 +265,7 @@ Res EmitterBase<Derived>::emit_try_stmt(const kuv_ast::TryStmt& stmt) {
   KUV_CODEGEN_TRY(derived().emit_leading_comments(stmt.span.lo, false));
   KUV_CODEGEN_TRY(derived().writer->commit_pending_semi());
   KUV_CODEGEN_TRY(derived().srcmap(stmt.span.lo));
-  KUV_CODEGEN_TRY(derived().keyword(Derived::kTryKeyword));
+  KUV_CODEGEN_TRY(derived().keyword(Derived::kSpelling.try_keyword));
   KUV_CODEGEN_TRY(derived().formatting_space());
   KUV_CODEGEN_TRY(derived().emit_block_stmt(stmt.block));
   if (stmt.handler) {

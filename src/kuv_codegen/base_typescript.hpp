@@ -79,7 +79,7 @@ Res EmitterBase<Derived>::emit_ts_type(const kuv_ast::TsType& type) {
 template <class Derived>
 std::string_view EmitterBase<Derived>::keyword_type_text(kuv_ast::TsKeywordTypeKind kind) {
   using K = kuv_ast::TsKeywordTypeKind;
-  constexpr const KeywordTypeNames& names = Derived::kKeywordTypeNames;
+  constexpr const KeywordTypeNames& names = Derived::kSpelling.keyword_type_names;
   switch (kind) {
     case K::TsAnyKeyword:
       return "Any";
@@ -149,7 +149,7 @@ Res EmitterBase<Derived>::emit_ts_type_element_list(
     first = false;
     KUV_CODEGEN_TRY(derived().emit_ts_type_element(member));
     KUV_CODEGEN_TRY(derived().writer->write_semi(std::nullopt));
-    if (Derived::kCommentsInsideTypeBodies && comments) {
+    if (Derived::kSpelling.comments_inside_type_bodies && comments) {
       KUV_CODEGEN_TRY(derived().emit_trailing_comments_of_pos(member.span().hi, true));
     }
   }
@@ -162,7 +162,7 @@ Res EmitterBase<Derived>::emit_ts_type_lit(const kuv_ast::TsTypeLit& type) {
   KUV_CODEGEN_TRY(derived().emit_leading_comments(type.span.lo, false));
   KUV_CODEGEN_TRY(derived().punct("{"));
   KUV_CODEGEN_TRY(derived().emit_ts_type_element_list(type.members));
-  if (Derived::kCommentsInsideTypeBodies) {
+  if (Derived::kSpelling.comments_inside_type_bodies) {
     KUV_CODEGEN_TRY(derived().emit_leading_comments(type.span.hi, true));
   }
   return derived().punct("}");
@@ -171,16 +171,17 @@ Res EmitterBase<Derived>::emit_ts_type_lit(const kuv_ast::TsTypeLit& type) {
 template <class Derived>
 Res EmitterBase<Derived>::emit_ts_array_type(const kuv_ast::TsArrayType& type) {
   KUV_CODEGEN_TRY(derived().emit_leading_comments(type.span.lo, false));
-  KUV_CODEGEN_TRY(derived().punct(Derived::kArrayTypeOpen));
+  KUV_CODEGEN_TRY(derived().punct(Derived::kSpelling.array_type_open));
   KUV_CODEGEN_TRY(derived().emit_ts_type(*type.elem_type));
-  return derived().punct(Derived::kArrayTypeClose);
+  return derived().punct(Derived::kSpelling.array_type_close);
 }
 
 template <class Derived>
 Res EmitterBase<Derived>::emit_ts_tuple_type(const kuv_ast::TsTupleType& type) {
   KUV_CODEGEN_TRY(derived().emit_leading_comments(type.span.lo, false));
   KUV_CODEGEN_TRY(derived().punct("["));
-  KUV_CODEGEN_TRY(derived().emit_list(type.span, type.elem_types, Derived::kTupleTypeFormat));
+  KUV_CODEGEN_TRY(
+      derived().emit_list(type.span, type.elem_types, Derived::kSpelling.tuple_type_format));
   return derived().punct("]");
 }
 
@@ -191,7 +192,7 @@ Res EmitterBase<Derived>::emit_ts_interface_decl(const kuv_ast::TsInterfaceDecl&
     KUV_CODEGEN_TRY(derived().keyword("declare"));
     KUV_CODEGEN_TRY(derived().space());
   }
-  KUV_CODEGEN_TRY(derived().keyword(Derived::kInterfaceKeyword));
+  KUV_CODEGEN_TRY(derived().keyword(Derived::kSpelling.interface_keyword));
   KUV_CODEGEN_TRY(derived().space());
   KUV_CODEGEN_TRY(derived().emit_ident(decl.id));
   if (decl.type_params) KUV_CODEGEN_TRY(derived().emit_ts_type_param_decl(**decl.type_params));
@@ -210,7 +211,7 @@ Res EmitterBase<Derived>::emit_ts_interface_body(const kuv_ast::TsInterfaceBody&
   KUV_CODEGEN_TRY(derived().emit_leading_comments(body.span.lo, false));
   KUV_CODEGEN_TRY(derived().punct("{"));
   KUV_CODEGEN_TRY(derived().emit_ts_type_element_list(body.body));
-  if (Derived::kCommentsInsideTypeBodies) {
+  if (Derived::kSpelling.comments_inside_type_bodies) {
     KUV_CODEGEN_TRY(derived().emit_leading_comments(body.span.hi, true));
   }
   return derived().punct("}");
@@ -228,13 +229,13 @@ Res EmitterBase<Derived>::emit_ts_type_param_instantiation(
 template <class Derived>
 Res EmitterBase<Derived>::emit_ts_this_type(const kuv_ast::TsThisType& type) {
   KUV_CODEGEN_TRY(derived().emit_leading_comments(type.span.lo, false));
-  return derived().writer->write_keyword(type.span, Derived::kThisKeyword);
+  return derived().writer->write_keyword(type.span, Derived::kSpelling.this_keyword);
 }
 
 template <class Derived>
 Res EmitterBase<Derived>::emit_ts_constructor_type(const kuv_ast::TsConstructorType& type) {
   KUV_CODEGEN_TRY(derived().emit_leading_comments(type.span.lo, false));
-  if (Derived::kAbstractConstructorTypes && type.is_abstract) {
+  if (Derived::kSpelling.abstract_constructor_types && type.is_abstract) {
     KUV_CODEGEN_TRY(derived().keyword("abstract"));
     KUV_CODEGEN_TRY(derived().space());
   }
@@ -627,7 +628,7 @@ Res EmitterBase<Derived>::emit_ts_tpl_lit_type(const kuv_ast::TsTplLitType& type
 template <class Derived>
 Res EmitterBase<Derived>::emit_accessor_signature_head(SourceSpan span, std::string_view word,
                                                        const kuv_ast::Expr& key) {
-  if constexpr (Derived::kCommentsBeforeAccessorSignatures) {
+  if constexpr (Derived::kSpelling.comments_before_accessor_signatures) {
     KUV_CODEGEN_TRY(derived().emit_leading_comments(span.lo, false));
   }
   KUV_CODEGEN_TRY(derived().keyword(word));
@@ -675,7 +676,7 @@ Res EmitterBase<Derived>::emit_ts_qualified_name(const kuv_ast::TsQualifiedName&
     chain.push_back(&**q);
     left = &(*q)->left;
   }
-  if constexpr (Derived::kCommentsBeforeQualifiedNames) {
+  if constexpr (Derived::kSpelling.comments_before_qualified_names) {
     KUV_CODEGEN_TRY(derived().emit_leading_comments(name.span().lo, false));
   }
   KUV_CODEGEN_TRY(derived().emit_ident(std::get<kuv_ast::Ident>(*left)));

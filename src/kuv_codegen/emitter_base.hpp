@@ -4,13 +4,13 @@
 //
 // Dispatch is static. The base reaches every printer through `derived()`, so
 // a target changes a form by declaring a member of the same name, which hides
-// the base's; the forms each target must print itself (declared by the
-// target's `Emitter`, not here) are reached the same way. No printer is
-// virtual: the only indirect calls are the writer's, whose interface is the
-// contract other sinks implement.
+// the base's; the forms each target must print itself (the rows of
+// target_printers.def, declared by the target's `Emitter`, not here) are
+// reached the same way. No printer is virtual: the only indirect calls are
+// the writer's, whose interface is the contract other sinks implement.
 //
-// What truly differs between the targets' list printing is a named setting of
-// the derived class that the list printer reads (see `emit_list`).
+// Where the targets differ only in a word or a switch of a shared form, the
+// shared printer reads it from the target's `kSpelling`.
 //
 // The member definitions live in the `base_*.hpp` headers, one per group of
 // forms; `emitter_base_impl.hpp` gathers them for the one translation unit
@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "kuv_ast/list_format.hpp"
 #include "kuv_codegen/codegen.hpp"
 #include "kuv_codegen/printer_helpers.hpp"
+#include "kuv_codegen/target_spelling.hpp"
 #include "kuv_codegen/text_writer.hpp"
 #include "kuv_common/comment_store.hpp"
 #include "kuv_common/error.hpp"
@@ -40,32 +42,26 @@ using kuv_ast::ListFormat;
 // Success, or the error that stops printing and travels unchanged to the caller.
 using Res = kuv::Result<void>;
 
-// The keyword types each target spells its own way.
-struct KeywordTypeNames {
-  std::string_view unknown;
-  std::string_view number;
-  std::string_view boolean;
-  std::string_view void_type;
-  std::string_view null;
-};
+// A member pointer of `Derived` with the function type `Signature`.
+template <class Signature, class Derived>
+using MemberOf = Signature Derived::*;
+
+// Whether `Derived` defines every printer of target_printers.def as a member
+// of its own with the row's signature.
+template <class Derived>
+concept TargetPrinters =
+// clang-format off
+#define KUV_TARGET_PRINTER(name, signature) \
+    std::is_same_v<decltype(&Derived::name), MemberOf<signature, Derived>> &&
+#include "kuv_codegen/target_printers.def"
+#undef KUV_TARGET_PRINTER
+    // clang-format on
+    true;
 
 // `Derived` provides `writer` (an owned pointer to its writer interface, a
-// `WriteText`), the printers of the forms its target writes itself (those
-// both targets name alike are declared by `KUV_CODEGEN_TARGET_PRINTERS`,
-// target_printers.hpp), the hooks the shared printers name where they use
-// them, and the list-printing setting `kBareCloseWithoutTrailingNewLine`,
-// the word that opens a do-while loop, `kDoWhileKeyword`, the one that opens
-// a try statement, `kTryKeyword`, the one that opens a constructor,
-// `kConstructorKeyword`, what opens and closes an array literal,
-// `kArrayLitOpen` and `kArrayLitClose`, the operators `kNonNullOperator` and
-// `kCastKeyword`, what follows `super` in a call, `kSuperCallSuffix`, the
-// comment settings `kCommentsBeforeModuleDecls`,
-// `kCommentsBeforeParamPropPattern`, `kCommentsBeforeAccessorSignatures` and
-// `kCommentsBeforeQualifiedNames`, the declaration setting
-// `kTypeParamsBeforeFnName`, and the type spellings `kThisKeyword`,
-// `kAbstractConstructorTypes`, `kKeywordTypeNames`, `kArrayTypeOpen`,
-// `kArrayTypeClose`, `kTupleTypeFormat`, `kInterfaceKeyword` and
-// `kCommentsInsideTypeBodies`.
+// `WriteText`), the printers of target_printers.def and of the other forms
+// its target writes itself, the hooks the shared printers name where they
+// use them, and `kSpelling`, its `TargetSpelling` (target_spelling.hpp).
 template <class Derived>
 class EmitterBase {
  public:
@@ -73,7 +69,9 @@ class EmitterBase {
               std::shared_ptr<kuv_common::CommentStore> comments)
       : config(std::move(config)),
         source_registry(std::move(source_registry)),
-        comments(std::move(comments)) {}
+        comments(std::move(comments)) {
+    static_assert(TargetPrinters<Derived>, "a target defines every printer of target_printers.def");
+  }
 
   PrinterConfig config;
   std::shared_ptr<kuv_common::SourceRegistry> source_registry;
@@ -118,7 +116,7 @@ class EmitterBase {
   Res emit_if_stmt(const kuv_ast::IfStmt& stmt);
   Res emit_throw_stmt(const kuv_ast::ThrowStmt& stmt);
   Res emit_while_stmt(const kuv_ast::WhileStmt& stmt);
-  // Opened by the target's `kDoWhileKeyword`.
+  // Opened by the target's `do_while_keyword`.
   Res emit_do_while_stmt(const kuv_ast::DoWhileStmt& stmt);
   Res emit_for_stmt(const kuv_ast::ForStmt& stmt);
   Res emit_var_decl_or_expr(const kuv_ast::VarDeclOrExpr& head);
@@ -126,7 +124,7 @@ class EmitterBase {
   // The value after "return" or "throw": in parentheses when a comment before
   // it would otherwise end the line after the keyword.
   Res emit_keyword_operand(const kuv_ast::Expr& arg);
-  // Opened by the target's `kTryKeyword`.
+  // Opened by the target's `try_keyword`.
   Res emit_try_stmt(const kuv_ast::TryStmt& stmt);
   // "catch", then what the target's `emit_catch_param` prints of the
   // parameter up to the block.
@@ -149,7 +147,7 @@ class EmitterBase {
   Res emit_ts_enum_members(const kuv_ast::TsEnumDecl& decl);
   // After the declare keyword comes the target's `emit_fn_keyword`; the type
   // parameters stand before the name where the target's
-  // `kTypeParamsBeforeFnName` says so (the trailing printer prints them
+  // `type_params_before_fn_name` says so (the trailing printer prints them
   // otherwise).
   Res emit_fn_decl(const kuv_ast::FnDecl& decl);
   // "enum", then the target's `emit_enum_head` (the name and what follows it
@@ -219,14 +217,14 @@ class EmitterBase {
   Res emit_static_block(const kuv_ast::StaticBlock& block);
   // Modifiers (the access through the target's `emit_accessibility`), then
   // the parameter, after its own comments where the target's
-  // `kCommentsBeforeParamPropPattern` says so.
+  // `comments_before_param_prop_pattern` says so.
   Res emit_ts_param_prop(const kuv_ast::TsParamProp& param);
   // A class from its superclass to its opening brace: the superclass's type
   // arguments through the target's `emit_superclass_type_args`, the
   // interfaces through its `emit_implements`.
   Res emit_class_heritage(const kuv_ast::Class& cls);
   // A constructor up to its parameters, named by the target's
-  // `kConstructorKeyword`.
+  // `constructor_keyword`.
   Res emit_constructor_head(const kuv_ast::Constructor& ctor);
   // A class declaration's comments, position and "declare".
   Res emit_class_decl_start(const kuv_ast::ClassDecl& decl);
@@ -260,27 +258,27 @@ class EmitterBase {
   Res emit_ts_type(const kuv_ast::TsType& type);
   Res emit_ts_keyword_type(const kuv_ast::TsKeywordType& type);
   // A keyword type's name: its source name, `Any` or `String`, or the
-  // target's `kKeywordTypeNames` entry where the target spells it its own way.
+  // target's `keyword_type_names` entry where the target spells it its own way.
   static std::string_view keyword_type_text(kuv_ast::TsKeywordTypeKind kind);
   Res emit_ts_fn_or_constructor_type(const kuv_ast::TsFnOrConstructorType& type);
   Res emit_ts_fn_type(const kuv_ast::TsFnType& type);
-  // `this` as the target's `kThisKeyword`.
+  // `this` as the target's `this_keyword`.
   Res emit_ts_this_type(const kuv_ast::TsThisType& type);
-  // "abstract" only where the target's `kAbstractConstructorTypes` says so.
+  // "abstract" only where the target's `abstract_constructor_types` says so.
   Res emit_ts_constructor_type(const kuv_ast::TsConstructorType& type);
   // The type arguments print through the target's `emit_type_ref_args`.
   Res emit_ts_type_ref(const kuv_ast::TsTypeRef& type);
   Res emit_ts_type_lit(const kuv_ast::TsTypeLit& type);
-  // Opened and closed by the target's `kArrayTypeOpen` and `kArrayTypeClose`.
+  // Opened and closed by the target's `array_type_open` and `array_type_close`.
   Res emit_ts_array_type(const kuv_ast::TsArrayType& type);
-  // The elements in the target's `kTupleTypeFormat`.
+  // The elements in the target's `tuple_type_format`.
   Res emit_ts_tuple_type(const kuv_ast::TsTupleType& type);
-  // Opened by the target's `kInterfaceKeyword`; what it extends prints
+  // Opened by the target's `interface_keyword`; what it extends prints
   // through the target's `emit_interface_extends`.
   Res emit_ts_interface_decl(const kuv_ast::TsInterfaceDecl& decl);
   Res emit_ts_interface_body(const kuv_ast::TsInterfaceBody& body);
   // The members of an interface body or type literal, each ending with ";"
-  // and on its own line; with the target's `kCommentsInsideTypeBodies`, the
+  // and on its own line; with the target's `comments_inside_type_bodies`, the
   // comments after each member and before the closing brace print too.
   Res emit_ts_type_element_list(const std::vector<kuv_ast::TsTypeElement>& members);
   Res emit_ts_type_param_instantiation(const kuv_ast::TsTypeParamInstantiation& inst);
@@ -316,7 +314,7 @@ class EmitterBase {
   // `emit_tpl_lit_type_close`, each piece and each type in "${" "}".
   Res emit_ts_tpl_lit_type(const kuv_ast::TsTplLitType& type);
   // An accessor signature up to its parameter: after its comments where the
-  // target's `kCommentsBeforeAccessorSignatures` says so, `word`, the key, "(".
+  // target's `comments_before_accessor_signatures` says so, `word`, the key, "(".
   Res emit_accessor_signature_head(SourceSpan span, std::string_view word,
                                    const kuv_ast::Expr& key);
   // The type after ")" through the target's `emit_getter_signature_type`.
@@ -325,7 +323,7 @@ class EmitterBase {
   // Opened by the target's `emit_method_signature_keyword`, closed by its
   // `emit_method_signature_type`.
   Res emit_ts_method_signature(const kuv_ast::TsMethodSignature& sig);
-  // After its comments where the target's `kCommentsBeforeQualifiedNames`
+  // After its comments where the target's `comments_before_qualified_names`
   // says so; each name after a dot through the target's `emit_member_ident`.
   Res emit_ts_qualified_name(const kuv_ast::TsQualifiedName& name);
 
@@ -378,7 +376,7 @@ class EmitterBase {
   Res emit_module_decl(const kuv_ast::ModuleDecl& decl);
   Res emit_module_export_name(const kuv_ast::ModuleExportName& name);
   // These print the comments before them, and before a `require`, when the
-  // target's `kCommentsBeforeModuleDecls` says so.
+  // target's `comments_before_module_decls` says so.
   Res emit_export_default_decl(const kuv_ast::ExportDefaultDecl& decl);
   Res emit_export_default_expr(const kuv_ast::ExportDefaultExpr& decl);
   Res emit_ts_import_equals(const kuv_ast::TsImportEqualsDecl& decl);
@@ -416,15 +414,15 @@ class EmitterBase {
   // A binary operator and its right operand (through the target's
   // `emit_bin_right`), after the left one.
   Res emit_bin_expr_trailing(const kuv_ast::BinExpr& expr);
-  // A callee; `super` takes the target's `kSuperCallSuffix`.
+  // A callee; `super` takes the target's `super_call_suffix`.
   Res emit_callee(const kuv_ast::Callee& callee);
   // A `new` object, callee or tag: the callee of its own call.
   Res emit_object(const kuv_ast::Expr& obj);
-  // Between the target's `kArrayLitOpen` and `kArrayLitClose`.
+  // Between the target's `array_lit_open` and `array_lit_close`.
   Res emit_array_lit(const kuv_ast::ArrayLit& expr);
   // A `new` expression up to its arguments: the callee and type arguments.
   Res emit_new_callee(const kuv_ast::NewExpr& expr);
-  // `!` as the target's `kNonNullOperator`, `as` as its `kCastKeyword`.
+  // `!` as the target's `non_null_operator`, `as` as its `cast_keyword`.
   Res emit_ts_non_null_expr(const kuv_ast::TsNonNullExpr& expr);
   Res emit_ts_non_null_tail(const kuv_ast::TsNonNullExpr& expr);
   Res emit_ts_as_expr(const kuv_ast::TsAsExpr& expr);

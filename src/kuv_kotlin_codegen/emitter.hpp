@@ -52,7 +52,6 @@
 #include "kuv_ast/es_version.hpp"
 #include "kuv_ast/list_format.hpp"
 #include "kuv_codegen/emitter_base.hpp"
-#include "kuv_codegen/target_printers.hpp"
 #include "kuv_common/comment_store.hpp"
 #include "kuv_common/source_registry.hpp"
 #include "kuv_kotlin_codegen/helpers.hpp"
@@ -75,51 +74,22 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
 
   std::unique_ptr<WriteKotlin> writer;
 
-  // The list printer's setting for this target (see `EmitterBase::list_close`).
-  // A multi-line list that opts out of its closing line break still closes
-  // as a list that keeps source lines or pads its brackets would.
-  static constexpr bool kBareCloseWithoutTrailingNewLine = false;
-  // The word that opens a do-while loop.
-  static constexpr std::string_view kDoWhileKeyword = "do";
-  // The word that opens a try statement.
-  static constexpr std::string_view kTryKeyword = "try";
-  // What a non-null assertion and a type cast print.
-  static constexpr std::string_view kNonNullOperator = "!!";
-  static constexpr std::string_view kCastKeyword = "as";
-  // Whether export and import-equals declarations print the comments before
-  // them.
-  static constexpr bool kCommentsBeforeModuleDecls = false;
-  // How array types, tuple types, interfaces and `this` are spelled.
-  static constexpr std::string_view kArrayTypeOpen = "MutableList<";
-  static constexpr std::string_view kArrayTypeClose = ">";
-  static constexpr uint32_t kTupleTypeFormat = kuv_codegen::kTsCommaList;
-  static constexpr std::string_view kThisKeyword = "this";
-  static constexpr std::string_view kInterfaceKeyword = "interface";
-  static constexpr kuv_codegen::KeywordTypeNames kKeywordTypeNames{.unknown = "*",
-                                                                   .number = "Number",
-                                                                   .boolean = "Boolean",
-                                                                   .void_type = "Unit",
-                                                                   .null = "null"};
-  // Whether a function declaration's type parameters stand before its name.
-  static constexpr bool kTypeParamsBeforeFnName = true;
-  // Whether a parameter property prints the comments before its parameter.
-  static constexpr bool kCommentsBeforeParamPropPattern = false;
-  // What a call of the superclass's constructor prints after `super`.
-  static constexpr std::string_view kSuperCallSuffix = "";
-  // Whether accessor signatures print the comments before them.
-  static constexpr bool kCommentsBeforeAccessorSignatures = true;
-  // Whether a qualified name prints the comments before it.
-  static constexpr bool kCommentsBeforeQualifiedNames = false;
-  // The word that opens a constructor.
-  static constexpr std::string_view kConstructorKeyword = "constructor";
-  // What opens and closes an array literal.
-  static constexpr std::string_view kArrayLitOpen = "mutableListOf(";
-  static constexpr std::string_view kArrayLitClose = ")";
-  // Whether a constructor type keeps its "abstract".
-  static constexpr bool kAbstractConstructorTypes = true;
-  // Whether the comments after each member of a type body, and before its
-  // closing brace, print.
-  static constexpr bool kCommentsInsideTypeBodies = true;
+  // How this target spells the forms the shared printers write.
+  static constexpr kuv_codegen::TargetSpelling kSpelling{
+      .non_null_operator = "!!",
+      .comments_before_module_decls = false,
+      .array_type_open = "MutableList<",
+      .array_type_close = ">",
+      .keyword_type_names = {.unknown = "*",
+                             .number = "Number",
+                             .boolean = "Boolean",
+                             .void_type = "Unit"},
+      .type_params_before_fn_name = true,
+      .comments_before_param_prop_pattern = false,
+      .comments_before_qualified_names = false,
+      .array_lit_open = "mutableListOf(",
+      .array_lit_close = ")",
+  };
 
   // State flags (see the header comment).
   bool decorator_call_object_args = false;  // decorator call with an object-literal first argument
@@ -136,9 +106,11 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   // anonymous class): what an async method hands to `async_method_class`.
   std::optional<std::string> current_class_name;
 
-  // The printers both targets write, each its own way (see
-  // kuv_codegen/target_printers.hpp); what this target adds follows, by file.
-  KUV_CODEGEN_TARGET_PRINTERS;
+  // The printers every target writes its own way (kuv_codegen/target_printers.def);
+  // what this target adds follows, by file.
+#define KUV_TARGET_PRINTER(name, signature) std::type_identity_t<signature> name;
+#include "kuv_codegen/target_printers.def"
+#undef KUV_TARGET_PRINTER
 
   // ---- module items (module.cpp) ----
   // An exported class: its decorators (none for a `TypeAlias` class), then

@@ -49,7 +49,6 @@
 #include "kuv_ast/es_version.hpp"
 #include "kuv_ast/list_format.hpp"
 #include "kuv_codegen/emitter_base.hpp"
-#include "kuv_codegen/target_printers.hpp"
 #include "kuv_common/comment_store.hpp"
 #include "kuv_common/source_registry.hpp"
 #include "kuv_swift_codegen/helpers.hpp"
@@ -73,51 +72,27 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
 
   std::unique_ptr<WriteSwift> writer;
 
-  // The list printer's setting for this target (see `EmitterBase::list_close`).
-  // A multi-line list that opts out of its closing line break ends right
-  // after its last element, whatever else the format asks for.
-  static constexpr bool kBareCloseWithoutTrailingNewLine = true;
-  // The word that opens a do-while loop: Swift's `do` opens a block.
-  static constexpr std::string_view kDoWhileKeyword = "repeat";
-  // The word that opens a try statement.
-  static constexpr std::string_view kTryKeyword = "do";
-  // What a non-null assertion and a type cast print.
-  static constexpr std::string_view kNonNullOperator = "!";
-  static constexpr std::string_view kCastKeyword = "as!";
-  // Whether export and import-equals declarations print the comments before
-  // them.
-  static constexpr bool kCommentsBeforeModuleDecls = true;
-  // How array types, tuple types, interfaces and `this` are spelled.
-  static constexpr std::string_view kArrayTypeOpen = "[";
-  static constexpr std::string_view kArrayTypeClose = "]";
-  static constexpr uint32_t kTupleTypeFormat = kuv_codegen::kTsCommaList | ListFormat::IndentItems;
-  static constexpr std::string_view kThisKeyword = "self";
-  static constexpr std::string_view kInterfaceKeyword = "protocol";
-  static constexpr kuv_codegen::KeywordTypeNames kKeywordTypeNames{.unknown = "unknown",
-                                                                   .number = "NSNumber",
-                                                                   .boolean = "Bool",
-                                                                   .void_type = "Void",
-                                                                   .null = "nil"};
-  // Whether a function declaration's type parameters stand before its name.
-  static constexpr bool kTypeParamsBeforeFnName = false;
-  // Whether a parameter property prints the comments before its parameter.
-  static constexpr bool kCommentsBeforeParamPropPattern = true;
-  // What a call of the superclass's constructor prints after `super`.
-  static constexpr std::string_view kSuperCallSuffix = ".init";
-  // Whether accessor signatures print the comments before them.
-  static constexpr bool kCommentsBeforeAccessorSignatures = false;
-  // Whether a qualified name prints the comments before it.
-  static constexpr bool kCommentsBeforeQualifiedNames = true;
-  // The word that opens a constructor.
-  static constexpr std::string_view kConstructorKeyword = "init";
-  // What opens and closes an array literal.
-  static constexpr std::string_view kArrayLitOpen = "[";
-  static constexpr std::string_view kArrayLitClose = "]";
-  // Whether a constructor type keeps its "abstract".
-  static constexpr bool kAbstractConstructorTypes = false;
-  // Whether the comments after each member of a type body, and before its
-  // closing brace, print.
-  static constexpr bool kCommentsInsideTypeBodies = false;
+  // How this target spells the forms the shared printers write.
+  static constexpr kuv_codegen::TargetSpelling kSpelling{
+      .bare_close_without_trailing_new_line = true,
+      .do_while_keyword = "repeat",  // Swift's `do` opens a block
+      .try_keyword = "do",
+      .cast_keyword = "as!",
+      .array_type_open = "[",
+      .array_type_close = "]",
+      .tuple_type_format = kuv_codegen::kTsCommaList | ListFormat::IndentItems,
+      .this_keyword = "self",
+      .interface_keyword = "protocol",
+      .keyword_type_names = {.number = "NSNumber",
+                             .boolean = "Bool",
+                             .void_type = "Void",
+                             .null = "nil"},
+      .super_call_suffix = ".init",
+      .comments_before_accessor_signatures = false,
+      .constructor_keyword = "init",
+      .abstract_constructor_types = false,
+      .comments_inside_type_bodies = false,
+  };
 
   // State flags (see the header comment).
   bool decorator_object_arg = false;  // a decorator call whose first argument is an object literal
@@ -127,9 +102,11 @@ class Emitter : public kuv_codegen::EmitterBase<Emitter> {
   bool in_type_alias_class = false;   // the class carries the decorator `TypeAlias`
   bool escaping_param = false;        // the parameter carries the decorator `escaping`
 
-  // The printers both targets write, each its own way (see
-  // kuv_codegen/target_printers.hpp); what this target adds follows, by file.
-  KUV_CODEGEN_TARGET_PRINTERS;
+  // The printers every target writes its own way (kuv_codegen/target_printers.def);
+  // what this target adds follows, by file.
+#define KUV_TARGET_PRINTER(name, signature) std::type_identity_t<signature> name;
+#include "kuv_codegen/target_printers.def"
+#undef KUV_TARGET_PRINTER
 
   // ---- core and module items (module.cpp) ----
   // A class's decorators; the `TypeAlias` marker turns `in_type_alias_class`
