@@ -46,18 +46,21 @@ bool awaits_at_top_level(const Modules& modules) {
   return finder.seen_await;
 }
 
-// The export lists that preparation made, for names that some module passes
-// on with `export *`: the wrapping removes the lists themselves, while
-// re-export linking and the entry's exports still look for them. Each comes
-// back as a list of its own, under the module it was found in.
+// The export lists of the module, those preparation made and the module's
+// own `export { a, b as c }`, for names that some module passes on with
+// `export *`: the wrapping folds the lists into the object, while re-export
+// linking and the entry's exports still look for them. Each comes back as a
+// list of its own, under the module it was found in. The entry's own lists
+// outlive its wrapping, and a list with a source stays as it is.
 kuv::Result<std::vector<std::pair<ModuleId, kuv_ast::ModuleItem>>> reexported_lists(
-    const Ctx& ctx, const Modules& modules) {
+    const Ctx& ctx, const Modules& modules, bool is_entry) {
   std::vector<std::pair<ModuleId, kuv_ast::ModuleItem>> lists;
   std::optional<kuv::Error> failed;
   const HygieneContext link_ctxt = modules.link_ctxt();
   modules.for_each([&](ModuleId id, const kuv_ast::ModuleItem& item) {
     const kuv_ast::NamedExport* named = named_export_of(item);
-    if (failed || named == nullptr || named->span.ctxt != link_ctxt) return;
+    if (failed || named == nullptr) return;
+    if (named->span.ctxt != link_ctxt && (named->src || is_entry)) return;
     for (const kuv_ast::ExportSpecifier& specifier : named->specifiers) {
       const auto* one = get_node_if<kuv_ast::ExportNamedSpecifier>(&specifier.base());
       if (one == nullptr || !one->exported) continue;
@@ -353,7 +356,7 @@ kuv::Result<void> wrap_esm(const Bundler& bundler, Ctx& ctx, ModuleId id, Module
   const std::optional<Id> mod = bundler.scope().wrapped_esm_id(id);
   if (!mod) return internal_error(id.debug() + " should not be wrapped with a function");
   const bool is_async = awaits_at_top_level(modules);
-  auto lists = reexported_lists(ctx, modules);
+  auto lists = reexported_lists(ctx, modules, is_entry);
   if (!lists) return kuv::fail(std::move(lists).error());
 
   // The entry's exports are the bundle's interface: they stay exports.
