@@ -3,7 +3,6 @@
 #include <memory>
 #include <utility>
 
-#include "kuv/output.hpp"
 #include "kuv/util/diagnostics.hpp"
 #include "kuv_ast/tree_regions.hpp"
 #include "kuv_common/comment_store.hpp"
@@ -143,7 +142,7 @@ kuv::Result<kuv_bundler::LoadedModule> KuvLoader::load_with_handler(
         .file = std::move(*file), .module = kuv_ast::Module{}, .helpers = std::move(helpers)};
   }
 
-  const std::string relative = kuv::relative_source_path(options_.input.root, name.text());
+  const std::string relative = kuv_common::relative_path(options_.input.root, name.text());
   auto text = text_of(name, relative);
   if (!text) return kuv::fail(std::move(text).error());
   kuv_common::SourceFile& file = text->file;
