@@ -98,8 +98,8 @@ std::string temporary_name(std::string_view name) {
 // a short file's whole compile, and the wait of no request. The request
 // keeps the old file open (as a path, which reads nothing) across its
 // rename and hands it here. At most kHeld files wait so; past that, or
-// where no thread can be started, the request lets go of its own as
-// before, so a device slower than the requests slows them as it did.
+// where no thread can be started, the request lets go of its own, so that
+// a device slower than the requests slows them instead of piling up files.
 class ReleasedFiles {
  public:
   static ReleasedFiles& get() {

@@ -51,23 +51,22 @@ kuv_visit::Pipeline<PipelineModule> make_pipeline(const kuv::Compiler& compiler,
     m.top_level_mark = kuv_common::HygieneMark::fresh();
     return {};
   });
-  if (log_filename) {
-    // Calls are matched by their shape, whatever `console` is bound to:
-    // the pass needs no scopes.
-    steps.add_made(
-        [registry = compiler.source_registry()](PipelineModule& m) {
-          return kuv_transforms::console(std::string(m.relative), m.file, registry);
-        },
-        kuv_visit::Walk::Items);
-  }
-  steps.step("scope resolution", [](PipelineModule& m) -> kuv::Result<void> {
+  // Calls are matched by their shape, whatever `console` is bound to: the
+  // pass needs no scopes.
+  steps.add_made_if(
+      log_filename,
+      [registry = compiler.source_registry()](PipelineModule& m) {
+        return kuv_transforms::console(std::string(m.relative), m.file, registry);
+      },
+      kuv_visit::Walk::Items);
+  steps.step("scope_resolution", [](PipelineModule& m) -> kuv::Result<void> {
     kuv_transforms_base::resolver::resolver(m.unresolved_mark, m.top_level_mark, false)
         .visit_mut_module(m.module);
     return {};
   });
   // Before the clean-up removes dead code: an import read only there still
   // runs its module.
-  steps.step("load requests", [](PipelineModule& m) -> kuv::Result<void> {
+  steps.step("load_requests", [](PipelineModule& m) -> kuv::Result<void> {
     if (m.request_sources != nullptr) {
       *m.request_sources = kuv_bundler::load_request_sources(m.module);
     }
