@@ -2,6 +2,7 @@
 
 #include "kuv_common/failure.hpp"
 #include "kuv_common/hygiene.hpp"
+#include "kuv_common/path.hpp"
 
 namespace kuv {
 
@@ -11,7 +12,7 @@ Placement Placement::of(std::string_view root, std::string_view filename, std::s
   Placement placement;
   placement.root = root;
   placement.filename = filename;
-  placement.relative = relative_source_path(root, filename);
+  placement.relative = kuv_common::relative_path(root, filename);
   placement.result_name = kuv::result_name(placement.relative, extname);
   placement.out_dir = out_dir;
   placement.extname = extname;
@@ -130,7 +131,7 @@ Result<KuvResult> Unit::emit(ReplaceGate may_replace, std::span<const std::strin
   std::optional<Destination> map;
   if (placement_.wants_map()) {
     map.emplace(placement_.map_dir,
-                replace_extension(placement_.relative, placement_.extname + ".map"));
+                kuv_common::path_with_extension(placement_.relative, placement_.extname + ".map"));
   }
   return emit_output(placement_.result_name, output_, code, map, may_replace, inputs);
 }

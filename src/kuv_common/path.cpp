@@ -16,21 +16,43 @@ std::vector<std::string_view> path_components(std::string_view path) {
   return parts;
 }
 
-std::string normalize_path(std::string_view path) {
-  const bool rooted = is_absolute_path(path);
-  std::vector<std::string_view> kept;
+std::vector<std::string_view> normalized_path_components(std::string_view path) {
+  std::vector<std::string_view> out;
   for (const std::string_view part : path_components(path)) {
-    if (part != "..") {
-      kept.push_back(part);
-    } else if (!kept.empty() && kept.back() != "..") {
-      kept.pop_back();
-    } else if (!rooted) {
-      kept.push_back(part);
+    if (part == ".." && !out.empty() && out.back() != "..") {
+      out.pop_back();
+    } else {
+      out.push_back(part);
     }
   }
+  return out;
+}
+
+std::string relative_path(std::string_view base, std::string_view path) {
+  const std::vector<std::string_view> from = normalized_path_components(base);
+  const std::vector<std::string_view> to = normalized_path_components(path);
+  size_t common = 0;
+  while (common < from.size() && common < to.size() && from[common] == to[common]) ++common;
+  if (common < from.size() && from[common] == "..") return {};
+  std::string out;
+  const auto append = [&out](std::string_view part) {
+    if (!out.empty()) out += '/';
+    out += part;
+  };
+  for (size_t i = common; i < from.size(); ++i) append("..");
+  for (size_t i = common; i < to.size(); ++i) append(to[i]);
+  return out;
+}
+
+std::string normalize_path(std::string_view path) {
+  const bool rooted = is_absolute_path(path);
+  const std::vector<std::string_view> kept = normalized_path_components(path);
+  // Nothing stands above the root: a rooted path's leading ".." go.
+  size_t first = 0;
+  while (rooted && first < kept.size() && kept[first] == "..") ++first;
   std::string out = rooted ? "/" : "";
-  for (size_t i = 0; i < kept.size(); ++i) {
-    if (i > 0) out += '/';
+  for (size_t i = first; i < kept.size(); ++i) {
+    if (i > first) out += '/';
     out += kept[i];
   }
   return out.empty() ? "." : out;
@@ -41,6 +63,14 @@ std::string path_join(std::string_view dir, std::string_view path) {
   std::string out(dir);
   if (!out.ends_with('/')) out += '/';
   out += path;
+  return out;
+}
+
+std::string path_below(std::string_view dir, std::string_view relative) {
+  std::string out(dir);
+  if (!out.empty() && out.back() != '/') out += '/';
+  while (relative.starts_with('/')) relative.remove_prefix(1);
+  out += relative;
   return out;
 }
 
@@ -88,8 +118,10 @@ std::string path_with_extension(std::string_view path, std::string_view extensio
   std::string_view stem = path_trimmed(path);
   if (const auto old = path_extension(path)) stem.remove_suffix(old->size() + 1);
   std::string out(stem);
-  out += '.';
-  out += extension;
+  if (!extension.empty()) {
+    out += '.';
+    out += extension;
+  }
   return out;
 }
 

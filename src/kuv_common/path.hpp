@@ -23,6 +23,18 @@ inline bool is_absolute_path(std::string_view path) { return path.starts_with('/
 // kept as written. A rooted path is told apart by is_absolute_path.
 std::vector<std::string_view> path_components(std::string_view path);
 
+// The components with "." and empty ones dropped and each ".." taking back
+// the ordinary name before it; the ".." that remain stand first. A rooted
+// and a relative path give the same components.
+std::vector<std::string_view> normalized_path_components(std::string_view path);
+
+// `path` relative to `base`, both taken as normalized_path_components gives
+// them, so an absolute and a relative path are treated alike. A path outside
+// the base begins with ".."; a base whose first component past the common
+// leading part is ".." gives the empty path (no relative path exists), as do
+// equal paths.
+std::string relative_path(std::string_view base, std::string_view path);
+
 // Normalisation by path rules: "." components and repeated separators go,
 // each ".." cancels the normal component before it (at the start of a rooted
 // path it is dropped, at the start of a relative one it stays), and an empty
@@ -33,6 +45,12 @@ std::string normalize_path(std::string_view path);
 // `path` taken from `dir`: an absolute `path` as it is, otherwise `dir`, one
 // separator and `path` (just `path` when `dir` is empty).
 std::string path_join(std::string_view dir, std::string_view path);
+
+// `relative` placed below `dir` even when it begins with "/": `dir`, one
+// separator unless `dir` is empty or ends with one, and `relative` without
+// its leading separators. Unlike path_join, the result never leaves `dir`
+// by being absolute.
+std::string path_below(std::string_view dir, std::string_view relative);
 
 // The directory that holds the last component, as written ("a/b" gives "a",
 // "/a" gives "/", "a" gives ""); none for a path without components but the
@@ -52,7 +70,8 @@ std::optional<std::string_view> path_file_name(std::string_view path);
 std::optional<std::string_view> path_extension(std::string_view path);
 
 // The trimmed path with its extension replaced by `extension` (or given one
-// when it has none); the path unchanged when it has no file name.
+// when it has none), the empty extension dropping the old one without a
+// "."; the path unchanged when it has no file name.
 std::string path_with_extension(std::string_view path, std::string_view extension);
 
 // Equality and hashing of paths component by component (see

@@ -3,7 +3,6 @@
 #include <memory>
 #include <utility>
 
-#include "kuv/output.hpp"
 #include "kuv/util/diagnostics.hpp"
 #include "kuv_ast/tree_regions.hpp"
 #include "kuv_common/comment_store.hpp"
@@ -52,23 +51,22 @@ kuv_visit::Pipeline<PipelineModule> make_pipeline(const kuv::Compiler& compiler,
     m.top_level_mark = kuv_common::HygieneMark::fresh();
     return {};
   });
-  if (log_filename) {
-    // Calls are matched by their shape, whatever `console` is bound to:
-    // the pass needs no scopes.
-    steps.add_made(
-        [registry = compiler.source_registry()](PipelineModule& m) {
-          return kuv_transforms::console(std::string(m.relative), m.file, registry);
-        },
-        kuv_visit::Walk::Items);
-  }
-  steps.step("scope resolution", [](PipelineModule& m) -> kuv::Result<void> {
+  // Calls are matched by their shape, whatever `console` is bound to: the
+  // pass needs no scopes.
+  steps.add_made_if(
+      log_filename,
+      [registry = compiler.source_registry()](PipelineModule& m) {
+        return kuv_transforms::console(std::string(m.relative), m.file, registry);
+      },
+      kuv_visit::Walk::Items);
+  steps.step("scope_resolution", [](PipelineModule& m) -> kuv::Result<void> {
     kuv_transforms_base::resolver::resolver(m.unresolved_mark, m.top_level_mark, false)
         .visit_mut_module(m.module);
     return {};
   });
   // Before the clean-up removes dead code: an import read only there still
   // runs its module.
-  steps.step("load requests", [](PipelineModule& m) -> kuv::Result<void> {
+  steps.step("load_requests", [](PipelineModule& m) -> kuv::Result<void> {
     if (m.request_sources != nullptr) {
       *m.request_sources = kuv_bundler::load_request_sources(m.module);
     }
@@ -143,7 +141,7 @@ kuv::Result<kuv_bundler::LoadedModule> KuvLoader::load_with_handler(
         .file = std::move(*file), .module = kuv_ast::Module{}, .helpers = std::move(helpers)};
   }
 
-  const std::string relative = kuv::relative_source_path(options_.input.root, name.text());
+  const std::string relative = kuv_common::relative_path(options_.input.root, name.text());
   auto text = text_of(name, relative);
   if (!text) return kuv::fail(std::move(text).error());
   kuv_common::SourceFile& file = text->file;

@@ -40,7 +40,7 @@ struct PipelineModule {
   // Made by the "marks" step, for the steps after it.
   kuv_common::HygieneMark unresolved_mark{};
   kuv_common::HygieneMark top_level_mark{};
-  // Filled by the "load requests" step, when set.
+  // Filled by the "load_requests" step, when set.
   kuv_bundler::LoadRequestSources* request_sources = nullptr;
 };
 
@@ -62,8 +62,8 @@ class KuvLoader final : public kuv_bundler::Load {
   kuv::Result<kuv_bundler::LoadedModule> load(const kuv_common::FileName& name) const override;
 
   // The clean-up pipeline, in the order it runs: "inline_globals", "marks",
-  // "console" (only with `output.logFilename`), "scope resolution", "load
-  // requests", "expr_simplifier", "dead_branch_remover". Its steps keep no
+  // "console" (only with `output.logFilename`), "scope_resolution",
+  // "load_requests", "expr_simplifier", "dead_branch_remover". Its steps keep no
   // state between loads: several loads run it at once. Its `creates()` are
   // the words it may bring into a module that no text holds.
   const kuv_visit::Pipeline<PipelineModule>& pipeline() const { return pipeline_; }

@@ -6,7 +6,8 @@
 //
 // A step is a pass of a catalogue, held behind one virtual call per subject
 // it runs over while its own walk stays a static visitor, or a plain named
-// step for work that is no pass ("marks", "runtime helpers"). A pass has a
+// step for work that is no pass ("marks", "runtime_helpers"). Names are
+// in the catalogues' style, lower case words joined by "_". A pass has a
 // name in its component's catalogue (`passes.def`, expanded into `PassInfo`
 // by the component's catalogue header): adding one that has none does not
 // compile.
@@ -128,17 +129,25 @@ class Pipeline {
   template <class Make>
   requires CataloguedPass<std::invoke_result_t<Make&, Subject&>> Pipeline& add_made(
       Make make, Walk how = Walk::Module) {
+    return add_made_if(true, std::move(make), how);
+  }
+  // The same switched by an option, as `add_if`.
+  template <class Make>
+  requires CataloguedPass<std::invoke_result_t<Make&, Subject&>> Pipeline& add_made_if(
+      bool enabled, Make make, Walk how = Walk::Module) {
     using P = std::invoke_result_t<Make&, Subject&>;
     steps_.push_back(Entry{.name = PassInfo<P>::kName,
-                           .on = true,
+                           .on = enabled,
                            .step = std::make_unique<MadeStep<Make>>(std::move(make), how)});
     return *this;
   }
   // A named step that is no pass of a catalogue. A failure it returns ends
   // the run there.
-  Pipeline& step(std::string_view name, Run run) {
+  Pipeline& step(std::string_view name, Run run) { return step_if(true, name, std::move(run)); }
+  // The same switched by an option, as `add_if`.
+  Pipeline& step_if(bool enabled, std::string_view name, Run run) {
     steps_.push_back(
-        Entry{.name = name, .on = true, .step = std::make_unique<RunStep>(std::move(run))});
+        Entry{.name = name, .on = enabled, .step = std::make_unique<RunStep>(std::move(run))});
     return *this;
   }
   // The step added last can bring `words` into the tree without any source
@@ -200,12 +209,10 @@ class Pipeline {
     return kept;
   }
 
-  // For tests: the named step's work replaced by `run`, in its place and
-  // under its name; and two steps' places exchanged.
+  // For tests: the named step's work replaced by `run`, in its place, under
+  // its name and switched as it was; and two steps' places exchanged.
   Pipeline& replace(std::string_view name, Run run) {
-    Entry& entry = steps_.at(index(name));
-    entry.on = true;
-    entry.step = std::make_unique<RunStep>(std::move(run));
+    steps_.at(index(name)).step = std::make_unique<RunStep>(std::move(run));
     return *this;
   }
   Pipeline& swap(std::string_view a, std::string_view b) {

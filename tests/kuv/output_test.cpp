@@ -22,58 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(OutputPaths, RelativeSourcePath) {
-  struct Case {
-    std::string_view root, filename, relative;
-  } cases[] = {
-      {"/p/src", "/p/src/a/b.kuv", "a/b.kuv"},
-      {"/p/src", "/p/lib/c.kuv", "../lib/c.kuv"},
-      {"", "/p/x.kuv", "p/x.kuv"},
-      // Leading, trailing and doubled "/" make no component; "." is skipped.
-      {"/p//src/", "/p/src/./a//b.kuv", "a/b.kuv"},
-      // ".." takes back the name before it, in both paths.
-      {"/p/src/x/..", "/p/src/a/../b.kuv", "b.kuv"},
-      {"/w/src", "/w/src/../../x.kuv", "../../x.kuv"},
-      // Textual: an absolute and a relative path are alike.
-      {"w/src", "/w/src/a.kuv", "a.kuv"},
-      // A root whose first differing component is ".." has no relative path.
-      {"../src", "x/a.kuv", ""},
-      {"/w/../../src", "/w/a.kuv", ""},
-      // Equal paths give the empty path too.
-      {"/w/a.kuv", "/w/a.kuv", ""},
-      {"..", "../a.kuv", "a.kuv"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(kuv::relative_source_path(c.root, c.filename), c.relative)
-        << c.root << " -> " << c.filename;
-  }
-}
-
-TEST(OutputPaths, ReplaceExtension) {
-  struct Case {
-    std::string_view path, extension, replaced;
-  } cases[] = {
-      {"a.b.kuv", "kt", "a.b.kt"},
-      {"noext", "kt", "noext.kt"},
-      {".hidden", "kt", ".hidden.kt"},
-      {"a.b.kuv", "", "a.b"},
-      {"dir.d/x.kuv", "kt", "dir.d/x.kt"},
-      {"dir.d/noext", "kt", "dir.d/noext.kt"},
-      {"x.", "kt", "x.kt"},
-      {"b.kuv", "kt.map", "b.kt.map"},
-      {"b.kuv", ".map", "b..map"},
-      {"out/", "kt", "out.kt"},
-      // No ordinary last name: unchanged.
-      {"a/..", "kt", "a/.."},
-      {"", "kt", ""},
-      {"/", "kt", "/"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(kuv::replace_extension(c.path, c.extension), c.replaced)
-        << c.path << " with " << c.extension;
-  }
-}
-
 TEST(OutputPaths, OutputMapAndResultNames) {
   struct Case {
     std::string_view dir, relative, extname, output, map, result;
@@ -95,20 +43,6 @@ TEST(OutputPaths, OutputMapAndResultNames) {
     EXPECT_EQ(kuv::map_path(c.dir, c.relative, c.extname), c.map) << c.relative;
     EXPECT_EQ(kuv::result_name(c.relative, c.extname), c.result) << c.relative;
   }
-  EXPECT_EQ(kuv::join_path("/w/out", ""), "/w/out/");
-  EXPECT_EQ(kuv::join_path("/w/out", "/a"), "/w/out/a");
-}
-
-TEST(OutputPaths, ParentDir) {
-  struct Case {
-    std::string_view path;
-    std::optional<std::string> parent;
-  } cases[] = {
-      {"/w/out/a.kt", "/w/out"}, {"a/b.kt", "a"}, {"a.kt", ""},        {"/a.kt", "/"},
-      {"//a.kt", "/"},           {"a/b/", "a"},   {"/", std::nullopt}, {"", std::nullopt},
-      {"///", std::nullopt},
-  };
-  for (const auto& c : cases) EXPECT_EQ(kuv::parent_dir(c.path), c.parent) << c.path;
 }
 
 TEST(OutputPaths, PathsThatLeaveTheOutputDirectoryAreRefused) {

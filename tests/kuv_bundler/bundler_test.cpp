@@ -542,11 +542,23 @@ TEST(BundlerOperation, TwoNamesForOneFileFailToPlan) {
 
 // ---------------------------------------------------------------- finalizing
 
-std::vector<std::string> step_names(Bundler& bundler) {
+// The finalizer's steps that run over one bundle, each replaced by a note
+// of its name: a step the configuration switches off keeps its place and
+// name but does not run.
+std::vector<std::string> steps_run(Bundler& bundler) {
   kuv_bundler::Finalizer finalizer(bundler);
-  std::vector<std::string> names;
-  for (std::string_view name : finalizer.pipeline().names()) names.emplace_back(name);
-  return names;
+  std::vector<std::string> seen;
+  for (std::string_view step : finalizer.pipeline().names()) {
+    finalizer.pipeline().replace(step,
+                                 [&seen, name = std::string(step)](Bundle&) -> kuv::Result<void> {
+                                   seen.push_back(name);
+                                   return {};
+                                 });
+  }
+  std::vector<Bundle> bundles;
+  bundles.push_back(Bundle{BundleNamed{"a"}, ModuleId(0), {}, {}, {}});
+  EXPECT_TRUE(finalizer.run(std::move(bundles)));
+  return seen;
 }
 
 TEST(BundlerFinalize, StepsFollowTheConfiguration) {
@@ -558,18 +570,26 @@ TEST(BundlerFinalize, StepsFollowTheConfiguration) {
   Config iife;
   iife.module_type = kuv_bundler::ModuleType::Iife;
   using Names = std::vector<std::string>;
-  EXPECT_EQ(step_names(*Fixture({}, kotlin).bundler),
-            (Names{"constant_propagation", "tree_shaker", "exported names", "hygiene", "fixer",
-                   "runtime helpers", "bundle kind"}));
-  EXPECT_EQ(step_names(*Fixture({}, swift).bundler),
-            (Names{"tree_shaker", "exported names", "hygiene", "fixer", "runtime helpers",
-                   "bundle kind"}));
+  EXPECT_EQ(steps_run(*Fixture({}, kotlin).bundler),
+            (Names{"constant_propagation", "tree_shaker", "exported_names", "hygiene", "fixer",
+                   "runtime_helpers", "bundle_kind"}));
+  EXPECT_EQ(steps_run(*Fixture({}, swift).bundler),
+            (Names{"tree_shaker", "exported_names", "hygiene", "fixer", "runtime_helpers",
+                   "bundle_kind"}));
   // The names the bundle exports are given whatever else is switched off.
-  EXPECT_EQ(step_names(*Fixture({}, bare).bundler),
-            (Names{"exported names", "runtime helpers", "bundle kind"}));
-  EXPECT_EQ(step_names(*Fixture({}, iife).bundler),
-            (Names{"constant_propagation", "tree_shaker", "exported names", "hygiene", "iife",
-                   "fixer", "runtime helpers", "bundle kind"}));
+  EXPECT_EQ(steps_run(*Fixture({}, bare).bundler),
+            (Names{"exported_names", "runtime_helpers", "bundle_kind"}));
+  EXPECT_EQ(steps_run(*Fixture({}, iife).bundler),
+            (Names{"constant_propagation", "tree_shaker", "exported_names", "hygiene", "iife",
+                   "fixer", "runtime_helpers", "bundle_kind"}));
+  // Every configuration lists the same steps: a switched-off one stays listed.
+  const auto listed = [](Fixture fixture) {
+    kuv_bundler::Finalizer finalizer(*fixture.bundler);
+    std::vector<std::string> names;
+    for (std::string_view name : finalizer.pipeline().names()) names.emplace_back(name);
+    return names;
+  };
+  EXPECT_EQ(listed(Fixture({}, bare)), listed(Fixture({}, iife)));
 }
 
 TEST(BundlerFinalize, StepsRunInOrderForEachBundleAndStopAtAFailure) {
@@ -592,9 +612,9 @@ TEST(BundlerFinalize, StepsRunInOrderForEachBundleAndStopAtAFailure) {
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error().message(), "stop");
   EXPECT_EQ(seen, (std::vector<std::string>{
-                      "constant_propagation@0", "tree_shaker@0", "exported names@0", "hygiene@0",
-                      "fixer@0", "runtime helpers@0", "bundle kind@0", "constant_propagation@1",
-                      "tree_shaker@1", "exported names@1", "hygiene@1", "fixer@1"}));
+                      "constant_propagation@0", "tree_shaker@0", "exported_names@0", "hygiene@0",
+                      "fixer@0", "runtime_helpers@0", "bundle_kind@0", "constant_propagation@1",
+                      "tree_shaker@1", "exported_names@1", "hygiene@1", "fixer@1"}));
 }
 
 // Constant propagation leaves the declaration unread for dead-code

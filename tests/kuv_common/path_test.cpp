@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -96,6 +97,78 @@ TEST(Path, Join) {
   EXPECT_EQ(path_join("", "b"), "b");
   EXPECT_EQ(path_join("/", "b"), "/b");
   EXPECT_EQ(path_join("a", ""), "a/");
+}
+
+TEST(Path, Below) {
+  // Below the folder even when the path begins with "/", unlike path_join.
+  EXPECT_EQ(path_below("/w/out", "/a"), "/w/out/a");
+  EXPECT_EQ(path_below("/w/out/", "a"), "/w/out/a");
+  EXPECT_EQ(path_below("/w/out", ""), "/w/out/");
+  EXPECT_EQ(path_below("", "//a"), "a");
+}
+
+TEST(Path, RelativePath) {
+  struct Case {
+    std::string_view root, filename, relative;
+  } cases[] = {
+      {"/p/src", "/p/src/a/b.kuv", "a/b.kuv"},
+      {"/p/src", "/p/lib/c.kuv", "../lib/c.kuv"},
+      {"", "/p/x.kuv", "p/x.kuv"},
+      // Leading, trailing and doubled "/" make no component; "." is skipped.
+      {"/p//src/", "/p/src/./a//b.kuv", "a/b.kuv"},
+      // ".." takes back the name before it, in both paths.
+      {"/p/src/x/..", "/p/src/a/../b.kuv", "b.kuv"},
+      {"/w/src", "/w/src/../../x.kuv", "../../x.kuv"},
+      // Textual: an absolute and a relative path are alike.
+      {"w/src", "/w/src/a.kuv", "a.kuv"},
+      // A root whose first differing component is ".." has no relative path.
+      {"../src", "x/a.kuv", ""},
+      {"/w/../../src", "/w/a.kuv", ""},
+      // Equal paths give the empty path too.
+      {"/w/a.kuv", "/w/a.kuv", ""},
+      {"..", "../a.kuv", "a.kuv"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(relative_path(c.root, c.filename), c.relative) << c.root << " -> " << c.filename;
+  }
+}
+
+TEST(Path, WithExtension) {
+  struct Case {
+    std::string_view path, extension, replaced;
+  } cases[] = {
+      {"a.b.kuv", "kt", "a.b.kt"},
+      {"noext", "kt", "noext.kt"},
+      {".hidden", "kt", ".hidden.kt"},
+      // The empty extension drops the old one, dot and all.
+      {"a.b.kuv", "", "a.b"},
+      {"dir.d/x.kuv", "kt", "dir.d/x.kt"},
+      {"dir.d/noext", "kt", "dir.d/noext.kt"},
+      {"x.", "kt", "x.kt"},
+      {"b.kuv", "kt.map", "b.kt.map"},
+      {"b.kuv", ".map", "b..map"},
+      {"out/", "kt", "out.kt"},
+      // No ordinary last name: unchanged.
+      {"a/..", "kt", "a/.."},
+      {"", "kt", ""},
+      {"/", "kt", "/"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(path_with_extension(c.path, c.extension), c.replaced)
+        << c.path << " with " << c.extension;
+  }
+}
+
+TEST(Path, Parent) {
+  struct Case {
+    std::string_view path;
+    std::optional<std::string> parent;
+  } cases[] = {
+      {"/w/out/a.kt", "/w/out"}, {"a/b.kt", "a"}, {"a.kt", ""},        {"/a.kt", "/"},
+      {"//a.kt", "/"},           {"a/b/", "a"},   {"/", std::nullopt}, {"", std::nullopt},
+      {"///", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(path_parent(c.path), c.parent) << c.path;
 }
 
 }  // namespace

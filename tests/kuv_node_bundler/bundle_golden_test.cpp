@@ -1,17 +1,22 @@
-// Golden files of whole bundle requests, one folder a target:
-// tests/kuv/golden/bundle_kotlin/ and bundle_swift/, beside the single-file
-// requests' folders. A case holds the files of one program; its first file is
-// the entry. They reach the request over memory: the compiler's registry reads
-// them through the in-memory loader (preprocessed for the target's platform,
-// as from disk) and imports resolve over an in-memory file system of the same
-// files, all below the fixed root /w/src, so that deps, messages and
-// `import.meta.url` name the same paths on every machine. The outputs go to a
-// scratch folder: `<case>.kt` or `<case>.swift`, `<case>.map` when the header
+// Golden files of whole bundle requests: tests/kuv/golden/bundle/, beside the
+// single-file requests' folders. A case holds the files of one program; its
+// first file is the entry. Each case runs for both targets, so a program
+// fixed for one cannot drift in the other, unless its header names the one
+// it runs for ("target": "kotlin" or "swift"). They reach the request over
+// memory: the compiler's registry reads them through the in-memory loader
+// (preprocessed for the target's platform, as from disk) and imports resolve
+// over an in-memory file system of the same files, all below the fixed root
+// /w/src, so that deps, messages and `import.meta.url` name the same paths
+// on every machine. The outputs go to a scratch folder: `<case>.kt` and
+// `<case>.swift`, `<case>.kt.map` and `<case>.swift.map` when the header
 // asks for a map, `<case>.deps.json` when the result names merged files, and
-// `<case>.err` for a failure (which must write nothing).
+// `<case>.err` for a failure (which must write nothing, and must be a failure
+// for every target the case runs for). The merged files and the message are
+// the same for both targets as a rule: where they differ, each target's
+// stands in `<case>.kt.deps.json`, `<case>.swift.err` and so on.
 //
-// Options: "map", "package" (none unless given), "comments", "pluginId",
-// "logFilename", each the request option of that name.
+// Options: "target", and "map", "package" (none unless given), "comments",
+// "pluginId", "logFilename", each the request option of that name.
 //
 // Every case runs twice, gated and with every pass on, and the two must
 // print alike (every_pass.hpp): a loading step that makes a word without
@@ -19,10 +24,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "every_pass.hpp"
@@ -48,12 +56,20 @@ using BundleFn = kuv::RequestOutcome (*)(kuv::Compiler&, std::string_view,
                                          std::unique_ptr<kuv_bundler::Hook>, kuv::ReplaceGate,
                                          std::shared_ptr<const kuv_loader::FileSystem>);
 
-struct Road {
-  std::string_view suite;  // the folder below tests/kuv/golden/
+struct Target {
+  std::string_view name;  // as the "target" option names it
   BundleFn bundle;
   std::string_view platform;
   std::string_view extname;
 };
+
+constexpr Target kTargets[] = {
+    {"kotlin", kuv_node_bundler::bundle_kotlin, "APP-ANDROID", "kt"},
+    {"swift", kuv_node_bundler::bundle_swift, "APP-IOS", "swift"},
+};
+
+// The kinds each target may print alike (one file) or apart (one a target).
+constexpr std::string_view kSharedKinds[] = {".deps.json", ".err"};
 
 constexpr std::string_view kProject = "/w";
 constexpr std::string_view kRoot = "/w/src";
@@ -64,7 +80,7 @@ std::string json_text(std::string_view text) {
   return out;
 }
 
-golden::Outputs bundle_case(const golden::Case& c, const Road& road) {
+golden::Outputs bundle_case(const golden::Case& c, const Target& target) {
   std::vector<kuv_test::MemoryFileLoader::File> loaded;
   std::vector<kuv_loader_test::MemoryFs::File> resolved;
   for (const golden::CaseFile& file : c.files) {
@@ -73,26 +89,27 @@ golden::Outputs bundle_case(const golden::Case& c, const Road& road) {
     resolved.push_back({.path = path, .text = file.text});
   }
   kuv::Compiler compiler(kuv_common::SourceRegistry::create(
-      std::make_shared<kuv_test::MemoryFileLoader>(loaded, std::string(road.platform))));
+      std::make_shared<kuv_test::MemoryFileLoader>(loaded, std::string(target.platform))));
 
-  const fs::path out = fs::temp_directory_path() / ("kuv_" + std::string(road.suite) + "_golden_" +
-                                                    std::to_string(::getpid()) + "_" + c.name);
+  const fs::path out =
+      fs::temp_directory_path() / ("kuv_bundle_" + std::string(target.name) + "_golden_" +
+                                   std::to_string(::getpid()) + "_" + c.name);
   fs::remove_all(out);
   std::string input =
       "\"root\":" + json_text(kRoot) + ",\"filename\":" + json_text(loaded.front().path);
   if (c.options.flag("comments")) input += ",\"comments\":true";
   if (const auto id = c.options.string("pluginId")) input += ",\"pluginId\":" + json_text(*id);
   std::string output = "\"outDir\":" + json_text((out / "code").string()) +
-                       ",\"extname\":" + json_text(road.extname) + ",\"noColor\":true";
+                       ",\"extname\":" + json_text(target.extname) + ",\"noColor\":true";
   if (c.options.flag("map")) output += ",\"sourceMap\":" + json_text((out / "map").string());
   if (const auto package = c.options.string("package"))
     output += ",\"package\":" + json_text(*package);
   if (c.options.flag("logFilename")) output += ",\"logFilename\":true";
 
   const kuv::RequestOutcome outcome =
-      road.bundle(compiler, "{\"input\":{" + input + "},\"output\":{" + output + "}}",
-                  std::make_unique<kuv_node_bundler::ImportMetaHook>(), nullptr,
-                  std::make_shared<kuv_loader_test::MemoryFs>(resolved, std::string(kProject)));
+      target.bundle(compiler, "{\"input\":{" + input + "},\"output\":{" + output + "}}",
+                    std::make_unique<kuv_node_bundler::ImportMetaHook>(), nullptr,
+                    std::make_shared<kuv_loader_test::MemoryFs>(resolved, std::string(kProject)));
   golden::Outputs outputs;
   if (!outcome) {
     EXPECT_EQ(outcome.error().kind, kuv::FailureKind::Failed)
@@ -102,7 +119,7 @@ golden::Outputs bundle_case(const golden::Case& c, const Road& road) {
   } else {
     // The output is named after the entry, below the root.
     const std::string filename =
-        fs::path(c.files.front().path).replace_extension(road.extname).string();
+        fs::path(c.files.front().path).replace_extension(target.extname).string();
     const std::string head = "{\"filename\":" + json_text(filename) + ",\"deps\":";
     if (outcome->starts_with(head) && outcome->ends_with("]}")) {
       const std::string deps = outcome->substr(head.size(), outcome->size() - head.size() - 1);
@@ -110,7 +127,7 @@ golden::Outputs bundle_case(const golden::Case& c, const Road& road) {
     } else {
       ADD_FAILURE() << c.name << ": the result " << *outcome << " does not start " << head;
     }
-    outputs["." + std::string(road.extname)] = kuv_test::read_text(out / "code" / filename);
+    outputs["." + std::string(target.extname)] = kuv_test::read_text(out / "code" / filename);
     if (c.options.flag("map"))
       outputs[".map"] = kuv_test::read_text(out / "map" / (filename + ".map")) + "\n";
   }
@@ -118,27 +135,91 @@ golden::Outputs bundle_case(const golden::Case& c, const Road& road) {
   return outputs;
 }
 
-golden::Suite bundle_suite(const Road& road) {
+// The targets the case runs for: both, or the one its header names.
+std::vector<const Target*> targets_of(const golden::Case& c) {
+  std::vector<const Target*> targets;
+  const std::optional<std::string> only = c.options.string("target");
+  for (const Target& target : kTargets) {
+    if (!only || *only == target.name) targets.push_back(&target);
+  }
+  if (targets.empty()) ADD_FAILURE() << c.name << ": no target is named " << *only;
+  return targets;
+}
+
+// Each target's print, gated and then with every pass on, under its own
+// names; the merged files and the message under one name when every target
+// gives the same.
+golden::Outputs bundle_targets(const golden::Case& c) {
+  std::vector<std::pair<const Target*, golden::Outputs>> runs;
+  for (const Target* target : targets_of(c)) {
+    runs.emplace_back(target,
+                      kuv_test::gated_and_every_pass(c, [&] { return bundle_case(c, *target); }));
+  }
+  golden::Outputs outputs;
+  for (auto& [target, printed] : runs) {
+    const std::string code = "." + std::string(target->extname);
+    if (auto it = printed.find(code); it != printed.end()) outputs[code] = std::move(it->second);
+    if (auto it = printed.find(".map"); it != printed.end())
+      outputs[code + ".map"] = std::move(it->second);
+  }
+  for (const std::string_view kind : kSharedKinds) {
+    const auto text = [kind](const golden::Outputs& printed) {
+      const auto it = printed.find(kind);
+      return it == printed.end() ? std::string() : it->second;
+    };
+    const bool alike = std::all_of(runs.begin(), runs.end(), [&](const auto& run) {
+      return text(run.second) == text(runs.front().second);
+    });
+    for (const auto& [target, printed] : runs) {
+      const std::string name =
+          alike ? std::string(kind) : "." + std::string(target->extname) + std::string(kind);
+      if (!text(printed).empty()) outputs[name] = text(printed);
+    }
+  }
+  const auto failed = [](const auto& run) { return run.second.contains(".err"); };
+  if (std::any_of(runs.begin(), runs.end(), failed) !=
+      std::all_of(runs.begin(), runs.end(), failed))
+    ADD_FAILURE() << c.name << ": fails for one target only; name the target it runs for";
+  return outputs;
+}
+
+const golden::Suite& bundle_suite() {
   using golden::OptionType;
-  return golden::Suite{
-      .dir = fs::path(KUV_TEST_DIR).parent_path() / "kuv" / "golden" / road.suite,
-      .kinds = {golden::text_kind("." + std::string(road.extname)), golden::text_kind(".map"),
-                golden::text_kind(".deps.json"), golden::text_kind(".err")},
-      // Gated, then with every pass on: the two must print alike.
-      .run =
-          [road](const golden::Case& c) {
-            return kuv_test::gated_and_every_pass(c, [&] { return bundle_case(c, road); });
-          },
+  static const golden::Suite suite{
+      .dir = fs::path(KUV_TEST_DIR).parent_path() / "kuv" / "golden" / "bundle",
+      .kinds =
+          [] {
+            std::vector<golden::Kind> kinds;
+            for (const Target& target : kTargets) {
+              const std::string code = "." + std::string(target.extname);
+              kinds.push_back(golden::text_kind(code));
+              kinds.push_back(golden::text_kind(code + ".map"));
+              for (const std::string_view kind : kSharedKinds)
+                kinds.push_back(golden::text_kind(code + std::string(kind)));
+            }
+            for (const std::string_view kind : kSharedKinds)
+              kinds.push_back(golden::text_kind(std::string(kind)));
+            return kinds;
+          }(),
+      .run = bundle_targets,
       .input_ext = ".kuv",
       .names = {},
-      .negative = golden::negative_with(".err"),
-      .options = {{"map", OptionType::Bool},
+      // A failure for every target it runs for (one target's alone is
+      // refused above).
+      .negative =
+          [](const golden::Outputs& outputs) {
+            return std::any_of(outputs.begin(), outputs.end(),
+                               [](const auto& output) { return output.first.ends_with(".err"); });
+          },
+      .options = {{"target", OptionType::String},
+                  {"map", OptionType::Bool},
                   {"package", OptionType::String},
                   {"comments", OptionType::Bool},
                   {"pluginId", OptionType::String},
                   {"logFilename", OptionType::Bool}},
       .multi_file = true,
   };
+  return suite;
 }
 
 // A request that asks for no colour sets NO_COLOR for the process, but
@@ -151,20 +232,7 @@ class NoColor : public ::testing::Environment {
 };
 ::testing::Environment* const kNoColor = ::testing::AddGlobalTestEnvironment(new NoColor);
 
-const golden::Suite& bundle_kotlin_suite() {
-  static const golden::Suite suite =
-      bundle_suite(Road{"bundle_kotlin", kuv_node_bundler::bundle_kotlin, "APP-ANDROID", "kt"});
-  return suite;
-}
-
-const golden::Suite& bundle_swift_suite() {
-  static const golden::Suite suite =
-      bundle_suite(Road{"bundle_swift", kuv_node_bundler::bundle_swift, "APP-IOS", "swift"});
-  return suite;
-}
-
-KUV_GOLDEN_SUITE(BundleKotlinGolden, bundle_kotlin_suite)
-KUV_GOLDEN_SUITE(BundleSwiftGolden, bundle_swift_suite)
+KUV_GOLDEN_SUITE(BundleGolden, bundle_suite)
 
 }  // namespace
 }  // namespace bundle_golden

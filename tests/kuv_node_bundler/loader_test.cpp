@@ -350,24 +350,21 @@ TEST_F(LoaderTest, ConsoleCallsNameTheirPlaceOnlyWhenAsked) {
   struct Case {
     bool log_filename;
     std::vector<std::vector<std::string>> calls;
-    std::vector<std::string_view> steps;
   } cases[] = {
-      {false,
-       {{"<not a string>"}, {}, {"<not a string>"}},
-       {"inline_globals", "marks", "scope resolution", "load requests", "expr_simplifier",
-        "dead_branch_remover"}},
+      {false, {{"<not a string>"}, {}, {"<not a string>"}}},
       {true,
-       {{"<not a string>", " at src/pages/a.kuv:2"}, {" at src/pages/a.kuv:4"}, {"<not a string>"}},
-       {"inline_globals", "marks", "console", "scope resolution", "load requests",
-        "expr_simplifier", "dead_branch_remover"}},
+       {{"<not a string>", " at src/pages/a.kuv:2"}, {" at src/pages/a.kuv:4"}, {"<not a string>"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.log_filename);
     kuv::KotlinOptions options = options_for(path);
     options.output.log_filename = c.log_filename;
     kuv_node_bundler::KuvLoader loader(*compiler, *files, options, false);
-    const std::vector<std::string_view> steps = loader.pipeline().names();
-    EXPECT_EQ(steps, c.steps);
+    // The step is listed either way; the option switches it on its line.
+    EXPECT_EQ(loader.pipeline().names(),
+              (std::vector<std::string_view>{"inline_globals", "marks", "console",
+                                             "scope_resolution", "load_requests",
+                                             "expr_simplifier", "dead_branch_remover"}));
 
     kuv_common::HygieneScope hygiene(compiler->globals());
     auto loaded = loader.load(FileName::real(path));

@@ -150,6 +150,29 @@ TEST(Pipeline, APlainFailureEndsTheRunAPassErrorAfterEveryStep) {
   EXPECT_TRUE(log.empty());
 }
 
+// Every kind of step an option switches keeps its place and name, and
+// stays switched off when a test replaces its work.
+TEST(Pipeline, SwitchedOffStepsKeepTheirPlaceAndName) {
+  Log log;
+  const auto plain = [&log](std::string name) {
+    return [&log, name](kuv_ast::Module&) -> kuv::Result<void> {
+      log.push_back(name);
+      return {};
+    };
+  };
+  Pipeline<> chain;
+  chain.add_if(false, tag(log, "pass"))
+      .add_made_if(false, [&log](kuv_ast::Module&) { return other(log); })
+      .step_if(false, "off", plain("off"))
+      .step_if(true, "on", plain("on"))
+      .add_made_if(true, [&log](kuv_ast::Module&) { return tag(log, "made"); });
+  EXPECT_EQ(chain.names(), (Names{"tag", "other", "off", "on", "tag"}));
+  chain.replace("off", plain("replaced"));
+  kuv_ast::Module module;
+  ASSERT_TRUE(chain.run(module));
+  EXPECT_EQ(log, (Log{"on", "made"}));
+}
+
 TEST(Pipeline, ReplaceAndSwapKeepNames) {
   Log log;
   Pipeline<> chain;

@@ -3,7 +3,7 @@
 // shipped add-on: files on disk, the result, the map as a standard consumer
 // reads it, resolution on disk, and the failures, which write nothing. What
 // each target prints for a program is in the bundle golden suites
-// (tests/kuv/golden/bundle_kotlin/, bundle_swift/).
+// (tests/kuv/golden/bundle/).
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');

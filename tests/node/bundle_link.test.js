@@ -2,7 +2,7 @@
 // Bundles of several modules, the same on one pool thread and on many: the
 // order namespace objects are built in, and a program of 1,000 modules.
 // What a bundle prints for a given program is in the bundle golden suites
-// (tests/kuv/golden/bundle_kotlin/, bundle_swift/).
+// (tests/kuv/golden/bundle/).
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');

@@ -169,68 +169,61 @@ kuv::Result<kuv_ast::Module> Bundler::may_wrap_with_iife(kuv_ast::Module module)
 
 Finalizer::Finalizer(Bundler& bundler) : bundler_(bundler) {
   const Config& config = bundler.config();
-  if (!config.skip_const_propagation) {
-    // Reads of literal constants and of the linker's aliases replaced by
-    // what they stand for, so that dead-code elimination then finds the
-    // declarations unread. One pass over the items in order: a constant
-    // recorded in one item is known in the items after it. An alias of a
-    // binding the bundle assigns anywhere is a copy and stays.
-    pipeline_.add_made(
-        [this](Bundle& bundle) {
-          assigned_ = kuv_utils::find_assigned_ids(bundle.module);
-          return kuv_transforms_optimization::constant_propagation(&assigned_);
-        },
-        kuv_visit::Walk::Items);
-  }
-  if (!config.skip_dce) {
-    // What nothing reads removed, run after run until one removes nothing
-    // (an unused function may be all that kept another in use); the runs
-    // are bounded by what a run can remove, so a shaker that never settles
-    // is reported instead of hanging the request.
-    pipeline_.step(kuv_visit::name_of<kuv_transforms_optimization::simplify::dce::TreeShaker>(),
-                   [this](Bundle& bundle) -> kuv::Result<void> {
-                     namespace dce = kuv_transforms_optimization::simplify::dce;
-                     auto shaken = dce::shake_to_fixed_point(
-                         dce::dce(dce::Config{.names_to_retain = {},
-                                              .remove_top_level = true,
-                                              .collapse_unused_var_decls =
-                                                  bundler_.config().collapse_unused_var_decls},
-                                  bundler_.unresolved_mark()),
-                         bundle.module);
-                     if (!shaken) return internal_error(shaken.error().message);
-                     bundler_.count_shaker_runs(*shaken);
-                     return {};
-                   });
-  }
+  // Reads of literal constants and of the linker's aliases replaced by what
+  // they stand for, so that dead-code elimination then finds the
+  // declarations unread. One pass over the items in order: a constant
+  // recorded in one item is known in the items after it. An alias of a
+  // binding the bundle assigns anywhere is a copy and stays.
+  pipeline_.add_made_if(
+      !config.skip_const_propagation,
+      [this](Bundle& bundle) {
+        assigned_ = kuv_utils::find_assigned_ids(bundle.module);
+        return kuv_transforms_optimization::constant_propagation(&assigned_);
+      },
+      kuv_visit::Walk::Items);
+  // What nothing reads removed, run after run until one removes nothing (an
+  // unused function may be all that kept another in use); the runs are
+  // bounded by what a run can remove, so a shaker that never settles is
+  // reported instead of hanging the request.
+  pipeline_.step_if(!config.skip_dce,
+                    kuv_visit::name_of<kuv_transforms_optimization::simplify::dce::TreeShaker>(),
+                    [this](Bundle& bundle) -> kuv::Result<void> {
+                      namespace dce = kuv_transforms_optimization::simplify::dce;
+                      auto shaken = dce::shake_to_fixed_point(
+                          dce::dce(dce::Config{.names_to_retain = {},
+                                               .remove_top_level = true,
+                                               .collapse_unused_var_decls =
+                                                   bundler_.config().collapse_unused_var_decls},
+                                   bundler_.unresolved_mark()),
+                          bundle.module);
+                      if (!shaken) return internal_error(shaken.error().message);
+                      bundler_.count_shaker_runs(*shaken);
+                      return {};
+                    });
   // Before hygiene, which keeps the text of what the bundle exports.
-  pipeline_.step("exported names", [this](Bundle& bundle) -> kuv::Result<void> {
+  pipeline_.step("exported_names", [this](Bundle& bundle) -> kuv::Result<void> {
     return give_exported_names(bundler_, bundle.module);
   });
-  if (!config.skip_hygiene) {
-    pipeline_.step("hygiene", [this](Bundle& bundle) -> kuv::Result<void> {
-      auto pass = kuv_transforms_base::hygiene::hygiene();
-      pass.visit_mut_module(bundle.module);
-      if (auto refused = pass.refusal()) {
-        return kuv::fail(said_at(bundler_, std::move(refused->text), refused->at));
-      }
-      return {};
-    });
-  }
-  if (config.module_type == ModuleType::Iife) {
-    pipeline_.step("iife", [this](Bundle& bundle) -> kuv::Result<void> {
-      auto wrapped = bundler_.may_wrap_with_iife(std::move(bundle.module));
-      if (!wrapped) return kuv::fail(std::move(wrapped).error());
-      bundle.module = std::move(*wrapped);
-      return {};
-    });
-  }
-  if (!config.skip_fixer) {
-    pipeline_.step("fixer", [](Bundle& bundle) -> kuv::Result<void> {
-      kuv_transforms_base::fixer::fixer(nullptr).visit_mut_module(bundle.module);
-      return {};
-    });
-  }
-  pipeline_.step("runtime helpers", [this](Bundle& bundle) -> kuv::Result<void> {
+  pipeline_.step_if(!config.skip_hygiene, "hygiene", [this](Bundle& bundle) -> kuv::Result<void> {
+    auto pass = kuv_transforms_base::hygiene::hygiene();
+    pass.visit_mut_module(bundle.module);
+    if (auto refused = pass.refusal()) {
+      return kuv::fail(said_at(bundler_, std::move(refused->text), refused->at));
+    }
+    return {};
+  });
+  pipeline_.step_if(config.module_type == ModuleType::Iife, "iife",
+                    [this](Bundle& bundle) -> kuv::Result<void> {
+                      auto wrapped = bundler_.may_wrap_with_iife(std::move(bundle.module));
+                      if (!wrapped) return kuv::fail(std::move(wrapped).error());
+                      bundle.module = std::move(*wrapped);
+                      return {};
+                    });
+  pipeline_.step_if(!config.skip_fixer, "fixer", [](Bundle& bundle) -> kuv::Result<void> {
+    kuv_transforms_base::fixer::fixer(nullptr).visit_mut_module(bundle.module);
+    return {};
+  });
+  pipeline_.step("runtime_helpers", [this](Bundle& bundle) -> kuv::Result<void> {
     auto record = entry_record(bundler_, bundle);
     if (!record) return kuv::fail(std::move(record).error());
     // What every merged module asked for, merged into the
@@ -246,7 +239,7 @@ Finalizer::Finalizer(Bundler& bundler) : bundler_(bundler) {
     }
     return {};
   });
-  pipeline_.step("bundle kind", [this](Bundle& bundle) -> kuv::Result<void> {
+  pipeline_.step("bundle_kind", [this](Bundle& bundle) -> kuv::Result<void> {
     if (std::holds_alternative<BundleNamed>(bundle.kind)) {
       auto record = entry_record(bundler_, bundle);
       if (!record) return kuv::fail(std::move(record).error());

@@ -17,11 +17,11 @@ namespace kuv_bundler {
 
 class Finalizer {
  public:
-  // The steps `bundler`'s configuration asks for, in order:
-  // "constant_propagation", "tree_shaker" (dead-code elimination), "exported
-  // names" (the bindings exported under other names take them), "hygiene",
-  // "iife", "fixer", "runtime helpers", "bundle kind" (which names a library
-  // bundle by its content).
+  // The steps, in order, each switched on or off by `bundler`'s
+  // configuration on its own line: "constant_propagation", "tree_shaker"
+  // (dead-code elimination), "exported_names" (the bindings exported under
+  // other names take them), "hygiene", "iife", "fixer", "runtime_helpers",
+  // "bundle_kind" (which names a library bundle by its content).
   explicit Finalizer(Bundler& bundler);
 
   kuv_visit::Pipeline<Bundle>& pipeline() { return pipeline_; }

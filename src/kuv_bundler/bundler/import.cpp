@@ -164,7 +164,7 @@ kuv::Result<void> ImportHandler::second_pass(std::vector<kuv_ast::ModuleItem>& i
   return {};
 }
 
-void ImportHandler::analyse_import(kuv_ast::ImportDecl& decl) {
+void ImportHandler::analyze_import(kuv_ast::ImportDecl& decl) {
   const kuv_common::InternedStr src = decl.src->value;
   if (const std::optional<ModuleContexts> contexts = ctxt_for(src)) {
     const kuv_common::HygieneContext exported = contexts->exported;
@@ -266,7 +266,7 @@ void ImportHandler::add_forced_ns_for(const Id& id) {
   }
 }
 
-void ImportHandler::analyse_usage(const kuv_ast::MemberExpr& member) {
+void ImportHandler::analyze_usage(const kuv_ast::MemberExpr& member) {
   const auto* obj = kuv_ast::get_node_if<kuv_ast::Ident>(&member.obj->base());
   if (obj == nullptr) return;
   const Id ns(*obj);
@@ -377,7 +377,7 @@ void ImportHandler::visit_mut_import_decl(kuv_ast::ImportDecl& decl) {
   if (second_pass_) {
     deglob_import(decl);
   } else {
-    analyse_import(decl);
+    analyze_import(decl);
   }
 }
 
@@ -417,7 +417,7 @@ void ImportHandler::visit_mut_expr(kuv_ast::Expr& expr) {
   if (const auto* ident = kuv_ast::get_node_if<kuv_ast::Ident>(&expr.base())) {
     if (!is_object) add_forced_ns_for(Id(*ident));
   } else if (const auto* member = kuv_ast::get_node_if<kuv_ast::MemberExpr>(&expr.base())) {
-    analyse_usage(*member);
+    analyze_usage(*member);
   } else if (auto* call = kuv_ast::get_node_if<kuv_ast::CallExpr>(&expr.base())) {
     detect_require(*call);
   }

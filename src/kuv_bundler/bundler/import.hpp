@@ -103,12 +103,12 @@ class ImportHandler : public kuv_visit::VisitMutSkipTypeEntries<ImportHandler> {
   void fail(std::string message);
   // One pass over the module's own items, then their clean-up.
   kuv::Result<void> walk(std::vector<kuv_ast::ModuleItem>& items, bool second_pass);
-  void analyse_import(kuv_ast::ImportDecl& decl);
+  void analyze_import(kuv_ast::ImportDecl& decl);
   void settle_namespaces();
   void deglob_import(kuv_ast::ImportDecl& decl);
   void finish_deglob();
   void add_forced_ns_for(const Id& id);
-  void analyse_usage(const kuv_ast::MemberExpr& member);
+  void analyze_usage(const kuv_ast::MemberExpr& member);
   void detect_require(kuv_ast::CallExpr& call);
   void try_deglob(kuv_ast::Expr& expr);
   // The source of a `require("...")` call with one plain string argument,

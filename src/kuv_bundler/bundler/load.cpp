@@ -157,21 +157,18 @@ std::pair<std::vector<ModuleId>, std::vector<ModuleId>> requested_modules(
 kuv_visit::Pipeline<LoadingModule> Bundler::load_pipeline(const kuv_common::FileName& name,
                                                           bool is_entry) const {
   kuv_visit::Pipeline<LoadingModule> steps;
-  if (is_component_file(name)) {
-    steps
-        .step(kuv_visit::name_of<kuv_transforms::ComponentV1>(),
-              [this](LoadingModule& m) { return transform_component(config_, m.file, m.module); })
-        .creates_any();
-  }
   steps
-      .step("clear marks",
+      .step_if(is_component_file(name), kuv_visit::name_of<kuv_transforms::ComponentV1>(),
+               [this](LoadingModule& m) { return transform_component(config_, m.file, m.module); })
+      .creates_any()
+      .step("clear_marks",
             [](LoadingModule& m) -> kuv::Result<void> {
               ClearMark clear;
               for (kuv_ast::ModuleItem& item : m.module.body) clear.visit_mut_module_item(item);
               return {};
             })
       .add_if(is_entry, kuv_kotlin_transforms::KUVCallback{}, kuv_visit::Walk::Items)
-      .step("scope resolution", [this](LoadingModule& m) -> kuv::Result<void> {
+      .step("scope_resolution", [this](LoadingModule& m) -> kuv::Result<void> {
         kuv_transforms_base::resolver::resolver(unresolved_mark_, m.local_mark, true)
             .visit_mut_module(m.module);
         return {};

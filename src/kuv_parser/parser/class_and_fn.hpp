@@ -2,10 +2,6 @@
 // expression grammars call, and the shared signature-and-body routine
 // `Parser::parse_fn_args_body` (a template, so that every caller can hand in
 // its own parameter-list reader).
-//
-// TODO(class): the free functions below become `Parser` members
-// (`parse_fn_decl`, `parse_default_fn`, `parse_default_async_fn`,
-// `parse_class_decl`, `parse_default_class`) once the parser declares them.
 #pragma once
 
 #include <optional>

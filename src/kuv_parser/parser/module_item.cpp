@@ -109,8 +109,6 @@ PResult<Asserts> parse_asserts(Parser& p) {
 }
 
 // `from "source"`, the optional assertions and the end of the statement.
-// TODO(decl): becomes `Parser::parse_from_clause_and_semi` once the parser
-// declares it with the assertions in its result.
 PResult<FromClause> parse_from_clause(Parser& p) {
   KUV_TRY_VOID(expect_word(p, "from"));
   KUV_TRY(Box<Str> src, parse_source(p));
@@ -123,7 +121,6 @@ PResult<FromClause> parse_from_clause(Parser& p) {
 
 // The local name of a default or namespace import, judged as outside async
 // and generator code; an annotation read with it is dropped.
-// TODO(decl): becomes `Parser::parse_imported_binding` once declared.
 PResult<Ident> parse_imported_binding(Parser& p) {
   Context ctx = p.ctx();
   ctx.in_async = false;
@@ -217,7 +214,6 @@ PResult<kuv_ast::ImportSpecifier> parse_import_specifier(Parser& p, bool type_on
 
 // One entry of `export { ... }`. `type_only` tells whether the whole
 // declaration is `export type`.
-// TODO(decl): becomes `Parser::parse_named_export_specifier` once declared.
 PResult<kuv_ast::ExportNamedSpecifier> parse_named_export_specifier(Parser& p, bool type_only) {
   const BytePosition start = p.cur_pos();
   KUV_TRY(ModuleExportName orig, p.parse_module_export_name());
@@ -345,9 +341,8 @@ bool ts_export_decl_certain(Parser& p, const InternedStr& word) {
 
 PResult<kuv_ast::ModuleItem> Parser::parse_import() {
   const BytePosition start = cur_pos();
-  // TODO(decl): `import(` and `import.` are expression statements; the item
-  // loop routes them to the expression grammar until this operation may
-  // return a whole module item.
+  // `import(` and `import.` are expression statements: the item loop routes
+  // them to the expression grammar, and never here.
   enter_module_code(*this);
   KUV_TRY(const Token* keyword, cur_required());
   (void)keyword;

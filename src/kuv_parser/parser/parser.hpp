@@ -369,7 +369,6 @@ class Parser {
   PResult<kuv_ast::Box<kuv_ast::Expr>> finish_assignment_expr(BytePosition start,
                                                               kuv_ast::Box<kuv_ast::Expr> left);
   void check_assign_target(const kuv_ast::Expr& expr, bool deny_call);
-  PResult<kuv_ast::Box<kuv_ast::Expr>> parse_cond_expr();
   PResult<kuv_ast::Box<kuv_ast::Expr>> parse_bin_expr();
   PResult<kuv_ast::Box<kuv_ast::Expr>> parse_bin_op_recursively(kuv_ast::Box<kuv_ast::Expr> left,
                                                                 uint8_t min_prec);
@@ -473,7 +472,6 @@ class Parser {
   PResult<kuv_ast::Box<kuv_ast::VarDecl>> parse_var_stmt(bool for_loop);
   PResult<kuv_ast::ModuleItem> parse_import();
   PResult<kuv_ast::ModuleItem> parse_export(std::vector<kuv_ast::Decorator> decorators);
-  PResult<kuv_ast::Box<kuv_ast::Str>> parse_from_clause_and_semi();
 
   // ---- Functions and classes (class_and_fn.cpp) -----------------------------
   // The function-expression form; declarations and exports have their own.

@@ -53,9 +53,8 @@ KUV_AST_LIST_STORAGE(kuv_parser::parser::expr::PatOrExprOrSpread)
 
 namespace kuv_parser::parser {
 
-// Reads an object binding pattern; the current token is `{`.
-// TODO(expr2): becomes a `Parser` member next to `parse_object` once the
-// parser declares it; the type grammar needs it too.
+// Reads an object binding pattern; the current token is `{`. A free
+// function, as the type grammar reads one too.
 PResult<kuv_ast::Pat> parse_object_pat(Parser& p);
 
 // The dialect's return-annotation rule, for a function just built with a

@@ -237,9 +237,8 @@ PResult<std::optional<Box<kuv_ast::TsTypeAnn>>> Parser::try_parse_ts_type_or_typ
 
 // ---- A type after a given token ---------------------------------------------------
 
-// TODO(types): these two take a whole token (a keyword such as `in`, the
-// plain `=`) once the parser declares them so; until then a kind names the
-// token, the assignment-operator kind standing for the plain `=`.
+// A kind names the token these two take, the assignment-operator kind
+// standing for the plain `=`.
 PResult<std::optional<Box<TsType>>> Parser::eat_then_parse_ts_type(TokenKind kind) {
   if (kind == TokenKind::AssignOp) return parser::ts::eat_then_type(*this, assign_token());
   return parser::ts::eat_then_type(*this, Token::punct(kind));

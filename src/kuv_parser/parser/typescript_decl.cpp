@@ -48,7 +48,6 @@ struct MemberKey {
 
 // The key of a type member: `[expr]`, a string or numeric literal, `#name`
 // (recorded as not allowed) or any word.
-// TODO(decl): becomes `Parser::parse_ts_property_name` once declared.
 PResult<MemberKey> parse_property_name(Parser& p) {
   if (p.eat(TokenKind::LBracket)) {
     KUV_TRY(Box<Expr> key, p.parse_assignment_expr());
@@ -76,7 +75,6 @@ enum class SignatureKind { Call, Construct };
 
 // `(params): R` with optional type parameters, after `new` for a construct
 // signature.
-// TODO(decl): becomes `Parser::parse_ts_signature_member` once declared.
 PResult<TsTypeElement> parse_signature_member(Parser& p, SignatureKind kind) {
   const BytePosition start = p.cur_pos();
   if (kind == SignatureKind::Construct) {

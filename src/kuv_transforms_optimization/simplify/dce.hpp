@@ -171,8 +171,8 @@ class Data {
   // of the top level: the reads and writes made inside the declarations a
   // run removes are taken off what they use, so that what only they used
   // goes in the same run, and what only that used, and so on along the
-  // usage graph. A run used to remove one link of a chain of unused
-  // functions, and the driver needed as many runs as the chain is long.
+  // usage graph. Otherwise a run would remove one link of a chain of unused
+  // functions, and the driver would need as many runs as the chain is long.
   // Only bindings whose every declaration is a function declaration of the
   // module's body (which a run removes whenever the binding is unused) and
   // that `removable` allows are taken as removed; anything else keeps what
@@ -256,7 +256,7 @@ class Analyzer : public kuv_visit::Visit<Analyzer> {
   std::optional<IdentKey> current_fn;
   std::optional<IdentKey> current_class;
   bool in_var_decl_name = false;
-  // The function declaration that is the module item being analysed, if
+  // The function declaration that is the module item being analyzed, if
   // it is one.
   const kuv_ast::FnDecl* top_level_function = nullptr;
 

@@ -100,8 +100,9 @@ class SimplifyExpr : public kuv_visit::VisitMutSkipTypeEntries<SimplifyExpr> {
   void fold_unary(kuv_ast::Expr& e);
   void fold_bin(kuv_ast::Expr& e);
   // Folds at once the string literals that `+` joins at the bottom of the
-  // left-nested chain `e` heads, as folding link by link would; each link's
-  // fold used to make (and intern) the text of all below it.
+  // left-nested chain `e` heads, to what folding link by link would give:
+  // that would make (and intern) at each link the text of all below it,
+  // quadratic in the chain's length.
   void fold_string_run(kuv_ast::Expr& e);
   void fold_logical(kuv_ast::Expr& e);
   void fold_cond(kuv_ast::Expr& e);
