@@ -340,7 +340,11 @@ void SimplifyExpr::visit_mut_prop_or_spreads(std::vector<kuv_ast::PropOrSpread>&
 }
 
 void SimplifyExpr::visit_mut_expr(Expr& e) {
-  if (!std::exchange(left_of_add_, false)) fold_string_run(e);
+  // Only the head of a chain of `+` has a run to fold.
+  if (!std::exchange(left_of_add_, false)) {
+    const auto* head = as<kuv_ast::BinExpr>(e);
+    if (head != nullptr && head->op == BinaryOp::Add) fold_string_run(e);
+  }
   switch (e.kind()) {
     case Expr::Kind::OptChain:
       return;
