@@ -342,9 +342,8 @@ kuv::Result<std::optional<TransformedModule>> Bundler::load_graph(const kuv_comm
       par::run_here<JobState>([&] { return load_stored(name, is_entry, std::nullopt); });
   if (!entry_deps) return kuv::fail(std::move(entry_deps).error());
   if (entry_deps->empty()) return scope_->get_module(root);
-  auto loaded = par::task_scope<JobState>([&](par::TaskScope<JobState>& jobs) {
-    return load(load, jobs, std::move(*entry_deps));
-  });
+  auto loaded = par::task_scope<JobState>(
+      [&](par::TaskScope<JobState>& jobs) { return load(load, jobs, std::move(*entry_deps)); });
   if (!loaded) return kuv::fail(std::move(loaded).error());
   return scope_->get_module(root);
 }
