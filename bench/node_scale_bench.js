@@ -15,8 +15,10 @@
 // code is 1 when a shape misses a target.
 //
 // Besides: one-module bundles of a single long expression against the same
-// file through `toKotlin` (each in a fresh process; the bundle held to at
-// most twice the single file's time and peak growth), and the memory a
+// file through the single-file request of the same target (`bundleKotlin`
+// against `toKotlin`, `bundleSwift` against `toSwift`; each in a fresh
+// process; the bundle held to at most twice the single file's time and peak
+// growth), and the memory a
 // host keeps after a burst of such bundles (four at once, then idle spells:
 // held to at most 50 MB more than before the burst).
 const fs = require('node:fs');
@@ -206,15 +208,15 @@ function logicalChain(n, op) {
 // One-module programs of one long expression, each bundled and compiled as
 // a single file: `make(n)` gives the module's text.
 const SINGLE_FILE_SHAPES = {
-  'member chain, bundle vs toKotlin': {
+  'member chain, bundle vs single file': {
     n: 1000000,
     make: (n) => `let a: any = 0;\nconsole.log(a${'.b'.repeat(n)});\n`,
   },
-  'call chain, bundle vs toKotlin': {
+  'call chain, bundle vs single file': {
     n: 1000000,
     make: (n) => `let a: any = 0;\nconsole.log(a${'.b()'.repeat(n)});\n`,
   },
-  '+ list, bundle vs toKotlin': {
+  '+ list, bundle vs single file': {
     n: 1000000,
     make: (n) => {
       let text = '';
@@ -226,6 +228,11 @@ const SINGLE_FILE_SHAPES = {
   },
 };
 const SINGLE_FILE_RATIO = 2;
+// The requests compared, by target: the bundle's, then the single file's.
+const SINGLE_FILE_TARGETS = [
+  { bundle: 'bundleKotlin', single: 'toKotlin', extname: 'kt' },
+  { bundle: 'bundleSwift', single: 'toSwift', extname: 'swift' },
+];
 
 // Four bundles at once of a member chain of `n` links, then idle spells:
 // the host's resident set before, at the burst's peak and after each spell.
@@ -289,14 +296,15 @@ function resetPeak() {
   } catch {}
 }
 
-// `request` (bundleKotlin or toKotlin) of `main.kuv` in the folder `work`,
-// after a warm-up of a one-line file; prints the best time of `rounds` and
-// the first round's peak growth.
-async function childSingleFile(addon, work, request, rounds) {
+// `request` (one of SINGLE_FILE_TARGETS' requests, writing files with
+// `extname`) of `main.kuv` in the folder `work`, after a warm-up of a
+// one-line file; prints the best time of `rounds` and the first round's peak
+// growth.
+async function childSingleFile(addon, work, request, extname, rounds) {
   const kuv = require(addon);
   const run = (file) => kuv[request](Buffer.from(JSON.stringify({
     input: { root: work, filename: path.join(work, file) },
-    output: { outDir: path.join(work, 'out'), extname: 'kt', noColor: true },
+    output: { outDir: path.join(work, 'out'), extname, noColor: true },
   })));
   await run('warm.kuv');
   resetPeak();
@@ -353,28 +361,33 @@ function inFreshProcess(text, args) {
   }
 }
 
-// One line per shape of SINGLE_FILE_SHAPES; returns the targets missed.
+// One line per shape of SINGLE_FILE_SHAPES and target; returns the targets
+// missed.
 function singleFileRows(addon, names, rounds, scale) {
   let missed = 0;
   for (const name of names) {
     const shape = SINGLE_FILE_SHAPES[name];
     const n = Math.max(2, Math.round(shape.n * scale));
     const text = shape.make(n);
-    const [bundle, single] = ['bundleKotlin', 'toKotlin'].map((request) =>
-      inFreshProcess(text, ['--child-single-file', addon, '<work>', request, String(rounds)]));
-    if (!bundle || !single) {
-      missed++;
-      console.log(`${name}: n=${n} stopped after ${TIMEOUT_MS / 1e3} s`);
-      continue;
+    for (const target of SINGLE_FILE_TARGETS) {
+      const [bundle, single] = [target.bundle, target.single].map((request) =>
+        inFreshProcess(text, ['--child-single-file', addon, '<work>', request, target.extname,
+                              String(rounds)]));
+      if (!bundle || !single) {
+        missed++;
+        console.log(`${name} (${target.bundle}): n=${n} stopped after ${TIMEOUT_MS / 1e3} s`);
+        continue;
+      }
+      const time = bundle.seconds / single.seconds;
+      const peak = bundle.growth / Math.max(single.growth, 1);
+      const met = time <= SINGLE_FILE_RATIO && peak <= SINGLE_FILE_RATIO;
+      if (!met) missed++;
+      const row = (m) => `${(m.seconds * 1e3).toFixed(0)} ms, peak +${(m.growth / 1e6).toFixed(1)} MB`;
+      console.log(`${name}: n=${n} (${(Buffer.byteLength(text) / 1e6).toFixed(1)} MB) ` +
+                  `${target.bundle} ${row(bundle)}; ${target.single} ${row(single)}; ` +
+                  `time x${time.toFixed(1)}, peak x${peak.toFixed(1)} (${met ? 'met' : 'missed'}: ` +
+                  `at most x${SINGLE_FILE_RATIO})`);
     }
-    const time = bundle.seconds / single.seconds;
-    const peak = bundle.growth / Math.max(single.growth, 1);
-    const met = time <= SINGLE_FILE_RATIO && peak <= SINGLE_FILE_RATIO;
-    if (!met) missed++;
-    const row = (m) => `${(m.seconds * 1e3).toFixed(0)} ms, peak +${(m.growth / 1e6).toFixed(1)} MB`;
-    console.log(`${name}: n=${n} (${(Buffer.byteLength(text) / 1e6).toFixed(1)} MB) bundle ${row(bundle)}; ` +
-                `toKotlin ${row(single)}; time x${time.toFixed(1)}, peak x${peak.toFixed(1)} ` +
-                `(${met ? 'met' : 'missed'})`);
   }
   return missed;
 }
@@ -382,7 +395,7 @@ function singleFileRows(addon, names, rounds, scale) {
 // The line of BURST; returns the targets missed.
 function burstRow(addon, scale) {
   const n = Math.max(2, Math.round(BURST.n * scale));
-  const m = inFreshProcess(SINGLE_FILE_SHAPES['member chain, bundle vs toKotlin'].make(n),
+  const m = inFreshProcess(SINGLE_FILE_SHAPES['member chain, bundle vs single file'].make(n),
     ['--child-burst', addon, '<work>']);
   if (!m) {
     console.log(`${BURST.name}: stopped after ${TIMEOUT_MS / 1e3} s`);
@@ -475,7 +488,7 @@ if (require.main === module) {
   if (args[0] === '--child') {
     childMain(args[1], args[2], args[3] === 'relative', Number(args[4])).catch(failed);
   } else if (args[0] === '--child-single-file') {
-    childSingleFile(args[1], args[2], args[3], Number(args[4])).catch(failed);
+    childSingleFile(args[1], args[2], args[3], args[4], Number(args[5])).catch(failed);
   } else if (args[0] === '--child-burst') {
     childBurst(args[1], args[2]).catch(failed);
   } else {

@@ -31,12 +31,18 @@ namespace kuv_utils {
 using kuv_ast::Box;
 using kuv_ast::Expr;
 
+struct KnownExpr;
+
 struct ExprCtx {
   // Identifiers carrying this context are bound nowhere in the module: they
   // refer to globals.
   kuv_common::HygieneContext unresolved_context;
   // When set, reading any identifier counts as free of effects.
   bool unresolved_refs_pure = false;
+  // When set, what `get_type` and `is_str` answer for one node, made
+  // beforehand: an analysis that reaches that node takes its answer from
+  // here instead of walking below it.
+  const KnownExpr* known = nullptr;
 
   // Appends to `to`, in evaluation order, the parts of `expr` whose
   // evaluation may have effects; the rest is released.
@@ -79,6 +85,8 @@ class ExprExt {
   TypeValue get_type(const ExprCtx& ctx) const;
   // Whether the expression certainly yields a string.
   bool is_str() const;
+  // The same, with what `ctx` knows of a node below.
+  bool is_str(const ExprCtx& ctx) const;
 
   // False only when evaluating the expression certainly has no observable
   // effect.
@@ -102,5 +110,35 @@ NumValue num_from_str(std::string_view text);
 
 // ECMAScript ToInt32.
 int32_t to_int32(double x);
+
+// What `get_type` and `is_str` answer for one binary expression, and down
+// to which depth of an enclosing expression's analysis they still answer so
+// (past it the cap is met first, and the answer there is unknown, or false;
+// an answer known at some depth is the same at every shallower one). A pass
+// that goes bottom-up makes it for a node once its operands are done, then
+// hands it to the analyses of the node above, which stop there: the links
+// of a left-nested chain of `+` are then read once each, not once for
+// every link above them.
+struct KnownExpr {
+  const Expr* node = nullptr;
+  // The node as it was made for: a node rewritten or replaced since (at
+  // the same address) is not this one.
+  kuv_ast::BinaryOp op{};
+  const Expr* left = nullptr;
+  const Expr* right = nullptr;
+  kuv_common::HygieneContext unresolved_context;
+  TypeValue type;
+  int type_reach = 0;
+  bool str = false;
+  int str_reach = 0;
+
+  // Whether this is what was made for `e` (read under `ctx`).
+  bool is(const Expr& e) const;
+  bool is(const Expr& e, const ExprCtx& ctx) const;
+};
+
+// The answers for `e`, a binary expression, under `ctx` (whose own known
+// node, if any, serves the analyses below `e`).
+KnownExpr known_expr(const kuv_ast::BinExpr& e, const Expr& whole, const ExprCtx& ctx);
 
 }  // namespace kuv_utils

@@ -434,6 +434,9 @@ class Analyzer {
 
   TypeValue get_type(const Expr& e, int depth) const {
     if (depth > kMaxDepth) return TypeValue();
+    if (const KnownExpr* known = ctx_.known; known != nullptr && known->is(e, ctx_)) {
+      return depth <= known->type_reach ? known->type : TypeValue();
+    }
     switch (e.kind()) {
       case Expr::Kind::Array:
       case Expr::Kind::Object:
@@ -593,8 +596,9 @@ class Analyzer {
   const ExprCtx& ctx_;
 };
 
-bool is_str_at(const Expr& e, int depth) {
+bool is_str_at(const Expr& e, int depth, const KnownExpr* known) {
   if (depth > kMaxDepth) return false;
+  if (known != nullptr && known->is(e)) return known->str && depth <= known->str_reach;
   switch (e.kind()) {
     case Expr::Kind::Lit:
       return as<Lit>(e)->kind() == Lit::Kind::Str;
@@ -605,20 +609,20 @@ bool is_str_at(const Expr& e, int depth) {
     case Expr::Kind::Bin: {
       const auto* b = as<BinExpr>(e);
       return b->op == BinaryOp::Add &&
-             (is_str_at(*b->left, depth + 1) || is_str_at(*b->right, depth + 1));
+             (is_str_at(*b->left, depth + 1, known) || is_str_at(*b->right, depth + 1, known));
     }
     case Expr::Kind::Assign: {
       const auto* a = as<AssignExpr>(e);
       return (a->op == AssignOp::Assign || a->op == AssignOp::AddAssign) &&
-             is_str_at(*a->right, depth + 1);
+             is_str_at(*a->right, depth + 1, known);
     }
     case Expr::Kind::Cond: {
       const auto* c = as<CondExpr>(e);
-      return is_str_at(*c->cons, depth + 1) && is_str_at(*c->alt, depth + 1);
+      return is_str_at(*c->cons, depth + 1, known) && is_str_at(*c->alt, depth + 1, known);
     }
     case Expr::Kind::Seq: {
       const auto& xs = as<SeqExpr>(e)->exprs;
-      return !xs.empty() && is_str_at(*xs.back(), depth + 1);
+      return !xs.empty() && is_str_at(*xs.back(), depth + 1, known);
     }
     default:
       return false;
@@ -654,6 +658,54 @@ StrValue ExprExt::as_pure_string(const ExprCtx& ctx) const {
 
 TypeValue ExprExt::get_type(const ExprCtx& ctx) const { return Analyzer(ctx).get_type(*e_, 0); }
 
-bool ExprExt::is_str() const { return is_str_at(*e_, 0); }
+bool ExprExt::is_str() const { return is_str_at(*e_, 0, nullptr); }
+
+bool ExprExt::is_str(const ExprCtx& ctx) const { return is_str_at(*e_, 0, ctx.known); }
+
+bool KnownExpr::is(const Expr& e) const {
+  if (&e != node) return false;
+  const auto* b = as<BinExpr>(e);
+  return b != nullptr && b->op == op && b->left.get() == left && b->right.get() == right;
+}
+
+bool KnownExpr::is(const Expr& e, const ExprCtx& ctx) const {
+  return is(e) && ctx.unresolved_context == unresolved_context;
+}
+
+namespace {
+
+// The deepest start in [0, kMaxDepth] at which `known_at` still holds,
+// given that it holds at 0 and, once it fails, fails at every deeper one.
+template <class F>
+int deepest_known(F known_at) {
+  int lo = 0;
+  int hi = kMaxDepth + 1;
+  while (hi - lo > 1) {
+    const int mid = lo + (hi - lo) / 2;
+    (known_at(mid) ? lo : hi) = mid;
+  }
+  return lo;
+}
+
+}  // namespace
+
+KnownExpr known_expr(const BinExpr& e, const Expr& whole, const ExprCtx& ctx) {
+  KnownExpr out;
+  out.node = &whole;
+  out.op = e.op;
+  out.left = e.left.get();
+  out.right = e.right.get();
+  out.unresolved_context = ctx.unresolved_context;
+  const Analyzer analyzer(ctx);
+  out.type = analyzer.get_type(whole, 0);
+  if (out.type.is_known()) {
+    out.type_reach = deepest_known([&](int d) { return analyzer.get_type(whole, d).is_known(); });
+  }
+  out.str = is_str_at(whole, 0, ctx.known);
+  if (out.str) {
+    out.str_reach = deepest_known([&](int d) { return is_str_at(whole, d, ctx.known); });
+  }
+  return out;
+}
 
 }  // namespace kuv_utils

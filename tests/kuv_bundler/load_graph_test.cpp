@@ -244,7 +244,9 @@ TEST(LoadGraph, ADependencyNestedToTheParsersLimitLoadsOnAPoolThread) {
       auto f = fixture_of(program);
       auto loaded = f->load("/w/main.kuv", true);
       ASSERT_TRUE(loaded) << shape.name << ": " << loaded.error().render();
-      EXPECT_EQ(f->loader->loaded_off_pool(), std::set<std::string>{})
+      // The entry loads on the caller's thread, where the request's later
+      // work on its tree runs; every dependency in a job.
+      EXPECT_EQ(f->loader->loaded_off_pool(), std::set<std::string>{"/w/main.kuv"})
           << shape.name << ", " << threads << " threads";
       const std::string records = dump_records(*f->bundler, {"/w/deep.kuv"});
       EXPECT_NE(records.find("export deep@/w/deep.kuv.local"), std::string::npos)

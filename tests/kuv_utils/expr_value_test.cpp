@@ -1,12 +1,16 @@
 // What the value analyses answer for each kind of expression.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "build_util.hpp"
+#include "kuv_utils/node_access.hpp"
 
 namespace kuv_utils_test {
 namespace {
@@ -404,6 +408,72 @@ TEST(ValueAnalysis, DeepChainsAnswerWithoutExhaustingTheStack) {
   Expr few = num(0);
   for (int i = 0; i < 10; ++i) few = unary(UnaryOp::Bang, std::move(few));
   EXPECT_TRUE(ExprExt(few).as_pure_bool(ctx()).is(false));
+}
+
+// The answers made for one link of a chain and handed to the link above
+// give that link the answers a walk down the whole chain gives, on both
+// sides of the depth where the walk stops.
+TEST(ValueAnalysis, AnswersHandedUpAChainMatchTheWalk) {
+  struct Case {
+    const char* name;
+    Make bottom;
+    BinaryOp op;
+    std::function<Expr(int)> right;
+  };
+  const Case cases[] = {
+      {"'a' + 1 + 1 ...", [] { return str("a"); }, BinaryOp::Add, [](int) { return num(1); }},
+      {"1 + 1 + 1 ...", [] { return num(1); }, BinaryOp::Add, [](int) { return num(1); }},
+      {"x + x + x ...", [] { return loc("x"); }, BinaryOp::Add, [](int) { return loc("x"); }},
+      {"x + 'a' + x + 'a' ...", [] { return loc("x"); }, BinaryOp::Add,
+       [](int i) { return i % 2 == 0 ? str("a") : loc("x"); }},
+      {"'a' + x + x ...", [] { return str("a"); }, BinaryOp::Add, [](int) { return loc("x"); }},
+      {"typeof x + 1 + 1 ...", [] { return unary(UnaryOp::TypeOf, loc("x")); }, BinaryOp::Add,
+       [](int) { return num(1); }},
+      {"1 - 1 - 1 ...", [] { return num(1); }, BinaryOp::Sub, [](int) { return num(1); }},
+  };
+  constexpr int kLinks = 820;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Expr chain = c.bottom();
+    for (int i = 0; i < kLinks; ++i) chain = bin(c.op, std::move(chain), c.right(i));
+    // The links bottom first.
+    std::vector<const Expr*> links;
+    for (const Expr* at = &chain; const auto* b = kuv_utils::as<BinExpr>(*at); at = b->left.get()) {
+      links.push_back(at);
+    }
+    std::reverse(links.begin(), links.end());
+    std::optional<kuv_utils::KnownExpr> below;
+    for (size_t i = 0; i < links.size(); ++i) {
+      const Expr& link = *links[i];
+      kuv_utils::ExprCtx handed = ctx();
+      handed.known = below ? &*below : nullptr;
+      const TypeValue type = ExprExt(link).get_type(ctx());
+      const bool is_str = ExprExt(link).is_str();
+      ASSERT_EQ(ExprExt(link).get_type(handed), type) << "link " << i;
+      ASSERT_EQ(ExprExt(link).is_str(handed), is_str) << "link " << i;
+      below = kuv_utils::known_expr(*kuv_utils::as<BinExpr>(link), link, handed);
+      ASSERT_EQ(below->type, type) << "link " << i;
+      ASSERT_EQ(below->str, is_str) << "link " << i;
+    }
+  }
+}
+
+// Answers made for a node are not taken for what a rewrite left at its
+// place, nor under another context.
+TEST(ValueAnalysis, AnswersMadeForANodeServeThatNodeAlone) {
+  Expr e = bin(BinaryOp::Add, str("a"), loc("x"));
+  const kuv_utils::KnownExpr known = kuv_utils::known_expr(*kuv_utils::as<BinExpr>(e), e, ctx());
+  EXPECT_TRUE(known.is(e, ctx()));
+  kuv_utils::ExprCtx other = ctx();
+  other.unresolved_context = kLocal;
+  EXPECT_FALSE(known.is(e, other));
+  kuv_utils::as_mut<BinExpr>(e)->op = BinaryOp::Sub;
+  EXPECT_FALSE(known.is(e));
+  kuv_utils::as_mut<BinExpr>(e)->op = BinaryOp::Add;
+  kuv_utils::as_mut<BinExpr>(e)->right = bx(str("b"));
+  EXPECT_FALSE(known.is(e));
+  Expr elsewhere = bin(BinaryOp::Add, str("a"), loc("x"));
+  EXPECT_FALSE(known.is(elsewhere));
 }
 
 }  // namespace

@@ -270,63 +270,77 @@ kuv::Result<std::optional<TransformedModule>> Bundler::load_graph(const kuv_comm
     scope_->end_load(id);
     return false;
   };
+  using Next = std::pair<ModuleId, kuv_common::FileName>;
+  // Loads `file` and stores it; the dependencies not stored yet, in its
+  // order. `mark` is the load mark of the module, taken by whoever started
+  // its load, given back once it is stored or has failed.
+  auto load_stored = [this](const kuv_common::FileName& file, bool entry,
+                            std::optional<ModuleId> mark) -> kuv::Result<std::vector<Next>> {
+    struct Ended {
+      Scope& scope;
+      std::optional<ModuleId> id;
+      ~Ended() {
+        if (id) scope.end_load(*id);
+      }
+    } ended{*scope_, mark};
+    const ModuleId id = scope_->id_generator().gen(file).id;
+    auto own = load_one(file, entry);
+    if (!own) {
+      scope_->record_failure(id, own.error());
+      return kuv::fail(std::move(own).error());
+    }
+    auto& [module, dependencies] = *own;
+    // From here an import cycle ends at this module.
+    scope_->store_module(module);
+    std::vector<Next> unstored;
+    for (auto& [dep, path] : dependencies) {
+      // A dependency stored already is done with: most are, the shared
+      // utilities every module imports. Left out here, it costs no job, no
+      // mark taken and given back under the scope's one lock, and no copy
+      // of its record, whose counts every thread that reached it wrote.
+      if (scope_->is_stored(dep.module_id)) continue;
+      unstored.emplace_back(dep.module_id, std::move(path));
+    }
+    return unstored;
+  };
   // Every module is loaded by a job of one scope, and no job waits for the
   // modules it reaches, so a chain of modules as long as a program's is
   // loaded at the same depth of the stack as one module. A job loads its
   // module, starts a job for each dependency not stored yet but the last,
   // and goes on with the last itself: a chain stays on one thread, as a
-  // load waiting for it would have kept it. `mark` is the load mark of the
-  // module, taken by whoever started its load, given back once it is
-  // stored or has failed. The function outlives the scope, which waits for
-  // every job calling it.
-  auto load = [this, &take_load](auto& self, par::TaskScope<JobState>& jobs,
-                                 kuv_common::FileName file, bool entry,
-                                 std::optional<ModuleId> mark) -> kuv::Result<void> {
+  // load waiting for it would have kept it. The function outlives the
+  // scope, which waits for every job calling it.
+  auto load = [&load_stored, &take_load](auto& self, par::TaskScope<JobState>& jobs,
+                                         std::vector<Next> deps) -> kuv::Result<void> {
     for (;;) {
-      std::optional<std::pair<ModuleId, kuv_common::FileName>> next;
-      {
-        struct Ended {
-          Scope& scope;
-          std::optional<ModuleId> id;
-          ~Ended() {
-            if (id) scope.end_load(*id);
-          }
-        } ended{*scope_, mark};
-        const ModuleId id = scope_->id_generator().gen(file).id;
-        auto own = load_one(file, entry);
-        if (!own) {
-          scope_->record_failure(id, own.error());
-          return kuv::fail(std::move(own).error());
-        }
-        auto& [module, dependencies] = *own;
-        // From here an import cycle ends at this module.
-        scope_->store_module(module);
-        for (auto& [dep, path] : dependencies) {
-          // A dependency stored already is done with: most are, the shared
-          // utilities every module imports. Left out here, it costs no job,
-          // no mark taken and given back under the scope's one lock, and no
-          // copy of its record, whose counts every thread that reached it
-          // wrote.
-          if (scope_->is_stored(dep.module_id)) continue;
-          if (next) {
-            jobs.spawn(
-                [&self, &jobs, &take_load, started = std::move(*next)]() -> kuv::Result<void> {
-                  if (!take_load(started.first)) return {};
-                  return self(self, jobs, started.second, false, started.first);
-                });
-          }
-          next.emplace(dep.module_id, std::move(path));
-        }
+      if (deps.empty()) return {};
+      Next next = std::move(deps.back());
+      deps.pop_back();
+      for (Next& started : deps) {
+        jobs.spawn([&self, &jobs, &load_stored, &take_load,
+                    started = std::move(started)]() -> kuv::Result<void> {
+          if (!take_load(started.first)) return {};
+          auto reached = load_stored(started.second, false, started.first);
+          if (!reached) return kuv::fail(std::move(reached).error());
+          return self(self, jobs, std::move(*reached));
+        });
       }
-      if (!next || !take_load(next->first)) return {};
-      file = std::move(next->second);
-      entry = false;
-      mark = next->first;
+      if (!take_load(next.first)) return {};
+      auto reached = load_stored(next.second, false, next.first);
+      if (!reached) return kuv::fail(std::move(reached).error());
+      deps = std::move(*reached);
     }
   };
-  auto loaded = par::task_scope<JobState>([&](par::TaskScope<JobState>& jobs) {
-    return load(load, jobs, name, is_entry, std::nullopt);
-  });
+  // The entry is loaded on the request's own thread, not in a job: its
+  // tree is then built where the request's later work lives, and is not
+  // copied out of a job's regions (a one-module bundle of a long expression
+  // would otherwise hold it twice, and walk it on two stacks).
+  auto entry_deps =
+      par::run_here<JobState>([&] { return load_stored(name, is_entry, std::nullopt); });
+  if (!entry_deps) return kuv::fail(std::move(entry_deps).error());
+  if (entry_deps->empty()) return scope_->get_module(root);
+  auto loaded = par::task_scope<JobState>(
+      [&](par::TaskScope<JobState>& jobs) { return load(load, jobs, std::move(*entry_deps)); });
   if (!loaded) return kuv::fail(std::move(loaded).error());
   return scope_->get_module(root);
 }

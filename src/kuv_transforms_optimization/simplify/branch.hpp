@@ -63,6 +63,8 @@ class Remover : public kuv_visit::VisitMutSkipTypeEntries<Remover> {
   void visit_mut_object_pat_prop(kuv_ast::ObjectPatProp& p);
 
  private:
+  // The rewrite of an expression whose children were visited.
+  void rewrite_expr(kuv_ast::Expr& e);
   // Whether the list rewrite changes anything at a statement of the list
   // (given whether the list is an element's part, and whether the statement
   // is the list's last).

@@ -248,6 +248,12 @@ std::optional<Expr> ignore_result(Expr e, bool drop_string_literals, const ExprC
 
 void Remover::visit_mut_expr(Expr& e) {
   kuv_visit::visit_mut_expr(*this, e);
+  rewrite_expr(e);
+}
+
+// Apart from the walk, so that its temporaries take no room in the frames a
+// long chain stacks up.
+[[gnu::noinline]] void Remover::rewrite_expr(Expr& e) {
   switch (e.kind()) {
     case Expr::Kind::Bin: {
       auto& b = *as_mut<BinExpr>(e);

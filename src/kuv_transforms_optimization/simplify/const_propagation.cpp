@@ -62,11 +62,18 @@ void ConstPropagation::record(const kuv_ast::VarDeclarator& d, kuv_common::Sourc
 void ConstPropagation::visit_mut_expr(kuv_ast::Expr& e) {
   // A member's property name and a shorthand key are identifiers, not
   // identifier expressions, so they never reach this replacement.
-  if (const auto* id = std::get_if<kuv_ast::Ident>(&e.base())) {
-    if (const kuv_ast::Expr* value = scope_.find_var(id->to_id())) e = kuv_ast::Expr(*value);
+  if (std::holds_alternative<kuv_ast::Ident>(e.base())) {
+    replace_ident(e);
     return;
   }
   kuv_visit::visit_mut_expr(*this, e);
+}
+
+// Apart from the walk, so that its temporaries take no room in the frames a
+// long chain stacks up.
+[[gnu::noinline]] void ConstPropagation::replace_ident(kuv_ast::Expr& e) {
+  const auto& id = std::get<kuv_ast::Ident>(e.base());
+  if (const kuv_ast::Expr* value = scope_.find_var(id.to_id())) e = kuv_ast::Expr(*value);
 }
 
 void ConstPropagation::visit_mut_function(kuv_ast::Function& n) {

@@ -89,6 +89,8 @@ class ConstPropagation : public kuv_visit::VisitMutSkipTypeEntries<ConstPropagat
   // What the `const` declarator `d` records, once every declarator of its
   // declaration has been walked; `decl_span` is the declaration's.
   void record(const kuv_ast::VarDeclarator& d, kuv_common::SourceSpan decl_span);
+  // The identifier expression `e` replaced by its record, if it has one.
+  void replace_ident(kuv_ast::Expr& e);
 
   Scope scope_;
   const AssignedIds* assigned_;

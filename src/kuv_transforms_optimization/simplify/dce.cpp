@@ -396,7 +396,12 @@ void TreeShaker::visit_mut_expr(Expr& e) {
   const auto* unary = as<UnaryExpr>(e);
   // The operand of `delete` names what is deleted: it stays as written.
   if (unary == nullptr || unary->op != UnaryOp::Delete) kuv_visit::visit_mut_expr(*this, e);
+  rewrite_expr(e);
+}
 
+// Apart from the walk, so that its temporaries take no room in the frames a
+// long chain stacks up.
+[[gnu::noinline]] void TreeShaker::rewrite_expr(Expr& e) {
   if (ObjectLit* object = object_factory(e)) {
     changed_ = true;
     ObjectLit built = std::move(*object);

@@ -425,6 +425,8 @@ class TreeShaker : public kuv_visit::VisitMutSkipTypeEntries<TreeShaker> {
 
  private:
   kuv_utils::ExprCtx expr_ctx() const;
+  // The rewrite of an expression whose children were visited.
+  void rewrite_expr(kuv_ast::Expr& e);
   bool retained(kuv_common::InternedStr sym) const;
   // Whether no site of the analysis could be rewritten: what the checks of
   // the walk would say at each site, without the walk's narrowing by where

@@ -189,49 +189,68 @@ bool keeps_parens(const Expr& inner) {
 
 }  // namespace
 
+// The callee's form is judged through its grouping parentheses, which go as
+// they go everywhere else: `(0, a.b)()` is written with them. Apart from the
+// walk (as is `keep_indirect`), so that its temporaries take no room in the
+// frames a long chain of calls stacks up.
+[[gnu::noinline]] SimplifyExpr::CalleeWalk SimplifyExpr::prepare_callee(Expr& callee,
+                                                                        bool& kept_form) {
+  while (auto* paren = as_mut<kuv_ast::ParenExpr>(callee)) {
+    if (keeps_parens(*paren->expr)) break;
+    Expr inner = std::move(*paren->expr);
+    callee = std::move(inner);
+    changed_ = true;
+  }
+  kept_form = is_member_seq_or_eval(callee);
+  auto* seq = as_mut<kuv_ast::SeqExpr>(callee);
+  if (seq == nullptr) return CalleeWalk::Whole;
+  if (seq->exprs.size() == 1) {
+    Expr only = std::move(*seq->exprs.front());
+    callee = std::move(only);
+    return CalleeWalk::Whole;
+  }
+  if (seq->exprs.size() >= 2) {
+    const Expr& last = *seq->exprs.back();
+    if (last.kind() == Expr::Kind::Member || is_eval_ident(last)) {
+      const Expr& first = *seq->exprs.front();
+      if (first.kind() != Expr::Kind::Ident && first.kind() != Expr::Kind::Lit) {
+        seq->exprs.insert(seq->exprs.begin(), simplify_nodes::zero());
+      }
+      return CalleeWalk::Sequence;
+    }
+  }
+  // Any other sequence callee is left whole: dropping its head could change
+  // what the call's `this` is.
+  return CalleeWalk::None;
+}
+
+// A folded value became a member or `eval`: the call stays indirect, as it
+// was.
+[[gnu::noinline]] void SimplifyExpr::keep_indirect(Expr& callee) {
+  if (auto* seq = as_mut<kuv_ast::SeqExpr>(callee)) {
+    seq->exprs.insert(seq->exprs.begin(), simplify_nodes::zero());
+  } else {
+    Expr wrapped = simplify_nodes::indirect({}, kuv_ast::build::boxed(std::move(callee)));
+    callee = std::move(wrapped);
+  }
+}
+
 void SimplifyExpr::visit_mut_call_expr(kuv_ast::CallExpr& n) {
   FlagScope callee_scope(visiting_callee_, true);
   if (auto* boxed = std::get_if<Box<Expr>>(&n.callee.base())) {
     Expr& callee = **boxed;
-    // The callee's form is judged through its grouping parentheses, which
-    // go as they go everywhere else: `(0, a.b)()` is written with them.
-    while (auto* paren = as_mut<kuv_ast::ParenExpr>(callee)) {
-      if (keeps_parens(*paren->expr)) break;
-      Expr inner = std::move(*paren->expr);
-      callee = std::move(inner);
-      changed_ = true;
-    }
-    const bool kept_form = is_member_seq_or_eval(callee);
-    if (auto* seq = as_mut<kuv_ast::SeqExpr>(callee)) {
-      if (seq->exprs.size() == 1) {
-        Expr only = std::move(*seq->exprs.front());
-        callee = std::move(only);
+    bool kept_form = false;
+    switch (prepare_callee(callee, kept_form)) {
+      case CalleeWalk::Whole:
         visit_mut_expr(callee);
-      } else if (seq->exprs.size() >= 2) {
-        const Expr& last = *seq->exprs.back();
-        if (last.kind() == Expr::Kind::Member || is_eval_ident(last)) {
-          const Expr& first = *seq->exprs.front();
-          if (first.kind() != Expr::Kind::Ident && first.kind() != Expr::Kind::Lit) {
-            seq->exprs.insert(seq->exprs.begin(), simplify_nodes::zero());
-          }
-          visit_mut_seq_expr(*seq);
-        }
-        // Any other sequence callee is left whole: dropping its head could
-        // change what the call's `this` is.
-      }
-    } else {
-      visit_mut_expr(callee);
+        break;
+      case CalleeWalk::Sequence:
+        visit_mut_seq_expr(*as_mut<kuv_ast::SeqExpr>(callee));
+        break;
+      case CalleeWalk::None:
+        break;
     }
-    if (!kept_form && is_member_seq_or_eval(callee)) {
-      // A folded value became a member or `eval`: keep the call indirect,
-      // as it was.
-      if (auto* seq = as_mut<kuv_ast::SeqExpr>(callee)) {
-        seq->exprs.insert(seq->exprs.begin(), simplify_nodes::zero());
-      } else {
-        Expr wrapped = simplify_nodes::indirect({}, kuv_ast::build::boxed(std::move(callee)));
-        callee = std::move(wrapped);
-      }
-    }
+    if (!kept_form && is_member_seq_or_eval(callee)) keep_indirect(callee);
   }
   FlagScope args_scope(visiting_callee_, false);
   visit_mut_expr_or_spreads(n.args);
@@ -321,7 +340,11 @@ void SimplifyExpr::visit_mut_prop_or_spreads(std::vector<kuv_ast::PropOrSpread>&
 }
 
 void SimplifyExpr::visit_mut_expr(Expr& e) {
-  if (!std::exchange(left_of_add_, false)) fold_string_run(e);
+  // Only the head of a chain of `+` has a run to fold.
+  if (!std::exchange(left_of_add_, false)) {
+    const auto* head = as<kuv_ast::BinExpr>(e);
+    if (head != nullptr && head->op == BinaryOp::Add) fold_string_run(e);
+  }
   switch (e.kind()) {
     case Expr::Kind::OptChain:
       return;
@@ -332,7 +355,26 @@ void SimplifyExpr::visit_mut_expr(Expr& e) {
       break;
   }
   kuv_visit::visit_mut_expr(*this, e);
+  finish_node(e);
+}
+
+// Apart from the walk, so that what it holds takes no room in the frames a
+// long chain stacks up.
+[[gnu::noinline]] void SimplifyExpr::finish_node(Expr& e) {
+  // Left by the operands' walk: the answers for the left operand, if it is
+  // a `+` left as it was.
+  std::optional<kuv_utils::KnownExpr> below = std::exchange(last_add_, std::nullopt);
+  const auto* add = as<kuv_ast::BinExpr>(e);
+  if (add != nullptr && add->op != BinaryOp::Add) add = nullptr;
+  expr_ctx_.known = below && add != nullptr && below->is(*add->left) ? &*below : nullptr;
+  std::optional<kuv_utils::KnownExpr> mine;
+  if (add != nullptr) mine = kuv_utils::known_expr(*add, e, expr_ctx_);
+  const bool changed_before = std::exchange(changed_, false);
   simplify_node(e);
+  expr_ctx_.known = nullptr;
+  // A rewrite may have changed what the answers were made for.
+  if (!changed_ && mine && mine->is(e)) last_add_ = std::move(mine);
+  changed_ |= changed_before;
 }
 
 void SimplifyExpr::visit_mut_bin_expr(kuv_ast::BinExpr& n) {
@@ -340,7 +382,25 @@ void SimplifyExpr::visit_mut_bin_expr(kuv_ast::BinExpr& n) {
   left_of_add_ = n.op == BinaryOp::Add;
   visit_mut_expr(*n.left);
   left_of_add_ = false;
+  const bool held = hold_add();
   visit_mut_expr(*n.right);
+  take_held_add(held);
+}
+
+// The answers for the left operand are set aside off the stack while the
+// right operand is walked.
+[[gnu::noinline]] bool SimplifyExpr::hold_add() {
+  if (!last_add_) return false;
+  held_adds_.push_back(*last_add_);
+  last_add_.reset();
+  return true;
+}
+
+[[gnu::noinline]] void SimplifyExpr::take_held_add(bool held) {
+  last_add_.reset();
+  if (!held) return;
+  last_add_ = held_adds_.back();
+  held_adds_.pop_back();
 }
 
 bool SimplifyExpr::may_replace(const Expr& operand) const {

@@ -22,6 +22,7 @@
 // mark: an identifier carrying that mark's context is a global.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +96,15 @@ class SimplifyExpr : public kuv_visit::VisitMutSkipTypeEntries<SimplifyExpr> {
 
   // The rewrite of `e` itself once its children are done.
   void simplify_node(kuv_ast::Expr& e);
+  // `simplify_node`, with the answers for a `+` handed from below and on.
+  void finish_node(kuv_ast::Expr& e);
+  bool hold_add();
+  void take_held_add(bool held);
+  // How a call's callee is walked once `prepare_callee` has tidied it: as a
+  // whole expression, as a sequence, or not at all.
+  enum class CalleeWalk { Whole, Sequence, None };
+  CalleeWalk prepare_callee(kuv_ast::Expr& callee, bool& kept_form);
+  void keep_indirect(kuv_ast::Expr& callee);
   void flatten_array_spreads(kuv_ast::ArrayLit& arr);
   void inline_object_spreads(kuv_ast::ObjectLit& obj);
   void fold_unary(kuv_ast::Expr& e);
@@ -122,6 +132,12 @@ class SimplifyExpr : public kuv_visit::VisitMutSkipTypeEntries<SimplifyExpr> {
   // Set while the left operand of a `+` is visited: that operand is no head
   // of a chain of `+`.
   bool left_of_add_ = false;
+  // The analyses' answers for the `+` whose rewrite ended last, unless it
+  // was rewritten: what the rewrite of the node above reads of its left
+  // operand, instead of walking down a chain of `+` again at every link.
+  std::optional<kuv_utils::KnownExpr> last_add_;
+  // Those of the left operands whose right operands are being walked.
+  std::vector<kuv_utils::KnownExpr> held_adds_;
 };
 
 // The pass for a module resolved with `unresolved_mark`.

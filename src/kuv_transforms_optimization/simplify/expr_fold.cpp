@@ -258,7 +258,7 @@ void SimplifyExpr::fold_bin(Expr& e) {
         text += rs.get().view();
         return text;
       };
-      if (l.is_str() || b.left->kind() == Expr::Kind::Array || r.is_str() ||
+      if (l.is_str(expr_ctx_) || b.left->kind() == Expr::Kind::Array || r.is_str(expr_ctx_) ||
           b.right->kind() == Expr::Kind::Array) {
         if (std::optional<std::string> text = concat()) {
           e = str_lit(*text, s);
