@@ -25,7 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "kuv_common/digraph.hpp"
@@ -40,10 +40,9 @@ class StmtDepGraph {
  public:
   using Node = uint32_t;
 
-  StmtDepGraph() : graph_(kuv_common::SelfEdges::BothWays) {}
-
   void add_node(Node node);
-  // Adds a -> b, or gives the existing edge the kind `kind`.
+  // Adds a -> b (and a or b when new), or gives the existing edge the kind
+  // `kind`.
   void add_edge(Node a, Node b, Required kind);
 
   // Every node a breadth-first walk from `start` along edges in
@@ -58,14 +57,26 @@ class StmtDepGraph {
   // order the edges were added; a self-edge is in both.
   std::vector<Node> neighbors(Node node, kuv_common::Direction direction) const;
 
-  // An edge as the searches of `reaches` read it: its other end (by node
-  // position), when it came, and whether it taught its source its target.
-  struct Timed {
+  static constexpr uint32_t kNone = UINT32_MAX;
+
+  // An edge, numbered by when it came (its place in `edges_`), on the list
+  // of its source's dependencies and on that of its target's dependants.
+  struct Edge {
+    uint32_t from;  // node positions
     uint32_t to;
-    uint32_t time;
-    bool taught;
+    uint32_t next_out = kNone;
+    uint32_t next_in = kNone;
+    Required kind;
+    // Whether it taught its source its target.
+    bool taught = false;
   };
-  using TimedLists = std::vector<std::vector<Timed>>;  // by node position, oldest first
+  // A node's two lists of edges, oldest first.
+  struct Ends {
+    uint32_t first_out = kNone;
+    uint32_t last_out = kNone;
+    uint32_t first_in = kNone;
+    uint32_t last_in = kNone;
+  };
 
   // Marks of the nodes a walk has met and its queue, kept between walks: a
   // fresh mark for every node on each walk would cost as much as the walk.
@@ -73,6 +84,7 @@ class StmtDepGraph {
     std::vector<uint32_t> by_node;
     uint32_t epoch = 0;
     std::vector<uint32_t> queue;
+    std::vector<std::pair<uint32_t, uint32_t>> seeds;  // (node, bound)
 
     void start(size_t nodes);
     bool has(uint32_t pos) const { return by_node[pos] == epoch; }
@@ -80,20 +92,23 @@ class StmtDepGraph {
   };
 
  private:
+  uint32_t position(Node node);
+  std::optional<uint32_t> find_position(Node node) const;
+  // The edge from -> to (by positions), or `kNone`.
+  uint32_t find_edge(uint32_t from, uint32_t to) const;
+  void index_edge(uint32_t edge);
   // `reaches` by node positions, for the edges added so far.
   bool knows(uint32_t x, uint32_t y) const;
-  // Whether a way of one side leads from a taught edge of `seeds_of` to
-  // `goal`: the seeds are the far ends of those edges, the walk goes along
-  // `walked` and is trimmed by a plain walk from `goal` along `against`.
-  bool leads_to(const std::vector<Timed>& seeds_of, uint32_t goal, const TimedLists& walked,
-                const TimedLists& against) const;
+  // Whether some taught edge on the `outgoing` (else incoming) list of
+  // `from` leads on, over edges older than itself, to `goal`.
+  bool leads_to(uint32_t from, bool outgoing, uint32_t goal) const;
 
-  kuv_common::Digraph<Node, Required> graph_;
-  TimedLists out_;  // by node position
-  TimedLists in_;
-  uint32_t edges_ = 0;
-  // Answers given since the last edge came, by (a, b).
-  mutable std::unordered_map<uint64_t, bool> known_;
+  std::vector<uint32_t> position_;  // by node, `kNone` for none
+  std::vector<Node> nodes_;         // by position
+  std::vector<Ends> ends_;          // by position
+  std::vector<Edge> edges_;
+  // Open-addressed: edge numbers by (from, to), at most half full.
+  std::vector<uint32_t> edge_slots_;
   mutable Marks walk_marks_;
   mutable Marks trim_marks_;
 };
