@@ -21,7 +21,6 @@
 // on the way). `reaches` looks for such a way when asked.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -40,6 +39,8 @@ class StmtDepGraph {
  public:
   using Node = uint32_t;
 
+  // Nodes are statement numbers: the graph keeps a slot for every number
+  // up to the largest it has met.
   void add_node(Node node);
   // Adds a -> b (and a or b when new), or gives the existing edge the kind
   // `kind`.
