@@ -163,8 +163,8 @@ TEST(StmtDepGraph, AnswersEveryPairAsTheLearntSetsDo) {
     int graphs;
   };
   std::mt19937 random(20261217);
-  for (const Shape shape : {Shape{3, 6, 400}, Shape{6, 14, 400}, Shape{9, 30, 300},
-                            Shape{24, 60, 60}}) {
+  for (const Shape shape :
+       {Shape{3, 6, 400}, Shape{6, 14, 400}, Shape{9, 30, 300}, Shape{24, 60, 60}}) {
     for (int g = 0; g < shape.graphs; ++g) {
       StmtDepGraph graph;
       LearntSets model(shape.nodes);
@@ -180,8 +180,7 @@ TEST(StmtDepGraph, AnswersEveryPairAsTheLearntSetsDo) {
           const Node x = n / shape.nodes;
           const Node y = n % shape.nodes;
           ASSERT_EQ(graph.reaches(x, y), model.knows(x, y))
-              << shape.nodes << " nodes, graph " << g << ", edge " << e << ": " << x << " -> "
-              << y;
+              << shape.nodes << " nodes, graph " << g << ", edge " << e << ": " << x << " -> " << y;
         }
       }
     }
