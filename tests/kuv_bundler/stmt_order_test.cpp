@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,12 +23,6 @@ namespace kuv_bundler::stmt_sort_suite {
 using kuv_common::Direction;
 using Node = StmtDepGraph::Node;
 using Nodes = std::vector<Node>;
-
-Nodes sorted(std::span<const Node> nodes) {
-  Nodes out(nodes.begin(), nodes.end());
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 // ---------------------------------------------------------------- graph
 
@@ -78,48 +74,10 @@ TEST(StmtDepGraph, AddEdgeKeepsTheReachableSetsItPromises) {
     for (Node n = 0; n < c.reachable.size(); ++n) graph.add_node(n);
     for (const Edge& e : c.edges) graph.add_edge(e.from, e.to, e.kind);
     for (Node n = 0; n < c.reachable.size(); ++n) {
-      EXPECT_EQ(sorted(graph.reachable(n)), c.reachable[n]) << c.name << ", node " << n;
       for (Node m = 0; m < c.reachable.size(); ++m) {
         const bool listed = std::ranges::find(c.reachable[n], m) != c.reachable[n].end();
         EXPECT_EQ(graph.reaches(n, m), listed) << c.name << ", " << n << " -> " << m;
       }
-    }
-  }
-}
-
-// The sets hold each node added once and answer membership the same whether
-// they are searched through their list or through their table, across the
-// point where the table is made and each time it grows; nodes that share
-// slots of the table (multiples of a power of two) included.
-TEST(NodeSet, HoldsEachNodeAddedAndAnswersMembershipAtEverySize) {
-  struct Case {
-    const char* name;
-    Nodes adds;
-  } cases[] = {
-      {"empty", {}},
-      {"a few, repeated", {3, 1, 3, 2, 1}},
-      {"just past the listed size", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
-      {"strided", {}},
-      {"thousands, descending", {}},
-  };
-  for (Node n = 0; n < 300; ++n) cases[3].adds.push_back(n * 1024);
-  for (Node n = 5000; n > 0; --n) cases[4].adds.push_back(n % 2 == 0 ? n : n / 2);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    NodeSet set;
-    Nodes expected;
-    for (Node n : c.adds) {
-      const bool fresh = std::find(expected.begin(), expected.end(), n) == expected.end();
-      if (fresh) expected.push_back(n);
-      ASSERT_EQ(set.insert(n), fresh) << n;
-      ASSERT_TRUE(set.contains(n)) << n;
-    }
-    const Nodes sorted_expected = sorted(expected);
-    EXPECT_EQ(set.items(), sorted_expected);
-    EXPECT_EQ(set.size(), expected.size());
-    for (Node n = 0; n < 6000; ++n) {
-      EXPECT_EQ(set.contains(n), std::binary_search(sorted_expected.begin(), sorted_expected.end(), n))
-          << n;
     }
   }
 }
@@ -137,7 +95,8 @@ TEST(StmtDepGraph, EdgesKeepTheLatestKindAndSelfEdgesCountBothWays) {
   EXPECT_EQ(graph.neighbors(2, Direction::Outgoing), (Nodes{2, 0}));
   EXPECT_EQ(graph.neighbors(2, Direction::Incoming), (Nodes{2}));
   EXPECT_EQ(graph.neighbors(0, Direction::Incoming), (Nodes{2}));
-  EXPECT_EQ(sorted(graph.reachable(0)), (Nodes{1}));
+  EXPECT_TRUE(graph.reaches(0, 1));
+  EXPECT_FALSE(graph.reaches(1, 0));
 }
 
 TEST(StmtDepGraph, CalcTransitivesWalksBreadthFirstFromTheStart) {
@@ -150,6 +109,82 @@ TEST(StmtDepGraph, CalcTransitivesWalksBreadthFirstFromTheStart) {
   EXPECT_EQ(graph.calc_transitives(3, Direction::Outgoing), (Nodes{3}));
   EXPECT_EQ(graph.calc_transitives(3, Direction::Incoming), (Nodes{3, 1, 0, 4, 2}));
   EXPECT_EQ(graph.calc_transitives(5, Direction::Incoming), (Nodes{5}));
+}
+
+// The sets as the graph promises them, learnt edge by edge: on a new edge
+// a -> b that a did not know of, a learns b and what b leads to, and what
+// leads to a learns b.
+class LearntSets {
+ public:
+  explicit LearntSets(Node nodes) : out_(nodes), in_(nodes), known_(nodes) {}
+
+  void add(Node a, Node b) {
+    if (std::ranges::find(out_[a], b) != out_[a].end()) return;
+    out_[a].push_back(b);
+    in_[b].push_back(a);
+    if (known_[a].contains(b)) return;
+    known_[a].insert(b);
+    for (Node n : walk(b, out_)) {
+      if (n != a) known_[a].insert(n);
+    }
+    for (Node n : walk(a, in_)) {
+      if (n != b) known_[n].insert(b);
+    }
+  }
+  bool knows(Node a, Node b) const { return known_[a].contains(b); }
+
+ private:
+  static std::set<Node> walk(Node start, const std::vector<Nodes>& lists) {
+    std::set<Node> met{start};
+    Nodes queue{start};
+    while (!queue.empty()) {
+      const Node n = queue.back();
+      queue.pop_back();
+      for (Node next : lists[n]) {
+        if (met.insert(next).second) queue.push_back(next);
+      }
+    }
+    return met;
+  }
+
+  std::vector<Nodes> out_;
+  std::vector<Nodes> in_;
+  std::vector<std::set<Node>> known_;
+};
+
+// The graph does not keep the sets but answers from the edges and when
+// they came: on random graphs (cycles closed early and late, self-edges,
+// re-added edges) it answers every pair as the learnt sets do, after every
+// edge, the questions asked in an order of their own.
+TEST(StmtDepGraph, AnswersEveryPairAsTheLearntSetsDo) {
+  struct Shape {
+    Node nodes;
+    size_t edges;
+    int graphs;
+  };
+  std::mt19937 random(20261217);
+  for (const Shape shape :
+       {Shape{3, 6, 400}, Shape{6, 14, 400}, Shape{9, 30, 300}, Shape{24, 60, 60}}) {
+    for (int g = 0; g < shape.graphs; ++g) {
+      StmtDepGraph graph;
+      LearntSets model(shape.nodes);
+      for (Node n = 0; n < shape.nodes; ++n) graph.add_node(n);
+      std::uniform_int_distribution<Node> pick(0, shape.nodes - 1);
+      for (size_t e = 0; e < shape.edges; ++e) {
+        const Node a = pick(random);
+        const Node b = pick(random);
+        graph.add_edge(a, b, Required::Strong);
+        model.add(a, b);
+        for (Node i = 0; i < shape.nodes * shape.nodes; ++i) {
+          const Node n = (i * 7 + g) % (shape.nodes * shape.nodes);
+          const Node x = n / shape.nodes;
+          const Node y = n % shape.nodes;
+          ASSERT_EQ(graph.reaches(x, y), model.knows(x, y))
+              << shape.nodes << " nodes, graph " << g << ", edge " << e << ": " << x << " -> " << y;
+        }
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------- sort_stmts

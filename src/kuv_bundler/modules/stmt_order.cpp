@@ -224,6 +224,20 @@ kuv::Result<void> add_requirements(const std::vector<kuv_ast::ModuleItem>& stmts
   return {};
 }
 
+// The graph of `stmts`. The tables of declarers it is built from go before
+// the ordering starts: in a large group of modules they are megabytes at
+// the sort's peak.
+kuv::Result<StmtDepGraph> build_graph(const std::vector<kuv_ast::ModuleItem>& stmts) {
+  DeclaredBy declared_by;
+  kuv_common::OrderedMap<kuv_ast::IdentKey, Node> uninitialized;
+  StmtDepGraph graph = declare(stmts, declared_by, uninitialized);
+  add_late_initializers(stmts, declared_by, uninitialized);
+  if (auto added = add_requirements(stmts, declared_by, graph); !added) {
+    return kuv::fail(std::move(added).error());
+  }
+  return graph;
+}
+
 uint64_t pair_key(Node a, Node b) { return (static_cast<uint64_t>(a) << 32) | b; }
 
 // The ordering walk of `order_stmts`: a stack of statements taken up one at
@@ -701,19 +715,13 @@ kuv::Result<std::vector<kuv_ast::ModuleItem>> sort_stmts(
     std::optional<uint64_t> stall_limit) {
   Partition parts = partition(link_ctxt, std::move(lists));
   std::vector<kuv_ast::ModuleItem>& stmts = parts.stmts;
-
-  DeclaredBy declared_by;
-  kuv_common::OrderedMap<kuv_ast::IdentKey, Node> uninitialized;
-  StmtDepGraph graph = declare(stmts, declared_by, uninitialized);
-  add_late_initializers(stmts, declared_by, uninitialized);
-  if (auto added = add_requirements(stmts, declared_by, graph); !added) {
-    return kuv::fail(std::move(added).error());
-  }
+  auto graph = build_graph(stmts);
+  if (!graph) return kuv::fail(std::move(graph).error());
 
   std::vector<StmtKind> kinds;
   kinds.reserve(stmts.size());
   for (const kuv_ast::ModuleItem& item : stmts) kinds.push_back(stmt_kind(item));
-  auto order = order_stmts(graph, parts.layout, kinds, stall_limit);
+  auto order = order_stmts(*graph, parts.layout, kinds, stall_limit);
   if (!order) return kuv::fail(std::move(order).error());
 
   // Reordered where they lie, one cycle of the permutation at a time: a
