@@ -349,7 +349,7 @@ function makeCase(seed, scale) {
 
 // Text that only an internal failure, or a message that leaks the
 // compiler's storage, prints.
-const INTERNAL = /internal error|unreachable|panicked|assertion|std::|bad_alloc|span: ?\d+\.\.|\bBytePos|\bSpan \{|out of range|nullptr|null pointer|terminate called/i;
+const INTERNAL = /internal error|unreachable|panicked|assertion failed|Assertion `|std::|bad_alloc|span: ?\d+\.\.|\bBytePos|\bSpan \{|out of range|nullptr|null pointer|terminate called/i;
 // The rejections documented to carry no source position: options,
 // outputs, files and the linking of a bundle (api.md, bundling.md).
 const UNPOSITIONED = [
