@@ -484,10 +484,12 @@ function child() {
     let injected = seen.names.filter((n) => /^injected/.test(n));
     // A mutation may have made a payload code of the source itself (a "*/"
     // that closes a source comment before it): names the sources declare
-    // or read are their own.
+    // or read are their own, and so are those names with a number after
+    // them (a bundle renames a second `injected3` as `injected31`).
     if (injected.length) {
       const own = await sourceNames(c);
-      injected = injected.filter((n) => !own.has(n));
+      const isOwn = (n) => own.has(n) || (/\d$/.test(n) && isOwn(n.slice(0, -1)));
+      injected = injected.filter((n) => !isOwn(n));
     }
     let differs = null;
     if (c.comments && !/^bundle/.test(c.request)) {
