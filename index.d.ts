@@ -99,7 +99,8 @@ export type SwiftInputOptions = KotlinInputOptions;
 export interface SwiftOutputOptions extends Omit<KotlinOutputOptions, 'package' | 'logFilename' | 'isPlugin'> {
   /**
    * Never printed as a line. With `isPlugin`, the prefix of the Objective-C
-   * names of the plugin's exposed classes (empty: no prefix).
+   * names of the plugin's exposed classes (empty: no prefix); one name, since
+   * an Objective-C name holds no dot.
    */
   package?: string;
   /**

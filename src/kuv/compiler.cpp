@@ -127,7 +127,7 @@ Result<void> check_printable_options(const OutputKotlinOptions& output) {
 Result<void> check_printable_options(const OutputSwiftOptions& output) {
   if (auto imports = check_option_imports(output.imports); !imports) return imports;
   // Only a plugin prints its package (in its classes' Objective-C names).
-  if (output.is_plugin) return kuv_codegen::check_package_name(output.package);
+  if (output.is_plugin) return kuv_codegen::check_objc_prefix(output.package);
   return {};
 }
 

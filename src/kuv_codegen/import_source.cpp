@@ -207,6 +207,14 @@ kuv::Result<void> check_package_name(std::string_view package) {
                  nullptr, {});
 }
 
+kuv::Result<void> check_objc_prefix(std::string_view package) {
+  if (auto name = check_package_name(package); !name) return name;
+  if (package.find('.') == std::string_view::npos) return {};
+  return refusal("the output.package", package,
+                 "is not one name, the form a Swift plugin's Objective-C name prefix can hold",
+                 nullptr, {});
+}
+
 kuv::Result<void> check_backticked_name(std::string_view what, std::string_view name,
                                         const kuv_common::SourceRegistry* registry,
                                         kuv_common::BytePosition at) {

@@ -63,6 +63,14 @@ kuv::Result<void> check_import_source(std::string_view what, std::string_view so
 // dots, ..." for any other form than `printable_package_name` accepts.
 kuv::Result<void> check_package_name(std::string_view package);
 
+// The `output.package` of a Swift plugin, which prefixes the Objective-C
+// names of its classes (`@objc(<package><Name>)`): an Objective-C name holds
+// no dot, so the package is one name or empty. Fails as
+// `check_package_name` does, and otherwise on a dot: "the output.package
+// \"<package>\" is not one name, the form a Swift plugin's Objective-C
+// name prefix can hold".
+kuv::Result<void> check_objc_prefix(std::string_view package);
+
 // Kotlin writes a property name that is not a plain name in backticks, and
 // nothing can escape a character there: a name holding a backtick or a
 // control character (line breaks among them) would end the name early, so

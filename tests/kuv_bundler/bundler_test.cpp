@@ -528,6 +528,42 @@ TEST(BundlerOperation, NamespaceObjectsAreBuiltInTheOrderTheModulesAreReached) {
   }
 }
 
+// A namespace object of a module lists what the module exports and nothing
+// else: the object of a module its `export *` chain passes on is not one of
+// those names, though it is declared where they are.
+TEST(BundlerOperation, ANamespaceObjectOverAStarChainHoldsOnlyTheExports) {
+  struct Case {
+    const char* d;
+    const char* object;
+  };
+  const Case cases[] = {
+      {"import * as na from './a';\nlog(na);\nexport * from './b';\n",
+       "return object : KUVJSONObject() {\n        x\n    };"},
+      {"export * as sub from './a';\nexport * from './b';\n",
+       "return object : KUVJSONObject() {\n        var sub = mod\n        x\n    };"},
+  };
+  for (const Case& c : cases) {
+    Fixture f({{"/w/main.kuv", "import * as nd from './d';\nlog(nd);\n"},
+               {"/w/d.kuv", c.d},
+               {"/w/b.kuv", "export * from './a';\n"},
+               {"/w/a.kuv", "export const x = 1;\n"}},
+              kuv_bundler::test::linking_only(),
+              {{"/w/main.kuv|./d", "/w/d.kuv"},
+               {"/w/d.kuv|./a", "/w/a.kuv"},
+               {"/w/d.kuv|./b", "/w/b.kuv"},
+               {"/w/b.kuv|./a", "/w/a.kuv"}});
+    auto bundles = f.bundle("/w/main.kuv");
+    ASSERT_TRUE(bundles) << bundles.error().render();
+    ASSERT_EQ(bundles->size(), 1u);
+    const std::string printed = f.print((*bundles)[0].module);
+    // The last object built is the entry's namespace of d.
+    const size_t last = printed.rfind("return object");
+    ASSERT_NE(last, std::string::npos) << printed;
+    EXPECT_EQ(printed.substr(last, printed.find("};", last) + 2 - last), c.object)
+        << c.d << printed;
+  }
+}
+
 TEST(BundlerOperation, TwoNamesForOneFileFailToPlan) {
   Fixture f({{"/w/a.kuv", "log(1);\n"}});
   auto bundles = f.bundler->bundle({{"first", FileName::real("/w/a.kuv")},

@@ -205,6 +205,24 @@ TEST(ImportSource, AFormNoImportHoldsIsRefusedWithItsPlace) {
   EXPECT_TRUE(kuv_codegen::check_package_name("io.kuv.demo"));
 }
 
+// A Swift plugin's package prefixes Objective-C names, which hold no dot:
+// one name or none, else refused (a dotted package would print
+// `@objc(io.kuv.demoFoo)`, which no Swift compiler reads).
+TEST(ImportSource, AnObjectiveCPrefixIsOneName) {
+  using kuv_codegen::check_objc_prefix;
+  EXPECT_TRUE(check_objc_prefix(""));
+  EXPECT_TRUE(check_objc_prefix("Pkg"));
+  const auto dotted = check_objc_prefix("io.kuv.demo");
+  ASSERT_FALSE(dotted);
+  EXPECT_EQ(dotted.error().render(),
+            "the output.package \"io.kuv.demo\" is not one name, the form a Swift plugin's "
+            "Objective-C name prefix can hold");
+  // Forms no package holds are refused as packages are.
+  EXPECT_EQ(check_objc_prefix("a*/b").error().render(),
+            "the output.package \"a*/b\" is not names joined by dots, the form a Kotlin or "
+            "Swift package name can hold");
+}
+
 // A name in backticks ends at a backtick or a line; every other character,
 // white space and punctuation included, stands in it as written.
 TEST(BacktickedName, RefusesBackticksAndControlCharactersOnly) {

@@ -252,8 +252,10 @@ function compileRequestCases({ name, compile, TaskClass, extname, project }) {
         `the output.package "${shown}" holds U+${code}, which no Kotlin or Swift package name can hold`], pkg);
     }
     assert.deepEqual(filesUnder(dir), ['src/a.kuv']);
-    await compile(options('a.kuv', { output: { ...used.output, package: 'io.kuv.démo' } }));
-    assert.ok(fs.readFileSync(path.join(dir, 'out', `a.${extname}`), 'utf8').includes('io.kuv.démo'));
+    // An Objective-C name holds no dot: a Swift plugin's package is one name.
+    const pkg = extname === 'swift' ? 'kuvdémo' : 'io.kuv.démo';
+    await compile(options('a.kuv', { output: { ...used.output, package: pkg } }));
+    assert.ok(fs.readFileSync(path.join(dir, 'out', `a.${extname}`), 'utf8').includes(pkg));
   });
 }
 

@@ -35,6 +35,7 @@ const IMPORTS_SHAPE = 'is neither names joined by dots (a final ".*" allowed) no
   + '("./" or "../", then names, dots and dashes between single slashes), the forms a Kotlin or '
   + 'Swift import can hold';
 const PACKAGE_SHAPE = 'is not names joined by dots, the form a Kotlin or Swift package name can hold';
+const OBJC_PREFIX_SHAPE = "is not one name, the form a Swift plugin's Objective-C name prefix can hold";
 
 const plain = (text) => text.replace(/\u001b\[[0-9;]*m/g, '');
 
@@ -98,18 +99,24 @@ for (const { name, run, target, extname, bundle } of REQUESTS) {
   });
 
   // Kotlin prints the package on its first line; a Swift plugin prefixes its
-  // classes' Objective-C names with it.
-  test(`${name}: an output.package is printed only as dotted names`, async () => {
+  // classes' Objective-C names with it, and no such name holds a dot.
+  test(`${name}: an output.package is printed only as dotted names, in Swift as one name`, async () => {
     const { dir, options } = project({ 'a.kuv': `class C {}\nexport { C };\n${PAYLOAD}` });
-    for (const pkg of ['io.a/*', 'io.a//b', 'a*/b', 'io.a.*', 'a..b', '.a', 'a.', 'a-b', '1a', './a']) {
+    const refused = ['io.a/*', 'io.a//b', 'a*/b', 'io.a.*', 'a..b', '.a', 'a.', 'a-b', '1a', './a']
+      .map((pkg) => [pkg, PACKAGE_SHAPE]);
+    if (target === 'swift') {
+      for (const pkg of ['io.kuv.demo', 'io.k$uv.démo_2']) refused.push([pkg, OBJC_PREFIX_SHAPE]);
+    }
+    for (const [pkg, shape] of refused) {
       const error = await rejection(run(options('a.kuv', { output: { package: pkg, isPlugin: true } })));
       assert.deepEqual([error.code, error.message], ['GenericFailure',
-        `the output.package "${pkg}" ${PACKAGE_SHAPE}`], pkg);
+        `the output.package "${pkg}" ${shape}`], pkg);
     }
     assert.deepEqual(filesUnder(dir), ['src/a.kuv']);
-    await run(options('a.kuv', { output: { package: 'io.k$uv.démo_2', isPlugin: true } }));
+    const pkg = target === 'swift' ? 'k$uv_démo_2' : 'io.k$uv.démo_2';
+    await run(options('a.kuv', { output: { package: pkg, isPlugin: true } }));
     const code = printed(dir);
-    assert.ok(code.includes('io.k$uv.démo_2'), code);
+    assert.ok(code.includes(target === 'swift' ? `@objc(${pkg}C)` : `package ${pkg}`), code);
     assertNoInjection(code, target, 'package');
   });
 

@@ -3,7 +3,7 @@
 // enough to tell code from comments and strings: both targets nest block
 // comments, Kotlin strings hold `${...}` templates and Swift strings `\(...)`
 // interpolations (code again, strings inside), Swift has `#"..."#` raw
-// strings. The injection tests and the injection fuzz use it to list the
+// strings. The injection tests and the request fuzz use it to list the
 // declarations a compiler of the output would see, so that a comment left
 // open by the printer, and closed by a later string, shows as a declaration
 // the source did not have.

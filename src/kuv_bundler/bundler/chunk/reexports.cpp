@@ -262,6 +262,12 @@ std::unordered_set<Id> declared_vars(const Modules& entry) {
   return vars;
 }
 
+// Whether `name` is the object a wrapped module declares in its export
+// context: none of the module's exports, so no `export *` passes it on.
+bool wraps_module(const Bundler& bundler, ModuleId module, const kuv_ast::Ident& name) {
+  return name.sym.view() == "mod" && bundler.scope().wrapped_esm_id(module) == Id(name);
+}
+
 // For each name, how many variable declarations of the collection bind it
 // in a context on a chain of re-exporters.
 std::unordered_map<InternedStr, size_t> declarations_on_chains(const Modules& entry,
@@ -311,7 +317,7 @@ kuv::Result<void> declare_reexported(const Bundler& bundler, Ctx& ctx, HygieneCo
     if (const kuv_ast::VarDecl* var = var_decl_of(item)) {
       if (!any_chain) return;
       for (const kuv_ast::Ident& name : bound_by(*var)) {
-        if (name.sym.view() == "default") continue;
+        if (name.sym.view() == "default" || wraps_module(bundler, id, name)) continue;
         auto found = on_chains.find(name.sym);
         chains.add_var(id, Id(name), found == on_chains.end() || found->second < 2);
       }
@@ -370,9 +376,7 @@ void add_star_properties(const Bundler& bundler, Ctx& ctx, Modules& entry) {
       if (var == nullptr) return;
       for (const kuv_ast::Ident& name : bound_by(*var)) {
         if (name.sym.view() == "default" || !passed_on.contains(name.span.ctxt)) continue;
-        // A module passed on that is itself wrapped declares its own object
-        // in its export context; that object is not one of its exports.
-        if (bundler.scope().wrapped_esm_id(id) == Id(name)) continue;
+        if (wraps_module(bundler, id, name)) continue;
         props.emplace_back(kuv_ast::build::boxed(kuv_ast::Prop(Id(name).into_ident())));
       }
     });
