@@ -38,7 +38,7 @@ namespace kuv_codegen {
 using kuv_ast::ListFormat;
 
 // Success, or the error that stops printing and travels unchanged to the caller.
-using Res = kuv::Result<void>;
+using Res = kuv_common::Result<void>;
 
 // The keyword types each target spells its own way.
 struct KeywordTypeNames {
