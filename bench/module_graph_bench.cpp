@@ -335,7 +335,8 @@ class Program {
 class CountingLoader final : public kuv_bundler::Load {
  public:
   explicit CountingLoader(std::unique_ptr<kuv_bundler::Load> inner) : inner_(std::move(inner)) {}
-  kuv::Result<kuv_bundler::LoadedModule> load(const kuv_common::FileName& name) const override {
+  kuv_common::Result<kuv_bundler::LoadedModule> load(
+      const kuv_common::FileName& name) const override {
     loads_.fetch_add(1, std::memory_order_relaxed);
     return inner_->load(name);
   }
@@ -841,9 +842,9 @@ FlatOutcome load_files_apart(kuv::Compiler& compiler, const Program& program, si
   par::wait_for_releases();
   const auto start = std::chrono::steady_clock::now();
   auto loaded = par::parallel_map<kuv_bundler::JobState>(
-      names, [&loader](const kuv_common::FileName& name) -> kuv::Result<void> {
+      names, [&loader](const kuv_common::FileName& name) -> kuv_common::Result<void> {
         auto module = loader.load(name);
-        if (!module) return kuv::fail(std::move(module).error());
+        if (!module) return kuv_common::fail(std::move(module).error());
         return {};
       });
   const auto stop = std::chrono::steady_clock::now();
@@ -1142,7 +1143,7 @@ Phases bundle_program(kuv::Compiler& compiler, const Program& program, bool all_
       kuv::environment_resolver(true, {}, true), kuv_bundler::Config{},
       std::make_unique<kuv_node_bundler::ImportMetaHook>());
   const kuv_common::FileName entry = kuv_common::FileName::real(program.entry());
-  kuv::Result<std::optional<kuv_bundler::TransformedModule>> loaded = std::nullopt;
+  kuv_common::Result<std::optional<kuv_bundler::TransformedModule>> loaded = std::nullopt;
   out.load = timed([&] { loaded = bundler.load_transformed(entry, true); });
   end_phase();
   if (!loaded) {
@@ -1160,7 +1161,8 @@ Phases bundle_program(kuv::Compiler& compiler, const Program& program, bool all_
   ctx.run_order = std::move(plan->run);
   kuv_bundler::record_star_reexports(bundler.scope(), plan->reached_modules, ctx);
   const kuv_bundler::ModuleId entry_id = plan->reached_modules.front();
-  kuv::Result<std::vector<kuv_bundler::Modules>> prepared = std::vector<kuv_bundler::Modules>{};
+  kuv_common::Result<std::vector<kuv_bundler::Modules>> prepared =
+      std::vector<kuv_bundler::Modules>{};
   out.prepare = timed([&] {
     prepared = par::parallel_map<kuv_bundler::JobState>(
         plan->reached_modules,
@@ -1184,7 +1186,7 @@ Phases bundle_program(kuv::Compiler& compiler, const Program& program, bool all_
     kuv_bundler::Modules gathered = kuv_bundler::Modules::empty(bundler.link_ctxt());
     for (const auto& [id, modules] : all) gathered.push_all(modules);
     kuv_common::HygieneScope installed(bundler.globals());
-    kuv::Result<void> inlined;
+    kuv_common::Result<void> inlined;
     out.inline_alone =
         timed([&] { inlined = kuv_bundler::inline_::inline_(bundler.link_ctxt(), gathered); });
     if (!inlined) {
@@ -1193,7 +1195,7 @@ Phases bundle_program(kuv::Compiler& compiler, const Program& program, bool all_
     }
   }
   kuv_bundler::Modules merged = *all.erase(entry_id);
-  kuv::Result<void> done;
+  kuv_common::Result<void> done;
   out.merge = timed([&] { done = bundler.merge_into_entry(ctx, entry_id, merged, all); });
   end_phase();
   if (!done) {
@@ -1206,7 +1208,8 @@ Phases bundle_program(kuv::Compiler& compiler, const Program& program, bool all_
                                         .module = std::move(merged).into_module(),
                                         .deps = {},
                                         .added_code = {}});
-  kuv::Result<std::vector<kuv_bundler::Bundle>> finalized = std::vector<kuv_bundler::Bundle>{};
+  kuv_common::Result<std::vector<kuv_bundler::Bundle>> finalized =
+      std::vector<kuv_bundler::Bundle>{};
   {
     kuv_common::HygieneScope installed(bundler.globals());
     out.finalize = timed([&] { finalized = bundler.finalize(std::move(bundles)); });
@@ -1234,7 +1237,7 @@ Phases bundle_program(kuv::Compiler& compiler, const Program& program, bool all_
                       package = options.output.package](kuv_ast::Module& module) {
     return compiler.transform_kotlin(module, package, bundle_options);
   };
-  kuv::Result<void> step;
+  kuv_common::Result<void> step;
   out.chain = timed([&] { step = unit.transform(chain); });
   end_phase();
   if (step) {

@@ -45,7 +45,7 @@ inline std::optional<kuv_ast::Module> parse(const Input& in, kuv_common::Comment
 }
 
 // Prints the module into `out` with the given comment store.
-using PrintFn = std::function<kuv::Result<void>(
+using PrintFn = std::function<kuv_common::Result<void>(
     const Input&, const kuv_ast::Module&, std::shared_ptr<kuv_common::CommentStore>, std::string&)>;
 
 // Times `print` on a `state.range(0)` MiB input; reports MB/s of source and

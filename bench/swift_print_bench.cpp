@@ -15,8 +15,9 @@
 
 namespace {
 
-kuv::Result<void> print(const kuv_bench::Input& in, const kuv_ast::Module& module,
-                        std::shared_ptr<kuv_common::CommentStore> comments, std::string& out) {
+kuv_common::Result<void> print(const kuv_bench::Input& in, const kuv_ast::Module& module,
+                               std::shared_ptr<kuv_common::CommentStore> comments,
+                               std::string& out) {
   std::vector<kuv_swift_codegen::OutputPosition> positions;
   kuv_swift_codegen::Emitter emitter(
       kuv_swift_codegen::Config{}, in.registry, std::move(comments),

@@ -22,10 +22,10 @@ std::shared_ptr<Compiler> make_compiler(std::optional<std::string> platform) {
   return std::make_shared<Compiler>(kuv_common::SourceRegistry::create(std::move(loader)));
 }
 
-Result<kuv_ast::Module> Compiler::parse(const kuv_common::SourceFileEntry& file,
-                                        kuv_common::DiagnosticHandler& handler,
-                                        kuv_common::CommentStore* comments,
-                                        kuv_parser::TypeScriptFlags flags) {
+kuv_common::Result<kuv_ast::Module> Compiler::parse(const kuv_common::SourceFileEntry& file,
+                                                    kuv_common::DiagnosticHandler& handler,
+                                                    kuv_common::CommentStore* comments,
+                                                    kuv_parser::TypeScriptFlags flags) {
   kuv_common::HygieneScope hygiene(globals_);
   std::vector<kuv_parser::Error> recovered;
   auto module = kuv_parser::parse_file_as_module(file, kuv_parser::Syntax::type_script(flags),
@@ -33,20 +33,19 @@ Result<kuv_ast::Module> Compiler::parse(const kuv_common::SourceFileEntry& file,
   for (auto& error : recovered) std::move(error).into_diagnostic(handler).emit();
   if (!module) {
     std::move(module.error()).into_diagnostic(handler).emit();
-    return fail("Syntax Error");
+    return kuv_common::fail("Syntax Error");
   }
   if (!recovered.empty()) {
-    return fail(
-        Error::with_cause("error was recoverable, but proceeding would result in wrong codegen",
-                          Error("Syntax Error")));
+    return kuv_common::fail(kuv_common::Error::with_cause(
+        "error was recoverable, but proceeding would result in wrong codegen",
+        kuv_common::Error("Syntax Error")));
   }
   return std::move(*module);
 }
 
-Result<kuv_ast::Module> Compiler::parse_kuv_as_input(const kuv_common::SourceFileEntry& file,
-                                                     std::optional<kuv_ast::Module> module,
-                                                     kuv_common::DiagnosticHandler& handler,
-                                                     kuv_common::CommentStore* comments) {
+kuv_common::Result<kuv_ast::Module> Compiler::parse_kuv_as_input(
+    const kuv_common::SourceFileEntry& file, std::optional<kuv_ast::Module> module,
+    kuv_common::DiagnosticHandler& handler, kuv_common::CommentStore* comments) {
   kuv_common::HygieneScope hygiene(globals_);
   if (module) return std::move(*module);
   // The flags of `to_kotlin`.
@@ -59,11 +58,11 @@ namespace {
 
 // Runs a back end's chain; an internal failure thrown by a pass stops it
 // there and comes back as its report. The module is then left part-way.
-Result<void> run_chain(kuv_visit::Pipeline<>& chain, kuv_ast::Module& module) {
+kuv_common::Result<void> run_chain(kuv_visit::Pipeline<>& chain, kuv_ast::Module& module) {
   try {
     return chain.run(module);
   } catch (...) {
-    return fail(kuv_common::report_internal_failure(std::current_exception()));
+    return kuv_common::fail(kuv_common::report_internal_failure(std::current_exception()));
   }
 }
 
@@ -73,9 +72,9 @@ Result<void> run_chain(kuv_visit::Pipeline<>& chain, kuv_ast::Module& module) {
 // wanted); `print` drives the emitter over the module. The positions the
 // writer records are appended to `positions` when it is given.
 template <class Emitter, class MakeWriter, class Print>
-Result<std::string> print_with(Compiler& compiler, kuv_common::CommentStore* comments,
-                               std::vector<kuv_common::SourceMapPosition>* positions,
-                               MakeWriter make_writer, Print print) {
+kuv_common::Result<std::string> print_with(Compiler& compiler, kuv_common::CommentStore* comments,
+                                           std::vector<kuv_common::SourceMapPosition>* positions,
+                                           MakeWriter make_writer, Print print) {
   kuv_common::HygieneScope hygiene(compiler.globals());
   std::string code;
   std::vector<kuv_codegen::PositionEntry> recorded;
@@ -88,15 +87,16 @@ Result<std::string> print_with(Compiler& compiler, kuv_common::CommentStore* com
   Emitter emitter({}, compiler.source_registry(), comments ? comment_sink : nullptr,
                   std::move(writer));
   if (auto printed = print(emitter); !printed) {
-    Error error = std::move(printed).error();
+    kuv_common::Error error = std::move(printed).error();
     // Text past the writer's bound: say where in the source printing was,
     // so that the construct that multiplied the text can be found.
     if (sink->too_long()) {
       if (auto at = compiler.source_registry()->position_text(sink->last_source_pos())) {
-        error = Error(error.message() + ", at " + *at);
+        error = kuv_common::Error(error.message() + ", at " + *at);
       }
     }
-    return fail(Error::with_cause("failed to emit module", std::move(error)));
+    return kuv_common::fail(
+        kuv_common::Error::with_cause("failed to emit module", std::move(error)));
   }
   if (positions) {
     positions->reserve(positions->size() + recorded.size());
@@ -109,7 +109,7 @@ Result<std::string> print_with(Compiler& compiler, kuv_common::CommentStore* com
 
 // The entries of `output.imports` are printed as the bare sources of import
 // lines, as a module's own imports are.
-Result<void> check_option_imports(const std::vector<kuv_common::InternedStr>& imports) {
+kuv_common::Result<void> check_option_imports(const std::vector<kuv_common::InternedStr>& imports) {
   for (const kuv_common::InternedStr& entry : imports) {
     auto printable = kuv_codegen::check_import_source("the output.imports entry", entry.view());
     if (!printable) return printable;
@@ -119,39 +119,41 @@ Result<void> check_option_imports(const std::vector<kuv_common::InternedStr>& im
 
 }  // namespace
 
-Result<void> check_printable_options(const OutputKotlinOptions& output) {
+kuv_common::Result<void> check_printable_options(const OutputKotlinOptions& output) {
   if (auto imports = check_option_imports(output.imports); !imports) return imports;
   return kuv_codegen::check_package_name(output.package);
 }
 
-Result<void> check_printable_options(const OutputSwiftOptions& output) {
+kuv_common::Result<void> check_printable_options(const OutputSwiftOptions& output) {
   if (auto imports = check_option_imports(output.imports); !imports) return imports;
   // Only a plugin prints its package (in its classes' Objective-C names).
   if (output.is_plugin) return kuv_codegen::check_objc_prefix(output.package);
   return {};
 }
 
-Result<void> Compiler::keep_reads_off_members(kuv_ast::Module& module,
-                                              const kuv_visit::SourceWords& words) {
+kuv_common::Result<void> Compiler::keep_reads_off_members(kuv_ast::Module& module,
+                                                          const kuv_visit::SourceWords& words) {
   if (!words.may_hold(kuv_visit::SourceWord::Class)) return {};
   kuv_common::HygieneScope hygiene(globals_);
   auto refused = kuv_transforms_base::member_capture::rename_captured(module);
   if (!refused) return {};
-  return fail(kuv_common::said_at(*source_registry(), std::move(refused->text), refused->at));
+  return kuv_common::fail(
+      kuv_common::said_at(*source_registry(), std::move(refused->text), refused->at));
 }
 
-Result<void> Compiler::transform_kotlin(kuv_ast::Module& module, std::string_view package,
-                                        kuv_kotlin_transforms::KotlinTransformOptions options) {
+kuv_common::Result<void> Compiler::transform_kotlin(
+    kuv_ast::Module& module, std::string_view package,
+    kuv_kotlin_transforms::KotlinTransformOptions options) {
   if (!package.empty()) module.package = kuv_ast::NodeText(package);
   kuv_common::HygieneScope hygiene(globals_);
   auto chain = kuv_kotlin_transforms::kotlin_transforms(std::move(options));
-  if (!chain) return fail(std::move(chain).error());
+  if (!chain) return kuv_common::fail(std::move(chain).error());
   return run_chain(*chain, module);
 }
 
-Result<std::string> Compiler::print_kotlin(const kuv_ast::Module& module,
-                                           kuv_common::CommentStore* comments,
-                                           std::vector<kuv_common::SourceMapPosition>* positions) {
+kuv_common::Result<std::string> Compiler::print_kotlin(
+    const kuv_ast::Module& module, kuv_common::CommentStore* comments,
+    std::vector<kuv_common::SourceMapPosition>* positions) {
   return print_with<kuv_kotlin_codegen::Emitter>(
       *this, comments, positions,
       [](std::string& code, std::vector<kuv_codegen::PositionEntry>* recorded) {
@@ -162,12 +164,14 @@ Result<std::string> Compiler::print_kotlin(const kuv_ast::Module& module,
       });
 }
 
-Result<KuvResult> Compiler::to_kotlin(const kuv_common::SourceFileEntry& file,
-                                      InputKotlinOptions input, OutputKotlinOptions output,
-                                      kuv_common::DiagnosticHandler& handler,
-                                      kuv_common::CommentStore* comments, ReplaceGate may_replace) {
+kuv_common::Result<KuvResult> Compiler::to_kotlin(const kuv_common::SourceFileEntry& file,
+                                                  InputKotlinOptions input,
+                                                  OutputKotlinOptions output,
+                                                  kuv_common::DiagnosticHandler& handler,
+                                                  kuv_common::CommentStore* comments,
+                                                  ReplaceGate may_replace) {
   if (auto printable = check_printable_options(output); !printable) {
-    return fail(std::move(printable).error());
+    return kuv_common::fail(std::move(printable).error());
   }
   kuv_parser::TypeScriptFlags flags;
   flags.decorators = true;
@@ -185,30 +189,29 @@ Result<KuvResult> Compiler::to_kotlin(const kuv_common::SourceFileEntry& file,
   return unit.run(transform, kuv_ast::TargetLanguage::Kotlin, may_replace);
 }
 
-Result<void> Compiler::transform_swift(kuv_ast::Module& module,
-                                       kuv_swift_transforms::SwiftTransformOptions options) {
+kuv_common::Result<void> Compiler::transform_swift(
+    kuv_ast::Module& module, kuv_swift_transforms::SwiftTransformOptions options) {
   kuv_common::HygieneScope hygiene(globals_);
   auto chain = kuv_swift_transforms::swift_transforms(std::move(options));
-  if (!chain) return fail(std::move(chain).error());
+  if (!chain) return kuv_common::fail(std::move(chain).error());
   return run_chain(*chain, module);
 }
 
-Result<std::string> Compiler::print_swift(const kuv_ast::Module& module,
-                                          kuv_common::CommentStore* comments,
-                                          std::vector<kuv_common::SourceMapPosition>* positions) {
+kuv_common::Result<std::string> Compiler::print_swift(
+    const kuv_ast::Module& module, kuv_common::CommentStore* comments,
+    std::vector<kuv_common::SourceMapPosition>* positions) {
   return print_swift(module, comments, positions, SwiftEnd{});
 }
 
-Result<std::string> Compiler::print_swift(const kuv_ast::Module& module,
-                                          kuv_common::CommentStore* comments,
-                                          std::vector<kuv_common::SourceMapPosition>* positions,
-                                          SwiftEnd end) {
+kuv_common::Result<std::string> Compiler::print_swift(
+    const kuv_ast::Module& module, kuv_common::CommentStore* comments,
+    std::vector<kuv_common::SourceMapPosition>* positions, SwiftEnd end) {
   return print_with<kuv_swift_codegen::Emitter>(
       *this, comments, positions,
       [](std::string& code, std::vector<kuv_codegen::PositionEntry>* recorded) {
         return std::make_unique<kuv_swift_codegen::SwiftWriter>("\n", code, recorded);
       },
-      [&module, end](kuv_swift_codegen::Emitter& emitter) -> Result<void> {
+      [&module, end](kuv_swift_codegen::Emitter& emitter) -> kuv_common::Result<void> {
         if (auto printed = kuv_swift_codegen::print_module(emitter, module); !printed) {
           return printed;
         }
@@ -222,12 +225,13 @@ Result<std::string> Compiler::print_swift(const kuv_ast::Module& module,
       });
 }
 
-Result<KuvResult> Compiler::to_swift(const kuv_common::SourceFileEntry& file,
-                                     InputSwiftOptions input, OutputSwiftOptions output,
-                                     kuv_common::DiagnosticHandler& handler,
-                                     kuv_common::CommentStore* comments, ReplaceGate may_replace) {
+kuv_common::Result<KuvResult> Compiler::to_swift(const kuv_common::SourceFileEntry& file,
+                                                 InputSwiftOptions input, OutputSwiftOptions output,
+                                                 kuv_common::DiagnosticHandler& handler,
+                                                 kuv_common::CommentStore* comments,
+                                                 ReplaceGate may_replace) {
   if (auto printable = check_printable_options(output); !printable) {
-    return fail(std::move(printable).error());
+    return kuv_common::fail(std::move(printable).error());
   }
   kuv_parser::TypeScriptFlags flags;
   flags.decorators = true;
@@ -255,7 +259,8 @@ RequestFiles::~RequestFiles() {
   }
 }
 
-kuv::Result<kuv_common::SourceFile> RequestFiles::keep(kuv::Result<kuv_common::SourceFile> file) {
+kuv_common::Result<kuv_common::SourceFile> RequestFiles::keep(
+    kuv_common::Result<kuv_common::SourceFile> file) {
   if (file) {
     std::lock_guard lock(mutex_);
     files_.push_back(*file);
@@ -268,15 +273,15 @@ std::vector<kuv_common::SourceFile> RequestFiles::files() {
   return files_;
 }
 
-kuv::Result<kuv_common::SourceFile> RequestFiles::add_file(kuv_common::FileName name,
-                                                           kuv_common::SharedStr text) {
+kuv_common::Result<kuv_common::SourceFile> RequestFiles::add_file(kuv_common::FileName name,
+                                                                  kuv_common::SharedStr text) {
   return keep(compiler_.source_registry()->add_file(std::move(name), std::move(text)));
 }
 
-kuv::Result<kuv_common::SourceFile> RequestFiles::load_file(std::string_view path) {
+kuv_common::Result<kuv_common::SourceFile> RequestFiles::load_file(std::string_view path) {
   auto file = compiler_.source_registry()->load_file(path);
   if (!file) {
-    return kuv::fail(
+    return kuv_common::fail(
         std::move(file).error().context("failed to load file `" + std::string(path) + "`"));
   }
   return keep(std::move(file));

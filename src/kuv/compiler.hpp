@@ -54,36 +54,37 @@ class Compiler {
   // error is emitted on `handler`; a fatal one fails with "Syntax Error",
   // recoverable ones with "error was recoverable, but proceeding would
   // result in wrong codegen" caused by "Syntax Error".
-  Result<kuv_ast::Module> parse(const kuv_common::SourceFileEntry& file,
-                                kuv_common::DiagnosticHandler& handler,
-                                kuv_common::CommentStore* comments,
-                                kuv_parser::TypeScriptFlags flags);
+  kuv_common::Result<kuv_ast::Module> parse(const kuv_common::SourceFileEntry& file,
+                                            kuv_common::DiagnosticHandler& handler,
+                                            kuv_common::CommentStore* comments,
+                                            kuv_parser::TypeScriptFlags flags);
 
   // The module a bundle loads for a registered dialect file: `module` itself,
   // untouched, when the caller already has one; otherwise `parse` with the
   // flags of `to_kotlin` (decorators on, imports without specifiers off), so
   // syntax errors are emitted on `handler` and fail as `parse` fails. The
   // compiler's hygiene globals are current throughout.
-  Result<kuv_ast::Module> parse_kuv_as_input(const kuv_common::SourceFileEntry& file,
-                                             std::optional<kuv_ast::Module> module,
-                                             kuv_common::DiagnosticHandler& handler,
-                                             kuv_common::CommentStore* comments);
+  kuv_common::Result<kuv_ast::Module> parse_kuv_as_input(const kuv_common::SourceFileEntry& file,
+                                                         std::optional<kuv_ast::Module> module,
+                                                         kuv_common::DiagnosticHandler& handler,
+                                                         kuv_common::CommentStore* comments);
 
   // A single file's step before either chain: where a class body reads a
   // binding from outside that a member of the class holds the text of, the
   // target would read the member, so the binding is renamed, or the file is
   // refused where its text cannot change (the refusal names the place of
   // the read). Only a source whose words hold `class` is walked.
-  Result<void> keep_reads_off_members(kuv_ast::Module& module, const kuv_visit::SourceWords& words);
+  kuv_common::Result<void> keep_reads_off_members(kuv_ast::Module& module,
+                                                  const kuv_visit::SourceWords& words);
 
   // Stores a non-empty `package` as the module's package name, then runs the
   // Kotlin pass chain over the module. A pass failure leaves the module
   // part-way; it must not be printed.
-  Result<void> transform_kotlin(kuv_ast::Module& module, std::string_view package,
-                                kuv_kotlin_transforms::KotlinTransformOptions options);
+  kuv_common::Result<void> transform_kotlin(kuv_ast::Module& module, std::string_view package,
+                                            kuv_kotlin_transforms::KotlinTransformOptions options);
 
   // A target's print step (`print_kotlin`, `print_swift`).
-  using PrintStep = Result<std::string> (Compiler::*)(
+  using PrintStep = kuv_common::Result<std::string> (Compiler::*)(
       const kuv_ast::Module& module, kuv_common::CommentStore* comments,
       std::vector<kuv_common::SourceMapPosition>* positions);
 
@@ -92,9 +93,9 @@ class Compiler {
   // top-level blocks and labelled statements, the trailing comments. With
   // `positions`, the source positions the writer records are appended to
   // it. Fails with "failed to emit module", caused by the printer's error.
-  Result<std::string> print_kotlin(const kuv_ast::Module& module,
-                                   kuv_common::CommentStore* comments,
-                                   std::vector<kuv_common::SourceMapPosition>* positions);
+  kuv_common::Result<std::string> print_kotlin(
+      const kuv_ast::Module& module, kuv_common::CommentStore* comments,
+      std::vector<kuv_common::SourceMapPosition>* positions);
 
   // The single-file Kotlin pipeline over a registered file: parse, the pass
   // chain, print, the source map when `output.source_map` names a
@@ -102,32 +103,38 @@ class Compiler {
   // Every failure writes nothing: syntax errors (emitted on `handler`), an
   // output path that would leave `output.out_dir`, pass and print failures,
   // map failures, file-system failures.
-  Result<KuvResult> to_kotlin(const kuv_common::SourceFileEntry& file, InputKotlinOptions input,
-                              OutputKotlinOptions output, kuv_common::DiagnosticHandler& handler,
-                              kuv_common::CommentStore* comments, ReplaceGate may_replace);
+  kuv_common::Result<KuvResult> to_kotlin(const kuv_common::SourceFileEntry& file,
+                                          InputKotlinOptions input, OutputKotlinOptions output,
+                                          kuv_common::DiagnosticHandler& handler,
+                                          kuv_common::CommentStore* comments,
+                                          ReplaceGate may_replace);
 
   // Runs the Swift pass chain over the module. A pass failure leaves the
   // module part-way; it must not be printed.
-  Result<void> transform_swift(kuv_ast::Module& module,
-                               kuv_swift_transforms::SwiftTransformOptions options);
+  kuv_common::Result<void> transform_swift(kuv_ast::Module& module,
+                                           kuv_swift_transforms::SwiftTransformOptions options);
 
   // Prints a module (after the Swift chain) as Swift: every item as a module
   // item (no package line, no run-block prefixes), then the trailing
   // comments; an empty module records its start position. `positions` and
   // failures as for `print_kotlin`.
-  Result<std::string> print_swift(const kuv_ast::Module& module, kuv_common::CommentStore* comments,
-                                  std::vector<kuv_common::SourceMapPosition>* positions);
+  kuv_common::Result<std::string> print_swift(
+      const kuv_ast::Module& module, kuv_common::CommentStore* comments,
+      std::vector<kuv_common::SourceMapPosition>* positions);
   // The same, ending as `end` asks.
-  Result<std::string> print_swift(const kuv_ast::Module& module, kuv_common::CommentStore* comments,
-                                  std::vector<kuv_common::SourceMapPosition>* positions,
-                                  SwiftEnd end);
+  kuv_common::Result<std::string> print_swift(const kuv_ast::Module& module,
+                                              kuv_common::CommentStore* comments,
+                                              std::vector<kuv_common::SourceMapPosition>* positions,
+                                              SwiftEnd end);
 
   // The single-file Swift pipeline: `to_kotlin`'s road with the Swift chain
   // and printer. `output.package` goes to the chain (the Objective-C name
   // prefix of a plugin's classes), never to a package line.
-  Result<KuvResult> to_swift(const kuv_common::SourceFileEntry& file, InputSwiftOptions input,
-                             OutputSwiftOptions output, kuv_common::DiagnosticHandler& handler,
-                             kuv_common::CommentStore* comments, ReplaceGate may_replace);
+  kuv_common::Result<KuvResult> to_swift(const kuv_common::SourceFileEntry& file,
+                                         InputSwiftOptions input, OutputSwiftOptions output,
+                                         kuv_common::DiagnosticHandler& handler,
+                                         kuv_common::CommentStore* comments,
+                                         ReplaceGate may_replace);
 
  private:
   kuv_common::HygieneGlobals globals_;
@@ -140,8 +147,8 @@ class Compiler {
 // line; a Swift plugin's Objective-C name prefix) holding a character that
 // could end the line or open a literal. Asked before any work, so that the
 // refusal names the option rather than a line of the source.
-Result<void> check_printable_options(const OutputKotlinOptions& output);
-Result<void> check_printable_options(const OutputSwiftOptions& output);
+kuv_common::Result<void> check_printable_options(const OutputKotlinOptions& output);
+kuv_common::Result<void> check_printable_options(const OutputSwiftOptions& output);
 
 // A compiler whose registry reads files through the preprocessor with the
 // defines of `platform` ("APP-ANDROID", "APP-IOS"); without one, each read
@@ -163,16 +170,16 @@ class RequestFiles {
   RequestFiles& operator=(const RequestFiles&) = delete;
   ~RequestFiles();
 
-  kuv::Result<kuv_common::SourceFile> add_file(kuv_common::FileName name,
-                                               kuv_common::SharedStr text);
+  kuv_common::Result<kuv_common::SourceFile> add_file(kuv_common::FileName name,
+                                                      kuv_common::SharedStr text);
   // Fails with "failed to load file `<path>`" above what the read said.
-  kuv::Result<kuv_common::SourceFile> load_file(std::string_view path);
+  kuv_common::Result<kuv_common::SourceFile> load_file(std::string_view path);
 
   // The files kept so far, in the order they were kept.
   std::vector<kuv_common::SourceFile> files();
 
  private:
-  kuv::Result<kuv_common::SourceFile> keep(kuv::Result<kuv_common::SourceFile> file);
+  kuv_common::Result<kuv_common::SourceFile> keep(kuv_common::Result<kuv_common::SourceFile> file);
 
   Compiler& compiler_;
   // Guards `files_` only: the registry locks itself, and reading or

@@ -24,10 +24,10 @@ std::string result_name(std::string_view relative, std::string_view extname) {
   return kuv_common::path_with_extension(relative, extname);
 }
 
-Result<void> check_inside_out_dir(std::string_view relative) {
+kuv_common::Result<void> check_inside_out_dir(std::string_view relative) {
   const std::vector<std::string_view> parts = kuv_common::normalized_path_components(relative);
   if (parts.empty() || parts.front() == "..") {
-    return fail("output path escapes outDir: " + std::string(relative));
+    return kuv_common::fail("output path escapes outDir: " + std::string(relative));
   }
   return {};
 }
@@ -61,15 +61,17 @@ std::optional<std::string> KuvSourceMapConfig::name_for_bytepos(
   return name->str();
 }
 
-Result<KuvResult> emit_output(std::string_view result_name, const TransformOutput& output,
-                              const Destination& output_path,
-                              const std::optional<Destination>& map_path, ReplaceGate may_replace,
-                              std::span<const std::string> inputs) {
+kuv_common::Result<KuvResult> emit_output(std::string_view result_name,
+                                          const TransformOutput& output,
+                                          const Destination& output_path,
+                                          const std::optional<Destination>& map_path,
+                                          ReplaceGate may_replace,
+                                          std::span<const std::string> inputs) {
   const std::optional<std::string_view> map =
       output.map ? std::optional<std::string_view>(*output.map) : std::nullopt;
   if (auto replaced = replace_outputs(output_path, output.code, map_path, map, may_replace, inputs);
       !replaced) {
-    return fail(std::move(replaced).error());
+    return kuv_common::fail(std::move(replaced).error());
   }
   return KuvResult{std::string(result_name), output.deps};
 }

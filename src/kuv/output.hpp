@@ -39,7 +39,7 @@ std::string result_name(std::string_view relative, std::string_view extname);
 // and ".." taken as they read, it climbs out or is empty (the output would
 // be `outDir` itself). Also asked of the result name, as an `extname` that
 // holds "/.." could climb out too.
-Result<void> check_inside_out_dir(std::string_view relative);
+kuv_common::Result<void> check_inside_out_dir(std::string_view relative);
 
 // What a print step produces.
 struct TransformOutput {
@@ -87,10 +87,11 @@ class KuvSourceMapConfig final : public kuv_common::SourceMapConfig {
 
 // Puts the code and the map in place as `replace_outputs` does, and
 // answers the request with `result_name` and the output's dependencies.
-Result<KuvResult> emit_output(std::string_view result_name, const TransformOutput& output,
-                              const Destination& output_path,
-                              const std::optional<Destination>& map_path,
-                              ReplaceGate may_replace = nullptr,
-                              std::span<const std::string> inputs = {});
+kuv_common::Result<KuvResult> emit_output(std::string_view result_name,
+                                          const TransformOutput& output,
+                                          const Destination& output_path,
+                                          const std::optional<Destination>& map_path,
+                                          ReplaceGate may_replace = nullptr,
+                                          std::span<const std::string> inputs = {});
 
 }  // namespace kuv

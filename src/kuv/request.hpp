@@ -38,11 +38,9 @@ using ReadOptions = std::expected<Options, OptionsError> (*)(std::string_view);
 
 // `Compiler::to_kotlin` or `Compiler::to_swift`.
 template <class Options>
-using CompileFile = Result<KuvResult> (Compiler::*)(const kuv_common::SourceFileEntry&,
-                                                    decltype(Options::input),
-                                                    decltype(Options::output),
-                                                    kuv_common::DiagnosticHandler&,
-                                                    kuv_common::CommentStore*, ReplaceGate);
+using CompileFile = kuv_common::Result<KuvResult> (Compiler::*)(
+    const kuv_common::SourceFileEntry&, decltype(Options::input), decltype(Options::output),
+    kuv_common::DiagnosticHandler&, kuv_common::CommentStore*, ReplaceGate);
 
 // A single-file compile request's work: the options read with `read`, the
 // file loaded through the compiler's registry (so it arrives preprocessed

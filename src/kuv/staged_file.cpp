@@ -32,12 +32,12 @@ namespace kuv {
 namespace {
 
 // Writes all of `bytes` to `fd`.
-Result<void> write_all(int fd, std::string_view bytes) {
+kuv_common::Result<void> write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail(os_error_text(errno));
+      return kuv_common::fail(kuv_common::os_error_text(errno));
     }
     bytes.remove_prefix(static_cast<size_t>(n));
   }
@@ -285,9 +285,11 @@ int open_dir_beneath(int base, const std::string& path) {
 // when a link on the way leads out of `dir`. With `make` false nothing is
 // made: the folders that exist are checked, and a missing one (which
 // holds no link) gives no descriptor.
-Result<Fd> open_destination_dir(const Destination& destination, std::string_view parent,
-                                bool make = true) {
-  const auto escapes = [&] { return fail("output path escapes outDir: " + destination.below); };
+kuv_common::Result<Fd> open_destination_dir(const Destination& destination, std::string_view parent,
+                                            bool make = true) {
+  const auto escapes = [&] {
+    return kuv_common::fail("output path escapes outDir: " + destination.below);
+  };
   const std::string base_path = destination.dir.empty() ? "." : destination.dir;
   Fd base(::open(base_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (base.get() < 0 && errno == ENOENT && !make) return Fd();
@@ -295,16 +297,16 @@ Result<Fd> open_destination_dir(const Destination& destination, std::string_view
     // The request's own folder is made as its path says, links and all.
     std::error_code ec;
     std::filesystem::create_directories(base_path, ec);
-    if (ec) return fail(os_error_text(ec.value()));
+    if (ec) return kuv_common::fail(kuv_common::os_error_text(ec.value()));
     base = Fd(::open(base_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   }
-  if (base.get() < 0) return fail(os_error_text(errno));
+  if (base.get() < 0) return kuv_common::fail(kuv_common::os_error_text(errno));
   if (parent.empty()) return base;  // the file stands in the folder itself
   const std::string below(parent);
   Fd dir(open_dir_beneath(base.get(), below));
   if (dir.get() >= 0) return dir;
   if (errno == EXDEV || errno == ELOOP) return escapes();
-  if (errno != ENOENT) return fail(os_error_text(errno));
+  if (errno != ENOENT) return kuv_common::fail(kuv_common::os_error_text(errno));
   // A first build: each missing folder is made in the one before it, as
   // that one resolved, never through a link out of the base.
   Fd at(::fcntl(base.get(), F_DUPFD_CLOEXEC, 0));
@@ -316,13 +318,13 @@ Result<Fd> open_destination_dir(const Destination& destination, std::string_view
     if (next.get() < 0 && errno == ENOENT && !make) return Fd();
     if (next.get() < 0 && errno == ENOENT) {
       if (::mkdirat(at.get(), std::string(part).c_str(), 0777) != 0 && errno != EEXIST) {
-        return fail(os_error_text(errno));
+        return kuv_common::fail(kuv_common::os_error_text(errno));
       }
       next = Fd(open_dir_beneath(base.get(), walked));
     }
     if (next.get() < 0) {
       if (errno == EXDEV || errno == ELOOP) return escapes();
-      return fail(os_error_text(errno));
+      return kuv_common::fail(kuv_common::os_error_text(errno));
     }
     at = std::move(next);
   }
@@ -337,9 +339,9 @@ std::string_view below_dir(std::string_view below) {
 
 // Fails as writing would when a link below the destination's folder leads
 // out of it, making nothing.
-Result<void> check_destination(const Destination& destination) {
+kuv_common::Result<void> check_destination(const Destination& destination) {
   auto dir = open_destination_dir(destination, below_dir(destination.below), false);
-  if (!dir) return fail(std::move(dir).error());
+  if (!dir) return kuv_common::fail(std::move(dir).error());
   return {};
 }
 
@@ -370,8 +372,9 @@ std::optional<FileId> destination_file(const Destination& destination) {
 // files, not as paths, so that another spelling, a link on the way or a
 // hard link to the input counts too. The inputs are only looked at when an
 // output's destination exists, which a first build's never does.
-Result<void> check_off_inputs(const Destination& code, const std::optional<Destination>& map,
-                              std::span<const std::string> inputs) {
+kuv_common::Result<void> check_off_inputs(const Destination& code,
+                                          const std::optional<Destination>& map,
+                                          std::span<const std::string> inputs) {
   if (inputs.empty()) return {};
   std::optional<FileId> at_code = destination_file(code);
   std::optional<FileId> at_map = map ? destination_file(*map) : std::nullopt;
@@ -381,7 +384,8 @@ Result<void> check_off_inputs(const Destination& code, const std::optional<Desti
     if (::stat(input.c_str(), &st) != 0) continue;
     const FileId read{st.st_dev, st.st_ino};
     const Destination* hit = read == at_code ? &code : read == at_map ? &*map : nullptr;
-    if (hit) return fail("the output path " + hit->path() + " is an input of this request");
+    if (hit)
+      return kuv_common::fail("the output path " + hit->path() + " is an input of this request");
   }
   return {};
 }
@@ -500,13 +504,15 @@ Destination::Destination(std::string_view path) {
   }
 }
 
-Result<StagedFile> StagedFile::write(const Destination& destination, std::string_view bytes) {
+kuv_common::Result<StagedFile> StagedFile::write(const Destination& destination,
+                                                 std::string_view bytes) {
   const std::string_view below = destination.below;
   const size_t slash = below.rfind('/');
   const std::string_view name = slash == std::string_view::npos ? below : below.substr(slash + 1);
-  if (name.empty() || name == "." || name == "..") return fail("Parent should be available");
+  if (name.empty() || name == "." || name == "..")
+    return kuv_common::fail("Parent should be available");
   auto dir = open_destination_dir(destination, below_dir(below));
-  if (!dir) return fail(std::move(dir).error());
+  if (!dir) return kuv_common::fail(std::move(dir).error());
   StagedFile staged;
   staged.dir_ = dir->release();
   const std::optional<FolderId> folder = folder_id(staged.dir_);
@@ -526,7 +532,7 @@ Result<StagedFile> StagedFile::write(const Destination& destination, std::string
   if (staged.replaced_ >= 0 && ::fstat(staged.replaced_, &st) == 0) {
     // A directory cannot be replaced by a file: refused before any
     // output of the request is, as the rename would be.
-    if (S_ISDIR(st.st_mode)) return fail(os_error_text(EISDIR));
+    if (S_ISDIR(st.st_mode)) return kuv_common::fail(kuv_common::os_error_text(EISDIR));
     if (S_ISREG(st.st_mode)) keep_mode = st.st_mode & 07777;
   }
   int fd = -1;
@@ -538,13 +544,15 @@ Result<StagedFile> StagedFile::write(const Destination& destination, std::string
                   keep_mode ? 0600 : 0666);
     if (fd < 0 && errno != EINTR && (errno != EEXIST || attempt == 16)) {
       staged.temporary_.clear();
-      return fail(os_error_text(errno));
+      return kuv_common::fail(kuv_common::os_error_text(errno));
     }
   }
-  Result<void> done = write_all(fd, bytes);
-  if (done && keep_mode && ::fchmod(fd, *keep_mode) != 0) done = fail(os_error_text(errno));
-  if (::close(fd) != 0 && errno != EINTR && done) done = fail(os_error_text(errno));
-  if (!done) return fail(std::move(done).error());  // `staged` removes the temporary
+  kuv_common::Result<void> done = write_all(fd, bytes);
+  if (done && keep_mode && ::fchmod(fd, *keep_mode) != 0)
+    done = kuv_common::fail(kuv_common::os_error_text(errno));
+  if (::close(fd) != 0 && errno != EINTR && done)
+    done = kuv_common::fail(kuv_common::os_error_text(errno));
+  if (!done) return kuv_common::fail(std::move(done).error());  // `staged` removes the temporary
   return staged;
 }
 
@@ -567,46 +575,54 @@ std::string StagedFile::temporary() const { return dir_path_ + temporary_; }
 
 std::mutex& StagedFile::lock() const { return *pair_lock_; }
 
-Result<void> StagedFile::replace() {
+kuv_common::Result<void> StagedFile::replace() {
   if (::renameat(dir_, temporary_.c_str(), dir_, name_.c_str()) != 0) {
-    return fail(os_error_text(errno));  // the destructor removes the temporary
+    return kuv_common::fail(
+        kuv_common::os_error_text(errno));  // the destructor removes the temporary
   }
   temporary_.clear();
   if (replaced_ >= 0) ReleasedFiles::get().release(std::exchange(replaced_, -1));
   return {};
 }
 
-Result<void> replace_outputs(const Destination& code_path, std::string_view code,
-                             const std::optional<Destination>& map_path,
-                             std::optional<std::string_view> map, ReplaceGate may_replace,
-                             std::span<const std::string> inputs) {
-  if (map_path && !map) return fail("failed to handle: a map path without a map");
+kuv_common::Result<void> replace_outputs(const Destination& code_path, std::string_view code,
+                                         const std::optional<Destination>& map_path,
+                                         std::optional<std::string_view> map,
+                                         ReplaceGate may_replace,
+                                         std::span<const std::string> inputs) {
+  if (map_path && !map) return kuv_common::fail("failed to handle: a map path without a map");
   // Both paths are checked before either file (or a folder for it) is made.
-  const auto nul = [](const Destination& d) { return holds_nul(d.dir) || holds_nul(d.below); };
-  if (nul(code_path) || (map_path && nul(*map_path))) return fail(os_error_text(EINVAL));
+  const auto nul = [](const Destination& d) {
+    return kuv_common::holds_nul(d.dir) || kuv_common::holds_nul(d.below);
+  };
+  if (nul(code_path) || (map_path && nul(*map_path)))
+    return kuv_common::fail(kuv_common::os_error_text(EINVAL));
   // A map whose path leads out of its folder fails before the code's
   // folders are made.
   if (map_path) {
-    if (auto inside = check_destination(*map_path); !inside) return fail(std::move(inside).error());
+    if (auto inside = check_destination(*map_path); !inside)
+      return kuv_common::fail(std::move(inside).error());
   }
   if (auto apart = check_off_inputs(code_path, map_path, inputs); !apart) {
-    return fail(std::move(apart).error());
+    return kuv_common::fail(std::move(apart).error());
   }
   // Both files are complete before either replaces its destination, so a
   // failure up to here changes neither.
   auto staged_code = StagedFile::write(code_path, code);
-  if (!staged_code) return fail(std::move(staged_code).error());
+  if (!staged_code) return kuv_common::fail(std::move(staged_code).error());
   std::optional<StagedFile> staged_map;
   if (map_path) {
     auto staged = StagedFile::write(*map_path, *map);
-    if (!staged) return fail(std::move(staged).error());
+    if (!staged) return kuv_common::fail(std::move(staged).error());
     staged_map.emplace(std::move(*staged));
   }
-  if (may_replace && !may_replace()) return fail("cancelled before the outputs were replaced");
+  if (may_replace && !may_replace())
+    return kuv_common::fail("cancelled before the outputs were replaced");
   std::lock_guard pair(staged_code->lock());
   // The map first: a reader that sees the new code finds its map.
   if (staged_map) {
-    if (auto replaced = staged_map->replace(); !replaced) return fail(std::move(replaced).error());
+    if (auto replaced = staged_map->replace(); !replaced)
+      return kuv_common::fail(std::move(replaced).error());
   }
   return staged_code->replace();
 }

@@ -43,7 +43,8 @@ class StagedFile {
   // description, leaving no temporary, also when the destination is a
   // directory, and with "output path escapes outDir: <below>" when a link
   // below `destination.dir` leads out of it.
-  static Result<StagedFile> write(const Destination& destination, std::string_view bytes);
+  static kuv_common::Result<StagedFile> write(const Destination& destination,
+                                              std::string_view bytes);
 
   StagedFile(StagedFile&& other) noexcept;
   StagedFile& operator=(StagedFile&&) = delete;
@@ -52,7 +53,7 @@ class StagedFile {
   // Puts the file in the destination's place in one step: whatever stood
   // there (a file, a link, which is not followed) is replaced, and the
   // last reference to it dropped in the background.
-  Result<void> replace();
+  kuv_common::Result<void> replace();
 
   // The temporary's path, through the folder as it was opened.
   std::string temporary() const;
@@ -97,9 +98,10 @@ using ReplaceGate = bool (*)();
 // meanwhile, and the new map then stays. Before anything is written, a
 // destination that is one of the files at `inputs` (the files the request
 // read) fails with "the output path <path> is an input of this request".
-Result<void> replace_outputs(const Destination& code_path, std::string_view code,
-                             const std::optional<Destination>& map_path,
-                             std::optional<std::string_view> map, ReplaceGate may_replace = nullptr,
-                             std::span<const std::string> inputs = {});
+kuv_common::Result<void> replace_outputs(const Destination& code_path, std::string_view code,
+                                         const std::optional<Destination>& map_path,
+                                         std::optional<std::string_view> map,
+                                         ReplaceGate may_replace = nullptr,
+                                         std::span<const std::string> inputs = {});
 
 }  // namespace kuv

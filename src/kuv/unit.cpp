@@ -21,11 +21,11 @@ Placement Placement::of(std::string_view root, std::string_view filename, std::s
   return placement;
 }
 
-Result<void> Placement::check_inside_out_dir() const {
+kuv_common::Result<void> Placement::check_inside_out_dir() const {
   // An extension is the end of one file's name: with a separator it would
   // name another folder, inside outDir or not ("a./../../x" is outDir/x).
   if (extname.find('/') != std::string::npos) {
-    return fail("output.extname holds a path separator: " + extname);
+    return kuv_common::fail("output.extname holds a path separator: " + extname);
   }
   if (auto inside = kuv::check_inside_out_dir(relative); !inside) return inside;
   return kuv::check_inside_out_dir(result_name);
@@ -76,17 +76,17 @@ kuv_ast::Module& Unit::module() {
   return *module_;
 }
 
-Result<void> Unit::parse() {
+kuv_common::Result<void> Unit::parse() {
   KUV_ASSERT(source_ && !regions_ && module_ == nullptr);
   regions_.emplace();
   auto module = compiler_.parse(source_->file, source_->handler, comments_, source_->flags);
-  if (!module) return fail(std::move(module).error());
+  if (!module) return kuv_common::fail(std::move(module).error());
   own_module_.emplace(std::move(*module));
   module_ = &*own_module_;
   return {};
 }
 
-Result<void> Unit::print(kuv_ast::TargetLanguage target) {
+kuv_common::Result<void> Unit::print(kuv_ast::TargetLanguage target) {
   const kuv_ast::Module& module = this->module();
   const bool want_map = placement_.wants_map();
   if (want_map && map_settings_.collect_names) {
@@ -96,7 +96,7 @@ Result<void> Unit::print(kuv_ast::TargetLanguage target) {
   auto code = target == kuv_ast::TargetLanguage::Kotlin
                   ? compiler_.print_kotlin(module, comments_, positions)
                   : compiler_.print_swift(module, comments_, positions, swift_end_);
-  if (!code) return fail(std::move(code).error());
+  if (!code) return kuv_common::fail(std::move(code).error());
   output_.code = std::move(*code);
   // Nothing after the print reads the tree.
   module_ = nullptr;
@@ -104,7 +104,7 @@ Result<void> Unit::print(kuv_ast::TargetLanguage target) {
   return {};
 }
 
-Result<void> Unit::map() {
+kuv_common::Result<void> Unit::map() {
   if (!placement_.wants_map()) return {};
   KuvSourceMapConfig config;
   config.names = std::move(names_);
@@ -113,7 +113,7 @@ Result<void> Unit::map() {
   config.inline_sources = map_settings_.inline_sources;
   kuv_common::HygieneScope hygiene(compiler_.globals());
   auto map = kuv_common::build_source_map(*compiler_.source_registry(), positions_, config);
-  if (!map) return fail(std::move(map).error());
+  if (!map) return kuv_common::fail(std::move(map).error());
   output_.map = std::move(*map);
   return {};
 }
@@ -124,7 +124,8 @@ std::vector<std::string> Unit::inputs() const {
   return read;
 }
 
-Result<KuvResult> Unit::emit(ReplaceGate may_replace, std::span<const std::string> inputs) {
+kuv_common::Result<KuvResult> Unit::emit(ReplaceGate may_replace,
+                                         std::span<const std::string> inputs) {
   // The folders are the request's own; the paths below them come from the
   // source's place and stay below them.
   const Destination code(placement_.out_dir, placement_.result_name);

@@ -65,7 +65,7 @@ struct Placement {
   // Refuses a placement whose outputs would leave their directory: the
   // relative path, and the result name (the extension is the caller's text,
   // and may hold "/.."). Asked before any work that could write.
-  Result<void> check_inside_out_dir() const;
+  kuv_common::Result<void> check_inside_out_dir() const;
 };
 
 // How a unit's map names its sources and its mappings, and whether it embeds
@@ -109,13 +109,13 @@ class Unit {
 
   // Parses the file (a unit of a file only). Syntax errors are emitted on
   // the source's handler before the failure returns.
-  Result<void> parse();
+  kuv_common::Result<void> parse();
 
   // Refuses a placement whose outputs would leave their directory, then
   // runs `chain` (the target's pass chain, called with the module) over the
   // module. A failure leaves the module part-way; it must not be printed.
   template <class Chain>
-  Result<void> transform(Chain&& chain) {
+  kuv_common::Result<void> transform(Chain&& chain) {
     if (auto placed = placement_.check_inside_out_dir(); !placed) return placed;
     return std::forward<Chain>(chain)(module());
   }
@@ -123,29 +123,30 @@ class Unit {
   // Prints the module as `target` source. When a map is wanted, the names
   // are collected first (when the settings ask) and the positions recorded.
   // A tree of the unit's own is released once printed.
-  Result<void> print(kuv_ast::TargetLanguage target);
+  kuv_common::Result<void> print(kuv_ast::TargetLanguage target);
 
   // Builds the map's text from what the print recorded, when a map is
   // wanted.
-  Result<void> map();
+  kuv_common::Result<void> map();
 
   // Writes the code and the map, asking `may_replace` before either
   // replaces its destination (`emit_output`), and refusing destinations
   // that are one of the files at `inputs`, which the request read.
-  Result<KuvResult> emit(ReplaceGate may_replace, std::span<const std::string> inputs);
+  kuv_common::Result<KuvResult> emit(ReplaceGate may_replace, std::span<const std::string> inputs);
 
   // Every phase from where the unit starts; the first failure ends the run.
   // A unit of a file has read that file alone.
   template <class Chain>
-  Result<KuvResult> run(Chain&& chain, kuv_ast::TargetLanguage target, ReplaceGate may_replace) {
+  kuv_common::Result<KuvResult> run(Chain&& chain, kuv_ast::TargetLanguage target,
+                                    ReplaceGate may_replace) {
     if (source_) {
-      if (auto parsed = parse(); !parsed) return fail(std::move(parsed).error());
+      if (auto parsed = parse(); !parsed) return kuv_common::fail(std::move(parsed).error());
     }
     if (auto transformed = transform(std::forward<Chain>(chain)); !transformed) {
-      return fail(std::move(transformed).error());
+      return kuv_common::fail(std::move(transformed).error());
     }
-    if (auto printed = print(target); !printed) return fail(std::move(printed).error());
-    if (auto mapped = map(); !mapped) return fail(std::move(mapped).error());
+    if (auto printed = print(target); !printed) return kuv_common::fail(std::move(printed).error());
+    if (auto mapped = map(); !mapped) return kuv_common::fail(std::move(mapped).error());
     return emit(may_replace, inputs());
   }
 

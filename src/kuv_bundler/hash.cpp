@@ -8,21 +8,22 @@
 
 namespace kuv_bundler::hash {
 
-kuv::Result<std::string> calc_hash(std::shared_ptr<kuv_common::SourceRegistry> registry,
-                                   const kuv_ast::Module& module) {
+kuv_common::Result<std::string> calc_hash(std::shared_ptr<kuv_common::SourceRegistry> registry,
+                                          const kuv_ast::Module& module) {
   auto owned = std::make_unique<Hasher>();
   const Hasher& hasher = *owned;
   kuv_kotlin_codegen::Emitter emitter(kuv_kotlin_codegen::Config{}, std::move(registry), nullptr,
                                       std::move(owned));
   if (auto printed = kuv_kotlin_codegen::print_module(emitter, module, true); !printed) {
-    return kuv::fail(std::move(printed).error().context("failed to emit module to calculate hash"));
+    return kuv_common::fail(
+        std::move(printed).error().context("failed to emit module to calculate hash"));
   }
   return kuv_common::to_base36(hasher.value());
 }
 
-kuv::Result<std::string> hashed_path(std::string_view name, std::string_view digest) {
+kuv_common::Result<std::string> hashed_path(std::string_view name, std::string_view digest) {
   const std::optional<std::string_view> file_name = kuv_common::path_file_name(name);
-  if (!file_name) return kuv::fail("javascript file should have name");
+  if (!file_name) return kuv_common::fail("javascript file should have name");
   const std::optional<std::string_view> extension = kuv_common::path_extension(name);
   std::string_view stem = *file_name;
   if (extension) stem.remove_suffix(extension->size() + 1);

@@ -30,7 +30,7 @@ namespace kuv_bundler::hash {
 // A checksum in progress, fed by a Kotlin printer. Every operation succeeds.
 class Hasher final : public kuv_kotlin_codegen::WriteKotlin {
  public:
-  using Res = kuv::Result<void>;
+  using Res = kuv_common::Result<void>;
   using OptSpan = kuv_kotlin_codegen::OptSpan;
   using SourceSpan = kuv_common::SourceSpan;
 
@@ -67,15 +67,15 @@ class Hasher final : public kuv_kotlin_codegen::WriteKotlin {
 // default settings and no comments, writes for it (top-level blocks with
 // their "val runBlockN = " prefixes), in base 36. A printer failure says
 // "failed to emit module to calculate hash" above the printer's error.
-kuv::Result<std::string> calc_hash(std::shared_ptr<kuv_common::SourceRegistry> registry,
-                                   const kuv_ast::Module& module);
+kuv_common::Result<std::string> calc_hash(std::shared_ptr<kuv_common::SourceRegistry> registry,
+                                          const kuv_ast::Module& module);
 
 // The new path of a library bundle named `name`: its file name's stem, "-",
 // `digest`, then "." and the extension when the file name has one
 // (lib/util.js → lib/util-<digest>.js; vendor → vendor-<digest>; .env →
 // .env-<digest>). A name without a file name fails with "javascript file
 // should have name".
-kuv::Result<std::string> hashed_path(std::string_view name, std::string_view digest);
+kuv_common::Result<std::string> hashed_path(std::string_view name, std::string_view digest);
 
 // From a library bundle's old path (compared component by component) to the
 // text of its new one.

@@ -20,7 +20,7 @@ kuv_ast::IdentKey alias_key(const kuv_ast::Ident& ident) {
 
 // Follows every alias to the end of its chain, each link once. A chain that
 // comes back to an alias on its own way never ends.
-kuv::Result<void> follow_chains(InlineData& data) {
+kuv_common::Result<void> follow_chains(InlineData& data) {
   enum class State : uint8_t { Open, Walking, Ended };
   std::vector<State> state(data.aliases.size(), State::Open);
   std::vector<size_t> path;
@@ -50,7 +50,7 @@ kuv::Result<void> follow_chains(InlineData& data) {
 
 // Follows the chains, leaving out of the aliases each copy whose chain ends
 // at a binding that some item assigns: a chain through it then ends there.
-kuv::Result<void> keep_copies(InlineData& data, const Modules& modules) {
+kuv_common::Result<void> keep_copies(InlineData& data, const Modules& modules) {
   kuv_utils::AssignedIdCollector assigned;
   modules.for_each(
       [&assigned](ModuleId, const kuv_ast::ModuleItem& item) { assigned.visit_module_item(item); });
@@ -194,7 +194,7 @@ void Inliner::visit_mut_export_named_specifier(kuv_ast::ExportNamedSpecifier& sp
   }
 }
 
-kuv::Result<void> inline_(kuv_common::HygieneContext link_ctxt, Modules& modules) {
+kuv_common::Result<void> inline_(kuv_common::HygieneContext link_ctxt, Modules& modules) {
   // Held aliases are statements of the container's link context: under
   // another, the analysis would not take them for aliases.
   if (modules.link_ctxt() != link_ctxt) modules.write_held_aliases();

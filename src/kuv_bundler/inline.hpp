@@ -118,6 +118,6 @@ std::string debug_key(const kuv_ast::IdentKey& key);
 // failure ("failed to handle: " and the message) on an alias declared twice
 // (the message of `Analyzer::duplicate`) or on aliases that lead round in a
 // circle ("alias chain does not end at " and the first such alias's name).
-kuv::Result<void> inline_(kuv_common::HygieneContext link_ctxt, Modules& modules);
+kuv_common::Result<void> inline_(kuv_common::HygieneContext link_ctxt, Modules& modules);
 
 }  // namespace kuv_bundler::inline_

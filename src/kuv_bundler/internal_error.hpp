@@ -18,11 +18,11 @@
 
 namespace kuv_bundler {
 
-inline std::unexpected<kuv::Error> internal_error(
+inline std::unexpected<kuv_common::Error> internal_error(
     std::string message, std::source_location where = std::source_location::current()) {
   const std::exception_ptr failure =
       std::make_exception_ptr(kuv_common::InternalFailure(std::move(message), where));
-  return kuv::fail(kuv::Error(kuv_common::report_internal_failure(failure)));
+  return kuv_common::fail(kuv_common::Error(kuv_common::report_internal_failure(failure)));
 }
 
 }  // namespace kuv_bundler

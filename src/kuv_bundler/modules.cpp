@@ -27,8 +27,8 @@ void append_items(ItemList& to, ItemList from) {
 }
 
 // The lists in halves, each half a joined job, down to one list a job.
-kuv::Result<void> visit_lists_in_halves(std::span<ItemList* const> lists,
-                                        const std::function<void(ItemList&)>& job) {
+kuv_common::Result<void> visit_lists_in_halves(std::span<ItemList* const> lists,
+                                               const std::function<void(ItemList&)>& job) {
   if (lists.empty()) return {};
   if (lists.size() == 1) {
     job(*lists.front());
@@ -38,7 +38,7 @@ kuv::Result<void> visit_lists_in_halves(std::span<ItemList* const> lists,
   auto joined =
       par::fork_join<JobState>([&] { return visit_lists_in_halves(lists.first(half), job); },
                                [&] { return visit_lists_in_halves(lists.subspan(half), job); });
-  if (!joined) return kuv::fail(std::move(joined).error());
+  if (!joined) return kuv_common::fail(std::move(joined).error());
   return {};
 }
 
@@ -124,7 +124,8 @@ void Modules::prepend(ModuleId id, kuv_ast::ModuleItem item) {
   prepended_items_.entry(id).push_back(std::move(item));
 }
 
-kuv::Result<void> Modules::sort(ModuleId entry, const ModuleGraph& graph, const RunOrder& run) {
+kuv_common::Result<void> Modules::sort(ModuleId entry, const ModuleGraph& graph,
+                                       const RunOrder& run) {
   write_held_aliases();
   kuv_common::OrderedMap<ModuleId, kuv_ast::Module> modules = std::exchange(modules_, {});
   for (auto [id, module] : modules) {
@@ -140,7 +141,7 @@ kuv::Result<void> Modules::sort(ModuleId entry, const ModuleGraph& graph, const 
   appended_items_.clear();
 
   auto items = order_modules(link_ctxt_, entry, modules, graph, run);
-  if (!items) return kuv::fail(std::move(items).error());
+  if (!items) return kuv_common::fail(std::move(items).error());
   modules_.insert(entry, kuv_ast::Module{.span = {}, .body = std::move(*items), .package = {}});
   return {};
 }
@@ -152,7 +153,7 @@ kuv_ast::Module Modules::into_module() && {
   return kuv_ast::Module{.span = {}, .body = std::move(body), .package = {}};
 }
 
-kuv::Result<void> Modules::par_for_each_list(const std::function<void(ItemList&)>& job) {
+kuv_common::Result<void> Modules::par_for_each_list(const std::function<void(ItemList&)>& job) {
   write_held_aliases();
   std::array<std::vector<ItemList*>, 3> groups;
   for (auto [id, items] : prepended_items_) groups[0].push_back(&items);
@@ -169,7 +170,7 @@ kuv::Result<void> Modules::par_for_each_list(const std::function<void(ItemList&)
   }
   if (lists == 1) {
     auto done = par::run_here<JobState>([&] { job(*last); });
-    if (!done) return kuv::fail(std::move(done).error());
+    if (!done) return kuv_common::fail(std::move(done).error());
     return {};
   }
   return par::task_scope<JobState>([&](par::TaskScope<JobState>& scope) {

@@ -168,7 +168,7 @@ class Modules {
   // thread). An internal failure in a job is the error; the first in list
   // order is reported once all have finished.
   template <class V>
-  kuv::Result<void> par_visit_mut_with(const V& visitor) {
+  kuv_common::Result<void> par_visit_mut_with(const V& visitor) {
     return par_for_each_list([&visitor](ItemList& items) {
       V own = visitor;
       own.visit_mut_module_items(items);
@@ -182,7 +182,7 @@ class Modules {
   // the container holds that one module, no prepended or appended items,
   // and the same `dep_names`. Fails as `order_modules` does; the container
   // is then empty but for `dep_names`.
-  kuv::Result<void> sort(ModuleId entry, const ModuleGraph& graph, const RunOrder& run);
+  kuv_common::Result<void> sort(ModuleId entry, const ModuleGraph& graph, const RunOrder& run);
 
   // The modules' items, concatenated in list order, as one module with an
   // empty span and no package line. Prepended and appended items and
@@ -205,7 +205,7 @@ class Modules {
  private:
   explicit Modules(kuv_common::HygieneContext link_ctxt) : link_ctxt_(link_ctxt) {}
 
-  kuv::Result<void> par_for_each_list(const std::function<void(ItemList&)>& job);
+  kuv_common::Result<void> par_for_each_list(const std::function<void(ItemList&)>& job);
 
   // `retain` on one list, moving the places of `aliases` (held for that
   // list, or null) along with the items.

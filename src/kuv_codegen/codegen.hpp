@@ -21,7 +21,7 @@
 #include "kuv_common/utf8.hpp"
 
 // Returns from the enclosing printer operation with the error of a failed
-// step (printer operations return `kuv::Result<void>`).
+// step (printer operations return `kuv_common::Result<void>`).
 #define KUV_CODEGEN_TRY(...)                                         \
   do {                                                               \
     if (auto kuv_cg_res_ = (__VA_ARGS__); !kuv_cg_res_) [[unlikely]] \

@@ -40,7 +40,7 @@ namespace kuv_codegen {
 using kuv_ast::ListFormat;
 
 // Success, or the error that stops printing and travels unchanged to the caller.
-using Res = kuv::Result<void>;
+using Res = kuv_common::Result<void>;
 
 // A member pointer of `Derived` with the function type `Signature`.
 template <class Signature, class Derived>

@@ -70,23 +70,24 @@ std::string shown(std::string_view source) {
 
 // The refusal the checks share: "<what> \"<text>\" <why>", then ", at
 // <file>:<line>:<column>" when `registry` finds `at`.
-std::unexpected<kuv::Error> refusal(std::string_view what, std::string_view text,
-                                    std::string_view why,
-                                    const kuv_common::SourceRegistry* registry,
-                                    kuv_common::BytePosition at) {
+std::unexpected<kuv_common::Error> refusal(std::string_view what, std::string_view text,
+                                           std::string_view why,
+                                           const kuv_common::SourceRegistry* registry,
+                                           kuv_common::BytePosition at) {
   std::string message = std::string(what) + " \"" + shown(text) + "\" " + std::string(why);
   if (registry != nullptr) {
     if (std::optional<std::string> where = registry->position_text(at)) message += ", at " + *where;
   }
-  return kuv::fail(std::move(message));
+  return kuv_common::fail(std::move(message));
 }
 
 // Fails with the message the checks share when `bad` holds a character:
 // `holder` names the printed form that cannot hold it.
-kuv::Result<void> refuse_text(std::optional<UnprintableImportChar> bad, std::string_view what,
-                              std::string_view text, std::string_view holder,
-                              const kuv_common::SourceRegistry* registry,
-                              kuv_common::BytePosition at) {
+kuv_common::Result<void> refuse_text(std::optional<UnprintableImportChar> bad,
+                                     std::string_view what, std::string_view text,
+                                     std::string_view holder,
+                                     const kuv_common::SourceRegistry* registry,
+                                     kuv_common::BytePosition at) {
   if (!bad) return {};
   return refusal(what, text, "holds " + describe(*bad, holder), registry, at);
 }
@@ -178,9 +179,9 @@ std::optional<UnprintableImportChar> unprintable_import_char(std::string_view so
   return std::nullopt;
 }
 
-kuv::Result<void> check_import_source(std::string_view what, std::string_view source,
-                                      const kuv_common::SourceRegistry* registry,
-                                      kuv_common::BytePosition at) {
+kuv_common::Result<void> check_import_source(std::string_view what, std::string_view source,
+                                             const kuv_common::SourceRegistry* registry,
+                                             kuv_common::BytePosition at) {
   if (auto chars = refuse_text(unprintable_import_char(source), what, source,
                                "Kotlin or Swift import", registry, at);
       !chars) {
@@ -194,7 +195,7 @@ kuv::Result<void> check_import_source(std::string_view what, std::string_view so
                  registry, at);
 }
 
-kuv::Result<void> check_package_name(std::string_view package) {
+kuv_common::Result<void> check_package_name(std::string_view package) {
   if (auto chars = refuse_text(unprintable_import_char(package), "the output.package", package,
                                "Kotlin or Swift package name", nullptr, {});
       !chars) {
@@ -207,7 +208,7 @@ kuv::Result<void> check_package_name(std::string_view package) {
                  nullptr, {});
 }
 
-kuv::Result<void> check_objc_prefix(std::string_view package) {
+kuv_common::Result<void> check_objc_prefix(std::string_view package) {
   if (auto name = check_package_name(package); !name) return name;
   if (package.find('.') == std::string_view::npos) return {};
   return refusal("the output.package", package,
@@ -215,9 +216,9 @@ kuv::Result<void> check_objc_prefix(std::string_view package) {
                  nullptr, {});
 }
 
-kuv::Result<void> check_backticked_name(std::string_view what, std::string_view name,
-                                        const kuv_common::SourceRegistry* registry,
-                                        kuv_common::BytePosition at) {
+kuv_common::Result<void> check_backticked_name(std::string_view what, std::string_view name,
+                                               const kuv_common::SourceRegistry* registry,
+                                               kuv_common::BytePosition at) {
   return refuse_text(unprintable_backticked_char(name), what, name, "Kotlin name in backticks",
                      registry, at);
 }

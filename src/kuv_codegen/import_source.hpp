@@ -52,16 +52,16 @@ bool printable_package_name(std::string_view package);
 // up only on failure). The source is shown with its quotes and backslashes
 // escaped and its white space (but the plain space) and control characters
 // written as \u{...}, so that the message shows what the text held.
-kuv::Result<void> check_import_source(std::string_view what, std::string_view source,
-                                      const kuv_common::SourceRegistry* registry = nullptr,
-                                      kuv_common::BytePosition at = {});
+kuv_common::Result<void> check_import_source(std::string_view what, std::string_view source,
+                                             const kuv_common::SourceRegistry* registry = nullptr,
+                                             kuv_common::BytePosition at = {});
 
 // The same check of the `output.package` option, which is printed as bare
 // text too (Kotlin's `package` line, the Objective-C names of a Swift
 // plugin's classes): "the output.package \"<package>\" holds U+003B, which
 // no Kotlin or Swift package name can hold", or "... is not names joined by
 // dots, ..." for any other form than `printable_package_name` accepts.
-kuv::Result<void> check_package_name(std::string_view package);
+kuv_common::Result<void> check_package_name(std::string_view package);
 
 // The `output.package` of a Swift plugin, which prefixes the Objective-C
 // names of its classes (`@objc(<package><Name>)`): an Objective-C name holds
@@ -69,15 +69,15 @@ kuv::Result<void> check_package_name(std::string_view package);
 // `check_package_name` does, and otherwise on a dot: "the output.package
 // \"<package>\" is not one name, the form a Swift plugin's Objective-C
 // name prefix can hold".
-kuv::Result<void> check_objc_prefix(std::string_view package);
+kuv_common::Result<void> check_objc_prefix(std::string_view package);
 
 // Kotlin writes a property name that is not a plain name in backticks, and
 // nothing can escape a character there: a name holding a backtick or a
 // control character (line breaks among them) would end the name early, so
 // it is refused: "<what> \"<name>\" holds U+0060, which no Kotlin name in
 // backticks can hold", with ", at <file>:<line>:<column>" as above.
-kuv::Result<void> check_backticked_name(std::string_view what, std::string_view name,
-                                        const kuv_common::SourceRegistry* registry = nullptr,
-                                        kuv_common::BytePosition at = {});
+kuv_common::Result<void> check_backticked_name(std::string_view what, std::string_view name,
+                                               const kuv_common::SourceRegistry* registry = nullptr,
+                                               kuv_common::BytePosition at = {});
 
 }  // namespace kuv_codegen

@@ -109,18 +109,18 @@ inline bool has_escaped_backslash(std::string_view raw) {
 }
 
 // An internal failure: "failed to handle: <what>".
-inline std::unexpected<kuv::Error> unhandled(std::string_view what) {
-  return kuv::fail("failed to handle: " + std::string(what));
+inline std::unexpected<kuv_common::Error> unhandled(std::string_view what) {
+  return kuv_common::fail("failed to handle: " + std::string(what));
 }
 
 template <class E>
-kuv::Result<void> modifier(E& e, std::string_view text) {
+kuv_common::Result<void> modifier(E& e, std::string_view text) {
   KUV_CODEGEN_TRY(e.keyword(text));
   return e.space();
 }
 
 template <class E>
-kuv::Result<void> write_comment(E& e, const kuv_common::SourceComment& c) {
+kuv_common::Result<void> write_comment(E& e, const kuv_common::SourceComment& c) {
   KUV_CODEGEN_TRY(e.srcmap(c.span.lo));
   if (c.kind == kuv_common::CommentKind::Block) {
     std::string scratch;
@@ -137,7 +137,7 @@ kuv::Result<void> write_comment(E& e, const kuv_common::SourceComment& c) {
 }
 
 template <class E>
-kuv::Result<void> declare_keyword(E& e, bool declare) {
+kuv_common::Result<void> declare_keyword(E& e, bool declare) {
   if (!declare) return {};
   KUV_CODEGEN_TRY(e.keyword("declare"));
   return e.space();
@@ -146,7 +146,7 @@ kuv::Result<void> declare_keyword(E& e, bool declare) {
 // The printer of a binding or destructuring pattern, the kinds patterns and
 // function-type parameters share.
 template <class E, class T>
-kuv::Result<void> emit_pattern_kind(E& e, const T& p) {
+kuv_common::Result<void> emit_pattern_kind(E& e, const T& p) {
   if constexpr (std::is_same_v<T, kuv_ast::BindingIdent>) {
     return e.emit_binding_ident(p);
   } else if constexpr (std::is_same_v<T, kuv_ast::ArrayPat>) {
@@ -162,7 +162,7 @@ kuv::Result<void> emit_pattern_kind(E& e, const T& p) {
 // The prologue most statements share: flush a deferred ";", the leading
 // comments of the start, the start position.
 template <class E>
-kuv::Result<void> prologue(E& e, SourceSpan span, bool commit, bool leading, bool position) {
+kuv_common::Result<void> prologue(E& e, SourceSpan span, bool commit, bool leading, bool position) {
   if (commit) KUV_CODEGEN_TRY(e.writer->commit_pending_semi());
   if (leading) KUV_CODEGEN_TRY(e.emit_leading_comments(span.lo, false));
   if (position) KUV_CODEGEN_TRY(e.srcmap(span.lo));
@@ -171,8 +171,8 @@ kuv::Result<void> prologue(E& e, SourceSpan span, bool commit, bool leading, boo
 
 // ":", a formatting space and the annotation, when there is one.
 template <class E>
-kuv::Result<void> type_ann_suffix(E& e,
-                                  const std::optional<kuv_ast::Box<kuv_ast::TsTypeAnn>>& ann) {
+kuv_common::Result<void> type_ann_suffix(
+    E& e, const std::optional<kuv_ast::Box<kuv_ast::TsTypeAnn>>& ann) {
   if (!ann) return {};
   KUV_CODEGEN_TRY(e.punct(":"));
   KUV_CODEGEN_TRY(e.formatting_space());
@@ -182,7 +182,7 @@ kuv::Result<void> type_ann_suffix(E& e,
 // The type parameters and the parameters in parentheses of a call,
 // construct or method signature.
 template <class E>
-kuv::Result<void> signature_params(
+kuv_common::Result<void> signature_params(
     E& e, SourceSpan span, const std::optional<kuv_ast::Box<kuv_ast::TsTypeParamDecl>>& type_params,
     const std::vector<kuv_ast::TsFnParam>& params) {
   if (type_params) KUV_CODEGEN_TRY(e.emit_ts_type_param_decl(**type_params));
@@ -193,7 +193,7 @@ kuv::Result<void> signature_params(
 
 // The key of a signature: a computed key in brackets, otherwise the key expression.
 template <class E>
-kuv::Result<void> signature_key(E& e, const kuv_ast::Expr& key, bool computed) {
+kuv_common::Result<void> signature_key(E& e, const kuv_ast::Expr& key, bool computed) {
   if (!computed) return e.emit_expr(key);
   KUV_CODEGEN_TRY(e.punct("["));
   KUV_CODEGEN_TRY(e.emit_expr(key));
@@ -202,7 +202,7 @@ kuv::Result<void> signature_key(E& e, const kuv_ast::Expr& key, bool computed) {
 
 // A "+" or "-" modifier of a mapped type; nothing for the bare form.
 template <class E>
-kuv::Result<void> plus_minus(E& e, kuv_ast::TruePlusMinus modifier) {
+kuv_common::Result<void> plus_minus(E& e, kuv_ast::TruePlusMinus modifier) {
   if (modifier == kuv_ast::TruePlusMinus::Plus) return e.punct("+");
   if (modifier == kuv_ast::TruePlusMinus::Minus) return e.punct("-");
   return {};
@@ -210,7 +210,7 @@ kuv::Result<void> plus_minus(E& e, kuv_ast::TruePlusMinus modifier) {
 
 // "<" type arguments ">" after a callee, when there are any.
 template <class E>
-kuv::Result<void> emit_type_args(
+kuv_common::Result<void> emit_type_args(
     E& e, const std::optional<kuv_ast::Box<kuv_ast::TsTypeParamInstantiation>>& type_args) {
   if (!type_args) return {};
   const auto& inst = **type_args;
@@ -223,9 +223,9 @@ kuv::Result<void> emit_type_args(
 // A template between backquotes, its pieces as their raw text and each
 // interpolated expression between `open_hole` and `close_hole`.
 template <class E>
-kuv::Result<void> emit_backquoted_template(E& e, const kuv_ast::Tpl& tpl,
-                                           std::string_view open_hole,
-                                           std::string_view close_hole) {
+kuv_common::Result<void> emit_backquoted_template(E& e, const kuv_ast::Tpl& tpl,
+                                                  std::string_view open_hole,
+                                                  std::string_view close_hole) {
   KUV_CODEGEN_TRY(e.emit_leading_comments(tpl.span.lo, false));
   KUV_CODEGEN_TRY(e.srcmap(tpl.span.lo));
   KUV_CODEGEN_TRY(e.punct("`"));

@@ -31,28 +31,28 @@ class WriteText {
  public:
   virtual ~WriteText() = default;
 
-  virtual kuv::Result<void> increase_indent() = 0;
-  virtual kuv::Result<void> decrease_indent() = 0;
-  virtual kuv::Result<void> write_semi(OptSpan span) = 0;
-  virtual kuv::Result<void> write_space() = 0;
-  virtual kuv::Result<void> write_keyword(OptSpan span, std::string_view text) = 0;
-  virtual kuv::Result<void> write_operator(OptSpan span, std::string_view text) = 0;
-  virtual kuv::Result<void> write_param(std::string_view text) = 0;
-  virtual kuv::Result<void> write_property(std::string_view text) = 0;
-  virtual kuv::Result<void> write_line() = 0;
-  virtual kuv::Result<void> write_lit(SourceSpan span, std::string_view text) = 0;
-  virtual kuv::Result<void> write_comment(std::string_view text) = 0;
+  virtual kuv_common::Result<void> increase_indent() = 0;
+  virtual kuv_common::Result<void> decrease_indent() = 0;
+  virtual kuv_common::Result<void> write_semi(OptSpan span) = 0;
+  virtual kuv_common::Result<void> write_space() = 0;
+  virtual kuv_common::Result<void> write_keyword(OptSpan span, std::string_view text) = 0;
+  virtual kuv_common::Result<void> write_operator(OptSpan span, std::string_view text) = 0;
+  virtual kuv_common::Result<void> write_param(std::string_view text) = 0;
+  virtual kuv_common::Result<void> write_property(std::string_view text) = 0;
+  virtual kuv_common::Result<void> write_line() = 0;
+  virtual kuv_common::Result<void> write_lit(SourceSpan span, std::string_view text) = 0;
+  virtual kuv_common::Result<void> write_comment(std::string_view text) = 0;
   // Literal text: the span's start is recorded before the indentation a
   // fresh line still owes.
-  virtual kuv::Result<void> write_str_lit(SourceSpan span, std::string_view text) = 0;
-  virtual kuv::Result<void> write_str(std::string_view text) = 0;
-  virtual kuv::Result<void> write_symbol(SourceSpan span, std::string_view text) = 0;
-  virtual kuv::Result<void> write_punct(OptSpan span, std::string_view text) = 0;
+  virtual kuv_common::Result<void> write_str_lit(SourceSpan span, std::string_view text) = 0;
+  virtual kuv_common::Result<void> write_str(std::string_view text) = 0;
+  virtual kuv_common::Result<void> write_symbol(SourceSpan span, std::string_view text) = 0;
+  virtual kuv_common::Result<void> write_punct(OptSpan span, std::string_view text) = 0;
   // Whether source positions are being recorded.
   virtual bool care_about_srcmap() const = 0;
-  virtual kuv::Result<void> add_srcmap(BytePosition pos) = 0;
+  virtual kuv_common::Result<void> add_srcmap(BytePosition pos) = 0;
   // Flushes a deferred ";" (writers that defer none do nothing).
-  virtual kuv::Result<void> commit_pending_semi() = 0;
+  virtual kuv_common::Result<void> commit_pending_semi() = 0;
 };
 
 // `Interface` (a `WriteText`) implemented over a `TextSink`: every text goes
@@ -60,7 +60,7 @@ class WriteText {
 template <class Interface>
 class SinkWriter : public Interface {
  public:
-  using Res = kuv::Result<void>;
+  using Res = kuv_common::Result<void>;
 
   // `positions` present exactly when a source map is wanted; both the buffer
   // and the list stay the caller's. The first line break past `max_bytes`
@@ -139,7 +139,7 @@ class SinkWriter : public Interface {
   [[gnu::noinline, gnu::cold]] Res too_long_failure() {
     too_long_ = true;
     const bool mib = max_bytes_ % (size_t{1} << 20) == 0;
-    return std::unexpected(kuv::Error(
+    return std::unexpected(kuv_common::Error(
         "the printed text is longer than " +
         (mib ? std::to_string(max_bytes_ >> 20) + " MiB" : std::to_string(max_bytes_) + " bytes")));
   }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace kuv {
+namespace kuv_common {
 
 std::string os_error_text(int err) {
   char buf[256];
@@ -75,4 +75,4 @@ std::string Error::render() const {
   return out;
 }
 
-}  // namespace kuv
+}  // namespace kuv_common

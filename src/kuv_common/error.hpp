@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace kuv {
+namespace kuv_common {
 
 class Error {
  public:
@@ -62,10 +62,10 @@ inline bool holds_nul(std::string_view path) {
   return path.find('\0') != std::string_view::npos;
 }
 
-// Shorthand for returning a failure: `return kuv::fail("...")`.
+// Shorthand for returning a failure: `return kuv_common::fail("...")`.
 inline std::unexpected<Error> fail(std::string message) {
   return std::unexpected(Error(std::move(message)));
 }
 inline std::unexpected<Error> fail(Error error) { return std::unexpected(std::move(error)); }
 
-}  // namespace kuv
+}  // namespace kuv_common

@@ -44,9 +44,6 @@
 
 namespace kuv_common::parallel {
 
-using kuv::Error;
-using kuv::Result;
-
 // Pool threads' stack: as large as a request's work stack (reserved, and
 // committed only as it is touched).
 inline constexpr size_t kPoolStackSize = size_t{1} << 30;

@@ -24,7 +24,7 @@ std::unexpected<InputFailure> too_large(std::string_view path) {
 }  // namespace
 
 InputResult<SourceInput> SourceInput::open(std::string_view path) {
-  if (kuv::holds_nul(path)) return os_failure(EINVAL);
+  if (kuv_common::holds_nul(path)) return os_failure(EINVAL);
   std::string p(path);
   int fd;
   do {

@@ -285,9 +285,9 @@ class MappingsWriter {
 
 }  // namespace
 
-kuv::Result<std::string> build_source_map(const SourceRegistry& registry,
-                                          const std::vector<SourceMapPosition>& positions,
-                                          const SourceMapConfig& config) {
+kuv_common::Result<std::string> build_source_map(const SourceRegistry& registry,
+                                                 const std::vector<SourceMapPosition>& positions,
+                                                 const SourceMapConfig& config) {
   Resolver resolver(registry, config);
   std::string mappings;
   MappingsWriter writer(mappings, positions.size());
@@ -318,8 +318,8 @@ kuv::Result<std::string> build_source_map(const SourceRegistry& registry,
   // The mappings are base64 digits and separators: only the head can hold
   // text that is not UTF-8.
   if (!is_valid_utf8(out)) {
-    return kuv::fail(
-        kuv::Error("source map is not utf-8", {"invalid utf-8 sequence in the serialized map"}));
+    return kuv_common::fail(kuv_common::Error("source map is not utf-8",
+                                              {"invalid utf-8 sequence in the serialized map"}));
   }
   out.reserve(out.size() + mappings.size() + 2);
   out += mappings;

@@ -49,9 +49,9 @@ class SourceMapConfig {
 // "mappings". Positions outside every file (the dummy position, reserved
 // positions) give no mapping. Mappings are written in output order; the
 // positions of one output place keep their recording order.
-kuv::Result<std::string> build_source_map(const SourceRegistry& registry,
-                                          const std::vector<SourceMapPosition>& positions,
-                                          const SourceMapConfig& config);
+kuv_common::Result<std::string> build_source_map(const SourceRegistry& registry,
+                                                 const std::vector<SourceMapPosition>& positions,
+                                                 const SourceMapConfig& config);
 
 // The base64 VLQ form of one value, as mappings hold it.
 void append_vlq(std::string& out, int64_t value);

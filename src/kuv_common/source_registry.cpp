@@ -193,19 +193,19 @@ std::optional<std::string> FileLoader::abs_path(std::string_view path) const {
   return buffer;
 }
 
-kuv::Result<std::string> FileLoader::read_file(std::string_view path) const {
+kuv_common::Result<std::string> FileLoader::read_file(std::string_view path) const {
   auto input = SourceInput::open(path);
-  if (!input) return kuv::fail(input.error().text(kuv::os_error_text));
+  if (!input) return kuv_common::fail(input.error().text(kuv_common::os_error_text));
   std::string text;
   text.reserve(static_cast<size_t>(input->size()));
   char buf[65536];
   while (true) {
     auto n = input->read(buf, sizeof buf);
-    if (!n) return kuv::fail(n.error().text(kuv::os_error_text));
+    if (!n) return kuv_common::fail(n.error().text(kuv_common::os_error_text));
     if (*n == 0) break;
     text.append(buf, *n);
   }
-  if (!is_valid_utf8(text)) return kuv::fail("stream did not contain valid UTF-8");
+  if (!is_valid_utf8(text)) return kuv_common::fail("stream did not contain valid UTF-8");
   return text;
 }
 
@@ -226,18 +226,19 @@ std::shared_ptr<SourceRegistry> SourceRegistry::create(std::shared_ptr<const Fil
 
 SourceRegistry::~SourceRegistry() = default;
 
-kuv::Result<SourceFile> SourceRegistry::add_file(FileName name, SharedStr text) {
+kuv_common::Result<SourceFile> SourceRegistry::add_file(FileName name, SharedStr text) {
   if (name.is_real() && is_reserved_file_name(name.text())) {
-    return kuv::fail("cannot register \"" + name.text() +
-                     "\": file names ending with \">\" are reserved for synthetic sources");
+    return kuv_common::fail("cannot register \"" + name.text() +
+                            "\": file names ending with \">\" are reserved for synthetic sources");
   }
   const uint64_t need = uint64_t{text.size()} + 1;
   std::unique_lock lock(mutex_);
   auto range = std::find_if(free_.begin(), free_.end(),
                             [&](const auto& r) { return r.second - r.first >= need; });
   if (range == free_.end()) {
-    return kuv::fail("cannot register \"" + name.text() + "\" (" + std::to_string(text.size()) +
-                     " bytes): the source position space is exhausted");
+    return kuv_common::fail("cannot register \"" + name.text() + "\" (" +
+                            std::to_string(text.size()) +
+                            " bytes): the source position space is exhausted");
   }
   const uint64_t start = range->first, end = range->second;
   free_.erase(range);
@@ -281,9 +282,9 @@ void SourceRegistry::release(const SourceFile& file) {
   free_.emplace(start, end);
 }
 
-kuv::Result<SourceFile> SourceRegistry::load_file(std::string_view path) {
+kuv_common::Result<SourceFile> SourceRegistry::load_file(std::string_view path) {
   auto text = loader_->read_file(path);
-  if (!text) return kuv::fail(std::move(text.error()));
+  if (!text) return kuv_common::fail(std::move(text.error()));
   return add_file(FileName::real(std::string(path)), std::string_view(*text));
 }
 

@@ -203,7 +203,7 @@ class FileLoader {
   // current directory (none when that is unknown). Not normalized.
   virtual std::optional<std::string> abs_path(std::string_view path) const;
   // The file's text. A failure's message is the system's description.
-  virtual kuv::Result<std::string> read_file(std::string_view path) const;
+  virtual kuv_common::Result<std::string> read_file(std::string_view path) const;
 };
 
 class SourceRegistry {
@@ -225,12 +225,12 @@ class SourceRegistry {
   // Registers a text under a name and gives it the lowest free range that
   // holds it. Fails when the text no longer fits in the position space, or
   // when a real file name is reserved.
-  kuv::Result<SourceFile> add_file(FileName name, SharedStr text);
-  kuv::Result<SourceFile> add_file(FileName name, std::string_view text) {
+  kuv_common::Result<SourceFile> add_file(FileName name, SharedStr text);
+  kuv_common::Result<SourceFile> add_file(FileName name, std::string_view text) {
     return add_file(std::move(name), SharedStr(text));
   }
   // Reads a file through the loader and registers it under its path as given.
-  kuv::Result<SourceFile> load_file(std::string_view path);
+  kuv_common::Result<SourceFile> load_file(std::string_view path);
   // Takes a file out of the registry and frees its range for later files.
   // Its positions then no longer find it (they may find a later file), so
   // only the owner of the file releases it, once nothing looks up its

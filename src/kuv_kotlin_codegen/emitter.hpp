@@ -28,7 +28,7 @@
 //   item (with its own "val runBlockN = " prefixes for top-level blocks), the
 //   trailing comments (see `print_module`).
 //
-// Errors: every operation returns `Res` (success or a `kuv::Error`) and stops
+// Errors: every operation returns `Res` (success or a `kuv_common::Error`) and stops
 // at the first failure, passing it up unchanged (`KUV_CODEGEN_TRY`); nothing
 // written is taken back. The writer's errors and internal failures travel
 // the same way. Internal failures carry a message starting "failed to
@@ -65,7 +65,7 @@ using kuv_ast::ListFormat;
 using Config = kuv_codegen::PrinterConfig;
 
 // A form Kotlin output cannot express: "not implemented: <what>".
-std::unexpected<kuv::Error> not_implemented(std::string_view what);
+std::unexpected<kuv_common::Error> not_implemented(std::string_view what);
 
 class Emitter : public kuv_codegen::EmitterBase<Emitter> {
  public:

@@ -7,8 +7,8 @@
 // module items (imports and exports).
 namespace kuv_kotlin_codegen {
 
-std::unexpected<kuv::Error> not_implemented(std::string_view what) {
-  return kuv::fail("not implemented: " + std::string(what));
+std::unexpected<kuv_common::Error> not_implemented(std::string_view what) {
+  return kuv_common::fail("not implemented: " + std::string(what));
 }
 
 Emitter::Emitter(Config config, std::shared_ptr<kuv_common::SourceRegistry> source_registry,

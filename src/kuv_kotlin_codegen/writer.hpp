@@ -28,7 +28,7 @@ using kuv_common::BytePosition;
 using kuv_common::SourceSpan;
 
 // Success, or the error that stops printing and travels unchanged to the caller.
-using Res = kuv::Result<void>;
+using Res = kuv_common::Result<void>;
 
 // Bit operators are written as Kotlin's infix words (see `kotlin_operator`).
 class WriteKotlin : public kuv_codegen::WriteText {};

@@ -75,9 +75,9 @@ KotlinTransformOptions single_file_options(std::vector<kuv_common::InternedStr> 
   return options;
 }
 
-kuv::Result<kuv_visit::Pipeline<>> kotlin_transforms(KotlinTransformOptions options) {
+kuv_common::Result<kuv_visit::Pipeline<>> kotlin_transforms(KotlinTransformOptions options) {
   if (!options.callback_class) {
-    return kuv::fail("failed to handle: the Kotlin pass chain needs a callback class name");
+    return kuv_common::fail("failed to handle: the Kotlin pass chain needs a callback class name");
   }
   return kotlin_chain(options);
 }

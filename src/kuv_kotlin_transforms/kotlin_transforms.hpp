@@ -58,6 +58,6 @@ kuv_visit::Pipeline<> kotlin_chain(const KotlinTransformOptions& options);
 
 // Builds the chain; fails with an internal failure when `callback_class` is
 // absent. The drivers build one per module they transform.
-kuv::Result<kuv_visit::Pipeline<>> kotlin_transforms(KotlinTransformOptions options);
+kuv_common::Result<kuv_visit::Pipeline<>> kotlin_transforms(KotlinTransformOptions options);
 
 }  // namespace kuv_kotlin_transforms

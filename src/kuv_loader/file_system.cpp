@@ -23,7 +23,8 @@ namespace {
 // name another file than the one given: every question refuses it.
 std::optional<struct stat> stat_of(std::string_view path) {
   struct stat st;
-  if (kuv::holds_nul(path) || ::stat(std::string(path).c_str(), &st) != 0) return std::nullopt;
+  if (kuv_common::holds_nul(path) || ::stat(std::string(path).c_str(), &st) != 0)
+    return std::nullopt;
   return st;
 }
 
@@ -39,10 +40,10 @@ class DiskFileSystem : public FileSystem {
     return st && S_ISDIR(st->st_mode);
   }
 
-  kuv::Result<std::string> read_bytes(std::string_view path) const override {
-    if (kuv::holds_nul(path)) return kuv::fail(kuv::os_error_text(EINVAL));
+  kuv_common::Result<std::string> read_bytes(std::string_view path) const override {
+    if (kuv_common::holds_nul(path)) return kuv_common::fail(kuv_common::os_error_text(EINVAL));
     const int fd = ::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return kuv::fail(kuv::os_error_text(errno));
+    if (fd < 0) return kuv_common::fail(kuv_common::os_error_text(errno));
     std::string text;
     char buffer[1 << 14];
     for (;;) {
@@ -52,7 +53,7 @@ class DiskFileSystem : public FileSystem {
         if (errno == EINTR) continue;
         const int err = errno;
         ::close(fd);
-        return kuv::fail(kuv::os_error_text(err));
+        return kuv_common::fail(kuv_common::os_error_text(err));
       }
       text.append(buffer, static_cast<size_t>(n));
     }
@@ -60,23 +61,23 @@ class DiskFileSystem : public FileSystem {
     return text;
   }
 
-  kuv::Result<std::string> working_dir() const override {
+  kuv_common::Result<std::string> working_dir() const override {
     std::string dir(PATH_MAX, '\0');
     while (::getcwd(dir.data(), dir.size()) == nullptr) {
-      if (errno != ERANGE) return kuv::fail(kuv::os_error_text(errno));
+      if (errno != ERANGE) return kuv_common::fail(kuv_common::os_error_text(errno));
       dir.resize(dir.size() * 2);
     }
     dir.resize(std::char_traits<char>::length(dir.c_str()));
     return dir;
   }
 
-  kuv::Result<std::string> canonical(std::string_view path) const override {
-    if (kuv::holds_nul(path)) return kuv::fail(kuv::os_error_text(EINVAL));
+  kuv_common::Result<std::string> canonical(std::string_view path) const override {
+    if (kuv_common::holds_nul(path)) return kuv_common::fail(kuv_common::os_error_text(EINVAL));
     // A buffer of our own: realpath would otherwise allocate with the C
     // allocator, which our code never pairs with.
     char resolved[PATH_MAX];
     if (::realpath(std::string(path).c_str(), resolved) == nullptr)
-      return kuv::fail(kuv::os_error_text(errno));
+      return kuv_common::fail(kuv_common::os_error_text(errno));
     return std::string(resolved);
   }
 };
@@ -196,7 +197,7 @@ class ListingFileSystem final : public DiskFileSystem {
     // Relative paths follow the working directory, which may change between
     // questions; ".", ".." and a trailing separator are the system's to
     // interpret.
-    if (!path.starts_with('/') || kuv::holds_nul(path)) return std::nullopt;
+    if (!path.starts_with('/') || kuv_common::holds_nul(path)) return std::nullopt;
     const size_t slash = path.rfind('/');
     const std::string_view name = path.substr(slash + 1);
     if (name.empty() || name == "." || name == "..") return std::nullopt;

@@ -30,18 +30,18 @@ class FileSystem {
   }
   // The file's bytes as they are. A failure's message is the system's
   // description of the error.
-  kuv::Result<std::string> read(std::string_view path) const {
+  kuv_common::Result<std::string> read(std::string_view path) const {
     count();
     return read_bytes(path);
   }
   // The working directory, an absolute path.
-  kuv::Result<std::string> current_dir() const {
+  kuv_common::Result<std::string> current_dir() const {
     count();
     return working_dir();
   }
   // The absolute path without symbolic links, ".", ".." or repeated
   // separators; fails when the path names nothing.
-  kuv::Result<std::string> canonicalize(std::string_view path) const {
+  kuv_common::Result<std::string> canonicalize(std::string_view path) const {
     count();
     return canonical(path);
   }
@@ -52,9 +52,9 @@ class FileSystem {
  protected:
   virtual bool probe_file(std::string_view path) const = 0;
   virtual bool probe_dir(std::string_view path) const = 0;
-  virtual kuv::Result<std::string> read_bytes(std::string_view path) const = 0;
-  virtual kuv::Result<std::string> working_dir() const = 0;
-  virtual kuv::Result<std::string> canonical(std::string_view path) const = 0;
+  virtual kuv_common::Result<std::string> read_bytes(std::string_view path) const = 0;
+  virtual kuv_common::Result<std::string> working_dir() const = 0;
+  virtual kuv_common::Result<std::string> canonical(std::string_view path) const = 0;
 
  private:
   void count() const { calls_.fetch_add(1, std::memory_order_relaxed); }

@@ -20,8 +20,8 @@ inline bool is_bare_name(std::string_view specifier) {
 class Resolve {
  public:
   virtual ~Resolve() = default;
-  virtual kuv::Result<kuv_common::FileName> resolve(const kuv_common::FileName& base,
-                                                    std::string_view specifier) const = 0;
+  virtual kuv_common::Result<kuv_common::FileName> resolve(const kuv_common::FileName& base,
+                                                           std::string_view specifier) const = 0;
 };
 
 }  // namespace kuv_loader

@@ -85,7 +85,7 @@ std::unexpected<kuv::RequestFailure> invalid(kuv::OptionsError error) {
       kuv::RequestFailure{kuv::FailureKind::InvalidOptions, std::move(error.message)});
 }
 
-std::unexpected<kuv::RequestFailure> failed(const kuv::Error& error) {
+std::unexpected<kuv::RequestFailure> failed(const kuv_common::Error& error) {
   return std::unexpected(kuv::RequestFailure{kuv::FailureKind::Failed, error.render()});
 }
 
@@ -200,7 +200,7 @@ kuv::RequestOutcome run(kuv::Compiler& shared, std::string_view options_text,
   std::unique_ptr<kuv::Unit> written;
   for (kuv_bundler::Bundle& bundle : *bundles) {
     if (std::holds_alternative<kuv_bundler::BundleDynamic>(bundle.kind)) {
-      return failed(kuv::Error("unimplemented: dynamic code splitting"));
+      return failed(kuv_common::Error("unimplemented: dynamic code splitting"));
     }
     auto chain =
         Road::chain(compiler, options->output, bundle_words(loaded, bundle, Road::chain_words()));
@@ -217,7 +217,7 @@ kuv::RequestOutcome run(kuv::Compiler& shared, std::string_view options_text,
     step_ended("map");
     if (!written) written = std::move(unit);
   }
-  if (!written) return failed(kuv::Error("the bundle operation produced no bundle"));
+  if (!written) return failed(kuv_common::Error("the bundle operation produced no bundle"));
   // What the request read, which its outputs must not replace: the entry
   // (read, or given as text) and every file its loads registered.
   std::vector<std::string> inputs{options->input.filename};

@@ -21,7 +21,7 @@ class ImportMetaHook final : public kuv_bundler::Hook {
  public:
   // Always the two properties `url` and `main`, in that order. Every node
   // made carries `span`, its hygiene context included.
-  kuv::Result<std::vector<kuv_ast::KeyValueProp>> get_import_meta_props(
+  kuv_common::Result<std::vector<kuv_ast::KeyValueProp>> get_import_meta_props(
       kuv_common::SourceSpan span, const kuv_bundler::ModuleRecord& module) const override {
     namespace build = kuv_ast::build;
     std::vector<kuv_ast::KeyValueProp> props;

@@ -36,17 +36,17 @@ kuv_visit::Pipeline<PipelineModule> make_pipeline(const kuv::Compiler& compiler,
   // leaves the module exactly as it was and only gathers its bindings, which
   // nothing here reads: it is walked only when a table has an entry. The
   // tables are only read, by every load at once.
-  steps.step(
-      kuv_visit::name_of<opt::InlineGlobals>(),
-      [values = std::make_shared<const opt::ValueMap>(),
-       types = std::make_shared<const opt::TypeofMap>()](PipelineModule& m) -> kuv::Result<void> {
-        auto pass = opt::inline_globals(values, values, types);
-        if (!pass.replaces_nothing()) pass.visit_mut_module(m.module);
-        return {};
-      });
+  steps.step(kuv_visit::name_of<opt::InlineGlobals>(),
+             [values = std::make_shared<const opt::ValueMap>(),
+              types = std::make_shared<const opt::TypeofMap>()](
+                 PipelineModule& m) -> kuv_common::Result<void> {
+               auto pass = opt::inline_globals(values, values, types);
+               if (!pass.replaces_nothing()) pass.visit_mut_module(m.module);
+               return {};
+             });
   // Made with the globals the caller installed (the bundler's), so that
   // each load's marks are its own.
-  steps.step("marks", [](PipelineModule& m) -> kuv::Result<void> {
+  steps.step("marks", [](PipelineModule& m) -> kuv_common::Result<void> {
     m.unresolved_mark = kuv_common::HygieneMark::fresh();
     m.top_level_mark = kuv_common::HygieneMark::fresh();
     return {};
@@ -59,14 +59,14 @@ kuv_visit::Pipeline<PipelineModule> make_pipeline(const kuv::Compiler& compiler,
         return kuv_transforms::console(std::string(m.relative), m.file, registry);
       },
       kuv_visit::Walk::Items);
-  steps.step("scope_resolution", [](PipelineModule& m) -> kuv::Result<void> {
+  steps.step("scope_resolution", [](PipelineModule& m) -> kuv_common::Result<void> {
     kuv_transforms_base::resolver::resolver(m.unresolved_mark, m.top_level_mark, false)
         .visit_mut_module(m.module);
     return {};
   });
   // Before the clean-up removes dead code: an import read only there still
   // runs its module.
-  steps.step("load_requests", [](PipelineModule& m) -> kuv::Result<void> {
+  steps.step("load_requests", [](PipelineModule& m) -> kuv_common::Result<void> {
     if (m.request_sources != nullptr) {
       *m.request_sources = kuv_bundler::load_request_sources(m.module);
     }
@@ -98,18 +98,19 @@ KuvLoader::KuvLoader(kuv::Compiler& compiler, kuv::RequestFiles& files, kuv::Kot
       handle_require_(handle_require),
       pipeline_(make_pipeline(compiler, options_.output.log_filename)) {}
 
-kuv::Result<kuv_bundler::LoadedModule> KuvLoader::load(const kuv_common::FileName& name) const {
+kuv_common::Result<kuv_bundler::LoadedModule> KuvLoader::load(
+    const kuv_common::FileName& name) const {
   return kuv::util::run_with_diagnostics(
       compiler_.source_registry(), kuv::util::HandlerOpts{},
       [&](kuv_common::DiagnosticHandler& handler) { return load_with_handler(name, handler); });
 }
 
-kuv::Result<KuvLoader::Text> KuvLoader::text_of(const kuv_common::FileName& name,
-                                                const std::string& relative) const {
+kuv_common::Result<KuvLoader::Text> KuvLoader::text_of(const kuv_common::FileName& name,
+                                                       const std::string& relative) const {
   const kuv::InputKotlinOptions& input = options_.input;
-  auto registered = [](kuv::Result<kuv_common::SourceFile> file,
-                       bool resource) -> kuv::Result<Text> {
-    if (!file) return kuv::fail(std::move(file).error());
+  auto registered = [](kuv_common::Result<kuv_common::SourceFile> file,
+                       bool resource) -> kuv_common::Result<Text> {
+    if (!file) return kuv_common::fail(std::move(file).error());
     return Text{.file = std::move(*file), .resource = resource};
   };
   if (input.file_content && name.text() == input.filename) {
@@ -121,14 +122,14 @@ kuv::Result<KuvLoader::Text> KuvLoader::text_of(const kuv_common::FileName& name
                       true);
   }
   if (!name.is_real()) {
-    return kuv::fail("kuv-loader only accepts path. Got `" + name.text() + "`");
+    return kuv_common::fail("kuv-loader only accepts path. Got `" + name.text() + "`");
   }
   auto file = files_.load_file(name.text());
-  if (!file) return kuv::fail(std::move(file).error());
+  if (!file) return kuv_common::fail(std::move(file).error());
   return registered(std::move(file), false);
 }
 
-kuv::Result<kuv_bundler::LoadedModule> KuvLoader::load_with_handler(
+kuv_common::Result<kuv_bundler::LoadedModule> KuvLoader::load_with_handler(
     const kuv_common::FileName& name, kuv_common::DiagnosticHandler& handler) const {
   // Made with the installed globals, so its mark is the bundler's.
   auto helpers = std::make_shared<Helpers>(false);
@@ -136,27 +137,27 @@ kuv::Result<kuv_bundler::LoadedModule> KuvLoader::load_with_handler(
   // A name that is no path stands for a module the bundle provides itself.
   if (name.kind() == kuv_common::FileName::Kind::Custom) {
     auto file = files_.add_file(name, kuv_common::SharedStr(std::string()));
-    if (!file) return kuv::fail(std::move(file).error());
+    if (!file) return kuv_common::fail(std::move(file).error());
     return kuv_bundler::LoadedModule{
         .file = std::move(*file), .module = kuv_ast::Module{}, .helpers = std::move(helpers)};
   }
 
   const std::string relative = kuv_common::relative_path(options_.input.root, name.text());
   auto text = text_of(name, relative);
-  if (!text) return kuv::fail(std::move(text).error());
+  if (!text) return kuv_common::fail(std::move(text).error());
   kuv_common::SourceFile& file = text->file;
 
   // Checked on the text registered, so a JSON file under "static" fails
   // here: its resource module is no value.
   if (is_json_path(name)) {
     auto module = json_module(*file, handle_require_, handler);
-    if (!module) return kuv::fail(std::move(module).error());
+    if (!module) return kuv_common::fail(std::move(module).error());
     return kuv_bundler::LoadedModule{
         .file = std::move(file), .module = std::move(*module), .helpers = std::move(helpers)};
   }
 
   kuv_bundler::LoadRequestSources request_sources;
-  auto build = [&]() -> kuv::Result<kuv_ast::Module> {
+  auto build = [&]() -> kuv_common::Result<kuv_ast::Module> {
     kuv_ast::Module module;
     if (text->resource) {
       module = resource_module(relative);
@@ -165,7 +166,7 @@ kuv::Result<kuv_bundler::LoadedModule> KuvLoader::load_with_handler(
       // own keeps them out of the compiler's.
       kuv_common::CommentStore comments;
       auto parsed = compiler_.parse_kuv_as_input(*file, std::nullopt, handler, &comments);
-      if (!parsed) return kuv::fail(std::move(parsed).error());
+      if (!parsed) return kuv_common::fail(std::move(parsed).error());
       module = std::move(*parsed);
     }
     kuv_transforms_base::helpers::HelpersScope installed(*helpers);
@@ -173,7 +174,7 @@ kuv::Result<kuv_bundler::LoadedModule> KuvLoader::load_with_handler(
                        .file = file,
                        .relative = relative,
                        .request_sources = &request_sources};
-    if (auto done = pipeline_.run(job); !done) return kuv::fail(std::move(done).error());
+    if (auto done = pipeline_.run(job); !done) return kuv_common::fail(std::move(done).error());
     return module;
   };
 
@@ -183,7 +184,7 @@ kuv::Result<kuv_bundler::LoadedModule> KuvLoader::load_with_handler(
   // for the request's later work to reuse.
   if (!kuv_common::parallel::in_pool_job()) {
     auto module = build();
-    if (!module) return kuv::fail(std::move(module).error());
+    if (!module) return kuv_common::fail(std::move(module).error());
     return kuv_bundler::LoadedModule{.file = std::move(file),
                                      .module = std::move(*module),
                                      .helpers = std::move(helpers),
@@ -202,7 +203,7 @@ kuv::Result<kuv_bundler::LoadedModule> KuvLoader::load_with_handler(
   {
     kuv_ast::TreeRegions regions;
     auto module = build();
-    if (!module) return kuv::fail(std::move(module).error());
+    if (!module) return kuv_common::fail(std::move(module).error());
     {
       kuv_ast::OutsideTreeRegions outside;
       kept = *module;

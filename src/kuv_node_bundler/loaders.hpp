@@ -59,7 +59,8 @@ class KuvLoader final : public kuv_bundler::Load {
   // globals installed. Each load reports syntax errors to a handler of its
   // own, rendered into text: they become the failure's message, or stand
   // above its own error.
-  kuv::Result<kuv_bundler::LoadedModule> load(const kuv_common::FileName& name) const override;
+  kuv_common::Result<kuv_bundler::LoadedModule> load(
+      const kuv_common::FileName& name) const override;
 
   // The clean-up pipeline, in the order it runs: "inline_globals", "marks",
   // "console" (only with `output.logFilename`), "scope_resolution",
@@ -71,11 +72,12 @@ class KuvLoader final : public kuv_bundler::Load {
  private:
   struct Text;
 
-  kuv::Result<kuv_bundler::LoadedModule> load_with_handler(
+  kuv_common::Result<kuv_bundler::LoadedModule> load_with_handler(
       const kuv_common::FileName& name, kuv_common::DiagnosticHandler& handler) const;
   // The file's text, registered: the entry's given text, the file read
   // from disk, or a resource's generated module.
-  kuv::Result<Text> text_of(const kuv_common::FileName& name, const std::string& relative) const;
+  kuv_common::Result<Text> text_of(const kuv_common::FileName& name,
+                                   const std::string& relative) const;
 
   kuv::Compiler& compiler_;
   kuv::RequestFiles& files_;

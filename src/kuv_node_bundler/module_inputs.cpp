@@ -96,9 +96,9 @@ kuv_ast::Module resource_module(std::string_view relative) {
   return module;
 }
 
-kuv::Result<kuv_ast::Module> json_module(const kuv_common::SourceFileEntry& file,
-                                         bool handle_require,
-                                         kuv_common::DiagnosticHandler& handler) {
+kuv_common::Result<kuv_ast::Module> json_module(const kuv_common::SourceFileEntry& file,
+                                                bool handle_require,
+                                                kuv_common::DiagnosticHandler& handler) {
   std::vector<kuv_parser::Error> recovered;
   auto value = kuv_parser::parse_file_as_expr(file, kuv_parser::Syntax{},
                                               kuv_ast::EsVersion::default_version(), nullptr,
@@ -108,9 +108,9 @@ kuv::Result<kuv_ast::Module> json_module(const kuv_common::SourceFileEntry& file
     // requests fill too: the message tells lines and columns of the file.
     std::string parse_error = value.error().debug_in(file.text(), file.start_pos());
     std::move(value.error()).into_diagnostic(handler).emit();
-    return kuv::fail(kuv::Error::with_cause(
+    return kuv_common::fail(kuv_common::Error::with_cause(
         "failed to load json file at " + file.name().text(),
-        kuv::Error("failed parse json as javascript object: " + std::move(parse_error))));
+        kuv_common::Error("failed parse json as javascript object: " + std::move(parse_error))));
   }
   kuv_ast::Module module;
   if (handle_require) {

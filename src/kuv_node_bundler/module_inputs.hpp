@@ -34,8 +34,8 @@ kuv_ast::Module resource_module(std::string_view relative);
 // not parse is reported on `handler` as any syntax error is (the file, its
 // line and column, the source marked), and fails with "failed to load json
 // file at <name>" over the parse error, its place told in the file's lines.
-kuv::Result<kuv_ast::Module> json_module(const kuv_common::SourceFileEntry& file,
-                                         bool handle_require,
-                                         kuv_common::DiagnosticHandler& handler);
+kuv_common::Result<kuv_ast::Module> json_module(const kuv_common::SourceFileEntry& file,
+                                                bool handle_require,
+                                                kuv_common::DiagnosticHandler& handler);
 
 }  // namespace kuv_node_bundler

@@ -34,10 +34,11 @@ Defines defines_for(std::string_view platform) {
 
 // An I/O failure reads as the system's own description; any other failure
 // by its text form.
-kuv::Result<std::string> to_result(Result<std::string> text) {
+kuv_common::Result<std::string> to_result(Result<std::string> text) {
   if (!text) {
-    if (auto* io = std::get_if<IoError>(&text.error().kind)) return kuv::fail(io->description);
-    return kuv::fail(text.error().to_string());
+    if (auto* io = std::get_if<IoError>(&text.error().kind))
+      return kuv_common::fail(io->description);
+    return kuv_common::fail(text.error().to_string());
   }
   return std::move(*text);
 }
@@ -59,7 +60,7 @@ std::optional<std::string> PreprocessorRealFileLoader::abs_path(std::string_view
   return joined;
 }
 
-kuv::Result<std::string> PreprocessorRealFileLoader::read_file(std::string_view path) const {
+kuv_common::Result<std::string> PreprocessorRealFileLoader::read_file(std::string_view path) const {
   std::string platform;
   if (platform_) {
     platform = *platform_;
@@ -70,8 +71,8 @@ kuv::Result<std::string> PreprocessorRealFileLoader::read_file(std::string_view 
   return to_result(process_filepath(path, defines_for(platform)));
 }
 
-kuv::Result<std::string> preprocess_text(std::string_view path, std::string_view text,
-                                         std::string_view platform) {
+kuv_common::Result<std::string> preprocess_text(std::string_view path, std::string_view text,
+                                                std::string_view platform) {
   return to_result(process_text(text, path, defines_for(platform), has_vue_extension(path)));
 }
 

@@ -16,8 +16,8 @@ namespace kuv_preprocessor {
 // empty), `.vue` files by their script block. `path` decides the `.vue` rule
 // and names the file in errors. The real loader and loaders over texts held
 // in memory share it, so both hand the parser the same text.
-kuv::Result<std::string> preprocess_text(std::string_view path, std::string_view text,
-                                         std::string_view platform);
+kuv_common::Result<std::string> preprocess_text(std::string_view path, std::string_view text,
+                                                std::string_view platform);
 
 class PreprocessorRealFileLoader final : public kuv_common::FileLoader {
  public:
@@ -27,7 +27,7 @@ class PreprocessorRealFileLoader final : public kuv_common::FileLoader {
 
   bool file_exists(std::string_view path) const override;
   std::optional<std::string> abs_path(std::string_view path) const override;
-  kuv::Result<std::string> read_file(std::string_view path) const override;
+  kuv_common::Result<std::string> read_file(std::string_view path) const override;
 
   const std::optional<std::string>& platform() const { return platform_; }
 

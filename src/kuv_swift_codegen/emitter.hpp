@@ -27,7 +27,7 @@
 //   The caller drives one module: each item through `emit_module_item`, then
 //   the trailing comments at the module's end (see `print_module`).
 //
-// Errors: every operation returns `Res` (success or a `kuv::Error`) and stops
+// Errors: every operation returns `Res` (success or a `kuv_common::Error`) and stops
 // at the first failure, passing it up unchanged (`KUV_CODEGEN_TRY`); nothing
 // written is taken back. Internal failures carry a message starting "failed
 // to handle: " and naming the form (namespace declarations,
@@ -63,7 +63,7 @@ using Config = kuv_codegen::PrinterConfig;
 
 // A form the Swift printer does not write: "failed to handle: not
 // implemented: <what>".
-std::unexpected<kuv::Error> not_implemented(std::string_view what);
+std::unexpected<kuv_common::Error> not_implemented(std::string_view what);
 
 class Emitter : public kuv_codegen::EmitterBase<Emitter> {
  public:

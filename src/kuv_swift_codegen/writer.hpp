@@ -28,7 +28,7 @@ using OutputPosition = kuv_codegen::PositionEntry;
 using kuv_codegen::compute_line_starts;
 
 // Success, or the error that stops printing and travels unchanged to the caller.
-using Res = kuv::Result<void>;
+using Res = kuv_common::Result<void>;
 
 class WriteSwift : public kuv_codegen::WriteText {
  public:

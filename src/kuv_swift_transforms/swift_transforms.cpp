@@ -75,9 +75,9 @@ SwiftTransformOptions single_file_options(std::vector<kuv_common::InternedStr> i
   return options;
 }
 
-kuv::Result<kuv_visit::Pipeline<>> swift_transforms(SwiftTransformOptions options) {
+kuv_common::Result<kuv_visit::Pipeline<>> swift_transforms(SwiftTransformOptions options) {
   if (!options.callback_type_name) {
-    return kuv::fail("failed to handle: the Swift pass chain needs a callback type name");
+    return kuv_common::fail("failed to handle: the Swift pass chain needs a callback type name");
   }
   return swift_chain(options);
 }

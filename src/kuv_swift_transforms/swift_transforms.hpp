@@ -63,6 +63,6 @@ kuv_visit::Pipeline<> swift_chain(const SwiftTransformOptions& options);
 
 // Builds the chain; fails with an internal failure when `callback_type_name`
 // is absent. The drivers build one per module they transform.
-kuv::Result<kuv_visit::Pipeline<>> swift_transforms(SwiftTransformOptions options);
+kuv_common::Result<kuv_visit::Pipeline<>> swift_transforms(SwiftTransformOptions options);
 
 }  // namespace kuv_swift_transforms

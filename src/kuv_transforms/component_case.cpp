@@ -55,15 +55,14 @@ bool is_boundary(const std::vector<Grapheme>& gs, size_t i) {
 
 }  // namespace
 
-kuv::Result<std::string> to_upper_camel_case(std::string_view text) {
+kuv_common::Result<std::string> to_upper_camel_case(std::string_view text) {
   const icu::UnicodeString u = icu::UnicodeString::fromUTF8(
       icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::BreakIterator> it(
       icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
   if (U_FAILURE(status) || it == nullptr) {
-    return kuv::fail(std::string("no grapheme segmentation (") +
-                     u_errorName(status) + ")");
+    return kuv_common::fail(std::string("no grapheme segmentation (") + u_errorName(status) + ")");
   }
   it->setText(u);
 

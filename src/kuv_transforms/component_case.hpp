@@ -23,7 +23,7 @@ namespace kuv_transforms::component {
 // `text` must be UTF-8. Fails only when the platform's Unicode services
 // cannot be set up; the message, like every pass's, carries no
 // "failed to handle" (the chain's runner puts it in front).
-kuv::Result<std::string> to_upper_camel_case(std::string_view text);
+kuv_common::Result<std::string> to_upper_camel_case(std::string_view text);
 
 // `text` with its first character (code point, not grapheme) upper-cased by
 // the same full case mapping, which may give more than one character ("ß"

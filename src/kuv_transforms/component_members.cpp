@@ -46,7 +46,7 @@ class MemberBuilder {
   MemberBuilder(bool top_level, const ExposedMethods& exposed, bool is_ios)
       : top_level_(top_level), exposed_(exposed), is_ios_(is_ios) {}
 
-  kuv::Result<void> add(const kuv_ast::PropOrSpread& entry) {
+  kuv_common::Result<void> add(const kuv_ast::PropOrSpread& entry) {
     const auto* boxed_prop = std::get_if<Box<kuv_ast::Prop>>(&entry);
     if (boxed_prop == nullptr) return {};
     const kuv_ast::Prop& prop = **boxed_prop;
@@ -79,7 +79,7 @@ class MemberBuilder {
   }
 
  private:
-  kuv::Result<void> add_key_value(const kuv_ast::KeyValueProp& kv) {
+  kuv_common::Result<void> add_key_value(const kuv_ast::KeyValueProp& kv) {
     auto key = find_prop_name(kv.key);
     if (!key) return std::unexpected(std::move(key.error()));
     const Expr& value = *kv.value;
@@ -90,7 +90,7 @@ class MemberBuilder {
     }
     if (k == "props") {
       const auto* object = std::get_if<kuv_ast::ObjectLit>(&value);
-      if (object == nullptr) return kuv::fail(std::string(kPropsObjectOnly));
+      if (object == nullptr) return kuv_common::fail(std::string(kPropsObjectOnly));
       auto props = create_component_props(object->props, /*with_setters=*/!is_ios_);
       if (!props) return std::unexpected(std::move(props.error()));
       groups_.prop_setters = std::move(props->setters);
@@ -99,7 +99,7 @@ class MemberBuilder {
     }
     if (k == "watch") {
       const auto* object = std::get_if<kuv_ast::ObjectLit>(&value);
-      if (object == nullptr) return kuv::fail(std::string(kWatchObjectOnly));
+      if (object == nullptr) return kuv_common::fail(std::string(kWatchObjectOnly));
       auto stmts = create_component_watch_stmts(*object, is_ios_);
       if (!stmts) return std::unexpected(std::move(stmts.error()));
       groups_.watch_stmts = std::move(*stmts);
@@ -125,7 +125,7 @@ class MemberBuilder {
     return {};
   }
 
-  kuv::Result<void> add_method_prop(const kuv_ast::MethodProp& method) {
+  kuv_common::Result<void> add_method_prop(const kuv_ast::MethodProp& method) {
     auto key = find_prop_name(method.key);
     if (!key) return std::unexpected(std::move(key.error()));
     if (key->view() == "data") return set_data(*method.function);
@@ -133,7 +133,7 @@ class MemberBuilder {
     return {};
   }
 
-  kuv::Result<void> set_data(const kuv_ast::Function& function) {
+  kuv_common::Result<void> set_data(const kuv_ast::Function& function) {
     auto fields = create_component_data(function);
     if (!fields) return std::unexpected(std::move(fields.error()));
     groups_.data_fields = std::move(*fields);
@@ -158,7 +158,7 @@ class MemberBuilder {
 
 }  // namespace
 
-kuv::Result<std::vector<ClassMember>> create_component_class_members(
+kuv_common::Result<std::vector<ClassMember>> create_component_class_members(
     const std::vector<kuv_ast::PropOrSpread>& props, bool top_level, const ExposedMethods& exposed,
     bool is_ios) {
   MemberBuilder builder(top_level, exposed, is_ios);
@@ -226,7 +226,8 @@ void parse_nv_measure(ClassMember& member) {
   }
 }
 
-kuv::Result<std::vector<ClassMember>> create_component_data(const kuv_ast::Function& function) {
+kuv_common::Result<std::vector<ClassMember>> create_component_data(
+    const kuv_ast::Function& function) {
   std::vector<ClassMember> out;
   if (!function.body) return out;
   const kuv_ast::ObjectLit* data = nullptr;

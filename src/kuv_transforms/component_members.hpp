@@ -38,7 +38,7 @@ inline constexpr std::string_view kWatchObjectOnly =
 // base class's and carry no annotation; methods of "methods" are annotated
 // for Kotlin when exposed. Fails on keys other than identifiers and strings
 // and on "props" or "watch" values that are not object literals.
-kuv::Result<std::vector<kuv_ast::ClassMember>> create_component_class_members(
+kuv_common::Result<std::vector<kuv_ast::ClassMember>> create_component_class_members(
     const std::vector<kuv_ast::PropOrSpread>& props, bool top_level, const ExposedMethods& exposed,
     bool is_ios);
 
@@ -59,7 +59,7 @@ void parse_nv_measure(kuv_ast::ClassMember& member);
 // The data fields: one per key-value property of the first object literal
 // that a top-level `return` of the function's body returns; `value as T`
 // gives the field the type T.
-kuv::Result<std::vector<kuv_ast::ClassMember>> create_component_data(
+kuv_common::Result<std::vector<kuv_ast::ClassMember>> create_component_data(
     const kuv_ast::Function& function);
 
 }  // namespace kuv_transforms::component

@@ -28,8 +28,8 @@ const kuv_ast::KeyValueProp* key_value_of(const kuv_ast::PropOrSpread& entry) {
 
 // `@VNComponentProp(name = "<prop>") fun componentSet<Prop>(value: <type>)`,
 // which stores the value and tells the watchers of the prop.
-kuv::Result<kuv_ast::ClassMember> create_prop_setter(kuv_common::InternedStr name,
-                                                     const kuv_ast::Ident& type) {
+kuv_common::Result<kuv_ast::ClassMember> create_prop_setter(kuv_common::InternedStr name,
+                                                            const kuv_ast::Ident& type) {
   auto camel = to_upper_camel_case(name.view());
   if (!camel) return std::unexpected(std::move(camel.error()));
 
@@ -69,14 +69,14 @@ kuv::Result<kuv_ast::ClassMember> create_prop_setter(kuv_common::InternedStr nam
 
 }  // namespace
 
-kuv::Result<kuv_common::InternedStr> find_prop_name(const kuv_ast::PropName& name) {
+kuv_common::Result<kuv_common::InternedStr> find_prop_name(const kuv_ast::PropName& name) {
   if (const auto* ident = std::get_if<kuv_ast::Ident>(&name)) return ident->sym;
   if (const auto* str = std::get_if<kuv_ast::Str>(&name)) return str->value;
-  return kuv::fail(std::string(kStringKeysOnly));
+  return kuv_common::fail(std::string(kStringKeysOnly));
 }
 
-kuv::Result<ComponentProps> create_component_props(const std::vector<kuv_ast::PropOrSpread>& props,
-                                                   bool with_setters) {
+kuv_common::Result<ComponentProps> create_component_props(
+    const std::vector<kuv_ast::PropOrSpread>& props, bool with_setters) {
   ComponentProps out;
   for (const kuv_ast::PropOrSpread& entry : props) {
     const kuv_ast::KeyValueProp* decl = key_value_of(entry);
@@ -158,7 +158,7 @@ kuv_ast::Stmt create_component_watch_stmt(kuv_common::InternedStr name,
   return build::expr_stmt(Expr(std::move(call)));
 }
 
-kuv::Result<std::vector<kuv_ast::Stmt>> create_component_watch_stmts(
+kuv_common::Result<std::vector<kuv_ast::Stmt>> create_component_watch_stmts(
     const kuv_ast::ObjectLit& watch, bool is_ios) {
   std::vector<kuv_ast::Stmt> out;
   for (const kuv_ast::PropOrSpread& entry : watch.props) {

@@ -24,7 +24,7 @@
 namespace kuv_transforms::component {
 
 // The text of an identifier key or the value of a string key.
-kuv::Result<kuv_common::InternedStr> find_prop_name(const kuv_ast::PropName& name);
+kuv_common::Result<kuv_common::InternedStr> find_prop_name(const kuv_ast::PropName& name);
 
 // The failure of a key that is neither an identifier nor a string.
 inline constexpr std::string_view kStringKeysOnly =
@@ -40,8 +40,8 @@ struct ComponentProps {
 // identifier) and "default" count, and an entry without a type makes
 // nothing. A field is optional exactly when it has no value; a "Boolean"
 // prop without default starts false. Setters are made when `with_setters`.
-kuv::Result<ComponentProps> create_component_props(const std::vector<kuv_ast::PropOrSpread>& props,
-                                                   bool with_setters);
+kuv_common::Result<ComponentProps> create_component_props(
+    const std::vector<kuv_ast::PropOrSpread>& props, bool with_setters);
 
 // `this.$watch("<name>", (<params>) => <body>)` for one handler. Only the
 // handler's identifier parameters are kept. On iOS they keep their types;
@@ -53,7 +53,7 @@ kuv_ast::Stmt create_component_watch_stmt(kuv_common::InternedStr name,
 // The watch statements of a "watch" object, in entry order: a method entry
 // gives one; a key-value entry whose value is an object gives one per
 // "handler" in it (a function expression or a method); other entries none.
-kuv::Result<std::vector<kuv_ast::Stmt>> create_component_watch_stmts(
+kuv_common::Result<std::vector<kuv_ast::Stmt>> create_component_watch_stmts(
     const kuv_ast::ObjectLit& watch, bool is_ios);
 
 }  // namespace kuv_transforms::component

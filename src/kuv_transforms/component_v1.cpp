@@ -53,7 +53,7 @@ const T* prop_as(const kuv_ast::PropOrSpread& entry) {
 }
 
 // The value of the first key-value "name" whose value is a string literal.
-kuv::Result<std::optional<kuv_common::InternedStr>> find_component_name(
+kuv_common::Result<std::optional<kuv_common::InternedStr>> find_component_name(
     const kuv_ast::ObjectLit& options) {
   for (const kuv_ast::PropOrSpread& entry : options.props) {
     const auto* kv = prop_as<kuv_ast::KeyValueProp>(entry);
@@ -70,12 +70,12 @@ kuv::Result<std::optional<kuv_common::InternedStr>> find_component_name(
 
 // "<UpperCamel(name)>Component", when that is an identifier. `is_default`:
 // the name is the configured default, the options having none.
-kuv::Result<kuv_ast::Ident> class_ident(std::string_view name, bool is_default) {
+kuv_common::Result<kuv_ast::Ident> class_ident(std::string_view name, bool is_default) {
   auto camel = to_upper_camel_case(name);
   if (!camel) return std::unexpected(std::move(camel.error()));
   std::string class_name = std::move(*camel) + "Component";
   if (!kuv_ast::verify_symbol(class_name)) {
-    return kuv::fail(
+    return kuv_common::fail(
         "invalid component name \"" + std::string(name) + "\"" +
         (is_default ? " (the default name: the options give no string \"name\")" : "") +
         ": its class name \"" + class_name + "\" is not an identifier");
@@ -85,7 +85,8 @@ kuv::Result<kuv_ast::Ident> class_ident(std::string_view name, bool is_default) 
 
 // The return type of the first "NVLoad" function expression or method that
 // declares one.
-kuv::Result<std::optional<kuv_ast::TsType>> find_view_type(const kuv_ast::ObjectLit& options) {
+kuv_common::Result<std::optional<kuv_ast::TsType>> find_view_type(
+    const kuv_ast::ObjectLit& options) {
   for (const kuv_ast::PropOrSpread& entry : options.props) {
     const kuv_ast::PropName* key = nullptr;
     const kuv_ast::Function* function = nullptr;
@@ -108,7 +109,7 @@ kuv::Result<std::optional<kuv_ast::TsType>> find_view_type(const kuv_ast::Object
 }
 
 // The string elements of the last "expose" array; none without one.
-kuv::Result<ExposedMethods> find_exposed(const kuv_ast::ObjectLit& options) {
+kuv_common::Result<ExposedMethods> find_exposed(const kuv_ast::ObjectLit& options) {
   ExposedMethods exposed;
   for (const kuv_ast::PropOrSpread& entry : options.props) {
     const auto* kv = prop_as<kuv_ast::KeyValueProp>(entry);
@@ -190,8 +191,8 @@ kuv_ast::ExprOrSpread create_component_constructor_super_arg(std::string_view na
   return build::arg(build::ident_expr(name));
 }
 
-kuv::Result<ComponentClass> create_component_class(const ComponentSettings& settings,
-                                                   const kuv_ast::ObjectLit& options) {
+kuv_common::Result<ComponentClass> create_component_class(const ComponentSettings& settings,
+                                                          const kuv_ast::ObjectLit& options) {
   const bool is_ios = settings.target == kuv_ast::TargetLanguage::Swift;
 
   auto name = find_component_name(options);

@@ -91,8 +91,8 @@ struct ComponentClass {
   kuv_ast::Ident ident;
   kuv_ast::Class cls;
 };
-kuv::Result<ComponentClass> create_component_class(const ComponentSettings& settings,
-                                                   const kuv_ast::ObjectLit& options);
+kuv_common::Result<ComponentClass> create_component_class(const ComponentSettings& settings,
+                                                          const kuv_ast::ObjectLit& options);
 
 }  // namespace component
 }  // namespace kuv_transforms

@@ -74,11 +74,12 @@ std::optional<kuv_ast::BinaryOp> binary_op_of(kuv_ast::AssignOp op) {
   }
 }
 
-kuv::Result<kuv_ast::AssignExpr> create_assign_expr(kuv_ast::AssignExpr& a, kuv_ast::BinaryOp op) {
+kuv_common::Result<kuv_ast::AssignExpr> create_assign_expr(kuv_ast::AssignExpr& a,
+                                                           kuv_ast::BinaryOp op) {
   const kuv_ast::Expr* target = a.left.as_expr();
   if (target == nullptr) {
-    return kuv::fail("the target of a `" + std::string(kuv_ast::as_str(a.op)) +
-                     "` assignment is not an expression");
+    return kuv_common::fail("the target of a `" + std::string(kuv_ast::as_str(a.op)) +
+                            "` assignment is not an expression");
   }
   kuv_ast::Expr read = *target;
   return kuv_ast::AssignExpr{
@@ -119,7 +120,7 @@ void Operator::splice_stmt(kuv_ast::Stmt& s) {
 void Operator::visit_mut_assign_expr(kuv_ast::AssignExpr& a) {
   if (const std::optional<kuv_ast::BinaryOp> op = operators::binary_op_of(a.op)) {
     // A failure leaves the assignment as it was.
-    if (kuv::Result<kuv_ast::AssignExpr> plain = operators::create_assign_expr(a, *op)) {
+    if (kuv_common::Result<kuv_ast::AssignExpr> plain = operators::create_assign_expr(a, *op)) {
       a = std::move(*plain);
     } else {
       fail(plain.error().message());

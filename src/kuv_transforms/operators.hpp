@@ -71,7 +71,8 @@ std::optional<kuv_ast::BinaryOp> binary_op_of(kuv_ast::AssignOp op);
 
 // `target = target op value` from `target op= value`; the target and the
 // value are taken out of `a`. Fails when the target is not an expression.
-kuv::Result<kuv_ast::AssignExpr> create_assign_expr(kuv_ast::AssignExpr& a, kuv_ast::BinaryOp op);
+kuv_common::Result<kuv_ast::AssignExpr> create_assign_expr(kuv_ast::AssignExpr& a,
+                                                           kuv_ast::BinaryOp op);
 
 // Whether evaluating the expression can do something beyond reading: a
 // call, `new`, an assignment, an update, `await`, `yield`, a tagged template

@@ -87,7 +87,7 @@ void walk(P& pass, kuv_ast::Module& module, Walk how) {
 template <class Subject = kuv_ast::Module>
 class Pipeline {
  public:
-  using Run = std::function<kuv::Result<void>(Subject&)>;
+  using Run = std::function<kuv_common::Result<void>(Subject&)>;
 
   // `words`: what the subjects' source may hold, for `add_when`; unknown
   // (every pass runs) unless given.
@@ -184,7 +184,7 @@ class Pipeline {
 
   // The named steps alone, in pipeline order whatever the order of `names`;
   // an unknown name fails with the list of the known ones.
-  kuv::Result<Pipeline> only(const std::vector<std::string_view>& names) && {
+  kuv_common::Result<Pipeline> only(const std::vector<std::string_view>& names) && {
     for (std::string_view name : names) {
       if (index(name) != steps_.size()) continue;
       std::string list;
@@ -192,8 +192,8 @@ class Pipeline {
         if (!list.empty()) list += ", ";
         list += entry.name;
       }
-      return kuv::fail("unknown pass \"" + std::string(name) +
-                       "\"; the chain's passes are: " + list);
+      return kuv_common::fail("unknown pass \"" + std::string(name) +
+                              "\"; the chain's passes are: " + list);
     }
     Pipeline kept(words_);
     kept.gates_ = gates_;
@@ -225,14 +225,14 @@ class Pipeline {
   // "failed to handle: <the first pass's message>" once every step has run.
   // Either way the subject is left part-way. Nothing is caught: a caller
   // that reports internal failures catches them itself.
-  kuv::Result<void> run(Subject& subject) {
+  kuv_common::Result<void> run(Subject& subject) {
     for (const Entry& entry : steps_) {
       if (!entry.on) continue;
       if (auto done = entry.step->run(subject); !done) return done;
     }
     for (const Entry& entry : steps_) {
       if (const PassError* e = entry.step->error()) {
-        return kuv::fail("failed to handle: " + e->message);
+        return kuv_common::fail("failed to handle: " + e->message);
       }
     }
     return {};
@@ -242,7 +242,7 @@ class Pipeline {
   class Step {
    public:
     virtual ~Step() = default;
-    virtual kuv::Result<void> run(Subject& subject) = 0;
+    virtual kuv_common::Result<void> run(Subject& subject) = 0;
     virtual const PassError* error() const { return nullptr; }
   };
 
@@ -250,7 +250,7 @@ class Pipeline {
   class PassStep final : public Step {
    public:
     PassStep(P pass, Walk how) : pass_(std::move(pass)), how_(how) {}
-    kuv::Result<void> run(Subject& subject) override {
+    kuv_common::Result<void> run(Subject& subject) override {
       walk(pass_, module_of(subject), how_);
       return {};
     }
@@ -265,11 +265,11 @@ class Pipeline {
   class MadeStep final : public Step {
    public:
     MadeStep(Make make, Walk how) : make_(std::move(make)), how_(how) {}
-    kuv::Result<void> run(Subject& subject) override {
+    kuv_common::Result<void> run(Subject& subject) override {
       auto pass = make_(subject);
       walk(pass, module_of(subject), how_);
       if (const PassError* e = pass_error(pass)) {
-        return kuv::fail("failed to handle: " + e->message);
+        return kuv_common::fail("failed to handle: " + e->message);
       }
       return {};
     }
@@ -282,7 +282,7 @@ class Pipeline {
   class RunStep final : public Step {
    public:
     explicit RunStep(Run run) : run_(std::move(run)) {}
-    kuv::Result<void> run(Subject& subject) override { return run_(subject); }
+    kuv_common::Result<void> run(Subject& subject) override { return run_(subject); }
 
    private:
     Run run_;

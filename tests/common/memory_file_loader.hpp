@@ -62,11 +62,11 @@ class MemoryFileLoader final : public kuv_common::FileLoader {
 
   // The preprocessed text. A path that names no file fails as a read from disk does: with the
   // system's description, or as "not a regular file" for a directory.
-  kuv::Result<std::string> read_file(std::string_view path) const override {
-    const int err = kuv::holds_nul(path) ? EINVAL : find(path);
-    if (err != 0) return kuv::fail(std::generic_category().message(err));
+  kuv_common::Result<std::string> read_file(std::string_view path) const override {
+    const int err = kuv_common::holds_nul(path) ? EINVAL : find(path);
+    if (err != 0) return kuv_common::fail(std::generic_category().message(err));
     const auto it = files_.find(normal_path(path));
-    if (it == files_.end()) return kuv::fail("not a regular file: " + std::string(path));
+    if (it == files_.end()) return kuv_common::fail("not a regular file: " + std::string(path));
     return kuv_preprocessor::preprocess_text(path, it->second, platform_);
   }
 

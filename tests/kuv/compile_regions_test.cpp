@@ -66,9 +66,9 @@ struct Target {
   const char* platform;
   const char* extname;
   bool bare_imports;
-  kuv::Result<kuv::KuvResult> (*request)(kuv::Compiler&, const fs::path& src, const fs::path& out,
-                                         std::string_view extname);
-  kuv::Result<void> (*transform)(kuv::Compiler&, kuv_ast::Module&);
+  kuv_common::Result<kuv::KuvResult> (*request)(kuv::Compiler&, const fs::path& src,
+                                                const fs::path& out, std::string_view extname);
+  kuv_common::Result<void> (*transform)(kuv::Compiler&, kuv_ast::Module&);
   kuv::Compiler::PrintStep print;
 };
 
@@ -87,8 +87,8 @@ Options options_for(const fs::path& src, const fs::path& out, std::string_view e
 
 // A request of `src` into `out` with the code, a map and comments.
 template <class Options, auto kCompile>
-kuv::Result<kuv::KuvResult> request(kuv::Compiler& compiler, const fs::path& src,
-                                    const fs::path& out, std::string_view extname) {
+kuv_common::Result<kuv::KuvResult> request(kuv::Compiler& compiler, const fs::path& src,
+                                           const fs::path& out, std::string_view extname) {
   return kuv_test::run_request(compiler, options_for<Options>(src, out, extname), kCompile);
 }
 
@@ -131,11 +131,11 @@ std::string steps_code(const Target& target, kuv::Compiler& compiler, const fs::
   return kuv::util::run_with_diagnostics(
              compiler.source_registry(),
              kuv::util::HandlerOpts{kuv::util::ColorChoice::Never, false},
-             [&](kuv_common::DiagnosticHandler& handler) -> kuv::Result<std::string> {
+             [&](kuv_common::DiagnosticHandler& handler) -> kuv_common::Result<std::string> {
                auto module = compiler.parse(**file, handler, &compiler.comments(), flags);
-               if (!module) return kuv::fail(std::move(module).error());
+               if (!module) return kuv_common::fail(std::move(module).error());
                if (auto done = target.transform(compiler, *module); !done) {
-                 return kuv::fail(std::move(done).error());
+                 return kuv_common::fail(std::move(done).error());
                }
                return (compiler.*target.print)(*module, &compiler.comments(), nullptr);
              })

@@ -18,7 +18,7 @@ using kuv_common::FileName;
 using kuv_common::HygieneGlobals;
 
 struct Parsed {
-  kuv::Result<kuv_ast::Module> module;
+  kuv_common::Result<kuv_ast::Module> module;
   std::string reports;  // "" when nothing was emitted
 };
 
@@ -33,10 +33,10 @@ class CompilerParse : public ::testing::Test {
   // Parses under a plain capture; `reports` holds what was rendered.
   Parsed parse(const kuv_common::SourceFile& file, kuv_common::CommentStore* comments = nullptr,
                kuv_parser::TypeScriptFlags flags = {}) {
-    std::optional<kuv::Result<kuv_ast::Module>> direct;
+    std::optional<kuv_common::Result<kuv_ast::Module>> direct;
     auto captured = kuv::util::run_with_diagnostics(
         compiler.source_registry(), kuv::util::HandlerOpts{kuv::util::ColorChoice::Never, false},
-        [&](DiagnosticHandler& handler) -> kuv::Result<int> {
+        [&](DiagnosticHandler& handler) -> kuv_common::Result<int> {
           direct = compiler.parse(*file, handler, comments, flags);
           return 0;
         });
@@ -156,10 +156,10 @@ TEST_F(CompilerParse, InputModulesParseAsAKotlinRequestParses) {
   kuv_parser::TypeScriptFlags kotlin_flags;
   kotlin_flags.decorators = true;
   auto run = [&](const kuv_common::SourceFile& file, std::optional<kuv_ast::Module> given) {
-    std::optional<kuv::Result<kuv_ast::Module>> direct;
+    std::optional<kuv_common::Result<kuv_ast::Module>> direct;
     auto captured = kuv::util::run_with_diagnostics(
         compiler.source_registry(), kuv::util::HandlerOpts{kuv::util::ColorChoice::Never, false},
-        [&](DiagnosticHandler& handler) -> kuv::Result<int> {
+        [&](DiagnosticHandler& handler) -> kuv_common::Result<int> {
           direct = compiler.parse_kuv_as_input(*file, std::move(given), handler, nullptr);
           return 0;
         });

@@ -64,11 +64,11 @@ TEST(Diagnostics, CaptureComposesTheErrorChain) {
   HandlerOpts plain{ColorChoice::Never, false};
   // Errors reported and the work failing: the reports, caused by its error.
   auto failed =
-      run_with_diagnostics(f.registry, plain, [&](DiagnosticHandler& h) -> kuv::Result<int> {
+      run_with_diagnostics(f.registry, plain, [&](DiagnosticHandler& h) -> kuv_common::Result<int> {
         EXPECT_EQ(&DiagnosticHandler::current(), &h);
         h.span_err(f.span(0, 1), "first");
         h.span_err(f.span(2, 3), "second");
-        return std::unexpected(kuv::Error("Syntax Error"));
+        return std::unexpected(kuv_common::Error("Syntax Error"));
       });
   ASSERT_FALSE(failed);
   std::string rendered = failed.error().render();
@@ -79,7 +79,7 @@ TEST(Diagnostics, CaptureComposesTheErrorChain) {
 
   // Errors reported but the work succeeding: the value is dropped.
   auto reported =
-      run_with_diagnostics(f.registry, plain, [&](DiagnosticHandler& h) -> kuv::Result<int> {
+      run_with_diagnostics(f.registry, plain, [&](DiagnosticHandler& h) -> kuv_common::Result<int> {
         h.span_err(f.span(0, 1), "only");
         return 1;
       });
@@ -88,7 +88,7 @@ TEST(Diagnostics, CaptureComposesTheErrorChain) {
 
   // Warnings alone do not fail the work.
   auto warned =
-      run_with_diagnostics(f.registry, plain, [&](DiagnosticHandler& h) -> kuv::Result<int> {
+      run_with_diagnostics(f.registry, plain, [&](DiagnosticHandler& h) -> kuv_common::Result<int> {
         h.span_warn(f.span(0, 1), "careful");
         return 7;
       });
@@ -99,13 +99,14 @@ TEST(Diagnostics, CaptureComposesTheErrorChain) {
 TEST(Diagnostics, InternalFailuresBecomeErrors) {
   Fixture f("x");
   HandlerOpts plain{ColorChoice::Never, false};
-  auto thrown = run_with_diagnostics(f.registry, plain, [](DiagnosticHandler&) -> kuv::Result<int> {
-    throw std::runtime_error("index out of bounds: 3");
-  });
+  auto thrown =
+      run_with_diagnostics(f.registry, plain, [](DiagnosticHandler&) -> kuv_common::Result<int> {
+        throw std::runtime_error("index out of bounds: 3");
+      });
   ASSERT_FALSE(thrown);
   EXPECT_EQ(thrown.error().render(), "failed to handle: index out of bounds: 3");
-  auto unknown = run_with_diagnostics(f.registry, plain,
-                                      [](DiagnosticHandler&) -> kuv::Result<int> { throw 42; });
+  auto unknown = run_with_diagnostics(
+      f.registry, plain, [](DiagnosticHandler&) -> kuv_common::Result<int> { throw 42; });
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error().render(), "failed to handle with unknown panic message");
   EXPECT_EQ(DiagnosticHandler::installed(), nullptr);
@@ -115,7 +116,7 @@ TEST(Diagnostics, WorkWithoutItsHygieneTablesFailsTheRequest) {
   Fixture f("x");
   HandlerOpts plain{ColorChoice::Never, false};
   auto missing =
-      run_with_diagnostics(f.registry, plain, [](DiagnosticHandler&) -> kuv::Result<int> {
+      run_with_diagnostics(f.registry, plain, [](DiagnosticHandler&) -> kuv_common::Result<int> {
         return static_cast<int>(kuv_common::HygieneMark::fresh().value);
       });
   ASSERT_FALSE(missing);
@@ -129,10 +130,11 @@ TEST(Diagnostics, ReportsPastTheLimitAreCountedNotDrawn) {
   // hundreds of megabytes.
   Fixture f(std::string(100000, 'x'));
   HandlerOpts plain{ColorChoice::Never, false};
-  auto r = run_with_diagnostics(f.registry, plain, [&](DiagnosticHandler& h) -> kuv::Result<int> {
-    for (int i = 0; i < 5000; ++i) h.span_err(f.span(10, 11), "again");
-    return std::unexpected(kuv::Error("Syntax Error"));
-  });
+  auto r =
+      run_with_diagnostics(f.registry, plain, [&](DiagnosticHandler& h) -> kuv_common::Result<int> {
+        for (int i = 0; i < 5000; ++i) h.span_err(f.span(10, 11), "again");
+        return std::unexpected(kuv_common::Error("Syntax Error"));
+      });
   ASSERT_FALSE(r);
   const std::string& reports = r.error().message();
   EXPECT_GE(reports.size(), kuv::util::kMaxRenderedBytes);
@@ -147,10 +149,11 @@ TEST(Diagnostics, ReportsPastTheLimitAreCountedNotDrawn) {
   EXPECT_EQ(r.error().causes(), std::vector<std::string>{"Syntax Error"});
 
   // Under the limit nothing is left out.
-  auto few = run_with_diagnostics(f.registry, plain, [&](DiagnosticHandler& h) -> kuv::Result<int> {
-    for (int i = 0; i < 3; ++i) h.span_err(f.span(10, 11), "again");
-    return 0;
-  });
+  auto few =
+      run_with_diagnostics(f.registry, plain, [&](DiagnosticHandler& h) -> kuv_common::Result<int> {
+        for (int i = 0; i < 3; ++i) h.span_err(f.span(10, 11), "again");
+        return 0;
+      });
   EXPECT_EQ(few.error().message().find("more reports"), std::string::npos);
 }
 
@@ -173,7 +176,7 @@ TEST(Diagnostics, ThemesAndConcurrentCaptures) {
   for (int i = 0; i < 8; ++i) {
     threads.emplace_back([&, i] {
       auto r = run_with_diagnostics(f.registry, HandlerOpts{ColorChoice::Never, false},
-                                    [&](DiagnosticHandler& h) -> kuv::Result<int> {
+                                    [&](DiagnosticHandler& h) -> kuv_common::Result<int> {
                                       for (int k = 0; k < 50; ++k)
                                         h.span_err(f.span(0, 1), "thread " + std::to_string(i));
                                       return 0;

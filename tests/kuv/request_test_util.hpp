@@ -58,7 +58,8 @@ inline kuv::Compiler& ios() {
 // alone, the file loaded through the compiler's registry, then `compile`
 // (`&kuv::Compiler::to_kotlin` or `to_swift`) under a plain diagnostics capture.
 template <class Options, class Compile>
-kuv::Result<kuv::KuvResult> run_request(kuv::Compiler& compiler, Options options, Compile compile) {
+kuv_common::Result<kuv::KuvResult> run_request(kuv::Compiler& compiler, Options options,
+                                               Compile compile) {
   kuv_common::InternScope interning;
   kuv::RequestFiles files(compiler);
   auto file = files.load_file(options.input.filename);
@@ -74,13 +75,15 @@ kuv::Result<kuv::KuvResult> run_request(kuv::Compiler& compiler, Options options
 
 // The pass chains with the options the single-file requests give them, for
 // a request with the output package `package`, no imports, not a plugin.
-inline kuv::Result<void> kotlin_request_chain(kuv::Compiler& compiler, kuv_ast::Module& module,
-                                              std::string_view package) {
+inline kuv_common::Result<void> kotlin_request_chain(kuv::Compiler& compiler,
+                                                     kuv_ast::Module& module,
+                                                     std::string_view package) {
   return compiler.transform_kotlin(module, package, kuv::for_single_file(kuv::OutputKotlinOptions()));
 }
 
-inline kuv::Result<void> swift_request_chain(kuv::Compiler& compiler, kuv_ast::Module& module,
-                                             std::string_view package) {
+inline kuv_common::Result<void> swift_request_chain(kuv::Compiler& compiler,
+                                                    kuv_ast::Module& module,
+                                                    std::string_view package) {
   kuv::OutputSwiftOptions output;
   output.package = package;
   return compiler.transform_swift(module, kuv::for_single_file(output));

@@ -23,12 +23,12 @@ class Fixed final : public kuv_loader::FileSystem {
   bool probe_dir(std::string_view path) const override {
     return kuv_common::normalize_path(path) == "/e/pkg";
   }
-  kuv::Result<std::string> read_bytes(std::string_view) const override {
+  kuv_common::Result<std::string> read_bytes(std::string_view) const override {
     return R"({"browser": "browser.kuv", "module": "module.kuv"})";
   }
-  kuv::Result<std::string> working_dir() const override { return "/e"; }
-  kuv::Result<std::string> canonical(std::string_view) const override {
-    return kuv::fail("canonical paths asked");
+  kuv_common::Result<std::string> working_dir() const override { return "/e"; }
+  kuv_common::Result<std::string> canonical(std::string_view) const override {
+    return kuv_common::fail("canonical paths asked");
   }
 };
 

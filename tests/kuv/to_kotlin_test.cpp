@@ -28,7 +28,7 @@ kuv::Compiler& android() {
   return *compiler;
 }
 
-kuv::Result<kuv::KuvResult> compile(kuv::KotlinOptions options) {
+kuv_common::Result<kuv::KuvResult> compile(kuv::KotlinOptions options) {
   return kuv_test::run_request(android(), std::move(options), &kuv::Compiler::to_kotlin);
 }
 

@@ -25,7 +25,7 @@ kuv::Compiler& ios() {
   return *compiler;
 }
 
-kuv::Result<kuv::KuvResult> compile_swift(kuv::SwiftOptions options) {
+kuv_common::Result<kuv::KuvResult> compile_swift(kuv::SwiftOptions options) {
   return kuv_test::run_request(ios(), std::move(options), &kuv::Compiler::to_swift);
 }
 

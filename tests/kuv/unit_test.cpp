@@ -39,14 +39,14 @@ struct Target {
   kuv::Compiler& (*compiler)();
   bool bare_imports;
   // The request, writing into the scratch folder's out/ and map/.
-  kuv::Result<kuv::KuvResult> (*request)(const fs::path& dir, std::string_view name);
+  kuv_common::Result<kuv::KuvResult> (*request)(const fs::path& dir, std::string_view name);
   // The pass chain with the options the request gives it.
-  kuv::Result<void> (*chain)(kuv::Compiler&, kuv_ast::Module&, std::string_view package);
+  kuv_common::Result<void> (*chain)(kuv::Compiler&, kuv_ast::Module&, std::string_view package);
 };
 
 template <class Options, auto kCompile>
-kuv::Result<kuv::KuvResult> request(kuv::Compiler& compiler, const fs::path& dir,
-                                    std::string_view name, std::string_view extname) {
+kuv_common::Result<kuv::KuvResult> request(kuv::Compiler& compiler, const fs::path& dir,
+                                           std::string_view name, std::string_view extname) {
   auto options = kuv_test::request_options<Options>(dir, name, extname, true);
   options.output.package = kPackage;
   options.input.comments = true;
@@ -154,8 +154,8 @@ class UnitTest : public kuv_test::ScratchDir {
   // over the parsed module from transform to map. `adjust` changes the map
   // settings of the single-file request before the unit takes them.
   template <class Adjust>
-  kuv::Result<Printed> print_from_module(const Target& target, std::string_view name, Adjust adjust,
-                                         kuv::SwiftEnd end = {}) {
+  kuv_common::Result<Printed> print_from_module(const Target& target, std::string_view name,
+                                                Adjust adjust, kuv::SwiftEnd end = {}) {
     kuv::Compiler& compiler = target.compiler();
     kuv_common::InternScope interning;
     kuv::RequestFiles files(compiler);
@@ -166,7 +166,7 @@ class UnitTest : public kuv_test::ScratchDir {
     flags.allow_import_without_specifiers = target.bare_imports;
     return kuv::util::run_with_diagnostics(
         compiler.source_registry(), kuv::util::HandlerOpts{kuv::util::ColorChoice::Never, false},
-        [&](kuv_common::DiagnosticHandler& handler) -> kuv::Result<Printed> {
+        [&](kuv_common::DiagnosticHandler& handler) -> kuv_common::Result<Printed> {
           auto module = compiler.parse(**file, handler, &compiler.comments(), flags);
           if (!module) return std::unexpected(module.error());
           const kuv_common::BytePosition module_end = module->span.hi;
@@ -175,7 +175,7 @@ class UnitTest : public kuv_test::ScratchDir {
           adjust(map);
           kuv::Unit unit(compiler, *module, &compiler.comments(), std::move(placed), std::move(map),
                          end);
-          auto run = [&]() -> kuv::Result<void> {
+          auto run = [&]() -> kuv_common::Result<void> {
             if (auto done = unit.transform(
                     [&](kuv_ast::Module& m) { return target.chain(compiler, m, kPackage); });
                 !done) {
@@ -190,7 +190,7 @@ class UnitTest : public kuv_test::ScratchDir {
         });
   }
 
-  kuv::Result<Printed> print_from_module(const Target& target, std::string_view name) {
+  kuv_common::Result<Printed> print_from_module(const Target& target, std::string_view name) {
     return print_from_module(target, name, [](kuv::MapSettings&) {});
   }
 };
@@ -234,7 +234,7 @@ TEST_F(UnitTest, AUnitFromAModuleRefusesAPlacementOutsideItsDirectoryBeforeTheCh
                                                (dir / "out").string(), c.extname, "", false);
     kuv::Unit unit(kuv_test::android(), module, nullptr, std::move(placed), kuv::MapSettings{});
     bool chain_ran = false;
-    auto transformed = unit.transform([&](kuv_ast::Module&) -> kuv::Result<void> {
+    auto transformed = unit.transform([&](kuv_ast::Module&) -> kuv_common::Result<void> {
       chain_ran = true;
       return {};
     });

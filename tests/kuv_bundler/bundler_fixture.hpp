@@ -42,7 +42,7 @@ class MemoryLoad final : public Load {
   explicit MemoryLoad(std::shared_ptr<kuv_common::SourceRegistry> registry)
       : registry_(std::move(registry)), through_registry_(true) {}
 
-  kuv::Result<LoadedModule> load(const kuv_common::FileName& name) const override {
+  kuv_common::Result<LoadedModule> load(const kuv_common::FileName& name) const override {
     loads_.fetch_add(1);
     {
       std::lock_guard lock(mutex_);
@@ -55,8 +55,8 @@ class MemoryLoad final : public Load {
     auto text = files_.find(name.text());
     auto file = through_registry_      ? registry_->load_file(name.text())
                 : text != files_.end() ? registry_->add_file(name, text->second)
-                                       : kuv::fail("No such file or directory (os error 2)");
-    if (!file) return kuv::fail(std::move(file).error());
+                                       : kuv_common::fail("No such file or directory (os error 2)");
+    if (!file) return kuv_common::fail(std::move(file).error());
     kuv_parser::TypeScriptFlags flags;
     flags.decorators = true;
     flags.jsx = true;
@@ -64,7 +64,7 @@ class MemoryLoad final : public Load {
     auto module = kuv_parser::parse_file_as_module(**file, kuv_parser::Syntax::type_script(flags),
                                                    kuv_ast::EsVersion::latest(), nullptr,
                                                    recovered);
-    if (!module) return kuv::fail("Syntax Error: " + module.error().debug());
+    if (!module) return kuv_common::fail("Syntax Error: " + module.error().debug());
     const kuv_common::HygieneMark unresolved = kuv_common::HygieneMark::fresh();
     const kuv_common::HygieneMark top_level = kuv_common::HygieneMark::fresh();
     kuv_transforms_base::resolver::resolver(unresolved, top_level, false)
@@ -113,10 +113,10 @@ class TableResolve final : public kuv_loader::Resolve {
  public:
   explicit TableResolve(std::map<std::string, std::string> table) : table_(std::move(table)) {}
 
-  kuv::Result<kuv_common::FileName> resolve(const kuv_common::FileName& base,
-                                            std::string_view specifier) const override {
+  kuv_common::Result<kuv_common::FileName> resolve(const kuv_common::FileName& base,
+                                                   std::string_view specifier) const override {
     auto found = table_.find(base.text() + "|" + std::string(specifier));
-    if (found == table_.end()) return kuv::fail("no such module");
+    if (found == table_.end()) return kuv_common::fail("no such module");
     return kuv_common::FileName::real(found->second);
   }
 
@@ -131,20 +131,20 @@ class FilesResolve final : public kuv_loader::Resolve {
  public:
   explicit FilesResolve(std::set<std::string> paths) : paths_(std::move(paths)) {}
 
-  kuv::Result<kuv_common::FileName> resolve(const kuv_common::FileName& base,
-                                            std::string_view specifier) const override {
+  kuv_common::Result<kuv_common::FileName> resolve(const kuv_common::FileName& base,
+                                                   std::string_view specifier) const override {
     std::string path(specifier);
     if (specifier.starts_with("./") || specifier.starts_with("../")) {
       const std::string& from = base.text();
       path = from.substr(0, from.rfind('/') + 1) + path;
     } else if (!specifier.starts_with('/')) {
-      return kuv::fail("no such module");
+      return kuv_common::fail("no such module");
     }
     path = kuv_common::normalize_path(path);
     for (const std::string& candidate : {path, path + ".kuv"}) {
       if (paths_.contains(candidate)) return kuv_common::FileName::real(candidate);
     }
-    return kuv::fail("no such module");
+    return kuv_common::fail("no such module");
   }
 
  private:
@@ -153,7 +153,7 @@ class FilesResolve final : public kuv_loader::Resolve {
 
 class NoHook final : public Hook {
  public:
-  kuv::Result<std::vector<kuv_ast::KeyValueProp>> get_import_meta_props(
+  kuv_common::Result<std::vector<kuv_ast::KeyValueProp>> get_import_meta_props(
       kuv_common::SourceSpan, const ModuleRecord&) const override {
     return std::vector<kuv_ast::KeyValueProp>{};
   }
@@ -197,11 +197,13 @@ struct Fixture {
   }
 
   // The bundles of one entry, or the failure's rendered chain.
-  kuv::Result<std::vector<Bundle>> bundle(const std::string& path, std::string name = "main") {
+  kuv_common::Result<std::vector<Bundle>> bundle(const std::string& path,
+                                                 std::string name = "main") {
     return bundler->bundle({Entry{std::move(name), kuv_common::FileName::real(path)}});
   }
 
-  kuv::Result<std::optional<TransformedModule>> load(const std::string& path, bool is_entry) {
+  kuv_common::Result<std::optional<TransformedModule>> load(const std::string& path,
+                                                            bool is_entry) {
     return bundler->load_transformed(kuv_common::FileName::real(path), is_entry);
   }
 

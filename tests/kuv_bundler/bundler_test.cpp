@@ -585,11 +585,11 @@ std::vector<std::string> steps_run(Bundler& bundler) {
   kuv_bundler::Finalizer finalizer(bundler);
   std::vector<std::string> seen;
   for (std::string_view step : finalizer.pipeline().names()) {
-    finalizer.pipeline().replace(step,
-                                 [&seen, name = std::string(step)](Bundle&) -> kuv::Result<void> {
-                                   seen.push_back(name);
-                                   return {};
-                                 });
+    finalizer.pipeline().replace(
+        step, [&seen, name = std::string(step)](Bundle&) -> kuv_common::Result<void> {
+          seen.push_back(name);
+          return {};
+        });
   }
   std::vector<Bundle> bundles;
   bundles.push_back(Bundle{BundleNamed{"a"}, ModuleId(0), {}, {}, {}});
@@ -634,9 +634,9 @@ TEST(BundlerFinalize, StepsRunInOrderForEachBundleAndStopAtAFailure) {
   std::vector<std::string> seen;
   for (std::string_view step : finalizer.pipeline().names()) {
     finalizer.pipeline().replace(
-        step, [&seen, name = std::string(step)](Bundle& bundle) -> kuv::Result<void> {
+        step, [&seen, name = std::string(step)](Bundle& bundle) -> kuv_common::Result<void> {
           seen.push_back(name + "@" + bundle.id.display());
-          if (name == "fixer" && bundle.id == ModuleId(1)) return kuv::fail("stop");
+          if (name == "fixer" && bundle.id == ModuleId(1)) return kuv_common::fail("stop");
           return {};
         });
   }

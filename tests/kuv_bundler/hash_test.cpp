@@ -44,7 +44,7 @@ struct Parsed {
 // operators unchanged.
 class RecordingWriter final : public kuv_kotlin_codegen::WriteKotlin {
  public:
-  using Res = kuv::Result<void>;
+  using Res = kuv_common::Result<void>;
   using OptSpan = kuv_kotlin_codegen::OptSpan;
   using SourceSpan = kuv_common::SourceSpan;
 

@@ -58,7 +58,7 @@ class ImportCase {
 
   // With `give_text`, the analysis is told the text the module was parsed
   // from, as loading tells it.
-  kuv::Result<RawImports> analyze(std::string_view text, bool give_text = false) {
+  kuv_common::Result<RawImports> analyze(std::string_view text, bool give_text = false) {
     kuv_common::HygieneScope installed(fixture_.globals);
     const FileName name = FileName::real(kMain);
     auto file = fixture_.registry->add_file(name, text);
@@ -70,7 +70,7 @@ class ImportCase {
                                                    kuv_ast::EsVersion::latest(), nullptr,
                                                    recovered);
     EXPECT_TRUE(parsed.has_value()) << text;
-    if (!parsed) return kuv::fail("syntax error");
+    if (!parsed) return kuv_common::fail("syntax error");
     module = std::move(*parsed);
     const ModuleMarks marks = bundler().scope().id_generator().gen(name);
     kuv_bundler::ClearMark clear;
@@ -83,7 +83,7 @@ class ImportCase {
     return kuv_bundler::analyze_imports(bundler(), name, local, module, source_text);
   }
 
-  kuv::Result<std::pair<Imports, kuv_bundler::Dependencies>> resolve(const RawImports& raw) {
+  kuv_common::Result<std::pair<Imports, kuv_bundler::Dependencies>> resolve(const RawImports& raw) {
     return kuv_bundler::resolve_imports(bundler(), FileName::real(kMain), raw);
   }
 

@@ -22,8 +22,8 @@
 namespace {
 
 namespace par = kuv_common::parallel;
-using kuv::Result;
 using kuv_bundler::JobState;
+using kuv_common::Result;
 using kuv_transforms_base::helpers::Helpers;
 
 // What a job finds installed on its thread.
@@ -146,7 +146,7 @@ TEST_F(JobStateTest, APoolThreadKeepsNothingInstalledAfterAJob) {
     std::vector<int> items(32);
     std::iota(items.begin(), items.end(), 0);
     auto out = par::parallel_map<JobState>(items, [](int i) -> Result<int> {
-      if (i % 3 == 1) return kuv::fail("failed");
+      if (i % 3 == 1) return kuv_common::fail("failed");
       if (i % 3 == 2) throw std::runtime_error("thrown");
       return i;
     });

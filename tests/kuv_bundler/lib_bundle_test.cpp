@@ -88,9 +88,10 @@ TEST(LibBundleName, RelativeImportOfTheNewPath) {
 class NamesResolve final : public kuv_loader::Resolve {
  public:
   explicit NamesResolve(std::map<std::string, std::string> table) : table_(std::move(table)) {}
-  kuv::Result<FileName> resolve(const FileName& base, std::string_view specifier) const override {
+  kuv_common::Result<FileName> resolve(const FileName& base,
+                                       std::string_view specifier) const override {
     auto found = table_.find(base.text() + "|" + std::string(specifier));
-    if (found == table_.end()) return kuv::fail("no such module");
+    if (found == table_.end()) return kuv_common::fail("no such module");
     if (found->second.starts_with("name:")) return FileName::custom(found->second.substr(5));
     return FileName::real(found->second);
   }
@@ -173,7 +174,7 @@ struct LibFixture {
     return bundle(BundleNamed{"main"}, FileName::real("/p/out/main.kuv"), "/body/main.kuv");
   }
 
-  kuv::Result<std::vector<Bundle>> finalize(std::vector<Bundle> bundles) {
+  kuv_common::Result<std::vector<Bundle>> finalize(std::vector<Bundle> bundles) {
     kuv_common::HygieneScope installed(globals);
     kuv_bundler::hash::TraceScope listening(
         [this](std::string_view message) { traced.emplace_back(message); });

@@ -254,7 +254,8 @@ TEST(LinkExports, ReExportsOfACommonJsModuleReadItsLoadersResult) {
   ASSERT_FALSE(f.bundler->scope().get_module(names.ids[2])->is_es6);
 
   std::vector<kuv_ast::ModuleItem> extra;
-  kuv::Result<std::vector<kuv_ast::ModuleItem>> rewritten = std::vector<kuv_ast::ModuleItem>{};
+  kuv_common::Result<std::vector<kuv_ast::ModuleItem>> rewritten =
+      std::vector<kuv_ast::ModuleItem>{};
   {
     kuv_common::HygieneScope installed(f.bundler->globals());
     rewritten = f.bundler->handle_imports_and_exports(*reexp, reexp->module->body, extra);

@@ -302,7 +302,8 @@ class OverlapLoad final : public kuv_bundler::Load {
   OverlapLoad(std::unique_ptr<kuv_bundler::test::MemoryLoad> inner, std::string held)
       : inner_(std::move(inner)), held_(std::move(held)) {}
 
-  kuv::Result<kuv_bundler::LoadedModule> load(const kuv_common::FileName& name) const override {
+  kuv_common::Result<kuv_bundler::LoadedModule> load(
+      const kuv_common::FileName& name) const override {
     if (name.text() == held_) {
       std::unique_lock lock(mutex_);
       ++started_;
@@ -399,7 +400,8 @@ class BreakingLoad final : public kuv_bundler::Load {
  public:
   BreakingLoad(std::unique_ptr<kuv_bundler::Load> inner, std::string broken)
       : inner_(std::move(inner)), broken_(std::move(broken)) {}
-  kuv::Result<kuv_bundler::LoadedModule> load(const kuv_common::FileName& name) const override {
+  kuv_common::Result<kuv_bundler::LoadedModule> load(
+      const kuv_common::FileName& name) const override {
     if (name.text() == broken_) kuv_common::internal_failure("loader invariant broken");
     return inner_->load(name);
   }

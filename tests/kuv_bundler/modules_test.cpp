@@ -283,7 +283,7 @@ TEST_F(ModulesTest, FiveThousandModulesInAChainOrARingSortOnASmallStack) {
       }
       if (shape.ring) run.groups[0].emplace_back(i);
     }
-    std::optional<kuv::Result<void>> sorted;
+    std::optional<kuv_common::Result<void>> sorted;
     ASSERT_TRUE(kuv_test::run_with_stack(
         size_t{512} << 10, [&] { sorted.emplace(entry.sort(ModuleId(0), graph, run)); }));
     ASSERT_TRUE(sorted && *sorted) << shape.name;

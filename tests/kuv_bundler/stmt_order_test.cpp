@@ -196,8 +196,8 @@ class StmtSortTest : public ::testing::Test {
     for (const std::string& source : sources) out.push_back(sources_.parse(source).body);
     return out;
   }
-  kuv::Result<std::vector<kuv_ast::ModuleItem>> sort(const std::vector<std::string>& sources,
-                                                      std::optional<uint64_t> limit = {}) {
+  kuv_common::Result<std::vector<kuv_ast::ModuleItem>> sort(const std::vector<std::string>& sources,
+                                                            std::optional<uint64_t> limit = {}) {
     return sort_stmts(sources_.link(), lists(sources), limit);
   }
   std::string print(std::vector<kuv_ast::ModuleItem> items) {
@@ -374,7 +374,7 @@ TEST_F(StmtSortTest, AChainOfThousandsOfStatementsSortsOnASmallStack) {
   }
   const std::string use = "log(v" + std::to_string(kChain - 1) + ");";
   std::vector<std::vector<kuv_ast::ModuleItem>> input = lists({use, chain});
-  std::optional<kuv::Result<std::vector<kuv_ast::ModuleItem>>> result;
+  std::optional<kuv_common::Result<std::vector<kuv_ast::ModuleItem>>> result;
   ASSERT_TRUE(kuv_test::run_with_stack(size_t{512} << 10, [&] {
     result.emplace(sort_stmts(sources_.link(), std::move(input)));
   }));

@@ -215,7 +215,7 @@ struct Wrapped {
     return modules;
   }
 
-  kuv::Result<void> wrap(kuv_bundler::Ctx& ctx, ModuleId id, Modules& modules) {
+  kuv_common::Result<void> wrap(kuv_bundler::Ctx& ctx, ModuleId id, Modules& modules) {
     kuv_common::HygieneScope installed(f.bundler->globals());
     return kuv_bundler::wrap_esm(*f.bundler, ctx, id, modules, false);
   }

@@ -9,7 +9,7 @@ namespace {
 
 struct RenderCase {
   const char* name;
-  kuv::Error error;
+  kuv_common::Error error;
   std::string expected;
 };
 
@@ -17,16 +17,16 @@ TEST(ErrorRender, Chains) {
   std::vector<std::string> twelve;
   for (int i = 0; i < 12; ++i) twelve.push_back(std::string("c").append(std::to_string(i)));
   const RenderCase cases[] = {
-      {"no cause", kuv::Error("failed to emit module"), "failed to emit module"},
-      {"one cause", kuv::Error("A", {"B"}), "A\n\nCaused by:\n    B"},
-      {"one cause over two lines", kuv::Error("top", {"first line\nsecond line"}),
+      {"no cause", kuv_common::Error("failed to emit module"), "failed to emit module"},
+      {"one cause", kuv_common::Error("A", {"B"}), "A\n\nCaused by:\n    B"},
+      {"one cause over two lines", kuv_common::Error("top", {"first line\nsecond line"}),
        "top\n\nCaused by:\n    first line\n    second line"},
-      {"two causes", kuv::Error("A", {"B", "C"}), "A\n\nCaused by:\n    0: B\n    1: C"},
-      {"several causes, multi-line", kuv::Error("A", {"B1\nB2", "C"}),
+      {"two causes", kuv_common::Error("A", {"B", "C"}), "A\n\nCaused by:\n    0: B\n    1: C"},
+      {"several causes, multi-line", kuv_common::Error("A", {"B1\nB2", "C"}),
        "A\n\nCaused by:\n    0: B1\n       B2\n    1: C"},
-      {"multi-line message stays as it is", kuv::Error("R1\nR2", {"Syntax Error"}),
+      {"multi-line message stays as it is", kuv_common::Error("R1\nR2", {"Syntax Error"}),
        "R1\nR2\n\nCaused by:\n    Syntax Error"},
-      {"two-digit indices stay right-aligned", kuv::Error("A", twelve),
+      {"two-digit indices stay right-aligned", kuv_common::Error("A", twelve),
        "A\n\nCaused by:\n    0: c0\n    1: c1\n    2: c2\n    3: c3\n    4: c4\n    5: c5\n"
        "    6: c6\n    7: c7\n    8: c8\n    9: c9\n   10: c10\n   11: c11"},
   };
@@ -35,29 +35,29 @@ TEST(ErrorRender, Chains) {
 
 TEST(ErrorRender, ThreeLevelChainIsFiveLines) {
   // A caused by B, itself caused by C.
-  kuv::Error e = kuv::Error("C").context("B").context("A");
+  kuv_common::Error e = kuv_common::Error("C").context("B").context("A");
   std::string text = e.render();
   EXPECT_EQ(text, "A\n\nCaused by:\n    0: B\n    1: C");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
 }
 
 TEST(ErrorChain, ContextPutsTheWrappedChainBelowTheNewMessage) {
-  kuv::Error inner("error was recoverable, but proceeding would result in wrong codegen",
-                   {"Syntax Error"});
-  kuv::Error outer = kuv::Error::with_cause("R", inner);
+  kuv_common::Error inner("error was recoverable, but proceeding would result in wrong codegen",
+                          {"Syntax Error"});
+  kuv_common::Error outer = kuv_common::Error::with_cause("R", inner);
   ASSERT_EQ(outer.causes().size(), 2u);
   EXPECT_EQ(outer.message(), "R");
   EXPECT_EQ(outer.causes()[0], inner.message());
   EXPECT_EQ(outer.causes()[1], "Syntax Error");
   EXPECT_EQ(outer.chain(), (std::vector<std::string_view>{"R", inner.message(), "Syntax Error"}));
   // The copying form leaves the original alone.
-  kuv::Error copy = inner.context("X");
+  kuv_common::Error copy = inner.context("X");
   EXPECT_EQ(inner.causes().size(), 1u);
   EXPECT_EQ(copy.causes().size(), 2u);
 }
 
-kuv::Result<int> parse_digit(char c) {
-  if (c < '0' || c > '9') return kuv::fail(std::string("not a digit: ") + c);
+kuv_common::Result<int> parse_digit(char c) {
+  if (c < '0' || c > '9') return kuv_common::fail(std::string("not a digit: ") + c);
   return c - '0';
 }
 

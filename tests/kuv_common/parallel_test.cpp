@@ -22,8 +22,8 @@
 namespace {
 
 namespace par = kuv_common::parallel;
-using kuv::Error;
-using kuv::Result;
+using kuv_common::Error;
+using kuv_common::Result;
 using namespace std::chrono_literals;
 
 // Waits (without holding a thread of the pool forever) until `done()`; false
@@ -175,11 +175,11 @@ TEST_F(Pool, MapReportsFirstErrorInListOrderWhenALaterItemFailsFirst) {
   auto out = par::parallel_map(items, [&](int i) -> Result<int> {
     if (i == 6) {
       later_failed = true;
-      return kuv::fail("item 6");
+      return kuv_common::fail("item 6");
     }
     if (i == 2) {
-      if (!eventually([&] { return later_failed.load(); })) return kuv::fail("timed out");
-      return kuv::fail("item 2");
+      if (!eventually([&] { return later_failed.load(); })) return kuv_common::fail("timed out");
+      return kuv_common::fail("item 2");
     }
     return i;
   });
@@ -202,7 +202,7 @@ TEST_F(Pool, SkippingNeverSkipsAJobBeforeTheFirstFailure) {
         items,
         [&](int i) -> Result<int> {
           ran[i] = true;
-          if (i == 20) return kuv::fail("item 20");
+          if (i == 20) return kuv_common::fail("item 20");
           return i;
         },
         {.skip_after_failure = true});
@@ -225,9 +225,9 @@ TEST_F(Pool, BothSidesFailingGiveTheLeftErrorWhicheverEndsFirst) {
         if (first) {
           first_done = true;
         } else if (!eventually([&] { return first_done.load(); })) {
-          return kuv::fail("timed out");
+          return kuv_common::fail("timed out");
         }
-        return kuv::fail(name);
+        return kuv_common::fail(name);
       };
     };
     auto out = par::fork_join(side(left_ends_first, "left"), side(!left_ends_first, "right"));
@@ -241,7 +241,8 @@ TEST_F(Pool, ForkJoinKeepsBothResults) {
   ASSERT_TRUE(out.has_value());
   EXPECT_EQ(out->first, "a");
   EXPECT_EQ(out->second, 2);
-  auto one_fails = par::fork_join([] { return 1; }, []() -> Result<int> { return kuv::fail("r"); });
+  auto one_fails =
+      par::fork_join([] { return 1; }, []() -> Result<int> { return kuv_common::fail("r"); });
   ASSERT_FALSE(one_fails.has_value());
   EXPECT_EQ(one_fails.error().message(), "r");
 }
@@ -294,12 +295,12 @@ TEST_F(Pool, ScopeReportsTheFirstErrorInStartOrder) {
   auto out = par::task_scope([&](par::TaskScope<>& scope) {
     scope.spawn([] {});
     scope.spawn([&]() -> Result<void> {
-      if (!eventually([&] { return later_failed.load(); })) return kuv::fail("timed out");
-      return kuv::fail("second");
+      if (!eventually([&] { return later_failed.load(); })) return kuv_common::fail("timed out");
+      return kuv_common::fail("second");
     });
     scope.spawn([&]() -> Result<void> {
       later_failed = true;
-      return kuv::fail("third");
+      return kuv_common::fail("third");
     });
   });
   ASSERT_FALSE(out.has_value());
@@ -500,7 +501,8 @@ TEST_F(Pool, ThreadCountFromTheEnvironmentIsTakenAsGiven) {
   std::vector<int> items(12);
   auto out = par::parallel_map(items, [&](int) -> Result<int> {
     ++arrived;
-    if (!eventually([&] { return arrived.load() == 12; })) return kuv::fail("too few threads");
+    if (!eventually([&] { return arrived.load() == 12; }))
+      return kuv_common::fail("too few threads");
     return 0;
   });
   if (before) {

@@ -24,7 +24,7 @@ std::string read_all(kuv_common::SourceInput& input) {
   char buffer[3];  // small: the text takes several reads
   while (true) {
     auto n = input.read(buffer, sizeof buffer);
-    if (!n) return "failed: " + n.error().text(kuv::os_error_text);
+    if (!n) return "failed: " + n.error().text(kuv_common::os_error_text);
     if (*n == 0) return text;
     text.append(buffer, *n);
   }

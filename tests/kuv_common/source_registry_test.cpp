@@ -542,8 +542,8 @@ TEST(SourceRegistry, NamesEndingWithAngleBracketAreForSyntheticSources) {
 
 class PrefixLoader : public FileLoader {
  public:
-  kuv::Result<std::string> read_file(std::string_view path) const override {
-    if (path == "missing.kuv") return kuv::fail("no such file here");
+  kuv_common::Result<std::string> read_file(std::string_view path) const override {
+    if (path == "missing.kuv") return kuv_common::fail("no such file here");
     return std::string("// loaded ").append(path);
   }
 };

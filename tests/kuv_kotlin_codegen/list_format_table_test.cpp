@@ -44,7 +44,7 @@ std::vector<kuv_ast::Expr> names(size_t n) {
 template <class E>
 std::string print_list(E& e, std::string& out, const std::vector<kuv_ast::Expr>* list,
                        ListFormat format) {
-  auto print = [&]() -> kuv::Result<void> {
+  auto print = [&]() -> kuv_common::Result<void> {
     KUV_CODEGEN_TRY(e.punct("["));
     KUV_CODEGEN_TRY(e.emit_list(SourceSpan(), list, format));
     return e.punct("]");

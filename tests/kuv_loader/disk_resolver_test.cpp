@@ -117,9 +117,10 @@ TEST_F(DiskResolver, DiskQuestionsAreCountedAndSafeOnOddPaths) {
   EXPECT_FALSE(disk->is_file(at("a")));
   EXPECT_FALSE(disk->is_file(at("a/b.kuv") + std::string(1, '\0') + "x"));
   EXPECT_EQ(disk->read(at("a/b.kuv")).value_or("failed"), "text");
-  EXPECT_EQ(disk->read(at("a")).error().message(), kuv::os_error_text(EISDIR));
-  EXPECT_EQ(disk->read(at("gone")).error().message(), kuv::os_error_text(ENOENT));
-  EXPECT_EQ(disk->canonicalize(at("a/./x/../b.kuv")).error().message(), kuv::os_error_text(ENOENT));
+  EXPECT_EQ(disk->read(at("a")).error().message(), kuv_common::os_error_text(EISDIR));
+  EXPECT_EQ(disk->read(at("gone")).error().message(), kuv_common::os_error_text(ENOENT));
+  EXPECT_EQ(disk->canonicalize(at("a/./x/../b.kuv")).error().message(),
+            kuv_common::os_error_text(ENOENT));
   EXPECT_EQ(disk->canonicalize(at("a//b.kuv")).value_or("failed"), at("a/b.kuv"));
   EXPECT_EQ(disk->current_dir().value_or("failed"), fs::current_path().string());
   EXPECT_EQ(disk->calls(), 11u);
@@ -136,7 +137,7 @@ TEST_F(DiskResolver, UnreadablePackageJsonIsTheSystemsError) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   fs::permissions(dir / "pkg/package.json", fs::perms::none);
   EXPECT_EQ(outcome(resolver.resolve(FileName::real(at("main.kuv")), "./pkg")),
-            "error: " + kuv::os_error_text(EACCES));
+            "error: " + kuv_common::os_error_text(EACCES));
 }
 
 TEST_F(DiskResolver, OddFilesAndPathsFailWithoutHanging) {
@@ -158,7 +159,7 @@ TEST_F(DiskResolver, OddFilesAndPathsFailWithoutHanging) {
   }
   NodeModulesResolver canonical(false, {}, false, kuv_loader::disk_file_system());
   EXPECT_EQ(outcome(canonical.wrap(at("node_modules/loop"))),
-            "error: " + kuv::os_error_text(ELOOP));
+            "error: " + kuv_common::os_error_text(ELOOP));
 }
 
 }  // namespace

@@ -52,24 +52,24 @@ class MemoryFs final : public kuv_loader::FileSystem {
   }
   bool probe_dir(std::string_view path) const override { return dirs_.contains(absolute(path)); }
 
-  kuv::Result<std::string> read_bytes(std::string_view path) const override {
+  kuv_common::Result<std::string> read_bytes(std::string_view path) const override {
     const std::string normal = absolute(path);
-    if (dirs_.contains(normal)) return kuv::fail(kuv::os_error_text(EISDIR));
-    if (unreadable_.contains(normal)) return kuv::fail(kuv::os_error_text(EACCES));
+    if (dirs_.contains(normal)) return kuv_common::fail(kuv_common::os_error_text(EISDIR));
+    if (unreadable_.contains(normal)) return kuv_common::fail(kuv_common::os_error_text(EACCES));
     const auto it = files_.find(normal);
-    if (it == files_.end()) return kuv::fail(kuv::os_error_text(ENOENT));
+    if (it == files_.end()) return kuv_common::fail(kuv_common::os_error_text(ENOENT));
     return it->second;
   }
 
-  kuv::Result<std::string> working_dir() const override {
-    if (!cwd_) return kuv::fail(kuv::os_error_text(ENOENT));
+  kuv_common::Result<std::string> working_dir() const override {
+    if (!cwd_) return kuv_common::fail(kuv_common::os_error_text(ENOENT));
     return *cwd_;
   }
 
-  kuv::Result<std::string> canonical(std::string_view path) const override {
+  kuv_common::Result<std::string> canonical(std::string_view path) const override {
     const std::string normal = absolute(path);
     if (!files_.contains(normal) && !dirs_.contains(normal))
-      return kuv::fail(kuv::os_error_text(ENOENT));
+      return kuv_common::fail(kuv_common::os_error_text(ENOENT));
     return normal;
   }
 

@@ -416,12 +416,12 @@ TEST(Resolver, SystemFailuresAreTheAnswer) {
   fs->make_unreadable("/p/src/pkg/package.json");
   NodeModulesResolver resolver(false, {}, true, fs);
   EXPECT_EQ(outcome(resolver.resolve(FileName::real(kSrc), "./pkg")),
-            "error: " + kuv::os_error_text(EACCES));
+            "error: " + kuv_common::os_error_text(EACCES));
 
   // A relative base needs the working directory to walk node_modules.
   fs->set_cwd(std::nullopt);
   EXPECT_EQ(outcome(resolver.resolve(FileName::real("a.kuv"), "x")),
-            "error: " + kuv::os_error_text(ENOENT));
+            "error: " + kuv_common::os_error_text(ENOENT));
   auto absolute = resolver.to_absolute_path("/a/./b/../c");
   ASSERT_TRUE(absolute);
   EXPECT_EQ(*absolute, "/a/c");
@@ -436,7 +436,7 @@ TEST(Resolver, WrapNormalisesOrCanonicalises) {
   EXPECT_EQ(outcome(keep.wrap("/p/./a//x/../b.kuv")), "/p/a/b.kuv");
   EXPECT_EQ(outcome(keep.wrap("/p/gone.kuv")), "/p/gone.kuv");
   EXPECT_EQ(outcome(canonical.wrap("/p/./a//b.kuv")), "/p/a/b.kuv");
-  EXPECT_EQ(outcome(canonical.wrap("/p/gone.kuv")), "error: " + kuv::os_error_text(ENOENT));
+  EXPECT_EQ(outcome(canonical.wrap("/p/gone.kuv")), "error: " + kuv_common::os_error_text(ENOENT));
 }
 
 TEST(Resolver, DirectoryEntryWithoutPackageJsonUse) {

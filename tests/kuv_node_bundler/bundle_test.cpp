@@ -345,9 +345,9 @@ TEST_P(BundleTest, FailuresWriteNothing) {
 // A hook that cannot say what `import.meta` holds in any module.
 class RefusingHook final : public kuv_bundler::Hook {
  public:
-  kuv::Result<std::vector<kuv_ast::KeyValueProp>> get_import_meta_props(
+  kuv_common::Result<std::vector<kuv_ast::KeyValueProp>> get_import_meta_props(
       kuv_common::SourceSpan, const kuv_bundler::ModuleRecord& module) const override {
-    return kuv::fail("no import.meta in " + module.file_name.text());
+    return kuv_common::fail("no import.meta in " + module.file_name.text());
   }
 };
 

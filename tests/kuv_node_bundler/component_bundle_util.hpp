@@ -36,9 +36,10 @@ class GivenModule final : public kuv_bundler::Load {
   GivenModule(std::shared_ptr<kuv_common::SourceRegistry> registry, kuv_ast::Module module)
       : registry_(std::move(registry)), module_(std::move(module)) {}
 
-  kuv::Result<kuv_bundler::LoadedModule> load(const kuv_common::FileName& name) const override {
+  kuv_common::Result<kuv_bundler::LoadedModule> load(
+      const kuv_common::FileName& name) const override {
     auto file = registry_->add_file(name, "");
-    if (!file) return kuv::fail(std::move(file).error());
+    if (!file) return kuv_common::fail(std::move(file).error());
     return kuv_bundler::LoadedModule{*file, module_,
                                      std::make_shared<kuv_transforms_base::helpers::Helpers>(false)};
   }
@@ -50,15 +51,15 @@ class GivenModule final : public kuv_bundler::Load {
 
 class NoResolve final : public kuv_loader::Resolve {
  public:
-  kuv::Result<kuv_common::FileName> resolve(const kuv_common::FileName&,
-                                            std::string_view specifier) const override {
-    return kuv::fail("no module " + std::string(specifier));
+  kuv_common::Result<kuv_common::FileName> resolve(const kuv_common::FileName&,
+                                                   std::string_view specifier) const override {
+    return kuv_common::fail("no module " + std::string(specifier));
   }
 };
 
 class NoImportMeta final : public kuv_bundler::Hook {
  public:
-  kuv::Result<std::vector<kuv_ast::KeyValueProp>> get_import_meta_props(
+  kuv_common::Result<std::vector<kuv_ast::KeyValueProp>> get_import_meta_props(
       kuv_common::SourceSpan, const kuv_bundler::ModuleRecord&) const override {
     return std::vector<kuv_ast::KeyValueProp>{};
   }
@@ -69,7 +70,7 @@ class NoImportMeta final : public kuv_bundler::Hook {
 // under the bundler's hygiene tables; a failure to build, merge or run as the
 // message.
 template <class Chain>
-std::optional<std::string> run_as_bundle(kuv::Result<Chain> chain, kuv_ast::Module& module) {
+std::optional<std::string> run_as_bundle(kuv_common::Result<Chain> chain, kuv_ast::Module& module) {
   if (!chain) return chain.error().render();
   kuv_common::HygieneGlobals globals;
   auto registry = kuv_common::SourceRegistry::create();

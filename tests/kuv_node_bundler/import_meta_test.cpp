@@ -32,14 +32,14 @@ class RecordingHook final : public kuv_bundler::Hook {
  public:
   explicit RecordingHook(std::set<std::string> refused = {}) : refused_(std::move(refused)) {}
 
-  kuv::Result<std::vector<kuv_ast::KeyValueProp>> get_import_meta_props(
+  kuv_common::Result<std::vector<kuv_ast::KeyValueProp>> get_import_meta_props(
       kuv_common::SourceSpan span, const kuv_bundler::ModuleRecord& module) const override {
     const std::string& file = module.file_name.text();
     {
       std::lock_guard lock(mutex_);
       calls_.emplace_back(file, module.is_entry);
     }
-    if (refused_.contains(file)) return kuv::fail("no import.meta for " + file);
+    if (refused_.contains(file)) return kuv_common::fail("no import.meta for " + file);
     return kuv_node_bundler::ImportMetaHook().get_import_meta_props(span, module);
   }
 
@@ -89,7 +89,7 @@ struct MetaFixture {
   // anything, and the hook's failure if any.
   struct Handled {
     bool replaced_any;
-    std::optional<kuv::Error> hook_error;
+    std::optional<kuv_common::Error> hook_error;
   };
   Handled handle(kuv_ast::Module& module, const std::string& path, bool is_entry) {
     kuv_common::HygieneScope installed(globals);

@@ -93,13 +93,14 @@ class LoaderTest : public kuv_test::ScratchDir {
 
   // A load as the bundler makes it: on a thread with the compiler's globals
   // installed.
-  kuv::Result<kuv_bundler::LoadedModule> load(const kuv::KotlinOptions& options,
-                                              const FileName& name, bool handle_require = false) {
+  kuv_common::Result<kuv_bundler::LoadedModule> load(const kuv::KotlinOptions& options,
+                                                     const FileName& name,
+                                                     bool handle_require = false) {
     kuv_common::HygieneScope hygiene(compiler->globals());
     kuv_node_bundler::KuvLoader loader(*compiler, *files, options, handle_require);
     return loader.load(name);
   }
-  kuv::Result<kuv_bundler::LoadedModule> load(const std::string& path) {
+  kuv_common::Result<kuv_bundler::LoadedModule> load(const std::string& path) {
     return load(options_for(path), FileName::real(path));
   }
 
@@ -426,11 +427,12 @@ TEST_F(LoaderTest, TheTreeOutlivesTheMemoryItWasBuiltIn) {
   };
   // Both loads of a case in one place: here, or in one job of the pool.
   using Loads = std::pair<kuv_bundler::LoadedModule, kuv_bundler::LoadedModule>;
-  auto load_both = [&](const std::string& path, const std::string& other) -> kuv::Result<Loads> {
+  auto load_both = [&](const std::string& path,
+                       const std::string& other) -> kuv_common::Result<Loads> {
     auto loaded = load(path);
-    if (!loaded) return kuv::fail(std::move(loaded).error());
+    if (!loaded) return kuv_common::fail(std::move(loaded).error());
     auto filler = load(other);
-    if (!filler) return kuv::fail(std::move(filler).error());
+    if (!filler) return kuv_common::fail(std::move(filler).error());
     return Loads(std::move(*loaded), std::move(*filler));
   };
   for (const bool in_pool_job : {false, true}) {
@@ -439,7 +441,7 @@ TEST_F(LoaderTest, TheTreeOutlivesTheMemoryItWasBuiltIn) {
       SCOPED_TRACE(c.source);
       const std::string path = write("a.kuv", c.source);
       const std::string other = write("b.kuv", "let z = 'filler filler filler';\nz;\n" + c.source);
-      kuv::Result<Loads> loads = kuv::fail("not loaded");
+      kuv_common::Result<Loads> loads = kuv_common::fail("not loaded");
       if (in_pool_job) {
         auto mapped = kuv_common::parallel::parallel_map(std::vector<int>{0}, [&](int) {
           EXPECT_TRUE(kuv_common::parallel::in_pool_job());
@@ -448,7 +450,7 @@ TEST_F(LoaderTest, TheTreeOutlivesTheMemoryItWasBuiltIn) {
         if (mapped) {
           loads = std::move(mapped->front());
         } else {
-          loads = kuv::fail(std::move(mapped).error());
+          loads = kuv_common::fail(std::move(mapped).error());
         }
       } else {
         EXPECT_FALSE(kuv_common::parallel::in_pool_job());
@@ -483,7 +485,8 @@ TEST_F(LoaderTest, ConcurrentLoadsOfEveryKind) {
   const size_t registered_before = compiler->source_registry()->file_count();
   const kuv::KotlinOptions options = options_for(names[0].text());
   kuv_node_bundler::KuvLoader loader(*compiler, *files, options, false);
-  std::vector<std::vector<std::optional<kuv::Result<kuv_bundler::LoadedModule>>>> results(kThreads);
+  std::vector<std::vector<std::optional<kuv_common::Result<kuv_bundler::LoadedModule>>>> results(
+      kThreads);
   {
     std::vector<std::jthread> threads;
     for (int t = 0; t < kThreads; ++t) {

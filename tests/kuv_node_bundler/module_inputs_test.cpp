@@ -68,7 +68,7 @@ TEST(ModuleInputs, ResourceModuleHoldsThePathAsItIs) {
 }
 
 // `json_module` of `file` under a request's diagnostics capture.
-kuv::Result<kuv_ast::Module> captured_json_module(
+kuv_common::Result<kuv_ast::Module> captured_json_module(
     const std::shared_ptr<kuv_common::SourceRegistry>& registry,
     const kuv_common::SourceFileEntry& file, bool handle_require) {
   return kuv::util::run_with_diagnostics(

@@ -55,7 +55,7 @@ class NodeLoaderFanOut : public kuv_test::ScratchDir {
 // The bundle requests' hook, counting its calls.
 class CountedImportMeta final : public kuv_bundler::Hook {
  public:
-  kuv::Result<std::vector<kuv_ast::KeyValueProp>> get_import_meta_props(
+  kuv_common::Result<std::vector<kuv_ast::KeyValueProp>> get_import_meta_props(
       kuv_common::SourceSpan span, const kuv_bundler::ModuleRecord& module) const override {
     calls.fetch_add(1);
     return kuv_node_bundler::ImportMetaHook().get_import_meta_props(span, module);

@@ -69,7 +69,7 @@ TEST(Pipeline, GatedPassesKeepTheirPlaceAndNameTheirWords) {
   chain.add_when(SourceWord::Switch, tag(log, "switch"))
       .add_when(SourceWord::Tilde, other(log))
       .add_when({SourceWord::Switch, SourceWord::Null}, tag(log, "both"))
-      .step("plain", [&log](kuv_ast::Module&) -> kuv::Result<void> {
+      .step("plain", [&log](kuv_ast::Module&) -> kuv_common::Result<void> {
         log.push_back("plain");
         return {};
       });
@@ -109,7 +109,8 @@ TEST(Pipeline, CreatesIsTheUnionOfTheStepsThatRun) {
   EXPECT_FALSE(some.creates().may_hold(SourceWord::Switch)) << "the step that may make any is off";
 
   Pipeline<> any;
-  any.step("anything", [](kuv_ast::Module&) -> kuv::Result<void> { return {}; }).creates_any();
+  any.step("anything", [](kuv_ast::Module&) -> kuv_common::Result<void> { return {}; })
+      .creates_any();
   EXPECT_TRUE(any.creates().may_hold(SourceWord::Switch));
 }
 
@@ -142,7 +143,10 @@ TEST(Pipeline, APlainFailureEndsTheRunAPassErrorAfterEveryStep) {
 
   log.clear();
   Pipeline<> stops;
-  stops.step("stop", [&log](kuv_ast::Module&) -> kuv::Result<void> { return kuv::fail("stop"); })
+  stops
+      .step(
+          "stop",
+          [&log](kuv_ast::Module&) -> kuv_common::Result<void> { return kuv_common::fail("stop"); })
       .add(tag(log, "never"));
   auto stopped = stops.run(module);
   ASSERT_FALSE(stopped);
@@ -155,7 +159,7 @@ TEST(Pipeline, APlainFailureEndsTheRunAPassErrorAfterEveryStep) {
 TEST(Pipeline, SwitchedOffStepsKeepTheirPlaceAndName) {
   Log log;
   const auto plain = [&log](std::string name) {
-    return [&log, name](kuv_ast::Module&) -> kuv::Result<void> {
+    return [&log, name](kuv_ast::Module&) -> kuv_common::Result<void> {
       log.push_back(name);
       return {};
     };
@@ -177,7 +181,7 @@ TEST(Pipeline, ReplaceAndSwapKeepNames) {
   Log log;
   Pipeline<> chain;
   chain.add(tag(log, "tag")).add(other(log));
-  chain.swap("tag", "other").replace("tag", [&log](kuv_ast::Module&) -> kuv::Result<void> {
+  chain.swap("tag", "other").replace("tag", [&log](kuv_ast::Module&) -> kuv_common::Result<void> {
     log.push_back("replaced");
     return {};
   });

@@ -124,7 +124,7 @@ class ReportEmitter final : public kuv_common::Emitter {
 // Runs `op(handler)` under a fresh handler that renders into a buffer.
 // If any error was emitted, the result is an error whose message is the
 // rendered reports, with the operation's own error (if any) as its cause.
-// `op` returns kuv::Result<T>.
+// `op` returns kuv_common::Result<T>.
 template <typename Op>
 auto run_with_diagnostics(std::shared_ptr<const kuv_common::SourceRegistry> registry,
                           HandlerOpts opts, Op&& op)
@@ -140,7 +140,7 @@ auto run_with_diagnostics(std::shared_ptr<const kuv_common::SourceRegistry> regi
       return op(handler);
     } catch (...) {
       return std::unexpected(
-          kuv::Error(kuv_common::report_internal_failure(std::current_exception())));
+          kuv_common::Error(kuv_common::report_internal_failure(std::current_exception())));
     }
   }();
   if (handler.has_errors()) {
@@ -150,8 +150,9 @@ auto run_with_diagnostics(std::shared_ptr<const kuv_common::SourceRegistry> regi
     if (size_t omitted = emitter->omitted()) {
       reports += "\n\n... and " + std::to_string(omitted) + " more reports, not shown";
     }
-    if (result) return std::unexpected(kuv::Error(std::move(reports)));
-    return std::unexpected(kuv::Error::with_cause(std::move(reports), std::move(result.error())));
+    if (result) return std::unexpected(kuv_common::Error(std::move(reports)));
+    return std::unexpected(
+        kuv_common::Error::with_cause(std::move(reports), std::move(result.error())));
   }
   return result;
 }

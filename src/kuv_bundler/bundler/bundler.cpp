@@ -48,12 +48,12 @@ bool Bundler::is_external(std::string_view specifier) {
   return kuv_loader::is_bare_name(specifier);
 }
 
-kuv::Result<kuv_common::FileName> Bundler::resolve(const kuv_common::FileName& base,
-                                                   std::string_view specifier) const {
+kuv_common::Result<kuv_common::FileName> Bundler::resolve(const kuv_common::FileName& base,
+                                                          std::string_view specifier) const {
   kuv_common::HygieneScope installed(globals_);
   auto resolved = resolver_->resolve(base, specifier);
   if (!resolved) {
-    return kuv::fail(std::move(resolved).error().context(
+    return kuv_common::fail(std::move(resolved).error().context(
         "failed to resolve " + std::string(specifier) + " from " + base.text()));
   }
   return resolved;
@@ -79,16 +79,16 @@ void keep_only_entries(std::unique_ptr<Scope>& scope, const std::vector<Bundle>&
 
 }  // namespace
 
-kuv::Result<std::vector<Bundle>> Bundler::bundle(const std::vector<Entry>& entries) {
+kuv_common::Result<std::vector<Bundle>> Bundler::bundle(const std::vector<Entry>& entries) {
   // Every entry is loaded before any result is looked at.
-  std::vector<kuv::Result<std::optional<TransformedModule>>> loads;
+  std::vector<kuv_common::Result<std::optional<TransformedModule>>> loads;
   loads.reserve(entries.size());
   for (const Entry& entry : entries) loads.push_back(load_transformed(entry.file, true));
 
   LoadedEntries loaded;
   for (size_t index = 0; index < entries.size(); ++index) {
     auto& load = loads[index];
-    if (!load) return kuv::fail(std::move(load).error().context("load_transformed failed"));
+    if (!load) return kuv_common::fail(std::move(load).error().context("load_transformed failed"));
     KUV_ASSERT(load->has_value());
     const std::string& name = entries[index].name;
     auto same = std::ranges::find(loaded, name, &LoadedEntries::value_type::first);
@@ -103,15 +103,15 @@ kuv::Result<std::vector<Bundle>> Bundler::bundle(const std::vector<Entry>& entri
 
   auto bundles = chunk(loaded);
   loaded.clear();
-  if (!bundles) return kuv::fail(std::move(bundles).error());
+  if (!bundles) return kuv_common::fail(std::move(bundles).error());
   keep_only_entries(scope_, *bundles);
 
-  std::optional<kuv::Result<std::vector<Bundle>>> finalized;
+  std::optional<kuv_common::Result<std::vector<Bundle>>> finalized;
   {
     kuv_common::HygieneScope installed(globals_);
     finalized = finalize(std::move(*bundles));
   }
-  if (!*finalized) return kuv::fail(std::move(*finalized).error());
+  if (!*finalized) return kuv_common::fail(std::move(*finalized).error());
   step_ended("finalize");
 
   // Every module of the operation goes with the old scope; releasing them

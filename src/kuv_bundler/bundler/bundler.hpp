@@ -11,7 +11,7 @@
 //
 // Failures. What the input makes impossible (a name exported twice, an
 // import that does not resolve, a form the bundler does not take) is a
-// refusal: a `kuv::fail` with the text the user reads. A broken invariant of
+// refusal: a `kuv_common::fail` with the text the user reads. A broken invariant of
 // the bundler's own code (a state no input should lead to) is an internal
 // failure, never a refusal: inside a visitor, a pool job or any code that
 // has no error to return, it is thrown (`kuv_common::internal_failure`,
@@ -123,7 +123,7 @@ struct LoadedModule {
 class Load {
  public:
   virtual ~Load() = default;
-  virtual kuv::Result<LoadedModule> load(const kuv_common::FileName& name) const = 0;
+  virtual kuv_common::Result<LoadedModule> load(const kuv_common::FileName& name) const = 0;
 };
 
 // What `import.meta` is asked about.
@@ -136,7 +136,7 @@ struct ModuleRecord {
 class Hook {
  public:
   virtual ~Hook() = default;
-  virtual kuv::Result<std::vector<kuv_ast::KeyValueProp>> get_import_meta_props(
+  virtual kuv_common::Result<std::vector<kuv_ast::KeyValueProp>> get_import_meta_props(
       kuv_common::SourceSpan span, const ModuleRecord& module) const = 0;
 };
 
@@ -178,12 +178,12 @@ class Bundler {
   // finalizes the bundles. Afterwards the scope is empty again (the old one
   // is released on the pool). A failure leaves the records as loading left
   // them; the trees of modules already prepared for merging are gone.
-  kuv::Result<std::vector<Bundle>> bundle(const std::vector<Entry>& entries);
+  kuv_common::Result<std::vector<Bundle>> bundle(const std::vector<Entry>& entries);
 
   // Loads, transforms and analyzes a file, or answers it from the scope.
   // Never answers absent on success.
-  kuv::Result<std::optional<TransformedModule>> load_transformed(const kuv_common::FileName& name,
-                                                                 bool is_entry);
+  kuv_common::Result<std::optional<TransformedModule>> load_transformed(
+      const kuv_common::FileName& name, bool is_entry);
 
   // The pipeline loading runs over `name`'s module once the loader has
   // given it, before the module is analyzed: "component_v1" (component
@@ -196,11 +196,11 @@ class Bundler {
 
   // The file `specifier` names from `base`; a failure says "failed to
   // resolve <specifier> from <base>" above the resolver's error.
-  kuv::Result<kuv_common::FileName> resolve(const kuv_common::FileName& base,
-                                            std::string_view specifier) const;
+  kuv_common::Result<kuv_common::FileName> resolve(const kuv_common::FileName& base,
+                                                   std::string_view specifier) const;
 
   // One bundle per entry, its dependencies merged into it.
-  kuv::Result<std::vector<Bundle>> chunk(const LoadedEntries& entries);
+  kuv_common::Result<std::vector<Bundle>> chunk(const LoadedEntries& entries);
 
   // One module taken out of the scope and made ready to be merged: its
   // imports and exports turned into aliases and export lists, and, when
@@ -210,12 +210,12 @@ class Bundler {
   // its loader, and calls of `require` (in an entry, imports too) of such
   // modules call their loaders. Its stored tree is left empty; the records
   // stay.
-  kuv::Result<Modules> get_for_merging(Ctx& ctx, ModuleId id, bool is_entry) const;
+  kuv_common::Result<Modules> get_for_merging(Ctx& ctx, ModuleId id, bool is_entry) const;
 
   // An ES module's import and export declarations of one group of items
   // rewritten for merging; export lists to add after the module's items go
   // to `extra_items`.
-  kuv::Result<std::vector<kuv_ast::ModuleItem>> handle_imports_and_exports(
+  kuv_common::Result<std::vector<kuv_ast::ModuleItem>> handle_imports_and_exports(
       const TransformedModule& info, std::vector<kuv_ast::ModuleItem> group,
       std::vector<kuv_ast::ModuleItem>& extra_items) const;
   // The same, with each alias of one name to another that would be written
@@ -223,23 +223,23 @@ class Bundler {
   // of the rewritten list where its statement would stand. An alias whose
   // value is another expression, and those that go to `extra_items`, stay
   // statements.
-  kuv::Result<std::vector<kuv_ast::ModuleItem>> handle_imports_and_exports(
+  kuv_common::Result<std::vector<kuv_ast::ModuleItem>> handle_imports_and_exports(
       const TransformedModule& info, std::vector<kuv_ast::ModuleItem> group,
       std::vector<kuv_ast::ModuleItem>& extra_items, std::vector<HeldAlias>& held) const;
 
   // Merges every module the entry depends on into `entry`, taking them out
   // of `all`, and leaves the entry with its own exports only.
-  kuv::Result<void> merge_into_entry(Ctx& ctx, ModuleId entry_id, Modules& entry,
-                                     kuv_common::OrderedMap<ModuleId, Modules>& all) const;
+  kuv_common::Result<void> merge_into_entry(Ctx& ctx, ModuleId entry_id, Modules& entry,
+                                            kuv_common::OrderedMap<ModuleId, Modules>& all) const;
 
   // Makes the bundles' modules the ones printed. Expects the globals to be
   // installed on the calling thread.
-  kuv::Result<std::vector<Bundle>> finalize(std::vector<Bundle> bundles);
+  kuv_common::Result<std::vector<Bundle>> finalize(std::vector<Bundle> bundles);
   // The module as one statement calling a function expression whose body is
   // the module's statements and which returns an object of its exports.
   // Imports and re-exports from other modules are dropped. Expects the
   // bundler's hygiene globals installed on the calling thread.
-  kuv::Result<kuv_ast::Module> may_wrap_with_iife(kuv_ast::Module module) const;
+  kuv_common::Result<kuv_ast::Module> may_wrap_with_iife(kuv_ast::Module module) const;
 
   const Config& config() const { return config_; }
   kuv_common::HygieneGlobals& globals() const { return globals_; }
@@ -264,14 +264,14 @@ class Bundler {
  private:
   // Loads a file and everything it reaches, recording each file's own
   // failure in the scope.
-  kuv::Result<std::optional<TransformedModule>> load_graph(const kuv_common::FileName& name,
-                                                           bool is_entry);
+  kuv_common::Result<std::optional<TransformedModule>> load_graph(const kuv_common::FileName& name,
+                                                                  bool is_entry);
   // One file loaded, transformed and analyzed, with the files it depends on.
-  kuv::Result<std::pair<TransformedModule, Dependencies>> load_one(
+  kuv_common::Result<std::pair<TransformedModule, Dependencies>> load_one(
       const kuv_common::FileName& name, bool is_entry);
   // The failure met first by a sequential depth-first load from `root`;
   // none when no module's own load failed.
-  std::optional<kuv::Error> first_failure(const kuv_common::FileName& root) const;
+  std::optional<kuv_common::Error> first_failure(const kuv_common::FileName& root) const;
 
   Config config_;
   kuv_common::HygieneGlobals& globals_;

@@ -29,7 +29,7 @@ class ExportFinder {
                kuv_common::HygieneContext export_ctxt)
       : bundler_(bundler), path_(path), export_ctxt_(export_ctxt) {}
 
-  kuv::Result<void> visit(kuv_ast::ModuleDecl& decl) {
+  kuv_common::Result<void> visit(kuv_ast::ModuleDecl& decl) {
     if (auto* exported = std::get_if<kuv_ast::ExportDecl>(&decl.base())) {
       return export_decl(exported->decl);
     }
@@ -96,9 +96,9 @@ class ExportFinder {
            bundler_.config().external_names.end();
   }
 
-  kuv::Result<void> export_decl(kuv_ast::Decl& decl) {
+  kuv_common::Result<void> export_decl(kuv_ast::Decl& decl) {
     auto& own = items(std::nullopt);
-    auto single = [&](const kuv_ast::Ident& name) -> kuv::Result<void> {
+    auto single = [&](const kuv_ast::Ident& name) -> kuv_common::Result<void> {
       if (auto once = own_name(name.sym, name.span.lo); !once) return once;
       own.push_back(SingleSpecifier{Id(name), std::nullopt, std::nullopt});
       return {};
@@ -119,14 +119,14 @@ class ExportFinder {
     } else if (auto* alias = std::get_if<kuv_ast::Box<kuv_ast::TsTypeAliasDecl>>(&decl.base())) {
       return single((*alias)->id);
     } else if (auto* e = std::get_if<kuv_ast::Box<kuv_ast::TsEnumDecl>>(&decl.base())) {
-      return kuv::fail("Decl in ExportDecl: enum " + std::string((*e)->id.sym.view()));
+      return kuv_common::fail("Decl in ExportDecl: enum " + std::string((*e)->id.sym.view()));
     } else {
-      return kuv::fail("Decl in ExportDecl: namespace");
+      return kuv_common::fail("Decl in ExportDecl: namespace");
     }
     return {};
   }
 
-  kuv::Result<void> named_export(kuv_ast::NamedExport& named) {
+  kuv_common::Result<void> named_export(kuv_ast::NamedExport& named) {
     std::optional<Contexts> source;
     if (named.src) source = ctxt_for((*named.src)->value);
     // Names passed on from a package keep their declaration as written and
@@ -140,11 +140,11 @@ class ExportFinder {
     for (kuv_ast::ExportSpecifier& specifier : named.specifiers) {
       if (auto* one = std::get_if<kuv_ast::ExportNamedSpecifier>(&specifier.base())) {
         auto* orig = std::get_if<kuv_ast::Ident>(&one->orig.base());
-        if (orig == nullptr) return kuv::fail(std::string(kModuleStringNames));
+        if (orig == nullptr) return kuv_common::fail(std::string(kModuleStringNames));
         if (source) orig->span.ctxt = source->exported;
         if (!one->exported) one->exported = kuv_ast::ModuleExportName(*orig);
         auto* exported = std::get_if<kuv_ast::Ident>(&one->exported->base());
-        if (exported == nullptr) return kuv::fail(std::string(kModuleStringNames));
+        if (exported == nullptr) return kuv_common::fail(std::string(kModuleStringNames));
         exported->span.ctxt = export_ctxt_;
         if (!named.src) {
           if (auto once = own_name(exported->sym, exported->span.lo); !once) return once;
@@ -162,7 +162,7 @@ class ExportFinder {
       } else {
         auto& ns = std::get<kuv_ast::ExportNamespaceSpecifier>(specifier.base());
         auto* name = std::get_if<kuv_ast::Ident>(&ns.name.base());
-        if (name == nullptr) return kuv::fail(std::string(kModuleStringNames));
+        if (name == nullptr) return kuv_common::fail(std::string(kModuleStringNames));
         name->span.ctxt = export_ctxt_;
         group.push_back(NamespaceSpecifier{Id(*name), true});
         any_namespace = true;
@@ -180,9 +180,9 @@ class ExportFinder {
   // A name the module exports of its own, which it may export once: linking
   // gives each such name one binding, and a second would leave two
   // bindings claiming it.
-  kuv::Result<void> own_name(kuv_common::InternedStr name, kuv_common::BytePosition at) {
+  kuv_common::Result<void> own_name(kuv_common::InternedStr name, kuv_common::BytePosition at) {
     if (own_names_.insert(name).second) return {};
-    return kuv::fail(said_at(bundler_, "the name " + name.str() + " is exported twice", at));
+    return kuv_common::fail(said_at(bundler_, "the name " + name.str() + " is exported twice", at));
   }
 
   Bundler& bundler_;
@@ -196,36 +196,35 @@ class ExportFinder {
 
 }  // namespace
 
-kuv::Result<RawExports> analyze_exports(Bundler& bundler, const kuv_common::FileName& path,
-                                        kuv_common::HygieneContext export_ctxt,
-                                        kuv_ast::Module& module) {
+kuv_common::Result<RawExports> analyze_exports(Bundler& bundler, const kuv_common::FileName& path,
+                                               kuv_common::HygieneContext export_ctxt,
+                                               kuv_ast::Module& module) {
   ExportFinder finder(bundler, path, export_ctxt);
   for (kuv_ast::ModuleItem& item : module.body) {
     auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
     if (decl == nullptr) continue;
-    if (auto done = finder.visit(*decl); !done) return kuv::fail(std::move(done).error());
+    if (auto done = finder.visit(*decl); !done) return kuv_common::fail(std::move(done).error());
   }
   return std::move(finder.info);
 }
 
-kuv::Result<std::pair<Exports, Dependencies>> resolve_exports(const Bundler& bundler,
-                                                              const kuv_common::FileName& base,
-                                                              const RawExports& raw) {
+kuv_common::Result<std::pair<Exports, Dependencies>> resolve_exports(
+    const Bundler& bundler, const kuv_common::FileName& base, const RawExports& raw) {
   kuv_common::HygieneScope installed(bundler.globals());
   std::vector<const std::optional<kuv_ast::Str>*> keys;
   keys.reserve(raw.size());
   for (const auto& [key, specifiers] : raw) keys.push_back(&key);
   using Resolved = std::optional<std::pair<kuv_common::FileName, ModuleMarks>>;
   auto resolved = kuv_common::parallel::parallel_map<JobState>(
-      keys, [&](const std::optional<kuv_ast::Str>* key) -> kuv::Result<Resolved> {
+      keys, [&](const std::optional<kuv_ast::Str>* key) -> kuv_common::Result<Resolved> {
         if (!*key) return Resolved{};
         kuv_common::HygieneScope job(bundler.globals());
         auto file = bundler.resolve(base, (*key)->value.view());
-        if (!file) return kuv::fail(std::move(file).error());
+        if (!file) return kuv_common::fail(std::move(file).error());
         ModuleMarks marks = bundler.scope().id_generator().gen(*file);
         return Resolved(std::pair(std::move(*file), marks));
       });
-  if (!resolved) return kuv::fail(std::move(resolved).error());
+  if (!resolved) return kuv_common::fail(std::move(resolved).error());
 
   std::pair<Exports, Dependencies> out;
   size_t index = 0;

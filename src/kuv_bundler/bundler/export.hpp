@@ -22,14 +22,13 @@ using RawExports = kuv_common::OrderedMap<std::optional<kuv_ast::Str>, std::vect
 // and collects them. Expects the bundler's globals installed. Fails on a
 // form bundling does not support: an exported enum or namespace, a string
 // as a name.
-kuv::Result<RawExports> analyze_exports(Bundler& bundler, const kuv_common::FileName& path,
-                                        kuv_common::HygieneContext export_ctxt,
-                                        kuv_ast::Module& module);
+kuv_common::Result<RawExports> analyze_exports(Bundler& bundler, const kuv_common::FileName& path,
+                                               kuv_common::HygieneContext export_ctxt,
+                                               kuv_ast::Module& module);
 
 // The module's export record and the files its re-exports name, resolved in
 // parallel; the first failure in source order.
-kuv::Result<std::pair<Exports, Dependencies>> resolve_exports(const Bundler& bundler,
-                                                              const kuv_common::FileName& base,
-                                                              const RawExports& raw);
+kuv_common::Result<std::pair<Exports, Dependencies>> resolve_exports(
+    const Bundler& bundler, const kuv_common::FileName& base, const RawExports& raw);
 
 }  // namespace kuv_bundler

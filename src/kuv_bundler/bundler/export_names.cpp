@@ -91,7 +91,7 @@ struct Name {
 
 }  // namespace
 
-kuv::Result<void> give_exported_names(const Bundler& bundler, kuv_ast::Module& module) {
+kuv_common::Result<void> give_exported_names(const Bundler& bundler, kuv_ast::Module& module) {
   // Each binding with the names it is exported under, in the order met.
   kuv_common::OrderedMap<IdentKey, std::vector<Name>> exported;
   bool renamed_any = false;
@@ -133,20 +133,21 @@ kuv::Result<void> give_exported_names(const Bundler& bundler, kuv_ast::Module& m
         const std::string why = variable ? "a second name of a variable that is assigned would "
                                            "hold a copy, not the variable"
                                          : "the output declares it under one name only";
-        return kuv::fail(said_at(bundler,
-                                 "the entry exports " + binding.sym.str() + " under two names, " +
-                                     kept.str() + " and " + name.text.str() + ", but " + why +
-                                     "; export it under one name",
-                                 name.place()));
+        return kuv_common::fail(
+            said_at(bundler,
+                    "the entry exports " + binding.sym.str() + " under two names, " + kept.str() +
+                        " and " + name.text.str() + ", but " + why + "; export it under one name",
+                    name.place()));
       }
       seconds.push_back(Second{name, binding});
     }
     if (kept == binding.sym) continue;
     if (declared == bindings.end()) {
-      return kuv::fail(said_at(bundler,
-                               "the entry exports " + binding.sym.str() + " as " + kept.str() +
-                                   ", but the bundle declares no " + binding.sym.str(),
-                               names.front().place()));
+      return kuv_common::fail(said_at(bundler,
+                                      "the entry exports " + binding.sym.str() + " as " +
+                                          kept.str() + ", but the bundle declares no " +
+                                          binding.sym.str(),
+                                      names.front().place()));
     }
     renames.emplace(binding, kept);
   }

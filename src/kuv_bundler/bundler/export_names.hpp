@@ -17,6 +17,6 @@
 
 namespace kuv_bundler {
 
-kuv::Result<void> give_exported_names(const Bundler& bundler, kuv_ast::Module& module);
+kuv_common::Result<void> give_exported_names(const Bundler& bundler, kuv_ast::Module& module);
 
 }  // namespace kuv_bundler

@@ -24,7 +24,7 @@ namespace kuv_bundler {
 
 namespace {
 
-kuv::Result<TransformedModule> entry_record(const Bundler& bundler, const Bundle& bundle) {
+kuv_common::Result<TransformedModule> entry_record(const Bundler& bundler, const Bundle& bundle) {
   auto record = bundler.scope().get_module(bundle.id);
   if (!record) return internal_error("module should exist at this point");
   return std::move(*record);
@@ -45,15 +45,15 @@ kuv_ast::Ident default_key(kuv_common::SourceSpan span = {}) {
   return kuv_ast::build::ident("default", span);
 }
 
-kuv::Result<const kuv_ast::Ident*> ident_name(const kuv_ast::ModuleExportName& name) {
+kuv_common::Result<const kuv_ast::Ident*> ident_name(const kuv_ast::ModuleExportName& name) {
   const auto* ident = kuv_ast::get_node_if<kuv_ast::Ident>(&name.base());
-  if (ident == nullptr) return kuv::fail(std::string(kModuleStringNames));
+  if (ident == nullptr) return kuv_common::fail(std::string(kModuleStringNames));
   return ident;
 }
 
 // What a wrapped bundle returns for one export list without a source.
-kuv::Result<void> list_exports(const kuv_ast::NamedExport& named,
-                               std::vector<kuv_ast::PropOrSpread>& props) {
+kuv_common::Result<void> list_exports(const kuv_ast::NamedExport& named,
+                                      std::vector<kuv_ast::PropOrSpread>& props) {
   for (const kuv_ast::ExportSpecifier& specifier : named.specifiers) {
     if (const auto* def = kuv_ast::get_node_if<kuv_ast::ExportDefaultSpecifier>(&specifier.base())) {
       props.push_back(key_value(default_key(), def->exported));
@@ -62,13 +62,13 @@ kuv::Result<void> list_exports(const kuv_ast::NamedExport& named,
     const auto* one = kuv_ast::get_node_if<kuv_ast::ExportNamedSpecifier>(&specifier.base());
     if (one == nullptr) continue;
     auto orig = ident_name(one->orig);
-    if (!orig) return kuv::fail(std::move(orig).error());
+    if (!orig) return kuv_common::fail(std::move(orig).error());
     if (!one->exported) {
       props.push_back(shorthand(**orig));
       continue;
     }
     auto exported = ident_name(*one->exported);
-    if (!exported) return kuv::fail(std::move(exported).error());
+    if (!exported) return kuv_common::fail(std::move(exported).error());
     props.push_back(key_value(**exported, **orig));
   }
   return {};
@@ -77,7 +77,7 @@ kuv::Result<void> list_exports(const kuv_ast::NamedExport& named,
 // A type-level declaration has nothing to return at run time, and nothing
 // of the bundle could read it; loading refuses them, so meeting one here is
 // a program the bundle cannot express.
-kuv::Error type_level_export(const kuv_ast::Decl& decl) {
+kuv_common::Error type_level_export(const kuv_ast::Decl& decl) {
   std::string_view what = "a type-level declaration";
   switch (decl.kind()) {
     case kuv_ast::Decl::Kind::TsInterface: what = "an interface"; break;
@@ -86,12 +86,12 @@ kuv::Error type_level_export(const kuv_ast::Decl& decl) {
     case kuv_ast::Decl::Kind::TsModule: what = "a namespace"; break;
     default: break;
   }
-  return kuv::Error("a bundle wrapped in a function cannot export " + std::string(what));
+  return kuv_common::Error("a bundle wrapped in a function cannot export " + std::string(what));
 }
 
 }  // namespace
 
-kuv::Result<kuv_ast::Module> Bundler::may_wrap_with_iife(kuv_ast::Module module) const {
+kuv_common::Result<kuv_ast::Module> Bundler::may_wrap_with_iife(kuv_ast::Module module) const {
   kuv_utils::TopLevelAwait await_finder;
   for (const kuv_ast::ModuleItem& item : module.body) await_finder.visit_module_item(item);
 
@@ -116,12 +116,13 @@ kuv::Result<kuv_ast::Module> Bundler::may_wrap_with_iife(kuv_ast::Module module)
           }
         }
       } else {
-        return kuv::fail(type_level_export(inner));
+        return kuv_common::fail(type_level_export(inner));
       }
       stmts.emplace_back(std::move(inner));
     } else if (const auto* named = kuv_ast::get_node_if<kuv_ast::NamedExport>(&decl.base())) {
       if (named->src) continue;
-      if (auto listed = list_exports(*named, props); !listed) return kuv::fail(std::move(listed).error());
+      if (auto listed = list_exports(*named, props); !listed)
+        return kuv_common::fail(std::move(listed).error());
     } else if (auto* def = kuv_ast::get_node_if<kuv_ast::ExportDefaultDecl>(&decl.base())) {
       auto declare = [&](std::optional<kuv_ast::Ident>& name) -> kuv_ast::Ident {
         if (!name) name = kuv_ast::build::ident("_default_decl", kuv_common::SourceSpan().with_ctxt(fresh_context()));
@@ -187,7 +188,7 @@ Finalizer::Finalizer(Bundler& bundler) : bundler_(bundler) {
   // reported instead of hanging the request.
   pipeline_.step_if(!config.skip_dce,
                     kuv_visit::name_of<kuv_transforms_optimization::simplify::dce::TreeShaker>(),
-                    [this](Bundle& bundle) -> kuv::Result<void> {
+                    [this](Bundle& bundle) -> kuv_common::Result<void> {
                       namespace dce = kuv_transforms_optimization::simplify::dce;
                       auto shaken = dce::shake_to_fixed_point(
                           dce::dce(dce::Config{.names_to_retain = {},
@@ -201,31 +202,32 @@ Finalizer::Finalizer(Bundler& bundler) : bundler_(bundler) {
                       return {};
                     });
   // Before hygiene, which keeps the text of what the bundle exports.
-  pipeline_.step("exported_names", [this](Bundle& bundle) -> kuv::Result<void> {
+  pipeline_.step("exported_names", [this](Bundle& bundle) -> kuv_common::Result<void> {
     return give_exported_names(bundler_, bundle.module);
   });
-  pipeline_.step_if(!config.skip_hygiene, "hygiene", [this](Bundle& bundle) -> kuv::Result<void> {
-    auto pass = kuv_transforms_base::hygiene::hygiene();
-    pass.visit_mut_module(bundle.module);
-    if (auto refused = pass.refusal()) {
-      return kuv::fail(said_at(bundler_, std::move(refused->text), refused->at));
-    }
-    return {};
-  });
+  pipeline_.step_if(
+      !config.skip_hygiene, "hygiene", [this](Bundle& bundle) -> kuv_common::Result<void> {
+        auto pass = kuv_transforms_base::hygiene::hygiene();
+        pass.visit_mut_module(bundle.module);
+        if (auto refused = pass.refusal()) {
+          return kuv_common::fail(said_at(bundler_, std::move(refused->text), refused->at));
+        }
+        return {};
+      });
   pipeline_.step_if(config.module_type == ModuleType::Iife, "iife",
-                    [this](Bundle& bundle) -> kuv::Result<void> {
+                    [this](Bundle& bundle) -> kuv_common::Result<void> {
                       auto wrapped = bundler_.may_wrap_with_iife(std::move(bundle.module));
-                      if (!wrapped) return kuv::fail(std::move(wrapped).error());
+                      if (!wrapped) return kuv_common::fail(std::move(wrapped).error());
                       bundle.module = std::move(*wrapped);
                       return {};
                     });
-  pipeline_.step_if(!config.skip_fixer, "fixer", [](Bundle& bundle) -> kuv::Result<void> {
+  pipeline_.step_if(!config.skip_fixer, "fixer", [](Bundle& bundle) -> kuv_common::Result<void> {
     kuv_transforms_base::fixer::fixer(nullptr).visit_mut_module(bundle.module);
     return {};
   });
-  pipeline_.step("runtime_helpers", [this](Bundle& bundle) -> kuv::Result<void> {
+  pipeline_.step("runtime_helpers", [this](Bundle& bundle) -> kuv_common::Result<void> {
     auto record = entry_record(bundler_, bundle);
-    if (!record) return kuv::fail(std::move(record).error());
+    if (!record) return kuv_common::fail(std::move(record).error());
     // What every merged module asked for, merged into the
     // entry's record.
     const kuv_transforms_base::helpers::Helpers& used = *record->runtime_helpers;
@@ -239,18 +241,18 @@ Finalizer::Finalizer(Bundler& bundler) : bundler_(bundler) {
     }
     return {};
   });
-  pipeline_.step("bundle_kind", [this](Bundle& bundle) -> kuv::Result<void> {
+  pipeline_.step("bundle_kind", [this](Bundle& bundle) -> kuv_common::Result<void> {
     if (std::holds_alternative<BundleNamed>(bundle.kind)) {
       auto record = entry_record(bundler_, bundle);
-      if (!record) return kuv::fail(std::move(record).error());
+      if (!record) return kuv_common::fail(std::move(record).error());
       if (record->helpers->require()) bundle.added_code.push_back(require_helper_text());
       return record->helpers->add_to(bundle.module.body);
     }
     if (const auto* lib = std::get_if<BundleLib>(&bundle.kind)) {
       auto digest = hash::calc_hash(bundler_.registry(), bundle.module);
-      if (!digest) return kuv::fail(std::move(digest).error());
+      if (!digest) return kuv_common::fail(std::move(digest).error());
       auto renamed = hash::hashed_path(lib->name, *digest);
-      if (!renamed) return kuv::fail(std::move(renamed).error());
+      if (!renamed) return kuv_common::fail(std::move(renamed).error());
       lib_paths_.insert_or_assign(lib->name, *renamed);
       bundle.kind = BundleNamed{std::move(*renamed)};
     }
@@ -258,27 +260,27 @@ Finalizer::Finalizer(Bundler& bundler) : bundler_(bundler) {
   });
 }
 
-kuv::Result<std::vector<Bundle>> Finalizer::run(std::vector<Bundle> bundles) {
+kuv_common::Result<std::vector<Bundle>> Finalizer::run(std::vector<Bundle> bundles) {
   lib_paths_.clear();
   std::vector<Bundle> finished;
   finished.reserve(bundles.size());
   for (Bundle& bundle : bundles) {
     kuv_common::HygieneScope installed(bundler_.globals());
-    if (auto done = pipeline_.run(bundle); !done) return kuv::fail(std::move(done).error());
+    if (auto done = pipeline_.run(bundle); !done) return kuv_common::fail(std::move(done).error());
     finished.push_back(std::move(bundle));
   }
   // A bundle on its own imports no other bundle.
   if (finished.size() == 1) return finished;
   for (Bundle& bundle : finished) {
     auto renamed = rename_imports(bundle);
-    if (!renamed) return kuv::fail(std::move(renamed).error());
+    if (!renamed) return kuv_common::fail(std::move(renamed).error());
   }
   return finished;
 }
 
-kuv::Result<void> Finalizer::rename_imports(Bundle& bundle) const {
+kuv_common::Result<void> Finalizer::rename_imports(Bundle& bundle) const {
   auto record = entry_record(bundler_, bundle);
-  if (!record) return kuv::fail(std::move(record).error());
+  if (!record) return kuv_common::fail(std::move(record).error());
   const kuv_common::FileName& base = record->source_file->name();
   // Without a real file there is no folder to say the new path from.
   if (!base.is_real()) {
@@ -293,7 +295,7 @@ kuv::Result<void> Finalizer::rename_imports(Bundle& bundle) const {
     // An import that does not resolve is not one of a bundle's.
     auto resolved = bundler_.resolver().resolve(base, src->value.view());
     if (!resolved) continue;
-    if (!resolved->is_real()) return kuv::fail("rename_bundles called with non-path module");
+    if (!resolved->is_real()) return kuv_common::fail("rename_bundles called with non-path module");
     const auto target = lib_paths_.find(resolved->text());
     if (target == lib_paths_.end()) continue;
     src->value = kuv_common::InternedStr(hash::relative_import(dir, target->second));
@@ -301,7 +303,7 @@ kuv::Result<void> Finalizer::rename_imports(Bundle& bundle) const {
   return {};
 }
 
-kuv::Result<std::vector<Bundle>> Bundler::finalize(std::vector<Bundle> bundles) {
+kuv_common::Result<std::vector<Bundle>> Bundler::finalize(std::vector<Bundle> bundles) {
   return Finalizer(*this).run(std::move(bundles));
 }
 

@@ -29,7 +29,7 @@ class Finalizer {
   // Runs every step over each bundle in turn, then, when there is more
   // than one, points each bundle's imports of a renamed library bundle at
   // its new name. The first failure ends it.
-  kuv::Result<std::vector<Bundle>> run(std::vector<Bundle> bundles);
+  kuv_common::Result<std::vector<Bundle>> run(std::vector<Bundle> bundles);
 
  private:
   // The bundle's imports and re-exports that resolve, from its entry's
@@ -37,7 +37,7 @@ class Finalizer {
   // relative to the entry's folder. A bundle whose entry is not a real file
   // is left alone (an error-level trace event says so); an import resolved
   // to something other than a path fails.
-  kuv::Result<void> rename_imports(Bundle& bundle) const;
+  kuv_common::Result<void> rename_imports(Bundle& bundle) const;
 
   Bundler& bundler_;
   kuv_visit::Pipeline<Bundle> pipeline_;

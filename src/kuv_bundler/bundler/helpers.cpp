@@ -57,7 +57,7 @@ const std::vector<kuv_ast::ModuleItem>& require_helper_items() {
 
 size_t require_helper_parse_count() { return parses.load(std::memory_order_relaxed); }
 
-kuv::Result<void> Helpers::add_to(std::vector<kuv_ast::ModuleItem>& items) const {
+kuv_common::Result<void> Helpers::add_to(std::vector<kuv_ast::ModuleItem>& items) const {
   if (!require()) return {};
   kuv_utils::prepend_stmts(items, std::vector<kuv_ast::ModuleItem>(require_helper_items()));
   return {};

@@ -32,7 +32,7 @@ class Helpers {
   // Puts a copy of the require helper's statements in front of `items`,
   // after their prologue, when `require` is set; leaves them alone
   // otherwise.
-  kuv::Result<void> add_to(std::vector<kuv_ast::ModuleItem>& items) const;
+  kuv_common::Result<void> add_to(std::vector<kuv_ast::ModuleItem>& items) const;
 
  private:
   std::atomic<bool> require_{false};

@@ -124,24 +124,25 @@ void ImportHandler::mark_as_cjs(kuv_common::InternedStr src) {
   bundler_.scope().mark_as_cjs(bundler_.scope().id_generator().gen(*file).id);
 }
 
-kuv::Result<void> ImportHandler::walk(std::vector<kuv_ast::ModuleItem>& items, bool second_pass) {
+kuv_common::Result<void> ImportHandler::walk(std::vector<kuv_ast::ModuleItem>& items,
+                                             bool second_pass) {
   second_pass_ = second_pass;
   top_level_ = true;
   for (kuv_ast::ModuleItem& item : items) {
     visit_mut_module_item(item);
-    if (error_) return kuv::fail(*error_);
+    if (error_) return kuv_common::fail(*error_);
   }
   drop_placeholders(items);
   return {};
 }
 
-kuv::Result<void> ImportHandler::first_pass(std::vector<kuv_ast::ModuleItem>& items) {
+kuv_common::Result<void> ImportHandler::first_pass(std::vector<kuv_ast::ModuleItem>& items) {
   if (auto done = walk(items, false); !done) return done;
   settle_namespaces();
   return {};
 }
 
-kuv::Result<void> ImportHandler::second_pass(std::vector<kuv_ast::ModuleItem>& items) {
+kuv_common::Result<void> ImportHandler::second_pass(std::vector<kuv_ast::ModuleItem>& items) {
   // The second walk rewrites the members read of namespaces that are taken
   // apart, and meets `require` declarators again; without either it would
   // change nothing, and most modules import no namespace.
@@ -483,7 +484,8 @@ namespace {
 // declaration of the module's own, is a program error (no runtime would
 // load the module); merging would otherwise declare it twice, or make the
 // import an alias of itself.
-kuv::Result<void> refuse_names_bound_twice(const Bundler& bundler, const kuv_ast::Module& module) {
+kuv_common::Result<void> refuse_names_bound_twice(const Bundler& bundler,
+                                                  const kuv_ast::Module& module) {
   std::unordered_set<kuv_ast::IdentKey> bound;
   for (const kuv_ast::ModuleItem& item : module.body) {
     const auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
@@ -501,7 +503,7 @@ kuv::Result<void> refuse_names_bound_twice(const Bundler& bundler, const kuv_ast
         local = &ns->local;
       }
       if (local == nullptr || bound.insert(local->to_id()).second) continue;
-      return kuv::fail(
+      return kuv_common::fail(
           said_at(bundler, "the name " + local->sym.str() + " is imported twice", local->span.lo));
     }
   }
@@ -509,10 +511,10 @@ kuv::Result<void> refuse_names_bound_twice(const Bundler& bundler, const kuv_ast
   for (const kuv_ast::ModuleItem& item : module.body) {
     const kuv_ast::Decl* decl = kuv_utils::top_level_decl(item);
     if (decl == nullptr) continue;
-    auto refuse = [&](const kuv_ast::Ident& name) -> kuv::Result<void> {
+    auto refuse = [&](const kuv_ast::Ident& name) -> kuv_common::Result<void> {
       if (!bound.contains(name.to_id())) return {};
-      return kuv::fail(
-          said_at(bundler, "the name " + name.sym.str() + " is imported and declared", name.span.lo));
+      return kuv_common::fail(said_at(
+          bundler, "the name " + name.sym.str() + " is imported and declared", name.span.lo));
     };
     if (const auto* var = kuv_ast::get_node_if<kuv_ast::VarDecl>(&decl->base())) {
       for (const kuv_ast::VarDeclarator& declarator : var->decls) {
@@ -537,12 +539,12 @@ bool text_spells_import(std::string_view text) {
   return text.find("import") != std::string_view::npos;
 }
 
-kuv::Result<RawImports> analyze_imports(Bundler& bundler, const kuv_common::FileName& path,
-                                        kuv_common::HygieneContext module_local_ctxt,
-                                        kuv_ast::Module& module,
-                                        std::optional<std::string_view> source_text) {
+kuv_common::Result<RawImports> analyze_imports(Bundler& bundler, const kuv_common::FileName& path,
+                                               kuv_common::HygieneContext module_local_ctxt,
+                                               kuv_ast::Module& module,
+                                               std::optional<std::string_view> source_text) {
   if (auto refused = refuse_names_bound_twice(bundler, module); !refused) {
-    return kuv::fail(std::move(refused).error());
+    return kuv_common::fail(std::move(refused).error());
   }
   ImportHandler handler(bundler, path, module_local_ctxt);
   // Every record the walks keep, and every rewrite they make, starts at an
@@ -552,9 +554,10 @@ kuv::Result<RawImports> analyze_imports(Bundler& bundler, const kuv_common::File
     drop_placeholders(module.body);
     return std::move(handler).take_info();
   }
-  if (auto done = handler.first_pass(module.body); !done) return kuv::fail(std::move(done).error());
+  if (auto done = handler.first_pass(module.body); !done)
+    return kuv_common::fail(std::move(done).error());
   if (auto done = handler.second_pass(module.body); !done) {
-    return kuv::fail(std::move(done).error());
+    return kuv_common::fail(std::move(done).error());
   }
   return std::move(handler).take_info();
 }
@@ -581,8 +584,8 @@ std::optional<kuv_common::BytePosition> written_at(kuv_common::SourceSpan span) 
   return span.lo;
 }
 
-kuv::Result<std::vector<Specifier>> convert_specifiers(const kuv_ast::ImportDecl& decl,
-                                                       const RawImports& raw) {
+kuv_common::Result<std::vector<Specifier>> convert_specifiers(const kuv_ast::ImportDecl& decl,
+                                                              const RawImports& raw) {
   std::vector<Specifier> out;
   out.reserve(decl.specifiers.size());
   for (const kuv_ast::ImportSpecifier& specifier : decl.specifiers) {
@@ -590,7 +593,7 @@ kuv::Result<std::vector<Specifier>> convert_specifiers(const kuv_ast::ImportDecl
       std::optional<Id> alias;
       if (named->imported) {
         const auto* name = kuv_ast::get_node_if<kuv_ast::Ident>(&named->imported->base());
-        if (name == nullptr) return kuv::fail(std::string(kModuleStringNames));
+        if (name == nullptr) return kuv_common::fail(std::string(kModuleStringNames));
         alias = Id(*name);
       }
       out.emplace_back(SingleSpecifier{
@@ -612,9 +615,8 @@ kuv::Result<std::vector<Specifier>> convert_specifiers(const kuv_ast::ImportDecl
 
 }  // namespace
 
-kuv::Result<std::pair<Imports, Dependencies>> resolve_imports(const Bundler& bundler,
-                                                              const kuv_common::FileName& base,
-                                                              const RawImports& raw) {
+kuv_common::Result<std::pair<Imports, Dependencies>> resolve_imports(
+    const Bundler& bundler, const kuv_common::FileName& base, const RawImports& raw) {
   kuv_common::HygieneScope installed(bundler.globals());
   const Scope& scope = bundler.scope();
 
@@ -631,14 +633,14 @@ kuv::Result<std::pair<Imports, Dependencies>> resolve_imports(const Bundler& bun
   for (const kuv_ast::ImportDecl& decl : dynamic) work.push_back({&decl, false, true});
 
   auto resolved = kuv_common::parallel::parallel_map<JobState>(
-      work, [&](const Work& item) -> kuv::Result<Resolved> {
+      work, [&](const Work& item) -> kuv_common::Result<Resolved> {
         kuv_common::HygieneScope job_installed(bundler.globals());
         auto file = bundler.resolve(base, item.decl->src->value.view());
-        if (!file) return kuv::fail(std::move(file).error());
+        if (!file) return kuv_common::fail(std::move(file).error());
         const ModuleMarks marks = scope.id_generator().gen(*file);
         return Resolved{.file = std::move(*file), .marks = marks};
       });
-  if (!resolved) return kuv::fail(std::move(resolved).error());
+  if (!resolved) return kuv_common::fail(std::move(resolved).error());
 
   Imports imports;
   Dependencies deps;
@@ -656,7 +658,7 @@ kuv::Result<std::pair<Imports, Dependencies>> resolve_imports(const Bundler& bun
         .is_top_level_import = item.top_level,
     };
     auto specifiers = convert_specifiers(*item.decl, raw);
-    if (!specifiers) return kuv::fail(std::move(specifiers).error());
+    if (!specifiers) return kuv_common::fail(std::move(specifiers).error());
     deps.emplace_back(source, std::move(found.file));
     imports.specifiers.emplace_back(std::move(source), std::move(*specifiers));
   }

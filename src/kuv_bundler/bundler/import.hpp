@@ -66,8 +66,8 @@ class ImportHandler : public kuv_visit::VisitMutSkipTypeEntries<ImportHandler> {
   ImportHandler(Bundler& bundler, kuv_common::FileName path,
                 kuv_common::HygieneContext module_local_ctxt);
 
-  kuv::Result<void> first_pass(std::vector<kuv_ast::ModuleItem>& items);
-  kuv::Result<void> second_pass(std::vector<kuv_ast::ModuleItem>& items);
+  kuv_common::Result<void> first_pass(std::vector<kuv_ast::ModuleItem>& items);
+  kuv_common::Result<void> second_pass(std::vector<kuv_ast::ModuleItem>& items);
 
   // The contexts of the module a source names; absent for an external
   // source and for one that does not resolve (that failure is reported by
@@ -102,7 +102,7 @@ class ImportHandler : public kuv_visit::VisitMutSkipTypeEntries<ImportHandler> {
 
   void fail(std::string message);
   // One pass over the module's own items, then their clean-up.
-  kuv::Result<void> walk(std::vector<kuv_ast::ModuleItem>& items, bool second_pass);
+  kuv_common::Result<void> walk(std::vector<kuv_ast::ModuleItem>& items, bool second_pass);
   void analyze_import(kuv_ast::ImportDecl& decl);
   void settle_namespaces();
   void deglob_import(kuv_ast::ImportDecl& decl);
@@ -135,7 +135,7 @@ class ImportHandler : public kuv_visit::VisitMutSkipTypeEntries<ImportHandler> {
   bool top_level_ = false;
   bool second_pass_ = false;
   bool in_member_object_ = false;
-  std::optional<kuv::Error> error_;
+  std::optional<kuv_common::Error> error_;
 };
 
 // Whether a module's text spells the `import` keyword anywhere. One that
@@ -150,17 +150,16 @@ bool text_spells_import(std::string_view text);
 // declaration, and then, without `require` handling, the passes would find
 // nothing and change nothing below the module's own list, so they are not
 // walked.
-kuv::Result<RawImports> analyze_imports(Bundler& bundler, const kuv_common::FileName& path,
-                                        kuv_common::HygieneContext module_local_ctxt,
-                                        kuv_ast::Module& module,
-                                        std::optional<std::string_view> source_text = std::nullopt);
+kuv_common::Result<RawImports> analyze_imports(
+    Bundler& bundler, const kuv_common::FileName& path,
+    kuv_common::HygieneContext module_local_ctxt, kuv_ast::Module& module,
+    std::optional<std::string_view> source_text = std::nullopt);
 
 // Resolves every collected source from `base`, on the pool, into the
 // module's `Imports` record and its dependency list: the import
 // declarations first, then the deferred ones, then dynamic sources. The
 // first failure in that order is the result.
-kuv::Result<std::pair<Imports, Dependencies>> resolve_imports(const Bundler& bundler,
-                                                              const kuv_common::FileName& base,
-                                                              const RawImports& raw);
+kuv_common::Result<std::pair<Imports, Dependencies>> resolve_imports(
+    const Bundler& bundler, const kuv_common::FileName& base, const RawImports& raw);
 
 }  // namespace kuv_bundler

@@ -74,8 +74,9 @@ bool is_es6_module(const kuv_ast::Module& module, bool handle_require) {
 namespace {
 
 // Runs the component transform over each top-level item of a `.vue` module.
-kuv::Result<void> transform_component(const Config& config, const kuv_common::SourceFileEntry& file,
-                                      kuv_ast::Module& module) {
+kuv_common::Result<void> transform_component(const Config& config,
+                                             const kuv_common::SourceFileEntry& file,
+                                             kuv_ast::Module& module) {
   kuv_transforms::ComponentSettings settings{
       .base_class = std::string(kuv_transforms::component_base_class(file.text())),
       .interfaces = {},
@@ -85,7 +86,7 @@ kuv::Result<void> transform_component(const Config& config, const kuv_common::So
   kuv_transforms::ComponentV1 pass(std::move(settings));
   for (kuv_ast::ModuleItem& item : module.body) {
     pass.visit_mut_module_item(item);
-    if (const kuv_visit::PassError* error = pass.error()) return kuv::fail(error->message);
+    if (const kuv_visit::PassError* error = pass.error()) return kuv_common::fail(error->message);
   }
   return {};
 }
@@ -162,13 +163,13 @@ kuv_visit::Pipeline<LoadingModule> Bundler::load_pipeline(const kuv_common::File
                [this](LoadingModule& m) { return transform_component(config_, m.file, m.module); })
       .creates_any()
       .step("clear_marks",
-            [](LoadingModule& m) -> kuv::Result<void> {
+            [](LoadingModule& m) -> kuv_common::Result<void> {
               ClearMark clear;
               for (kuv_ast::ModuleItem& item : m.module.body) clear.visit_mut_module_item(item);
               return {};
             })
       .add_if(is_entry, kuv_kotlin_transforms::KUVCallback{}, kuv_visit::Walk::Items)
-      .step("scope_resolution", [this](LoadingModule& m) -> kuv::Result<void> {
+      .step("scope_resolution", [this](LoadingModule& m) -> kuv_common::Result<void> {
         kuv_transforms_base::resolver::resolver(unresolved_mark_, m.local_mark, true)
             .visit_mut_module(m.module);
         return {};
@@ -176,24 +177,24 @@ kuv_visit::Pipeline<LoadingModule> Bundler::load_pipeline(const kuv_common::File
   return steps;
 }
 
-kuv::Result<std::pair<TransformedModule, Dependencies>> Bundler::load_one(
+kuv_common::Result<std::pair<TransformedModule, Dependencies>> Bundler::load_one(
     const kuv_common::FileName& name, bool is_entry) {
   auto loaded = loader_->load(name);
   if (!loaded) {
-    return kuv::fail(std::move(loaded)
-                         .error()
-                         .context("Bundler.loader.load(" + name.text() + ") failed")
-                         .context("Bundler.load() failed"));
+    return kuv_common::fail(std::move(loaded)
+                                .error()
+                                .context("Bundler.loader.load(" + name.text() + ") failed")
+                                .context("Bundler.load() failed"));
   }
 
-  auto analyzed = [&]() -> kuv::Result<std::pair<TransformedModule, Dependencies>> {
+  auto analyzed = [&]() -> kuv_common::Result<std::pair<TransformedModule, Dependencies>> {
     const ModuleMarks marks = scope_->id_generator().gen(name);
     const auto local_ctxt = kuv_common::HygieneContext::empty().apply_mark(marks.local_mark);
     const auto export_ctxt = kuv_common::HygieneContext::empty().apply_mark(marks.export_mark);
     kuv_ast::Module& module = loaded->module;
     LoadingModule loading{.module = module, .file = *loaded->file, .local_mark = marks.local_mark};
     if (auto done = load_pipeline(name, is_entry).run(loading); !done) {
-      return kuv::fail(std::move(done).error());
+      return kuv_common::fail(std::move(done).error());
     }
 
     // A component's module holds what the component transform wrote, beside
@@ -203,9 +204,9 @@ kuv::Result<std::pair<TransformedModule, Dependencies>> Bundler::load_one(
     const LoadRequestSources request_sources =
         loaded->request_sources ? std::move(*loaded->request_sources) : load_request_sources(module);
     auto raw_imports = analyze_imports(*this, name, local_ctxt, module, source_text);
-    if (!raw_imports) return kuv::fail(std::move(raw_imports).error());
+    if (!raw_imports) return kuv_common::fail(std::move(raw_imports).error());
     auto raw_exports = analyze_exports(*this, name, export_ctxt, module);
-    if (!raw_exports) return kuv::fail(std::move(raw_exports).error());
+    if (!raw_exports) return kuv_common::fail(std::move(raw_exports).error());
     const bool is_es6 = is_es6_module(module, config_.handle_require);
 
     auto import_side = [&] { return resolve_imports(*this, name, *raw_imports); };
@@ -219,17 +220,17 @@ kuv::Result<std::pair<TransformedModule, Dependencies>> Bundler::load_one(
     for (const auto& [source, specifiers] : *raw_exports) exports_resolve |= source.has_value();
     using Side = std::pair<Imports, Dependencies>;
     using ExportSide = std::pair<Exports, Dependencies>;
-    kuv::Result<std::pair<Side, ExportSide>> sides =
+    kuv_common::Result<std::pair<Side, ExportSide>> sides =
         imports_resolve && exports_resolve
             ? kuv_common::parallel::fork_join<JobState>(import_side, export_side)
-            : [&]() -> kuv::Result<std::pair<Side, ExportSide>> {
-                auto left = import_side();
-                if (!left) return kuv::fail(std::move(left).error());
-                auto right = export_side();
-                if (!right) return kuv::fail(std::move(right).error());
-                return std::pair(std::move(*left), std::move(*right));
-              }();
-    if (!sides) return kuv::fail(std::move(sides).error());
+            : [&]() -> kuv_common::Result<std::pair<Side, ExportSide>> {
+      auto left = import_side();
+      if (!left) return kuv_common::fail(std::move(left).error());
+      auto right = export_side();
+      if (!right) return kuv_common::fail(std::move(right).error());
+      return std::pair(std::move(*left), std::move(*right));
+    }();
+    if (!sides) return kuv_common::fail(std::move(sides).error());
     auto& [imports, exports] = *sides;
 
     TransformedModule record;
@@ -250,12 +251,13 @@ kuv::Result<std::pair<TransformedModule, Dependencies>> Bundler::load_one(
     Dependencies files = dependency_list(record, std::move(imports.second), exports.second);
     return std::pair(std::move(record), std::move(files));
   }();
-  if (!analyzed) return kuv::fail(std::move(analyzed).error().context("failed to analyze module"));
+  if (!analyzed)
+    return kuv_common::fail(std::move(analyzed).error().context("failed to analyze module"));
   return analyzed;
 }
 
-kuv::Result<std::optional<TransformedModule>> Bundler::load_graph(const kuv_common::FileName& name,
-                                                                  bool is_entry) {
+kuv_common::Result<std::optional<TransformedModule>> Bundler::load_graph(
+    const kuv_common::FileName& name, bool is_entry) {
   namespace par = kuv_common::parallel;
   kuv_common::HygieneScope installed(globals_);
   if (auto stored = scope_->get_module_by_path(name)) return stored;
@@ -275,7 +277,7 @@ kuv::Result<std::optional<TransformedModule>> Bundler::load_graph(const kuv_comm
   // order. `mark` is the load mark of the module, taken by whoever started
   // its load, given back once it is stored or has failed.
   auto load_stored = [this](const kuv_common::FileName& file, bool entry,
-                            std::optional<ModuleId> mark) -> kuv::Result<std::vector<Next>> {
+                            std::optional<ModuleId> mark) -> kuv_common::Result<std::vector<Next>> {
     struct Ended {
       Scope& scope;
       std::optional<ModuleId> id;
@@ -287,7 +289,7 @@ kuv::Result<std::optional<TransformedModule>> Bundler::load_graph(const kuv_comm
     auto own = load_one(file, entry);
     if (!own) {
       scope_->record_failure(id, own.error());
-      return kuv::fail(std::move(own).error());
+      return kuv_common::fail(std::move(own).error());
     }
     auto& [module, dependencies] = *own;
     // From here an import cycle ends at this module.
@@ -311,23 +313,23 @@ kuv::Result<std::optional<TransformedModule>> Bundler::load_graph(const kuv_comm
   // load waiting for it would have kept it. The function outlives the
   // scope, which waits for every job calling it.
   auto load = [&load_stored, &take_load](auto& self, par::TaskScope<JobState>& jobs,
-                                         std::vector<Next> deps) -> kuv::Result<void> {
+                                         std::vector<Next> deps) -> kuv_common::Result<void> {
     for (;;) {
       if (deps.empty()) return {};
       Next next = std::move(deps.back());
       deps.pop_back();
       for (Next& started : deps) {
         jobs.spawn([&self, &jobs, &load_stored, &take_load,
-                    started = std::move(started)]() -> kuv::Result<void> {
+                    started = std::move(started)]() -> kuv_common::Result<void> {
           if (!take_load(started.first)) return {};
           auto reached = load_stored(started.second, false, started.first);
-          if (!reached) return kuv::fail(std::move(reached).error());
+          if (!reached) return kuv_common::fail(std::move(reached).error());
           return self(self, jobs, std::move(*reached));
         });
       }
       if (!take_load(next.first)) return {};
       auto reached = load_stored(next.second, false, next.first);
-      if (!reached) return kuv::fail(std::move(reached).error());
+      if (!reached) return kuv_common::fail(std::move(reached).error());
       deps = std::move(*reached);
     }
   };
@@ -337,15 +339,15 @@ kuv::Result<std::optional<TransformedModule>> Bundler::load_graph(const kuv_comm
   // would otherwise hold it twice, and walk it on two stacks).
   auto entry_deps =
       par::run_here<JobState>([&] { return load_stored(name, is_entry, std::nullopt); });
-  if (!entry_deps) return kuv::fail(std::move(entry_deps).error());
+  if (!entry_deps) return kuv_common::fail(std::move(entry_deps).error());
   if (entry_deps->empty()) return scope_->get_module(root);
   auto loaded = par::task_scope<JobState>(
       [&](par::TaskScope<JobState>& jobs) { return load(load, jobs, std::move(*entry_deps)); });
-  if (!loaded) return kuv::fail(std::move(loaded).error());
+  if (!loaded) return kuv_common::fail(std::move(loaded).error());
   return scope_->get_module(root);
 }
 
-std::optional<kuv::Error> Bundler::first_failure(const kuv_common::FileName& root) const {
+std::optional<kuv_common::Error> Bundler::first_failure(const kuv_common::FileName& root) const {
   // Depth-first from the root as a sequential load meets the modules: each
   // dependency list in order, each module expanded where first met.
   struct Frame {
@@ -355,7 +357,7 @@ std::optional<kuv::Error> Bundler::first_failure(const kuv_common::FileName& roo
   };
   std::unordered_set<ModuleId> met;
   std::vector<Frame> stack;
-  auto enter = [&](ModuleId id) -> std::optional<kuv::Error> {
+  auto enter = [&](ModuleId id) -> std::optional<kuv_common::Error> {
     met.insert(id);
     if (auto failure = scope_->failure(id)) return failure;
     std::optional<TransformedModule> module = scope_->get_module(id);
@@ -380,7 +382,7 @@ std::optional<kuv::Error> Bundler::first_failure(const kuv_common::FileName& roo
   return std::nullopt;
 }
 
-kuv::Result<std::optional<TransformedModule>> Bundler::load_transformed(
+kuv_common::Result<std::optional<TransformedModule>> Bundler::load_transformed(
     const kuv_common::FileName& name, bool is_entry) {
   auto loaded = load_graph(name, is_entry);
   if (loaded) return loaded;
@@ -389,7 +391,7 @@ kuv::Result<std::optional<TransformedModule>> Bundler::load_transformed(
   // must not follow that timing: the failure a sequential load would meet
   // first.
   kuv_common::HygieneScope installed(globals_);
-  if (auto first = first_failure(name)) return kuv::fail(std::move(*first));
+  if (auto first = first_failure(name)) return kuv_common::fail(std::move(*first));
   return loaded;
 }
 

@@ -132,8 +132,10 @@ class Scope {
 
   // What the load of a module failed with, for choosing which of several
   // failures to report.
-  void record_failure(ModuleId id, kuv::Error error) { failures_.insert(id, std::move(error)); }
-  std::optional<kuv::Error> failure(ModuleId id) const { return failures_.get(id); }
+  void record_failure(ModuleId id, kuv_common::Error error) {
+    failures_.insert(id, std::move(error));
+  }
+  std::optional<kuv_common::Error> failure(ModuleId id) const { return failures_.get(id); }
 
   bool is_cjs(ModuleId id) const { return cjs_modules_.is_marked(id); }
   void mark_as_cjs(ModuleId id) { cjs_modules_.mark(id); }
@@ -149,7 +151,7 @@ class Scope {
   kuv_common::ShardedMap<ModuleId, TransformedModule> modules_by_id_;
   kuv_common::FlagMap<ModuleId> wrapping_required_;
   kuv_common::FlagMap<ModuleId> cjs_modules_;
-  kuv_common::ShardedMap<ModuleId, kuv::Error> failures_;
+  kuv_common::ShardedMap<ModuleId, kuv_common::Error> failures_;
   std::mutex loading_mutex_;
   std::unordered_set<ModuleId> loading_;  // guarded by loading_mutex_
 };

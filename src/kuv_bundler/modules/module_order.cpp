@@ -42,7 +42,7 @@ std::vector<ModuleId> ModuleOrder::emit(std::vector<ModuleId> group) {
   return group;
 }
 
-kuv::Result<std::optional<std::vector<ModuleId>>> ModuleOrder::next() {
+kuv_common::Result<std::optional<std::vector<ModuleId>>> ModuleOrder::next() {
   while (!queue_.empty()) {
     const ModuleId id = queue_.front();
     queue_.pop_front();

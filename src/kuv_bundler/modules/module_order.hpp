@@ -64,7 +64,7 @@ class ModuleOrder {
   ModuleOrder(std::deque<ModuleId> queue, const ModuleGraph& graph, const RunOrder& run);
 
   // The next group; nothing once the queue is empty.
-  kuv::Result<std::optional<std::vector<ModuleId>>> next();
+  kuv_common::Result<std::optional<std::vector<ModuleId>>> next();
 
  private:
   // The group of `id`, reversed as emitted; empty for a module in none.

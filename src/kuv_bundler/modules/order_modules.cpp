@@ -96,7 +96,7 @@ bool is_empty_stmt(const kuv_ast::ModuleItem& item) {
   return stmt != nullptr && std::holds_alternative<kuv_ast::EmptyStmt>(stmt->base());
 }
 
-kuv::Result<std::vector<kuv_ast::ModuleItem>> order_modules(
+kuv_common::Result<std::vector<kuv_ast::ModuleItem>> order_modules(
     kuv_common::HygieneContext link_ctxt, ModuleId entry,
     kuv_common::OrderedMap<ModuleId, kuv_ast::Module>& modules, const ModuleGraph& graph,
     const RunOrder& run) {
@@ -130,7 +130,7 @@ kuv::Result<std::vector<kuv_ast::ModuleItem>> order_modules(
   size_t total = 0;
   for (;;) {
     auto next = order.next();
-    if (!next) return kuv::fail(std::move(next).error());
+    if (!next) return kuv_common::fail(std::move(next).error());
     if (!*next) break;
     const std::vector<ModuleId>& group = **next;
 
@@ -152,7 +152,7 @@ kuv::Result<std::vector<kuv_ast::ModuleItem>> order_modules(
       items = std::move(lists.front());
     } else {
       auto sorted = sort_stmts(link_ctxt, std::move(lists));
-      if (!sorted) return kuv::fail(std::move(sorted).error());
+      if (!sorted) return kuv_common::fail(std::move(sorted).error());
       items = std::move(*sorted);
     }
     total += items.size();

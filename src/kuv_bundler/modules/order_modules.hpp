@@ -25,7 +25,7 @@ bool is_empty_stmt(const kuv_ast::ModuleItem& item);
 // on nothing keeps its items as they are, any other goes through
 // `sort_stmts`. Ids without a module add nothing, and a module's items are
 // taken once: the modules are left with empty bodies.
-kuv::Result<std::vector<kuv_ast::ModuleItem>> order_modules(
+kuv_common::Result<std::vector<kuv_ast::ModuleItem>> order_modules(
     kuv_common::HygieneContext link_ctxt, ModuleId entry,
     kuv_common::OrderedMap<ModuleId, kuv_ast::Module>& modules, const ModuleGraph& graph,
     const RunOrder& run);

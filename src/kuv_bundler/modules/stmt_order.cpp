@@ -206,12 +206,12 @@ void add_late_initializers(const std::vector<kuv_ast::ModuleItem>& stmts, Declar
   }
 }
 
-kuv::Result<void> add_requirements(const std::vector<kuv_ast::ModuleItem>& stmts,
-                                   const DeclaredBy& declared_by, StmtDepGraph& graph) {
+kuv_common::Result<void> add_requirements(const std::vector<kuv_ast::ModuleItem>& stmts,
+                                          const DeclaredBy& declared_by, StmtDepGraph& graph) {
   for (Node i = 0; i < stmts.size(); ++i) {
     RequirementCalculator needs;
     kuv_visit::visit_with(stmts[i], needs);
-    if (needs.string_name) return kuv::fail(std::string(kModuleStringNames));
+    if (needs.string_name) return kuv_common::fail(std::string(kModuleStringNames));
     for (const auto& [key, kind] : needs.used) {
       if (needs.excluded.contains(key)) continue;
       const std::vector<Node>* declarers = declared_by.find(key);
@@ -227,13 +227,13 @@ kuv::Result<void> add_requirements(const std::vector<kuv_ast::ModuleItem>& stmts
 // The graph of `stmts`. The tables of declarers it is built from go before
 // the ordering starts: in a large group of modules they are megabytes at
 // the sort's peak.
-kuv::Result<StmtDepGraph> build_graph(const std::vector<kuv_ast::ModuleItem>& stmts) {
+kuv_common::Result<StmtDepGraph> build_graph(const std::vector<kuv_ast::ModuleItem>& stmts) {
   DeclaredBy declared_by;
   kuv_common::OrderedMap<kuv_ast::IdentKey, Node> uninitialized;
   StmtDepGraph graph = declare(stmts, declared_by, uninitialized);
   add_late_initializers(stmts, declared_by, uninitialized);
   if (auto added = add_requirements(stmts, declared_by, graph); !added) {
-    return kuv::fail(std::move(added).error());
+    return kuv_common::fail(std::move(added).error());
   }
   return graph;
 }
@@ -248,7 +248,7 @@ class StmtOrder {
   StmtOrder(const StmtDepGraph& graph, const StmtLayout& layout, std::span<const StmtKind> kinds,
             std::optional<uint64_t> stall_limit);
 
-  kuv::Result<std::vector<uint32_t>> run();
+  kuv_common::Result<std::vector<uint32_t>> run();
 
  private:
   static constexpr uint32_t kNoRange = UINT32_MAX;
@@ -264,7 +264,7 @@ class StmtOrder {
   };
 
   AtHand at_hand(Node i) const;
-  kuv::Result<void> take_up(Node i);
+  kuv_common::Result<void> take_up(Node i);
 
   // Its dependencies outside its own module, each cycle entered only once.
   std::vector<Node> dependencies(const AtHand& at, bool& progressed);
@@ -278,7 +278,8 @@ class StmtOrder {
   // Of those, what it must wait for, last found first.
   std::vector<Node> to_wait_for(const AtHand& at, const std::vector<Node>& deps) const;
   // Puts it back above what it waits for.
-  kuv::Result<void> wait_for(const AtHand& at, const std::vector<Node>& kept, bool progressed);
+  kuv_common::Result<void> wait_for(const AtHand& at, const std::vector<Node>& kept,
+                                    bool progressed);
   // Brings forward a statement of its module written before it.
   bool bring_earlier(const AtHand& at);
 
@@ -403,12 +404,12 @@ StmtOrder::StmtOrder(const StmtDepGraph& graph, const StmtLayout& layout,
   advance();
 }
 
-kuv::Result<std::vector<uint32_t>> StmtOrder::run() {
+kuv_common::Result<std::vector<uint32_t>> StmtOrder::run() {
   while (emitted_.size() < count_ && !stack_.empty()) {
     const Node i = stack_.front();
     stack_.pop_front();
     if (i >= count_ || done_[i]) continue;
-    if (auto taken = take_up(i); !taken) return kuv::fail(std::move(taken).error());
+    if (auto taken = take_up(i); !taken) return kuv_common::fail(std::move(taken).error());
   }
   if (emitted_.size() != count_) return internal_error("statement ordering lost a statement");
   return std::move(emitted_);
@@ -429,7 +430,7 @@ StmtOrder::AtHand StmtOrder::at_hand(Node i) const {
 // A statement goes once nothing it must wait for is left: the linker's as
 // soon as that is so, a function declaration at once, any other after the
 // statements of its module written before it.
-kuv::Result<void> StmtOrder::take_up(Node i) {
+kuv_common::Result<void> StmtOrder::take_up(Node i) {
   const AtHand at = at_hand(i);
   bool progressed = false;
   std::vector<Node> deps = dependencies(at, progressed);
@@ -548,8 +549,8 @@ std::vector<Node> StmtOrder::to_wait_for(const AtHand& at, const std::vector<Nod
 
 // What a statement waits for as it runs is needed now, and so is what that
 // needs in turn. A run of such steps that makes no headway ends the walk.
-kuv::Result<void> StmtOrder::wait_for(const AtHand& at, const std::vector<Node>& kept,
-                                      bool progressed) {
+kuv_common::Result<void> StmtOrder::wait_for(const AtHand& at, const std::vector<Node>& kept,
+                                             bool progressed) {
   if (progressed) {
     stalled_ = 0;
   } else if (++stalled_ > limit_) {
@@ -699,30 +700,31 @@ StmtKind stmt_kind(const kuv_ast::ModuleItem& item) {
   return StmtKind::Other;
 }
 
-kuv::Result<std::vector<uint32_t>> order_stmts(const StmtDepGraph& graph, const StmtLayout& layout,
-                                               std::span<const StmtKind> kinds,
-                                               std::optional<uint64_t> stall_limit) {
+kuv_common::Result<std::vector<uint32_t>> order_stmts(const StmtDepGraph& graph,
+                                                      const StmtLayout& layout,
+                                                      std::span<const StmtKind> kinds,
+                                                      std::optional<uint64_t> stall_limit) {
   return StmtOrder(graph, layout, kinds, stall_limit).run();
 }
 
-kuv::Result<std::vector<kuv_ast::ModuleItem>> sort_stmts(
+kuv_common::Result<std::vector<kuv_ast::ModuleItem>> sort_stmts(
     kuv_common::HygieneContext link_ctxt, std::vector<std::vector<kuv_ast::ModuleItem>> lists) {
   return sort_stmts(link_ctxt, std::move(lists), std::nullopt);
 }
 
-kuv::Result<std::vector<kuv_ast::ModuleItem>> sort_stmts(
+kuv_common::Result<std::vector<kuv_ast::ModuleItem>> sort_stmts(
     kuv_common::HygieneContext link_ctxt, std::vector<std::vector<kuv_ast::ModuleItem>> lists,
     std::optional<uint64_t> stall_limit) {
   Partition parts = partition(link_ctxt, std::move(lists));
   std::vector<kuv_ast::ModuleItem>& stmts = parts.stmts;
   auto graph = build_graph(stmts);
-  if (!graph) return kuv::fail(std::move(graph).error());
+  if (!graph) return kuv_common::fail(std::move(graph).error());
 
   std::vector<StmtKind> kinds;
   kinds.reserve(stmts.size());
   for (const kuv_ast::ModuleItem& item : stmts) kinds.push_back(stmt_kind(item));
   auto order = order_stmts(*graph, parts.layout, kinds, stall_limit);
-  if (!order) return kuv::fail(std::move(order).error());
+  if (!order) return kuv_common::fail(std::move(order).error());
 
   // Reordered where they lie, one cycle of the permutation at a time: a
   // second list of them all would double what the sort holds.

@@ -53,7 +53,7 @@ namespace kuv_bundler {
 // above. Items whose span carries `link_ctxt` are the ones the linker made;
 // they belong to no module and go as soon as what they need has gone.
 // Fails when an export specifier names a string (`export { "a-b" }`).
-kuv::Result<std::vector<kuv_ast::ModuleItem>> sort_stmts(
+kuv_common::Result<std::vector<kuv_ast::ModuleItem>> sort_stmts(
     kuv_common::HygieneContext link_ctxt, std::vector<std::vector<kuv_ast::ModuleItem>> lists);
 
 // The same with the number of steps the ordering may take in a row without
@@ -61,7 +61,7 @@ kuv::Result<std::vector<kuv_ast::ModuleItem>> sort_stmts(
 // would go round forever, and the request fails with "failed to handle:
 // statement ordering did not finish". Without a limit, the number of
 // statements, which a finishing ordering never needs more than.
-kuv::Result<std::vector<kuv_ast::ModuleItem>> sort_stmts(
+kuv_common::Result<std::vector<kuv_ast::ModuleItem>> sort_stmts(
     kuv_common::HygieneContext link_ctxt, std::vector<std::vector<kuv_ast::ModuleItem>> lists,
     std::optional<uint64_t> stall_limit);
 
@@ -82,10 +82,10 @@ struct StmtLayout {
 
 // The order in which the statements are emitted, each index once: the
 // ordering walk over `graph` (nodes 0 to the end of `layout.free`).
-kuv::Result<std::vector<uint32_t>> order_stmts(const StmtDepGraph& graph,
-                                               const StmtLayout& layout,
-                                               std::span<const StmtKind> kinds,
-                                               std::optional<uint64_t> stall_limit);
+kuv_common::Result<std::vector<uint32_t>> order_stmts(const StmtDepGraph& graph,
+                                                      const StmtLayout& layout,
+                                                      std::span<const StmtKind> kinds,
+                                                      std::optional<uint64_t> stall_limit);
 
 // The names whose object a statement gives further fields or methods: the
 // innermost object of an assigned member chain (`a` of `a.b.c = v`), and `X`

@@ -33,8 +33,8 @@ bool CachingResolver::KeyEqual::operator()(const Key& a, const Key& b) const {
 CachingResolver::CachingResolver(size_t capacity, NodeModulesResolver inner)
     : cache_(capacity), inner_(std::move(inner)) {}
 
-kuv::Result<FileName> CachingResolver::resolve(const FileName& base,
-                                               std::string_view specifier) const {
+kuv_common::Result<FileName> CachingResolver::resolve(const FileName& base,
+                                                      std::string_view specifier) const {
   return cache_.get_or_compute(Key(base, specifier),
                                [&] { return inner_.resolve(base, specifier); });
 }

@@ -25,8 +25,8 @@ class CachingResolver final : public Resolve {
  public:
   CachingResolver(size_t capacity, NodeModulesResolver inner);
 
-  kuv::Result<kuv_common::FileName> resolve(const kuv_common::FileName& base,
-                                            std::string_view specifier) const override;
+  kuv_common::Result<kuv_common::FileName> resolve(const kuv_common::FileName& base,
+                                                   std::string_view specifier) const override;
 
   // The pairs held now, and how many may be.
   size_t cached() const { return cache_.size(); }

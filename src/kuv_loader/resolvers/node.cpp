@@ -5,9 +5,9 @@ namespace kuv_loader {
 using kuv_common::FileName;
 using kuv_common::path_join;
 
-kuv::Result<PackageJson> read_package_json(std::string_view text) {
+kuv_common::Result<PackageJson> read_package_json(std::string_view text) {
   auto read = kuv_common::read_json_record<PackageJson>(text, kuv_common::TrailingText::Reject);
-  if (!read) return kuv::fail(std::move(read.error().message));
+  if (!read) return kuv_common::fail(std::move(read.error().message));
   return std::move(*read);
 }
 
@@ -44,9 +44,9 @@ std::string NodeModulesResolver::base_dir(const std::string& base) const {
   return parent && !parent->empty() ? *std::move(parent) : ".";
 }
 
-kuv::Result<FileName> NodeModulesResolver::resolve(const FileName& base,
-                                                   std::string_view specifier) const {
-  if (!base.is_real()) return kuv::fail("node-resolver supports only files");
+kuv_common::Result<FileName> NodeModulesResolver::resolve(const FileName& base,
+                                                          std::string_view specifier) const {
+  if (!base.is_real()) return kuv_common::fail("node-resolver supports only files");
   // A library name asks nothing else, the file system included.
   if (library_mode_ && is_bare_name(specifier))
     return FileName::custom("lib:" + std::string(specifier));
@@ -55,27 +55,27 @@ kuv::Result<FileName> NodeModulesResolver::resolve(const FileName& base,
   const std::string_view target = aliased != alias_.end() ? aliased->second : specifier;
   const std::string dir = base_dir(base.text());
 
-  kuv::Result<FileName> found = resolve_target(dir, target);
+  kuv_common::Result<FileName> found = resolve_target(dir, target);
   if (!found || library_mode_ || !found->is_real()) return found;
   return replace_for_browser(dir, *std::move(found));
 }
 
-kuv::Result<FileName> NodeModulesResolver::resolve_target(const std::string& base_dir,
-                                                          std::string_view target) const {
+kuv_common::Result<FileName> NodeModulesResolver::resolve_target(const std::string& base_dir,
+                                                                 std::string_view target) const {
   if (kuv_common::is_absolute_path(target)) return resolve_path(std::string(target));
   if (starts_relative(target)) return resolve_path(path_join(base_dir, target));
   return resolve_in_node_modules(base_dir, target);
 }
 
-kuv::Result<FileName> NodeModulesResolver::resolve_path(std::string path) const {
+kuv_common::Result<FileName> NodeModulesResolver::resolve_path(std::string path) const {
   if (auto file = resolve_as_file(path)) return wrap(*std::move(file));
   auto entry = resolve_as_directory(path, true);
   if (!entry) return std::unexpected(std::move(entry.error()));
   return wrap(*std::move(entry));
 }
 
-kuv::Result<FileName> NodeModulesResolver::resolve_in_node_modules(const std::string& base_dir,
-                                                                   std::string_view target) const {
+kuv_common::Result<FileName> NodeModulesResolver::resolve_in_node_modules(
+    const std::string& base_dir, std::string_view target) const {
   auto start = to_absolute_path(base_dir);
   if (!start) return std::unexpected(std::move(start.error()));
   for (std::optional<std::string> dir = *std::move(start); dir;
@@ -88,11 +88,11 @@ kuv::Result<FileName> NodeModulesResolver::resolve_in_node_modules(const std::st
     auto entry = resolve_as_directory(candidate, true);
     if (entry && *entry) return wrap(*std::move(*entry));
   }
-  return kuv::fail("Impossible to get the node_modules path");
+  return kuv_common::fail("Impossible to get the node_modules path");
 }
 
-kuv::Result<FileName> NodeModulesResolver::replace_for_browser(const std::string& base_dir,
-                                                               FileName found) const {
+kuv_common::Result<FileName> NodeModulesResolver::replace_for_browser(const std::string& base_dir,
+                                                                      FileName found) const {
   auto start = to_absolute_path(base_dir);
   if (!start) return found;
   std::optional<std::string> package;
@@ -109,7 +109,7 @@ kuv::Result<FileName> NodeModulesResolver::replace_for_browser(const std::string
   return found;
 }
 
-kuv::Result<std::string> NodeModulesResolver::resolve_as_file(std::string_view path) const {
+kuv_common::Result<std::string> NodeModulesResolver::resolve_as_file(std::string_view path) const {
   std::vector<std::string> candidates;
   const std::optional<std::string_view> extension = kuv_common::path_extension(path);
   // A path ending in ".." names no file that a completion could extend.
@@ -134,7 +134,7 @@ kuv::Result<std::string> NodeModulesResolver::resolve_as_file(std::string_view p
   for (std::string& candidate : candidates) {
     if (fs_->is_file(candidate)) return std::move(candidate);
   }
-  return kuv::fail("file not found: " + std::string(path));
+  return kuv_common::fail("file not found: " + std::string(path));
 }
 
 std::optional<std::string> NodeModulesResolver::resolve_file_or_index(std::string_view path) const {
@@ -143,7 +143,7 @@ std::optional<std::string> NodeModulesResolver::resolve_file_or_index(std::strin
   return resolve_as_directory(path, false).value_or(std::nullopt);
 }
 
-kuv::Result<std::optional<std::string>> NodeModulesResolver::resolve_as_directory(
+kuv_common::Result<std::optional<std::string>> NodeModulesResolver::resolve_as_directory(
     std::string_view dir, bool use_package_json) const {
   const std::string manifest = path_join(dir, "package.json");
   if (use_package_json && fs_->is_file(manifest)) {
@@ -151,8 +151,8 @@ kuv::Result<std::optional<std::string>> NodeModulesResolver::resolve_as_director
     if (!text) return std::unexpected(std::move(text.error()));
     auto package = read_package_json(*text);
     if (!package)
-      return kuv::fail(
-          kuv::Error::with_cause("failed to deserialize " + manifest, package.error()));
+      return kuv_common::fail(
+          kuv_common::Error::with_cause("failed to deserialize " + manifest, package.error()));
 
     std::optional<std::string> entry;
     if (!library_mode_ && package->browser) {
@@ -199,19 +199,19 @@ void NodeModulesResolver::store_browser_cache(
   browser_cache_->insert(package_key(*this, dir), std::move(cache));
 }
 
-kuv::Result<std::string> NodeModulesResolver::finish(std::string_view path) const {
+kuv_common::Result<std::string> NodeModulesResolver::finish(std::string_view path) const {
   if (preserve_symlinks_) return kuv_common::normalize_path(path);
   return fs_->canonicalize(path);
 }
 
-kuv::Result<FileName> NodeModulesResolver::wrap(std::optional<std::string> found) const {
-  if (!found) return kuv::fail("index not found");
+kuv_common::Result<FileName> NodeModulesResolver::wrap(std::optional<std::string> found) const {
+  if (!found) return kuv_common::fail("index not found");
   auto path = finish(*found);
   if (!path) return std::unexpected(std::move(path.error()));
   return FileName::real(*std::move(path));
 }
 
-kuv::Result<std::string> NodeModulesResolver::to_absolute_path(std::string_view path) const {
+kuv_common::Result<std::string> NodeModulesResolver::to_absolute_path(std::string_view path) const {
   if (kuv_common::is_absolute_path(path)) return kuv_common::normalize_path(path);
   auto cwd = fs_->current_dir();
   if (!cwd) return std::unexpected(std::move(cwd.error()));

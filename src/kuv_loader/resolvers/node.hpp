@@ -62,7 +62,7 @@ struct PackageJson {
 
 // Reads a package.json text; a failure's message is the reader's, with its
 // line and column.
-kuv::Result<PackageJson> read_package_json(std::string_view text);
+kuv_common::Result<PackageJson> read_package_json(std::string_view text);
 
 // The file replacements of one package, from an object-form `browser` field.
 // Paths compare component by component.
@@ -89,26 +89,26 @@ class NodeModulesResolver final : public Resolve {
   NodeModulesResolver(bool library_mode, Alias alias, bool preserve_symlinks,
                       std::shared_ptr<const FileSystem> fs = disk_file_system());
 
-  kuv::Result<kuv_common::FileName> resolve(const kuv_common::FileName& base,
-                                            std::string_view specifier) const override;
+  kuv_common::Result<kuv_common::FileName> resolve(const kuv_common::FileName& base,
+                                                   std::string_view specifier) const override;
 
   // The file that `path` names once completed with an extension, or
   // "file not found: " + path.
-  kuv::Result<std::string> resolve_as_file(std::string_view path) const;
+  kuv_common::Result<std::string> resolve_as_file(std::string_view path) const;
 
   // The entry file of a directory: through its package.json when
   // `use_package_json` and there is one, else its index file; none when
   // neither gives a file. Fails only on a package.json that cannot be read.
-  kuv::Result<std::optional<std::string>> resolve_as_directory(std::string_view dir,
-                                                               bool use_package_json) const;
+  kuv_common::Result<std::optional<std::string>> resolve_as_directory(std::string_view dir,
+                                                                      bool use_package_json) const;
 
   // A found path as the answer: "index not found" for none, else the path
   // normalised (or made canonical) as a real file name.
-  kuv::Result<kuv_common::FileName> wrap(std::optional<std::string> found) const;
+  kuv_common::Result<kuv_common::FileName> wrap(std::optional<std::string> found) const;
 
   // An absolute path as it is, a relative one from the working directory;
   // normalised either way.
-  kuv::Result<std::string> to_absolute_path(std::string_view path) const;
+  kuv_common::Result<std::string> to_absolute_path(std::string_view path) const;
 
   const FileSystem& file_system() const { return *fs_; }
   // What this resolver has learnt of the browser fields of the packages it
@@ -119,19 +119,19 @@ class NodeModulesResolver final : public Resolve {
   // The directory that specifiers of `base` are taken from.
   std::string base_dir(const std::string& base) const;
   // A found path in the form answers take: normalised, or canonical.
-  kuv::Result<std::string> finish(std::string_view path) const;
+  kuv_common::Result<std::string> finish(std::string_view path) const;
   // A path resolved as a file, else as a directory without its package.json.
   std::optional<std::string> resolve_file_or_index(std::string_view path) const;
   // The target taken as a path (absolute, or from `base_dir` when it starts
   // with "." or ".."), else looked up in node_modules.
-  kuv::Result<kuv_common::FileName> resolve_target(const std::string& base_dir,
-                                                   std::string_view target) const;
-  kuv::Result<kuv_common::FileName> resolve_path(std::string path) const;
-  kuv::Result<kuv_common::FileName> resolve_in_node_modules(const std::string& base_dir,
-                                                            std::string_view target) const;
+  kuv_common::Result<kuv_common::FileName> resolve_target(const std::string& base_dir,
+                                                          std::string_view target) const;
+  kuv_common::Result<kuv_common::FileName> resolve_path(std::string path) const;
+  kuv_common::Result<kuv_common::FileName> resolve_in_node_modules(const std::string& base_dir,
+                                                                   std::string_view target) const;
   // The replacement that the package around `base_dir` gives `found`.
-  kuv::Result<kuv_common::FileName> replace_for_browser(const std::string& base_dir,
-                                                        kuv_common::FileName found) const;
+  kuv_common::Result<kuv_common::FileName> replace_for_browser(const std::string& base_dir,
+                                                               kuv_common::FileName found) const;
   void store_browser_cache(std::string_view dir,
                            const std::vector<std::pair<std::string, StringOrBool>>& members) const;
 

@@ -244,8 +244,8 @@ std::string named_from_root(const Bundler& bundler, const std::string& file) {
 
 }  // namespace
 
-kuv::Result<void> refuse_missing_exports(const Bundler& bundler,
-                                         const std::vector<ModuleId>& reached) {
+kuv_common::Result<void> refuse_missing_exports(const Bundler& bundler,
+                                                const std::vector<ModuleId>& reached) {
   ExportTables tables(bundler);
   std::vector<Asked> asked;
   for (ModuleId id : reached) {
@@ -264,13 +264,13 @@ kuv::Result<void> refuse_missing_exports(const Bundler& bundler,
     for (const Asked& one : asked) {
       const std::string module = named_from_root(bundler, tables.file_of(one.module));
       if (tables.exports(one.module, one.name) == false) {
-        return kuv::fail(
-            said_at(bundler, "the module " + module + " does not export " + one.name.str(), one.at));
+        return kuv_common::fail(said_at(
+            bundler, "the module " + module + " does not export " + one.name.str(), one.at));
       }
       // A name re-exported in a ring of modules (or by a module from
       // itself) is declared nowhere.
       if (tables.circular(one.module, one.name)) {
-        return kuv::fail(said_at(
+        return kuv_common::fail(said_at(
             bundler, "the module " + module + " has a circular re-export of " + one.name.str(),
             one.at));
       }

@@ -21,7 +21,7 @@ namespace kuv_bundler {
 // excepted, as do types. Reads the records and top-level items loading
 // left; each module's own table is built once, and the names its stars
 // reach once, when a specifier first needs them.
-kuv::Result<void> refuse_missing_exports(const Bundler& bundler,
-                                         const std::vector<ModuleId>& reached);
+kuv_common::Result<void> refuse_missing_exports(const Bundler& bundler,
+                                                const std::vector<ModuleId>& reached);
 
 }  // namespace kuv_bundler

@@ -37,12 +37,12 @@ void record_star_reexports(const Scope& scope, const std::vector<ModuleId>& reac
   }
 }
 
-kuv::Result<std::vector<Bundle>> Bundler::chunk(const LoadedEntries& entries) {
+kuv_common::Result<std::vector<Bundle>> Bundler::chunk(const LoadedEntries& entries) {
   auto planned = plan(*scope_, entries);
-  if (!planned) return kuv::fail(std::move(planned).error());
+  if (!planned) return kuv_common::fail(std::move(planned).error());
   Plan& plan = *planned;
   if (auto asked = refuse_missing_exports(*this, plan.reached_modules); !asked) {
-    return kuv::fail(std::move(asked).error());
+    return kuv_common::fail(std::move(asked).error());
   }
 
   Ctx ctx;
@@ -66,15 +66,15 @@ kuv::Result<std::vector<Bundle>> Bundler::chunk(const LoadedEntries& entries) {
   PreparedModules all = PreparedModules::zip(plan.reached_modules, std::move(places));
   auto prepared = kuv_common::parallel::parallel_map<JobState>(
       plan.reached_modules,
-      [&](ModuleId id) -> kuv::Result<bool> {
+      [&](ModuleId id) -> kuv_common::Result<bool> {
         auto modules = get_for_merging(ctx, id, plan.entry_kinds.contains(id));
-        if (!modules) return kuv::fail(std::move(modules).error());
+        if (!modules) return kuv_common::fail(std::move(modules).error());
         // Every job writes its own module's place alone.
         *all.find(id) = std::move(*modules);
         return true;
       },
       kuv_common::parallel::MapOptions{.skip_after_failure = true, .lone_item_here = true});
-  if (!prepared) return kuv::fail(std::move(prepared).error());
+  if (!prepared) return kuv_common::fail(std::move(prepared).error());
 
   std::vector<ModuleId> entry_ids;
   for (ModuleId id : plan.reached_modules) {
@@ -90,14 +90,14 @@ kuv::Result<std::vector<Bundle>> Bundler::chunk(const LoadedEntries& entries) {
       // One entry merges against the prepared modules themselves.
       entry = all.erase(id);
       if (auto merged = merge_into_entry(ctx, id, *entry, all); !merged) {
-        return kuv::fail(std::move(merged).error());
+        return kuv_common::fail(std::move(merged).error());
       }
     } else {
       // Each entry gets its own copy of every module it reaches.
       PreparedModules copy = all;
       entry = copy.erase(id);
       if (auto merged = merge_into_entry(ctx, id, *entry, copy); !merged) {
-        return kuv::fail(std::move(merged).error());
+        return kuv_common::fail(std::move(merged).error());
       }
     }
     const BundleKind* kind = plan.entry_kinds.find(id);

@@ -107,7 +107,7 @@ void RequireReplacer::visit_mut_module_item(kuv_ast::ModuleItem& item) {
   if (*replaced) item = std::move(**replaced);
 }
 
-kuv::Result<std::optional<kuv_ast::ModuleItem>> RequireReplacer::replace_import(
+kuv_common::Result<std::optional<kuv_ast::ModuleItem>> RequireReplacer::replace_import(
     const kuv_ast::ImportDecl& decl) {
   const Source* source = find_source(module_record_.imports->specifiers, decl.src->value);
   if (source == nullptr) return std::nullopt;
@@ -145,7 +145,7 @@ kuv::Result<std::optional<kuv_ast::ModuleItem>> RequireReplacer::replace_import(
         continue;
       }
       const auto* imported_name = get_node_if<kuv_ast::Ident>(&named.imported->base());
-      if (imported_name == nullptr) return kuv::fail(std::string(kModuleStringNames));
+      if (imported_name == nullptr) return kuv_common::fail(std::string(kModuleStringNames));
       props.emplace_back(kuv_ast::KeyValuePatProp{
           .key = kuv_ast::PropName(*imported_name),
           .value = kuv_ast::build::boxed(binding(named.local)),
@@ -171,10 +171,10 @@ kuv::Result<std::optional<kuv_ast::ModuleItem>> RequireReplacer::replace_import(
   return kuv_ast::ModuleItem(var_decl(decl.span, std::move(decls)));
 }
 
-kuv::Result<kuv_ast::Stmt> wrap_module(kuv_common::HygieneContext helper_ctxt,
-                                       kuv_common::HygieneContext unresolved_ctxt,
-                                       kuv_common::HygieneContext local_ctxt, kuv_ast::Ident load,
-                                       kuv_ast::Module module) {
+kuv_common::Result<kuv_ast::Stmt> wrap_module(kuv_common::HygieneContext helper_ctxt,
+                                              kuv_common::HygieneContext unresolved_ctxt,
+                                              kuv_common::HygieneContext local_ctxt,
+                                              kuv_ast::Ident load, kuv_ast::Module module) {
   Remapper remapper({{Id(InternedStr("module"), unresolved_ctxt), local_ctxt},
                      {Id(InternedStr("exports"), unresolved_ctxt), local_ctxt}});
   for (kuv_ast::ModuleItem& item : module.body) remapper.visit_mut_module_item(item);
@@ -183,7 +183,7 @@ kuv::Result<kuv_ast::Stmt> wrap_module(kuv_common::HygieneContext helper_ctxt,
   stmts.reserve(module.body.size());
   for (kuv_ast::ModuleItem& item : module.body) {
     if (const auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base())) {
-      return kuv::fail("module item found but is_es6 is false: " + debug_dump(*decl));
+      return kuv_common::fail("module item found but is_es6 is false: " + debug_dump(*decl));
     }
     stmts.push_back(std::move(std::get<kuv_ast::Stmt>(item.base())));
   }

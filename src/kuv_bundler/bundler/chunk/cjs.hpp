@@ -65,17 +65,18 @@ class RequireReplacer : public kuv_visit::VisitMut<RequireReplacer> {
   void visit_mut_module_item(kuv_ast::ModuleItem& item);
 
   bool did_replace() const { return did_replace_; }
-  const std::optional<kuv::Error>& error() const { return failed_; }
+  const std::optional<kuv_common::Error>& error() const { return failed_; }
 
  private:
   // The item that replaces `import`; none when it stays.
-  kuv::Result<std::optional<kuv_ast::ModuleItem>> replace_import(const kuv_ast::ImportDecl& decl);
+  kuv_common::Result<std::optional<kuv_ast::ModuleItem>> replace_import(
+      const kuv_ast::ImportDecl& decl);
 
   const Bundler& bundler_;
   const TransformedModule& module_record_;
   bool replace_imports_;
   bool did_replace_ = false;
-  std::optional<kuv::Error> failed_;
+  std::optional<kuv_common::Error> failed_;
 };
 
 // The module as the declaration of its loader `load`, a `var` calling
@@ -84,9 +85,9 @@ class RequireReplacer : public kuv_visit::VisitMut<RequireReplacer> {
 // body is the module's statements. The module's references to the global
 // `module` and `exports` (in `unresolved_ctxt`) become references to those
 // parameters. An import or export declaration cannot be wrapped: it fails.
-kuv::Result<kuv_ast::Stmt> wrap_module(kuv_common::HygieneContext helper_ctxt,
-                                       kuv_common::HygieneContext unresolved_ctxt,
-                                       kuv_common::HygieneContext local_ctxt,
-                                       kuv_ast::Ident load, kuv_ast::Module module);
+kuv_common::Result<kuv_ast::Stmt> wrap_module(kuv_common::HygieneContext helper_ctxt,
+                                              kuv_common::HygieneContext unresolved_ctxt,
+                                              kuv_common::HygieneContext local_ctxt,
+                                              kuv_ast::Ident load, kuv_ast::Module module);
 
 }  // namespace kuv_bundler

@@ -52,10 +52,10 @@ bool awaits_at_top_level(const Modules& modules) {
 // linking and the entry's exports still look for them. Each comes back as a
 // list of its own, under the module it was found in. The entry's own lists
 // outlive its wrapping, and a list with a source stays as it is.
-kuv::Result<std::vector<std::pair<ModuleId, kuv_ast::ModuleItem>>> reexported_lists(
+kuv_common::Result<std::vector<std::pair<ModuleId, kuv_ast::ModuleItem>>> reexported_lists(
     const Ctx& ctx, const Modules& modules, bool is_entry) {
   std::vector<std::pair<ModuleId, kuv_ast::ModuleItem>> lists;
-  std::optional<kuv::Error> failed;
+  std::optional<kuv_common::Error> failed;
   const HygieneContext link_ctxt = modules.link_ctxt();
   modules.for_each([&](ModuleId id, const kuv_ast::ModuleItem& item) {
     const kuv_ast::NamedExport* named = named_export_of(item);
@@ -66,7 +66,7 @@ kuv::Result<std::vector<std::pair<ModuleId, kuv_ast::ModuleItem>>> reexported_li
       if (one == nullptr || !one->exported) continue;
       const auto* exported = get_node_if<kuv_ast::Ident>(&one->exported->base());
       if (exported == nullptr) {
-        failed = kuv::Error(std::string(kModuleStringNames));
+        failed = kuv_common::Error(std::string(kModuleStringNames));
         return;
       }
       if (!ctx.context_remap.contains(exported->span.ctxt)) continue;
@@ -82,7 +82,7 @@ kuv::Result<std::vector<std::pair<ModuleId, kuv_ast::ModuleItem>>> reexported_li
                              })));
     }
   });
-  if (failed) return kuv::fail(std::move(*failed));
+  if (failed) return kuv_common::fail(std::move(*failed));
   return lists;
 }
 
@@ -176,7 +176,7 @@ kuv_ast::ModuleItem ExportToReturn::export_decl(kuv_ast::ExportDecl exported) {
     // Loading refuses exported enums and namespaces, and preparation turns
     // exported interfaces and type aliases into plain declarations before
     // any wrapping: none can reach here.
-    fail(kuv::Error("internal error: entered unreachable code"));
+    fail(kuv_common::Error("internal error: entered unreachable code"));
     return kuv_ast::ModuleItem(kuv_ast::ModuleDecl(std::move(exported)));
   }
   if (keep_exports_) return kuv_ast::ModuleItem(kuv_ast::ModuleDecl(std::move(exported)));
@@ -227,7 +227,7 @@ void ExportToReturn::named_export(const kuv_ast::NamedExport& named) {
     const kuv_ast::Ident* exported =
         one->exported ? get_node_if<kuv_ast::Ident>(&one->exported->base()) : orig;
     if (orig == nullptr || exported == nullptr) {
-      fail(kuv::Error(std::string(kModuleStringNames)));
+      fail(kuv_common::Error(std::string(kModuleStringNames)));
       return;
     }
     if (one->exported) {
@@ -250,7 +250,7 @@ void ExportToReturn::export_key_value(kuv_ast::Ident key, kuv_ast::Ident value) 
   })));
 }
 
-void ExportToReturn::fail(kuv::Error error) {
+void ExportToReturn::fail(kuv_common::Error error) {
   if (!failed_) failed_ = std::move(error);
 }
 
@@ -351,18 +351,18 @@ void keep_values_once_in_namespace_objects(const Bundler& bundler, Modules& entr
   });
 }
 
-kuv::Result<void> wrap_esm(const Bundler& bundler, Ctx& ctx, ModuleId id, Modules& modules,
-                           bool is_entry) {
+kuv_common::Result<void> wrap_esm(const Bundler& bundler, Ctx& ctx, ModuleId id, Modules& modules,
+                                  bool is_entry) {
   const std::optional<Id> mod = bundler.scope().wrapped_esm_id(id);
   if (!mod) return internal_error(id.debug() + " should not be wrapped with a function");
   const bool is_async = awaits_at_top_level(modules);
   auto lists = reexported_lists(ctx, modules, is_entry);
-  if (!lists) return kuv::fail(std::move(lists).error());
+  if (!lists) return kuv_common::fail(std::move(lists).error());
 
   // The entry's exports are the bundle's interface: they stay exports.
   ExportToReturn folder(bundler.esm_wrap_ctxt(), is_entry);
   modules.fold_with(folder);
-  if (folder.error()) return kuv::fail(*folder.error());
+  if (folder.error()) return kuv_common::fail(*folder.error());
   for (auto& [list_id, item] : *lists) modules.append(list_id, std::move(item));
 
   if (std::vector<HygieneContext> stars = star_contexts(modules); !stars.empty()) {

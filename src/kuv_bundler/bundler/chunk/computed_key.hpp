@@ -40,7 +40,7 @@ class ExportToReturn : public kuv_visit::Fold<ExportToReturn> {
 
   kuv_ast::ModuleItem fold_module_item(kuv_ast::ModuleItem item);
 
-  const std::optional<kuv::Error>& error() const { return failed_; }
+  const std::optional<kuv_common::Error>& error() const { return failed_; }
   std::vector<kuv_ast::PropOrSpread> take_props() { return std::move(namespace_props_); }
 
  private:
@@ -53,12 +53,12 @@ class ExportToReturn : public kuv_visit::Fold<ExportToReturn> {
   void export_id(kuv_ast::Ident name);
   // `{ key: value }`, the key in no context, the value as it is.
   void export_key_value(kuv_ast::Ident key, kuv_ast::Ident value);
-  void fail(kuv::Error error);
+  void fail(kuv_common::Error error);
 
   std::vector<kuv_ast::PropOrSpread> namespace_props_;
   kuv_common::HygieneContext kept_export_ctxt_;
   bool keep_exports_ = false;
-  std::optional<kuv::Error> failed_;
+  std::optional<kuv_common::Error> failed_;
 };
 
 // Wraps the collection of module `id`, which the scope marks as used as a
@@ -68,8 +68,8 @@ class ExportToReturn : public kuv_visit::Fold<ExportToReturn> {
 // re-export linking to add their names to the object; export lists whose
 // names some module re-exports with `export *` are added again after the
 // module, since the wrapping removes the originals.
-kuv::Result<void> wrap_esm(const Bundler& bundler, Ctx& ctx, ModuleId id, Modules& modules,
-                           bool is_entry);
+kuv_common::Result<void> wrap_esm(const Bundler& bundler, Ctx& ctx, ModuleId id, Modules& modules,
+                                  bool is_entry);
 
 // The object literal that `item` returns when it is the wrapper declaring
 // `mod`: `const mod = function () { ...; return { ... }; }()`, or, when

@@ -70,7 +70,7 @@ class ImportExportHandler {
   // more, stayed a hole until merging emptied whole regions: over the node
   // benchmark's program, some 13 regions more at preparation's end, enough
   // to map one more chunk of them.
-  kuv::Result<std::vector<kuv_ast::ModuleItem>> run(std::vector<kuv_ast::ModuleItem> group) {
+  kuv_common::Result<std::vector<kuv_ast::ModuleItem>> run(std::vector<kuv_ast::ModuleItem> group) {
     const size_t made = items_made(group, held_ != nullptr);
     if (made > group.size()) {
       out_.reserve(made);
@@ -86,7 +86,7 @@ class ImportExportHandler {
       if (auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base())) {
         placed_ = written;
         auto done = module_decl(*decl);
-        if (!done) return kuv::fail(std::move(done).error());
+        if (!done) return kuv_common::fail(std::move(done).error());
         keep = *done;
       }
       const size_t count = out_.size() + (keep ? 1 : 0);
@@ -113,7 +113,7 @@ class ImportExportHandler {
 
  private:
   // The rewrite of the group's items from `from` on, appended to `out_`.
-  kuv::Result<std::vector<kuv_ast::ModuleItem>> rewrite_into_out(
+  kuv_common::Result<std::vector<kuv_ast::ModuleItem>> rewrite_into_out(
       std::vector<kuv_ast::ModuleItem>& group, size_t from) {
     for (size_t read = from; read < group.size(); ++read) {
       kuv_ast::ModuleItem& item = group[read];
@@ -123,7 +123,7 @@ class ImportExportHandler {
         continue;
       }
       auto done = module_decl(*decl);
-      if (!done) return kuv::fail(std::move(done).error());
+      if (!done) return kuv_common::fail(std::move(done).error());
       if (*done) out_.push_back(std::move(item));
     }
     return std::move(out_);
@@ -164,7 +164,7 @@ class ImportExportHandler {
 
   // Rewrites one declaration; true when the declaration itself stays at its
   // place (after what the rewrite emitted).
-  kuv::Result<bool> module_decl(kuv_ast::ModuleDecl& decl) {
+  kuv_common::Result<bool> module_decl(kuv_ast::ModuleDecl& decl) {
     if (auto* import = get_node_if<kuv_ast::ImportDecl>(&decl.base())) return import_decl(*import);
     if (auto* expr = get_node_if<kuv_ast::ExportDefaultExpr>(&decl.base())) {
       if (get_node_if<kuv_ast::Ident>(&expr->expr->base()) != nullptr) {
@@ -190,7 +190,7 @@ class ImportExportHandler {
   }
 
   // import ... from 's'
-  kuv::Result<bool> import_decl(kuv_ast::ImportDecl& decl) {
+  kuv_common::Result<bool> import_decl(kuv_ast::ImportDecl& decl) {
     const InternedStr src = decl.src->value;
     if (Bundler::is_external(src.view())) return true;
     const Source* source = find_source(info_.imports->specifiers, src);
@@ -199,14 +199,14 @@ class ImportExportHandler {
       if (auto* named = get_node_if<kuv_ast::ImportNamedSpecifier>(&specifier.base())) {
         if (!named->imported) continue;
         const kuv_ast::Ident* imported = ident_of(*named->imported);
-        if (imported == nullptr) return kuv::fail(std::string(kModuleStringNames));
+        if (imported == nullptr) return kuv_common::fail(std::string(kModuleStringNames));
         alias(*imported, Id(named->local));
       } else if (auto* def = get_node_if<kuv_ast::ImportDefaultSpecifier>(&specifier.base())) {
         alias(kuv_ast::Ident::new_(InternedStr("default"), decl.span), Id(def->local));
       } else if (auto* ns = get_node_if<kuv_ast::ImportStarAsSpecifier>(&specifier.base())) {
         if (source == nullptr) continue;
         auto mod = namespace_object(source->module_id);
-        if (!mod) return kuv::fail(std::move(mod).error());
+        if (!mod) return kuv_common::fail(std::move(mod).error());
         alias(*mod, Id(ns->local));
       }
     }
@@ -215,7 +215,7 @@ class ImportExportHandler {
     return true;
   }
 
-  kuv::Result<Id> namespace_object(ModuleId id) const {
+  kuv_common::Result<Id> namespace_object(ModuleId id) const {
     std::optional<Id> mod = bundler_.scope().wrapped_esm_id(id);
     if (!mod) {
       return internal_error("a namespace import is kept, but its module is not marked to be wrapped");
@@ -303,17 +303,18 @@ class ImportExportHandler {
   }
 
   // export { ... } [from 's']
-  kuv::Result<bool> named_export(kuv_ast::NamedExport& named) {
+  kuv_common::Result<bool> named_export(kuv_ast::NamedExport& named) {
     if (named.src) {
       const InternedStr src = (*named.src)->value;
       if (Bundler::is_external(src.view())) {
-        if (auto done = bind_from_package(named); !done) return kuv::fail(std::move(done).error());
+        if (auto done = bind_from_package(named); !done)
+          return kuv_common::fail(std::move(done).error());
         return true;
       }
       const Source* source = find_source(info_.exports->reexports, src);
       if (source != nullptr && !is_es_module(source->module_id)) {
         if (auto done = commonjs_reexport(named, *source); !done) {
-          return kuv::fail(std::move(done).error());
+          return kuv_common::fail(std::move(done).error());
         }
         return false;
       }
@@ -321,17 +322,17 @@ class ImportExportHandler {
     for (const kuv_ast::ExportSpecifier& specifier : named.specifiers) {
       if (const auto* one = get_node_if<kuv_ast::ExportNamedSpecifier>(&specifier.base())) {
         const kuv_ast::Ident* orig = ident_of(one->orig);
-        if (orig == nullptr) return kuv::fail(std::string(kModuleStringNames));
+        if (orig == nullptr) return kuv_common::fail(std::string(kModuleStringNames));
         if (!one->exported) continue;
         const kuv_ast::Ident* exported = ident_of(*one->exported);
-        if (exported == nullptr) return kuv::fail(std::string(kModuleStringNames));
+        if (exported == nullptr) return kuv_common::fail(std::string(kModuleStringNames));
         alias(*orig, Id(*exported));
       } else if (const auto* def = get_node_if<kuv_ast::ExportDefaultSpecifier>(&specifier.base())) {
         alias(default_local_, Id(def->exported));
       } else if (const auto* ns =
                      get_node_if<kuv_ast::ExportNamespaceSpecifier>(&specifier.base())) {
         const kuv_ast::Ident* name = ident_of(ns->name);
-        if (name == nullptr) return kuv::fail(std::string(kModuleStringNames));
+        if (name == nullptr) return kuv_common::fail(std::string(kModuleStringNames));
         if (!named.src) continue;
         const Source* source = find_source(info_.exports->reexports, (*named.src)->value);
         if (source == nullptr) continue;
@@ -356,14 +357,14 @@ class ImportExportHandler {
 
   // Names passed on from a package are bound by importing them from it in
   // this module: an alias would refer to a binding nothing declares.
-  kuv::Result<void> bind_from_package(const kuv_ast::NamedExport& named) {
+  kuv_common::Result<void> bind_from_package(const kuv_ast::NamedExport& named) {
     std::vector<kuv_ast::ImportSpecifier> bound;
     for (const kuv_ast::ExportSpecifier& specifier : named.specifiers) {
       if (const auto* one = get_node_if<kuv_ast::ExportNamedSpecifier>(&specifier.base())) {
         const kuv_ast::Ident* orig = ident_of(one->orig);
-        if (orig == nullptr) return kuv::fail(std::string(kModuleStringNames));
+        if (orig == nullptr) return kuv_common::fail(std::string(kModuleStringNames));
         const kuv_ast::Ident* exported = one->exported ? ident_of(*one->exported) : orig;
-        if (exported == nullptr) return kuv::fail(std::string(kModuleStringNames));
+        if (exported == nullptr) return kuv_common::fail(std::string(kModuleStringNames));
         bound.emplace_back(kuv_ast::ImportNamedSpecifier{
             .span = one->span,
             .local = *exported,
@@ -376,7 +377,7 @@ class ImportExportHandler {
       } else if (const auto* ns =
                      get_node_if<kuv_ast::ExportNamespaceSpecifier>(&specifier.base())) {
         const kuv_ast::Ident* name = ident_of(ns->name);
-        if (name == nullptr) return kuv::fail(std::string(kModuleStringNames));
+        if (name == nullptr) return kuv_common::fail(std::string(kModuleStringNames));
         // A namespace import stands alone in its declaration.
         emit_import(named, {kuv_ast::ImportSpecifier(
                                kuv_ast::ImportStarAsSpecifier{.span = ns->span, .local = *name})});
@@ -399,7 +400,8 @@ class ImportExportHandler {
 
   // `export { ... } from` a CommonJS module: one declaration that loads it
   // and reads each name off what it exports.
-  kuv::Result<void> commonjs_reexport(const kuv_ast::NamedExport& named, const Source& source) {
+  kuv_common::Result<void> commonjs_reexport(const kuv_ast::NamedExport& named,
+                                             const Source& source) {
     const kuv_ast::Ident module = kuv_ast::Ident::new_(
         InternedStr("_cjs_module_"),
         kuv_common::SourceSpan().with_ctxt(fresh_context()));
@@ -422,14 +424,14 @@ class ImportExportHandler {
       } else if (const auto* ns =
                      get_node_if<kuv_ast::ExportNamespaceSpecifier>(&specifier.base())) {
         const kuv_ast::Ident* name = ident_of(ns->name);
-        if (name == nullptr) return kuv::fail(std::string(kModuleStringNames));
+        if (name == nullptr) return kuv_common::fail(std::string(kModuleStringNames));
         decls.push_back(assign_to(module_expr(), Id(*name)));
       } else {
         const auto& one = std::get<kuv_ast::ExportNamedSpecifier>(specifier.base());
         const kuv_ast::Ident* orig = ident_of(one.orig);
-        if (orig == nullptr) return kuv::fail(std::string(kModuleStringNames));
+        if (orig == nullptr) return kuv_common::fail(std::string(kModuleStringNames));
         const kuv_ast::Ident* exported = one.exported ? ident_of(*one.exported) : orig;
-        if (exported == nullptr) return kuv::fail(std::string(kModuleStringNames));
+        if (exported == nullptr) return kuv_common::fail(std::string(kModuleStringNames));
         decls.push_back(assign_to(member(*orig), Id(*exported)));
       }
     }
@@ -507,13 +509,13 @@ const Source* find_source(const std::vector<std::pair<Source, std::vector<Specif
   return nullptr;
 }
 
-kuv::Result<std::vector<kuv_ast::ModuleItem>> Bundler::handle_imports_and_exports(
+kuv_common::Result<std::vector<kuv_ast::ModuleItem>> Bundler::handle_imports_and_exports(
     const TransformedModule& info, std::vector<kuv_ast::ModuleItem> group,
     std::vector<kuv_ast::ModuleItem>& extra_items) const {
   return ImportExportHandler(*this, info, extra_items, nullptr).run(std::move(group));
 }
 
-kuv::Result<std::vector<kuv_ast::ModuleItem>> Bundler::handle_imports_and_exports(
+kuv_common::Result<std::vector<kuv_ast::ModuleItem>> Bundler::handle_imports_and_exports(
     const TransformedModule& info, std::vector<kuv_ast::ModuleItem> group,
     std::vector<kuv_ast::ModuleItem>& extra_items, std::vector<HeldAlias>& held) const {
   return ImportExportHandler(*this, info, extra_items, &held).run(std::move(group));

@@ -44,8 +44,9 @@ std::string file_name_of(const TransformedModule& module) {
 // loader; in every module `require` of a path calls the loader instead, and
 // in an entry so do imports of CommonJS modules. A module that calls a
 // loader asks for the require helper.
-kuv::Result<void> handle_commonjs(const Bundler& bundler, const Ctx& ctx,
-                                  const TransformedModule& info, bool is_entry, Modules& modules) {
+kuv_common::Result<void> handle_commonjs(const Bundler& bundler, const Ctx& ctx,
+                                         const TransformedModule& info, bool is_entry,
+                                         Modules& modules) {
   const bool wrapped = !is_entry && (bundler.scope().is_cjs(info.id) || !info.is_es6);
   if (wrapped) {
     const kuv_ast::Ident load = kuv_ast::Ident::new_(
@@ -59,7 +60,7 @@ kuv::Result<void> handle_commonjs(const Bundler& bundler, const Ctx& ctx,
         kuv_common::HygieneContext::empty(),
         kuv_common::HygieneContext::empty().apply_mark(bundler.unresolved_mark()),
         info.local_ctxt(), load, std::move(modules).into_module());
-    if (!stmt) return kuv::fail(std::move(stmt).error());
+    if (!stmt) return kuv_common::fail(std::move(stmt).error());
     kuv_ast::Module module;
     module.body.emplace_back(std::move(*stmt));
     modules = Modules::from(info.id, std::move(module), bundler.link_ctxt(), std::move(dep_names));
@@ -67,7 +68,7 @@ kuv::Result<void> handle_commonjs(const Bundler& bundler, const Ctx& ctx,
   RequireReplacer replacer(bundler, info, is_entry);
   modules.for_each_mut(
       [&](ModuleId, kuv_ast::ModuleItem& item) { replacer.visit_mut_module_item(item); });
-  if (replacer.error()) return kuv::fail(*replacer.error());
+  if (replacer.error()) return kuv_common::fail(*replacer.error());
   if (replacer.did_replace()) info.helpers->set_require();
   return {};
 }
@@ -75,27 +76,27 @@ kuv::Result<void> handle_commonjs(const Bundler& bundler, const Ctx& ctx,
 // Calls `rewrite(module id, items)` on every list of items of a collection
 // in its order, until one fails.
 template <class F>
-kuv::Result<void> for_each_group(Modules& modules, F&& rewrite) {
-  std::optional<kuv::Error> failed;
+kuv_common::Result<void> for_each_group(Modules& modules, F&& rewrite) {
+  std::optional<kuv_common::Error> failed;
   modules.for_each_list([&](ModuleId id, std::vector<kuv_ast::ModuleItem>& items) {
     if (failed) return;
     if (auto done = rewrite(id, items); !done) failed = std::move(done).error();
   });
-  if (failed) return kuv::fail(std::move(*failed));
+  if (failed) return kuv_common::fail(std::move(*failed));
   return {};
 }
 
-kuv::Result<const kuv_ast::Ident*> exported_ident(const kuv_ast::ModuleExportName& name) {
+kuv_common::Result<const kuv_ast::Ident*> exported_ident(const kuv_ast::ModuleExportName& name) {
   const auto* ident = get_node_if<kuv_ast::Ident>(&name.base());
-  if (ident == nullptr) return kuv::fail(std::string(kModuleStringNames));
+  if (ident == nullptr) return kuv_common::fail(std::string(kModuleStringNames));
   return ident;
 }
 
 // Import declarations that preparation left (their sources are not ES
 // modules, or they import for effects only) removed; the names they bound
 // become aliases at the end of their module.
-kuv::Result<void> replace_import_specifiers(const Bundler& bundler, const TransformedModule& info,
-                                            Modules& entry) {
+kuv_common::Result<void> replace_import_specifiers(const Bundler& bundler,
+                                                   const TransformedModule& info, Modules& entry) {
   std::vector<std::pair<ModuleId, kuv_ast::ModuleItem>> aliases;
   auto alias = [&](ModuleId id, auto value, const Id& target) {
     aliases.emplace_back(id, into_module_item(assign_to(std::move(value), target),
@@ -106,8 +107,8 @@ kuv::Result<void> replace_import_specifiers(const Bundler& bundler, const Transf
   // released, would hold both at the merge's peak and leave the prepared
   // list's room as a hole in a region its thread does not fill again.
   // Closing up moves the held aliases with the items (`Modules::retain`).
-  std::optional<kuv::Error> failed;
-  auto keep = [&](ModuleId id, kuv_ast::ModuleItem& item) -> kuv::Result<bool> {
+  std::optional<kuv_common::Error> failed;
+  auto keep = [&](ModuleId id, kuv_ast::ModuleItem& item) -> kuv_common::Result<bool> {
     auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
     auto* import = decl ? get_node_if<kuv_ast::ImportDecl>(&decl->base()) : nullptr;
     if (import == nullptr || Bundler::is_external(import->src->value.view())) return true;
@@ -115,7 +116,7 @@ kuv::Result<void> replace_import_specifiers(const Bundler& bundler, const Transf
       if (const auto* named = get_node_if<kuv_ast::ImportNamedSpecifier>(&specifier.base())) {
         if (!named->imported) continue;
         auto imported = exported_ident(*named->imported);
-        if (!imported) return kuv::fail(std::move(imported).error());
+        if (!imported) return kuv_common::fail(std::move(imported).error());
         alias(id, **imported, Id(named->local));
         continue;
       }
@@ -145,7 +146,7 @@ kuv::Result<void> replace_import_specifiers(const Bundler& bundler, const Transf
     }
     return *kept;
   });
-  if (failed) return kuv::fail(std::move(*failed));
+  if (failed) return kuv_common::fail(std::move(*failed));
   for (auto& [id, item] : aliases) entry.append(id, std::move(item));
   return {};
 }
@@ -195,9 +196,9 @@ void remove_linked_declarations(const std::unordered_set<uint32_t>& entry_stars,
 // export one name, the entry's own hides what its chains pass on, and a
 // module nearer the entry along them hides one further away, as a module's
 // own export hides what its `export *` declarations pass on.
-kuv::Result<void> prune_entry_exports(const Ctx& ctx, const TransformedModule& info,
-                                      Modules& entry) {
-  std::optional<kuv::Error> failed;
+kuv_common::Result<void> prune_entry_exports(const Ctx& ctx, const TransformedModule& info,
+                                             Modules& entry) {
+  std::optional<kuv_common::Error> failed;
   // In the order met from the entry: its own context first, then the ones
   // its `export *` declarations name, and so on out.
   const ContextSet entry_contexts = ctx.contexts_reaching(info.export_ctxt());
@@ -240,7 +241,7 @@ kuv::Result<void> prune_entry_exports(const Ctx& ctx, const TransformedModule& i
     });
     return !named->specifiers.empty();
   });
-  if (failed) return kuv::fail(std::move(*failed));
+  if (failed) return kuv_common::fail(std::move(*failed));
   return {};
 }
 
@@ -271,7 +272,7 @@ kuv_common::OrderedSet<ModuleId> collect_all_deps(const ModuleGraph& graph, Modu
   return deps;
 }
 
-kuv::Result<Modules> Bundler::get_for_merging(Ctx& ctx, ModuleId id, bool is_entry) const {
+kuv_common::Result<Modules> Bundler::get_for_merging(Ctx& ctx, ModuleId id, bool is_entry) const {
   const TransformedModule info = module_of(*scope_, id);
   kuv_common::HygieneScope installed(globals_);
   // Before anything else rewrites the module. A module whose hook failed
@@ -286,7 +287,7 @@ kuv::Result<Modules> Bundler::get_for_merging(Ctx& ctx, ModuleId id, bool is_ent
   if (is_component_file(source.name()) || text_spells_import(source.text())) {
     import_meta.visit_mut_module(*info.module);
   }
-  if (auto failed = import_meta.take_hook_error()) return kuv::fail(std::move(*failed));
+  if (auto failed = import_meta.take_hook_error()) return kuv_common::fail(std::move(*failed));
   // Every module is prepared once per operation, whatever the number of
   // entries, and nothing reads a stored tree after its preparation: the
   // tree moves into its collection instead of being copied (a copy cost as
@@ -304,14 +305,16 @@ kuv::Result<Modules> Bundler::get_for_merging(Ctx& ctx, ModuleId id, bool is_ent
         (config_.handle_require && !is_entry && scope_->is_cjs(info.id));
     std::vector<HeldAlias> held;
     std::vector<kuv_ast::ModuleItem> extra_items;
-    auto rewrite = [&](ModuleId, std::vector<kuv_ast::ModuleItem>& items) -> kuv::Result<void> {
+    auto rewrite = [&](ModuleId,
+                       std::vector<kuv_ast::ModuleItem>& items) -> kuv_common::Result<void> {
       auto rewritten = wrapped ? handle_imports_and_exports(info, std::move(items), extra_items)
                                : handle_imports_and_exports(info, std::move(items), extra_items, held);
-      if (!rewritten) return kuv::fail(std::move(rewritten).error());
+      if (!rewritten) return kuv_common::fail(std::move(rewritten).error());
       items = std::move(*rewritten);
       return {};
     };
-    if (auto done = for_each_group(modules, rewrite); !done) return kuv::fail(std::move(done).error());
+    if (auto done = for_each_group(modules, rewrite); !done)
+      return kuv_common::fail(std::move(done).error());
     modules.hold_aliases(id, std::move(held));
     for (kuv_ast::ModuleItem& item : extra_items) modules.append(id, std::move(item));
   }
@@ -319,19 +322,20 @@ kuv::Result<Modules> Bundler::get_for_merging(Ctx& ctx, ModuleId id, bool is_ent
   // its statements, entry or not.
   if (scope_->should_be_wrapped_with_a_fn(id)) {
     if (auto wrapped = wrap_esm(*this, ctx, id, modules, is_entry); !wrapped) {
-      return kuv::fail(std::move(wrapped).error());
+      return kuv_common::fail(std::move(wrapped).error());
     }
   }
   if (config_.handle_require) {
     if (auto done = handle_commonjs(*this, ctx, info, is_entry, modules); !done) {
-      return kuv::fail(std::move(done).error());
+      return kuv_common::fail(std::move(done).error());
     }
   }
   return modules;
 }
 
-kuv::Result<void> Bundler::merge_into_entry(Ctx& ctx, ModuleId entry_id, Modules& entry,
-                                            kuv_common::OrderedMap<ModuleId, Modules>& all) const {
+kuv_common::Result<void> Bundler::merge_into_entry(
+    Ctx& ctx, ModuleId entry_id, Modules& entry,
+    kuv_common::OrderedMap<ModuleId, Modules>& all) const {
   kuv_common::HygieneScope installed(globals_);
   const TransformedModule info = module_of(*scope_, entry_id);
 

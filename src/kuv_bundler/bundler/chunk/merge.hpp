@@ -63,8 +63,10 @@ class ImportMetaHandler : public kuv_visit::VisitMut<ImportMetaHandler> {
   void visit_mut_expr(kuv_ast::Expr& expr);
 
   bool replaced_any() const { return replaced_any_; }
-  const std::optional<kuv::Error>& hook_error() const { return hook_error_; }
-  std::optional<kuv::Error> take_hook_error() { return std::exchange(hook_error_, std::nullopt); }
+  const std::optional<kuv_common::Error>& hook_error() const { return hook_error_; }
+  std::optional<kuv_common::Error> take_hook_error() {
+    return std::exchange(hook_error_, std::nullopt);
+  }
 
  private:
   const kuv_common::FileName& file_name_;
@@ -72,7 +74,7 @@ class ImportMetaHandler : public kuv_visit::VisitMut<ImportMetaHandler> {
   bool is_entry_;
   kuv_ast::Ident replacement_ident_;
   bool replaced_any_ = false;
-  std::optional<kuv::Error> hook_error_;
+  std::optional<kuv_common::Error> hook_error_;
 };
 
 }  // namespace kuv_bundler

@@ -119,12 +119,13 @@ std::unordered_set<ModuleId> never_run(const Scope& scope, const LoadedEntries& 
 
 }  // namespace
 
-kuv::Result<Plan> plan(const Scope& scope, const LoadedEntries& entries) {
+kuv_common::Result<Plan> plan(const Scope& scope, const LoadedEntries& entries) {
   Plan plan;
   Walk walk(scope, plan);
   for (const auto& [name, module] : entries) {
     if (const BundleKind* first = plan.entry_kinds.find(module.id)) {
-      return kuv::fail(kuv::Error("failed to plan", {"Multiple entries with same input path detected: " + debug(*first)}));
+      return kuv_common::fail(kuv_common::Error(
+          "failed to plan", {"Multiple entries with same input path detected: " + debug(*first)}));
     }
     plan.entry_kinds.insert(module.id, BundleNamed{name});
     walk.from(module.id);

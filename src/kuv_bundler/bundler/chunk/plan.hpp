@@ -30,6 +30,6 @@ struct Plan {
 // Walks the modules each entry reaches. Two names for one file fail with
 // "failed to plan" over "Multiple entries with same input path detected: "
 // and the kind given first.
-kuv::Result<Plan> plan(const Scope& scope, const LoadedEntries& entries);
+kuv_common::Result<Plan> plan(const Scope& scope, const LoadedEntries& entries);
 
 }  // namespace kuv_bundler

@@ -297,8 +297,8 @@ void ask_for_names(Ctx& ctx, HygieneContext entry_export, const Modules& entry, 
 
 // Aliases for the names of `export { a as b }` lists that have none yet, and
 // for exported names along the remap, where they are wanted.
-kuv::Result<void> declare_reexported(const Bundler& bundler, Ctx& ctx, HygieneContext entry_export,
-                                     Modules& entry) {
+kuv_common::Result<void> declare_reexported(const Bundler& bundler, Ctx& ctx,
+                                            HygieneContext entry_export, Modules& entry) {
   std::unordered_set<Id> declared = linked_names(entry, bundler.link_ctxt());
   // A name is declared again only along the remap; without a module
   // re-exported by `export *` there is none, and a chain would end where it
@@ -311,7 +311,7 @@ kuv::Result<void> declare_reexported(const Bundler& bundler, Ctx& ctx, HygieneCo
   ChainDeclarer chains(ctx, wanted, bundler.link_ctxt(), declared, aliases);
   const std::unordered_map<InternedStr, size_t> on_chains =
       any_chain ? declarations_on_chains(entry, wanted) : std::unordered_map<InternedStr, size_t>{};
-  std::optional<kuv::Error> failed;
+  std::optional<kuv_common::Error> failed;
   entry.for_each([&](ModuleId id, const kuv_ast::ModuleItem& item) {
     if (failed) return;
     if (const kuv_ast::VarDecl* var = var_decl_of(item)) {
@@ -335,14 +335,14 @@ kuv::Result<void> declare_reexported(const Bundler& bundler, Ctx& ctx, HygieneCo
       const kuv_ast::Ident* orig = name_ident(one->orig);
       const kuv_ast::Ident* exported = name_ident(*one->exported);
       if (orig == nullptr || exported == nullptr) {
-        failed = kuv::Error(std::string(kModuleStringNames));
+        failed = kuv_common::Error(std::string(kModuleStringNames));
         return;
       }
       if (declared.contains(Id(*exported))) continue;
       aliases.emplace_back(id, into_module_item(assign_to(*orig, Id(*exported)), bundler.link_ctxt()));
     }
   });
-  if (failed) return kuv::fail(std::move(*failed));
+  if (failed) return kuv_common::fail(std::move(*failed));
   for (auto& [id, alias] : aliases) entry.append(id, std::move(alias));
   return {};
 }
@@ -430,7 +430,7 @@ struct StarSources {
 // reaches packages, which nothing in the bundle declares, can only come from
 // one of them: it is imported from the package when there is one, and the
 // request fails when there are several.
-kuv::Result<void> import_from_packages(const Bundler& bundler, Modules& entry) {
+kuv_common::Result<void> import_from_packages(const Bundler& bundler, Modules& entry) {
   kuv_common::OrderedMap<HygieneContext, StarSources, ContextHash> stars;
   entry.for_each([&](ModuleId id, const kuv_ast::ModuleItem& item) {
     const kuv_ast::ExportAll* all = export_all_of(item);
@@ -502,9 +502,9 @@ kuv::Result<void> import_from_packages(const Bundler& bundler, Modules& entry) {
         names += (names.empty() ? "" : ", ") + package->src->value.str();
       }
       const std::optional<TransformedModule> module = bundler.scope().get_module(sources.module);
-      return kuv::fail("ambiguous re-export: " + used.sym().str() + " of " +
-                       module->source_file->name().text() + " may come from any of the packages " +
-                       names);
+      return kuv_common::fail("ambiguous re-export: " + used.sym().str() + " of " +
+                              module->source_file->name().text() +
+                              " may come from any of the packages " + names);
     }
     imports.get_or_insert_with(used.ctxt(), [] { return std::vector<kuv_ast::ImportSpecifier>{}; })
         .emplace_back(kuv_ast::ImportNamedSpecifier{
@@ -530,8 +530,8 @@ kuv::Result<void> import_from_packages(const Bundler& bundler, Modules& entry) {
 
 }  // namespace reexport_linking
 
-kuv::Result<void> inject_reexports(const Bundler& bundler, Ctx& ctx, HygieneContext entry_export,
-                                   Modules& entry) {
+kuv_common::Result<void> inject_reexports(const Bundler& bundler, Ctx& ctx,
+                                          HygieneContext entry_export, Modules& entry) {
   if (entry.holds_aliases() && reexport_linking::reads_declarations_in_order(ctx, entry)) {
     entry.write_held_aliases();
   }

@@ -21,7 +21,7 @@ namespace kuv_bundler {
 // `export *` chain of its module could take from more than one package.
 // `entry_export` is the entry's export context, whose every name is the
 // bundle's interface.
-kuv::Result<void> inject_reexports(const Bundler& bundler, Ctx& ctx,
-                                   kuv_common::HygieneContext entry_export, Modules& entry);
+kuv_common::Result<void> inject_reexports(const Bundler& bundler, Ctx& ctx,
+                                          kuv_common::HygieneContext entry_export, Modules& entry);
 
 }  // namespace kuv_bundler
