@@ -27,13 +27,32 @@ void callback_methods(kuv_ast::Class& c) {
   }
 }
 
+// The namespace an item declares, exported or not; null for any other item.
+kuv_ast::TsModuleDecl* namespace_of(kuv_ast::ModuleItem& item) {
+  kuv_ast::Decl* decl = nullptr;
+  if (auto* stmt = std::get_if<kuv_ast::Stmt>(&item)) {
+    decl = std::get_if<kuv_ast::Decl>(stmt);
+  } else if (auto* exported =
+                 std::get_if<kuv_ast::ExportDecl>(&std::get<kuv_ast::ModuleDecl>(item))) {
+    decl = &exported->decl;
+  }
+  if (decl == nullptr) return nullptr;
+  auto* boxed = std::get_if<kuv_ast::Box<kuv_ast::TsModuleDecl>>(decl);
+  return boxed != nullptr ? &**boxed : nullptr;
+}
+
 }  // namespace
 
 void KUVCallback::visit_mut_module(kuv_ast::Module& m) { kuv_visit::visit_mut_module(*this, m); }
 
-// Items of exported namespace bodies come through here too, by the walk.
+// Items of exported namespace bodies come through here too, by the walk
+// into the namespaces. Items only stand in a module's and a namespace's
+// body, so nothing else of the item is walked: a long expression costs
+// nothing here.
 void KUVCallback::visit_mut_module_item(kuv_ast::ModuleItem& item) {
-  kuv_visit::visit_mut_module_item(*this, item);
+  if (auto* namespace_decl = namespace_of(item)) {
+    kuv_visit::visit_mut_ts_module_decl(*this, *namespace_decl);
+  }
   auto* module_decl = std::get_if<kuv_ast::ModuleDecl>(&item);
   if (module_decl == nullptr) return;
   if (auto* exported = std::get_if<kuv_ast::ExportDecl>(module_decl)) {

@@ -2,6 +2,7 @@
 // binding (see resolve_util.hpp for the signature letters).
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -238,6 +239,73 @@ TEST(ResolverMarks, SecondRunChangesNothing) {
       kuv_transforms_base::resolver::resolver(r.unresolved_mark(), r.top_level_mark(), false);
   again.visit_mut_module(r.module());
   EXPECT_EQ(r.module(), before);
+}
+
+// Every identifier's context, in source order.
+std::vector<HygieneContext> contexts(const kuv_ast::Module& m) {
+  IdentLog log;
+  kuv_visit::visit_with(m, log);
+  log.sort();
+  std::vector<HygieneContext> out;
+  for (const auto& e : log.entries) out.push_back(e.ctxt);
+  return out;
+}
+
+struct ClearContexts : kuv_visit::VisitMut<ClearContexts> {
+  void visit_mut_ident(kuv_ast::Ident& id) { id.span.ctxt = HygieneContext::empty(); }
+};
+
+// A module resolved (values only) in marks of its own, then resolved again
+// with types in new marks, binds each identifier as clearing every context
+// and resolving afresh does: bindings, types, labels and unresolved names,
+// with nothing of the first run's marks left.
+TEST(ResolverMarks, ResolvingAgainIsResolvingAClearedTree) {
+  for (const char* source : {
+           "let a; function f(b): any { { let a = b; } return a + c; } class K { m() { K; } }",
+           "type T = number; const x: T = 1; function g<T>(v: T): T { return v; }",
+           "outer: for (const k of [1]) { try { continue outer; } catch (e) { e; } }",
+           "g(); function g() {} const o = { a: 1, b: () => o.a }; export { o as y };",
+           "var v = 1; { var v; let w = v; } interface I { t: I }",
+       }) {
+    kuv_common::HygieneGlobals globals;
+    kuv_common::HygieneScope scope(globals);
+    auto parsed = parse_module(source);
+    ASSERT_TRUE(parsed) << source;
+    kuv_transforms_base::resolver::resolver(HygieneMark::fresh(), HygieneMark::fresh(), false)
+        .visit_mut_module(*parsed);
+    kuv_ast::Module cleared = *parsed;
+    ClearContexts clear;
+    clear.visit_mut_module(cleared);
+    const HygieneMark cleared_unresolved = HygieneMark::fresh();
+    kuv_transforms_base::resolver::resolver(cleared_unresolved, HygieneMark::fresh(), true)
+        .visit_mut_module(cleared);
+    const HygieneMark unresolved = HygieneMark::fresh();
+    const HygieneMark top_level = HygieneMark::fresh();
+    kuv_transforms_base::resolver::resolver(unresolved, top_level, true)
+        .resolving_again()
+        .visit_mut_module(*parsed);
+
+    // The same letters: which identifiers share a binding, which are
+    // unresolved, which keep no context.
+    const std::vector<HygieneContext> want = contexts(cleared);
+    const std::vector<HygieneContext> got = contexts(*parsed);
+    ASSERT_EQ(got.size(), want.size()) << source;
+    std::map<uint32_t, uint32_t> same;
+    for (size_t i = 0; i < got.size(); ++i) {
+      const bool want_unresolved =
+          want[i] == HygieneContext::empty().apply_mark(cleared_unresolved);
+      const bool got_unresolved = got[i] == HygieneContext::empty().apply_mark(unresolved);
+      EXPECT_EQ(got_unresolved, want_unresolved) << source << " #" << i;
+      EXPECT_EQ(got[i] == HygieneContext::empty(), want[i] == HygieneContext::empty())
+          << source << " #" << i;
+      EXPECT_EQ(same.try_emplace(want[i].value, got[i].value).first->second, got[i].value)
+          << source << " #" << i;
+      if (got[i] != HygieneContext::empty() && !got_unresolved) {
+        const HygieneMark outer = got[i].outer();
+        EXPECT_TRUE(outer == top_level || outer.parent() == top_level) << source << " #" << i;
+      }
+    }
+  }
 }
 
 TEST(ResolverMarks, RootUnresolvedMarkIsRefused) {

@@ -297,13 +297,14 @@ TEST_F(TreeShaker, ARunFindingNothingToRemoveSkipsItsWalk) {
 }
 
 TEST_F(TreeShaker, ResetStartsAFreshRun) {
-  kuv_test::Parsed parsed = parse_resolved("class B {} class C extends B {}");
+  // The write to a global keeps the declared bindings read (and gathered).
+  kuv_test::Parsed parsed = parse_resolved("class B {} class C extends B {} g = 1;");
   ASSERT_TRUE(parsed.module.has_value());
   dce::TreeShaker shaker = dce::dce(bundle_config(), unresolved_);
   EXPECT_EQ(shaker.pass, 0);
   shaker.visit_mut_module(*parsed.module);
   EXPECT_TRUE(shaker.changed());
-  EXPECT_EQ(parsed.module->body.size(), 1u);
+  EXPECT_EQ(parsed.module->body.size(), 2u);
   const size_t declared = shaker.declared_bindings->size();
   EXPECT_EQ(declared, 2u);
   shaker.reset();
@@ -312,7 +313,7 @@ TEST_F(TreeShaker, ResetStartsAFreshRun) {
   EXPECT_FALSE(shaker.usage->has_counts());
   shaker.visit_mut_module(*parsed.module);
   EXPECT_TRUE(shaker.changed());
-  EXPECT_TRUE(parsed.module->body.empty());
+  EXPECT_EQ(parsed.module->body.size(), 1u);
   // Gathered once: `C`, gone since, is still among the declared bindings.
   EXPECT_EQ(shaker.declared_bindings->size(), declared);
 }

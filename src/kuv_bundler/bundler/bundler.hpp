@@ -188,7 +188,7 @@ class Bundler {
   // The pipeline loading runs over `name`'s module once the loader has
   // given it, before the module is analyzed: "component_v1" (component
   // files only: it writes a class of its own into the module, so it may
-  // create any word), "clear_marks", "kuv_callback" (switched on for an
+  // create any word), "kuv_callback" (switched on for an
   // entry), "scope_resolution". Its `creates()` is what a request adds to
   // the words of the file's text.
   kuv_visit::Pipeline<LoadingModule> load_pipeline(const kuv_common::FileName& name,

@@ -162,15 +162,15 @@ kuv_visit::Pipeline<LoadingModule> Bundler::load_pipeline(const kuv_common::File
       .step_if(is_component_file(name), kuv_visit::name_of<kuv_transforms::ComponentV1>(),
                [this](LoadingModule& m) { return transform_component(config_, m.file, m.module); })
       .creates_any()
-      .step("clear_marks",
-            [](LoadingModule& m) -> kuv_common::Result<void> {
-              ClearMark clear;
-              for (kuv_ast::ModuleItem& item : m.module.body) clear.visit_mut_module_item(item);
-              return {};
-            })
       .add_if(is_entry, kuv_kotlin_transforms::KUVCallback{}, kuv_visit::Walk::Items)
+      // The loader resolved the module in marks of its own: every binding,
+      // those of type syntax included, is decided afresh in the bundler's
+      // (the bundle's modules each declare types of their own, which this
+      // resolution tells apart for the bundle's renaming), each context the
+      // loader gave counting as none.
       .step("scope_resolution", [this](LoadingModule& m) -> kuv_common::Result<void> {
         kuv_transforms_base::resolver::resolver(unresolved_mark_, m.local_mark, true)
+            .resolving_again()
             .visit_mut_module(m.module);
         return {};
       });

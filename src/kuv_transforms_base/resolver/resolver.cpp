@@ -353,8 +353,23 @@ void Resolver::declare_type_name(Ident& id) {
   in_type_ = old;
 }
 
+bool Resolver::resolved(Ident& id) const {
+  if (id.span.ctxt == HygieneContext::empty()) return false;
+  if (!resolves_again_ || given_here(id.span.ctxt)) return true;
+  id.span.ctxt = HygieneContext::empty();
+  return false;
+}
+
+bool Resolver::given_here(HygieneContext ctxt) const {
+  if (ctxt == unresolved_ctxt_) return true;
+  const auto& tables = kuv_common::HygieneGlobals::current();
+  if (tables.parent_of(ctxt) != HygieneContext::empty()) return false;
+  const HygieneMark mark = tables.outer_mark(ctxt);
+  return mark == top_level_mark_ || tables.parent_of(mark) == top_level_mark_;
+}
+
 void Resolver::modify(Ident& id, DeclKind kind) {
-  if (id.span.ctxt != HygieneContext::empty()) return;
+  if (resolved(id)) return;
   ResolverScope& s = current();
   if (in_type_) {
     s.declared_types.insert(id.sym);
@@ -388,7 +403,7 @@ std::optional<HygieneMark> Resolver::mark_for_ref_inner(InternedStr sym, bool st
 }
 
 void Resolver::visit_mut_ident(Ident& id) {
-  if (id.span.ctxt != HygieneContext::empty()) return;
+  if (resolved(id)) return;
   switch (role_) {
     case IdentRole::Binding:
       modify(id, decl_kind_);

@@ -117,6 +117,14 @@ class Resolver : public kuv_visit::VisitMut<Resolver> {
   Resolver(kuv_common::HygieneMark unresolved_mark, kuv_common::HygieneMark top_level_mark,
            bool handle_types);
 
+  // Resolves a tree that an earlier run (with other marks) resolved already,
+  // as if every context had been cleared first: a context that is not one
+  // of this run's counts as none. Saves a walk that clears them.
+  Resolver& resolving_again() {
+    resolves_again_ = true;
+    return *this;
+  }
+
   void visit_mut_module(kuv_ast::Module& m);
   void visit_mut_module_items(std::vector<kuv_ast::ModuleItem>& items);
   void visit_mut_stmts(std::vector<kuv_ast::Stmt>& stmts);
@@ -236,6 +244,12 @@ class Resolver : public kuv_visit::VisitMut<Resolver> {
   // directive.
   void visit_mut_fn_body(kuv_ast::BlockStmt& body);
   void visit_binding_pat(kuv_ast::Pat& p);
+  // Whether `id` holds a context of this run's (it is resolved); one left by
+  // an earlier run is cleared when resolving again.
+  bool resolved(kuv_ast::Ident& id) const;
+  // Whether `ctxt`, not empty, is one this run gives: the unresolved
+  // context, or the top-level mark's or a scope's alone.
+  bool given_here(kuv_common::HygieneContext ctxt) const;
   // Resets an unresolved identifier and resolves it again as a type.
   void re_resolve_as_type(kuv_ast::Ident& id);
   kuv_common::HygieneContext context_of(kuv_common::HygieneMark mark) const;
@@ -244,6 +258,7 @@ class Resolver : public kuv_visit::VisitMut<Resolver> {
   kuv_common::HygieneMark top_level_mark_;
   kuv_common::HygieneContext unresolved_ctxt_;
   bool handle_types_;
+  bool resolves_again_ = false;
 
   IdentRole role_ = IdentRole::Reference;
   bool in_type_ = false;

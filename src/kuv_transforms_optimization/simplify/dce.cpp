@@ -101,6 +101,11 @@ class SiteCounter : public kuv_visit::VisitSkipAllTypes<SiteCounter> {
   }
 };
 
+bool has_assignment_site(const Data& data) {
+  return std::ranges::any_of(
+      data.sites(), [](const Data::Site& site) { return site.kind == Data::Site::Assignment; });
+}
+
 // What a run sees before it has analyzed anything; shared, never written.
 const std::shared_ptr<const Data>& no_usage() {
   static const std::shared_ptr<const Data> empty = std::make_shared<const Data>();
@@ -201,7 +206,9 @@ void TreeShaker::visit_mut_module(Module& m) {
   // made.
   if (reruns_on_own_output && walks_ != 0 && nothing_to_remove()) return;
   ++walks_;
-  if (declared_bindings->empty()) {
+  // The set is read at assignments to a plain name alone, each of which the
+  // analysis lists as a site: a module without any is spared the walk.
+  if (declared_bindings->empty() && has_assignment_site(*tables_)) {
     // Both walks only read the module; the analysis goes first so that the
     // number of bindings it met sizes the set before it fills.
     kuv_utils::BindingCollector<IdentKey, KeySet> collector;
