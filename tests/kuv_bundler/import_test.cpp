@@ -447,7 +447,8 @@ TEST(ImportAnalysis, PrivateNamesOnANamespaceAreInvalid) {
       "class K { #a: number = 1; f(): number { return m.#a; } }\n");
   ASSERT_FALSE(raw.has_value());
   EXPECT_EQ(raw.error().message(),
-            "Non-computed member expression with property other than ident is invalid");
+            "Non-computed member expression with property other than ident is invalid "
+            "(/app/main.kuv:2:48)");
 }
 
 TEST(ImportAnalysis, ConfiguredExternalNamesAreMarkedForWrapping) {

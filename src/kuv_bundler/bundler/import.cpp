@@ -290,14 +290,10 @@ void ImportHandler::analyze_usage(const kuv_ast::MemberExpr& member) {
   if (!contexts) return;
   const auto* prop = kuv_ast::get_node_if<kuv_ast::Ident>(&member.prop.base());
   if (prop == nullptr) {
-    // `ns.#x`: a namespace object has no private names, and no class
-    // around the read declares this one.
-    const auto* hidden = kuv_ast::get_node_if<kuv_ast::PrivateName>(&member.prop.base());
-    const std::string name = hidden ? "#" + hidden->id.sym.str() : "this property";
-    fail(said_at(bundler_,
-                 "the namespace " + ns.sym().str() + " is read by the private name " + name +
-                     ", which no module exports",
-                 hidden ? hidden->span.lo : member.span.lo));
+    // `ns.#x`: a namespace object has no private names. Said with the place
+    // of the read, as every refusal of a module's text is.
+    fail(said_at(bundler_, "Non-computed member expression with property other than ident is invalid",
+                 member.span.lo));
     return;
   }
   std::vector<Id>& uses = namespace_uses_[ns];
