@@ -1,4 +1,5 @@
 #include "kuv_kotlin_transforms/passes.hpp"
+#include "kuv_utils/stmt_utils.hpp"
 
 namespace kuv_kotlin_transforms {
 
@@ -29,13 +30,7 @@ void callback_methods(kuv_ast::Class& c) {
 
 // The namespace an item declares, exported or not; null for any other item.
 kuv_ast::TsModuleDecl* namespace_of(kuv_ast::ModuleItem& item) {
-  kuv_ast::Decl* decl = nullptr;
-  if (auto* stmt = std::get_if<kuv_ast::Stmt>(&item)) {
-    decl = std::get_if<kuv_ast::Decl>(stmt);
-  } else if (auto* exported =
-                 std::get_if<kuv_ast::ExportDecl>(&std::get<kuv_ast::ModuleDecl>(item))) {
-    decl = &exported->decl;
-  }
+  kuv_ast::Decl* decl = kuv_utils::top_level_decl(item);
   if (decl == nullptr) return nullptr;
   auto* boxed = std::get_if<kuv_ast::Box<kuv_ast::TsModuleDecl>>(decl);
   return boxed != nullptr ? &**boxed : nullptr;

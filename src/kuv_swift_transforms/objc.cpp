@@ -8,6 +8,7 @@
 #include "kuv_swift_transforms/names.hpp"
 #include "kuv_swift_transforms/passes.hpp"
 #include "kuv_transforms/component_case.hpp"
+#include "kuv_utils/stmt_utils.hpp"
 
 namespace kuv_swift_transforms {
 
@@ -21,13 +22,7 @@ using kuv_common::InternedStr;
 // of the declaration (a default export is a class expression and does not
 // count).
 kuv_ast::ClassDecl* top_level_class(kuv_ast::ModuleItem& item) {
-  kuv_ast::Decl* decl = nullptr;
-  if (auto* stmt = std::get_if<kuv_ast::Stmt>(&item)) {
-    decl = std::get_if<kuv_ast::Decl>(stmt);
-  } else if (auto* export_decl =
-                 std::get_if<kuv_ast::ExportDecl>(&std::get<kuv_ast::ModuleDecl>(item))) {
-    decl = &export_decl->decl;
-  }
+  kuv_ast::Decl* decl = kuv_utils::top_level_decl(item);
   return decl != nullptr ? std::get_if<kuv_ast::ClassDecl>(decl) : nullptr;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kuv_ast/ast.hpp"
@@ -98,6 +99,9 @@ struct StmtLike<kuv_ast::ModuleItem> {
 // declaration statement's, or that of `export <declaration>`; null for any
 // other item.
 const kuv_ast::Decl* top_level_decl(const kuv_ast::ModuleItem& item);
+inline kuv_ast::Decl* top_level_decl(kuv_ast::ModuleItem& item) {
+  return const_cast<kuv_ast::Decl*>(top_level_decl(std::as_const(item)));
+}
 
 // The name an interface or a type alias declares: a type and nothing else;
 // null for every other declaration.
