@@ -22,20 +22,26 @@ kuv_ast::ArrowExpr to_arrow(kuv_ast::Function f) {
   };
 }
 
-}  // namespace
-
-void ArrowFn::visit_mut_module(kuv_ast::Module& m) { kuv_visit::visit_mut_module(*this, m); }
-
 // Only an argument that is itself a function expression: one in parentheses
-// or inside another expression stays a function expression.
-void ArrowFn::visit_mut_call_expr(kuv_ast::CallExpr& e) {
-  for (kuv_ast::ExprOrSpread& a : e.args) {
+// or inside another expression stays a function expression. Out of line: the
+// arrow built here is large, and a frame of the call walk, which recurses
+// once per link of a call chain, must stay small.
+[[gnu::noinline]] void arrows_for_function_args(std::vector<kuv_ast::ExprOrSpread>& args) {
+  for (kuv_ast::ExprOrSpread& a : args) {
     auto* fn = std::get_if<kuv_ast::FnExpr>(&*a.expr);
     if (fn == nullptr) continue;
     kuv_ast::ArrowExpr arrow = to_arrow(fn->function.take());
     a.spread.reset();
     *a.expr = std::move(arrow);
   }
+}
+
+}  // namespace
+
+void ArrowFn::visit_mut_module(kuv_ast::Module& m) { kuv_visit::visit_mut_module(*this, m); }
+
+void ArrowFn::visit_mut_call_expr(kuv_ast::CallExpr& e) {
+  if (!e.args.empty()) arrows_for_function_args(e.args);
   kuv_visit::visit_mut_call_expr(*this, e);
 }
 
