@@ -36,6 +36,19 @@ bool needs_parens(const kuv_ast::Expr& operand) {
   }
 }
 
+// `~operand` as `operand.inv()`. Out of line, so that the walk's frame, one
+// per level of an expression, stays small.
+[[gnu::noinline]] void to_inv_call(kuv_ast::Expr& e, kuv_ast::UnaryExpr& unary) {
+  const kuv_common::SourceSpan span = unary.span;
+  kuv_ast::Box<kuv_ast::Expr> operand = std::move(unary.arg);
+  if (needs_parens(*operand)) {
+    operand = kuv_ast::Box<kuv_ast::Expr>(kuv_ast::ParenExpr{.expr = std::move(operand)});
+  }
+  kuv_ast::MemberExpr callee{.obj = std::move(operand),
+                             .prop = kuv_ast::Ident{.sym = kuv_common::InternedStr("inv")}};
+  e = kuv_ast::Expr(kuv_ast::CallExpr{.span = span, .callee = kuv_ast::Expr(std::move(callee))});
+}
+
 }  // namespace
 
 void Tilde::visit_mut_module(kuv_ast::Module& m) { kuv_visit::visit_mut_module(*this, m); }
@@ -46,14 +59,7 @@ void Tilde::visit_mut_expr(kuv_ast::Expr& e) {
     kuv_visit::visit_mut_expr(*this, e);
     return;
   }
-  const kuv_common::SourceSpan span = unary->span;
-  kuv_ast::Box<kuv_ast::Expr> operand = std::move(unary->arg);
-  if (needs_parens(*operand)) {
-    operand = kuv_ast::Box<kuv_ast::Expr>(kuv_ast::ParenExpr{.expr = std::move(operand)});
-  }
-  kuv_ast::MemberExpr callee{.obj = std::move(operand),
-                             .prop = kuv_ast::Ident{.sym = kuv_common::InternedStr("inv")}};
-  e = kuv_ast::Expr(kuv_ast::CallExpr{.span = span, .callee = kuv_ast::Expr(std::move(callee))});
+  to_inv_call(e, *unary);
   // The operand may hold further `~` (a doubled one becomes two calls).
   kuv_visit::visit_mut_callee(*this, std::get<kuv_ast::CallExpr>(e).callee);
 }

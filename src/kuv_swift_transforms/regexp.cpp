@@ -20,23 +20,30 @@ void RegExp::visit_mut_module(kuv_ast::Module& m) { kuv_visit::visit_mut_module(
 
 void RegExp::visit_mut_ident(kuv_ast::Ident& i) { names::rename(i, "RegExp", "KUVRegExp"); }
 
+namespace {
+
 // The pattern and the flags are passed on exactly as written between and
-// after the slashes; the runtime class interprets them.
+// after the slashes; the runtime class interprets them. Out of line, so that
+// the walk's frame, one per level of an expression, stays small.
+[[gnu::noinline]] void construct_regexp(kuv_ast::Expr& e, const kuv_ast::Regex& regex) {
+  std::vector<kuv_ast::ExprOrSpread> args;
+  args.push_back(str_arg(regex.exp.view()));
+  args.push_back(str_arg(regex.flags.view()));
+  kuv_ast::NewExpr construct{
+      .span = regex.span,
+      .callee = build::boxed(build::ident_expr("KUVRegExp")),
+      .args = std::move(args),
+      .type_args = std::nullopt,
+  };
+  e = std::move(construct);
+}
+
+}  // namespace
+
 void RegExp::visit_mut_expr(kuv_ast::Expr& e) {
   const auto* lit = std::get_if<kuv_ast::Lit>(&e);
   const auto* regex = lit != nullptr ? std::get_if<kuv_ast::Regex>(lit) : nullptr;
-  if (regex != nullptr) {
-    std::vector<kuv_ast::ExprOrSpread> args;
-    args.push_back(str_arg(regex->exp.view()));
-    args.push_back(str_arg(regex->flags.view()));
-    kuv_ast::NewExpr construct{
-        .span = regex->span,
-        .callee = build::boxed(build::ident_expr("KUVRegExp")),
-        .args = std::move(args),
-        .type_args = std::nullopt,
-    };
-    e = std::move(construct);
-  }
+  if (regex != nullptr) construct_regexp(e, *regex);
   kuv_visit::visit_mut_expr(*this, e);
 }
 

@@ -27,20 +27,25 @@ std::optional<uint32_t> Console::line_of(kuv_common::BytePosition pos) const {
   return location->line_number();
 }
 
+// Out of line, so that the walk's frame, one per link of a call chain, stays
+// small.
+[[gnu::noinline]] void Console::add_location(kuv_ast::CallExpr& call,
+                                             const kuv_ast::Ident& object) const {
+  const std::optional<uint32_t> line = line_of(object.span.lo);
+  if (!line) return;
+  const std::string location = " at " + file_name_ + ":" + std::to_string(*line);
+  call.args.push_back(kuv_ast::ExprOrSpread{
+      .spread = std::nullopt,
+      .expr = kuv_ast::Box<kuv_ast::Expr>(kuv_ast::Expr(kuv_ast::Lit(kuv_ast::Str{
+          .span = {},
+          .value = kuv_common::InternedStr(location),
+          .raw = std::nullopt,
+      }))),
+  });
+}
+
 void Console::visit_mut_call_expr(kuv_ast::CallExpr& call) {
-  if (const kuv_ast::Ident* object = console_object(call)) {
-    if (const std::optional<uint32_t> line = line_of(object->span.lo)) {
-      const std::string location = " at " + file_name_ + ":" + std::to_string(*line);
-      call.args.push_back(kuv_ast::ExprOrSpread{
-          .spread = std::nullopt,
-          .expr = kuv_ast::Box<kuv_ast::Expr>(kuv_ast::Expr(kuv_ast::Lit(kuv_ast::Str{
-              .span = {},
-              .value = kuv_common::InternedStr(location),
-              .raw = std::nullopt,
-          }))),
-      });
-    }
-  }
+  if (const kuv_ast::Ident* object = console_object(call)) add_location(call, *object);
   kuv_visit::visit_mut_call_expr(*this, call);
 }
 

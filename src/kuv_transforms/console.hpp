@@ -42,6 +42,8 @@ class Console : public kuv_visit::VisitMutSkipTypeEntries<Console> {
   // The one-based line of a position of the module's file; none for any
   // other position.
   std::optional<uint32_t> line_of(kuv_common::BytePosition pos) const;
+  // Appends the location argument to a `console.<name>(...)` call.
+  void add_location(kuv_ast::CallExpr& call, const kuv_ast::Ident& object) const;
 
   std::string file_name_;
   kuv_common::SourceFile file_;

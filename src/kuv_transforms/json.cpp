@@ -72,18 +72,23 @@ void Json::visit_mut_class_method(kuv_ast::ClassMethod& method) {
 }
 
 void Json::visit_mut_expr(kuv_ast::Expr& expr) {
-  auto* as = std::get_if<kuv_ast::TsAsExpr>(&expr);
-  if (as == nullptr) {
+  if (auto* as = std::get_if<kuv_ast::TsAsExpr>(&expr)) {
+    visit_mut_as_expr(expr, *as);
+  } else {
     kuv_visit::visit_mut_expr(*this, expr);
-    return;
   }
-  const kuv_ast::Ident* cls = typed_literals_ ? typed_literal_class(*as) : nullptr;
+}
+
+// Out of line, so that the walk's frame, one per level of an expression,
+// stays small.
+[[gnu::noinline]] void Json::visit_mut_as_expr(kuv_ast::Expr& expr, kuv_ast::TsAsExpr& as) {
+  const kuv_ast::Ident* cls = typed_literals_ ? typed_literal_class(as) : nullptr;
   if (cls == nullptr) {
     // The assertion stays; its type is not walked.
-    visit_mut_expr(*as->expr);
+    visit_mut_expr(*as.expr);
     return;
   }
-  kuv_ast::ObjectLit lit = std::move(std::get<kuv_ast::ObjectLit>(*as->expr));
+  kuv_ast::ObjectLit lit = std::move(std::get<kuv_ast::ObjectLit>(*as.expr));
   lit.super_class = kuv_ast::NodeText(cls->sym.view());
   expr = std::move(lit);
   kuv_visit::visit_mut_object_lit(*this, std::get<kuv_ast::ObjectLit>(expr));

@@ -31,6 +31,10 @@ class Json : public kuv_visit::VisitMutSkipTypeEntries<Json> {
   void visit_mut_expr(kuv_ast::Expr& expr);
 
  private:
+  // `expr`, a type assertion: a typed literal becomes the literal of its
+  // class.
+  void visit_mut_as_expr(kuv_ast::Expr& expr, kuv_ast::TsAsExpr& as);
+
   std::string json_class_;
   bool typed_literals_;
   bool deferred_async_;
