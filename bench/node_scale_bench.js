@@ -146,6 +146,16 @@ const SHAPES = {
       return { 'main.kuv': `const s: string = ${parts.join(' + ')};\nconsole.log(s);\n` };
     },
   },
+  // A string variable between literals: no link folds, and each link's
+  // check must not look again at the whole chain below it.
+  'string concatenation around a variable': {
+    sizes: [6000, 60000],
+    make(n) {
+      const parts = [];
+      for (let i = 0; i < n; i++) parts.push(`x + 's${i % 100}'`);
+      return { 'main.kuv': `let x: string = 'a';\nconsole.log(${parts.join(' + ')} + x);\n` };
+    },
+  },
   // Each module imports the next one's function and calls it inside its
   // own, the last imports the first: the whole program is one group of
   // modules that depend on each other, whose statements are ordered at once.

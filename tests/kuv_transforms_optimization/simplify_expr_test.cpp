@@ -7,6 +7,7 @@
 // literals; the evaluation functions are called on parsed operands.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -653,6 +654,24 @@ TEST(SimplifyExprNesting, TheDeepestModulesThatParse) {
     }));
     EXPECT_GT(n, 100u);
   }
+}
+
+// A string variable between literals: no link of the chain folds, and what
+// a link checks must not walk the chain below it again (that took about 40 s
+// for this chain).
+TEST(SimplifyExprNesting, AStringChainAroundAVariableInLinearTime) {
+  std::string source = "let x: string = 'a';\nf(";
+  for (int i = 0; i < 40'000; ++i) source += "x + 's" + std::to_string(i % 100) + "' + ";
+  source += "x);";
+  ASSERT_TRUE(kuv_test::run_with_stack(kuv_test::kRequestStack, [&] {
+    Resolved r(source);
+    ASSERT_TRUE(r.parsed.module.has_value());
+    const auto started = std::chrono::steady_clock::now();
+    r.simplify();
+    const auto took = std::chrono::steady_clock::now() - started;
+    expect_same_module(r, source, false);
+    EXPECT_LT(took, std::chrono::seconds(5));
+  }));
 }
 
 }  // namespace

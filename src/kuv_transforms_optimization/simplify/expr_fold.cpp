@@ -273,11 +273,14 @@ void SimplifyExpr::fold_bin(Expr& e) {
         case kuv_utils::Type::Object:
           return;
         case kuv_utils::Type::String: {
+          // The texts first: they are known of literals and a few plain
+          // forms only, while the effects scan walks a whole operand, which
+          // at every link of a long `+` chain would cost the square of it.
+          std::optional<std::string> text = concat();
+          if (!text) return;
           if (l.may_have_side_effects(expr_ctx_) || r.may_have_side_effects(expr_ctx_)) return;
-          if (std::optional<std::string> text = concat()) {
-            e = str_lit(*text, s);
-            changed_ = true;
-          }
+          e = str_lit(*text, s);
+          changed_ = true;
           return;
         }
         default: {
