@@ -102,7 +102,7 @@ function generate(seed) {
     else p = (rng.chance(0.25) ? 'sub/' : '') + names[i] + '.kuv';
     modules.push({
       index: i, path: p, decls: [], taken: new Set(), exports: new Map(),
-      reexports: [], imports: new Map(), sources: new Map(),
+      reexports: [], imports: new Map(), sources: new Map(), defaultBound: new Set(),
     });
   }
   const g = { rng, modules, decls: [], nextRank: 0 };
@@ -179,6 +179,7 @@ function generate(seed) {
           if (s.exportAs && m.exports.has(s.exportAs)) { s.exportAs = null; s.exportList = false; }
           if (s.exportAs) m.exports.set(s.exportAs, s);
           if (s.defaultForm) m.exports.set('default', s);
+          if (s.defaultForm === 'statement') m.defaultBound.add('default');
         }
         m.decls.push(s);
         g.decls.push(s);
@@ -217,6 +218,7 @@ function generate(seed) {
         for (const [k, d] of from.exports) {
           if (k === 'default' || m.exports.has(k)) continue;
           m.exports.set(k, d); m.starNames.add(k);
+          if (from.defaultBound.has(k)) m.defaultBound.add(k);
         }
       } else {
         const avail = [...from.exports.keys()].filter((k) => !m.exports.has(k) || m.starNames?.has(k));
@@ -231,6 +233,8 @@ function generate(seed) {
           if (i === 0 && secondNameRefused(m, d, as)) continue;
           m.exports.set(as, d);
           m.starNames?.delete(as);
+          if (from.defaultBound.has(k)) m.defaultBound.add(as);
+          else m.defaultBound.delete(as);
           passed.push({ name: k, as, type: d.kind === 'iface' });
         }
         if (passed.length === 0) continue;
@@ -273,7 +277,11 @@ function generate(seed) {
   // --- bodies, in rank order: a body calls only what ranks below it -----
   const byRank = g.decls.slice().sort((a, b) => a.rank - b.rank);
   for (const d of byRank) fillBody(g, d);
-  for (const a of modules[0].aliases) a.local = access(g, modules[0], a.target, false, true);
+  for (const a of modules[0].aliases) {
+    a.local = access(g, modules[0], a.target, false, true);
+    if (a.local !== null && viaDefaultBinding(g.lastWay)) modules[0].defaultBound.add(a.as);
+  }
+  settleAliasReads(g);
   fillMain(g, modules[0].main);
 
   // --- the load order: every read at load finds its binding set ---------
@@ -421,10 +429,36 @@ function use(ctx, d, asType) {
 
 // `export default hits;` declares a binding of its own, set where the
 // statement stands: a read through that default is a read of it, not of
-// `hits`, which its module sets first.
+// `hits`, which its module sets first. So is a read of a name that passes
+// that default on (`export { default as x } from`, then `export *` or
+// further renames), which each module records in `defaultBound`.
 function readId(g, d) {
-  const viaDefault = g.lastWay !== null && g.lastWay !== undefined && g.lastWay.name === 'default';
-  return d.kind === 'state' && d.defaultForm === 'statement' && viaDefault ? defaultId(d) : d.id;
+  if (d.kind !== 'state' || d.defaultForm !== 'statement' || !g.lastWay) return d.id;
+  // The entry's list of imported bindings binds its names only once the
+  // bodies are written: which binding such a name stands for is settled then.
+  const alias = (g.modules[0].aliases || []).some((a) => a.local === null && a.as === g.lastWay.name);
+  if (g.lastWay.module === g.modules[0] && alias) return `${d.id}@alias:${g.lastWay.name}`;
+  return viaDefaultBinding(g.lastWay) ? defaultId(d) : d.id;
+}
+
+function viaDefaultBinding(way) { return way !== null && way !== undefined && way.module.defaultBound.has(way.name); }
+
+// Turns each read recorded through a name of the entry's list of imported
+// bindings into a read of the binding that name turned out to stand for.
+function settleAliasReads(g) {
+  const entry = g.modules[0];
+  const settle = (refs) => {
+    for (const r of [...refs]) {
+      const m = /^(.*)@alias:(.*)$/.exec(r);
+      if (!m) continue;
+      refs.delete(r);
+      refs.add(entry.defaultBound.has(m[2]) ? defaultId({ id: m[1] }) : m[1]);
+    }
+  };
+  for (const d of g.decls) {
+    settle(d.refs);
+    if (d.initRefs) settle(d.initRefs);
+  }
 }
 
 function defaultId(d) { return `${d.id}@default`; }
