@@ -29,9 +29,11 @@ node --test tests/node/
 
 # Generated programs run under Node against their Kotlin bundle on the JVM
 # (tests/differential/README.md). A fixed set of seeds, without shrinking, so
-# that the step stays short; its tools install into tests/differential/.
+# that the step stays short (1477 and 5342 read an `export default` binding
+# passed on under another name, at load); its tools install into
+# tests/differential/.
 step "differential check"
-node tests/differential/run.js --seeds 0..29 --jobs 2 --shrink 0
+node tests/differential/run.js --seeds 0..29,1477,5342 --jobs 2 --shrink 0
 
 step "sanitizer build"
 # Light optimization and line tables only: enough for readable sanitizer
