@@ -188,13 +188,14 @@ std::optional<Refusal> rename_captured(Module& module) {
   const kuv_common::HygieneMark unresolved = kuv_common::HygieneMark::fresh();
   const kuv_common::HygieneMark top_level = kuv_common::HygieneMark::fresh();
   resolver::resolver(unresolved, top_level, /*handle_types=*/true).visit_mut_module(module);
+  // The reads ask the heritage for inherited members: it lives as long.
+  rename::analyzer::Heritage heritage(module);
   rename::analyzer::scope::MemberReads reads;
   {
     rename::analyzer::Analyzer a(false, top_level, false);
     a.types = true;
     a.names = &candidates.found;
     a.member_reads = &reads;
-    rename::analyzer::Heritage heritage(module);
     a.heritage = &heritage;
     a.visit_module(module);
   }
