@@ -2,10 +2,11 @@
 // Whether a bundle request costs about linearly in the program: generated
 // programs of a few shapes that a quadratic step in some phase would show
 // (long chains of modules, of re-exports and of folders, a module graph
-// that is one cycle, long expression chains, a long chain of unused
-// functions), each at a size n and at ten times its source bytes. Each size
-// is bundled in a fresh process; its time is the best of the rounds, its
-// peak the process's peak RSS growth over the first request.
+// that is one cycle, long expression chains, a long chain of classes each
+// extending the one before, a long chain of unused functions), each at a
+// size n and at ten times its source bytes. Each size is bundled in a fresh
+// process; its time is the best of the rounds, its peak the process's peak
+// RSS growth over the first request.
 //
 //   node bench/node_scale_bench.js [addon.node] [--rounds N] [--shape NAME]... [--scale F]
 //
@@ -170,6 +171,25 @@ const SHAPES = {
     sizes: [1000, 10000],
     make(n) {
       return functionRing(n, (j) => `import * as m${j} from './m${j}';\n`, (j) => `m${j}.f${j}`);
+    },
+  },
+  // Each class extends the one before and reads a constant of its own; every
+  // third one also reads one whose text is a field of a class far up the
+  // chain (which the bundle renames, past the numbered forms other fields
+  // hold), so each read asks about the members of every class above.
+  'class chain': {
+    sizes: [1000, 10000],
+    make(n) {
+      let text = '';
+      for (let i = 0; i < n; i++) text += `const x${i}: number = ${i};\n`;
+      for (let i = 0; i < n; i += 7) text += `const m${i}: number = ${i};\n`;
+      text += 'class C0 { m0: number = 0; }\n';
+      for (let i = 1; i < n; i++) {
+        const far = i >= 7 && i % 3 === 0 ? ` + m${7 * Math.floor((i - 1) / 14)}` : '';
+        text += `class C${i} extends C${i - 1} { m${i}: number = ${i}; ` +
+          `f(): number { return x${i}${far}; } }\n`;
+      }
+      return { 'main.kuv': `${text}console.log(new C${n - 1}().f());\n` };
     },
   },
   'chain of unused functions': {

@@ -38,11 +38,7 @@ class Candidates : public kuv_visit::VisitSkipAllTypes<Candidates> {
 
   void visit_class(const Class& c) {
     visit_decorators(c.decorators);
-    Frame frame{true, rename::analyzer::class_member_names(c)};
-    inherited_.clear();
-    heritage_.add_inherited(c, inherited_);
-    for (const rename::analyzer::scope::MemberText& m : inherited_) frame.names.push_back(m.text);
-    frames_.push_back(std::move(frame));
+    frames_.push_back(Frame{&c, rename::analyzer::class_member_names(c)});
     ++classes_;
     visit_class_members(c.body);
     visit_class_members(c.companion);
@@ -52,14 +48,14 @@ class Candidates : public kuv_visit::VisitSkipAllTypes<Candidates> {
   }
   void visit_function(const Function& f) {
     if (classes_ == 0) return kuv_visit::visit_function(*this, f);
-    Frame frame{false, {}};
+    Frame frame{nullptr, {}};
     for (const Param& p : f.params) declare(frame, p.pat);
     if (f.body) declare_stmts(frame, f.body->stmts);
     within(std::move(frame), [&] { kuv_visit::visit_function(*this, f); });
   }
   void visit_constructor(const Constructor& c) {
     if (classes_ == 0) return kuv_visit::visit_constructor(*this, c);
-    Frame frame{false, {}};
+    Frame frame{nullptr, {}};
     for (const ParamOrTsParamProp& p : c.params) {
       if (const auto* plain = std::get_if<Param>(&p.base())) {
         declare(frame, plain->pat);
@@ -73,7 +69,7 @@ class Candidates : public kuv_visit::VisitSkipAllTypes<Candidates> {
   }
   void visit_arrow_expr(const ArrowExpr& a) {
     if (classes_ == 0) return kuv_visit::visit_arrow_expr(*this, a);
-    Frame frame{false, {}};
+    Frame frame{nullptr, {}};
     for (const Pat& p : a.params) declare(frame, p);
     if (const auto* b = std::get_if<BlockStmt>(&a.body.base())) declare_stmts(frame, b->stmts);
     within(std::move(frame), [&] { kuv_visit::visit_arrow_expr(*this, a); });
@@ -81,8 +77,10 @@ class Candidates : public kuv_visit::VisitSkipAllTypes<Candidates> {
   void visit_ident(const Ident& id) {
     if (classes_ == 0) return;
     for (auto frame = frames_.rbegin(); frame != frames_.rend(); ++frame) {
-      if (std::find(frame->names.begin(), frame->names.end(), id.sym) == frame->names.end()) continue;
-      if (frame->is_class) found.insert(id.sym);
+      const bool held = std::ranges::find(frame->names, id.sym) != frame->names.end() ||
+                        (frame->cls != nullptr && heritage_.inherited(*frame->cls, id.sym));
+      if (!held) continue;
+      if (frame->cls != nullptr) found.insert(id.sym);
       return;
     }
   }
@@ -99,10 +97,10 @@ class Candidates : public kuv_visit::VisitSkipAllTypes<Candidates> {
   }
 
  private:
-  // A class's member texts, or the names a function declares for its
-  // whole body.
+  // A class (its own member texts; those it inherits are asked of the
+  // heritage), or the names a function declares for its whole body.
   struct Frame {
-    bool is_class = false;
+    const Class* cls = nullptr;
     std::vector<InternedStr> names;
   };
   template <class Walk>
@@ -129,7 +127,6 @@ class Candidates : public kuv_visit::VisitSkipAllTypes<Candidates> {
   }
 
   rename::analyzer::Heritage& heritage_;
-  std::vector<rename::analyzer::scope::MemberText> inherited_;
   std::vector<Frame> frames_;
   size_t classes_ = 0;
 };
@@ -191,13 +188,14 @@ std::optional<Refusal> rename_captured(Module& module) {
   const kuv_common::HygieneMark unresolved = kuv_common::HygieneMark::fresh();
   const kuv_common::HygieneMark top_level = kuv_common::HygieneMark::fresh();
   resolver::resolver(unresolved, top_level, /*handle_types=*/true).visit_mut_module(module);
+  // The reads ask the heritage for inherited members: it lives as long.
+  rename::analyzer::Heritage heritage(module);
   rename::analyzer::scope::MemberReads reads;
   {
     rename::analyzer::Analyzer a(false, top_level, false);
     a.types = true;
     a.names = &candidates.found;
     a.member_reads = &reads;
-    rename::analyzer::Heritage heritage(module);
     a.heritage = &heritage;
     a.visit_module(module);
   }

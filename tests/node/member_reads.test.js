@@ -24,6 +24,30 @@ const LABEL = [
   '',
 ].join('\n');
 
+// A chain of classes C0 .. C<depth>, each extending the one before; `member(i)` is the body of C<i>
+// before its own members, `last` C<depth>'s. A class `Side` extends C<depth / 2> beside the next one
+// in the chain, declared before it, holding `side`: a member of a class the bottom one does not extend.
+function deepChain(depth, member, side, last) {
+  const lines = [];
+  for (let i = 0; i <= depth; i++) {
+    if (i === depth / 2 + 1) lines.push(`class Side extends C${depth / 2} { ${side} }`);
+    lines.push(`class C${i}${i > 0 ? ` extends C${i - 1}` : ''} { ${member(i)} ${i === depth ? last : ''} }`);
+  }
+  return lines.join('\n');
+}
+
+// A function read 500 classes below a method of its text, whose first numbered form a class 300
+// classes below that holds; `side` is the body of the class beside the chain.
+function deepLabel(side) {
+  return [
+    'function label(): string { return "top"; }',
+    deepChain(500, (i) => ({ 0: 'label(): string { return "root"; }', 200: 'label1: string = "x";' })[i] ?? '',
+      side, 'text(): string { return label(); }'),
+    'export function main(): string { return new C500().text() + new Side().other(); }',
+    '',
+  ].join('\n');
+}
+
 // One module: name: [source, lines each target prints, in this order;
 // lines it must not print]. Single files and bundles print these alike.
 const ONE_MODULE = {
@@ -82,6 +106,9 @@ const ONE_MODULE = {
     'export function main(): string { return new Item().text(); }',
     '',
   ].join('\n'), (t) => [`${t.val} title2`, 'return title2;'], ['return title;', 'return title1;']],
+  'a function called by the name of a method 500 superclasses up, its numbered form 300 up passed over': [
+    deepLabel('other(): string { return "side"; }'), (t) => [`${t.fn} label2()${t.ret}`, 'return label2();'],
+    ['return label();', 'return label1();']],
   'a numbered form taken already is passed over': [[
     'let label1 = 0;',
     'function label(): string { return "top"; }',
@@ -174,6 +201,11 @@ for (const t of TARGETS) {
         'root.kuv': 'export class Root { title: string = "root"; }\n',
       }, [`${t.val} title1`, 'return title1;'], ['return title;']],
     };
+    // A single file keeps its names off every text the file holds; a bundle only off the members of
+    // the classes reading them.
+    cases['the numbered form of a method 500 superclasses up held by a class beside the chain'] = [{
+      'main.kuv': deepLabel('label2: string = "side"; other(): string { return this.label2; }'),
+    }, [`${t.fn} label2()${t.ret}`, 'return label2();'], ['return label();', 'return label1();']];
     for (const [what, [files, present, absent]] of Object.entries(cases)) {
       const { dir, options } = project(files);
       await bundle(options('main.kuv'));
@@ -225,6 +257,15 @@ for (const t of TARGETS) {
         ].join('\n'),
         'base.kuv': 'export class Base { title: string = "field"; }\n',
       }, ['bundle'], message('Item', 'exported name', 'title', 'Base'), '3:51'],
+      'an exported constant, a field 500 superclasses up beneath one of its text beside the chain': [{
+        'main.kuv': [
+          'export const title: string = "top";',
+          deepChain(500, (i) => (i === 0 ? 'title: string = "root";' : ''), 'title: string = "side";',
+            'text(): string { return title; }'),
+          'export function main(): string { return new C500().text(); }',
+          '',
+        ].join('\n'),
+      }, ['single', 'bundle'], message('C500', 'exported name', 'title', 'C0'), '503:52'],
     };
     const escaped = (text) => text.replace(/[.;()]/g, '\\$&');
     for (const [what, [files, refused, text, at]] of Object.entries(cases)) {

@@ -68,20 +68,28 @@ bool Scope::can_rename(const IdentKey& id, kuv_common::InternedStr candidate) co
 }
 
 uint32_t MemberReads::add_class(const std::vector<MemberText>& members,
-                                kuv_common::InternedStr name) {
-  Class& c = classes_.emplace_back(Class{{}, name});
+                                kuv_common::InternedStr name, const kuv_ast::Class& cls,
+                                Heritage* heritage) {
+  Class& c = classes_.emplace_back(Class{{}, name, &cls, heritage});
   c.members.reserve(members.size());
   for (const MemberText& m : members) c.members.try_emplace(m.text, m);
   return static_cast<uint32_t>(classes_.size() - 1);
 }
 
+std::optional<MemberText> MemberReads::member(uint32_t cls, kuv_common::InternedStr text) const {
+  const Class& c = classes_[cls];
+  if (auto own = c.members.find(text); own != c.members.end()) return own->second;
+  if (c.heritage == nullptr) return std::nullopt;
+  return c.heritage->inherited(*c.cls, text);
+}
+
 void MemberReads::read(const IdentKey& id, uint32_t cls, kuv_common::BytePosition at) {
   std::vector<uint32_t>& in = read_in_[id];
   if (in.empty() || in.back() != cls) in.push_back(cls);
-  const Class& c = classes_[cls];
-  auto member = c.members.find(id.sym);
-  if (member != c.members.end() && captured_.insert(id).second) {
-    captures_.push_back(Capture{id, c.name, at, member->second});
+  if (captured_.contains(id)) return;
+  if (std::optional<MemberText> m = member(cls, id.sym)) {
+    captured_.insert(id);
+    captures_.push_back(Capture{id, classes_[cls].name, at, *m});
   }
 }
 
@@ -89,7 +97,7 @@ bool MemberReads::forbids(const IdentKey& id, kuv_common::InternedStr candidate)
   auto it = read_in_.find(id);
   if (it == read_in_.end()) return false;
   for (uint32_t cls : it->second) {
-    if (classes_[cls].members.contains(candidate)) return true;
+    if (member(cls, candidate)) return true;
   }
   return false;
 }
@@ -259,7 +267,8 @@ void Analyzer::note_class_read(const IdentKey& id, kuv_common::BytePosition at) 
   if (census != nullptr) {
     for (const ClassFrame& frame : classes_) {
       if (std::ranges::any_of(frame.members,
-                              [&](const scope::MemberText& m) { return m.text == id.sym; })) {
+                              [&](const scope::MemberText& m) { return m.text == id.sym; }) ||
+          (heritage != nullptr && heritage->inherited(*frame.cls, id.sym))) {
         census->read_as_members.push_back(id.sym);
         return;
       }
@@ -281,15 +290,18 @@ void Analyzer::enter_class(const Class& c, const Ident* name) {
   for (kuv_common::InternedStr text : class_member_names(c)) {
     members.push_back(scope::MemberText{text, false, {}});
   }
-  if (heritage != nullptr) heritage->add_inherited(c, members);
-  classes_.push_back(ClassFrame{std::move(members), name ? name->sym : kuv_common::InternedStr(),
-                                class_reads_.size(), class_decls_.size()});
+  classes_.push_back(ClassFrame{std::move(members), &c,
+                                name ? name->sym : kuv_common::InternedStr(), class_reads_.size(),
+                                class_decls_.size()});
 }
 
 void Analyzer::leave_class() {
   ClassFrame frame = std::move(classes_.back());
   classes_.pop_back();
-  if (frame.reads_from < class_reads_.size() && !frame.members.empty()) {
+  // A class without members of its own and without a superclass holds
+  // none of any text.
+  const bool may_hold = !frame.members.empty() || (heritage != nullptr && frame.cls->super_class);
+  if (frame.reads_from < class_reads_.size() && may_hold) {
     // What the class's own body declares is bound there, before any member.
     kuv_utils::KeySet declared_inside;
     for (size_t i = frame.decls_from; i < class_decls_.size(); ++i) {
@@ -299,7 +311,7 @@ void Analyzer::leave_class() {
     for (size_t i = frame.reads_from; i < class_reads_.size(); ++i) {
       const auto& [id, at] = class_reads_[i];
       if (declared_inside.contains(id)) continue;
-      if (!cls) cls = member_reads->add_class(frame.members, frame.name);
+      if (!cls) cls = member_reads->add_class(frame.members, frame.name, *frame.cls, heritage);
       member_reads->read(id, *cls, at);
     }
   }

@@ -166,11 +166,13 @@ class Analyzer : public kuv_visit::VisitSkipTypeEntries<Analyzer> {
   void note_class_read(const kuv_ast::IdentKey& id, kuv_common::BytePosition at);
   void note_class_decl(const kuv_ast::IdentKey& id);
 
-  // The class bodies the walk is in, innermost last: their member texts
-  // and, where reads are listed, where their reads and declarations start
-  // in the lists below (which the enclosing classes share).
+  // The class bodies the walk is in, innermost last: their own member
+  // texts (those they inherit are asked of `heritage`) and, where reads are
+  // listed, where their reads and declarations start in the lists below
+  // (which the enclosing classes share).
   struct ClassFrame {
     std::vector<scope::MemberText> members;
+    const kuv_ast::Class* cls = nullptr;
     kuv_common::InternedStr name;
     size_t reads_from = 0;
     size_t decls_from = 0;

@@ -30,6 +30,14 @@
 #include "kuv_utils/key_set.hpp"
 #include "kuv_visit/scope.hpp"
 
+namespace kuv_ast {
+struct Class;
+}
+
+namespace kuv_transforms_base::rename::analyzer {
+class Heritage;
+}
+
 namespace kuv_transforms_base::rename::analyzer::scope {
 
 // The key form of an interned string: identity equality, the precomputed
@@ -128,7 +136,8 @@ struct MemberText {
 // class; the source's names never do. A binding declared outside a class and
 // read inside it must therefore hold no text that one of the class's members
 // holds. Each class met is listed with its member texts, and each such
-// binding with the classes it is read in.
+// binding with the classes it is read in. A class's own members are listed
+// with it; those it inherits are asked of the heritage when a text is.
 class MemberReads {
  public:
   // A read whose binding's own text is a member of the class read in.
@@ -139,9 +148,10 @@ class MemberReads {
     MemberText member;                  // the member holding the text
   };
 
-  // Lists a class with the texts of its members, its own before those it
-  // inherits, nearest superclass first; returns its number.
-  uint32_t add_class(const std::vector<MemberText>& members, kuv_common::InternedStr name);
+  // Lists a class with the texts of its own members and, with `heritage`,
+  // where to ask for those it inherits; returns its number.
+  uint32_t add_class(const std::vector<MemberText>& members, kuv_common::InternedStr name,
+                     const kuv_ast::Class& cls, Heritage* heritage);
   // `id`, declared outside class `cls`, is read in it at `at`.
   void read(const kuv_ast::IdentKey& id, uint32_t cls, kuv_common::BytePosition at);
   // Whether a member of a class that reads `id` holds `candidate`.
@@ -153,10 +163,15 @@ class MemberReads {
 
  private:
   struct Class {
-    // Per text, the member that holds it: the first listed.
+    // Per text, the own member that holds it: the first listed.
     std::unordered_map<kuv_common::InternedStr, MemberText> members;
     kuv_common::InternedStr name;
+    const kuv_ast::Class* cls = nullptr;
+    Heritage* heritage = nullptr;
   };
+  // The member of class `cls` holding `text`: its own, else the first it
+  // inherits.
+  std::optional<MemberText> member(uint32_t cls, kuv_common::InternedStr text) const;
   std::vector<Class> classes_;
   // Per binding, the numbers of the classes it is read in (a class is
   // listed once per run of reads).
