@@ -78,6 +78,28 @@ void Modules::push_all(Modules other) {
   }
 }
 
+Modules::Counts& Modules::Counts::operator+=(const Counts& other) {
+  modules += other.modules;
+  prepended += other.prepended;
+  appended += other.appended;
+  held = held || other.held;
+  return *this;
+}
+
+Modules::Counts Modules::counts() const {
+  return Counts{.modules = modules_.size(),
+                .prepended = prepended_items_.size(),
+                .appended = appended_items_.size(),
+                .held = holds_aliases()};
+}
+
+void Modules::reserve(const Counts& counts) {
+  modules_.reserve(counts.modules);
+  prepended_items_.reserve(counts.prepended);
+  appended_items_.reserve(counts.appended);
+  if (counts.held) held_aliases_.reserve(counts.modules);
+}
+
 void Modules::hold_aliases(ModuleId id, std::vector<HeldAlias> aliases) {
   if (aliases.empty()) return;
   const std::optional<size_t> index = modules_.index_of(id);

@@ -75,6 +75,20 @@ class Modules {
   void push_all(Modules other);
   void add_dep(Modules other) { push_all(std::move(other)); }
 
+  // How many lists of each group a container holds, and whether it holds
+  // aliases; added up over containers that are to join one.
+  struct Counts {
+    size_t modules = 0;
+    size_t prepended = 0;
+    size_t appended = 0;
+    bool held = false;
+    Counts& operator+=(const Counts& other);
+  };
+  Counts counts() const;
+  // Makes room for lists as many as `counts` says in all, so that pushing
+  // containers with that many grows none of the lists of lists.
+  void reserve(const Counts& counts);
+
   // Puts `item` after the items of module `id`. Items for a module that is
   // not in the list when `sort` runs are dropped.
   void append(ModuleId id, kuv_ast::ModuleItem item);

@@ -76,6 +76,13 @@ class OrderedSet {
     std::vector<uint32_t>().swap(slots_);
   }
 
+  // Makes room for `count` keys in all, so that adding up to that many
+  // grows nothing.
+  void reserve(size_t count) {
+    keys_.reserve(count);
+    if (count > kScanned && count * 2 > slots_.size()) reindex(count);
+  }
+
   const K& operator[](size_t pos) const { return keys_[pos]; }
   size_t size() const { return keys_.size(); }
   bool empty() const { return keys_.empty(); }
@@ -98,16 +105,15 @@ class OrderedSet {
     return static_cast<size_t>(mixed >> (64 - std::countr_zero(slots_.size())));
   }
 
-  // Enters the last key into the index, made or grown first when it would
-  // be more than half full.
+  // Enters the last key into the index, made once the set outgrows a scan,
+  // or grown when it would be more than half full.
   void index_last() {
     const size_t count = keys_.size();
-    if (count <= kScanned) return;
-    if (count * 2 > slots_.size()) {
+    if (slots_.empty() ? count > kScanned : count * 2 > slots_.size()) {
       reindex(count);
-      return;
+    } else if (!slots_.empty()) {
+      place(count - 1);
     }
-    place(count - 1);
   }
 
   // Makes the index for the keys there are, at room for twice `count`.
@@ -233,6 +239,11 @@ class OrderedMap {
   void clear() {
     keys_.clear();
     values_.clear();
+  }
+
+  void reserve(size_t count) {
+    keys_.reserve(count);
+    values_.reserve(count);
   }
 
   const K& key_at(size_t pos) const { return keys_[pos]; }

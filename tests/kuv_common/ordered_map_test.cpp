@@ -198,5 +198,13 @@ TEST(OrderedMap, PositionsHoldAcrossTheSwitchToAnIndex) {
     model.clear();
     check();
     for (uint64_t n = 0; n < 20; ++n) put(n);
+    // Room made ahead, from a set small enough to be read, then filled.
+    set.clear();
+    map.clear();
+    model.clear();
+    put(7);
+    set.reserve(100);
+    map.reserve(100);
+    for (uint64_t n = 0; n < 30; ++n) put(n);
   }
 }

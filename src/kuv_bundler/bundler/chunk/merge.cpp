@@ -344,6 +344,15 @@ kuv_common::Result<void> Bundler::merge_into_entry(
   std::vector<std::string> names;
   names.reserve(deps.size());
   std::unordered_set<ModuleId> taken_ids;
+  // The entry's lists of lists are made at their full length first: grown
+  // a module at a time, each was copied into buffers twice its size, and
+  // the buffers it left were memory that the merge's later, larger lists
+  // could not reuse.
+  Modules::Counts joining = entry.counts();
+  for (ModuleId id : deps) {
+    if (const Modules* dep = id == entry_id ? nullptr : all.find(id)) joining += dep->counts();
+  }
+  entry.reserve(joining);
   for (ModuleId id : deps) {
     const TransformedModule dep = module_of(*scope_, id);
     names.push_back(adjust_canonicalization(file_name_of(dep)));
