@@ -278,16 +278,18 @@ kuv_common::Result<Modules> Bundler::get_for_merging(Ctx& ctx, ModuleId id, bool
   // Before anything else rewrites the module. A module whose hook failed
   // would be printed reading an `importMeta` nobody declares: the
   // preparation fails with the hook's error instead.
-  ImportMetaHandler import_meta(info.source_file->name(), *hook_, is_entry,
-                                kuv_ast::build::ident("importMeta",
-                                                      kuv_common::SourceSpan().with_ctxt(fresh_context())));
   // Only a text that spells the keyword holds `import.meta`; a component's
-  // module holds what the component transform wrote besides.
+  // module holds what the component transform wrote besides. The name's
+  // context is made for those alone: a mark and a context for every module
+  // of a large program took room in the hygiene tables to the bundle's end.
   const kuv_common::SourceFileEntry& source = *info.source_file;
   if (is_component_file(source.name()) || text_spells_import(source.text())) {
+    ImportMetaHandler import_meta(
+        source.name(), *hook_, is_entry,
+        kuv_ast::build::ident("importMeta", kuv_common::SourceSpan().with_ctxt(fresh_context())));
     import_meta.visit_mut_module(*info.module);
+    if (auto failed = import_meta.take_hook_error()) return kuv_common::fail(std::move(*failed));
   }
-  if (auto failed = import_meta.take_hook_error()) return kuv_common::fail(std::move(*failed));
   // Every module is prepared once per operation, whatever the number of
   // entries, and nothing reads a stored tree after its preparation: the
   // tree moves into its collection instead of being copied (a copy cost as
