@@ -50,8 +50,18 @@ Modules Modules::from(ModuleId id, kuv_ast::Module module, kuv_common::HygieneCo
                       DepNames dep_names) {
   Modules modules(link_ctxt);
   modules.modules_.insert(id, std::move(module));
-  modules.dep_names_ = std::move(dep_names);
+  if (!dep_names.empty()) modules.dep_names() = std::move(dep_names);
   return modules;
+}
+
+DepNames& Modules::dep_names() {
+  if (!dep_names_.names) dep_names_.names = std::make_unique<DepNames>();
+  return *dep_names_.names;
+}
+
+const DepNames& Modules::dep_names() const {
+  static const DepNames kNone;
+  return dep_names_.names ? *dep_names_.names : kNone;
 }
 
 void Modules::push_all(Modules other) {
