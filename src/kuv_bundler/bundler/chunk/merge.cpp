@@ -343,8 +343,6 @@ kuv_common::Result<void> Bundler::merge_into_entry(
 
   std::unordered_set<ModuleId> visited;
   const kuv_common::OrderedSet<ModuleId> deps = collect_all_deps(ctx.graph, entry_id, visited);
-  std::vector<std::string> names;
-  names.reserve(deps.size());
   std::unordered_set<ModuleId> taken_ids;
   // The entry's lists of lists are made at their full length first: grown
   // a module at a time, each was copied into buffers twice its size, and
@@ -357,7 +355,6 @@ kuv_common::Result<void> Bundler::merge_into_entry(
   entry.reserve(joining);
   for (ModuleId id : deps) {
     const TransformedModule dep = module_of(*scope_, id);
-    names.push_back(adjust_canonicalization(file_name_of(dep)));
     info.helpers->extend(*dep.helpers);
     info.runtime_helpers->extend_from(*dep.runtime_helpers);
     if (id == entry_id) {
@@ -384,10 +381,6 @@ kuv_common::Result<void> Bundler::merge_into_entry(
     }
     all = std::move(rest);
   }
-  auto& recorded =
-      entry.dep_names().get_or_insert_with(entry_id, [] { return std::vector<std::string>{}; });
-  recorded.insert(recorded.end(), std::make_move_iterator(names.begin()),
-                  std::make_move_iterator(names.end()));
 
   if (auto done = replace_import_specifiers(*this, info, entry); !done) return done;
   if (auto done = inject_reexports(*this, ctx, info.export_ctxt(), entry); !done) return done;
@@ -396,6 +389,15 @@ kuv_common::Result<void> Bundler::merge_into_entry(
   const std::unordered_set<uint32_t> entry_stars = entry_star_reexports(entry_id, entry);
   if (auto done = entry.sort(entry_id, ctx.graph, ctx.run_order); !done) return done;
   remove_linked_declarations(entry_stars, entry);
+  // The merged modules' file names are made once the ordering is over: a
+  // copy of every path of a large program, held through it, was part of the
+  // merge's peak.
+  auto& recorded =
+      entry.dep_names().get_or_insert_with(entry_id, [] { return std::vector<std::string>{}; });
+  recorded.reserve(recorded.size() + deps.size());
+  for (ModuleId id : deps) {
+    recorded.push_back(adjust_canonicalization(file_name_of(module_of(*scope_, id))));
+  }
   return prune_entry_exports(ctx, info, entry);
 }
 
