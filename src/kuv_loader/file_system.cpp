@@ -174,7 +174,8 @@ std::optional<Listing> read_listing(const std::string& dir) {
     if (name == "." || name == "..") continue;
     listing.entries.emplace(std::string(name), entry->d_type);
     if (is_ascii(name)) {
-      if (std::string lower = ascii_lower(name); lower != name) listing.folded.insert(std::move(lower));
+      std::string lower = ascii_lower(name);
+      if (lower != name) listing.folded.insert(std::move(lower));
     } else {
       listing.beyond_ascii = true;
     }

@@ -260,7 +260,8 @@ kuv_common::Result<std::pair<TransformedModule, Dependencies>> Bundler::load_one
     record.module = std::shared_ptr<kuv_ast::Module>(parts, &parts->module);
     record.imports = std::shared_ptr<const Imports>(parts, &parts->imports);
     record.exports = std::shared_ptr<const Exports>(parts, &parts->exports);
-    record.load_requests = std::shared_ptr<const std::vector<ModuleId>>(parts, &parts->load_requests);
+    record.load_requests =
+        std::shared_ptr<const std::vector<ModuleId>>(parts, &parts->load_requests);
     record.type_only_requests =
         std::shared_ptr<const std::vector<ModuleId>>(parts, &parts->type_only_requests);
     record.helpers = std::shared_ptr<Helpers>(parts, &parts->helpers);
