@@ -64,6 +64,13 @@ ModuleMarks ModuleIdGenerator::gen(const kuv_common::FileName& name) {
   return marks;
 }
 
+void ModuleIdGenerator::forget_names() {
+  for (size_t i = 0; i < kShards; ++i) {
+    std::lock_guard lock(shards_[i].mutex);
+    std::unordered_map<ModuleKey, ModuleMarks, ModuleKeyHash>().swap(shards_[i].names);
+  }
+}
+
 kuv_ast::Ident Id::into_ident() const {
   return kuv_ast::Ident::new_(sym_, kuv_common::SourceSpan(kuv_common::BytePosition(0),
                                                            kuv_common::BytePosition(0), ctxt_));

@@ -76,6 +76,11 @@ class ModuleIdGenerator {
 
   // Marks are made in the hygiene globals installed on the calling thread.
   ModuleMarks gen(const kuv_common::FileName& name);
+  // Drops the names, once no name will be asked for again (a bundle's loads
+  // are over: linking goes by numbers): in a program of thousands of
+  // modules, a second copy of every path held to the bundle's end. A name
+  // asked for afterwards would get a new number.
+  void forget_names();
 
  private:
   struct alignas(64) Shard {

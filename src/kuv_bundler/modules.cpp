@@ -50,8 +50,18 @@ Modules Modules::from(ModuleId id, kuv_ast::Module module, kuv_common::HygieneCo
                       DepNames dep_names) {
   Modules modules(link_ctxt);
   modules.modules_.insert(id, std::move(module));
-  modules.dep_names_ = std::move(dep_names);
+  if (!dep_names.empty()) modules.dep_names() = std::move(dep_names);
   return modules;
+}
+
+DepNames& Modules::dep_names() {
+  if (!dep_names_.names) dep_names_.names = std::make_unique<DepNames>();
+  return *dep_names_.names;
+}
+
+const DepNames& Modules::dep_names() const {
+  static const DepNames kNone;
+  return dep_names_.names ? *dep_names_.names : kNone;
 }
 
 void Modules::push_all(Modules other) {
@@ -76,6 +86,28 @@ void Modules::push_all(Modules other) {
     for (HeldAlias& alias : *held) alias.before += offset;
     hold_aliases(id, std::move(*held));
   }
+}
+
+Modules::Counts& Modules::Counts::operator+=(const Counts& other) {
+  modules += other.modules;
+  prepended += other.prepended;
+  appended += other.appended;
+  held = held || other.held;
+  return *this;
+}
+
+Modules::Counts Modules::counts() const {
+  return Counts{.modules = modules_.size(),
+                .prepended = prepended_items_.size(),
+                .appended = appended_items_.size(),
+                .held = holds_aliases()};
+}
+
+void Modules::reserve(const Counts& counts) {
+  modules_.reserve(counts.modules);
+  prepended_items_.reserve(counts.prepended);
+  appended_items_.reserve(counts.appended);
+  if (counts.held) held_aliases_.reserve(counts.modules);
 }
 
 void Modules::hold_aliases(ModuleId id, std::vector<HeldAlias> aliases) {

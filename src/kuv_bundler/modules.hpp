@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -74,6 +75,20 @@ class Modules {
   // dropped; this container's stay as they are.
   void push_all(Modules other);
   void add_dep(Modules other) { push_all(std::move(other)); }
+
+  // How many lists of each group a container holds, and whether it holds
+  // aliases; added up over containers that are to join one.
+  struct Counts {
+    size_t modules = 0;
+    size_t prepended = 0;
+    size_t appended = 0;
+    bool held = false;
+    Counts& operator+=(const Counts& other);
+  };
+  Counts counts() const;
+  // Makes room for lists as many as `counts` says in all, so that pushing
+  // containers with that many grows none of the lists of lists.
+  void reserve(const Counts& counts);
 
   // Puts `item` after the items of module `id`. Items for a module that is
   // not in the list when `sort` runs are dropped.
@@ -198,8 +213,9 @@ class Modules {
   const kuv_common::OrderedMap<ModuleId, ItemList>& appended_items() const {
     return appended_items_;
   }
-  DepNames& dep_names() { return dep_names_; }
-  const DepNames& dep_names() const { return dep_names_; }
+  // Made when first asked for through a non-const container.
+  DepNames& dep_names();
+  const DepNames& dep_names() const;
   kuv_common::HygieneContext link_ctxt() const { return link_ctxt_; }
 
  private:
@@ -272,7 +288,23 @@ class Modules {
   kuv_common::OrderedMap<ModuleId, kuv_ast::Module> modules_;
   kuv_common::OrderedMap<ModuleId, ItemList> prepended_items_;
   kuv_common::OrderedMap<ModuleId, ItemList> appended_items_;
-  DepNames dep_names_;
+  // Only an entry's container (or a wrapped module's) records names: the
+  // map is made when first written, not in every prepared module's
+  // container, thousands of which are held at once. Copied with its
+  // container.
+  struct OwnDepNames {
+    std::unique_ptr<DepNames> names;
+    OwnDepNames() = default;
+    OwnDepNames(const OwnDepNames& other)
+        : names(other.names ? std::make_unique<DepNames>(*other.names) : nullptr) {}
+    OwnDepNames& operator=(const OwnDepNames& other) {
+      if (this != &other) names = other.names ? std::make_unique<DepNames>(*other.names) : nullptr;
+      return *this;
+    }
+    OwnDepNames(OwnDepNames&&) noexcept = default;
+    OwnDepNames& operator=(OwnDepNames&&) noexcept = default;
+  };
+  OwnDepNames dep_names_;
   // By the index of their module in `modules_`, each module's in place
   // order; shorter than `modules_` when the last modules hold none. (A map
   // of its own cost every prepared module's container a hash table.)

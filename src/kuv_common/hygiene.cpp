@@ -1,8 +1,11 @@
 #include "kuv_common/hygiene.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
@@ -153,13 +156,42 @@ uint32_t HygieneGlobals::Applied::get_or_make(uint64_t key, Make&& make) {
   return value;
 }
 
+namespace {
+
+// Segments from this many slots on are mapped from the system, whose fresh
+// pages read as zero without being written: a table uses the last segment
+// it made only in part (a bundle of 10,000 modules made some 80,000 marks,
+// a quarter of the way into a segment of 65,536 slots), and zeroing the whole
+// of it made every page of it resident.
+constexpr size_t kMappedSlots = size_t{1} << 13;
+
+uint64_t* make_segment(size_t slots) {
+  if (slots < kMappedSlots) return new uint64_t[slots]();
+  void* raw = ::mmap(nullptr, slots * sizeof(uint64_t), PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  return static_cast<uint64_t*>(raw);
+}
+
+void free_segment(uint64_t* segment, size_t slots) noexcept {
+  if (segment == nullptr) return;
+  if (slots < kMappedSlots) {
+    delete[] segment;
+  } else {
+    ::munmap(segment, slots * sizeof(uint64_t));
+  }
+}
+
+}  // namespace
+
 HygieneGlobals::Slots::Slots() {
-  segments_[0].store(new std::atomic<uint64_t>[size_t{1} << kFirstBits](),
-                     std::memory_order_release);
+  segments_[0].store(make_segment(size_t{1} << kFirstBits), std::memory_order_release);
 }
 
 HygieneGlobals::Slots::~Slots() {
-  for (auto& segment : segments_) delete[] segment.load(std::memory_order_relaxed);
+  for (size_t k = 0; k < kSegments; ++k) {
+    free_segment(segments_[k].load(std::memory_order_relaxed), size_t{1} << (k + kFirstBits));
+  }
 }
 
 void HygieneGlobals::Slots::store(uint32_t index, uint64_t value) {
@@ -178,19 +210,19 @@ std::mutex segment_making;
 
 }  // namespace
 
-std::atomic<uint64_t>& HygieneGlobals::Slots::slot(uint32_t index) {
+std::atomic_ref<uint64_t> HygieneGlobals::Slots::slot(uint32_t index) {
   const uint64_t shifted = uint64_t{index} + (uint64_t{1} << kFirstBits);
   const unsigned segment = std::bit_width(shifted) - 1 - kFirstBits;
-  std::atomic<uint64_t>* slots = segments_[segment].load(std::memory_order_acquire);
+  uint64_t* slots = segments_[segment].load(std::memory_order_acquire);
   if (slots == nullptr) {
     std::lock_guard lock(segment_making);
     slots = segments_[segment].load(std::memory_order_acquire);
     if (slots == nullptr) {
-      slots = new std::atomic<uint64_t>[size_t{1} << (segment + kFirstBits)]();
+      slots = make_segment(size_t{1} << (segment + kFirstBits));
       segments_[segment].store(slots, std::memory_order_release);
     }
   }
-  return slots[shifted - (uint64_t{1} << (segment + kFirstBits))];
+  return std::atomic_ref<uint64_t>(slots[shifted - (uint64_t{1} << (segment + kFirstBits))]);
 }
 
 HygieneGlobals::HygieneGlobals() : id_(next_table_id.fetch_add(1, std::memory_order_relaxed)) {
@@ -350,7 +382,7 @@ uint32_t HygieneGlobals::make_context(HygieneContext ctxt, HygieneMark mark) {
 }
 
 uint32_t HygieneGlobals::apply_own_mark(HygieneContext ctxt, HygieneMark mark, uint64_t key) {
-  std::atomic<uint64_t>& first = first_applied_.slot(mark.value);
+  std::atomic_ref<uint64_t> first = first_applied_.slot(mark.value);
   const uint64_t claim = (uint64_t{ctxt.value} + 1) << 32;
   for (;;) {
     uint64_t seen = first.load(std::memory_order_acquire);

@@ -70,20 +70,22 @@ class HygieneGlobals {
       // 2^kFirstBits on.
       const uint64_t shifted = uint64_t{index} + (uint64_t{1} << kFirstBits);
       const unsigned segment = std::bit_width(shifted) - 1 - kFirstBits;
-      const std::atomic<uint64_t>* slots = segments_[segment].load(std::memory_order_acquire);
+      uint64_t* slots = segments_[segment].load(std::memory_order_acquire);
       if (slots == nullptr) return 0;
-      return slots[shifted - (uint64_t{1} << (segment + kFirstBits))].load(
-          std::memory_order_acquire);
+      return std::atomic_ref<uint64_t>(slots[shifted - (uint64_t{1} << (segment + kFirstBits))])
+          .load(std::memory_order_acquire);
     }
     void store(uint32_t index, uint64_t value);
     // The slot itself, its segment made when missing: for a value that is
     // claimed, then written.
-    std::atomic<uint64_t>& slot(uint32_t index);
+    std::atomic_ref<uint64_t> slot(uint32_t index);
 
    private:
     static constexpr unsigned kFirstBits = 10;  // the first segment's 1,024 slots
     static constexpr size_t kSegments = 23;     // enough for every 32-bit index
-    std::array<std::atomic<std::atomic<uint64_t>*>, kSegments> segments_{};
+    // Plain words, read and written as atomics: a segment mapped from the
+    // system holds its zeros without a write (hygiene.cpp).
+    std::array<std::atomic<uint64_t*>, kSegments> segments_{};
   };
 
   // (context, mark) -> the context made by applying the mark to it, split

@@ -7,19 +7,21 @@
 // Order rules: a new key goes to the end; inserting a present key again (a
 // map's replaced value included) keeps its place; removing a key keeps the
 // order of the others, which each move down one position. Removal is linear
-// in the number of keys after the removed one: these containers are built
-// for adding and looking up, with removal as the rare case.
+// in the number of keys: these containers are built for adding and looking
+// up, with removal as the rare case.
 //
 // Not synchronized: one owner at a time.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <optional>
 #include <span>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -35,33 +37,50 @@ class OrderedSet {
   // Adds `key` at the end unless it is present. Returns the key's position
   // and whether it was new.
   std::pair<size_t, bool> insert(K key) {
-    auto [it, inserted] = index_.try_emplace(key, keys_.size());
-    if (inserted) keys_.push_back(std::move(key));
-    return {it->second, inserted};
+    if (std::optional<size_t> pos = index_of(key)) return {*pos, false};
+    keys_.push_back(std::move(key));
+    index_last();
+    return {keys_.size() - 1, true};
   }
 
-  bool contains(const K& key) const { return index_.contains(key); }
+  bool contains(const K& key) const { return index_of(key).has_value(); }
   std::optional<size_t> index_of(const K& key) const {
-    auto it = index_.find(key);
-    if (it == index_.end()) return std::nullopt;
-    return it->second;
+    if (slots_.empty()) {
+      for (size_t i = 0; i < keys_.size(); ++i) {
+        if (Eq{}(keys_[i], key)) return i;
+      }
+      return std::nullopt;
+    }
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = home(key);; at = (at + 1) & mask) {
+      const uint32_t slot = slots_[at];
+      if (slot == 0) return std::nullopt;
+      if (Eq{}(keys_[slot - 1], key)) return slot - 1;
+    }
   }
 
   // Removes `key`, keeping the order of the rest. Returns whether it was
   // present.
   bool erase(const K& key) {
-    auto it = index_.find(key);
-    if (it == index_.end()) return false;
-    size_t pos = it->second;
-    index_.erase(it);
-    keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(pos));
-    for (size_t i = pos; i < keys_.size(); ++i) index_.find(keys_[i])->second = i;
+    std::optional<size_t> pos = index_of(key);
+    if (!pos) return false;
+    keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(*pos));
+    // Every later key has moved down one place: the index is made anew.
+    std::vector<uint32_t>().swap(slots_);
+    if (keys_.size() > kScanned) reindex(keys_.size());
     return true;
   }
 
   void clear() {
     keys_.clear();
-    index_.clear();
+    std::vector<uint32_t>().swap(slots_);
+  }
+
+  // Makes room for `count` keys in all, so that adding up to that many
+  // grows nothing.
+  void reserve(size_t count) {
+    keys_.reserve(count);
+    if (count > kScanned && count * 2 > slots_.size()) reindex(count);
   }
 
   const K& operator[](size_t pos) const { return keys_[pos]; }
@@ -72,8 +91,49 @@ class OrderedSet {
   const_iterator end() const { return keys_.end(); }
 
  private:
+  // Up to this many keys are found by reading the list: most sets are that
+  // small (a module's own entry among a bundle's per-module maps, the names
+  // one statement reads), and a hash table for each cost more memory and
+  // time than the scan. Larger sets keep an index.
+  static constexpr size_t kScanned = 8;
+
+  // The index's first slot to probe for `key`: the hash's high bits after
+  // a multiplication, since hashes of numbers and of pointers differ mostly
+  // in their low bits.
+  size_t home(const K& key) const {
+    const uint64_t mixed = static_cast<uint64_t>(Hash{}(key)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(mixed >> (64 - std::countr_zero(slots_.size())));
+  }
+
+  // Enters the last key into the index, made once the set outgrows a scan,
+  // or grown when it would be more than half full.
+  void index_last() {
+    const size_t count = keys_.size();
+    if (slots_.empty() ? count > kScanned : count * 2 > slots_.size()) {
+      reindex(count);
+    } else if (!slots_.empty()) {
+      place(count - 1);
+    }
+  }
+
+  // Makes the index for the keys there are, at room for twice `count`.
+  void reindex(size_t count) {
+    KUV_ASSERT(keys_.size() < UINT32_MAX);
+    slots_.assign(std::bit_ceil(std::max<size_t>(count * 2, 4 * kScanned)), 0);
+    for (size_t pos = 0; pos < keys_.size(); ++pos) place(pos);
+  }
+
+  void place(size_t pos) {
+    const size_t mask = slots_.size() - 1;
+    size_t at = home(keys_[pos]);
+    while (slots_[at] != 0) at = (at + 1) & mask;
+    slots_[at] = static_cast<uint32_t>(pos + 1);
+  }
+
   std::vector<K> keys_;
-  std::unordered_map<K, size_t, Hash, Eq> index_;
+  // Open addressing, probed linearly: each slot holds a key's position + 1,
+  // or 0 when free. Empty while the set has at most `kScanned` keys.
+  std::vector<uint32_t> slots_;
 };
 
 template <class K, class V, class Hash = std::hash<K>, class Eq = std::equal_to<K>>
@@ -179,6 +239,11 @@ class OrderedMap {
   void clear() {
     keys_.clear();
     values_.clear();
+  }
+
+  void reserve(size_t count) {
+    keys_.reserve(count);
+    values_.reserve(count);
   }
 
   const K& key_at(size_t pos) const { return keys_[pos]; }

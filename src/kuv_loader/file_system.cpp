@@ -119,7 +119,10 @@ struct Listing {
   bool beyond_ascii = false;
   // Entry name to its type as the listing gives it (DT_*).
   std::unordered_map<std::string, unsigned char, NameHash, std::equal_to<>> entries;
-  // The entries' names in lower case.
+  // The lower case of the entries' names that hold an upper-case letter
+  // (the others are their own lower case, found among the entries): most
+  // folders' names are all lower case, and a second copy of a large
+  // folder's names held for the whole request.
   std::unordered_set<std::string, NameHash, std::equal_to<>> folded;
 
   // The answer for `name`, or none when only a direct question can give it.
@@ -139,7 +142,9 @@ struct Listing {
           return false;  // a device, pipe or socket is neither
       }
     }
-    if (beyond_ascii || !is_ascii(name) || folded.contains(ascii_lower(name))) return std::nullopt;
+    if (beyond_ascii || !is_ascii(name)) return std::nullopt;
+    const std::string lower = ascii_lower(name);
+    if (entries.contains(lower) || folded.contains(lower)) return std::nullopt;
     return false;
   }
 };
@@ -169,7 +174,8 @@ std::optional<Listing> read_listing(const std::string& dir) {
     if (name == "." || name == "..") continue;
     listing.entries.emplace(std::string(name), entry->d_type);
     if (is_ascii(name)) {
-      listing.folded.insert(ascii_lower(name));
+      std::string lower = ascii_lower(name);
+      if (lower != name) listing.folded.insert(std::move(lower));
     } else {
       listing.beyond_ascii = true;
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -142,4 +144,67 @@ TEST(OrderedMap, ZipGivesWhatInsertingEachPairGivesAndKeepsTheValuesStorage) {
   const std::vector<std::string> keys = {"x", "y", "z"};
   const auto zipped = OrderedMap<std::string, int>::zip(keys, std::move(values));
   EXPECT_EQ(zipped.values().data(), storage);
+}
+
+// Small sets are searched by reading their list and larger ones through an
+// index: a set that grows past the switch, shrinks below it and grows again
+// answers every key's place as a plain list of its keys does, after every
+// step (keys whose hashes differ only in their high bits included).
+TEST(OrderedMap, PositionsHoldAcrossTheSwitchToAnIndex) {
+  struct Case {
+    const char* name;
+    uint64_t stride;
+  };
+  for (const Case& c : {Case{"consecutive keys", 1}, Case{"keys apart in high bits", 1ull << 40}}) {
+    SCOPED_TRACE(c.name);
+    OrderedSet<uint64_t> set;
+    OrderedMap<uint64_t, int> map;
+    std::vector<uint64_t> model;
+    auto check = [&] {
+      ASSERT_EQ(set.size(), model.size());
+      ASSERT_EQ(map.size(), model.size());
+      for (size_t i = 0; i < model.size(); ++i) {
+        ASSERT_EQ(set.index_of(model[i]), i);
+        ASSERT_EQ(map.index_of(model[i]), i);
+        ASSERT_EQ(*map.find(model[i]), static_cast<int>(model[i] / c.stride));
+      }
+      for (uint64_t absent : {uint64_t{1000} * c.stride, uint64_t{1001} * c.stride}) {
+        ASSERT_FALSE(set.contains(absent));
+        ASSERT_EQ(map.find(absent), nullptr);
+      }
+    };
+    auto put = [&](uint64_t n) {
+      const uint64_t key = n * c.stride;
+      const bool fresh = std::find(model.begin(), model.end(), key) == model.end();
+      if (fresh) model.push_back(key);
+      EXPECT_EQ(set.insert(key).second, fresh);
+      map.insert(key, static_cast<int>(n));
+      check();
+    };
+    auto drop = [&](uint64_t n) {
+      const uint64_t key = n * c.stride;
+      std::erase(model, key);
+      set.erase(key);
+      map.erase(key);
+      check();
+    };
+    for (uint64_t n = 0; n < 40; ++n) put(n);
+    for (uint64_t n = 0; n < 40; n += 3) put(n);  // present: places kept
+    for (uint64_t n = 0; n < 40; n += 2) drop(n);
+    for (uint64_t n = 1; n < 40; n += 4) drop(n);  // below the switch
+    for (uint64_t n = 0; n < 60; n += 5) put(n);   // past it again
+    set.clear();
+    map.clear();
+    model.clear();
+    check();
+    for (uint64_t n = 0; n < 20; ++n) put(n);
+    // Room made ahead, from a set small enough to be read, then filled.
+    set.clear();
+    map.clear();
+    model.clear();
+    put(7);
+    set.reserve(100);
+    map.reserve(100);
+    for (uint64_t n = 0; n < 30; ++n) put(n);
+  }
 }

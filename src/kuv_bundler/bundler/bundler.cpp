@@ -99,6 +99,7 @@ kuv_common::Result<std::vector<Bundle>> Bundler::bundle(const std::vector<Entry>
     }
   }
   loads.clear();
+  scope_->id_generator().forget_names();
   step_ended("load");
 
   auto bundles = chunk(loaded);

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -153,6 +155,21 @@ std::pair<std::vector<ModuleId>, std::vector<ModuleId>> requested_modules(
   return {std::move(asked), std::move(type_only)};
 }
 
+// The parts of a module's record that loading makes, in one allocation
+// that the record's pointers share: one block in place of six, for each of
+// a program's thousands of modules.
+struct RecordParts {
+  RecordParts(kuv_ast::Module module, Imports imports, Exports exports)
+      : module(std::move(module)), imports(std::move(imports)), exports(std::move(exports)) {}
+
+  kuv_ast::Module module;
+  Imports imports;
+  Exports exports;
+  std::vector<ModuleId> load_requests;
+  std::vector<ModuleId> type_only_requests;
+  Helpers helpers;
+};
+
 }  // namespace
 
 kuv_visit::Pipeline<LoadingModule> Bundler::load_pipeline(const kuv_common::FileName& name,
@@ -233,17 +250,21 @@ kuv_common::Result<std::pair<TransformedModule, Dependencies>> Bundler::load_one
     if (!sides) return kuv_common::fail(std::move(sides).error());
     auto& [imports, exports] = *sides;
 
+    auto parts = std::make_shared<RecordParts>(std::move(module), std::move(imports.first),
+                                               std::move(exports.first));
+    std::tie(parts->load_requests, parts->type_only_requests) =
+        requested_modules(request_sources, parts->imports, parts->exports);
     TransformedModule record;
     record.id = marks.id;
     record.source_file = loaded->file;
-    record.module = std::make_shared<kuv_ast::Module>(std::move(module));
-    record.imports = std::make_shared<const Imports>(std::move(imports.first));
-    record.exports = std::make_shared<const Exports>(std::move(exports.first));
-    auto [asked, type_only] =
-        requested_modules(request_sources, *record.imports, *record.exports);
-    record.load_requests = std::make_shared<const std::vector<ModuleId>>(std::move(asked));
-    record.type_only_requests = std::make_shared<const std::vector<ModuleId>>(std::move(type_only));
-    record.helpers = std::make_shared<Helpers>();
+    record.module = std::shared_ptr<kuv_ast::Module>(parts, &parts->module);
+    record.imports = std::shared_ptr<const Imports>(parts, &parts->imports);
+    record.exports = std::shared_ptr<const Exports>(parts, &parts->exports);
+    record.load_requests =
+        std::shared_ptr<const std::vector<ModuleId>>(parts, &parts->load_requests);
+    record.type_only_requests =
+        std::shared_ptr<const std::vector<ModuleId>>(parts, &parts->type_only_requests);
+    record.helpers = std::shared_ptr<Helpers>(parts, &parts->helpers);
     record.runtime_helpers = loaded->helpers;
     record.local_ctxt_ = local_ctxt;
     record.export_ctxt_ = export_ctxt;

@@ -106,6 +106,12 @@ void StmtDepGraph::Marks::start(size_t nodes) {
 
 void StmtDepGraph::add_node(Node node) { position(node); }
 
+void StmtDepGraph::reserve_nodes(size_t nodes) {
+  if (position_.size() < nodes) position_.resize(nodes, kNone);
+  nodes_.reserve(nodes);
+  ends_.reserve(nodes);
+}
+
 uint32_t StmtDepGraph::position(Node node) {
   if (node >= position_.size()) position_.resize(static_cast<size_t>(node) + 1, kNone);
   if (position_[node] == kNone) {

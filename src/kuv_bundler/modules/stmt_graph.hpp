@@ -42,6 +42,10 @@ class StmtDepGraph {
   // Nodes are statement numbers: the graph keeps a slot for every number
   // up to the largest it has met.
   void add_node(Node node);
+  // Makes room for the nodes 0 to `nodes` - 1, so that adding them grows
+  // nothing: a large group's tables, grown by doubling, left the buffers
+  // they outgrew as memory the sort's later tables could not reuse.
+  void reserve_nodes(size_t nodes);
   // Adds a -> b (and a or b when new), or gives the existing edge the kind
   // `kind`.
   void add_edge(Node a, Node b, Required kind);

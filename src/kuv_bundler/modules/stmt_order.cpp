@@ -132,13 +132,23 @@ Partition partition(kuv_common::HygieneContext link_ctxt,
   // The statements of a large group of modules take megabytes: the list is
   // made at its full length at once, and each module's list is given back
   // once emptied, so that no more than one copy of them is held.
+  // The linker's statements are counted first, for the same reason.
+  auto is_free = [link_ctxt](const kuv_ast::ModuleItem& item) {
+    return item.span().ctxt == link_ctxt || passes_names_on(item);
+  };
   size_t total = 0;
-  for (const std::vector<kuv_ast::ModuleItem>& list : lists) total += list.size();
+  size_t free_count = 0;
+  for (const std::vector<kuv_ast::ModuleItem>& list : lists) {
+    total += list.size();
+    free_count += static_cast<size_t>(std::ranges::count_if(list, is_free));
+  }
   out.stmts.reserve(total);
+  free.reserve(free_count);
+  out.layout.module_ranges.reserve(lists.size());
   for (std::vector<kuv_ast::ModuleItem>& list : lists) {
     const auto start = static_cast<uint32_t>(out.stmts.size());
     for (kuv_ast::ModuleItem& item : list) {
-      if (item.span().ctxt == link_ctxt || passes_names_on(item)) {
+      if (is_free(item)) {
         free.push_back(std::move(item));
       } else {
         out.stmts.push_back(std::move(item));
@@ -160,6 +170,7 @@ using DeclaredBy = kuv_common::OrderedMap<kuv_ast::IdentKey, std::vector<Node>>;
 StmtDepGraph declare(const std::vector<kuv_ast::ModuleItem>& stmts, DeclaredBy& declared_by,
                      kuv_common::OrderedMap<kuv_ast::IdentKey, Node>& uninitialized) {
   StmtDepGraph graph;
+  graph.reserve_nodes(stmts.size());
   for (Node i = 0; i < stmts.size(); ++i) {
     graph.add_node(i);
     const kuv_ast::ModuleItem& item = stmts[i];

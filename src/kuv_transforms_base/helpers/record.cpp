@@ -17,38 +17,38 @@ kuv_common::HygieneContext HelperMark::context() const {
 }
 
 Helpers::Helpers(bool external) : external_(external) {
-  for (auto& flag : used_) flag.store(false, std::memory_order_relaxed);
+  for (auto& word : used_) word.store(0, std::memory_order_relaxed);
 }
 
 Helpers::Helpers(Helpers&& other) noexcept : mark_(other.mark_), external_(other.external_) {
-  for (size_t i = 0; i < kHelperCount; ++i) {
+  for (size_t i = 0; i < used_.size(); ++i) {
     used_[i].store(other.used_[i].load(std::memory_order_relaxed), std::memory_order_relaxed);
   }
 }
 
 bool Helpers::is_used(size_t index) const {
   KUV_ASSERT(index < kHelperCount);
-  return used_[index].load(std::memory_order_relaxed);
+  const uint64_t bit = uint64_t{1} << (index % kWordBits);
+  return (used_[index / kWordBits].load(std::memory_order_relaxed) & bit) != 0;
 }
 
 bool Helpers::any_used() const {
-  for (const auto& flag : used_) {
-    if (flag.load(std::memory_order_relaxed)) return true;
+  for (const auto& word : used_) {
+    if (word.load(std::memory_order_relaxed) != 0) return true;
   }
   return false;
 }
 
 void Helpers::extend_from(const Helpers& other) {
-  for (size_t i = 0; i < kHelperCount; ++i) {
-    if (other.used_[i].load(std::memory_order_relaxed)) {
-      used_[i].store(true, std::memory_order_relaxed);
-    }
+  for (size_t i = 0; i < used_.size(); ++i) {
+    const uint64_t bits = other.used_[i].load(std::memory_order_relaxed);
+    if (bits != 0) used_[i].fetch_or(bits, std::memory_order_relaxed);
   }
 }
 
 void Helpers::mark_used(size_t index) {
   KUV_ASSERT(index < kHelperCount);
-  used_[index].store(true, std::memory_order_relaxed);
+  used_[index / kWordBits].fetch_or(uint64_t{1} << (index % kWordBits), std::memory_order_relaxed);
 }
 
 HelpersScope::HelpersScope(const Helpers& record) : previous_(tl_current) { tl_current = &record; }

@@ -18,6 +18,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 #include "kuv_common/span.hpp"
 #include "kuv_transforms_base/helpers/catalogue.hpp"
@@ -75,7 +76,10 @@ class Helpers {
 
   HelperMark mark_;
   bool external_;
-  std::array<std::atomic<bool>, kHelperCount> used_;
+  // One bit per helper, a word holding 64: a flag a byte each made every
+  // module's record of a large bundle some 70 bytes larger.
+  static constexpr size_t kWordBits = 64;
+  std::array<std::atomic<uint64_t>, (kHelperCount + kWordBits - 1) / kWordBits> used_;
 };
 
 // Installs a record in this thread's slot for the guard's lifetime and puts

@@ -278,16 +278,18 @@ kuv_common::Result<Modules> Bundler::get_for_merging(Ctx& ctx, ModuleId id, bool
   // Before anything else rewrites the module. A module whose hook failed
   // would be printed reading an `importMeta` nobody declares: the
   // preparation fails with the hook's error instead.
-  ImportMetaHandler import_meta(info.source_file->name(), *hook_, is_entry,
-                                kuv_ast::build::ident("importMeta",
-                                                      kuv_common::SourceSpan().with_ctxt(fresh_context())));
   // Only a text that spells the keyword holds `import.meta`; a component's
-  // module holds what the component transform wrote besides.
+  // module holds what the component transform wrote besides. The name's
+  // context is made for those alone: a mark and a context for every module
+  // of a large program took room in the hygiene tables to the bundle's end.
   const kuv_common::SourceFileEntry& source = *info.source_file;
   if (is_component_file(source.name()) || text_spells_import(source.text())) {
+    ImportMetaHandler import_meta(
+        source.name(), *hook_, is_entry,
+        kuv_ast::build::ident("importMeta", kuv_common::SourceSpan().with_ctxt(fresh_context())));
     import_meta.visit_mut_module(*info.module);
+    if (auto failed = import_meta.take_hook_error()) return kuv_common::fail(std::move(*failed));
   }
-  if (auto failed = import_meta.take_hook_error()) return kuv_common::fail(std::move(*failed));
   // Every module is prepared once per operation, whatever the number of
   // entries, and nothing reads a stored tree after its preparation: the
   // tree moves into its collection instead of being copied (a copy cost as
@@ -341,12 +343,18 @@ kuv_common::Result<void> Bundler::merge_into_entry(
 
   std::unordered_set<ModuleId> visited;
   const kuv_common::OrderedSet<ModuleId> deps = collect_all_deps(ctx.graph, entry_id, visited);
-  std::vector<std::string> names;
-  names.reserve(deps.size());
   std::unordered_set<ModuleId> taken_ids;
+  // The entry's lists of lists are made at their full length first: grown
+  // a module at a time, each was copied into buffers twice its size, and
+  // the buffers it left were memory that the merge's later, larger lists
+  // could not reuse.
+  Modules::Counts joining = entry.counts();
+  for (ModuleId id : deps) {
+    if (const Modules* dep = id == entry_id ? nullptr : all.find(id)) joining += dep->counts();
+  }
+  entry.reserve(joining);
   for (ModuleId id : deps) {
     const TransformedModule dep = module_of(*scope_, id);
-    names.push_back(adjust_canonicalization(file_name_of(dep)));
     info.helpers->extend(*dep.helpers);
     info.runtime_helpers->extend_from(*dep.runtime_helpers);
     if (id == entry_id) {
@@ -373,10 +381,6 @@ kuv_common::Result<void> Bundler::merge_into_entry(
     }
     all = std::move(rest);
   }
-  auto& recorded =
-      entry.dep_names().get_or_insert_with(entry_id, [] { return std::vector<std::string>{}; });
-  recorded.insert(recorded.end(), std::make_move_iterator(names.begin()),
-                  std::make_move_iterator(names.end()));
 
   if (auto done = replace_import_specifiers(*this, info, entry); !done) return done;
   if (auto done = inject_reexports(*this, ctx, info.export_ctxt(), entry); !done) return done;
@@ -385,6 +389,15 @@ kuv_common::Result<void> Bundler::merge_into_entry(
   const std::unordered_set<uint32_t> entry_stars = entry_star_reexports(entry_id, entry);
   if (auto done = entry.sort(entry_id, ctx.graph, ctx.run_order); !done) return done;
   remove_linked_declarations(entry_stars, entry);
+  // The merged modules' file names are made once the ordering is over: a
+  // copy of every path of a large program, held through it, was part of the
+  // merge's peak.
+  auto& recorded =
+      entry.dep_names().get_or_insert_with(entry_id, [] { return std::vector<std::string>{}; });
+  recorded.reserve(recorded.size() + deps.size());
+  for (ModuleId id : deps) {
+    recorded.push_back(adjust_canonicalization(file_name_of(module_of(*scope_, id))));
+  }
   return prune_entry_exports(ctx, info, entry);
 }
 
