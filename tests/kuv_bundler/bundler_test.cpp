@@ -520,13 +520,14 @@ TEST(BundlerOperation, AnEntryImportingManySourcesBindsEachToItsOwn) {
     for (int i = 0; i < kSources; ++i) {
       const std::string n = std::to_string(i);
       const std::string source = "./m" + n;
-      files["/w/m" + n + ".kuv"] = "export const x" + n + " = " + n + ";\n" +
-                                   (i == 7 ? "export const y7 = 70;\n" : "");
+      files["/w/m" + n + ".kuv"] =
+          "export const x" + n + " = " + n + ";\n" + (i == 7 ? "export const y7 = 70;\n" : "");
       resolutions["/w/main.kuv|" + source] = "/w/m" + n + ".kuv";
       expected += "val x" + n + " = " + n + ";\n";
       if (i == 3) {
-        expected += "val mod = (fun() {\n    return object : KUVJSONObject() {\n"
-                    "        var x3 = x3\n    };\n}\n)();\n";
+        expected +=
+            "val mod = (fun() {\n    return object : KUVJSONObject() {\n"
+            "        var x3 = x3\n    };\n}\n)();\n";
       }
       if (i == 7) expected += "val y7 = 70;\n";
       if (i == 3 || i == 11) {

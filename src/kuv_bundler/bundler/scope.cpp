@@ -11,8 +11,7 @@ constexpr size_t kSearchedSources = 16;
 
 }  // namespace
 
-SourceIndex::SourceIndex(const SourceList& sources)
-    : sources_(sources) {
+SourceIndex::SourceIndex(const SourceList& sources) : sources_(sources) {
   if (sources.size() <= kSearchedSources) return;
   by_text_.reserve(sources.size());
   for (const auto& [source, specifiers] : sources) by_text_.try_emplace(source.src.value, &source);
