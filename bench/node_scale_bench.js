@@ -2,11 +2,12 @@
 // Whether a bundle request costs about linearly in the program: generated
 // programs of a few shapes that a quadratic step in some phase would show
 // (long chains of modules, of re-exports and of folders, a module graph
-// that is one cycle, long expression chains, a long chain of classes each
-// extending the one before, a long chain of unused functions), each at a
-// size n and at ten times its source bytes. Each size is bundled in a fresh
-// process; its time is the best of the rounds, its peak the process's peak
-// RSS growth over the first request.
+// that is one cycle, an entry importing every module of the program, long
+// expression chains, a long chain of classes each extending the one before,
+// a long chain of unused functions), each at a size n and at ten times its
+// source bytes. Each size is bundled in a fresh process; its time is the
+// best of the rounds, its peak the process's peak RSS growth over the first
+// request.
 //
 //   node bench/node_scale_bench.js [addon.node] [--rounds N] [--shape NAME]... [--scale F]
 //
@@ -127,6 +128,31 @@ const SHAPES = {
       return files;
     },
   },
+  // The entry imports n modules, each of which imports one shared module:
+  // the entry's own imports are as many as the program's modules.
+  'fan-in': {
+    sizes: [2000, 20000],
+    make(n) {
+      return fanIn(n, (i) => `import { g } from './lib';\nexport const r${i}: number = g(${i});\n`);
+    },
+  },
+  // The same, each module reading the shared one through its namespace.
+  'fan-in through namespaces': {
+    sizes: [2000, 20000],
+    make(n) {
+      return fanIn(n, (i) => "import * as L from './lib';\n" +
+        `export const r${i}: number = L.g(${i}) + L.base;\n`);
+    },
+  },
+  // The same, every module declaring the same local names.
+  'fan-in, one set of local names': {
+    sizes: [2000, 20000],
+    make(n) {
+      return fanIn(n, (i) => `import { g } from './lib';\nconst t: number = g(${i});\n` +
+        'function h(x: number): number { return x + t; }\n' +
+        `export const r${i}: number = h(${i});\n`);
+    },
+  },
   '&& chain': {
     sizes: [2000, 20000],
     make(n) {
@@ -215,6 +241,24 @@ function importChain(n, file, source, first) {
       : `export const x${i} = 1;\n`;
   }
   files['main.kuv'] = `import { x0 } from '${first}';\nconsole.log(x0);\n`;
+  return files;
+}
+
+// An entry importing `r<i>` from each of n modules `m<i>` (their text
+// `module(i)`) and logging their sum; the modules share `lib.kuv`.
+function fanIn(n, module) {
+  const files = {
+    'lib.kuv': 'export const base: number = 1;\n' +
+      'export function g(a: number): number { return a + base; }\n',
+  };
+  let imports = '';
+  let sum = '';
+  for (let i = 0; i < n; i++) {
+    files[`m${i}.kuv`] = module(i);
+    imports += `import { r${i} } from './m${i}';\n`;
+    sum += `r${i} + `;
+  }
+  files['main.kuv'] = `${imports}console.log(${sum}0);\n`;
   return files;
 }
 

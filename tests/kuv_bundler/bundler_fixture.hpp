@@ -177,8 +177,14 @@ struct Fixture {
 
   // Files as (path, text) pairs.
   explicit Fixture(std::initializer_list<std::pair<const std::string, std::string>> files,
-                   Config config = {}, std::map<std::string, std::string> resolutions = {}) {
-    auto load = std::make_unique<MemoryLoad>(registry, std::map<std::string, std::string>(files));
+                   Config config = {}, std::map<std::string, std::string> resolutions = {})
+      : Fixture(std::map<std::string, std::string>(files), std::move(config),
+                std::move(resolutions)) {}
+
+  // Files made by the test, by path.
+  Fixture(std::map<std::string, std::string> files, Config config,
+          std::map<std::string, std::string> resolutions) {
+    auto load = std::make_unique<MemoryLoad>(registry, std::move(files));
     loader = load.get();
     bundler = std::make_unique<Bundler>(globals, registry, std::move(load),
                                         std::make_unique<TableResolve>(std::move(resolutions)),

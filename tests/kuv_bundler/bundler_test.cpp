@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <latch>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -500,6 +501,73 @@ TEST(BundlerOperation, DependenciesAreMergedIntoTheEntry) {
   EXPECT_EQ(f.print((*bundles)[0].module),
             "val x = 1;\nimport io.brenlo.kuv.KUVAndroid;\nlog(x, KUVAndroid);\n");
   EXPECT_EQ(f.loader->loads(), 2);
+}
+
+// An entry importing more sources than a module's lists are searched for:
+// each declaration finds its own source among them, a second declaration
+// of one source joins the first, a namespace used whole is built as an
+// object and one read by member becomes the names read, and with `require`
+// handled a CommonJS module's default is read off its loader.
+TEST(BundlerOperation, AnEntryImportingManySourcesBindsEachToItsOwn) {
+  constexpr int kSources = 24;
+  for (const bool commonjs : {false, true}) {
+    SCOPED_TRACE(commonjs ? "with require handled" : "without");
+    std::map<std::string, std::string> files;
+    std::map<std::string, std::string> resolutions;
+    std::string imports;
+    std::string reads;
+    std::string expected;
+    for (int i = 0; i < kSources; ++i) {
+      const std::string n = std::to_string(i);
+      const std::string source = "./m" + n;
+      files["/w/m" + n + ".kuv"] =
+          "export const x" + n + " = " + n + ";\n" + (i == 7 ? "export const y7 = 70;\n" : "");
+      resolutions["/w/main.kuv|" + source] = "/w/m" + n + ".kuv";
+      expected += "val x" + n + " = " + n + ";\n";
+      if (i == 3) {
+        expected +=
+            "val mod = (fun() {\n    return object : KUVJSONObject() {\n"
+            "        var x3 = x3\n    };\n}\n)();\n";
+      }
+      if (i == 7) expected += "val y7 = 70;\n";
+      if (i == 3 || i == 11) {
+        imports += "import * as n" + n + " from '" + source + "';\n";
+        reads += i == 3 ? "n3, " : "n11.x11, ";
+      } else {
+        imports += "import { x" + n + " } from '" + source + "';\n";
+        reads += "x" + n + ", ";
+      }
+      if (i == 16 && commonjs) {
+        files["/w/legacy.kuv"] = "module.exports = { a: 1 };\n";
+        resolutions["/w/main.kuv|./legacy"] = "/w/legacy.kuv";
+        imports += "import d from './legacy';\n";
+        reads += "d, ";
+        expected +=
+            "var load = __tarvexpack_require__.bind(void 0, fun(module, exports) {\n"
+            "    module.exports = object : KUVJSONObject() {\n        var a = 1\n    };\n}\n);\n";
+      }
+    }
+    files["/w/main.kuv"] = imports + "import { y7 } from './m7';\nlog(" + reads + "y7);\n";
+    // The names a kept import bound are read at the module's end.
+    if (commonjs) expected += "var { default: d  } = load();\n";
+    expected += "log(" + reads + "y7);\n";
+    // Only the n3 left whole names an object; n11.x11 reads x11.
+    expected.replace(expected.find("log(") + 4 + reads.find("n3"), 2, "mod");
+    expected.replace(expected.find("n11.x11"), 7, "x11");
+    Config config = kuv_bundler::test::linking_only();
+    config.handle_require = commonjs;
+    Fixture f(files, config, resolutions);
+    auto bundles = f.bundle("/w/main.kuv");
+    ASSERT_TRUE(bundles) << bundles.error().render();
+    ASSERT_EQ(bundles->size(), 1u);
+    // The require helper, when asked for, leads.
+    const std::string printed = f.print((*bundles)[0].module);
+    ASSERT_GE(printed.size(), expected.size()) << printed;
+    const size_t helper = printed.size() - expected.size();
+    EXPECT_EQ(printed.substr(helper), expected) << printed;
+    EXPECT_EQ(helper > 0, commonjs) << printed;
+    EXPECT_EQ(printed.starts_with("fun __tarvexpack_require__("), commonjs) << printed;
+  }
 }
 
 // Each module used as a namespace object builds its own, after its

@@ -439,7 +439,7 @@ TEST(ReexportLinking, AStarFromAPackageIsNotRecordedAsARemap) {
   auto main = f.load("/w/main.kuv", true);
   ASSERT_TRUE(main) << main.error().render();
   const kuv_bundler::Source* source =
-      kuv_bundler::find_source((*main)->exports->reexports, InternedStr("./a"));
+      kuv_bundler::SourceIndex((*main)->exports->reexports).find(InternedStr("./a"));
   ASSERT_NE(source, nullptr);
   const ModuleId a = source->module_id;
   Ctx ctx;

@@ -53,12 +53,6 @@ const kuv_ast::ImportStarAsSpecifier* as_namespace(const kuv_ast::ImportSpecifie
   return kuv_ast::get_node_if<kuv_ast::ImportStarAsSpecifier>(&specifier.base());
 }
 
-std::vector<kuv_ast::ImportDecl>::iterator held_import(std::vector<kuv_ast::ImportDecl>& imports,
-                                                       kuv_common::InternedStr src) {
-  return std::ranges::find_if(
-      imports, [&](const kuv_ast::ImportDecl& held) { return held.src->value == src; });
-}
-
 // Drops empty statements and declarators that earlier rewrites left without
 // a binding, and variable statements left without declarators.
 void drop_placeholders(std::vector<kuv_ast::ModuleItem>& items) {
@@ -86,13 +80,20 @@ void drop_placeholders(std::vector<kuv_ast::ModuleItem>& items) {
 
 }  // namespace
 
-void RawImports::insert(const kuv_ast::ImportDecl& decl) {
-  auto held = held_import(imports, decl.src->value);
-  if (held == imports.end()) {
+size_t RawImports::insert(const kuv_ast::ImportDecl& decl) {
+  const auto [held, added] = held_.try_emplace(decl.src->value, imports.size());
+  if (added) {
     imports.push_back(decl);
-    return;
+    return held->second;
   }
-  held->specifiers.insert(held->specifiers.end(), decl.specifiers.begin(), decl.specifiers.end());
+  std::vector<kuv_ast::ImportSpecifier>& specifiers = imports[held->second].specifiers;
+  specifiers.insert(specifiers.end(), decl.specifiers.begin(), decl.specifiers.end());
+  return held->second;
+}
+
+kuv_ast::ImportDecl* RawImports::find(kuv_common::InternedStr src) {
+  const auto held = held_.find(src);
+  return held != held_.end() ? &imports[held->second] : nullptr;
 }
 
 ImportHandler::ImportHandler(Bundler& bundler, kuv_common::FileName path,
@@ -191,13 +192,14 @@ void ImportHandler::analyze_import(kuv_ast::ImportDecl& decl) {
       }
     }
   }
+  const size_t entry = info_.insert(decl);
   for (const kuv_ast::ImportSpecifier& specifier : decl.specifiers) {
     if (const auto* ns = as_namespace(specifier)) {
       namespaces_.insert_or_assign(Id(ns->local),
                                    NamespaceImport{.src = src, .sole = decl.specifiers.size() == 1});
+      namespace_entries_[ns->local.sym].emplace_back(entry, ns->local.span.ctxt);
     }
   }
-  info_.insert(decl);
 }
 
 void ImportHandler::settle_namespaces() {
@@ -229,7 +231,7 @@ void ImportHandler::deglob_import(kuv_ast::ImportDecl& decl) {
         .span = {}, .local = used.into_ident(), .imported = std::nullopt, .is_type_only = false});
   }
   // Every declaration of a source shares one collected entry.
-  if (auto held = held_import(info_.imports, src); held != info_.imports.end()) {
+  if (kuv_ast::ImportDecl* held = info_.find(src)) {
     held->specifiers.insert(held->specifiers.end(), named.begin(), named.end());
   }
   decl.specifiers = std::move(named);
@@ -276,17 +278,17 @@ void ImportHandler::analyze_usage(const kuv_ast::MemberExpr& member) {
     add_forced_ns_for(ns);
     return;
   }
+  // The first collected declaration binding the name as a namespace; a
+  // read in the module's own context takes one of any context.
+  const auto bound = namespace_entries_.find(ns.sym());
+  if (bound == namespace_entries_.end()) return;
   const bool any_ctxt = ns.ctxt() == module_local_ctxt_;
-  auto declares_ns = [&](const kuv_ast::ImportDecl& decl) {
-    return std::ranges::any_of(decl.specifiers, [&](const kuv_ast::ImportSpecifier& specifier) {
-      const auto* local = as_namespace(specifier);
-      return local != nullptr && local->local.sym == ns.sym() &&
-             (any_ctxt || local->local.span.ctxt == ns.ctxt());
-    });
-  };
-  auto decl = std::ranges::find_if(info_.imports, declares_ns);
-  if (decl == info_.imports.end()) return;
-  const std::optional<ModuleContexts> contexts = ctxt_for(decl->src->value);
+  std::optional<size_t> first;
+  for (const auto& [entry, ctxt] : bound->second) {
+    if ((any_ctxt || ctxt == ns.ctxt()) && (!first || entry < *first)) first = entry;
+  }
+  if (!first) return;
+  const std::optional<ModuleContexts> contexts = ctxt_for(info_.imports[*first].src->value);
   if (!contexts) return;
   const auto* prop = kuv_ast::get_node_if<kuv_ast::Ident>(&member.prop.base());
   if (prop == nullptr) {
@@ -296,9 +298,7 @@ void ImportHandler::analyze_usage(const kuv_ast::MemberExpr& member) {
                  member.span.lo));
     return;
   }
-  std::vector<Id>& uses = namespace_uses_[ns];
-  const Id used(prop->sym, contexts->exported);
-  if (std::ranges::find(uses, used) == uses.end()) uses.push_back(used);
+  namespace_uses_[ns].insert(Id(prop->sym, contexts->exported));
 }
 
 const kuv_ast::Str* ImportHandler::required_source(const kuv_ast::CallExpr& call) {

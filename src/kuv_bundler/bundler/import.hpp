@@ -28,6 +28,7 @@
 #include "kuv_bundler/id.hpp"
 #include "kuv_common/error.hpp"
 #include "kuv_common/interned_str.hpp"
+#include "kuv_common/ordered_map.hpp"
 #include "kuv_common/source_registry.hpp"
 #include "kuv_common/span.hpp"
 #include "kuv_visit/skip.hpp"
@@ -37,7 +38,7 @@ namespace kuv_bundler {
 // What the walk collects, before any source is resolved.
 struct RawImports {
   // Static import declarations and top-level `require` calls, at most one
-  // per source text (see `insert`).
+  // per source text; filled through `insert`.
   std::vector<kuv_ast::ImportDecl> imports;
   // `require` calls below the top level, and variables initialised by one.
   std::vector<kuv_ast::ImportDecl> deferred_imports;
@@ -47,8 +48,16 @@ struct RawImports {
   std::unordered_set<kuv_common::InternedStr> whole_namespaces;
 
   // Merges a declaration of a source already held into that entry (its
-  // specifiers appended); otherwise appends a copy.
-  void insert(const kuv_ast::ImportDecl& decl);
+  // specifiers appended); otherwise appends a copy. Answers the entry's
+  // place in `imports`.
+  size_t insert(const kuv_ast::ImportDecl& decl);
+  // The entry of `imports` for a source text, if any.
+  kuv_ast::ImportDecl* find(kuv_common::InternedStr src);
+
+ private:
+  // The place in `imports` of each source's entry: a module importing many
+  // sources looked for each among all it had collected before.
+  std::unordered_map<kuv_common::InternedStr, size_t> held_;
 };
 
 // The local and the export context of an imported module.
@@ -123,7 +132,13 @@ class ImportHandler : public kuv_visit::VisitMutSkipTypeEntries<ImportHandler> {
   RawImports info_;
   // For each namespace-import local, the names read on it, in the export
   // context of the imported module, in the order first met.
-  std::unordered_map<Id, std::vector<Id>> namespace_uses_;
+  std::unordered_map<Id, kuv_common::OrderedSet<Id>> namespace_uses_;
+  // For each name a namespace import binds, the entries of `info_.imports`
+  // that bind it, with the binding's context: a read `ns.x` finds the
+  // declaration of `ns` here rather than among every collected one.
+  std::unordered_map<kuv_common::InternedStr,
+                     std::vector<std::pair<size_t, kuv_common::HygieneContext>>>
+      namespace_entries_;
   // Every local bound by a resolvable import, with the context its uses
   // carry after de-globbing.
   std::unordered_map<Id, kuv_common::HygieneContext> import_contexts_;

@@ -62,8 +62,14 @@ bool asks(const kuv_ast::NamedExport& decl) {
 
 LoadRequestSources load_request_sources(const kuv_ast::Module& module) {
   LoadRequestSources sources;
-  auto add = [](std::vector<kuv_common::InternedStr>& list, kuv_common::InternedStr src) {
-    if (std::ranges::find(list, src) == list.end()) list.push_back(src);
+  // Each list's sources met so far: a module with many imports looked for
+  // each among all before it.
+  std::unordered_set<kuv_common::InternedStr> asked;
+  std::unordered_set<kuv_common::InternedStr> erased;
+  auto add = [&](bool is_asked, kuv_common::InternedStr src) {
+    if ((is_asked ? asked : erased).insert(src).second) {
+      (is_asked ? sources.asked : sources.erased).push_back(src);
+    }
   };
   bool any_import = false;
   for (const kuv_ast::ModuleItem& item : module.body) {
@@ -79,11 +85,11 @@ LoadRequestSources load_request_sources(const kuv_ast::Module& module) {
     const auto* decl = get_node_if<kuv_ast::ModuleDecl>(&item.base());
     if (decl == nullptr) continue;
     if (const auto* import = get_node_if<kuv_ast::ImportDecl>(&decl->base())) {
-      add(asks(*import, values) ? sources.asked : sources.erased, import->src->value);
+      add(asks(*import, values), import->src->value);
     } else if (const auto* named = get_node_if<kuv_ast::NamedExport>(&decl->base())) {
-      if (named->src) add(asks(*named) ? sources.asked : sources.erased, (*named->src)->value);
+      if (named->src) add(asks(*named), (*named->src)->value);
     } else if (const auto* all = get_node_if<kuv_ast::ExportAll>(&decl->base())) {
-      add(sources.asked, all->src->value);
+      add(true, all->src->value);
     }
   }
   return sources;

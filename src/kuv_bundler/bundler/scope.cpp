@@ -4,6 +4,30 @@
 
 namespace kuv_bundler {
 
+namespace {
+
+// Lists up to this long are searched: most modules import a few sources.
+constexpr size_t kSearchedSources = 16;
+
+}  // namespace
+
+SourceIndex::SourceIndex(const SourceList& sources) : sources_(sources) {
+  if (sources.size() <= kSearchedSources) return;
+  by_text_.reserve(sources.size());
+  for (const auto& [source, specifiers] : sources) by_text_.try_emplace(source.src.value, &source);
+}
+
+const Source* SourceIndex::find(kuv_common::InternedStr src) const {
+  if (sources_.size() > kSearchedSources) {
+    const auto found = by_text_.find(src);
+    return found != by_text_.end() ? found->second : nullptr;
+  }
+  for (const auto& [source, specifiers] : sources_) {
+    if (source.src.value == src) return &source;
+  }
+  return nullptr;
+}
+
 std::vector<ModuleId> TransformedModule::dependencies() const {
   std::vector<ModuleId> deps;
   deps.reserve(imports->specifiers.size() + exports->reexports.size());

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <variant>
@@ -54,16 +55,36 @@ struct NamespaceSpecifier {
 
 using Specifier = std::variant<SingleSpecifier, NamespaceSpecifier>;
 
+// Sources each with the names bound through it.
+using SourceList = std::vector<std::pair<Source, std::vector<Specifier>>>;
+
+// The sources of a module's list (its imports, or its re-exports) by the
+// text written: for each text, the first of the list written so. A long
+// list is indexed once, as a module that imports many sources asks for
+// each of them; a short one is searched. The list must outlive the index
+// and stay as it is.
+class SourceIndex {
+ public:
+  explicit SourceIndex(const SourceList& sources);
+
+  const Source* find(kuv_common::InternedStr src) const;
+
+ private:
+  const SourceList& sources_;
+  // Empty for a short list.
+  std::unordered_map<kuv_common::InternedStr, const Source*> by_text_;
+};
+
 struct Imports {
   // One entry per import source; an empty list imports for side effects.
-  std::vector<std::pair<Source, std::vector<Specifier>>> specifiers;
+  SourceList specifiers;
 };
 
 struct Exports {
   // Names exported from the module's own top level.
   std::vector<Specifier> items;
   // Names exported from other modules.
-  std::vector<std::pair<Source, std::vector<Specifier>>> reexports;
+  SourceList reexports;
 };
 
 // The files a module depends on, each with the source that named it, in the

@@ -30,7 +30,11 @@ void record_star_reexports(const Scope& scope, const std::vector<ModuleId>& reac
       if (all == nullptr || Bundler::is_external(all->src->value.view())) continue;
       auto& reexporters = ctx.context_remap.get_or_insert_with(
           all->span.ctxt, [] { return std::vector<kuv_common::HygieneContext>{}; });
-      if (std::ranges::find(reexporters, module->export_ctxt()) == reexporters.end()) {
+      // Each module is met once and its export context is its own: the
+      // list holds it already only when an earlier declaration of this
+      // module put it there, last. A search of the whole list cost the
+      // square of the modules that pass on one module's names.
+      if (reexporters.empty() || reexporters.back() != module->export_ctxt()) {
         reexporters.push_back(module->export_ctxt());
       }
     }

@@ -109,7 +109,7 @@ void RequireReplacer::visit_mut_module_item(kuv_ast::ModuleItem& item) {
 
 kuv_common::Result<std::optional<kuv_ast::ModuleItem>> RequireReplacer::replace_import(
     const kuv_ast::ImportDecl& decl) {
-  const Source* source = find_source(module_record_.imports->specifiers, decl.src->value);
+  const Source* source = sources_.find(decl.src->value);
   if (source == nullptr) return std::nullopt;
   const std::optional<TransformedModule> imported = bundler_.scope().get_module(source->module_id);
   if (!imported) {

@@ -59,7 +59,10 @@ class RequireReplacer : public kuv_visit::VisitMut<RequireReplacer> {
  public:
   RequireReplacer(const Bundler& bundler, const TransformedModule& module_record,
                   bool replace_imports)
-      : bundler_(bundler), module_record_(module_record), replace_imports_(replace_imports) {}
+      : bundler_(bundler),
+        module_record_(module_record),
+        sources_(module_record.imports->specifiers),
+        replace_imports_(replace_imports) {}
 
   void visit_mut_call_expr(kuv_ast::CallExpr& call);
   void visit_mut_module_item(kuv_ast::ModuleItem& item);
@@ -74,6 +77,7 @@ class RequireReplacer : public kuv_visit::VisitMut<RequireReplacer> {
 
   const Bundler& bundler_;
   const TransformedModule& module_record_;
+  const SourceIndex sources_;
   bool replace_imports_;
   bool did_replace_ = false;
   std::optional<kuv_common::Error> failed_;

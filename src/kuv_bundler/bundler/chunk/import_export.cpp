@@ -59,6 +59,8 @@ class ImportExportHandler {
         info_(info),
         extra_items_(extra_items),
         held_(held),
+        imports_(info.imports->specifiers),
+        reexports_(info.exports->reexports),
         link_ctxt_(bundler.link_ctxt()),
         default_local_(InternedStr("default"), info.local_ctxt()),
         default_export_(InternedStr("default"), info.export_ctxt()) {}
@@ -193,7 +195,7 @@ class ImportExportHandler {
   kuv_common::Result<bool> import_decl(kuv_ast::ImportDecl& decl) {
     const InternedStr src = decl.src->value;
     if (Bundler::is_external(src.view())) return true;
-    const Source* source = find_source(info_.imports->specifiers, src);
+    const Source* source = imports_.find(src);
     if (source != nullptr && !is_es_module(source->module_id)) return true;
     for (kuv_ast::ImportSpecifier& specifier : decl.specifiers) {
       if (auto* named = get_node_if<kuv_ast::ImportNamedSpecifier>(&specifier.base())) {
@@ -311,7 +313,7 @@ class ImportExportHandler {
           return kuv_common::fail(std::move(done).error());
         return true;
       }
-      const Source* source = find_source(info_.exports->reexports, src);
+      const Source* source = reexports_.find(src);
       if (source != nullptr && !is_es_module(source->module_id)) {
         if (auto done = commonjs_reexport(named, *source); !done) {
           return kuv_common::fail(std::move(done).error());
@@ -334,7 +336,7 @@ class ImportExportHandler {
         const kuv_ast::Ident* name = ident_of(ns->name);
         if (name == nullptr) return kuv_common::fail(std::string(kModuleStringNames));
         if (!named.src) continue;
-        const Source* source = find_source(info_.exports->reexports, (*named.src)->value);
+        const Source* source = reexports_.find((*named.src)->value);
         if (source == nullptr) continue;
         std::optional<Id> mod = bundler_.scope().wrapped_esm_id(source->module_id);
         if (!mod) {
@@ -485,6 +487,8 @@ class ImportExportHandler {
   const TransformedModule& info_;
   std::vector<kuv_ast::ModuleItem>& extra_items_;
   std::vector<HeldAlias>* held_;
+  const SourceIndex imports_;
+  const SourceIndex reexports_;
   const HygieneContext link_ctxt_;
   const Id default_local_;
   const Id default_export_;
@@ -500,14 +504,6 @@ class ImportExportHandler {
 };
 
 }  // namespace
-
-const Source* find_source(const std::vector<std::pair<Source, std::vector<Specifier>>>& sources,
-                          InternedStr src) {
-  for (const auto& [source, specifiers] : sources) {
-    if (source.src.value == src) return &source;
-  }
-  return nullptr;
-}
 
 kuv_common::Result<std::vector<kuv_ast::ModuleItem>> Bundler::handle_imports_and_exports(
     const TransformedModule& info, std::vector<kuv_ast::ModuleItem> group,

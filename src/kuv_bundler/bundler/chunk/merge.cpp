@@ -108,6 +108,7 @@ kuv_common::Result<void> replace_import_specifiers(const Bundler& bundler,
   // list's room as a hole in a region its thread does not fill again.
   // Closing up moves the held aliases with the items (`Modules::retain`).
   std::optional<kuv_common::Error> failed;
+  const SourceIndex sources(info.imports->specifiers);
   auto keep = [&](ModuleId id, kuv_ast::ModuleItem& item) -> kuv_common::Result<bool> {
     auto* decl = std::get_if<kuv_ast::ModuleDecl>(&item.base());
     auto* import = decl ? get_node_if<kuv_ast::ImportDecl>(&decl->base()) : nullptr;
@@ -120,7 +121,7 @@ kuv_common::Result<void> replace_import_specifiers(const Bundler& bundler,
         alias(id, **imported, Id(named->local));
         continue;
       }
-      const Source* source = find_source(info.imports->specifiers, import->src->value);
+      const Source* source = sources.find(import->src->value);
       if (source == nullptr) continue;
       if (const auto* def = get_node_if<kuv_ast::ImportDefaultSpecifier>(&specifier.base())) {
         alias(id, Id(kuv_common::InternedStr("default"), source->export_ctxt), Id(def->local));

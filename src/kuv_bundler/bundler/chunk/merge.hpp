@@ -21,10 +21,6 @@ namespace kuv_bundler {
 // reached them.
 using PreparedModules = kuv_common::OrderedMap<ModuleId, Modules>;
 
-// The source of `sources` written as `src`, if any.
-const Source* find_source(const std::vector<std::pair<Source, std::vector<Specifier>>>& sources,
-                          kuv_common::InternedStr src);
-
 // Records, for each module the planned modules re-export with `export *`
 // from a bundled source, its re-exporters' export contexts, in the order
 // the modules were reached and their declarations written.

@@ -104,9 +104,13 @@ std::unordered_set<ModuleId> never_run(const Scope& scope, const LoadedEntries& 
     stack.pop_back();
     std::optional<TransformedModule> module = scope.get_module(id);
     if (!module) continue;
-    const std::vector<ModuleId>* type_only = module->type_only_requests.get();
+    // Looked up for each dependency: a module may import many.
+    std::unordered_set<ModuleId> type_only;
+    if (module->type_only_requests != nullptr) {
+      type_only.insert(module->type_only_requests->begin(), module->type_only_requests->end());
+    }
     for (ModuleId dep : dependencies_of(scope, id)) {
-      if (type_only != nullptr && std::ranges::find(*type_only, dep) != type_only->end()) continue;
+      if (type_only.contains(dep)) continue;
       if (runs.insert(dep).second) stack.push_back(dep);
     }
   }
