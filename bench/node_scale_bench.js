@@ -131,14 +131,14 @@ const SHAPES = {
   // The entry imports n modules, each of which imports one shared module:
   // the entry's own imports are as many as the program's modules.
   'fan-in': {
-    sizes: [2000, 20000],
+    sizes: [1000, 10000],
     make(n) {
       return fanIn(n, (i) => `import { g } from './lib';\nexport const r${i}: number = g(${i});\n`);
     },
   },
   // The same, each module reading the shared one through its namespace.
   'fan-in through namespaces': {
-    sizes: [2000, 20000],
+    sizes: [1000, 10000],
     make(n) {
       return fanIn(n, (i) => "import * as L from './lib';\n" +
         `export const r${i}: number = L.g(${i}) + L.base;\n`);
@@ -146,7 +146,7 @@ const SHAPES = {
   },
   // The same, every module declaring the same local names.
   'fan-in, one set of local names': {
-    sizes: [2000, 20000],
+    sizes: [1000, 10000],
     make(n) {
       return fanIn(n, (i) => `import { g } from './lib';\nconst t: number = g(${i});\n` +
         'function h(x: number): number { return x + t; }\n' +
