@@ -176,7 +176,7 @@ const SHAPES = {
   // A string variable between literals: no link folds, and each link's
   // check must not look again at the whole chain below it.
   'string concatenation around a variable': {
-    sizes: [6000, 60000],
+    sizes: [8000, 80000],
     make(n) {
       const parts = [];
       for (let i = 0; i < n; i++) parts.push(`x + 's${i % 100}'`);
