@@ -24,7 +24,7 @@
 // burst). The bundle's peak growth is held to twice the single file's. Its
 // time is held to five times: a bundle runs passes over its module that the
 // single-file road does not (resolution in the loader's marks and again in
-// the bundle's, the global inliner, the simplifier, the dead-branch remover,
+// the bundle's, the simplifier, the dead-branch remover,
 // constant propagation on Kotlin, dead-code elimination, renaming, the
 // fixer), which cost x2.3-x3.7 on these shapes; the limit catches work per
 // link beyond them.

@@ -36,10 +36,6 @@ TransformedModule module_of(const Scope& scope, ModuleId id) {
   return std::move(*module);
 }
 
-std::string file_name_of(const TransformedModule& module) {
-  return module.source_file->name().text();
-}
-
 // A CommonJS module that is not an entry becomes the declaration of its
 // loader; in every module `require` of a path calls the loader instead, and
 // in an entry so do imports of CommonJS modules. A module that calls a
@@ -354,8 +350,14 @@ kuv_common::Result<void> Bundler::merge_into_entry(
     if (const Modules* dep = id == entry_id ? nullptr : all.find(id)) joining += dep->counts();
   }
   entry.reserve(joining);
+  // Each merged module's file, named once the ordering is over: a copy of
+  // every path of a large program, held through it, was part of the
+  // merge's peak.
+  std::vector<kuv_common::SourceFile> files;
+  files.reserve(deps.size());
   for (ModuleId id : deps) {
     const TransformedModule dep = module_of(*scope_, id);
+    files.push_back(dep.source_file);
     info.helpers->extend(*dep.helpers);
     info.runtime_helpers->extend_from(*dep.runtime_helpers);
     if (id == entry_id) {
@@ -390,14 +392,11 @@ kuv_common::Result<void> Bundler::merge_into_entry(
   const std::unordered_set<uint32_t> entry_stars = entry_star_reexports(entry_id, entry);
   if (auto done = entry.sort(entry_id, ctx.graph, ctx.run_order); !done) return done;
   remove_linked_declarations(entry_stars, entry);
-  // The merged modules' file names are made once the ordering is over: a
-  // copy of every path of a large program, held through it, was part of the
-  // merge's peak.
   auto& recorded =
       entry.dep_names().get_or_insert_with(entry_id, [] { return std::vector<std::string>{}; });
-  recorded.reserve(recorded.size() + deps.size());
-  for (ModuleId id : deps) {
-    recorded.push_back(adjust_canonicalization(file_name_of(module_of(*scope_, id))));
+  recorded.reserve(recorded.size() + files.size());
+  for (const kuv_common::SourceFile& file : files) {
+    recorded.push_back(adjust_canonicalization(file->name().text()));
   }
   return prune_entry_exports(ctx, info, entry);
 }
